@@ -1,0 +1,25 @@
+# jix_add_pro_tests(DIR JIX_PROGRAM)
+# Registers one CTest test per .pro file found below DIR. The test runs
+#   JIX_PROGRAM -quiet FILE.pro
+# in the file's folder, with standard input empty, and compares what it wrote
+# on standard output and standard error with FILE.out.
+function(jix_add_pro_tests dir program)
+  file(GLOB_RECURSE pro_files CONFIGURE_DEPENDS ${dir}/*.pro)
+  foreach(pro ${pro_files})
+    get_filename_component(stem ${pro} NAME_WE)
+    get_filename_component(folder ${pro} DIRECTORY)
+    file(RELATIVE_PATH rel ${dir} ${folder})
+    if(rel STREQUAL "")
+      set(name "pro.${stem}")
+    else()
+      string(REPLACE "/" "." rel_dotted "${rel}")
+      set(name "pro.${rel_dotted}.${stem}")
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -DJIX=${program} -DJIX_ARGS=-quiet
+              -DSRC=${pro} -DEXPECTED=${folder}/${stem}.out
+              -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
+      WORKING_DIRECTORY ${folder})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+  endforeach()
+endfunction()

@@ -1,0 +1,8 @@
+#ifndef JIX_EXPORT_RBTREE_H
+#define JIX_EXPORT_RBTREE_H
+
+JIX_BEGIN_DECLS
+
+JIX_END_DECLS
+
+#endif

@@ -1,0 +1,45 @@
+/*
+ * jix_export.h — the exported C interface of the JIX core library (libjix).
+ *
+ * Hosts, front ends and extension modules include this header only. It holds
+ * the records that cross the interface (with their fixed layouts) and the
+ * declarations of every exported JIX_* function, grouped by family in the
+ * headers under export/.
+ */
+#ifndef JIX_EXPORT_H
+#define JIX_EXPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdarg.h>
+
+#ifdef __cplusplus
+#define JIX_EXTERN_C extern "C"
+#define JIX_BEGIN_DECLS extern "C" {
+#define JIX_END_DECLS }
+#else
+#define JIX_EXTERN_C extern
+#define JIX_BEGIN_DECLS
+#define JIX_END_DECLS
+#endif
+
+/* Every exported function and object carries JIX_EXPORT; everything else in
+   the library has hidden visibility. */
+#define JIX_EXPORT __attribute__((visibility("default")))
+#define JIX_NORETURN __attribute__((noreturn))
+
+#include "export/jix_types.h"
+#include "export/jix_memory.h"
+#include "export/jix_message.h"
+#include "export/jix_output.h"
+#include "export/jix_ident.h"
+#include "export/jix_string.h"
+#include "export/jix_rbtree.h"
+#include "export/jix_variable.h"
+#include "export/jix_array.h"
+#include "export/jix_sysrtn.h"
+#include "export/jix_init.h"
+/* Services of the other subsystems that the runtime core calls. */
+#include "export/jix_services.h"
+
+#endif /* JIX_EXPORT_H */

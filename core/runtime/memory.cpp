@@ -1,0 +1,242 @@
+// The allocator family, permanent memory and link-node pools.
+//
+// Every block asks the C library for size + 24 bytes: a 64-bit total, then an
+// alignment gap of 1..16 bytes whose last byte holds its own length, then the
+// caller's bytes, which start 16-byte aligned. A free finds the start from the
+// gap byte just before the caller's pointer, so frees need no size, and the
+// process-wide statistics count every block with its overhead.
+#include "jix_export.h"
+#include "runtime/memory.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace jix {
+namespace {
+
+constexpr size_t kHeaderOverhead = 24;
+constexpr size_t kPermChunkSize = 128000;
+constexpr size_t kPermMaxCarved = 100;  // aligned sizes above this are ordinary blocks
+const char *const kUnknownUse = "<unknown use>";
+
+MemStats g_stats;
+
+struct PermState {
+  UCHAR *next = nullptr;
+  size_t left = 0;
+} g_perm;
+
+// Reports a refused allocation of the given purpose with the caller's action.
+void report_no_memory(const char *description, int action, JIX_ERRSTATE *errstate) {
+  int err = errno;
+  JIX_MessageSyscode2(JIX_M_CNTGETMEM, JIX_MSG_SYSCODE_ERRNO, err, action, errstate, description);
+}
+
+void *raw_alloc(size_t n) {
+  if (n > SIZE_MAX - kHeaderOverhead) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  size_t total = n + kHeaderOverhead;
+  auto *start = static_cast<UCHAR *>(std::malloc(total));
+  if (!start) return nullptr;
+  auto addr = reinterpret_cast<uintptr_t>(start);
+  size_t gap = 16 - ((addr + 8) % 16);  // 1..16, never 0
+  JIX_MEMINT stored = static_cast<JIX_MEMINT>(total);
+  std::memcpy(start, &stored, sizeof stored);
+  UCHAR *user = start + 8 + gap;
+  user[-1] = static_cast<UCHAR>(gap);
+  g_stats.current += stored;
+  if (g_stats.current > g_stats.highwater) g_stats.highwater = g_stats.current;
+  g_stats.num_alloc++;
+  return user;
+}
+
+UCHAR *block_start(void *m) {
+  auto *user = static_cast<UCHAR *>(m);
+  auto gap = static_cast<signed char>(user[-1]);
+  return user - gap - 8;
+}
+
+JIX_MEMINT block_total(void *m) {
+  JIX_MEMINT total;
+  std::memcpy(&total, block_start(m), sizeof total);
+  return total;
+}
+
+void raw_free(void *m) {
+  UCHAR *start = block_start(m);
+  JIX_MEMINT total;
+  std::memcpy(&total, start, sizeof total);
+  g_stats.current -= total;
+  g_stats.num_free++;
+  std::free(start);
+}
+
+}  // namespace
+
+MemStats mem_stats() { return g_stats; }
+
+void mem_reset_highwater() { g_stats.highwater = g_stats.current; }
+
+size_t mem_usable_size(void *m) { return static_cast<size_t>(block_total(m)) - kHeaderOverhead; }
+
+}  // namespace jix
+
+using jix::raw_alloc;
+using jix::raw_free;
+using jix::report_no_memory;
+
+extern "C" {
+
+void *JIX_MemAllocErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate) {
+  void *p = raw_alloc(n);
+  if (!p) report_no_memory(description, action, errstate);
+  return p;
+}
+
+void *JIX_MemAlloc(size_t n, const char *description, int action) {
+  void *p = raw_alloc(n);
+  if (!p && description) report_no_memory(description, action, nullptr);
+  return p;
+}
+
+void *JIX_MemAllocMSG_RET(size_t n, const char *description) {
+  return JIX_MemAllocErrstate(n, description, MSG_RET, nullptr);
+}
+
+void *JIX_MemAllocMSG_LONGJMP(size_t n, const char *description) {
+  return JIX_MemAllocErrstate(n, description, MSG_LONGJMP, nullptr);
+}
+
+void *JIX_MemAllocMSG_INFO(size_t n, const char *description) {
+  return JIX_MemAllocErrstate(n, description, MSG_INFO, nullptr);
+}
+
+void *JIX_MemAllocQuiet(size_t n) { return raw_alloc(n); }
+
+void *JIX_MemReallocErrstate(void *ptr, size_t n, const char *description, int action,
+                             JIX_ERRSTATE *errstate) {
+  void *fresh = nullptr;
+  if (n) fresh = JIX_MemAllocErrstate(n, description, action, errstate);
+  if (ptr && fresh) {
+    size_t old = jix::mem_usable_size(ptr);
+    std::memcpy(fresh, ptr, n < old ? n : old);
+  }
+  if (!ptr || (n && !fresh)) return fresh;  // the old block stays as it was
+  raw_free(ptr);
+  return fresh;
+}
+
+void *JIX_MemRealloc(void *ptr, size_t n, const char *description, int action) {
+  // A null purpose text still reports, under a generic purpose, with the
+  // caller's own action: a caller that asked to unwind must not get a null
+  // block back silently.
+  if (!description) description = jix::kUnknownUse;
+  return JIX_MemReallocErrstate(ptr, n, description, action, nullptr);
+}
+
+void JIX_MemFree(void *m, const char *, int) { raw_free(m); }
+int JIX_MemFreeErrstate(void *m, const char *, int, JIX_ERRSTATE *) {
+  raw_free(m);
+  return 1;
+}
+void JIX_MemFreeMSG_RET(void *m, const char *) { raw_free(m); }
+void JIX_MemFreeMSG_LONGJMP(void *m, const char *) { raw_free(m); }
+void JIX_MemFreeMSG_INFO(void *m, const char *) { raw_free(m); }
+void JIX_MemFreeQuiet(void *m) { raw_free(m); }
+
+void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate) {
+  size_t aligned = (n + 7) & ~static_cast<size_t>(7);
+  if (aligned > jix::kPermMaxCarved) return JIX_MemAllocErrstate(aligned, description, action, errstate);
+  auto &perm = jix::g_perm;
+  if (!perm.next || perm.left < aligned) {
+    perm.next = nullptr;
+    perm.left = 0;
+    auto *chunk = static_cast<UCHAR *>(
+        JIX_MemAllocErrstate(jix::kPermChunkSize, "Allocating small tables", action, errstate));
+    if (!chunk) return nullptr;
+    perm.next = chunk;
+    perm.left = jix::kPermChunkSize;
+  }
+  UCHAR *result = perm.next;
+  perm.next += aligned;
+  perm.left -= aligned;
+  return result;
+}
+
+void *JIX_MemAllocPerm(size_t n, const char *description, int action) {
+  if (!description) description = jix::kUnknownUse;
+  return JIX_MemAllocPermErrstate(n, description, action, nullptr);
+}
+
+namespace {
+// Chains n nodes of one permanent block in address order; the last one links
+// to tail.
+void chain_nodes(UCHAR *block, JIX_MEMINT n, size_t node_size, void *tail) {
+  for (JIX_MEMINT i = 0; i < n; i++) {
+    UCHAR *node = block + static_cast<size_t>(i) * node_size;
+    void *link = (i + 1 < n) ? static_cast<void *>(node + node_size) : tail;
+    std::memcpy(node, &link, sizeof link);
+  }
+}
+}  // namespace
+
+void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
+                        int action, JIX_ERRSTATE *errstate) {
+  JIX_ERRSTATE local;
+  if (!errstate) {
+    local.global_code = 0;
+    errstate = &local;
+  }
+  if (!pool->free_list) {
+    size_t bytes = static_cast<size_t>(n) * node_size;
+    auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(bytes, description, MSG_SUPPRESS, errstate));
+    if (!block && n != 1) {
+      n = 1;
+      block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(node_size, description, MSG_SUPPRESS, errstate));
+    }
+    if (!block) {
+      JIX_MessageThrowErrstate(action, errstate);
+      return nullptr;
+    }
+    pool->n_nodes += n;
+    chain_nodes(block, n, node_size, nullptr);
+    pool->free_list = block;
+  }
+  void *node = pool->free_list;
+  void *next;
+  std::memcpy(&next, node, sizeof next);
+  pool->free_list = next;
+  void *null_link = nullptr;
+  std::memcpy(node, &null_link, sizeof null_link);
+  return node;
+}
+
+void JIX_LinkNodeFree(JIX_LINKNODE_POOL *pool, void *node, size_t) {
+  std::memcpy(node, &pool->free_list, sizeof(void *));
+  pool->free_list = node;
+}
+
+JIX_MEMINT JIX_LinkNodeFreeLength(JIX_LINKNODE_POOL *pool) {
+  JIX_MEMINT count = 0;
+  for (void *node = pool->free_list; node;) {
+    count++;
+    std::memcpy(&node, node, sizeof node);
+  }
+  return count;
+}
+
+int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
+                        int action, JIX_ERRSTATE *errstate) {
+  size_t bytes = static_cast<size_t>(n) * node_size;
+  auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(bytes, description, action, errstate));
+  if (!block) return 0;
+  pool->n_nodes += n;
+  chain_nodes(block, n, node_size, pool->free_list);
+  pool->free_list = block;
+  return 1;
+}
+
+}  // extern "C"

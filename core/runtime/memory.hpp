@@ -1,0 +1,23 @@
+// Internal view of the allocator: its statistics, for the MEMORY function,
+// HELP's MEMORY listing and the tests.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+struct MemStats {
+  JIX_MEMINT current = 0;    // bytes in use, each block with its 24-byte header
+  JIX_MEMINT highwater = 0;  // peak of current since the last report
+  JIX_MEMINT num_alloc = 0;
+  JIX_MEMINT num_free = 0;
+};
+
+MemStats mem_stats();
+// Reports set the high-water mark back to the current use, so that each report
+// shows the peak since the previous one.
+void mem_reset_highwater();
+// Bytes the caller asked for when the block was made.
+size_t mem_usable_size(void *block);
+
+}  // namespace jix

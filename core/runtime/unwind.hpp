@@ -1,0 +1,14 @@
+// Unwinding after an error. A message raised with MSG_LONGJMP or
+// MSG_IO_LONGJMP, once reported, is thrown as MessageUnwind; the innermost
+// error trap (the compiler, an interpreter activation, the executive, or a
+// routine that must survive errors of what it calls) catches it. Nothing else
+// may catch it except to clean up and rethrow.
+#pragma once
+
+namespace jix {
+
+struct MessageUnwind {
+  int action;  // the action word the message was raised with (action and attributes)
+};
+
+}  // namespace jix
