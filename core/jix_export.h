@@ -38,6 +38,8 @@
 #include "export/jix_variable.h"
 #include "export/jix_array.h"
 #include "export/jix_sysrtn.h"
+#include "export/jix_keyword.h"
+#include "export/jix_scalar.h"
 #include "export/jix_init.h"
 /* Services of the other subsystems that the runtime core calls. */
 #include "export/jix_services.h"

@@ -6,5 +6,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 build="$("$root/scripts/build.sh")"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# Refused allocations are part of what the tests check: let them return null.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --no-tests=error

@@ -76,6 +76,14 @@ void raw_free(void *m) {
 
 }  // namespace
 
+// Bytes of n pool nodes; a product that does not fit asks for more than any
+// allocator gives, so the request fails instead of wrapping around.
+size_t pool_bytes(JIX_MEMINT n, size_t node_size) {
+  size_t bytes;
+  if (n < 0 || __builtin_mul_overflow(static_cast<size_t>(n), node_size, &bytes)) return SIZE_MAX;
+  return bytes;
+}
+
 MemStats mem_stats() { return g_stats; }
 
 void mem_reset_highwater() { g_stats.highwater = g_stats.current; }
@@ -148,6 +156,7 @@ void JIX_MemFreeMSG_INFO(void *m, const char *) { raw_free(m); }
 void JIX_MemFreeQuiet(void *m) { raw_free(m); }
 
 void *JIX_MemAllocPermErrstate(size_t n, const char *description, int action, JIX_ERRSTATE *errstate) {
+  if (n > SIZE_MAX - 7) return JIX_MemAllocErrstate(n, description, action, errstate);  // cannot succeed
   size_t aligned = (n + 7) & ~static_cast<size_t>(7);
   if (aligned > jix::kPermMaxCarved) return JIX_MemAllocErrstate(aligned, description, action, errstate);
   auto &perm = jix::g_perm;
@@ -191,8 +200,8 @@ void *JIX_LinkNodeAlloc(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size,
     errstate = &local;
   }
   if (!pool->free_list) {
-    size_t bytes = static_cast<size_t>(n) * node_size;
-    auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(bytes, description, MSG_SUPPRESS, errstate));
+    auto *block = static_cast<UCHAR *>(
+        JIX_MemAllocPermErrstate(jix::pool_bytes(n, node_size), description, MSG_SUPPRESS, errstate));
     if (!block && n != 1) {
       n = 1;
       block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(node_size, description, MSG_SUPPRESS, errstate));
@@ -230,8 +239,8 @@ JIX_MEMINT JIX_LinkNodeFreeLength(JIX_LINKNODE_POOL *pool) {
 
 int JIX_LinkNodePoolAdd(JIX_LINKNODE_POOL *pool, JIX_MEMINT n, size_t node_size, const char *description,
                         int action, JIX_ERRSTATE *errstate) {
-  size_t bytes = static_cast<size_t>(n) * node_size;
-  auto *block = static_cast<UCHAR *>(JIX_MemAllocPermErrstate(bytes, description, action, errstate));
+  auto *block = static_cast<UCHAR *>(
+      JIX_MemAllocPermErrstate(jix::pool_bytes(n, node_size), description, action, errstate));
   if (!block) return 0;
   pool->n_nodes += n;
   chain_nodes(block, n, node_size, pool->free_list);

@@ -20,4 +20,7 @@ void mem_reset_highwater();
 // Bytes the caller asked for when the block was made.
 size_t mem_usable_size(void *block);
 
+// MEMORY([/CURRENT | /NUM_ALLOC | /NUM_FREE | /HIGHWATER | /STRUCTURE] [, /L64])
+JIX_VPTR fn_memory(int argc, JIX_VPTR argv[], char *argk);
+
 }  // namespace jix

@@ -1,0 +1,51 @@
+// The exit-handler list: functions run once at shutdown, newest first.
+#include "jix_export.h"
+
+namespace {
+
+JIX_LINKNODE_POOL g_pool{};
+JIX_EXIT_NODE *g_list = nullptr;
+
+constexpr JIX_MEMINT kNodesPerBlock = 10;
+constexpr const char kPurpose[] = "exit handler registration";
+
+}  // namespace
+
+static_assert(sizeof(JIX_EXIT_NODE) == 16, "an exit-handler record is 16 bytes");
+
+extern "C" {
+
+JIX_EXIT_NODE *JIX_ExitRegister(JIX_EXIT_HANDLER handler) {
+  for (JIX_EXIT_NODE *n = g_list; n; n = n->next)
+    if (n->handler == handler) return n;
+  auto *node = static_cast<JIX_EXIT_NODE *>(
+      JIX_LinkNodeAlloc(&g_pool, kNodesPerBlock, sizeof(JIX_EXIT_NODE), kPurpose, MSG_RET, nullptr));
+  if (!node) return nullptr;
+  node->handler = handler;
+  node->next = g_list;
+  g_list = node;
+  return node;
+}
+
+void JIX_ExitUnregister(JIX_EXIT_HANDLER handler) {
+  for (JIX_EXIT_NODE **link = &g_list; *link; link = &(*link)->next) {
+    if ((*link)->handler == handler) {
+      JIX_EXIT_NODE *node = *link;
+      *link = node->next;
+      JIX_LinkNodeFree(&g_pool, node, sizeof(JIX_EXIT_NODE));
+      return;
+    }
+  }
+}
+
+void JIX_ExitRunHandlers(void) {
+  // A handler may register another one; it is taken in the next round.
+  while (JIX_EXIT_NODE *node = g_list) {
+    g_list = node->next;
+    JIX_EXIT_HANDLER handler = node->handler;
+    JIX_LinkNodeFree(&g_pool, node, sizeof(JIX_EXIT_NODE));
+    handler();
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+// Keyword processing of built-in routine calls (JIX_KWProcessByOffset and
+// JIX_KWFree, core/export/jix_keyword.h): the internal view used by the call
+// frames. A processing that keeps values (copied string texts) pushes one
+// level on the keyword cleanup stack; JIX_KWFree pops it. A routine unwound by
+// an error never reaches its JIX_KWFree, so the frame code notes the depth
+// when it calls a routine and releases down to it when the call unwinds.
+#pragma once
+
+#include <cstddef>
+
+namespace jix {
+
+// Levels of kept keyword values not yet released.
+std::size_t kw_pending_levels();
+
+// Releases the levels above depth, newest first.
+void kw_release_to(std::size_t depth);
+
+}  // namespace jix

@@ -1,0 +1,24 @@
+// Internal helpers of the variable services shared with the array code, and
+// the TEMPORARY function.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+inline bool var_is_scalar(const JIX_VARIABLE *v) { return !(v->flags & JIX_VAR_NOSCALAR_MASK); }
+
+// Reports code with the variable's name as its argument.
+void var_error(int code, JIX_VPTR v, int action);
+// The same into an error state (performed with action), for Errstate forms.
+void var_error_errstate(int code, JIX_VPTR v, int action, JIX_ERRSTATE *errstate);
+
+// The message of the type-not-allowed table and of the contains table for a
+// type code.
+int type_not_allowed_msg(int type);
+int type_contains_msg(int type);
+
+// TEMPORARY(Var): the variable's value moved into a new temporary.
+JIX_VPTR fn_temporary(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

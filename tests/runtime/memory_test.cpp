@@ -1,0 +1,271 @@
+// The allocator family, permanent memory and link-node pools.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "jix_export.h"
+#include "runtime/memory.hpp"
+#include "runtime/unwind.hpp"
+
+namespace {
+
+// Far more than any machine can give: every allocation of it is refused.
+constexpr size_t kHuge = SIZE_MAX / 4;
+
+TEST(Memory, BlocksAreAlignedAndRememberTheirSize) {
+  for (size_t n : {0, 1, 7, 8, 15, 16, 17, 100, 4096}) {
+    void *p = JIX_MemAllocQuiet(n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+    EXPECT_EQ(jix::mem_usable_size(p), n);
+    auto gap = static_cast<unsigned char *>(p)[-1];
+    EXPECT_GE(gap, 1);
+    EXPECT_LE(gap, 16);
+    JIX_MemFreeQuiet(p);
+  }
+}
+
+TEST(Memory, StatisticsCountEveryBlockWithItsHeader) {
+  jix::MemStats before = jix::mem_stats();
+  void *a = JIX_MemAllocMSG_RET(0, "zero bytes");
+  void *b = JIX_MemAllocMSG_RET(1000, "a thousand bytes");
+  jix::MemStats mid = jix::mem_stats();
+  EXPECT_EQ(mid.current - before.current, 24 + 1024);
+  EXPECT_EQ(mid.num_alloc - before.num_alloc, 2);
+  EXPECT_GE(mid.highwater, mid.current);
+  JIX_MemFreeMSG_RET(a, "zero bytes");
+  EXPECT_EQ(JIX_MemFreeErrstate(b, "a thousand bytes", MSG_RET, nullptr), 1);
+  jix::MemStats after = jix::mem_stats();
+  EXPECT_EQ(after.current, before.current);
+  EXPECT_EQ(after.num_free - before.num_free, 2);
+  EXPECT_GE(after.highwater, mid.current);
+  jix::mem_reset_highwater();
+  EXPECT_EQ(jix::mem_stats().highwater, after.current);
+}
+
+TEST(Memory, RefusedAllocationReportsItsPurpose) {
+  JIX_ERRSTATE es;
+  std::memset(&es, 0, sizeof es);
+  // The first message of the process sets up the message tables: let that
+  // happen before counting.
+  JIX_MemAllocErrstate(kHuge, "warm-up", MSG_SUPPRESS, &es);
+  jix::MemStats before = jix::mem_stats();
+  EXPECT_EQ(JIX_MemAllocErrstate(kHuge, "my table", MSG_SUPPRESS, &es), nullptr);
+  EXPECT_EQ(es.global_code, JIX_M_CNTGETMEM);
+  EXPECT_NE(std::string(es.msg).find("Unable to allocate memory: my table."), std::string::npos) << es.msg;
+  EXPECT_EQ(es.sys_code_type, JIX_MSG_SYSCODE_ERRNO);
+  jix::MemStats after = jix::mem_stats();
+  EXPECT_EQ(after.current, before.current);
+  EXPECT_EQ(after.num_alloc, before.num_alloc);
+}
+
+TEST(Memory, NullPurposeMeansNoMessage) {
+  // Without a purpose text a refused JIX_MemAlloc returns null quietly, even
+  // when the action asks to unwind.
+  EXPECT_EQ(JIX_MemAlloc(kHuge, nullptr, MSG_LONGJMP), nullptr);
+  EXPECT_EQ(JIX_MemAllocQuiet(kHuge), nullptr);
+}
+
+TEST(Memory, UnwindingVariantThrows) {
+  EXPECT_THROW(JIX_MemAllocMSG_LONGJMP(kHuge, "huge"), jix::MessageUnwind);
+  EXPECT_THROW(JIX_MemAlloc(kHuge, "huge", MSG_LONGJMP), jix::MessageUnwind);
+}
+
+TEST(Memory, NullPurposeStillHonoursTheCallersAction) {
+  // A caller that asks to unwind must never get a silent null back.
+  EXPECT_THROW(JIX_MemRealloc(nullptr, kHuge, nullptr, MSG_LONGJMP), jix::MessageUnwind);
+  EXPECT_THROW(JIX_MemAllocPerm(200 + kHuge, nullptr, MSG_LONGJMP), jix::MessageUnwind);
+}
+
+TEST(Memory, Reallocation) {
+  // A null block is a plain allocation.
+  auto *p = static_cast<char *>(JIX_MemRealloc(nullptr, 10, "grow", MSG_RET));
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, "abcdefghij", 10);
+  // Growing keeps the contents; shrinking keeps the prefix.
+  p = static_cast<char *>(JIX_MemRealloc(p, 100, "grow", MSG_RET));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::memcmp(p, "abcdefghij", 10), 0);
+  p = static_cast<char *>(JIX_MemRealloc(p, 4, "shrink", MSG_RET));
+  EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+  EXPECT_EQ(jix::mem_usable_size(p), 4u);
+  // A failed reallocation leaves the old block valid.
+  JIX_ERRSTATE es;
+  EXPECT_EQ(JIX_MemReallocErrstate(p, kHuge, "too big", MSG_SUPPRESS, &es), nullptr);
+  EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+  // Size 0 frees the old block and returns null.
+  jix::MemStats before = jix::mem_stats();
+  EXPECT_EQ(JIX_MemRealloc(p, 0, "free", MSG_RET), nullptr);
+  EXPECT_EQ(jix::mem_stats().num_free, before.num_free + 1);
+}
+
+TEST(Memory, PermanentRecordsAreCarvedFromChunks) {
+  jix::MemStats before = jix::mem_stats();
+  // The first small request may start a chunk; the next ones cost nothing.
+  void *first = JIX_MemAllocPerm(8, "first", MSG_RET);
+  ASSERT_NE(first, nullptr);
+  jix::MemStats after_first = jix::mem_stats();
+  EXPECT_LE(after_first.num_alloc - before.num_alloc, 1);
+  auto *a = static_cast<UCHAR *>(JIX_MemAllocPerm(96, "carved", MSG_RET));
+  auto *b = static_cast<UCHAR *>(JIX_MemAllocPerm(5, "carved", MSG_RET));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
+  EXPECT_EQ(b, a + 96);  // sizes round up to 8 and records follow each other
+  EXPECT_EQ(jix::mem_stats().num_alloc, after_first.num_alloc);
+  // 97..100 bytes round up to 104: an ordinary block.
+  void *c = JIX_MemAllocPerm(97, "ordinary", MSG_RET);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(jix::mem_stats().num_alloc, after_first.num_alloc + 1);
+  EXPECT_EQ(jix::mem_usable_size(c), 104u);
+}
+
+TEST(Memory, PermanentRequestBeyondTheChunkStartsANewOne) {
+  // Fill the current chunk in 96-byte steps until a new one starts.
+  jix::MemStats before = jix::mem_stats();
+  UCHAR *prev = static_cast<UCHAR *>(JIX_MemAllocPerm(96, "fill", MSG_RET));
+  int chunks = 0;
+  for (int i = 0; i < 2000 && chunks == 0; i++) {
+    auto *next = static_cast<UCHAR *>(JIX_MemAllocPerm(96, "fill", MSG_RET));
+    if (next != prev + 96) chunks++;
+    prev = next;
+  }
+  EXPECT_EQ(chunks, 1);
+  EXPECT_GE(jix::mem_stats().num_alloc - before.num_alloc, 1);
+}
+
+struct Node {
+  Node *link;
+  int payload;
+};
+
+TEST(LinkNodePool, AllocatesInAddressOrderAndReusesLastFreed) {
+  JIX_LINKNODE_POOL pool{0, nullptr};
+  auto *a = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(pool.n_nodes, 4);
+  EXPECT_EQ(JIX_LinkNodeFreeLength(&pool), 3);
+  EXPECT_EQ(a->link, nullptr);
+  auto *b = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr));
+  EXPECT_EQ(b, a + 1);
+  b->payload = 42;
+  JIX_LinkNodeFree(&pool, b, sizeof(Node));
+  EXPECT_EQ(JIX_LinkNodeFreeLength(&pool), 3);
+  auto *c = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr));
+  EXPECT_EQ(c, b);
+  EXPECT_EQ(c->link, nullptr);
+  EXPECT_EQ(c->payload, 42);  // only the link word is cleared
+  // Exhausting the pool adds another batch of n.
+  JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr);
+  JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr);
+  EXPECT_EQ(JIX_LinkNodeFreeLength(&pool), 0);
+  JIX_LinkNodeAlloc(&pool, 4, sizeof(Node), "test nodes", MSG_RET, nullptr);
+  EXPECT_EQ(pool.n_nodes, 8);
+  EXPECT_EQ(JIX_LinkNodeFreeLength(&pool), 3);
+}
+
+TEST(LinkNodePool, PoolAddChainsNewNodesInFront) {
+  JIX_LINKNODE_POOL pool{0, nullptr};
+  void *first = JIX_LinkNodeAlloc(&pool, 2, sizeof(Node), "test nodes", MSG_RET, nullptr);
+  JIX_LinkNodeFree(&pool, first, sizeof(Node));
+  EXPECT_EQ(JIX_LinkNodePoolAdd(&pool, 3, sizeof(Node), "more nodes", MSG_RET, nullptr), 1);
+  EXPECT_EQ(pool.n_nodes, 5);
+  EXPECT_EQ(JIX_LinkNodeFreeLength(&pool), 5);
+  // The three new nodes come first, then the older free list.
+  auto *n1 = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 2, sizeof(Node), "x", MSG_RET, nullptr));
+  auto *n2 = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 2, sizeof(Node), "x", MSG_RET, nullptr));
+  auto *n3 = static_cast<Node *>(JIX_LinkNodeAlloc(&pool, 2, sizeof(Node), "x", MSG_RET, nullptr));
+  EXPECT_EQ(n2, n1 + 1);
+  EXPECT_EQ(n3, n1 + 2);
+  EXPECT_EQ(JIX_LinkNodeAlloc(&pool, 2, sizeof(Node), "x", MSG_RET, nullptr), first);
+}
+
+TEST(LinkNodePool, FailedGrowthThrowsTheErrorWithTheCallersAction) {
+  JIX_LINKNODE_POOL pool{0, nullptr};
+  JIX_ERRSTATE es;
+  std::memset(&es, 0, sizeof es);
+  EXPECT_EQ(JIX_LinkNodeAlloc(&pool, 2, kHuge, "giant nodes", MSG_SUPPRESS, &es), nullptr);
+  EXPECT_EQ(es.global_code, JIX_M_CNTGETMEM);
+  EXPECT_EQ(pool.n_nodes, 0);
+  EXPECT_THROW(JIX_LinkNodeAlloc(&pool, 2, kHuge, "giant nodes", MSG_LONGJMP, nullptr), jix::MessageUnwind);
+  EXPECT_EQ(JIX_LinkNodePoolAdd(&pool, 2, kHuge, "giant nodes", MSG_SUPPRESS, &es), 0);
+  EXPECT_EQ(pool.free_list, nullptr);
+}
+
+}  // namespace
+
+// ---- The MEMORY function ----
+
+#include "support/call.hpp"
+
+namespace {
+
+JIX_VPTR memory_with(jixtest::Call &call, std::initializer_list<const char *> keywords) {
+  for (const char *k : keywords) call.kw(k, call.own(JIX_GettmpInt(1)));
+  return call.fun(jix::fn_memory);
+}
+
+TEST(MemoryFunction, NoSelectorGivesTheFourCountsAsAVector) {
+  void *held = JIX_MemAllocMSG_RET(100, "held");
+  jixtest::Call call("MEMORY");
+  JIX_VPTR r = memory_with(call, {});
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->flags & JIX_VAR_ARRAY);
+  EXPECT_EQ(r->type, JIX_TYP_LONG);
+  EXPECT_EQ(r->value.arr->n_elts, 4);
+  auto *v = reinterpret_cast<JIX_LONG *>(r->value.arr->data);
+  EXPECT_GT(v[0], 0);     // bytes in use
+  EXPECT_GT(v[1], 0);     // allocations
+  EXPECT_GE(v[1], v[2]);  // allocations >= frees
+  EXPECT_GE(v[3], v[0]);  // high-water mark >= use
+  JIX_MemFreeQuiet(held);
+}
+
+TEST(MemoryFunction, L64AlwaysGivesLong64) {
+  jixtest::Call call("MEMORY");
+  JIX_VPTR r = memory_with(call, {"L64"});
+  EXPECT_EQ(r->type, JIX_TYP_LONG64);
+  EXPECT_EQ(r->value.arr->n_elts, 4);
+  jixtest::Call scalar("MEMORY");
+  JIX_VPTR s = memory_with(scalar, {"NUM_ALLOC", "L64"});
+  EXPECT_EQ(s->type, JIX_TYP_LONG64);
+  EXPECT_FALSE(s->flags & JIX_VAR_ARRAY);
+}
+
+TEST(MemoryFunction, SingleSelectorsGiveScalars) {
+  struct Case {
+    const char *keyword;
+    JIX_MEMINT jix::MemStats::*field;
+  } cases[] = {{"CURRENT", &jix::MemStats::current},
+               {"NUM_ALLOC", &jix::MemStats::num_alloc},
+               {"NUM_FREE", &jix::MemStats::num_free}};
+  for (const Case &c : cases) {
+    jixtest::Call call("MEMORY");
+    JIX_MEMINT expected = jix::mem_stats().*c.field;
+    JIX_VPTR r = memory_with(call, {c.keyword});
+    EXPECT_EQ(r->type, JIX_TYP_LONG) << c.keyword;
+    EXPECT_EQ(r->value.l, expected) << c.keyword;
+  }
+}
+
+TEST(MemoryFunction, HighwaterReportsThePeakSinceThePreviousCall) {
+  JIX_MEMINT start = jix::mem_stats().current;
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(1 << 20, "peak"));
+  jixtest::Call first("MEMORY");
+  EXPECT_GE(memory_with(first, {"HIGHWATER"})->value.l, start + (1 << 20));
+  // Nothing allocated or freed in between: the second call reports the use
+  // at the time of the first one.
+  JIX_MEMINT now = jix::mem_stats().current;
+  jixtest::Call second("MEMORY");
+  EXPECT_EQ(memory_with(second, {"HIGHWATER"})->value.l, now);
+}
+
+TEST(MemoryFunction, TwoSelectorsConflict) {
+  jixtest::Call call("MEMORY");
+  int code = jixtest::raised_code([&] { memory_with(call, {"CURRENT", "HIGHWATER"}); });
+  EXPECT_EQ(code, JIX_M_KEYWORD_CONFLICT);
+}
+
+}  // namespace
