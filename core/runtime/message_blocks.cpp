@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/message.hpp"
+#include "runtime/rbtree.hpp"
 
 namespace jix {
 namespace {
@@ -28,8 +29,8 @@ void free_user_entries(JIX_MSG_ENTRY *entries, bool user) {
   if (user && entries) JIX_MemFree(entries, kUserBlockPurpose, MSG_RET);
 }
 
-bool ensure_tree(int action) {
-  if (!g_reg.tree) g_reg.tree = JIX_RBtreeInit("message blocks", JIX_RBTREE_KEY_IDENT, action, nullptr);
+bool ensure_tree(int) {
+  if (!g_reg.tree) g_reg.tree = builtin_tree(BuiltinTree::MessageBlocks);
   return g_reg.tree != nullptr;
 }
 

@@ -134,10 +134,10 @@ JIX_SYSFUN_DEF2 *current_sysrtn() { return const_cast<JIX_SYSFUN_DEF2 *>(g_curre
 
 void sysrtn_init() {
   if (g_registry.functions) return;
-  g_registry.functions = make_tree("SystemFunctions");
-  g_registry.procedures = make_tree("SystemProcedures");
-  g_registry.fake_functions = make_tree("FakeSystemFunctions");
-  g_registry.fake_procedures = make_tree("FakeSystemProcedures");
+  g_registry.functions = builtin_tree(BuiltinTree::SystemFunctions);
+  g_registry.procedures = builtin_tree(BuiltinTree::SystemProcedures);
+  g_registry.fake_functions = builtin_tree(BuiltinTree::FakeSystemFunctions);
+  g_registry.fake_procedures = builtin_tree(BuiltinTree::FakeSystemProcedures);
   register_core(core_functions(), true);
   register_core(core_procedures(), false);
   add_fakes(g_registry.fake_functions, kFakeFunctions);
