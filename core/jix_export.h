@@ -41,7 +41,10 @@
 #include "export/jix_keyword.h"
 #include "export/jix_scalar.h"
 #include "export/jix_init.h"
+#include "export/jix_subscript.h"
+#include "export/jix_files.h"
 /* Services of the other subsystems that the runtime core calls. */
 #include "export/jix_services.h"
+#include "export/jix_oper.h"
 
 #endif /* JIX_EXPORT_H */

@@ -15,7 +15,7 @@
 #include "jix_export.h"
 #include "runtime/types.hpp"
 #include "viz/scalar.hpp"
-#include "viz/scalar_convert.hpp"
+#include "viz/convert.hpp"
 
 namespace jix {
 namespace {
@@ -122,7 +122,9 @@ void bad_entry(const JIX_KW_ITEM &e, const char *what) {
   JIX_Message(JIX_M_INTERR, MSG_LONGJMP, text.c_str());
 }
 
-bool is_real_numeric(int type) { return is_numeric_type(type) && numeric_kernel(JIX_TYP_LONG, type) != nullptr; }
+bool is_real_numeric(int type) {
+  return is_numeric_type(type) && type != JIX_TYP_COMPLEX && type != JIX_TYP_DCOMPLEX;
+}
 bool is_integer(int type) { return is_real_numeric(type) && type != JIX_TYP_FLOAT && type != JIX_TYP_DOUBLE; }
 
 // Checks the entry once, before anything is stored.
@@ -176,16 +178,16 @@ bool value_is_set(const JIX_VARIABLE *v, const char *written) {
   if (el.n != 1) JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, written);
   if (el.type == JIX_TYP_STRING) return static_cast<const JIX_STRING *>(el.data)->slen != 0;
   double d;
-  numeric_kernel(el.type, JIX_TYP_DOUBLE)(el.data, &d, 1);
+  convert(el.data, &d, 1, el.type, JIX_TYP_DOUBLE, kConvertQuiet);
   return d != 0;
 }
 
 void or_bits(const JIX_KW_ITEM &e, char *base) {
   void *dst = &field<char>(base, e.value);
   JIX_LONG64 word;
-  numeric_kernel(e.type, JIX_TYP_LONG64)(dst, &word, 1);
+  convert(dst, &word, 1, e.type, JIX_TYP_LONG64, kConvertQuiet);
   word |= e.flags & JIX_KW_VALUE_MASK;
-  numeric_kernel(JIX_TYP_LONG64, e.type)(&word, dst, 1);
+  convert(&word, dst, 1, JIX_TYP_LONG64, e.type, kConvertQuiet);
 }
 
 void store_array(const JIX_KW_ITEM &e, JIX_VARIABLE *v, const char *written, char *base, KeptTexts &kept) {

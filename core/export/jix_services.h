@@ -10,37 +10,346 @@ JIX_BEGIN_DECLS
 
 /* ---- Host callbacks ------------------------------------------------------ */
 
-/* A host registers the functions it wants called; null unregisters. Until a
-   slot is set the core does without it. */
-typedef void (*JIX_UICB_MODALMSG)(const char *title, const char *text, int flag1, int flag2);
-typedef void (*JIX_UICB_RINGBELL)(void);
+/* A host registers the functions it wants called; each JIX_UicbReg* stores
+   one (null unregisters) and returns the one it replaces. Until a slot is
+   set the core does without it: the call does nothing, or gives the answer
+   noted in core/host/uicb.hpp. */
+typedef void (*JIX_UICB_BMLNOTIFY)(int code, const char *text1, const char *text2);
+typedef void (*JIX_UICB_BREAKPOINTMOVED)(const char *file, int requested_line, int used_line);
+typedef void (*JIX_UICB_COMPILEROPENFILE)(const char *path);
 typedef void (*JIX_UICB_DEATHHINT)(int flag);
+typedef void (*JIX_UICB_DEBUGSEND)(const char *file, int line, const char *routine);
+typedef void (*JIX_UICB_DELVAR)(const char *name);
 typedef void (*JIX_UICB_EXECUTIVEEXIT)(int flag);
-typedef void (*JIX_UICB_NEWROUTINE)(JIX_IDENT *name, int flag, int is_function);
-typedef void (*JIX_UICB_RLINEINTERRUPTWARN)(void);
-typedef int (*JIX_UICB_TOUTMOREQUERY)(void);
+typedef void (*JIX_UICB_EXITDONE)(int status);
+typedef void *(*JIX_UICB_GETAPPWINDOW)(void);
+typedef int (*JIX_UICB_GETKBRD)(int wait, int flag);
+typedef void (*JIX_UICB_HELPTOPIC)(const char *topic);
 typedef void (*JIX_UICB_INITTEXTDONE)(void);
+typedef JIX_MEMINT (*JIX_UICB_JIXNOTIFY)(const char *name, const char *value1, const char *value2);
+typedef void (*JIX_UICB_MODALMSG)(const char *title, const char *text, int flag1, int flag2);
+typedef void (*JIX_UICB_NEWJIXROUTINE)(JIX_IDENT *name, int flag, int is_function);
+typedef void (*JIX_UICB_OPENFILE)(const char *path, int flag);
+typedef void (*JIX_UICB_PATHCHANGE)(JIX_STRING *path);
+typedef void (*JIX_UICB_PROMPTCHANGE)(JIX_STRING *prompt);
+typedef int (*JIX_UICB_RESETSESSIONDIALOG)(void);
+typedef void (*JIX_UICB_RESETSESSIONDONE)(void);
+typedef void (*JIX_UICB_RINGBELL)(void);
+typedef int (*JIX_UICB_RLINEFROMKBRD)(int continuation, int flags);
+typedef void (*JIX_UICB_RLINEINTERRUPTWARN)(void);
+typedef void (*JIX_UICB_RUNTIMEERROR)(const char *text);
+typedef void (*JIX_UICB_SENDINPUTMESSAGE)(unsigned message, JIX_MEMINT param1, JIX_MEMINT param2);
+typedef void (*JIX_UICB_SETFOREGROUNDWINDOW)(void *window);
+typedef void (*JIX_UICB_SHOWBREAKPOINT)(const char *file, int line, int code);
+typedef int (*JIX_UICB_SHOWCOMPILEERR)(const char *file, int line, int column, int flag);
+typedef int (*JIX_UICB_TOUTMOREQUERY)(void);
+typedef void (*JIX_UICB_UPDATEBREAKPOINTS)(void);
+typedef void (*JIX_UICB_UPDATELOG)(void);
+typedef void (*JIX_UICB_VARIABLESCHANGED)(void);
+typedef void (*JIX_UICB_WIDGETPROCEVCBISSUED)(void);
 typedef void (*JIX_UICB_WORKINGDIRCHANGE)(const char *dir);
+typedef void (*JIX_UICB_YIELD)(void);
 
-JIX_EXPORT void JIX_UicbRegModalMsg(JIX_UICB_MODALMSG cb);
-JIX_EXPORT void JIX_UicbRegRingBell(JIX_UICB_RINGBELL cb);
-JIX_EXPORT void JIX_UicbRegDeathHint(JIX_UICB_DEATHHINT cb);
-JIX_EXPORT void JIX_UicbRegExecutiveExit(JIX_UICB_EXECUTIVEEXIT cb);
-JIX_EXPORT void JIX_UicbRegNewJIXRoutine(JIX_UICB_NEWROUTINE cb);
-JIX_EXPORT void JIX_UicbRegRlineInterruptWarn(JIX_UICB_RLINEINTERRUPTWARN cb);
-JIX_EXPORT void JIX_UicbRegToutMoreQuery(JIX_UICB_TOUTMOREQUERY cb);
-JIX_EXPORT void JIX_UicbRegInitTextDone(JIX_UICB_INITTEXTDONE cb);
-JIX_EXPORT void JIX_UicbRegWorkingDirChange(JIX_UICB_WORKINGDIRCHANGE cb);
+JIX_EXPORT JIX_UICB_BMLNOTIFY JIX_UicbRegBMLNotify(JIX_UICB_BMLNOTIFY cb);
+JIX_EXPORT JIX_UICB_BREAKPOINTMOVED JIX_UicbRegBreakpointMoved(JIX_UICB_BREAKPOINTMOVED cb);
+JIX_EXPORT JIX_UICB_COMPILEROPENFILE JIX_UicbRegCompilerOpenFile(JIX_UICB_COMPILEROPENFILE cb);
+JIX_EXPORT JIX_UICB_DEATHHINT JIX_UicbRegDeathHint(JIX_UICB_DEATHHINT cb);
+JIX_EXPORT JIX_UICB_DEBUGSEND JIX_UicbRegDebugSend(JIX_UICB_DEBUGSEND cb);
+JIX_EXPORT JIX_UICB_DELVAR JIX_UicbRegDelvar(JIX_UICB_DELVAR cb);
+JIX_EXPORT JIX_UICB_EXECUTIVEEXIT JIX_UicbRegExecutiveExit(JIX_UICB_EXECUTIVEEXIT cb);
+JIX_EXPORT JIX_UICB_EXITDONE JIX_UicbRegExitDone(JIX_UICB_EXITDONE cb);
+JIX_EXPORT JIX_UICB_GETAPPWINDOW JIX_UicbRegGetAppWindow(JIX_UICB_GETAPPWINDOW cb);
+JIX_EXPORT JIX_UICB_GETKBRD JIX_UicbRegGetKbrd(JIX_UICB_GETKBRD cb);
+JIX_EXPORT JIX_UICB_HELPTOPIC JIX_UicbRegHelpTopic(JIX_UICB_HELPTOPIC cb);
+JIX_EXPORT JIX_UICB_INITTEXTDONE JIX_UicbRegInitTextDone(JIX_UICB_INITTEXTDONE cb);
+JIX_EXPORT JIX_UICB_JIXNOTIFY JIX_UicbRegJIXNotify(JIX_UICB_JIXNOTIFY cb);
+JIX_EXPORT JIX_UICB_MODALMSG JIX_UicbRegModalMsg(JIX_UICB_MODALMSG cb);
+JIX_EXPORT JIX_UICB_NEWJIXROUTINE JIX_UicbRegNewJIXRoutine(JIX_UICB_NEWJIXROUTINE cb);
+JIX_EXPORT JIX_UICB_OPENFILE JIX_UicbRegOpenFile(JIX_UICB_OPENFILE cb);
+JIX_EXPORT JIX_UICB_PATHCHANGE JIX_UicbRegPathChange(JIX_UICB_PATHCHANGE cb);
+JIX_EXPORT JIX_UICB_PROMPTCHANGE JIX_UicbRegPromptChange(JIX_UICB_PROMPTCHANGE cb);
+JIX_EXPORT JIX_UICB_RESETSESSIONDIALOG JIX_UicbRegResetSessionDialog(JIX_UICB_RESETSESSIONDIALOG cb);
+JIX_EXPORT JIX_UICB_RESETSESSIONDONE JIX_UicbRegResetSessionDone(JIX_UICB_RESETSESSIONDONE cb);
+JIX_EXPORT JIX_UICB_RINGBELL JIX_UicbRegRingBell(JIX_UICB_RINGBELL cb);
+JIX_EXPORT JIX_UICB_RLINEFROMKBRD JIX_UicbRegRlineFromKbrd(JIX_UICB_RLINEFROMKBRD cb);
+JIX_EXPORT JIX_UICB_RLINEINTERRUPTWARN JIX_UicbRegRlineInterruptWarn(JIX_UICB_RLINEINTERRUPTWARN cb);
+JIX_EXPORT JIX_UICB_RUNTIMEERROR JIX_UicbRegRuntimeError(JIX_UICB_RUNTIMEERROR cb);
+JIX_EXPORT JIX_UICB_SENDINPUTMESSAGE JIX_UicbRegSendInputMessage(JIX_UICB_SENDINPUTMESSAGE cb);
+JIX_EXPORT JIX_UICB_SETFOREGROUNDWINDOW JIX_UicbRegSetForegroundWindow(JIX_UICB_SETFOREGROUNDWINDOW cb);
+JIX_EXPORT JIX_UICB_SHOWBREAKPOINT JIX_UicbRegShowBreakpoint(JIX_UICB_SHOWBREAKPOINT cb);
+JIX_EXPORT JIX_UICB_SHOWCOMPILEERR JIX_UicbRegShowCompileErr(JIX_UICB_SHOWCOMPILEERR cb);
+JIX_EXPORT JIX_UICB_TOUTMOREQUERY JIX_UicbRegToutMoreQuery(JIX_UICB_TOUTMOREQUERY cb);
+JIX_EXPORT JIX_UICB_UPDATEBREAKPOINTS JIX_UicbRegUpdateBreakpoints(JIX_UICB_UPDATEBREAKPOINTS cb);
+JIX_EXPORT JIX_UICB_UPDATELOG JIX_UicbRegUpdateLog(JIX_UICB_UPDATELOG cb);
+JIX_EXPORT JIX_UICB_VARIABLESCHANGED JIX_UicbRegVariablesChanged(JIX_UICB_VARIABLESCHANGED cb);
+JIX_EXPORT JIX_UICB_WIDGETPROCEVCBISSUED JIX_UicbRegWidgetProcEvCBIssued(JIX_UICB_WIDGETPROCEVCBISSUED cb);
+JIX_EXPORT JIX_UICB_WORKINGDIRCHANGE JIX_UicbRegWorkingDirChange(JIX_UICB_WORKINGDIRCHANGE cb);
+JIX_EXPORT JIX_UICB_YIELD JIX_UicbRegYield(JIX_UICB_YIELD cb);
 
 /* ---- Preferences --------------------------------------------------------- */
 
-/* Makes the preference settings current: the settings queued from the
-   command line and the environment. Run by JIX_InitInternalThroughPref. */
+/* A preference record, and the function a preference calls after a new
+   value of it has been committed. */
+typedef struct _jix_pref JIX_PREF;
+typedef void (*JIX_PREF_COMMIT_CB)(void);
+
+/* Creates the preferences and applies, in this order, the distribution
+   file, the user file, the -pref file, the environment and the command-line
+   settings; values that change from an earlier run are committed. Run by
+   JIX_InitInternalThroughPref. */
 JIX_EXPORT void JIX_PrefInit(void);
+/* The exported preference accessors: the value in effect (a text is never
+   to be freed or changed), the registration of a commit callback (the
+   previous one is returned) and the built-in default text. */
+JIX_EXPORT const char *JIX_PrefValueJIX_DIR(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_TTCACHESIZE(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_HEIGHT(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_LAYOUT(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_ONTOP(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_QSCREEN(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_RENDERER(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_RETAIN(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_GR_WIN_WIDTH(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_PATH(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_PATH_CACHE_DISABLE(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_RBUF_PERSIST(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_RBUF_SIZE(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_STARTUP(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BACKUP(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BACKUP(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_COMMENT(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_COMMENT(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_KEYWORD(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_KEYWORD(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_NUMBER(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_NUMBER(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_SFUN(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_SFUN(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_SPRO(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_SPRO(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_STRING(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_STRING(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_UFUN(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_UFUN(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_BCOLOR_UPRO(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_BCOLOR_UPRO(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_CHROMACODE(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_CHROMACODE(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_COMPILE_OPTION(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_CWD(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_COMMENT(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_COMMENT(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_KEYWORD(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_KEYWORD(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_NUMBER(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_NUMBER(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_SFUN(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_SFUN(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_SPRO(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_SPRO(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_STRING(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_STRING(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_UFUN(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_UFUN(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_FCOLOR_UPRO(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FCOLOR_UPRO(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT const char *JIX_PrefValueJIX_WDE_EDIT_FONT(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_FONT(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT const char *JIX_PrefDefaultValueJIX_WDE_EDIT_FONT(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_OPEN_ON_DEBUG(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_READONLY(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_TAB_ENABLE(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_TAB_ENABLE(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_TAB_SP_ON_SAVE(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_TAB_SP_ON_SAVE(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EDIT_TAB_WIDTH(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_EDIT_TAB_WIDTH(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_EXIT_CONFIRM(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_WDE_INPUT_FONT(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_INPUT_FONT(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT const char *JIX_PrefDefaultValueJIX_WDE_INPUT_FONT(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_WDE_LOG_FONT(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_LOG_FONT(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT const char *JIX_PrefDefaultValueJIX_WDE_LOG_FONT(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_LOG_LINES(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_LOG_TRIM(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WDE_SPLASHSCREEN(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_WDE_START_DIR(void);
+JIX_EXPORT JIX_PREF_COMMIT_CB JIX_PrefRegCommitCBJIX_WDE_START_DIR(JIX_PREF_COMMIT_CB cb);
+JIX_EXPORT const char *JIX_PrefValueJIX_WINRT_FILE(void);
+JIX_EXPORT JIX_LONG JIX_PrefValueJIX_WINRT_FILE_TYPE(void);
+JIX_EXPORT const char *JIX_PrefValueJIX_WINRT_ICON(void);
 /* Queues a setting given on the command line (name without its '-'). */
 JIX_EXPORT void JIX_PrefAddCmdLineOption(const char *name, const char *value);
 /* Remembers the alternate preference file given on the command line. */
 JIX_EXPORT void JIX_PrefSetCmdLineFile(const char *file);
+
+/* ---- Threads and the thread pool ----------------------------------------- */
+
+/* The per-call settings of the thread pool, filled by JIX_TPoolKWProcess or
+   directly by a keyword table's TPOOL_NOTHREAD, TPOOL_MIN_ELTS and
+   TPOOL_MAX_ELTS entries (each "given" word is the entry's specified word). */
+typedef struct {
+  int nothread_given;
+  int min_elts_given;
+  int max_elts_given;
+  int nothread;
+  JIX_MEMINT min_elts;
+  JIX_MEMINT max_elts;
+} JIX_TPOOL_KW;
+
+/* Nonzero when a run of n elements is worth splitting over the pool under
+   the call's settings (null: the !CPU ones). */
+JIX_EXPORT int JIX_ThreadPoolShouldSplit(JIX_MEMINT n, const JIX_TPOOL_KW *settings);
+/* Elements per thread: n / threads cut down so that every slice is a
+   multiple of 8 bytes for elt_size; 0 when n is too small. */
+JIX_EXPORT JIX_MEMINT JIX_ThreadPoolSliceSize(JIX_MEMINT n, int threads, JIX_MEMINT elt_size);
+/* Rows per slice for count rows of per_index elements of elt_size bytes:
+   *slice = count / *threads, grown (element size below 8) until each slice
+   is a multiple of 8 bytes, with one thread less while the last thread
+   would get nothing. */
+JIX_EXPORT void JIX_ThreadPoolSliceAlign(JIX_MEMINT elt_size, JIX_MEMINT per_index, JIX_MEMINT count,
+                                         int *threads, JIX_MEMINT *slice);
+/* Runs fn on n_slices records (0: one per pool thread) of rec_size bytes
+   from first, record 0 on the calling thread, waits for all and raises the
+   workers' floating-point flags on the calling thread. hold (a temporary
+   holding the records, or null) is freed in every case. More slices than
+   threads: JIX_M_TPOOL_TOOMANYTHR with action; returns 1 on success, 0 when
+   refused with a returning action. */
+typedef int (*JIX_TPOOL_WORKFN)(void *record);
+JIX_EXPORT int JIX_ThreadPoolDoWork(JIX_TPOOL_WORKFN fn, int n_slices, void *first, JIX_MEMINT rec_size,
+                                    JIX_VPTR hold, int action, JIX_ERRSTATE *errstate);
+/* What the work function returned for record index in the last
+   JIX_ThreadPoolDoWork (0 for an index it did not run). */
+JIX_EXPORT int JIX_ThreadPoolResult(int index);
+/* The pool's thread count, the calling thread included (!CPU.TPOOL_NTHREADS). */
+JIX_EXPORT int JIX_ThreadPoolNThreads(void);
+/* Sets the pool's thread count (values below 1 count as 1). */
+JIX_EXPORT void JIX_ThreadPoolInit(int nthreads);
+/* Reads only TPOOL_MAX_ELTS, TPOOL_MIN_ELTS and TPOOL_NOTHREAD of a call
+   into settings and returns the positional argument count; without a
+   keyword block clears the three "given" words and returns argc. */
+JIX_EXPORT int JIX_TPoolKWProcess(int argc, JIX_VPTR *argv, char *argk, JIX_TPOOL_KW *settings);
+/* Start-up of the thread layer, the core mutex and the pool with the
+   pool's preference commit callbacks. */
+JIX_EXPORT void JIX_CpuInit(void);
+/* Re-applies the pool preferences (session reset). */
+JIX_EXPORT void JIX_CpuResetFromPrefs(void);
+/* Processors of the machine. */
+JIX_EXPORT int JIX_ThreadNumCPU(void);
+
+/* The given thread (null: the calling one) becomes the main thread; returns
+   the previous main thread (null when none was set). */
+JIX_EXPORT void *JIX_ThreadAssertMain(void *thread);
+/* Nonzero on the main thread. */
+JIX_EXPORT int JIX_ThreadIsMain(void);
+
+/* A thread of its own: fn(arg) runs on it; null (and a message with action)
+   when it cannot be created. Join waits for it and releases it. */
+typedef void (*JIX_THREAD_FN)(void *arg);
+typedef struct _jix_thread JIX_THREAD;
+JIX_EXPORT JIX_THREAD *JIX_ThreadCreate(JIX_THREAD_FN fn, void *arg, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT void JIX_ThreadJoin(JIX_THREAD *thread);
+/* Sleeps the calling thread for the given milliseconds. */
+JIX_EXPORT void JIX_ThreadSleep(int milliseconds);
+
+/* Recursive mutexes (critical sections). Lock blocks until the calling
+   thread holds one more level and returns nonzero (counted is accepted for
+   callers that pass it; every level is counted). Unlock releases one level,
+   or every level the thread holds when all is 1; unlocking a mutex the
+   thread does not hold is refused with JIX_M_THR_INTERR and action. A null
+   mutex locks nothing. */
+typedef struct _jix_thread_mutex JIX_THREAD_MUTEX;
+JIX_EXPORT JIX_THREAD_MUTEX *JIX_ThreadMutexCreate(void);
+JIX_EXPORT void JIX_ThreadMutexDestroy(JIX_THREAD_MUTEX *mutex);
+JIX_EXPORT int JIX_ThreadMutexLock(JIX_THREAD_MUTEX *mutex, int counted, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT void JIX_ThreadMutexUnlock(JIX_THREAD_MUTEX *mutex, int all, int action, JIX_ERRSTATE *errstate);
+/* The core mutex held by messages and terminal output. */
+JIX_EXPORT JIX_THREAD_MUTEX *JIX_ThreadCoreMutex(void);
+
+/* ---- Operating system, modules, linking, timers, object bridges -------- */
+
+/* Seconds as a double: 0 the time of day since 1970, 1 a monotonic
+   high-resolution counter. */
+JIX_EXPORT double JIX_OSGetDtime(int flag);
+/* The 24-character date text of seconds since 1970 (UTC when utc is set)
+   into buffer (25 characters); returns buffer. */
+JIX_EXPORT char *JIX_OSCtime(double seconds, int utc, char *buffer);
+
+#define JIX_USER_INFO_NAME_LEN 64
+#define JIX_USER_INFO_PATH_LEN 1025
+#define JIX_USER_INFO_DATE_LEN 25
+typedef struct {
+  char logname[JIX_USER_INFO_NAME_LEN];
+  char homedir[JIX_USER_INFO_PATH_LEN];
+  char pid[JIX_USER_INFO_NAME_LEN];
+  char host[JIX_USER_INFO_NAME_LEN];
+  char wd[JIX_USER_INFO_PATH_LEN];
+  char date[JIX_USER_INFO_DATE_LEN];
+} JIX_USER_INFO;
+/* Login name, home directory, process id, host name, working directory and
+   the date of now; a field that cannot be found is "<unknown>". */
+JIX_EXPORT JIX_USER_INFO *JIX_GetUserInfo(JIX_USER_INFO *info);
+
+#define JIX_OS_ENV_MAX 32768
+/* The variable's value copied into buffer (JIX_OS_ENV_MAX characters), or
+   null when unset (or empty, with empty_unset). */
+JIX_EXPORT char *JIX_OSGetEnv(const char *name, char *buffer, int empty_unset);
+/* Sets "NAME=value" ("NAME=" removes it); 1, or 0 after reporting with action. */
+JIX_EXPORT int JIX_OSSetEnvInternal(const char *text, int flags, int action);
+#define JIX_OS_EXE_PATH_LEN 1025
+/* The running program's full path into buffer (1025 characters). */
+JIX_EXPORT char *JIX_OSExePath(char *buffer);
+
+typedef struct {
+  void *process; /* unused here: the process is known by its id */
+  void *thread;  /* unused here */
+  int32_t pid;   /* 0 when no child is running */
+} JIX_OS_CHILD;
+JIX_EXPORT int JIX_OSProcessStart(const char *command, int in_fd, int out_fd, int err_fd, JIX_OS_CHILD *child,
+                                  int action);
+JIX_EXPORT int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status);
+JIX_EXPORT int JIX_OSSpawn(const char *command);
+JIX_EXPORT int JIX_OSWinVersion(int *minor);
+
+/* Reads a module description (.dlm) and registers its routine stubs; 1, or 0
+   after reporting. */
+JIX_EXPORT int JIX_DlmReadDescription(const char *path);
+
+/* A library's symbol; the library is loaded once and cached by path. */
+JIX_EXPORT void *JIX_DLinkGetSymbol(int usage, int flags, const char *path, const char *symbol, int action,
+                                    JIX_ERRSTATE *errstate);
+
+typedef void (*JIX_ASYNC_TIMER_CB)(int id, void *data);
+JIX_EXPORT int JIX_AsyncTimerSet(double seconds, JIX_ASYNC_TIMER_CB callback, void *data, int action);
+JIX_EXPORT int JIX_AsyncTimerCancel(int id);
+/* The descriptor that becomes readable when a timer falls due. */
+JIX_EXPORT int JIX_AsyncTimerEvent(void);
+/* Runs the due timer callbacks; main thread only. */
+JIX_EXPORT void JIX_AsyncTimerInvokeCallbacks(void);
+JIX_EXPORT int JIX_AsyncTimerPending(void);
+
+/* The descriptor a bridge module registers for a class-name prefix. */
+typedef struct _jix_obj_bridge JIX_OBJ_BRIDGE;
+struct _jix_obj_bridge {
+  JIX_IDENT *prefix;       /* written by JIX_ObjBridgeRegister */
+  const char *description; /* listed by HELP */
+  JIX_STRUCT_DEF *(*define_class)(JIX_IDENT *class_name, JIX_OBJ_BRIDGE *bridge);
+  int (*resolve_method)(JIX_VPTR self, const char *method, char *full_name, int is_function);
+  void (*reset_session)(int full); /* or null */
+  JIX_SYSRTN_FUN init;
+  JIX_SYSRTN_PRO cleanup;
+  JIX_SYSRTN_PRO get_property;
+  JIX_SYSRTN_PRO set_property;
+  JIX_SYSRTN_FUN function_method;
+  JIX_SYSRTN_PRO procedure_method;
+  /* Only in the descriptor of the ActiveX prefix; null elsewhere. */
+  JIX_VPTR (*import_idispatch)(void *iface);
+  void *(*activex_create)(int widget, void *parent, const char *identity, int kind, JIX_HVID *object_id);
+  void (*activex_destroy)(JIX_HVID object_id, int delete_flag);
+};
+JIX_EXPORT int JIX_ObjBridgeRegister(const char *prefix, JIX_OBJ_BRIDGE *bridge, int action);
+JIX_EXPORT JIX_OBJ_BRIDGE *JIX_ObjBridgeLookup(JIX_IDENT *class_name);
 
 /* ---- Exit handlers ------------------------------------------------------- */
 

@@ -61,10 +61,17 @@ void put_literal(Out &out, const char *s) {
   }
 }
 
+// One character of plain text, as the translation options have it.
+void put_text(Out &out, char c, int options) {
+  if (c == '\n' && (options & kXlateCrLf)) out.put('\r');
+  if ((c == '"' || c == '\'') && (options & kXlateQuoted)) out.put('\\');
+  out.put(c);
+}
+
 // Copies plain text or "%%" at p; false at the start of a directive.
-bool copy_plain(const char *&p, Out &out) {
+bool copy_plain(const char *&p, Out &out, int options = 0) {
   if (*p != '%') {
-    out.put(*p++);
+    put_text(out, *p++, options);
     return true;
   }
   if (p[1] != '%') return false;
@@ -87,6 +94,8 @@ bool translate_message_format(const char *format, char *out_buf, size_t size, in
   inf = FormatXlateInfo{};
   Out out(out_buf, size);
   const char *p = format ? format : "";
+  bool quoted = options & kXlateQuoted;
+  if (quoted) out.put("(%\"", 3);
   if (p[0] == '%' && p[1] == 'N') {
     inf.name_prefix = true;
     p += 2;
@@ -99,7 +108,7 @@ bool translate_message_format(const char *format, char *out_buf, size_t size, in
     }
   }
   while (*p) {
-    if (copy_plain(p, out)) continue;
+    if (copy_plain(p, out, options)) continue;
     if (p[1] == 'N') {  // a routine-name prefix is only honoured at the start
       p += 2;
       continue;
@@ -109,12 +118,14 @@ bool translate_message_format(const char *format, char *out_buf, size_t size, in
     if (*p == 'F' || *p == 'M') {
       bool file = p[1] == 's';
       if (file && *p == 'F' && inf.n_conversions < 32) inf.file_args |= 1u << inf.n_conversions;
-      if (!file) out.put("I64", 3);
+      if (!file && !quoted) out.put("I64", 3);
       ++p;
     }
     if (*p) out.put(*p++);
     ++inf.n_conversions;
   }
+  if (options & kXlateLineEnd) put_text(out, '\n', options);
+  if (quoted) out.put("\")", 2);
   if (!out.finish()) {
     inf = FormatXlateInfo{};
     report_too_short(action);

@@ -4,163 +4,121 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <initializer_list>
+
+#include "files/lun.hpp"
 
 namespace jix {
 namespace {
-
-struct FileUnit {
-  const char *name = nullptr;
-  FILE *stream = nullptr;  // null: the unit is closed
-  uint32_t flags = 0;
-  int width = kUnitDefaultWidth;
-};
-
-std::array<FileUnit, kUnitMax - kUnitMin + 1> g_units;
-bool g_stdunits_open = false;
 
 // Terminal size set through term_set_size; 0 means "not set".
 int g_term_lines = 0;
 int g_term_columns = 0;
 
-constexpr int kDefaultTermLines = 24;
-constexpr int kDefaultTermColumns = 80;
+constexpr int kDefaultTermLines = 66;
+constexpr int kDefaultTermColumns = 132;
 
-bool in_range(int unit) { return unit >= kUnitMin && unit <= kUnitMax; }
+bool is_standard(int unit) { return unit >= kUnitMin && unit <= kUnitStdin; }
 
-FileUnit &slot(int unit) { return g_units[static_cast<size_t>(unit - kUnitMin)]; }
+// The unit's open stream, or null after reporting why not.
+JIX_SFILE *checked_stream(int unit, int action) {
+  if (!JIX_FileCheckUnit(unit, JIX_FILE_REQ_OPEN, action, nullptr)) return nullptr;
+  return unit_record(unit)->stream;
+}
 
-// The open unit, or null after reporting why not.
-FileUnit *checked_unit(int unit, int action) {
-  if (!in_range(unit)) {
-    JIX_Message(JIX_M_FILE_BADUNIT, action, unit);
-    return nullptr;
-  }
-  FileUnit &u = slot(unit);
-  if (!u.stream) {
-    JIX_Message(JIX_M_FILE_NOTOPEN, action, unit);
-    return nullptr;
-  }
-  return &u;
+// The descriptor of a unit's stream: its C stream's, or the system handle.
+int unit_fd(int unit) {
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  if (!rec) return -1;
+  JIX_PTRINT h = -1;
+  if (JIX_SFileGetHandle(rec->stream, 1, &h, nullptr) || JIX_SFileGetHandle(rec->stream, 2, &h, nullptr))
+    return static_cast<int>(h);
+  return -1;
 }
 
 // The window size of the first standard unit that is a terminal.
 bool terminal_winsize(winsize &ws) {
   for (int unit : {kUnitStdout, kUnitStderr, kUnitStdin}) {
-    FileUnit &u = slot(unit);
-    if (!u.stream || !(u.flags & kUnitTty)) continue;
-    if (ioctl(fileno(u.stream), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return true;
+    if (!unit_is_terminal(unit)) continue;
+    int fd = unit_fd(unit);
+    if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return true;
   }
   return false;
 }
 
-}  // namespace
-
-void stdunits_open() {
-  if (g_stdunits_open) return;
-  struct Std {
-    int unit;
-    const char *name;
-    FILE *stream;
-  };
-  for (const Std &s : {Std{kUnitStdin, "<stdin>", stdin}, Std{kUnitStdout, "<stdout>", stdout},
-                       Std{kUnitStderr, "<stderr>", stderr}}) {
-    unit_attach(s.unit, s.name, s.stream, isatty(fileno(s.stream)) ? kUnitTty : 0, 0);
-  }
-  g_stdunits_open = true;
+int read_byte(int fd) {
+  unsigned char byte = 0;
+  ssize_t got;
+  do got = read(fd, &byte, 1);
+  while (got < 0 && errno == EINTR);
+  return got == 1 ? byte : -1;
 }
 
-bool stdunits_are_open() { return g_stdunits_open; }
+}  // namespace
+
+void stdunits_open() { JIX_FileInitStdUnits(); }
+
+bool stdunits_are_open() { return units_initialized(); }
 
 void unit_attach(int unit, const char *name, FILE *stream, uint32_t flags, int width) {
-  if (!in_range(unit)) {
+  if (unit < kUnitMin || unit > kUnitMax) {
     JIX_Message(JIX_M_FILE_BADUNIT, MSG_LONGJMP, unit);
     return;
   }
-  slot(unit) = FileUnit{name, stream, flags, width > 0 ? width : kUnitDefaultWidth};
+  int f = static_cast<int>(flags & kUnitTty) | (is_standard(unit) ? JIX_FILE_F_NOCLOSE : 0);
+  unit_install(unit, sfile_wrap_stdio(unit, name, stream, f, MSG_LONGJMP), width);
 }
 
-bool unit_is_open(int unit) { return in_range(unit) && slot(unit).stream; }
+bool unit_is_open(int unit) { return unit_record(unit) != nullptr; }
 
-bool unit_is_terminal(int unit) { return unit_is_open(unit) && (slot(unit).flags & kUnitTty); }
+bool unit_is_terminal(int unit) {
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  return rec && (rec->flags & JIX_FILE_F_TTY);
+}
 
-const char *unit_name(int unit) { return unit_is_open(unit) ? slot(unit).name : nullptr; }
+const char *unit_name(int unit) {
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  return rec ? rec->name : nullptr;
+}
 
 int unit_width(int unit) {
-  if (!unit_is_open(unit)) return kUnitDefaultWidth;
-  if (slot(unit).flags & kUnitTty) return term_columns();
-  return slot(unit).width;
-}
-
-// Reports a failed operation on a unit with the system's errno text; the
-// message's "%Fs" takes the unit's file text (" Unit: n, File: name").
-void report_unit_errno(int code, int unit, FileUnit *u, int action) {
-  int err = errno;
-  char text[JIX_MSG_FILENAME_LEN];
-  JIX_MessageErrno(code, err, action, JIX_MessageFileName(code, unit, u->name, text));
-}
-void report_unit_errno(int code, int unit, FileUnit *u, int action, JIX_FILEINT pos) {
-  int err = errno;
-  char text[JIX_MSG_FILENAME_LEN];
-  JIX_MessageErrno(code, err, action, pos, JIX_MessageFileName(code, unit, u->name, text));
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  if (!rec) return kUnitDefaultWidth;
+  if (rec->flags & JIX_FILE_F_TTY) return term_columns();
+  return static_cast<int>(rec->width);
 }
 
 bool unit_write(int unit, const char *data, size_t n, int action) {
-  FileUnit *u = checked_unit(unit, action);
-  if (!u) return false;
+  JIX_SFILE *s = checked_stream(unit, action);
+  if (!s) return false;
   if (n == 0) return true;
-  bool ok = fwrite(data, 1, n, u->stream) == n;
-  // The standard output units are written through at once, so that text of
-  // standard output and standard error keeps its order.
-  if (ok && (unit == kUnitStdout || unit == kUnitStderr)) ok = fflush(u->stream) == 0;
-  if (!ok) {
-    report_unit_errno(JIX_M_FILE_WRITERR, unit, u, action);
-    return false;
-  }
-  return true;
+  auto len = static_cast<JIX_MEMINT>(n);
+  if (JIX_SFileWrite(data, 1, len, s, action, nullptr) != len) return false;
+  // Standard output and standard error are written through at once, so that
+  // their text keeps its order.
+  return !is_standard(unit) || JIX_SFileFlush(s, action, nullptr);
 }
 
 bool unit_flush(int unit, int action) {
-  FileUnit *u = checked_unit(unit, action);
-  if (!u) return false;
-  if (fflush(u->stream) != 0) {
-    report_unit_errno(JIX_M_FILE_WRITERR, unit, u, action);
-    return false;
-  }
-  return true;
+  JIX_SFILE *s = checked_stream(unit, action);
+  return s && JIX_SFileFlush(s, action, nullptr);
 }
 
 JIX_FILEINT unit_tell(int unit, int action) {
-  FileUnit *u = checked_unit(unit, action);
-  if (!u) return -1;
-  off_t pos = ftello(u->stream);
-  if (pos < 0) {
-    report_unit_errno(JIX_M_FILE_BADPOINT, unit, u, action, static_cast<JIX_FILEINT>(-1));
-    return -1;
-  }
-  return static_cast<JIX_FILEINT>(pos);
+  JIX_SFILE *s = checked_stream(unit, action);
+  return s ? JIX_SFileTell(s, action, nullptr) : -1;
 }
 
-bool unit_seek(int unit, JIX_FILEINT pos, int action) {
-  FileUnit *u = checked_unit(unit, action);
-  if (!u) return false;
-  if (pos < 0) {
-    char text[JIX_MSG_FILENAME_LEN];
-    JIX_Message(JIX_M_FILE_NEGPOINT, action, pos, JIX_MessageFileName(JIX_M_FILE_NEGPOINT, unit, u->name, text));
-    return false;
-  }
-  if (fseeko(u->stream, static_cast<off_t>(pos), SEEK_SET) != 0) {
-    report_unit_errno(JIX_M_FILE_BADPOINT, unit, u, action, pos);
-    return false;
-  }
-  return true;
-}
+bool unit_seek(int unit, JIX_FILEINT pos, int action) { return JIX_FileSeekUnit(unit, pos, action, nullptr) != 0; }
 
 int unit_read_key(int unit) {
-  if (!unit_is_open(unit)) return -1;
-  FILE *stream = slot(unit).stream;
-  int fd = fileno(stream);
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  if (!rec) return -1;
+  JIX_PTRINT fp = 0;
+  bool c_stream = JIX_SFileGetHandle(rec->stream, 0, &fp, nullptr);
+  int fd = unit_fd(unit);
+  if (fd < 0) return -1;
   termios saved{};
   bool raw = isatty(fd) && tcgetattr(fd, &saved) == 0;
   if (raw) {
@@ -172,15 +130,13 @@ int unit_read_key(int unit) {
   }
   int c;
   if (raw) {
-    unsigned char byte = 0;
-    ssize_t got;
-    do got = read(fd, &byte, 1);
-    while (got < 0 && errno == EINTR);
-    c = got == 1 ? byte : -1;
+    c = read_byte(fd);
     tcsetattr(fd, TCSANOW, &saved);
-  } else {
-    c = fgetc(stream);
+  } else if (c_stream) {
+    c = fgetc(reinterpret_cast<FILE *>(fp));
     if (c == EOF) c = -1;
+  } else {
+    c = read_byte(fd);
   }
   return c;
 }

@@ -1,10 +1,8 @@
-// Logical units: the table of units -2..128, the standard units 0, -1 and -2
-// ("<stdin>", "<stdout>", "<stderr>") opened at start-up, writing, flushing
-// and positioning a unit's stream, a unit's output width, one-key reads from
-// the terminal, and the terminal size used for paging.
-//
-// This is the part of the unit layer that text output and messages need; the
-// file subsystem's OPEN/CLOSE and stream kinds build on the same table.
+// The side of the logical units (files/lun.hpp) that text output and
+// messages use: the standard units 0, -1 and -2 ("<stdin>", "<stdout>",
+// "<stderr>") opened at start-up, writing, flushing and positioning a unit's
+// stream, a unit's output width, one-key reads from the terminal, and the
+// terminal size used for paging.
 #pragma once
 
 #include <cstdint>
@@ -21,19 +19,21 @@ constexpr int kUnitMin = -2;
 constexpr int kUnitMax = 128;
 
 // Unit flags.
-constexpr uint32_t kUnitTty = 0x1;  // the stream is a terminal
+constexpr uint32_t kUnitTty = JIX_FILE_F_TTY;  // the stream is a terminal
 
 constexpr int kUnitDefaultWidth = 80;
 
-// Opens the standard units on the process's standard streams (terminal flag
-// from isatty) and marks the standard units open. Later calls do nothing.
+// Opens the standard units (JIX_FileInitStdUnits): their text goes through
+// the terminal output; the terminal flag comes from isatty. Later calls do
+// nothing.
 void stdunits_open();
 // Set once the standard units are open; before that, messages cannot use the
 // terminal output.
 bool stdunits_are_open();
 
-// Enters an open C stream as a unit (width 0 or less: the default 80). The
-// unit layer does not own the stream's lifetime beyond the process.
+// Puts an open C stream behind a unit (width 0 or less: the default 80),
+// replacing what the unit had; writes go straight to the C stream. The unit
+// layer never closes the C stream.
 void unit_attach(int unit, const char *name, FILE *stream, uint32_t flags, int width);
 
 bool unit_is_open(int unit);
@@ -57,7 +57,7 @@ bool unit_seek(int unit, JIX_FILEINT pos, int action);
 int unit_read_key(int unit);
 
 // Terminal size. Unless set, the size of the terminal behind the standard
-// units (ioctl TIOCGWINSZ), else 24 lines by 80 columns.
+// units (ioctl TIOCGWINSZ), else 66 lines by 132 columns.
 int term_lines();
 int term_columns();
 // -1 keeps a value; lines below 10 count as 10, columns below 20 as 20.

@@ -1,5 +1,25 @@
-// Loadable modules: what the routine registry asks of the module loader.
+// The loader of extension modules. Each module is described by a .dlm file
+// beside its shareable library; the descriptions found along !DLM_PATH are
+// read at start-up and each routine they name is registered as a stub. The
+// first call of a stub loads the library, runs its JIX_Load (which registers
+// the real routines over the stubs) and continues with the real routine.
+//
+// Description syntax, one directive per line, directive names in any case:
+//   MODULE name              exactly one, before any routine or structure
+//   DESCRIPTION text         VERSION text   SOURCE text   BUILD_DATE text
+//   CHECKSUM value           CRC-32 (decimal, or hex with 0x) of every other
+//                            line of the file, each with its line end
+//   STRUCTURE name           GLOBAL_SYMBOLS   PRELOAD
+//   FUNCTION name min max [OBSOLETE] [KEYWORDS] [STATIC]
+//   PROCEDURE name min max [OBSOLETE] [KEYWORDS] [STATIC]
+// min and max are decimal numbers or JIX_MAX_ARRAY_DIM (8) or JIX_MAXPARAMS
+// (65535). Blank lines are skipped.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -7,8 +27,58 @@ extern "C" {
 
 // The usable record of a routine whose record is a module stub (flag
 // JIX_SYSFUN_DEF_F_DLM_STUB): loads the module and returns the real routine.
-// The module loader is not part of the core yet, so this reports an internal
-// error with MSG_LONGJMP.
+// A failed load raises "Dynamically loadable module failed to load: %s.", a
+// routine the load did not define "Dynamically loadable module %s failed to
+// define routine: %s." (both MSG_LONGJMP).
 JIX_SYSFUN_DEF2 *JIX_DlmResolveRoutine(JIX_SYSFUN_DEF2 *def);
+// Reads the description at path and registers the module and its stubs; 1
+// when registered, 0 after reporting the failure with MSG_RET.
+int JIX_DlmReadDescription(const char *path);
+// Reads every description along !DLM_PATH (start-up) and loads the modules
+// marked PRELOAD.
+void JIX_DlmInit(void);
+// Session reset: calls JIX_ResetSession of every loaded module that has it.
+void JIX_DlmResetSession(void);
+// Full session reset, after the routine trees were emptied and the
+// libraries unloaded: forgets every module and reads the descriptions again.
+void JIX_DlmReloadAll(void);
+// HELP, /DLM: the modules whose names match the count names (all when
+// count is 0), alphabetically; names_only lists the names alone.
+void JIX_DlmHelp(int count, JIX_STRING *names, int names_only, void *options);
 
 }  // extern "C"
+
+namespace jix {
+
+// The value of !DLM_PATH: directories separated by ':'. Taken from the
+// JIX_DLM_PATH preference at first use (the program's directory when that
+// is empty).
+const std::string &dlm_path();
+void dlm_set_path(std::string_view path);
+
+// Reads a description with the given message action for its failures.
+bool dlm_read_description(const char *path, int action);
+
+// The CRC-32 that a CHECKSUM line gives.
+uint32_t dlm_checksum(std::string_view text);
+
+// A loadable module made from a .dlm file (JIX_DLM_MODULE).
+struct DlmModule {
+  std::string name;
+  std::string description, version, source, build_date;
+  std::string dlm_file;
+  std::vector<std::string> structures;
+  std::vector<JIX_SYSFUN_DEF2 *> routines;  // the stubs made for it
+  bool global_symbols = false;
+  bool preload = false;
+  bool loaded = false;
+  std::string library;  // the library file that was loaded
+};
+
+// The registered module of that name (upper case), or null.
+const DlmModule *dlm_find(std::string_view name);
+
+// DLM_REGISTER, path [, path ...]: reads the descriptions; failures unwind.
+void dlm_register(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

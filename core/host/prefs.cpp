@@ -2,50 +2,344 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-
-#include "jix_export.h"
+#include <fstream>
 
 namespace jix {
 namespace {
 
-std::vector<std::pair<std::string, std::string>> g_settings;
-std::string g_file;
-bool g_file_unread = false;
+// ---- Value types --------------------------------------------------------
+
+const char *const kTrue[] = {"True", "Yes", "On"};
+const char *const kFalse[] = {"False", "No", "Off"};
+const PrefEnumValue kBooleanValues[] = {{1, 3, kTrue}, {0, 3, kFalse}};
+
+const char *const kColorNames[] = {"White", "LightGray", "Black",    "Red",       "DarkRed", "Blue",
+                                   "DarkBlue", "Cyan",  "DarkCyan", "DarkGreen", "Yellow",  "LightBrown"};
+const PrefEnumValue kColorValues[] = {{0, 1, kColorNames + 0},  {1, 1, kColorNames + 1},  {2, 1, kColorNames + 2},
+                                      {3, 1, kColorNames + 3},  {4, 1, kColorNames + 4},  {5, 1, kColorNames + 5},
+                                      {6, 1, kColorNames + 6},  {7, 1, kColorNames + 7},  {8, 1, kColorNames + 8},
+                                      {9, 1, kColorNames + 9},  {10, 1, kColorNames + 10}, {11, 1, kColorNames + 11}};
+
+const char *const kCompileNames[] = {"AskToSave", "AutoSave", "CompileFromMemory"};
+const PrefEnumValue kCompileValues[] = {
+    {0, 1, kCompileNames + 0}, {1, 1, kCompileNames + 1}, {2, 1, kCompileNames + 2}};
+
+const char *const kExceptNever[] = {"Never", "No"};
+const char *const kExceptHalt[] = {"OnInterpreterHalt", "Halt"};
+const char *const kExceptStmt[] = {"AfterStmt", "Stmt"};
+const PrefEnumValue kExceptValues[] = {{0, 2, kExceptNever}, {1, 2, kExceptHalt}, {2, 2, kExceptStmt}};
+
+const char *const kRendererNames[] = {"Hardware", "Software"};
+const PrefEnumValue kRendererValues[] = {{0, 1, kRendererNames + 0}, {1, 1, kRendererNames + 1}};
+
+const char *const kRetainNone[] = {"None"};
+const char *const kRetainServer[] = {"Server", "System"};
+const char *const kRetainPixmap[] = {"JIXPixmap"};
+const PrefEnumValue kRetainValues[] = {{0, 1, kRetainNone}, {1, 2, kRetainServer}, {2, 1, kRetainPixmap}};
+
+const char *const kWinrtNames[] = {"Runtime", "EmbeddedRuntime", "VirtualMachine"};
+const PrefEnumValue kWinrtValues[] = {{0, 1, kWinrtNames + 0}, {1, 1, kWinrtNames + 1}, {2, 1, kWinrtNames + 2}};
+
+const char *const kLayoutNames[] = {"Tile", "Cascade"};
+const PrefEnumValue kLayoutValues[] = {{0, 1, kLayoutNames + 0}, {1, 1, kLayoutNames + 1}};
+
+template <std::size_t N> constexpr PrefType enum_type(const char *name, const PrefEnumValue (&values)[N]) {
+  return PrefType{name, 0, 0, 0, static_cast<int>(N), values};
+}
+
+const PrefType kBOOLEAN = enum_type("JIX_PREF_BOOLEAN", kBooleanValues);
+const PrefType kEDIT_COLORS = enum_type("JIX_PREF_EDIT_COLORS", kColorValues);
+const PrefType kEDIT_COMPILE_OPTION = enum_type("JIX_PREF_EDIT_COMPILE_OPTION", kCompileValues);
+const PrefType kEXCEPT = enum_type("JIX_PREF_EXCEPT", kExceptValues);
+const PrefType kGE0INT{"JIX_PREF_GE0INT", kPrefHasMin, 0, 0, 0, nullptr};
+const PrefType kGR_RENDERER = enum_type("JIX_PREF_GR_RENDERER", kRendererValues);
+const PrefType kGR_RETAIN = enum_type("JIX_PREF_GR_RETAIN", kRetainValues);
+const PrefType kPOSINT{"JIX_PREF_POSINT", kPrefHasMin, 1, 0, 0, nullptr};
+const PrefType kWINRT_TYPE = enum_type("JIX_PREF_WINRT_TYPE", kWinrtValues);
+const PrefType kWIN_GR_LAYOUT = enum_type("JIX_PREF_WIN_GR_LAYOUT", kLayoutValues);
+
+// ---- The preferences ----------------------------------------------------
+
+enum PrefIndex : int {
+#define PREF_INT(N, T, D, CB, EXP) k_##N,
+#define PREF_TEXT(N, D, CB, EXP, DEF) k_##N,
+#include "host/prefs_list.hpp"
+#undef PREF_INT
+#undef PREF_TEXT
+  kPrefCount
+};
+
+JIX_PREF make_int(const char *name, const PrefType *type, JIX_LONG def) {
+  JIX_PREF p{};
+  p.name = name;
+  p.kind = PrefKind::Integer;
+  p.type = type;
+  p.set[0] = true;
+  p.ivalue[0] = def;
+  return p;
+}
+
+JIX_PREF make_text(const char *name, const char *def) {
+  JIX_PREF p{};
+  p.name = name;
+  p.kind = PrefKind::Text;
+  p.set[0] = true;
+  p.text[0] = def;
+  return p;
+}
+
+// In name order, so a lookup is a bisection.
+JIX_PREF g_prefs[kPrefCount] = {
+#define PREF_INT(N, T, D, CB, EXP) make_int(#N, &k##T, D),
+#define PREF_TEXT(N, D, CB, EXP, DEF) make_text(#N, D),
+#include "host/prefs_list.hpp"
+#undef PREF_INT
+#undef PREF_TEXT
+};
+
+bool g_initialised = false;
+std::vector<std::pair<std::string, std::string>> g_cmdline;
+std::string g_cmdline_file;
+
+const char *const kSourceNames[kPrefSources] = {"Default",     "Distribution file", "User file",
+                                                "Alternate file", "Environment",    "Command line"};
+constexpr int kSrcDistribution = 1, kSrcUser = 2, kSrcAltFile = 3, kSrcEnvironment = 4, kSrcCmdLine = 5;
+
+void ensure_initialised() {
+  if (!g_initialised) JIX_PrefInit();
+}
+
+JIX_PREF &at(PrefIndex i) {
+  ensure_initialised();
+  return g_prefs[i];
+}
+
+JIX_LONG int_value(PrefIndex i) { return at(i).ivalue[at(i).current]; }
+const char *text_value(PrefIndex i) { return at(i).text[at(i).current].c_str(); }
+
+std::string trim(const std::string &s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// text as a value of an integer preference: a decimal number or an alias.
+// 0 when read, else the message code that refuses it.
+int parse_int(const JIX_PREF &pref, const std::string &text, JIX_LONG &out) {
+  const PrefType &t = *pref.type;
+  if (text.empty()) return JIX_M_PREF_NOVALUE;
+  for (int v = 0; v < t.n_values; ++v)
+    for (int a = 0; a < t.values[v].n_alias; ++a)
+      if (strcasecmp(text.c_str(), t.values[v].aliases[a]) == 0) {
+        out = t.values[v].value;
+        return 0;
+      }
+  errno = 0;
+  char *end = nullptr;
+  long long n = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || end == text.c_str()) return JIX_M_PREF_BADVALUE;
+  if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return JIX_M_PREF_BADRANGE;
+  if (t.n_values > 0) {
+    bool known = std::any_of(t.values, t.values + t.n_values, [n](const PrefEnumValue &e) { return e.value == n; });
+    if (!known) return JIX_M_PREF_BADVALUE;
+  }
+  if (((t.flags & kPrefHasMin) && n < t.min) || ((t.flags & kPrefHasMax) && n > t.max)) return JIX_M_PREF_BADRANGE;
+  out = static_cast<JIX_LONG>(n);
+  return 0;
+}
+
+bool same_value(const JIX_PREF &p, int a, int b) {
+  return p.kind == PrefKind::Integer ? p.ivalue[a] == p.ivalue[b] : p.text[a] == p.text[b];
+}
+
+// Whether two states of one preference have the same value in effect.
+bool same_effective(const JIX_PREF &a, const JIX_PREF &b) {
+  return a.kind == PrefKind::Integer ? a.ivalue[a.current] == b.ivalue[b.current]
+                                     : a.text[a.current] == b.text[b.current];
+}
+
+int highest_set(const JIX_PREF &p) {
+  int s = kPrefSources - 1;
+  while (s > 0 && !p.set[s]) --s;
+  return s;
+}
+
+// Makes the highest source in effect; runs the commit callback when the
+// value changed.
+void commit(JIX_PREF &p) {
+  int before = p.current;
+  p.current = highest_set(p);
+  if (g_initialised && !same_value(p, before, p.current) && p.commit) p.commit();
+}
+
+void report(int code, const char *name, const char *value, const char *where) {
+  JIX_Message(code, MSG_RET, name, value, where);
+}
 
 }  // namespace
 
-void pref_report_unread_file() {
-  if (!g_file_unread) return;
-  g_file_unread = false;
-  std::string what = "reading the preference file " + g_file + " is not available";
-  JIX_Message(JIX_M_INTERR, MSG_RET, what.c_str());
+const std::vector<const PrefType *> &pref_types() {
+  static const std::vector<const PrefType *> types = {&kBOOLEAN, &kEDIT_COLORS, &kEDIT_COMPILE_OPTION, &kEXCEPT,
+                                                      &kGE0INT,  &kGR_RENDERER, &kGR_RETAIN,           &kPOSINT,
+                                                      &kWINRT_TYPE, &kWIN_GR_LAYOUT};
+  return types;
 }
 
-const std::vector<std::pair<std::string, std::string>> &pref_cmdline_settings() { return g_settings; }
-const std::string &pref_cmdline_file() { return g_file; }
+JIX_PREF *pref_find(const char *name) {
+  auto it = std::lower_bound(std::begin(g_prefs), std::end(g_prefs), name,
+                             [](const JIX_PREF &p, const char *n) { return strcasecmp(p.name, n) < 0; });
+  if (it == std::end(g_prefs) || strcasecmp(it->name, name) != 0) return nullptr;
+  return &*it;
+}
+
+const char *pref_source_name(const JIX_PREF &pref) { return kSourceNames[pref.current]; }
+
+bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where) {
+  std::string value = trim(text ? text : "");
+  if (pref.kind == PrefKind::Integer) {
+    JIX_LONG n = 0;
+    if (int code = parse_int(pref, value, n)) {
+      report(code, pref.name, value.c_str(), where);
+      return false;
+    }
+    pref.ivalue[source] = n;
+  } else {
+    pref.text[source] = value;
+  }
+  pref.set[source] = true;
+  commit(pref);
+  return true;
+}
+
+void pref_read_file(const std::string &path, int source) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string body = trim(line);
+    if (body.empty() || body[0] == '#') continue;
+    std::size_t colon = body.find(':');
+    std::string name = colon == std::string::npos ? "" : trim(body.substr(0, colon));
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos) {
+      JIX_Message(JIX_M_PREF_FILESYNTAX, MSG_RET, path.c_str(), number, body.c_str());
+      continue;
+    }
+    JIX_PREF *pref = pref_find(name.c_str());
+    if (!pref) {
+      report(JIX_M_PREF_UNKNOWN, name.c_str(), "", path.c_str());
+      continue;
+    }
+    pref_set(*pref, source, body.substr(colon + 1).c_str(), path.c_str());
+  }
+}
+
+const std::vector<std::pair<std::string, std::string>> &pref_cmdline_settings() { return g_cmdline; }
+const std::string &pref_cmdline_file() { return g_cmdline_file; }
 
 std::optional<std::string> pref_text(const char *name) {
-  for (auto it = g_settings.rbegin(); it != g_settings.rend(); ++it)
-    if (strcasecmp(it->first.c_str(), name) == 0) return it->second;
-  if (const char *env = std::getenv(name)) return std::string(env);
-  return std::nullopt;
+  ensure_initialised();
+  JIX_PREF *p = pref_find(name);
+  if (!p || p->kind != PrefKind::Text || p->text[p->current].empty()) return std::nullopt;
+  return p->text[p->current];
 }
 
 }  // namespace jix
 
+using namespace jix;
+
+namespace {
+
+// Applies one command-line setting; unknown names are refused.
+void apply_cmdline(const std::string &name, const std::string &value) {
+  JIX_PREF *p = pref_find(name.c_str());
+  if (!p) {
+    report(JIX_M_PREF_UNKNOWN, name.c_str(), value.c_str(), kSourceNames[kSrcCmdLine]);
+    return;
+  }
+  pref_set(*p, kSrcCmdLine, value.c_str(), kSourceNames[kSrcCmdLine]);
+}
+
+}  // namespace
+
 extern "C" {
 
 void JIX_PrefInit(void) {
-  // Settings from the command line and the environment are answered by
-  // pref_text. An alternate preference file asked for with -pref cannot be
-  // read: start-up says so (pref_report_unread_file) once messages can
-  // reach the terminal, rather than start as if it had been applied.
-  jix::g_file_unread = !jix::g_file.empty();
+  // Every run rebuilds the values from all sources; a value that differs from
+  // the one in effect before is committed (on the first run nothing is: the
+  // parts of the system that read preferences read them when they start).
+  std::vector<JIX_PREF> before(std::begin(g_prefs), std::end(g_prefs));
+  for (JIX_PREF &p : g_prefs)
+    for (int s = 1; s < kPrefSources; ++s) {
+      p.set[s] = false;
+      p.text[s].clear();
+    }
+  bool first = !g_initialised;
+  g_initialised = false;
+  // JIX_DIR, which says where the distribution file is, comes only from the
+  // environment or the command line.
+  std::string dir;
+  if (const char *env = std::getenv("JIX_DIR")) dir = env;
+  for (const auto &[name, value] : g_cmdline)
+    if (strcasecmp(name.c_str(), "JIX_DIR") == 0) dir = value;
+  if (!dir.empty()) pref_read_file(dir + "/jix.pref", kSrcDistribution);
+  if (const char *home = std::getenv("HOME"); home && *home)
+    pref_read_file(std::string(home) + "/.jix/jix.pref", kSrcUser);
+  if (!g_cmdline_file.empty()) {
+    if (std::ifstream(g_cmdline_file))
+      pref_read_file(g_cmdline_file, kSrcAltFile);
+    else
+      JIX_Message(JIX_M_CNTOPNFIL, MSG_RET, g_cmdline_file.c_str());
+  }
+  for (JIX_PREF &p : g_prefs)
+    if (const char *env = std::getenv(p.name)) pref_set(p, kSrcEnvironment, env, kSourceNames[kSrcEnvironment]);
+  for (const auto &[name, value] : g_cmdline) apply_cmdline(name, value);
+  g_initialised = true;
+  for (int i = 0; i < kPrefCount; ++i) {
+    JIX_PREF &p = g_prefs[i];
+    p.current = highest_set(p);
+    if (!first && p.commit && !same_effective(before[static_cast<size_t>(i)], p)) p.commit();
+  }
 }
 
-void JIX_PrefAddCmdLineOption(const char *name, const char *value) { jix::g_settings.emplace_back(name, value); }
+void JIX_PrefAddCmdLineOption(const char *name, const char *value) {
+  g_cmdline.emplace_back(name, value);
+  if (g_initialised) apply_cmdline(name, value);
+}
 
-void JIX_PrefSetCmdLineFile(const char *file) { jix::g_file = file ? file : ""; }
+void JIX_PrefSetCmdLineFile(const char *file) { g_cmdline_file = file ? file : ""; }
+
+JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB(JIX_PREF *pref, JIX_PREF_COMMIT_CB cb) {
+  JIX_PREF_COMMIT_CB previous = pref->commit;
+  pref->commit = cb;
+  return previous;
+}
+
+#define PREF_EXP0
+#define PREF_EXP1 JIX_EXPORT
+#define PREF_EXP2 JIX_EXPORT
+#define PREF_CBEXP0
+#define PREF_CBEXP1
+#define PREF_CBEXP2 JIX_EXPORT
+#define PREF_CB0(N, EXP)
+#define PREF_CB1(N, EXP)                                                          \
+  PREF_CBEXP##EXP JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB##N(JIX_PREF_COMMIT_CB cb) { \
+    return JIX_PrefRegCommitCB(&g_prefs[k_##N], cb);                              \
+  }
+#define PREF_DEF0(N, EXP)
+#define PREF_DEF1(N, EXP) \
+  PREF_CBEXP##EXP const char *JIX_PrefDefaultValue##N(void) { return g_prefs[k_##N].text[0].c_str(); }
+#define PREF_INT(N, T, D, CB, EXP)                                      \
+  PREF_EXP##EXP JIX_LONG JIX_PrefValue##N(void) { return int_value(k_##N); } \
+  PREF_CB##CB(N, EXP)
+#define PREF_TEXT(N, D, CB, EXP, DEF)                                         \
+  PREF_EXP##EXP const char *JIX_PrefValue##N(void) { return text_value(k_##N); } \
+  PREF_CB##CB(N, EXP) PREF_DEF##DEF(N, EXP)
+#include "host/prefs_list.hpp"
+#undef PREF_INT
+#undef PREF_TEXT
 
 }  // extern "C"

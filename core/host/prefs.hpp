@@ -1,7 +1,24 @@
-// Preferences as start-up sees them. The preference system proper (its tree,
-// value types and files) is not part of the core yet: what is kept here is
-// what the command line asked for, and the lookup of a text preference from
-// the command-line settings and the environment.
+// Preferences: every setting of the system with its value type, built-in
+// default and commit callback, and the value in effect chosen from its
+// sources. A later source wins over an earlier one:
+//
+//   0 the built-in default
+//   1 the distribution file   <JIX_DIR>/jix.pref
+//   2 the user file           $HOME/.jix/jix.pref
+//   3 the alternate file      given with -pref
+//   4 the environment         a variable named like the preference
+//   5 the command line        -JIX_<NAME> value
+//
+// Each preference keeps a value slot per source, so it knows where the value
+// in effect came from. Preference files hold one setting a line, "NAME : value"
+// (blanks around either part are dropped); empty lines and lines starting
+// with '#' are comments. Names are matched without regard to case; integer
+// preferences accept a number or one of the names of their value type's
+// values ("True", "Yes", "On", ...), also without regard to case.
+//
+// The accessors JIX_PrefValueJIX_<NAME>, JIX_PrefRegCommitCBJIX_<NAME> and
+// JIX_PrefDefaultValueJIX_<NAME> are declared below (the exported ones also in
+// core/export/jix_services.h).
 #pragma once
 
 #include <optional>
@@ -9,19 +26,97 @@
 #include <utility>
 #include <vector>
 
+#include "jix_export.h"
+
 namespace jix {
+
+// One enumerated value of a value type: its aliases, the first being its name.
+struct PrefEnumValue {
+  JIX_LONG value;
+  int n_alias;
+  const char *const *aliases;
+};
+
+// A preference value type (JIX_PREF_BOOLEAN and the others).
+struct PrefType {
+  const char *name;
+  JIX_ULONG flags;  // kPrefHasMin, kPrefHasMax
+  JIX_LONG min;
+  JIX_LONG max;
+  int n_values;
+  const PrefEnumValue *values;
+};
+constexpr JIX_ULONG kPrefHasMin = 0x1;
+constexpr JIX_ULONG kPrefHasMax = 0x2;
+
+// The ten predefined value types, in their start-up table order.
+const std::vector<const PrefType *> &pref_types();
+
+enum class PrefKind { Integer, Text };
+constexpr int kPrefSources = 6;
+
+}  // namespace jix
+
+extern "C" {
+
+// A preference record.
+struct _jix_pref {
+  const char *name;
+  jix::PrefKind kind;
+  int current;                           // slot of the value in effect
+  bool set[jix::kPrefSources];           // which slots hold a value
+  JIX_LONG ivalue[jix::kPrefSources];    // integer preferences
+  std::string text[jix::kPrefSources];   // text preferences
+  JIX_PREF_COMMIT_CB commit;
+  const jix::PrefType *type;             // integer preferences
+};
+
+// Stores the preference's commit callback; returns the previous one.
+JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB(JIX_PREF *pref, JIX_PREF_COMMIT_CB cb);
+
+#define PREF_ACC_INT(N) JIX_LONG JIX_PrefValue##N(void);
+#define PREF_ACC_TEXT(N) const char *JIX_PrefValue##N(void);
+#define PREF_ACC_CB0(N)
+#define PREF_ACC_CB1(N) JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB##N(JIX_PREF_COMMIT_CB cb);
+#define PREF_ACC_DEF0(N)
+#define PREF_ACC_DEF1(N) const char *JIX_PrefDefaultValue##N(void);
+#define PREF_INT(N, T, D, CB, EXP) PREF_ACC_INT(N) PREF_ACC_CB##CB(N)
+#define PREF_TEXT(N, D, CB, EXP, DEF) PREF_ACC_TEXT(N) PREF_ACC_CB##CB(N) PREF_ACC_DEF##DEF(N)
+#include "host/prefs_list.hpp"
+#undef PREF_INT
+#undef PREF_TEXT
+
+}  // extern "C"
+
+namespace jix {
+
+// The preference of that name (any case), or null.
+JIX_PREF *pref_find(const char *name);
+
+// Where the value in effect came from: "Default", "Distribution file",
+// "User file", "Alternate file", "Environment" or "Command line".
+const char *pref_source_name(const JIX_PREF &pref);
+
+// Reads text as a value of pref and stores it in the slot of source, then
+// commits: when the value in effect changes, the commit callback runs. A text
+// that is no value of the preference is refused with JIX_M_PREF_NOVALUE,
+// JIX_M_PREF_BADVALUE or JIX_M_PREF_BADRANGE (MSG_RET; where names the
+// source for the message) and changes nothing. True when stored.
+bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where);
+
+// Reads a preference file into the slot of source. A missing file is not an
+// error; a line that is no "NAME : value" gives JIX_M_PREF_FILESYNTAX, an
+// unknown name JIX_M_PREF_UNKNOWN (MSG_RET), and the reading goes on.
+void pref_read_file(const std::string &path, int source);
 
 // Settings queued by JIX_PrefAddCmdLineOption, in order.
 const std::vector<std::pair<std::string, std::string>> &pref_cmdline_settings();
 // The file given with -pref, empty when none.
 const std::string &pref_cmdline_file();
 
-// The value of a text preference: the last command-line setting of that name,
-// else the environment variable of that name; nothing when neither is set.
+// The value in effect of a text preference; nothing when it is empty or no
+// text preference has that name. Reading a preference before JIX_PrefInit
+// has run runs it.
 std::optional<std::string> pref_text(const char *name);
-
-// Reports, once, an internal error when JIX_PrefInit was asked to apply a
-// preference file given with -pref, which cannot be read yet.
-void pref_report_unread_file();
 
 }  // namespace jix

@@ -1,15 +1,27 @@
 #include "host/thread.hpp"
 
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+// A thread made by JIX_ThreadCreate.
+struct _jix_thread {
+  std::thread thread;
+};
 
 namespace jix {
 namespace {
 
 std::atomic<std::thread::id> g_main_thread{};
-std::recursive_mutex g_core_mutex;
-thread_local int t_core_depth = 0;
+JIX_THREAD_MUTEX &core_mutex() {
+  static JIX_THREAD_MUTEX m;
+  return m;
+}
+
+bool held_by_me(const JIX_THREAD_MUTEX &m) { return m.depth > 0 && m.owner == std::this_thread::get_id(); }
 
 }  // namespace
 
@@ -20,21 +32,101 @@ bool thread_is_main() {
   return main == std::thread::id{} || main == std::this_thread::get_id();
 }
 
-void core_mutex_lock() {
-  g_core_mutex.lock();
-  t_core_depth++;
+void mutex_lock(JIX_THREAD_MUTEX &m) {
+  m.mutex.lock();
+  m.owner = std::this_thread::get_id();
+  m.depth++;
 }
 
-void core_mutex_unlock() {
-  if (t_core_depth == 0) return;
-  t_core_depth--;
-  g_core_mutex.unlock();
+bool mutex_unlock(JIX_THREAD_MUTEX &m) {
+  if (!held_by_me(m)) return false;
+  if (--m.depth == 0) m.owner = std::thread::id{};
+  m.mutex.unlock();
+  return true;
 }
 
-int core_mutex_release_all() {
-  int held = t_core_depth;
-  while (t_core_depth > 0) core_mutex_unlock();
+int mutex_release_all(JIX_THREAD_MUTEX &m) {
+  if (!held_by_me(m)) return 0;
+  int held = m.depth;
+  while (held_by_me(m)) mutex_unlock(m);
   return held;
 }
 
+void core_mutex_lock() { mutex_lock(core_mutex()); }
+void core_mutex_unlock() { mutex_unlock(core_mutex()); }
+int core_mutex_release_all() { return mutex_release_all(core_mutex()); }
+
 }  // namespace jix
+
+namespace {
+
+// The ids handed out by JIX_ThreadAssertMain, one per thread that has been
+// main, live as long as the process: a host gets back an opaque pointer that
+// it may later pass in again to restore the previous main thread.
+void *main_token_of(std::thread::id id) {
+  static std::mutex guard;
+  static std::vector<std::unique_ptr<std::thread::id>> tokens;
+  if (id == std::thread::id{}) return nullptr;
+  std::lock_guard<std::mutex> lock(guard);
+  for (auto &t : tokens)
+    if (*t == id) return t.get();
+  tokens.push_back(std::make_unique<std::thread::id>(id));
+  return tokens.back().get();
+}
+
+void thread_message(int code, int action, JIX_ERRSTATE *errstate, const char *what) {
+  JIX_MessageSyscode2(code, JIX_MSG_SYSCODE_NONE, 0, action, errstate, what);
+}
+
+}  // namespace
+
+extern "C" {
+
+void *JIX_ThreadAssertMain(void *thread) {
+  void *previous = main_token_of(jix::g_main_thread.load());
+  std::thread::id id = thread ? *static_cast<std::thread::id *>(thread) : std::this_thread::get_id();
+  jix::g_main_thread.store(id);
+  return previous;
+}
+
+int JIX_ThreadIsMain(void) { return jix::thread_is_main(); }
+
+JIX_THREAD *JIX_ThreadCreate(JIX_THREAD_FN fn, void *arg, int action, JIX_ERRSTATE *errstate) {
+  auto t = std::make_unique<_jix_thread>();
+  try {
+    t->thread = std::thread([fn, arg] { fn(arg); });
+  } catch (const std::system_error &e) {
+    thread_message(JIX_M_THR_INTERR, action, errstate, e.what());
+    return nullptr;
+  }
+  return t.release();
+}
+
+void JIX_ThreadJoin(JIX_THREAD *thread) {
+  if (!thread) return;
+  std::unique_ptr<_jix_thread> owned(thread);
+  if (owned->thread.joinable()) owned->thread.join();
+}
+
+void JIX_ThreadSleep(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+JIX_THREAD_MUTEX *JIX_ThreadMutexCreate(void) { return std::make_unique<JIX_THREAD_MUTEX>().release(); }
+
+void JIX_ThreadMutexDestroy(JIX_THREAD_MUTEX *mutex) { std::unique_ptr<JIX_THREAD_MUTEX> owned(mutex); }
+
+int JIX_ThreadMutexLock(JIX_THREAD_MUTEX *mutex, int, int, JIX_ERRSTATE *) {
+  if (mutex) jix::mutex_lock(*mutex);
+  return 1;
+}
+
+void JIX_ThreadMutexUnlock(JIX_THREAD_MUTEX *mutex, int all, int action, JIX_ERRSTATE *errstate) {
+  if (!mutex) return;
+  bool ok = all ? (jix::mutex_release_all(*mutex), true) : jix::mutex_unlock(*mutex);
+  if (!ok) thread_message(JIX_M_THR_INTERR, action, errstate, "unlocking a mutex the thread does not hold");
+}
+
+JIX_THREAD_MUTEX *JIX_ThreadCoreMutex(void) { return &jix::core_mutex(); }
+
+}  // extern "C"

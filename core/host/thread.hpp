@@ -1,9 +1,23 @@
-// The main thread and the core mutex.
+// The main thread, the core mutex, critical sections and plain threads.
 //
 // The thread that initialises the core is the main thread: only it runs the
 // interpreter, prints on the terminal, records the error state and unwinds.
 // Text output and messages hold the recursive core mutex while they print.
+// The C entries (JIX_Thread*) are declared in core/export/jix_services.h.
 #pragma once
+
+#include <mutex>
+#include <thread>
+
+#include "jix_export.h"
+
+// A recursive mutex that knows how many levels its owner holds, so that code
+// about to unwind or end the process can release it completely.
+struct _jix_thread_mutex {
+  std::recursive_mutex mutex;
+  std::thread::id owner{};  // written only by the thread holding the mutex
+  int depth = 0;
+};
 
 namespace jix {
 
@@ -12,8 +26,13 @@ void thread_assert_main();
 // True on the main thread (and before any thread has been declared main).
 bool thread_is_main();
 
-// The recursive core mutex, with a depth count so that code about to unwind
-// or end the process can release it completely.
+// Take and release one level of a mutex; release_all releases every level
+// the calling thread holds and returns how many there were.
+void mutex_lock(JIX_THREAD_MUTEX &m);
+bool mutex_unlock(JIX_THREAD_MUTEX &m);
+int mutex_release_all(JIX_THREAD_MUTEX &m);
+
+// The recursive core mutex.
 void core_mutex_lock();
 void core_mutex_unlock();
 // Releases every level the calling thread holds; returns how many it held.

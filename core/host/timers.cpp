@@ -1,6 +1,237 @@
 #include "host/timers.hpp"
 
-extern "C" void JIX_AsyncTimerReset(int) {
-  // The timer layer is not part of the core yet, so no timer can have been
-  // created: there are no events to drain and no timers to remove.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/os.hpp"
+
+namespace jix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Slot {
+  int id = 0;  // 0: free
+  JIX_ASYNC_TIMER_CB callback = nullptr;
+  void *data = nullptr;
+  Clock::time_point due;
+  bool fired = false;
+  std::thread thread;
+};
+
+struct Timers {
+  std::mutex table_mutex;  // the slots and the identifier counter
+  std::mutex queue_mutex;  // the pipe and the pending count; taken after table_mutex
+  std::condition_variable wake;
+  std::array<Slot, JIX_ASYNC_TIMER_SLOTS> slots;
+  int last_id = 0;
+  int pipe_fd[2] = {-1, -1};
+  std::atomic<int> pending{0};
+  bool blocked = false;  // main thread only
+  bool running = false;  // main thread only
+};
+
+Timers &timers() {
+  static Timers t;
+  return t;
 }
+
+// Frees a slot and hands back its thread, which the caller joins after
+// releasing the table mutex. Called with both mutexes held.
+std::thread release_slot(Slot &s) {
+  if (s.fired) timers().pending--;
+  std::thread t = std::move(s.thread);
+  s = Slot{};
+  return t;
+}
+
+void join_all(std::vector<std::thread> &threads) {
+  for (std::thread &t : threads)
+    if (t.joinable()) t.join();
+}
+
+void drain_pipe() {
+  int id;
+  while (timers().pipe_fd[0] >= 0 && read(timers().pipe_fd[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
+  }
+}
+
+// The thread of one timer: sleeps until due unless the timer goes first,
+// then posts its identifier.
+void timer_thread(size_t index, int id) {
+  Timers &t = timers();
+  std::unique_lock table(t.table_mutex);
+  Slot &s = t.slots[index];
+  if (t.wake.wait_until(table, s.due, [&] { return s.id != id; })) return;
+  std::lock_guard queue(t.queue_mutex);
+  s.fired = true;
+  t.pending++;
+  if (write(t.pipe_fd[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) {
+    // The pipe holds at most one identifier per slot, far below its
+    // capacity; a failed write leaves the timer counted but unposted, and
+    // the next dispatch finds it by its fired mark.
+  }
+}
+
+// The next fired timer, taken out of the table, or false when none.
+bool take_fired(JIX_ASYNC_TIMER_CB &callback, void *&data, int &id, std::thread &thread) {
+  Timers &t = timers();
+  std::lock_guard table(t.table_mutex);
+  std::lock_guard queue(t.queue_mutex);
+  int posted;
+  while (read(t.pipe_fd[0], &posted, sizeof posted) == static_cast<ssize_t>(sizeof posted)) {
+    for (Slot &s : t.slots) {
+      if (s.id == posted && s.fired) {
+        callback = s.callback;
+        data = s.data;
+        id = s.id;
+        thread = release_slot(s);
+        return true;
+      }
+    }
+  }
+  // Posted identifiers of cancelled timers were skipped above; a timer whose
+  // post did not reach the pipe is still found by its mark.
+  for (Slot &s : t.slots) {
+    if (s.id && s.fired) {
+      callback = s.callback;
+      data = s.data;
+      id = s.id;
+      thread = release_slot(s);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool timers_pending() { return timers().pending.load(std::memory_order_relaxed) > 0; }
+
+void wait_routine(int, JIX_VPTR argv[], char *) {
+  double seconds = JIX_DoubleScalar(argv[0]);
+  if (!(seconds > 0)) return;
+  double whole = std::floor(seconds);
+  for (double i = 0; i < whole; i++) {
+    if (JIX_BailOut(0)) return;
+    os_sleep_microseconds(1000000);
+  }
+  if (JIX_BailOut(0)) return;
+  os_sleep_microseconds(static_cast<int64_t>(std::llround((seconds - whole) * 1e6)));
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+void JIX_AsyncTimerInit(void) {
+  Timers &t = timers();
+  std::lock_guard table(t.table_mutex);
+  std::lock_guard queue(t.queue_mutex);
+  if (t.pipe_fd[0] >= 0) return;
+  if (pipe2(t.pipe_fd, O_NONBLOCK | O_CLOEXEC) != 0) {
+    t.pipe_fd[0] = t.pipe_fd[1] = -1;
+    JIX_MessageErrno(JIX_M_THR_INTERR, errno, MSG_RET, "cannot make the timer event");
+  }
+}
+
+int JIX_AsyncTimerSet(double seconds, JIX_ASYNC_TIMER_CB callback, void *data, int action) {
+  JIX_AsyncTimerInit();
+  Timers &t = timers();
+  if (t.pipe_fd[0] < 0) {
+    JIX_Message(JIX_M_THR_INTERR, action, "the timer event is not available");
+    return 0;
+  }
+  std::lock_guard table(t.table_mutex);
+  size_t index = 0;
+  while (index < t.slots.size() && t.slots[index].id) index++;
+  if (index == t.slots.size()) {
+    JIX_Message(JIX_M_THR_TOOMANY, action);
+    return 0;
+  }
+  Slot &s = t.slots[index];
+  s.id = ++t.last_id;
+  s.callback = callback;
+  s.data = data;
+  auto delay = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
+  s.due = Clock::now() + std::chrono::duration_cast<Clock::duration>(delay);
+  try {
+    s.thread = std::thread(timer_thread, index, s.id);
+  } catch (const std::system_error &) {
+    s = Slot{};
+    JIX_Message(JIX_M_THR_INTERR, action, "cannot start the timer thread");
+    return 0;
+  }
+  return s.id;
+}
+
+int JIX_AsyncTimerCancel(int id) {
+  Timers &t = timers();
+  std::thread thread;
+  {
+    std::lock_guard table(t.table_mutex);
+    std::lock_guard queue(t.queue_mutex);
+    for (Slot &s : t.slots)
+      if (id && s.id == id) thread = release_slot(s);
+  }
+  if (!thread.joinable()) return 0;
+  t.wake.notify_all();
+  thread.join();
+  return 1;
+}
+
+void JIX_AsyncTimerReset(int restart) {
+  Timers &t = timers();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard table(t.table_mutex);
+    std::lock_guard queue(t.queue_mutex);
+    for (Slot &s : t.slots)
+      if (s.id) threads.push_back(release_slot(s));
+    drain_pipe();
+    t.pending = 0;
+    if (restart) t.last_id = 0;
+  }
+  t.wake.notify_all();
+  join_all(threads);
+}
+
+int JIX_AsyncTimerEvent(void) { return timers().pipe_fd[0]; }
+
+void JIX_AsyncTimerInvokeCallbacks(void) {
+  Timers &t = timers();
+  if (t.blocked || t.running || !timers_pending()) return;
+  t.running = true;
+  struct Done {
+    ~Done() { timers().running = false; }
+  } done;
+  JIX_ASYNC_TIMER_CB callback;
+  void *data;
+  int id;
+  std::thread thread;
+  while (take_fired(callback, data, id, thread)) {
+    if (thread.joinable()) thread.join();
+    if (callback) callback(id, data);
+  }
+}
+
+int JIX_AsyncTimerBlock(int block) {
+  int previous = timers().blocked ? 1 : 0;
+  timers().blocked = block != 0;
+  return previous;
+}
+
+int JIX_AsyncTimerPending(void) { return timers().pending.load(); }
+
+}  // extern "C"

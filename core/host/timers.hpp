@@ -1,10 +1,52 @@
-// Asynchronous timers as the runtime core reaches them.
+// Asynchronous timers. Each timer has a thread of its own that sleeps until
+// the timer is due and then posts the timer's identifier through a pipe (the
+// timer event, which hosts may wait on) and counts it as pending. The
+// callbacks run on the main thread only, when it calls
+// JIX_AsyncTimerInvokeCallbacks (at statement starts, and from waits of the
+// host). The table of timers and the queue of posted identifiers each have a
+// mutex, always taken in that order.
 #pragma once
+
+#include "jix_export.h"
 
 extern "C" {
 
+#define JIX_ASYNC_TIMER_SLOTS 10
+
+// Makes the timer table, its two mutexes and the timer event (start-up).
+// Later calls do nothing.
+void JIX_AsyncTimerInit(void);
+// Starts a timer that falls due after seconds (0 or more) and then runs
+// callback(id, data) on the main thread. The timer's identifier (1 and up),
+// or 0 after reporting with action when all slots are in use
+// (JIX_M_THR_TOOMANY) or its thread cannot start (JIX_M_THR_INTERR).
+int JIX_AsyncTimerSet(double seconds, JIX_ASYNC_TIMER_CB callback, void *data, int action);
+// Removes a timer that has not run yet; 1 when it was there.
+int JIX_AsyncTimerCancel(int id);
 // Drains pending timer events and removes every timer; with restart the
 // identifier counter starts again.
 void JIX_AsyncTimerReset(int restart);
+// The descriptor that becomes readable when a timer falls due (-1 before
+// JIX_AsyncTimerInit).
+int JIX_AsyncTimerEvent(void);
+// Runs the callbacks of the timers that fell due, in the order they did,
+// unless timers are blocked or a callback is already running.
+void JIX_AsyncTimerInvokeCallbacks(void);
+// Blocks (nonzero) or unblocks the running of callbacks; returns the previous
+// state.
+int JIX_AsyncTimerBlock(int block);
+// The number of timers that fell due and have not been handled.
+int JIX_AsyncTimerPending(void);
 
 }  // extern "C"
+
+namespace jix {
+
+// The one test a statement start makes: true when a timer is pending.
+bool timers_pending();
+
+// WAIT, seconds: sleeps the main thread for whole seconds and then the
+// fraction, stopping early when an interrupt is requested.
+void wait_routine(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

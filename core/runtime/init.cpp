@@ -8,8 +8,12 @@
 
 #include "compiler/executive.hpp"
 #include "dgraphics/graphics.hpp"
+#include "files/io_buf.hpp"
 #include "files/stdunits.hpp"
 #include "files/workdir.hpp"
+#include "host/dlink.hpp"
+#include "host/dlm.hpp"
+#include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "host/thread.hpp"
 #include "host/timers.hpp"
@@ -158,11 +162,16 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   if ((g_mode & (JIX_MODE_OPSERVER | JIX_MODE_DEVENV)) && !(options & JIX_INIT_KEEP_CWD)) choose_working_dir();
   check_alignment();
   std::atexit(exit_handlers_at_exit);
+  os_record_start_time();
   sysrtn_init();
+  JIX_DLinkGlueInit();
+  JIX_IOBufInit();
   stdunits_open();
-  pref_report_unread_file();
+  JIX_CpuInit();
   JIX_UicbInitTextDone();
+  JIX_DlmInit();
   if (!quiet) JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "", 0);
+  JIX_AsyncTimerInit();
   if (!(g_mode & JIX_MODE_RUNTIME))
     if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())
       JIX_ExecutiveSetStartupFile(startup->c_str());

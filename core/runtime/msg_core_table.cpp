@@ -414,20 +414,20 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_DLINK_AGNAMETOOLONG"), E("%NDlink agnametoolong.")},  // -401
     {E("JIX_M_DLINKCC_WRTEXPORT"), E("%NDlinkcc wrtexport.")},  // -402
     {E("JIX_M_ADDRTNMISMATCH"), E("Re-definition of routine %s is incompatible with original.")},  // -403
-    {E("JIX_M_DLM_RTNBEFOREMOD"), E("%NDlm rtnbeforemod.")},  // -404
-    {E("JIX_M_DLM_NOMODULE"), E("%NDlm nomodule.")},  // -405
+    {E("JIX_M_DLM_RTNBEFOREMOD"), E("%s on line %d comes before the MODULE line of dynamically loadable module definition file: %s.")},  // -404
+    {E("JIX_M_DLM_NOMODULE"), E("Dynamically loadable module definition file has no MODULE line: %s.")},  // -405
     {E("JIX_M_DLM_OK"), E("Loaded DLM: %s.")},  // -406
-    {E("JIX_M_DLM_NORTN"), E("%NDlm nortn.")},  // -407
+    {E("JIX_M_DLM_NORTN"), E("Dynamically loadable module %s failed to define routine: %s.")},  // -407
     {E("JIX_M_DLM_FAIL"), E("Dynamically loadable module failed to load: %s.")},  // -408
     {E("JIX_M_DLM_NOSUCHMOD"), E("%NDlm nosuchmod.")},  // -409
-    {E("JIX_M_DLM_DUPRTN"), E("%NDlm duprtn.")},  // -410
+    {E("JIX_M_DLM_DUPRTN"), E("Duplicate definition of %s in a dynamically loadable module definition.")},  // -410
     {E("JIX_M_DLM_ERREXIT"), E("%NDlm errexit.")},  // -411
-    {E("JIX_M_DLM_SYNTAX"), E("%NDlm syntax.")},  // -412
-    {E("JIX_M_DLM_ONLYONE"), E("%NDlm onlyone.")},  // -413
-    {E("JIX_M_DLM_SYNTAX2"), E("%NDlm syntax2.")},  // -414
-    {E("JIX_M_DLM_ARGREQ"), E("%NDlm argreq.")},  // -415
-    {E("JIX_M_DLM_BADCHECK"), E("%NDlm badcheck.")},  // -416
-    {E("JIX_M_DLM_STRUCTBEFOREMOD"), E("%NDlm structbeforemod.")},  // -417
+    {E("JIX_M_DLM_SYNTAX"), E("Unknown directive \"%s\" on line %d of dynamically loadable module definition file: %s.")},  // -412
+    {E("JIX_M_DLM_ONLYONE"), E("Only one %s line is allowed: line %d of dynamically loadable module definition file: %s.")},  // -413
+    {E("JIX_M_DLM_SYNTAX2"), E("Unexpected \"%s\" on line %d of dynamically loadable module definition file: %s.")},  // -414
+    {E("JIX_M_DLM_ARGREQ"), E("%s needs more arguments: line %d of dynamically loadable module definition file: %s.")},  // -415
+    {E("JIX_M_DLM_BADCHECK"), E("Checksum does not match the contents of dynamically loadable module definition file: %s.")},  // -416
+    {E("JIX_M_DLM_STRUCTBEFOREMOD"), E("%s on line %d comes before the MODULE line of dynamically loadable module definition file: %s.")},  // -417
     {E("JIX_M_DLM_NOSTRUCT"), E("Dynamically loadable module %s failed to define structure: %s.")},  // -418
     {E("JIX_M_DLM_DUPSTRUCT"), E("%NDlm dupstruct.")},  // -419
     {E("JIX_M_DLM_UNAVAILABLE"), E("%NDynamically loadable module is unavailable on this platform: %s.")},  // -420
@@ -812,8 +812,8 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_STATIC_NOSUBSCRIPT"), E("%NStatic nosubscript.")},  // -799
     {E("JIX_M_OBJ_NONSTATIC"), E("%NObj nonstatic.")},  // -800
     {E("JIX_M_NUMCPU"), E("%NNumcpu.")},  // -801
-    {E("JIX_M_THR_TOOMANY"), E("%NThr toomany.")},  // -802
-    {E("JIX_M_THR_INTERR"), E("%NThr interr.")},  // -803
+    {E("JIX_M_THR_TOOMANY"), E("%NToo many threads or timers are active.")},  // -802
+    {E("JIX_M_THR_INTERR"), E("%NThread error: %s.")},  // -803
     {E("JIX_M_THR_DISABLED"), E("%NThr disabled.")},  // -804
     {E("JIX_M_TPOOL_TOOMANYTHR"), E("%NRequested number of threads must be (1 <= n <= !CPU.TPOOL_NTHREADS): %d.")},  // -805
     {E("JIX_M_THR_AIXSYSSCOPE"), E("%NThr aixsysscope.")},  // -806
@@ -998,12 +998,12 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_OLH_ECLIPSE_SHUTDOWN"), E("%NOlh eclipse shutdown.")},  // -985
     {E("JIX_M_OLH_ASSIST_NOSUPPORT"), E("%NOlh assist nosupport.")},  // -986
     {E("JIX_M_OLH_HELP_STARTING"), E("%NOlh help starting.")},  // -987
-    {E("JIX_M_PREF_UNKNOWN"), E("%NPref unknown.")},  // -988
+    {E("JIX_M_PREF_UNKNOWN"), E("Unknown preference %s (value \"%s\") from %s.")},  // -988
     {E("JIX_M_PREF_OBSINDISTFILE"), E("%NPref obsindistfile.")},  // -989
-    {E("JIX_M_PREF_NOVALUE"), E("%NPref novalue.")},  // -990
-    {E("JIX_M_PREF_BADVALUE"), E("%NPref badvalue.")},  // -991
-    {E("JIX_M_PREF_BADRANGE"), E("%NPref badrange.")},  // -992
-    {E("JIX_M_PREF_FILESYNTAX"), E("%NPref filesyntax.")},  // -993
+    {E("JIX_M_PREF_NOVALUE"), E("Preference %s requires a value (\"%s\" from %s).")},  // -990
+    {E("JIX_M_PREF_BADVALUE"), E("Invalid value for preference %s: \"%s\" (from %s).")},  // -991
+    {E("JIX_M_PREF_BADRANGE"), E("Value of preference %s is out of range: \"%s\" (from %s).")},  // -992
+    {E("JIX_M_PREF_FILESYNTAX"), E("Syntax error in preference file %s, line %d: %s")},  // -993
     {E("JIX_M_PREF_EXTSRCONLY"), E("%NPref extsrconly.")},  // -994
     {E("JIX_M_PREF_READONLY"), E("%NPref readonly.")},  // -995
     {E("JIX_M_PREF_OBSMIGRATE"), E("%NPref obsmigrate.")},  // -996

@@ -36,12 +36,6 @@ char *JIX_MakeTempStruct(JIX_STRUCT_DEF *, int, JIX_MEMINT *, JIX_VPTR *, int) {
   missing("structure definitions (JIX_MakeTempStruct) are not available");
 }
 
-char *JIX_MakeTempArray(int, int, JIX_MEMINT *, int, JIX_VPTR *) {
-  missing("array creation (JIX_MakeTempArray) is not available");
-}
-
-void JIX_VarCopy(JIX_VPTR, JIX_VPTR) { missing("variable copy (JIX_VarCopy) is not available"); }
-
 JIX_VPTR JIX_FindNamedVariable(const char *, int) {
   missing("variable lookup (JIX_FindNamedVariable) is not available");
 }
@@ -57,16 +51,8 @@ char *JIX_VarName(JIX_VPTR v) {
   return no_name;
 }
 
-int JIX_FileEnsureStatus(int, int, int) { missing("logical-unit status (JIX_FileEnsureStatus) is not available"); }
 
-void JIX_ConvertElementsSplit(void *, void *, JIX_MEMINT, int, int, int, void *) {
-  missing("element conversion (JIX_ConvertElementsSplit) is not available");
-}
 
-int JIX_OperIsOverloadObject(JIX_VPTR) { missing("operator overloading (JIX_OperIsOverloadObject) is not available"); }
-void JIX_OperCallOverloadMethod(const char *, JIX_VPTR, JIX_VPTR, int, JIX_VPTR *) {
-  missing("operator overloading (JIX_OperCallOverloadMethod) is not available");
-}
 
 }  // extern "C"
 
@@ -77,10 +63,6 @@ JIX_MEMINT struct_def_length(JIX_STRUCT_DEF *) { missing("structure definitions 
 
 void help_var_line(JIX_VPTR) {
   JIX_Message(JIX_M_INTERR, MSG_RET, "the HELP line of a variable (JIX_HelpVar) is not available");
-}
-
-JIX_VPTR string_default_format(JIX_VPTR, int) {
-  missing("the STRING function's default formatting is not available");
 }
 
 }  // namespace jix

@@ -1,8 +1,7 @@
 // Services of runtime records that the variable, temporary and array code
 // calls but that are not part of this library yet: heap reference counts,
-// structure definitions, whole-variable copy, array creation with fills,
-// element conversion, variable names and lookup, HELP lines of variables,
-// formatting to STRING, operator overloading and logical-unit status.
+// structure definitions, variable names and lookup, HELP lines of variables
+// and logical-unit status.
 //
 // Each one raises "Internal error: %s." naming the missing service, so that no
 // caller can mistake its absence for success. The owning code replaces the
@@ -11,6 +10,8 @@
 #pragma once
 
 #include "jix_export.h"
+#include "runtime/convert.hpp"
+#include "runtime/copy.hpp"
 
 extern "C" {
 
@@ -27,29 +28,13 @@ int JIX_StructNumTags(JIX_STRUCT_DEF *sdef);
 JIX_MEMINT JIX_StructTagInfoByIndex(JIX_STRUCT_DEF *sdef, int index, int action, JIX_VPTR *tag_template);
 char *JIX_MakeTempStruct(JIX_STRUCT_DEF *sdef, int n_dim, JIX_MEMINT *dim, JIX_VPTR *out, int zero);
 
-// Array creation with a fill code (0 zero, 1 none).
-char *JIX_MakeTempArray(int type, int n_dim, JIX_MEMINT *dim, int fill, JIX_VPTR *out);
-
-// Whole-variable copy or move.
-void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst);
-
 // Variables by name in the current scope.
 JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
 
 // The name of a variable for messages.
 char *JIX_VarName(JIX_VPTR v);
 
-// Logical units: returns when the unit is open with the given access.
-int JIX_FileEnsureStatus(int action, int unit, int access);
 
-// Element conversion of n values between two simple types (mode 0: report
-// failures, 2: silent).
-void JIX_ConvertElementsSplit(void *src, void *dst, JIX_MEMINT n, int src_type, int dst_type, int mode,
-                              void *settings);
-
-// Operator overloading of objects.
-int JIX_OperIsOverloadObject(JIX_VPTR v);
-void JIX_OperCallOverloadMethod(const char *method, JIX_VPTR self, JIX_VPTR result, int argc, JIX_VPTR *argv);
 
 }  // extern "C"
 
@@ -63,9 +48,5 @@ JIX_MEMINT struct_def_length(JIX_STRUCT_DEF *sdef);
 // The HELP line of one variable. Reported without unwinding, because it is
 // called half-way through releasing a level of temporaries.
 void help_var_line(JIX_VPTR v);
-
-// The default formatting of the STRING function: a STRING temporary holding v
-// formatted.
-JIX_VPTR string_default_format(JIX_VPTR v, int ensure_simple);
 
 }  // namespace jix

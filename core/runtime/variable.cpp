@@ -11,6 +11,7 @@
 #include "runtime/pending_services.hpp"
 #include "runtime/tmpvar.hpp"
 #include "runtime/types.hpp"
+#include "viz/convert.hpp"
 
 namespace jix {
 namespace {
@@ -478,12 +479,7 @@ int JIX_VarArrayIndicesFrom1D(JIX_VPTR v, JIX_MEMINT index, int *n_dim, JIX_MEMI
   return 1;
 }
 
-JIX_VPTR JIX_VarTypeConvert(JIX_VPTR v, int type) {
-  check_defined(v);
-  if (is_file(v) || !type_is_simple(v->type)) JIX_VarEnsureSimple(v);
-  if (!needs_conversion(v, type)) return v;
-  return convert_into(v, type, 0, MSG_LONGJMP, nullptr);
-}
+JIX_VPTR JIX_VarTypeConvert(JIX_VPTR v, int type) { return jix::type_convert(v, type, nullptr); }
 
 JIX_VPTR JIX_VarTypeConvertErrstate(JIX_VPTR v, int type, int action, JIX_ERRSTATE *errstate) {
   if (v->type == JIX_TYP_UNDEF) {

@@ -4,7 +4,7 @@
 
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
-#include "viz/scalar_convert.hpp"
+#include "viz/convert.hpp"
 
 namespace jix {
 namespace {
@@ -43,16 +43,7 @@ ValueElements value_elements(const JIX_VARIABLE *v, const char *name) {
 }
 
 void convert_elements(const ValueElements &e, int to, void *dst) {
-  if (e.type != JIX_TYP_STRING) {
-    numeric_kernel(e.type, to)(e.data, dst, e.n);
-    return;
-  }
-  const auto *src = static_cast<const JIX_STRING *>(e.data);
-  auto *out = static_cast<char *>(dst);
-  JIX_MEMINT size = type_size(to);
-  for (JIX_MEMINT i = 0; i < e.n; ++i)
-    if (!scan_number(src[i], to, out + i * size))
-      JIX_Message(JIX_M_TYPCNVERR, MSG_RET, "STRING", conversion_type_name(to));
+  convert(e.data, dst, e.n, e.type, to, kConvertReport);
 }
 
 void scalar_to(const JIX_VARIABLE *v, int to, void *dst, const char *name) {

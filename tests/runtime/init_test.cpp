@@ -162,7 +162,7 @@ TEST(Init, UnreadablePreferenceFileIsReported) {
   JIX_PrefSetCmdLineFile("alt.pref");
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);
-  EXPECT_EQ(jix::error_state_code(), JIX_M_INTERR);
+  EXPECT_EQ(jix::error_state_code(), JIX_M_CNTOPNFIL);
 }
 
 }  // namespace

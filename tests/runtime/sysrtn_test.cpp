@@ -2,6 +2,8 @@
 // and disabling, the queries, the full session reset and ENABLE_SYSRTN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -128,7 +130,11 @@ TEST(SysRtn, ExclusiveAndCounts) {
   std::vector<std::string> got;
   for (auto &s : out) got.emplace_back(s.s, static_cast<size_t>(s.slen));
   JIX_StrDelete(out.data(), static_cast<JIX_MEMINT>(out.size()));
-  EXPECT_EQ(got, (std::vector<std::string>{"ENABLE_SYSRTN", "T_X1", "T_X3"}));  // name order
+  // Every procedure but T_X2 is disabled, listed in name order.
+  std::vector<std::string> expected{"T_X1", "T_X3"};
+  for (const JIX_SYSFUN_DEF2 &d : jix::core_procedures()) expected.emplace_back(d.name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
 }
 
 TEST(SysRtn, FullResetKeepsOnlyCoreRoutines) {

@@ -1,0 +1,193 @@
+#include "host/os.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "files/workdir.hpp"
+
+extern char **environ;
+
+namespace jix {
+namespace {
+
+constexpr const char kUnknown[] = "<unknown>";
+double g_start_time = -1;
+
+void copy_field(char *dst, size_t size, const char *src) {
+  JIX_StrBase_strlcpy(dst, src && *src ? src : kUnknown, size);
+}
+
+std::string login_name() {
+  if (const char *name = getlogin(); name && *name) return name;
+  for (const char *var : {"LOGNAME", "USER"})
+    if (const char *name = std::getenv(var); name && *name) return name;
+  return kUnknown;
+}
+
+}  // namespace
+
+void os_record_start_time() { g_start_time = JIX_OSGetDtime(1); }
+
+double os_seconds_since_start() {
+  if (g_start_time < 0) os_record_start_time();
+  return JIX_OSGetDtime(1) - g_start_time;
+}
+
+std::string os_exe_path() {
+  char buffer[JIX_OS_EXE_PATH_LEN];
+  return JIX_OSExePath(buffer);
+}
+
+std::string os_temp_dir() {
+  for (const char *var : {"JIX_TMPDIR", "TMPDIR"})
+    if (const char *dir = std::getenv(var); dir && *dir) return dir;
+  return "/tmp";
+}
+
+void os_sleep_microseconds(int64_t microseconds) {
+  if (microseconds <= 0) return;
+  timespec ts{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+double JIX_OSGetDtime(int flag) {
+  timespec ts{};
+  if (flag == 1) {
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec / 1000000) / 1000.0;
+}
+
+char *JIX_OSCtime(double seconds, int utc, char *buffer) {
+  time_t t = static_cast<time_t>(std::floor(seconds));
+  tm parts{};
+  bool ok = utc ? gmtime_r(&t, &parts) != nullptr : localtime_r(&t, &parts) != nullptr;
+  if (!ok || std::strftime(buffer, JIX_USER_INFO_DATE_LEN, "%a %b %e %H:%M:%S %Y", &parts) != 24)
+    copy_field(buffer, JIX_USER_INFO_DATE_LEN, nullptr);
+  return buffer;
+}
+
+JIX_USER_INFO *JIX_GetUserInfo(JIX_USER_INFO *info) {
+  copy_field(info->logname, sizeof info->logname, login_name().c_str());
+  copy_field(info->homedir, sizeof info->homedir, home_dir().c_str());
+  std::snprintf(info->pid, sizeof info->pid, "%d", static_cast<int>(getpid()));
+  char host[256];
+  copy_field(info->host, sizeof info->host, gethostname(host, sizeof host) == 0 ? host : nullptr);
+  char wd[JIX_USER_INFO_PATH_LEN];
+  copy_field(info->wd, sizeof info->wd, getcwd(wd, sizeof wd));
+  JIX_OSCtime(JIX_OSGetDtime(0), 0, info->date);
+  return info;
+}
+
+char *JIX_OSGetEnv(const char *name, char *buffer, int empty_unset) {
+  std::string value;
+  if (std::strcmp(name, "JIX_TMPDIR") == 0) {
+    value = os_temp_dir();
+  } else {
+    const char *v = std::getenv(name);
+    if (!v) return nullptr;
+    value = v;
+  }
+  if (empty_unset && value.empty()) return nullptr;
+  JIX_StrBase_strlcpy(buffer, value.c_str(), JIX_OS_ENV_MAX);
+  return buffer;
+}
+
+int JIX_OSSetEnvInternal(const char *text, int, int action) {
+  const char *eq = std::strchr(text, '=');
+  if (!eq || eq == text) {
+    JIX_Message(JIX_M_ENVVARBADSUB, action);
+    return 0;
+  }
+  std::string name(text, static_cast<size_t>(eq - text));
+  int rc = eq[1] ? setenv(name.c_str(), eq + 1, 1) : unsetenv(name.c_str());
+  if (rc != 0) {
+    JIX_Message(JIX_M_CNTGETMEM, action, "environment variable");
+    return 0;
+  }
+  return 1;
+}
+
+char *JIX_OSExePath(char *buffer) {
+  ssize_t n = readlink("/proc/self/exe", buffer, JIX_OS_EXE_PATH_LEN - 1);
+  if (n <= 0) {
+    std::snprintf(buffer, JIX_OS_EXE_PATH_LEN, "./");
+  } else {
+    buffer[n] = '\0';
+  }
+  return buffer;
+}
+
+int JIX_OSProcessStart(const char *command, int in_fd, int out_fd, int err_fd, JIX_OS_CHILD *child, int action) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int fds[3] = {in_fd, out_fd, err_fd};
+  for (int target = 0; target < 3; target++)
+    if (fds[target] >= 0 && fds[target] != target) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+  const char *argv[] = {"/bin/sh", "-c", command, nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char **>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    JIX_MessageErrno(JIX_M_CHILD_CNTSPAWN, rc, action, command);
+    return 0;
+  }
+  *child = JIX_OS_CHILD{nullptr, nullptr, static_cast<int32_t>(pid)};
+  return 1;
+}
+
+int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status) {
+  pid_t pid = child->pid;
+  int wstatus = 0;
+  pid_t done = 0;
+  if (terminate) {
+    done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      done = waitpid(pid, &wstatus, 0);
+      if (done == pid) wstatus = 0;
+    }
+  } else {
+    while ((done = waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
+    }
+  }
+  child->pid = 0;
+  if (done != pid) {
+    JIX_MessageErrno(JIX_M_CHILDPROCERR, errno, MSG_RET);
+    return 0;
+  }
+  if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : 0;
+  return 1;
+}
+
+int JIX_OSSpawn(const char *command) {
+  JIX_OS_CHILD child{};
+  if (!JIX_OSProcessStart(command, -1, -1, -1, &child, MSG_RET)) return -1;
+  int status = -1;
+  return JIX_OSProcessClose(&child, 0, &status) ? status : -1;
+}
+
+int JIX_OSWinVersion(int *minor) {
+  if (minor) *minor = 0;
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,59 @@
+// The language's type-conversion routines (BYTE, FIX, INT ... STRING) and the
+// whole-variable conversion they share with the rest of the core.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// v converted to type, keeping its shape, with the element work split over
+// the thread pool under settings (null: the system-wide ones). v itself when
+// it already has the type (a boolean BYTE still gets a plain BYTE copy). An
+// undefined, file, structure, pointer or object-reference v and a target
+// that no value converts to are refused with their messages.
+JIX_VPTR type_convert(JIX_VPTR v, int type, const JIX_TPOOL_KW *settings);
+
+// The default formatting of the STRING function: a STRING temporary holding
+// v formatted (v itself when it is a string already).
+JIX_VPTR string_default_format(JIX_VPTR v, int ensure_simple);
+
+// The built-in functions.
+JIX_VPTR fn_byte(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_fix(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_long(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_float(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_double(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_uint(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_ulong(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_long64(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_ulong64(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_dcomplex(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix
+
+extern "C" {
+
+JIX_EXPORT JIX_VPTR JIX_BasicTypeConversion(int argc, JIX_VPTR argv[], int type);
+JIX_EXPORT JIX_VPTR JIX_CvtByte(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtFix(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtLng(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtFlt(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtDbl(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtUInt(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtULng(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtLng64(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtULng64(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtMEMINT(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtComplex(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_CvtDComplex(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk);
+
+// BYTE of a STRING value: the character codes, one run per string.
+JIX_EXPORT JIX_VPTR JIX_CvtStringToByte(JIX_VPTR v);
+// STRING of a BYTE value: the bytes of each row up to the first zero.
+JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v);
+// COMPLEX (type JIX_TYP_COMPLEX) or DCOMPLEX from one value or from real and
+// imaginary parts; tpool may be null.
+JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, const JIX_TPOOL_KW *tpool);
+
+}  // extern "C"

@@ -1,0 +1,230 @@
+// Array helpers other subsystems call directly: TRANSPOSE, HISTOGRAM with
+// NBINS, the extremes of a variable, the linear byte scaling of BYTSCL and
+// the equality of two data blocks.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "runtime/pending_services.hpp"
+#include "runtime/types.hpp"
+#include "viz/binary.hpp"
+#include "viz/convert.hpp"
+#include "viz/unary.hpp"
+
+namespace jix {
+
+namespace {
+
+// The value of a numeric element as a double (complex values by their real part).
+template <class T> double as_double(const T &x) { return double(real_part(x)); }
+
+template <class T> bool nan_of(const T &x) {
+  if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
+  else if constexpr (is_complex_v<T>) return std::isnan(x.r) || std::isnan(x.i);
+  else return false;
+}
+
+void require_array(JIX_VPTR v) {
+  if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
+  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
+}
+
+void require_real_numeric(JIX_VPTR v) {
+  JIX_VarEnsureSimple(v);
+  if (v->type == JIX_TYP_STRING) JIX_MessageVE_NOSTRING(v, MSG_LONGJMP);
+  if (v->type == JIX_TYP_COMPLEX || v->type == JIX_TYP_DCOMPLEX) JIX_MessageVE_NOCOMPLEX(v, MSG_LONGJMP);
+}
+
+// The extremes of n elements as indices; -1 when every element is skipped.
+template <class T> void min_max_index(const T *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *lo, JIX_MEMINT *hi) {
+  *lo = *hi = -1;
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    if (skip_nan && nan_of(d[i])) continue;
+    if (*lo < 0) {
+      *lo = *hi = i;
+      continue;
+    }
+    if (as_double(d[i]) < as_double(d[*lo])) *lo = i;
+    if (as_double(d[i]) > as_double(d[*hi])) *hi = i;
+  }
+}
+
+}  // namespace
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_VPTR JIX_transpose(int argc, JIX_VPTR argv[], char *) {
+  JIX_VPTR v = argv[0];
+  oper_check_operand(v);
+  if (!(v->flags & JIX_VAR_ARRAY)) return v;  // a scalar is its own transpose
+  const JIX_ARRAY *a = v->value.arr;
+  const int nd = a->n_dim;
+  int perm[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < nd; ++i) perm[i] = nd - 1 - i;
+  if (nd == 1) perm[0] = 1;  // a vector becomes one row: [1, n]
+  if (argc > 1) {
+    JIX_VPTR p = JIX_VarTypeConvert(argv[1], JIX_TYP_LONG);
+    const JIX_LONG *pv = static_cast<const JIX_LONG *>(oper_data(p));
+    bool ok = oper_count(p) == nd;
+    bool seen[JIX_MAX_ARRAY_DIM] = {};
+    for (int i = 0; ok && i < nd; ++i) {
+      ok = pv[i] >= 0 && pv[i] < nd && !seen[pv[i]];
+      if (ok) seen[pv[i]] = true, perm[i] = pv[i];
+    }
+    if (p != argv[1]) JIX_Deltmp(p);
+    if (!ok) JIX_MessageVarError(JIX_M_CONARGMIS, argv[1], MSG_LONGJMP);
+  }
+  const int rd = std::max(nd, nd == 1 ? 2 : nd);
+  JIX_MEMINT src_dim[JIX_MAX_ARRAY_DIM], dim[JIX_MAX_ARRAY_DIM], stride[JIX_MAX_ARRAY_DIM];
+  std::fill(src_dim, src_dim + JIX_MAX_ARRAY_DIM, JIX_MEMINT(1));
+  std::copy(a->dim, a->dim + nd, src_dim);
+  JIX_MEMINT s = 1, src_stride[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < rd; ++i) src_stride[i] = s, s *= src_dim[i];
+  for (int i = 0; i < rd; ++i) {
+    const int from = nd == 1 ? (i == 0 ? 1 : 0) : perm[i];
+    dim[i] = src_dim[from];
+    stride[i] = src_stride[from];
+  }
+  JIX_VPTR out = nullptr;
+  UCHAR *dst = static_cast<UCHAR *>(oper_temp(v->type, rd, dim, &out));
+  const JIX_MEMINT size = a->elt_len, n = a->n_elts;
+  JIX_MEMINT idx[JIX_MAX_ARRAY_DIM] = {};
+  JIX_MEMINT from = 0;
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    std::memcpy(dst + i * size, a->data + from * size, size_t(size));
+    for (int k = 0; k < rd; ++k) {  // odometer over the result's dimensions
+      from += stride[k];
+      if (++idx[k] < dim[k]) break;
+      from -= stride[k] * dim[k];
+      idx[k] = 0;
+    }
+  }
+  if (v->type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(dst), n);
+  if (type_is_heap(v->type)) JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(dst), n);
+  return out;
+}
+
+JIX_VPTR JIX_histogram(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int nbins_given;
+    JIX_LONG nbins;
+  } kw{};
+  static const JIX_KW_ITEM table[] = {
+      {"NBINS", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Kw, nbins_given), JIX_KW_OFFSET(Kw, nbins)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
+  JIX_VPTR plain[1] = {};
+  JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
+  JIX_VPTR v = plain[0];
+  require_array(v);
+  require_real_numeric(v);
+  if (!kw.nbins_given || kw.nbins < 1) JIX_Message(JIX_M_HISTO_BADBIN, MSG_LONGJMP);
+  const JIX_MEMINT n = v->value.arr->n_elts;
+  JIX_MEMINT nbins = kw.nbins;
+  JIX_VPTR out = nullptr;
+  JIX_LONG *counts = static_cast<JIX_LONG *>(oper_temp(JIX_TYP_LONG, 1, &nbins, &out));
+  std::fill(counts, counts + nbins, JIX_LONG(0));
+  with_type_code(v->type, [&](auto code) {
+    using T = element_t<decltype(code)::value>;
+    if constexpr (is_numeric_v<T> && !is_complex_v<T>) {
+      const T *d = reinterpret_cast<const T *>(v->value.arr->data);
+      JIX_MEMINT lo, hi;
+      min_max_index(d, n, true, &lo, &hi);
+      if (lo < 0) return;
+      // With NBINS alone the bins span the data: the last bin holds the maximum.
+      const double mn = as_double(d[lo]), mx = as_double(d[hi]);
+      const double binsize = nbins > 1 ? (mx - mn) / double(nbins - 1) : 0;
+      for (JIX_MEMINT i = 0; i < n; ++i) {
+        if (nan_of(d[i])) continue;
+        JIX_MEMINT b = binsize > 0 ? JIX_MEMINT(std::floor((as_double(d[i]) - mn) / binsize)) : 0;
+        counts[std::clamp<JIX_MEMINT>(b, 0, nbins - 1)]++;
+      }
+    }
+  });
+  if (kw._jix_kw_free) JIX_KWFree();
+  return out;
+}
+
+void JIX_VarMinMax(JIX_VPTR v, void **min, void **max, int nan, JIX_MEMINT *index_max) {
+  oper_check_operand(v);
+  require_real_numeric(v);
+  UCHAR *data = static_cast<UCHAR *>(oper_data(v));
+  const JIX_MEMINT n = oper_count(v);
+  JIX_MEMINT lo = 0, hi = 0;
+  with_type_code(v->type, [&](auto code) {
+    using T = element_t<decltype(code)::value>;
+    if constexpr (is_numeric_v<T>) min_max_index(reinterpret_cast<const T *>(data), n, nan != 0, &lo, &hi);
+  });
+  if (lo < 0) lo = hi = 0;  // every element NaN: the first stands for both
+  const JIX_MEMINT size = type_size(v->type);
+  *min = data + lo * size;
+  *max = data + hi * size;
+  if (index_max) *index_max = hi;
+}
+
+JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_given, double max, int max_given, int nan,
+                            JIX_TPOOL_KW *settings) {
+  oper_check_operand(image);
+  require_real_numeric(image);
+  if (!min_given || !max_given) {
+    void *pmin, *pmax;
+    JIX_VarMinMax(image, &pmin, &pmax, nan, nullptr);
+    double vmin = 0, vmax = 0;
+    convert(pmin, &vmin, 1, image->type, JIX_TYP_DOUBLE, kConvertQuiet);
+    convert(pmax, &vmax, 1, image->type, JIX_TYP_DOUBLE, kConvertQuiet);
+    if (!min_given) min = vmin;
+    if (!max_given) max = vmax;
+  }
+  top = std::clamp(top, 0.0, 255.0);
+  const JIX_MEMINT n = oper_count(image);
+  JIX_VPTR out = nullptr;
+  UCHAR *dst = static_cast<UCHAR *>(oper_temp_like(JIX_TYP_BYTE, image, &out));
+  const double scale = max > min ? (top + 1) / (max - min) : 0;
+  with_type_code(image->type, [&](auto code) {
+    using T = element_t<decltype(code)::value>;
+    if constexpr (is_numeric_v<T> && !is_complex_v<T>) {
+      const T *src = static_cast<const T *>(oper_data(image));
+      for_slices(n, 1, settings, [&](JIX_MEMINT begin, JIX_MEMINT end) {
+        for (JIX_MEMINT i = begin; i < end; ++i) {
+          const double x = double(src[i]);
+          double b = std::isnan(x) ? 0 : x <= min ? 0 : x >= max ? top : std::floor((x - min) * scale);
+          dst[i] = UCHAR(std::min(b, top));
+        }
+      });
+    }
+  });
+  return out;
+}
+
+int JIX_ArrayCompareInternal(int type, void *a, void *b, JIX_MEMINT n_a, JIX_MEMINT n_b, int a_is_array,
+                             int b_is_array, int mode) {
+  if (mode != 0) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_ArrayCompareInternal() - unknown mode");
+  if (a_is_array && b_is_array && n_a != n_b) return 0;
+  const JIX_MEMINT n = a_is_array ? n_a : b_is_array ? n_b : 1;
+  int equal = 1;
+  with_type_code(type, [&](auto code) {
+    using T = element_t<decltype(code)::value>;
+    if constexpr (std::is_same_v<T, JIX_STRING>) {
+      const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
+      for (JIX_MEMINT i = 0; equal && i < n; ++i) equal = JIX_StrCmp(&x[a_is_array ? i : 0], &y[b_is_array ? i : 0]) == 0;
+    } else if constexpr (is_complex_v<T>) {
+      const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
+      for (JIX_MEMINT i = 0; equal && i < n; ++i) {
+        const T &p = x[a_is_array ? i : 0], &q = y[b_is_array ? i : 0];
+        equal = p.r == q.r && p.i == q.i;
+      }
+    } else if constexpr (!std::is_void_v<T>) {
+      const T *x = static_cast<const T *>(a), *y = static_cast<const T *>(b);
+      for (JIX_MEMINT i = 0; equal && i < n; ++i) equal = x[a_is_array ? i : 0] == y[b_is_array ? i : 0];
+    } else {
+      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_ArrayCompareInternal() - type without values");
+    }
+  });
+  return equal;
+}
+
+}  // extern "C"

@@ -1,0 +1,125 @@
+// Subscripted assignment: V[subscripts] = E stores E into the selected
+// elements of V in place. V keeps its type, dimensions and structure
+// definition; E is converted to fit (a boolean BYTE V takes E's truth
+// values). Stores run on the calling thread in index order, so that the last
+// of repeated indices wins.
+#include "viz/assign.hpp"
+
+#include "runtime/pending_services.hpp"
+#include "runtime/types.hpp"
+#include "viz/gather.hpp"
+
+namespace jix {
+
+namespace {
+
+// Frees the converted copy of the value when one was made.
+struct Converted {
+  JIX_VPTR value;
+  JIX_VPTR original;
+  ~Converted() {
+    if (value != original) JIX_Deltmp(value);
+  }
+};
+
+}  // namespace
+
+JIX_VPTR assign_fit_value(JIX_VPTR v, JIX_VPTR e) {
+  if (e->flags & JIX_VAR_FILE) JIX_VarEnsureSimple(e);  // a file variable has no value in memory
+  if (v->type == JIX_TYP_STRUCT) {
+    const bool same = e->type == JIX_TYP_STRUCT &&
+                      (e->value.s.sdef == v->value.s.sdef || JIX_StructDefEqual(e->value.s.sdef, v->value.s.sdef));
+    if (!same) JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(v), JIX_VarName(e));
+    return e;
+  }
+  if (v->type == JIX_TYP_BYTE && (v->flags & JIX_VAR_BOOLEAN)) {
+    JIX_VPTR argv[1] = {e};
+    return JIX_boolean(1, argv, nullptr);
+  }
+  if (e->type != v->type) return JIX_VarTypeConvert(e, v->type);
+  return e;
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+void JIX_SubscriptAssign(JIX_VPTR v, JIX_VPTR index, JIX_VPTR value, int clip) {
+  if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
+  if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);
+  check_index_variable(index);
+
+  {
+    Converted e{assign_fit_value(v, value), value};
+    const VarData target = var_data(v);
+    const VarData source = var_data(e.value);
+    const JIX_MEMINT m = index->value.arr->n_elts;
+    if (source.n != 1 && source.n != m) JIX_Message(JIX_M_BAD_SUBS_ARRAY, MSG_LONGJMP, JIX_VarName(v));
+
+    int error = 0;
+    scatter_kernel_for(index->type, v->type)(v, target.data, target.elt_len, index, m, clip, target.n,
+                                             strict_array_subscripts(), source.data, source.n == 1, &error);
+    if (error) JIX_Message(JIX_M_ILLGL_ARRSUBS, MSG_LONGJMP, JIX_VarName(v));
+  }
+  if (value->flags & JIX_VAR_TEMP) JIX_Deltmp(value);
+}
+
+void JIX_SubscriptAssignList(JIX_VPTR v, JIX_VPTR value, JIX_MEMINT *start, int n, UCHAR *addr) {
+  Converted e{assign_fit_value(v, value), value};
+  const VarData target = var_data(v);
+  const VarData source = var_data(e.value);
+  const JIX_ARRAY *vdim = (v->flags & JIX_VAR_ARRAY) ? v->value.arr : nullptr;
+  const JIX_ARRAY *edim = (e.value->flags & JIX_VAR_ARRAY) ? e.value->value.arr : nullptr;
+
+  // Extent of the block and the byte step of V along each subscript.
+  JIX_MEMINT extent[JIX_SUBSCR_MAX];
+  JIX_MEMINT step[JIX_SUBSCR_MAX];
+  JIX_MEMINT dim_bytes = target.elt_len;
+  for (int k = 0; k < n; ++k) {
+    JIX_MEMINT t, s;
+    if (n == 1) {
+      t = target.n;
+      s = source.n;
+    } else {
+      t = vdim && k < vdim->n_dim ? vdim->dim[k] : 1;
+      s = edim && k < edim->n_dim ? edim->dim[k] : 1;
+    }
+    if (start[k] < 0 || start[k] + s > t) JIX_Message(JIX_M_ILLGL_SUBS, MSG_LONGJMP, JIX_VarName(v));
+    extent[k] = s;
+    step[k] = dim_bytes;
+    dim_bytes *= t;
+  }
+
+  const int type = v->type;
+  JIX_STRUCT_DEF *sdef = var_sdef(v);
+  if (n == 1) {
+    store_elements(type, sdef, target.elt_len, addr, source.data, source.n);
+    if (type == JIX_TYP_STRING) v->flags |= JIX_VAR_DYNAMIC;
+    return;
+  }
+  // Row by row: a row is E's first dimension; an odometer over the other
+  // subscripts moves the destination, the source simply advances a row.
+  const JIX_MEMINT row_bytes = extent[0] * target.elt_len;
+  const UCHAR *src = source.data;
+  UCHAR *row = addr;
+  JIX_MEMINT ctr[JIX_SUBSCR_MAX] = {};
+  for (;;) {
+    store_elements(type, sdef, target.elt_len, row, src, extent[0]);
+    src += row_bytes;
+    int k = 1;
+    for (; k < n; ++k) {
+      if (++ctr[k] < extent[k]) {
+        row += step[k];
+        break;
+      }
+      row -= step[k] * (extent[k] - 1);
+      ctr[k] = 0;
+    }
+    if (k >= n) break;
+  }
+  if (type == JIX_TYP_STRING) v->flags |= JIX_VAR_DYNAMIC;
+}
+
+}  // extern "C"

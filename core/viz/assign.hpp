@@ -1,0 +1,15 @@
+// Subscripted assignment (JIX_SubscriptAssign, JIX_SubscriptAssignList in
+// export/jix_subscript.h) and the type rule both of them apply to the value.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// The value e made to fit the elements of v: a structure v takes only a
+// structure of its definition or of an equal layout (else JIX_M_CONF_STRUCT);
+// a boolean BYTE v takes e's truth values (BOOLEAN); another type is
+// converted to v's. Returns e itself when it fits, else a new temporary.
+JIX_VPTR assign_fit_value(JIX_VPTR v, JIX_VPTR e);
+
+}  // namespace jix

@@ -1,0 +1,19 @@
+// Operator overloading of objects: which values take part and the method
+// each operator calls. An object whose class inherits JIX_OBJECT receives
+// the operator as a call of the method named after it.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// The overload method of a binary operator code (JIX_BINOP_*), or null when
+// the operator has none.
+const char *binary_overload_method(int op);
+
+// The overload call of a binary operator: when either operand is an
+// overloading object (the left one asked first) its method is called with
+// (left, right) and the result temporary is returned; otherwise null.
+JIX_VPTR binary_overload(int op, JIX_VPTR left, JIX_VPTR right);
+
+}  // namespace jix

@@ -1,0 +1,50 @@
+// The subscript engine's internal records: one record per subscript of a
+// list, the shape a subscripted variable is addressed with, and the bounds
+// rule that the range reader, the index-array builder and subscripted
+// assignment share.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// One subscript of a list, resolved against its limit. A single-expression
+// subscript whose value is an array keeps that index array (count = its
+// element count; start, end and stride unused).
+struct SubscriptDim {
+  JIX_MEMINT start = 0;
+  JIX_MEMINT end = 0;
+  JIX_MEMINT count = 1;
+  JIX_MEMINT stride = 1;
+  JIX_VPTR index = nullptr;
+};
+
+// The form code of subscript k (from 0) of an n-subscript mask.
+inline int subscript_form(int mask, int n, int k) {
+  return (mask >> (JIX_SUBSCR_FORM_BITS * (n - 1 - k))) & 7;
+}
+
+// Stack values a form uses (1, 0, 2, 1, 3, 2 for codes 0 to 5); -1 for the
+// codes that never occur.
+int subscript_form_values(int form);
+
+// The descriptor a variable is subscripted through: its own for an array;
+// for a scalar, *one filled in as a one-element array whose every dimension
+// is 1 (n_dim dimensions), with the value's address as data.
+JIX_ARRAY *subscript_descriptor(JIX_VPTR v, JIX_ARRAY *one, int n_dim);
+
+// The limit of subscript k of an n-subscript list: the element count for a
+// single subscript, else dimension k (1 beyond the rank).
+inline JIX_MEMINT subscript_limit(const JIX_ARRAY *arr, int n, int k) {
+  if (n == 1) return arr->n_elts;
+  return k < arr->n_dim ? arr->dim[k] : 1;
+}
+
+// Reads the values of a scalar (form 0) or range subscript at vals and
+// resolves them against limit into *d: negative bounds count from the end
+// when they can, the count is (end - start) / stride + 1. A zero stride
+// raises JIX_M_ILLGL_STRIDE naming var. False when the result is out of
+// range (the caller raises the message its entry point gives).
+bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, SubscriptDim *d);
+
+}  // namespace jix

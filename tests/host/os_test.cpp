@@ -1,0 +1,163 @@
+// The operating-system layer: clocks and date texts, user information, the
+// environment, the program's path, child processes, the platform version.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "host/os.hpp"
+#include "jix_export.h"
+#include "support/call.hpp"
+
+namespace {
+
+TEST(OsTime, ClocksAndElapsedTime) {
+  double now = JIX_OSGetDtime(0);
+  EXPECT_NEAR(now, static_cast<double>(std::time(nullptr)), 2.0);
+  // Whole milliseconds only.
+  double ms = (now - std::floor(now)) * 1000;
+  EXPECT_NEAR(ms, std::round(ms), 1e-3);
+
+  jix::os_record_start_time();
+  double a = JIX_OSGetDtime(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  double b = JIX_OSGetDtime(1);
+  EXPECT_GE(b - a, 0.019);
+  EXPECT_GE(jix::os_seconds_since_start(), 0.019);
+}
+
+TEST(OsTime, DateTexts) {
+  struct Case {
+    double seconds;
+    const char *text;
+  };
+  const Case cases[] = {
+      {0, "Thu Jan  1 00:00:00 1970"},
+      {1e9 + 0.75, "Sun Sep  9 01:46:40 2001"},
+      {951782400, "Tue Feb 29 00:00:00 2000"},
+  };
+  for (const Case &c : cases) {
+    char buffer[JIX_USER_INFO_DATE_LEN];
+    EXPECT_STREQ(JIX_OSCtime(c.seconds, 1, buffer), c.text);
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+  char local[JIX_USER_INFO_DATE_LEN];
+  EXPECT_STREQ(JIX_OSCtime(0, 0, local), "Thu Jan  1 00:00:00 1970");
+}
+
+TEST(OsUser, InfoFields) {
+  JIX_USER_INFO info;
+  ASSERT_EQ(JIX_GetUserInfo(&info), &info);
+  EXPECT_EQ(std::string(info.pid), std::to_string(getpid()));
+  char wd[PATH_MAX];
+  ASSERT_NE(getcwd(wd, sizeof wd), nullptr);
+  EXPECT_STREQ(info.wd, wd);
+  EXPECT_GT(std::strlen(info.logname), 0u);
+  EXPECT_GT(std::strlen(info.host), 0u);
+  EXPECT_LT(std::strlen(info.host), sizeof info.host);
+  EXPECT_EQ(std::strlen(info.date), 24u);
+  setenv("HOME", "/home/someone", 1);
+  JIX_GetUserInfo(&info);
+  EXPECT_STREQ(info.homedir, "/home/someone");
+}
+
+TEST(OsEnv, GetAndSet) {
+  static char buffer[JIX_OS_ENV_MAX];
+  setenv("JIX_T_SET", "value", 1);
+  setenv("JIX_T_EMPTY", "", 1);
+  unsetenv("JIX_T_UNSET");
+  struct Case {
+    const char *name;
+    int empty_unset;
+    const char *value;  // null: unset
+  };
+  const Case cases[] = {
+      {"JIX_T_SET", 0, "value"}, {"JIX_T_SET", 1, "value"}, {"JIX_T_EMPTY", 0, ""},
+      {"JIX_T_EMPTY", 1, nullptr}, {"JIX_T_UNSET", 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.empty_unset));
+    char *v = JIX_OSGetEnv(c.name, buffer, c.empty_unset);
+    if (c.value)
+      EXPECT_STREQ(v, c.value);
+    else
+      EXPECT_EQ(v, nullptr);
+  }
+
+  unsetenv("JIX_TMPDIR");
+  setenv("TMPDIR", "/var/scratch", 1);
+  EXPECT_STREQ(JIX_OSGetEnv("JIX_TMPDIR", buffer, 1), "/var/scratch");
+  unsetenv("TMPDIR");
+  EXPECT_STREQ(JIX_OSGetEnv("JIX_TMPDIR", buffer, 1), "/tmp");
+
+  EXPECT_EQ(JIX_OSSetEnvInternal("JIX_T_NEW=a=b", 0, MSG_RET), 1);
+  EXPECT_STREQ(getenv("JIX_T_NEW"), "a=b");
+  EXPECT_EQ(JIX_OSSetEnvInternal("JIX_T_NEW=", 0, MSG_RET), 1);
+  EXPECT_EQ(getenv("JIX_T_NEW"), nullptr);
+  for (const char *bad : {"=x", "NOEQUALS"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_OSSetEnvInternal(bad, 0, MSG_LONGJMP); }), JIX_M_ENVVARBADSUB);
+  }
+}
+
+TEST(OsProgram, ExePathAndVersion) {
+  char buffer[JIX_OS_EXE_PATH_LEN];
+  JIX_OSExePath(buffer);
+  char real[PATH_MAX];
+  ASSERT_NE(realpath("/proc/self/exe", real), nullptr);
+  EXPECT_STREQ(buffer, real);
+
+  int minor = -1;
+  EXPECT_EQ(JIX_OSWinVersion(&minor), 0);
+  EXPECT_EQ(minor, 0);
+  EXPECT_EQ(JIX_OSWinVersion(nullptr), 0);
+}
+
+TEST(OsProcess, ExitCodesOutputAndTermination) {
+  EXPECT_EQ(JIX_OSSpawn("exit 5"), 5);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  JIX_OS_CHILD child{};
+  ASSERT_EQ(JIX_OSProcessStart("echo hello; exit 3", -1, fds[1], -1, &child, MSG_RET), 1);
+  close(fds[1]);
+  EXPECT_GT(child.pid, 0);
+  char text[32] = {};
+  EXPECT_EQ(read(fds[0], text, sizeof text - 1), 6);
+  close(fds[0]);
+  EXPECT_STREQ(text, "hello\n");
+  int status = -1;
+  EXPECT_EQ(JIX_OSProcessClose(&child, 0, &status), 1);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(child.pid, 0);
+
+  // Terminating a child that still runs gives the code 0 at once.
+  ASSERT_EQ(JIX_OSProcessStart("sleep 30", -1, -1, -1, &child, MSG_RET), 1);
+  auto start = std::chrono::steady_clock::now();
+  status = -1;
+  EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A child that already ended keeps its own code when terminated.
+  ASSERT_EQ(JIX_OSProcessStart("exit 7", -1, -1, -1, &child, MSG_RET), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
+  EXPECT_EQ(status, 7);
+
+  // A record of no child is an error, not a success.
+  JIX_OS_CHILD none{nullptr, nullptr, 999999};
+  JIX_MessageResetSysvErrorState();
+  EXPECT_EQ(JIX_OSProcessClose(&none, 0, &status), 0);
+  EXPECT_EQ(jixtest::last_message_code(), JIX_M_CHILDPROCERR);
+}
+
+}  // namespace
