@@ -257,7 +257,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_ILLOP"), E("%NIllegal operation.")},  // -244
     {E("JIX_M_OPCONMAX"), E("Too many operands for array concatenation.")},  // -245
     {E("JIX_M_CATLEVMAX"), E("Only three levels of variable concatenation are allowed.")},  // -246
-    {E("JIX_M_CONARGMIS"), E("%NConargmis.")},  // -247
+    {E("JIX_M_CONARGMIS"), E("%NUnable to concatenate variables because the dimensions do not agree.")},  // -247
     {E("JIX_M_ILLGL_STRING_OP"), E("Operation illegal with strings.")},  // -248
     {E("JIX_M_ILLGL_COMPLEX_OP"), E("Operation illegal with complex type.")},  // -249
     {E("JIX_M_ILLGL_FLOAT_OP"), E("Operation illegal with floating/double types.")},  // -250

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
@@ -77,7 +78,7 @@ JIX_VPTR JIX_transpose(int argc, JIX_VPTR argv[], char *) {
       if (ok) seen[pv[i]] = true, perm[i] = pv[i];
     }
     if (p != argv[1]) JIX_Deltmp(p);
-    if (!ok) JIX_MessageVarError(JIX_M_CONARGMIS, argv[1], MSG_LONGJMP);
+    if (!ok) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "Permutation");
   }
   const int rd = std::max(nd, nd == 1 ? 2 : nd);
   JIX_MEMINT src_dim[JIX_MAX_ARRAY_DIM], dim[JIX_MAX_ARRAY_DIM], stride[JIX_MAX_ARRAY_DIM];
@@ -117,8 +118,9 @@ JIX_VPTR JIX_histogram(int argc, JIX_VPTR argv[], char *argk) {
   } kw{};
   static const JIX_KW_ITEM table[] = {
       {"NBINS", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Kw, nbins_given), JIX_KW_OFFSET(Kw, nbins)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
-  JIX_VPTR plain[1] = {};
-  JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
+  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
+  const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
+  if (n_plain < 1) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_histogram() - no array");
   JIX_VPTR v = plain[0];
   require_array(v);
   require_real_numeric(v);

@@ -66,7 +66,7 @@ TEST(Transpose, Permutation) {
   JIX_Deltmp(t);
   JIX_VPTR bad = array<JIX_LONG>(JIX_TYP_LONG, {3}, {0, 0, 1});
   argv[1] = bad;
-  EXPECT_NE(raised_code([&] { JIX_transpose(2, argv, nullptr); }), 0);
+  EXPECT_EQ(raised_code([&] { JIX_transpose(2, argv, nullptr); }), JIX_M_BADARGVAL);
   for (JIX_VPTR v : {a, p, bad}) JIX_Deltmp(v);
 }
 

@@ -41,6 +41,8 @@ template <class T> std::vector<T> iota(JIX_MEMINT n) {
 // The interpreter's value stack: values in source order; top() is the last.
 class Stack {
  public:
+  // A value below the list, which a list without values has on top.
+  Stack() : vals_{below_.get()} {}
   Stack &push(JIX_VPTR v) {
     vals_.push_back(v);
     return *this;
@@ -54,10 +56,11 @@ class Stack {
     return push(v.get());
   }
   JIX_VPTR *top() { return &vals_.back(); }
-  int size() const { return static_cast<int>(vals_.size()); }
+  int size() const { return static_cast<int>(vals_.size()) - 1; }
 
  private:
   std::vector<std::shared_ptr<JIX_VARIABLE>> own_;  // shared: copies of a stack see the same values
+  std::shared_ptr<JIX_VARIABLE> below_ = std::make_shared<JIX_VARIABLE>();
   std::vector<JIX_VPTR> vals_;
 };
 
