@@ -46,5 +46,6 @@
 /* Services of the other subsystems that the runtime core calls. */
 #include "export/jix_services.h"
 #include "export/jix_oper.h"
+#include "export/jix_compiler.h"
 
 #endif /* JIX_EXPORT_H */

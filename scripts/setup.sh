@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config
+  cmake ninja-build g++ make pkg-config bison
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
 )

@@ -158,6 +158,163 @@ JIX_EXPORT void JIX_FileHelpUnits(int argc, JIX_VPTR *argv);
 JIX_EXPORT int JIX_FileModTime(const char *name);
 JIX_EXPORT int JIX_FileOpenPipeUnit(const char *command, JIX_PTRINT *child_end, int flags);
 
+/* ---- Explicit formats and calendar dates ---------------------------------- */
+
+/* A broken-down calendar date. Negative years count back from 1 BC = -1;
+   there is no year 0. */
+typedef struct {
+  int32_t year;
+  int32_t month;   /* 1-12 */
+  int32_t day;     /* 1-31 */
+  int32_t hour;    /* 0-23 */
+  int32_t minute;
+  double second;   /* with fraction */
+} JIX_CALENDAR_DATE;
+
+/* Julian date (days; a day begins at noon) of a calendar date. */
+JIX_EXPORT double JIX_JulianFromCalendar(const JIX_CALENDAR_DATE *date);
+JIX_EXPORT void JIX_CalendarFromJulian(double julian, JIX_CALENDAR_DATE *date);
+/* 0 (Sunday) to 6 (Saturday). */
+JIX_EXPORT int JIX_CalendarDayOfWeek(const JIX_CALENDAR_DATE *date);
+
+/* Binary digit fields: writes the field (terminated) into dst and returns its
+   end; w 0 is the natural width, min_digits -1 none. */
+JIX_EXPORT char *JIX_BinFmtOutput(char *dst, JIX_LONG64 w, JIX_LONG64 min_digits, int zero, int left, int type,
+                                  const void *value);
+/* 1 with the value stored in dst, or 0 when the text holds no binary digits
+   (or, unless stop_at_nondigit, holds more than blanks after them). */
+JIX_EXPORT int JIX_BinFmtRead(const char *text, int stop_at_nondigit, int type, void *dst);
+
+/* ---- Data transfers: PRINT, PRINTF, READ, READF, READS ------------------- */
+
+typedef struct _jix_io_buffer JIX_IO_BUFFER;
+
+/* Mode (low byte) and bits of a transfer request's flags. */
+#define JIX_IO_MODE_MASK 0x0000FF
+#define JIX_IO_MODE_UNFORM_READ 0
+#define JIX_IO_MODE_UNFORM_WRITE 1
+#define JIX_IO_MODE_XDR_READ 2
+#define JIX_IO_MODE_XDR_WRITE 3
+#define JIX_IO_MODE_FREE_READ 4
+#define JIX_IO_MODE_FREE_WRITE 5
+#define JIX_IO_MODE_FMT_READ 6
+#define JIX_IO_MODE_FMT_WRITE 7
+#define JIX_IO_F_INPUT 0x000100
+#define JIX_IO_F_OUTPUT 0x000200
+#define JIX_IO_F_UNFORMATTED 0x000400
+#define JIX_IO_F_XDR 0x000800
+#define JIX_IO_F_FREE 0x001000
+#define JIX_IO_F_FORMAT 0x002000
+#define JIX_IO_F_NO_NEWLINE 0x004000  /* lines reach the output callback without a line feed */
+#define JIX_IO_F_EXPR_OK 0x008000     /* expressions are input targets, never prompts */
+#define JIX_IO_F_DETACHED 0x010000    /* no unit checks, never a terminal or GUI unit */
+
+/* The standard requests. */
+#define JIX_IO_REQ_PRINT 0x1205
+#define JIX_IO_REQ_PRINT_FORMAT 0x2207
+#define JIX_IO_REQ_READ 0x1104
+#define JIX_IO_REQ_READ_FORMAT 0x2106
+#define JIX_IO_REQ_READS 0x11104
+#define JIX_IO_REQ_READS_FORMAT 0x12106
+#define JIX_IO_REQ_STRING 0x15205
+#define JIX_IO_REQ_STRING_FORMAT 0x16207
+
+/* Delivers the next input line into the buffer (length set, cursor at the
+   start, text zero-terminated); filled: elements of the current value already
+   read. Failures are raised. */
+typedef void (*JIX_IO_INPUT_CB)(JIX_IO_BUFFER *buf, JIX_ULONG64 data, JIX_MEMINT filled);
+/* Consumes one finished output line and leaves the buffer empty. */
+typedef void (*JIX_IO_OUTPUT_CB)(JIX_IO_BUFFER *buf, JIX_ULONG64 data);
+
+/* A transfer request: every field zero unless set. */
+typedef struct {
+  int32_t count;            /* values to transfer */
+  JIX_VPTR *values;
+  int32_t unit;             /* -2..128 */
+  int32_t flags;            /* mode and JIX_IO_F_* */
+  const char *format;       /* the FORMAT text with JIX_IO_F_FORMAT */
+  JIX_IO_INPUT_CB input;
+  JIX_ULONG64 input_data;
+  JIX_IO_OUTPUT_CB output;
+  JIX_ULONG64 output_data;
+  JIX_STRING *prompt;       /* PROMPT, or null */
+  int32_t reraise;          /* nonzero: an error is passed on after cleanup; zero: 0 is returned */
+  JIX_STRING *months;       /* 12 names, or null */
+  JIX_STRING *days;         /* 7 names, or null */
+  JIX_STRING *am_pm;        /* 2 names, or null */
+  UCHAR stdio_nonfinite;    /* non-finite values in the C library's own form */
+  UCHAR implied_print;      /* the command line's print forms */
+} JIX_IO_REQUEST;
+
+/* Runs one transfer: 1, or 0 when an error was caught and reraise is zero. */
+JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req);
+JIX_EXPORT void JIX_Print(int argc, JIX_VPTR *argv, char *argk);
+JIX_EXPORT void JIX_PrintF(int argc, JIX_VPTR *argv, char *argk);
+/* The values formatted into a new temporary: a string array of one element
+   per output line, a scalar string for one line (or none). format: null or
+   empty for none; with several values and overload_mode 0 a format found as
+   the last value is stored into it. overload_mode: 0 none, 1 _OVERLOADPRINT,
+   2 _OVERLOADIMPLIEDPRINT and implied print. names: null, or the months, days
+   and AM/PM name arrays (each may be null). */
+JIX_EXPORT JIX_VPTR JIX_IOFormatToString(int n, JIX_VPTR *values, JIX_STRING *format, int overload_mode,
+                                         JIX_STRING **names, int stdio_nonfinite);
+/* 1 and a float (single nonzero) or double stored when text begins with a
+   NaN or infinity form; else 0 and nothing stored. */
+JIX_EXPORT int JIX_ParseNaNInf(const char *text, void *dest, int single);
+/* Edits a numeric text in place so that a C scanner reads it (D exponents
+   become E); with pair, "(a, b)" has both numbers edited.
+   JIX_FltD2ERestore undoes the edits of the last call. */
+JIX_EXPORT void JIX_FltD2E(char *text, int pair);
+JIX_EXPORT char *JIX_FltD2EScanNumber(char *text, int slot);
+JIX_EXPORT void JIX_FltD2ERestore(void);
+
+/* ---- Path texts and path expansion ------------------------------------------ */
+
+/* Paths are texts of at most JIX_FILEPATH_MAX characters in buffers of
+   JIX_FILEPATH_MAX + 1 bytes; '/' and '\' are both read as separators. */
+#define JIX_FILEPATH_MAX 1024
+/* Options of the path builders and searches. */
+#define JIX_FILEPATH_OPT_TRAILING_SEP 0x1 /* end in a separator even without file and extension */
+#define JIX_FILEPATH_OPT_EXT_HAS_DOT 0x2  /* the extension carries its own '.' */
+
+JIX_EXPORT char *JIX_FilePathFromRoot(int options, char *out, const char *root, const char *file, const char *ext,
+                                      int n_subdirs, const char *const *subdirs);
+JIX_EXPORT char *JIX_FilePathFromDist(int options, char *out, const char *file, const char *ext, int n_subdirs,
+                                      const char *const *subdirs);
+JIX_EXPORT char *JIX_FilePathFromDistBin(int options, char *out, const char *file, const char *ext);
+JIX_EXPORT char *JIX_FilePathFromDistHelp(int options, char *out, const char *file, const char *ext);
+/* Sets name=<distribution path> in the process environment; 1 when done. */
+JIX_EXPORT int JIX_FilePathSetEnvFromDist(const char *name, int options, const char *file, const char *ext,
+                                          int n_subdirs, const char *const *subdirs);
+JIX_EXPORT const char *JIX_FilePathUNCEnd(const char *path);
+JIX_EXPORT const char *JIX_FilePathSkipRoot(const char *path);
+JIX_EXPORT int JIX_FilePathIsAbsolute(const char *path);
+JIX_EXPORT int JIX_FilePathHasSeparator(const char *path);
+JIX_EXPORT int JIX_FilePathHasGlobChars(const char *path);
+JIX_EXPORT const char *JIX_FilePathBasenameStart(const char *path, int n);
+/* suffix_mode: 0 and 2 compare the suffix without regard to case, 1 exactly. */
+JIX_EXPORT char *JIX_FilePathBasename(const char *path, const char *suffix, int suffix_mode, char *out);
+JIX_EXPORT char *JIX_FilePathDirname(int mark, int n, const char *path, char *out);
+JIX_EXPORT int JIX_FilePathSearchList(int options, char *out, const char *file, const char *const *exts, int n_exts,
+                                      int *found_ext, int try_first, const char *list);
+JIX_EXPORT char *JIX_FilePathGetTmpDir(char *out);
+
+JIX_EXPORT int JIX_FilePathExpand(char *path, int action);
+JIX_EXPORT int JIX_FilePathFullName(char *path, int no_normalize, int *changed, int action);
+JIX_EXPORT int JIX_FilePathNormalize(char *path, int no_normalize);
+JIX_EXPORT int JIX_FilePathExpandTilde(char *path, int *changed, int action);
+JIX_EXPORT int JIX_FilePathExpandEnv(char *path, int quote, int *changed, int action);
+
+/* ---- Unit routines ------------------------------------------------------------ */
+
+/* OPENR, OPENW and OPENU: access JIX_FILE_ACCESS_*, extra attribute flags,
+   io_error nonzero raises failures with MSG_IO_LONGJMP (else MSG_RET), and
+   extra_action is added to the action. 1 when the unit was opened. */
+JIX_EXPORT int JIX_FileOpen(int argc, JIX_VPTR *argv, char *argk, int access, int extra_flags, int io_error,
+                            int extra_action);
+/* CLOSE. */
+JIX_EXPORT void JIX_FileClose(int argc, JIX_VPTR *argv, char *argk);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_FILES_H */

@@ -351,6 +351,12 @@ struct _jix_obj_bridge {
 JIX_EXPORT int JIX_ObjBridgeRegister(const char *prefix, JIX_OBJ_BRIDGE *bridge, int action);
 JIX_EXPORT JIX_OBJ_BRIDGE *JIX_ObjBridgeLookup(JIX_IDENT *class_name);
 
+/* ---- Shared memory ------------------------------------------------------- */
+
+/* The name of the mapped shared-memory segment whose data holds the address,
+   or "<unknown>" when none does. */
+JIX_EXPORT const char *JIX_ShmSegmentNameOfData(const void *data);
+
 /* ---- Exit handlers ------------------------------------------------------- */
 
 typedef void (*JIX_EXIT_HANDLER)(void);

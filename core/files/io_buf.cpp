@@ -66,7 +66,7 @@ int JIX_IOBufGrow(JIX_IO_BUFFER *buf, JIX_MEMINT need, int keep, char **extra, c
   } else {
     block = static_cast<char *>(JIX_MemAllocErrstate(static_cast<size_t>(size + kExtra), purpose, action, es));
     if (!block) return 0;
-    JIX_MemFreeMSG_INFO(buf->base, "freeing Input/Output buffer");
+    if (buf->base) JIX_MemFreeMSG_INFO(buf->base, "freeing Input/Output buffer");
   }
   set_block(buf, block, size);
   buf->cursor = block + cursor_off;

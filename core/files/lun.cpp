@@ -219,7 +219,7 @@ void JIX_FileInitStdUnits(void) {
                        Std{JIX_FILE_UNIT_STDERR, "<stderr>", JIX_FILE_ACCESS_W, JIX_SFILE_BUF_UNBUFFERED}}) {
     JIX_FILE_UNIT *rec = static_record(s.unit);
     if (slot(s.unit)) continue;  // a stream was already put behind it
-    JIX_SFILE *stream = JIX_SFileOpen(s.unit, s.name, s.mode, 0, s.bufsize, 1, nullptr, MSG_EXIT, nullptr);
+    JIX_SFILE *stream = JIX_SFileOpen(s.unit, s.name, s.mode, 0, s.bufsize, 0, nullptr, MSG_EXIT, nullptr);
     fill_from_stream(rec, stream);
     rec->flags |= JIX_FILE_F_NOCLOSE;
     slot(s.unit) = rec;

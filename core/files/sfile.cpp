@@ -158,7 +158,12 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
       JIX_StrBase_strbcopy(work, "<listener>", sizeof(work));
     else if (options && (options->options & JIX_SFILE_OPT_SOCKET) && options->listener)
       JIX_StrBase_strbcopy(work, "<server>", sizeof(work));
-  } else if (expand_type != 0 && expand_type != 1 && expand_type != 2) {
+  } else if (expand_type == 1 || expand_type == 2) {
+    if (!JIX_FilePathExpand(work, action)) {
+      JIX_MessageSyscode2(JIX_M_FILE_CNTEXPPATH, 0, 0, action, errstate, work);
+      return nullptr;
+    }
+  } else if (expand_type != 0) {
     sfile_internal("bad expand_type type in JIX_SFileOpen()", MSG_RET, nullptr);
   }
 

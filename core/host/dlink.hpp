@@ -44,4 +44,7 @@ namespace jix {
 // The cached handle of the library at path, or null when it is not loaded.
 void *dlink_loaded_handle(const char *path);
 
+// CALL_EXTERNAL(Image, Entry [, P1, ..., Pn] [, VALUE=] [, /D_VALUE | /F_VALUE | /L64_VALUE])
+JIX_VPTR fn_call_external(int argc, JIX_VPTR argv[], char *argk);
+
 }  // namespace jix

@@ -103,12 +103,6 @@ JIX_VPTR string_of_one(JIX_VPTR v) {
   return type_convert(v, JIX_TYP_STRING, nullptr);
 }
 
-// Formats and print modes belong to the formatted-output engine, which the
-// core does not have yet.
-JIX_VPTR formatted_output_missing() {
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "formatted output to strings (JIX_IOFormatToString) is not available");
-  return nullptr;
-}
 
 // ---- Keywords -----------------------------------------------------------------
 
@@ -235,7 +229,7 @@ JIX_VPTR fn_fix(int argc, JIX_VPTR argv[], char *argk) {
   int t = k.kw.type < 1 || k.kw.type > JIX_MAX_TYPE ? JIX_TYP_INT : k.kw.type;
   if (t == JIX_TYP_STRING) {
     if (argc > 1) JIX_Message(JIX_M_FIX_STRNOOFFSET, MSG_LONGJMP);
-    if (k.kw.print_mode) return formatted_output_missing();
+    if (k.kw.print_mode) return JIX_IOFormatToString(1, argv, nullptr, k.kw.print_mode, nullptr, 0);
     return string_of_one(argv[0]);
   }
   if (k.kw.print_mode == 0 && t == JIX_TYP_BYTE && is_string_arg(argv[0])) {
@@ -340,7 +334,12 @@ JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<StringKw> k;
   argc = JIX_KWProcessByOffset(argc, argv, argk, kStringKw, argv, 1, &k.kw);
   bool format = k.kw.format_given && k.kw.format.slen > 0;
-  if (format || k.kw.print_mode || argc > 1) return formatted_output_missing();
+  if (format || k.kw.print_mode || argc > 1) {
+    JIX_STRING *names[3] = {k.kw.n_months ? k.kw.months : nullptr, k.kw.n_days ? k.kw.days : nullptr,
+                            k.kw.n_am_pm ? k.kw.am_pm : nullptr};
+    JIX_STRING none{};
+    return JIX_IOFormatToString(argc, argv, format ? &k.kw.format : &none, k.kw.print_mode, names, 0);
+  }
   return string_of_one(argv[0]);
 }
 

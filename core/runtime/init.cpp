@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "compiler/executive.hpp"
+#include "compiler/problk.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/io_buf.hpp"
 #include "files/stdunits.hpp"
@@ -168,6 +169,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_IOBufInit();
   stdunits_open();
   JIX_CpuInit();
+  main_program_init();
   JIX_UicbInitTextDone();
   JIX_DlmInit();
   if (!quiet) JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "", 0);

@@ -367,19 +367,19 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_FMT_TEXTLEFT"), E("Unexpected text at end of format.")},  // -354
     {E("JIX_M_FMT_RNG"), E("Value is out of allowed range (%Md - %Md).")},  // -355
     {E("JIX_M_FMT_RNGMIN"), E("Value must be greater or equal to %Md.")},  // -356
-    {E("JIX_M_FMT_NOREPALL"), E("Repetition count not allowed with ")},  // -357
+    {E("JIX_M_FMT_NOREPALL"), E("Repetition count not allowed with \"%s\".")},  // -357
     {E("JIX_M_FMT_EXINT"), E("Expected integer value.")},  // -358
     {E("JIX_M_FMT_SHRTHFLD"), E("Not enough characters in Hollerith field.")},  // -359
     {E("JIX_M_FMT_TOOCOMP"), E("Format has too many elements. Re-write as multiple I/O statements.")},  // -360
     {E("JIX_M_FMT_LOOP"), E("Infinite format loop detected.")},  // -361
     {E("JIX_M_FMT_EOR"), E("End of input record encountered on file unit: %d.")},  // -362
-    {E("JIX_M_FMT_DATAMIS"), E("Unable to apply format code %s to input: ")},  // -363
+    {E("JIX_M_FMT_DATAMIS"), E("Unable to apply format code %s to input: \"%s\".")},  // -363
     {E("JIX_M_FMT_EXFLAG"), E("Extra flag character (%s) in format.")},  // -364
     {E("JIX_M_STRING_TOO_LONG"), E("%NString too long: %s.")},  // -365
     {E("JIX_M_STRING_FMTTOOMANY"), E("%NString fmttoomany.")},  // -366
     {E("JIX_M_READS_EOF"), E("%NEnd of input data encountered: %s")},  // -367
-    {E("JIX_M_FMT_NOTINDATE"), E("Format code not allowed within a date specification: ")},  // -368
-    {E("JIX_M_FMT_ONLYINDATE"), E("Format code only allowed within a date specification: ")},  // -369
+    {E("JIX_M_FMT_NOTINDATE"), E("Format code not allowed within a date specification: \"%s\".")},  // -368
+    {E("JIX_M_FMT_ONLYINDATE"), E("Format code only allowed within a date specification: \"%s\".")},  // -369
     {E("JIX_M_CAL_CNTGETJULTIME"), E("%NCal cntgetjultime.")},  // -370
     {E("JIX_M_CAL_NOJULYR0"), E("Calendar year 0 does not exist.")},  // -371
     {E("JIX_M_CHILDPROCERR"), E("%NChildprocerr.")},  // -372
@@ -400,8 +400,8 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_UNKNOWNUSER"), E("%NUnknownuser.")},  // -387
     {E("JIX_M_NOUSRTILDE"), E("%N: ~user form of tilde expansion only supported under Unix: ~%s")},  // -388
     {E("JIX_M_ENVVARBADSUB"), E("%NBad environment variable substitution syntax.")},  // -389
-    {E("JIX_M_DYNAMIC_LINKER"), E("%NDynamic linker.")},  // -390
-    {E("JIX_M_CALLEXT_ARGTOOBIG"), E("%NCallext argtoobig.")},  // -391
+    {E("JIX_M_DYNAMIC_LINKER"), E("%NError in dynamic linking: %s.")},  // -390
+    {E("JIX_M_CALLEXT_ARGTOOBIG"), E("%NArgument %d is too large to be passed by value.")},  // -391
     {E("JIX_M_DLINK_UNLOADERR"), E("%NDlink unloaderr.")},  // -392
     {E("JIX_M_DLINK_AGPATHTOOLONG"), E("%NDlink agpathtoolong.")},  // -393
     {E("JIX_M_DLINKCE_BLTINGLU"), E("%NDlinkce bltinglu.")},  // -394
@@ -751,26 +751,26 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_WIDGET_TLB_BADICONVALUE"), E("%NTop level base icons must be specified by a string, an array of strings or an [N,N,3] byte array.")},  // -738
     {E("JIX_M_WIDGET_TLB_BADICONFILE"), E("%NWarning: could not create icon from file: %s")},  // -739
     {E("JIX_M_WIDGET_NODISPLAY"), E("%NWidget nodisplay.")},  // -740
-    {E("JIX_M_SHM_NOSUCHSEG"), E("%NShm nosuchseg.")},  // -741
-    {E("JIX_M_SHM_REDEFSEG"), E("%NShm redefseg.")},  // -742
+    {E("JIX_M_SHM_NOSUCHSEG"), E("%NShared memory segment is not mapped: %s.")},  // -741
+    {E("JIX_M_SHM_REDEFSEG"), E("%NShared memory segment is already mapped: %s.")},  // -742
     {E("JIX_M_SHM_BADSTRUCT"), E("%NShm badstruct.")},  // -743
-    {E("JIX_M_SHM_CNTCREATE"), E("%NShm cntcreate.")},  // -744
-    {E("JIX_M_SHM_SEGBADLEN"), E("%NShm segbadlen.")},  // -745
-    {E("JIX_M_SHM_CNTMAP"), E("%NShm cntmap.")},  // -746
-    {E("JIX_M_SHM_CNTUNMAP"), E("%NShm cntunmap.")},  // -747
-    {E("JIX_M_SHM_CNTDESTROY"), E("%NShm cntdestroy.")},  // -748
-    {E("JIX_M_SHM_UNMAPPENDING"), E("%NShm unmappending.")},  // -749
-    {E("JIX_M_SHM_VARTOOLONG"), E("%NShm vartoolong.")},  // -750
-    {E("JIX_M_SHM_BADPOSIXSEGNAM"), E("%NShm badposixsegnam.")},  // -751
-    {E("JIX_M_SHM_VARRELEASE"), E("%NShm varrelease.")},  // -752
-    {E("JIX_M_SHM_BADSEGTYPE"), E("%NShm badsegtype.")},  // -753
+    {E("JIX_M_SHM_CNTCREATE"), E("%NUnable to create shared memory segment: %s.")},  // -744
+    {E("JIX_M_SHM_SEGBADLEN"), E("%NInvalid length for shared memory segment: %s.")},  // -745
+    {E("JIX_M_SHM_CNTMAP"), E("%NUnable to map shared memory segment: %s.")},  // -746
+    {E("JIX_M_SHM_CNTUNMAP"), E("%NUnable to unmap shared memory segment: %s.")},  // -747
+    {E("JIX_M_SHM_CNTDESTROY"), E("%NUnable to destroy shared memory segment: %s.")},  // -748
+    {E("JIX_M_SHM_UNMAPPENDING"), E("%NShared memory segment %s is still used by %I64d variable(s).")},  // -749
+    {E("JIX_M_SHM_VARTOOLONG"), E("%NVariable for shared memory segment %s needs %I64d bytes; the segment has %I64d.")},  // -750
+    {E("JIX_M_SHM_BADPOSIXSEGNAM"), E("%NInvalid shared memory segment name: %s.")},  // -751
+    {E("JIX_M_SHM_VARRELEASE"), E("%NUnable to release the variable of a shared memory segment.")},  // -752
+    {E("JIX_M_SHM_BADSEGTYPE"), E("%NType code %d cannot be held in a shared memory segment.")},  // -753
     {E("JIX_M_SHM_NOOSHANDLE"), E("%NShm nooshandle.")},  // -754
-    {E("JIX_M_SHM_SEGTOOSHORT"), E("%NShm segtooshort.")},  // -755
+    {E("JIX_M_SHM_SEGTOOSHORT"), E("%NShared memory segment %s has %I64d bytes; %I64d are needed.")},  // -755
     {E("JIX_M_SHM_BADWINSEGNAM"), E("%NShm badwinsegnam.")},  // -756
-    {E("JIX_M_SHM_CNTGETPAGESIZE"), E("%NShm cntgetpagesize.")},  // -757
-    {E("JIX_M_SHM_NEGOFFSET"), E("%NShm negoffset.")},  // -758
-    {E("JIX_M_SHM_BADOFFSETALIGN"), E("%NShm badoffsetalign.")},  // -759
-    {E("JIX_M_SHM_CNTSTATSEG"), E("%NShm cntstatseg.")},  // -760
+    {E("JIX_M_SHM_CNTGETPAGESIZE"), E("%NUnable to obtain the system page size.")},  // -757
+    {E("JIX_M_SHM_NEGOFFSET"), E("%NShared memory offset must be non-negative: %I64d.")},  // -758
+    {E("JIX_M_SHM_BADOFFSETALIGN"), E("%NShared memory offset %I64d is not a multiple of the page size %I64d.")},  // -759
+    {E("JIX_M_SHM_CNTSTATSEG"), E("%NUnable to obtain the size of shared memory segment: %s.")},  // -760
     {E("JIX_M_SHM_NOPOSIX"), E("%NShm noposix.")},  // -761
     {E("JIX_M_NR_SPLINTELTS"), E("%NArguments XA, YA, and Y2A must have the same number of elements.")},  // -762
     {E("JIX_M_NR_WTNCOEF"), E("%NAllowed number of coefficients is 4, 12, or 20: %d.")},  // -763

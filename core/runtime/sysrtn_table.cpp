@@ -5,8 +5,14 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
+#include "compiler/code.hpp"
+#include "host/dlink.hpp"
+#include "files/path.hpp"
+#include "files/unit_routines.hpp"
+#include "files/iostmt.hpp"
 #include "host/dlm.hpp"
 #include "host/help.hpp"
+#include "host/shm.hpp"
 #include "host/timers.hpp"
 #include "runtime/convert.hpp"
 #include "runtime/memory.hpp"
@@ -31,6 +37,16 @@ template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) { return reinter
 constexpr uint32_t kKw = JIX_SYSFUN_DEF_F_KEYWORDS;
 
 JIX_SYSFUN_DEF2 g_functions[] = {
+    // Unit routines and path texts (files/unit_routines.cpp, files/path_routines.cpp).
+    {code(ur_eof), const_cast<char *>("EOF"), 1, 1, 0, nullptr},
+    {code(ur_vax_float), const_cast<char *>("VAX_FLOAT"), 0, 1, kKw, nullptr},
+    {code(ur_file_poll_input), const_cast<char *>("FILE_POLL_INPUT"), 1, 1, kKw, nullptr},
+    {code(ur_terminal_size), const_cast<char *>("TERMINAL_SIZE"), 0, 2, 0, nullptr},
+    {code(path_filepath), const_cast<char *>("FILEPATH"), 0, 1, kKw, nullptr},
+    {code(path_file_basename), const_cast<char *>("FILE_BASENAME"), 1, 2, kKw, nullptr},
+    {code(path_file_dirname), const_cast<char *>("FILE_DIRNAME"), 1, 1, kKw, nullptr},
+    {code(path_path_sep), const_cast<char *>("PATH_SEP"), 0, 0, kKw, nullptr},
+    {code(fn_call_external), const_cast<char *>("CALL_EXTERNAL"), 2, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(command_line_args), const_cast<char *>("COMMAND_LINE_ARGS"), 0, 0, kKw, nullptr},
     {code(fn_temporary), const_cast<char *>("TEMPORARY"), 1, 1, 0, nullptr},
     {code(fn_assoc), const_cast<char *>("ASSOC"), 2, 3, kKw, nullptr},
@@ -49,9 +65,26 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(JIX_CvtComplex), const_cast<char *>("COMPLEX"), 1, 10, kKw, nullptr},
     {code(fn_dcomplex), const_cast<char *>("DCOMPLEX"), 1, 10, kKw, nullptr},
     {code(JIX_CvtString), const_cast<char *>("STRING"), 1, 65535, kKw, nullptr},
+    {code(shm_var), const_cast<char *>("SHMVAR"), 1, 9, kKw, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
+    {code(JIX_Dump), const_cast<char *>("DUMP"), 0, 1, kKw, nullptr},
+    // I/O statements (files/iostmt.cpp).
+    {code(io_print), const_cast<char *>("PRINT"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(io_printf), const_cast<char *>("PRINTF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(io_read), const_cast<char *>("READ"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(io_readf), const_cast<char *>("READF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(io_reads), const_cast<char *>("READS"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    // Unit routines (files/unit_routines.cpp).
+    {code(ur_openr), const_cast<char *>("OPENR"), 2, 2, kKw, nullptr},
+    {code(ur_openw), const_cast<char *>("OPENW"), 2, 2, kKw, nullptr},
+    {code(ur_openu), const_cast<char *>("OPENU"), 2, 2, kKw, nullptr},
+    {code(ur_socket), const_cast<char *>("SOCKET"), 1, 3, kKw, nullptr},
+    {code(ur_close), const_cast<char *>("CLOSE"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(ur_flush), const_cast<char *>("FLUSH"), 0, JIX_SYSFUN_UNLIMITED, 0, nullptr},
+    {code(ur_point_lun), const_cast<char *>("POINT_LUN"), 2, 2, 0, nullptr},
+    {code(ur_truncate_lun), const_cast<char *>("TRUNCATE_LUN"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     {code(enable_sysrtn), const_cast<char *>("ENABLE_SYSRTN"), 0, 1, kKw, nullptr},
     {code(lun_get_lun), const_cast<char *>("GET_LUN"), 1, 1, 0, nullptr},
     {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
@@ -59,6 +92,8 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(dlm_register), const_cast<char *>("DLM_REGISTER"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     {code(online_help), const_cast<char *>("ONLINE_HELP"), 0, 1, 0, nullptr},
     {code(wait_routine), const_cast<char *>("WAIT"), 1, 1, 0, nullptr},
+    {code(shm_map), const_cast<char *>("SHMMAP"), 0, 9, kKw, nullptr},
+    {code(shm_unmap), const_cast<char *>("SHMUNMAP"), 1, 1, 0, nullptr},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/printf_translate.hpp"
+#include "host/tpool.hpp"
 #include "runtime/message.hpp"
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
@@ -330,10 +331,8 @@ void convert_split(const void *src, void *dst, JIX_MEMINT n, int from, int to, i
   for_slices(n, type_size(to), settings, [&](JIX_MEMINT b, JIX_MEMINT e) { kernel(src, dst, b, e, mode); });
 }
 
-void run_slices(JIX_MEMINT n, JIX_MEMINT, const JIX_TPOOL_KW *, SliceFn fn, void *context) {
-  // The thread pool's runner is not linked into the core yet: every run stays
-  // on the calling thread.
-  fn(context, 0, n);
+void run_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings, SliceFn fn, void *context) {
+  tpool_run(n, elt_size, settings, [fn, context](JIX_MEMINT b, JIX_MEMINT e) { fn(context, b, e); });
 }
 
 const char *conversion_type_name(int type) {

@@ -152,6 +152,14 @@ TEST(IOBuffer, GrowsByDoublingAndKeepsOffsets) {
   JIX_MemFreeMSG_INFO(b.base, "test");
 }
 
+TEST(IOBuffer, GrowingAnEmptyBufferWithoutKeepingFreesNothing) {
+  JIX_IO_BUFFER b{};
+  ASSERT_TRUE(JIX_IOBufGrow(&b, 100, 0, nullptr, "test", MSG_LONGJMP, nullptr));
+  EXPECT_EQ(b.size, jix::kIOScratchStartSize);
+  EXPECT_NE(b.base, nullptr);
+  JIX_MemFreeMSG_INFO(b.base, "test");
+}
+
 TEST(IOBuffer, ResetGivesTheStartSizesBack) {
   JIX_IOBufInit();
   EXPECT_EQ(jix::io_buffer().size, jix::kIOBufStartSize);

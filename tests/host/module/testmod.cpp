@@ -36,3 +36,24 @@ extern "C" JIX_EXPORT int JIX_Load(void) {
 }
 
 extern "C" JIX_EXPORT void JIX_ResetSession(void) { g_resets++; }
+
+// Functions for CALL_EXTERNAL's tests, in its (argc, argv) convention.
+
+// The sum of the LONGs that the arguments point at.
+extern "C" JIX_EXPORT JIX_LONG ce_sum(int argc, void *argv[]) {
+  JIX_LONG sum = 0;
+  for (int i = 0; i < argc; i++) sum += *static_cast<JIX_LONG *>(argv[i]);
+  return sum;
+}
+
+// Fills the FLOAT array of the first argument with 0, 1, 2 ...; the second
+// argument is its element count, passed by value. Returns the count.
+extern "C" JIX_EXPORT JIX_LONG ce_fill(int, void *argv[]) {
+  auto *data = static_cast<float *>(argv[0]);
+  auto n = reinterpret_cast<intptr_t>(argv[1]);
+  for (intptr_t i = 0; i < n; i++) data[i] = static_cast<float>(i);
+  return static_cast<JIX_LONG>(n);
+}
+
+// Half of the DOUBLE the first argument points at.
+extern "C" JIX_EXPORT double ce_half(int, void *argv[]) { return *static_cast<double *>(argv[0]) / 2; }

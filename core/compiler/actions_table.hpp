@@ -1,0 +1,28 @@
+// The semantic actions, by rule number of grammar.y. Each is called by the
+// parser right after its rule is reduced, with the topmost right-hand node
+// and the node that stands for the left-hand side.
+//
+// Until code generation lands, every action only appends its rule number to
+// the reduction trace (reduction_trace()); nothing is emitted. The trace is
+// what the parser tests read. A rule without an action has a null entry.
+#pragma once
+
+#include <vector>
+
+#include "compiler/scan.hpp"
+
+namespace jix {
+
+using Action = void (*)(ParseNode *top, ParseNode *out, int rule);
+
+constexpr int kGrammarRules = 174;
+
+// The action of a rule, or null.
+Action rule_action(int rule);
+// The name of a rule's action ("rul_binop"), or null.
+const char *rule_action_name(int rule);
+
+// Rule numbers the actions saw, in order; cleared by the parser at the start.
+std::vector<int> &reduction_trace();
+
+}  // namespace jix

@@ -1,0 +1,226 @@
+// The parser driver (see parser.hpp).
+#include "compiler/parser.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "compiler/actions_table.hpp"
+#include "compiler/parser_tables.hpp"
+#include "compiler/problk.hpp"
+#include "compiler/grammar_tokens.hpp"
+#include "runtime/message.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+using namespace grammar;
+
+struct ParseAbandon {};
+
+Scanner *g_scanner = nullptr;
+PROBLK *g_routine = nullptr;
+
+// Words of a token class that one rule needs (THEN, DO and OF share a
+// class, as do FOR and FOREACH): rule, right-hand position from the left
+// (1-based), the word.
+struct WordCheck {
+  int rule;
+  int position;
+  const char *word;
+};
+constexpr WordCheck kWordChecks[] = {
+    {30, 3, "THEN"}, {33, 4, "DO"}, {34, 6, "DO"}, {35, 1, "FOR"}, {38, 1, "FOREACH"},
+    {38, 5, "DO"},   {39, 1, "FOREACH"}, {39, 7, "DO"}, {80, 3, "DO"}, {85, 2, "OF"},
+};
+
+int symbol_of_token(int token) {
+  const Tables &t = tables();
+  if (token == 0) return 0;
+  return token <= t.max_token ? t.translate[token] : 2;  // 2: the undefined token
+}
+
+// The right-hand node at position (1-based from the left) of a reduction
+// whose topmost node is top and length len.
+ParseNode *rhs_node(ParseNode *top, int len, int position) {
+  ParseNode *n = top;
+  for (int i = len; i > position; --i) n = n->link;
+  return n;
+}
+
+void set_error_position(int column) {
+  if (CompileErrorContext *ctx = message_hooks().compile) {
+    ctx->source_line = g_scanner->line().c_str();
+    ctx->position = column;
+    ctx->line = g_scanner->line_number();
+  }
+}
+
+// Turns name( into a function-call head when it is one, and a.b( into a
+// method call, before the token is shifted.
+void resolve_paren(ParseNode *tok, int previous_token) {
+  if (tok->symbol != T_IDENT || g_scanner->peek_char() != '(') return;
+  if (previous_token == T_ARROW || previous_token == T_DECL || previous_token == T_DCOLON) return;
+  void *routine = nullptr;
+  int builtin = 0;
+  ParenUse use = paren_decision(token_value(tok).text, previous_token == '.', g_routine, &routine, &builtin);
+  if (use == ParenUse::FunctionCall) {
+    tok->symbol = T_FUNCNAME;
+    token_value(tok).routine = routine;
+    token_value(tok).builtin = builtin;
+  }
+}
+
+}  // namespace
+
+ParenUse paren_decision(const char *name, bool after_dot, PROBLK *routine, void **routine_out, int *builtin_out) {
+  // a.b( has no subscript form for tags: it is a method call.
+  if (after_dot) return ParenUse::MethodCall;
+  JIX_IDENT *id = JIX_IdentHash(name, 0, 0, MSG_LONGJMP, nullptr);
+  if (routine && JIX_RoutineLookupVariable(id, routine, 0, 0) != 0) return ParenUse::Subscript;
+  if (JIX_SYSFUN_DEF2 *f = sysrtn_lookup(true, name)) {
+    *routine_out = f;
+    *builtin_out = 1;
+    return ParenUse::FunctionCall;
+  }
+  if (!std::strcmp(name, "CALL_FUNCTION") || !std::strcmp(name, "CALL_METHOD")) return ParenUse::FunctionCall;
+  void *user = JIX_RBtreeSearch_ID(user_functions(), id);
+  if (user) {
+    *routine_out = user;
+    return ParenUse::FunctionCall;
+  }
+  return ParenUse::Subscript;
+}
+
+int parser_run(Scanner &scanner, PROBLK *routine) {
+  const Tables &t = tables();
+  Scanner *saved_scanner = g_scanner;
+  PROBLK *saved_routine = g_routine;
+  g_scanner = &scanner;
+  g_routine = routine;
+  reduction_trace().clear();
+
+  ParseNode *top = JIX_ParseNodeAlloc();  // the bottom node holds state 0
+  ParseNode *lookahead = nullptr;
+  int previous_token = -1;
+  bool statements = false;
+  bool ok = false;
+  auto release_stack = [&]() {
+    while (top) {
+      ParseNode *below = top->link;
+      JIX_ParseNodeFree(top);
+      top = below;
+    }
+    JIX_ParseNodeFree(lookahead);
+    lookahead = nullptr;
+  };
+  try {
+    for (;;) {
+      int state = top->state;
+      int n = t.pact[state];
+      int rule;
+      if (n == t.pact_ninf) {
+        rule = t.defact[state];
+      } else {
+        if (!lookahead) {
+          lookahead = scanner.next();
+          resolve_paren(lookahead, previous_token);
+        }
+        int sym = symbol_of_token(static_cast<int>(lookahead->symbol));
+        n += sym;
+        if (n >= 0 && n <= t.last && t.check[n] == sym) {
+          int act = t.table[n];
+          if (act > 0) {  // shift
+            lookahead->state = act;
+            lookahead->link = top;
+            top = lookahead;
+            previous_token = static_cast<int>(lookahead->symbol);
+            if (lookahead->symbol != T_SEP) statements = true;
+            lookahead = nullptr;
+            if (act == t.final_state) {  // the end of input was shifted
+              ok = true;
+              break;
+            }
+            continue;
+          }
+          if (act == t.table_ninf || act == 0) rule = 0;
+          else rule = -act;
+        } else {
+          rule = t.defact[state];
+        }
+      }
+      if (rule == 0) {  // a syntax error at the lookahead
+        int column = lookahead ? lookahead->column : scanner.token_column();
+        set_error_position(column);
+        bool eof = lookahead && lookahead->symbol == 0;
+        if (eof && scanner.line_number() > 0 && statements && g_routine && g_routine != JIX_MainProgram()) {
+          JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
+        } else {
+          JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+        }
+        break;
+      }
+      // The tables number rules from 1 (their rule 0 stands for an error);
+      // the grammar's and the actions' numbers are one less.
+      int len = t.r2[rule];
+      int lhs = t.r1[rule];
+      rule -= 1;
+      for (const WordCheck &w : kWordChecks) {
+        if (w.rule != rule) continue;
+        ParseNode *word = rhs_node(top, len, w.position);
+        if (std::strcmp(token_value(word).text, w.word) != 0) {
+          set_error_position(word->column);
+          JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+          throw ParseAbandon{};
+        }
+      }
+      ParseNode *out = len > 0 ? top : JIX_ParseNodeAlloc();
+      if (Action a = rule_action(rule)) a(top, out, rule);
+      ParseNode *below = top;
+      if (len > 0) {
+        below = top->link;
+        for (int i = 1; i < len; ++i) {
+          ParseNode *next = below->link;
+          JIX_ParseNodeFree(below);
+          below = next;
+        }
+      }
+      out->symbol = static_cast<uint32_t>(lhs);
+      int g = t.pgoto[lhs - t.n_tokens] + below->state;
+      int next_state = (g >= 0 && g <= t.last && t.check[g] == below->state) ? t.table[g]
+                                                                             : t.defgoto[lhs - t.n_tokens];
+      out->state = next_state;
+      out->link = below;
+      top = out;
+      if (lhs == t.r1[2]) {  // the program is complete (after its END, or at the end of input)
+        ok = true;
+        break;
+      }
+    }
+  } catch (const ParseAbandon &) {
+    ok = false;
+  } catch (...) {
+    release_stack();
+    g_scanner = saved_scanner;
+    g_routine = saved_routine;
+    throw;
+  }
+  release_stack();
+  g_scanner = saved_scanner;
+  g_routine = saved_routine;
+  return ok && statements ? 1 : 0;
+}
+
+void parser_set_input(Scanner *scanner, PROBLK *routine) {
+  g_scanner = scanner;
+  g_routine = routine;
+}
+
+}  // namespace jix
+
+extern "C" int JIX_ParserRun(void) {
+  if (!jix::g_scanner) {
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_ParserRun: no input installed");
+    return 0;
+  }
+  return jix::parser_run(*jix::g_scanner, jix::g_routine);
+}

@@ -1,0 +1,114 @@
+// The scanner: turns statement text, line by line, into tokens delivered as
+// parse nodes. A line source gives the lines; a '$' that is the last
+// non-blank character before any comment continues the statement on the next
+// line, '&' and the end of a line end a statement, ';' starts a comment
+// outside strings. Names are letters, digits, '_' and '$' after a letter or
+// '_' ('!' starts a system-variable name) and are kept upper case. The
+// reserved words and operators come as token classes (grammar.y), each
+// token carrying its text; whether '*', '-', '+' and '/' are binary or not
+// is decided by whether the previous token ended an operand.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jix_export.h"
+
+namespace jix {
+
+// A parse node: 88 bytes from the "scanner blocks" pool.
+struct ParseNode {
+  ParseNode *link;   // the node below on the parse stack
+  uint32_t symbol;   // token kind or nonterminal symbol number
+  int32_t state;     // parser state
+  int32_t dot_call;  // a '.' before name( taken as a method call
+  int32_t column;    // scan position of the token in its line
+  alignas(8) unsigned char value[64];
+};
+static_assert(sizeof(ParseNode) == 88, "a parse node is 88 bytes");
+
+// The value record of a token node.
+struct TokenValue {
+  const char *text;  // the token's text (names upper case), owned by the scanner
+  int32_t length;
+  int32_t line;      // line number of the token in its source
+  int32_t type;      // constants: the type code
+  int32_t builtin;   // function names: 1 for a built-in routine
+  union {
+    uint8_t b;
+    int16_t i;
+    uint16_t ui;
+    int32_t l;
+    uint32_t ul;
+    int64_t l64;
+    uint64_t ul64;
+    float f;
+    double d;
+    JIX_STRING s;
+  } v;
+  void *routine;     // function names: the routine record, when known
+};
+static_assert(sizeof(TokenValue) <= 64, "a token value fits a node");
+inline TokenValue &token_value(ParseNode *n) { return *reinterpret_cast<TokenValue *>(n->value); }
+
+// Gives the next line (without its newline); false at the end of input.
+using LineSource = std::function<bool(std::string &line)>;
+
+class Scanner {
+ public:
+  // defint32: unsuffixed integers that do not fit INT are LONG when they fit.
+  explicit Scanner(LineSource source, bool defint32 = false);
+  ~Scanner();
+  Scanner(const Scanner &) = delete;
+  Scanner &operator=(const Scanner &) = delete;
+
+  // The next token as a fresh node (token kind in symbol); end of input
+  // gives kind 0. Literal range errors are reported as compile errors and
+  // the token is kept with its value clipped.
+  ParseNode *next();
+  // The character after the current token, blanks skipped (0 at the end of
+  // the line): the parser's look past the token for '(' decisions.
+  char peek_char() const;
+  // The current source line, the scan position of the last token, the
+  // line number, for the compile-error caret.
+  const std::string &line() const { return line_; }
+  int token_column() const { return token_col_; }
+  int line_number() const { return line_no_; }
+  bool at_end() const { return eof_; }
+
+ private:
+  bool read_line();
+  ParseNode *make(int kind, const char *text, size_t len);
+  ParseNode *scan_number();
+  ParseNode *scan_string(char quote);
+  ParseNode *scan_radix(const std::string &digits, int radix);
+  ParseNode *integer_token(uint64_t value, bool overflow, const std::string &suffix);
+  const char *keep(const std::string &text);
+
+  LineSource source_;
+  bool defint32_;
+  std::string line_;
+  size_t pos_ = 0;
+  int token_col_ = 0;
+  int line_no_ = 0;
+  bool have_line_ = false;
+  bool eof_ = false;
+  bool sep_pending_ = false;  // a statement was begun and needs its separator
+  bool operand_end_ = false;  // the previous token ended an operand
+  std::vector<std::unique_ptr<char[]>> texts_;
+};
+
+// True when text (upper case) is a reserved word.
+bool is_reserved_word(const std::string &upper);
+
+}  // namespace jix
+
+extern "C" {
+// A node from the token-node pool ("scanner blocks", 200 to a block, never
+// freed), zeroed; JIX_ParseNodeFree returns one.
+jix::ParseNode *JIX_ParseNodeAlloc(void);
+void JIX_ParseNodeFree(jix::ParseNode *node);
+}

@@ -1,0 +1,143 @@
+/*
+ * Compiled routines: the routine record PROBLK with its code and data
+ * segments, the routine symbols and COMMON blocks, and code emission.
+ *
+ * A routine's code is a byte code of one-byte opcodes with inline operands
+ * (core/compiler/opcodes.def lists every opcode). Its data segment is
+ * addressed backwards from data_end: the keyword table of the parameters at
+ * the very end, the 24-byte symbol records below it. A symbol is named by its
+ * symbol offset, the distance from data_end to the start of its record.
+ */
+#ifndef JIX_EXPORT_COMPILER_H
+#define JIX_EXPORT_COMPILER_H
+
+JIX_BEGIN_DECLS
+
+/* ---- Routine record ------------------------------------------------------ */
+
+#define JIX_PROBLK_F_FUNCTION 0x01
+#define JIX_PROBLK_F_KEYWORDS 0x02       /* has keyword parameters */
+#define JIX_PROBLK_F_COMPILING 0x04
+#define JIX_PROBLK_F_EXTRA 0x08          /* _EXTRA */
+#define JIX_PROBLK_F_OWN_SEGMENTS 0x10   /* code and data are allocations of their own */
+#define JIX_PROBLK_F_METHOD 0x20
+#define JIX_PROBLK_F_INIT_CLEANUP 0x40   /* INIT or CLEANUP method */
+#define JIX_PROBLK_F_OBSOLETE 0x80       /* compiled from an obsolete file; COMPILE_OPT OBSOLETE */
+#define JIX_PROBLK_F_PROFILE 0x100
+#define JIX_PROBLK_F_REF_EXTRA 0x200     /* _REF_EXTRA */
+#define JIX_PROBLK_F_HIDDEN 0x400
+#define JIX_PROBLK_F_STRICTARR 0x800
+#define JIX_PROBLK_F_DEFINT32 0x1000
+#define JIX_PROBLK_F_STRICTARRSUBS 0x2000
+#define JIX_PROBLK_F_LOGICAL_PREDICATE 0x4000
+#define JIX_PROBLK_F_STATIC 0x8000
+#define JIX_PROBLK_F_NOSAVE 0x10000
+
+/* One compiled routine: $MAIN$, a procedure, a function or a method. */
+typedef struct _jix_problk {
+  JIX_IDENT *name;          /* CLASS::METHOD for methods */
+  uint32_t flags;           /* JIX_PROBLK_F_* */
+  UCHAR *code_block;        /* the allocation that holds the code segment */
+  int32_t code_size;        /* bytes of that allocation */
+  int32_t data_size;        /* bytes of a separate data allocation; 0: data at the end of code_block */
+  UCHAR *code;              /* start of the code; a statement buffer while one statement is compiled */
+  int32_t stmt_capacity;    /* room in that buffer; 0 otherwise */
+  int32_t code_len;         /* bytes of code */
+  int32_t saved_code_len;   /* the routine's code length while a statement is compiled into a buffer */
+  int32_t n_vars;           /* frame slots in use */
+  int32_t n_params;         /* the first slots */
+  UCHAR *data_end;          /* end of the data segment */
+  int32_t stack_depth;      /* deepest interpreter stack of the routine's code */
+  int32_t stmt_stack_depth; /* the same for a statement compiled into a buffer */
+  int32_t data_len;         /* bytes of the data segment in use */
+  uint32_t sym_head;        /* symbol offset of the first symbol in name order; 0: none */
+  uint32_t loop_chain;      /* code offset of the newest FOR-type instruction */
+  int16_t n_loops;
+  int32_t newest_srcline;   /* code offset of the newest source-file marker; -1 when none */
+  uint32_t free_syms;       /* symbol offset of the first free symbol record */
+  uint64_t further;         /* cleared for compilation, tested when a routine is saved */
+  uint64_t source_time;     /* modification time of the source file when saved; 0 unknown */
+} PROBLK;
+
+/* ---- Symbols and COMMON blocks ------------------------------------------ */
+
+typedef struct _jix_common_block JIX_COMMON_BLOCK;
+
+/* A symbol record of a routine's data segment. */
+#define JIX_SYMBOL_NO_SLOT 0xFFFFFFFFu
+typedef struct {
+  JIX_IDENT *name;
+  JIX_COMMON_BLOCK *common;  /* the block of a COMMON variable, else null */
+  uint32_t next;             /* symbol offset of the next symbol in name order; 0 ends */
+  uint32_t slot;             /* byte offset (index x 24) in the frame or the block; JIX_SYMBOL_NO_SLOT */
+} JIX_SYMBOL;
+
+/* A COMMON block: one allocation, the header followed by its variables. */
+struct _jix_common_block {
+  JIX_IDENT *name;
+  JIX_VARIABLE *vars;   /* n_vars variables right after the header */
+  PROBLK *definer;      /* a routine that binds the block's variables (cache), or null */
+  int32_t n_vars;
+  int32_t spare;
+};
+
+/* ---- Routine records (the pool, compile-time records, segments) --------- */
+
+/* A zeroed permanent record from the pool; failure unwinds. */
+JIX_EXPORT PROBLK *JIX_ProblkAlloc(void);
+/* Frees the record's own segments and returns it to the pool. */
+JIX_EXPORT void JIX_ProblkFree(PROBLK *routine);
+/* A compile-time record: one allocation of the record and a code-and-data
+   block of 16384 bytes (or n_params x 8 when larger). */
+JIX_EXPORT PROBLK *JIX_ProgramDefNew(int n_params, int action, JIX_ERRSTATE *errstate);
+/* Clears a routine for compilation; the record keeps its segments. */
+JIX_EXPORT void JIX_RoutineReset(PROBLK *routine);
+/* Gives the routine own code and data segments of code_size and data_size
+   bytes (0: data at the end of the code), keeping code and data. 1, or 0
+   after reporting with action and errstate. */
+JIX_EXPORT int JIX_RoutineSegmentsResize(PROBLK *routine, int32_t code_size, int32_t data_size,
+                                         const char *purpose, int action, JIX_ERRSTATE *errstate);
+/* The routine of that name in tree (UserFunctions or UserProcedures),
+   created empty and announced to the host when absent. */
+JIX_EXPORT PROBLK *JIX_RoutineGetOrCreate(JIX_IDENT *name, JIX_RBTREE *tree);
+/* Path of the file the routine was compiled from; null when it has no code
+   or no source-file marker. */
+JIX_EXPORT const char *JIX_RoutineSourceFile(PROBLK *routine);
+/* The main program $MAIN$ (made at start-up). */
+JIX_EXPORT PROBLK *JIX_MainProgram(void);
+
+/* ---- Code ---------------------------------------------------------------- */
+
+/* Appends one instruction to routine: copies copied bytes of insn (insn[0]
+   is the opcode), advances the code by reserved bytes, after a line marker
+   when a statement starts and after alignment padding. Returns the code
+   offset of the instruction. "Program code area full." unwinds. */
+JIX_EXPORT int32_t JIX_CodeEmit(const UCHAR *insn, int reserved, int copied, PROBLK *routine);
+/* Number of stack values that count subscripts with the kind word use. */
+JIX_EXPORT int JIX_SubscriptValueCount(int count, uint32_t kinds);
+
+/* ---- Symbols and COMMON blocks ------------------------------------------ */
+
+/* Symbol offset of name in routine, added unbound when absent and create is
+   set; 0 when absent, or when the data segment cannot grow ("Program data
+   area full.", unwinding when report is set). */
+JIX_EXPORT uint32_t JIX_RoutineLookupVariable(JIX_IDENT *name, PROBLK *routine, int create, int report);
+/* Gives an unbound symbol the routine's next frame slot. */
+JIX_EXPORT void JIX_RoutineAllocVarSlot(uint32_t symbol, PROBLK *routine);
+
+JIX_EXPORT JIX_COMMON_BLOCK *JIX_CommonBlockGet(JIX_IDENT *name, int count, int create);
+JIX_EXPORT int JIX_CommonBlockDefiner(JIX_COMMON_BLOCK *block);
+JIX_EXPORT void JIX_CommonBlockBindAll(JIX_COMMON_BLOCK *block);
+JIX_EXPORT void JIX_CommonBlockVarNames(JIX_COMMON_BLOCK *block, JIX_IDENT **names);
+JIX_EXPORT int JIX_CommonBlockVarIndex(JIX_COMMON_BLOCK *block, JIX_IDENT *name);
+JIX_EXPORT void JIX_CommonBlockFreeAll(void);
+
+JIX_END_DECLS
+
+#ifdef __cplusplus
+static_assert(sizeof(PROBLK) == 120, "PROBLK is 120 bytes");
+static_assert(sizeof(JIX_SYMBOL) == 24, "a symbol record is 24 bytes");
+static_assert(sizeof(JIX_COMMON_BLOCK) == 32, "a COMMON block header is 32 bytes");
+#endif
+
+#endif /* JIX_EXPORT_COMPILER_H */
