@@ -133,27 +133,29 @@ int opcode_stack_delta(const UCHAR *p) {
   int delta = kInfo[op].delta;
   if (delta != JIX_OP_COMPUTED) return delta;
   bool pop = p[1] != 0;
-  uint32_t kinds = static_cast<uint32_t>(rd32(p + 4));
-  int sv2 = JIX_SubscriptValueCount(p[2], kinds);  // count at byte 2
-  int sv3 = JIX_SubscriptValueCount(p[3], kinds);  // count at byte 3 (system-variable forms)
+  // Subscripted forms carry their kinds word at byte 4; shorter instructions
+  // have none, so it is read only for the forms that have it.
+  auto kinds = [p] { return static_cast<uint32_t>(rd32(p + 4)); };
+  auto sv2 = [&] { return JIX_SubscriptValueCount(p[2], kinds()); };  // count at byte 2
+  auto sv3 = [&] { return JIX_SubscriptValueCount(p[3], kinds()); };  // count at byte 3 (system-variable forms)
   switch (op) {
-    case OP_INDEX: return pop ? -sv2 : 0;
-    case OP_SYSVINDEX: return pop ? -sv3 : 0;
-    case OP_INDEXSTORE: return (pop ? -sv2 : 0) - 2;
-    case OP_SYSVINDEXSTORE: return (pop ? -sv3 : 0) - 1;
+    case OP_INDEX: return pop ? -sv2() : 0;
+    case OP_SYSVINDEX: return pop ? -sv3() : 0;
+    case OP_INDEXSTORE: return (pop ? -sv2() : 0) - 2;
+    case OP_SYSVINDEXSTORE: return (pop ? -sv3() : 0) - 1;
     case OP_CONCAT:
     case OP_RANGE: return 1 - rd16(p + 2);
     case OP_CALL: return -static_cast<int>(rd16(p + 8)) + ((rd32(p + 4) & kCallFunction) ? 1 : 0);
     case OP_STOP:
     case OP_EXECUTEN: return -static_cast<int>(rd16(p + 2));
-    case OP_INDEXREFBASE: return (pop ? -sv2 : 0) - 1;
-    case OP_SYSVINDEXREFBASE: return pop ? -sv3 : 0;
-    case OP_TAGINDEX: return -JIX_SubscriptValueCount(p[1], kinds);
+    case OP_INDEXREFBASE: return (pop ? -sv2() : 0) - 1;
+    case OP_SYSVINDEXREFBASE: return pop ? -sv3() : 0;
+    case OP_TAGINDEX: return -JIX_SubscriptValueCount(p[1], kinds());
     case OP_STRUCT: return 1 - static_cast<int>(rd16(p + 4));
     case OP_INDEXINC:
-    case OP_INDEXDEC: return pop ? 1 - sv2 : 0;
-    case OP_INDEXREF: return pop ? -1 - sv2 : 0;
-    case OP_SYSVINDEXREF: return pop ? -1 - sv3 : 0;
+    case OP_INDEXDEC: return pop ? 1 - sv2() : 0;
+    case OP_INDEXREF: return pop ? -1 - sv2() : 0;
+    case OP_SYSVINDEXREF: return pop ? -1 - sv3() : 0;
     default: return 0;
   }
 }

@@ -108,7 +108,8 @@ int JIX_RoutineSegmentsResize(PROBLK *r, int32_t code_size, int32_t data_size, c
   auto *code = static_cast<UCHAR *>(JIX_MemAllocErrstate(code_size, purpose, action, errstate));
   if (!code) return 0;
   bool code_is_block = r->code == r->code_block;
-  std::memcpy(code, r->code_block, code_is_block ? r->code_len : r->saved_code_len);
+  size_t code_bytes = code_is_block ? r->code_len : r->saved_code_len;
+  if (code_bytes) std::memcpy(code, r->code_block, code_bytes);  // a new record has no block yet
   UCHAR *data_end;
   if (data_size > 0) {
     auto *data = static_cast<UCHAR *>(JIX_MemAllocErrstate(data_size, "routine data buffer", action, errstate));
@@ -120,7 +121,7 @@ int JIX_RoutineSegmentsResize(PROBLK *r, int32_t code_size, int32_t data_size, c
   } else {
     data_end = code + code_size;
   }
-  std::memmove(data_end - r->data_len, r->data_end - r->data_len, r->data_len);
+  if (r->data_len) std::memmove(data_end - r->data_len, r->data_end - r->data_len, r->data_len);
   if (owned) {
     JIX_MemFree(r->code_block, "old routine memory segment", MSG_RET);
     if (r->data_size) JIX_MemFree(data_block(r), "old routine data segment", MSG_RET);
