@@ -37,6 +37,8 @@
 #include "export/jix_rbtree.h"
 #include "export/jix_variable.h"
 #include "export/jix_array.h"
+#include "export/jix_struct.h"
+#include "export/jix_heap.h"
 #include "export/jix_sysrtn.h"
 #include "export/jix_keyword.h"
 #include "export/jix_scalar.h"
@@ -47,5 +49,6 @@
 #include "export/jix_services.h"
 #include "export/jix_oper.h"
 #include "export/jix_compiler.h"
+#include "export/jix_sysvar.h"
 
 #endif /* JIX_EXPORT_H */

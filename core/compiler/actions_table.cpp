@@ -3,30 +3,16 @@
 
 #include <array>
 
+#include "compiler/gen_state.hpp"
+
 namespace jix {
 namespace {
 
-// Every action records its reduction; code generation replaces the bodies.
-#define JIX_ACTIONS(X)                                                                              \
-  X(rul_stmt_next) X(rul_label) X(rul_block) X(rul_goto) X(rul_stmt_assign) X(rul_stmt_assign_incr) \
-  X(rul_assign_op) X(rul_stmt_incr) X(rul_if_end) X(rul_if_then) X(rul_if_else) X(rul_for)          \
-  X(rul_for_head) X(rul_for_var) X(rul_begin) X(rul_foreach) X(rul_foreach_head) X(rul_method_name) \
-  X(rul_decl) X(rul_name) X(rul_null_name) X(rul_list) X(rul_param) X(rul_call_pro) X(rul_pro_head) \
-  X(rul_args) X(rul_arg) X(rul_kwarg) X(rul_kwarg_set) X(rul_kwname) X(rul_while) X(rul_while_head) \
-  X(rul_repeat) X(rul_mark) X(rul_case) X(rul_case_head) X(rul_case_items) X(rul_case_item)         \
-  X(rul_empty_item) X(rul_case_label) X(rul_case_else) X(rul_switch) X(rul_switch_items)            \
-  X(rul_switch_item) X(rul_deref) X(rul_ref_name) X(rul_ref_paren_index) X(rul_ref_paren)           \
-  X(rul_ref_index) X(rul_struct_base) X(rul_tag) X(rul_subs) X(rul_sub) X(rul_cond_end)             \
-  X(rul_cond_else) X(rul_cond) X(rul_andor_end) X(rul_andor) X(rul_binop) X(rul_unop)               \
-  X(rul_fact_ref) X(rul_fact_preinc) X(rul_fact_postinc) X(rul_fact_const) X(rul_fact_paren)        \
-  X(rul_fact_other) X(rul_fact_call) X(rul_fact_assign) X(rul_bracket) X(rul_bracket_open)          \
-  X(rul_bracket_add) X(rul_bracket_elem) X(rul_struct) X(rul_struct_value) X(rul_struct_item)       \
-  X(rul_call_args) X(rul_fn_head)
-
-#define JIX_DEFINE_ACTION(name) \
-  void name(ParseNode *, ParseNode *, int rule) { reduction_trace().push_back(rule); }
-JIX_ACTIONS(JIX_DEFINE_ACTION)
-#undef JIX_DEFINE_ACTION
+// Each entry records its reduction in the trace, then runs the action.
+template <Action A> void traced(ParseNode *top, ParseNode *out, int rule) {
+  reduction_trace().push_back(rule);
+  A(top, out, rule);
+}
 
 struct Entry {
   Action fn;
@@ -39,7 +25,7 @@ std::array<Entry, kGrammarRules> build() {
   auto set = [&](std::initializer_list<int> rules, Action fn, const char *name) {
     for (int r : rules) t[static_cast<size_t>(r)] = {fn, name};
   };
-#define S(name, ...) set({__VA_ARGS__}, name, #name)
+#define S(name, ...) set({__VA_ARGS__}, traced<name>, #name)
   S(rul_stmt_next, 5); S(rul_label, 7); S(rul_block, 12); S(rul_goto, 17);
   S(rul_stmt_assign, 21, 22); S(rul_stmt_assign_incr, 23, 24); S(rul_assign_op, 25); S(rul_stmt_incr, 26, 27);
   S(rul_if_end, 28, 29); S(rul_if_then, 30); S(rul_if_else, 31); S(rul_for, 32); S(rul_for_head, 33, 34);

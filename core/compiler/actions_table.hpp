@@ -2,9 +2,9 @@
 // parser right after its rule is reduced, with the topmost right-hand node
 // and the node that stands for the left-hand side.
 //
-// Until code generation lands, every action only appends its rule number to
-// the reduction trace (reduction_trace()); nothing is emitted. The trace is
-// what the parser tests read. A rule without an action has a null entry.
+// The actions are those of gen_state.hpp; each entry also appends its rule
+// number to the reduction trace (reduction_trace()), which the parser tests
+// read. A rule without an action has a null entry.
 #pragma once
 
 #include <vector>

@@ -8,6 +8,12 @@
  * of the interface with the actions and must not change. The comment after
  * each rule names its action; rules without a name have no action.
  *
+ * Unary minus, plus, NOT and ~ stand wherever an operand may stand (a + -b,
+ * a * -b, 2 ^ -1) and bind like the additive operators: their operand runs
+ * over everything of higher precedence, so -a*b is -(a*b), -a^b is -(a^b)
+ * and -a+b is (-a)+b; a * -b * c is a * -(b*c). The precedence
+ * declarations below serve only this rule.
+ *
  * Tokens are classes: the scanner delivers every operator of one precedence
  * level as one token with its text, and groups the reserved words (THEN, DO
  * and OF are one class, FOR and FOREACH another, GOTO and ON_IOERROR a
@@ -15,7 +21,7 @@
  * word of it. Precedence lives in the layering of the expression rules:
  *   ?:  (right)  <  && ||  <  AND OR XOR  <  EQ NE LE LT GE GT
  *   <  + - < >  (and the unary operators - + NOT ~)  <  * / # ## MOD
- *   <  ^ (right)  <  ++ -- * (dereference)  <  ( ) [ ] . ->
+ *   <  ^ (right; a ^ b ^ c is a ^ (b ^ c))  <  ++ -- * (dereference)  <  ( ) [ ] . ->
  */
 %require "3.8"
 %define lr.type ielr
@@ -63,6 +69,9 @@
  *   IF a THEN IF b THEN c ELSE d: the ELSE belongs to the inner IF. */
 %expect 6
 
+
+%left T_ADDOP
+%precedence T_MULOP
 
 %start program
 %%
@@ -256,8 +265,9 @@ log_e     : rel_e                                       /* 124 */
 rel_e     : add_e                                       /* 126 */
           | rel_e T_RELOP add_e                         /* 127 rul_binop */
           ;
-add_e     : T_UNOP mul_e                                /* 128 rul_unop */
-          | mul_e                                       /* 129 */
+pow_e     : T_UNOP add_e %prec T_ADDOP                  /* 128 rul_unop */
+          ;
+add_e     : mul_e %prec T_ADDOP                         /* 129 */
           | add_e T_ADDOP mul_e                         /* 130 rul_binop */
           ;
 mul_e     : pow_e                                       /* 131 */

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "compiler/actions_table.hpp"
+#include "compiler/code.hpp"
+#include "compiler/gen_state.hpp"
 #include "compiler/parser_tables.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/grammar_tokens.hpp"
@@ -58,16 +60,32 @@ void set_error_position(int column) {
 // Turns name( into a function-call head when it is one, and a.b( into a
 // method call, before the token is shifted.
 void resolve_paren(ParseNode *tok, int previous_token) {
+  if (tok->symbol == '.' && g_scanner->name_paren_follows()) {
+    // a.b( is a method call: compiled as a->b( with the dot-call flag.
+    tok->symbol = T_ARROW;
+    tok->dot_call = 1;
+    return;
+  }
   if (tok->symbol != T_IDENT || g_scanner->peek_char() != '(') return;
   if (previous_token == T_ARROW || previous_token == T_DECL || previous_token == T_DCOLON) return;
   void *routine = nullptr;
   int builtin = 0;
-  ParenUse use = paren_decision(token_value(tok).text, previous_token == '.', g_routine, &routine, &builtin);
+  PROBLK *current = codegen().routine ? codegen().routine : g_routine;
+  ParenUse use = paren_decision(token_value(tok).text, previous_token == '.', current, &routine, &builtin);
   if (use == ParenUse::FunctionCall) {
     tok->symbol = T_FUNCNAME;
     token_value(tok).routine = routine;
     token_value(tok).builtin = builtin;
   }
+}
+
+// The end of the code: OP_RETEND for a routine (not the main program, not a
+// statement compiled into a buffer), then OP_END.
+void finish_code() {
+  PROBLK *r = codegen().routine;
+  if (r != JIX_MainProgram() && !compiling_statement(r)) emit_op(r, OP_RETEND);
+  codegen().statement_start = false;
+  emit_op(r, OP_END);
 }
 
 }  // namespace
@@ -82,7 +100,8 @@ ParenUse paren_decision(const char *name, bool after_dot, PROBLK *routine, void 
     *builtin_out = 1;
     return ParenUse::FunctionCall;
   }
-  if (!std::strcmp(name, "CALL_FUNCTION") || !std::strcmp(name, "CALL_METHOD")) return ParenUse::FunctionCall;
+  if (!std::strcmp(name, "CALL_FUNCTION") || !std::strcmp(name, "CALL_METHOD") || !std::strcmp(name, "EXECUTE"))
+    return ParenUse::FunctionCall;
   void *user = JIX_RBtreeSearch_ID(user_functions(), id);
   if (user) {
     *routine_out = user;
@@ -98,6 +117,14 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
   g_scanner = &scanner;
   g_routine = routine;
   reduction_trace().clear();
+  if (!codegen().routine) {
+    g_scanner = saved_scanner;
+    g_routine = saved_routine;
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "parser_run: no routine is being compiled");
+  }
+  gen_begin(&scanner);
+  bool line_start = true;  // the next token shifted opens a statement
+  const char *routine_end = nullptr;  // the closing word of a routine
 
   ParseNode *top = JIX_ParseNodeAlloc();  // the bottom node holds state 0
   ParseNode *lookahead = nullptr;
@@ -124,6 +151,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         if (!lookahead) {
           lookahead = scanner.next();
           resolve_paren(lookahead, previous_token);
+          set_error_position(lookahead->column);
         }
         int sym = symbol_of_token(static_cast<int>(lookahead->symbol));
         n += sym;
@@ -134,6 +162,9 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
             lookahead->link = top;
             top = lookahead;
             previous_token = static_cast<int>(lookahead->symbol);
+            // A statement's line markers carry the line of its first token.
+            if (line_start && lookahead->symbol != T_SEP) codegen().line = token_value(lookahead).line;
+            line_start = lookahead->symbol == T_SEP;
             if (lookahead->symbol != T_SEP) statements = true;
             lookahead = nullptr;
             if (act == t.final_state) {  // the end of input was shifted
@@ -152,7 +183,8 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         int column = lookahead ? lookahead->column : scanner.token_column();
         set_error_position(column);
         bool eof = lookahead && lookahead->symbol == 0;
-        if (eof && scanner.line_number() > 0 && statements && g_routine && g_routine != JIX_MainProgram()) {
+        if (eof && scanner.line_number() > 0 && statements && codegen().routine != JIX_MainProgram() &&
+            !compiling_statement(codegen().routine)) {
           JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
         } else {
           JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
@@ -173,6 +205,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
           throw ParseAbandon{};
         }
       }
+      if (rule == 2) routine_end = token_value(rhs_node(top, len, 2)).text;
       ParseNode *out = len > 0 ? top : JIX_ParseNodeAlloc();
       if (Action a = rule_action(rule)) a(top, out, rule);
       ParseNode *below = top;
@@ -196,15 +229,20 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         break;
       }
     }
+    if (ok && routine_end && std::strcmp(routine_end, "END") != 0 && std::strcmp(routine_end, "<EOL>") != 0)
+      JIX_CompileError(JIX_M_WRONGEND, MSG_RET, "END");
+    if (ok && statements) finish_code();
   } catch (const ParseAbandon &) {
     ok = false;
   } catch (...) {
     release_stack();
+    gen_end();
     g_scanner = saved_scanner;
     g_routine = saved_routine;
     throw;
   }
   release_stack();
+  gen_end();
   g_scanner = saved_scanner;
   g_routine = saved_routine;
   return ok && statements ? 1 : 0;

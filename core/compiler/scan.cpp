@@ -128,6 +128,15 @@ char Scanner::peek_char() const {
   return p < line_.size() ? line_[p] : 0;
 }
 
+bool Scanner::name_paren_follows() const {
+  size_t p = pos_;
+  while (p < line_.size() && (line_[p] == ' ' || line_[p] == '\t')) ++p;
+  if (p >= line_.size() || !name_start(line_[p])) return false;
+  while (p < line_.size() && name_char(line_[p])) ++p;
+  while (p < line_.size() && (line_[p] == ' ' || line_[p] == '\t')) ++p;
+  return p < line_.size() && line_[p] == '(';
+}
+
 ParseNode *Scanner::integer_token(uint64_t value, bool overflow, const std::string &suffix_in) {
   std::string suffix;
   for (char c : suffix_in) suffix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

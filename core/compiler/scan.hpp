@@ -78,6 +78,11 @@ class Scanner {
   int token_column() const { return token_col_; }
   int line_number() const { return line_no_; }
   bool at_end() const { return eof_; }
+  // COMPILE_OPT DEFINT32 from here on.
+  void set_defint32(bool on) { defint32_ = on; }
+  // True when the text after the current token is a name followed by '('
+  // (the parser's look past a '.' for a method call).
+  bool name_paren_follows() const;
 
  private:
   bool read_line();

@@ -132,6 +132,76 @@ JIX_EXPORT void JIX_CommonBlockVarNames(JIX_COMMON_BLOCK *block, JIX_IDENT **nam
 JIX_EXPORT int JIX_CommonBlockVarIndex(JIX_COMMON_BLOCK *block, JIX_IDENT *name);
 JIX_EXPORT void JIX_CommonBlockFreeAll(void);
 
+/* ---- Interpreter and call frames ---------------------------------------- */
+/* (interpreter section: the loop, frames and error traps) */
+
+/* One call frame: the main level or an active routine. Frames live in frame
+   blocks; a frame's variable slots follow its header. */
+typedef struct _jix_frame {
+  PROBLK *routine;                /* the routine being executed */
+  JIX_VARIABLE *vars;             /* the first of n_vars slots, right after the header */
+  struct _jix_frame *caller;      /* null for the main level */
+  JIX_VPTR *stack_base;           /* the frame's base in the interpreter stack */
+  void *stack_block;              /* a stack block made for this frame, else null */
+  void *block;                    /* the frame block that holds the frame */
+  int32_t n_vars;                 /* slots in use */
+  int32_t code_offset;            /* where this level compiles typed statements */
+  UCHAR *resume;                  /* where execution stopped; null: cannot be continued */
+  UCHAR *stmt_start;              /* marker of the statement being executed */
+  UCHAR *return_pc;               /* the caller's next instruction */
+  uint64_t ioerror_target;        /* ON_IOERROR resume address; 0 when none */
+  JIX_VPTR catch_var;             /* non-null while CATCH is established */
+  UCHAR *catch_resume;            /* where CATCH resumes */
+  int32_t catch_depth;            /* stack entries above the base at the CATCH */
+  int32_t step_count;
+  UCHAR typed;                    /* running a statement typed at the prompt */
+  UCHAR callback_boundary;        /* entered through a call from native code */
+  UCHAR return_request;
+  UCHAR stop_on_return;
+  UCHAR nested_first;             /* first frame of a nested interpreter activation */
+  UCHAR on_error;                 /* ON_ERROR setting 0-3 */
+  UCHAR on_error_set;             /* ON_ERROR was called in this frame */
+  UCHAR result_wanted;            /* a function call: the caller takes a value */
+  const JIX_SYSFUN_DEF2 *sysrtn;  /* the built-in routine this frame is executing */
+  JIX_VPTR *args;                 /* the variable bound to each parameter */
+  int32_t n_args;
+  int32_t n_alt;                  /* entries of the alternate local store */
+  JIX_VARIABLE *alt_locals;       /* slots beyond n_vars ("frame alt local variable store") */
+  size_t kw_depth;                /* keyword cleanup depth at entry */
+  int32_t struct_level;           /* saved structure-reference level */
+  int32_t return_depth;           /* the caller's stack entries above its base at the call */
+  JIX_TMPVAR_NODE tmp_node;       /* the frame's level of temporaries */
+} JIX_FRAME;
+
+/* A call of a user routine from native code. */
+typedef struct {
+  UCHAR is_function;
+  int32_t argc;
+  JIX_IDENT *name;
+  PROBLK *routine;                /* resolved on first use and cached */
+  JIX_VPTR *argv;
+  char *argk;                     /* keyword block, null when all positional */
+  JIX_VPTR result;                /* a function's result; the caller owns it */
+  void *user;                     /* the caller's word */
+} JIX_SYSPROC_CALL;
+
+/* Runs compiled code in the current frame from code; interactive marks the
+   frame as running a typed statement; callback_code, when given, is run
+   instead as a call from native code. Returns where execution stopped. */
+JIX_EXPORT UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code);
+JIX_EXPORT void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call);
+JIX_EXPORT JIX_FRAME *JIX_InterpFrameAtLevel(int level);
+JIX_EXPORT void JIX_InterpUnwindTo(JIX_FRAME *frame);
+JIX_EXPORT JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second);
+JIX_EXPORT int JIX_InterpStackGrowBase(int32_t entries, int action);
+JIX_EXPORT const JIX_SYSFUN_DEF2 *JIX_InterpCurrentSysrtn(void);
+JIX_EXPORT JIX_FRAME *JIX_CurrentFrame(void);
+JIX_EXPORT JIX_FRAME *JIX_MainFrame(void);
+JIX_EXPORT JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame);
+JIX_EXPORT void JIX_FrameResize(int32_t n_vars);
+JIX_EXPORT void JIX_MainFrameAddPendingVars(void);
+/* (end of interpreter section) */
+
 JIX_END_DECLS
 
 #ifdef __cplusplus

@@ -47,13 +47,17 @@ void duplicate_owned(JIX_VPTR src, JIX_VPTR dst) {
     return;
   }
   if (is_array(src)) {
-    if (src->type == JIX_TYP_STRUCT)
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "structure copies (JIX_StructDupStrings) are not available");
     const JIX_ARRAY *s = src->value.arr;
     dst->value.arr = nullptr;
     JIX_ARRAY *a = JIX_MakeArray(s->n_dim, const_cast<JIX_MEMINT *>(s->dim), dst, s->elt_len);
     std::memcpy(a->data, s->data, static_cast<size_t>(s->arr_len));
     if (src->type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(a->data), a->n_elts);
+    if (src->type == JIX_TYP_STRUCT) {
+      JIX_STRUCT_DEF *sdef = dst->value.s.sdef;
+      struct_def_add_ref(sdef);
+      JIX_StructHeapIncrRef(sdef, a->data, a->n_elts);
+      JIX_StructDupStrings(sdef, a->data, a->n_elts);
+    }
     return;
   }
   if (src->type == JIX_TYP_STRING) JIX_StrDup(&dst->value.str, 1);
@@ -239,8 +243,10 @@ JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal) {
   // The old value of a read-only variable or of a temporary that owns memory
   // is not this routine's to free.
   check_writable(dst);
-  JIX_Delvar(dst);
+  // The destination's temporary mark belongs to its pool node, not to its
+  // value: read it before the value is released.
   UCHAR dst_temp = dst->flags & JIX_VAR_TEMP;
+  JIX_Delvar(dst);
   if (src->flags & JIX_VAR_TEMP) {
     dst->type = src->type;
     dst->value = src->value;
@@ -259,6 +265,7 @@ JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal) {
     std::memset(&src->value, 0, sizeof src->value);
     return;
   }
+  dst->flags = dst_temp;  // an emptied temporary is still a temporary
   JIX_VarCopy(src, dst);
 }
 

@@ -20,6 +20,7 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "runtime/error_state.hpp"
+#include "runtime/builtin_structs.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "windows/gui.hpp"
@@ -163,8 +164,10 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   if ((g_mode & (JIX_MODE_OPSERVER | JIX_MODE_DEVENV)) && !(options & JIX_INIT_KEEP_CWD)) choose_working_dir();
   check_alignment();
   std::atexit(exit_handlers_at_exit);
+  builtin_structs_init();
   os_record_start_time();
   sysrtn_init();
+  JIX_SysvarInitAll();
   JIX_DLinkGlueInit();
   JIX_IOBufInit();
   stdunits_open();

@@ -59,11 +59,18 @@ JIX_VPTR fn_memory(int argc, JIX_VPTR argv[], char *argk) {
                                                 : JIX_GettmpLong(static_cast<JIX_LONG>(value));
       break;
     }
-    case kSelStructure:
-      // The JIX_MEMORY and JIX_MEMORY64 structures come with the built-in
-      // structure definitions.
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "the JIX_MEMORY structure definitions are not available");
+    case kSelStructure: {
+      bool wide = kw.l64 || needs_64_bits(stats.current) || needs_64_bits(stats.highwater);
+      char *data = JIX_MakeTempStruct(wide ? JIX_StructDefJIX_MEMORY64() : JIX_StructDefJIX_MEMORY(), 1, nullptr,
+                                      &result, 1);
+      for (int i = 0; i < 4; i++) {
+        if (wide)
+          reinterpret_cast<JIX_LONG64 *>(data)[i] = values[i];
+        else
+          reinterpret_cast<JIX_LONG *>(data)[i] = static_cast<JIX_LONG>(values[i]);
+      }
       break;
+    }
     default: {
       bool wide = kw.l64 || needs_64_bits(stats.current) || needs_64_bits(stats.highwater);
       result = JIX_Gettmp();

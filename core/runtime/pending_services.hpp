@@ -12,21 +12,9 @@
 #include "jix_export.h"
 #include "runtime/convert.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/struct.hpp"
 
 extern "C" {
-
-// Heap variables: one reference more or less for each identifier of ids[0..n-1].
-void JIX_HeapIncrRefCount(JIX_HVID *ids, JIX_MEMINT n);
-void JIX_HeapDecrRefCount(JIX_HVID *ids, JIX_MEMINT n);
-
-// Structure definitions.
-int JIX_StructDefRelease(JIX_STRUCT_DEF *sdef, int action, JIX_ERRSTATE *errstate);
-int JIX_StructFreeStrings(JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT n, int action, JIX_ERRSTATE *errstate);
-void JIX_StructHeapDecrRef(JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT n);
-int JIX_StructDefEqual(JIX_STRUCT_DEF *a, JIX_STRUCT_DEF *b);
-int JIX_StructNumTags(JIX_STRUCT_DEF *sdef);
-JIX_MEMINT JIX_StructTagInfoByIndex(JIX_STRUCT_DEF *sdef, int index, int action, JIX_VPTR *tag_template);
-char *JIX_MakeTempStruct(JIX_STRUCT_DEF *sdef, int n_dim, JIX_MEMINT *dim, JIX_VPTR *out, int zero);
 
 // Variables by name in the current scope.
 JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
@@ -39,11 +27,6 @@ char *JIX_VarName(JIX_VPTR v);
 }  // extern "C"
 
 namespace jix {
-
-// Structure definitions: one more reference to an anonymous definition, and
-// a definition's element length.
-void struct_def_add_ref(JIX_STRUCT_DEF *sdef);
-JIX_MEMINT struct_def_length(JIX_STRUCT_DEF *sdef);
 
 // The HELP line of one variable. Reported without unwinding, because it is
 // called half-way through releasing a level of temporaries.

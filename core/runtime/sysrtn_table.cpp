@@ -6,6 +6,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
 #include "compiler/code.hpp"
+#include "compiler/traps.hpp"
 #include "host/dlink.hpp"
 #include "files/path.hpp"
 #include "files/unit_routines.hpp"
@@ -17,6 +18,7 @@
 #include "runtime/convert.hpp"
 #include "runtime/memory.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/sysvar.hpp"
 
 namespace jix {
 
@@ -66,9 +68,19 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_dcomplex), const_cast<char *>("DCOMPLEX"), 1, 10, kKw, nullptr},
     {code(JIX_CvtString), const_cast<char *>("STRING"), 1, 65535, kKw, nullptr},
     {code(shm_var), const_cast<char *>("SHMVAR"), 1, 9, kKw, nullptr},
+    // Heap variables and objects (runtime/heap.cpp, runtime/obj.cpp).
+    {code(JIX_PtrNew), const_cast<char *>("PTR_NEW"), 0, 1, kKw, nullptr},
+    {code(JIX_PtrValid), const_cast<char *>("PTR_VALID"), 0, 1, kKw, nullptr},
+    {code(JIX_HeapSave), const_cast<char *>("HEAP_SAVE"), 1, 2, 0, nullptr},
+    {code(JIX_HeapRefcount), const_cast<char *>("HEAP_REFCOUNT"), 0, 1, kKw, nullptr},
+    {code(JIX_ObjNew), const_cast<char *>("OBJ_NEW"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(JIX_ObjValid), const_cast<char *>("OBJ_VALID"), 0, 1, kKw, nullptr},
+    {code(JIX_ObjIsA), const_cast<char *>("OBJ_ISA"), 2, 2, 0, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
+    // System variables (runtime/sysvar.cpp).
+    {code(pro_defsysv), const_cast<char *>("DEFSYSV"), 1, 3, kKw, nullptr},
     {code(JIX_Dump), const_cast<char *>("DUMP"), 0, 1, kKw, nullptr},
     // I/O statements (files/iostmt.cpp).
     {code(io_print), const_cast<char *>("PRINT"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
@@ -86,6 +98,9 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(ur_point_lun), const_cast<char *>("POINT_LUN"), 2, 2, 0, nullptr},
     {code(ur_truncate_lun), const_cast<char *>("TRUNCATE_LUN"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     {code(enable_sysrtn), const_cast<char *>("ENABLE_SYSRTN"), 0, 1, kKw, nullptr},
+    // Error traps of compiled code (compiler/traps.cpp).
+    {code(catch_routine), const_cast<char *>("CATCH"), 0, 1, kKw, nullptr},
+    {code(on_error_routine), const_cast<char *>("ON_ERROR"), 1, 1, 0, nullptr},
     {code(lun_get_lun), const_cast<char *>("GET_LUN"), 1, 1, 0, nullptr},
     {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(iobuf_reset), const_cast<char *>("IOBUF_RESET"), 0, 0, 0, nullptr},
@@ -94,6 +109,13 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(wait_routine), const_cast<char *>("WAIT"), 1, 1, 0, nullptr},
     {code(shm_map), const_cast<char *>("SHMMAP"), 0, 9, kKw, nullptr},
     {code(shm_unmap), const_cast<char *>("SHMUNMAP"), 1, 1, 0, nullptr},
+    // Heap variables and objects (runtime/heap.cpp, runtime/obj.cpp).
+    {code(JIX_PtrFree), const_cast<char *>("PTR_FREE"), 0, JIX_SYSFUN_UNLIMITED, 0, nullptr},
+    {code(JIX_HeapGC), const_cast<char *>("HEAP_GC"), 0, 0, kKw, nullptr},
+    {code(JIX_HeapFree), const_cast<char *>("HEAP_FREE"), 1, 1, kKw, nullptr},
+    {code(JIX_HeapNoSave), const_cast<char *>("HEAP_NOSAVE"), 1, 1, 0, nullptr},
+    {code(JIX_HeapDebug), const_cast<char *>("HEAP_DEBUG"), 0, 1, 0, nullptr},
+    {code(JIX_ObjDestroy), const_cast<char *>("OBJ_DESTROY"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
-#include "viz/gather_struct_refs.hpp"
+#include "runtime/struct.hpp"
 
 namespace jix {
 

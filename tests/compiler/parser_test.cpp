@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/actions_table.hpp"
+#include "compiler/compile_harness.hpp"
 #include "compiler/parser.hpp"
 #include "compiler/parser_tables.hpp"
 #include "jix_export.h"
@@ -24,18 +25,8 @@ struct Result {
 };
 
 Result parse(std::vector<std::string> lines) {
-  size_t i = 0;
-  Scanner s([&](std::string &out) {
-    if (i >= lines.size()) return false;
-    out = lines[i++];
-    return true;
-  });
-  CompileErrorContext ctx{};
-  ctx.position = -1;
-  message_hooks().compile = &ctx;
-  int ok = parser_run(s, nullptr);
-  message_hooks().compile = nullptr;
-  return {ok, reduction_trace(), ctx.error_count, ctx.position};
+  jixtest::Compilation c(lines, lines.size() > 1 ? jixtest::Mode::File : jixtest::Mode::Statement);
+  return {c->ok, reduction_trace(), c->errors, c->caret};
 }
 
 // The binary operator rules in the order reduced.
@@ -73,11 +64,11 @@ TEST(Parser, StatementsReduceTheirRules) {
       {"foreach e, arr, k do x = e", {39, 37}},
       {"while a do b", {82, 80, 79}},
       {"repeat a until b", {83, 82, 81}},
-      {"goto, here", {17}},
+      {"goto, here & here: x = 1", {17, 7}},
       {"here: x = 1", {7, 21}},
       {"s.t[1] = *p", {106, 108, 99, 25}},
-      {"x = [1, 2:3]", {152, 157, 153, 154, 151, 143}},
-      {"x = {a, b:1, INHERITS c}", {167, 78, 168, 159, 144}},
+      {"x = [[1, 2], [2:3]]", {152, 157, 153, 151, 143, 154, 151, 143, 153, 151}},
+      {"x = {a, b:1, c:2}", {167, 162, 159, 144}},
       {"x = a ? b : c", {120, 119, 118}},
       {"x = a && b", {123, 122}},
       {"x = (a)[1]", {102, 105}},
@@ -119,6 +110,12 @@ TEST(Parser, PrecedenceAndAssociativity) {
       {"x = a and b && c", {125, 122}},
       {"x = a ? b : c ? d : e", {118, 118}},
       {"x = not a eq b", {128, 127}},     // (NOT a) EQ b
+      {"x = a + -b", {128, 130}},         // a unary operator may open any operand
+      {"x = a * -b", {128, 132}},
+      {"x = 2 ^ -1", {128, 134}},
+      {"x = -a * b", {132, 128}},         // the unary operator binds like + and -: -(a*b)
+      {"x = -a + b", {128, 130}},         // (-a)+b
+      {"x = a * -b * c", {132, 128, 132}},  // a * -(b*c)
   };
   for (const Case &c : cases) {
     Result r = parse({c.text});

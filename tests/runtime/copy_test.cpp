@@ -97,6 +97,24 @@ TEST(VarCopy, StripMovesTemporariesAndSteals) {
   EXPECT_EQ(dst.v.type, JIX_TYP_UNDEF);
 }
 
+TEST(VarCopy, StripIntoAFreshTemporaryKeepsItATemporary) {
+  // Every path must leave the destination's pool mark: a temporary that
+  // lost it would be deleted as a named variable and its node lost or freed
+  // twice.
+  Named named;
+  JIX_StoreScalarMEMINT(&named, 3);
+  JIX_VPTR moved = JIX_Gettmp(), stolen = JIX_Gettmp(), copied = JIX_Gettmp();
+  JIX_VPTR source = long_array({1, 2});
+  JIX_VarCopy_strip(source, moved, 0);
+  JIX_Deltmp(source);
+  JIX_VarCopy_strip(&named, copied, 0);
+  JIX_VarCopy_strip(&named, stolen, 1);
+  for (JIX_VPTR t : {moved, copied, stolen}) {
+    EXPECT_TRUE(t->flags & JIX_VAR_TEMP);
+    JIX_Deltmp(t);
+  }
+}
+
 TEST(StoreScalar, TypesSizesAndOwnership) {
   Named v;
   JIX_StoreScalarMEMINT(&v, 2147483647);

@@ -1,0 +1,262 @@
+#include "compiler/frame.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compiler/keywords.hpp"
+#include "compiler/problk.hpp"
+#include "runtime/message.hpp"
+#include "runtime/tmpvar.hpp"
+
+namespace jix {
+namespace {
+
+// A frame block: the word that points to its end, the next free byte, the
+// block below.
+struct FrameBlock {
+  UCHAR *end;
+  UCHAR *top;
+  FrameBlock *below;
+};
+constexpr size_t kFrameBlockMin = 65536;
+constexpr size_t kHeader = (sizeof(JIX_FRAME) + 15) & ~size_t{15};
+
+struct StackBlock {
+  StackBlock *below;
+  int32_t entries;
+  JIX_VPTR *base() { return reinterpret_cast<JIX_VPTR *>(this + 1); }
+};
+
+FrameBlock *g_blocks = nullptr;  // newest block
+JIX_FRAME *g_current = nullptr;
+JIX_FRAME *g_main = nullptr;
+StackBlock *g_stacks = nullptr;  // newest stack block; the base block is the last
+int32_t g_stack_total = 0;
+int32_t g_stack_peak = 0;
+
+UCHAR *block_start(FrameBlock *b) { return reinterpret_cast<UCHAR *>(b) + ((sizeof(FrameBlock) + 15) & ~size_t{15}); }
+
+FrameBlock *new_block(size_t size, const char *purpose) {
+  auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size, purpose, MSG_LONGJMP));
+  b->end = reinterpret_cast<UCHAR *>(b) + size;
+  b->top = block_start(b);
+  b->below = g_blocks;
+  g_blocks = b;
+  return b;
+}
+
+// Room for a frame of n slots: in the newest block, else in a new one.
+// n_args pointers of the parameter bindings follow the slots.
+JIX_FRAME *carve(int32_t n_vars, int32_t n_args) {
+  size_t need = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE) + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
+  if (!g_blocks || static_cast<size_t>(g_blocks->end - g_blocks->top) < need)
+    new_block(std::max(kFrameBlockMin, need + 64), "frame block");
+  auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
+  std::memset(f, 0, need);
+  f->block = g_blocks;
+  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+  f->n_vars = n_vars;
+  f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
+  f->n_args = n_args;
+  g_blocks->top += need;
+  return f;
+}
+
+// Gives back the frame's room; a block left empty goes (the first one stays).
+void uncarve(JIX_FRAME *f) {
+  auto *b = static_cast<FrameBlock *>(f->block);
+  b->top = reinterpret_cast<UCHAR *>(f);
+  if (b->top == block_start(b) && b->below && b == g_blocks) {
+    g_blocks = b->below;
+    JIX_MemFree(b, "frame block", MSG_RET);
+  }
+}
+
+void release_alt(JIX_FRAME *f) {
+  for (int32_t i = 0; i < f->n_alt; ++i) JIX_Delvar(&f->alt_locals[i]);
+  if (f->alt_locals) JIX_MemFree(f->alt_locals, "frame alt local variable store", MSG_RET);
+  f->alt_locals = nullptr;
+  f->n_alt = 0;
+}
+
+StackBlock *stack_block_of(JIX_VPTR *p) {
+  for (StackBlock *b = g_stacks; b; b = b->below)
+    if (p >= b->base() && p <= b->base() + b->entries) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+JIX_FRAME *&current_frame() { return g_current; }
+JIX_FRAME *main_frame() { return g_main; }
+
+void frames_init() {
+  if (g_main) return;
+  new_block(kInitialFrameBlock, "Initial Frameblock");
+  JIX_VPTR *stack = JIX_InterpStackAlloc(nullptr, kBaseStackEntries, MSG_LONGJMP, 1, 0);
+  g_main = carve(0, 0);
+  g_main->routine = JIX_MainProgram();
+  g_main->stack_base = stack;
+  g_current = g_main;
+}
+
+JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
+  JIX_FRAME *f = carve(routine->n_vars, routine->n_params);
+  f->routine = routine;
+  f->caller = g_current;
+  f->stack_base = stack_base;
+  f->kw_depth = kw_pending_levels();
+  JIX_TmpvarPushLevel(&f->tmp_node);
+  g_current = f;
+  return f;
+}
+
+void frame_pop(JIX_VPTR result) {
+  JIX_FRAME *f = g_current;
+  if (result && (result->flags & JIX_VAR_TEMP)) JIX_TmpvarRelink(tmpvar_node(result), &f->tmp_node);
+  kw_release_to(f->kw_depth);
+  for (int32_t i = 0; i < f->n_vars; ++i) JIX_Delvar(&f->vars[i]);
+  release_alt(f);
+  JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  JIX_TmpvarPopLevel(&f->tmp_node);
+  if (f->stack_block) {
+    auto *sb = static_cast<StackBlock *>(f->stack_block);
+    // Blocks go newest first; this one and any left above it.
+    while (g_stacks) {
+      StackBlock *b = g_stacks;
+      g_stacks = b->below;
+      g_stack_total -= b->entries;
+      JIX_MemFree(b, "interpreter stack", MSG_RET);
+      if (b == sb) break;
+    }
+  }
+  g_current = f->caller;
+  uncarve(f);
+}
+
+int frame_depth() {
+  int n = 0;
+  for (JIX_FRAME *f = g_current; f; f = f->caller) ++n;
+  return n;
+}
+
+JIX_VPTR *stack_limit_for(JIX_VPTR *sp) {
+  StackBlock *b = stack_block_of(sp);
+  return b ? b->base() + b->entries : sp;
+}
+
+int32_t stack_peak() { return g_stack_peak; }
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_FRAME *JIX_CurrentFrame(void) { return g_current; }
+JIX_FRAME *JIX_MainFrame(void) { return g_main; }
+
+JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
+  int32_t index = static_cast<int32_t>(slot_offset / sizeof(JIX_VARIABLE)) - frame->n_vars;
+  if (index < 0) return &frame->vars[slot_offset / sizeof(JIX_VARIABLE)];
+  if (index >= frame->n_alt) {
+    int32_t n = std::max(index + 1, std::max(16, frame->n_alt * 2));
+    auto *store = static_cast<JIX_VARIABLE *>(
+        JIX_MemAlloc(static_cast<size_t>(n) * sizeof(JIX_VARIABLE), "alternate local frame store", MSG_LONGJMP));
+    std::memset(store, 0, static_cast<size_t>(n) * sizeof(JIX_VARIABLE));
+    if (frame->n_alt) std::memcpy(store, frame->alt_locals, static_cast<size_t>(frame->n_alt) * sizeof(JIX_VARIABLE));
+    if (frame->alt_locals) JIX_MemFree(frame->alt_locals, "frame alt local variable store", MSG_RET);
+    frame->alt_locals = store;
+    frame->n_alt = n;
+  }
+  return &frame->alt_locals[index];
+}
+
+// Moves the main-level frame into a block of its own with n_vars slots; the
+// entries of the alternate store that now fit move into the new slots.
+void JIX_FrameResize(int32_t n_vars) {
+  JIX_FRAME *old = g_current;
+  if (old != g_main) {
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "only the main-level frame can be resized");
+  }
+  if (n_vars < old->n_vars) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "New frame is too small");
+  size_t size = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
+  auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size + 8 + 64, "new frame on resize", MSG_LONGJMP));
+  b->end = reinterpret_cast<UCHAR *>(b) + size + 8 + 64;
+  b->top = b->end;  // the block holds this frame alone
+  b->below = nullptr;
+  auto *f = reinterpret_cast<JIX_FRAME *>(block_start(b));
+  std::memset(f, 0, size);
+  *f = *old;
+  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+  std::memcpy(f->vars, old->vars, static_cast<size_t>(old->n_vars) * sizeof(JIX_VARIABLE));
+  f->n_vars = n_vars;
+  f->args = nullptr;
+  f->n_args = 0;
+  f->block = b;
+  // Alternate entries whose slot now exists move in; the rest stay behind.
+  int32_t moved = std::min(old->n_alt, n_vars - old->n_vars);
+  if (moved > 0) std::memcpy(&f->vars[old->n_vars], old->alt_locals, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  if (moved == old->n_alt) {
+    if (old->alt_locals) JIX_MemFree(old->alt_locals, "frame alt local variable store", MSG_RET);
+    f->alt_locals = nullptr;
+    f->n_alt = 0;
+  } else if (moved > 0) {
+    std::memmove(f->alt_locals, f->alt_locals + moved, static_cast<size_t>(old->n_alt - moved) * sizeof(JIX_VARIABLE));
+    std::memset(f->alt_locals + (old->n_alt - moved), 0, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  }
+  auto *old_block = static_cast<FrameBlock *>(old->block);
+  if (old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
+    JIX_MemFree(old_block, "freeing frame due to resize", MSG_RET);
+  } else {
+    old_block->top = reinterpret_cast<UCHAR *>(old);
+  }
+  g_main = g_current = f;
+}
+
+void JIX_MainFrameAddPendingVars(void) {
+  JIX_FRAME *f = g_current;
+  if (f != g_main) return;
+  int32_t want = f->routine->n_vars;
+  if (want <= f->n_vars) return;
+  int32_t n = std::max<int32_t>(256, f->n_vars);
+  while (n < want) n *= 2;
+  JIX_FrameResize(n);
+}
+
+JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second) {
+  int32_t n = std::max(entries, kBaseStackEntries) + (extra ? kStackReserve : 0);
+  auto *b = static_cast<StackBlock *>(JIX_MemAlloc(sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
+                                                   "interpreter stack", action));
+  if (!b) return nullptr;
+  b->entries = n;
+  b->below = g_stacks;
+  g_stacks = b;
+  g_stack_total += n;
+  g_stack_peak = std::max(g_stack_peak, g_stack_total);
+  if (frame) {
+    frame->stack_block = b;
+    if (second) frame->stack_base = b->base();
+  }
+  return b->base();
+}
+
+int JIX_InterpStackGrowBase(int32_t entries, int action) {
+  if (!g_stacks || g_stacks->below || g_current != g_main) {
+    JIX_Message(JIX_M_INTERR, action, "attempt to resize non-base interpreter stack");
+    return 0;
+  }
+  int32_t n = std::max<int32_t>(2048, g_stacks->entries);
+  while (n < entries) n *= 2;
+  auto *b = static_cast<StackBlock *>(JIX_MemRealloc(g_stacks, sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
+                                                     "interpreter stack", action));
+  if (!b) return 0;
+  g_stack_total += n - b->entries;
+  g_stack_peak = std::max(g_stack_peak, g_stack_total);
+  b->entries = n;
+  g_stacks = b;
+  g_main->stack_base = b->base();
+  return 1;
+}
+
+}  // extern "C"

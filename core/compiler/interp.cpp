@@ -1,0 +1,797 @@
+#include "compiler/interp.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "compiler/code.hpp"
+#include "compiler/executive.hpp"
+#include "compiler/frame.hpp"
+#include "compiler/problk.hpp"
+#include "compiler/traps.hpp"
+#include "host/timers.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/message.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/unwind.hpp"
+
+namespace jix {
+namespace {
+
+UCHAR *g_call_next = nullptr;
+JIX_VPTR g_return_value = nullptr;  // a function value returned out of an activation
+int32_t g_call_depth = 0;
+// One zero byte per positional argument: the keyword block of calls without
+// keywords.
+const char kNoKeywords[65536] = {};
+
+inline void free_temp(JIX_VPTR v) {
+  if (v->flags & JIX_VAR_TEMP) JIX_Deltmp(v);
+}
+
+// Pushes v, or with under set inserts it beneath the top entry and the n
+// entries under it; returns the new stack pointer.
+inline JIX_VPTR *place(JIX_VPTR *sp, JIX_VPTR v, bool under, int n) {
+  if (under) {
+    std::memmove(sp - n, sp - n - 1, static_cast<size_t>(n + 1) * sizeof(JIX_VPTR));
+    sp[-n - 1] = v;
+  } else {
+    sp[0] = v;
+  }
+  return sp + 1;
+}
+
+[[noreturn]] void internal(const char *what) {
+  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, what);
+  __builtin_unreachable();
+}
+
+[[noreturn]] void not_available(UCHAR op) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s cannot be executed: the service it needs is not available",
+                op < kOpcodeCount && opcode_info(op).name ? opcode_info(op).name : "invalid opcode");
+  internal(text);
+}
+
+// ---- FOR loops --------------------------------------------------------------
+
+// The loop types and their values as wide numbers.
+bool for_type_ok(int t) {
+  switch (t) {
+    case JIX_TYP_BYTE: case JIX_TYP_INT: case JIX_TYP_LONG: case JIX_TYP_FLOAT: case JIX_TYP_DOUBLE:
+    case JIX_TYP_UINT: case JIX_TYP_ULONG: case JIX_TYP_LONG64: case JIX_TYP_ULONG64: return true;
+    default: return false;
+  }
+}
+bool is_float(int t) { return t == JIX_TYP_FLOAT || t == JIX_TYP_DOUBLE; }
+
+__int128 get_int(int t, const JIX_ALLTYPES &v) {
+  switch (t) {
+    case JIX_TYP_BYTE: return v.c;
+    case JIX_TYP_INT: return v.i;
+    case JIX_TYP_UINT: return v.ui;
+    case JIX_TYP_LONG: return v.l;
+    case JIX_TYP_ULONG: return v.ul;
+    case JIX_TYP_LONG64: return v.l64;
+    default: return v.ul64;
+  }
+}
+void set_int(int t, JIX_ALLTYPES &v, __int128 x) {
+  switch (t) {
+    case JIX_TYP_BYTE: v.c = static_cast<UCHAR>(x); break;
+    case JIX_TYP_INT: v.i = static_cast<JIX_INT>(x); break;
+    case JIX_TYP_UINT: v.ui = static_cast<JIX_UINT>(x); break;
+    case JIX_TYP_LONG: v.l = static_cast<JIX_LONG>(x); break;
+    case JIX_TYP_ULONG: v.ul = static_cast<JIX_ULONG>(x); break;
+    case JIX_TYP_LONG64: v.l64 = static_cast<JIX_LONG64>(x); break;
+    default: v.ul64 = static_cast<JIX_ULONG64>(x); break;
+  }
+}
+double get_float(int t, const JIX_ALLTYPES &v) { return t == JIX_TYP_FLOAT ? v.f : v.d; }
+void int_range(int t, __int128 &lo, __int128 &hi) {
+  switch (t) {
+    case JIX_TYP_BYTE: lo = 0; hi = 255; break;
+    case JIX_TYP_INT: lo = INT16_MIN; hi = INT16_MAX; break;
+    case JIX_TYP_UINT: lo = 0; hi = UINT16_MAX; break;
+    case JIX_TYP_LONG: lo = INT32_MIN; hi = INT32_MAX; break;
+    case JIX_TYP_ULONG: lo = 0; hi = UINT32_MAX; break;
+    case JIX_TYP_LONG64: lo = INT64_MIN; hi = INT64_MAX; break;
+    default: lo = 0; hi = UINT64_MAX; break;
+  }
+}
+
+// A scalar loop operand converted to type t into out; the limit and the
+// increment must fit the type.
+void for_operand(JIX_VPTR v, int t, JIX_ALLTYPES &out) {
+  if (v->flags & JIX_VAR_NOSCALAR_MASK) {
+    if (!(v->flags & JIX_VAR_ARRAY) || v->value.arr->n_elts != 1) JIX_MessageVarError(JIX_M_NOT1ELT, v, MSG_LONGJMP);
+  }
+  if (!is_float(t)) {
+    // Range check in double precision: a limit beyond the type never fits.
+    JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
+    double x = (d->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<double *>(d->value.arr->data) : d->value.d;
+    if (d != v) free_temp(d);
+    __int128 lo, hi;
+    int_range(t, lo, hi);
+    if (x < static_cast<double>(lo) || x > static_cast<double>(hi))
+      JIX_Message(JIX_M_FOR_LOOP_OVERFLOW, MSG_LONGJMP, "loop limit or increment");
+  }
+  JIX_VPTR c = JIX_VarTypeConvert(v, t);
+  if (c->flags & JIX_VAR_ARRAY)
+    std::memcpy(&out, c->value.arr->data, static_cast<size_t>(c->value.arr->elt_len));
+  else
+    out = c->value;
+  if (c != v) free_temp(c);
+}
+
+JIX_VPTR for_var(JIX_FRAME *f, UCHAR *rec) {
+  uint64_t where;
+  std::memcpy(&where, rec + 16, 8);
+  return rec[1] ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + where) : reinterpret_cast<JIX_VPTR>(where);
+}
+
+// True while the loop variable v is within the limit (past it for a
+// negative increment).
+bool for_in_range(int t, const JIX_ALLTYPES &v, const JIX_ALLTYPES &limit, bool down) {
+  if (is_float(t)) {
+    double a = get_float(t, v), b = get_float(t, limit);
+    return down ? a >= b : a <= b;
+  }
+  __int128 a = get_int(t, v), b = get_int(t, limit);
+  return down ? a >= b : a <= b;
+}
+
+// Steps the loop variable; false when the loop ends. Integer steps that
+// would leave the type end the loop instead of wrapping.
+bool for_step(JIX_VPTR var, UCHAR *rec, bool with_step) {
+  int t = rec[3];
+  if (var->type == JIX_TYP_UNDEF) JIX_Message(JIX_M_BAD_FOR, MSG_LONGJMP);
+  if (var->type != t || (var->flags & JIX_VAR_NOSCALAR_MASK)) {
+    JIX_VPTR c = JIX_VarTypeConvert(var, t);
+    if (c != var) JIX_VarCopy(c, var);
+  }
+  JIX_ALLTYPES limit, step;
+  std::memcpy(&limit, rec + 24, 16);
+  if (with_step) std::memcpy(&step, rec + 40, 16);
+  if (is_float(t)) {
+    double s = with_step ? get_float(t, step) : 1.0;
+    if (t == JIX_TYP_FLOAT) var->value.f += static_cast<float>(s); else var->value.d += s;
+    return for_in_range(t, var->value, limit, s < 0);
+  }
+  __int128 s = with_step ? get_int(t, step) : 1;
+  __int128 next = get_int(t, var->value) + s;
+  __int128 lo, hi;
+  int_range(t, lo, hi);
+  bool fits = next >= lo && next <= hi;
+  if (fits) set_int(t, var->value, next);
+  return fits && for_in_range(t, var->value, limit, s < 0);
+}
+
+// The loop entry: start into the variable, operands converted into the
+// record; false when the loop runs no time.
+bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR limit, JIX_VPTR step) {
+  if (var->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, var, MSG_LONGJMP);
+  if (start->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVarError(JIX_M_NOT1ELT, start, MSG_LONGJMP);
+  int t = start->type;
+  if (!for_type_ok(t)) JIX_Message(JIX_M_BAD_FOR, MSG_LONGJMP);
+  JIX_ALLTYPES lim{}, inc{};
+  for_operand(limit, t, lim);
+  if (step) for_operand(step, t, inc);
+  JIX_VarCopy(start, var);
+  auto *slots = reinterpret_cast<UCHAR *>(f->vars);
+  auto *at = reinterpret_cast<UCHAR *>(var);
+  bool in_frame = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
+  uint64_t where = in_frame ? static_cast<uint64_t>(at - slots) : reinterpret_cast<uint64_t>(var);
+  rec[1] = in_frame ? 1 : 0;
+  rec[3] = static_cast<UCHAR>(t);
+  std::memcpy(rec + 16, &where, 8);
+  std::memcpy(rec + 24, &lim, 16);
+  if (step) std::memcpy(rec + 40, &inc, 16);
+  bool down = step && (is_float(t) ? get_float(t, inc) < 0 : get_int(t, inc) < 0);
+  return for_in_range(t, var->value, lim, down);
+}
+
+// ---- Subscripts -------------------------------------------------------------
+
+// A scalar's one-element array descriptor for the subscript engine.
+struct ScalarAsArray {
+  JIX_ARRAY arr{};
+  ScalarAsArray(JIX_VPTR v) {
+    arr.elt_len = 16;
+    arr.n_elts = 1;
+    arr.n_dim = 1;
+    for (auto &d : arr.dim) d = 1;
+    arr.data = reinterpret_cast<UCHAR *>(&v->value);
+    arr.guard = JIX_ARRAY_GUARD;
+  }
+};
+
+JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
+  int consumed = 0;
+  if (pop) {
+    ScalarAsArray one(v);
+    JIX_ARRAY *arr = (v->flags & JIX_VAR_ARRAY) ? v->value.arr : &one.arr;
+    JIX_VPTR r = JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, &consumed);
+    if (r) return r;
+  }
+  JIX_VPTR index = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+  if (!index) return JIX_GettmpNULL();
+  return JIX_SubscriptGather(v, index, 0, 1);
+}
+
+// ---- Calls ------------------------------------------------------------------
+
+struct CallSite {
+  uint32_t flags;
+  int n;
+  const UCHAR *index;  // keyword map index table, or null
+  int width;
+  const char *names;   // the names part of the map, or the zero block
+  void *routine;
+};
+
+CallSite call_site(const UCHAR *pc) {
+  CallSite c;
+  c.flags = op_u32(pc, 4);
+  c.n = op_u16(pc, 8);
+  uint16_t map_len = op_u16(pc, 10);
+  c.routine = op_ptr(pc, 16);
+  c.width = c.n <= 255 ? 1 : 2;
+  if (map_len) {
+    c.index = pc + 24;
+    c.names = reinterpret_cast<const char *>(pc + 24 + c.width * c.n);
+  } else {
+    c.index = nullptr;
+    c.names = kNoKeywords;
+  }
+  return c;
+}
+inline int map_index(const CallSite &c, int j) {
+  return c.width == 1 ? c.index[j] : op_u16(c.index, 2 * j);
+}
+// The name of argument j in the names part of the map.
+const char *map_name(const CallSite &c, int j) {
+  const char *p = c.names;
+  for (int i = 0; i < j; ++i) p += std::strlen(p) + 1;
+  return p;
+}
+
+// Calls a built-in routine with the n arguments at args; returns a
+// function's result (null for a procedure).
+JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
+  auto *rec = static_cast<JIX_SYSFUN_DEF2 *>(c.routine);
+  bool has_kw = c.index != nullptr;
+  int positional = c.n;
+  if (has_kw)
+    for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
+  if (has_kw && !(rec->flags & JIX_SYSFUN_DEF_F_KEYWORDS)) JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
+  if (positional < rec->arg_min || (rec->arg_max != JIX_SYSFUN_UNLIMITED && positional > rec->arg_max)) {
+    set_current_sysrtn(rec);
+    JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+  }
+  JIX_VPTR *argv = args;
+  if (has_kw) {
+    for (int j = 0; j < c.n; ++j) scratch[j] = args[map_index(c, j)];
+    argv = scratch;
+  }
+  char *argk = (rec->flags & JIX_SYSFUN_DEF_F_KEYWORDS) ? const_cast<char *>(c.names) : nullptr;
+  JIX_FRAME *f = current_frame();
+  const JIX_SYSFUN_DEF2 *saved = current_sysrtn();
+  f->sysrtn = rec;
+  set_current_sysrtn(rec);
+  JIX_VPTR result = nullptr;
+  try {
+    if (c.flags & kCallFunction)
+      result = reinterpret_cast<JIX_SYSRTN_FUN>(rec->funct_addr)(c.n, argv, argk);
+    else
+      reinterpret_cast<JIX_SYSRTN_PRO>(rec->funct_addr)(c.n, argv, argk);
+  } catch (...) {
+    f->sysrtn = nullptr;
+    set_current_sysrtn(saved);
+    throw;
+  }
+  f->sysrtn = nullptr;
+  set_current_sysrtn(saved);
+  for (int j = 0; j < c.n; ++j)
+    if (args[j] != result) free_temp(args[j]);
+  return result;
+}
+
+// Matches a keyword as written against the routine's keyword parameters
+// (unique abbreviation; a full name wins); the parameter index or -1.
+int match_keyword(PROBLK *r, const char *name) {
+  size_t len = std::strlen(name);
+  int found = -1;
+  bool ambiguous = false;
+  auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+  for (int i = 0; i < r->n_params; ++i) {
+    JIX_IDENT *k = table[i];
+    if (!k || static_cast<size_t>(k->len) < len || strncasecmp(k->name, name, len) != 0) continue;
+    if (static_cast<size_t>(k->len) == len) return i;
+    if (found >= 0) ambiguous = true;
+    found = i;
+  }
+  if (ambiguous) JIX_Message(JIX_M_KEYWORD_AMBIGUOUS, MSG_LONGJMP, name);
+  return found;
+}
+
+// Binds argument a to parameter i of the new frame: named variables by
+// reference, values moved into the parameter's own slot.
+void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
+  if (a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
+    JIX_VarCopy(a, &f->vars[i]);
+    f->args[i] = &f->vars[i];
+  } else {
+    f->args[i] = a;
+  }
+}
+
+}  // namespace
+
+UCHAR *interp_call_next_pc() { return g_call_next; }
+int32_t interp_call_depth() { return g_call_depth; }
+
+// The loop of one activation: runs from pc in the current frame until END,
+// a stop, or the return out of the activation's first frame.
+static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
+  JIX_FRAME *f = current_frame();
+  for (;;) {
+    switch (static_cast<Opcode>(*pc)) {
+      case OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; break;
+      case OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; break;
+      case OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; break;
+      case OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; break;
+      case OP_PARAM: {
+        uint16_t i = op_u16(pc, 2);
+        if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
+        *sp++ = f->args[i];
+        pc += 4;
+        break;
+      }
+      case OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; break;
+      case OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4) + 8); pc += 8; break;
+      case OP_ADD: case OP_SUBTRACT: case OP_MUL: case OP_DIV: case OP_MIN: case OP_MAX: case OP_POW:
+      case OP_MOD: case OP_AND: case OP_OR: case OP_XOR: case OP_EQ: case OP_NE: case OP_LE: case OP_LT:
+      case OP_GE: case OP_GT: case OP_MATMUL: case OP_MATMUL2: {
+        JIX_VPTR r = sp[-1], l = sp[-2];
+        JIX_VPTR res = JIX_OperBinaryCall(*pc, l, r);
+        --sp;
+        sp[-1] = res;
+        free_temp(l);
+        free_temp(r);
+        pc += 2;
+        break;
+      }
+      case OP_NEG: case OP_NOT: case OP_LNOT: {
+        int uop = *pc == OP_NEG ? JIX_UOP_MINUSUNARY : *pc == OP_NOT ? JIX_UOP_NOT : JIX_UOP_TILDE;
+        JIX_VPTR v = sp[-1];
+        JIX_VPTR res = JIX_OperUnaryDispatch(1, &v, nullptr, nullptr, JIX_OperUnaryTypeMaps(uop), JIX_OperUnaryTable(uop));
+        if (res != v) free_temp(v);
+        sp[-1] = res;
+        pc += 1;
+        break;
+      }
+      case OP_STORE: {
+        JIX_VPTR target = sp[-1], value = sp[-2];
+        sp -= 2;
+        if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
+          free_temp(value);
+          JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
+        }
+        JIX_VarCopy(value, target);
+        pc += 1;
+        break;
+      }
+      case OP_ROT: {
+        int n = op_u16(pc, 2);
+        if (pc[1]) {
+          JIX_VPTR t = sp[-1];
+          std::memmove(sp - n, sp - n - 1, static_cast<size_t>(n) * sizeof(JIX_VPTR));
+          sp[-n - 1] = t;
+        } else {
+          JIX_VPTR e = sp[-1 - n];
+          std::memmove(sp - 1 - n, sp - n, static_cast<size_t>(n) * sizeof(JIX_VPTR));
+          sp[-1] = e;
+        }
+        pc += 4;
+        break;
+      }
+      case OP_DUP: {
+        int n = op_u16(pc, 2);
+        JIX_VPTR e = pc[1] ? sp[-1] : sp[-1 - n];
+        if (e->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, e, MSG_LONGJMP);
+        sp = place(sp, e, pc[1] != 0, n);
+        pc += 4;
+        break;
+      }
+      case OP_POSTCOPY: {
+        int n = op_u16(pc, 2);
+        JIX_VPTR copy = JIX_Gettmp();
+        JIX_VarCopy_strip(sp[-1], copy, 0);
+        sp = place(sp, copy, pc[1] != 0, n);
+        pc += 4;
+        break;
+      }
+      case OP_JUMP: pc += op_i32(pc, 4); break;
+      case OP_JUMPF: case OP_JUMPFL: {
+        JIX_VPTR v = *--sp;
+        int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
+        int t = JIX_VarIsTrue(v, kind);
+        free_temp(v);
+        pc += t ? 8 : op_i32(pc, 4);
+        break;
+      }
+      case OP_ANDTHEN: case OP_ORELSE: {
+        JIX_VPTR v = *--sp;
+        int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
+        free_temp(v);
+        bool and_then = *pc == OP_ANDTHEN;
+        if ((and_then && !t) || (!and_then && t)) {
+          *sp++ = JIX_GettmpByte(t ? 1 : 0);
+          pc += op_i32(pc, 4);
+        } else {
+          pc += 8;
+        }
+        break;
+      }
+      case OP_TRUTH: {
+        JIX_VPTR v = sp[-1];
+        int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
+        free_temp(v);
+        sp[-1] = JIX_GettmpByte(t ? 1 : 0);
+        pc += 1;
+        break;
+      }
+      case OP_LINE: case OP_SRCLINE: {
+        pc[1] |= 1;
+        f->stmt_start = pc;
+        if (interp_state() != kInterpRunning || timers_pending()) {
+          if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();
+          if (interp_state() == kInterpInterrupt) {
+            set_interp_state(kInterpRunning);
+            f->resume = pc;
+            JIX_MessagePrintTraceback("Interrupted at:", 0);
+            return pc;
+          }
+        }
+        if (f == main_frame() && sp == f->stack_base && JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) {
+          JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);
+          JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);
+        }
+        pc += *pc == OP_LINE ? 4 : 16;
+        break;
+      }
+      case OP_FOR: case OP_FORSTEP: {
+        bool step = *pc == OP_FORSTEP;
+        int k = step ? 4 : 3;
+        JIX_VPTR *a = sp - k;
+        sp -= k;
+        bool enter;
+        try {
+          enter = for_enter(f, pc, a[0], a[1], a[2], step ? a[3] : nullptr);
+        } catch (...) {
+          free_temp(a[0]);  // the start, when it was not moved
+          free_temp(a[2]);
+          if (step) free_temp(a[3]);
+          throw;
+        }
+        free_temp(a[2]);
+        if (step) free_temp(a[3]);
+        if (enter) {
+          pc += step ? 56 : 40;
+        } else {
+          UCHAR *next = pc + op_i32(pc, 4);
+          pc = next + 8;
+        }
+        break;
+      }
+      case OP_FORNEXT: case OP_FORSTEPNEXT: {
+        UCHAR *rec = pc + op_i32(pc, 4);
+        bool step = *pc == OP_FORSTEPNEXT;
+        if (for_step(for_var(f, rec), rec, step))
+          pc = rec + (step ? 56 : 40);
+        else
+          pc += 8;
+        break;
+      }
+      case OP_CASETEST: {
+        JIX_VPTR label = sp[-1], sel = sp[-2];
+        --sp;
+        JIX_VPTR eq = JIX_OperBinaryCall(JIX_BINOP_EQ, sel, label);
+        free_temp(label);
+        int t = JIX_VarIsTrue(eq, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_INT);
+        JIX_Deltmp(eq);
+        if (t) {
+          --sp;
+          free_temp(sel);
+          pc += 8;
+        } else {
+          pc += op_i32(pc, 4);
+        }
+        break;
+      }
+      case OP_NOCASE: free_temp(*--sp); JIX_Message(JIX_M_NOCASEMATCH, MSG_LONGJMP); break;
+      case OP_POP: case OP_ENDSWITCH: free_temp(*--sp); pc += 1; break;
+      case OP_CONCAT: {
+        int n = op_u16(pc, 2);
+        JIX_VPTR res = JIX_OperConcat(n, sp - n, pc[1]);
+        for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
+        sp -= n;
+        *sp++ = res;
+        pc += 4;
+        break;
+      }
+      case OP_INDEX: {
+        bool pop = pc[1] != 0;
+        int n = pc[2];
+        uint32_t kinds = op_u32(pc, 4);
+        JIX_VPTR v = *--sp;
+        JIX_VPTR res = subscript_fetch(v, sp - 1, n, kinds, pop);
+        free_temp(v);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+        *sp++ = res;
+        pc += 8;
+        break;
+      }
+      case OP_INDEXSTORE: {
+        bool pop = pc[1] != 0;
+        int n = pc[2];
+        uint32_t kinds = op_u32(pc, 4);
+        JIX_VPTR target = sp[-1], value = sp[-2];
+        sp -= 2;
+        if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
+          free_temp(value);
+          JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
+        }
+        int consumed = 0;
+        JIX_VPTR index = JIX_SubscriptGeneral(target, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+        if (!index) {
+          free_temp(value);
+        } else {
+          try {
+            JIX_SubscriptAssign(target, index, value, 0);
+          } catch (...) {
+            JIX_Deltmp(index);
+            throw;
+          }
+          JIX_Deltmp(index);
+        }
+        pc += 8;
+        break;
+      }
+      case OP_INC: case OP_DEC: case OP_INCTOP: case OP_DECTOP: {
+        bool up = *pc == OP_INC || *pc == OP_INCTOP;
+        bool keep = *pc == OP_INCTOP || *pc == OP_DECTOP;
+        JIX_VPTR v = sp[-1];
+        if (!keep) --sp;
+        if (v->flags & JIX_VAR_READONLY) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, v, MSG_LONGJMP);
+        if (v->flags & JIX_VAR_NOSCALAR_MASK) {
+          JIX_VarIncrement(v, nullptr, up);
+        } else {
+          JIX_VarIncrCheck(v, up);
+          JIX_VarIncrementData(v->type, &v->value, 1, up);
+        }
+        if (!keep) free_temp(v);
+        pc += 1;
+        break;
+      }
+      case OP_CALL: {
+        CallSite c = call_site(pc);
+        UCHAR *next = pc + 24 + op_u16(pc, 10);
+        JIX_VPTR *args = sp - c.n;
+        if (c.flags & (kCallMethod | kCallDynamic)) not_available(OP_CALL);
+        if (c.flags & kCallBuiltin) {
+          g_call_next = next;
+          g_call_depth = static_cast<int32_t>(args - f->stack_base);
+          JIX_VPTR res = call_builtin(c, args, sp);
+          sp = args;
+          if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
+          pc = next;
+          break;
+        }
+        auto *r = static_cast<PROBLK *>(c.routine);
+        if (r->code_len == 0) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, r->name->name);
+        int positional = c.n;
+        if (c.index)
+          for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
+        int n_positional_params = 0;
+        {
+          auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+          while (n_positional_params < r->n_params && !table[n_positional_params]) ++n_positional_params;
+        }
+        if (positional > n_positional_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+        // Keywords are matched before the frame exists, so that a bad one
+        // leaves nothing to undo.
+        int kw_param[256];
+        int n_kw = c.n - positional;
+        if (n_kw > 256) internal("too many keywords in one call");
+        for (int j = 0; j < n_kw; ++j) {
+          const char *name = map_name(c, positional + j);
+          int i = match_keyword(r, name);
+          if (i < 0) JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, name, r->name->name);
+          kw_param[j] = i;
+        }
+        // The callee's stack continues the caller's, or gets a block of its
+        // own when its depth does not fit.
+        bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
+        JIX_FRAME *callee = frame_push(r, args);
+        callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+        if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
+        for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
+        for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
+        for (int j = 0; j < n_kw; ++j) bind(callee, kw_param[j], args[map_index(c, positional + j)]);
+        callee->return_pc = next;
+        callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
+        f->resume = pc;
+        f = callee;
+        sp = callee->stack_base;
+        pc = r->code;
+        break;
+      }
+      case OP_RETURN: case OP_RETEND: {
+        JIX_VPTR result = nullptr;
+        if (f->routine->flags & JIX_PROBLK_F_FUNCTION) {
+          JIX_VPTR v = *pc == OP_RETURN ? *--sp : JIX_GettmpInt(0);
+          if (v->flags & JIX_VAR_TEMP) {
+            result = v;
+          } else {
+            result = JIX_Gettmp();
+            auto *at = reinterpret_cast<UCHAR *>(v);
+            auto *slots = reinterpret_cast<UCHAR *>(f->vars);
+            bool local = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
+            JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
+            result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
+          }
+        }
+        if (f == first || !f->caller) {
+          g_return_value = result;  // the activation's caller takes it
+          return pc;
+        }
+        bool wanted = f->result_wanted;
+        UCHAR *back = f->return_pc;
+        int32_t depth = f->return_depth;
+        frame_pop(result);
+        f = current_frame();
+        sp = f->stack_base + depth;
+        pc = back;
+        if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
+        else if (result) JIX_Deltmp(result);
+        break;
+      }
+      case OP_RETALL:
+        JIX_InterpUnwindTo(nullptr);
+        return pc;
+      case OP_ONIOERROR: {
+        int32_t rel = op_i32(pc, 4);
+        f->ioerror_target = rel ? reinterpret_cast<uint64_t>(pc + rel) : 0;
+        pc += 8;
+        break;
+      }
+      case OP_STOP:
+        if (op_u16(pc, 2) != 0) not_available(OP_STOP);
+        f->resume = pc + 4;
+        JIX_MessagePrintTraceback("Stop encountered:", 0);
+        return pc + 4;
+      case OP_NOP1: case OP_NOP2: case OP_NOP3: case OP_NOP4: case OP_NOP5: case OP_NOP6: case OP_NOP7:
+        pc += *pc - 0x43;
+        break;
+      case OP_NOPN: pc += pc[1]; break;
+      case OP_END: return pc;
+      default: not_available(*pc);
+    }
+  }
+}
+
+}  // namespace jix
+
+namespace jix {
+namespace {
+
+// Runs one activation from pc in the current frame, resuming at CATCH and
+// ON_IOERROR targets; errors that no frame of the activation takes go on.
+UCHAR *activation(UCHAR *pc, JIX_FRAME *first) {
+  JIX_VPTR *sp = first->stack_base + 0;
+  for (;;) {
+    try {
+      return run(pc, sp, first);
+    } catch (MessageUnwind &u) {
+      TrapResume at{};
+      if (!trap_resolve(u, first, at)) throw;
+      if (!at.pc) return at.frame->resume;
+      pc = at.pc;
+      sp = at.frame->stack_base + at.depth;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
+  frames_init();
+  traps_install_hooks();
+  JIX_FRAME *f = current_frame();
+  f->typed = interactive ? 1 : 0;
+  if (interp_state() != 5 && interp_state() != 6) set_interp_state(f->step_count ? 2 : kInterpRunning);
+  UCHAR *stop = activation(callback_code ? callback_code : code, f);
+  if (g_return_value) JIX_Deltmp(g_return_value);
+  g_return_value = nullptr;
+  return stop;
+}
+
+void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
+  frames_init();
+  traps_install_hooks();
+  if (!call->routine) {
+    JIX_RBTREE *tree = call->is_function ? user_functions() : user_procedures();
+    call->routine = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, call->name));
+    if (!call->routine || call->routine->code_len == 0)
+      JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, call->name ? call->name->name : "");
+  }
+  PROBLK *r = call->routine;
+  JIX_FRAME *caller = current_frame();
+  const JIX_SYSFUN_DEF2 *saved_rtn = current_sysrtn();
+  UCHAR *saved_next = g_call_next;
+  int32_t saved_depth = g_call_depth;
+  if (call->argc > r->n_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+  JIX_FRAME *callee = frame_push(r, nullptr);
+  JIX_InterpStackAlloc(callee, r->stack_depth + call->argc + kStackReserve, MSG_LONGJMP, 1, 1);
+  callee->callback_boundary = 1;
+  callee->nested_first = 1;
+  callee->result_wanted = 0;
+  for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
+  for (int j = 0; j < call->argc; ++j) bind(callee, j, call->argv[j]);
+  try {
+    g_return_value = nullptr;
+    activation(r->code, callee);
+  } catch (...) {
+    while (current_frame() != caller) frame_pop(nullptr);
+    set_current_sysrtn(saved_rtn);
+    g_call_next = saved_next;
+    g_call_depth = saved_depth;
+    throw;
+  }
+  JIX_VPTR result = g_return_value;
+  g_return_value = nullptr;
+  while (current_frame() != callee && current_frame() != caller) frame_pop(nullptr);
+  if (current_frame() == callee) frame_pop(result);
+  call->result = result;
+  set_current_sysrtn(saved_rtn);
+  g_call_next = saved_next;
+  g_call_depth = saved_depth;
+}
+
+JIX_FRAME *JIX_InterpFrameAtLevel(int level) {
+  frames_init();
+  JIX_FRAME *f = current_frame();
+  if (level == 0) return f;
+  if (level < 0) {
+    for (int i = 0; i < -level && f->caller; ++i) f = f->caller;
+    return f;
+  }
+  int depth = frame_depth();
+  if (level >= depth) return f;
+  for (int i = depth; i > level; --i) f = f->caller;
+  return f;
+}
+
+void JIX_InterpUnwindTo(JIX_FRAME *target) {
+  frames_init();
+  if (!target) target = main_frame();
+  while (current_frame() != target && current_frame()->caller) {
+    if (current_frame()->callback_boundary) {
+      frame_pop(nullptr);
+      throw MessageUnwind{MSG_LONGJMP};
+    }
+    frame_pop(nullptr);
+  }
+}
+
+const JIX_SYSFUN_DEF2 *JIX_InterpCurrentSysrtn(void) { return current_sysrtn(); }
+
+}  // extern "C"

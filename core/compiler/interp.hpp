@@ -1,0 +1,32 @@
+// The interpreter loop (interpreter, jix_compiler.h): runs compiled code over
+// an evaluation stack of variable pointers. Dispatch is a dense switch on
+// the opcode byte, operands are read in place as opcodes.def lays them out,
+// and nothing is allocated per instruction on the plain paths. Calls of user
+// routines push a frame and go on in the same loop; only calls from native
+// code (JIX_InterpCallFromSysproc) start a nested activation.
+//
+// Statement markers set their executed mark and record the statement in the
+// frame; the duties that are usually idle (timers, interrupts, stepping)
+// cost one test of the attention word.
+//
+// Errors unwind as MessageUnwind to the activation, which asks the traps
+// (compiler/traps.hpp) where execution resumes.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// Where the built-in routine being called from compiled code would return:
+// its instruction's successor and the stack above its frame's base once the
+// call's arguments are gone. Valid while the routine runs (CATCH reads it).
+UCHAR *interp_call_next_pc();
+int32_t interp_call_depth();
+
+// The interpreter's reading of an instruction's operands.
+inline uint16_t op_u16(const UCHAR *pc, int at) { uint16_t v; __builtin_memcpy(&v, pc + at, 2); return v; }
+inline int32_t op_i32(const UCHAR *pc, int at) { int32_t v; __builtin_memcpy(&v, pc + at, 4); return v; }
+inline uint32_t op_u32(const UCHAR *pc, int at) { uint32_t v; __builtin_memcpy(&v, pc + at, 4); return v; }
+inline void *op_ptr(const UCHAR *pc, int at) { void *v; __builtin_memcpy(&v, pc + at, sizeof v); return v; }
+
+}  // namespace jix

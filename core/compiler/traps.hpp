@@ -1,0 +1,43 @@
+// Error traps of compiled code: CATCH, ON_IOERROR and ON_ERROR, and the
+// "Execution halted at:" report.
+//
+// When an error unwinds into an interpreter activation, the frames from the
+// current one out to the activation's first frame are searched:
+//   - an I/O error (MSG_IO_LONGJMP) in a frame with an ON_IOERROR target
+//     resumes there;
+//   - else the innermost frame with CATCH established receives the error
+//     code in its CATCH variable and resumes after its CATCH statement;
+//   - else, in a nested activation (a call from native code), the error goes
+//     on to the next outer trap;
+//   - else ON_ERROR decides where execution stops: the setting of the
+//     innermost frame that called ON_ERROR (0 when none did): 0 in the frame
+//     of the error, 1 at the main level, 2 in the caller of the frame that
+//     called ON_ERROR, 3 in that frame. The traceback is printed after
+//     "Execution halted at:".
+// The frames above the resuming one are popped.
+#pragma once
+
+#include "jix_export.h"
+#include "runtime/unwind.hpp"
+
+namespace jix {
+
+struct TrapResume {
+  JIX_FRAME *frame;  // where execution goes on (stops)
+  UCHAR *pc;         // null: stopped (frame->resume says where)
+  int32_t depth;     // stack entries above the frame's base
+};
+
+// The decision for an error that reached the activation whose first frame is
+// first; false when the error must go on unwinding (after the activation's
+// frames are popped).
+bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out);
+
+// Installs the message layer's view of the frames.
+void traps_install_hooks();
+
+// CATCH, err [, /CANCEL] and ON_ERROR, n.
+void catch_routine(int argc, JIX_VPTR argv[], char *argk);
+void on_error_routine(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

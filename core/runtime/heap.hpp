@@ -1,0 +1,34 @@
+// Heap variables inside the core: the record pool, the table's statistics,
+// the sources of roots that the garbage collector searches, the worker that
+// PTR_VALID and OBJ_VALID share, and the sweep shared by HEAP_GC and
+// HEAP_FREE.
+#pragma once
+
+#include <cstdint>
+
+#include "jix_export.h"
+#include "export/jix_heap.h"
+
+namespace jix {
+
+struct HeapTableStats {
+  int64_t buckets = 0;
+  int32_t threshold = 0;
+  int64_t n_ptr = 0;
+  int64_t n_obj = 0;
+  int64_t n_total = 0;
+};
+HeapTableStats heap_table_stats();
+JIX_LINKNODE_POOL &heap_record_pool();
+
+// Variables that hold heap references outside the heap (frames, COMMON
+// blocks, system variables, handles, widgets) are offered to the garbage
+// collector by a root source: it calls visit for each of its variables.
+using HeapRootVisit = void (*)(JIX_VPTR v);
+using HeapRootSource = void (*)(HeapRootVisit visit);
+void heap_add_root_source(HeapRootSource source);
+
+// PTR_VALID with kind JIX_HEAP_KIND_PTR, OBJ_VALID with JIX_HEAP_KIND_OBJ.
+JIX_VPTR heap_valid(int argc, JIX_VPTR argv[], char *argk, int kind);
+
+}  // namespace jix
