@@ -93,7 +93,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_ULONGTOOBIG"), E("Unsigned long integer constant must be less than 4294967296.")},  // -80
     {E("JIX_M_SEM_MISMATCH"), E("%NSem mismatch.")},  // -81
     {E("JIX_M_SEM_MISMATCHTOK"), E("%NSem mismatchtok.")},  // -82
-    {E("JIX_M_BADCOMPILEOPT"), E("Common block %s must contain variables.")},  // -83
+    {E("JIX_M_BADCOMPILEOPT"), E("%NUnrecognised COMPILE_OPT option: %s")},  // -83
     {E("JIX_M_NO_CONTINUE_IN_CASE"), E("CONTINUE not allowed within CASE or SWITCH statement.")},  // -84
     {E("JIX_M_BAD_BREAK_POS"), E("BREAK must be enclosed within a loop (FOR, WHILE, REPEAT), CASE, or SWITCH statement.")},  // -85
     {E("JIX_M_BAD_CONTINUE_POS"), E("CONTINUE must be enclosed within a FOR, WHILE, or REPEAT loop.")},  // -86
@@ -254,7 +254,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_BAD_FILE_SUBS"), E("Range illegal for record number in assoc var ref: %s")},  // -241
     {E("JIX_M_BAD_FILE_SUBSN"), E("%NBad file subsn.")},  // -242
     {E("JIX_M_NEGASSOCOFF"), E("%NOffset parameter must be non-negative: %s.")},  // -243
-    {E("JIX_M_ILLOP"), E("%NIllegal operation.")},  // -244
+    {E("JIX_M_ILLOP"), E("Illegal operator.")},  // -244
     {E("JIX_M_OPCONMAX"), E("Too many operands for array concatenation.")},  // -245
     {E("JIX_M_CATLEVMAX"), E("Only three levels of variable concatenation are allowed.")},  // -246
     {E("JIX_M_CONARGMIS"), E("%NUnable to concatenate variables because the dimensions do not agree.")},  // -247
