@@ -50,5 +50,6 @@
 #include "export/jix_oper.h"
 #include "export/jix_compiler.h"
 #include "export/jix_sysvar.h"
+#include "export/jix_except.h"
 
 #endif /* JIX_EXPORT_H */

@@ -1,6 +1,24 @@
+// The executive: the command loop that reads lines (batch files, the
+// terminal, statements handed over by a host), treats the '$', '?', '@' and
+// '.' lines, compiles every other line as one statement into the statement
+// code buffer and runs it.
 #include "compiler/executive.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "compiler/compile_driver.hpp"
+#include "compiler/frame.hpp"
+#include "compiler/problk.hpp"
+#include "dgraphics/graphics.hpp"
+#include "host/uicb.hpp"
+#include "runtime/error_state.hpp"
+#include "runtime/init.hpp"
+#include "runtime/unwind.hpp"
 
 namespace jix {
 namespace {
@@ -8,19 +26,338 @@ namespace {
 std::atomic<int16_t> g_interp_state{kInterpRunning};
 std::string g_startup_file;
 
+// EXIT leaves through this, past the interpreter, to the executive.
+struct ExitRequest {};
+
+// The statement code buffer: each executive level compiles at the code
+// offset of its frame, so that a stop inside a routine called from a typed
+// line keeps the code the routine returns into.
+UCHAR *statement_code() {
+  alignas(8) static UCHAR buffer[kStatementCodeBuffer];
+  return buffer;
+}
+
+// The executive commands, matched by prefix in this order.
+enum class Cmd { Run, Step, StepOver, Out, Continue, Compile, Go, Rnew, Trace, Size, Skip, Return, Edit, Reset,
+                 FullReset };
+struct CommandRow {
+  const char *name;
+  Cmd cmd;
+  bool takes_arguments;
+};
+constexpr CommandRow kCommands[] = {
+    {"run", Cmd::Run, true},           {"step", Cmd::Step, true},
+    {"so", Cmd::StepOver, true},       {"out", Cmd::Out, false},
+    {"continue", Cmd::Continue, false}, {"compile", Cmd::Compile, true},
+    {"go", Cmd::Go, false},            {"rnew", Cmd::Rnew, true},
+    {"trace", Cmd::Trace, false},      {"size", Cmd::Size, true},
+    {"skip", Cmd::Skip, true},         {"stepover", Cmd::StepOver, true},
+    {"return", Cmd::Return, false},    {"edit", Cmd::Edit, true},
+    {"reset_session", Cmd::Reset, false}, {"full_reset_session", Cmd::FullReset, false},
+};
+
+std::string trim_left(const std::string &s) {
+  size_t i = s.find_first_not_of(" \t");
+  return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+// Runs code in the current frame; errors have been reported when they
+// arrive here. EXIT sets the state that makes the executive leave.
+void run_code(UCHAR *code, bool typed) {
+  try {
+    JIX_MainFrameAddPendingVars();
+    interpreter(code, typed ? 1 : 0, nullptr);
+  } catch (const ExitRequest &) {
+    set_interp_state(kInterpExit);
+  } catch (const MessageUnwind &) {
+  }
+  try {
+    JIX_MainFrameAddPendingVars();
+  } catch (const MessageUnwind &) {
+  }
+}
+
+// Runs the main program from its start, at the main level.
+bool g_main_present = false;
+void run_main_program() {
+  try {
+    JIX_InterpUnwindTo(nullptr);
+  } catch (const MessageUnwind &) {
+  }
+  run_code(JIX_MainProgram()->code, false);
+}
+
+// Compiles and runs one statement at the current level.
+void run_statement(const std::string &text, int mode, const LineSource &more) {
+  JIX_FRAME *f = current_frame();
+  int32_t offset = f->code_offset;
+  UCHAR *buffer = statement_code() + offset;
+  int32_t size = 0;
+  try {
+    size = compile_statement(text, buffer, kStatementCodeBuffer - offset, mode, more);
+  } catch (const MessageUnwind &) {
+    size = 0;
+  }
+  if (!size) return;
+  run_code(buffer, true);
+  // A stop in a deeper frame: its typed statements go after this code.
+  JIX_FRAME *now = current_frame();
+  if (now != f && now->code_offset < offset + size) now->code_offset = offset + size;
+}
+
+// The items of a .run or .compile argument text: separated by blanks, tabs
+// and commas, quoted with ' or "; a ';' at the start of an item ends them.
+std::vector<std::string> split_items(const std::string &text) {
+  std::vector<std::string> items;
+  size_t i = 0;
+  while (i < text.size() && items.size() < 128) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+    if (i >= text.size() || text[i] == ';') break;
+    std::string item;
+    if (text[i] == '\'' || text[i] == '"') {
+      char q = text[i++];
+      while (i < text.size() && text[i] != q) item += text[i++];
+      if (i < text.size()) ++i;
+    } else {
+      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != ',') item += text[i++];
+    }
+    items.push_back(item);
+  }
+  return items;
+}
+
+// .run and .compile: compiles the named files in order; true when a main
+// program resulted.
+bool compile_files(const std::string &args) {
+  bool main_program = false;
+  for (const std::string &item : split_items(args)) {
+    if (item.size() > 1 && item[0] == '-') {
+      JIX_Message(JIX_M_INTERR, MSG_RET, "the options of .run and .compile are not available");
+      return false;
+    }
+  }
+  for (const std::string &item : split_items(args)) {
+    int r = compile_file(item.c_str());
+    if (r == 1) main_program = true;
+    if (r == -1) {
+      g_main_present = false;
+      return false;
+    }
+  }
+  if (main_program) g_main_present = true;
+  return main_program;
+}
+
+void executive_command(const std::string &line) {
+  size_t end = line.find_first_of(" \t", 1);
+  std::string word = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  for (char &c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string args = end == std::string::npos ? std::string() : trim_left(line.substr(end));
+  const CommandRow *row = nullptr;
+  if (!word.empty())
+    for (const CommandRow &c : kCommands)
+      if (!std::strncmp(c.name, word.c_str(), word.size())) {
+        row = &c;
+        break;
+      }
+  if (!row) {
+    JIX_Message(JIX_M_BAD_EXEC_COMMAND, MSG_RET, line.c_str());
+    return;
+  }
+  if (!row->takes_arguments && !args.empty()) {
+    JIX_Message(JIX_M_EXEC_COMMAND_NOARGS, MSG_RET, row->name);
+    return;
+  }
+  switch (row->cmd) {
+    case Cmd::Run:
+      if (compile_files(args)) run_main_program();
+      return;
+    case Cmd::Compile:
+      compile_files(args);
+      return;
+    case Cmd::Go:
+      if (!g_main_present) JIX_Message(JIX_M_CANT_GO, MSG_RET);
+      else run_main_program();
+      return;
+    case Cmd::Size:
+      JIX_Message(JIX_M_EXEC_NOSIZECMD, MSG_RET);
+      return;
+    default:
+      JIX_Message(JIX_M_INTERR, MSG_RET, (std::string("the .") + row->name + " executive command is not available").c_str());
+      return;
+  }
+}
+
+// The text of a quoted string constant holding text: every quote doubled,
+// so that the text stays one constant whatever it holds.
+std::string quoted(const std::string &text) {
+  std::string s = "'";
+  for (char c : text) {
+    s += c;
+    if (c == '\'') s += '\'';
+  }
+  return s + "'";
+}
+
+// A line of the command loop. typed: it was read in the command loop (from
+// the terminal or a batch file), so implied printing is tried.
+void process_line(std::string line, bool typed, const LineSource &more) {
+  line = trim_left(line);
+  if (line.empty() || line[0] == '\x04') return;
+  if (typed && line.rfind("JIX>", 0) == 0) {
+    line = trim_left(line.substr(4));
+    if (line.empty()) return;
+  }
+  switch (line[0]) {
+    case '$':
+      JIX_OSSpawn(line.c_str() + 1);
+      return;
+    case '?': {
+      std::string rest = trim_left(line.substr(1));
+      run_statement(rest.empty() ? "online_help" : "online_help, " + quoted(rest), kStmtHandedOver, nullptr);
+      return;
+    }
+    case '@': {
+      std::vector<std::string> items = split_items(line.substr(1));
+      if (!items.empty()) JIX_BatchFilePush(items[0].c_str());
+      return;
+    }
+    case '.':
+      if (line.size() < 2 || !std::isdigit(static_cast<unsigned char>(line[1]))) {
+        executive_command(line);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  run_statement(line, typed ? kStmtTyped : kStmtHandedOver, more);
+}
+
+// A line typed at the terminal; false at the end of the input. The prompt
+// is written only when standard input is a terminal.
+bool read_typed_line(std::string &line, bool continuation) {
+  static char buffer[JIX_RLINE_MAX + 1];
+  std::string prompt;
+  if (::isatty(0)) {
+    if (continuation) {
+      prompt = "- ";
+    } else if (JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!PROMPT", 0, 0, MSG_LONGJMP, nullptr))) {
+      JIX_VPTR v = JIX_SysvarGet(sv);
+      if (v && v->type == JIX_TYP_STRING && v->value.str.slen) prompt = v->value.str.s;
+    }
+  }
+  if (!JIX_RlineInternal(buffer, sizeof buffer, nullptr, prompt.c_str(), continuation ? 0x1000000 : 0x800000))
+    return false;
+  line = buffer;
+  return true;
+}
+
+const LineSource &batch_more() {
+  static const LineSource more = [](std::string &line) { return batch_read_line(line); };
+  return more;
+}
+const LineSource &typed_more() {
+  static const LineSource more = [](std::string &line) { return read_typed_line(line, true); };
+  return more;
+}
+
+// Leaving the executive: back to the main level, the host told.
+int leave() {
+  try {
+    JIX_InterpUnwindTo(nullptr);
+  } catch (const MessageUnwind &) {
+  }
+  JIX_GrLeaveGraphics(0);
+  JIX_UicbExecutiveExit(0);
+  return 0;
+}
+
+bool leaving() { return interp_state() == kInterpExit; }
+
+// Lines of the open batch files, until none is open or the session ends.
+void run_batch_files() {
+  std::string line;
+  while (batch_open() && !leaving()) {
+    if (batch_read_line(line)) process_line(line, true, batch_more());
+  }
+}
+
 }  // namespace
 
 int16_t interp_state() { return g_interp_state.load(); }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
 const std::string &executive_startup_file() { return g_startup_file; }
 
+void exit_routine(int argc, JIX_VPTR argv[], char *argk) {
+  struct KwResult {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int no_confirm;
+    int status_given;
+    JIX_LONG status;
+  };
+  static const JIX_KW_ITEM table[] = {
+      {"NO_CONFIRM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(KwResult, no_confirm)},
+      {"STATUS", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(KwResult, status_given), JIX_KW_OFFSET(KwResult, status)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwResult kw{};
+  JIX_KWProcessByOffset(argc, argv, argk, table, nullptr, 1, &kw);
+  if (kw._jix_kw_free) JIX_KWFree();
+  if (kw.status_given) set_exit_status(static_cast<int>(kw.status));
+  set_interp_state(kInterpExit);
+  throw ExitRequest{};
+}
+
 }  // namespace jix
+
+using namespace jix;
 
 extern "C" {
 
-int JIX_Executive(int, int, char **) {
-  JIX_Message(JIX_M_INTERR, MSG_RET, "statements cannot be executed yet: the executive (JIX_Executive) is not available");
-  return JIX_M_INTERR;
+int JIX_Executive(int mode, int count, char **strings) {
+  if (interp_state() != 5 && interp_state() != 6) set_interp_state(kInterpRunning);
+  frames_init();
+  if (mode == JIX_EXEC_CALLBACK) {
+    run_code(reinterpret_cast<UCHAR *>(strings[0]), false);
+    return 0;
+  }
+  if (mode == JIX_EXEC_STATEMENTS) {
+    for (int i = 0; i < count && !leaving(); ++i) {
+      process_line(strings[i] ? strings[i] : "", false, nullptr);
+      run_batch_files();
+    }
+    if (leaving()) leave();
+    return static_cast<int>(error_state_code());
+  }
+  if (!g_startup_file.empty()) {
+    std::string name = g_startup_file;
+    g_startup_file.clear();
+    if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) batch_push(name.c_str());
+  }
+  int next_file = 0;
+  std::string line;
+  while (!leaving()) {
+    if (batch_open()) {
+      run_batch_files();
+      continue;
+    }
+    if (next_file < count) {
+      int r = compile_file(strings[next_file++]);
+      if (r == 1) {
+        g_main_present = true;
+        run_main_program();
+      } else if (r == -1) {
+        g_main_present = false;
+      }
+      continue;
+    }
+    if (JIX_GetModeWord() & JIX_MODE_RUNTIME) break;
+    if (!read_typed_line(line, false)) break;
+    process_line(line, true, typed_more());
+  }
+  set_interp_state(kInterpExit);
+  batch_close_all();
+  return leave();
 }
 
 void JIX_ExecutiveSetStartupFile(const char *name) { jix::g_startup_file = name ? name : ""; }

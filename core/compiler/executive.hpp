@@ -21,6 +21,10 @@ void set_interp_state(int16_t state);
 // The start-up batch file noted for the executive (empty when none).
 const std::string &executive_startup_file();
 
+// The procedure EXIT [, /NO_CONFIRM] [, STATUS=n]: ends the session. The
+// executive leaves (state 4) and the process exit status becomes n.
+void exit_routine(int argc, JIX_VPTR argv[], char *argk);
+
 }  // namespace jix
 
 extern "C" {
@@ -30,9 +34,12 @@ extern "C" {
 #define JIX_EXEC_STATEMENTS 2
 #define JIX_EXEC_CALLBACK 3
 
-// The command loop. The compiler and interpreter are not part of the core
-// yet, so it reports an internal error and returns JIX_M_INTERR for every
-// mode: no statement is ever claimed to have run.
+// The command loop. Mode 1 (interactive): the count strings are program
+// files from the command line, each compiled (its routines saved, its main
+// program run) before lines are read from the terminal; returns 0 when the
+// input ends or EXIT runs. Mode 2: runs the count strings as statements and
+// returns the code of !ERROR_STATE. Mode 3: runs the compiled code at
+// strings[0] in the current frame and returns 0.
 int JIX_Executive(int mode, int count, char **strings);
 
 // Notes the start-up batch file that the executive runs once first.

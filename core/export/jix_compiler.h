@@ -202,6 +202,129 @@ JIX_EXPORT void JIX_FrameResize(int32_t n_vars);
 JIX_EXPORT void JIX_MainFrameAddPendingVars(void);
 /* (end of interpreter section) */
 
+/* ---- Line input, recall buffer, journal and key definitions ------------- */
+
+/* Reading a typed line. JIX_RlineInternal is the one entry point of the
+   executive: it finishes the line read before (journal, recall buffer),
+   then reads a new one through the host's read-line callback, or from
+   standard input (the prompt written to standard output) when no host has
+   registered one. The host's callback writes the line into the record that
+   JIX_RlineHost returns and answers 1 (a line), 2 (process events: the
+   line "WIDGET_PROCESS_EVENTS" is returned and the next read continues the
+   same line) or 0 (end of input). */
+#define JIX_RLINE_S_EVENTS 0x1     /* the last read asked for event processing */
+#define JIX_RLINE_S_PENDING 0x2    /* a line was read and is not yet finished */
+#define JIX_RLINE_S_NOSAVE 0x4     /* keep the line out of the recall buffer */
+#define JIX_RLINE_S_NOJOURNAL 0x8  /* keep the line out of the journal */
+#define JIX_RLINE_S_COMMENT 0x10   /* journal the line as a comment */
+#define JIX_RLINE_MAX 32767
+
+/* What the host's read-line callback reads and writes. */
+typedef struct {
+  const char *prompt;  /* never null */
+  int32_t prompt_len;
+  int32_t flags;       /* the reader's flags */
+  void *stream;        /* the terminal's C stream (stdin) */
+  char *line;          /* the current line, zero-terminated: JIX_RLINE_MAX + 1 bytes */
+  int32_t len;         /* its length: the host's text up to its NUL, set on answer 1 */
+  int32_t capacity;    /* most characters this read may deliver */
+} JIX_RLINE_HOST;
+
+JIX_EXPORT JIX_RLINE_HOST *JIX_RlineHost(void);
+JIX_EXPORT char *JIX_RlineInternal(char *buffer, int size, JIX_STRING *str, const char *prompt, int flags);
+JIX_EXPORT char *JIX_Rline(char *buffer, int size, int unit, void *fourth, int ignored, const char *prompt,
+                           int flags);
+JIX_EXPORT void JIX_RlineFinishLine(void);
+JIX_EXPORT int JIX_RlineSetStdinOptions(int options);
+JIX_EXPORT int *JIX_RlineGetState(void);
+
+/* The journal: JIX_Logit writes text, JIX_JournalWriteComment the same as a
+   comment; both do nothing while no journal is open. */
+JIX_EXPORT void JIX_Logit(const char *text);
+JIX_EXPORT void JIX_JournalWriteComment(const char *text);
+/* The journal's logical unit, 0 when none is open. */
+JIX_EXPORT int JIX_JournalUnit(void);
+
+/* The command recall buffer: a ring of size slots; the slot before next
+   holds the newest command. */
+typedef struct {
+  int32_t size;
+  int32_t next;
+  int32_t at_oldest;
+  int32_t position;
+  int32_t depth;
+  JIX_STRING *slots;
+} JIX_RBUF_STATE;
+
+JIX_EXPORT int JIX_RbufAddCommand(const char *command);
+JIX_EXPORT JIX_STRING *JIX_RbufRecall(int direction);
+JIX_EXPORT int JIX_RbufReset(void);
+JIX_EXPORT void JIX_RbufClear(void);
+JIX_EXPORT JIX_STRING *JIX_RbufFind(int by_text, const char *text);
+JIX_EXPORT JIX_RBUF_STATE *JIX_RbufGetState(void);
+JIX_EXPORT char *JIX_RbufGetCurrentTimestamp(void);
+JIX_EXPORT void JIX_Rbuf_Hide_Timestamp(JIX_STRING *str);
+JIX_EXPORT void JIX_Rbuf_Unhide_Timestamp(JIX_STRING *str);
+JIX_EXPORT void JIX_RbufList(int with_timestamps);
+JIX_EXPORT JIX_VPTR JIX_RbufGetCommands(int with_timestamps);
+
+/* Key definitions of the console line editor. */
+#define JIX_KEYDEF_F_TERMINATE 1
+#define JIX_KEYDEF_F_NOECHO 2
+typedef struct {
+  uint32_t flags;      /* JIX_KEYDEF_F_* */
+  int32_t action;      /* -1 .. -22 */
+  JIX_STRING name;
+  JIX_STRING text;     /* the definition text of action -17 */
+} JIX_KEYDEF;
+
+JIX_EXPORT JIX_KEYDEF *JIX_KeyDefByIndex(int index);
+JIX_EXPORT JIX_KEYDEF *JIX_KeyDefByName(const char *name);
+JIX_EXPORT JIX_KEYDEF *JIX_KeyDefByEscape(const char *sequence);
+JIX_EXPORT void JIX_KeyDefsList(JIX_STRING *names, int count, int full);
+/* (end of line input section) */
+
+/* ---- Compilation driver and executive ----------------------------------- */
+
+/* Runs the parser over the input installed for the current compilation and
+   checks its labels: 1 when a unit was compiled, 0 or -1 otherwise. */
+JIX_EXPORT int JIX_CompileRun(void);
+/* Compiles text as one statement of the current frame's routine into buffer;
+   *size holds the capacity on entry and the code size (a multiple of 8) on
+   return. mode 1: a typed line (implied printing is tried); 2: a statement
+   handed over. Returns buffer, or null when the statement did not compile. */
+JIX_EXPORT UCHAR *JIX_CompileStatement(const char *text, UCHAR *buffer, int32_t *size, int mode);
+/* Saves a compiled routine's compile-time record into UserProcedures or
+   UserFunctions (an existing record of that name keeps its identity) and
+   returns the saved record; the caller still frees the compile-time one. */
+JIX_EXPORT PROBLK *JIX_RoutineSave(PROBLK *compiled);
+/* Pushes a batch file for the executive to read; 1, or 0 after reporting. */
+JIX_EXPORT int JIX_BatchFilePush(const char *name);
+/* (end of compilation driver and executive) */
+
+/* ---- Variable names and lookup by name ---------------------------------- */
+
+/* The printable name of a variable for messages, in one of three buffers
+   used in rotation (valid until three further names are formatted): a
+   frame variable's or parameter's name, "X (BLOCK)" for a COMMON variable,
+   a system variable's or heap variable's name, a description such as
+   "<INT      (       5)>" for a temporary or constant, else "<No name>".
+   frame null: the current frame. */
+JIX_EXPORT char *JIX_VarName(JIX_VPTR v);
+JIX_EXPORT char *JIX_VarNameInFrame(JIX_VPTR v, JIX_FRAME *frame);
+/* The symbol of the frame's routine that designates v, or null. */
+JIX_EXPORT JIX_SYMBOL *JIX_VarInfoSymbolFromVptr(JIX_VPTR v, JIX_FRAME *frame);
+/* The variable a symbol designates in frame (created undefined in the
+   frame's alternate store when needed). */
+JIX_EXPORT JIX_VPTR JIX_VarInfoVptrFromSymbol(JIX_SYMBOL *symbol, JIX_FRAME *frame);
+/* The main-level variable of that name, created when create is set ("Program
+   data area full." unwinds); null when absent. JIX_GetVarAddr never creates. */
+JIX_EXPORT JIX_VPTR JIX_GetVarAddr1(const char *name, int create);
+JIX_EXPORT JIX_VPTR JIX_GetVarAddr(const char *name);
+/* The same in the current frame's routine; null rather than a report. */
+JIX_EXPORT JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
+/* (end of variable names section) */
+
 JIX_END_DECLS
 
 #ifdef __cplusplus

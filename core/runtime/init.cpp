@@ -21,6 +21,7 @@
 #include "host/uicb.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/builtin_structs.hpp"
+#include "runtime/motd.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "windows/gui.hpp"
@@ -176,6 +177,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_UicbInitTextDone();
   JIX_DlmInit();
   if (!quiet) JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "", 0);
+  if (!quiet) motd_show();
   JIX_AsyncTimerInit();
   if (!(g_mode & JIX_MODE_RUNTIME))
     if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())

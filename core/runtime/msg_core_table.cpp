@@ -499,9 +499,9 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_MORPH_SAME"), E("%NStructure's dimensions are incompatible with values.")},  // -486
     {E("JIX_M_CONTOUR_SPLFEATSUPERCEED"), E("%NSpline feature superseeded by MIN_CURVE_SURF library function.")},  // -487
     {E("JIX_M_REPINPL_A3RANGE"), E("%ND1 (3rd) argument is out of range: %s.")},  // -488
-    {E("JIX_M_REPINPL_A4DIM"), E("%NRepinpl a4dim.")},  // -489
-    {E("JIX_M_REPINPL_A4RANGE"), E("%NRepinpl a4range.")},  // -490
-    {E("JIX_M_REPINPL_A5RANGE"), E("%NRepinpl a5range.")},  // -491
+    {E("JIX_M_REPINPL_A4DIM"), E("%NLoc1 (4th) argument must have the same number of elements as the dimensions of the X (1st) argument: %s.")},  // -489
+    {E("JIX_M_REPINPL_A4RANGE"), E("%NLoc1 (4th) argument is out of range: %s.")},  // -490
+    {E("JIX_M_REPINPL_A5RANGE"), E("%ND2 (5th) argument must be in range (0 < D2 <= num_dims(X)): %s.")},  // -491
     {E("JIX_M_REPINPL_A6TOOMANYELTS"), E("%NToo many elements in Range (6th) argument: %s.")},  // -492
     {E("JIX_M_GRG2_BADBND"), E("%NThe Xbnd (2nd) and Gbnd (3rd) arguments must have twice the number of data elements as the X (1st) argument.")},  // -493
     {E("JIX_M_ODE_ERROR"), E("%N%s")},  // -494
@@ -792,7 +792,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_PTR_BAD"), E("%NInvalid pointer: %s.")},  // -779
     {E("JIX_M_OBJREF_BAD"), E("%NInvalid object reference: %s.")},  // -780
     {E("JIX_M_PTR_NULL"), E("%NPtr null.")},  // -781
-    {E("JIX_M_PTR_CNTMKINDEXARR"), E("%NIndex initialization of object reference array is invalid.")},  // -782
+    {E("JIX_M_PTR_CNTMKINDEXARR"), E("%NIndex initialization of pointer array is invalid.")},  // -782
     {E("JIX_M_OBJREF_CNTMKINDEXARR"), E("%NIndex initialization of object reference array is invalid.")},  // -783
     {E("JIX_M_OBJ_BADCLASS"), E("Undefined object class: %s.")},  // -784
     {E("JIX_M_OBJ_MUSTBENAMED"), E("Object class must be named.")},  // -785
@@ -866,14 +866,14 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_IMAGEDIMERR"), E("%NGr2 imagedimerr.")},  // -853
     {E("JIX_M_GR2_IMAGEDATATYPEVRML"), E("JIXgrImage INTERNAL_DATA_TYPE 0 required for VRML")},  // -854
     {E("JIX_M_GR2_TESS_NOPOLYS"), E("%NGr2 tess nopolys.")},  // -855
-    {E("JIX_M_GR2_TESS_NOGLU"), E("%NGr2 tess noglu.")},  // -856
+    {E("JIX_M_GR2_TESS_NOGLU"), E("%NUnable to allocate internal tessellator object.")},  // -856
     {E("JIX_M_GR2_AXIS_ARRORSC"), E("%N%s must be a scalar or an array.")},  // -857
     {E("JIX_M_GR2_VOL_MAXVOL"), E("%NThe maximum number of %s is %d.")},  // -858
     {E("JIX_M_GR2_VOL_BYTVOL"), E("%N%s must be of type %s.")},  // -859
     {E("JIX_M_GR2_VOL_VOLWARN"), E("%NGr2 vol volwarn.")},  // -860
     {E("JIX_M_GR2_VOL_BADVAL"), E("%N%s values must be %s.")},  // -861
-    {E("JIX_M_GR2_VOL_NODATA"), E("%NGr2 vol nodata.")},  // -862
-    {E("JIX_M_GR2_VOL_NOZBUFF"), E("%NGr2 vol nozbuff.")},  // -863
+    {E("JIX_M_GR2_VOL_NODATA"), E("%N%s contains no valid data.")},  // -862
+    {E("JIX_M_GR2_VOL_NOZBUFF"), E("%N%s requires Zbuffering be enabled.")},  // -863
     {E("JIX_M_GR2_ZEROSCENE"), E("%NWidth and Height must be greater than zero.")},  // -864
     {E("JIX_M_CRSUNKNOWN"), E("%NUnknown cursor type specified: %s")},  // -865
     {E("JIX_M_CONT_BADRANGE"), E("%NPosition value out of range")},  // -866
@@ -978,10 +978,10 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_IMGSTATS_ISEVENKERNELDIM"), E("%NImgstats isevenkerneldim.")},  // -965
     {E("JIX_M_IMGSTATS_ISBADTYPE"), E("%NBad %s data type.")},  // -966
     {E("JIX_M_IMGSTATS_ISLABELWEIGHTS"), E("%NWEIGHTED and WEIGHT_SUM may not be used with LABELED.")},  // -967
-    {E("JIX_M_ROI_NOTPARALLELPLANES"), E("%NRoi notparallelplanes.")},  // -968
-    {E("JIX_M_ROI_NOTPOLY"), E("%NRoi notpoly.")},  // -969
-    {E("JIX_M_ROI_SELFINT"), E("%NRoi selfint.")},  // -970
-    {E("JIX_M_ROI_INCOMPATTYPES"), E("%NRoi incompattypes.")},  // -971
+    {E("JIX_M_ROI_NOTPARALLELPLANES"), E("%NPlanes must be parallel.")},  // -968
+    {E("JIX_M_ROI_NOTPOLY"), E("%NROI type cannot be point or path.")},  // -969
+    {E("JIX_M_ROI_SELFINT"), E("%NROIgroup cap cannot be self-intersecting.")},  // -970
+    {E("JIX_M_ROI_INCOMPATTYPES"), E("%NROIgroup cannot contain ROIs of different types.")},  // -971
     {E("JIX_M_IT_NOPROPDESC"), E("%NUnable to register property descriptors: %s.")},  // -972
     {E("JIX_M_IT_BADOBSERVER"), E("%N%s does not support the proper interface to be a %s observer.")},  // -973
     {E("JIX_M_IT_BADEVENTTYPE"), E("%NInvalid JIXitWindow event structure. Discarding.")},  // -974

@@ -1,7 +1,6 @@
 // Services of runtime records that the variable, temporary and array code
 // calls but that are not part of this library yet: heap reference counts,
-// structure definitions, variable names and lookup, HELP lines of variables
-// and logical-unit status.
+// structure definitions, HELP lines of variables and logical-unit status.
 //
 // Each one raises "Internal error: %s." naming the missing service, so that no
 // caller can mistake its absence for success. The owning code replaces the
@@ -13,18 +12,6 @@
 #include "runtime/convert.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/struct.hpp"
-
-extern "C" {
-
-// Variables by name in the current scope.
-JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
-
-// The name of a variable for messages.
-char *JIX_VarName(JIX_VPTR v);
-
-
-
-}  // extern "C"
 
 namespace jix {
 

@@ -54,4 +54,25 @@ void struct_ensure_class(JIX_STRUCT_DEF *sdef, int action);
 // The pool of module structure stubs (for the tests' leak checks).
 JIX_LINKNODE_POOL &struct_stub_pool();
 
+// Structure values from values (struct_build.cpp): first[0..n-1] in order.
+JIX_VPTR struct_from_values(JIX_VPTR *first, int n, JIX_IDENT *name, JIX_IDENT **tags, int free_from,
+                            bool may_define, bool fill);
+// The INHERITS item of a structure expression's item list.
+inline JIX_IDENT *const kStructInheritsItem = reinterpret_cast<JIX_IDENT *>(uintptr_t{1});
+
 }  // namespace jix
+
+extern "C" {
+// values points at the last of n value pointers; tags (null: none given)
+// name them in order.
+JIX_EXPORT JIX_VPTR JIX_StructCreateFromValues(JIX_VPTR *values, int n, JIX_IDENT *name, JIX_IDENT **tags,
+                                               int free_from, int may_define, int fill);
+// The structure expression: values is the stack top, items the tag names
+// (kStructInheritsItem for INHERITS), n_positional the values of the
+// positional form.
+JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class,
+                                    JIX_IDENT **items, int n_positional);
+// copies consecutive copies of src's whole data at dst, each with its own
+// strings and references.
+JIX_EXPORT void JIX_StructReplicate(JIX_VPTR src, UCHAR *dst, JIX_MEMINT copies, JIX_TPOOL_KW *settings);
+}

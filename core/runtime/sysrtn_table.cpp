@@ -6,7 +6,12 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
 #include "compiler/code.hpp"
+#include "compiler/executive.hpp"
+#include "compiler/journal.hpp"
+#include "compiler/keydefs.hpp"
+#include "compiler/rbuf.hpp"
 #include "compiler/traps.hpp"
+#include "compiler/varnames.hpp"
 #include "host/dlink.hpp"
 #include "files/path.hpp"
 #include "files/unit_routines.hpp"
@@ -15,9 +20,12 @@
 #include "host/help.hpp"
 #include "host/shm.hpp"
 #include "host/timers.hpp"
+#include "runtime/array_create.hpp"
 #include "runtime/convert.hpp"
 #include "runtime/memory.hpp"
+#include "runtime/message_routines.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/struct_routines.hpp"
 #include "runtime/sysvar.hpp"
 
 namespace jix {
@@ -39,6 +47,10 @@ template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) { return reinter
 constexpr uint32_t kKw = JIX_SYSFUN_DEF_F_KEYWORDS;
 
 JIX_SYSFUN_DEF2 g_functions[] = {
+    // Command recall buffer (compiler/rbuf.cpp).
+    {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
+    // Message routines (runtime/message_routines.cpp).
+    {code(fn_strmessage), const_cast<char *>("STRMESSAGE"), 1, 1, kKw, nullptr},
     // Unit routines and path texts (files/unit_routines.cpp, files/path_routines.cpp).
     {code(ur_eof), const_cast<char *>("EOF"), 1, 1, 0, nullptr},
     {code(ur_vax_float), const_cast<char *>("VAX_FLOAT"), 0, 1, kKw, nullptr},
@@ -76,9 +88,21 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(JIX_ObjNew), const_cast<char *>("OBJ_NEW"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(JIX_ObjValid), const_cast<char *>("OBJ_VALID"), 0, 1, kKw, nullptr},
     {code(JIX_ObjIsA), const_cast<char *>("OBJ_ISA"), 2, 2, 0, nullptr},
+    // Structure routines (runtime/struct_routines.cpp).
+    {code(fn_create_struct), const_cast<char *>("CREATE_STRUCT"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(fn_n_tags), const_cast<char *>("N_TAGS"), 1, 1, kKw, nullptr},
+    {code(fn_tag_names), const_cast<char *>("TAG_NAMES"), 1, 1, kKw, nullptr},
+    // Floating-point exceptions (runtime/except.cpp).
+    {code(JIX_CheckMath), const_cast<char *>("CHECK_MATH"), 0, 2, kKw, nullptr},
+    // Variable types (compiler/varnames.cpp).
+    {code(fn_isa), const_cast<char *>("ISA"), 1, 2, kKw, nullptr},
+    {code(fn_typename), const_cast<char *>("TYPENAME"), 1, 1, 0, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
+    // Message routines (runtime/message_routines*.cpp).
+    {code(pro_message), const_cast<char *>("MESSAGE"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    {code(pro_define_msgblk), const_cast<char *>("DEFINE_MSGBLK"), 3, 3, kKw, nullptr},
     // System variables (runtime/sysvar.cpp).
     {code(pro_defsysv), const_cast<char *>("DEFSYSV"), 1, 3, kKw, nullptr},
     {code(JIX_Dump), const_cast<char *>("DUMP"), 0, 1, kKw, nullptr},
@@ -101,6 +125,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     // Error traps of compiled code (compiler/traps.cpp).
     {code(catch_routine), const_cast<char *>("CATCH"), 0, 1, kKw, nullptr},
     {code(on_error_routine), const_cast<char *>("ON_ERROR"), 1, 1, 0, nullptr},
+    {code(exit_routine), const_cast<char *>("EXIT"), 0, 0, kKw, nullptr},
     {code(lun_get_lun), const_cast<char *>("GET_LUN"), 1, 1, 0, nullptr},
     {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(iobuf_reset), const_cast<char *>("IOBUF_RESET"), 0, 0, 0, nullptr},
@@ -116,6 +141,12 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(JIX_HeapNoSave), const_cast<char *>("HEAP_NOSAVE"), 1, 1, 0, nullptr},
     {code(JIX_HeapDebug), const_cast<char *>("HEAP_DEBUG"), 0, 1, 0, nullptr},
     {code(JIX_ObjDestroy), const_cast<char *>("OBJ_DESTROY"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    // Structure routines (runtime/struct_routines.cpp).
+    {code(pro_struct_assign), const_cast<char *>("STRUCT_ASSIGN"), 2, 2, kKw, nullptr},
+    {code(pro_struct_hide), const_cast<char *>("STRUCT_HIDE"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
+    // Journal and key definitions (compiler/journal.cpp, compiler/keydefs.cpp).
+    {code(journal_routine), const_cast<char *>("JOURNAL"), 0, 1, 0, nullptr},
+    {code(define_key), const_cast<char *>("DEFINE_KEY"), 1, 2, kKw, nullptr},
 };
 
 }  // namespace

@@ -360,7 +360,10 @@ void divide_run(void *dividend, void *divisor, void *quotient, JIX_MEMINT n, int
 
 }  // namespace
 
-void oper_note_condition(uint32_t bits) { g_conditions.fetch_or(bits, std::memory_order_relaxed); }
+void oper_note_condition(uint32_t bits) {
+  g_conditions.fetch_or(bits, std::memory_order_relaxed);
+  JIX_ExceptMergeStatus(bits);
+}
 
 uint32_t oper_conditions(bool clear) {
   return clear ? g_conditions.exchange(0, std::memory_order_relaxed) : g_conditions.load(std::memory_order_relaxed);

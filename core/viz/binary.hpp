@@ -32,8 +32,7 @@ namespace jix {
 inline constexpr uint32_t kExceptIntDivideByZero = 0x1;
 
 // Records an exception condition found by an operator kernel (safe on pool
-// threads). The sticky status of the exception report is not part of the
-// library yet, so the conditions are kept here until it takes them.
+// threads): merged into the sticky exception status, and kept here too.
 void oper_note_condition(uint32_t bits);
 // The conditions recorded since the last clear; clear resets them.
 uint32_t oper_conditions(bool clear);

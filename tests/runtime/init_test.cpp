@@ -115,10 +115,19 @@ TEST(Init, StatementsReportFailureWithoutStaleCode) {
   JIX_Message(JIX_M_ADDRTNMISMATCH, MSG_RET, "X");
   ASSERT_EQ(jix::error_state_code(), JIX_M_ADDRTNMISMATCH);
   int exited = -1;
-  EXPECT_EQ(JIX_ExecuteStr2("print, 1", &exited), JIX_M_INTERR);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(JIX_ExecuteStr2("print, 1", &exited), 0);
   EXPECT_EQ(exited, 0);
   const char *two[] = {"a=1", "print,a"};
-  EXPECT_EQ(JIX_Execute(2, const_cast<char **>(two)), JIX_M_INTERR);
+  EXPECT_EQ(JIX_Execute(2, const_cast<char **>(two)), 0);
+  testing::internal::GetCapturedStdout();
+  // A failing statement reports its own code, and the next success 0 again.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(JIX_ExecuteStr("print, undefined_variable_x"), JIX_M_UNDEFVAR);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(JIX_ExecuteStr("print, 2"), 0);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST(Init, RuntimeExecQuotesAndRefusesOverlongNames) {
@@ -127,7 +136,9 @@ TEST(Init, RuntimeExecQuotesAndRefusesOverlongNames) {
   JIX_Initialize(&init);
   std::string long_name(jix::kStatementLineMax, 'a');
   EXPECT_EQ(JIX_RuntimeExec(long_name.c_str()), JIX_M_LINETOOLONG);
-  EXPECT_EQ(JIX_RuntimeExec("short.sav"), JIX_M_INTERR);  // the executive is not there yet
+  testing::internal::CaptureStderr();
+  EXPECT_NE(JIX_RuntimeExec("short.sav"), 0);  // no such file: the failure is reported
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(Init, BailOutRequestAndPoll) {

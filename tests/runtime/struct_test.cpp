@@ -379,6 +379,12 @@ TEST(StructData, CopyGivesOwnStringsAndFreesCleanly) {
 
 TEST(StructData, AssignElementToItselfAndOverlappingRanges) {
   warm_up(kStringStructNames);
+  {
+    // Naming a variable in a message sets up the name tables once: let that
+    // happen before counting.
+    JIX_VARIABLE dummy{};
+    JIX_MessageVE_NOTSCALAR(&dummy, MSG_SUPPRESS);
+  }
   const JIX_MEMINT before = jix::mem_stats().current;
   {
     StringStruct t;

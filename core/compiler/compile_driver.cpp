@@ -1,0 +1,364 @@
+// The compilation driver (see compile_driver.hpp).
+#include "compiler/compile_driver.hpp"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "compiler/code.hpp"
+#include "compiler/frame.hpp"
+#include "compiler/gen_state.hpp"
+#include "compiler/parser.hpp"
+#include "compiler/problk.hpp"
+#include "compiler/symbols.hpp"
+#include "host/uicb.hpp"
+#include "runtime/error_state.hpp"
+#include "runtime/message.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/unwind.hpp"
+
+namespace jix {
+namespace {
+
+constexpr int kCompileQuiet = 0x10000;
+constexpr int kMaxInputFiles = 129;
+constexpr const char *kImpliedPrint = "print,/i,";
+
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// One open input file.
+struct Input {
+  File file;
+  std::string name;
+  int line = 0;
+};
+std::vector<Input> &inputs() {
+  static std::vector<Input> stack;
+  return stack;
+}
+
+// One line of f without its line end; false at the end of the file.
+bool read_file_line(std::FILE *f, std::string &line) {
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// Opens name, trying name + ".pro" first when it does not end in ".pro";
+// path receives the name that was opened.
+File open_program_file(const char *name, std::string &path) {
+  size_t n = std::strlen(name);
+  if (n < 4 || std::strcmp(name + n - 4, ".pro") != 0) {
+    path = std::string(name) + ".pro";
+    if (File f{std::fopen(path.c_str(), "r")}) return f;
+  }
+  path = name;
+  return File{std::fopen(name, "r")};
+}
+
+void report_open_failure(const char *name, int err) {
+  JIX_MessageSyscodeFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, name, JIX_MSG_SYSCODE_ERRNO, err, MSG_RET);
+}
+
+JIX_STRING *path_constant(const std::string &path) {
+  return JIX_StrConstIntern(path.c_str(), static_cast<int32_t>(path.size()), 0, MSG_LONGJMP, nullptr);
+}
+
+bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '!'; }
+bool is_name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '!';
+}
+
+// A procedure of that name (upper case) is known: built-in, or compiled.
+bool procedure_known(const std::string &upper) {
+  if (sysrtn_lookup(false, upper.c_str())) return true;
+  JIX_IDENT *id = JIX_IdentHash(upper.c_str(), 0, 0, MSG_LONGJMP, nullptr);
+  auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(user_procedures(), id));
+  return r && r->code_len > 0;
+}
+
+// The last non-blank character of a typed line is a '$' that continues it
+// (a '$' after a lower-case letter, a digit or '_' ends a name instead).
+bool ends_in_continuation(const std::string &line) {
+  size_t end = line.find_last_not_of(" \t");
+  if (end == std::string::npos || line[end] != '$') return false;
+  if (end == 0) return true;
+  char before = line[end - 1];
+  return !((before >= 'a' && before <= 'z') || std::isdigit(static_cast<unsigned char>(before)) || before == '_');
+}
+
+int32_t round8(int32_t n) { return (n + 7) & ~7; }
+
+// Compiles text into buffer as a statement of routine r; the routine's own
+// code is kept aside and restored.
+int32_t compile_into_buffer(PROBLK *r, const std::string &text, UCHAR *buffer, int32_t capacity, bool quiet,
+                            const LineSource &more) {
+  UCHAR *saved_code = r->code;
+  int32_t saved_len = r->code_len;
+  int32_t saved_capacity = r->stmt_capacity;
+  uint32_t saved_loops = r->loop_chain;
+  int16_t saved_n_loops = r->n_loops;
+  int32_t saved_srcline = r->newest_srcline;
+  r->saved_code_len = r->code_len;
+  r->code = buffer;
+  r->code_len = 0;
+  r->stmt_capacity = capacity;
+  // A statement takes further lines only while it is open: after a line
+  // continued with '$', or inside a BEGIN block, CASE or SWITCH.
+  bool first = true;
+  std::string last;
+  Scanner scanner([&](std::string &line) {
+    if (first) {
+      first = false;
+      line = last = text;
+      return true;
+    }
+    if (!more || (!ends_in_continuation(last) && compile_state().block_depth == 0)) return false;
+    if (!more(line)) return false;
+    last = line;
+    return true;
+  });
+  CompileResult res = compile_run(scanner, r, nullptr, quiet, false);
+  int32_t size = round8(r->code_len);
+  r->code = saved_code;
+  r->code_len = saved_len;
+  r->stmt_capacity = saved_capacity;
+  r->loop_chain = saved_loops;
+  r->n_loops = saved_n_loops;
+  r->newest_srcline = saved_srcline;
+  codegen().routine = nullptr;
+  return res.status > 0 && res.errors == 0 ? size : 0;
+}
+
+// Copies routine's code into place and pads it to 8 bytes with zeros.
+void pad_code(PROBLK *r, int32_t length) {
+  if (length > r->code_len) std::memset(r->code + r->code_len, 0, static_cast<size_t>(length - r->code_len));
+  r->code_len = length;
+}
+
+}  // namespace
+
+CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bool quiet, bool pooling) {
+  CompileErrorContext ctx{};
+  ctx.file = file;
+  ctx.position = -1;
+  ctx.eof_file = file;
+  ctx.attributes = quiet ? kCompileQuiet : 0;
+  CompileErrorContext *saved = message_hooks().compile;
+  message_hooks().compile = &ctx;
+  codegen_begin(target);
+  codegen().statement_start = true;
+  codegen().source_path = file ? path_constant(file) : nullptr;
+  gen_set_pooling(pooling);
+  CompileResult res;
+  parser_set_input(&scanner, target);
+  try {
+    res.status = JIX_CompileRun();
+  } catch (const MessageUnwind &) {
+    res.status = -1;
+    if (ctx.error_count == 0) ctx.error_count = 1;
+  }
+  codegen_end();
+  gen_set_pooling(false);
+  parser_set_input(nullptr, nullptr);
+  message_hooks().compile = saved;
+  res.errors = ctx.error_count;
+  if (res.errors && res.status > 0) res.status = 0;
+  return res;
+}
+
+bool implied_print_candidate(const std::string &line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || !is_name_start(line[i])) return false;
+  size_t start = i;
+  while (i < line.size() && is_name_char(line[i])) ++i;
+  std::string upper;
+  for (size_t k = start; k < i; ++k) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(line[k])));
+  size_t after = line.find_first_not_of(" \t", i);
+  if (after != std::string::npos && line[after] != ',' && line[after] != '.' && line[after] != '[') return false;
+  if (line.find("++") != std::string::npos || line.find("--") != std::string::npos) return false;
+  JIX_IDENT *id = JIX_IdentHash(upper.c_str(), 0, 0, MSG_LONGJMP, nullptr);
+  if (upper[0] == '!') {
+    if (!JIX_SysvarLookup(id)) return false;
+  } else {
+    JIX_FRAME *f = current_frame();
+    PROBLK *r = f->routine;
+    uint32_t sym = JIX_RoutineLookupVariable(id, r, 0, 0);
+    if (!sym) return false;
+    JIX_SYMBOL *s = routine_symbol(r, sym);
+    if (s->slot == JIX_SYMBOL_NO_SLOT || s->common) return false;
+    JIX_VPTR v = frame_slot(f, s->slot);
+    if (!v || v->type == JIX_TYP_UNDEF) return false;
+  }
+  return !procedure_known(upper);
+}
+
+int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
+                          const LineSource &more) {
+  PROBLK *r = current_frame()->routine;
+  bool typed = mode == kStmtTyped && !ends_in_continuation(text);
+  if (typed && implied_print_candidate(text)) {
+    if (int32_t n = compile_into_buffer(r, kImpliedPrint + text, buffer, capacity, true, nullptr)) return n;
+    return compile_into_buffer(r, text, buffer, capacity, false, more);
+  }
+  if (!typed) return compile_into_buffer(r, text, buffer, capacity, false, more);
+  // As written first, quietly; then as an expression to print; then once
+  // more as written, now with its errors shown.
+  if (int32_t n = compile_into_buffer(r, text, buffer, capacity, true, more)) return n;
+  if (int32_t n = compile_into_buffer(r, kImpliedPrint + text, buffer, capacity, true, nullptr)) {
+    JIX_MessageResetSysvErrorState();
+    return n;
+  }
+  return compile_into_buffer(r, text, buffer, capacity, false, nullptr);
+}
+
+int compile_file(const char *name) {
+  std::string path;
+  File f = open_program_file(name, path);
+  if (!f) {
+    report_open_failure(name, errno);
+    return 0;
+  }
+  JIX_UicbCompilerOpenFile(path.c_str());
+  std::FILE *stream = f.get();
+  Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
+  PROBLK *main = JIX_MainProgram();
+  main->code_len = 0;
+  main->newest_srcline = -1;
+  main->loop_chain = 0;
+  main->n_loops = 0;
+  int result = 0;
+  while (!scanner.at_end()) {
+    CompileResult res = compile_run(scanner, main, path.c_str(), false, false);
+    PROBLK *r = codegen().routine;
+    codegen().routine = nullptr;
+    if (r == main) {
+      if (res.errors) {
+        JIX_Message(JIX_M_COMPERR, MSG_RET, res.errors, main->name->name);
+        main->code_len = 0;
+        return -1;
+      }
+      if (main->code_len == 0) break;
+      JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, main->name->name);
+      result = 1;
+      break;
+    }
+    if (res.errors) {
+      JIX_Message(JIX_M_COMPERR, MSG_RET, res.errors, r->name->name);
+      program_def_free(r);
+      return 0;
+    }
+    try {
+      JIX_RoutineSave(r);
+    } catch (...) {
+      program_def_free(r);
+      throw;
+    }
+    JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, r->name->name);
+    program_def_free(r);
+  }
+  return result;
+}
+
+// ---- Input stack ------------------------------------------------------------
+
+bool batch_push(const char *name) {
+  if (static_cast<int>(inputs().size()) >= kMaxInputFiles) {
+    JIX_Message(JIX_M_COMPILER_FILES_FULL, MSG_RET, name);
+    return false;
+  }
+  std::string path;
+  File f = open_program_file(name, path);
+  if (!f) {
+    report_open_failure(name, errno);
+    return false;
+  }
+  JIX_UicbCompilerOpenFile(path.c_str());
+  inputs().push_back(Input{std::move(f), path, 0});
+  return true;
+}
+
+bool batch_open() { return !inputs().empty(); }
+
+bool batch_read_line(std::string &line) {
+  if (inputs().empty()) return false;
+  Input &top = inputs().back();
+  if (read_file_line(top.file.get(), line)) {
+    ++top.line;
+    return true;
+  }
+  inputs().pop_back();
+  return false;
+}
+
+void batch_close_all() { inputs().clear(); }
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+int JIX_CompileRun(void) {
+  int ok = JIX_ParserRun();
+  if (ok > 0 && !JIX_CompileCheckLabels()) ok = 0;
+  return ok;
+}
+
+UCHAR *JIX_CompileStatement(const char *text, UCHAR *buffer, int32_t *size, int mode) {
+  int32_t n = compile_statement(text ? text : "", buffer, *size, mode, nullptr);
+  if (!n) return nullptr;
+  *size = n;
+  return buffer;
+}
+
+PROBLK *JIX_RoutineSave(PROBLK *compiled) {
+  JIX_RBTREE *tree = (compiled->flags & JIX_PROBLK_F_FUNCTION) ? user_functions() : user_procedures();
+  auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, compiled->name));
+  bool fresh = r == nullptr;
+  if (r) {
+    // The record keeps its identity: calls compiled earlier point at it.
+    if (r->flags & JIX_PROBLK_F_OWN_SEGMENTS) {
+      JIX_MemFree(r->code_block, "old procedure", MSG_RET);
+      if (r->data_size) JIX_MemFree(data_block(r), "old procedure data segment", MSG_RET);
+    }
+  } else {
+    r = JIX_ProblkAlloc();
+  }
+  *r = *compiled;
+  // The compile-time block stays its record's own: the copy gets new
+  // segments of its own below.
+  r->flags &= ~(JIX_PROBLK_F_OWN_SEGMENTS | JIX_PROBLK_F_COMPILING);
+  int32_t code = round8(r->code_len);
+  if (!JIX_RoutineSegmentsResize(r, code, r->data_len + 288, "saving new procedure", MSG_LONGJMP, nullptr)) return nullptr;
+  pad_code(r, code);
+  if (fresh) {
+    JIX_RBtreeInsert_ID(tree, r->name, r, nullptr, MSG_LONGJMP, nullptr);
+    JIX_UicbNewJIXRoutine(r->name, 0, (r->flags & JIX_PROBLK_F_FUNCTION) ? 1 : 0);
+  }
+  r->source_time = 0;
+  if (const char *src = JIX_RoutineSourceFile(r)) {
+    struct stat st{};
+    if (*src && ::stat(src, &st) == 0) r->source_time = static_cast<uint64_t>(st.st_mtime);
+  }
+  return r;
+}
+
+int JIX_BatchFilePush(const char *name) { return batch_push(name) ? 1 : 0; }
+
+}  // extern "C"

@@ -1,0 +1,70 @@
+// The compilation driver: compiling one statement into a code buffer (with
+// the implied-print retry for typed lines), compiling the routines and the
+// main program of a program file, saving compiled routines, and the input
+// stack of batch files that the executive reads lines from.
+//
+// A compilation runs the parser over a scanner with the compile-error
+// context installed (file, line, caret, error count) and its own trap, so
+// that an error that unwinds out of the compilation counts as a failed
+// compilation and goes no further.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/scan.hpp"
+#include "jix_export.h"
+
+namespace jix {
+
+// Statement modes.
+constexpr int kStmtTyped = 1;      // a line typed at the prompt: implied printing is tried
+constexpr int kStmtHandedOver = 2; // a statement handed over by a host
+
+// Room of the executive's statement code buffer.
+constexpr int32_t kStatementCodeBuffer = 131072;
+
+// The outcome of one parser run.
+struct CompileResult {
+  int status = 0;   // the parser's result: 1 compiled, 0 nothing or errors, -1 unwound
+  int errors = 0;   // compile errors counted
+};
+
+// Runs the parser over scanner into target (codegen_begin is done here),
+// reporting errors against file (null: typed input). quiet: errors are
+// counted, not printed. On return codegen().routine is the routine that was
+// compiled (a new compile-time record when a routine header was seen).
+CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bool quiet, bool pooling);
+
+// Compiles text as one statement of the current frame's routine into
+// buffer (capacity bytes). more: where continuation lines come from (null:
+// none). Returns the code size rounded up to 8, or 0 when the statement did
+// not compile (errors reported). mode: kStmtTyped or kStmtHandedOver.
+int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
+                          const LineSource &more);
+
+// True when a typed line is a candidate for implied printing: a defined
+// variable of the current routine (or a system variable) followed by the
+// end of the line, ',', '.' or '[', that names no procedure.
+bool implied_print_candidate(const std::string &line);
+
+// Compiles a program file: its routines are compiled and saved one after
+// the other, statements outside them make the main program. 1 when a main
+// program resulted, -1 when the main program failed to compile, 0 otherwise
+// (no main program, or an error). A name without ".pro" is tried with it
+// first, then as given.
+int compile_file(const char *name);
+
+// ---- Input stack ------------------------------------------------------------
+
+// Pushes a batch file (up to 129 open files). False after reporting.
+bool batch_push(const char *name);
+// True while a batch file is open.
+bool batch_open();
+// The next line of the innermost batch file; at its end the file is closed
+// and false is returned.
+bool batch_read_line(std::string &line);
+// Closes every open batch file.
+void batch_close_all();
+
+}  // namespace jix

@@ -1,0 +1,47 @@
+// Structure references: a variable followed by tag steps with subscripts
+// (s.a, s[3].b[1:4].c, s.(2), obj.prop, self.field), evaluated in calls from
+// the interpreter: begin on the base, one call per tag step, then a fetch, a
+// store or an increment. The state of a reference between those calls is a
+// level; levels nest because a subscript may hold another reference.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+constexpr int kStructRefLevels = 49;
+constexpr int kStructRefMaxStep = 99;
+constexpr int kStructRefSavedSubscripts = 24;
+
+// The current level count (0: no reference under way). The interpreter
+// saves it when it enters a routine and restores it when it unwinds.
+int &struct_ref_level_count();
+
+// Whether the running code may see the instance data of the object hv
+// reached through var: only inside an object method, and for an object
+// whose class overloads operators only through the method's own SELF
+// holding an instance of the method's class.
+bool struct_ref_instance_access(JIX_VPTR var, JIX_HEAPVAR *hv);
+
+}  // namespace jix
+
+extern "C" {
+
+// Begins a reference on base with its subscripts (n, kinds, top: the
+// stack's topmost subscript value); data, when not null, is the address of
+// the base's first element. *used receives the stack values used.
+JIX_EXPORT void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_VPTR *top, int *used,
+                                   int store_error);
+// One tag step by name (tag) or by index (tag null: the index value lies on
+// the stack below the step's subscripts).
+JIX_EXPORT void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int *used);
+// The selected value as a new temporary.
+JIX_EXPORT JIX_VPTR JIX_StructRefFetch(int free_base, int pop);
+// Stores value into the selected elements.
+JIX_EXPORT void JIX_StructRefStore(JIX_VPTR value, int pop);
+// ++ (up nonzero) or -- on the selected elements.
+JIX_EXPORT void JIX_StructRefIncrement(int pop, int up);
+// The value of one tag of a structure variable, as a new temporary.
+JIX_EXPORT JIX_VPTR JIX_StructGetTagValue(JIX_VPTR sv, JIX_IDENT *tag);
+
+}

@@ -1,0 +1,166 @@
+// The executive and the compilation driver through their C entries:
+// statements run and print, errors give their code, the '.', '?' lines,
+// program files with routines, EXIT.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "compiler/compile_driver.hpp"
+#include "compiler/executive.hpp"
+#include "compiler/problk.hpp"
+#include "jix_export.h"
+
+namespace {
+
+std::string &captured() {
+  static std::string out;
+  return out;
+}
+void capture(int flags, char *buf, int n) {
+  captured().append(buf, static_cast<size_t>(n));
+  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
+}
+
+class Executive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
+    ASSERT_TRUE(JIX_Initialize(&init));
+    JIX_ToutPush(capture);
+    captured().clear();
+  }
+  static std::string run(const char *statement) {
+    captured().clear();
+    JIX_ExecuteStr(statement);
+    return captured();
+  }
+};
+
+TEST_F(Executive, StatementsPrintThroughTextOutput) {
+  EXPECT_EQ(run("print, 1+2"), "       3\n");
+  EXPECT_EQ(JIX_ExecuteStr("a = 6"), 0);
+  EXPECT_EQ(run("print, a * 7L"), "          42\n");
+}
+
+// Mode 2 returns the code of the last error, and 0 after a success.
+TEST_F(Executive, StatementModeReturnsTheErrorCode) {
+  EXPECT_EQ(JIX_ExecuteStr("x = undefined_var + 1"), JIX_M_UNDEFVAR);
+  EXPECT_EQ(JIX_ExecuteStr("x = 1"), 0);
+  char s1[] = "y = 2", s2[] = "print, y";
+  char *both[] = {s1, s2};
+  captured().clear();
+  EXPECT_EQ(JIX_Execute(2, both), 0);
+  EXPECT_EQ(captured(), "       2\n");
+}
+
+TEST_F(Executive, CommandLines) {
+  struct Case {
+    const char *line;
+    const char *expect;
+  } cases[] = {
+      {".x", "No such executive command: .x"},
+      {".", "No such executive command: ."},
+      {".out 3", "Unexpected arguments to executive command: .out"},
+      {".go", "No valid main program present."},
+      {".siz", "The .SIZE executive command is obsolete"},
+  };
+  for (const Case &c : cases) EXPECT_NE(run(c.line).find(c.expect), std::string::npos) << c.line;
+  // A '.' followed by a digit is a statement.
+  EXPECT_EQ(run("print, .5 * 2"), "      1.00000\n");
+}
+
+// The '?' line keeps the user's text one string constant, quotes and all:
+// the help routine is reached (whatever it answers), no syntax error.
+TEST_F(Executive, HelpLineQuotesItsText) {
+  std::string out = run("? it's");
+  EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
+  EXPECT_NE(out.find("ONLINE_HELP"), std::string::npos) << out;
+}
+
+// A typed line that is a defined variable prints it; a line that is not a
+// statement is retried as an expression to print; a procedure name wins.
+TEST_F(Executive, ImpliedPrint) {
+  JIX_ExecuteStr("v = 5");
+  EXPECT_TRUE(jix::implied_print_candidate("v"));
+  EXPECT_TRUE(jix::implied_print_candidate("  v[0]"));
+  EXPECT_FALSE(jix::implied_print_candidate("v = 3"));
+  EXPECT_FALSE(jix::implied_print_candidate("never_set"));
+  EXPECT_FALSE(jix::implied_print_candidate("v++"));
+  EXPECT_FALSE(jix::implied_print_candidate("print"));
+  UCHAR buffer[4096];
+  for (const char *line : {"v", "v + 1"}) {
+    int32_t size = sizeof buffer;
+    ASSERT_TRUE(JIX_CompileStatement(line, buffer, &size, jix::kStmtTyped)) << line;
+    EXPECT_EQ(size % 8, 0);
+    captured().clear();
+    interpreter(buffer, 1, nullptr);
+    EXPECT_EQ(captured(), std::string(line) == "v" ? "       5\n" : "       6\n");
+  }
+  // Handed-over statements are compiled as written only.
+  int32_t size = sizeof buffer;
+  captured().clear();
+  EXPECT_EQ(JIX_CompileStatement("v + 1", buffer, &size, jix::kStmtHandedOver), nullptr);
+  EXPECT_NE(captured().find("Syntax error"), std::string::npos);
+}
+
+// A program file: its routines are saved (a record referenced before keeps
+// its identity), its main program results.
+TEST_F(Executive, ProgramFileSavesRoutinesAndMain) {
+  JIX_ExecuteStr("if 0 then later_pro");  // creates the empty record
+  JIX_IDENT *name = JIX_IdentHash("LATER_PRO", 0, 0, MSG_LONGJMP, nullptr);
+  auto *before = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(jix::user_procedures(), name));
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->code_len, 0);
+  const char *path = "exec_prog_test.pro";
+  {
+    std::ofstream f(path);
+    f << "pro later_pro, a\n  print, a\nend\nfunction sq, x\n  return, x*x\nend\nlater_pro, sq(3)\nend\n";
+  }
+  std::string out = run(".run exec_prog_test");  // ".pro" is added
+  EXPECT_NE(out.find("Compiled module: LATER_PRO."), std::string::npos) << out;
+  EXPECT_NE(out.find("Compiled module: SQ."), std::string::npos) << out;
+  EXPECT_NE(out.find("Compiled module: $MAIN$.\n       9\n"), std::string::npos) << out;
+  auto *after = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(jix::user_procedures(), name));
+  EXPECT_EQ(after, before);
+  EXPECT_GT(after->code_len, 0);
+  EXPECT_EQ(after->code_len % 8, 0);
+  EXPECT_EQ(run(".go"), "       9\n");
+  std::remove(path);
+}
+
+TEST_F(Executive, ProgramFileErrors) {
+  // The driver's result for a main program that does not compile is -1.
+  {
+    std::ofstream f("exec_badmain_test.pro");
+    f << "x = (1 +\n";
+  }
+  captured().clear();
+  EXPECT_EQ(jix::compile_file("exec_badmain_test.pro"), -1);
+  EXPECT_NE(captured().find("Compilation error(s) in module $MAIN$."), std::string::npos) << captured();
+  std::remove("exec_badmain_test.pro");
+  const char *path = "exec_bad_test.pro";
+  {
+    std::ofstream f(path);
+    f << "pro bad_one\n  x = (1 +\nend\n";
+  }
+  captured().clear();
+  EXPECT_EQ(jix::compile_file(path), 0);
+  EXPECT_NE(captured().find("1 Compilation error(s) in module BAD_ONE."), std::string::npos) << captured();
+  captured().clear();
+  EXPECT_EQ(jix::compile_file("no_such_file_here"), 0);
+  EXPECT_NE(captured().find("Error opening file"), std::string::npos) << captured();
+  std::remove(path);
+}
+
+// EXIT stops the statements that follow it and tells the caller.
+TEST_F(Executive, ExitLeaves) {
+  int exited = 0;
+  captured().clear();
+  JIX_ExecuteStr2("exit & print, 1", &exited);
+  EXPECT_EQ(exited, 1);
+  EXPECT_EQ(captured(), "");
+}
+
+}  // namespace
