@@ -47,6 +47,37 @@ template <class R> constexpr JIX_SYSRTN_GENERIC code(R routine) { return reinter
 constexpr uint32_t kKw = JIX_SYSFUN_DEF_F_KEYWORDS;
 
 JIX_SYSFUN_DEF2 g_functions[] = {
+    // Array creation (runtime/array_create_routines.cpp, runtime/array_create_size.cpp).
+    {code(fn_typed_arr<JIX_TYP_BYTE>), const_cast<char *>("BYTARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_INT>), const_cast<char *>("INTARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_LONG>), const_cast<char *>("LONARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_FLOAT>), const_cast<char *>("FLTARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_DOUBLE>), const_cast<char *>("DBLARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_COMPLEX>), const_cast<char *>("COMPLEXARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_DCOMPLEX>), const_cast<char *>("DCOMPLEXARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_UINT>), const_cast<char *>("UINTARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_ULONG>), const_cast<char *>("ULONARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_LONG64>), const_cast<char *>("LON64ARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_arr<JIX_TYP_ULONG64>), const_cast<char *>("ULON64ARR"), 1, 8, kKw, nullptr},
+    {code(fn_strarr), const_cast<char *>("STRARR"), 1, 8, 0, nullptr},
+    {code(fn_boolarr), const_cast<char *>("BOOLARR"), 1, 8, 0, nullptr},
+    {code(fn_ptrarr), const_cast<char *>("PTRARR"), 1, 8, kKw, nullptr},
+    {code(fn_objarr), const_cast<char *>("OBJARR"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_BYTE>), const_cast<char *>("BINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_indgen), const_cast<char *>("INDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_LONG>), const_cast<char *>("LINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_FLOAT>), const_cast<char *>("FINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_DOUBLE>), const_cast<char *>("DINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_COMPLEX>), const_cast<char *>("CINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_DCOMPLEX>), const_cast<char *>("DCINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_UINT>), const_cast<char *>("UINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_ULONG>), const_cast<char *>("ULINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_LONG64>), const_cast<char *>("L64INDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_typed_indgen<JIX_TYP_ULONG64>), const_cast<char *>("UL64INDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_sindgen), const_cast<char *>("SINDGEN"), 1, 8, kKw, nullptr},
+    {code(fn_make_array), const_cast<char *>("MAKE_ARRAY"), 0, 8, kKw, nullptr},
+    {code(fn_replicate), const_cast<char *>("REPLICATE"), 2, 10, kKw, nullptr},
+    {code(fn_size), const_cast<char *>("SIZE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_NOPROFILE, nullptr},
     // Command recall buffer (compiler/rbuf.cpp).
     {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
     // Message routines (runtime/message_routines.cpp).
@@ -100,6 +131,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
+    {code(pro_replicate_inplace), const_cast<char *>("REPLICATE_INPLACE"), 2, 6, kKw, nullptr},
     // Message routines (runtime/message_routines*.cpp).
     {code(pro_message), const_cast<char *>("MESSAGE"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(pro_define_msgblk), const_cast<char *>("DEFINE_MSGBLK"), 3, 3, kKw, nullptr},
