@@ -351,7 +351,9 @@ TEST(SFilePipe, ClosingEndsARunningChildAndReturnsAFinishedOnesStatus) {
     const char *command;
     int status;
   };
-  for (const Case &c : {Case{"sleep 30", 0}, Case{"exit 3", 3}}) {
+  // "exec" makes the shell become the sleeping command, so that ending the
+  // child ends the sleep too (nothing is left holding the test's output).
+  for (const Case &c : {Case{"exec sleep 30", 0}, Case{"exit 3", 3}}) {
     SCOPED_TRACE(c.command);
     JIX_SFILE *s = open_stream(c.command, R | W, JIX_FILE_F_PIPE);
     JIX_PTRINT end = -1;
@@ -363,6 +365,9 @@ TEST(SFilePipe, ClosingEndsARunningChildAndReturnsAFinishedOnesStatus) {
       // The child's exit is the end of the pipe, not a read error.
       char b;
       EXPECT_EQ(jixtest::raised_code([&] { JIX_SFileRead(&b, 1, 1, s, MSG_LONGJMP, nullptr); }), JIX_M_FILE_EOF);
+      // The end of the pipe can come before the child has finished exiting:
+      // wait (bounded) until it has, so the close sees a finished child.
+      for (int i = 0; i < 500 && jix_sfile_sys_methods.child_running(s); i++) usleep(10000);
     } else {
       EXPECT_EQ(jix_sfile_sys_methods.child_running(s), 1);
     }
