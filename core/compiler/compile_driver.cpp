@@ -244,7 +244,7 @@ int compile_file(const char *name) {
   main->n_loops = 0;
   int result = 0;
   while (!scanner.at_end()) {
-    CompileResult res = compile_run(scanner, main, path.c_str(), false, false);
+    CompileResult res = compile_run(scanner, main, path.c_str(), false, true);
     PROBLK *r = codegen().routine;
     codegen().routine = nullptr;
     if (r == main) {

@@ -11,7 +11,10 @@
 #include "compiler/traps.hpp"
 #include "host/timers.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/array_create.hpp"
 #include "runtime/message.hpp"
+#include "runtime/struct.hpp"
+#include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/unwind.hpp"
 
@@ -206,6 +209,8 @@ struct ScalarAsArray {
   }
 };
 
+// The selected elements of v as a new temporary; v, when it is a temporary,
+// is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
   int consumed = 0;
   if (pop) {
@@ -215,8 +220,51 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
     if (r) return r;
   }
   JIX_VPTR index = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
-  if (!index) return JIX_GettmpNULL();
+  if (!index) {
+    free_temp(v);
+    return JIX_GettmpNULL();
+  }
   return JIX_SubscriptGather(v, index, 0, 1);
+}
+
+// ---- System variables, pointers ---------------------------------------------
+
+// The system-variable record of the instruction at pc; a name left by the
+// compiler (flag byte at flag_at set) is looked up once and replaced by the
+// record in place.
+JIX_SYSVAR *sysvar_operand(UCHAR *pc, int flag_at) {
+  if (pc[flag_at]) {
+    auto *name = static_cast<JIX_IDENT *>(op_ptr(pc, 8));
+    JIX_SYSVAR *found = JIX_SysvarLookup(name);
+    if (!found) JIX_Message(JIX_M_NOTSYSVAR, MSG_LONGJMP, name->name);
+    std::memcpy(pc + 8, &found, sizeof found);
+    pc[flag_at] = 0;
+  }
+  return static_cast<JIX_SYSVAR *>(op_ptr(pc, 8));
+}
+
+// Stores value (freed when temporary) into the system variable.
+void sysvar_store(JIX_SYSVAR *sv, JIX_VPTR value) {
+  try {
+    JIX_SysvarAssign(&sv->template_var, sv->data, value, sv->name->name, sv, 1);
+  } catch (...) {
+    free_temp(value);
+    throw;
+  }
+  free_temp(value);
+}
+
+// The heap variable a pointer scalar designates.
+JIX_VPTR deref(JIX_VPTR p) {
+  if (p->type != JIX_TYP_PTR) JIX_MessageVarError(JIX_M_REQPTR, p, MSG_LONGJMP);
+  if (p->flags & JIX_VAR_ARRAY) {
+    if (p->value.arr->n_elts != 1) JIX_MessageVarError(JIX_M_NOTSCALAR, p, MSG_LONGJMP);
+  }
+  JIX_HVID id = (p->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(p->value.arr->data) : p->value.hvid;
+  if (id == 0) JIX_Message(JIX_M_PTR_NULL, MSG_LONGJMP);
+  JIX_HEAPVAR *hv = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
+  if (!(hv->flags & JIX_HV_PTR)) JIX_Message(JIX_M_PTR_BAD, MSG_LONGJMP, JIX_HeapVarName(id, 1, 0));
+  return &hv->var;
 }
 
 // ---- Calls ------------------------------------------------------------------
@@ -335,6 +383,9 @@ int32_t interp_call_depth() { return g_call_depth; }
 // a stop, or the return out of the activation's first frame.
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   JIX_FRAME *f = current_frame();
+  // The end of the last tag step (padding included): an OP_REFBASE there
+  // continues the open reference (s.a.b) instead of popping a new base.
+  const UCHAR *tag_end = nullptr;
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
       case OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; break;
@@ -349,7 +400,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         break;
       }
       case OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; break;
-      case OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4) + 8); pc += 8; break;
+      // The operand already leads to the embedded variable itself (8 bytes
+      // into the earlier OP_CONST), not to that instruction's start.
+      case OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; break;
       case OP_ADD: case OP_SUBTRACT: case OP_MUL: case OP_DIV: case OP_MIN: case OP_MAX: case OP_POW:
       case OP_MOD: case OP_AND: case OP_OR: case OP_XOR: case OP_EQ: case OP_NE: case OP_LE: case OP_LT:
       case OP_GE: case OP_GT: case OP_MATMUL: case OP_MATMUL2: {
@@ -521,16 +574,29 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         break;
       }
-      case OP_INDEX: {
+      case OP_INDEX: case OP_SYSVINDEX: case OP_INDEXREF: case OP_SYSVINDEXREF: {
+        // The ...REF forms load the left operand of a compound assignment:
+        // its right-hand value lies above the subscripts and stays on top.
+        bool sysv = *pc == OP_SYSVINDEX || *pc == OP_SYSVINDEXREF;
+        int above = *pc == OP_INDEXREF || *pc == OP_SYSVINDEXREF ? 1 : 0;
         bool pop = pc[1] != 0;
-        int n = pc[2];
+        int n = pc[sysv ? 3 : 2];
         uint32_t kinds = op_u32(pc, 4);
-        JIX_VPTR v = *--sp;
-        JIX_VPTR res = subscript_fetch(v, sp - 1, n, kinds, pop);
-        free_temp(v);
-        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+        JIX_VPTR v = sysv ? JIX_SysvarGet(sysvar_operand(pc, 2)) : *--sp;
+        JIX_VPTR res;
+        try {
+          res = subscript_fetch(v, sp - 1 - above, n, kinds, pop);
+        } catch (...) {
+          free_temp(v);  // the errors come before the value is freed
+          throw;
+        }
+        if (pop) {
+          int k = JIX_SubscriptValueCount(n, kinds);
+          std::memmove(sp - above - k, sp - above, static_cast<size_t>(above) * sizeof(JIX_VPTR));
+          sp -= k;
+        }
         *sp++ = res;
-        pc += 8;
+        pc += sysv ? 16 : 8;
         break;
       }
       case OP_INDEXSTORE: {
@@ -558,6 +624,156 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_Deltmp(index);
         }
         pc += 8;
+        break;
+      }
+      case OP_SYSV: *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1)); pc += 16; break;
+      case OP_SYSVSTORE: {
+        JIX_SYSVAR *sv = sysvar_operand(pc, 1);
+        sysvar_store(sv, *--sp);
+        pc += 16;
+        break;
+      }
+      case OP_SYSVINDEXSTORE: {
+        // The elements are stored into a copy of the whole value, which is
+        // then assigned back, so the variable's own checks and actions apply.
+        bool pop = pc[1] != 0;
+        int n = pc[3];
+        uint32_t kinds = op_u32(pc, 4);
+        JIX_SYSVAR *sv = sysvar_operand(pc, 2);
+        JIX_VPTR value = *--sp;
+        JIX_VPTR whole = nullptr;
+        JIX_VPTR index = nullptr;
+        try {
+          whole = JIX_SysvarGet(sv);
+          if (!(whole->flags & JIX_VAR_ARRAY)) JIX_MessageVarError(JIX_M_NOTARRAY, whole, MSG_LONGJMP);
+          int consumed = 0;
+          index = JIX_SubscriptGeneral(whole, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+          if (index) {
+            JIX_VPTR v = value;  // the assignment takes the value
+            value = nullptr;
+            JIX_SubscriptAssign(whole, index, v, 0);
+            JIX_Deltmp(index);
+            index = nullptr;
+            JIX_VPTR w = whole;  // the store frees the copy
+            whole = nullptr;
+            sysvar_store(sv, w);
+          }
+          if (whole) JIX_Deltmp(whole);
+          whole = nullptr;
+        } catch (...) {
+          if (index) JIX_Deltmp(index);
+          if (whole) JIX_Deltmp(whole);
+          if (value) free_temp(value);
+          throw;
+        }
+        if (value) free_temp(value);
+        pc += 16;
+        break;
+      }
+      case OP_REFBASE: {
+        if (pc == tag_end) {
+          pc += 1;
+          break;
+        }
+        JIX_VPTR base = *--sp;
+        JIX_StructRefBegin(base, 0, 0, nullptr, nullptr, nullptr, 0);
+        pc += 1;
+        break;
+      }
+      case OP_INDEXREFBASE: {
+        bool pop = pc[1] != 0;
+        int n = pc[2];
+        uint32_t kinds = op_u32(pc, 4);
+        JIX_VPTR base = *--sp;
+        int used = 0;
+        JIX_StructRefBegin(base, n, kinds, nullptr, sp - 1, &used, 0);
+        if (pop) sp -= used;
+        pc += 8;
+        break;
+      }
+      case OP_SYSVREFBASE: case OP_SYSVINDEXREFBASE: {
+        // A variable that lives in a record is reached in place; a computed
+        // one is read into a temporary and cannot be changed through the
+        // reference.
+        bool indexed = *pc == OP_SYSVINDEXREFBASE;
+        JIX_SYSVAR *sv = sysvar_operand(pc, indexed ? 2 : 1);
+        bool pop = indexed && pc[1] != 0;
+        int n = indexed ? pc[3] : 0;
+        uint32_t kinds = indexed ? op_u32(pc, 4) : 0;
+        JIX_VPTR base = &sv->template_var;
+        auto *data = static_cast<UCHAR *>(sv->data);
+        int store_error = (sv->template_var.flags & JIX_VAR_READONLY) ? JIX_M_SYSV_NOWRT : 0;
+        if (!data || sv->set) {
+          base = JIX_SysvarGet(sv);
+          data = nullptr;
+          store_error = JIX_M_SYSV_NOWRT;
+        }
+        int used = 0;
+        JIX_StructRefBegin(base, n, kinds, data, sp - 1, &used, store_error);
+        if (pop) sp -= used;
+        pc += 16;
+        break;
+      }
+      case OP_TAG: case OP_TAGINDEX: {
+        bool indexed = *pc == OP_TAGINDEX;
+        auto *tag = static_cast<JIX_IDENT *>(op_ptr(pc, indexed ? 16 : 8));
+        int used = 0;
+        JIX_StructRefTag(tag, indexed ? pc[1] : 0, indexed ? op_u32(pc, 4) : 0, sp - 1, &used);
+        sp -= used;
+        pc += indexed ? 24 : 16;
+        tag_end = pc;
+        break;
+      }
+      case OP_REFFETCH: {
+        JIX_VPTR v = JIX_StructRefFetch(1, pc[1]);
+        *sp++ = v;
+        pc += 2;
+        break;
+      }
+      case OP_REFSTORE: JIX_StructRefStore(*--sp, pc[1]); pc += 2; break;
+      case OP_REFINC: case OP_REFDEC: JIX_StructRefIncrement(pc[1], *pc == OP_REFINC); pc += 2; break;
+      case OP_STRUCT: {
+        bool is_class = pc[1] != 0;
+        int n_entries = op_u16(pc, 2);
+        int n_values = op_u16(pc, 4);
+        auto *name = static_cast<JIX_IDENT *>(op_ptr(pc, 8));
+        auto **entries = reinterpret_cast<JIX_IDENT **>(pc + 16);
+        int n_items = n_entries;
+        if (is_class && n_items > 0) {
+          ++entries;  // the class name comes first
+          --n_items;
+        }
+        JIX_VPTR res = JIX_StructBuild(sp - 1, n_items, name, is_class ? 1 : 0, n_items ? entries : nullptr,
+                                       n_entries == 0 ? n_values : 0);
+        sp -= n_values;
+        *sp++ = res;
+        pc += 16 + 8 * n_entries;
+        break;
+      }
+      case OP_DEREF: {
+        JIX_VPTR p = sp[-1];
+        JIX_VPTR target = deref(p);
+        if (p->flags & JIX_VAR_TEMP) {
+          // The temporary may hold the last reference to the heap variable:
+          // take its value before the temporary goes.
+          JIX_VPTR copy = JIX_Gettmp();
+          JIX_VarCopy_strip(target, copy, 0);
+          copy->flags |= JIX_VAR_TEMP;
+          JIX_Deltmp(p);
+          target = copy;
+        }
+        sp[-1] = target;
+        pc += 1;
+        break;
+      }
+      case OP_RANGE: {
+        int n = op_u16(pc, 2);
+        JIX_VPTR res = JIX_MakeRangeArray(n, sp - n);
+        for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
+        sp -= n;
+        *sp++ = res;
+        pc += 4;
         break;
       }
       case OP_INC: case OP_DEC: case OP_INCTOP: case OP_DECTOP: {
@@ -674,9 +890,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_MessagePrintTraceback("Stop encountered:", 0);
         return pc + 4;
       case OP_NOP1: case OP_NOP2: case OP_NOP3: case OP_NOP4: case OP_NOP5: case OP_NOP6: case OP_NOP7:
-        pc += *pc - 0x43;
+      case OP_NOPN: {
+        bool after_tag = pc == tag_end;
+        pc += *pc == OP_NOPN ? pc[1] : *pc - 0x43;
+        if (after_tag) tag_end = pc;
         break;
-      case OP_NOPN: pc += pc[1]; break;
+      }
       case OP_END: return pc;
       default: not_available(*pc);
     }
@@ -692,10 +911,13 @@ namespace {
 // ON_IOERROR targets; errors that no frame of the activation takes go on.
 UCHAR *activation(UCHAR *pc, JIX_FRAME *first) {
   JIX_VPTR *sp = first->stack_base + 0;
+  const int ref_levels = struct_ref_level_count();
   for (;;) {
     try {
       return run(pc, sp, first);
     } catch (MessageUnwind &u) {
+      // Structure references the error left open are abandoned.
+      struct_ref_level_count() = ref_levels;
       TrapResume at{};
       if (!trap_resolve(u, first, at)) throw;
       if (!at.pc) return at.frame->resume;

@@ -102,6 +102,12 @@ ParenUse paren_decision(const char *name, bool after_dot, PROBLK *routine, void 
   }
   if (!std::strcmp(name, "CALL_FUNCTION") || !std::strcmp(name, "CALL_METHOD") || !std::strcmp(name, "EXECUTE"))
     return ParenUse::FunctionCall;
+  // A function calling itself: its own record is not saved yet while its
+  // body compiles, so the call binds to the record that the save fills.
+  if (routine && (routine->flags & JIX_PROBLK_F_FUNCTION) && routine->name == id) {
+    *routine_out = JIX_RoutineGetOrCreate(id, user_functions());
+    return ParenUse::FunctionCall;
+  }
   void *user = JIX_RBtreeSearch_ID(user_functions(), id);
   if (user) {
     *routine_out = user;

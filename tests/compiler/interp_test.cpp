@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "compiler/code.hpp"
 #include "compiler/frame.hpp"
+#include "compiler/interp.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
 #include "runtime/error_state.hpp"
+#include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/unwind.hpp"
 
@@ -270,6 +273,267 @@ TEST(Interp, OnIoErrorResumesOnlyForIoErrors) {
     EXPECT_EQ(temps(), 0);
     main_frame()->ioerror_target = 0;
   }
+}
+
+}  // namespace
+
+// ---- System variables, structures, pointers, ranges ---------------------------
+
+namespace {
+
+JIX_VARIABLE double_const(double v) {
+  JIX_VARIABLE c{};
+  c.type = JIX_TYP_DOUBLE;
+  c.value.d = v;
+  return c;
+}
+
+JIX_SYSVAR *define_sysvar(const char *name, JIX_LONG value, int readonly) {
+  JIX_SysvarInitAll();
+  JIX_VARIABLE v = long_const(value);
+  return JIX_SysvarDefine(name, &v, readonly, nullptr);
+}
+
+// A name the compiler could not resolve is looked up on first execution and
+// replaced in the instruction by the record.
+TEST(InterpSysvar, NameIsResolvedOnceInPlace) {
+  JIX_SysvarInitAll();
+  Asm a(0);
+  int32_t at = emit_sysv(a.r, OP_SYSV, ident("!PI"), true);
+  a.store(0);
+  UCHAR *code = a.finish();
+  interpreter(code, 0, nullptr);
+  EXPECT_EQ(main_var(0)->type, JIX_TYP_FLOAT);
+  EXPECT_NEAR(main_var(0)->value.f, 3.14159f, 1e-5);
+  EXPECT_EQ(code[at + 1], 0);
+  EXPECT_EQ(op_ptr(code + at, 8), JIX_SysvarLookup(ident("!PI")));
+  EXPECT_EQ(temps(), 0);
+}
+
+TEST(InterpSysvar, StoreConvertsToTheVariablesType) {
+  JIX_SYSVAR *sv = define_sysvar("!INTERP_T_LONG", 1, 0);
+  ASSERT_NE(sv, nullptr);
+  Asm a(0);
+  emit_const(a.r, double_const(7.5));
+  emit_sysv(a.r, OP_SYSVSTORE, sv, false);
+  emit_sysv(a.r, OP_SYSV, sv, false);
+  a.store(0);
+  interpreter(a.finish(), 0, nullptr);
+  EXPECT_EQ(main_var(0)->type, JIX_TYP_LONG);
+  EXPECT_EQ(main_var(0)->value.l, 7);
+  EXPECT_EQ(temps(), 0);
+}
+
+// Errors of system-variable instructions: each halts the main level with
+// its code and leaves no temporary behind.
+TEST(InterpSysvar, Errors) {
+  JIX_SYSVAR *ro = define_sysvar("!INTERP_T_RO", 1, 1);
+  ASSERT_NE(ro, nullptr);
+  struct Case {
+    const char *what;
+    void (*emit)(PROBLK *, JIX_SYSVAR *);
+    int code;
+  } cases[] = {
+      {"unknown name", [](PROBLK *r, JIX_SYSVAR *) { emit_sysv(r, OP_SYSV, ident("!NO_SUCH_SYSVAR"), true); },
+       JIX_M_NOTSYSVAR},
+      {"read-only store",
+       [](PROBLK *r, JIX_SYSVAR *sv) {
+         emit_const(r, double_const(2));
+         emit_op_u16(r, OP_POSTCOPY, 1, 0);  // a temporary value must be freed too
+         emit_op(r, OP_POP);
+         emit_sysv(r, OP_SYSVSTORE, sv, false);
+       },
+       JIX_M_SYSV_NOWRT},
+      {"subscripted store into a scalar",
+       [](PROBLK *r, JIX_SYSVAR *sv) {
+         emit_const(r, long_const(5));
+         emit_const(r, long_const(0));
+         emit_sysv_index(r, OP_SYSVINDEXSTORE, true, sv, false, 1, 0);
+       },
+       JIX_M_NOTARRAY},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Asm a(0);
+    c.emit(a.r, ro);
+    interpreter(a.finish(), 0, nullptr);
+    EXPECT_EQ(error_state_code(), c.code);
+    EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP), 0);
+  }
+}
+
+// s = {p: {q: 5L}, b: 2L}; then s.b and s.p.q, where the second OP_REFBASE
+// continues the open reference instead of popping a base.
+TEST(InterpStruct, BuildAndFetchNestedTags) {
+  Asm a(0);
+  a.cnst(5);
+  emit_struct(a.r, false, nullptr, {ident("Q")}, 1);
+  a.cnst(2);
+  emit_struct(a.r, false, nullptr, {ident("P"), ident("B")}, 2);
+  a.store(0);
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("B"));
+  emit_op_byte(a.r, OP_REFFETCH, 1);
+  a.store(1);
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("P"));
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("Q"));
+  emit_op_byte(a.r, OP_REFFETCH, 1);
+  a.store(2);
+  interpreter(a.finish(), 0, nullptr);
+  EXPECT_EQ(main_var(0)->type, JIX_TYP_STRUCT);
+  EXPECT_EQ(main_var(1)->value.l, 2);
+  EXPECT_EQ(main_var(2)->value.l, 5);
+  EXPECT_EQ(struct_ref_level_count(), 0);
+  EXPECT_EQ(temps(), 0);
+}
+
+// s.b = 7.5 converts to the tag's type; s.b++ increments in place.
+TEST(InterpStruct, StoreAndIncrementThroughTag) {
+  Asm a(0);
+  a.cnst(1);
+  emit_struct(a.r, false, nullptr, {ident("B")}, 1);
+  a.store(0);
+  emit_const(a.r, double_const(7.5));
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("B"));
+  emit_op_byte(a.r, OP_REFSTORE, 1);
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("B"));
+  emit_op_byte(a.r, OP_REFINC, 1);
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("B"));
+  emit_op_byte(a.r, OP_REFFETCH, 1);
+  a.store(1);
+  interpreter(a.finish(), 0, nullptr);
+  EXPECT_EQ(main_var(1)->type, JIX_TYP_LONG);
+  EXPECT_EQ(main_var(1)->value.l, 8);
+  EXPECT_EQ(temps(), 0);
+}
+
+// An error in the middle of a reference abandons its level.
+TEST(InterpStruct, ErrorInTagStepClosesTheReference) {
+  Asm a(0);
+  a.cnst(1);
+  emit_struct(a.r, false, nullptr, {ident("B")}, 1);
+  a.store(0);
+  a.var(0);
+  emit_op(a.r, OP_REFBASE);
+  emit_tag(a.r, ident("NOSUCH"));
+  emit_op_byte(a.r, OP_REFFETCH, 1);
+  a.store(1);
+  interpreter(a.finish(), 0, nullptr);
+  EXPECT_EQ(error_state_code(), JIX_M_TAG_UNDEF);
+  EXPECT_EQ(struct_ref_level_count(), 0);
+}
+
+JIX_VARIABLE ptr_const(JIX_HVID id) {
+  JIX_VARIABLE c{};
+  c.type = JIX_TYP_PTR;
+  c.value.hvid = id;
+  return c;
+}
+
+// *p reads and stores the heap variable itself.
+TEST(InterpDeref, ReadAndStoreThroughPointer) {
+  main_program_init();
+  JIX_VARIABLE v = long_const(5);
+  JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, &v, 0, MSG_LONGJMP);
+  ASSERT_NE(hv, nullptr);
+  Asm a(0);
+  emit_const(a.r, ptr_const(hv->hvid));
+  emit_op(a.r, OP_DEREF);
+  a.store(0);
+  a.cnst(9);
+  emit_const(a.r, ptr_const(hv->hvid));
+  emit_op(a.r, OP_DEREF);
+  emit_op(a.r, OP_STORE);
+  interpreter(a.finish(), 0, nullptr);
+  EXPECT_EQ(main_var(0)->value.l, 5);
+  EXPECT_EQ(hv->var.type, JIX_TYP_LONG);
+  EXPECT_EQ(hv->var.value.l, 9);
+  EXPECT_EQ(temps(), 0);
+}
+
+TEST(InterpDeref, Errors) {
+  struct Case {
+    const char *what;
+    JIX_VARIABLE operand;
+    int code;
+  } cases[] = {
+      {"null pointer", ptr_const(0), JIX_M_PTR_NULL},
+      {"no such heap variable", ptr_const(987654321), JIX_M_PTR_BAD},
+      {"not a pointer", long_const(3), JIX_M_REQPTR},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Asm a(0);
+    emit_const(a.r, c.operand);
+    emit_op(a.r, OP_DEREF);
+    a.store(0);
+    interpreter(a.finish(), 0, nullptr);
+    EXPECT_EQ(error_state_code(), c.code);
+  }
+}
+
+// [2:6] and [10:0:-3]; the operands and the result leave no temporary.
+TEST(InterpRange, MakesTheIndexArray) {
+  struct Case {
+    std::vector<JIX_LONG> operands;
+    std::vector<JIX_LONG> expect;
+  } cases[] = {
+      {{2, 6}, {2, 3, 4, 5, 6}},
+      {{10, 0, -3}, {10, 7, 4, 1}},
+  };
+  for (const Case &c : cases) {
+    Asm a(0);
+    for (JIX_LONG v : c.operands) {
+      a.cnst(v);
+      emit_op_u16(a.r, OP_POSTCOPY, 1, 0);  // temporaries, as computed operands are
+      emit_op(a.r, OP_POP);
+    }
+    emit_op_u16(a.r, OP_RANGE, 0, static_cast<uint16_t>(c.operands.size()));
+    a.store(0);
+    interpreter(a.finish(), 0, nullptr);
+    JIX_VPTR r = main_var(0);
+    ASSERT_TRUE(r->flags & JIX_VAR_ARRAY);
+    ASSERT_EQ(r->value.arr->n_elts, static_cast<JIX_MEMINT>(c.expect.size()));
+    auto *d = reinterpret_cast<JIX_LONG *>(r->value.arr->data);
+    for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_EQ(d[i], c.expect[i]);
+    EXPECT_EQ(temps(), 0);
+  }
+}
+
+// The left operand of a compound assignment with its subscripts popped:
+// the right-hand value above them stays on top, the element comes next.
+TEST(InterpIndexRef, PoppedSubscriptsLeaveTheRightHandValueOnTop) {
+  Asm a(0);
+  a.cnst(10);
+  a.cnst(12);
+  emit_op_u16(a.r, OP_RANGE, 0, 2);
+  a.store(0);
+  a.cnst(1);    // the subscript
+  a.cnst(100);  // the right-hand value
+  a.var(0);
+  emit_index(a.r, OP_INDEXREF, true, 1, 0);
+  emit_op_byte(a.r, OP_SUBTRACT, 0);
+  a.store(1);
+  interpreter(a.finish(), 0, nullptr);
+  JIX_VPTR r = main_var(1);
+  EXPECT_EQ(r->type, JIX_TYP_LONG);
+  if (r->flags & JIX_VAR_ARRAY) {
+    ASSERT_EQ(r->value.arr->n_elts, 1);
+    EXPECT_EQ(*reinterpret_cast<JIX_LONG *>(r->value.arr->data), 89);
+  } else {
+    EXPECT_EQ(r->value.l, 89);
+  }
+  EXPECT_EQ(temps(), 0);
 }
 
 }  // namespace
