@@ -209,14 +209,46 @@ struct ScalarAsArray {
   }
 };
 
+// True when each of the n subscripts on the stack (the last one at top) is a
+// single scalar value: form 0 for all of them, and no array among the values.
+bool all_scalar_subscripts(JIX_VPTR *top, int n, uint32_t kinds) {
+  if (n <= 0 || n > JIX_MAX_ARRAY_DIM) return false;
+  if (kinds & ((1u << (3 * n)) - 1)) return false;
+  for (int j = 0; j < n; j++)
+    if (top[-j]->flags & JIX_VAR_NOSCALAR_MASK) return false;
+  return true;
+}
+
+// The one element of the temporary array r as a scalar temporary; r is freed.
+JIX_VPTR element_as_scalar(JIX_VPTR r) {
+  if (!(r->flags & JIX_VAR_ARRAY) || r->value.arr->n_elts != 1) return r;
+  JIX_VPTR s = JIX_Gettmp();
+  s->type = r->type;
+  s->flags = static_cast<UCHAR>(s->flags | (r->flags & JIX_VAR_BOOLEAN));
+  std::memcpy(&s->value, r->value.arr->data, static_cast<size_t>(r->value.arr->elt_len));
+  if (s->type == JIX_TYP_STRING) {
+    s->flags |= JIX_VAR_DYNAMIC;
+    JIX_StrDup(&s->value.str, 1);  // the array keeps, and frees, its own text
+  } else if (s->type == JIX_TYP_PTR || s->type == JIX_TYP_OBJREF) {
+    if (s->value.hvid) JIX_HeapIncrRefCount(&s->value.hvid, 1);
+  }
+  JIX_Deltmp(r);
+  return s;
+}
+
 // The selected elements of v as a new temporary; v, when it is a temporary,
 // is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
   int consumed = 0;
   if (pop) {
+    // Scalar subscripts only (a[i], b[i, j]) name one element: the result is
+    // a scalar, not a one-element array.
+    bool one_element = all_scalar_subscripts(top, n, kinds) && v->type != JIX_TYP_STRUCT &&
+                       !(v->flags & JIX_VAR_FILE);
     ScalarAsArray one(v);
     JIX_ARRAY *arr = (v->flags & JIX_VAR_ARRAY) ? v->value.arr : &one.arr;
     JIX_VPTR r = JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, &consumed);
+    if (r && one_element) return element_as_scalar(r);
     if (r) return r;
   }
   JIX_VPTR index = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
