@@ -71,6 +71,69 @@ File open_program_file(const char *name, std::string &path) {
   return File{std::fopen(name, "r")};
 }
 
+// The text of !PATH ("" when it is not a scalar string).
+std::string path_text() {
+  JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!PATH", 0, 0, MSG_LONGJMP, nullptr));
+  if (!sv) return "";
+  JIX_VPTR v = JIX_SysvarGet(sv);
+  std::string text;
+  if (v && v->type == JIX_TYP_STRING && !(v->flags & JIX_VAR_ARRAY) && v->value.str.slen > 0)
+    text.assign(v->value.str.s, static_cast<size_t>(v->value.str.slen));
+  if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
+  return text;
+}
+
+// Opens the program file file_name (already with its ".pro"): first in the
+// current directory, then in each directory of !PATH in order (segments
+// separated by ':'; empty ones skipped). path receives the name opened.
+File open_on_path(const std::string &file_name, std::string &path) {
+  path = file_name;
+  if (File f{std::fopen(path.c_str(), "r")}) return f;
+  std::string dirs = path_text();
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir.size() + file_name.size() >= 1020) continue;
+    path = dir.back() == '/' ? dir + file_name : dir + "/" + file_name;
+    if (File f{std::fopen(path.c_str(), "r")}) return f;
+  }
+  path.clear();
+  return File{};
+}
+
+// Empties the main program's code before a file is compiled into it.
+void clear_code(PROBLK *main) {
+  main->code_len = 0;
+  main->newest_srcline = -1;
+  main->loop_chain = 0;
+  main->n_loops = 0;
+}
+
+// The main program's code and data, put back after a library file was
+// compiled while the main program may be running: statements outside the
+// routines of such a file must not overwrite the code being executed.
+class MainProgramKeeper {
+ public:
+  explicit MainProgramKeeper(PROBLK *main)
+      : main_(main), record_(*main), code_(main->code, main->code + main->code_len),
+        data_(main->data_end - main->data_len, main->data_end) {}
+  ~MainProgramKeeper() {
+    *main_ = record_;
+    std::memcpy(main_->code, code_.data(), code_.size());
+    std::memcpy(main_->data_end - main_->data_len, data_.data(), data_.size());
+  }
+  MainProgramKeeper(const MainProgramKeeper &) = delete;
+  MainProgramKeeper &operator=(const MainProgramKeeper &) = delete;
+
+ private:
+  PROBLK *main_;
+  PROBLK record_;
+  std::vector<UCHAR> code_, data_;
+};
+
 void report_open_failure(const char *name, int err) {
   JIX_MessageSyscodeFileName(JIX_M_CNTOPNFIL, JIX_MSG_FILE_NOUNIT, name, JIX_MSG_SYSCODE_ERRNO, err, MSG_RET);
 }
@@ -149,6 +212,27 @@ int32_t compile_into_buffer(PROBLK *r, const std::string &text, UCHAR *buffer, i
 void pad_code(PROBLK *r, int32_t length) {
   if (length > r->code_len) std::memset(r->code + r->code_len, 0, static_cast<size_t>(length - r->code_len));
   r->code_len = length;
+}
+
+// Ends the compilation of routine r (a compile-time record) with errors
+// counted: reports the outcome, saves r when it compiled, and frees the
+// compile-time record. The saved record, or null after errors.
+PROBLK *save_compiled(PROBLK *r, int errors) {
+  if (errors) {
+    JIX_Message(JIX_M_COMPERR, MSG_RET, errors, r->name->name);
+    program_def_free(r);
+    return nullptr;
+  }
+  PROBLK *saved = nullptr;
+  try {
+    saved = JIX_RoutineSave(r);
+  } catch (...) {
+    program_def_free(r);
+    throw;
+  }
+  JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, r->name->name);
+  program_def_free(r);
+  return saved;
 }
 
 }  // namespace
@@ -238,10 +322,7 @@ int compile_file(const char *name) {
   std::FILE *stream = f.get();
   Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
   PROBLK *main = JIX_MainProgram();
-  main->code_len = 0;
-  main->newest_srcline = -1;
-  main->loop_chain = 0;
-  main->n_loops = 0;
+  clear_code(main);
   int result = 0;
   while (!scanner.at_end()) {
     CompileResult res = compile_run(scanner, main, path.c_str(), false, true);
@@ -258,21 +339,37 @@ int compile_file(const char *name) {
       result = 1;
       break;
     }
-    if (res.errors) {
-      JIX_Message(JIX_M_COMPERR, MSG_RET, res.errors, r->name->name);
-      program_def_free(r);
-      return 0;
-    }
-    try {
-      JIX_RoutineSave(r);
-    } catch (...) {
-      program_def_free(r);
-      throw;
-    }
-    JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, r->name->name);
-    program_def_free(r);
+    if (!save_compiled(r, res.errors)) return 0;
   }
   return result;
+}
+
+bool compile_library_routine(PROBLK *wanted, bool function) {
+  std::string file_name;
+  for (const char *p = wanted->name->name; *p; ++p)
+    file_name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  file_name += ".pro";
+  std::string path;
+  File f = open_on_path(file_name, path);
+  if (!f) return false;
+  JIX_UicbCompilerOpenFile(path.c_str());
+  std::FILE *stream = f.get();
+  Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
+  PROBLK *main = JIX_MainProgram();
+  MainProgramKeeper keep(main);
+  clear_code(main);
+  bool found = false;
+  while (!found && !scanner.at_end()) {
+    CompileResult res = compile_run(scanner, main, path.c_str(), false, true);
+    PROBLK *r = codegen().routine;
+    codegen().routine = nullptr;
+    if (r == main) break;  // statements outside the routines: nothing more to find
+    PROBLK *saved = save_compiled(r, res.errors);
+    if (!saved) break;
+    // A procedure and a function of one name are different records.
+    found = saved == wanted && ((saved->flags & JIX_PROBLK_F_FUNCTION) != 0) == function;
+  }
+  return found && wanted->code_len > 0;
 }
 
 // ---- Input stack ------------------------------------------------------------

@@ -55,6 +55,13 @@ bool implied_print_candidate(const std::string &line);
 // first, then as given.
 int compile_file(const char *name);
 
+// Compiles the program file of a called routine that has no code: the
+// lower-cased name + ".pro", looked for in the current directory and then
+// along !PATH. The file's routines are compiled and saved until wanted (a
+// function when function is set, else a procedure) is among them. False
+// when no file was found or it did not define wanted with code.
+bool compile_library_routine(PROBLK *wanted, bool function);
+
 // ---- Input stack ------------------------------------------------------------
 
 // Pushes a batch file (up to 129 open files). False after reporting.

@@ -289,6 +289,10 @@ int16_t interp_state() { return g_interp_state.load(); }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
 const std::string &executive_startup_file() { return g_startup_file; }
 
+void resolve_undefined_routine(PROBLK *r, bool function) {
+  if (!compile_library_routine(r, function)) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, r->name->name);
+}
+
 void exit_routine(int argc, JIX_VPTR argv[], char *argk) {
   struct KwResult {
     JIX_KW_RESULT_FIRST_FIELD;

@@ -25,6 +25,11 @@ const std::string &executive_startup_file();
 // executive leaves (state 4) and the process exit status becomes n.
 void exit_routine(int argc, JIX_VPTR argv[], char *argk);
 
+// A called routine r has no code: its program file is compiled now (see
+// compile_library_routine); when that gives it none, the undefined-routine
+// message unwinds.
+void resolve_undefined_routine(PROBLK *r, bool function);
+
 }  // namespace jix
 
 extern "C" {

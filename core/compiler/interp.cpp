@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "compiler/code.hpp"
+#include "compiler/compile_driver.hpp"
 #include "compiler/executive.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
@@ -127,11 +129,23 @@ void for_operand(JIX_VPTR v, int t, JIX_ALLTYPES &out) {
   if (c != v) free_temp(c);
 }
 
-JIX_VPTR for_var(JIX_FRAME *f, UCHAR *rec) {
-  uint64_t where;
-  std::memcpy(&where, rec + 16, 8);
-  return rec[1] ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + where) : reinterpret_cast<JIX_VPTR>(where);
+// A loop record names its variables by slot offset when they live in the
+// frame (the same code runs in every activation of the routine), else by
+// address. record_var writes the 8-byte field and says which form it took.
+bool record_var(JIX_FRAME *f, JIX_VPTR var, UCHAR *field) {
+  auto *slots = reinterpret_cast<UCHAR *>(f->vars);
+  auto *at = reinterpret_cast<UCHAR *>(var);
+  bool in_frame = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
+  uint64_t where = in_frame ? static_cast<uint64_t>(at - slots) : reinterpret_cast<uint64_t>(var);
+  std::memcpy(field, &where, 8);
+  return in_frame;
 }
+JIX_VPTR recorded_var(JIX_FRAME *f, const UCHAR *field, bool in_frame) {
+  uint64_t where;
+  std::memcpy(&where, field, 8);
+  return in_frame ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + where) : reinterpret_cast<JIX_VPTR>(where);
+}
+JIX_VPTR for_var(JIX_FRAME *f, UCHAR *rec) { return recorded_var(f, rec + 16, rec[1] != 0); }
 
 // True while the loop variable v is within the limit (past it for a
 // negative increment).
@@ -181,17 +195,121 @@ bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR 
   for_operand(limit, t, lim);
   if (step) for_operand(step, t, inc);
   JIX_VarCopy(start, var);
-  auto *slots = reinterpret_cast<UCHAR *>(f->vars);
-  auto *at = reinterpret_cast<UCHAR *>(var);
-  bool in_frame = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
-  uint64_t where = in_frame ? static_cast<uint64_t>(at - slots) : reinterpret_cast<uint64_t>(var);
-  rec[1] = in_frame ? 1 : 0;
+  rec[1] = record_var(f, var, rec + 16) ? 1 : 0;
   rec[3] = static_cast<UCHAR>(t);
-  std::memcpy(rec + 16, &where, 8);
   std::memcpy(rec + 24, &lim, 16);
   if (step) std::memcpy(rec + 40, &inc, 16);
   bool down = step && (is_float(t) ? get_float(t, inc) < 0 : get_int(t, inc) < 0);
   return for_in_range(t, var->value, lim, down);
+}
+
+// ---- FOREACH loops ----------------------------------------------------------
+
+// Record layout: byte 1 loop variable in the frame; byte 2 state bits; 16
+// loop variable; 24 the value iterated; 32 key variable; 40 a variable
+// holding the current element index as a LONG64.
+constexpr uint8_t kForeachKeyInFrame = 1;  // bit 0: the key variable is in the frame
+constexpr uint8_t kForeachOwned = 2;  // bit 1: the value is held by the loop
+
+JIX_VPTR foreach_value(UCHAR *rec) {
+  JIX_VPTR v;
+  std::memcpy(&v, rec + 24, sizeof v);
+  return v;
+}
+JIX_VPTR foreach_position(UCHAR *rec) { return reinterpret_cast<JIX_VPTR>(rec + 40); }
+
+// Elements of the value: an array element by element, a scalar once.
+JIX_MEMINT foreach_count(JIX_VPTR v) {
+  if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts;
+  return (v->flags & JIX_VAR_NULL) || v->type == JIX_TYP_UNDEF ? 0 : 1;
+}
+
+// Element i of the value into the loop variable (as a scalar), and its
+// index into the key variable.
+void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
+  JIX_VPTR v = foreach_value(rec);
+  JIX_VPTR var = for_var(f, rec);
+  void *at = (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data + i * v->value.arr->elt_len)
+                                        : static_cast<void *>(&v->value);
+  JIX_StoreScalarOrStruct(v, var, at);
+  if (key) {
+    JIX_LONG64 k = i;
+    JIX_StoreScalar(recorded_var(f, rec + 32, (rec[2] & kForeachKeyInFrame) != 0), JIX_TYP_LONG64, &k);
+  }
+}
+
+// A temporary value (or the loop variable iterated by itself) is held in a
+// variable the loop owns: temporaries are reclaimed between statements, and
+// the body runs statements.
+constexpr const char *kForeachHeld = "FOREACH value";
+
+void foreach_release(UCHAR *rec) {
+  if (!(rec[2] & kForeachOwned)) return;
+  JIX_VPTR v = foreach_value(rec);
+  rec[2] &= static_cast<UCHAR>(~kForeachOwned);
+  JIX_Delvar(v);
+  JIX_MemFree(v, kForeachHeld, MSG_RET);
+}
+
+bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR value, JIX_VPTR key) {
+  if (var->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, var, MSG_LONGJMP);
+  if (key && (key->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) JIX_MessageVarError(JIX_M_NOEXPR, key, MSG_LONGJMP);
+  if (!(value->flags & (JIX_VAR_ARRAY | JIX_VAR_NULL))) {
+    if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
+    if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
+    if (value->type == JIX_TYP_OBJREF || value->type == JIX_TYP_STRUCT) not_available(OP_FOREACH);
+  }
+  if (foreach_count(value) == 0) return false;
+  rec[1] = record_var(f, var, rec + 16) ? 1 : 0;
+  rec[2] = key && record_var(f, key, rec + 32) ? kForeachKeyInFrame : 0;
+  if ((value->flags & JIX_VAR_TEMP) || value == var || value == key) {
+    auto *held = static_cast<JIX_VPTR>(JIX_MemAlloc(sizeof(JIX_VARIABLE), kForeachHeld, MSG_LONGJMP));
+    std::memset(static_cast<void *>(held), 0, sizeof *held);
+    if (value->flags & JIX_VAR_TEMP)
+      JIX_VarCopy(value, held);  // takes the temporary's value
+    else
+      JIX_VarCopy_strip(value, held, 0);
+    value = held;
+    rec[2] |= kForeachOwned;
+  }
+  std::memcpy(rec + 24, &value, sizeof value);
+  JIX_VPTR pos = foreach_position(rec);
+  std::memset(static_cast<void *>(pos), 0, sizeof *pos);
+  pos->type = JIX_TYP_LONG64;
+  try {
+    foreach_assign(f, rec, 0, key != nullptr);
+  } catch (...) {
+    foreach_release(rec);
+    throw;
+  }
+  return true;
+}
+
+// The loop entry; false when the loop runs no time. The value is consumed:
+// held by the loop, or freed.
+bool foreach_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR value, JIX_VPTR key) {
+  bool enter;
+  try {
+    enter = foreach_enter_checked(f, rec, var, value, key);
+  } catch (...) {
+    if (!(rec[2] & kForeachOwned)) free_temp(value);
+    throw;
+  }
+  if (!enter) free_temp(value);
+  return enter;
+}
+
+// The next element; false when the loop ends (a held value is released).
+// The count is read afresh: the body may have changed the variable iterated.
+bool foreach_step(JIX_FRAME *f, UCHAR *rec, bool key) {
+  JIX_VPTR pos = foreach_position(rec);
+  JIX_MEMINT i = ++pos->value.l64;
+  if (i >= foreach_count(foreach_value(rec))) {
+    foreach_release(rec);
+    return false;
+  }
+  foreach_assign(f, rec, i, key);
+  return true;
 }
 
 // ---- Subscripts -------------------------------------------------------------
@@ -406,10 +524,73 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
   }
 }
 
+// Turns the n subscripts under sp into element indices of target (popping
+// them when pop is set) and hands the index array to fn; false when a
+// subscript is the null value, which selects nothing.
+template <class Fn>
+bool with_element_indices(JIX_VPTR target, JIX_VPTR *&sp, int n, uint32_t kinds, bool pop, Fn fn) {
+  int consumed = 0;
+  JIX_VPTR index = JIX_SubscriptGeneral(target, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+  if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+  if (!index) return false;
+  try {
+    fn(index);
+  } catch (...) {
+    JIX_Deltmp(index);
+    throw;
+  }
+  JIX_Deltmp(index);
+  return true;
+}
+
+// PRINT of the n values at args; temporaries among them are freed.
+void print_values(JIX_VPTR *args, int n) {
+  static JIX_SYSFUN_DEF2 *print = sysrtn_lookup(false, "PRINT");
+  if (!print) internal("the PRINT procedure is not registered");
+  CallSite c{kCallBuiltin | kCallResolved, n, nullptr, 1, kNoKeywords, print};
+  JIX_VPTR scratch[1];
+  call_builtin(c, args, scratch);
+}
+
 }  // namespace
 
 UCHAR *interp_call_next_pc() { return g_call_next; }
 int32_t interp_call_depth() { return g_call_depth; }
+
+static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first);
+
+namespace {
+
+constexpr const char *kExecuteCode = "EXECUTE code";
+
+// EXECUTE: compiles the string as a statement of the current frame and runs
+// it there, with the stack continuing above sp; 1 when it compiled and ran
+// without an error, else 0 (the error has been reported). Frames the
+// statement's calls left open are popped.
+int execute_text(JIX_VPTR text, JIX_VPTR *sp) {
+  if (text->type != JIX_TYP_STRING || (text->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVarError(JIX_M_NOTSCALAR, text, MSG_LONGJMP);
+  std::string statement = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen))
+                                               : std::string();
+  struct Buffer {
+    UCHAR *code = static_cast<UCHAR *>(JIX_MemAlloc(kStatementCodeBuffer, kExecuteCode, MSG_LONGJMP));
+    ~Buffer() { JIX_MemFree(code, kExecuteCode, MSG_RET); }
+  } buffer;
+  JIX_FRAME *f = current_frame();
+  const int ref_levels = struct_ref_level_count();
+  try {
+    int32_t size = compile_statement(statement, buffer.code, kStatementCodeBuffer, kStmtHandedOver, nullptr);
+    if (!size) return 0;
+    run(buffer.code, sp, f);
+  } catch (const MessageUnwind &) {
+    struct_ref_level_count() = ref_levels;
+    while (current_frame() != f && current_frame()->caller) frame_pop(nullptr);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
 
 // The loop of one activation: runs from pc in the current frame until END,
 // a stop, or the return out of the activation's first frame.
@@ -579,6 +760,25 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += 8;
         break;
       }
+      case OP_FOREACH: case OP_FOREACHKEY: {
+        bool key = *pc == OP_FOREACHKEY;
+        int k = key ? 3 : 2;
+        JIX_VPTR *a = sp - k;
+        sp -= k;
+        if (foreach_enter(f, pc, a[0], a[1], key ? a[2] : nullptr))
+          pc += 64;
+        else
+          pc += op_i32(pc, 4) + 8;
+        break;
+      }
+      case OP_FOREACHNEXT: case OP_FOREACHKEYNEXT: {
+        UCHAR *rec = pc + op_i32(pc, 4);
+        if (foreach_step(f, rec, *pc == OP_FOREACHKEYNEXT))
+          pc = rec + 64;
+        else
+          pc += 8;
+        break;
+      }
       case OP_CASETEST: {
         JIX_VPTR label = sp[-1], sel = sp[-2];
         --sp;
@@ -641,20 +841,23 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         }
-        int consumed = 0;
-        JIX_VPTR index = JIX_SubscriptGeneral(target, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
-        if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
-        if (!index) {
+        if (!with_element_indices(target, sp, n, kinds, pop,
+                                  [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
           free_temp(value);
-        } else {
-          try {
-            JIX_SubscriptAssign(target, index, value, 0);
-          } catch (...) {
-            JIX_Deltmp(index);
-            throw;
-          }
-          JIX_Deltmp(index);
-        }
+        pc += 8;
+        break;
+      }
+      case OP_INDEXINC: case OP_INDEXDEC: {
+        // a[s]++: the subscripts become element indices, which are then
+        // stepped in place (an index named twice is stepped twice).
+        bool pop = pc[1] != 0;
+        int n = pc[2];
+        uint32_t kinds = op_u32(pc, 4);
+        JIX_VPTR target = *--sp;
+        if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
+        int up = *pc == OP_INDEXINC;
+        with_element_indices(target, sp, n, kinds, pop,
+                             [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
         pc += 8;
         break;
       }
@@ -839,7 +1042,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           break;
         }
         auto *r = static_cast<PROBLK *>(c.routine);
-        if (r->code_len == 0) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, r->name->name);
+        if (r->code_len == 0) resolve_undefined_routine(r, (c.flags & kCallFunction) != 0);
         int positional = c.n;
         if (c.index)
           for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
@@ -916,16 +1119,42 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 8;
         break;
       }
-      case OP_STOP:
-        if (op_u16(pc, 2) != 0) not_available(OP_STOP);
+      case OP_STOP: {
+        int n = op_u16(pc, 2);
+        if (n) {
+          // The values are printed as by PRINT (which frees them) before
+          // the stop is reported.
+          sp -= n;
+          print_values(sp, n);
+        }
         f->resume = pc + 4;
         JIX_MessagePrintTraceback("Stop encountered:", 0);
         return pc + 4;
+      }
       case OP_NOP1: case OP_NOP2: case OP_NOP3: case OP_NOP4: case OP_NOP5: case OP_NOP6: case OP_NOP7:
       case OP_NOPN: {
         bool after_tag = pc == tag_end;
         pc += *pc == OP_NOPN ? pc[1] : *pc - 0x43;
         if (after_tag) tag_end = pc;
+        break;
+      }
+      case OP_EXECUTE: case OP_EXECUTEN: {
+        // The quiet-compilation and quiet-execution arguments are accepted;
+        // errors are reported either way.
+        int n = *pc == OP_EXECUTE ? 1 : op_u16(pc, 2);
+        if (n < 1 || n > 3) internal("BAD EXECUTE2 opcode parameter");
+        JIX_VPTR *args = sp - n;
+        int ok;
+        try {
+          ok = execute_text(args[0], sp);
+        } catch (...) {
+          for (int i = 0; i < n; ++i) free_temp(args[i]);
+          throw;
+        }
+        for (int i = 0; i < n; ++i) free_temp(args[i]);
+        sp = args;
+        *sp++ = JIX_GettmpInt(static_cast<JIX_INT>(ok));
+        pc += *pc == OP_EXECUTE ? 1 : 4;
         break;
       }
       case OP_END: return pc;

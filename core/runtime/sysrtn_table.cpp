@@ -25,6 +25,7 @@
 #include "runtime/memory.hpp"
 #include "runtime/message_routines.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/string_routines.hpp"
 #include "runtime/struct_routines.hpp"
 #include "runtime/sysvar.hpp"
 
@@ -128,6 +129,16 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     // Variable types (compiler/varnames.cpp).
     {code(fn_isa), const_cast<char *>("ISA"), 1, 2, kKw, nullptr},
     {code(fn_typename), const_cast<char *>("TYPENAME"), 1, 1, 0, nullptr},
+    // String functions (runtime/string_routines.cpp).
+    {code(fn_strupcase), const_cast<char *>("STRUPCASE"), 1, 1, 0, nullptr},
+    {code(fn_strlowcase), const_cast<char *>("STRLOWCASE"), 1, 1, 0, nullptr},
+    {code(fn_strtrim), const_cast<char *>("STRTRIM"), 1, 2, 0, nullptr},
+    {code(fn_strcompress), const_cast<char *>("STRCOMPRESS"), 1, 1, kKw, nullptr},
+    {code(fn_strmid), const_cast<char *>("STRMID"), 2, 3, kKw, nullptr},
+    {code(fn_strlen), const_cast<char *>("STRLEN"), 1, 1, 0, nullptr},
+    {code(fn_strpos), const_cast<char *>("STRPOS"), 2, 3, kKw, nullptr},
+    {code(fn_strcmp), const_cast<char *>("STRCMP"), 2, 3, kKw, nullptr},
+    {code(fn_strjoin), const_cast<char *>("STRJOIN"), 1, 2, kKw, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -179,6 +190,8 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     // Journal and key definitions (compiler/journal.cpp, compiler/keydefs.cpp).
     {code(journal_routine), const_cast<char *>("JOURNAL"), 0, 1, 0, nullptr},
     {code(define_key), const_cast<char *>("DEFINE_KEY"), 1, 2, kKw, nullptr},
+    // String procedures (runtime/string_routines.cpp).
+    {code(pro_strput), const_cast<char *>("STRPUT"), 2, 3, 0, nullptr},
 };
 
 }  // namespace

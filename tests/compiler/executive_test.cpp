@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cctype>
+#include <cstdlib>
 
 #include "compiler/compile_driver.hpp"
 #include "compiler/executive.hpp"
@@ -152,6 +158,100 @@ TEST_F(Executive, ProgramFileErrors) {
   EXPECT_EQ(jix::compile_file("no_such_file_here"), 0);
   EXPECT_NE(captured().find("Error opening file"), std::string::npos) << captured();
   std::remove(path);
+}
+
+// ---- Routines compiled from their program file on the first call -----------
+
+void write_file(const std::string &path, const char *text) {
+  std::ofstream f(path);
+  f << text;
+}
+
+class LibraryRoutine : public Executive {
+ protected:
+  void SetUp() override {
+    Executive::SetUp();
+    char dir_template[] = "/tmp/jix_libpath_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir_ = dir_template;
+    other_ = dir_ + "/other";
+    ASSERT_EQ(mkdir(other_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    for (const std::string &f : files_) std::remove(f.c_str());
+    rmdir(other_.c_str());
+    rmdir(dir_.c_str());
+  }
+  void file(const std::string &path, const char *text) {
+    write_file(path, text);
+    files_.push_back(path);
+  }
+  void set_path(const std::string &text) {
+    ASSERT_EQ(JIX_ExecuteStr(("!path = '" + text + "'").c_str()), 0) << text;
+  }
+  std::string dir_, other_;
+  std::vector<std::string> files_;
+};
+
+// Where the file is found: the current directory first, then each !PATH
+// directory in order (empty segments skipped); the file name is the routine
+// name in lower case.
+TEST_F(LibraryRoutine, FoundInCurrentDirectoryAndAlongPath) {
+  file(other_ + "/lib_inpath.pro", "pro lib_inpath, a\n  print, a + 1\nend\n");
+  file("lib_incwd.pro", "pro lib_incwd\n  print, 'cwd'\nend\n");
+  file(dir_ + "/lib_incwd.pro", "pro lib_incwd\n  print, 'path'\nend\n");
+  file(dir_ + "/lib_mixed.pro", "pro lib_mixed\n  print, 'mixed'\nend\n");
+  set_path("::" + dir_ + ":" + other_ + "/");
+  struct Case {
+    const char *call, *expect;
+  } cases[] = {
+      {"lib_inpath, 41", "% Compiled module: LIB_INPATH.\n      42\n"},
+      {"lib_incwd", "% Compiled module: LIB_INCWD.\ncwd\n"},
+      {"Lib_Mixed", "% Compiled module: LIB_MIXED.\nmixed\n"},
+      // Once compiled, the routine is called without compiling again.
+      {"lib_inpath, 1", "       2\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.call), c.expect) << c.call;
+}
+
+// No file, a file that defines other routines, or a function where a
+// procedure is called: the call fails with the undefined-routine message
+// (the file's routines are kept all the same).
+TEST_F(LibraryRoutine, NotDefinedGivesTheUndefinedMessage) {
+  file(dir_ + "/lib_wrong.pro", "pro lib_other\n  print, 'other'\nend\n");
+  file(dir_ + "/lib_isfun.pro", "function lib_isfun\n  return, 1\nend\n");
+  set_path(dir_);
+  for (const char *name : {"lib_nowhere", "lib_wrong", "lib_isfun"}) {
+    captured().clear();
+    EXPECT_EQ(JIX_ExecuteStr(name), JIX_M_UPRO_UNDEF) << name;
+    std::string upper;
+    for (const char *p = name; *p; ++p) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    EXPECT_NE(captured().find("Attempt to call undefined procedure/function: '" + upper + "'."), std::string::npos)
+        << captured();
+  }
+  EXPECT_EQ(run("lib_other"), "other\n");
+}
+
+// A function declared with FORWARD_FUNCTION is compiled on its first call,
+// from inside a running main program; the file's own main-program
+// statements are not run and the running main program goes on unharmed.
+TEST_F(LibraryRoutine, FunctionCompiledWhileMainProgramRuns) {
+  file(dir_ + "/lib_twice.pro",
+       "function lib_twice, x\n  return, 2 * x\nend\nprint, 'library main'\nend\n");
+  set_path(dir_);
+  file("lib_main_test.pro",
+       "forward_function lib_twice\nk = 5\nprint, lib_twice(k)\nprint, lib_twice(k + 1), k\nend\n");
+  std::string out = run(".run lib_main_test");
+  EXPECT_NE(out.find("% Compiled module: LIB_TWICE.\n      10\n      12       5\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("library main"), std::string::npos) << out;
+  // The main program's record is what the same file gives when nothing is
+  // compiled during its run.
+  const PROBLK *main = JIX_MainProgram();
+  int32_t fields[] = {main->code_len, main->n_vars, main->data_len, main->newest_srcline};
+  EXPECT_EQ(run(".run lib_main_test"), "% Compiled module: $MAIN$.\n      10\n      12       5\n");
+  int32_t again[] = {main->code_len, main->n_vars, main->data_len, main->newest_srcline};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fields[i], again[i]) << i;
+  EXPECT_EQ(run(".go"), "      10\n      12       5\n");
 }
 
 // EXIT stops the statements that follow it and tells the caller.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "compiler/code.hpp"
+#include "compiler/compile_harness.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/interp.hpp"
 #include "compiler/problk.hpp"
@@ -534,6 +537,107 @@ TEST(InterpIndexRef, PoppedSubscriptsLeaveTheRightHandValueOnTop) {
     EXPECT_EQ(r->value.l, 89);
   }
   EXPECT_EQ(temps(), 0);
+}
+
+// ---- Statements run from source text ------------------------------------------
+
+class InterpSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
+    ASSERT_TRUE(JIX_Initialize(&init));
+    JIX_ToutPush(jixtest::capture_output);
+  }
+  // Runs the statements one after the other; the text printed.
+  static std::string run(std::initializer_list<const char *> statements) {
+    jixtest::compile_output().clear();
+    for (const char *s : statements) JIX_ExecuteStr(s);
+    return jixtest::compile_output();
+  }
+};
+
+// The loop variable takes each element as a scalar of the element type.
+TEST_F(InterpSource, ForeachVisitsEachElement) {
+  struct Case { const char *loop; const char *want; } cases[] = {
+      {"foreach e, [3, 4, 5] do s = s + e", "      12\n"},
+      {"foreach e, [[1, 2], [3, 4]] do s = s + e", "      10\n"},
+      {"foreach e, 7 do s = s + e", "       7\n"},
+      {"foreach e, [2.5, 0.5] do s = s + e", "      3.00000\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(run({"s = 0", c.loop, "print, s"}), c.want) << c.loop;
+    EXPECT_EQ(run({"help, e"}).find("Array"), std::string::npos) << c.loop;
+  }
+  EXPECT_EQ(run({"t = ''", "foreach w, ['ab', 'c', 'de'] do t = t + w + '.'", "print, t"}), "ab.c.de.\n");
+}
+
+// The key variable gets the element index; BREAK and CONTINUE work.
+TEST_F(InterpSource, ForeachKeyBreakAndContinue) {
+  EXPECT_EQ(run({"s = 0", "foreach e, [10, 20, 30], k do s = s + k * e", "print, s, k"}),
+            "                    80                     2\n");
+  EXPECT_EQ(run({"s = 0", "foreach e, [1, 2, 3, 4] do begin & if e eq 3 then break & s = s + e & endforeach",
+                 "print, s"}),
+            "       3\n");
+  EXPECT_EQ(run({"s = 0", "foreach e, [1, 2, 3, 4] do begin & if e eq 2 then continue & s = s + e & endforeach",
+                 "print, s"}),
+            "       8\n");
+}
+
+// Iterating the loop variable itself, or a variable the body shortens, and
+// empty values that skip the body.
+TEST_F(InterpSource, ForeachEdges) {
+  EXPECT_EQ(run({"x = [1, 2, 3]", "s = 0", "foreach x, x do s = s + x", "print, s"}), "       6\n");
+  EXPECT_EQ(run({"a = [1, 2, 3, 4]", "n = 0", "foreach e, a do begin & n = n + 1 & a = [0] & endforeach",
+                 "print, n"}),
+            "       1\n");
+  EXPECT_EQ(run({"n = 0", "foreach e, !null do n = n + 1", "print, n"}), "       0\n");
+  EXPECT_EQ(run({"n = 0", "p = ptr_new()", "foreach e, p do n = n + 1", "print, n"}), "       0\n");
+  EXPECT_EQ(JIX_ExecuteStr("foreach e, never_defined do n = 1"), JIX_M_UNDEFVAR);
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP), 0);
+}
+
+// a[s]++ and a[s]-- step the selected elements in place.
+TEST_F(InterpSource, SubscriptedIncrementAndDecrement) {
+  struct Case { const char *step; const char *want; } cases[] = {
+      {"a[1]++", "       1       3       3       4\n"},
+      {"a[0:2]--", "       0       1       2       4\n"},
+      {"a[[3, 0, 3]]++", "       2       2       3       6\n"},
+      {"a[1, 0]++", "       1       3       3       4\n"},
+      {"++a[3]", "       1       2       3       5\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(run({"a = [1, 2, 3, 4]", c.step, "print, a"}), c.want) << c.step;
+  }
+  EXPECT_EQ(run({"b = [1.5, 2.5]", "b[1]++", "print, b"}), "      1.50000      3.50000\n");
+  EXPECT_NE(JIX_ExecuteStr("a[9]++"), 0);
+  EXPECT_EQ(run({"print, a"}), "       1       2       3       5\n");
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP), 0);
+}
+
+// STOP with values prints them, as PRINT would, before it stops.
+TEST_F(InterpSource, StopPrintsItsValues) {
+  std::string out = run({"x = 5", "stop, 'at', x * 2", "y = 1"});
+  EXPECT_EQ(out.rfind("at      10\n", 0), 0u) << out;
+  EXPECT_EQ(run({"print, y"}), "       1\n");  // the level goes on after the stop
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP), 0);
+}
+
+// EXECUTE runs its string in the caller's frame and returns 1, or 0 when the
+// statement does not compile or fails while running.
+TEST_F(InterpSource, ExecuteRunsInTheCallersFrame) {
+  struct Case { const char *call; const char *want; } cases[] = {
+      {"r = execute('q = 6 * 7')", "       1      42\n"},
+      {"r = execute('q = 1 +')", "       0      42\n"},
+      {"r = execute('q = no_such_var + 1')", "       0      42\n"},
+      {"r = execute('q = 5', 1)", "       1       5\n"},
+      {"r = execute('q = 9', 1, 1)", "       1       9\n"},
+  };
+  JIX_ExecuteStr("q = 42");
+  for (const Case &c : cases) {
+    run({c.call});
+    EXPECT_EQ(run({"print, r, q"}), c.want) << c.call;
+  }
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP), 0);
 }
 
 }  // namespace
