@@ -122,8 +122,8 @@ class MainProgramKeeper {
         data_(main->data_end - main->data_len, main->data_end) {}
   ~MainProgramKeeper() {
     *main_ = record_;
-    std::memcpy(main_->code, code_.data(), code_.size());
-    std::memcpy(main_->data_end - main_->data_len, data_.data(), data_.size());
+    if (!code_.empty()) std::memcpy(main_->code, code_.data(), code_.size());
+    if (!data_.empty()) std::memcpy(main_->data_end - main_->data_len, data_.data(), data_.size());
   }
   MainProgramKeeper(const MainProgramKeeper &) = delete;
   MainProgramKeeper &operator=(const MainProgramKeeper &) = delete;
