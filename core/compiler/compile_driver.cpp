@@ -344,11 +344,22 @@ int compile_file(const char *name) {
   return result;
 }
 
-bool compile_library_routine(PROBLK *wanted, bool function) {
+namespace {
+// The program file name of a routine: its name in lower case with ".pro".
+std::string library_file_name(const char *name) {
   std::string file_name;
-  for (const char *p = wanted->name->name; *p; ++p)
-    file_name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  file_name += ".pro";
+  for (const char *p = name; *p; ++p) file_name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return file_name + ".pro";
+}
+}  // namespace
+
+bool library_file_exists(const char *name) {
+  std::string path;
+  return static_cast<bool>(open_on_path(library_file_name(name), path));
+}
+
+bool compile_library_routine(PROBLK *wanted, bool function) {
+  std::string file_name = library_file_name(wanted->name->name);
   std::string path;
   File f = open_on_path(file_name, path);
   if (!f) return false;

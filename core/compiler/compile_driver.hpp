@@ -61,6 +61,9 @@ int compile_file(const char *name);
 // function when function is set, else a procedure) is among them. False
 // when no file was found or it did not define wanted with code.
 bool compile_library_routine(PROBLK *wanted, bool function);
+// True when a program file for the routine name (lower case, ".pro") is
+// found in the current directory or along !PATH.
+bool library_file_exists(const char *name);
 
 // ---- Input stack ------------------------------------------------------------
 

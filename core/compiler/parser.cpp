@@ -1,6 +1,8 @@
 // The parser driver (see parser.hpp).
 #include "compiler/parser.hpp"
 
+#include "compiler/compile_driver.hpp"
+
 #include <cstring>
 #include <string>
 
@@ -111,6 +113,12 @@ ParenUse paren_decision(const char *name, bool after_dot, PROBLK *routine, void 
   void *user = JIX_RBtreeSearch_ID(user_functions(), id);
   if (user) {
     *routine_out = user;
+    return ParenUse::FunctionCall;
+  }
+  // A function whose program file is on the path: the call binds to its
+  // record now, and the first call compiles the file.
+  if (library_file_exists(name)) {
+    *routine_out = JIX_RoutineGetOrCreate(id, user_functions());
     return ParenUse::FunctionCall;
   }
   return ParenUse::Subscript;
