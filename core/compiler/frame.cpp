@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
+#include "compiler/code.hpp"
 #include "compiler/keywords.hpp"
 #include "compiler/problk.hpp"
 #include "runtime/message.hpp"
@@ -85,6 +88,48 @@ StackBlock *stack_block_of(JIX_VPTR *p) {
   return nullptr;
 }
 
+// FOR and FOREACH keep their running state (loop variable, limit, step) in
+// their instruction. A routine that is entered again while an outer call of
+// it is still active would overwrite the outer call's loops: such a call
+// keeps a copy of every loop instruction of the routine and puts it back when
+// the call ends, however it ends.
+struct SavedLoops {
+  PROBLK *routine;
+  int32_t code_len;                                  // the code it was taken from
+  std::vector<std::pair<int32_t, std::vector<UCHAR>>> records;  // offset, bytes
+};
+std::unordered_map<JIX_FRAME *, SavedLoops> g_saved_loops;
+
+bool routine_active(PROBLK *routine, JIX_FRAME *from) {
+  for (JIX_FRAME *f = from; f; f = f->caller)
+    if (f->routine == routine) return true;
+  return false;
+}
+
+void save_loops(JIX_FRAME *f, PROBLK *routine) {
+  SavedLoops saved{routine, routine->code_len, {}};
+  int32_t at = static_cast<int32_t>(routine->loop_chain);
+  for (int i = 0; i < routine->n_loops && at >= 0 && at < routine->code_len; ++i) {
+    int32_t len = instruction_length(routine, at);
+    if (len <= 0 || at + len > routine->code_len) break;
+    const UCHAR *rec = routine->code + at;
+    saved.records.emplace_back(at, std::vector<UCHAR>(rec, rec + len));
+    int32_t previous;
+    std::memcpy(&previous, rec + 8, sizeof previous);
+    at = previous;
+  }
+  g_saved_loops.insert_or_assign(f, std::move(saved));
+}
+
+void restore_loops(JIX_FRAME *f) {
+  auto it = g_saved_loops.find(f);
+  if (it == g_saved_loops.end()) return;
+  const SavedLoops &saved = it->second;
+  if (saved.routine->code_len == saved.code_len)  // the code was not replaced meanwhile
+    for (const auto &[at, bytes] : saved.records) std::memcpy(saved.routine->code + at, bytes.data(), bytes.size());
+  g_saved_loops.erase(it);
+}
+
 }  // namespace
 
 JIX_FRAME *&current_frame() { return g_current; }
@@ -106,6 +151,7 @@ JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
   f->caller = g_current;
   f->stack_base = stack_base;
   f->kw_depth = kw_pending_levels();
+  if (routine->n_loops > 0 && routine_active(routine, g_current)) save_loops(f, routine);
   JIX_TmpvarPushLevel(&f->tmp_node);
   g_current = f;
   return f;
@@ -130,6 +176,7 @@ void frame_pop(JIX_VPTR result) {
       if (b == sb) break;
     }
   }
+  restore_loops(f);
   g_current = f->caller;
   uncarve(f);
 }
