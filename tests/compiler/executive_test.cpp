@@ -17,32 +17,13 @@
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
+#include "support/statements.hpp"
 
 namespace {
 
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
+using jixtest::captured;
 
-class Executive : public ::testing::Test {
- protected:
-  void SetUp() override {
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
-    captured().clear();
-  }
-  static std::string run(const char *statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement);
-    return captured();
-  }
-};
+class Executive : public jixtest::StatementTest {};
 
 TEST_F(Executive, StatementsPrintThroughTextOutput) {
   EXPECT_EQ(run("print, 1+2"), "       3\n");

@@ -10,17 +10,11 @@
 #include "compiler/code.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
+#include "support/statements.hpp"
 
 namespace {
 
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
+using jixtest::captured;
 
 size_t count(const std::string &text, const std::string &word) {
   size_t n = 0;
@@ -46,20 +40,7 @@ const Case kCases[] = {
     {"print, -0.0 + 0.0, 0.0 - 0.0", "      0.00000      0.00000\n"},
 };
 
-class Pooling : public ::testing::Test {
- protected:
-  void SetUp() override {
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
-    captured().clear();
-  }
-  static std::string run(const char *statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement);
-    return captured();
-  }
-};
+class Pooling : public jixtest::StatementTest {};
 
 // A file with a procedure and a main program: every value printed by the
 // pooled code equals the one printed by the same statement typed at the

@@ -9,6 +9,7 @@
 
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "viz/oper_fixture.hpp"
 #include "viz/unary.hpp"
 
 namespace {
@@ -16,18 +17,9 @@ namespace {
 using jixtest::raised_code;
 using jixtest::scalar;
 
-template <class T> JIX_VPTR array(int type, std::vector<JIX_MEMINT> dim, std::vector<T> values) {
-  JIX_VPTR v;
-  std::memcpy(jix::oper_temp(type, int(dim.size()), dim.data(), &v), values.data(), values.size() * sizeof(T));
-  return v;
-}
-template <class T> std::vector<T> elements(JIX_VPTR v) {
-  const T *d = static_cast<const T *>(jix::oper_data(v));
-  return std::vector<T>(d, d + jix::oper_count(v));
-}
-std::vector<JIX_MEMINT> dims(JIX_VPTR v) {
-  return std::vector<JIX_MEMINT>(v->value.arr->dim, v->value.arr->dim + v->value.arr->n_dim);
-}
+using jixtest::array;
+using jixtest::dims;
+using jixtest::elements;
 
 TEST(Transpose, ReversesDimensions) {
   JIX_VPTR a = array<JIX_INT>(JIX_TYP_INT, {3, 2}, {1, 2, 3, 4, 5, 6});  // a[i, j] = storage[i + 3j]

@@ -8,6 +8,7 @@
 
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "viz/oper_fixture.hpp"
 #include "viz/unary.hpp"
 
 namespace {
@@ -15,18 +16,9 @@ namespace {
 using jixtest::raised_code;
 using jixtest::scalar;
 
-template <class T> JIX_VPTR array(int type, std::vector<JIX_MEMINT> dim, std::vector<T> values) {
-  JIX_VPTR v;
-  std::memcpy(jix::oper_temp(type, int(dim.size()), dim.data(), &v), values.data(), values.size() * sizeof(T));
-  return v;
-}
-template <class T> std::vector<T> elements(JIX_VPTR v) {
-  const T *d = static_cast<const T *>(jix::oper_data(v));
-  return std::vector<T>(d, d + jix::oper_count(v));
-}
-std::vector<JIX_MEMINT> dims(JIX_VPTR v) {
-  return std::vector<JIX_MEMINT>(v->value.arr->dim, v->value.arr->dim + v->value.arr->n_dim);
-}
+using jixtest::array;
+using jixtest::dims;
+using jixtest::elements;
 
 TEST(Concat, FirstDimensionWithScalarsAndPromotion) {
   JIX_VARIABLE one = scalar<UCHAR>(JIX_TYP_BYTE, 1), half = scalar<float>(JIX_TYP_FLOAT, 0.5f);

@@ -7,25 +7,16 @@
 
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "viz/oper_fixture.hpp"
 #include "viz/unary.hpp"
 
 namespace {
 
 using jixtest::raised_code;
 
-// An array of the given dimensions holding values in storage order.
-template <class T> JIX_VPTR array(int type, std::vector<JIX_MEMINT> dim, std::vector<T> values) {
-  JIX_VPTR v;
-  std::memcpy(jix::oper_temp(type, int(dim.size()), dim.data(), &v), values.data(), values.size() * sizeof(T));
-  return v;
-}
-template <class T> std::vector<T> elements(JIX_VPTR v) {
-  const T *d = static_cast<const T *>(jix::oper_data(v));
-  return std::vector<T>(d, d + jix::oper_count(v));
-}
-std::vector<JIX_MEMINT> dims(JIX_VPTR v) {
-  return std::vector<JIX_MEMINT>(v->value.arr->dim, v->value.arr->dim + v->value.arr->n_dim);
-}
+using jixtest::array;
+using jixtest::dims;
+using jixtest::elements;
 
 // C[i, j] = sum over k of A[i, k] B[k, j], subscripts [first, second].
 TEST(MatrixProduct, ColumnsOfATimesRowsOfB) {
