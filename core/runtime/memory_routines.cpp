@@ -59,29 +59,25 @@ JIX_VPTR fn_memory(int argc, JIX_VPTR argv[], char *argk) {
                                                 : JIX_GettmpLong(static_cast<JIX_LONG>(value));
       break;
     }
-    case kSelStructure: {
+    default: {
+      // The vector and the structure hold the four counts, as LONG64 when
+      // asked or when the byte counts need more than 31 bits.
       bool wide = kw.l64 || needs_64_bits(stats.current) || needs_64_bits(stats.highwater);
-      char *data = JIX_MakeTempStruct(wide ? JIX_StructDefJIX_MEMORY64() : JIX_StructDefJIX_MEMORY(), 1, nullptr,
-                                      &result, 1);
+      char *data;
+      if (sel == kSelStructure) {
+        data = JIX_MakeTempStruct(wide ? JIX_StructDefJIX_MEMORY64() : JIX_StructDefJIX_MEMORY(), 1, nullptr,
+                                  &result, 1);
+      } else {
+        result = JIX_Gettmp();
+        result->type = wide ? JIX_TYP_LONG64 : JIX_TYP_LONG;
+        JIX_MEMINT dim = 4;
+        data = reinterpret_cast<char *>(JIX_MakeArray(1, &dim, result, wide ? 8 : 4)->data);
+      }
       for (int i = 0; i < 4; i++) {
         if (wide)
           reinterpret_cast<JIX_LONG64 *>(data)[i] = values[i];
         else
           reinterpret_cast<JIX_LONG *>(data)[i] = static_cast<JIX_LONG>(values[i]);
-      }
-      break;
-    }
-    default: {
-      bool wide = kw.l64 || needs_64_bits(stats.current) || needs_64_bits(stats.highwater);
-      result = JIX_Gettmp();
-      result->type = wide ? JIX_TYP_LONG64 : JIX_TYP_LONG;
-      JIX_MEMINT dim = 4;
-      JIX_ARRAY *arr = JIX_MakeArray(1, &dim, result, wide ? 8 : 4);
-      for (int i = 0; i < 4; i++) {
-        if (wide)
-          reinterpret_cast<JIX_LONG64 *>(arr->data)[i] = values[i];
-        else
-          reinterpret_cast<JIX_LONG *>(arr->data)[i] = static_cast<JIX_LONG>(values[i]);
       }
       break;
     }
