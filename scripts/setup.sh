@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config bison
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
+  libblas-dev liblapack-dev gfortran gzip python3 python3-mpmath
 )
 
 missing=()

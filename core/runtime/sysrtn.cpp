@@ -138,8 +138,10 @@ void sysrtn_init() {
   g_registry.procedures = builtin_tree(BuiltinTree::SystemProcedures);
   g_registry.fake_functions = builtin_tree(BuiltinTree::FakeSystemFunctions);
   g_registry.fake_procedures = builtin_tree(BuiltinTree::FakeSystemProcedures);
-  register_core(core_functions(), true);
-  register_core(core_procedures(), false);
+  for (const RoutineTable &t : core_routine_tables()) {
+    register_core(t.functions, true);
+    register_core(t.procedures, false);
+  }
   add_fakes(g_registry.fake_functions, kFakeFunctions);
   add_fakes(g_registry.fake_procedures, kFakeProcedures);
 }

@@ -15,10 +15,33 @@ namespace jix {
 void set_current_sysrtn(const JIX_SYSFUN_DEF2 *record);
 JIX_SYSFUN_DEF2 *current_sysrtn();
 
-// The core's own routines (sysrtn_table.cpp). Registered first, once, when
-// the routine trees are made; they carry JIX_SYSFUN_DEF_F_CORE.
-std::span<JIX_SYSFUN_DEF2> core_functions();
-std::span<JIX_SYSFUN_DEF2> core_procedures();
+// One area's built-in routines: its function rows and its procedure rows.
+struct RoutineTable {
+  std::span<JIX_SYSFUN_DEF2> functions;
+  std::span<JIX_SYSFUN_DEF2> procedures;
+};
+
+// The core's own routines: the runtime's table (sysrtn_table.cpp) and one
+// table per area of the library, each in its own file beside its routines.
+// All are registered first, once, when the routine trees are made; they carry
+// JIX_SYSFUN_DEF_F_CORE. The list of tables is core_routine_tables().
+RoutineTable runtime_routine_table();
+RoutineTable files_routine_table();      // files/files_table.cpp
+RoutineTable binary_routine_table();     // files/binary_table.cpp
+RoutineTable mathfun_routine_table();    // math/math_fun_table.cpp
+RoutineTable numeric_routine_table();    // math/numeric_table.cpp
+RoutineTable linalg_routine_table();     // linalg/linalg_table.cpp
+RoutineTable library_routine_table();    // runtime/library_table.cpp
+RoutineTable container_routine_table();  // runtime/container_table.cpp
+RoutineTable debug_routine_table();      // compiler/debug_table.cpp
+std::span<const RoutineTable> core_routine_tables();
+
+// The code address of a routine as a table row stores it, and the flag of
+// routines that take keywords.
+template <class R> inline JIX_SYSRTN_GENERIC rtn_code(R routine) {
+  return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine);
+}
+constexpr uint32_t kRtnKeywords = JIX_SYSFUN_DEF_F_KEYWORDS;
 
 // Makes the routine trees and registers the core tables when that has not
 // been done yet (start-up calls it; every registry entry does it first).

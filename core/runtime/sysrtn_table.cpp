@@ -1,7 +1,8 @@
-// The core's own built-in routines: one row per routine, functions and
-// procedures apart, in any order (the trees sort them by name). This table is
-// the only place where a core routine is made known to the language; each
-// subsystem declares its routines here beside their rows.
+// The runtime's own built-in routines: one row per routine, functions and
+// procedures apart, in any order (the trees sort them by name). The other
+// areas of the library keep their rows in tables of their own, listed in
+// core_routine_tables() below; a core routine is made known to the language
+// only through one of these tables.
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
@@ -196,7 +197,15 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
 
 }  // namespace
 
-std::span<JIX_SYSFUN_DEF2> core_functions() { return g_functions; }
-std::span<JIX_SYSFUN_DEF2> core_procedures() { return g_procedures; }
+RoutineTable runtime_routine_table() { return {g_functions, g_procedures}; }
+
+std::span<const RoutineTable> core_routine_tables() {
+  static const RoutineTable tables[] = {
+      runtime_routine_table(), files_routine_table(),  binary_routine_table(),
+      mathfun_routine_table(), numeric_routine_table(), linalg_routine_table(),
+      library_routine_table(), container_routine_table(), debug_routine_table(),
+  };
+  return tables;
+}
 
 }  // namespace jix

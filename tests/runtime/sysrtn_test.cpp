@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,9 +133,29 @@ TEST(SysRtn, ExclusiveAndCounts) {
   JIX_StrDelete(out.data(), static_cast<JIX_MEMINT>(out.size()));
   // Every procedure but T_X2 is disabled, listed in name order.
   std::vector<std::string> expected{"T_X1", "T_X3"};
-  for (const JIX_SYSFUN_DEF2 &d : jix::core_procedures()) expected.emplace_back(d.name);
+  for (const jix::RoutineTable &t : jix::core_routine_tables())
+    for (const JIX_SYSFUN_DEF2 &d : t.procedures) expected.emplace_back(d.name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);
+}
+
+// Rows of one kind over all the core's tables.
+static int core_count(bool is_function) {
+  size_t n = 0;
+  for (const jix::RoutineTable &t : jix::core_routine_tables()) n += (is_function ? t.functions : t.procedures).size();
+  return static_cast<int>(n);
+}
+
+// Every core name is registered once: a name given by two tables would leave
+// one of the rows unreachable.
+TEST(SysRtn, CoreTablesNameEachRoutineOnce) {
+  for (bool is_function : {true, false}) {
+    std::set<std::string> seen;
+    for (const jix::RoutineTable &t : jix::core_routine_tables())
+      for (const JIX_SYSFUN_DEF2 &d : is_function ? t.functions : t.procedures)
+        EXPECT_TRUE(seen.insert(d.name).second) << d.name;
+    EXPECT_EQ(tree_size(is_function), core_count(is_function));
+  }
 }
 
 TEST(SysRtn, FullResetKeepsOnlyCoreRoutines) {
@@ -150,8 +171,8 @@ TEST(SysRtn, FullResetKeepsOnlyCoreRoutines) {
   JIX_SysRtnResetSession();
   EXPECT_EQ(jix::sysrtn_lookup(true, "T_MODULE"), nullptr);
   EXPECT_EQ(jix::sysrtn_lookup(false, "T_STUBBED"), nullptr);
-  EXPECT_EQ(tree_size(true), static_cast<int>(jix::core_functions().size()));
-  EXPECT_EQ(tree_size(false), static_cast<int>(jix::core_procedures().size()));
+  EXPECT_EQ(tree_size(true), core_count(true));
+  EXPECT_EQ(tree_size(false), core_count(false));
   EXPECT_NE(jix::sysrtn_lookup(true, "COMMAND_LINE_ARGS"), nullptr);
   EXPECT_EQ(JIX_SysRtnStubAlloc(MSG_LONGJMP, nullptr), s);  // the stub went back to the pool
 }
