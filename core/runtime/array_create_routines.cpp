@@ -15,13 +15,6 @@
 namespace jix {
 namespace {
 
-// Frees the keyword processing's texts when the routine leaves.
-template <class Record> struct KwScope {
-  Record kw{};
-  ~KwScope() {
-    if (kw._jix_kw_free) JIX_KWFree();
-  }
-};
 
 constexpr JIX_KW_ITEM kKwEnd = {nullptr, 0, 0, 0, nullptr, nullptr};
 

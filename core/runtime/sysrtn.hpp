@@ -34,6 +34,8 @@ RoutineTable linalg_routine_table();     // linalg/linalg_table.cpp
 RoutineTable library_routine_table();    // runtime/library_table.cpp
 RoutineTable container_routine_table();  // runtime/container_table.cpp
 RoutineTable debug_routine_table();      // compiler/debug_table.cpp
+RoutineTable array_routine_table();      // viz/array_routines.cpp
+RoutineTable argument_routine_table();   // compiler/arg_routines.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of
@@ -42,6 +44,15 @@ template <class R> inline JIX_SYSRTN_GENERIC rtn_code(R routine) {
   return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine);
 }
 constexpr uint32_t kRtnKeywords = JIX_SYSFUN_DEF_F_KEYWORDS;
+
+// A routine's keyword result record that frees the keyword processing's
+// texts when the routine leaves, however it leaves.
+template <class Record> struct KwScope {
+  Record kw{};
+  ~KwScope() {
+    if (kw._jix_kw_free) JIX_KWFree();
+  }
+};
 
 // Makes the routine trees and registers the core tables when that has not
 // been done yet (start-up calls it; every registry entry does it first).

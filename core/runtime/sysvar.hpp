@@ -113,6 +113,8 @@ SysvDevice &sysv_device();
 SysvMagic &sysv_magic();
 const SysvConst &sysv_const();
 const SysvColor &sysv_color();
+// !C: the subscript of the element MAX and MIN found last.
+JIX_LONG &sysv_c();
 
 // The built-in table: 74 records in table order, for the tests and the reset.
 JIX_SYSVAR *sysvar_builtin_table();

@@ -525,6 +525,7 @@ SysvPlot &sysv_plot() { return g_plot; }
 SysvAxis &sysv_axis(int which) { return g_axis[which]; }
 SysvDevice &sysv_device() { return g_device; }
 SysvMagic &sysv_magic() { return g_magic; }
+JIX_LONG &sysv_c() { return g_c; }
 JIX_SYSVAR *sysvar_builtin_table() { return g_records; }
 int sysvar_builtin_count() { return kBuiltins; }
 

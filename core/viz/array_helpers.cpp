@@ -9,6 +9,7 @@
 
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
+#include "viz/array_routines.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/unary.hpp"
@@ -105,8 +106,7 @@ JIX_VPTR JIX_transpose(int argc, JIX_VPTR argv[], char *) {
       idx[k] = 0;
     }
   }
-  if (v->type == JIX_TYP_STRING) JIX_StrDup(reinterpret_cast<JIX_STRING *>(dst), n);
-  if (type_is_heap(v->type)) JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(dst), n);
+  own_copied_elements(v->type, v->type == JIX_TYP_STRUCT ? v->value.s.sdef : nullptr, dst, n);
   return out;
 }
 
