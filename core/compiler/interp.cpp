@@ -405,7 +405,7 @@ void sysvar_store(JIX_SYSVAR *sv, JIX_VPTR value) {
 }
 
 // The heap variable a pointer scalar designates.
-JIX_VPTR deref(JIX_VPTR p) {
+JIX_HEAPVAR *deref_heapvar(JIX_VPTR p) {
   if (p->type != JIX_TYP_PTR) JIX_MessageVarError(JIX_M_REQPTR, p, MSG_LONGJMP);
   if (p->flags & JIX_VAR_ARRAY) {
     if (p->value.arr->n_elts != 1) JIX_MessageVarError(JIX_M_NOTSCALAR, p, MSG_LONGJMP);
@@ -414,7 +414,7 @@ JIX_VPTR deref(JIX_VPTR p) {
   if (id == 0) JIX_Message(JIX_M_PTR_NULL, MSG_LONGJMP);
   JIX_HEAPVAR *hv = JIX_HeapVarFindOrError(id, MSG_LONGJMP);
   if (!(hv->flags & JIX_HV_PTR)) JIX_Message(JIX_M_PTR_BAD, MSG_LONGJMP, JIX_HeapVarName(id, 1, 0));
-  return &hv->var;
+  return hv;
 }
 
 // ---- Calls ------------------------------------------------------------------
@@ -988,15 +988,21 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_DEREF: {
         JIX_VPTR p = sp[-1];
-        JIX_VPTR target = deref(p);
+        JIX_HEAPVAR *hv = deref_heapvar(p);
+        JIX_VPTR target = &hv->var;
         if (p->flags & JIX_VAR_TEMP) {
-          // The temporary may hold the last reference to the heap variable:
-          // take its value before the temporary goes.
-          JIX_VPTR copy = JIX_Gettmp();
-          JIX_VarCopy_strip(target, copy, 0);
-          copy->flags |= JIX_VAR_TEMP;
+          // A temporary pointer (an element of a pointer array, a function's
+          // result) that holds the last reference to the heap variable: take
+          // the value before the temporary goes. While other references keep
+          // the heap variable, it is the target itself, so that it can be
+          // stored into (*p[i] = value).
+          if (JIX_HeapRefCount_IsEnabled() && hv->refcount <= 1) {
+            JIX_VPTR copy = JIX_Gettmp();
+            if (target->type != JIX_TYP_UNDEF) JIX_VarCopy_strip(target, copy, 0);
+            copy->flags |= JIX_VAR_TEMP;
+            target = copy;
+          }
           JIX_Deltmp(p);
-          target = copy;
         }
         sp[-1] = target;
         pc += 1;
