@@ -8,6 +8,7 @@ function(jix_add_pro_tests dir program)
   foreach(pro ${pro_files})
     get_filename_component(stem ${pro} NAME_WE)
     get_filename_component(folder ${pro} DIRECTORY)
+    get_filename_component(file_name ${pro} NAME)
     file(RELATIVE_PATH rel ${dir} ${folder})
     if(rel STREQUAL "")
       set(name "pro.${stem}")
@@ -17,7 +18,7 @@ function(jix_add_pro_tests dir program)
     endif()
     add_test(NAME ${name}
       COMMAND ${CMAKE_COMMAND} -DJIX=${program} -DJIX_ARGS=-quiet
-              -DSRC=${pro} -DEXPECTED=${folder}/${stem}.out
+              -DSRC=${file_name} -DEXPECTED=${folder}/${stem}.out
               -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
       WORKING_DIRECTORY ${folder})
     set_tests_properties(${name} PROPERTIES TIMEOUT 60)

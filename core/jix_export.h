@@ -51,5 +51,6 @@
 #include "export/jix_compiler.h"
 #include "export/jix_sysvar.h"
 #include "export/jix_except.h"
+#include "export/jix_mathfun.h"
 
 #endif /* JIX_EXPORT_H */

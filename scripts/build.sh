@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the tree. JIX_BUILD_DIR picks the build folder
 # (default: build); JIX_SANITIZE=1 builds with the address and undefined-
-# behaviour sanitizers into build-asan.
+# behaviour sanitizers into build-asan; JIX_JOBS sets the number of parallel
+# compile jobs (default: one per processor).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -17,5 +18,5 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
-cmake --build "$build" -- -j"$(nproc)" >&2
+cmake --build "$build" -- -j"${JIX_JOBS:-$(nproc)}" >&2
 echo "$build"

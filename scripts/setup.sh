@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
   libblas-dev liblapack-dev gfortran gzip python3 python3-mpmath
+  libfftw3-dev
 )
 
 missing=()

@@ -91,7 +91,9 @@ void emit_line_marker(PROBLK *r) {
       if (is_main(r)) Insn(OP_LINE).emit(r);
     }
   }
-  if (s.last_marker_end == r->code_len) return;
+  // A statement that emitted nothing shares the next one's marker; one on
+  // another line (the first statement after a routine's header) gets its own.
+  if (s.last_marker_end == r->code_len && (s.last_marker_line == s.line || !own)) return;
   if (!own) {
     Insn(OP_LINE).emit(r);
   } else {
@@ -112,6 +114,7 @@ void emit_line_marker(PROBLK *r) {
     }
   }
   s.last_marker_end = r->code_len;
+  s.last_marker_line = s.line;
 }
 
 }  // namespace
@@ -140,22 +143,22 @@ int opcode_stack_delta(const UCHAR *p) {
   auto sv3 = [&] { return JIX_SubscriptValueCount(p[3], kinds()); };  // count at byte 3 (system-variable forms)
   switch (op) {
     case OP_INDEX: return pop ? -sv2() : 0;
-    case OP_SYSVINDEX: return pop ? -sv3() : 0;
+    case OP_SYSVINDEX: return pop ? 1 - sv3() : 1;  // no variable is popped: the value is pushed
     case OP_INDEXSTORE: return (pop ? -sv2() : 0) - 2;
     case OP_SYSVINDEXSTORE: return (pop ? -sv3() : 0) - 1;
     case OP_CONCAT:
     case OP_RANGE: return 1 - rd16(p + 2);
     case OP_CALL: return -static_cast<int>(rd16(p + 8)) + ((rd32(p + 4) & kCallFunction) ? 1 : 0);
-    case OP_STOP:
-    case OP_EXECUTEN: return -static_cast<int>(rd16(p + 2));
+    case OP_STOP: return -static_cast<int>(rd16(p + 2));
+    case OP_EXECUTEN: return 1 - static_cast<int>(rd16(p + 2));  // the status is pushed
     case OP_INDEXREFBASE: return (pop ? -sv2() : 0) - 1;
     case OP_SYSVINDEXREFBASE: return pop ? -sv3() : 0;
     case OP_TAGINDEX: return -JIX_SubscriptValueCount(p[1], kinds());
     case OP_STRUCT: return 1 - static_cast<int>(rd16(p + 4));
     case OP_INDEXINC:
-    case OP_INDEXDEC: return pop ? 1 - sv2() : 0;
-    case OP_INDEXREF: return pop ? -1 - sv2() : 0;
-    case OP_SYSVINDEXREF: return pop ? -1 - sv3() : 0;
+    case OP_INDEXDEC: return pop ? -1 - sv2() : -1;  // the target is popped, nothing pushed
+    case OP_INDEXREF: return pop ? -sv2() : 0;
+    case OP_SYSVINDEXREF: return pop ? 1 - sv3() : 1;
     default: return 0;
   }
 }

@@ -80,6 +80,7 @@ struct CodeGenState {
   PROBLK *routine = nullptr;      // the routine being compiled
   bool statement_start = false;   // the next emission first emits a line marker
   int32_t last_marker_end = -1;   // code length where the last marker ended; -1: none yet
+  int32_t last_marker_line = 0;   // the line of that marker
   bool stack_accounting = false;  // book stack deltas
   int32_t stack_depth = 0;
   int32_t stack_max = 0;

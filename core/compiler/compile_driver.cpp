@@ -16,6 +16,8 @@
 #include "compiler/parser.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
+#include "files/path.hpp"
+#include "files/save_format.hpp"
 #include "host/uicb.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/message.hpp"
@@ -71,33 +73,27 @@ File open_program_file(const char *name, std::string &path) {
   return File{std::fopen(name, "r")};
 }
 
-// The text of !PATH ("" when it is not a scalar string).
-std::string path_text() {
-  JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!PATH", 0, 0, MSG_LONGJMP, nullptr));
-  if (!sv) return "";
-  JIX_VPTR v = JIX_SysvarGet(sv);
-  std::string text;
-  if (v && v->type == JIX_TYP_STRING && !(v->flags & JIX_VAR_ARRAY) && v->value.str.slen > 0)
-    text.assign(v->value.str.s, static_cast<size_t>(v->value.str.slen));
-  if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
-  return text;
-}
-
 // Opens the program file file_name (already with its ".pro"): first in the
-// current directory, then in each directory of !PATH in order (segments
-// separated by ':'; empty ones skipped). path receives the name opened.
+// current directory, then in each directory of !PATH in order (empty
+// elements skipped). A directory the !PATH cache holds is asked first, so a
+// miss there costs no file-system access. path receives the name opened.
 File open_on_path(const std::string &file_name, std::string &path) {
   path = file_name;
   if (File f{std::fopen(path.c_str(), "r")}) return f;
-  std::string dirs = path_text();
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty() || dir.size() + file_name.size() >= 1020) continue;
-    path = dir.back() == '/' ? dir + file_name : dir + "/" + file_name;
+  std::string dirs = sysvar_path_text("!PATH");
+  const char *cursor = dirs.c_str();
+  char element[JIX_FILEPATH_MAX + 2];
+  while (JIX_FilePathGetNextSegment(JIX_FILEPATH_SEG_ADD_SEP | JIX_FILEPATH_SEG_TRIM | JIX_FILEPATH_SEG_SKIP_EMPTY,
+                                    &cursor, element)) {
+    JIX_PATH_CACHE_DIR *cached = nullptr;
+    if (JIX_PathCacheAddDir(element, &cached, MSG_INFO, nullptr) > 0) {
+      char found[JIX_FILEPATH_MAX + 1];
+      if (!JIX_PathCacheLookup(cached, file_name.c_str(), found)) continue;
+      path = found;
+    } else {
+      if (std::strlen(element) + file_name.size() > JIX_FILEPATH_MAX) continue;
+      path = element + file_name;
+    }
     if (File f{std::fopen(path.c_str(), "r")}) return f;
   }
   path.clear();
@@ -293,14 +289,14 @@ bool implied_print_candidate(const std::string &line) {
 }
 
 int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
-                          const LineSource &more) {
+                          const LineSource &more, bool quiet) {
   PROBLK *r = current_frame()->routine;
   bool typed = mode == kStmtTyped && !ends_in_continuation(text);
   if (typed && implied_print_candidate(text)) {
     if (int32_t n = compile_into_buffer(r, kImpliedPrint + text, buffer, capacity, true, nullptr)) return n;
     return compile_into_buffer(r, text, buffer, capacity, false, more);
   }
-  if (!typed) return compile_into_buffer(r, text, buffer, capacity, false, more);
+  if (!typed) return compile_into_buffer(r, text, buffer, capacity, quiet, more);
   // As written first, quietly; then as an expression to print; then once
   // more as written, now with its errors shown.
   if (int32_t n = compile_into_buffer(r, text, buffer, capacity, true, more)) return n;
@@ -336,6 +332,7 @@ int compile_file(const char *name) {
       }
       if (main->code_len == 0) break;
       JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, main->name->name);
+      JIX_DebugReplaceBreakpoints(main);
       result = 1;
       break;
     }
@@ -362,7 +359,17 @@ bool compile_library_routine(PROBLK *wanted, bool function) {
   std::string file_name = library_file_name(wanted->name->name);
   std::string path;
   File f = open_on_path(file_name, path);
-  if (!f) return false;
+  if (!f) {
+    // A SAVE file of the routine's name on the path is restored instead.
+    File saved = open_on_path(file_name.substr(0, file_name.size() - 4) + ".sav", path);
+    if (!saved) return false;
+    saved.reset();
+    JIX_SR_REQUEST req{};
+    req.operation = 1;
+    req.file_name = path.c_str();
+    JIX_SRExec(&req);
+    return wanted->code_len > 0;
+  }
   JIX_UicbCompilerOpenFile(path.c_str());
   std::FILE *stream = f.get();
   Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
@@ -464,6 +471,7 @@ PROBLK *JIX_RoutineSave(PROBLK *compiled) {
     struct stat st{};
     if (*src && ::stat(src, &st) == 0) r->source_time = static_cast<uint64_t>(st.st_mtime);
   }
+  JIX_DebugReplaceBreakpoints(r);
   return r;
 }
 

@@ -40,8 +40,9 @@ CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bo
 // buffer (capacity bytes). more: where continuation lines come from (null:
 // none). Returns the code size rounded up to 8, or 0 when the statement did
 // not compile (errors reported). mode: kStmtTyped or kStmtHandedOver.
+// quiet: the errors of a handed-over statement are not printed.
 int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capacity, int mode,
-                          const LineSource &more);
+                          const LineSource &more, bool quiet = false);
 
 // True when a typed line is a candidate for implied printing: a defined
 // variable of the current routine (or a system variable) followed by the

@@ -8,15 +8,21 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "compiler/code.hpp"
 #include "compiler/compile_driver.hpp"
+#include "compiler/debug.hpp"
+#include "compiler/interp.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
 #include "dgraphics/graphics.hpp"
 #include "host/uicb.hpp"
 #include "runtime/error_state.hpp"
+#include "runtime/except.hpp"
 #include "runtime/init.hpp"
 #include "runtime/unwind.hpp"
 
@@ -63,14 +69,22 @@ std::string trim_left(const std::string &s) {
 
 // Runs code in the current frame; errors have been reported when they
 // arrive here. EXIT sets the state that makes the executive leave.
-void run_code(UCHAR *code, bool typed) {
+// resume: continue the stopped current frame at code instead (returns out
+// of it go on in its callers).
+void run_code(UCHAR *code, bool typed, bool resume = false) {
   try {
     JIX_MainFrameAddPendingVars();
-    interpreter(code, typed ? 1 : 0, nullptr);
+    UCHAR *end = resume ? interp_resume(code) : interpreter(code, typed ? 1 : 0, nullptr);
+    // A program that ran to its end leaves nothing to continue, in whichever
+    // frame it ended (a continued routine ends in its caller).
+    if (!typed && end && *end == OP_END) current_frame()->resume = nullptr;
   } catch (const ExitRequest &) {
     set_interp_state(kInterpExit);
   } catch (const MessageUnwind &) {
   }
+  // Back at the executive: the floating-point status is reported when
+  // !EXCEPT asks for it.
+  if (except_level() >= 1) JIX_ExceptCheckFPE(1, 0, 1, 0xFFFF);
   try {
     JIX_MainFrameAddPendingVars();
   } catch (const MessageUnwind &) {
@@ -99,7 +113,16 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
     size = 0;
   }
   if (!size) return;
+  // A statement typed while a routine is stopped runs in its frame; the
+  // routine keeps its place for .continue and its position for tracebacks.
+  UCHAR *resume = f->resume, *stmt = f->stmt_start;
+  debug_set_suspended(f, stmt);
   run_code(buffer, true);
+  debug_set_suspended(nullptr, nullptr);
+  if (current_frame() == f) {
+    f->resume = resume;
+    f->stmt_start = stmt;
+  }
   // A stop in a deeper frame: its typed statements go after this code.
   JIX_FRAME *now = current_frame();
   if (now != f && now->code_offset < offset + size) now->code_offset = offset + size;
@@ -148,6 +171,34 @@ bool compile_files(const std::string &args) {
   return main_program;
 }
 
+// The count of .step and .stepover: a positive integer.
+bool parse_count(const std::string &text, int &n) {
+  char *end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (!end || *end || v < 1 || v > INT32_MAX) {
+    JIX_Message(JIX_M_BADARGVAL, MSG_RET, "step count");
+    return false;
+  }
+  n = static_cast<int>(v);
+  return true;
+}
+
+// .continue, .step, .stepover and .out: the stopped current frame goes on
+// from where it stopped, with the stepping request.
+void continue_stopped(StepMode mode, int count) {
+  JIX_FRAME *f = current_frame();
+  UCHAR *pc = f->resume;
+  if (!pc) {
+    JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
+    return;
+  }
+  f->resume = nullptr;
+  debug_step_request(mode, count, f);
+  run_code(pc, false, true);
+  debug_step_request(StepMode::None, 0, nullptr);
+}
+
 void executive_command(const std::string &line) {
   size_t end = line.find_first_of(" \t", 1);
   std::string word = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
@@ -181,6 +232,23 @@ void executive_command(const std::string &line) {
       return;
     case Cmd::Size:
       JIX_Message(JIX_M_EXEC_NOSIZECMD, MSG_RET);
+      return;
+    case Cmd::Continue:
+      continue_stopped(StepMode::None, 0);
+      return;
+    case Cmd::Step:
+    case Cmd::StepOver: {
+      int n = 1;
+      if (!args.empty() && !parse_count(args, n)) return;
+      continue_stopped(row->cmd == Cmd::Step ? StepMode::Into : StepMode::Over, n);
+      return;
+    }
+    case Cmd::Out:
+      if (current_frame() == main_frame()) {
+        JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
+        return;
+      }
+      continue_stopped(StepMode::Out, 1);
       return;
     default:
       JIX_Message(JIX_M_INTERR, MSG_RET, (std::string("the .") + row->name + " executive command is not available").c_str());

@@ -12,6 +12,7 @@ namespace jix {
 // Interpreter state values.
 constexpr int16_t kInterpRunning = 0;
 constexpr int16_t kInterpInterrupt = 1;
+constexpr int16_t kInterpStep = 2;  // stepping: statement markers ask the debugger
 constexpr int16_t kInterpExit = 4;
 
 // The interpreter state; set to 1 from any thread by JIX_BailOut.

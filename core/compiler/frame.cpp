@@ -8,6 +8,7 @@
 #include "compiler/code.hpp"
 #include "compiler/keywords.hpp"
 #include "compiler/problk.hpp"
+#include "compiler/profiler.hpp"
 #include "runtime/message.hpp"
 #include "runtime/tmpvar.hpp"
 
@@ -135,7 +136,19 @@ void restore_loops(JIX_FRAME *f) {
 JIX_FRAME *&current_frame() { return g_current; }
 JIX_FRAME *main_frame() { return g_main; }
 
+namespace {
+
+// !QUIET for the message layer: messages marked quiet are not printed while
+// it is set.
+int quiet_hook() {
+  static JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!QUIET", 0, 0, MSG_RET, nullptr));
+  return sv && sv->data ? static_cast<int>(*static_cast<const JIX_LONG *>(sv->data)) : 0;
+}
+
+}  // namespace
+
 void frames_init() {
+  if (!message_hooks().quiet) message_hooks().quiet = quiet_hook;
   if (g_main) return;
   new_block(kInitialFrameBlock, "Initial Frameblock");
   JIX_VPTR *stack = JIX_InterpStackAlloc(nullptr, kBaseStackEntries, MSG_LONGJMP, 1, 0);
@@ -154,11 +167,13 @@ JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
   if (routine->n_loops > 0 && routine_active(routine, g_current)) save_loops(f, routine);
   JIX_TmpvarPushLevel(&f->tmp_node);
   g_current = f;
+  if (routine->flags & JIX_PROBLK_F_PROFILE) JIX_ProfilerHook(routine->name, 0, 1);
   return f;
 }
 
 void frame_pop(JIX_VPTR result) {
   JIX_FRAME *f = g_current;
+  if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
   if (result && (result->flags & JIX_VAR_TEMP)) JIX_TmpvarRelink(tmpvar_node(result), &f->tmp_node);
   kw_release_to(f->kw_depth);
   for (int32_t i = 0; i < f->n_vars; ++i) JIX_Delvar(&f->vars[i]);

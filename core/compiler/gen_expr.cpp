@@ -220,7 +220,7 @@ void rul_struct(ParseNode *top, ParseNode *out, int rule) {
   if (items.count > 0 && items.items[0].first == nullptr) {
     values = items.count;  // positional values fill the tags in order
   } else {
-    std::vector<JIX_IDENT *> tags;
+    std::vector<JIX_IDENT *> tags, supers;
     for (int i = 0; i < items.count; ++i) {
       const Pair &p = items.items[i];
       if (!p.first) {
@@ -234,6 +234,7 @@ void rul_struct(ParseNode *top, ParseNode *out, int rule) {
       }
       if (p.second) {
         defines_class = true;
+        supers.push_back(p.first);
         entries.push_back(kStructInherits);
         continue;
       }
@@ -245,9 +246,9 @@ void rul_struct(ParseNode *top, ParseNode *out, int rule) {
     }
     if (defines_class) {
       if (!name) JIX_CompileError(JIX_M_OBJ_MUSTBENAMED, MSG_LONGJMP);
-      // The class definition with its superclasses is made by the object
-      // layer at compile time, which this build does not have yet.
-      JIX_CompileError(JIX_M_INTERR, MSG_RET, "class definitions in structure expressions are not available");
+      // The class record keeps the superclasses; the INHERITS entries of
+      // the instruction only mark their places.
+      JIX_ObjInsertDef(name, static_cast<int>(supers.size()), supers.data(), 1, MSG_RET);
       entries.insert(entries.begin(), name);
     }
   }

@@ -4,17 +4,22 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "compiler/code.hpp"
 #include "compiler/compile_driver.hpp"
+#include "compiler/debug.hpp"
 #include "compiler/executive.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
+#include "compiler/profiler.hpp"
 #include "compiler/traps.hpp"
+#include "files/assoc.hpp"
 #include "host/timers.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/array_create.hpp"
 #include "runtime/message.hpp"
+#include "runtime/obj.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
@@ -26,9 +31,25 @@ namespace {
 UCHAR *g_call_next = nullptr;
 JIX_VPTR g_return_value = nullptr;  // a function value returned out of an activation
 int32_t g_call_depth = 0;
+// The EXECUTE calls in progress, innermost last.
+struct ExecuteCall {
+  JIX_FRAME *frame;  // the frame the text runs in
+  bool quiet;        // its run-time errors are not printed
+};
+std::vector<ExecuteCall> g_execute_calls;
 // One zero byte per positional argument: the keyword block of calls without
 // keywords.
 const char kNoKeywords[65536] = {};
+// Every exception bit: the statement check of !EXCEPT = 2 reports them all.
+constexpr uint32_t kExceptAllBits = 0xFFFF;
+
+// The value of !EXCEPT, read at every statement marker.
+const JIX_INT *except_level_data() {
+  static const JIX_INT kNone = 0;
+  JIX_IDENT *name = JIX_IdentHash("!EXCEPT", 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
+  JIX_SYSVAR *sv = name ? JIX_SysvarLookup(name) : nullptr;
+  return sv && sv->data ? static_cast<const JIX_INT *>(sv->data) : &kNone;
+}
 
 inline void free_temp(JIX_VPTR v) {
   if (v->flags & JIX_VAR_TEMP) JIX_Deltmp(v);
@@ -218,8 +239,15 @@ JIX_VPTR foreach_value(UCHAR *rec) {
 }
 JIX_VPTR foreach_position(UCHAR *rec) { return reinterpret_cast<JIX_VPTR>(rec + 40); }
 
-// Elements of the value: an array element by element, a scalar once.
+// A structure of one element is walked tag by tag.
+bool foreach_by_tag(JIX_VPTR v) {
+  return v->type == JIX_TYP_STRUCT && (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts == 1;
+}
+
+// Elements of the value: an array element by element, a scalar once, a
+// structure of one element tag by tag.
 JIX_MEMINT foreach_count(JIX_VPTR v) {
+  if (foreach_by_tag(v)) return v->value.s.sdef->ntags;
   if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts;
   return (v->flags & JIX_VAR_NULL) || v->type == JIX_TYP_UNDEF ? 0 : 1;
 }
@@ -229,9 +257,14 @@ JIX_MEMINT foreach_count(JIX_VPTR v) {
 void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
   JIX_VPTR v = foreach_value(rec);
   JIX_VPTR var = for_var(f, rec);
-  void *at = (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data + i * v->value.arr->elt_len)
-                                        : static_cast<void *>(&v->value);
-  JIX_StoreScalarOrStruct(v, var, at);
+  if (foreach_by_tag(v)) {
+    JIX_VPTR tag = JIX_StructGetTagValue(v, v->value.s.sdef->tags[i].id);
+    JIX_VarCopy(tag, var);
+  } else {
+    void *at = (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data + i * v->value.arr->elt_len)
+                                          : static_cast<void *>(&v->value);
+    JIX_StoreScalarOrStruct(v, var, at);
+  }
   if (key) {
     JIX_LONG64 k = i;
     JIX_StoreScalar(recorded_var(f, rec + 32, (rec[2] & kForeachKeyInFrame) != 0), JIX_TYP_LONG64, &k);
@@ -243,12 +276,57 @@ void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
 // the body runs statements.
 constexpr const char *kForeachHeld = "FOREACH value";
 
-void foreach_release(UCHAR *rec) {
-  if (!(rec[2] & kForeachOwned)) return;
-  JIX_VPTR v = foreach_value(rec);
-  rec[2] &= static_cast<UCHAR>(~kForeachOwned);
+// Every value a loop holds, with its loop and frame: a loop left by BREAK,
+// by a RETURN or by an error gives its value back too (a loop's record may
+// be gone by then, so the list alone knows what is held).
+struct HeldValue {
+  JIX_FRAME *frame;
+  const UCHAR *rec;
+  JIX_VPTR value;
+};
+std::vector<HeldValue> g_held;
+
+void free_held(JIX_VPTR v) {
   JIX_Delvar(v);
   JIX_MemFree(v, kForeachHeld, MSG_RET);
+}
+
+// Releases the held values that match.
+template <class Pred>
+void release_held_if(Pred pred) {
+  for (size_t i = g_held.size(); i-- > 0;) {
+    if (!pred(g_held[i])) continue;
+    JIX_VPTR v = g_held[i].value;
+    g_held.erase(g_held.begin() + static_cast<long>(i));
+    free_held(v);
+  }
+}
+
+// The values held by frames no longer on the frame chain.
+void release_held_of_gone_frames() {
+  if (g_held.empty()) return;
+  release_held_if([](const HeldValue &h) {
+    for (JIX_FRAME *f = current_frame(); f; f = f->caller)
+      if (f == h.frame) return false;
+    return true;
+  });
+}
+
+void foreach_release(UCHAR *rec) {
+  if (!(rec[2] & kForeachOwned)) return;
+  rec[2] &= static_cast<UCHAR>(~kForeachOwned);
+  JIX_FRAME *f = current_frame();
+  release_held_if([&](const HeldValue &h) { return h.rec == rec && h.frame == f; });
+}
+
+// A forward jump to just past a FOREACH loop's next instruction leaves the
+// loop (BREAK): the loop's held value goes.
+inline void foreach_left(const UCHAR *target) {
+  if (g_held.empty() || (target[-8] != OP_FOREACHNEXT && target[-8] != OP_FOREACHKEYNEXT)) return;
+  const UCHAR *next = target - 8;
+  const UCHAR *rec = next + op_i32(next, 4);
+  if ((*rec != OP_FOREACH && *rec != OP_FOREACHKEY) || rec + op_i32(rec, 4) != next) return;
+  foreach_release(const_cast<UCHAR *>(rec));
 }
 
 bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR value, JIX_VPTR key) {
@@ -257,8 +335,10 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
   if (!(value->flags & (JIX_VAR_ARRAY | JIX_VAR_NULL))) {
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
     if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
-    if (value->type == JIX_TYP_OBJREF || value->type == JIX_TYP_STRUCT) not_available(OP_FOREACH);
+    if (value->type == JIX_TYP_OBJREF) not_available(OP_FOREACH);
   }
+  // A loop entered again (after a BREAK or a jump out) gives back what it held.
+  if (!g_held.empty()) release_held_if([&](const HeldValue &h) { return h.rec == rec && h.frame == f; });
   if (foreach_count(value) == 0) return false;
   rec[1] = record_var(f, var, rec + 16) ? 1 : 0;
   rec[2] = key && record_var(f, key, rec + 32) ? kForeachKeyInFrame : 0;
@@ -271,6 +351,7 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
       JIX_VarCopy_strip(value, held, 0);
     value = held;
     rec[2] |= kForeachOwned;
+    g_held.push_back(HeldValue{f, rec, held});
   }
   std::memcpy(rec + 24, &value, sizeof value);
   JIX_VPTR pos = foreach_position(rec);
@@ -358,6 +439,8 @@ JIX_VPTR element_as_scalar(JIX_VPTR r) {
 // is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
   int consumed = 0;
+  // A file variable subscripted with a record number reads that record.
+  if ((v->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) return JIX_AssocRead(v, JIX_FILEINTScalar(top[0]));
   if (pop) {
     // Scalar subscripts only (a[i], b[i, j]) name one element: the result is
     // a scalar, not a one-element array.
@@ -458,7 +541,7 @@ const char *map_name(const CallSite &c, int j) {
 // function's result (null for a procedure).
 JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   auto *rec = static_cast<JIX_SYSFUN_DEF2 *>(c.routine);
-  bool has_kw = c.index != nullptr;
+  bool has_kw = c.names != kNoKeywords;  // arguments in source order keep their names
   int positional = c.n;
   if (has_kw)
     for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
@@ -468,7 +551,7 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
     JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
   }
   JIX_VPTR *argv = args;
-  if (has_kw) {
+  if (c.index) {
     for (int j = 0; j < c.n; ++j) scratch[j] = args[map_index(c, j)];
     argv = scratch;
   }
@@ -478,6 +561,9 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   f->sysrtn = rec;
   set_current_sysrtn(rec);
   JIX_VPTR result = nullptr;
+  bool profiled = rec->flags & JIX_SYSFUN_DEF_F_PROFILE;
+  JIX_IDENT *prf_name = profiled ? JIX_IdentHash(rec->name, 0, 0, MSG_RET, nullptr) : nullptr;
+  if (prf_name) JIX_ProfilerHook(prf_name, 1, 1);
   try {
     if (c.flags & kCallFunction)
       result = reinterpret_cast<JIX_SYSRTN_FUN>(rec->funct_addr)(c.n, argv, argk);
@@ -486,10 +572,12 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   } catch (...) {
     f->sysrtn = nullptr;
     set_current_sysrtn(saved);
+    if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
     throw;
   }
   f->sysrtn = nullptr;
   set_current_sysrtn(saved);
+  if (prf_name) JIX_ProfilerHook(prf_name, 1, 0);
   for (int j = 0; j < c.n; ++j)
     if (args[j] != result) free_temp(args[j]);
   return result;
@@ -543,6 +631,82 @@ bool with_element_indices(JIX_VPTR target, JIX_VPTR *&sp, int n, uint32_t kinds,
   return true;
 }
 
+// The text of a routine or method name given as an argument.
+JIX_IDENT *name_argument(JIX_VPTR v) {
+  if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVarError(JIX_M_NOTSCALAR, v, MSG_LONGJMP);
+  if (v->value.str.slen == 0) JIX_MessageVarError(JIX_M_NULLSTR, v, MSG_LONGJMP);
+  return JIX_IdentHash(v->value.str.s, v->value.str.slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+}
+
+// Method calls and the calls through CALL_FUNCTION, CALL_PROCEDURE and
+// CALL_METHOD. The arguments are first put in source order in place (the
+// call site then needs no map); a routine or method name given as the first
+// argument is dropped. Built-in routines and methods run here: true, with a
+// function's value in res. For a compiled routine c is made a plain call of
+// it (a method's receiver replaced by its SELF) and false is returned.
+bool indirect_call(CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch, JIX_VPTR &res) {
+  const bool function = (c.flags & kCallFunction) != 0;
+  const bool has_kw = c.index != nullptr;
+  if (has_kw) {
+    for (int j = 0; j < c.n; ++j) scratch[j] = args[map_index(c, j)];
+    std::memcpy(args, scratch, static_cast<size_t>(c.n) * sizeof(JIX_VPTR));
+    c.index = nullptr;
+  }
+  auto drop_name = [&]() -> JIX_IDENT * {
+    if (c.n < 1 || c.names[0] != '\0') JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+    JIX_VPTR v = args[0];
+    JIX_IDENT *id = name_argument(v);
+    free_temp(v);
+    std::memmove(args, args + 1, static_cast<size_t>(c.n - 1) * sizeof(JIX_VPTR));
+    --c.n;
+    if (has_kw) ++c.names;  // past the name's empty entry
+    return id;
+  };
+  if (!(c.flags & kCallMethod)) {
+    JIX_IDENT *name = drop_name();
+    if (JIX_SYSFUN_DEF2 *b = sysrtn_lookup(function, name->name)) {
+      c.routine = b;
+      c.flags = kCallBuiltin | kCallResolved | (function ? kCallFunction : 0);
+      res = call_builtin(c, args, scratch);
+      return true;
+    }
+    c.routine = JIX_RoutineGetOrCreate(name, function ? user_functions() : user_procedures());
+    c.flags = kCallResolved | (function ? kCallFunction : 0);
+    return false;
+  }
+  JIX_IDENT *method = (c.flags & kCallDynamic) ? drop_name() : static_cast<JIX_IDENT *>(c.routine);
+  if (c.n < 1) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+  JIX_VPTR receiver = args[0];
+  if ((c.flags & kCallDotMethod) && function && receiver->type != JIX_TYP_OBJREF) {
+    // a.b(i, j) on a structure: the tag b subscripted.
+    if (has_kw) JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
+    JIX_StructRefBegin(receiver, 0, 0, nullptr, nullptr, nullptr, 0);
+    int used = 0;
+    JIX_StructRefTag(method, c.n - 1, 0, args + c.n - 1, &used);
+    res = JIX_StructRefFetch(1, 1);
+    return true;
+  }
+  JIX_HEAPVAR *hv = obj_receiver(receiver);
+  bool builtin = false;
+  void *routine = obj_method_for_call(hv, method, function, builtin);
+  if (builtin) {
+    JIX_VPTR result = function ? JIX_Gettmp() : nullptr;
+    JIX_ObjCallMethodCore(JIX_OBJ_CALL_ORDINARY, method, hv, result, c.n - 1, args + 1,
+                          has_kw ? const_cast<char *>(c.names) : nullptr, nullptr, 0, 0);
+    for (int j = 0; j < c.n; ++j)
+      if (args[j] != result) free_temp(args[j]);
+    res = result;
+    return true;
+  }
+  JIX_VPTR self = JIX_GettmpObjRef(hv->hvid);
+  free_temp(receiver);
+  args[0] = self;
+  c.routine = routine;
+  c.flags = kCallResolved | (function ? kCallFunction : 0);
+  return false;
+}
+
 // PRINT of the n values at args; temporaries among them are freed.
 void print_values(JIX_VPTR *args, int n) {
   static JIX_SYSFUN_DEF2 *print = sysrtn_lookup(false, "PRINT");
@@ -553,6 +717,15 @@ void print_values(JIX_VPTR *args, int n) {
 }
 
 }  // namespace
+
+bool interp_execute_state(JIX_FRAME *f, bool *quiet) {
+  for (auto it = g_execute_calls.rbegin(); it != g_execute_calls.rend(); ++it)
+    if (it->frame == f) {
+      *quiet = it->quiet;
+      return true;
+    }
+  return false;
+}
 
 UCHAR *interp_call_next_pc() { return g_call_next; }
 int32_t interp_call_depth() { return g_call_depth; }
@@ -567,9 +740,21 @@ constexpr const char *kExecuteCode = "EXECUTE code";
 // it there, with the stack continuing above sp; 1 when it compiled and ran
 // without an error, else 0 (the error has been reported). Frames the
 // statement's calls left open are popped.
-int execute_text(JIX_VPTR text, JIX_VPTR *sp) {
+
+// The truth of an optional quiet argument of EXECUTE.
+bool quiet_argument(JIX_VPTR v) {
+  return v && JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_INT) != 0;
+}
+
+int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run) {
   if (text->type != JIX_TYP_STRING || (text->flags & JIX_VAR_NOSCALAR_MASK))
     JIX_MessageVarError(JIX_M_NOTSCALAR, text, MSG_LONGJMP);
+  // Marks the frame as running EXECUTE, so that the message layer knows
+  // whether errors of the executed text are printed.
+  struct Mark {
+    Mark(JIX_FRAME *f, bool quiet) { g_execute_calls.push_back({f, quiet}); }
+    ~Mark() { g_execute_calls.pop_back(); }
+  } mark(current_frame(), quiet_run);
   std::string statement = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen))
                                                : std::string();
   struct Buffer {
@@ -579,7 +764,8 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp) {
   JIX_FRAME *f = current_frame();
   const int ref_levels = struct_ref_level_count();
   try {
-    int32_t size = compile_statement(statement, buffer.code, kStatementCodeBuffer, kStmtHandedOver, nullptr);
+    int32_t size =
+        compile_statement(statement, buffer.code, kStatementCodeBuffer, kStmtHandedOver, nullptr, quiet_compile);
     if (!size) return 0;
     run(buffer.code, sp, f);
   } catch (const MessageUnwind &) {
@@ -595,6 +781,7 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp) {
 // The loop of one activation: runs from pc in the current frame until END,
 // a stop, or the return out of the activation's first frame.
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
+  static const JIX_INT *const g_except_level = except_level_data();
   JIX_FRAME *f = current_frame();
   // The end of the last tag step (padding included): an OP_REFBASE there
   // continues the open reference (s.a.b) instead of popping a new base.
@@ -678,7 +865,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         break;
       }
-      case OP_JUMP: pc += op_i32(pc, 4); break;
+      case OP_JUMP: {
+        int32_t rel = op_i32(pc, 4);
+        if (rel > 8) foreach_left(pc + rel);
+        pc += rel;
+        break;
+      }
       case OP_JUMPF: case OP_JUMPFL: {
         JIX_VPTR v = *--sp;
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
@@ -708,15 +900,40 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 1;
         break;
       }
+      case OP_LINEBRK: case OP_SRCLINEBRK: {
+        f->stmt_start = pc;
+        int32_t at = static_cast<int32_t>(pc - f->routine->code);
+        // The length before the marker can change form (a ONCE breakpoint
+        // that fires is deleted, restoring the plain marker).
+        const int length = *pc == OP_LINEBRK ? 4 : 16;
+        bool stop = debug_breakpoint_reached(f->routine, at, [&](JIX_VPTR cond) { return execute_text(cond, sp, true, true); });
+        f->stmt_start = pc;  // the condition ran as a statement of this frame
+        if (stop) {
+          f->resume = pc + length;
+          pc[1] |= 1;
+          debug_step_request(StepMode::None, 0, nullptr);
+          set_interp_state(kInterpRunning);
+          JIX_Traceback("Breakpoint at:", 4);
+          return f->resume;
+        }
+        [[fallthrough]];
+      }
       case OP_LINE: case OP_SRCLINE: {
         pc[1] |= 1;
         f->stmt_start = pc;
+        if (*g_except_level == 2) JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
         if (interp_state() != kInterpRunning || timers_pending()) {
           if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();
           if (interp_state() == kInterpInterrupt) {
             set_interp_state(kInterpRunning);
             f->resume = pc;
-            JIX_MessagePrintTraceback("Interrupted at:", 0);
+            JIX_Traceback("Interrupted at:", 4);
+            return pc;
+          }
+          if (interp_state() == kInterpStep && debug_step_stops_here(f)) {
+            set_interp_state(kInterpRunning);
+            f->resume = pc + ((*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16);
+            JIX_Traceback("Stepped to:", 4);
             return pc;
           }
         }
@@ -724,7 +941,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);
           JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);
         }
-        pc += *pc == OP_LINE ? 4 : 16;
+        pc += (*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16;
         break;
       }
       case OP_FOR: case OP_FORSTEP: {
@@ -840,6 +1057,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
+        }
+        if ((target->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) {
+          JIX_VPTR record = sp[-1];
+          if (pop) sp -= 1;
+          JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
+          free_temp(value);
+          pc += 8;
+          break;
         }
         if (!with_element_indices(target, sp, n, kinds, pop,
                                   [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
@@ -1037,7 +1262,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         CallSite c = call_site(pc);
         UCHAR *next = pc + 24 + op_u16(pc, 10);
         JIX_VPTR *args = sp - c.n;
-        if (c.flags & (kCallMethod | kCallDynamic)) not_available(OP_CALL);
+        if (c.flags & (kCallMethod | kCallDynamic)) {
+          g_call_next = next;
+          g_call_depth = static_cast<int32_t>(args - f->stack_base);
+          JIX_VPTR res = nullptr;
+          if (indirect_call(c, args, sp, res)) {
+            sp = args;
+            if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
+            pc = next;
+            break;
+          }
+        }
         if (c.flags & kCallBuiltin) {
           g_call_next = next;
           g_call_depth = static_cast<int32_t>(args - f->stack_base);
@@ -1050,7 +1285,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         auto *r = static_cast<PROBLK *>(c.routine);
         if (r->code_len == 0) resolve_undefined_routine(r, (c.flags & kCallFunction) != 0);
         int positional = c.n;
-        if (c.index)
+        if (c.names != kNoKeywords)
           for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
         int n_positional_params = 0;
         {
@@ -1077,7 +1312,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
         for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
         for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-        for (int j = 0; j < n_kw; ++j) bind(callee, kw_param[j], args[map_index(c, positional + j)]);
+        for (int j = 0; j < n_kw; ++j)
+          bind(callee, kw_param[j], args[c.index ? map_index(c, positional + j) : positional + j]);
         callee->return_pc = next;
         callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
         f->resume = pc;
@@ -1100,6 +1336,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
             result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
           }
+        }
+        if (!g_held.empty()) {
+          JIX_FRAME *leaving = f;
+          release_held_if([&](const HeldValue &h) { return h.frame == leaving; });
         }
         if (f == first || !f->caller) {
           g_return_value = result;  // the activation's caller takes it
@@ -1134,7 +1374,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           print_values(sp, n);
         }
         f->resume = pc + 4;
-        JIX_MessagePrintTraceback("Stop encountered:", 0);
+        JIX_Traceback("Stop encountered:", 4);
         return pc + 4;
       }
       case OP_NOP1: case OP_NOP2: case OP_NOP3: case OP_NOP4: case OP_NOP5: case OP_NOP6: case OP_NOP7:
@@ -1145,14 +1385,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         break;
       }
       case OP_EXECUTE: case OP_EXECUTEN: {
-        // The quiet-compilation and quiet-execution arguments are accepted;
-        // errors are reported either way.
+        // EXECUTE(text [, quiet_compile [, quiet_run]]).
         int n = *pc == OP_EXECUTE ? 1 : op_u16(pc, 2);
         if (n < 1 || n > 3) internal("BAD EXECUTE2 opcode parameter");
         JIX_VPTR *args = sp - n;
         int ok;
         try {
-          ok = execute_text(args[0], sp);
+          ok = execute_text(args[0], sp, n > 1 && quiet_argument(args[1]), n > 2 && quiet_argument(args[2]));
         } catch (...) {
           for (int i = 0; i < n; ++i) free_temp(args[i]);
           throw;
@@ -1176,8 +1415,7 @@ namespace {
 
 // Runs one activation from pc in the current frame, resuming at CATCH and
 // ON_IOERROR targets; errors that no frame of the activation takes go on.
-UCHAR *activation(UCHAR *pc, JIX_FRAME *first) {
-  JIX_VPTR *sp = first->stack_base + 0;
+UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
   const int ref_levels = struct_ref_level_count();
   for (;;) {
     try {
@@ -1186,7 +1424,9 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first) {
       // Structure references the error left open are abandoned.
       struct_ref_level_count() = ref_levels;
       TrapResume at{};
-      if (!trap_resolve(u, first, at)) throw;
+      bool resumed = trap_resolve(u, first, at);
+      release_held_of_gone_frames();
+      if (!resumed) throw;
       if (!at.pc) return at.frame->resume;
       pc = at.pc;
       sp = at.frame->stack_base + at.depth;
@@ -1206,12 +1446,30 @@ UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
   traps_install_hooks();
   JIX_FRAME *f = current_frame();
   f->typed = interactive ? 1 : 0;
-  if (interp_state() != 5 && interp_state() != 6) set_interp_state(f->step_count ? 2 : kInterpRunning);
-  UCHAR *stop = activation(callback_code ? callback_code : code, f);
+  if (interp_state() != 5 && interp_state() != 6) set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
+  UCHAR *stop = activation(callback_code ? callback_code : code, f, f->stack_base);
   if (g_return_value) JIX_Deltmp(g_return_value);
   g_return_value = nullptr;
   return stop;
 }
+
+}  // extern "C"
+
+UCHAR *jix::interp_resume(UCHAR *pc) {
+  frames_init();
+  traps_install_hooks();
+  JIX_FRAME *f = current_frame();
+  f->typed = 0;
+  if (interp_state() != 5 && interp_state() != 6) set_interp_state(debug_step_pending() ? kInterpStep : kInterpRunning);
+  // The activation's first frame is the main level, so that a return out of
+  // the stopped routine continues in its caller.
+  UCHAR *stop = activation(pc, main_frame(), f->stack_base);
+  if (g_return_value) JIX_Deltmp(g_return_value);
+  g_return_value = nullptr;
+  return stop;
+}
+
+extern "C" {
 
 void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   frames_init();
@@ -1227,17 +1485,37 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   const JIX_SYSFUN_DEF2 *saved_rtn = current_sysrtn();
   UCHAR *saved_next = g_call_next;
   int32_t saved_depth = g_call_depth;
-  if (call->argc > r->n_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+  // The keyword block names each argument (empty for positional ones);
+  // keywords are matched before the frame exists.
+  int positional = call->argc;
+  std::vector<int> kw_param;
+  if (call->argk) {
+    const char *p = call->argk;
+    for (positional = 0; positional < call->argc && *p == '\0'; ++positional) ++p;
+    for (int j = positional; j < call->argc; ++j) {
+      int i = match_keyword(r, p);
+      if (i < 0) JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, p, r->name->name);
+      kw_param.push_back(i);
+      p += std::strlen(p) + 1;
+    }
+  }
+  {
+    auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+    int n_positional_params = 0;
+    while (n_positional_params < r->n_params && !table[n_positional_params]) ++n_positional_params;
+    if (positional > n_positional_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+  }
   JIX_FRAME *callee = frame_push(r, nullptr);
   JIX_InterpStackAlloc(callee, r->stack_depth + call->argc + kStackReserve, MSG_LONGJMP, 1, 1);
   callee->callback_boundary = 1;
   callee->nested_first = 1;
   callee->result_wanted = 0;
   for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
-  for (int j = 0; j < call->argc; ++j) bind(callee, j, call->argv[j]);
+  for (int j = 0; j < positional; ++j) bind(callee, j, call->argv[j]);
+  for (size_t j = 0; j < kw_param.size(); ++j) bind(callee, kw_param[j], call->argv[positional + static_cast<int>(j)]);
   try {
     g_return_value = nullptr;
-    activation(r->code, callee);
+    activation(r->code, callee, callee->stack_base);
   } catch (...) {
     while (current_frame() != caller) frame_pop(nullptr);
     set_current_sysrtn(saved_rtn);

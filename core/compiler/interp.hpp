@@ -21,6 +21,11 @@ namespace jix {
 // its instruction's successor and the stack above its frame's base once the
 // call's arguments are gone. Valid while the routine runs (CATCH reads it).
 UCHAR *interp_call_next_pc();
+// True while an EXECUTE call runs in frame f; quiet: its errors are not printed.
+bool interp_execute_state(JIX_FRAME *f, bool *quiet);
+// Continues the stopped current frame from pc: returns out of it go on in
+// its callers up to the main level.
+UCHAR *interp_resume(UCHAR *pc);
 int32_t interp_call_depth();
 
 // The interpreter's reading of an instruction's operands.

@@ -1,6 +1,9 @@
 #include "compiler/traps.hpp"
 
+#include <cstring>
+
 #include "compiler/frame.hpp"
+#include "compiler/help.hpp"
 #include "compiler/interp.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/message.hpp"
@@ -18,7 +21,15 @@ int frames_hook(MessageFrame *out, int max) {
     m.nested_first = f->nested_first != 0;
     m.catch_active = f->catch_var != nullptr;
     m.routine = f->routine ? f->routine->name : nullptr;
-    m.line = f->stmt_start ? static_cast<int32_t>(static_cast<uint16_t>(op_u16(f->stmt_start, 2))) : 0;
+    const char *file = "";
+    int line = 0;
+    frame_source_position(f, &file, &line);
+    m.line = line;
+    m.file.s = const_cast<char *>(file);  // the permanent path of the routine's source record
+    m.file.slen = static_cast<int32_t>(std::strlen(file));
+    bool quiet = false;
+    m.in_execute = interp_execute_state(f, &quiet);
+    m.execute_quiet = quiet;
   }
   return n;
 }

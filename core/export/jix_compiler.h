@@ -325,6 +325,53 @@ JIX_EXPORT JIX_VPTR JIX_GetVarAddr(const char *name);
 JIX_EXPORT JIX_VPTR JIX_FindNamedVariable(const char *name, int create);
 /* (end of variable names section) */
 
+/* ---- Debugger ------------------------------------------------------------ */
+
+/* What a host learns of one breakpoint. */
+typedef struct {
+  const char *file;
+  int32_t line;
+  const char *routine;    /* "" when not placed */
+  const char *condition;  /* null when none */
+  UCHAR once;
+  UCHAR enabled;
+  UCHAR wait_for_recompile;
+  UCHAR placed;
+  int32_t after;
+} JIX_DEBUG_BREAKPOINT_INFO;
+
+JIX_EXPORT int JIX_DebugSetBreakpoint(const char *file, int *line, int once, int after, const char *condition,
+                                      int enabled, int wait_for_recompile);
+JIX_EXPORT int JIX_DebugClearBreakpoint(const char *file, int line);
+JIX_EXPORT void JIX_DebugClearAllBreakpoints(void);
+JIX_EXPORT int JIX_DebugGetBreakpointInfo(const char *file, int line, JIX_DEBUG_BREAKPOINT_INFO *info);
+JIX_EXPORT int JIX_DebugGetBreakpoints(int *position, const char *file, JIX_DEBUG_BREAKPOINT_INFO *info);
+JIX_EXPORT int JIX_DebugIsLineCompiled(const char *file, int line);
+JIX_EXPORT void JIX_DebugMoveBreakpoints(const char *file, int line, int delta);
+JIX_EXPORT void JIX_DebugReplaceBreakpoints(PROBLK *routine);
+/* The frame's source position; with a buffer the text "<file(line)>". */
+JIX_EXPORT int JIX_DebugSourceFilePrint(JIX_FRAME *frame, char *buffer, int size, const char **file, int *line);
+JIX_EXPORT int JIX_DebugGetStackDepth(int count_builtin);
+JIX_EXPORT JIX_FRAME *JIX_DebugGetStack(void);
+JIX_EXPORT JIX_FRAME *JIX_DebugGetStackMain(void);
+JIX_EXPORT int JIX_RoutineDefinitionLookup(const char *name, const char **file, int *line);
+JIX_EXPORT void JIX_DebugReportPosition(void);
+JIX_EXPORT void JIX_DebugHelpBreakpoints(int argc, JIX_VPTR *argv);
+
+/* ---- HELP ---------------------------------------------------------------- */
+
+/* Output flags of the HELP lines: JIX_TOUT_F_MORE pageable, 0x100 full precision. */
+JIX_EXPORT void JIX_HelpVar(int flags, JIX_VPTR v, JIX_FRAME *frame, const char *pattern, const char *name,
+                            const char *prefix);
+JIX_EXPORT int JIX_HelpItem(int flags, int full_width, JIX_VPTR v, void *value, const char *prefix, int type_names);
+JIX_EXPORT int JIX_HelpPrintString(int flags, int full_width, JIX_STRING *s);
+/* flags: 1 all levels, 2 the traceback saved with the last error, 4 tell the host first. */
+JIX_EXPORT void JIX_Traceback(const char *text, int flags);
+JIX_EXPORT JIX_VPTR JIX_CallStackDescribe(int structure, int system, int main_first);
+/* operation 0 start, 1 grow, 2 finish (returns the captured lines). */
+JIX_EXPORT JIX_VPTR JIX_HelpOutputCapture(int operation);
+JIX_EXPORT void JIX_HelpOutputFunction(int flags, char *text, int length);
+
 JIX_END_DECLS
 
 #ifdef __cplusplus

@@ -289,6 +289,7 @@ JIX_EXPORT int JIX_FilePathSetEnvFromDist(const char *name, int options, const c
 JIX_EXPORT const char *JIX_FilePathUNCEnd(const char *path);
 JIX_EXPORT const char *JIX_FilePathSkipRoot(const char *path);
 JIX_EXPORT int JIX_FilePathIsAbsolute(const char *path);
+JIX_EXPORT int JIX_FilePathIsUNCShareRoot(const char *path);
 JIX_EXPORT int JIX_FilePathHasSeparator(const char *path);
 JIX_EXPORT int JIX_FilePathHasGlobChars(const char *path);
 JIX_EXPORT const char *JIX_FilePathBasenameStart(const char *path, int n);
@@ -304,6 +305,143 @@ JIX_EXPORT int JIX_FilePathFullName(char *path, int no_normalize, int *changed, 
 JIX_EXPORT int JIX_FilePathNormalize(char *path, int no_normalize);
 JIX_EXPORT int JIX_FilePathExpandTilde(char *path, int *changed, int action);
 JIX_EXPORT int JIX_FilePathExpandEnv(char *path, int quote, int *changed, int action);
+
+/* ---- File status, tests and the file-system operations ------------------ */
+
+/* Kind bits and access bits of a file's status. */
+#define JIX_FILEOP_KIND_REGULAR 0x1
+#define JIX_FILEOP_KIND_DIR 0x2
+#define JIX_FILEOP_ACCESS_READ 0x1
+#define JIX_FILEOP_ACCESS_WRITE 0x2
+#define JIX_FILEOP_ACCESS_EXECUTE 0x4
+
+typedef struct {
+  uint32_t kind;       /* JIX_FILEOP_KIND_* */
+  uint32_t mode;       /* the nine permission bits */
+  uint32_t access;     /* JIX_FILEOP_ACCESS_* for this process */
+  JIX_LONG64 size;
+  JIX_LONG64 blksize;  /* always 4096 */
+  JIX_LONG64 atime, ctime, mtime;  /* seconds since 1970 */
+} JIX_FILEOP_STAT;
+
+JIX_EXPORT int JIX_FileOpStat(const char *name, JIX_FILEOP_STAT *st, int reserved1, int reserved2, int action,
+                              JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpTest(const char *name, int kind, int perm, int access, int zero_length, int reserved,
+                              int share_root, int *perm_out, int action);
+JIX_EXPORT int JIX_FileOpExists(const char *name);
+JIX_EXPORT int JIX_FileOpIsDir(const char *name, int reserved);
+JIX_EXPORT int JIX_FileOpIsWritableDir(const char *name);
+JIX_EXPORT int JIX_FileOpGetWorkingDir(char *buffer, int action);
+JIX_EXPORT int JIX_FileOpFindHomeDir(void *reserved, int lookup, char *buffer, int reserved2);
+JIX_EXPORT const char *JIX_FileOpGetHomeDir(void *reserved, int reserved2);
+JIX_EXPORT char *JIX_FileOpExeDir(char *buffer);
+
+/* Option bits of JIX_FileOpCopyMove (also the keyword values of FILE_COPY
+   and FILE_MOVE). */
+#define JIX_FILEOP_CP_ALLOW_SAME 0x1
+#define JIX_FILEOP_CP_VERBOSE 0x2
+#define JIX_FILEOP_CP_OVERWRITE 0x4
+#define JIX_FILEOP_CP_REQUIRE_DIRECTORY 0x8
+#define JIX_FILEOP_CP_FORCE 0x10
+#define JIX_FILEOP_CP_RECURSIVE 0x20
+#define JIX_FILEOP_CP_NOMMAP 0x40
+#define JIX_FILEOP_CP_COPY_SYMLINK 0x80
+#define JIX_FILEOP_CP_COPY_NAMED_PIPE 0x100
+/* Option bits of JIX_FileOpDelete. */
+#define JIX_FILEOP_RM_NO_DIR_TEST 0x1
+#define JIX_FILEOP_RM_ALLOW_NONEXISTENT 0x2
+#define JIX_FILEOP_RM_VERBOSE 0x4
+#define JIX_FILEOP_RM_RECURSIVE 0x8
+#define JIX_FILEOP_RM_RECYCLE 0x10
+
+JIX_EXPORT int JIX_FileOpSameName(const char *a, const char *b, int expand, JIX_FILEOP_STAT *sa, JIX_FILEOP_STAT *sb,
+                                  int action);
+JIX_EXPORT int JIX_FileOpSameContent(const char *a, const char *b, int expand, JIX_FILEOP_STAT *sa,
+                                     JIX_FILEOP_STAT *sb, int action);
+JIX_EXPORT int JIX_FileOpMkdir(const char *name, int mode, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpDelete(int options, const char *name, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpDeleteOne(const char *name, int is_dir, int recycle, int allow_nonexistent, int verbose,
+                                   int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpEmptyDir(const char *dir, int recycle, int verbose, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpChmod(const char *name, int mode, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCopyMove(int move, int options, const char *src, const char *dst, int action,
+                                  JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCopyDir(int options, const char *src, const char *dst, JIX_FILEOP_STAT *src_stat, int create,
+                                 int dst_exists, JIX_FILEOP_STAT *dst_stat, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCopyBytes(JIX_SFILE *src, JIX_SFILE *dst, JIX_FILEINT count, JIX_FILEINT *moved, int action,
+                                   JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCopyLines(JIX_SFILE *src, JIX_SFILE *dst, JIX_FILEINT count, JIX_FILEINT *moved, int action,
+                                   JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_FileOpCountLines(const char *name, int gzip, JIX_LONG64 *count, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT JIX_SFILE *JIX_FileOpTempFile(const char *prefix);
+JIX_EXPORT int JIX_FileReadLinesToStrArray(JIX_SFILE *stream, JIX_VPTR result);
+JIX_EXPORT int JIX_FileEchoLines(JIX_SFILE *stream);
+JIX_EXPORT int JIX_FileOpSetWorkingDirNotify(const char *dir, char *buffer, int action, JIX_ERRSTATE *errstate,
+                                             int notify);
+JIX_EXPORT int JIX_FileOpChangeDir(const char *dir, char *buffer, int action, JIX_ERRSTATE *errstate);
+
+/* ---- Search paths and the path cache ------------------------------------- */
+
+/* Kinds of a path expansion. */
+#define JIX_FILLPATH_PROGRAM 0
+#define JIX_FILLPATH_HELP 1
+#define JIX_FILLPATH_DLM 2
+#define JIX_FILLPATH_DRIVER 3
+#define JIX_FILLPATH_ALL 4
+/* Options of JIX_FilePathGetNextSegment. */
+#define JIX_FILEPATH_SEG_ADD_SEP 0x1
+#define JIX_FILEPATH_SEG_TRIM 0x2
+#define JIX_FILEPATH_SEG_SKIP_EMPTY 0x4
+
+typedef struct _jix_path_cache_dir JIX_PATH_CACHE_DIR;
+typedef void (*JIX_FILLPATH_CB)(const char *path);
+
+JIX_EXPORT int JIX_FilePathGetNextSegment(int options, const char **cursor, char *element);
+JIX_EXPORT JIX_STRING *JIX_FillPathExpand(int kind, JIX_STRING *spec, JIX_MEMINT *count, JIX_FILLPATH_CB callback,
+                                          int action);
+JIX_EXPORT int JIX_FillPathExpandSingle(JIX_STRING *spec, char *dir);
+JIX_EXPORT int JIX_FillPathListToString(JIX_STRING *dst, int action);
+JIX_EXPORT void JIX_FillPathSetPath(void);
+JIX_EXPORT void JIX_FillPathSetHelpPath(void);
+JIX_EXPORT void JIX_FillPathSetDlmPath(void);
+JIX_EXPORT int JIX_PathCacheEnable(int enable);
+JIX_EXPORT int JIX_PathCacheAddDir(const char *dir, JIX_PATH_CACHE_DIR **record, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_PathCacheLookup(JIX_PATH_CACHE_DIR *record, const char *name, char *path);
+JIX_EXPORT void JIX_PathCacheClear(void);
+JIX_EXPORT void JIX_PathCacheHelp(void);
+
+/* ---- Wildcard matching and file search ----------------------------------- */
+
+#define JIX_GLOB_MARK 0x002
+#define JIX_GLOB_FOLD_CASE 0x004
+#define JIX_GLOB_PERIOD 0x008
+#define JIX_GLOB_ALL_PERIOD 0x010
+#define JIX_GLOB_BRACE 0x020
+#define JIX_GLOB_QUOTE 0x040
+#define JIX_GLOB_SHORT_NAMES 0x100
+
+/* Nonzero from a callback stops the search. */
+typedef int (*JIX_GLOB_MATCH_CB)(const char *path, void *data);
+typedef int (*JIX_GLOB_ERROR_CB)(const char *path, int err, void *data);
+/* 1 when the search ran to its end, 0 when a callback stopped it. */
+JIX_EXPORT int JIX_Glob(const char *pattern, int protected_len, int flags, JIX_GLOB_MATCH_CB match,
+                        JIX_GLOB_ERROR_CB error, void *data);
+
+/* Expansion flags of JIX_FileSearchExpand. */
+#define JIX_FILESEARCH_TILDE 0x1
+#define JIX_FILESEARCH_ABSOLUTE 0x2
+#define JIX_FILESEARCH_ENV 0x4
+JIX_EXPORT int JIX_FileSearchExpand(int expand_flags, int glob_flags, const char *spec, char *out, int *changed,
+                                    int action);
+JIX_EXPORT JIX_VPTR JIX_FileSearchSimple(const char *spec, JIX_MEMINT *count);
+JIX_EXPORT JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk);
+
+/* ---- File-system routines and application user directories --------------- */
+
+JIX_EXPORT JIX_VPTR JIX_FileUserExpandPath(int argc, JIX_VPTR *argv, char *argk);
+JIX_EXPORT void JIX_FileCopy(int argc, JIX_VPTR *argv, char *argk);
+JIX_EXPORT JIX_VPTR JIX_AppUserDir(int argc, JIX_VPTR *argv, char *argk);
+JIX_EXPORT JIX_VPTR JIX_AppUserDirQuery(int argc, JIX_VPTR *argv, char *argk);
 
 /* ---- Unit routines ------------------------------------------------------------ */
 

@@ -136,6 +136,12 @@ JIX_EXPORT JIX_VPTR JIX_ObjNew(int argc, JIX_VPTR argv[], char *argk);
 JIX_EXPORT void JIX_ObjDestroy(int argc, JIX_VPTR argv[], char *argk);
 JIX_EXPORT JIX_VPTR JIX_ObjValid(int argc, JIX_VPTR argv[], char *argk);
 JIX_EXPORT JIX_VPTR JIX_ObjIsA(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ObjClass(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ObjHasMethod(int argc, JIX_VPTR argv[], char *argk);
+/* HELP,/OBJECTS: without arguments the summaries of the classes in use (all
+   with full), else those of the objects the object references name; brief
+   prints the class names only; pattern, when given, selects class names. */
+JIX_EXPORT void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pattern);
 JIX_EXPORT void JIX_ObjResetSessionDefs(void);
 
 JIX_END_DECLS

@@ -83,6 +83,15 @@ JIX_EXPORT char *JIX_StrFindNoCase(const char *haystack, const char *needle);
    character, [set] with '!' or '^' negation and a-z ranges, '\' escapes. */
 JIX_EXPORT int JIX_StrMatchWildcard(const char *pattern, const char *text, int options);
 
+/* Allocation hooks of the regular-expression engine: failures give null
+   without a message. */
+JIX_EXPORT void *JIX_RegexMalloc(uint32_t size);
+JIX_EXPORT void *JIX_RegexRealloc(void *block, uint32_t size);
+JIX_EXPORT void JIX_RegexFree(void *block);
+
+/* STREGEX with an argument vector of the caller's own. */
+JIX_EXPORT JIX_VPTR JIX_stregex(int argc, JIX_VPTR argv[], char *argk);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_STRING_H */

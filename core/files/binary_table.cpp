@@ -2,13 +2,28 @@
 // procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "files/compress.hpp"
+#include "files/save_format.hpp"
+#include "files/unformatted.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
+namespace {
 
-// Rows are written {rtn_code(f), const_cast<char *>("NAME"), min, max,
-// kRtnKeywords or 0, nullptr} in two arrays, g_functions and g_procedures,
-// inside an unnamed namespace; the table function returns both.
-RoutineTable binary_routine_table() { return {}; }
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(JIX_ZlibCompress), const_cast<char *>("ZLIB_COMPRESS"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(JIX_ZlibUncompress), const_cast<char *>("ZLIB_UNCOMPRESS"), 1, 1, kRtnKeywords, nullptr},
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    {rtn_code(io_readu), const_cast<char *>("READU"), 1, 65535, 0, nullptr},
+    {rtn_code(io_writeu), const_cast<char *>("WRITEU"), 1, 65535, 0, nullptr},
+    {rtn_code(sr_save), const_cast<char *>("SAVE"), 0, 65535, kRtnKeywords, nullptr},
+    {rtn_code(sr_restore), const_cast<char *>("RESTORE"), 0, 1, kRtnKeywords, nullptr},
+};
+
+}  // namespace
+
+RoutineTable binary_routine_table() { return {g_functions, g_procedures}; }
 
 }  // namespace jix

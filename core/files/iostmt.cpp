@@ -11,6 +11,7 @@
 #include "files/freeformat.hpp"
 #include "files/iostmt_state.hpp"
 #include "files/lun.hpp"
+#include "files/unformatted.hpp"
 #include "host/uicb.hpp"
 #include "runtime/convert.hpp"
 #include "runtime/copy.hpp"
@@ -37,12 +38,6 @@ UCHAR *data_of(JIX_VPTR v) {
 JIX_MEMINT count_of(JIX_VPTR v) {
   if (v->flags & JIX_VAR_STRUCT) return v->value.s.arr->n_elts;
   return is_array(v) ? v->value.arr->n_elts : 1;
-}
-
-// The unformatted element routines belong to the unformatted transfers,
-// which this library does not have yet.
-void unformatted_missing() {
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unformatted transfers (READU, WRITEU) are not available");
 }
 
 // ---- Explicit formats ---------------------------------------------------------
@@ -115,9 +110,9 @@ void fmt_read_value() { run_format_machine(true, g_state.value); }
 
 // The element routines by transfer mode.
 using ElementRoutine = void (*)();
-constexpr ElementRoutine kElementRoutines[8] = {unformatted_missing, unformatted_missing, unformatted_missing,
-                                                unformatted_missing, io_read_def_form,   io_write_def_form,
-                                                fmt_read_value,      fmt_write_value};
+constexpr ElementRoutine kElementRoutines[8] = {io_read_unf,      io_write_unf,      JIX_IOXdrRead,
+                                                JIX_IOXdrWrite,   io_read_def_form,  io_write_def_form,
+                                                fmt_read_value,   fmt_write_value};
 
 // ---- Structures ---------------------------------------------------------------------
 
@@ -619,7 +614,9 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   // 7, 8. The values, under the engine's own catch point.
   bool failed = false;
   MessageUnwind caught{};
+  const bool f77 = (req->flags & JIX_IO_F_UNFORMATTED) && (rec->flags & JIX_FILE_F_UNIX_F77);
   try {
+    if (f77) io_f77_begin(st, input);
     if (formatted) {
       run_format_machine(input, nullptr);
     }
@@ -642,6 +639,14 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   }
 
   // 9. Cleanup.
+  if (f77) {
+    try {
+      io_f77_end(st, input);
+    } catch (const MessageUnwind &e) {
+      if (!failed) caught = e;
+      failed = true;
+    }
+  }
   if (!input && (rec->flags & (JIX_FILE_F_PIPE | JIX_FILE_F_SOCKET)))
     JIX_SFileFlush(st.stream, MSG_SUPPRESS, nullptr);
   if (st.gui) JIX_UicbUpdateLog();

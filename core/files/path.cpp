@@ -215,9 +215,9 @@ int JIX_FilePathSearchList(int options, char *out, const char *file, const char 
   if (!list) return 0;
   const char *p = list;
   while (*p) {
-    while (*p == ';' || *p == ' ' || *p == '\t') p++;
+    while (*p == kListSep || *p == ' ' || *p == '\t') p++;
     if (!*p) break;
-    const char *end = std::strchr(p, ';');
+    const char *end = std::strchr(p, kListSep);
     if (!end) end = p + std::strlen(p);
     const char *e = end;
     while (e > p && (e[-1] == ' ' || e[-1] == '\t')) e--;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -20,6 +21,7 @@ namespace jix {
 
 constexpr int kPathMax = 1024;     // characters of a path
 constexpr char kPathSep = '/';     // the separator this system writes
+constexpr char kListSep = ':';     // between the elements of a search path
 
 inline bool is_path_sep(char c) { return c == '/' || c == '\\'; }
 inline bool path_ends_in_sep(const std::string &s) { return !s.empty() && is_path_sep(s.back()); }
@@ -35,5 +37,33 @@ JIX_VPTR path_filepath(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR path_file_basename(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR path_file_dirname(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR path_path_sep(int argc, JIX_VPTR argv[], char *argk);
+
+// ---- Search paths and the !PATH cache (files/fillpath.cpp, path_cache.cpp) --
+
+// The directories of a path specification for the kind (JIX_FILLPATH_*);
+// the callback, when given, receives every file of the kind found.
+std::vector<std::string> fillpath_expand(int kind, const std::string &spec, JIX_FILLPATH_CB callback);
+// The directories joined with the list separator.
+std::string join_list(const std::vector<std::string> &dirs);
+// The text of a string system variable ("" when it holds no scalar string),
+// and a store of a text into one.
+std::string sysvar_path_text(const char *name);
+void sysvar_store_text(const char *name, const std::string &text);
+
+// The cache's internal steps: finding or making a directory's record (0
+// failed, 1 not cacheable, 2 made, 3 found), adding a file name (1 the
+// directory is uncachable, 2 added or ignored), feeding a name found while
+// !PATH is expanded (0 stops the feeding), dropping a record, and the
+// preference JIX_PATH_CACHE_DISABLE.
+int path_cache_find_dir(const char *dir, JIX_PATH_CACHE_DIR **record);
+int path_cache_add_file(const char *name, JIX_PATH_CACHE_DIR *record);
+int path_cache_feed(const char *dir, const char *name, JIX_PATH_CACHE_DIR **record);
+void path_cache_drop(JIX_PATH_CACHE_DIR *record);
+void path_cache_init_pref();
+void path_cache_rebuild();
+
+// EXPAND_PATH and PATH_CACHE.
+JIX_VPTR fillpath_expand_path(int argc, JIX_VPTR argv[], char *argk);
+void path_cache_routine(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

@@ -178,7 +178,8 @@ JIX_VPTR path_path_sep(int argc, JIX_VPTR argv[], char *argk) {
   if (kw._jix_kw_free) JIX_KWFree();
   if (kw.search) {
     if (kw.parent) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
-    return JIX_StrToSTRING(";");
+    const char list_sep[2] = {kListSep, '\0'};
+    return JIX_StrToSTRING(list_sep);
   }
   if (kw.parent) return JIX_StrToSTRING("..");
   const char sep[2] = {kPathSep, '\0'};

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/compress.hpp"
 #include "files/io_buf.hpp"
+#include "files/xdr.hpp"
 
 namespace jix {
 namespace {
@@ -145,13 +147,6 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
     JIX_MessageSyscode2(JIX_M_KEYWORD_CONFLICT, 0, 0, action, errstate);
     return nullptr;
   }
-  // The XDR element coders and the compressors are not part of this library.
-  if (flags & (JIX_FILE_F_XDR | JIX_FILE_F_COMPRESS)) {
-    sfile_internal((flags & JIX_FILE_F_XDR) ? "XDR streams are not available in JIX_SFileOpen()"
-                                            : "compressed streams are not available in JIX_SFileOpen()",
-                   action, errstate);
-    return nullptr;
-  }
 
   if (flags & (JIX_FILE_F_PIPE | JIX_FILE_F_SOCKET)) {
     if (flags & JIX_FILE_F_SOCKET_LISTEN)
@@ -207,6 +202,13 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
   }
   size_t name_len = std::strlen(final_name);
   size_t header = align8(sizeof(JIX_SFILE));
+  // The compressed kind's state and the XDR coder live in the block too.
+  const bool zlib_kind = (h.flags & JIX_FILE_F_COMPRESS) && (h.flags & JIX_FILE_F_SR);
+  size_t compress_size = 0;
+  if (h.flags & JIX_FILE_F_COMPRESS) compress_size = align8(zlib_kind ? JIX_SFileZlibStateSize() : JIX_SFileGzipStateSize());
+  size_t xdr_size = (h.flags & JIX_FILE_F_XDR) ? align8(JIX_SFileXdrStateSize()) : 0;
+  size_t states = header;
+  header += compress_size + xdr_size;
   size_t total = header + name_len + 1 + static_cast<size_t>(size);
   auto *block = static_cast<char *>(JIX_MemAllocErrstate(total, kPurpose, MSG_SUPPRESS, local.get()));
   if (!block) return fail();
@@ -220,6 +222,21 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
   }
   s->write_buffered = size > 0 && write_buffered;
   s->read_chunk = pipe_or_socket(s) ? 1 : size;
+  if (xdr_size) JIX_SFileXdrInit(s, block + states + compress_size);
+  if (compress_size) {
+    s->base_methods = s->methods;
+    s->methods = zlib_kind ? &jix_sfile_zlib_methods : &jix_sfile_gzip_methods;
+    s->compress_state = block + states;
+    if (zlib_kind) JIX_SFileZlibOpen(s, MSG_SUPPRESS, local.get());
+    else JIX_SFileGzipOpen(s, MSG_SUPPRESS, local.get());
+    if (!s->compress_state) {
+      JIX_ERRSTATE ignored{};
+      s->base_methods->close(s, nullptr, MSG_SUPPRESS, &ignored);
+      JIX_MemFreeMSG_INFO(block, kPurpose);
+      JIX_MessageThrowErrstate(action, local.get());
+      return nullptr;
+    }
+  }
 
   if (s->mode & JIX_FILE_ACCESS_APPEND) {
     if (!JIX_SFileFlush(s, MSG_SUPPRESS, local.get()) || s->methods->seek(s, 0, 2, MSG_SUPPRESS, local.get()) < 0) {

@@ -56,7 +56,13 @@ struct _jix_sfile {
   int32_t stdio_dir;   // stdio kind: last operation (1 read, 2 write, 0 none)
   JIX_PTRINT child_end;  // pipes: the child's end until attached; sockets: the local port
   JIX_SFILE_CHILD child;
-  void *compress_state;  // never set: compressed streams are refused at open
+  void *compress_state;  // the gzip or zlib-record kind's state (in the block), or null
+  const JIX_SFILE_METHODS *base_methods;  // compressed kinds: the kind that moves the raw bytes
+  void *xdr_state;       // XDR streams: the memory coder over its scratch (in the block), or null
+  // Record scramble of SAVE files (files/xdr.cpp).
+  UCHAR scramble_on;
+  UCHAR scramble_byte;
+  int32_t scramble_pos1, scramble_pos2;
   UCHAR write_buffered;
   UCHAR dirty;
   UCHAR borrowed;  // the C stream belongs to someone else: close leaves it open

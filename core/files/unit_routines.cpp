@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileop.hpp"
 #include "files/lun.hpp"
 #include "files/stdunits.hpp"
 #include "runtime/copy.hpp"
@@ -24,6 +25,10 @@ constexpr int kReqEof = JIX_FILE_REQ_OPEN | JIX_FILE_REQ_NORAWIO;
 constexpr int kReqListener = JIX_FILE_REQ_USER | JIX_FILE_REQ_OPEN | JIX_FILE_REQ_LISTEN;
 constexpr int kReqFreeUserUnit = JIX_FILE_REQ_USER | JIX_FILE_REQ_CLOSED;
 constexpr int kReqInput = JIX_FILE_REQ_OPEN | JIX_FILE_REQ_READ;
+constexpr int kReqCopySource = kReqSeekable | JIX_FILE_REQ_READ;
+
+// 2^31: FSTAT's counts from here on need the 64-bit structure.
+constexpr JIX_LONG64 kLongLimit = JIX_LONG64{1} << 31;
 
 // Buffer sizes below this are taken as "the kind's default".
 constexpr JIX_LONG kMinBufsize = 512;
@@ -34,6 +39,7 @@ void need_named(JIX_VPTR v) {
 }
 
 void store_long(JIX_VPTR v, JIX_LONG value) { JIX_StoreScalar(v, JIX_TYP_LONG, &value); }
+void store_long64(JIX_VPTR v, JIX_LONG64 value) { JIX_StoreScalar(v, JIX_TYP_LONG64, &value); }
 
 // The action of an open routine: with ERROR failures are recorded, neither
 // printed nor raised.
@@ -274,7 +280,110 @@ int socket_open(Keywords<SocketKw> &k, int action, JIX_ERRSTATE *es) {
   return 0;
 }
 
+
+// Writes one tag of a structure element by name.
+template <class T> void put_tag(char *record, JIX_STRUCT_DEF *sdef, const char *tag, T value) {
+  JIX_MEMINT offset = JIX_StructTagInfoByName(sdef, tag, MSG_LONGJMP, nullptr);
+  std::memcpy(record + offset, &value, sizeof value);
+}
+
+// COPY_LUN and SKIP_LUN: the source unit, the destination (COPY_LUN only)
+// and an optional count of bytes or, with LINES, of lines.
+void copy_skip_lun(int argc, JIX_VPTR argv[], char *argk, bool copy) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int eof;
+    int lines;
+    JIX_VPTR transfer_count;
+  };
+  static const JIX_KW_ITEM kTable[] = {
+      {"EOF", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, eof)},
+      {"LINES", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, lines)},
+      {"TRANSFER_COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, transfer_count)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  Keywords<Kw> k(argc, argv, argk, kTable);
+  int units = copy ? 2 : 1;
+  if (k.n < units) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+  JIX_FILEINT count = -1;  // to the end of the file
+  if (k.n > units) {
+    count = JIX_FILEINTScalar(k.plain[units]);
+    if (count < 0) count = 0;
+  }
+  if (k.kw.eof) count = -1;
+  JIX_LONG from = JIX_LongScalar(k.plain[0]);
+  JIX_FileCheckUnit(from, kReqCopySource, MSG_IO_LONGJMP, nullptr);
+  JIX_SFILE *dst = nullptr;
+  if (copy) {
+    JIX_LONG to = JIX_LongScalar(k.plain[1]);
+    JIX_FileCheckUnit(to, kReqTruncatable, MSG_IO_LONGJMP, nullptr);
+    dst = unit_record(to)->stream;
+  }
+  JIX_SFILE *src = unit_record(from)->stream;
+  JIX_FILEINT moved = 0;
+  if (k.kw.transfer_count) store_long64(k.kw.transfer_count, 0);
+  // The count is stored before an error unwinds, so that a handler sees
+  // how much was moved.
+  struct StoreCount {
+    JIX_VPTR var;
+    const JIX_FILEINT &moved;
+    ~StoreCount() {
+      if (var) store_long64(var, moved);
+    }
+  } store{k.kw.transfer_count, moved};
+  if (k.kw.lines)
+    JIX_FileOpCopyLines(src, dst, count, &moved, MSG_IO_LONGJMP, nullptr);
+  else
+    JIX_FileOpCopyBytes(src, dst, count, &moved, MSG_IO_LONGJMP, nullptr);
+}
+
 }  // namespace
+
+JIX_VPTR ur_fstat(int, JIX_VPTR argv[], char *) {
+  JIX_VPTR arg = argv[0];
+  JIX_LONG unit = (arg->flags & JIX_VAR_FILE) ? arg->value.arr->file_unit : JIX_LongScalar(arg);
+  JIX_FileCheckUnit(unit, 0, MSG_IO_LONGJMP, nullptr);
+  JIX_FILE_UNIT *rec = unit_record(unit);
+  JIX_LONG64 transfers = 0, position = 0;
+  JIX_SFILE_STAT st{};
+  if (rec) {
+    transfers = rec->transfer_count;
+    position = JIX_FilePos(unit);
+    if (!(rec->flags & JIX_FILE_F_GUI)) JIX_SFileStat(rec->stream, &st, MSG_IO_LONGJMP, nullptr);
+  }
+  bool wide = transfers >= kLongLimit || position >= kLongLimit || st.size >= kLongLimit;
+  JIX_STRUCT_DEF *sdef = wide ? JIX_StructDefFSTAT64() : JIX_StructDefFSTAT();
+  JIX_VPTR result = nullptr;
+  char *record = JIX_MakeTempStruct(sdef, 1, nullptr, &result, 1);
+  put_tag<JIX_LONG>(record, sdef, "UNIT", unit);
+  if (!rec) return result;
+  JIX_MEMINT name_at = JIX_StructTagInfoByName(sdef, "NAME", MSG_LONGJMP, nullptr);
+  JIX_StrStore(reinterpret_cast<JIX_STRING *>(record + name_at), rec->name ? rec->name : "");
+  int f = rec->flags;
+  put_tag<UCHAR>(record, sdef, "OPEN", 1);
+  put_tag<UCHAR>(record, sdef, "ISATTY", (f & JIX_FILE_F_TTY) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "ISAGUI", (f & JIX_FILE_F_GUI) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "INTERACTIVE", (f & (JIX_FILE_F_TTY | JIX_FILE_F_GUI)) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "XDR", (f & JIX_FILE_F_XDR) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "COMPRESS", (f & JIX_FILE_F_COMPRESS) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "READ", (rec->access & JIX_FILE_ACCESS_R) ? 1 : 0);
+  put_tag<UCHAR>(record, sdef, "WRITE", (rec->access & JIX_FILE_ACCESS_W) ? 1 : 0);
+  put_tag<JIX_LONG64>(record, sdef, "ATIME", st.atime);
+  put_tag<JIX_LONG64>(record, sdef, "CTIME", st.ctime);
+  put_tag<JIX_LONG64>(record, sdef, "MTIME", st.mtime);
+  if (wide) {
+    put_tag<JIX_LONG64>(record, sdef, "TRANSFER_COUNT", transfers);
+    put_tag<JIX_LONG64>(record, sdef, "CUR_PTR", position);
+    put_tag<JIX_LONG64>(record, sdef, "SIZE", st.size);
+  } else {
+    put_tag<JIX_LONG>(record, sdef, "TRANSFER_COUNT", static_cast<JIX_LONG>(transfers));
+    put_tag<JIX_LONG>(record, sdef, "CUR_PTR", static_cast<JIX_LONG>(position));
+    put_tag<JIX_LONG>(record, sdef, "SIZE", static_cast<JIX_LONG>(st.size));
+  }
+  return result;
+}
+
+void ur_copy_lun(int argc, JIX_VPTR argv[], char *argk) { copy_skip_lun(argc, argv, argk, true); }
+void ur_skip_lun(int argc, JIX_VPTR argv[], char *argk) { copy_skip_lun(argc, argv, argk, false); }
 
 bool vax_float_default() { return g_vax_float_default; }
 void set_vax_float_default(bool on) { g_vax_float_default = on; }

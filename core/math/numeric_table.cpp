@@ -2,13 +2,22 @@
 // procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "math/fft.hpp"
+#include "math/interpol.hpp"
+#include "math/invert.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
+namespace {
 
-// Rows are written {rtn_code(f), const_cast<char *>("NAME"), min, max,
-// kRtnKeywords or 0, nullptr} in two arrays, g_functions and g_procedures,
-// inside an unnamed namespace; the table function returns both.
-RoutineTable numeric_routine_table() { return {}; }
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(fn_fft), const_cast<char *>("FFT"), 1, 2, kRtnKeywords, nullptr},
+    {rtn_code(JIX_interpolate), const_cast<char *>("INTERPOLATE"), 2, 4, kRtnKeywords, nullptr},
+    {rtn_code(fn_invert), const_cast<char *>("INVERT"), 1, 2, kRtnKeywords, nullptr},
+};
+
+}  // namespace
+
+RoutineTable numeric_routine_table() { return {g_functions, {}}; }
 
 }  // namespace jix

@@ -114,8 +114,7 @@ uint32_t JIX_ExceptCheckFPE(int report, int traceback, int clear, uint32_t mask)
   if (report && (c & mask)) {
     for (const ExceptText &e : kExceptTexts)
       if (c & mask & e.bit) JIX_Message(JIX_M_MATHERROR_DETECTED, MSG_RET, e.text);
-    if (traceback)
-      JIX_Message(JIX_M_INTERR, MSG_RET, "the place of detection (JIX_Traceback) is not available");
+    if (traceback) JIX_Traceback("Detected at", 0);
   }
   return c & mask;
 }

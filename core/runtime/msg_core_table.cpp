@@ -507,7 +507,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_ODE_ERROR"), E("%N%s")},  // -494
     {E("JIX_M_INTERP_NO_CUBIC_3D"), E("%N Cubic interpolation not supported with 3D.  Using linear.")},  // -495
     {E("JIX_M_CBTOUSRRTN_RSLTNELTS"), E("%NThe result from the %s callback function contains %d data elements. %d were expected.")},  // -496
-    {E("JIX_M_STRING_REGEXERR"), E("%NError processing regular expression: %s\\n%s")},  // -497
+    {E("JIX_M_STRING_REGEXERR"), E("%NError processing regular expression: %s\n%s")},  // -497
     {E("JIX_M_RESTOOMANYDIMS"), E("%NResult has too many dimensions.")},  // -498
     {E("JIX_M_STRMID_BADSTRIDE"), E("%NStarting offset and Length arguments have incompatible first dimension.")},  // -499
     {E("JIX_M_STRSPLIT_ESCPATCONF"), E("%NThe ESCAPE keyword cannot contain characters found in the Pattern argument.")},  // -500

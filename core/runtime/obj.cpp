@@ -60,24 +60,41 @@ JIX_OBJ_DEF *resolve_super(JIX_OBJ_DEF *cls, int i) {
   return cls->supers[i];
 }
 
-// The built-in routine CLASS::METHOD of the class or its nearest ancestor,
-// superclasses searched depth first in INHERITS order.
-JIX_SYSFUN_DEF2 *find_native(JIX_OBJ_DEF *cls, bool is_function, const char *method, int depth = 0) {
-  if (!cls || depth > 64) return nullptr;
+// The routine CLASS::METHOD of the class itself: a compiled one first, then a
+// built-in one.
+bool own_method(JIX_OBJ_DEF *cls, bool is_function, const char *method, JIX_OBJ_METHOD &out) {
   std::string name = std::string(cls->name->name) + "::" + method;
-  if (JIX_SYSFUN_DEF2 *d = sysrtn_lookup(is_function, name.c_str())) return d;
-  for (int i = 0; i < cls->n_supers; i++)
-    if (JIX_SYSFUN_DEF2 *d = find_native(resolve_super(cls, i), is_function, method, depth + 1)) return d;
-  return nullptr;
+  JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), JIX_IDENT_F_UPCASE | JIX_IDENT_F_LOOKUP,
+                                MSG_RET, nullptr);
+  if (id) {
+    auto tree = is_function ? BuiltinTree::UserFunctions : BuiltinTree::UserProcedures;
+    auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(builtin_tree(tree), id));
+    if (r && r->code_len > 0) {
+      out = JIX_OBJ_METHOD{0, r};
+      return true;
+    }
+  }
+  if (JIX_SYSFUN_DEF2 *d = sysrtn_lookup(is_function, name.c_str())) {
+    out = JIX_OBJ_METHOD{JIX_OBJ_METHOD_BUILTIN, d};
+    return true;
+  }
+  return false;
 }
 
-JIX_OBJ_METHOD *find_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method) {
+// The method of the class or of its nearest ancestor, superclasses searched
+// depth first in INHERITS order; what is found is cached in the class.
+JIX_OBJ_METHOD *find_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method, int depth = 0) {
+  if (!cls || depth > 64) return nullptr;
   JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
   if (auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method))) return e;
-  JIX_SYSFUN_DEF2 *d = find_native(cls, is_function, method->name);
-  if (!d) return nullptr;
-  JIX_OBJ_METHOD entry{JIX_OBJ_METHOD_BUILTIN, d};
-  return JIX_ObjAddMethod(is_function, method, &entry, cls);
+  JIX_OBJ_METHOD entry{};
+  bool found = own_method(cls, is_function, method->name, entry);
+  for (int i = 0; !found && i < cls->n_supers; i++)
+    if (JIX_OBJ_METHOD *e = find_method(resolve_super(cls, i), is_function, method, depth + 1)) {
+      entry = *e;
+      found = true;
+    }
+  return found ? JIX_ObjAddMethod(is_function, method, &entry, cls) : nullptr;
 }
 
 bool contains_class(JIX_OBJ_DEF *cls, JIX_IDENT *name, int depth) {
@@ -94,6 +111,35 @@ void call_session_reset(JIX_OBJ_DEF *cls, JIX_HEAPVAR *hv, int depth) {
   if (!cls || depth > 64) return;
   if (cls->session_reset) cls->session_reset(hv);
   for (int i = 0; i < cls->n_supers; i++) call_session_reset(resolve_super(cls, i), hv, depth + 1);
+}
+
+// A method name of the form CLASS::METHOD names the class to search, which
+// must be the object's class or one of its ancestors; the plain method name
+// is returned.
+JIX_IDENT *split_qualified(JIX_OBJ_DEF *cls, JIX_IDENT *method, JIX_OBJ_DEF *&search) {
+  const char *sep = std::strstr(method->name, "::");
+  if (!sep) return method;
+  std::string cname(method->name, static_cast<size_t>(sep - method->name));
+  JIX_IDENT *cid = JIX_IdentHash(cname.c_str(), static_cast<int32_t>(cname.size()), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  auto *named = static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), cid));
+  if (!named || !contains_class(cls, cid, 0))
+    JIX_Message(JIX_M_OBJ_NOTSUPERCLASS, MSG_LONGJMP, cid->name, cls->name->name);
+  search = named;
+  return JIX_IdentHash(sep + 2, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+}
+
+// Runs a compiled method with SELF first among the arguments; a function's
+// result temporary (null for a procedure).
+JIX_VPTR run_compiled(PROBLK *r, bool is_function, int argc, JIX_VPTR *argv, char *argk) {
+  JIX_SYSPROC_CALL call{};
+  call.is_function = is_function ? 1 : 0;
+  call.argc = argc;
+  call.name = r->name;
+  call.routine = r;
+  call.argv = argv;
+  call.argk = argk;
+  JIX_InterpCallFromSysproc(&call);
+  return call.result;
 }
 
 JIX_OBJ_DEF *insert_hook(JIX_IDENT *name, JIX_IDENT **supers, int n, int action) {
@@ -137,6 +183,31 @@ const char *obj_class_name(JIX_HEAPVAR *hv) {
 }
 
 JIX_LINKNODE_POOL &obj_method_pool() { return g_method_pool; }
+
+std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name) {
+  auto *cls = static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), name));
+  if (!cls) return {};
+  return std::vector<JIX_IDENT *>(cls->super_names, cls->super_names + cls->n_supers);
+}
+
+JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver) {
+  JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, receiver);
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  if (!hv || !(hv->flags & JIX_HV_OBJ))
+    JIX_Message(id ? JIX_M_OBJREF_BAD : JIX_M_OBJ_NULLMETHOD, MSG_LONGJMP, JIX_VarName(receiver));
+  return hv;
+}
+
+void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, bool &builtin) {
+  JIX_OBJ_DEF *cls = class_of(hv);
+  if (!cls) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(hv->hvid, 0, 1));
+  JIX_OBJ_DEF *search = cls;
+  method = split_qualified(cls, method, search);
+  JIX_OBJ_METHOD *e = find_method(search, is_function, method);
+  if (!e) JIX_Message(JIX_M_UPRO_UNDEFMETHOD, MSG_LONGJMP, search->name->name, method->name);
+  builtin = (e->flags & JIX_OBJ_METHOD_BUILTIN) != 0;
+  return e->routine;
+}
 
 }  // namespace jix
 
@@ -266,18 +337,17 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
               (kind == JIX_OBJ_CALL_CLEANUP && (cls->flags & JIX_OBJ_DEF_F_NOCLEANUP) &&
                cls->no_cleanup_census == census);
   if (!skip) {
-    entry = find_method(cls, is_function, method);
+    JIX_OBJ_DEF *search = cls;
+    if (!lifecycle) method = split_qualified(cls, method, search);
+    entry = find_method(search, is_function, method);
     if (!entry && kind == JIX_OBJ_CALL_ORDINARY && is_function && try_procedure) {
-      entry = find_method(cls, false, method);
+      entry = find_method(search, false, method);
       if (entry) as_procedure = true, is_function = false;
     }
     if (!entry) {
       if (kind == JIX_OBJ_CALL_INIT) cls->flags |= JIX_OBJ_DEF_F_NOINIT, cls->no_init_census = census;
       if (kind == JIX_OBJ_CALL_CLEANUP) cls->flags |= JIX_OBJ_DEF_F_NOCLEANUP, cls->no_cleanup_census = census;
-      if (!lifecycle) {
-        const char *m = std::strstr(method->name, "::");
-        JIX_Message(JIX_M_UPRO_UNDEFMETHOD, MSG_LONGJMP, cls->name->name, m ? m + 2 : method->name);
-      }
+      if (!lifecycle) JIX_Message(JIX_M_UPRO_UNDEFMETHOD, MSG_LONGJMP, search->name->name, method->name);
     }
   }
   int status = 1;
@@ -296,8 +366,10 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
     JIX_VPTR value = nullptr;
     bool counted = false;
     try {
-      if (!(entry->flags & JIX_OBJ_METHOD_BUILTIN))
-        JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "compiled methods cannot run without the interpreter");
+      if (!(entry->flags & JIX_OBJ_METHOD_BUILTIN)) {
+        // The method's frame holds its own counted copy of SELF while it runs.
+        value = run_compiled(static_cast<PROBLK *>(entry->routine), is_function, argc + 1, args.data(), argk);
+      } else {
       auto *d = static_cast<JIX_SYSFUN_DEF2 *>(entry->routine);
       if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
       int positional = argc + 1;
@@ -323,6 +395,7 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
       }
       set_current_sysrtn(previous);
       if (counted) counted = false, JIX_HeapDecrRefCount(&self.value.hvid, 1);
+      }
       if (as_procedure) value = JIX_GettmpNULL();
       if (kind == JIX_OBJ_CALL_INIT) {
         status = value ? (JIX_VarIsTrue(value, JIX_VAR_ISTRUE_ARR_FALSE | JIX_VAR_ISTRUE_UNDEF_ERR) ? 1 : 0) : 0;
@@ -470,6 +543,194 @@ void JIX_ObjResetSessionDefs(void) {
   for (JIX_OBJ_DEF *cls : keep) {
     for (int i = 0; i < cls->n_supers; i++) cls->supers[i] = nullptr;  // dropped classes are gone
     JIX_RBtreeInsert_ID(objects, cls->name, cls, nullptr, MSG_LONGJMP, nullptr);
+  }
+}
+
+}  // extern "C"
+
+namespace jix {
+namespace {
+
+// A string scalar, or a string vector of the names.
+JIX_VPTR names_result(const std::vector<const char *> &names) {
+  if (names.empty()) return JIX_StrToSTRING("");
+  if (names.size() == 1) return JIX_StrToSTRING(names[0]);
+  JIX_VPTR result = nullptr;
+  auto *s = reinterpret_cast<JIX_STRING *>(
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), 1, &result));
+  for (size_t i = 0; i < names.size(); i++) JIX_StrStore(&s[i], names[i]);
+  return result;
+}
+
+// The class an OBJ_CLASS argument names, or null for none.
+JIX_OBJ_DEF *class_of_argument(JIX_VPTR v) {
+  if (v->type == JIX_TYP_OBJREF) {
+    JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, v);
+    JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+    if (!hv) return nullptr;
+    if (!(hv->flags & JIX_HV_OBJ)) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_VarName(v));
+    return class_of(hv);
+  }
+  if (v->type == JIX_TYP_STRING) {
+    JIX_IDENT *id = lookup_upper(first_text(v));
+    return id ? static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), id)) : nullptr;
+  }
+  JIX_Message(JIX_M_NOTSCLROBJREFORSTR, MSG_LONGJMP, JIX_VarName(v));
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace jix
+
+extern "C" {
+
+JIX_VPTR JIX_ObjClass(int argc, JIX_VPTR argv[], char *argk) {
+  struct {
+    JIX_KW_RESULT_FIRST_FIELD;
+    JIX_VPTR count;
+    int superclass;
+  } kw;
+  static const JIX_KW_ITEM kw_pars[] = {
+      {"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), count)},
+      {"SUPERCLASS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), superclass)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  JIX_VPTR plain[1] = {nullptr};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, kw_pars, plain, 1, &kw);
+  struct Release {
+    int free;
+    ~Release() {
+      if (free) JIX_KWFree();
+    }
+  } release{kw._jix_kw_free};
+  JIX_LONG zero = 0;
+  if (kw.count) JIX_StoreScalar(kw.count, JIX_TYP_LONG, &zero);
+  std::vector<const char *> names;
+  if (argc == 0) {
+    if (kw.superclass) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+    JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::Objects), &names, [](JIX_IDENT *name, void *, void *data) {
+      static_cast<std::vector<const char *> *>(data)->push_back(name->name);
+      return 1;
+    });
+  } else if (JIX_OBJ_DEF *cls = class_of_argument(plain[0])) {
+    if (kw.superclass)
+      for (int i = 0; i < cls->n_supers; i++) names.push_back(cls->super_names[i]->name);
+    else
+      names.push_back(cls->name->name);
+  }
+  JIX_LONG n = static_cast<JIX_LONG>(names.size());
+  if (kw.count) JIX_StoreScalar(kw.count, JIX_TYP_LONG, &n);
+  return names_result(names);
+}
+
+JIX_VPTR JIX_ObjHasMethod(int, JIX_VPTR argv[], char *) {
+  JIX_VPTR v = argv[0];
+  if (v->type != JIX_TYP_OBJREF) JIX_Message(JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(v));
+  JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, v);
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  JIX_OBJ_DEF *cls = hv ? class_of(hv) : nullptr;
+  if (!cls) return JIX_GettmpByte(0);
+  JIX_VPTR names = argv[1];
+  if (names->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(names));
+  JIX_MEMINT n = (names->flags & JIX_VAR_ARRAY) ? names->value.arr->n_elts : 1;
+  const JIX_STRING *s = (names->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(names->value.arr->data)
+                                                       : &names->value.str;
+  for (JIX_MEMINT i = 0; i < n; i++) {
+    if (s[i].slen == 0) return JIX_GettmpByte(0);
+    JIX_IDENT *m = JIX_IdentHash(s[i].s, s[i].slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+    if (!find_method(cls, true, m) && !find_method(cls, false, m)) return JIX_GettmpByte(0);
+  }
+  return JIX_GettmpByte(1);
+}
+
+}  // extern "C"
+
+namespace jix {
+namespace {
+
+void out_line(const std::string &text) {
+  JIX_Tout(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, text.c_str(), static_cast<int>(text.size()));
+}
+
+// The superclasses of cls as HELP lists them: direct ones marked, each
+// resolved one followed by its own ancestors.
+void help_supers(JIX_OBJ_DEF *cls, bool direct, int depth) {
+  if (depth > 64) return;
+  for (int i = 0; i < cls->n_supers; i++) {
+    JIX_OBJ_DEF *s = resolve_super(cls, i);
+    std::string line = std::string("      ") + cls->super_names[i]->name;
+    if (direct) line += s ? "  <Direct>" : "  <Direct, Unresolved>";
+    else if (!s) line += "  <Unresolved>";
+    out_line(line);
+    if (s) help_supers(s, false, depth + 1);
+  }
+}
+
+void help_methods(JIX_RBTREE *cache, const char *title) {
+  if (JIX_RBtreeNumEntries(cache) == 0) return;
+  out_line(title);
+  JIX_RBtreeTraverse_ID(cache, nullptr, [](JIX_IDENT *, void *value, void *) {
+    auto *e = static_cast<JIX_OBJ_METHOD *>(value);
+    const char *name = (e->flags & JIX_OBJ_METHOD_BUILTIN) ? static_cast<JIX_SYSFUN_DEF2 *>(e->routine)->name
+                                                            : static_cast<PROBLK *>(e->routine)->name->name;
+    out_line(std::string("      ") + name);
+    return 1;
+  });
+}
+
+// The class summary of HELP,/OBJECTS.
+void help_class(JIX_OBJ_DEF *cls, const char *pattern, bool brief) {
+  if (pattern && !JIX_StrMatchWildcard(pattern, cls->name->name, JIX_STR_MATCH_FOLDCASE)) return;
+  if (brief) {
+    out_line(std::string("   ") + cls->name->name);
+    return;
+  }
+  JIX_MEMINT n_methods = JIX_RBtreeNumEntries(cls->fun_methods) + JIX_RBtreeNumEntries(cls->pro_methods);
+  char head[512];
+  std::snprintf(head, sizeof head, "** Object class %s, %d direct superclass%s, %d known method%s", cls->name->name,
+                cls->n_supers, cls->n_supers == 1 ? "" : "es", static_cast<int>(n_methods), n_methods == 1 ? "" : "s");
+  out_line(head);
+  if (cls->n_supers) {
+    out_line("   Superclasses:");
+    help_supers(cls, true, 0);
+  }
+  help_methods(cls->fun_methods, "   Known Function Methods:");
+  help_methods(cls->pro_methods, "   Known Procedure Methods:");
+}
+
+}  // namespace
+}  // namespace jix
+
+extern "C" {
+
+void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pattern) {
+  if (argc == 0) {
+    struct Walk {
+      bool full;
+      bool brief;
+      const char *pattern;
+    } walk{full != 0, brief != 0, pattern};
+    JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::Objects), &walk, [](JIX_IDENT *name, void *value, void *data) {
+      auto *w = static_cast<Walk *>(data);
+      JIX_STRUCT_DEF *sdef = JIX_StructDefFind(name);
+      if (!sdef || (sdef->flags & JIX_STRUCT_F_STUB)) return 1;
+      bool shown = w->full || (sdef->flags & (JIX_STRUCT_F_INSTANTIATED | JIX_STRUCT_F_HIDDEN)) == JIX_STRUCT_F_INSTANTIATED;
+      if (shown) help_class(static_cast<JIX_OBJ_DEF *>(value), w->pattern, w->brief);
+      return 1;
+    });
+    return;
+  }
+  std::vector<JIX_HVID> listed;
+  for (int a = 0; a < argc; a++) {
+    JIX_VPTR v = argv[a];
+    if (v->type != JIX_TYP_OBJREF) continue;
+    JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
+    const JIX_HVID *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
+    for (JIX_MEMINT i = 0; i < n; i++) {
+      JIX_HEAPVAR *hv = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
+      if (!hv || std::find(listed.begin(), listed.end(), ids[i]) != listed.end()) continue;
+      listed.push_back(ids[i]);
+      if (JIX_OBJ_DEF *cls = class_of(hv)) help_class(cls, pattern, brief != 0);
+    }
   }
 }
 

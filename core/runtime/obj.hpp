@@ -3,6 +3,8 @@
 // class name for messages, and the pool of method-cache entries.
 #pragma once
 
+#include <vector>
+
 #include "jix_export.h"
 #include "export/jix_heap.h"
 
@@ -20,5 +22,18 @@ void obj_session_reset(JIX_HEAPVAR *hv);
 const char *obj_class_name(JIX_HEAPVAR *hv);
 
 JIX_LINKNODE_POOL &obj_method_pool();
+
+// The superclass names of the class record of that name, in INHERITS order
+// (empty when there is no such record).
+std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name);
+
+// The object a method call's receiver names (a scalar or one-element object
+// reference to a live object), or the report of why there is none.
+JIX_HEAPVAR *obj_receiver(JIX_VPTR receiver);
+
+// The routine of the method (CLASS::METHOD names the class to start from)
+// for a call from compiled code; builtin tells its kind. A missing method
+// is reported.
+void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, bool &builtin);
 
 }  // namespace jix

@@ -15,8 +15,7 @@
 
 namespace jix {
 
-// The HELP line of one variable. Reported without unwinding, because it is
-// called half-way through releasing a level of temporaries.
+// The HELP line of one variable (compiler/help.cpp).
 void help_var_line(JIX_VPTR v);
 
 }  // namespace jix

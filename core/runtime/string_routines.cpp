@@ -2,12 +2,15 @@
 #include "runtime/string_routines.hpp"
 
 #include <algorithm>
+#include <span>
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
 #include "runtime/convert.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/regex_cache.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -490,4 +493,344 @@ extern "C" JIX_EXPORT JIX_VPTR JIX_StrApplyPerElement(JIX_VPTR value, JIX_STR_WO
   c.release(v);
   v->flags |= JIX_VAR_DYNAMIC;
   return v;
+}
+
+// ---- Wildcards and regular expressions ----
+
+namespace jix {
+namespace {
+
+const char *text_of(const JIX_STRING &s) { return s.slen ? s.s : ""; }
+
+// count characters of s from start (at least 0, at most what remains) into
+// the empty string o.
+void store_substring(JIX_STRING &o, const JIX_STRING &s, JIX_LONG start, JIX_LONG count) {
+  start = std::max<JIX_LONG>(start, 0);
+  if (!s.slen || start > s.slen) return;
+  count = std::min<JIX_LONG>(std::max<JIX_LONG>(count, 0), s.slen - start);
+  if (count <= 0) return;
+  JIX_StrEnsureLength(&o, count);
+  JIX_StrBase_strbcopy(o.s, s.s + start, static_cast<size_t>(count) + 1);
+}
+
+// A LONG vector (or STRING vector) temporary of n elements.
+template <class T> T *make_vector(int type, JIX_MEMINT n, JIX_VPTR *out, Converted &c) {
+  *out = JIX_Gettmp();
+  c.keep(*out, nullptr);
+  T *data = make_result<T>(*out, type, 1, &n);
+  c.release(*out);
+  return data;
+}
+
+struct RegexKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int boolean;
+  int extract;
+  int fold_case;
+  JIX_VPTR length;
+  int subexpr;
+};
+const JIX_KW_ITEM kRegexKeywords[] = {
+    {"BOOLEAN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RegexKeywords, boolean)},
+    {"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RegexKeywords, extract)},
+    {"FOLD_CASE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RegexKeywords, fold_case)},
+    {"LENGTH", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RegexKeywords, length)},
+    {"SUBEXPR", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RegexKeywords, subexpr)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+// Runs the expression on one element: false when it did not match (every
+// record then (-1, -1)).
+bool regex_run(const Regex &re, const JIX_STRING &s, const char *expression, std::span<RegMatch> m) {
+  int rc = re.exec(text_of(s), static_cast<size_t>(s.slen), m.size(), m.data());
+  if (rc == kRegOk) return true;
+  if (rc != kRegNoMatch) regex_raise(expression, rc);
+  for (RegMatch &r : m) r = {-1, -1};
+  return false;
+}
+
+// {start, length} of a record; (-1, -1) stays as it is.
+JIX_LONG record_length(const RegMatch &r) { return (r.start < 0 || r.end < 0) ? -1 : r.end - r.start; }
+
+struct TokenKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR count;
+  JIX_STRING escape;
+  int extract;
+  int fold_case;
+  JIX_VPTR length;
+  int preserve_null;
+  int regex;
+};
+const JIX_KW_ITEM kTokenKeywords[] = {
+    {"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, count)},
+    {"ESCAPE", JIX_TYP_STRING, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, escape)},
+    {"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, extract)},
+    {"FOLD_CASE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, fold_case)},
+    {"LENGTH", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, length)},
+    {"PRESERVE_NULL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, preserve_null)},
+    {"REGEX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(TokenKeywords, regex)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+struct Token {
+  JIX_LONG offset;
+  JIX_LONG length;
+};
+
+bool in_set(const JIX_STRING &set, char c) { return std::memchr(set.s, c, static_cast<size_t>(set.slen)) != nullptr; }
+
+// Tokens between the characters of the set; an escape character makes the
+// set character after it part of the token. Every step moves forward and
+// stays within the text.
+std::vector<Token> tokens_by_set(const JIX_STRING &s, const JIX_STRING &set, const JIX_STRING &escape,
+                                 bool preserve_null) {
+  std::vector<Token> out;
+  const JIX_LONG n = s.slen;
+  const char *t = s.s;
+  auto span_to_set = [&](JIX_LONG from) {
+    JIX_LONG k = from;
+    while (k < n && !in_set(set, t[k])) k++;
+    return k - from;
+  };
+  JIX_LONG p = 0;
+  while (p < n) {
+    JIX_LONG len = span_to_set(p);
+    if (escape.slen) {
+      while (len > 0 && p + len < n) {
+        JIX_LONG escapes = 0;
+        for (JIX_LONG k = p + len - 1; k >= p && in_set(escape, t[k]); k--) escapes++;
+        if (escapes % 2 == 0) break;
+        JIX_LONG more = span_to_set(p + len + 1);
+        len += 1 + more;
+        if (more == 0) break;
+      }
+    }
+    if (p + len >= n) break;
+    if (preserve_null || len > 0) out.push_back({p, len});
+    p += len + 1;
+  }
+  if (preserve_null || n - p > 0) out.push_back({p, std::max<JIX_LONG>(n - p, 0)});
+  return out;
+}
+
+// Tokens between the matches of the expression. An empty match delimits
+// nothing: the search goes on from the next character.
+std::vector<Token> tokens_by_regex(const JIX_STRING &s, const Regex &re, bool preserve_null) {
+  std::vector<Token> out;
+  const JIX_LONG n = s.slen;
+  JIX_LONG p = 0;
+  JIX_LONG from = 0;
+  while (p < n && from < n) {
+    RegMatch m{-1, -1};
+    int rc = re.exec(s.s + from, static_cast<size_t>(n - from), 1, &m);
+    if (rc == kRegNoMatch) break;
+    if (rc != kRegOk) regex_raise("", rc);
+    const JIX_LONG start = from + m.start;
+    const JIX_LONG end = from + m.end;
+    if (end == start) {
+      from = start + 1;
+      continue;
+    }
+    if (preserve_null || start > p) out.push_back({p, start - p});
+    p = from = end;
+  }
+  if (preserve_null || n - p > 0) out.push_back({p, std::max<JIX_LONG>(n - p, 0)});
+  return out;
+}
+
+// Removes each escape character and keeps the character after it (also an
+// escape character).
+void remove_escapes(JIX_STRING &o, const JIX_STRING &escape) {
+  if (!o.slen) return;
+  char *t = o.s;
+  int out = 0;
+  for (int i = 0; i < o.slen; i++) {
+    if (in_set(escape, t[i])) {
+      if (++i == o.slen) break;
+    }
+    t[out++] = t[i];
+  }
+  t[out] = '\0';
+  if (out == 0) {
+    JIX_StrDelete(&o, 1);
+  } else {
+    o.slen = out;
+  }
+}
+
+constexpr char kBlankSetText[] = " \t";
+constexpr char kBlankRegexText[] = "[ \t]+";
+const JIX_STRING kBlankSet = {sizeof kBlankSetText - 1, 0, const_cast<char *>(kBlankSetText)};
+const JIX_STRING kBlankRegex = {sizeof kBlankRegexText - 1, 0, const_cast<char *>(kBlankRegexText)};
+
+}  // namespace
+
+JIX_VPTR fn_strmatch(int argc, JIX_VPTR argv[], char *argk) {
+  FlagKeyword kw{};
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  read_keywords(argc, argv, argk, kFoldKeywords, plain, 1, kw);
+  Converted c;
+  JIX_VPTR v = string_arg(plain[0], c);
+  const JIX_STRING pattern = *scalar_string_arg(plain[1], c);
+  Strings in = strings_of(v);
+  JIX_VPTR result = nullptr;
+  UCHAR *out = result_like<UCHAR>(v, JIX_TYP_BYTE, &result);
+  const int options = kw.on ? JIX_STR_MATCH_FOLDCASE : 0;
+  for (JIX_MEMINT i = 0; i < in.n; i++)
+    out[i] = static_cast<UCHAR>(JIX_StrMatchWildcard(text_of(pattern), text_of(in.s[i]), options));
+  return result;
+}
+
+JIX_VPTR fn_strtok(int argc, JIX_VPTR argv[], char *argk) {
+  KwScope<TokenKeywords> scope;  // keeps the ESCAPE text until the routine leaves
+  TokenKeywords &kw = scope.kw;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, kTokenKeywords, plain, 1, &kw);
+  if ((kw.regex && kw.escape.slen) || (kw.fold_case && !kw.regex)) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  Converted c;
+  const JIX_STRING s = *scalar_string_arg(plain[0], c);
+  const JIX_STRING pattern = argc > 1 ? *scalar_string_arg(plain[1], c) : (kw.regex ? kBlankRegex : kBlankSet);
+  if (kw.escape.slen && pattern.slen) {
+    for (int i = 0; i < kw.escape.slen; i++)
+      if (in_set(pattern, kw.escape.s[i])) JIX_Message(JIX_M_STRSPLIT_ESCPATCONF, MSG_LONGJMP);
+  }
+  if (kw.length) JIX_StoreScalarZero(kw.length, JIX_TYP_LONG);
+  if (kw.count) JIX_StoreScalarZero(kw.count, JIX_TYP_LONG);
+  std::vector<Token> tokens;
+  if (s.slen && pattern.slen) {
+    if (kw.regex) {
+      tokens = tokens_by_regex(s, JIX_StrRegexCompile(&pattern, kw.fold_case ? kRegIcase : 0), kw.preserve_null);
+    } else {
+      tokens = tokens_by_set(s, pattern, kw.escape, kw.preserve_null);
+    }
+  }
+  const auto n = static_cast<JIX_MEMINT>(tokens.size());
+  JIX_VPTR result = nullptr;
+  if (n == 0) {
+    result = kw.extract ? JIX_StrToSTRING("") : JIX_GettmpLong(0);
+  } else if (kw.extract) {
+    JIX_STRING *out = make_vector<JIX_STRING>(JIX_TYP_STRING, n, &result, c);
+    c.keep(result, nullptr);
+    for (JIX_MEMINT i = 0; i < n; i++) {
+      store_substring(out[i], s, tokens[static_cast<size_t>(i)].offset, tokens[static_cast<size_t>(i)].length);
+      if (kw.escape.slen && !kw.regex) remove_escapes(out[i], kw.escape);
+    }
+    c.release(result);
+    result->flags |= JIX_VAR_DYNAMIC;
+  } else {
+    JIX_LONG *out = make_vector<JIX_LONG>(JIX_TYP_LONG, n, &result, c);
+    for (JIX_MEMINT i = 0; i < n; i++) out[i] = tokens[static_cast<size_t>(i)].offset;
+  }
+  if (kw.length && n > 0) {
+    JIX_VPTR lengths = nullptr;
+    JIX_LONG *out = make_vector<JIX_LONG>(JIX_TYP_LONG, n, &lengths, c);
+    for (JIX_MEMINT i = 0; i < n; i++) out[i] = tokens[static_cast<size_t>(i)].length;
+    JIX_VarCopy(lengths, kw.length);
+  }
+  if (kw.count) JIX_StoreScalarMEMINT(kw.count, n);
+  return result;
+}
+
+void pro_stregex_reset_cache(int, JIX_VPTR[], char *) { regex_cache_reset(); }
+
+}  // namespace jix
+
+extern "C" JIX_EXPORT JIX_VPTR JIX_stregex(int argc, JIX_VPTR argv[], char *argk) {
+  using namespace jix;
+  RegexKeywords kw{};
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  read_keywords(argc, argv, argk, kRegexKeywords, plain, 1, kw);
+  if ((kw.boolean && (kw.length || kw.subexpr || kw.extract)) || (kw.length && kw.extract))
+    JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  Converted c;
+  if (plain[0]->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(plain[0], MSG_LONGJMP);
+  JIX_VPTR v = string_arg(plain[0], c);
+  const JIX_STRING expr = *scalar_string_arg(plain[1], c);
+  const char *expr_text = text_of(expr);
+  if (kw.length) JIX_StoreScalarZero(kw.length, JIX_TYP_LONG);
+  int flags = (kw.fold_case ? kRegIcase : 0) | (kw.boolean ? kRegNosub : 0);
+  const Regex &re = JIX_StrRegexCompile(&expr, flags);
+  Strings in = strings_of(v);
+  JIX_VPTR result = nullptr;
+  if (kw.boolean) {
+    UCHAR *out = result_like<UCHAR>(v, JIX_TYP_BYTE, &result);
+    for (JIX_MEMINT i = 0; i < in.n; i++) out[i] = regex_run(re, in.s[i], expr_text, {}) ? 1 : 0;
+    return result;
+  }
+  const JIX_MEMINT k = kw.subexpr ? static_cast<JIX_MEMINT>(re.nsub()) + 1 : 1;
+  RegMatch local[5];
+  RegMatch *records = local;
+  if (k > 5) {
+    JIX_VPTR scratch = nullptr;
+    records = reinterpret_cast<RegMatch *>(JIX_GetScratch(&scratch, k, sizeof(RegMatch)));
+    c.keep(scratch, nullptr);
+  }
+  const std::span<RegMatch> m(records, static_cast<size_t>(k));
+  const int type = kw.extract ? JIX_TYP_STRING : JIX_TYP_LONG;
+  JIX_VPTR lengths = nullptr;
+  JIX_LONG *len_out = nullptr;
+  if (k == 1 && kw.extract && (v->flags & JIX_VAR_TEMP)) {
+    // The substrings are cut in place in the temporary.
+    for (JIX_MEMINT i = 0; i < in.n; i++) {
+      JIX_STRING &s = in.s[i];
+      regex_run(re, s, expr_text, m);
+      if (!s.slen) continue;
+      const JIX_LONG start = std::max<JIX_LONG>(m[0].start, 0);
+      const JIX_LONG length = record_length(m[0]);
+      make_owned(s);
+      if (start > s.slen) {
+        JIX_StrDelete(&s, 1);
+        continue;
+      }
+      const JIX_LONG count = length <= 0 ? 0 : std::min<JIX_LONG>(length, s.slen - start);
+      if (count == 0) {
+        JIX_StrDelete(&s, 1);
+        continue;
+      }
+      std::memmove(s.s, s.s + start, static_cast<size_t>(count));
+      s.s[count] = '\0';
+      s.slen = static_cast<int>(count);
+    }
+    c.release(v);
+    v->flags |= JIX_VAR_DYNAMIC;
+    return v;
+  }
+  char *data;
+  if (k == 1) {
+    data = result_like<char>(v, type, &result);
+    if (kw.length) len_out = result_like<JIX_LONG>(v, JIX_TYP_LONG, &lengths);
+  } else {
+    JIX_MEMINT dim[JIX_MAX_ARRAY_DIM + 1];
+    int n_dim = leading_dims(v, k, dim);
+    result = JIX_Gettmp();
+    c.keep(result, nullptr);
+    data = type == JIX_TYP_STRING ? reinterpret_cast<char *>(make_result<JIX_STRING>(result, type, n_dim, dim))
+                                  : reinterpret_cast<char *>(make_result<JIX_LONG>(result, type, n_dim, dim));
+    if (kw.length) {
+      lengths = JIX_Gettmp();
+      c.keep(lengths, nullptr);
+      len_out = make_result<JIX_LONG>(lengths, JIX_TYP_LONG, n_dim, dim);
+    }
+  }
+  if (lengths && k == 1) c.keep(lengths, nullptr);
+  for (JIX_MEMINT i = 0; i < in.n; i++) {
+    const JIX_STRING &s = in.s[i];
+    regex_run(re, s, expr_text, m);
+    for (JIX_MEMINT j = 0; j < k; j++) {
+      const RegMatch &r = m[static_cast<size_t>(j)];
+      const JIX_MEMINT at = i * k + j;
+      if (kw.extract) {
+        store_substring(reinterpret_cast<JIX_STRING *>(data)[at], s, r.start, record_length(r));
+      } else {
+        reinterpret_cast<JIX_LONG *>(data)[at] = r.start;
+        if (len_out) len_out[at] = record_length(r);
+      }
+    }
+  }
+  if (lengths) {
+    c.release(lengths);
+    JIX_VarCopy(lengths, kw.length);
+  }
+  c.release(result);
+  if (type == JIX_TYP_STRING) result->flags |= JIX_VAR_DYNAMIC;
+  return result;
 }

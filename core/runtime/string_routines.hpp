@@ -29,6 +29,10 @@ JIX_VPTR fn_strlen(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_strpos(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_strcmp(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_strjoin(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_strmatch(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_strtok(int argc, JIX_VPTR argv[], char *argk);
 void pro_strput(int argc, JIX_VPTR argv[], char *argk);
+// Empties the compiled-pattern cache of STREGEX and STRTOK.
+void pro_stregex_reset_cache(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/obj.hpp"
 #include "runtime/pending_services.hpp"  // JIX_VarName
 #include "runtime/struct.hpp"
 #include "runtime/types.hpp"
@@ -126,6 +127,55 @@ JIX_VPTR struct_from_values(JIX_VPTR *first, int n, JIX_IDENT *name, JIX_IDENT *
   return result;
 }
 
+// {NAME, INHERITS a, tag: v, ...}: the INHERITS items take, in order, the
+// superclass names that the compiler gave the class record; the tags of the
+// value not named by an item stay zero.
+JIX_VPTR class_struct_build(JIX_VPTR *values, int n_items, JIX_IDENT *name, JIX_IDENT **items) {
+  std::vector<JIX_IDENT *> supers = obj_superclass_names(name);
+  std::vector<JIX_IDENT *> tags;
+  for (int i = 0; i < n_items; ++i)
+    if (items[i] != kStructInheritsItem) tags.push_back(items[i]);
+  const int n = static_cast<int>(tags.size());
+  JIX_VPTR *first = n > 0 ? values - (n - 1) : values;
+  JIX_STRUCT_DEF *sdef = JIX_StructDefFind(name);
+  if (!sdef) {
+    for (int i = 0; i < n; ++i) check_tag_value(first[i]);
+    ValueTagList list;
+    describe_values(first, n, tags.data(), list);
+    std::vector<JIX_STRUCT_TAG_DEF> defs;
+    size_t next_value = 0, next_super = 0;
+    for (int i = 0; i < n_items; ++i) {
+      if (items[i] != kStructInheritsItem) {
+        defs.push_back(list.defs[next_value++]);
+        continue;
+      }
+      if (next_super >= supers.size()) JIX_Message(JIX_M_SYMDEF, MSG_LONGJMP, name->name);
+      defs.push_back(JIX_STRUCT_TAG_DEF{supers[next_super++]->name, nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS});
+    }
+    defs.push_back(JIX_STRUCT_TAG_DEF{});
+    sdef = JIX_MakeStructInternal(name->name, 0, defs.data(), MSG_LONGJMP);
+  }
+  std::vector<int> at(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    int k = 0;
+    while (k < sdef->ntags && sdef->tags[k].id != tags[static_cast<size_t>(i)]) ++k;
+    if (k == sdef->ntags) JIX_Message(JIX_M_STRUC_CONFT, MSG_LONGJMP, tags[static_cast<size_t>(i)]->name);
+    at[static_cast<size_t>(i)] = k;
+  }
+  JIX_VPTR result = nullptr;
+  UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, 0, nullptr, &result, 1));
+  try {
+    for (int i = 0; i < n; ++i) {
+      JIX_STRUCT_TAG &tag = sdef->tags[at[static_cast<size_t>(i)]];
+      JIX_SysvarAssign(&tag.var, data + tag.offset, first[i], name->name, nullptr, 1);
+    }
+  } catch (...) {
+    JIX_Deltmp(result);
+    throw;
+  }
+  return result;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -140,10 +190,7 @@ JIX_VPTR JIX_StructCreateFromValues(JIX_VPTR *values, int n, JIX_IDENT *name, JI
 
 JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class, JIX_IDENT **items,
                          int n_positional) {
-  if (is_class)
-    // A class expression needs the class's superclass list, which the object
-    // records do not expose yet.
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "class definitions in structure expressions are not available");
+  if (is_class) return class_struct_build(values, n_items, name, items);
   if (n_positional > 0 && (!items || n_items == 0)) {
     // {NAME, v1, v2, ...}: the values fill the tags in order.
     if (!name) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "a positional structure expression needs a name");

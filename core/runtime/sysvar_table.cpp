@@ -106,12 +106,16 @@ JIX_VPTR put_float(JIX_VPTR tmp, float v) {
 void read_dir() { store_text(g_dir, JIX_PrefValueJIX_DIR()); }
 void read_edit_input() { g_edit_input = static_cast<JIX_INT>(JIX_PrefValueJIX_EDIT_INPUT()); }
 void read_except() { g_except = static_cast<JIX_INT>(JIX_PrefValueJIX_EXCEPT()); }
-void read_help_path() { store_text(g_help_path, JIX_PrefValueJIX_HELP_PATH()); }
+void read_help_path() {
+  store_text(g_help_path, JIX_PrefValueJIX_HELP_PATH());
+  JIX_FillPathSetHelpPath();
+}
 void read_more() { tout_sysv_more() = static_cast<int16_t>(JIX_PrefValueJIX_MORE()); }
 void read_quiet() { g_quiet = JIX_PrefValueJIX_QUIET(); }
 void read_dlm_path() { store_text(g_dlm_path, dlm_path().c_str()); }
 void read_path() {
   store_text(g_path, JIX_PrefValueJIX_PATH());
+  JIX_FillPathSetPath();  // the specification expanded into directories
   JIX_UicbPathChange(&g_path);
 }
 void read_prompt() {

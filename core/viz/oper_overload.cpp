@@ -1,11 +1,8 @@
-// The overload seam. Objects, classes and method calls belong to the object
-// system; until it is part of the library no variable refers to a live
-// object, so no value overloads an operator, and a method call that is
-// reached anyway fails loudly.
+// The overload seam: objects whose class inherits JIX_OBJECT take part in
+// the operators, which call their methods named after the operators.
 #include "viz/oper_overload.hpp"
 
 #include <array>
-#include <string>
 #include <utility>
 
 namespace jix {
@@ -63,17 +60,18 @@ JIX_VPTR binary_overload(int op, JIX_VPTR left, JIX_VPTR right) {
 extern "C" {
 
 int JIX_OperIsOverloadObject(JIX_VPTR v) {
-  // A live object of a JIX_OBJECT class is one the object system made; with
-  // no object system in the library, no identifier names one.
-  (void)v;
-  return 0;
+  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_FILE)) return 0;
+  if ((v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts != 1) return 0;
+  JIX_HVID id = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(v->value.arr->data) : v->value.hvid;
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT) return 0;
+  JIX_OBJ_DEF *cls = hv->var.value.s.sdef ? hv->var.value.s.sdef->object : nullptr;
+  return cls && JIX_ObjContainsClassByStr(cls, "JIX_OBJECT", 0, 0, MSG_RET) ? 1 : 0;
 }
 
-void JIX_OperCallOverloadMethod(const char *method, JIX_VPTR, JIX_VPTR, int, JIX_VPTR *) {
-  std::string text = "JIX_OperCallOverloadMethod() - object methods are not available (";
-  text += method ? method : "";
-  text += ")";
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, text.c_str());
+void JIX_OperCallOverloadMethod(const char *method, JIX_VPTR self, JIX_VPTR result, int argc, JIX_VPTR *argv) {
+  JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, self);
+  JIX_ObjCallMethodByString(method, id, result, argc, argv, nullptr);
 }
 
 }  // extern "C"

@@ -261,13 +261,18 @@ TEST(CodeStack, ComputedDeltasFollowTheOperands) {
       {{OP_INDEX, 1, 2, 0, 2, 0, 0, 0}, -3},         // [i:j, i]... pop: 1 + 2
       {{OP_INDEX, 0, 2, 0, 2, 0, 0, 0}, 0},
       {{OP_INDEXSTORE, 1, 1, 0, 4, 0, 0, 0}, -5},    // [i:j:k] then -2
-      {{OP_SYSVINDEX, 1, 0, 2, 011, 0, 0, 0}, 0},    // [*, *]
+      {{OP_SYSVINDEX, 1, 0, 2, 011, 0, 0, 0}, 1},    // [*, *]: nothing popped, the value pushed
+      {{OP_SYSVINDEX, 1, 0, 1, 0, 0, 0, 0}, 0},      // [i]
+      {{OP_SYSVINDEXREF, 1, 0, 1, 0, 0, 0, 0}, 0},
+      {{OP_SYSVINDEXREF, 0, 0, 1, 0, 0, 0, 0}, 1},
+      {{OP_EXECUTEN, 0, 3, 0}, -2},
       {{OP_CONCAT, 0, 3, 0}, -2},
       {{OP_RANGE, 0, 3, 0}, -2},
       {{OP_STOP, 0, 2, 0}, -2},
       {{OP_TAGINDEX, 2, 0, 0, 0, 0, 0, 0}, -2},
-      {{OP_INDEXINC, 1, 1, 0, 0, 0, 0, 0}, 0},
-      {{OP_INDEXREF, 1, 1, 0, 3, 0, 0, 0}, -2},
+      {{OP_INDEXINC, 1, 1, 0, 0, 0, 0, 0}, -2},      // target and subscript popped
+      {{OP_INDEXDEC, 0, 1, 0, 0, 0, 0, 0}, -1},
+      {{OP_INDEXREF, 1, 1, 0, 3, 0, 0, 0}, -1},
       {{OP_CALL, 0, 0, 0, kCallFunction, 0, 0, 0, 3, 0}, -2},
       {{OP_CALL, 0, 0, 0, 0, 0, 0, 0, 3, 0}, -3},
       {{OP_STRUCT, 0, 0, 0, 4, 0}, -3},

@@ -571,23 +571,26 @@ TEST(Codegen, LabelsAndPooling) {
 }
 
 TEST(Codegen, Routines) {
+  // The first statement of a routine has a marker of its own line after the
+  // header's source record.
   const Case cases[] = {
       {"function f, a, B=b, A2=c~return, a + c~end",
        "0 SRCLINE line 1 link 0 t.pro\n"
-       "16 PARAM param 0\n"
-       "20 PARAM param 1\n"
-       "24 ADD reuse 0\n"
-       "26 RETURN\n"
-       "27 NOP1\n"
-       "28 LINE line 3\n"
-       "32 RETEND\n"
-       "33 END\n"
+       "16 LINE line 2\n"
+       "20 PARAM param 0\n"
+       "24 PARAM param 1\n"
+       "28 ADD reuse 0\n"
+       "30 RETURN\n"
+       "31 NOP1\n"
+       "32 LINE line 3\n"
+       "36 RETEND\n"
+       "37 END\n"
        ""},
       {"pro p~compile_opt logical_predicate~if a then b = 1~end",
        "0 SRCLINE line 1 link 0 t.pro\n"
-       "16 LVAR16 slot 0\n"
-       "20 JUMPFL -> 69\n"
-       "28 NOP4\n"
+       "16 LINE line 3\n"
+       "20 LVAR16 slot 0\n"
+       "24 JUMPFL -> 69\n"
        "32 CONST type 2\n"
        "64 LVAR16 slot 1\n"
        "68 STORE\n"
@@ -598,18 +601,19 @@ TEST(Codegen, Routines) {
        ""},
       {"pro p~common blk, u, v~u = v~end",
        "0 SRCLINE line 1 link 0 t.pro\n"
-       "16 CVAR16 symbol 48\n"
-       "20 CVAR16 symbol 24\n"
-       "24 STORE\n"
-       "25 NOP1\n"
-       "26 LINE line 4\n"
-       "30 RETEND\n"
-       "31 END\n"
+       "16 LINE line 3\n"
+       "20 CVAR16 symbol 48\n"
+       "24 CVAR16 symbol 24\n"
+       "28 STORE\n"
+       "29 NOP1\n"
+       "30 LINE line 4\n"
+       "34 RETEND\n"
+       "35 END\n"
        ""},
       {"pro c::init, x~self->m~end",
        "0 SRCLINE line 1 link 0 t.pro\n"
-       "16 PARAM param 0\n"
-       "20 NOP4\n"
+       "16 LINE line 2\n"
+       "20 PARAM param 0\n"
        "24 CALL M flags 0x2 args 1 map 0\n"
        "48 LINE line 3\n"
        "52 RETEND\n"

@@ -153,7 +153,7 @@ TEST(PathSearch, ListAndExtensions) {
   mkdir(dir2.c_str(), 0755);
   touch(dir2 + "/mod.sav");
   const char *exts[] = {"pro", "sav"};
-  std::string list = " ;" + dir1 + " ; " + dir2 + "/  ;";
+  std::string list = " :" + dir1 + " : " + dir2 + "/  :";
   char out[1025];
   int found = -1;
   ASSERT_EQ(JIX_FilePathSearchList(0, out, "mod", exts, 2, &found, 0, list.c_str()), 1);
@@ -402,7 +402,7 @@ TEST(PathRoutines, PathSep) {
   struct Case {
     const char *kw1, *kw2;
     const char *expect;
-  } cases[] = {{nullptr, nullptr, "/"}, {"SEARCH_PATH", nullptr, ";"}, {"PARENT_DIRECTORY", nullptr, ".."}};
+  } cases[] = {{nullptr, nullptr, "/"}, {"SEARCH_PATH", nullptr, ":"}, {"PARENT_DIRECTORY", nullptr, ".."}};
   for (const Case &c : cases) {
     jixtest::Call call("PATH_SEP");
     if (c.kw1) call.kw(c.kw1, &one);

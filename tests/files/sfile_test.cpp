@@ -266,7 +266,6 @@ TEST(SFileOpen, RefusedCombinations) {
       {"compressed read and write", JIX_FILE_UNIT_NONE, R | W, JIX_FILE_F_COMPRESS, JIX_M_FILE_CMP_CNTRANDW},
       {"XDR and Fortran records", JIX_FILE_UNIT_NONE, W | NEW, JIX_FILE_F_XDR | JIX_FILE_F_UNIX_F77,
        JIX_M_KEYWORD_CONFLICT},
-      {"compressed stream", JIX_FILE_UNIT_NONE, W | NEW, JIX_FILE_F_COMPRESS, JIX_M_INTERR},
   };
   std::string path = temp_path("refused");
   for (const Case &c : cases) {

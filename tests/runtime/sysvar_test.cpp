@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/path.hpp"
 #include "jix_export.h"
 #include "export/jix_struct.h"
 #include "runtime/builtin_structs.hpp"
@@ -470,7 +471,9 @@ TEST_F(Sysvar, SessionReset) {
   EXPECT_EQ(find("!GONE_TOO"), nullptr);
   EXPECT_EQ(JIX_SysvarTraverseNum(), 36);
   EXPECT_EQ(jix::sysv_magic().window, -1);
-  EXPECT_EQ(read_text("!PATH"), JIX_PrefValueJIX_PATH());
+  // !PATH is its preference's specification expanded into directories.
+  EXPECT_EQ(read_text("!PATH"),
+            jix::join_list(jix::fillpath_expand(JIX_FILLPATH_PROGRAM, JIX_PrefValueJIX_PATH(), nullptr)));
   EXPECT_EQ(read_long("!C"), 12) << "a variable without initialisation keeps its value";
   EXPECT_NE(find("!PI"), nullptr);
   // A name can be defined again with another type after the reset.

@@ -494,11 +494,10 @@ TEST(SubscriptEngine, BracketOverloadCallLeavesNoTemporaries) {
   JIX_VARIABLE obj = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, 1);
   const int before = subtest::temporaries();
   JIX_VPTR five = JIX_GettmpLong(5);
-  Stack s;  // O[*, 5]: the method call fails, as no object system is present
+  Stack s;  // O[*, 5]: the method call fails, as no object of that identifier exists
   s.push(five);
   EXPECT_EQ(raised_code([&] { JIX_SubscriptOverloadBrackets(&obj, 2, mask_of({ALL, E}), s.top(), nullptr, nullptr); }),
-            JIX_M_INTERR);
-  EXPECT_NE(std::string(jix::error_state().msg_text).find("_OVERLOADBRACKETSRIGHTSIDE"), std::string::npos);
+            JIX_M_OBJREF_BAD);
   EXPECT_TRUE(five->flags & JIX_VAR_TEMP);  // its temporary flag is back
   EXPECT_EQ(subtest::temporaries(), before + 1);
   JIX_Deltmp(five);

@@ -1,0 +1,335 @@
+// The HELP procedure: its keywords, the dispatch to the listings, and the
+// capture of everything it prints into a STRING array (OUTPUT=).
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/debug.hpp"
+#include "compiler/help.hpp"
+#include "host/uicb.hpp"
+#include "host/objbridge.hpp"
+#include "host/shm.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/rbtree.hpp"
+#include "runtime/string.hpp"
+
+namespace jix {
+namespace {
+
+// Listing codes of the listing keywords.
+enum Listing : int {
+  kVariables = 0, kDevice = 1, kFiles = 2, kKeys = 3, kMemory = 4, kRecall = 5, kStructures = 6, kSysvars = 7,
+  kTraceback = 8, kRoutines = 9, kBreakpoints = 10, kAllKeys = 11, kWidgets = 12, kHandles = 13, kRBtrees = 14,
+  kSignal = 15, kSourceFiles = 16, kPtr = 17, kHeap = 18, kObjects = 19, kTempvars = 20, kDlm = 21, kMessages = 22,
+  kLastMessage = 23, kUIdent = 24, kUStrconst = 25, kThread = 26, kEnableTest = 27, kSharedMemory = 28,
+  kBridge = 29, kPathCache = 30, kSavefile = 31, kPreferences = 32, kLambda = 34,
+};
+
+constexpr int kListingCount = 35;
+
+struct HelpKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_LONG listing[kListingCount];  // the value given to each listing keyword
+  int brief;
+  JIX_VPTR calls;
+  int full;
+  int functions, functions_given;
+  int procedures, procedures_given;
+  JIX_LONG level;
+  JIX_STRING names;
+  int names_given;
+  JIX_VPTR output;
+  int structures_given;
+  int timestamp;
+  int undocumented;
+};
+
+#define HK(field) JIX_KW_OFFSET(HelpKeywords, field)
+#define LISTING(name, value) {name, JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(listing[value])}
+const JIX_KW_ITEM kHelpTable[] = {
+    LISTING("ALL_KEYS", kAllKeys),
+    LISTING("BREAKPOINTS", kBreakpoints),
+    LISTING("BRIDGE", kBridge),
+    {"BRIEF", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(brief)},
+    {"CALLS", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, HK(calls)},
+    LISTING("DEVICE", kDevice),
+    LISTING("DLM", kDlm),
+    LISTING("ENABLE_TEST_SYSRTNS", kEnableTest),
+    LISTING("FILES", kFiles),
+    {"FULL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(full)},
+    {"FUNCTIONS", JIX_TYP_LONG, 1, JIX_KW_ZERO, HK(functions_given), HK(functions)},
+    LISTING("HANDLES", kHandles),
+    LISTING("HEAP_VARIABLES", kHeap),
+    LISTING("KEYS", kKeys),
+    LISTING("LAMBDA", kLambda),
+    LISTING("LAST_MESSAGE", kLastMessage),
+    {"LEVEL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(level)},
+    LISTING("MEMORY", kMemory),
+    LISTING("MESSAGES", kMessages),
+    {"NAMES", JIX_TYP_STRING, 1, 0, HK(names_given), HK(names)},
+    LISTING("OBJECTS", kObjects),
+    {"OUTPUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, HK(output)},
+    LISTING("PATH_CACHE", kPathCache),
+    LISTING("PREFERENCES", kPreferences),
+    {"PROCEDURES", JIX_TYP_LONG, 1, JIX_KW_ZERO, HK(procedures_given), HK(procedures)},
+    LISTING("PTR", kPtr),
+    LISTING("RBTREES", kRBtrees),
+    LISTING("RECALL_COMMANDS", kRecall),
+    LISTING("ROUTINES", kRoutines),
+    LISTING("SAVEFILE", kSavefile),
+    LISTING("SHARED_MEMORY", kSharedMemory),
+    LISTING("SIGNAL", kSignal),
+    LISTING("SOURCE_FILES", kSourceFiles),
+    {"STRUCTURES", JIX_TYP_LONG, 1, JIX_KW_ZERO, HK(structures_given), HK(listing[kStructures])},
+    LISTING("SYSTEM_VARIABLES", kSysvars),
+    LISTING("TEMPVARS", kTempvars),
+    LISTING("THREAD", kThread),
+    {"TIMESTAMP", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(timestamp)},
+    LISTING("TRACEBACK", kTraceback),
+    LISTING("U_IDENT", kUIdent),
+    LISTING("U_STRCONST", kUStrconst),
+    {"UNDOCUMENTED", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, HK(undocumented)},
+    LISTING("WIDGETS", kWidgets),
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+#undef LISTING
+#undef HK
+
+// The keyword name of a listing code: the entry that stores into its slot.
+const char *listing_keyword(int code) {
+  const size_t at = offsetof(HelpKeywords, listing) + static_cast<size_t>(code) * sizeof(JIX_LONG);
+  for (const JIX_KW_ITEM *k = kHelpTable; k->keyword; ++k)
+    if (reinterpret_cast<size_t>(k->value) == at) return k->keyword;
+  return "";
+}
+
+// The listing chosen: 0 when none, -1 when more than one was asked for.
+int chosen_listing(const HelpKeywords &kw) {
+  int code = 0;
+  for (int i = 1; i < kListingCount; ++i)
+    if (kw.listing[i]) {
+      if (code) return -1;
+      code = i;
+    }
+  return code;
+}
+
+// The keyword as the call wrote it: the entry of the keyword block that
+// abbreviates `keyword`.
+std::string written_keyword(int argc, const char *argk, const char *keyword) {
+  if (argk) {
+    const char *p = argk;
+    for (int i = 0; i < argc; ++i) {
+      if (!*p) {
+        ++p;
+        continue;
+      }
+      size_t n = std::strlen(p);
+      if (n <= std::strlen(keyword) && strncasecmp(p, keyword, n) == 0) return p;
+      p += n + 1;
+    }
+  }
+  return keyword;
+}
+
+bool undocumented_listing(int code) {
+  switch (code) {
+    case kWidgets: case kHandles: case kRBtrees: case kSignal: case kPtr: case kTempvars: case kUIdent:
+    case kUStrconst: case kThread: case kEnableTest: case kBridge: case kSavefile:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A listing whose service this library does not carry: said plainly rather
+// than printing nothing as if the listing were empty.
+void not_available(int code) {
+  std::string what = std::string("the HELP listing of ") + listing_keyword(code) + " is not available";
+  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, what.c_str());
+}
+
+// ---- Output capture --------------------------------------------------------
+
+struct Capture {
+  JIX_VPTR value = nullptr;  // the STRING temporary, or null
+  JIX_MEMINT room = 0;
+  JIX_MEMINT lines = 0;
+  std::string partial;  // text of a line whose end has not been written yet
+  bool active = false;
+};
+Capture g_capture;
+
+void set_room(JIX_MEMINT room) {
+  Capture &c = g_capture;
+  JIX_VPTR fresh = nullptr;
+  if (room > 0) {
+    auto *to = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, room, kArrFillZero, &fresh));
+    if (c.value) {
+      auto *from = reinterpret_cast<JIX_STRING *>(c.value->value.arr->data);
+      for (JIX_MEMINT i = 0; i < c.lines; ++i) {
+        to[i] = from[i];
+        from[i] = JIX_STRING{};
+      }
+    }
+  }
+  if (c.value) JIX_Deltmp(c.value);
+  c.value = fresh;
+  c.room = room;
+}
+
+void add_line(const char *text, int length) {
+  Capture &c = g_capture;
+  if (c.lines == c.room) JIX_HelpOutputCapture(1);
+  auto *s = reinterpret_cast<JIX_STRING *>(c.value->value.arr->data) + c.lines++;
+  std::string line(text, static_cast<size_t>(length));
+  JIX_StrStore(s, line.c_str());
+}
+
+}  // namespace
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_VPTR JIX_HelpOutputCapture(int operation) {
+  Capture &c = g_capture;
+  switch (operation) {
+    case 0:
+      if (c.value) JIX_Deltmp(c.value);
+      c = Capture{};
+      c.active = true;
+      set_room(64);
+      return nullptr;
+    case 1:
+      set_room(c.room * 2);
+      return nullptr;
+    default: {
+      if (!c.partial.empty()) {
+        std::string rest;
+        rest.swap(c.partial);
+        add_line(rest.data(), static_cast<int>(rest.size()));
+      }
+      JIX_VPTR out;
+      if (c.lines == 0) {
+        if (c.value) JIX_Deltmp(c.value);
+        c.value = nullptr;
+        out = JIX_StrToSTRING("");
+      } else {
+        set_room(c.lines);
+        out = c.value;
+      }
+      c = Capture{};
+      return out;
+    }
+  }
+}
+
+void JIX_HelpOutputFunction(int flags, char *text, int length) {
+  Capture &c = g_capture;
+  if (!c.active) return;
+  c.partial.append(text, static_cast<size_t>(std::max(length, 0)));
+  if (flags & JIX_TOUT_F_NLPOST) {
+    std::string line;
+    line.swap(c.partial);
+    add_line(line.data(), static_cast<int>(line.size()));
+  }
+}
+
+}  // extern "C"
+
+namespace jix {
+
+void help_routine(int argc, JIX_VPTR argv[], char *argk) {
+  HelpKeywords kw{};
+  std::vector<JIX_VPTR> args(static_cast<size_t>(argc) + 1);
+  int n = JIX_KWProcessByOffset(argc, argv, argk, kHelpTable, args.data(), 1, &kw);
+  KwRelease<HelpKeywords> release{kw};
+  HelpOptions options;
+  std::string pattern;
+  if (kw.names_given) {
+    pattern.assign(kw.names.slen ? kw.names.s : "", static_cast<size_t>(kw.names.slen));
+    options.pattern = pattern.c_str();
+  }
+  options.names_only = kw.brief && n == 0;
+  options.full = kw.full != 0;
+  options.undocumented = kw.undocumented != 0;
+  int code = chosen_listing(kw);
+  if (code < 0) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  bool functions = true, procedures = true;
+  if (kw.functions_given || kw.procedures_given) {
+    functions = kw.functions != 0;
+    procedures = kw.procedures != 0;
+    if (code == 0) code = kRoutines;
+    if (code != kRoutines && code != kSourceFiles) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  }
+  if (kw.calls) {
+    JIX_VPTR stack = JIX_CallStackDescribe(0, 0, 0);
+    JIX_VarCopy(stack, kw.calls);
+    if (kw.output) JIX_VarCopy(JIX_StrToSTRING(""), kw.output);
+    return;
+  }
+  JIX_ToutMoreReset();
+  if (kw.output) {
+    JIX_ToutPushEx(JIX_HelpOutputFunction, 1, 1);
+    JIX_HelpOutputCapture(0);
+  } else {
+    JIX_UicbRlineInterruptWarn();
+  }
+  auto finish_capture = [&] {
+    if (!kw.output) return;
+    JIX_VPTR lines = JIX_HelpOutputCapture(2);
+    JIX_ToutPop();
+    JIX_VarCopy(lines, kw.output);
+  };
+  try {
+    if (n == 1 && code == 0 && !kw.structures_given && (args[0]->flags & JIX_VAR_STRUCT) &&
+        args[0]->value.s.arr->n_elts == 1)
+      code = kStructures;
+    if (undocumented_listing(code) && !options.undocumented) {
+      std::string written = written_keyword(argc, argk, listing_keyword(code));
+      JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, written.c_str(), "HELP");
+    }
+    switch (code) {
+      case kVariables: help_variables(n, args.data(), static_cast<int>(kw.level), options); break;
+      case kDevice: JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP); break;
+      case kFiles: JIX_FileHelpUnits(n, args.data()); break;
+      case kKeys: case kAllKeys:
+        JIX_RlineSetStdinOptions(2);
+        JIX_KeyDefsList(nullptr, 0, code == kAllKeys || options.full);
+        break;
+      case kMemory: JIX_MemHelp(); break;
+      case kRecall: JIX_RbufList(kw.timestamp); break;
+      case kStructures: help_structures(n, args.data(), options); break;
+      case kSysvars: help_system_variables(options); break;
+      case kTraceback: JIX_Traceback("At", 1); break;
+      case kRoutines: help_routines(functions, procedures, false, options); break;
+      case kSourceFiles: help_routines(functions, procedures, true, options); break;
+      case kBreakpoints: JIX_DebugHelpBreakpoints(n, args.data()); break;
+      case kRBtrees: JIX_RBtreeHelp(n, args.data(), options.pattern, kw.brief); break;
+      case kPtr: JIX_HeapVarStatus(); break;
+      case kHeap: JIX_HeapVarHelp(kw.brief, n); break;
+      case kTempvars: JIX_TmpvarHelp(); break;
+      case kSharedMemory: JIX_ShmHelp(&options); break;
+      case kBridge: JIX_ObjBridgeHelp(); break;
+      case kWidgets: case kHandles: case kSignal: case kObjects: case kDlm: case kMessages: case kLastMessage:
+      case kUIdent: case kUStrconst: case kThread: case kEnableTest: case kPathCache: case kSavefile:
+      case kPreferences: case kLambda:
+        not_available(code);
+        break;
+      default: JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP); break;
+    }
+    if (options.column > 0) JIX_Tout(JIX_TOUT_F_NLPRE | JIX_TOUT_F_MORE, "", 0);
+  } catch (...) {
+    if (kw.output) {
+      JIX_VPTR lines = JIX_HelpOutputCapture(2);
+      if (lines) JIX_Deltmp(lines);
+    }
+    throw;
+  }
+  finish_capture();
+}
+
+}  // namespace jix

@@ -1,0 +1,87 @@
+/*
+ * Elementwise mathematical functions: the finiteness test, the special-
+ * function element kernels (gamma, error functions, incomplete gamma,
+ * exponential integral, Voigt profile, Bessel functions), their common
+ * elementwise driver, the complex-part routines and the random numbers.
+ */
+#ifndef JIX_EXPORT_MATHFUN_H
+#define JIX_EXPORT_MATHFUN_H
+
+JIX_BEGIN_DECLS
+
+/* 1 when the exponent field of x is not all ones (neither infinite nor NaN). */
+JIX_EXPORT int JIX_finite(double x);
+
+/* ---- Element kernel forms ------------------------------------------------- */
+
+/* Real kernels of one and two arguments. */
+typedef double (*JIX_MATHFUN_R1)(double x);
+typedef double (*JIX_MATHFUN_R2)(double x, double y);
+/* Iterative real kernel: (x, y, tolerance, iteration limit, status). The
+   status receives the iterations used or a negative core message code. */
+typedef double (*JIX_MATHFUN_RI2)(double x, double y, double eps, int itmax, int *status);
+/* Complex kernels: the result first, then the arguments. */
+typedef void (*JIX_MATHFUN_C1)(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+typedef void (*JIX_MATHFUN_CI2)(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps,
+                                int itmax, int *status);
+
+/* ---- Gamma and error functions ------------------------------------------- */
+
+JIX_EXPORT double JIX_GammaSpecfun(double *x);
+JIX_EXPORT double JIX_LogGammaSpecfun(double *x);
+/* selector 0: erf, 1: erfc, 2: exp(x*x) * erfc(x). */
+JIX_EXPORT void JIX_ErfSpecfun(double *x, double *result, int *selector);
+JIX_EXPORT double JIX_GammaElement(double x);
+JIX_EXPORT double JIX_LogGammaElement(double x);
+JIX_EXPORT double JIX_ErfElement(double x);
+JIX_EXPORT double JIX_ErfcElement(double x);
+JIX_EXPORT double JIX_ErfcxElement(double x);
+JIX_EXPORT void JIX_ComplexGamma(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z, int log);
+JIX_EXPORT void JIX_ComplexLanczos(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z, int log);
+JIX_EXPORT void JIX_ComplexGammaElement(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_ComplexLogGammaElement(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_ComplexErf(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_ComplexErfc(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_ComplexErfcx(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+
+/* ---- Incomplete gamma, exponential integral, Voigt profile --------------- */
+
+JIX_EXPORT double JIX_IGammaElement(double a, double x, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_IGammaSeries(double a, double x, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_IGammaContFrac(double a, double x, double eps, int itmax, int *status);
+JIX_EXPORT void JIX_ComplexIncGamma(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps,
+                                    int itmax, int *status);
+JIX_EXPORT void JIX_ComplexIGammaSeries(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x,
+                                        double eps, int itmax, int *status);
+JIX_EXPORT void JIX_ComplexIGammaContFrac(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x,
+                                          double eps, int itmax, int *status);
+JIX_EXPORT double JIX_ExpIntElement(double n, double x, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_VoigtElement(double a, double u);
+/* The normal integrals of GAUSSINT: one and two arguments. */
+JIX_EXPORT double JIX_GaussInt1(double x);
+JIX_EXPORT double JIX_GaussInt2(double x, double y);
+
+/* ---- Bessel functions (x, order, eps, itmax, status) --------------------- */
+
+JIX_EXPORT double JIX_BeselJCallback(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_BeselICallback(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_BeselKCallback(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_BeselYCallback(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_IntegerPower(double x, int n);
+
+/* ---- Routines ------------------------------------------------------------- */
+
+/* The common driver of the special functions: real kernel, complex kernel or
+   null, the call, the number of element arguments (1 or 2), whether the pool
+   may split the run and whether the kernel is iterative. */
+JIX_EXPORT JIX_VPTR JIX_MathFunCommon(void (*real_kernel)(void), void (*complex_kernel)(void), int argc,
+                                      JIX_VPTR argv[], char *argk, int n_elt_args, int pool, int iterative);
+JIX_EXPORT JIX_VPTR JIX_conj(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT void JIX_ImaginaryComplex(void *src, void *dst, JIX_MEMINT n);
+JIX_EXPORT void JIX_ImaginaryDComplex(void *src, void *dst, JIX_MEMINT n);
+JIX_EXPORT void JIX_ConjComplex(void *src, void *dst, JIX_MEMINT n);
+JIX_EXPORT void JIX_ConjDComplex(void *src, void *dst, JIX_MEMINT n);
+
+JIX_END_DECLS
+
+#endif /* JIX_EXPORT_MATHFUN_H */

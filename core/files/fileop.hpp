@@ -1,0 +1,49 @@
+// The file-operation layer as the core reads it: file status and tests,
+// the working, home and program directories, directory listings, and the
+// changes to the file system (files/file_status.cpp, files/fileop.cpp). The
+// exported side is JIX_FileOp* in export/jix_files.h.
+#pragma once
+
+#include <dirent.h>
+
+#include <string>
+
+#include "jix_export.h"
+
+namespace jix {
+
+// One directory listing: the names in the order the file system gives
+// them, "." and ".." included. The listing is closed when the object goes.
+class DirListing {
+ public:
+  explicit DirListing(const char *dir);
+  ~DirListing();
+  DirListing(const DirListing &) = delete;
+  DirListing &operator=(const DirListing &) = delete;
+  // False when the directory could not be listed; error() then holds errno.
+  bool ok() const { return dir_ != nullptr; }
+  int error() const { return error_; }
+  // The next name, or null at the end.
+  const char *next();
+  // Starts the listing again from its first name.
+  void rewind();
+
+ private:
+  DIR *dir_;
+  int error_ = 0;
+};
+
+// The text of a variable's string element ("" when empty).
+inline std::string string_text(const JIX_STRING &s) {
+  return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
+}
+
+// dir joined to name with one separator between them.
+std::string path_join(const std::string &dir, const std::string &name);
+
+// True when the name is "." or "..".
+inline bool is_dot_or_dotdot(const char *name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace jix

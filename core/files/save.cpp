@@ -1,0 +1,1212 @@
+// The SAVE/RESTORE engine (see files/save_format.hpp): writing and reading
+// records, variable bodies with their array and structure descriptors, heap
+// variables with identifier mapping, COMMON blocks and system variables.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/symbols.hpp"
+#include "files/compress.hpp"
+#include "files/lun.hpp"
+#include "files/save_format.hpp"
+#include "files/xdr.hpp"
+#include "host/os.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/types.hpp"
+#include "runtime/unwind.hpp"
+
+namespace jix {
+namespace {
+
+constexpr int32_t kFormatVersion = 12;
+constexpr int kIdentLimit = 1000;
+constexpr int kInfoLimit = 255;
+constexpr UCHAR kRefsMask = JIX_VAR_ARRAY | JIX_VAR_FILE | JIX_VAR_STRUCT;
+constexpr uint32_t kHeapFlagsDropped = JIX_HV_MARK | JIX_HV_DESTROYING | JIX_HV_STALE | JIX_HV_FREEMARK | JIX_HV_IN_INIT;
+
+// The state of the one operation running.
+struct Engine {
+  int op = 0;
+  bool reading = false;
+  int unit = 0;
+  JIX_SFILE *s = nullptr;
+  bool compressed = false;
+  bool promote64 = false;
+  JIX_FILEINT rec_start = 0, next = 0;
+  int32_t version = 0;
+  int32_t seed1 = 0, seed2 = 0;
+  int verbose = 0;
+  bool relaxed = false;
+  JIX_FILEINT file_size = 0;
+  std::set<JIX_HVID> heap_set;                // save: heap variables to write
+  std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map; // restore: old identifier -> new
+  std::set<JIX_HVID> filled;                  // restore: heap variables filled
+  std::vector<JIX_HVID> objects;              // restore: restored objects, in order
+  std::set<JIX_STRUCT_DEF *> defs_done;       // named definitions written / checked
+};
+Engine *g_sr = nullptr;
+
+Engine &E() { return *g_sr; }
+
+// ---- Elements ----------------------------------------------------------------------
+
+[[noreturn]] void raise(JIX_ERRSTATE *es) {
+  JIX_MessageThrowErrstate(MSG_LONGJMP, es);
+  JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
+  std::abort();
+}
+
+void element(int type, void *v) {
+  LocalErrstate es(nullptr);
+  if (!jix_sfile_xdr_plain[type](E().s, v, MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
+void put_long(int32_t v) { element(JIX_TYP_LONG, &v); }
+void put_ulong(uint32_t v) { element(JIX_TYP_ULONG, &v); }
+void put_hyper(JIX_LONG64 v) { element(JIX_TYP_LONG64, &v); }
+void put_byte(UCHAR v) { element(JIX_TYP_BYTE, &v); }
+void put_short(int16_t v) { element(JIX_TYP_INT, &v); }
+int32_t get_long() {
+  int32_t v = 0;
+  element(JIX_TYP_LONG, &v);
+  return v;
+}
+uint32_t get_ulong() {
+  uint32_t v = 0;
+  element(JIX_TYP_ULONG, &v);
+  return v;
+}
+JIX_LONG64 get_hyper() {
+  JIX_LONG64 v = 0;
+  element(JIX_TYP_LONG64, &v);
+  return v;
+}
+UCHAR get_byte() {
+  UCHAR v = 0;
+  element(JIX_TYP_BYTE, &v);
+  return v;
+}
+int16_t get_short() {
+  int16_t v = 0;
+  element(JIX_TYP_INT, &v);
+  return v;
+}
+
+void put_text(const char *text) {
+  LocalErrstate es(nullptr);
+  char *p = const_cast<char *>(text ? text : "");
+  if (!JIX_SFileXdrCString(E().s, &p, 0xFFFFFFFFu, MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
+std::string get_text(int limit) {
+  std::string buf(static_cast<size_t>(limit) + 1, '\0');
+  char *p = buf.data();
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileXdrCString(E().s, &p, static_cast<uint32_t>(limit), MSG_SUPPRESS, es.get())) raise(es.get());
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+void put_ident(const JIX_IDENT *id) { put_text(id ? id->name : ""); }
+
+JIX_IDENT *get_ident(bool upcase = false) {
+  std::string t = get_text(kIdentLimit);
+  if (t.empty()) return nullptr;
+  JIX_IDENT *id = JIX_IdentHash(t.c_str(), 0, upcase ? JIX_IDENT_F_UPCASE : 0, MSG_LONGJMP, nullptr);
+  return id;
+}
+
+void put_string(JIX_STRING *str) {
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileXdrString(E().s, str, MSG_SUPPRESS, es.get())) raise(es.get());
+}
+
+[[noreturn]] void bad_item() {
+  JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
+  std::abort();
+}
+
+// ---- Record headers ----------------------------------------------------------------
+
+void header_long(int32_t v) {
+  LocalErrstate es(nullptr);
+  int ok = E().compressed ? JIX_SFileXdrLongRaw(E().s, &v, MSG_SUPPRESS, es.get())
+                          : jix_sfile_xdr_plain[JIX_TYP_LONG](E().s, &v, MSG_SUPPRESS, es.get());
+  if (!ok) raise(es.get());
+}
+
+int32_t header_get_long() {
+  int32_t v = 0;
+  LocalErrstate es(nullptr);
+  int ok = E().compressed ? JIX_SFileXdrLongRaw(E().s, &v, MSG_SUPPRESS, es.get())
+                          : jix_sfile_xdr_plain[JIX_TYP_LONG](E().s, &v, MSG_SUPPRESS, es.get());
+  if (!ok) raise(es.get());
+  return v;
+}
+
+void write_header(int32_t type, JIX_FILEINT next) {
+  header_long(type);
+  header_long(static_cast<int32_t>(static_cast<uint64_t>(next) & 0xFFFFFFFFu));
+  header_long(static_cast<int32_t>(static_cast<uint64_t>(next) >> 32));
+  header_long(0);
+}
+
+void seek(JIX_FILEINT pos) {
+  LocalErrstate es(nullptr);
+  if (JIX_SFileSeek(E().s, pos, 0, MSG_SUPPRESS, es.get()) < 0) raise(es.get());
+}
+
+JIX_FILEINT tell() {
+  LocalErrstate es(nullptr);
+  JIX_FILEINT pos = JIX_SFileTell(E().s, MSG_SUPPRESS, es.get());
+  if (pos < 0) raise(es.get());
+  return pos;
+}
+
+void scramble_on(bool on) {
+  JIX_SFileSetScramble(E().s, on ? 1 : 0, E().seed1, E().seed2);
+}
+
+// Writes one record: a placeholder header, the body, then the header again
+// with the real type and the next record's offset.
+template <class Body>
+void write_record(int32_t type, Body body) {
+  Engine &e = E();
+  e.rec_start = e.next;
+  write_header(type == kRecEnd ? kRecEnd : kRecUnfinished, 0);
+  if (type == kRecEnd) {
+    e.next = tell();
+    return;
+  }
+  const bool scrambled = type == kRecRoutine;
+  if (scrambled) scramble_on(true);
+  if (e.compressed) {
+    LocalErrstate es(nullptr);
+    if (!JIX_SFileZlibRecordStart(e.s, scrambled ? 2 : 1, 0, MSG_SUPPRESS, es.get())) raise(es.get());
+  }
+  body();
+  if (e.compressed) {
+    LocalErrstate es(nullptr);
+    if (!JIX_SFileZlibRecordEnd(e.s, 0, MSG_SUPPRESS, es.get())) raise(es.get());
+  }
+  scramble_on(false);
+  JIX_FILEINT end = tell();
+  seek(e.rec_start);
+  write_header(type, end);
+  seek(end);
+  e.next = end;
+}
+
+// ---- Descriptors and values --------------------------------------------------------
+
+void write_array_desc(const JIX_ARRAY *a) {
+  const bool wide = a->arr_len >= (static_cast<JIX_MEMINT>(1) << 31);
+  put_long(wide ? 18 : 8);
+  auto size = [&](JIX_MEMINT v) {
+    if (wide) put_hyper(v);
+    else put_long(static_cast<int32_t>(v));
+  };
+  size(a->elt_len);
+  size(a->arr_len);
+  size(a->n_elts);
+  put_byte(a->n_dim);
+  put_byte(a->flags);
+  put_short(a->file_unit);
+  if (!wide) put_long(JIX_MAX_ARRAY_DIM);
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) size(a->dim[i]);
+  if (a->flags & JIX_ARR_FILE_OFFSET) put_hyper(a->offset);
+}
+
+struct ArrayDesc {
+  JIX_MEMINT elt_len = 0, arr_len = 0, n_elts = 0;
+  int n_dim = 0;
+  UCHAR flags = 0;
+  int16_t unit = 0;
+  JIX_MEMINT dim[JIX_MAX_ARRAY_DIM] = {};
+  JIX_FILEINT offset = 0;
+};
+
+ArrayDesc read_array_desc() {
+  ArrayDesc d;
+  int32_t tag = get_long();
+  if (tag != 8 && tag != 18) bad_item();
+  const bool wide = tag == 18;
+  auto size = [&]() -> JIX_MEMINT { return wide ? get_hyper() : get_long(); };
+  d.elt_len = size();
+  d.arr_len = size();
+  d.n_elts = size();
+  d.n_dim = get_byte();
+  d.flags = static_cast<UCHAR>(get_byte() & ~JIX_ARR_SHM);
+  d.unit = get_short();
+  if (!wide && get_long() != JIX_MAX_ARRAY_DIM) bad_item();
+  for (auto &x : d.dim) x = size();
+  if (d.flags & JIX_ARR_FILE_OFFSET) d.offset = get_hyper();
+  // The shape must describe the elements.
+  if (d.n_dim < 1 || d.n_dim > JIX_MAX_ARRAY_DIM || d.n_elts < 1) bad_item();
+  JIX_MEMINT product = 1;
+  for (int i = 0; i < d.n_dim; ++i) {
+    if (d.dim[i] < 1 || d.dim[i] > d.n_elts) bad_item();
+    product *= d.dim[i];
+    if (product > d.n_elts) bad_item();
+  }
+  if (product != d.n_elts) bad_item();
+  return d;
+}
+
+void write_struct_desc(JIX_STRUCT_DEF *sdef);
+
+void write_var_header(UCHAR type, UCHAR flags, JIX_VPTR v) {
+  put_byte(type);
+  put_byte(flags);
+  if (flags & kRefsMask) write_array_desc(v->value.arr);
+  if (flags & JIX_VAR_STRUCT) write_struct_desc(v->value.s.sdef);
+}
+
+void write_struct_desc(JIX_STRUCT_DEF *sdef) {
+  Engine &e = E();
+  put_long(9);
+  put_ident(sdef->id);
+  const bool ref = sdef->id && e.defs_done.count(sdef);
+  const bool cls = sdef->object != nullptr;
+  put_byte(static_cast<UCHAR>((sdef->flags & ~0x03) | (ref ? 1 : 0) | (cls ? 2 : 0)));
+  put_long(sdef->ntags);
+  put_long(0);
+  if (ref) return;
+  for (int t = 0; t < sdef->ntags; ++t) {
+    const JIX_STRUCT_TAG &tag = sdef->tags[t];
+    if (tag.offset > 0x7FFFFFFF) {
+      put_long(-1);
+      put_hyper(tag.offset);
+    } else {
+      put_long(static_cast<int32_t>(tag.offset));
+    }
+    put_byte(tag.var.type);
+    put_byte(tag.var.flags);
+  }
+  for (int t = 0; t < sdef->ntags; ++t) put_ident(sdef->tags[t].id);
+  for (int t = 0; t < sdef->ntags; ++t)
+    if (sdef->tags[t].var.flags & kRefsMask) write_array_desc(sdef->tags[t].var.value.arr);
+  for (int t = 0; t < sdef->ntags; ++t)
+    if (sdef->tags[t].var.flags & JIX_VAR_STRUCT) write_struct_desc(sdef->tags[t].var.value.s.sdef);
+  if (cls) {
+    put_ident(sdef->id);
+    put_long(0);
+  }
+  if (sdef->id) e.defs_done.insert(sdef);
+}
+
+void transfer(JIX_VPTR v, bool input) {
+  JIX_IO_REQUEST req{};
+  req.count = 1;
+  req.values = &v;
+  req.unit = E().unit;
+  req.flags = input ? (JIX_IO_F_EXPR_OK | JIX_IO_F_XDR | JIX_IO_F_INPUT | JIX_IO_MODE_XDR_READ)
+                    : (JIX_IO_F_XDR | JIX_IO_F_OUTPUT | JIX_IO_MODE_XDR_WRITE);
+  req.reraise = 1;
+  JIX_IOTransfer(&req);
+}
+
+void write_var_body(JIX_VPTR v) {
+  UCHAR flags = static_cast<UCHAR>(v->flags & ~(JIX_VAR_TEMP | JIX_VAR_READONLY));
+  write_var_header(v->type, flags, v);
+  if (v->type == JIX_TYP_UNDEF || (v->flags & JIX_VAR_FILE)) return;
+  put_long(7);
+  transfer(v, false);
+}
+
+// Structure definitions read from a file, and made or checked against the
+// session's.
+struct TagRead {
+  JIX_MEMINT offset;
+  UCHAR type, flags;
+  JIX_IDENT *name = nullptr;
+  ArrayDesc arr;
+  JIX_STRUCT_DEF *sdef = nullptr;
+};
+
+JIX_STRUCT_DEF *read_struct_desc();
+
+bool same_shape(const ArrayDesc &a, const JIX_VARIABLE &tag) {
+  if (!(tag.flags & JIX_VAR_ARRAY)) return a.n_elts == 1;
+  const JIX_ARRAY *t = tag.value.arr;
+  if (t->n_elts != a.n_elts || t->n_dim != a.n_dim) return false;
+  for (int i = 0; i < a.n_dim; ++i)
+    if (t->dim[i] != a.dim[i]) return false;
+  return true;
+}
+
+[[noreturn]] void struct_conflict(const char *name) {
+  JIX_Message(JIX_M_STRUC_CONFD, MSG_INFO, name);
+  JIX_Message(JIX_M_SR_STRABORT, MSG_LONGJMP, name);
+  std::abort();
+}
+
+JIX_STRUCT_DEF *read_struct_desc() {
+  Engine &e = E();
+  if (get_long() != 9) bad_item();
+  JIX_IDENT *name = get_ident();
+  UCHAR flags = get_byte();
+  int32_t ntags = get_long();
+  get_long();
+  const char *shown = name ? name->name : "<Anonymous>";
+  if (flags & 1) {
+    JIX_STRUCT_DEF *known = name ? JIX_StructDefFind(name) : nullptr;
+    if (!known || !e.defs_done.count(known) || known->ntags != ntags) struct_conflict(shown);
+    return known;
+  }
+  if (ntags < 1 || ntags > 65535) bad_item();
+  std::vector<TagRead> tags(static_cast<size_t>(ntags));
+  for (auto &t : tags) {
+    int32_t off = get_long();
+    t.offset = off == -1 ? get_hyper() : off;
+    t.type = get_byte();
+    t.flags = get_byte();
+    if (t.type > JIX_TYP_ULONG64 || t.type == JIX_TYP_UNDEF || ((t.type == JIX_TYP_STRUCT) != ((t.flags & JIX_VAR_STRUCT) != 0)))
+      bad_item();
+  }
+  for (auto &t : tags) {
+    t.name = get_ident();
+    if (!t.name) bad_item();
+  }
+  for (auto &t : tags)
+    if (t.flags & kRefsMask) t.arr = read_array_desc();
+  for (auto &t : tags)
+    if (t.flags & JIX_VAR_STRUCT) t.sdef = read_struct_desc();
+  int n_supers = 0;
+  std::vector<JIX_IDENT *> supers;
+  if (flags & 2) {
+    get_ident();
+    n_supers = get_long();
+    if (n_supers < 0 || n_supers > 1000) bad_item();
+    for (int i = 0; i < n_supers; ++i) supers.push_back(get_ident());
+    for (int i = 0; i < n_supers; ++i) read_struct_desc();
+  }
+
+  JIX_STRUCT_DEF *existing = name ? JIX_StructDefFind(name) : nullptr;
+  if (existing) {
+    if (!e.defs_done.count(existing)) {
+      if (existing->ntags != ntags) struct_conflict(shown);
+      bool names_differ = false;
+      for (int i = 0; i < ntags; ++i) {
+        const TagRead &t = tags[static_cast<size_t>(i)];
+        const JIX_STRUCT_TAG &have = existing->tags[i];
+        if (have.var.type != t.type) JIX_Message(JIX_M_SR_MISTAGTYP, MSG_LONGJMP, shown);
+        bool shape_ok = (t.flags & JIX_VAR_ARRAY) ? same_shape(t.arr, have.var) : !(have.var.flags & JIX_VAR_ARRAY);
+        if (!shape_ok) struct_conflict(shown);
+        if (t.sdef && t.sdef != have.var.value.s.sdef && !JIX_StructDefEqual(t.sdef, have.var.value.s.sdef))
+          struct_conflict(shown);
+        if (have.id != t.name) names_differ = true;
+      }
+      if (names_differ) JIX_Message(JIX_M_SR_MISTAGNAM, MSG_INFO, shown, shown);
+      e.defs_done.insert(existing);
+    }
+    if ((flags & 2) && !existing->object) existing->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+    return existing;
+  }
+  // Defined from the file's tags.
+  std::vector<std::string> tag_names(tags.size());
+  std::vector<std::vector<JIX_MEMINT>> dims(tags.size());
+  std::vector<JIX_STRUCT_TAG_DEF> defs(tags.size() + 1);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const TagRead &t = tags[i];
+    tag_names[i] = t.name->name;
+    defs[i].name = tag_names[i].data();
+    if (t.flags & JIX_VAR_ARRAY) {
+      dims[i].push_back(t.arr.n_dim);
+      for (int d = 0; d < t.arr.n_dim; ++d) dims[i].push_back(t.arr.dim[d]);
+      defs[i].dims = dims[i].data();
+    }
+    defs[i].type = t.sdef ? static_cast<void *>(t.sdef) : reinterpret_cast<void *>(static_cast<uintptr_t>(t.type));
+  }
+  defs[tags.size()] = JIX_STRUCT_TAG_DEF{};
+  JIX_STRUCT_DEF *made = JIX_MakeStruct(name ? name->name : nullptr, defs.data());
+  if (name) e.defs_done.insert(made);
+  if (flags & 2) made->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+  if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
+  return made;
+}
+
+// Replaces the writer's heap identifiers in a restored value by the new ones.
+void map_ids(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
+  Engine &e = E();
+  for (JIX_MEMINT i = 0; i < count; ++i) {
+    if (ids[i] == 0) continue;
+    auto it = e.hvid_map.find(ids[i]);
+    ids[i] = it == e.hvid_map.end() ? 0 : it->second->hvid;
+    if (ids[i]) JIX_HeapIncrRefCount(&ids[i], 1);
+  }
+}
+
+bool holds_refs(JIX_VPTR v) {
+  if (v->type == JIX_TYP_PTR || v->type == JIX_TYP_OBJREF) return true;
+  return v->type == JIX_TYP_STRUCT && v->value.s.sdef->contains_refs;
+}
+
+// Minimal bytes on the file per element of a type: a bound on the memory a
+// descriptor may ask for.
+JIX_MEMINT min_file_bytes(int type) { return type == JIX_TYP_BYTE ? 1 : 4; }
+
+// Reads a variable body into a new temporary.
+JIX_VPTR read_var_body() {
+  Engine &e = E();
+  UCHAR type = get_byte();
+  UCHAR flags = get_byte();
+  if (type > JIX_TYP_ULONG64 || ((type == JIX_TYP_STRUCT) != ((flags & JIX_VAR_STRUCT) != 0))) bad_item();
+  if ((flags & JIX_VAR_STRUCT) && !(flags & JIX_VAR_ARRAY)) bad_item();
+  ArrayDesc arr;
+  JIX_STRUCT_DEF *sdef = nullptr;
+  const bool has_arr = flags & kRefsMask;
+  if (has_arr) arr = read_array_desc();
+  if (flags & JIX_VAR_STRUCT) sdef = read_struct_desc();
+  const bool file_var = flags & JIX_VAR_FILE;
+  JIX_VPTR v;
+  if (sdef) {
+    JIX_MEMINT bound = (e.file_size + 64) * (e.compressed ? 1100 : 1);
+    if (!file_var && arr.n_elts > bound / 4) bad_item();
+    JIX_MakeTempStruct(sdef, arr.n_dim, arr.dim, &v, 1);
+  } else {
+    v = JIX_Gettmp();
+    v->type = type;
+    if (has_arr) {
+      if (type == JIX_TYP_UNDEF) bad_item();
+      JIX_MEMINT bound = (e.file_size + 64) * (e.compressed ? 1100 : 1);
+      if (!file_var && arr.n_elts > bound / min_file_bytes(type)) {
+        JIX_Deltmp(v);
+        bad_item();
+      }
+      JIX_ARRAY *a = JIX_MakeArrayErrstate(arr.n_dim, arr.dim, file_var ? nullptr : v, type_size(type), 0,
+                                           MSG_LONGJMP, nullptr);
+      if (file_var) {
+        v->value.arr = a;
+        a->data = reinterpret_cast<UCHAR *>(arr.offset);
+        a->file_unit = arr.unit;
+        a->offset = arr.offset;
+        a->flags |= JIX_ARR_FILE | (arr.flags & JIX_ARR_FILE_OFFSET);
+      } else {
+        std::memset(a->data, 0, static_cast<size_t>(a->arr_len));
+      }
+      v->flags |= static_cast<UCHAR>(flags & (JIX_VAR_ARRAY | JIX_VAR_FILE));
+    } else {
+      std::memset(&v->value, 0, sizeof v->value);
+      if (flags & JIX_VAR_NULL) v->flags |= JIX_VAR_NULL;
+    }
+  }
+  if (flags & JIX_VAR_BOOLEAN) v->flags |= JIX_VAR_BOOLEAN;
+  if (type == JIX_TYP_UNDEF || file_var) return v;
+  try {
+    if (get_long() != 7) bad_item();
+    transfer(v, true);
+    if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, map_ids);
+  } catch (const MessageUnwind &) {
+    JIX_Deltmp(v);
+    throw;
+  }
+  if (v->type == JIX_TYP_STRING && !(v->flags & JIX_VAR_ARRAY) && v->value.str.slen) v->flags |= JIX_VAR_DYNAMIC;
+  return v;
+}
+
+// ---- Saving -----------------------------------------------------------------------------
+
+void collect(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *next) {
+  Engine &e = E();
+  for (JIX_MEMINT i = 0; i < count; ++i) {
+    if (ids[i] == 0) continue;
+    JIX_HEAPVAR *hv = JIX_HeapVarHashFind(ids[i]);
+    if (!hv || (hv->flags & JIX_HV_NOSAVE) || !e.heap_set.insert(ids[i]).second) continue;
+    if (!holds_refs(&hv->var)) continue;
+    if (count == 1 && next) *next = &hv->var;
+    else JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, &hv->var, nullptr, collect);
+  }
+}
+
+void search_heap(JIX_VPTR v) {
+  if (v && holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, collect);
+}
+
+std::string notice_text() {
+  std::string stars(72, '*');
+  std::string t = stars + "\n" + std::string(33, ' ') + "NOTICE\n" + stars + "\n";
+  t +=
+      "This file was written by the SAVE procedure of JIX and holds data, and possibly compiled "
+      "routines, of a JIX session. Its contents belong to the person or organisation that wrote it. "
+      "Compiled routines stored here may be run only as their authors allow; restoring this file "
+      "brings them into a session exactly as they were saved. The file format is portable between "
+      "JIX versions for data; compiled routines need a compatible JIX version.\n";
+  t += stars + "\n";
+  if (t.size() < 946) t.insert(t.size() - stars.size() - 1, std::string(946 - t.size(), ' '));
+  t.resize(946);
+  return t;
+}
+
+bool sysvar_saved(const JIX_SYSVAR *sv) {
+  if (sv->flags & JIX_SYSV_F_NOSAVE) return false;
+  return !((sv->flags & JIX_SYSV_F_BUILTIN) && (sv->template_var.flags & JIX_VAR_READONLY));
+}
+
+struct SysvarItem {
+  JIX_SYSVAR *sv;
+  JIX_VPTR value;
+};
+
+int list_sysvar(JIX_IDENT *name, JIX_VPTR, void *, void *user) {
+  JIX_SYSVAR *sv = JIX_SysvarLookup(name);
+  if (sv && sysvar_saved(sv)) static_cast<std::vector<SysvarItem> *>(user)->push_back({sv, nullptr});
+  return 1;
+}
+
+// The current values of the listed system variables, as temporaries freed
+// when the list goes.
+struct SysvarList {
+  std::vector<SysvarItem> items;
+  ~SysvarList() {
+    for (auto &item : items)
+      if (item.value) JIX_Deltmp(item.value);
+  }
+  void fetch() {
+    for (auto &item : items) item.value = JIX_SysvarGet(item.sv);
+  }
+};
+
+void save_body(JIX_SR_REQUEST *req) {
+  Engine &e = E();
+  const int what = req->what;
+  write_record(kRecTimestamp, [&] {
+    for (int i = 0; i < 256; ++i) put_long(0);
+    char date[32];
+    JIX_OSCtime(JIX_OSGetDtime(0), 0, date);
+    put_text(date);
+    put_text("<unknown>");
+    put_text("<unknown>");
+    sr_seeds(date, "<unknown>", "<unknown>", &e.seed1, &e.seed2);
+  });
+  write_record(kRecVersion, [&] {
+    put_long(kFormatVersion);
+    put_text("x86_64");
+    put_text("Win32");
+    put_text("8.5.1");
+  });
+  if (what & (kSaveCommon | kSaveRoutines)) write_record(kRecNotice, [&] { put_text(notice_text().c_str()); });
+  if (req->description.slen > 0) write_record(kRecDescription, [&] { put_string(&req->description); });
+
+  PROBLK *main = JIX_MainProgram();
+  if (what & kSaveCommon) {
+    std::set<JIX_COMMON_BLOCK *> written;
+    for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *sym) {
+      JIX_COMMON_BLOCK *b = sym->common;
+      if (!b || !written.insert(b).second) return;
+      write_record(kRecCommon, [&] {
+        put_short(static_cast<int16_t>(b->n_vars));
+        put_ident(b->name);
+        std::vector<JIX_IDENT *> names(static_cast<size_t>(b->n_vars), nullptr);
+        JIX_CommonBlockVarNames(b, names.data());
+        for (JIX_IDENT *n : names) put_ident(n);
+      });
+      if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "common block", b->name->name);
+    });
+  }
+
+  // What is saved: variables of the current scope or the arguments.
+  JIX_FRAME *frame = JIX_CurrentFrame();
+  struct Named {
+    JIX_IDENT *name;
+    JIX_VPTR v;
+  };
+  std::vector<Named> vars;
+  if (what & kSaveVariables) {
+    for_each_symbol(frame->routine, [&](uint32_t, JIX_SYMBOL *sym) {
+      JIX_VPTR v = JIX_VarInfoVptrFromSymbol(sym, frame);
+      if (v && (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))) vars.push_back({sym->name, v});
+    });
+  } else if (!(what & kSaveRoutines)) {
+    for (int i = 0; i < req->argc; ++i) {
+      JIX_VPTR v = req->argv[i];
+      if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
+      JIX_SYMBOL *sym = JIX_VarInfoSymbolFromVptr(v, frame);
+      if (!sym) JIX_Message(JIX_M_SR_NONAMEVAR, MSG_LONGJMP, JIX_VarName(v));
+      if (v->type == JIX_TYP_UNDEF && !(v->flags & JIX_VAR_NULL)) {
+        JIX_Message(JIX_M_SR_UNDEF, MSG_INFO, sym->name->name);
+        continue;
+      }
+      vars.push_back({sym->name, v});
+    }
+  }
+  SysvarList listed;
+  std::vector<SysvarItem> &sysvars = listed.items;
+  if (what & kSaveSysvars) {
+    JIX_SysvarTraverse(list_sysvar, &sysvars);
+    listed.fetch();
+  }
+  for (auto &nv : vars) search_heap(nv.v);
+  for (auto &item : sysvars) search_heap(item.value);
+
+  if (!e.heap_set.empty()) {
+    write_record(kRecHeapHeader, [&] {
+      put_ulong(static_cast<uint32_t>(e.heap_set.size()));
+      for (JIX_HVID id : e.heap_set) put_ulong(id);
+    });
+    for (JIX_HVID id : e.heap_set) {
+      JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id);
+      write_record(kRecHeapData, [&] {
+        put_ulong(id);
+        put_long(static_cast<int32_t>(hv->flags));
+        write_var_body(&hv->var);
+      });
+      if (e.verbose > 1)
+        JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "heap variable", JIX_HeapVarName(id, (hv->flags & JIX_HV_PTR) != 0, 1));
+    }
+  }
+  for (auto &nv : vars) {
+    if (std::strncmp(nv.name->name, "_JIX_HIDDEN_WBV_", 16) == 0) continue;
+    write_record(kRecVariable, [&] {
+      put_ident(nv.name);
+      write_var_body(nv.v);
+    });
+    if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "variable", nv.name->name);
+  }
+  for (auto &item : sysvars) {
+    write_record(kRecSysvar, [&] {
+      put_ident(item.sv->name);
+      put_byte(item.sv->template_var.type);
+      put_byte(item.sv->template_var.flags);
+      write_var_body(item.value);
+    });
+    if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "system variable", item.sv->name->name);
+  }
+  if (what & kSaveRoutines)
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "compiled routines cannot be written to SAVE files by this version");
+  write_record(kRecEnd, [] {});
+}
+
+// ---- Restoring -----------------------------------------------------------------------
+
+void restore_common() {
+  int16_t n = get_short();
+  JIX_IDENT *name = get_ident(true);
+  if (!name || n < 0) bad_item();
+  std::vector<JIX_IDENT *> names(static_cast<size_t>(n));
+  for (auto &id : names) id = get_ident();
+  JIX_COMMON_BLOCK *b = JIX_CommonBlockGet(name, n, 1);
+  if (!b) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
+  PROBLK *main = JIX_MainProgram();
+  for (int i = 0; i < n; ++i) {
+    if (!names[static_cast<size_t>(i)]) continue;
+    uint32_t off = JIX_RoutineLookupVariable(names[static_cast<size_t>(i)], main, 1, 1);
+    if (!off) JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
+    JIX_SYMBOL *sym = routine_symbol(main, off);
+    const uint32_t slot = static_cast<uint32_t>(i) * 24;
+    if (!sym->common && sym->slot == JIX_SYMBOL_NO_SLOT) {
+      sym->common = b;
+      sym->slot = slot;
+    } else if (sym->common != b || sym->slot != slot) {
+      JIX_Message(JIX_M_SYMDEF, MSG_LONGJMP, sym->name->name);
+    }
+  }
+  if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "common block", name->name);
+}
+
+void restore_variable() {
+  JIX_IDENT *name = get_ident();
+  if (!name) bad_item();
+  JIX_VPTR v = read_var_body();
+  JIX_FRAME *frame = JIX_CurrentFrame();
+  uint32_t off = JIX_RoutineLookupVariable(name, frame->routine, 1, 1);
+  if (!off) {
+    JIX_Deltmp(v);
+    JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
+  }
+  JIX_SYMBOL *sym = routine_symbol(frame->routine, off);
+  if (!sym->common && sym->slot == JIX_SYMBOL_NO_SLOT) JIX_RoutineAllocVarSlot(off, frame->routine);
+  JIX_VPTR dst = JIX_VarInfoVptrFromSymbol(sym, frame);
+  if (!dst) {
+    JIX_Deltmp(v);
+    JIX_Message(JIX_M_SR_RABORT, MSG_LONGJMP);
+  }
+  JIX_VarCopy(v, dst);
+  if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "variable", name->name);
+}
+
+void restore_sysvar() {
+  JIX_IDENT *name = get_ident();
+  if (!name || name->name[0] != '!') bad_item();
+  get_byte();
+  UCHAR tflags = get_byte();
+  JIX_VPTR v = read_var_body();
+  JIX_SYSVAR *existing = JIX_SysvarLookup(name);
+  if (existing && !sysvar_saved(existing)) {
+    if (E().verbose) JIX_Message(JIX_M_SR_SYSVCON, MSG_INFO, name->name);
+    JIX_Deltmp(v);
+    return;
+  }
+  struct Free {
+    JIX_VPTR v;
+    ~Free() { JIX_Deltmp(v); }
+  } guard{v};
+  JIX_SysvarDefine(name->name, v, (tflags & JIX_VAR_READONLY) ? 1 : 0, nullptr);
+  if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "system variable", name->name);
+}
+
+void restore_heap_header() {
+  Engine &e = E();
+  uint32_t n = get_ulong();
+  if (n > static_cast<uint64_t>(e.file_size) / 4 + 1) bad_item();
+  std::vector<JIX_HVID> ids(n);
+  for (auto &id : ids) id = get_ulong();
+  JIX_HeapVarPreAlloc(n, MSG_LONGJMP);
+  for (JIX_HVID id : ids) {
+    if (e.hvid_map.count(id)) continue;
+    e.hvid_map[id] = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
+  }
+}
+
+void restore_heap_data() {
+  Engine &e = E();
+  JIX_HVID id = get_ulong();
+  auto flags = static_cast<uint32_t>(get_long()) & ~kHeapFlagsDropped;
+  auto it = e.hvid_map.find(id);
+  if (it == e.hvid_map.end() || e.filled.count(id)) bad_item();
+  JIX_HEAPVAR *hv = it->second;
+  JIX_VPTR v = read_var_body();
+  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
+  else JIX_Deltmp(v);
+  const bool had_kind = hv->flags & (JIX_HV_PTR | JIX_HV_OBJ);
+  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | flags;
+  if (!had_kind) JIX_HeapVarUpdateCounts(hv);
+  e.filled.insert(id);
+  if (hv->flags & JIX_HV_OBJ) e.objects.push_back(hv->hvid);
+  if (e.verbose > 1) {
+    std::string old_name = JIX_HeapVarName(id, (hv->flags & JIX_HV_PTR) != 0, 0);
+    JIX_Message(JIX_M_SR_RESTOREAS, MSG_INFO, "heap variable", old_name.c_str(),
+                JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1));
+  }
+}
+
+// Reads one record header; false at END (or an unfinished record).
+bool read_header(int32_t &type) {
+  Engine &e = E();
+  e.rec_start = tell();
+  type = header_get_long();
+  uint32_t low = static_cast<uint32_t>(header_get_long());
+  JIX_FILEINT next;
+  if (e.promote64) {
+    uint32_t high = static_cast<uint32_t>(low);
+    uint32_t low2 = static_cast<uint32_t>(header_get_long());
+    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low2);
+    header_get_long();
+    header_get_long();
+  } else {
+    uint32_t high = static_cast<uint32_t>(header_get_long());
+    header_get_long();
+    next = static_cast<JIX_FILEINT>((static_cast<uint64_t>(high) << 32) | low);
+  }
+  e.next = next;
+  if (type == kRecEnd) return false;
+  if (type == kRecUnfinished) {
+    JIX_Message(JIX_M_SR_TRUNC, MSG_INFO, e.s->name);
+    return false;
+  }
+  // A record's successor lies after it; anything else would loop.
+  JIX_FILEINT header_len = e.promote64 ? 20 : 16;
+  if (next < e.rec_start + header_len || next > e.file_size) bad_item();
+  // Routine bodies of format version 7 on are scrambled (their compressed
+  // bytes in compressed files of version 9 on).
+  const bool scrambled = type == kRecRoutine && e.version >= 7;
+  if (scrambled) JIX_SFileSetScramble(e.s, 1, e.seed1, e.seed2);
+  if (e.compressed) {
+    const int mode = (scrambled && e.version >= 9) ? 2 : 1;
+    LocalErrstate es(nullptr);
+    if (!JIX_SFileZlibRecordStart(e.s, mode, next - e.rec_start - header_len, MSG_SUPPRESS, es.get()))
+      raise(es.get());
+  }
+  return true;
+}
+
+void restore_record(int32_t type, JIX_SR_REQUEST *req) {
+  Engine &e = E();
+  switch (type) {
+    case kRecCommon:
+      restore_common();
+      break;
+    case kRecVariable:
+      restore_variable();
+      break;
+    case kRecSysvar:
+      restore_sysvar();
+      break;
+    case kRecReserved:
+      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function");
+      break;
+    case kRecTimestamp: {
+      for (int i = 0; i < 256; ++i) get_long();
+      std::string date = get_text(kInfoLimit), user = get_text(kInfoLimit), host = get_text(kInfoLimit);
+      sr_seeds(date.c_str(), user.c_str(), host.c_str(), &e.seed1, &e.seed2);
+      if (e.verbose) JIX_Message(JIX_M_SR_READINFO, MSG_INFO, user.c_str(), host.c_str(), date.c_str());
+      break;
+    }
+    case kRecOldRoutine:
+      JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP);
+      break;
+    case kRecRoutine:
+      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "compiled routines cannot be restored from SAVE files by this version");
+      break;
+    case kRecVersion: {
+      e.version = get_long();
+      std::string arch = get_text(kInfoLimit), os = get_text(kInfoLimit), release = get_text(kInfoLimit);
+      if (e.verbose)
+        JIX_Message(JIX_M_SR_READJIXINFO, MSG_INFO, "JIX", release.c_str(), os.c_str(), arch.c_str());
+      break;
+    }
+    case kRecHeapHeader:
+      restore_heap_header();
+      break;
+    case kRecHeapData:
+      restore_heap_data();
+      break;
+    case kRecPromote64:
+      e.promote64 = true;
+      break;
+    case kRecNotice:
+      get_text(kInfoLimit);
+      break;
+    case kRecDescription: {
+      JIX_STRING text{};
+      LocalErrstate es(nullptr);
+      if (!JIX_SFileXdrString(e.s, &text, MSG_SUPPRESS, es.get())) {
+        JIX_StrDelete(&text, 1);
+        raise(es.get());
+      }
+      if (e.verbose) JIX_Message(JIX_M_SR_USERDESC, MSG_INFO, text.slen ? text.s : "");
+      if (req->description_out) {
+        JIX_VPTR d = JIX_Gettmp();
+        d->type = JIX_TYP_STRING;
+        d->value.str = text;
+        if (text.slen) d->flags |= JIX_VAR_DYNAMIC;
+        JIX_VarCopy(d, req->description_out);
+      } else {
+        JIX_StrDelete(&text, 1);
+      }
+      break;
+    }
+    default:
+      bad_item();
+  }
+}
+
+void end_record_read(bool drain) {
+  Engine &e = E();
+  if (e.compressed) {
+    LocalErrstate es(nullptr);
+    JIX_SFileZlibRecordEnd(e.s, drain ? 1 : 0, MSG_SUPPRESS, es.get());
+  }
+  JIX_SFileSetScramble(e.s, 0, 0, 0);
+}
+
+// ---- Opening -------------------------------------------------------------------------
+
+int open_unit(const char *name, int access, int flags, int action) {
+  JIX_FILE_OPEN_ARGS args{};
+  args.access = access;
+  args.flags = flags;
+  args.expand_type = 1;
+  args.get_lun = 1;
+  LocalErrstate es(nullptr);
+  int unit = JIX_FileOpenUnit(name, &args, MSG_SUPPRESS, es.get());
+  if (unit < 0 || unit == JIX_FILE_UNIT_NONE) {
+    JIX_MessageThrowErrstate(action, es.get());
+    return -1;
+  }
+  return unit;
+}
+
+void close_unit(int unit) {
+  if (unit <= 0) return;
+  JIX_ERRSTATE es{};
+  JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_FORCE | JIX_FILE_CLOSE_RELEASE, nullptr, MSG_SUPPRESS, &es);
+}
+
+const char *signature_name(uint32_t sig) {
+  switch (sig) {
+    case kSaveSignature:
+      return "Portable (XDR)";
+    case kSaveSignatureCompressed:
+      return "Portable (XDR) compressed";
+    case 0x53520005u:
+      return "VMS only";
+    case 0x03003CD9u:
+    case 0x21000300u:
+      return "Version 1";
+    default:
+      return "<unknown>";
+  }
+}
+
+}  // namespace
+
+void sr_seeds(const char *date, const char *user, const char *host, int32_t *seed1, int32_t *seed2) {
+  uint32_t h1 = 2166136261u, h2 = 0x9E3779B9u;
+  for (const char *text : {date, user, host}) {
+    for (const char *p = text; *p; ++p) {
+      h1 = (h1 ^ static_cast<UCHAR>(*p)) * 16777619u;
+      h2 = (h2 ^ static_cast<UCHAR>(*p)) * 0x01000193u + 0x7F4A7C15u;
+    }
+    h1 = (h1 ^ 0xFF) * 16777619u;
+  }
+  *seed1 = static_cast<int32_t>(h1 & 0x7FFFFFFF);
+  *seed2 = static_cast<int32_t>(h2 & 0x7FFFFFFF);
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
+  Engine engine;
+  Engine *outer = g_sr;
+  g_sr = &engine;
+  struct Restore {
+    Engine *outer;
+    ~Restore() { g_sr = outer; }
+  } restore_outer{outer};
+  Engine &e = engine;
+  e.op = req->operation;
+  e.reading = e.op != 0;
+  e.verbose = req->verbose;
+  e.relaxed = req->relaxed != 0;
+  const int action = req->long_jump ? MSG_LONGJMP : MSG_RET;
+  const int file_action = req->long_jump ? MSG_IO_LONGJMP : MSG_RET;
+  if (e.op != 0 && e.op != 1) {
+    JIX_Message(JIX_M_INTERR, action, "unexpected op in JIX_SRExec()");
+    return;
+  }
+  std::string name = req->file_name && *req->file_name ? req->file_name : "jixsave.dat";
+  int what = req->what;
+  if (!e.reading) {
+    if ((what & kSaveRoutines) && (what & ~kSaveRoutines)) {
+      JIX_Message(JIX_M_KEYWORD_CONFLICT, action);
+      return;
+    }
+    if (what == 0 && req->argc == 0) what = kSaveVariables;
+    req->what = what;
+    e.compressed = req->compress != 0;
+  }
+  if (e.reading && req->restored_objects) {
+    JIX_HVID zero = 0;
+    JIX_StoreScalar(req->restored_objects, JIX_TYP_OBJREF, &zero);
+  }
+  if (e.reading && req->description_out) {
+    JIX_VPTR empty = JIX_StrToSTRING("");
+    JIX_VarCopy(empty, req->description_out);
+  }
+
+  const int base_flags = JIX_FILE_F_XDR | JIX_FILE_F_SR;
+  e.unit = e.reading ? open_unit(name.c_str(), JIX_FILE_ACCESS_R, base_flags, file_action)
+                     : open_unit(name.c_str(), JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW,
+                                 base_flags | (e.compressed ? JIX_FILE_F_COMPRESS : 0), file_action);
+  if (e.unit < 0) return;
+  e.s = unit_record(e.unit)->stream;
+
+  bool failed = false;
+  MessageUnwind caught{};
+  try {
+    if (e.reading) {
+      e.file_size = JIX_FileUnitSize(e.unit);
+      uint32_t sig = 0;
+      LocalErrstate es(nullptr);
+      if (!jix_sfile_xdr_plain[JIX_TYP_ULONG](e.s, &sig, MSG_SUPPRESS, es.get())) sig = 0;
+      if (sig != kSaveSignature && sig != kSaveSignatureCompressed) {
+        int code = (sig == 0x53520005u || sig == 0x03003CD9u || sig == 0x21000300u) ? JIX_M_SR_VMSONLYFILE
+                   : (sig >> 16) == 0x5352u                                       ? JIX_M_SR_BADVERSION
+                                                                                  : JIX_M_SR_BADSAVFIL;
+        if (sig == 0x03003CD9u || sig == 0x21000300u) code = JIX_M_SR_VMSONLYFILE;
+        std::string shown = e.s->name;
+        close_unit(e.unit);
+        JIX_Message(code, action, shown.c_str());
+        return;
+      }
+      if (sig == kSaveSignatureCompressed) {
+        close_unit(e.unit);
+        e.unit = open_unit(name.c_str(), JIX_FILE_ACCESS_R, base_flags | JIX_FILE_F_COMPRESS, file_action);
+        if (e.unit < 0) return;
+        e.s = unit_record(e.unit)->stream;
+        e.compressed = true;
+        uint32_t again = 0;
+        if (!JIX_SFileXdrLongRaw(e.s, &again, MSG_SUPPRESS, es.get())) raise(es.get());
+      }
+      if (e.verbose) JIX_Message(JIX_M_SR_TYPE, MSG_INFO, signature_name(sig));
+    } else {
+      uint32_t sig = e.compressed ? kSaveSignatureCompressed : kSaveSignature;
+      LocalErrstate es(nullptr);
+      int ok = e.compressed ? JIX_SFileXdrLongRaw(e.s, &sig, MSG_SUPPRESS, es.get())
+                            : jix_sfile_xdr_plain[JIX_TYP_ULONG](e.s, &sig, MSG_SUPPRESS, es.get());
+      if (!ok) raise(es.get());
+      if (e.verbose) JIX_Message(JIX_M_SR_TYPE, MSG_INFO, signature_name(sig));
+    }
+    e.next = tell();
+  } catch (const MessageUnwind &) {
+    close_unit(e.unit);
+    if (req->long_jump) throw;
+    return;
+  }
+
+  if (!e.reading) {
+    try {
+      save_body(req);
+    } catch (const MessageUnwind &u) {
+      failed = true;
+      caught = u;
+    }
+  } else {
+    int errors = 0;
+    JIX_FILEINT last_bad = -1;
+    for (;;) {
+      bool at_end = false;
+      try {
+        for (;;) {
+          int32_t type;
+          if (!read_header(type)) {
+            at_end = true;
+            break;
+          }
+          restore_record(type, req);
+          end_record_read(true);
+          seek(e.next);
+        }
+      } catch (const MessageUnwind &u) {
+        failed = true;
+        caught = u;
+      }
+      if (at_end) {
+        failed = false;
+        break;
+      }
+      // Recovery: go on with the next record, unless this one failed before,
+      // too many did, or the file ends.
+      JIX_FILEINT bad = e.rec_start;
+      end_record_read(false);
+      if (bad == last_bad || errors >= 30 || e.next <= bad || e.next >= e.file_size) break;
+      last_bad = bad;
+      ++errors;
+      try {
+        seek(e.next);
+      } catch (const MessageUnwind &u) {
+        caught = u;
+        break;
+      }
+    }
+    if (req->restored_objects && !e.objects.empty()) {
+      JIX_VPTR objs;
+      auto *ids = reinterpret_cast<JIX_HVID *>(
+          JIX_MakeTempVector(JIX_TYP_OBJREF, static_cast<JIX_MEMINT>(e.objects.size()), kArrFillZero, &objs));
+      for (size_t i = 0; i < e.objects.size(); ++i) ids[i] = e.objects[i];
+      JIX_HeapIncrRefCount(ids, static_cast<JIX_MEMINT>(e.objects.size()));
+      JIX_VarCopy(objs, req->restored_objects);
+    }
+    for (auto &[old_id, hv] : e.hvid_map)
+      if (!e.filled.count(old_id)) JIX_HeapVarDelete(hv->hvid, nullptr, 0);
+  }
+  close_unit(e.unit);
+  if (failed && req->long_jump) throw caught;
+}
+
+// ---- The procedures ------------------------------------------------------------------------
+
+namespace jix {
+namespace {
+
+struct SaveKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_LONG all, common, compress;
+  int desc_given;
+  JIX_STRING description;
+  int file_given;
+  JIX_STRING filename;
+  JIX_LONG ignore_nosave, routines, sysvars, variables, verbose, xdr;
+};
+const JIX_KW_ITEM kSaveKw[] = {
+    {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, all)},
+    {"COMMON", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, common)},
+    {"COMPRESS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, compress)},
+    {"DESCRIPTION", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(SaveKw, desc_given),
+     JIX_KW_OFFSET(SaveKw, description)},
+    {"FILENAME", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(SaveKw, file_given), JIX_KW_OFFSET(SaveKw, filename)},
+    {"IGNORE_NOSAVE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, ignore_nosave)},
+    {"ROUTINES", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, routines)},
+    {"SYSTEM_VARIABLES", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, sysvars)},
+    {"VARIABLES", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, variables)},
+    {"VERBOSE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, verbose)},
+    {"XDR", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SaveKw, xdr)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+struct RestoreKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR description;
+  int file_given;
+  JIX_STRING filename;
+  JIX_LONG no_compile, relaxed;
+  JIX_VPTR restored_objects;
+  JIX_LONG verbose;
+};
+const JIX_KW_ITEM kRestoreKw[] = {
+    {"DESCRIPTION", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, description)},
+    {"FILENAME", JIX_TYP_STRING, 1, JIX_KW_ZERO, JIX_KW_OFFSET(RestoreKw, file_given),
+     JIX_KW_OFFSET(RestoreKw, filename)},
+    {"NO_COMPILE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, no_compile)},
+    {"RELAXED_STRUCTURE_ASSIGNMENT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, relaxed)},
+    {"RESTORED_OBJECTS", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, restored_objects)},
+    {"VERBOSE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, verbose)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
+
+}  // namespace
+
+void sr_save(int argc, JIX_VPTR argv[], char *argk) {
+  KwScope<SaveKw> k;
+  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
+  int n = JIX_KWProcessByOffset(argc, argv, argk, kSaveKw, plain.data(), 1, &k.kw);
+  JIX_SR_REQUEST req{};
+  req.operation = 0;
+  std::string file = k.kw.file_given ? text_of(k.kw.filename) : "";
+  req.file_name = file.c_str();
+  req.long_jump = 1;
+  req.verbose = k.kw.verbose;
+  req.what = (k.kw.common ? kSaveCommon : 0) | (k.kw.variables ? kSaveVariables : 0) |
+             (k.kw.sysvars ? kSaveSysvars : 0) | (k.kw.routines ? kSaveRoutines : 0) |
+             (k.kw.all ? kSaveCommon | kSaveVariables | kSaveSysvars : 0);
+  if (k.kw.desc_given) req.description = k.kw.description;
+  req.compress = k.kw.compress;
+  req.ignore_nosave = k.kw.ignore_nosave;
+  req.argc = n;
+  req.argv = plain.data();
+  JIX_SRExec(&req);
+}
+
+void sr_restore(int argc, JIX_VPTR argv[], char *argk) {
+  KwScope<RestoreKw> k;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  int n = JIX_KWProcessByOffset(argc, argv, argk, kRestoreKw, plain, 1, &k.kw);
+  std::string file;
+  if (n > 0) {
+    JIX_VPTR f = plain[0];
+    if (f->type != JIX_TYP_STRING || (f->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(f, MSG_LONGJMP);
+    file = text_of(f->value.str);
+  } else if (k.kw.file_given) {
+    file = text_of(k.kw.filename);
+  }
+  JIX_SR_REQUEST req{};
+  req.operation = 1;
+  req.file_name = file.c_str();
+  req.long_jump = 1;
+  req.verbose = k.kw.verbose;
+  req.relaxed = k.kw.relaxed;
+  req.no_compile = k.kw.no_compile;
+  req.restored_objects = k.kw.restored_objects;
+  req.description_out = k.kw.description;
+  JIX_SRExec(&req);
+}
+
+}  // namespace jix

@@ -1,0 +1,469 @@
+// The multi-dimensional FFT kernel, written once over the part type T (float
+// or double) and instantiated as fftn_f and fftn_d in fft.cpp.
+//
+// Each transformed dimension is cut into lines; a line (or a batch of B lines
+// that lie next to each other in memory, interleaved) is transformed by a
+// self-sorting mixed-radix sweep: one pass per factor of the length (special
+// passes for 2, 3, 4 and 5, a direct pass for any other prime), ping-ponging
+// between the line and one scratch line so that the result comes out in
+// natural order without a permutation step. Rotations are tabulated once per
+// call from a two-level table of exp(2 pi i j / n) whose entries come from
+// sin and cos of exact arguments, so every rotation is within an ulp or so.
+// Real input over all dimensions takes a half-length complex transform and
+// an unpacking step.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/tpool.hpp"
+#include "math/fft.hpp"
+
+namespace jix::fft_detail {
+
+template <class T> struct Cx {
+  T re, im;
+};
+
+// exp(sign * 2 pi i j / n) for any j, from two tables of about sqrt(n)
+// entries each: w(j) = hi[j / B] * lo[j % B], both computed with sin/cos.
+class Rotations {
+ public:
+  Rotations(JIX_MEMINT n, int sign) : n_(n) {
+    b_ = std::max<JIX_MEMINT>(1, static_cast<JIX_MEMINT>(std::sqrt(static_cast<double>(n))));
+    JIX_MEMINT nh = n / b_ + 1;
+    lo_.resize(static_cast<size_t>(b_));
+    hi_.resize(static_cast<size_t>(nh));
+    for (JIX_MEMINT j = 0; j < b_; ++j) lo_[static_cast<size_t>(j)] = exact(j, sign);
+    for (JIX_MEMINT j = 0; j < nh; ++j) hi_[static_cast<size_t>(j)] = exact(j * b_, sign);
+  }
+  Cx<double> at(JIX_MEMINT j) const {
+    j %= n_;
+    const Cx<double> &h = hi_[static_cast<size_t>(j / b_)];
+    const Cx<double> &l = lo_[static_cast<size_t>(j % b_)];
+    return {h.re * l.re - h.im * l.im, h.re * l.im + h.im * l.re};
+  }
+
+ private:
+  // The rotation by j/n of a turn, folded into the first octant so that the
+  // argument of sin and cos is small and exact to the last bit.
+  Cx<double> exact(JIX_MEMINT j, int sign) const {
+    j %= n_;
+    // j / n of a turn = (q + r / n) quarter turns, r / n in [0, 1).
+    const JIX_MEMINT q = (4 * j) / n_, r = 4 * j - q * n_;
+    const long double half_pi = 1.57079632679489661923132169163975144L;
+    double c, s;
+    if (2 * r <= n_) {
+      long double a = half_pi * static_cast<long double>(r) / static_cast<long double>(n_);
+      c = static_cast<double>(std::cos(a));
+      s = static_cast<double>(std::sin(a));
+    } else {
+      long double a = half_pi * static_cast<long double>(n_ - r) / static_cast<long double>(n_);
+      c = static_cast<double>(std::sin(a));
+      s = static_cast<double>(std::cos(a));
+    }
+    // Turn by q quarter turns exactly.
+    for (JIX_MEMINT i = 0; i < q; ++i) {
+      double t = c;
+      c = -s;
+      s = t;
+    }
+    return {c, sign < 0 ? -s : s};
+  }
+  JIX_MEMINT n_, b_;
+  std::vector<Cx<double>> lo_, hi_;
+};
+
+// The factors of a line length in the order the sweep takes them.
+inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
+  std::vector<JIX_MEMINT> f;
+  while (n % 4 == 0) {
+    f.push_back(4);
+    n /= 4;
+  }
+  if (n % 2 == 0) {
+    f.push_back(2);
+    n /= 2;
+  }
+  for (JIX_MEMINT p = 3; p * p <= n; p += 2)
+    while (n % p == 0) {
+      f.push_back(p);
+      n /= p;
+    }
+  if (n > 1) f.push_back(n);
+  return f;
+}
+
+// The plan of one line length and direction: the factors and, per pass, the
+// rotations w^(p k) for p < m, 1 <= k < r.
+template <class T> class LinePlan {
+ public:
+  LinePlan(JIX_MEMINT n, int sign) : n_(n), sign_(sign) {
+    factors_ = sweep_factors(n);
+    Rotations rot(n, sign);
+    JIX_MEMINT len = n, stride = 1;
+    for (JIX_MEMINT r : factors_) {
+      Pass ps;
+      ps.r = r;
+      ps.m = len / r;
+      ps.s = stride;
+      ps.tw.resize(static_cast<size_t>(ps.m * (r - 1)));
+      for (JIX_MEMINT p = 0; p < ps.m; ++p)
+        for (JIX_MEMINT k = 1; k < r; ++k) {
+          Cx<double> w = rot.at(p * k * stride);
+          ps.tw[static_cast<size_t>(p * (r - 1) + k - 1)] = {static_cast<T>(w.re), static_cast<T>(w.im)};
+        }
+      if (r > 5) {
+        Rotations pr(r, sign);
+        ps.cs.resize(static_cast<size_t>(2 * r));
+        for (JIX_MEMINT q = 0; q < r; ++q) {
+          Cx<double> w = pr.at(q);
+          ps.cs[static_cast<size_t>(2 * q)] = w.re;
+          ps.cs[static_cast<size_t>(2 * q + 1)] = w.im;
+        }
+      }
+      passes_.push_back(std::move(ps));
+      len /= r;
+      stride *= r;
+    }
+  }
+
+  JIX_MEMINT length() const { return n_; }
+
+  // Transforms B interleaved lines in a (element (j, b) at j * B + b), with b
+  // a scratch area of the same size; the result is left in a. threads > 1
+  // splits every pass over the pool.
+  void run(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads) const {
+    Cx<T> *x = a, *y = b;
+    for (const Pass &ps : passes_) {
+      JIX_MEMINT sB = ps.s * B;
+      if (threads > 1) {
+        bool by_p = ps.m >= sB;
+        JIX_MEMINT total = by_p ? ps.m : sB;
+        int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, total));
+        tpool_for_each(nt, [&](int i) {
+          JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
+          if (by_p)
+            pass(ps, x, y, sB, lo, hi, 0, sB);
+          else
+            pass(ps, x, y, sB, 0, ps.m, lo, hi);
+        });
+      } else {
+        pass(ps, x, y, sB, 0, ps.m, 0, sB);
+      }
+      std::swap(x, y);
+    }
+    if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
+  }
+
+ private:
+  struct Pass {
+    JIX_MEMINT r = 0, m = 0, s = 0;
+    std::vector<Cx<T>> tw;
+    std::vector<double> cs;  // cos, sin of q/r of a turn (general pass)
+  };
+
+  static inline Cx<T> mul(Cx<T> a, Cx<T> w) { return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; }
+
+  // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sB (p + j m)
+  // + u] go, transformed and rotated, to y[sB (r p + k) + u].
+  void pass(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+            JIX_MEMINT u1) const {
+    switch (ps.r) {
+      case 2: pass2(ps, x, y, sB, p0, p1, u0, u1); break;
+      case 3: pass3(ps, x, y, sB, p0, p1, u0, u1); break;
+      case 4: pass4(ps, x, y, sB, p0, p1, u0, u1); break;
+      case 5: pass5(ps, x, y, sB, p0, p1, u0, u1); break;
+      default: pass_odd(ps, x, y, sB, p0, p1, u0, u1); break;
+    }
+  }
+
+  void pass2(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+             JIX_MEMINT u1) const {
+    const JIX_MEMINT m = ps.m;
+    for (JIX_MEMINT p = p0; p < p1; ++p) {
+      const Cx<T> w = ps.tw[static_cast<size_t>(p)];
+      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m);
+      Cx<T> *y0 = y + sB * 2 * p, *y1 = y0 + sB;
+      for (JIX_MEMINT u = u0; u < u1; ++u) {
+        Cx<T> a = x0[u], c = x1[u];
+        y0[u] = {a.re + c.re, a.im + c.im};
+        y1[u] = mul({a.re - c.re, a.im - c.im}, w);
+      }
+    }
+  }
+
+  void pass4(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+             JIX_MEMINT u1) const {
+    const JIX_MEMINT m = ps.m;
+    const T sg = static_cast<T>(sign_);
+    for (JIX_MEMINT p = p0; p < p1; ++p) {
+      const Cx<T> *tw = &ps.tw[static_cast<size_t>(3 * p)];
+      const Cx<T> w1 = tw[0], w2 = tw[1], w3 = tw[2];
+      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m), *x3 = x + sB * (p + 3 * m);
+      Cx<T> *y0 = y + sB * 4 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB;
+      for (JIX_MEMINT u = u0; u < u1; ++u) {
+        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u];
+        T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
+        T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
+        // sign * i * (a1 - a3)
+        T jr = -sg * d13i, ji = sg * d13r;
+        y0[u] = {s02r + s13r, s02i + s13i};
+        y1[u] = mul({d02r + jr, d02i + ji}, w1);
+        y2[u] = mul({s02r - s13r, s02i - s13i}, w2);
+        y3[u] = mul({d02r - jr, d02i - ji}, w3);
+      }
+    }
+  }
+
+  void pass3(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+             JIX_MEMINT u1) const {
+    const JIX_MEMINT m = ps.m;
+    const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
+    for (JIX_MEMINT p = p0; p < p1; ++p) {
+      const Cx<T> w1 = ps.tw[static_cast<size_t>(2 * p)], w2 = ps.tw[static_cast<size_t>(2 * p + 1)];
+      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m);
+      Cx<T> *y0 = y + sB * 3 * p, *y1 = y0 + sB, *y2 = y1 + sB;
+      for (JIX_MEMINT u = u0; u < u1; ++u) {
+        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u];
+        T sr = a1.re + a2.re, si = a1.im + a2.im;
+        T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
+        T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
+        y0[u] = {a0.re + sr, a0.im + si};
+        y1[u] = mul({tr - di, ti + dr}, w1);
+        y2[u] = mul({tr + di, ti - dr}, w2);
+      }
+    }
+  }
+
+  void pass5(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+             JIX_MEMINT u1) const {
+    const JIX_MEMINT m = ps.m;
+    const T c72 = static_cast<T>(0.30901699437494745), c36 = static_cast<T>(0.8090169943749473);
+    const T s72 = static_cast<T>(sign_ > 0 ? 0.9510565162951535 : -0.9510565162951535);
+    const T s36 = s72 * static_cast<T>(0.6180339887498949);
+    for (JIX_MEMINT p = p0; p < p1; ++p) {
+      const Cx<T> *tw = &ps.tw[static_cast<size_t>(4 * p)];
+      const Cx<T> *x0 = x + sB * p, *x1 = x0 + sB * m, *x2 = x1 + sB * m, *x3 = x2 + sB * m, *x4 = x3 + sB * m;
+      Cx<T> *y0 = y + sB * 5 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB, *y4 = y3 + sB;
+      for (JIX_MEMINT u = u0; u < u1; ++u) {
+        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u], a4 = x4[u];
+        T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
+        T s23r = a2.re + a3.re, s23i = a2.im + a3.im, d23r = a2.re - a3.re, d23i = a2.im - a3.im;
+        T e1r = a0.re + c72 * s14r - c36 * s23r, e1i = a0.im + c72 * s14i - c36 * s23i;
+        T f1r = s72 * d14r + s36 * d23r, f1i = s72 * d14i + s36 * d23i;
+        T e2r = a0.re - c36 * s14r + c72 * s23r, e2i = a0.im - c36 * s14i + c72 * s23i;
+        T f2r = s36 * d14r - s72 * d23r, f2i = s36 * d14i - s72 * d23i;
+        y0[u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
+        y1[u] = mul({e1r - f1i, e1i + f1r}, tw[0]);
+        y4[u] = mul({e1r + f1i, e1i - f1r}, tw[3]);
+        y2[u] = mul({e2r - f2i, e2i + f2r}, tw[1]);
+        y3[u] = mul({e2r + f2i, e2i - f2r}, tw[2]);
+      }
+    }
+  }
+
+  // Any other prime r: the direct sum over the symmetric pairs, accumulated
+  // in double precision.
+  void pass_odd(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+                JIX_MEMINT u1) const {
+    const JIX_MEMINT m = ps.m, r = ps.r, h = (r - 1) / 2;
+    const double *cs = ps.cs.data();
+    std::vector<double> sum(static_cast<size_t>(2 * (h + 1))), dif(static_cast<size_t>(2 * (h + 1)));
+    for (JIX_MEMINT p = p0; p < p1; ++p) {
+      const Cx<T> *tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
+      for (JIX_MEMINT u = u0; u < u1; ++u) {
+        const Cx<T> a0 = x[sB * p + u];
+        double x0r = a0.re, x0i = a0.im;
+        for (JIX_MEMINT q = 1; q <= h; ++q) {
+          Cx<T> aq = x[sB * (p + q * m) + u], ar = x[sB * (p + (r - q) * m) + u];
+          sum[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) + ar.re;
+          sum[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) + ar.im;
+          dif[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) - ar.re;
+          dif[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) - ar.im;
+          x0r += sum[static_cast<size_t>(2 * q)];
+          x0i += sum[static_cast<size_t>(2 * q + 1)];
+        }
+        y[sB * r * p + u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+        for (JIX_MEMINT k = 1; k <= h; ++k) {
+          double er = a0.re, ei = a0.im, fr = 0, fi = 0;
+          JIX_MEMINT idx = 0;
+          for (JIX_MEMINT q = 1; q <= h; ++q) {
+            idx += k;
+            if (idx >= r) idx -= r;
+            double c = cs[2 * idx], s = cs[2 * idx + 1];
+            er += c * sum[static_cast<size_t>(2 * q)];
+            ei += c * sum[static_cast<size_t>(2 * q + 1)];
+            fr += s * dif[static_cast<size_t>(2 * q)];
+            fi += s * dif[static_cast<size_t>(2 * q + 1)];
+          }
+          // X_k = e + i f, X_{r-k} = e - i f
+          Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
+          Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
+          y[sB * (r * p + k) + u] = mul(xk, tw[k - 1]);
+          y[sB * (r * p + r - k) + u] = mul(xr, tw[r - k - 1]);
+        }
+      }
+    }
+  }
+
+  JIX_MEMINT n_;
+  int sign_;
+  std::vector<JIX_MEMINT> factors_;
+  std::vector<Pass> passes_;
+};
+
+// Lines of one dimension: count lines of length n that start stride apart
+// in blocks: outer blocks of stride * n elements, each holding stride lines
+// of step stride.
+template <class T>
+void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads) {
+  if (n < 2) return;
+  LinePlan<T> plan(n, sign);
+  const JIX_MEMINT outer = nt / (n * stride);
+  // Lines that lie side by side are done together (interleaved) so that a
+  // gather reads whole cache lines.
+  const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 16);
+  const JIX_MEMINT blocks_per_outer = (stride + batch - 1) / batch;
+  const JIX_MEMINT tasks = outer * blocks_per_outer;
+
+  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1, int pass_threads) {
+    std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
+    for (JIX_MEMINT t = t0; t < t1; ++t) {
+      JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
+      JIX_MEMINT B = std::min(batch, stride - u0);
+      Cx<T> *base = data + o * stride * n + u0;
+      if (stride == 1) {
+        plan.run(base, b.data(), 1, pass_threads);
+        continue;
+      }
+      for (JIX_MEMINT j = 0; j < n; ++j)
+        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
+      plan.run(a.data(), b.data(), B, pass_threads);
+      for (JIX_MEMINT j = 0; j < n; ++j)
+        std::memcpy(base + j * stride, &a[static_cast<size_t>(j * B)], static_cast<size_t>(B) * sizeof(Cx<T>));
+    }
+  };
+
+  if (threads > 1 && tasks >= threads) {
+    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads, 1); });
+  } else {
+    do_tasks(0, tasks, threads);
+  }
+}
+
+// Unpacks the half-length transform of real data (packed as z[k] = x[2k] +
+// i x[2k+1] along the first dimension, n1 = 2m) into the full transform. The
+// packed rows of m elements stand at the start of the array; rows are the
+// nt / n1 lines along the first dimension, the conjugate row r' having every
+// other index negated modulo its length.
+template <class T>
+void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &kept, int sign) {
+  const JIX_MEMINT n1 = kept[0], m = n1 / 2;
+  JIX_MEMINT rows = 1;
+  for (size_t d = 1; d < kept.size(); ++d) rows *= kept[d];
+  // Spread the packed rows to the starts of their full rows, last first.
+  for (JIX_MEMINT r = rows - 1; r > 0; --r)
+    std::memmove(data + r * n1, data + r * m, static_cast<size_t>(m) * sizeof(Cx<T>));
+  Rotations rot(n1, sign);
+  std::vector<Cx<double>> w(static_cast<size_t>(n1));
+  for (JIX_MEMINT k = 0; k < n1; ++k) w[static_cast<size_t>(k)] = rot.at(k);
+  std::vector<Cx<T>> zr(static_cast<size_t>(m)), zc(static_cast<size_t>(m));
+  std::vector<JIX_MEMINT> idx(kept.size(), 0);
+  auto conj_row = [&](JIX_MEMINT) {
+    JIX_MEMINT rc = 0, mul = 1;
+    for (size_t d = 1; d < kept.size(); ++d) {
+      JIX_MEMINT i = idx[d] == 0 ? 0 : kept[d] - idx[d];
+      rc += i * mul;
+      mul *= kept[d];
+    }
+    return rc;
+  };
+  auto unpack_row = [&](Cx<T> *out, const Cx<T> *z, const Cx<T> *zconj) {
+    for (JIX_MEMINT k = 0; k < n1; ++k) {
+      JIX_MEMINT km = k % m, kc = (m - km) % m;
+      double ar = z[km].re, ai = z[km].im;
+      double br = zconj[kc].re, bi = -static_cast<double>(zconj[kc].im);  // conj
+      double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+      // O = -i/2 (a - b)
+      double orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
+      const Cx<double> &wk = w[static_cast<size_t>(k)];
+      out[k] = {static_cast<T>(er + wk.re * orr - wk.im * oi), static_cast<T>(ei + wk.re * oi + wk.im * orr)};
+    }
+  };
+  for (JIX_MEMINT r = 0; r < rows; ++r) {
+    JIX_MEMINT rc = conj_row(r);
+    if (rc >= r) {
+      std::memcpy(zr.data(), data + r * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
+      std::memcpy(zc.data(), data + rc * n1, static_cast<size_t>(m) * sizeof(Cx<T>));
+      unpack_row(data + r * n1, zr.data(), zc.data());
+      if (rc != r) unpack_row(data + rc * n1, zc.data(), zr.data());
+    }
+    for (size_t d = 1; d < kept.size(); ++d) {
+      if (++idx[d] < kept[d]) break;
+      idx[d] = 0;
+    }
+  }
+}
+
+template <class T>
+void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
+          JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
+  Cx<T> *data = reinterpret_cast<Cx<T> *>(raw);
+  const int sign = direction < 0 ? -1 : 1;
+  std::vector<JIX_MEMINT> kept;
+  std::vector<int> position;
+  JIX_MEMINT nt = 1, big_n = 1;
+  for (int d = 0; d < ndims; ++d) {
+    if (dims[d] <= 1) continue;
+    kept.push_back(dims[d]);
+    position.push_back(d + 1);
+    nt *= dims[d];
+    if (selector == 0 || selector == d + 1) big_n *= dims[d];
+  }
+  if (nt < 2) return;
+
+  int threads = 1;
+  if (slices && nt >= split_threshold) threads = std::max(1, tpool_nthreads());
+
+  // Real input over all dimensions with an even first length: pack pairs of
+  // reals into one complex element and transform half as much.
+  const bool shortcut = real_input && selector == 0 && kept[0] % 2 == 0;
+  if (shortcut) {
+    T *flat = raw;
+    for (JIX_MEMINT k = 0; k < nt / 2; ++k) {
+      T re0 = flat[4 * k], re1 = flat[4 * k + 2];
+      flat[2 * k] = re0;
+      flat[2 * k + 1] = re1;
+    }
+    kept[0] /= 2;
+    nt /= 2;
+  }
+
+  JIX_MEMINT nspan = 1;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (selector == 0 || selector == position[i]) transform_dimension(data, nt, kept[i], nspan, sign, threads);
+    nspan *= kept[i];
+  }
+
+  if (scaling != 0 && scaling != 1) {
+    double s = scaling;
+    if (s < 0) s = s < -1 ? std::sqrt(static_cast<double>(big_n)) : static_cast<double>(big_n);
+    if constexpr (sizeof(T) == sizeof(float)) {
+      const float f = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(s)));
+      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
+    } else {
+      const double f = 1.0 / s;
+      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
+    }
+  }
+
+  if (shortcut) {
+    kept[0] *= 2;
+    real_unpack(data, kept, sign);
+  }
+}
+
+}  // namespace jix::fft_detail

@@ -1,0 +1,149 @@
+// Shared steps of the numerical-routine drivers.
+#include "math/nr_driv.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/copy.hpp"
+
+namespace jix::nrdrv {
+
+void check_shape(JIX_VPTR v, i64 size_a, i64 size_b, int kind, const char *name, i64 *n, i64 *m) {
+  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
+  const JIX_ARRAY *a = v->value.arr;
+  const char *wrong = nullptr;
+  i64 got = 0;
+  switch (kind) {
+    case kColumn:
+      if (a->n_dim != 1) wrong = "must be a column vector";
+      got = a->dim[0];
+      break;
+    case kSquare:
+      if (a->n_dim != 2 || a->dim[0] != a->dim[1]) wrong = "must be a square matrix";
+      got = a->dim[0];
+      break;
+    default:
+      if (a->n_dim != 2) wrong = "must be a 2-D matrix";
+      got = a->dim[1];
+      break;
+  }
+  if (!wrong && ((size_a && size_a != got) || (size_b && size_b != a->dim[0]))) wrong = "does not have correct size";
+  if (wrong) JIX_Message(JIX_M_EZ_BADMATRIX, MSG_LONGJMP, name, wrong, JIX_VarName(v));
+  if (n) *n = got;
+  if (m) *m = a->dim[0];
+}
+
+namespace {
+
+bool is_complex(int t) { return t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX; }
+bool is_double(int t) { return t == JIX_TYP_DOUBLE || t == JIX_TYP_DCOMPLEX; }
+
+// The result type of a binary operation of a floating type cur with t.
+int binary_type(int cur, int t) {
+  if (t == JIX_TYP_UNDEF) return cur;
+  const bool dbl = is_double(cur) || is_double(t);
+  if (is_complex(cur) || is_complex(t)) return dbl ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
+  return dbl ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
+}
+
+}  // namespace
+
+int select_type(std::initializer_list<int> allowed, bool double_given, int double_value,
+                std::initializer_list<JIX_VPTR> args, bool complex_result) {
+  if (allowed.size() == 0) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "empty allow mask in ez_select_type");
+  auto ok = [&](int t) { return std::find(allowed.begin(), allowed.end(), t) != allowed.end(); };
+  const int bound = *std::max_element(allowed.begin(), allowed.end());
+  int cur = *std::min_element(allowed.begin(), allowed.end());
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
+    if (!*it) continue;
+    const int r = binary_type(cur, (*it)->type);
+    if (r > cur && r <= bound && ok(r)) cur = r;
+  }
+  int want = 0;
+  if (complex_result) {
+    if (double_given)
+      want = double_value ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
+    else
+      want = is_double(cur) ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
+  } else if (double_given) {
+    if (double_value)
+      want = is_complex(cur) ? JIX_TYP_DCOMPLEX : JIX_TYP_DOUBLE;
+    else
+      want = is_complex(cur) ? JIX_TYP_COMPLEX : JIX_TYP_FLOAT;
+  }
+  if (want && ok(want)) cur = want;
+  return cur;
+}
+
+Temps::~Temps() {
+  for (JIX_VPTR v : held_) JIX_Deltmp(v);
+}
+JIX_VPTR Temps::own(JIX_VPTR v) {
+  held_.push_back(v);
+  return v;
+}
+JIX_VPTR Temps::release(JIX_VPTR v) {
+  held_.erase(std::remove(held_.begin(), held_.end(), v), held_.end());
+  return v;
+}
+void Temps::drop(JIX_VPTR v) { JIX_Deltmp(release(v)); }
+
+JIX_VPTR make_array(int type, std::initializer_list<JIX_MEMINT> dims, Temps &t) {
+  JIX_MEMINT d[JIX_MAX_ARRAY_DIM];
+  int n = 0;
+  for (JIX_MEMINT x : dims) d[n++] = x;
+  JIX_VPTR out = nullptr;
+  JIX_MakeTempArray(type, n, d, kArrFillZero, &out);
+  return t.own(out);
+}
+
+JIX_VPTR transposed(JIX_VPTR v, Temps &t) {
+  const JIX_ARRAY *a = v->value.arr;
+  const JIX_MEMINT d0 = a->dim[0], d1 = a->n_dim > 1 ? a->dim[1] : 1, elt = a->elt_len;
+  JIX_VPTR out = make_array(v->type, {d1, d0}, t);
+  const UCHAR *src = a->data;
+  UCHAR *dst = out->value.arr->data;
+  // Element [i, j] of v becomes element [j, i].
+  for (JIX_MEMINT j = 0; j < d1; ++j)
+    for (JIX_MEMINT i = 0; i < d0; ++i) std::memcpy(dst + (i * d1 + j) * elt, src + (j * d0 + i) * elt, elt);
+  return out;
+}
+
+JIX_VPTR converted(JIX_VPTR v, int type, Temps &t) {
+  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
+  JIX_VPTR c = JIX_VarTypeConvert(v, type);
+  return c == v ? v : t.own(c);
+}
+
+JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t) {
+  JIX_VPTR c = converted(v, type, t);
+  if (transpose) {
+    JIX_VPTR r = transposed(c, t);
+    if (c != v) t.drop(c);
+    return r;
+  }
+  if (c != v) return c;
+  const JIX_ARRAY *a = v->value.arr;
+  JIX_VPTR out = nullptr;
+  JIX_MEMINT d[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < a->n_dim; ++i) d[i] = a->dim[i];
+  std::memcpy(JIX_MakeTempArray(type, a->n_dim, d, kArrFillNone, &out), a->data, static_cast<size_t>(a->arr_len));
+  return t.own(out);
+}
+
+void give(JIX_VPTR work, JIX_VPTR dst, Temps &t) { JIX_VarCopy(t.release(work), dst); }
+
+void check_permutation(JIX_VPTR v, i64 lo, i64 hi) {
+  if (v->flags & JIX_VAR_FILE) JIX_MessageVarError(JIX_M_NOFILE, v, MSG_LONGJMP);
+  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
+  if (v->type != JIX_TYP_LONG64) JIX_MessageVarError(JIX_M_ISHFT_BADTYPE, v, MSG_LONGJMP);
+  const i64 *p = data<i64>(v);
+  for (JIX_MEMINT i = 0, n = v->value.arr->n_elts; i < n; ++i)
+    if (p[i] < lo || p[i] > hi) JIX_MessageVarError(JIX_M_ILLGL_SUBS, v, MSG_LONGJMP);
+}
+
+}  // namespace jix::nrdrv
+
+namespace jix::nrdrv {
+const JIX_KW_ITEM kDoubleOnly[] = {JIX_NR_KW_DOUBLE(DoubleKw), JIX_NR_KW_END};
+}  // namespace jix::nrdrv

@@ -1,0 +1,427 @@
+// RANDOMU and RANDOMN: the Mersenne Twister MT19937 (default) and the
+// Park-Miller generator behind a 32-entry Bays-Durham shuffle (RAN1), their
+// uniforms and raw integers, and the normal, Poisson, gamma and binomial
+// deviates of random_inc.hpp. The whole state of a generator is one integer
+// vector that the routine keeps in the SEED argument.
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "math/math_fun.hpp"
+#include "math/random_inc.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/sysrtn.hpp"
+
+extern "C" {
+
+typedef struct {
+  JIX_LONG lcg_state;
+  JIX_LONG last_output;
+  JIX_LONG shuffle_table[32];
+  JIX_LONG normal_flag;
+  JIX_LONG saved; /* a float's bits */
+} JIX_RAN1_STATE;
+
+typedef struct {
+  JIX_ULONG seed;
+  JIX_ULONG next_index;
+  JIX_ULONG word_table[624];
+  JIX_ULONG normal_flag;
+  JIX_ULONG saved;
+} JIX_MT_STATE;
+
+static_assert(sizeof(JIX_RAN1_STATE) == 36 * 4);
+static_assert(sizeof(JIX_MT_STATE) == 628 * 4);
+
+JIX_LONG JIX_Ran1Int(JIX_RAN1_STATE *s);
+float JIX_Ran1Float(JIX_RAN1_STATE *s);
+double JIX_Ran1Double(JIX_RAN1_STATE *s);
+JIX_ULONG JIX_MTInt32(JIX_MT_STATE *s);
+JIX_ULONG JIX_MTInt31(JIX_MT_STATE *s);
+float JIX_MTFloat(JIX_MT_STATE *s);
+double JIX_MTDouble(JIX_MT_STATE *s);
+void JIX_MTInitByArray(JIX_MT_STATE *s, const JIX_ULONG *key, int key_length);
+
+}  // extern "C"
+
+namespace jix {
+namespace {
+
+constexpr JIX_LONG kIM = 2147483647, kIA = 16807, kIQ = 127773, kIR = 2836;
+constexpr JIX_LONG kNDIV = 67108864;
+constexpr int kMTN = 624, kMTM = 397;
+constexpr double k2m53 = 1.0 / 9007199254740992.0;
+
+JIX_RAN1_STATE g_ran1{};
+JIX_MT_STATE g_mt{};
+
+// The calendar clock in seconds and a free-running high-resolution counter,
+// the two sources of the first global seed.
+uint32_t random_clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t random_perf_counter() {
+  return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void ran1_step(JIX_RAN1_STATE *s) {
+  JIX_LONG k = s->lcg_state / kIQ;
+  s->lcg_state = kIA * (s->lcg_state - k * kIQ) - kIR * k;
+  if (s->lcg_state < 0) s->lcg_state += kIM;
+}
+
+void mt_init_genrand(JIX_MT_STATE *s, JIX_ULONG seed) {
+  JIX_ULONG *mt = s->word_table;
+  mt[0] = seed;
+  for (int i = 1; i < kMTN; ++i) mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + static_cast<JIX_ULONG>(i);
+}
+
+void mt_twist(JIX_MT_STATE *s) {
+  JIX_ULONG *mt = s->word_table;
+  auto mix = [](JIX_ULONG a, JIX_ULONG b) {
+    JIX_ULONG y = (a & 0x80000000u) | (b & 0x7fffffffu);
+    return (y >> 1) ^ ((y & 1u) ? 0x9908b0dfu : 0u);
+  };
+  int k = 0;
+  for (; k < kMTN - kMTM; ++k) mt[k] = mt[k + kMTM] ^ mix(mt[k], mt[k + 1]);
+  for (; k < kMTN - 1; ++k) mt[k] = mt[k + (kMTM - kMTN)] ^ mix(mt[k], mt[k + 1]);
+  mt[kMTN - 1] = mt[kMTM - 1] ^ mix(mt[kMTN - 1], mt[0]);
+}
+
+// The saved double-precision normal deviate: the last two words of a state.
+template <class S> double saved_double(const S *s) {
+  double d;
+  std::memcpy(&d, &s->normal_flag, sizeof d);
+  return d;
+}
+template <class S> void set_saved_double(S *s, double d) { std::memcpy(&s->normal_flag, &d, sizeof d); }
+// The saved single-precision deviate: the last word, a float's bits.
+template <class S> float saved_float(const S *s) {
+  float f;
+  std::memcpy(&f, &s->saved, sizeof f);
+  return f;
+}
+template <class S> void set_saved_float(S *s, float f) { std::memcpy(&s->saved, &f, sizeof f); }
+
+// The generator interface of random_inc.hpp over each state.
+struct Ran1Gen {
+  JIX_RAN1_STATE *s;
+  float uniform_f() { return JIX_Ran1Float(s); }
+  double uniform_d() { return JIX_Ran1Double(s); }
+  float normal_source_f() { return float(JIX_Ran1Int(s) * 9.313225750491594e-10 - 1); }
+  double normal_source_d() { return 2 * JIX_Ran1Double(s) - 1; }
+  JIX_LONG &normal_flag() { return s->normal_flag; }
+  float saved_f() const { return saved_float(s); }
+  void set_saved_f(float f) { set_saved_float(s, f); }
+  double saved_d() const { return saved_double(s); }
+  void set_saved_d(double d) { set_saved_double(s, d); }
+};
+
+struct MTGen {
+  JIX_MT_STATE *s;
+  float uniform_f() { return JIX_MTFloat(s); }
+  double uniform_d() { return JIX_MTDouble(s); }
+  float normal_source_f() { return float(JIX_MTInt32(s) * (1.0 / 2147483648.0) - 1); }
+  double normal_source_d() { return 2 * JIX_MTDouble(s) - 1; }
+  JIX_ULONG &normal_flag() { return s->normal_flag; }
+  float saved_f() const { return saved_float(s); }
+  void set_saved_f(float f) { set_saved_float(s, f); }
+  double saved_d() const { return saved_double(s); }
+  void set_saved_d(double d) { set_saved_double(s, d); }
+};
+
+enum Distribution { kUniform, kNormal, kPoisson, kGamma, kBinomial };
+
+struct RandomKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int ran1, dbl, lng, ulng;
+  int binomial_given, gamma_given, poisson_given;
+  int normal, uniform;
+  double binomial[2];
+  double gamma;
+  double poisson;
+};
+
+JIX_KW_ARR_DESC g_binomial_desc = {JIX_KW_OFFSET(RandomKw, binomial), 2, 2, nullptr};
+
+const JIX_KW_ITEM kRandomKw[] = {
+    {"", 0, 0, 0, nullptr, nullptr},
+    {"BINOMIAL", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, JIX_KW_OFFSET(RandomKw, binomial_given), &g_binomial_desc},
+    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, dbl)},
+    {"GAMMA", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(RandomKw, gamma_given), JIX_KW_OFFSET(RandomKw, gamma)},
+    {"LONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, lng)},
+    {"NORMAL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, normal)},
+    {"POISSON", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(RandomKw, poisson_given), JIX_KW_OFFSET(RandomKw, poisson)},
+    {"RAN1", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, ran1)},
+    {"ULONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, ulng)},
+    {"UNIFORM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, uniform)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+void bad_value(const char *what, const char *why) { JIX_Message(JIX_M_BADARGVAL2, MSG_LONGJMP, what, why); }
+
+// Checks the distribution's parameters for the precision.
+void check_parameters(Distribution d, const RandomKw &kw, bool single) {
+  if (d == kPoisson) {
+    if (!(kw.poisson > 0)) bad_value("POISSON", "Poisson > 0.0");
+    if (single && kw.poisson > 1e7) bad_value("POISSON", "Try /DOUBLE.");
+  } else if (d == kGamma) {
+    if (single && kw.gamma > 1e7) bad_value("GAMMA", "Try /DOUBLE.");
+    if (!(kw.gamma > 0)) bad_value("GAMMA", "Gamma = 1, 2, 3,...");
+  } else if (d == kBinomial) {
+    if (single && kw.binomial[0] > 1e7) bad_value("BINOMIAL[0]", "Try /DOUBLE.");
+    if (!(kw.binomial[0] >= 1)) bad_value("BINOMIAL[0]", "n = 1, 2, 3,...");
+    if (!(kw.binomial[1] >= 0 && kw.binomial[1] <= 1)) bad_value("BINOMIAL[1]", "0.0 <= p <= 1.0");
+  }
+}
+
+template <class F, class Dev, class G> void fill_with(F *out, JIX_MEMINT n, const Dev &dev, G &g) {
+  for (JIX_MEMINT i = 0; i < n; ++i) out[i] = dev(g);
+}
+
+// Fills n floating-point values of precision F from generator g.
+template <class F, class G> void fill_real(F *out, JIX_MEMINT n, Distribution d, const RandomKw &kw, G &g) {
+  using namespace random_detail;
+  switch (d) {
+    case kUniform:
+      for (JIX_MEMINT i = 0; i < n; ++i) out[i] = uniform<F>(g);
+      break;
+    case kNormal:
+      if constexpr (sizeof(F) == 8) g.set_saved_d(kNoSavedDouble);
+      for (JIX_MEMINT i = 0; i < n; ++i) out[i] = normal<F>(g);
+      if constexpr (sizeof(F) == 8) g.normal_flag() = 0;
+      break;
+    case kPoisson:
+      fill_with(out, n, Poisson<F>(F(kw.poisson)), g);
+      break;
+    case kGamma:
+      fill_with(out, n, GammaDev<F>(F(std::floor(kw.gamma))), g);
+      break;
+    case kBinomial:
+      fill_with(out, n, Binomial<F>(F(kw.binomial[1]), F(std::floor(kw.binomial[0]))), g);
+      break;
+  }
+}
+
+// The global states, seeded once from the clock.
+void seed_globals() {
+  if (g_ran1.lcg_state != 0) return;
+  uint32_t t = random_clock_seconds() + random_perf_counter();
+  auto ti = static_cast<int32_t>(t);
+  auto s = static_cast<JIX_LONG>(ti < 0 ? ti : static_cast<int32_t>(0u - t));
+  g_ran1.lcg_state = s;
+  g_ran1.last_output = 0;
+  g_ran1.normal_flag = 0;
+  g_mt.seed = static_cast<JIX_ULONG>(s);
+  g_mt.next_index = 625;
+  g_mt.normal_flag = 0;
+}
+
+bool is_state_array(JIX_VPTR v, int type, JIX_MEMINT n) {
+  return v->type == type && (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts == n;
+}
+
+JIX_VPTR random_common(int argc, JIX_VPTR argv[], char *argk, Distribution default_dist) {
+  seed_globals();
+  KwScope<RandomKw> scope;
+  RandomKw &kw = scope.kw;
+  JIX_VPTR plain[9] = {};
+  int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kRandomKw, plain, 1, &kw);
+  if (kw.ulng && (kw.lng || kw.ran1)) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+
+  const int type = kw.ulng ? JIX_TYP_ULONG : kw.lng ? JIX_TYP_LONG : kw.dbl ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
+  nrdrv::Temps temps;
+  JIX_VPTR result;
+  void *data;
+  JIX_MEMINT count = 1;
+  if (n_plain > 1) {
+    int n_dim;
+    JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+    JIX_GetDimsFromArgs(n_plain - 1, plain + 1, &n_dim, dims);
+    data = JIX_MakeTempArray(type, n_dim, dims, kArrFillNone, &result);
+    temps.own(result);
+    count = result->value.arr->n_elts;
+  } else {
+    result = temps.own(JIX_Gettmp());
+    result->type = static_cast<UCHAR>(type);
+    data = &result->value;
+  }
+
+  // The state to draw from, and whether SEED receives a copy afterwards.
+  JIX_VPTR seed = plain[0];
+  JIX_RAN1_STATE fresh_ran1{};
+  JIX_MT_STATE fresh_mt{};
+  JIX_RAN1_STATE *ran1 = &g_ran1;
+  JIX_MT_STATE *mt = &g_mt;
+  bool update = false;
+  if (seed->type == JIX_TYP_UNDEF) {
+    update = true;
+  } else if (kw.ran1 && is_state_array(seed, JIX_TYP_LONG, 36)) {
+    ran1 = reinterpret_cast<JIX_RAN1_STATE *>(seed->value.arr->data);
+  } else if (!kw.ran1 && is_state_array(seed, JIX_TYP_ULONG, 628)) {
+    mt = reinterpret_cast<JIX_MT_STATE *>(seed->value.arr->data);
+  } else {
+    if (!(seed->flags & (JIX_VAR_READONLY | JIX_VAR_TEMP))) {
+      update = true;
+      ran1 = &fresh_ran1;
+      mt = &fresh_mt;
+    }
+    if (kw.ran1) {
+      JIX_LONG v = JIX_LongScalar(seed);
+      ran1->lcg_state = v == 0 ? -1 : v > 0 ? -v : v;
+      ran1->last_output = 0;
+      ran1->normal_flag = 0;
+    } else if ((seed->flags & JIX_VAR_ARRAY) && seed->value.arr->n_elts > 1) {
+      JIX_VPTR key = JIX_VarTypeConvert(seed, JIX_TYP_ULONG);
+      if (key != seed) temps.own(key);
+      JIX_MTInitByArray(mt, reinterpret_cast<const JIX_ULONG *>(key->value.arr->data),
+                        static_cast<int>(key->value.arr->n_elts));
+      mt->seed = 0;
+      mt->normal_flag = 0;
+    } else {
+      mt->seed = JIX_ULongScalar(seed);
+      mt->next_index = 625;
+      mt->normal_flag = 0;
+    }
+  }
+
+  int n_dist = (kw.uniform != 0) + (kw.normal != 0) + kw.binomial_given + kw.poisson_given + kw.gamma_given;
+  if (n_dist > 1) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  Distribution dist = kw.gamma_given      ? kGamma
+                      : kw.poisson_given  ? kPoisson
+                      : kw.binomial_given ? kBinomial
+                      : kw.normal         ? kNormal
+                      : kw.uniform        ? kUniform
+                                          : default_dist;
+
+  if (type == JIX_TYP_ULONG) {
+    auto out = static_cast<JIX_ULONG *>(data);
+    for (JIX_MEMINT i = 0; i < count; ++i) out[i] = JIX_MTInt32(mt);
+  } else if (type == JIX_TYP_LONG) {
+    auto out = static_cast<JIX_LONG *>(data);
+    if (kw.ran1)
+      for (JIX_MEMINT i = 0; i < count; ++i) out[i] = JIX_Ran1Int(ran1);
+    else
+      for (JIX_MEMINT i = 0; i < count; ++i) out[i] = static_cast<JIX_LONG>(JIX_MTInt31(mt));
+  } else {
+    const bool single = type == JIX_TYP_FLOAT;
+    check_parameters(dist, kw, single);
+    Ran1Gen r1{ran1};
+    MTGen m{mt};
+    if (single) {
+      if (kw.ran1) fill_real(static_cast<float *>(data), count, dist, kw, r1);
+      else fill_real(static_cast<float *>(data), count, dist, kw, m);
+    } else {
+      if (kw.ran1) fill_real(static_cast<double *>(data), count, dist, kw, r1);
+      else fill_real(static_cast<double *>(data), count, dist, kw, m);
+    }
+  }
+
+  if (update) {
+    JIX_VPTR copy;
+    if (kw.ran1) {
+      char *d = JIX_MakeTempVector(JIX_TYP_LONG, 36, kArrFillNone, &copy);
+      std::memcpy(d, ran1, sizeof(JIX_RAN1_STATE));
+    } else {
+      char *d = JIX_MakeTempVector(JIX_TYP_ULONG, 628, kArrFillNone, &copy);
+      std::memcpy(d, mt, sizeof(JIX_MT_STATE));
+    }
+    JIX_VarCopy(copy, seed);
+  }
+  return temps.release(result);
+}
+
+}  // namespace
+
+JIX_VPTR random_u(int argc, JIX_VPTR argv[], char *argk) { return random_common(argc, argv, argk, kUniform); }
+JIX_VPTR random_n(int argc, JIX_VPTR argv[], char *argk) { return random_common(argc, argv, argk, kNormal); }
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_LONG JIX_Ran1Int(JIX_RAN1_STATE *s) {
+  if (s->lcg_state <= 0 || s->last_output == 0) {
+    s->lcg_state = s->lcg_state < 0 ? -s->lcg_state : 1;
+    if (s->lcg_state < 1) s->lcg_state = 1;
+    for (int j = 39; j >= 0; --j) {
+      ran1_step(s);
+      if (j < 32) s->shuffle_table[j] = s->lcg_state;
+    }
+    s->last_output = s->shuffle_table[0];
+  }
+  ran1_step(s);
+  JIX_LONG j = s->last_output / kNDIV;
+  if (j < 0 || j > 31) JIX_Message(JIX_M_RANDOM_BADSEED, MSG_LONGJMP);
+  s->last_output = s->shuffle_table[j];
+  s->shuffle_table[j] = s->lcg_state;
+  return s->last_output;
+}
+
+float JIX_Ran1Float(JIX_RAN1_STATE *s) {
+  float f;
+  do f = float(JIX_Ran1Int(s) * 4.656612875245797e-10);
+  while (f == 1.0f);
+  return f;
+}
+
+double JIX_Ran1Double(JIX_RAN1_STATE *s) {
+  double a = JIX_Ran1Int(s) >> 4, b = JIX_Ran1Int(s) >> 5;
+  return (a * 67108864.0 + b) * k2m53;
+}
+
+JIX_ULONG JIX_MTInt32(JIX_MT_STATE *s) {
+  if (s->next_index >= static_cast<JIX_ULONG>(kMTN)) {
+    if (s->next_index == 625) mt_init_genrand(s, s->seed);
+    mt_twist(s);
+    s->next_index = 0;
+  }
+  JIX_ULONG y = s->word_table[s->next_index++];
+  y ^= y >> 11;
+  y ^= (y << 7) & 0x9d2c5680u;
+  y ^= (y << 15) & 0xefc60000u;
+  y ^= y >> 18;
+  return y;
+}
+
+JIX_ULONG JIX_MTInt31(JIX_MT_STATE *s) { return JIX_MTInt32(s) >> 1; }
+
+float JIX_MTFloat(JIX_MT_STATE *s) {
+  float f;
+  do f = float(JIX_MTInt32(s) * (1.0 / 4294967296.0));
+  while (f == 1.0f);
+  return f;
+}
+
+double JIX_MTDouble(JIX_MT_STATE *s) {
+  double a = JIX_MTInt32(s) >> 5, b = JIX_MTInt32(s) >> 6;
+  return (a * 67108864.0 + b) * k2m53;
+}
+
+void JIX_MTInitByArray(JIX_MT_STATE *s, const JIX_ULONG *key, int key_length) {
+  JIX_ULONG *mt = s->word_table;
+  mt_init_genrand(s, 19650218u);
+  int i = 1, j = 0;
+  for (int k = kMTN > key_length ? kMTN : key_length; k; --k) {
+    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + static_cast<JIX_ULONG>(j);
+    ++i;
+    ++j;
+    if (i >= kMTN) {
+      mt[0] = mt[kMTN - 1];
+      i = 1;
+    }
+    if (j >= key_length) j = 0;
+  }
+  for (int k = kMTN - 1; k; --k) {
+    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - static_cast<JIX_ULONG>(i);
+    ++i;
+    if (i >= kMTN) {
+      mt[0] = mt[kMTN - 1];
+      i = 1;
+    }
+  }
+  mt[0] = 0x80000000u;
+  s->next_index = 624;
+}
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+// Application user directories below a home directory the test makes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "jix_export.h"
+#include "support/call.hpp"
+
+namespace {
+
+std::string read_file(const std::string &p) {
+  std::ifstream f(p);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class AppUserDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/jix_appdir_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    // A home directory that ends in a separator gives no doubled separator.
+    setenv("HOME", (home_ + "/").c_str(), 1);
+  }
+  void TearDown() override {
+    JIX_ERRSTATE es{};
+    JIX_FileOpDelete(JIX_FILEOP_RM_RECURSIVE, home_.c_str(), MSG_SUPPRESS, &es);
+  }
+  // APP_USER_DIR(author, 'desc', app, 'purpose', text, version, keywords)
+  std::string make(const char *author, const char *app, JIX_LONG version,
+                   std::vector<std::pair<const char *, JIX_VPTR>> kws = {}) {
+    JIX_VARIABLE a = jixtest::string_scalar(author), d = jixtest::string_scalar("desc"),
+                 n = jixtest::string_scalar(app), pu = jixtest::string_scalar("purpose"),
+                 t = jixtest::string_scalar("some text"), v = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, version);
+    jixtest::Call c("APP_USER_DIR");
+    c.arg(&a).arg(&d).arg(&n).arg(&pu).arg(&t).arg(&v);
+    for (auto &[k, val] : kws) c.kw(k, val);
+    JIX_VPTR r = c.fun(JIX_AppUserDir);
+    return std::string(r->value.str.s, static_cast<size_t>(r->value.str.slen));
+  }
+  std::string home_;
+};
+
+TEST_F(AppUserDir, NamesAreFilteredAndEveryLevelHasAReadme) {
+  std::string path = make("My Co.", "App (beta)", 1);
+  EXPECT_EQ(path, home_ + "/.jix/my_co_/app__beta_");
+  for (const std::string &dir : {home_ + "/.jix", home_ + "/.jix/my_co_", path}) {
+    std::string readme = read_file(dir + "/Readme.txt");
+    EXPECT_NE(readme.find("Directory: " + dir + "\n"), std::string::npos) << dir;
+    EXPECT_NE(readme.find("README Version:  "), std::string::npos) << dir;
+  }
+  std::string app = read_file(path + "/Readme.txt");
+  EXPECT_NE(app.find("Purpose:   purpose\n"), std::string::npos);
+  EXPECT_NE(app.find("Sharing Criteria: <no restrictions>\n"), std::string::npos);
+  EXPECT_NE(app.find("\nsome text\n"), std::string::npos);
+  EXPECT_NE(read_file(home_ + "/.jix/my_co_/Readme.txt").find("Author directory for desc"), std::string::npos);
+}
+
+TEST_F(AppUserDir, RestrictionsNameTheSystemAndTheFamilyGivesWayToTheOs) {
+  JIX_VARIABLE one = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 1), ver = jixtest::string_scalar("1.0");
+  std::string path = make("jix", "tool", 1, {{"RESTRICT_APPVERSION", &ver}, {"RESTRICT_FAMILY", &one},
+                                             {"RESTRICT_OS", &one}});
+  std::string os(JIX_SysvVersionOS()->s, static_cast<size_t>(JIX_SysvVersionOS()->slen));
+  for (char &c : os) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(path, home_ + "/.jix/jix/tool-5-1_0-" + os);
+  std::string readme = read_file(path + "/Readme.txt");
+  EXPECT_NE(readme.find("    Application Version:       1.0\n"), std::string::npos);
+  EXPECT_EQ(readme.find("OS_FAMILY"), std::string::npos);
+}
+
+TEST_F(AppUserDir, ReadmeIsRewrittenOnlyForANewerVersion) {
+  std::string path = make("someone", "app", 3);
+  std::string readme = path + "/Readme.txt";
+  std::ofstream(readme, std::ios::app) << "marker\n";
+  make("someone", "app", 2);
+  EXPECT_NE(read_file(readme).find("marker"), std::string::npos) << "version 3 stays for a call asking for 2";
+  make("someone", "app", 4);
+  EXPECT_EQ(read_file(readme).find("marker"), std::string::npos);
+  EXPECT_NE(read_file(readme).find("README Version:  4"), std::string::npos);
+}
+
+TEST_F(AppUserDir, EmptyNamesAndNonStringsAreRefused) {
+  EXPECT_EQ(jixtest::raised_code([&] { make("", "app", 1); }), JIX_M_NULLSTR);
+  JIX_VARIABLE a = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 5), s = jixtest::string_scalar("x");
+  jixtest::Call c("APP_USER_DIR");
+  c.arg(&a).arg(&s).arg(&s).arg(&s).arg(&s).arg(&a);
+  EXPECT_EQ(jixtest::raised_code([&] { c.fun(JIX_AppUserDir); }), JIX_M_REQSTR);
+}
+
+}  // namespace

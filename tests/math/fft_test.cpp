@@ -1,0 +1,227 @@
+// The FFT kernels against a direct sum in long double, and the FFT routine's
+// argument, keyword and type rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "math/fft.hpp"
+#include "support/call.hpp"
+
+namespace {
+
+using LD = long double;
+using CLD = std::complex<LD>;
+
+// The transform by definition over the dimensions in sel (0: all), with the
+// given sign, on data of dims (first fastest).
+std::vector<CLD> direct(const std::vector<CLD> &x, const std::vector<JIX_MEMINT> &dims, int sign, int sel) {
+  std::vector<CLD> cur = x;
+  JIX_MEMINT nt = static_cast<JIX_MEMINT>(x.size()), stride = 1;
+  for (size_t d = 0; d < dims.size(); ++d) {
+    JIX_MEMINT n = dims[d];
+    if (sel == 0 || sel == static_cast<int>(d) + 1) {
+      std::vector<CLD> out(cur.size());
+      for (JIX_MEMINT base = 0; base < nt; ++base) {
+        JIX_MEMINT j = (base / stride) % n;
+        JIX_MEMINT start = base - j * stride;
+        CLD s = 0;
+        for (JIX_MEMINT q = 0; q < n; ++q) {
+          LD ang = sign * 2 * 3.14159265358979323846264338327950288L * static_cast<LD>((q * j) % n) / n;
+          s += cur[static_cast<size_t>(start + q * stride)] * CLD(std::cos(ang), std::sin(ang));
+        }
+        out[static_cast<size_t>(base)] = s;
+      }
+      cur = out;
+    }
+    stride *= n;
+  }
+  return cur;
+}
+
+std::vector<CLD> random_data(size_t n, bool real, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<CLD> x(n);
+  for (auto &v : x) v = CLD(u(gen), real ? 0.0 : u(gen));
+  return x;
+}
+
+// Largest error relative to the largest magnitude of the reference.
+template <class T> LD rel_error(const std::vector<T> &got, const std::vector<CLD> &ref) {
+  LD err = 0, mag = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    CLD g(got[2 * i], got[2 * i + 1]);
+    err = std::max(err, std::abs(g - ref[i]));
+    mag = std::max(mag, std::abs(ref[i]));
+  }
+  return mag > 0 ? err / mag : err;
+}
+
+template <class T> std::vector<T> flat(const std::vector<CLD> &x) {
+  std::vector<T> out(2 * x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    out[2 * i] = static_cast<T>(x[i].real());
+    out[2 * i + 1] = static_cast<T>(x[i].imag());
+  }
+  return out;
+}
+
+struct Shape {
+  const char *what;
+  std::vector<JIX_MEMINT> dims;
+  int selector;
+};
+
+const Shape kShapes[] = {
+    {"length 2", {2}, 0},
+    {"length 3", {3}, 0},
+    {"power of two 64", {64}, 0},
+    {"power of two 1024", {1024}, 0},
+    {"prime 7", {7}, 0},
+    {"prime 11", {11}, 0},
+    {"prime 13", {13}, 0},
+    {"prime 1009", {1009}, 0},
+    {"all passes 840", {840}, 0},
+    {"squares 36", {36}, 0},
+    {"odd squares 225", {225}, 0},
+    {"49 * 8", {392}, 0},
+    {"two dims 6 x 10", {6, 10}, 0},
+    {"three dims 4 x 1 x 5 x 3", {4, 1, 5, 3}, 0},
+    {"second dimension of 6 x 10", {6, 10}, 2},
+    {"first dimension of 6 x 10", {6, 10}, 1},
+    {"middle of 3 x 7 x 4", {3, 7, 4}, 2},
+    {"eight dims", {2, 3, 2, 2, 3, 2, 2, 2}, 0},
+};
+
+TEST(FftKernel, MatchesDirectSumInDoubleBothDirections) {
+  for (const Shape &s : kShapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : s.dims) nt *= static_cast<size_t>(d);
+    for (int sign : {-1, 1}) {
+      auto x = random_data(nt, false, 7);
+      auto ref = direct(x, s.dims, sign, s.selector);
+      auto data = flat<double>(x);
+      jix::fftn_d(data.data(), s.dims.data(), static_cast<int>(s.dims.size()), sign, 0, 0, nullptr, 0, s.selector);
+      LD n = 1;
+      for (JIX_MEMINT d : s.dims) n *= d;
+      // A few ulp per pass of the sweep.
+      EXPECT_LT(rel_error(data, ref), 4e-16L * std::log2(n + 1) + 2e-16L) << s.what << " sign " << sign;
+    }
+  }
+}
+
+TEST(FftKernel, MatchesDirectSumInSingle) {
+  for (const Shape &s : kShapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : s.dims) nt *= static_cast<size_t>(d);
+    auto x = random_data(nt, false, 3);
+    auto data = flat<float>(x);
+    std::vector<CLD> xs(nt);  // the reference from the single-precision inputs
+    for (size_t i = 0; i < nt; ++i) xs[i] = CLD(data[2 * i], data[2 * i + 1]);
+    auto ref = direct(xs, s.dims, -1, s.selector);
+    jix::fftn_f(data.data(), s.dims.data(), static_cast<int>(s.dims.size()), -1, 0, 0, nullptr, 0, s.selector);
+    EXPECT_LT(rel_error(data, ref), 3e-6L) << s.what;
+  }
+}
+
+TEST(FftKernel, RealInputShortcutEqualsComplexPath) {
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{2}, {2, 3}, {8}, {10, 6}, {6, 5, 4}, {12, 1, 7}, {4, 4}};
+  for (const auto &dims : shapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+    for (int sign : {-1, 1}) {
+      auto x = random_data(nt, true, 11);
+      auto ref = direct(x, dims, sign, 0);
+      auto data = flat<double>(x);
+      // Imaginary parts are not read on this path: poison them.
+      for (size_t i = 0; i < nt; ++i) data[2 * i + 1] = 1e300;
+      jix::fftn_d(data.data(), dims.data(), static_cast<int>(dims.size()), sign, 1, 0, nullptr, 0, 0);
+      EXPECT_LT(rel_error(data, ref), 2e-15L) << dims.size() << " dims, first " << dims[0] << " sign " << sign;
+    }
+  }
+}
+
+TEST(FftKernel, ScalingDivisors) {
+  struct Case {
+    const char *what;
+    double scaling;
+    int selector;
+    LD divisor;
+  };
+  // 4 x 9 data: N = 36 over all, 9 along the second dimension.
+  const Case cases[] = {{"none (0)", 0, 0, 1},       {"none (1)", 1, 0, 1},   {"by N", -1, 0, 36},
+                        {"by sqrt N", -2, 0, 6},     {"by a value", 4, 0, 4}, {"by N of dimension 2", -1, 2, 9},
+                        {"selected length 1", -1, 0, 36}};
+  std::vector<JIX_MEMINT> dims = {4, 9};
+  for (const Case &c : cases) {
+    auto x = random_data(36, false, 5);
+    auto ref = direct(x, dims, -1, c.selector);
+    for (auto &v : ref) v /= c.divisor;
+    auto data = flat<double>(x);
+    jix::fftn_d(data.data(), dims.data(), 2, -1, 0, c.scaling, nullptr, 0, c.selector);
+    EXPECT_LT(rel_error(data, ref), 1e-15L) << c.what;
+  }
+}
+
+TEST(FftKernel, NothingTransformedOrScaledWhenLengthsAreOne) {
+  std::vector<JIX_MEMINT> dims = {1, 1};
+  std::vector<double> one = {3, 4};
+  jix::fftn_d(one.data(), dims.data(), 2, -1, 0, -1, nullptr, 0, 0);
+  EXPECT_EQ(one, (std::vector<double>{3, 4}));
+  // A selected dimension of length 1: nothing moves, the divisor is 1.
+  std::vector<JIX_MEMINT> d2 = {3, 1};
+  std::vector<double> v = {1, 0, 2, 0, 3, 0};
+  jix::fftn_d(v.data(), d2.data(), 2, -1, 0, -1, nullptr, 0, 2);
+  EXPECT_EQ(v, (std::vector<double>{1, 0, 2, 0, 3, 0}));
+}
+
+TEST(FftKernel, ForwardThenInverseRestoresInput) {
+  for (JIX_MEMINT n : {1, 5, 97, 360, 4096}) {
+    auto x = random_data(static_cast<size_t>(n), false, 9);
+    auto data = flat<double>(x);
+    jix::fftn_d(data.data(), &n, 1, -1, 0, -1, nullptr, 0, 0);
+    jix::fftn_d(data.data(), &n, 1, 1, 0, 0, nullptr, 0, 0);
+    EXPECT_LT(rel_error(data, x), 1e-15L * std::log2(n + 1) + 1e-16L) << n;
+  }
+}
+
+TEST(FftKernel, SameBitsWithOneAndManyThreads) {
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}};
+  for (const auto &dims : shapes) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+    auto x = flat<double>(random_data(nt, false, 2));
+    JIX_ThreadPoolInit(1);
+    auto one = x;
+    jix::fftn_d(one.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, nullptr, 0, 0);
+    JIX_ThreadPoolInit(4);
+    std::vector<JIX_FFT_SLICE> slices(4);
+    auto many = x;
+    jix::fftn_d(many.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, slices.data(), 1, 0);
+    EXPECT_EQ(one, many) << dims.size() << " dims";
+    JIX_ThreadPoolInit(1);
+  }
+}
+
+TEST(FftFactor, ListsFromTheFactoringRule) {
+  struct Case {
+    JIX_MEMINT n;
+    int kt;
+    std::vector<JIX_MEMINT> f;
+  };
+  const Case cases[] = {{8, 0, {4, 2}},  {12, 0, {4, 3}},   {32, 1, {4, 2, 4}},      {64, 1, {4, 4, 4}},
+                        {27, 1, {3, 3, 3}}, {36, 1, {3, 4, 3}}, {7, 0, {7}}, {1, 0, {}},
+                        {840, 0, {4, 2, 3, 5, 7}}, {2, 0, {2}}};
+  for (const Case &c : cases) {
+    JIX_MEMINT f[64];
+    int kt = -1;
+    int m = jix::fft_factor(c.n, &kt, f);
+    EXPECT_EQ(std::vector<JIX_MEMINT>(f, f + m), c.f) << c.n;
+    EXPECT_EQ(kt, c.kt) << c.n;
+  }
+}
+
+}  // namespace
