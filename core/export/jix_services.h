@@ -198,6 +198,17 @@ typedef struct {
   JIX_MEMINT max_elts;
 } JIX_TPOOL_KW;
 
+/* The three thread-pool keywords as entries of a routine's own keyword
+   table (JIX_KWProcessByOffset), for a result record whose JIX_TPOOL_KW is
+   the member field, accepted under mask. */
+#define JIX_TPOOL_KW_ENTRIES(Record, field, mask)                                                       \
+  {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.max_elts_given),  \
+   JIX_KW_OFFSET(Record, field.max_elts)},                                                             \
+      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.min_elts_given), \
+       JIX_KW_OFFSET(Record, field.min_elts)},                                                         \
+      {"TPOOL_NOTHREAD", JIX_TYP_LONG, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.nothread_given),   \
+       JIX_KW_OFFSET(Record, field.nothread)}
+
 /* Nonzero when a run of n elements is worth splitting over the pool under
    the call's settings (null: the !CPU ones). */
 JIX_EXPORT int JIX_ThreadPoolShouldSplit(JIX_MEMINT n, const JIX_TPOOL_KW *settings);

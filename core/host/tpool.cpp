@@ -254,9 +254,7 @@ int JIX_TPoolKWProcess(int argc, JIX_VPTR *argv, char *argk, JIX_TPOOL_KW *setti
     JIX_TPOOL_KW kw;
   } r{};
   static JIX_KW_ITEM items[] = {
-      {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, 1, 0, JIX_KW_OFFSET(Result, kw.max_elts_given), JIX_KW_OFFSET(Result, kw.max_elts)},
-      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, 1, 0, JIX_KW_OFFSET(Result, kw.min_elts_given), JIX_KW_OFFSET(Result, kw.min_elts)},
-      {"TPOOL_NOTHREAD", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Result, kw.nothread_given), JIX_KW_OFFSET(Result, kw.nothread)},
+      JIX_TPOOL_KW_ENTRIES(Result, kw, 1),
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   int positional = JIX_KWProcessByOffset(argc, argv, argk, items, nullptr, 1, &r);
   if (r._jix_kw_free) JIX_KWFree();

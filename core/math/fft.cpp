@@ -74,12 +74,7 @@ const JIX_KW_ITEM kFftKw[] = {
     {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FftKw, double_given), JIX_KW_OFFSET(FftKw, use_double)},
     {"INVERSE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FftKw, inverse)},
     {"OVERWRITE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FftKw, overwrite)},
-    {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FftKw, tp.max_elts_given),
-     JIX_KW_OFFSET(FftKw, tp.max_elts)},
-    {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FftKw, tp.min_elts_given),
-     JIX_KW_OFFSET(FftKw, tp.min_elts)},
-    {"TPOOL_NOTHREAD", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(FftKw, tp.nothread_given),
-     JIX_KW_OFFSET(FftKw, tp.nothread)},
+    JIX_TPOOL_KW_ENTRIES(FftKw, tp, 1),
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Shifts the working array circularly by sign * floor(n / 2) along the

@@ -23,12 +23,7 @@ const JIX_KW_ITEM kInterpKw[] = {
      JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
     {"OUTSIDE", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, missing_set),
      JIX_KW_OFFSET(JIX_INTERP_WORK, missing)},
-    {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.max_elts_given),
-     JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.max_elts)},
-    {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.min_elts_given),
-     JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.min_elts)},
-    {"TPOOL_NOTHREAD", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.nothread_given),
-     JIX_KW_OFFSET(JIX_INTERP_WORK, tpool.nothread)},
+    JIX_TPOOL_KW_ENTRIES(JIX_INTERP_WORK, tpool, 1),
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // Three-dimensional calls made with CUBIC, for the once-only warning.

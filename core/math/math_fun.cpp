@@ -146,10 +146,10 @@ struct MathFunKw {
       {"ITER", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MathFunKw, iter)},                    \
       {"ITMAX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MathFunKw, itmax)}
 
-const JIX_KW_ITEM kIterPoolTable[] = {MATHFUN_ITER_ENTRIES, JIX_MATHFUN_TPOOL_ENTRIES(MathFunKw),
+const JIX_KW_ITEM kIterPoolTable[] = {MATHFUN_ITER_ENTRIES, JIX_TPOOL_KW_ENTRIES(MathFunKw, tp, 1),
                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kIterTable[] = {MATHFUN_ITER_ENTRIES, {nullptr, 0, 0, 0, nullptr, nullptr}};
-const JIX_KW_ITEM kPoolTable[] = {JIX_MATHFUN_TPOOL_ENTRIES(MathFunKw), {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kPoolTable[] = {JIX_TPOOL_KW_ENTRIES(MathFunKw, tp, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 bool is_double_type(int t) { return t == JIX_TYP_DOUBLE || t == JIX_TYP_DCOMPLEX; }
 bool is_complex_type(int t) { return t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX; }

@@ -7,15 +7,6 @@
 #include "jix_export.h"
 #include "math/nr_driv.hpp"
 
-// The three thread-pool keywords as entries of a routine's own table; the
-// record has a JIX_TPOOL_KW field named tp.
-#define JIX_MATHFUN_TPOOL_ENTRIES(Record)                                                                 \
-  {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.max_elts_given),          \
-   JIX_KW_OFFSET(Record, tp.max_elts)},                                                                  \
-      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.min_elts_given),      \
-       JIX_KW_OFFSET(Record, tp.min_elts)},                                                              \
-      {"TPOOL_NOTHREAD", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.nothread_given),        \
-       JIX_KW_OFFSET(Record, tp.nothread)}
 
 namespace jix {
 

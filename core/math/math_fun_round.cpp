@@ -206,7 +206,7 @@ JIX_VPTR JIX_RoundCommon(int argc, JIX_VPTR argv[], char *argk, const RoundTable
     JIX_TPOOL_KW tp;
   };
   static const JIX_KW_ITEM kw_pars[] = {{"L64", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, l64)},
-                                        JIX_MATHFUN_TPOOL_ENTRIES(Kw),
+                                        JIX_TPOOL_KW_ENTRIES(Kw, tp, 1),
                                         {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwScope<Kw> scope;
   Kw &kw = scope.kw;
@@ -246,7 +246,7 @@ JIX_VPTR mathfun_finite(int argc, JIX_VPTR argv[], char *argk) {
       {"INFINITY", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 1, nullptr, JIX_KW_OFFSET(Kw, mode)},
       {"NAN", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 2, nullptr, JIX_KW_OFFSET(Kw, mode)},
       {"SIGN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, sign)},
-      JIX_MATHFUN_TPOOL_ENTRIES(Kw),
+      JIX_TPOOL_KW_ENTRIES(Kw, tp, 1),
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwScope<Kw> scope;
   Kw &kw = scope.kw;
@@ -277,7 +277,7 @@ JIX_VPTR mathfun_ishft(int argc, JIX_VPTR argv[], char *argk) {
   };
   static const JIX_KW_ITEM kw_pars[] = {
       {"CIRCULAR", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, circular)},
-      JIX_MATHFUN_TPOOL_ENTRIES(Kw),
+      JIX_TPOOL_KW_ENTRIES(Kw, tp, 1),
       {nullptr, 0, 0, 0, nullptr, nullptr}};
   KwScope<Kw> scope;
   Kw &kw = scope.kw;

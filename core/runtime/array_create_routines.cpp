@@ -18,14 +18,6 @@ namespace {
 
 constexpr JIX_KW_ITEM kKwEnd = {nullptr, 0, 0, 0, nullptr, nullptr};
 
-// The thread-pool keywords as entries of a routine's own table.
-#define ARRAY_CREATE_TPOOL_ENTRIES(Record, mask)                                                      \
-  {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.max_elts_given),    \
-   JIX_KW_OFFSET(Record, tp.max_elts)},                                                            \
-      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.min_elts_given), \
-       JIX_KW_OFFSET(Record, tp.min_elts)},                                                        \
-      {"TPOOL_NOTHREAD", JIX_TYP_LONG, mask, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.nothread_given),   \
-       JIX_KW_OFFSET(Record, tp.nothread)}
 
 // The dimensions of a call's positional arguments.
 struct Dims {
@@ -112,7 +104,7 @@ const JIX_KW_ITEM kIndgenKw[] = {
     TYPE_FLAG_ENTRY(IndgenKw, 12), TYPE_FLAG_ENTRY(IndgenKw, 2),
     {"START", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, JIX_KW_OFFSET(IndgenKw, start_given), JIX_KW_OFFSET(IndgenKw, start)},
     TYPE_FLAG_ENTRY(IndgenKw, 7),
-    ARRAY_CREATE_TPOOL_ENTRIES(IndgenKw, 8),
+    JIX_TPOOL_KW_ENTRIES(IndgenKw, tp, 8),
     {"TYPE", JIX_TYP_LONG, 2, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(IndgenKw, type)},
     TYPE_FLAG_ENTRY(IndgenKw, 10), TYPE_FLAG_ENTRY(IndgenKw, 13), TYPE_FLAG_ENTRY(IndgenKw, 11),
     kKwEnd};
@@ -177,7 +169,7 @@ const JIX_KW_ITEM kMakeArrayKw[] = {
      JIX_KW_OFFSET(MakeArrayKw, incr)},
     {"NOZERO", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MakeArrayKw, nozero)},
     {"TEST", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MakeArrayKw, test)},
-    ARRAY_CREATE_TPOOL_ENTRIES(MakeArrayKw, 1),
+    JIX_TPOOL_KW_ENTRIES(MakeArrayKw, tp, 1),
     kKwEnd};
 
 // Releases a temporary made on the way when the routine leaves.

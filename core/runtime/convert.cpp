@@ -106,14 +106,6 @@ JIX_VPTR string_of_one(JIX_VPTR v) {
 
 // ---- Keywords -----------------------------------------------------------------
 
-// The thread-pool keywords as entries of a routine's own table.
-#define JIX_TPOOL_ENTRIES(Record)                                                                       \
-  {"TPOOL_MAX_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.max_elts_given),        \
-   JIX_KW_OFFSET(Record, tp.max_elts)},                                                                \
-      {"TPOOL_MIN_ELTS", JIX_TYP_LONG64, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.min_elts_given),    \
-       JIX_KW_OFFSET(Record, tp.min_elts)},                                                            \
-      {"TPOOL_NOTHREAD", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(Record, tp.nothread_given),      \
-       JIX_KW_OFFSET(Record, tp.nothread)}
 
 struct FixKw {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -124,7 +116,7 @@ struct FixKw {
 const JIX_KW_ITEM kFixKw[] = {
     {"IMPLIED_PRINT", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 2, nullptr, JIX_KW_OFFSET(FixKw, print_mode)},
     {"PRINT", JIX_TYP_LONG, 1, JIX_KW_ZERO | JIX_KW_VALUE | 1, nullptr, JIX_KW_OFFSET(FixKw, print_mode)},
-    JIX_TPOOL_ENTRIES(FixKw),
+    JIX_TPOOL_KW_ENTRIES(FixKw, tp, 1),
     {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(FixKw, type)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
@@ -135,7 +127,7 @@ struct ComplexKw {
 };
 const JIX_KW_ITEM kComplexKw[] = {
     {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ComplexKw, dbl)},
-    JIX_TPOOL_ENTRIES(ComplexKw),
+    JIX_TPOOL_KW_ENTRIES(ComplexKw, tp, 1),
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 struct StringKw {

@@ -36,6 +36,7 @@ RoutineTable container_routine_table();  // runtime/container_table.cpp
 RoutineTable debug_routine_table();      // compiler/debug_table.cpp
 RoutineTable array_routine_table();      // viz/array_routines.cpp
 RoutineTable argument_routine_table();   // compiler/arg_routines.cpp
+RoutineTable unary_routine_table();      // viz/unary_routines.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

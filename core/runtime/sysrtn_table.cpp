@@ -204,7 +204,7 @@ std::span<const RoutineTable> core_routine_tables() {
       runtime_routine_table(), files_routine_table(),  binary_routine_table(),
       mathfun_routine_table(), numeric_routine_table(), linalg_routine_table(),
       library_routine_table(), container_routine_table(), debug_routine_table(),
-      array_routine_table(),   argument_routine_table(),
+      array_routine_table(),   argument_routine_table(), unary_routine_table(),
   };
   return tables;
 }
