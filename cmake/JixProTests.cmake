@@ -1,5 +1,7 @@
 # jix_add_pro_tests(DIR JIX_PROGRAM)
-# Registers one CTest test per .pro file found below DIR. The test runs
+# Registers one CTest test per .pro file found below DIR that has its expected
+# output FILE.out beside it; a .pro file without one is a routine that the
+# tests compile from the path (a method file, a __DEFINE procedure). The test runs
 #   JIX_PROGRAM -quiet FILE.pro
 # in the file's folder, with standard input empty, and compares what it wrote
 # on standard output and standard error with FILE.out.
@@ -9,6 +11,9 @@ function(jix_add_pro_tests dir program)
     get_filename_component(stem ${pro} NAME_WE)
     get_filename_component(folder ${pro} DIRECTORY)
     get_filename_component(file_name ${pro} NAME)
+    if(NOT EXISTS ${folder}/${stem}.out)
+      continue()
+    endif()
     file(RELATIVE_PATH rel ${dir} ${folder})
     if(rel STREQUAL "")
       set(name "pro.${stem}")

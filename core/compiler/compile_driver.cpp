@@ -342,10 +342,18 @@ int compile_file(const char *name) {
 }
 
 namespace {
-// The program file name of a routine: its name in lower case with ".pro".
+// The program file name of a routine: its name in lower case with ".pro";
+// a method CLASS::METHOD lives in class__method.pro.
 std::string library_file_name(const char *name) {
   std::string file_name;
-  for (const char *p = name; *p; ++p) file_name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  for (const char *p = name; *p; ++p) {
+    if (p[0] == ':' && p[1] == ':') {
+      file_name += "__";
+      ++p;
+      continue;
+    }
+    file_name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  }
   return file_name + ".pro";
 }
 }  // namespace

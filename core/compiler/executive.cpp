@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "compiler/code.hpp"
@@ -19,7 +20,9 @@
 #include "compiler/interp.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
+#include "compiler/session_reset.hpp"
 #include "dgraphics/graphics.hpp"
+#include "host/prefs.hpp"
 #include "host/uicb.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/except.hpp"
@@ -91,8 +94,42 @@ void run_code(UCHAR *code, bool typed, bool resume = false) {
   }
 }
 
-// Runs the main program from its start, at the main level.
 bool g_main_present = false;
+
+// Pending action while a session reset runs: an error that unwinds out of a
+// reset step leaves it marked, and the next command finishes the reset.
+enum class Pending { None, Reset, FullReset };
+Pending g_pending = Pending::None;
+
+// The session reset (.reset_session, .full_reset_session, and the states
+// 7 and 8 set from outside the interpreter). Afterwards the start-up file of
+// the preferences runs again, as at start-up.
+void reset_session(bool full) {
+  g_pending = full ? Pending::FullReset : Pending::Reset;
+  g_main_present = false;
+  session_reset(full);
+  g_pending = Pending::None;
+  if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())
+    g_startup_file = *startup;
+}
+
+// A reset cut short by an error, or asked for from outside the interpreter,
+// runs before the next command.
+void finish_pending_reset() {
+  if (interp_state() == kInterpReset || interp_state() == kInterpFullReset) {
+    bool full = interp_state() == kInterpFullReset;
+    set_interp_state(kInterpRunning);
+    g_pending = full ? Pending::FullReset : Pending::Reset;
+  }
+  if (g_pending == Pending::None) return;
+  try {
+    reset_session(g_pending == Pending::FullReset);
+  } catch (const MessageUnwind &) {
+    g_pending = Pending::None;
+  }
+}
+
+// Runs the main program from its start, at the main level.
 void run_main_program() {
   try {
     JIX_InterpUnwindTo(nullptr);
@@ -199,6 +236,33 @@ void continue_stopped(StepMode mode, int count) {
   debug_step_request(StepMode::None, 0, nullptr);
 }
 
+// .skip [n]: the stopped frame's place moves past n statements without
+// running them (from its routine's start when it has no place yet).
+void skip_statements(const std::string &args) {
+  long n = args.empty() ? 1 : std::strtol(args.c_str(), nullptr, 10);
+  if (n < 1) n = 1;
+  JIX_FRAME *f = current_frame();
+  PROBLK *r = f->routine;
+  UCHAR *pc = f->resume;
+  if (!pc && r && r->code_len > 0) pc = r->code;
+  int32_t at = pc && r ? static_cast<int32_t>(pc - r->code) : -1;
+  if (at < 0 || at >= r->code_len) {
+    JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
+    return;
+  }
+  // The instruction at the place itself is the statement being skipped.
+  for (long passed = -1;; at = instruction_length(r, at)) {
+    if (at <= 0 || at >= r->code_len || r->code[at] == OP_END) {
+      JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
+      return;
+    }
+    if (passed >= 0 && opcode_is_marker(r->code[at]) && ++passed == n) break;
+    if (passed < 0) passed = 0;
+  }
+  f->resume = f->stmt_start = r->code + at;
+  JIX_Traceback("Skipped to:", 4);
+}
+
 void executive_command(const std::string &line) {
   size_t end = line.find_first_of(" \t", 1);
   std::string word = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
@@ -243,6 +307,16 @@ void executive_command(const std::string &line) {
       continue_stopped(row->cmd == Cmd::Step ? StepMode::Into : StepMode::Over, n);
       return;
     }
+    case Cmd::Skip:
+      skip_statements(args);
+      return;
+    case Cmd::Reset:
+    case Cmd::FullReset:
+      if (JIX_UicbResetSessionDialog()) {
+        g_pending = row->cmd == Cmd::FullReset ? Pending::FullReset : Pending::Reset;
+        finish_pending_reset();
+      }
+      return;
     case Cmd::Out:
       if (current_frame() == main_frame()) {
         JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
@@ -347,8 +421,17 @@ bool leaving() { return interp_state() == kInterpExit; }
 void run_batch_files() {
   std::string line;
   while (batch_open() && !leaving()) {
+    finish_pending_reset();
     if (batch_read_line(line)) process_line(line, true, batch_more());
   }
+}
+
+// A noted start-up file is taken (once) and pushed as a batch file.
+void take_startup_file() {
+  if (g_startup_file.empty() || batch_open()) return;
+  std::string name = g_startup_file;
+  g_startup_file.clear();
+  if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) batch_push(name.c_str());
 }
 
 }  // namespace
@@ -395,20 +478,20 @@ int JIX_Executive(int mode, int count, char **strings) {
   }
   if (mode == JIX_EXEC_STATEMENTS) {
     for (int i = 0; i < count && !leaving(); ++i) {
+      finish_pending_reset();
+      take_startup_file();
+      run_batch_files();
       process_line(strings[i] ? strings[i] : "", false, nullptr);
       run_batch_files();
     }
     if (leaving()) leave();
     return static_cast<int>(error_state_code());
   }
-  if (!g_startup_file.empty()) {
-    std::string name = g_startup_file;
-    g_startup_file.clear();
-    if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) batch_push(name.c_str());
-  }
   int next_file = 0;
   std::string line;
   while (!leaving()) {
+    finish_pending_reset();
+    take_startup_file();
     if (batch_open()) {
       run_batch_files();
       continue;

@@ -8,11 +8,14 @@
 
 #include "compiler/debug.hpp"
 #include "compiler/help.hpp"
+#include "host/dlm.hpp"
 #include "host/uicb.hpp"
 #include "host/objbridge.hpp"
 #include "host/shm.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/rbtree.hpp"
+#include "runtime/string_routines.hpp"
+#include "runtime/sysrtn.hpp"
 #include "runtime/string.hpp"
 
 namespace jix {
@@ -141,6 +144,37 @@ bool undocumented_listing(int code) {
     default:
       return false;
   }
+}
+
+// HELP, /DLM: the names given are the string arguments, each element of a
+// string array one name.
+void help_dlm(int argc, JIX_VPTR *argv, bool brief) {
+  std::vector<JIX_STRING> names;
+  for (int i = 0; i < argc; ++i) {
+    JIX_VPTR v = argv[i];
+    if (v->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(v));
+    if (v->flags & JIX_VAR_ARRAY) {
+      auto *s = reinterpret_cast<JIX_STRING *>(v->value.arr->data);
+      names.insert(names.end(), s, s + v->value.arr->n_elts);
+    } else {
+      names.push_back(v->value.str);
+    }
+  }
+  JIX_DlmHelp(static_cast<int>(names.size()), names.data(), brief ? 1 : 0, nullptr);
+}
+
+// HELP, /ENABLE_TEST_SYSRTNS: the test procedures this library carries are
+// registered, once per process.
+void enable_test_routines() {
+  static bool registered = false;
+  if (registered) return;
+  static JIX_SYSFUN_DEF2 procedures[] = {
+      {rtn_code(JIX_RBtreeEnsureFull), const_cast<char *>("RBTREE_ENSURE_FULL"), 0, 0, 0, nullptr},
+      {rtn_code(pro_stregex_reset_cache), const_cast<char *>("STREGEX_RESET_CACHE"), 0, 0, 0, nullptr},
+  };
+  if (!JIX_SysRtnAdd(procedures, 0, static_cast<int>(std::size(procedures))))
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unable to register test system procedures");
+  registered = true;
 }
 
 // A listing whose service this library does not carry: said plainly rather
@@ -314,8 +348,12 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kTempvars: JIX_TmpvarHelp(); break;
       case kSharedMemory: JIX_ShmHelp(&options); break;
       case kBridge: JIX_ObjBridgeHelp(); break;
-      case kWidgets: case kHandles: case kSignal: case kObjects: case kDlm: case kMessages: case kLastMessage:
-      case kUIdent: case kUStrconst: case kThread: case kEnableTest: case kPathCache: case kSavefile:
+      case kObjects: JIX_ObjHelp(n, args.data(), options.full, kw.brief, options.pattern); break;
+      case kPathCache: JIX_PathCacheHelp(); break;
+      case kDlm: help_dlm(n, args.data(), kw.brief != 0); break;
+      case kEnableTest: enable_test_routines(); break;
+      case kWidgets: case kHandles: case kSignal: case kMessages: case kLastMessage:
+      case kUIdent: case kUStrconst: case kThread: case kSavefile:
       case kPreferences: case kLambda:
         not_available(code);
         break;

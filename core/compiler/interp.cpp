@@ -13,6 +13,7 @@
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
+#include "compiler/symbols.hpp"
 #include "compiler/traps.hpp"
 #include "files/assoc.hpp"
 #include "host/timers.hpp"
@@ -22,6 +23,7 @@
 #include "runtime/obj.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/structref.hpp"
+#include "runtime/list.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/unwind.hpp"
 
@@ -77,6 +79,14 @@ inline JIX_VPTR *place(JIX_VPTR *sp, JIX_VPTR v, bool under, int n) {
   std::snprintf(text, sizeof text, "%s cannot be executed: the service it needs is not available",
                 op < kOpcodeCount && opcode_info(op).name ? opcode_info(op).name : "invalid opcode");
   internal(text);
+}
+
+// The COMMON variable named by the symbol at offset below the routine's
+// data-segment end: its block's variable array + the symbol's slot.
+JIX_VPTR common_variable(JIX_FRAME *f, uint32_t offset) {
+  const JIX_SYMBOL *s = routine_symbol(f->routine, offset);
+  if (!s->common) internal("COMMON reference to a symbol without a block");
+  return reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(s->common->vars) + s->slot);
 }
 
 // ---- FOR loops --------------------------------------------------------------
@@ -248,6 +258,7 @@ bool foreach_by_tag(JIX_VPTR v) {
 // structure of one element tag by tag.
 JIX_MEMINT foreach_count(JIX_VPTR v) {
   if (foreach_by_tag(v)) return v->value.s.sdef->ntags;
+  if (JIX_MEMINT n = 0; list_foreach_count(v, n)) return n;
   if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts;
   return (v->flags & JIX_VAR_NULL) || v->type == JIX_TYP_UNDEF ? 0 : 1;
 }
@@ -260,6 +271,8 @@ void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
   if (foreach_by_tag(v)) {
     JIX_VPTR tag = JIX_StructGetTagValue(v, v->value.s.sdef->tags[i].id);
     JIX_VarCopy(tag, var);
+  } else if (JIX_MEMINT n = 0; list_foreach_count(v, n)) {
+    list_element_into(v, i, var);
   } else {
     void *at = (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data + i * v->value.arr->elt_len)
                                           : static_cast<void *>(&v->value);
@@ -335,7 +348,7 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
   if (!(value->flags & (JIX_VAR_ARRAY | JIX_VAR_NULL))) {
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
     if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
-    if (value->type == JIX_TYP_OBJREF) not_available(OP_FOREACH);
+    if (JIX_MEMINT n = 0; value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n)) not_available(OP_FOREACH);
   }
   // A loop entered again (after a BREAK or a jump out) gives back what it held.
   if (!g_held.empty()) release_held_if([&](const HeldValue &h) { return h.rec == rec && h.frame == f; });
@@ -441,6 +454,12 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
   int consumed = 0;
   // A file variable subscripted with a record number reads that record.
   if ((v->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) return JIX_AssocRead(v, JIX_FILEINTScalar(top[0]));
+  // A list answers its subscripts through its bracket method.
+  if (JIX_MEMINT count = 0; n > 0 && list_foreach_count(v, count)) {
+    JIX_VPTR r = JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
+    free_temp(v);
+    return r;
+  }
   if (pop) {
     // Scalar subscripts only (a[i], b[i, j]) name one element: the result is
     // a scalar, not a one-element array.
@@ -601,6 +620,77 @@ int match_keyword(PROBLK *r, const char *name) {
   return found;
 }
 
+// The keyword parameter named name exactly, or -1.
+int keyword_param(PROBLK *r, const char *name) {
+  auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+  for (int i = 0; i < r->n_params; ++i)
+    if (table[i] && !std::strcmp(table[i]->name, name)) return i;
+  return -1;
+}
+
+// A keyword argument matched to a parameter of the routine called.
+struct KeywordBinding {
+  int param;
+  JIX_VPTR value;
+};
+
+// Matches the n keyword arguments of a call of r (names as written, "0"
+// for _EXTRA, "00" for _STRICT_EXTRA) to its parameters. The tags of a
+// structure passed through _EXTRA count as keywords of their own; those the
+// routine lacks are dropped, or refused under _STRICT_EXTRA. A routine that
+// declares _EXTRA receives every keyword it lacks in one anonymous
+// structure bound to that parameter; otherwise an unknown keyword is an
+// error. Later arguments win over earlier ones for the same parameter.
+std::vector<KeywordBinding> match_call_keywords(PROBLK *r, int n, const char *(*name_of)(const void *, int),
+                                                JIX_VPTR (*value_of)(const void *, int), const void *site) {
+  std::vector<KeywordBinding> out;
+  const int extra = (r->flags & JIX_PROBLK_F_EXTRA) ? keyword_param(r, "_EXTRA") : -1;
+  std::vector<JIX_IDENT *> extra_names;
+  std::vector<JIX_VPTR> extra_values;
+  auto take = [&](const char *name, JIX_VPTR value, bool strict, bool ignorable) {
+    int i = match_keyword(r, name);
+    if (i >= 0 && i != extra) {
+      out.push_back({i, value});
+    } else if (extra >= 0) {
+      JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+      for (size_t k = 0; k < extra_names.size(); ++k)
+        if (extra_names[k] == id) {
+          extra_values[k] = value;
+          return;
+        }
+      extra_names.push_back(id);
+      extra_values.push_back(value);
+    } else if (strict || !ignorable) {
+      JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, name, r->name->name);
+    } else {
+      free_temp(value);
+    }
+  };
+  for (int j = 0; j < n; ++j) {
+    const char *name = name_of(site, j);
+    JIX_VPTR value = value_of(site, j);
+    const bool strict = !std::strcmp(name, "00");
+    if (!strict && std::strcmp(name, "0") != 0) {
+      take(name, value, false, false);
+      continue;
+    }
+    if (value->type == JIX_TYP_UNDEF) continue;
+    if (value->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, value, MSG_LONGJMP);
+    JIX_STRUCT_DEF *sdef = value->value.s.sdef;
+    for (int t = 0; t < sdef->ntags; ++t) {
+      JIX_IDENT *tag = sdef->tags[t].id;
+      take(tag->name, JIX_StructGetTagValue(value, tag), strict, true);
+    }
+    free_temp(value);
+  }
+  if (!extra_names.empty()) {
+    JIX_VPTR s = struct_from_values(extra_values.data(), static_cast<int>(extra_values.size()), nullptr,
+                                    extra_names.data(), 0, true, true);
+    out.push_back({extra, s});
+  }
+  return out;
+}
+
 // Binds argument a to parameter i of the new frame: named variables by
 // reference, values moved into the parameter's own slot.
 void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
@@ -637,6 +727,39 @@ JIX_IDENT *name_argument(JIX_VPTR v) {
     JIX_MessageVarError(JIX_M_NOTSCALAR, v, MSG_LONGJMP);
   if (v->value.str.slen == 0) JIX_MessageVarError(JIX_M_NULLSTR, v, MSG_LONGJMP);
   return JIX_IdentHash(v->value.str.s, v->value.str.slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+}
+
+// The classes searched for a method of class name: the class, then its
+// superclasses depth first in INHERITS order.
+void method_search_order(JIX_IDENT *name, std::vector<JIX_IDENT *> &out, int depth = 0) {
+  if (depth > 64) return;
+  out.push_back(name);
+  for (JIX_IDENT *super : obj_superclass_names(name)) method_search_order(super, out, depth + 1);
+}
+
+// Before a method is looked up: when no class of the object's hierarchy has
+// it compiled or built in, the first class whose file class__method.pro is
+// on the path has that file compiled.
+void load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
+  const char *cls = obj_class_name(hv);
+  if (!cls || std::strstr(method->name, "::")) return;
+  std::vector<JIX_IDENT *> order;
+  method_search_order(JIX_IdentHash(cls, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr), order);
+  JIX_RBTREE *tree = function ? user_functions() : user_procedures();
+  std::vector<std::string> names;
+  for (JIX_IDENT *c : order) {
+    std::string name = std::string(c->name) + "::" + method->name;
+    JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE | JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
+    auto *r = id ? static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, id)) : nullptr;
+    if ((r && r->code_len > 0) || sysrtn_lookup(function, name.c_str())) return;
+    names.push_back(std::move(name));
+  }
+  for (const std::string &name : names) {
+    if (!library_file_exists(name.c_str())) continue;
+    JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+    compile_library_routine(JIX_RoutineGetOrCreate(id, tree), function);
+    return;
+  }
 }
 
 // Method calls and the calls through CALL_FUNCTION, CALL_PROCEDURE and
@@ -688,6 +811,7 @@ bool indirect_call(CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch, JIX_VPTR &res
     return true;
   }
   JIX_HEAPVAR *hv = obj_receiver(receiver);
+  load_method_file(hv, method, function);
   bool builtin = false;
   void *routine = obj_method_for_call(hv, method, function, builtin);
   if (builtin) {
@@ -792,6 +916,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; break;
       case OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; break;
       case OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; break;
+      case OP_CVAR32: *sp++ = common_variable(f, op_u32(pc, 4)); pc += 8; break;
+      case OP_CVAR16: *sp++ = common_variable(f, op_u16(pc, 2)); pc += 4; break;
       case OP_PARAM: {
         uint16_t i = op_u16(pc, 2);
         if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
@@ -1295,15 +1421,23 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (positional > n_positional_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
         // Keywords are matched before the frame exists, so that a bad one
         // leaves nothing to undo.
-        int kw_param[256];
-        int n_kw = c.n - positional;
-        if (n_kw > 256) internal("too many keywords in one call");
-        for (int j = 0; j < n_kw; ++j) {
-          const char *name = map_name(c, positional + j);
-          int i = match_keyword(r, name);
-          if (i < 0) JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, name, r->name->name);
-          kw_param[j] = i;
-        }
+        struct Site {
+          const CallSite *c;
+          JIX_VPTR *args;
+          int positional;
+        } site{&c, args, positional};
+        auto keywords = match_call_keywords(
+            r, c.n - positional,
+            [](const void *p, int j) {
+              auto *s = static_cast<const Site *>(p);
+              return map_name(*s->c, s->positional + j);
+            },
+            [](const void *p, int j) {
+              auto *s = static_cast<const Site *>(p);
+              int at = s->positional + j;
+              return s->args[s->c->index ? map_index(*s->c, at) : at];
+            },
+            &site);
         // The callee's stack continues the caller's, or gets a block of its
         // own when its depth does not fit.
         bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
@@ -1312,8 +1446,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
         for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
         for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-        for (int j = 0; j < n_kw; ++j)
-          bind(callee, kw_param[j], args[c.index ? map_index(c, positional + j) : positional + j]);
+        for (const KeywordBinding &k : keywords) bind(callee, k.param, k.value);
         callee->return_pc = next;
         callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
         f->resume = pc;
@@ -1488,16 +1621,19 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   // The keyword block names each argument (empty for positional ones);
   // keywords are matched before the frame exists.
   int positional = call->argc;
-  std::vector<int> kw_param;
+  std::vector<KeywordBinding> keywords;
   if (call->argk) {
+    std::vector<const char *> names;
     const char *p = call->argk;
     for (positional = 0; positional < call->argc && *p == '\0'; ++positional) ++p;
-    for (int j = positional; j < call->argc; ++j) {
-      int i = match_keyword(r, p);
-      if (i < 0) JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, p, r->name->name);
-      kw_param.push_back(i);
-      p += std::strlen(p) + 1;
-    }
+    for (int j = positional; j < call->argc; ++j, p += std::strlen(p) + 1) names.push_back(p);
+    struct Site {
+      const char *const *names;
+      JIX_VPTR *values;
+    } site{names.data(), call->argv + positional};
+    keywords = match_call_keywords(
+        r, call->argc - positional, [](const void *s, int j) { return static_cast<const Site *>(s)->names[j]; },
+        [](const void *s, int j) { return static_cast<const Site *>(s)->values[j]; }, &site);
   }
   {
     auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
@@ -1512,7 +1648,7 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   callee->result_wanted = 0;
   for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
   for (int j = 0; j < positional; ++j) bind(callee, j, call->argv[j]);
-  for (size_t j = 0; j < kw_param.size(); ++j) bind(callee, kw_param[j], call->argv[positional + static_cast<int>(j)]);
+  for (const KeywordBinding &k : keywords) bind(callee, k.param, k.value);
   try {
     g_return_value = nullptr;
     activation(r->code, callee, callee->stack_base);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "runtime/structref.hpp"
 #include "runtime/types.hpp"
 #include "viz/scalar.hpp"
 #include "viz/convert.hpp"
@@ -90,7 +91,9 @@ const char *routine_name() {
 
 // The accepted entry that the keyword written by the caller names: an exact
 // match, else the only accepted entry it abbreviates.
-const JIX_KW_ITEM &find_entry(const Table &t, const char *written, int mask) {
+// With report clear, a name that matches nothing gives null instead of the
+// error (tags of an _EXTRA structure that the routine does not take).
+const JIX_KW_ITEM *find_entry(const Table &t, const char *written, int mask, bool report) {
   std::string key(written);
   for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -108,13 +111,14 @@ const JIX_KW_ITEM &find_entry(const Table &t, const char *written, int mask) {
   int matches = 0;
   for (const JIX_KW_ITEM *e = first; e != last; ++e) {
     if (!accepted(*e, mask) || !starts_with(e->keyword, key)) continue;
-    if (e->keyword[key.size()] == '\0') return *e;
+    if (e->keyword[key.size()] == '\0') return e;
     found = e;
     ++matches;
   }
+  if (matches == 0 && !report) return nullptr;
   if (matches == 0) JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, written, routine_name());
   if (matches > 1) JIX_Message(JIX_M_KEYWORD_AMBIGUOUS, MSG_LONGJMP, written);
-  return *found;
+  return found;
 }
 
 void bad_entry(const JIX_KW_ITEM &e, const char *what) {
@@ -268,7 +272,22 @@ JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const
     }
     const char *written = p;
     p += std::strlen(p) + 1;
-    const JIX_KW_ITEM &e = find_entry(t, written, mask);
+    // _EXTRA ("0") and _STRICT_EXTRA ("00"): the tags of a structure are
+    // keywords of their own; under _EXTRA those not taken are dropped.
+    if (!std::strcmp(written, "0") || !std::strcmp(written, "00")) {
+      JIX_VPTR v = argv[i];
+      if (v->type == JIX_TYP_UNDEF) continue;
+      if (v->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, v, MSG_LONGJMP);
+      const bool strict = written[1] == '0';
+      JIX_STRUCT_DEF *sdef = v->value.s.sdef;
+      for (int k = 0; k < sdef->ntags; ++k) {
+        JIX_IDENT *tag = sdef->tags[k].id;
+        if (const JIX_KW_ITEM *e = find_entry(t, tag->name, mask, strict))
+          store(*e, JIX_StructGetTagValue(v, tag), tag->name, base, kept);
+      }
+      continue;
+    }
+    const JIX_KW_ITEM &e = *find_entry(t, written, mask, true);
     if (std::find(given.begin(), given.end(), &e) != given.end())
       JIX_Message(JIX_M_KEYWORD_DUP, MSG_LONGJMP, written, routine_name());
     given.push_back(&e);

@@ -164,4 +164,14 @@ const char *JIX_RoutineSourceFile(PROBLK *r) {
 
 PROBLK *JIX_MainProgram(void) { return &g_main; }
 
+void JIX_UserRoutinesFreeAll(void) {
+  auto free_record = [](void *value, void *) {
+    auto *r = static_cast<PROBLK *>(value);
+    if (r != &g_main) JIX_ProblkFree(r);
+  };
+  JIX_RBtreeClear(user_functions(), free_record, nullptr);
+  JIX_RBtreeClear(user_procedures(), free_record, nullptr);
+  if (g_main.name) JIX_RBtreeInsert_ID(user_procedures(), g_main.name, &g_main, nullptr, MSG_EXIT, nullptr);
+}
+
 }  // extern "C"

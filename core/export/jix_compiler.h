@@ -92,6 +92,9 @@ JIX_EXPORT void JIX_ProblkFree(PROBLK *routine);
 JIX_EXPORT PROBLK *JIX_ProgramDefNew(int n_params, int action, JIX_ERRSTATE *errstate);
 /* Clears a routine for compilation; the record keeps its segments. */
 JIX_EXPORT void JIX_RoutineReset(PROBLK *routine);
+/* Session reset: every user routine but $MAIN$ is freed; $MAIN$ stays in
+   UserProcedures. */
+JIX_EXPORT void JIX_UserRoutinesFreeAll(void);
 /* Gives the routine own code and data segments of code_size and data_size
    bytes (0: data at the end of the code), keeping code and data. 1, or 0
    after reporting with action and errstate. */

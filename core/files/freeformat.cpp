@@ -111,9 +111,9 @@ int strip_blanks(char *text, int n) {
   return k;
 }
 
-// The printable name of a heap variable.
-void heap_name_missing() {
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "heap variable names (JIX_HeapVarName) are not available");
+// The printable name of the heap variable a PTR or OBJREF element refers to.
+const char *heap_name(int type, const UCHAR *p) {
+  return JIX_HeapVarName(load<JIX_HVID>(p), type == JIX_TYP_PTR, 1);
 }
 
 // The line ends after a full row; a completed plane adds one empty line.
@@ -234,11 +234,11 @@ void io_write_def_form() {
 
   if (type == JIX_TYP_STRUCT) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unexpected data type in io_write_def_form()");
   if (type == JIX_TYP_UNDEF && !(v->flags & JIX_VAR_NULL)) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
-  if (type == JIX_TYP_PTR || type == JIX_TYP_OBJREF) heap_name_missing();
 
   RowCounters rows{1, 1, 1, 1};
   if (array) {
-    if (st.line_handed_on && b.length > 0) io_end_line();
+    // A bracketed list inside a structure stays on its tag's line.
+    if (!compact && st.line_handed_on && b.length > 0) io_end_line();
     const JIX_ARRAY *a = v->value.arr;
     rows.first_len = a->dim[0];
     rows.second_len = a->dim[1];
@@ -256,6 +256,13 @@ void io_write_def_form() {
     if (type == JIX_TYP_UNDEF) {  // the null value
       if (b.length > 0 && b.length + 5 > st.line_width) io_end_line();
       io_append("!NULL", 5);
+    } else if (type == JIX_TYP_PTR || type == JIX_TYP_OBJREF) {
+      const char *name = heap_name(type, p);
+      auto n = static_cast<JIX_MEMINT>(std::strlen(name));
+      if (b.length > 0 && b.length + n > st.line_width) io_end_line();
+      io_reserve(n + 4, "to resize output buffer");
+      io_append(name, n);
+      if (compact && more) io_append(", ", 2);
     } else if (is_string) {
       const auto *s = reinterpret_cast<const JIX_STRING *>(p);
       bool blank = b.length > 0 && (array || (!implied && st.in_struct));

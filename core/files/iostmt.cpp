@@ -138,17 +138,61 @@ void append_wrapped(const char *text) {
   io_append(text, n);
 }
 
+// The implied-print layout of a structure: each element a block of tags,
+// one tag per line as "NAME": value, indented four blanks per level.
+void write_struct_implied(JIX_VPTR v, UCHAR *data, int depth) {
+  JIX_STRUCT_DEF *sdef = v->value.s.sdef;
+  const JIX_MEMINT n = count_of(v);
+  const JIX_MEMINT elt_len = v->value.s.arr->elt_len;
+  const int n_tags = JIX_StructNumTags(sdef);
+  const bool several = n > 1;
+  const std::string indent(static_cast<size_t>(4 * (depth + 1) + (several ? 4 : 0)), ' ');
+  const std::string outer_indent(indent.size() - 4, ' ');
+  auto append = [](const std::string &text) { io_append(text.data(), static_cast<JIX_MEMINT>(text.size())); };
+  if (several) {
+    io_append("[", 1);
+    io_end_line();
+  }
+  for (JIX_MEMINT e = 0; e < n; ++e) {
+    if (several) append(outer_indent);
+    io_append("{", 1);
+    io_end_line();
+    for (int t = 0; t < n_tags; ++t) {
+      JIX_VPTR tag = nullptr;
+      JIX_MEMINT offset = JIX_StructTagInfoByIndex(sdef, t, MSG_LONGJMP, &tag);
+      append(indent + "\"" + JIX_StructTagNameByIndex(sdef, t, MSG_LONGJMP, nullptr) + "\": ");
+      JIX_IOTransferValue(tag, data + e * elt_len + offset, depth + 1);
+      if (t + 1 < n_tags) io_append(",", 1);
+      io_end_line();
+    }
+    append(outer_indent);
+    io_append("}", 1);
+    if (several && e + 1 < n) {
+      io_append(",", 1);
+      io_end_line();
+    }
+  }
+  if (several) {
+    io_end_line();
+    append(std::string(indent.size() - 8, ' '));
+    io_append("]", 1);
+  }
+}
+
 void transfer_struct(JIX_VPTR v, UCHAR *data, int depth) {
   IOState &st = g_state;
   JIX_STRUCT_DEF *sdef = v->value.s.sdef;
   const bool decorate = st.mode == JIX_IO_MODE_FREE_WRITE;
-  if (decorate && st.implied_print)
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "structure tag names for the implied-print layout are not available");
+  const bool outer = st.in_struct;
+  st.in_struct = true;
+  if (decorate && st.implied_print) {
+    write_struct_implied(v, data, depth);
+    st.in_struct = outer;
+    return;
+  }
   const JIX_MEMINT n = count_of(v);
   const JIX_MEMINT elt_len = v->value.s.arr->elt_len;
   const int n_tags = JIX_StructNumTags(sdef);
-  const bool outer = st.in_struct;
-  st.in_struct = true;
   for (JIX_MEMINT e = 0; e < n; ++e) {
     if (decorate) append_wrapped("{");
     for (int t = 0; t < n_tags; ++t) {
@@ -324,6 +368,8 @@ class LineCollector {
     } else {
       r = JIX_Gettmp();
       r->type = JIX_TYP_STRING;
+      // The temporary owns the line's text, so freeing it frees the text.
+      r->flags |= JIX_VAR_DYNAMIC;
       if (count_ == 1) move_lines(&r->value.str);
     }
     return r;
@@ -428,28 +474,37 @@ extern "C" {
 
 // ---- Line callbacks ----------------------------------------------------------------------------
 
-// The terminal's line: the prompt is shown without a line end, and the line
-// is read from the standard input unit's stream.
-static JIX_MEMINT terminal_line(JIX_IO_BUFFER *buf, JIX_SFILE *s, JIX_ERRSTATE *es) {
+// The terminal's line comes through the executive's line reader, with the
+// prompt shown without a line end. -1 at the end of input.
+static JIX_MEMINT terminal_line(JIX_IO_BUFFER *buf) {
   const IOState &st = g_state;
   std::string prompt = ": ";
   if (st.prompt_printed) prompt.clear();
   else if (st.req->prompt) prompt.assign(st.req->prompt->s ? st.req->prompt->s : "", static_cast<size_t>(st.req->prompt->slen));
-  if (!prompt.empty()) JIX_Tout(JIX_TOUT_F_FLUSH, prompt.c_str(), static_cast<int>(prompt.size()));
-  return JIX_SFileGets(nullptr, 0, buf, 0, s, MSG_SUPPRESS, es);
+  JIX_STRING line{};
+  if (!JIX_RlineInternal(nullptr, JIX_RLINE_MAX + 1, &line, prompt.c_str(), 0)) return -1;
+  const JIX_MEMINT n = line.slen;
+  if (n + 1 > buf->size) JIX_IOBufGrow(buf, n + 1, 0, nullptr, "to read a line", MSG_LONGJMP, nullptr);
+  if (n > 0) std::memcpy(buf->base, line.s, static_cast<size_t>(n));
+  JIX_StrDelete(&line, 1);
+  buf->base[n] = '\0';
+  buf->length = n;
+  buf->cursor = buf->base;
+  return n;
 }
 
 void JIX_IOLineFromUnit(JIX_IO_BUFFER *buf, JIX_ULONG64, JIX_MEMINT filled) {
   const IOState &st = g_state;
   LocalErrstate es(nullptr);
-  JIX_MEMINT got = st.unit == JIX_FILE_UNIT_STDIN ? terminal_line(buf, st.stream, es.get())
+  JIX_MEMINT got = st.unit == JIX_FILE_UNIT_STDIN ? terminal_line(buf)
                                                   : JIX_SFileGets(nullptr, 0, buf, 0, st.stream, MSG_SUPPRESS, es.get());
   if (got >= 0) return;
   int saved_errno = errno;
   JIX_IOClearRest(filled);
   if (es.has_error()) JIX_MessageThrowErrstate(MSG_IO_LONGJMP, es.get());
   const char *name = st.unit_rec ? st.unit_rec->name : "";
-  if (JIX_FileEOF(st.unit))
+  // The line reader gives no line only at the end of the terminal's input.
+  if (st.unit == JIX_FILE_UNIT_STDIN || JIX_FileEOF(st.unit))
     JIX_MessageSyscodeFileName(JIX_M_FILE_EOF, st.unit, name, JIX_MSG_SYSCODE_NONE, 0, MSG_IO_LONGJMP);
   JIX_MessageSyscodeFileName(JIX_M_FILE_READERR, st.unit, name, JIX_MSG_SYSCODE_ERRNO, saved_errno, MSG_IO_LONGJMP);
 }

@@ -15,6 +15,7 @@
 #include "files/save_format.hpp"
 #include "files/xdr.hpp"
 #include "host/os.hpp"
+#include "host/prefs.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
@@ -577,12 +578,17 @@ void save_body(JIX_SR_REQUEST *req) {
   const int what = req->what;
   write_record(kRecTimestamp, [&] {
     for (int i = 0; i < 256; ++i) put_long(0);
-    char date[32];
-    JIX_OSCtime(JIX_OSGetDtime(0), 0, date);
-    put_text(date);
-    put_text("<unknown>");
-    put_text("<unknown>");
-    sr_seeds(date, "<unknown>", "<unknown>", &e.seed1, &e.seed2);
+    // The login and host names go into the file only when the user allows
+    // personal details in data files; they also seed the routine scramble.
+    JIX_USER_INFO info;
+    JIX_GetUserInfo(&info);
+    const bool personal = JIX_PrefValueJIX_DATAFILE_USER_COMMENTS() != 0;
+    const char *user = personal ? info.logname : "<unknown>";
+    const char *host = personal ? info.host : "<unknown>";
+    put_text(info.date);
+    put_text(user);
+    put_text(host);
+    sr_seeds(info.date, user, host, &e.seed1, &e.seed2);
   });
   write_record(kRecVersion, [&] {
     put_long(kFormatVersion);

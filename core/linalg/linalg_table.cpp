@@ -43,6 +43,13 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fn_machar, "NR_MACHAR", 0, 0, kObsKw),
     ROW(fn_nr_beta, "NR_BETA", 2, 2, kObsKw),
     ROW(fn_legendre, "LEGENDRE", 2, 3, kKw),
+    ROW(fn_spl_init, "SPL_INIT", 2, 2, kKw),
+    ROW(fn_spl_init, "NR_SPLINE", 2, 2, kObsKw),
+    ROW(fn_spl_interp, "SPL_INTERP", 4, 4, kKw),
+    ROW(fn_spl_interp, "NR_SPLINT", 4, 4, kObsKw),
+    ROW(fn_wtn, "WTN", 2, 2, kKw),
+    ROW(fn_wtn, "NR_WTN", 2, 2, kObsKw),
+    ROW(fn_simplex, "SIMPLEX", 5, 8, kKw),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {

@@ -9,70 +9,16 @@
 namespace jix::nrdrv {
 
 void check_shape(JIX_VPTR v, i64 size_a, i64 size_b, int kind, const char *name, i64 *n, i64 *m) {
-  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
-  const JIX_ARRAY *a = v->value.arr;
-  const char *wrong = nullptr;
-  i64 got = 0;
-  switch (kind) {
-    case kColumn:
-      if (a->n_dim != 1) wrong = "must be a column vector";
-      got = a->dim[0];
-      break;
-    case kSquare:
-      if (a->n_dim != 2 || a->dim[0] != a->dim[1]) wrong = "must be a square matrix";
-      got = a->dim[0];
-      break;
-    default:
-      if (a->n_dim != 2) wrong = "must be a 2-D matrix";
-      got = a->dim[1];
-      break;
-  }
-  if (!wrong && ((size_a && size_a != got) || (size_b && size_b != a->dim[0]))) wrong = "does not have correct size";
-  if (wrong) JIX_Message(JIX_M_EZ_BADMATRIX, MSG_LONGJMP, name, wrong, JIX_VarName(v));
-  if (n) *n = got;
-  if (m) *m = a->dim[0];
+  JIX_EzCheckMatrixShape(v, size_a, size_b, kind, name, n, m);
 }
-
-namespace {
-
-bool is_complex(int t) { return t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX; }
-bool is_double(int t) { return t == JIX_TYP_DOUBLE || t == JIX_TYP_DCOMPLEX; }
-
-// The result type of a binary operation of a floating type cur with t.
-int binary_type(int cur, int t) {
-  if (t == JIX_TYP_UNDEF) return cur;
-  const bool dbl = is_double(cur) || is_double(t);
-  if (is_complex(cur) || is_complex(t)) return dbl ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
-  return dbl ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
-}
-
-}  // namespace
 
 int select_type(std::initializer_list<int> allowed, bool double_given, int double_value,
                 std::initializer_list<JIX_VPTR> args, bool complex_result) {
-  if (allowed.size() == 0) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "empty allow mask in ez_select_type");
-  auto ok = [&](int t) { return std::find(allowed.begin(), allowed.end(), t) != allowed.end(); };
-  const int bound = *std::max_element(allowed.begin(), allowed.end());
-  int cur = *std::min_element(allowed.begin(), allowed.end());
-  for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
-    if (!*it) continue;
-    const int r = binary_type(cur, (*it)->type);
-    if (r > cur && r <= bound && ok(r)) cur = r;
-  }
-  int want = 0;
-  if (complex_result) {
-    if (double_given)
-      want = double_value ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
-    else
-      want = is_double(cur) ? JIX_TYP_DCOMPLEX : JIX_TYP_COMPLEX;
-  } else if (double_given) {
-    if (double_value)
-      want = is_complex(cur) ? JIX_TYP_DCOMPLEX : JIX_TYP_DOUBLE;
-    else
-      want = is_complex(cur) ? JIX_TYP_COMPLEX : JIX_TYP_FLOAT;
-  }
-  if (want && ok(want)) cur = want;
-  return cur;
+  UCHAR mask[16] = {};
+  for (int t : allowed) mask[t] = 1;
+  std::vector<JIX_VPTR> argv(args);
+  return ez_select_type(mask, double_given, double_value, complex_result, complex_result, static_cast<int>(argv.size()),
+                        argv.data());
 }
 
 Temps::~Temps() {

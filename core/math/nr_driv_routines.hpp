@@ -40,6 +40,13 @@ JIX_VPTR fn_legendre(int argc, JIX_VPTR argv[], char *argk);
 // The start-up record of FLOAT (false) or DOUBLE (true) arithmetic.
 const void *machar_record(bool dbl);
 
+// Splines and the wavelet transform (nr_driv_spline.cpp).
+JIX_VPTR fn_spl_init(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_spl_interp(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_wtn(int argc, JIX_VPTR argv[], char *argk);
+// Linear programming (nr_driv_simplex.cpp).
+JIX_VPTR fn_simplex(int argc, JIX_VPTR argv[], char *argk);
+
 }  // namespace jix
 
 namespace jix {

@@ -54,7 +54,7 @@ constexpr int B = JIX_STRUCT_TYPE_BOOLEAN;
 
 struct Kept {
   JIX_STRUCT_DEF *contour_path = nullptr, *contour_dbl_path = nullptr, *file_info = nullptr,
-                 *hashtable_entry = nullptr, *fstat = nullptr, *fstat64 = nullptr, *memory = nullptr,
+                 *hashtable_entry = nullptr, *container_node = nullptr, *fstat = nullptr, *fstat64 = nullptr, *memory = nullptr,
                  *memory64 = nullptr, *savefile = nullptr, *savefile_contents = nullptr, *size = nullptr,
                  *size64 = nullptr, *traceback = nullptr, *machar = nullptr, *dmachar = nullptr;
 } g_kept;
@@ -149,11 +149,22 @@ void builtin_structs_init() {
                                         std::vector<TagSpec>{{"MODE", JIX_TYP_LONG}} +
                                         all_of(JIX_TYP_LONG64, {"ATIME", "CTIME", "MTIME", "SIZE"}));
   k.hashtable_entry = define("JIX_HASHTABLEENTRY", all_of(JIX_TYP_PTR, {"PKEY", "PVALUE"}));
+  k.container_node =
+      define("JIX_CONTAINER_NODE", {{"PNEXT", JIX_TYP_PTR}, {"OOBJ", JIX_TYP_OBJREF}, {"FLAGS", JIX_TYP_LONG}});
   k.fstat = define("FSTAT", fstat_tags(JIX_TYP_LONG));
   k.fstat64 = define("FSTAT64", fstat_tags(JIX_TYP_LONG64));
   define("JIX_OBJECT",
          {{"JIX_OBJECT_TOP", JIX_TYP_LONG64}, {"__OBJ__", JIX_TYP_OBJREF}, {"JIX_OBJECT_BOTTOM", JIX_TYP_LONG64}},
          true);
+  define("JIX_CONTAINER",
+         {{"JIX_CONTAINER_TOP", JIX_TYP_LONG64},
+          {"JIXCONTAINERVERSION", JIX_TYP_INT},
+          {"PHEAD", JIX_TYP_PTR},
+          {"PTAIL", JIX_TYP_PTR},
+          {"NLIST", JIX_TYP_LONG},
+          {"JIX_CONTAINER_BOTTOM", JIX_TYP_LONG64}},
+         true);
+  define("LIST", {parent("JIX_CONTAINER"), parent("JIX_OBJECT")}, true);
   const auto memory_names = {"CURRENT", "NUM_ALLOC", "NUM_FREE", "HIGHWATER"};
   k.memory = define("JIX_MEMORY", all_of(JIX_TYP_LONG, memory_names));
   k.memory64 = define("JIX_MEMORY64", all_of(JIX_TYP_LONG64, memory_names));
@@ -218,6 +229,7 @@ JIX_BUILTIN_STRUCT_ACCESSOR(CONTOUR_PATH_STRUCTURE, contour_path)
 JIX_BUILTIN_STRUCT_ACCESSOR(CONTOUR_DBL_PATH_STRUCTURE, contour_dbl_path)
 JIX_BUILTIN_STRUCT_ACCESSOR(FILE_INFO, file_info)
 JIX_BUILTIN_STRUCT_ACCESSOR(JIX_HASHTABLEENTRY, hashtable_entry)
+JIX_BUILTIN_STRUCT_ACCESSOR(JIX_CONTAINER_NODE, container_node)
 JIX_BUILTIN_STRUCT_ACCESSOR(FSTAT, fstat)
 JIX_BUILTIN_STRUCT_ACCESSOR(FSTAT64, fstat64)
 JIX_BUILTIN_STRUCT_ACCESSOR(JIX_MEMORY, memory)

@@ -2,6 +2,8 @@
 // procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "runtime/handle.hpp"
+#include "runtime/locale.hpp"
 #include "runtime/string_routines.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -9,16 +11,32 @@ namespace jix {
 namespace {
 
 constexpr uint32_t kKw = kRtnKeywords;
+constexpr uint32_t kObs = JIX_SYSFUN_DEF_F_OBSOLETE;
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     // Wildcards and regular expressions (runtime/string_routines.cpp).
     {rtn_code(fn_strmatch), const_cast<char *>("STRMATCH"), 2, 2, kKw, nullptr},
     {rtn_code(fn_strtok), const_cast<char *>("STRTOK"), 1, 2, kKw, nullptr},
     {rtn_code(JIX_stregex), const_cast<char *>("STREGEX"), 2, 2, kKw, nullptr},
+    // Locale and character encodings (runtime/locale.cpp).
+    {rtn_code(fn_locale_get), const_cast<char *>("LOCALE_GET"), 0, 0, kKw, nullptr},
+    {rtn_code(fn_i18n_multibytetowidechar), const_cast<char *>("I18N_MULTIBYTETOWIDECHAR"), 1, 1, 0, nullptr},
+    {rtn_code(fn_i18n_widechartomultibyte), const_cast<char *>("I18N_WIDECHARTOMULTIBYTE"), 1, 1, 0, nullptr},
+    // Handles (runtime/handle.cpp).
+    {rtn_code(fn_handle_create), const_cast<char *>("HANDLE_CREATE"), 0, 1, kKw | kObs, nullptr},
+    {rtn_code(fn_handle_create), const_cast<char *>("HANDLE_NEW"), 0, 1, kKw | kObs, nullptr},
+    {rtn_code(fn_handle_info), const_cast<char *>("HANDLE_INFO"), 1, 1, kKw | kObs, nullptr},
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    {rtn_code(pro_locale_set), const_cast<char *>("LOCALE_SET"), 1, 1, kKw, nullptr},
+    {rtn_code(pro_handle_free), const_cast<char *>("HANDLE_FREE"), 1, 1, kObs, nullptr},
+    {rtn_code(pro_handle_value), const_cast<char *>("HANDLE_VALUE"), 2, 2, kKw | kObs, nullptr},
+    {rtn_code(pro_handle_move), const_cast<char *>("HANDLE_MOVE"), 2, 2, kKw | kObs, nullptr},
 };
 
 }  // namespace
 
-RoutineTable library_routine_table() { return {g_functions, {}}; }
+RoutineTable library_routine_table() { return {g_functions, g_procedures}; }
 
 }  // namespace jix

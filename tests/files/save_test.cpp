@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "host/os.hpp"
+#include "host/prefs.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -108,6 +111,43 @@ TEST_F(SaveTest, CompressedFileHasItsOwnSignature) {
   EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Bytes({'S', 'R', 0, 6}));
   // The first record header is plain: type 10 (timestamp).
   EXPECT_EQ(Bytes(b.begin() + 4, b.begin() + 8), Bytes({0, 0, 0, 10}));
+}
+
+// The timestamp record names the writer only when the user allows personal
+// details in data files; otherwise both names are "<unknown>".
+TEST_F(SaveTest, WriterNamesOnlyWithTheUserCommentsPreference) {
+  JIX_USER_INFO info;
+  JIX_GetUserInfo(&info);
+  const std::string login = info.logname, host = info.host;
+  ASSERT_FALSE(login.empty());
+  auto find = [](const Bytes &b, const std::string &text) {
+    return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
+  };
+  for (const char *allowed : {"0", "1"}) {
+    SCOPED_TRACE(allowed);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("JIX_DATAFILE_USER_COMMENTS", allowed, 1);
+      JIX_PrefInit();
+      JIX_ExecuteStr(("x = 1 & save, x, filename='" + file_ + "'").c_str());
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Bytes b = contents();
+    if (*allowed == '1') {
+      if (login != "<unknown>" && host != "<unknown>") {
+        EXPECT_FALSE(find(b, "<unknown>"));
+      }
+      EXPECT_TRUE(find(b, login));
+      EXPECT_TRUE(find(b, host));
+    } else {
+      EXPECT_TRUE(find(b, "<unknown>"));
+    }
+    // Either way the file reads back: the names seed the routine scramble.
+    EXPECT_EQ(statement("restore, '" + file_ + "' & print, x"), "       1\n");
+  }
 }
 
 TEST_F(SaveTest, SharedPointersStayShared) {

@@ -54,7 +54,7 @@ TEST(BuiltinStructs, LayoutsOfRecordStructures) {
     EXPECT_EQ(c.sdef->data_length, c.data_length);
     EXPECT_TRUE(c.sdef->flags & JIX_STRUCT_F_PERMANENT);
   }
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 45);
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 48);
   EXPECT_EQ(JIX_StructDefJIX_TRACEBACK()->tags[4].var.flags & JIX_VAR_BOOLEAN, JIX_VAR_BOOLEAN);
 }
 
@@ -92,7 +92,8 @@ TEST(BuiltinStructs, ClassEntriesGetClassRecords) {
   EXPECT_TRUE(has("TIMER"));
   EXPECT_TRUE(has("JIX_SAVEFILE"));
   EXPECT_FALSE(has("FSTAT"));
-  EXPECT_EQ(g_classes.size(), 21u) << "JIX_OBJECT, 16 type classes, the SAVE file, monitor info, TIMER, CLIPBOARD";
+  EXPECT_EQ(g_classes.size(), 23u)
+      << "JIX_OBJECT, 16 type classes, the SAVE file, monitor info, TIMER, CLIPBOARD, JIX_CONTAINER, LIST";
   EXPECT_EQ(JIX_StructDefFSTAT()->object, nullptr);
   EXPECT_NE(named("JIX_INT")->object, nullptr);
 }
@@ -105,7 +106,7 @@ TEST(BuiltinStructs, SurviveFullReset) {
   JIX_StructResetSession(1);
   EXPECT_EQ(named("FILE_INFO"), file_info);
   EXPECT_EQ(named("JIX_OBJECT"), object);
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 45);
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 48);
   jix::builtin_structs_init();  // once only
   EXPECT_EQ(named("FILE_INFO"), file_info);
 }

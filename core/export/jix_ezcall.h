@@ -1,0 +1,61 @@
+/*
+ * Argument-checking helpers of built-in routines: per-argument descriptions
+ * checked and satisfied by JIX_EzCall and undone by JIX_EzCallCleanup, the
+ * computation type, bulk conversion of arguments and matrix-shape checks.
+ */
+#ifndef JIX_EXPORT_EZCALL_H
+#define JIX_EXPORT_EZCALL_H
+
+#include "export/jix_types.h"
+#include "export/jix_compiler.h"
+
+JIX_BEGIN_DECLS
+
+/* Access bits of JIX_EZ_ARG. */
+#define JIX_EZ_ACCESS_R 0x1 /* the value is read: checked and converted */
+#define JIX_EZ_ACCESS_W 0x2 /* receives a result: must be a named variable */
+#define JIX_EZ_ACCESS_RW (JIX_EZ_ACCESS_R | JIX_EZ_ACCESS_W)
+/* Bits of pre. */
+#define JIX_EZ_PRE_SQMATRIX 0x1
+#define JIX_EZ_PRE_TRANSPOSE 0x2
+/* Bits of post. */
+#define JIX_EZ_POST_WRITEBACK 0x1
+#define JIX_EZ_POST_TRANSPOSE 0x2
+/* Dimension mask bits: scalar, and arrays of n dimensions. */
+#define JIX_EZ_DIM_SCALAR 0x1
+#define JIX_EZ_DIM_ARRAY(n) (1 << (n))
+#define JIX_EZ_DIM_ANY 0x1ff
+
+typedef struct {
+  uint16_t allowed_dims;  /* bit 0 scalar, bit n an array of n dimensions */
+  uint16_t _pad;
+  uint32_t allowed_types; /* bit t allows type code t */
+  uint16_t access;        /* JIX_EZ_ACCESS_* */
+  uint16_t convert;       /* type to convert to, 0 none */
+  uint16_t pre;           /* JIX_EZ_PRE_* */
+  uint16_t post;          /* JIX_EZ_POST_* */
+  JIX_VPTR tmp;           /* filled: the temporary made, or null */
+  JIX_VPTR uservar;       /* filled: the variable used */
+  JIX_ALLTYPES value;     /* filled: the used variable's value */
+} JIX_EZ_ARG;
+
+JIX_EXPORT int JIX_EzCall(int argc, JIX_VPTR argv[], JIX_EZ_ARG arg_struct[]);
+JIX_EXPORT int JIX_EzCallCleanup(int argc, JIX_VPTR argv[], JIX_EZ_ARG arg_struct[]);
+JIX_EXPORT int JIX_EzDoubleKeyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain_args[], int *double_given,
+                                   int *double_value);
+JIX_EXPORT int ez_select_type(const UCHAR allowed[16], int double_given, int double_value, int float_result,
+                              int complex_result, int argc, JIX_VPTR argv[]);
+JIX_EXPORT void JIX_EzConvertArgs(int argc, JIX_VPTR argv[], const UCHAR *transpose, int type, const int *types,
+                                  JIX_VPTR out[], JIX_MEMINT *n_elts, void **data, int *elt_size, int *smallest);
+JIX_EXPORT void JIX_EzConvertArgsFree(int argc, JIX_VPTR argv[], JIX_VPTR converted[]);
+JIX_EXPORT void JIX_EzReplaceWithTranspose(JIX_VPTR *slot, JIX_VPTR orig);
+JIX_EXPORT void JIX_EzCheckMatrixShape(JIX_VPTR v, JIX_MEMINT size_a, JIX_MEMINT size_b, int kind, const char *label,
+                                       JIX_MEMINT *n, JIX_MEMINT *m);
+
+JIX_END_DECLS
+
+#ifdef __cplusplus
+static_assert(sizeof(JIX_EZ_ARG) == 48, "JIX_EZ_ARG is 48 bytes");
+#endif
+
+#endif /* JIX_EXPORT_EZCALL_H */

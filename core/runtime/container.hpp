@@ -1,0 +1,80 @@
+// The container class: an ordered list of references to objects and pointer
+// heap variables kept in the instance data of any object whose class
+// inherits JIX_CONTAINER. Each entry is a small pointer heap variable (a node)
+// holding the item's identifier and the identifier of the next node.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "jix_export.h"
+#include "export/jix_heap.h"
+
+namespace jix {
+
+// The container part of the instance data, as the class structure lays it out.
+struct ContainerPart {
+  JIX_LONG64 cursor_index;  // JIX_CONTAINER_TOP
+  JIX_INT version;          // JIXCONTAINERVERSION
+  JIX_HVID head;            // PHEAD
+  JIX_HVID tail;            // PTAIL
+  JIX_LONG count;           // NLIST
+  JIX_LONG64 cursor_node;   // JIX_CONTAINER_BOTTOM (identifier in the low 32 bits)
+};
+
+// One entry: the value of a node's pointer heap variable.
+struct ContainerNode {
+  JIX_HVID next;   // PNEXT
+  JIX_HVID item;   // OOBJ
+  JIX_LONG flags;  // FLAGS; 0x8: not owned
+};
+
+constexpr JIX_LONG kNodeNotOwned = 0x8;
+
+using ContainerInsertFn = void (*)(JIX_HVID item, ContainerNode *node);
+using ContainerWalkFn = int (*)(ContainerNode *node, void *user);
+
+// The object a method's self argument names.
+JIX_HEAPVAR *self_of(JIX_VPTR v);
+// Elements of a value (1 for a scalar).
+JIX_MEMINT elements(JIX_VPTR v);
+// True for an object reference to a live object whose class inherits JIX_CONTAINER.
+bool container_is_container(JIX_VPTR v);
+// The container part, with a cursor that RESTORE made stale cleared.
+ContainerPart *container_fresh_part(JIX_HEAPVAR *obj);
+// The container part of the object (its class must inherit JIX_CONTAINER).
+ContainerPart *container_part(JIX_HEAPVAR *obj);
+// Inserts item at position (0 .. count); returns the new count.
+JIX_LONG container_insert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, ContainerInsertFn callback);
+// Removes the entry at position: 1, or 0 when it could not.
+int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out, int action,
+                        JIX_ERRSTATE *errstate);
+// The item of the entry at position (which must exist), moving the cursor.
+JIX_HVID container_item_at(ContainerPart *c, JIX_LONG64 position);
+// The items at the positions (each below the count; at least one), each
+// gaining a reference: a scalar for one position, else a vector; of pointer
+// type when the first item is a pointer heap variable.
+JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where);
+// Removes the first entry holding item (none: nothing happens).
+void container_remove_item(ContainerPart *c, JIX_HVID item);
+// 1 when an entry holds item (index receives its position), else 0 (-1).
+int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index);
+// Empties the container and destroys the owned items.
+int container_cleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
+// Removes every entry whose item no longer exists.
+void container_purge(JIX_HEAPVAR *obj);
+// Visits the entries (and those of contained containers); see the callback's answers.
+int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user);
+
+}  // namespace jix
+
+extern "C" {
+JIX_VPTR JIX_ContainerInit(int argc, JIX_VPTR argv[], char *argk);
+void JIX_ContainerCleanup(int argc, JIX_VPTR argv[], char *argk);
+void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk);
+void JIX_ContainerRemove(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR JIX_ContainerGet(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR JIX_ContainerCount(int argc, JIX_VPTR argv[], char *argk);
+void JIX_ContainerMove(int argc, JIX_VPTR argv[], char *argk);
+}

@@ -1,0 +1,366 @@
+// LIST: construction, ADD, GET and REMOVE over the container entries, the
+// subscript and PRINT overloads, and the element walk FOREACH uses.
+#include "runtime/list.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/container.hpp"
+#include "runtime/convert.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/obj.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+[[noreturn]] void user_error(const char *text) {
+  JIX_Message(JIX_M_USER_ERR, MSG_LONGJMP, text);
+  __builtin_unreachable();
+}
+
+JIX_VPTR element_var(JIX_HVID id) { return &JIX_HeapVarFindOrError(id, MSG_LONGJMP)->var; }
+
+// One entry holding value at position: the new pointer heap variable's only
+// reference is the node's.
+void add_value(ContainerPart *c, JIX_VPTR value, JIX_LONG64 position, bool steal) {
+  JIX_HEAPVAR *hv =
+      JIX_HeapVarNew(JIX_TYP_PTR, value, (steal ? JIX_HEAPVAR_NEW_STEAL : 0) | JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
+  container_insert(c, hv->hvid, position, nullptr);
+}
+
+// Element i of the array as an entry of its own at position (its strings
+// and heap references duplicated).
+void add_element(ContainerPart *c, JIX_VPTR array, JIX_MEMINT i, JIX_LONG64 position) {
+  JIX_VARIABLE one{};
+  JIX_StoreScalarOrStruct(array, &one, array->value.arr->data + i * array->value.arr->elt_len);
+  try {
+    add_value(c, &one, position, true);
+  } catch (...) {
+    JIX_Delvar(&one);
+    throw;
+  }
+  JIX_Delvar(&one);
+}
+
+// A new, empty list of the class of self.
+JIX_VPTR new_list_like(JIX_HEAPVAR *self) {
+  const char *cls = obj_class_name(self);
+  JIX_VPTR name = JIX_StrToSTRING(cls ? cls : "LIST");
+  JIX_VPTR list = nullptr;
+  try {
+    list = JIX_ObjNew(1, &name, nullptr);
+  } catch (...) {
+    JIX_Deltmp(name);
+    throw;
+  }
+  JIX_Deltmp(name);
+  return list;
+}
+
+// A list receiving a copy of each element the identifiers name, in order.
+JIX_VPTR list_of(JIX_HEAPVAR *self, const JIX_HVID *ids, JIX_MEMINT n, bool take) {
+  JIX_VPTR list = new_list_like(self);
+  ContainerPart *c = container_fresh_part(self_of(list));
+  for (JIX_MEMINT i = 0; i < n; i++) add_value(c, element_var(ids[i]), c->count, take);
+  return list;
+}
+
+JIX_LONG64 long64_of(JIX_VPTR v) {
+  JIX_VPTR c = JIX_VarTypeConvert(v, JIX_TYP_LONG64);
+  JIX_MEMINT n = 0;
+  char *data = nullptr;
+  JIX_VarGetData(c, &n, &data, 0);
+  JIX_LONG64 out = n ? *reinterpret_cast<JIX_LONG64 *>(data) : 0;
+  if (c != v) JIX_Deltmp(c);
+  return out;
+}
+
+// The fetched references as a list of identifiers; the temporary is freed,
+// which drops the references the fetch took once the caller is done.
+struct Fetched {
+  JIX_VPTR v = nullptr;
+  ~Fetched() {
+    if (v) JIX_Deltmp(v);
+  }
+  bool pointers() const { return v && v->type == JIX_TYP_PTR; }
+  const JIX_HVID *ids() const {
+    return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
+  }
+  JIX_MEMINT n() const { return elements(v); }
+};
+
+bool is_null(JIX_VPTR v) { return v->type == JIX_TYP_UNDEF && (v->flags & JIX_VAR_NULL); }
+
+bool is_list(JIX_VPTR v) {
+  if (!container_is_container(v)) return false;
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(v->value.hvid);
+  return JIX_ObjContainsClassByStr(hv->var.value.s.sdef->object, "LIST", 4, 0, MSG_RET) != 0;
+}
+
+// A copy of the element value behind the pointer, into a new temporary.
+JIX_VPTR copy_of(JIX_HVID id) {
+  JIX_VPTR out = JIX_Gettmp();
+  JIX_VarCopy_strip(element_var(id), out, 0);
+  return out;
+}
+
+// The element values the fetched pointers name: one as a copy (or taken out
+// of its heap variable), several as a new list of self's class.
+JIX_VPTR values_of(JIX_HEAPVAR *self, const Fetched &f, bool take) {
+  if (f.n() == 1) {
+    if (!take) return copy_of(f.ids()[0]);
+    JIX_VPTR out = JIX_Gettmp();
+    JIX_VarCopy_strip(element_var(f.ids()[0]), out, 1);
+    return out;
+  }
+  return list_of(self, f.ids(), f.n(), take);
+}
+
+// The removal shared by the function (want) and the procedure.
+JIX_VPTR remove(JIX_VPTR self_v, JIX_VPTR indices, bool all, bool want) {
+  JIX_HEAPVAR *self = self_of(self_v);
+  ContainerPart *c = container_fresh_part(self);
+  if (c->count == 0 && !indices) {
+    if (want) user_error("List is empty.");
+    return nullptr;
+  }
+  std::vector<JIX_LONG64> where;
+  if (all) {
+    for (JIX_LONG64 i = 0; i < c->count; i++) where.push_back(i);
+  } else if (indices) {
+    if (is_null(indices)) return want ? JIX_GettmpNULL() : nullptr;
+    JIX_VPTR conv = JIX_VarTypeConvert(indices, JIX_TYP_LONG64);
+    JIX_MEMINT n = 0;
+    char *data = nullptr;
+    JIX_VarGetData(conv, &n, &data, 0);
+    where.assign(reinterpret_cast<JIX_LONG64 *>(data), reinterpret_cast<JIX_LONG64 *>(data) + n);
+    if (conv != indices) JIX_Deltmp(conv);
+    for (JIX_LONG64 &p : where) {
+      if (p < 0) p += c->count;
+      if (p < 0 || p >= c->count) user_error("Index is out of range.");
+    }
+  } else {
+    where.push_back(c->count - 1);
+  }
+  if (where.empty()) return want ? JIX_GettmpNULL() : nullptr;
+  Fetched f;
+  if (want) f.v = container_fetch(c, where);
+  std::vector<JIX_LONG64> order = where;
+  std::sort(order.begin(), order.end());
+  for (size_t k = order.size(); k-- > 0;) {
+    JIX_LONG64 p = std::min<JIX_LONG64>(order[k], c->count - 1);
+    if (p < 0 || !container_remove_at(c, p, nullptr, nullptr, MSG_LONGJMP, nullptr)) break;
+  }
+  if (!want) return nullptr;
+  if (!f.pointers()) user_error("Undefined pointer array.");
+  return values_of(self, f, true);
+}
+
+}  // namespace
+
+bool list_foreach_count(JIX_VPTR v, JIX_MEMINT &n) {
+  if (!is_list(v)) return false;
+  n = container_part(JIX_HeapVarHashFind(v->value.hvid))->count;
+  return true;
+}
+
+void list_element_into(JIX_VPTR v, JIX_MEMINT i, JIX_VPTR var) {
+  ContainerPart *c = container_fresh_part(JIX_HeapVarHashFind(v->value.hvid));
+  JIX_VarCopy_strip(element_var(container_item_at(c, i)), var, 0);
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+void JIX_ListAdd(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int extract;
+    int no_copy;
+    JIX_VPTR position;
+  };
+  static const JIX_KW_ITEM pars[] = {
+      {"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, extract)},
+      {"NO_COPY", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, no_copy)},
+      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, position)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  JIX_VPTR plain[3] = {nullptr, nullptr, nullptr};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  ContainerPart *c = container_fresh_part(self_of(plain[0]));
+  JIX_LONG64 position = c->count;
+  if (scope.kw.position)
+    position = long64_of(scope.kw.position);
+  else if (argc > 2 && plain[2]->type != JIX_TYP_UNDEF)
+    position = long64_of(plain[2]);
+  if (position < 0 || position > c->count) user_error("Index out of range.");
+  JIX_VPTR value = plain[1];
+  const bool temp = (value->flags & JIX_VAR_TEMP) != 0;
+  if (scope.kw.extract) {
+    if (container_is_container(value)) {
+      ContainerPart *from = container_fresh_part(JIX_HeapVarHashFind(value->value.hvid));
+      JIX_LONG n = from->count;
+      for (JIX_LONG i = 0; i < n; i++) add_value(c, element_var(container_item_at(from, i)), position + i, false);
+      return;
+    }
+    if (value->flags & JIX_VAR_ARRAY) {
+      JIX_MEMINT n = value->value.arr->n_elts;
+      for (JIX_MEMINT i = 0; i < n; i++) add_element(c, value, i, position + i);
+      if (scope.kw.no_copy && !temp && !(value->flags & JIX_VAR_READONLY)) JIX_Delvar(value);
+      return;
+    }
+    if (value->type == JIX_TYP_UNDEF) return;
+  }
+  const bool steal = (temp || scope.kw.no_copy) && !(value->flags & JIX_VAR_READONLY);
+  add_value(c, value, position, steal);
+}
+
+JIX_VPTR JIX_ListGet(int argc, JIX_VPTR argv[], char *argk) {
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  Fetched f;
+  f.v = JIX_ContainerGet(argc, argv, argk);
+  if (!f.pointers()) {
+    JIX_VPTR out = f.v;
+    f.v = nullptr;
+    return out;
+  }
+  return values_of(self, f, false);
+}
+
+JIX_VPTR JIX_ListRemoveFunction(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int all;
+  };
+  static const JIX_KW_ITEM pars[] = {{"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
+                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  return remove(plain[0], argc > 1 ? plain[1] : nullptr, scope.kw.all != 0, true);
+}
+
+void JIX_ListRemove(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int all;
+    JIX_VPTR position;
+  };
+  static const JIX_KW_ITEM pars[] = {
+      {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
+      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, position)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  JIX_VPTR indices = scope.kw.position ? scope.kw.position : argc > 1 ? plain[1] : nullptr;
+  remove(plain[0], indices, scope.kw.all != 0, false);
+}
+
+// LIST(value, ..., /EXTRACT, /NO_COPY): a new list holding the values in order.
+JIX_VPTR JIX_ListNew(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int extract;
+    int no_copy;
+  };
+  static const JIX_KW_ITEM pars[] = {
+      {"EXTRACT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, extract)},
+      {"NO_COPY", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, no_copy)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1, nullptr);
+  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain.data(), 1, &scope.kw);
+  JIX_VPTR name = JIX_StrToSTRING("LIST");
+  JIX_VPTR list = JIX_ObjNew(1, &name, nullptr);
+  JIX_Deltmp(name);
+  try {
+    ContainerPart *c = container_fresh_part(self_of(list));
+    for (int i = 0; i < argc; i++) {
+      JIX_VPTR v = plain[static_cast<size_t>(i)];
+      if (scope.kw.extract && (v->flags & JIX_VAR_ARRAY)) {
+        JIX_MEMINT n = v->value.arr->n_elts;
+        for (JIX_MEMINT k = 0; k < n; k++) add_element(c, v, k, c->count);
+        continue;
+      }
+      if (scope.kw.extract && v->type == JIX_TYP_UNDEF) continue;
+      const bool steal = ((v->flags & JIX_VAR_TEMP) || scope.kw.no_copy) && !(v->flags & JIX_VAR_READONLY);
+      add_value(c, v, c->count, steal);
+    }
+  } catch (...) {
+    JIX_Deltmp(list);
+    throw;
+  }
+  return list;
+}
+
+// list[i], list[[i, j]], list[a:b]: element values; negative indices count
+// from the end.
+JIX_VPTR JIX_ListBrackets(int argc, JIX_VPTR argv[], char *) {
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  ContainerPart *c = container_fresh_part(self);
+  if (argc != 3) user_error("Only one subscript is allowed for a list.");
+  const auto *is_range = reinterpret_cast<const JIX_LONG *>(argv[1]->value.arr->data);
+  JIX_VPTR sub = argv[2];
+  std::vector<JIX_LONG64> where;
+  JIX_VPTR conv = JIX_VarTypeConvert(sub, JIX_TYP_LONG64);
+  JIX_MEMINT n = 0;
+  char *data = nullptr;
+  JIX_VarGetData(conv, &n, &data, 0);
+  const auto *d = reinterpret_cast<const JIX_LONG64 *>(data);
+  if (is_range[0]) {
+    JIX_LONG64 first = d[0] < 0 ? d[0] + c->count : d[0];
+    JIX_LONG64 last = d[1] < 0 ? d[1] + c->count : d[1];
+    for (JIX_LONG64 p = first; d[2] > 0 ? p <= last : p >= last; p += d[2]) where.push_back(p);
+  } else {
+    where.assign(d, d + n);
+    for (JIX_LONG64 &p : where)
+      if (p < 0) p += c->count;
+  }
+  if (conv != sub) JIX_Deltmp(conv);
+  for (JIX_LONG64 p : where)
+    if (p < 0 || p >= c->count) user_error("Index is out of range.");
+  if (where.empty()) return JIX_GettmpNULL();
+  Fetched f;
+  f.v = container_fetch(c, where);
+  if (where.size() == 1 && !is_range[0] && !(sub->flags & JIX_VAR_ARRAY)) return copy_of(f.ids()[0]);
+  return list_of(self, f.ids(), f.n(), false);
+}
+
+// PRINT of a list: one line per element.
+JIX_VPTR JIX_ListPrint(int, JIX_VPTR argv[], char *) {
+  ContainerPart *c = container_fresh_part(self_of(argv[0]));
+  if (c->count == 0) return JIX_StrToSTRING("");
+  JIX_VPTR out = nullptr;
+  // A column: PRINT writes one element to a line.
+  JIX_MEMINT dims[2] = {1, c->count};
+  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, kArrFillZero, &out));
+  for (JIX_LONG i = 0; i < c->count; i++) {
+    JIX_VPTR v = element_var(container_item_at(c, i));
+    std::string line;
+    if (v->type == JIX_TYP_UNDEF) {
+      line = "!NULL";
+    } else {
+      JIX_VPTR text = JIX_CvtString(1, &v, nullptr);
+      JIX_MEMINT k = 0;
+      char *td = nullptr;
+      JIX_VarGetData(text, &k, &td, 0);
+      const auto *ts = reinterpret_cast<const JIX_STRING *>(td);
+      for (JIX_MEMINT j = 0; j < k; j++) {
+        if (j) line += ' ';
+        if (ts[j].slen) line.append(ts[j].s, static_cast<size_t>(ts[j].slen));
+      }
+      if (text != v && (text->flags & JIX_VAR_TEMP)) JIX_Deltmp(text);
+    }
+    JIX_StrStore(&s[i], line.c_str());
+  }
+  return out;
+}
+
+}  // extern "C"
