@@ -10,6 +10,7 @@
 #include "files/lun.hpp"
 #include "files/stdunits.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/variable.hpp"
 #include "runtime/pending_services.hpp"
 
 namespace jix {
@@ -33,10 +34,6 @@ constexpr JIX_LONG64 kLongLimit = JIX_LONG64{1} << 31;
 // Buffer sizes below this are taken as "the kind's default".
 constexpr JIX_LONG kMinBufsize = 512;
 
-// Reports -201 unless v is a named variable (neither temporary nor read-only).
-void need_named(JIX_VPTR v) {
-  if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
-}
 
 void store_long(JIX_VPTR v, JIX_LONG value) { JIX_StoreScalar(v, JIX_TYP_LONG, &value); }
 void store_long64(JIX_VPTR v, JIX_LONG64 value) { JIX_StoreScalar(v, JIX_TYP_LONG64, &value); }

@@ -115,7 +115,7 @@ void read_quiet() { g_quiet = JIX_PrefValueJIX_QUIET(); }
 void read_dlm_path() { store_text(g_dlm_path, dlm_path().c_str()); }
 void read_path() {
   store_text(g_path, JIX_PrefValueJIX_PATH());
-  JIX_FillPathSetPath();  // the specification expanded into directories
+  JIX_FillPathSetPath();  // the path text expanded into directories
   JIX_UicbPathChange(&g_path);
 }
 void read_prompt() {

@@ -10,6 +10,10 @@ inline bool var_is_scalar(const JIX_VARIABLE *v) { return !(v->flags & JIX_VAR_N
 
 // Reports code with the variable's name as its argument.
 void var_error(int code, JIX_VPTR v, int action);
+// Reports -201 unless v can receive a result (neither temporary nor read-only).
+inline void need_named(JIX_VPTR v) {
+  if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
+}
 // The same into an error state (performed with action), for Errstate forms.
 void var_error_errstate(int code, JIX_VPTR v, int action, JIX_ERRSTATE *errstate);
 

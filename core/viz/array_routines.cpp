@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/copy.hpp"
+#include "runtime/variable.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/sysvar.hpp"
 #include "runtime/types.hpp"
@@ -20,10 +21,6 @@ namespace jix {
 namespace {
 
 
-// Reports -201 unless v can receive a result (neither temporary nor read-only).
-void need_named(JIX_VPTR v) {
-  if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
-}
 
 // The size of a complex value, the value itself otherwise: what MAX and MIN
 // compare. Complex values are ordered by their magnitude.
