@@ -37,6 +37,10 @@ RoutineTable debug_routine_table();      // compiler/debug_table.cpp
 RoutineTable array_routine_table();      // viz/array_routines.cpp
 RoutineTable argument_routine_table();   // compiler/arg_routines.cpp
 RoutineTable unary_routine_table();      // viz/unary_routines.cpp
+RoutineTable userfn_routine_table();     // math/nr_user_table.cpp
+RoutineTable fitting_routine_table();    // math/nr_fit_table.cpp
+RoutineTable optim_routine_table();      // math/optim_table.cpp
+RoutineTable gridding_routine_table();   // linalg/grid_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

@@ -205,6 +205,8 @@ std::span<const RoutineTable> core_routine_tables() {
       mathfun_routine_table(), numeric_routine_table(), linalg_routine_table(),
       library_routine_table(), container_routine_table(), debug_routine_table(),
       array_routine_table(),   argument_routine_table(), unary_routine_table(),
+      userfn_routine_table(),  fitting_routine_table(), optim_routine_table(),
+      gridding_routine_table(),
   };
   return tables;
 }
