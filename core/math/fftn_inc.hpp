@@ -10,7 +10,8 @@
 // call from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
-// an unpacking step.
+// an unpacking step. Long contiguous lines are split in four steps (columns,
+// rotation, rows, transpose) so that no sweep runs over the whole line.
 #pragma once
 
 #include <algorithm>
@@ -315,12 +316,84 @@ template <class T> class LinePlan {
   std::vector<Pass> passes_;
 };
 
+template <class T>
+void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads);
+
+// Contiguous lines at least this long are transformed in four steps so that
+// every sweep works on pieces that stay in cache.
+constexpr JIX_MEMINT kFourStepMin = JIX_MEMINT{1} << 15;
+
+// The column count of a four-step split of n: the largest divisor of n not
+// above sqrt(n), or 0 when that is too small for the split to pay.
+inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
+  if (n < kFourStepMin) return 0;
+  JIX_MEMINT d = static_cast<JIX_MEMINT>(std::sqrt(static_cast<double>(n)));
+  while (d > 1 && n % d != 0) --d;
+  return d >= 32 ? d : 0;
+}
+
+// One contiguous line of n = n1 * n2 elements seen as n1 rows of n2: the
+// columns are transformed (length n1), each row is rotated by w^(j2 k1) and
+// transformed (length n2), and the n1 x n2 result is transposed, which puts
+// element k1 + n1 k2 of the transform in place. The rotations of a row come
+// from 32 exact steps and one exact rotation per block of 32, so each is the
+// product of two correctly rounded values, as the line passes' own are.
+template <class T>
+void four_step(Cx<T> *line, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads) {
+  const JIX_MEMINT n2 = n / n1;
+  transform_dimension(line, n, n1, n2, sign, threads);
+  std::vector<Cx<T>> out(static_cast<size_t>(n));
+  const Rotations rot(n, sign);
+  const LinePlan<T> plan(n2, sign);
+  constexpr JIX_MEMINT kGroup = 4, kStep = 32;
+  const JIX_MEMINT groups = (n1 + kGroup - 1) / kGroup;
+  auto rows = [&](JIX_MEMINT g0, JIX_MEMINT g1) {
+    std::vector<Cx<T>> scratch(static_cast<size_t>(n2));
+    Cx<double> step[kStep];
+    for (JIX_MEMINT g = g0; g < g1; ++g) {
+      const JIX_MEMINT k1lo = g * kGroup, k1hi = std::min(n1, k1lo + kGroup);
+      for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) {
+        Cx<T> *row = line + k1 * n2;
+        for (JIX_MEMINT t = 0; t < kStep; ++t) step[t] = rot.at(k1 * t);
+        for (JIX_MEMINT j0 = 0; j0 < n2; j0 += kStep) {
+          const Cx<double> base = rot.at(k1 * j0);
+          const JIX_MEMINT jn = std::min(kStep, n2 - j0);
+          for (JIX_MEMINT t = 0; t < jn; ++t) {
+            const Cx<double> w = {base.re * step[t].re - base.im * step[t].im,
+                                  base.re * step[t].im + base.im * step[t].re};
+            const Cx<T> a = row[j0 + t];
+            row[j0 + t] = {static_cast<T>(a.re * w.re - a.im * w.im), static_cast<T>(a.re * w.im + a.im * w.re)};
+          }
+        }
+        plan.run(row, scratch.data(), 1, 1);
+      }
+      // The group's rows go out as columns: the kGroup entries of one output
+      // stretch lie side by side.
+      for (JIX_MEMINT k2 = 0; k2 < n2; ++k2) {
+        Cx<T> *dst = out.data() + k2 * n1;
+        for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) dst[k1] = line[k1 * n2 + k2];
+      }
+    }
+  };
+  if (threads > 1 && groups >= threads)
+    tpool_for_each(threads, [&](int i) { rows(groups * i / threads, groups * (i + 1) / threads); });
+  else
+    rows(0, groups);
+  std::memcpy(line, out.data(), static_cast<size_t>(n) * sizeof(Cx<T>));
+}
+
 // Lines of one dimension: count lines of length n that start stride apart
 // in blocks: outer blocks of stride * n elements, each holding stride lines
 // of step stride.
 template <class T>
 void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads) {
   if (n < 2) return;
+  if (stride == 1) {
+    if (const JIX_MEMINT n1 = four_step_split(n)) {
+      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step(data + o * n, n, n1, sign, threads);
+      return;
+    }
+  }
   LinePlan<T> plan(n, sign);
   const JIX_MEMINT outer = nt / (n * stride);
   // Lines that lie side by side are done together (interleaved) so that a

@@ -16,6 +16,7 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kXmax = std::numeric_limits<double>::max();
 constexpr double kPi = 3.141592653589793;
 constexpr double kLnSqrt2Pi = 0.9189385332046728;
+constexpr long double kLnSqrt2PiL = 0.918938533204672741780329736405617639861L;
 
 // Stirling correction coefficients shared by gamma and log-gamma.
 constexpr double kStirling[7] = {-1.910444077728e-03,          8.4171387781295e-04,
@@ -158,8 +159,11 @@ double JIX_GammaSpecfun(double *xp) {
     }
   } else {
     if (y > 171.624) return kInf;
-    double s = stirling_sum(y) / y - y + kLnSqrt2Pi + (y - 0.5) * std::log(y);
-    res = std::exp(s);
+    // The exponent reaches several hundred, so one unit in its last place
+    // is many in the result's: it is summed and raised in extended precision.
+    const long double ly = y;
+    long double s = stirling_sum(y) / ly - ly + kLnSqrt2PiL + (ly - 0.5L) * std::log(ly);
+    res = static_cast<double>(std::exp(s));
   }
   if (parity) res = -res;
   if (fact != 1) res = fact / res;

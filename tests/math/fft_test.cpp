@@ -188,8 +188,58 @@ TEST(FftKernel, ForwardThenInverseRestoresInput) {
   }
 }
 
+// Long lines take the four-step path (columns, rotation, rows, transpose):
+// bins spread over the whole output against the defining sum, in both
+// directions, for one and for several lines, and for a length whose split
+// would have too few columns.
+TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
+  struct Case {
+    const char *what;
+    std::vector<JIX_MEMINT> dims;
+  };
+  const Case cases[] = {
+      {"2^15", {1 << 15}},
+      {"3^2 5 7 11 13", {45045}},
+      {"two lines of 2^16", {1 << 16, 2}},
+      {"17 * 1931, no worthwhile split", {32827}},
+  };
+  for (const Case &c : cases) {
+    const JIX_MEMINT n = c.dims[0];
+    const size_t nt = static_cast<size_t>(n) * (c.dims.size() > 1 ? static_cast<size_t>(c.dims[1]) : 1);
+    for (int sign : {-1, 1}) {
+      auto x = random_data(nt, false, 11);
+      auto data = flat<double>(x);
+      jix::fftn_d(data.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, 0, 0, nullptr, 0, 1);
+      std::vector<CLD> turn(static_cast<size_t>(n));  // exp(sign 2 pi i j / n)
+      for (JIX_MEMINT j = 0; j < n; ++j) {
+        LD ang = sign * 2 * 3.14159265358979323846264338327950288L * static_cast<LD>(j) / n;
+        turn[static_cast<size_t>(j)] = CLD(std::cos(ang), std::sin(ang));
+      }
+      std::mt19937 gen(5);
+      std::uniform_int_distribution<JIX_MEMINT> pick(0, n - 1);
+      LD err = 0, mag = 0;
+      for (int t = 0; t < 24; ++t) {
+        const JIX_MEMINT k = t == 0 ? 1 : t == 1 ? n - 1 : pick(gen);
+        const size_t line = static_cast<size_t>(t % 2) * (nt / static_cast<size_t>(n) - 1) * static_cast<size_t>(n);
+        CLD sum = 0;
+        LD sr = 0, si = 0;
+        for (JIX_MEMINT q = 0, j = 0; q < n; ++q, j = j + k >= n ? j + k - n : j + k) {
+          const CLD a = x[line + static_cast<size_t>(q)], w = turn[static_cast<size_t>(j)];
+          sr += a.real() * w.real() - a.imag() * w.imag();
+          si += a.real() * w.imag() + a.imag() * w.real();
+        }
+        sum = CLD(sr, si);
+        CLD got(data[2 * (line + static_cast<size_t>(k))], data[2 * (line + static_cast<size_t>(k)) + 1]);
+        err = std::max(err, std::abs(got - sum));
+        mag = std::max(mag, std::abs(sum));
+      }
+      EXPECT_LT(err / mag, 4e-16L * std::log2(static_cast<LD>(n)) * 2) << c.what << " sign " << sign;
+    }
+  }
+}
+
 TEST(FftKernel, SameBitsWithOneAndManyThreads) {
-  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}};
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {1 << 16}, {1 << 15, 2}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}};
   for (const auto &dims : shapes) {
     size_t nt = 1;
     for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
