@@ -1,8 +1,10 @@
 // Bessel functions J, Y, I and K of real order at real argument, element by
 // element: the special values at zero, the range checks, the sign rules of
-// negative orders and arguments, and the evaluation of one order: the C
-// library's order-0 and order-1 J and Y, Hankel's expansion for large x, and
-// the C++ library's functions of general order elsewhere.
+// negative orders and arguments, and the evaluation of one order: order-0
+// and order-1 J and Y, Hankel's expansion for large x, and the functions of
+// general order elsewhere. Every order is evaluated in extended precision
+// and rounded once, so a value is within an ulp or so of the exact one
+// (away from the zeros of J and Y, where only the absolute error is small).
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -22,54 +24,62 @@ enum Kind { kJ = 0, kI = 1, kK = 2, kY = 3 };
 // exact, so that the phase keeps its accuracy for x up to the range limit.
 bool hankel_applies(double nu, double x) { return x >= 25 && nu * nu <= x; }
 
-double hankel(Kind kind, double nu, double x) {
-  const double mu = 4 * nu * nu, z = 8 * x;
-  double p = 1, q = 0, term = 1;
-  for (int k = 1; k < 60; ++k) {
-    double odd = 2 * k - 1;
-    double next = term * (mu - odd * odd) / (k * z);
+using LD = long double;
+constexpr LD kPiL = 3.14159265358979323846264338327950288L;
+
+LD hankel(Kind kind, LD nu, LD x) {
+  const LD mu = 4 * nu * nu, z = 8 * x;
+  LD p = 1, q = 0, term = 1;
+  for (int k = 1; k < 80; ++k) {
+    const LD odd = 2 * k - 1;
+    const LD next = term * (mu - odd * odd) / (k * z);
     if (std::fabs(next) >= std::fabs(term) && k > 1) break;  // the series starts to diverge
     term = next;
     // Terms go to Q (odd k) and P (even k), signed + - - + + - - + ... by k.
-    double signed_term = (k % 4 == 1 || k % 4 == 0) ? term : -term;
+    const LD signed_term = (k % 4 == 1 || k % 4 == 0) ? term : -term;
     if (k % 2) q += signed_term;
     else p += signed_term;
-    if (std::fabs(term) < 1e-17 * std::fabs(p)) break;
+    if (std::fabs(term) < 1e-21L * std::fabs(p)) break;
   }
-  const double phase = (nu / 2 + 0.25) * 3.141592653589793;
-  const double cx = std::cos(x), sx = std::sin(x), cp = std::cos(phase), sp = std::sin(phase);
-  const double cw = cx * cp + sx * sp, sw = sx * cp - cx * sp;
-  const double f = std::sqrt(0.6366197723675814 / x);
+  const LD phase = (nu / 2 + 0.25L) * kPiL;
+  const LD cx = std::cos(x), sx = std::sin(x), cp = std::cos(phase), sp = std::sin(phase);
+  const LD cw = cx * cp + sx * sp, sw = sx * cp - cx * sp;
+  const LD f = std::sqrt(2 / (kPiL * x));
   return kind == kJ ? f * (p * cw - q * sw) : f * (p * sw + q * cw);
 }
 
 // How far the value of one order could be formed.
 enum Formed { kFormed, kOverflowed, kFailed };
 
-// The function of order nu >= 0 at x >= 0.
+// Above this K is below the smallest double for every order that can be formed.
+constexpr double kKUnderflow = 750;
+
+// The function of order nu >= 0 at x > 0.
 double order_value(Kind kind, double nu, double x, Formed *formed) {
-  double v;
+  const LD n = nu, t = x;
+  LD v;
   try {
     switch (kind) {
       case kJ:
-        v = nu == 0 ? j0(x) : nu == 1 ? j1(x) : hankel_applies(nu, x) ? hankel(kJ, nu, x) : std::cyl_bessel_j(nu, x);
+        v = nu == 0 ? j0l(t) : nu == 1 ? j1l(t) : hankel_applies(nu, x) ? hankel(kJ, n, t) : std::cyl_bessel_jl(n, t);
         break;
       case kY:
-        v = nu == 0 ? y0(x) : nu == 1 ? y1(x) : hankel_applies(nu, x) ? hankel(kY, nu, x) : std::cyl_neumann(nu, x);
+        v = nu == 0 ? y0l(t) : nu == 1 ? y1l(t) : hankel_applies(nu, x) ? hankel(kY, n, t) : std::cyl_neumannl(n, t);
         break;
       case kI:
-        v = std::cyl_bessel_i(nu, x);
+        v = std::cyl_bessel_il(n, t);
         break;
       default:
-        v = std::cyl_bessel_k(nu, x);
+        v = x > kKUnderflow ? 0 : std::cyl_bessel_kl(n, t);
         break;
     }
   } catch (const std::exception &) {
     *formed = kFailed;
     return kNaN;
   }
-  *formed = std::isinf(v) ? kOverflowed : kFormed;
-  return v;
+  const double d = static_cast<double>(v);
+  *formed = std::isinf(d) ? kOverflowed : kFormed;
+  return d;
 }
 
 double bessel_eval(double x, double order, Kind kind, double limit, int *status) {

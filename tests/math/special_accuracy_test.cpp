@@ -44,8 +44,8 @@ struct Tolerance {
 constexpr Tolerance kTolerances[] = {
     {"erf", 2 * kUlp, 0},        {"erfc", 4 * kUlp, 0},       {"erfcx", 4 * kUlp, 0},
     {"gamma", 4 * kUlp, 0},      {"lngamma", 4 * kUlp, 1e-16}, {"igamma", 1e-12, 0},
-    {"expint", 5e-11, 0},        {"beselj", 1e-13, 1e-15},    {"besely", 1e-12, 1e-15},
-    {"beseli", 1e-13, 0},        {"beselk", 1e-13, 0},        {"voigt", 2e-6, 1e-9},
+    {"expint", 5e-11, 0},        {"beselj", 4 * kUlp, 1e-16},  {"besely", 4 * kUlp, 1e-16},
+    {"beseli", 4 * kUlp, 0},     {"beselk", 4 * kUlp, 0},     {"voigt", 2e-6, 1e-9},
     {"cgamma", 1e-13, 0},        {"clngamma", 1e-13, 1e-15},  {"cerf", 1e-11, 0},
     {"cerfc", 1e-11, 0},         {"cerfcx", 1e-11, 0},        {"cigamma", 1e-11, 0},
 };
