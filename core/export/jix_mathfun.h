@@ -68,6 +68,25 @@ JIX_EXPORT double JIX_BeselICallback(double x, double order, double eps, int itm
 JIX_EXPORT double JIX_BeselKCallback(double x, double order, double eps, int itmax, int *status);
 JIX_EXPORT double JIX_BeselYCallback(double x, double order, double eps, int itmax, int *status);
 JIX_EXPORT double JIX_IntegerPower(double x, int n);
+/* Order-0 and order-1 routines (x, result, selector): J0/J1 (selector 0) and
+   Y0/Y1 (1); I and K unscaled (1) or scaled by exp(-|x|) and exp(x) (2). */
+typedef void (*JIX_BESSEL_01_FN)(double *x, double *result, int *selector);
+/* Sequence routines (x, alpha in [0, 1), nb, out[nb], ncalc): orders alpha + k. */
+typedef void (*JIX_BESSEL_SEQ_FN)(double *x, double *alpha, int *nb, double *out, int *ncalc);
+JIX_EXPORT void JIX_BesselJY0(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselJY1(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselI0(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselI1(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselK0(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselK1(double *x, double *result, int *selector);
+JIX_EXPORT void JIX_BesselJSequence(double *x, double *alpha, int *nb, double *out, int *ncalc);
+JIX_EXPORT void JIX_BesselYSequence(double *x, double *alpha, int *nb, double *out, int *ncalc);
+JIX_EXPORT void JIX_BesselISequence(double *x, double *alpha, int *nb, double *out, int *ncalc);
+JIX_EXPORT void JIX_BesselKSequence(double *x, double *alpha, int *nb, double *out, int *ncalc);
+/* One element: kind 0 J, 1 I, 2 K, 3 Y; status (or null) receives a count
+   or a negative message code. */
+JIX_EXPORT double JIX_BesselEval(double x, double order, JIX_BESSEL_01_FN order0, JIX_BESSEL_01_FN order1,
+                                 JIX_BESSEL_SEQ_FN sequence, double limit, int kind, int *status);
 
 /* ---- Routines ------------------------------------------------------------- */
 

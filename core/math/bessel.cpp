@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
+#include <algorithm>
 
 #include "jix_export.h"
 
@@ -82,50 +84,154 @@ double order_value(Kind kind, double nu, double x, Formed *formed) {
   return d;
 }
 
-double bessel_eval(double x, double order, Kind kind, double limit, int *status) {
-  if (x == 0) {
-    if (kind == kJ || kind == kI) return order == 0 ? 1.0 : 0.0;
-    return kind == kK ? kInf : -kInf;
+// Fills out[k] with the function of order alpha + k, k < nb; ncalc is the
+// number of leading entries formed (nb on success, negative for invalid
+// arguments: alpha outside [0, 1), nb < 1, x outside the kind's domain).
+void sequence(Kind kind, double x, double alpha, int nb, double *out, int *ncalc, double xlo, double xhi) {
+  if (nb < 1 || !(alpha >= 0 && alpha < 1) || !(x >= xlo && x <= xhi)) {
+    *ncalc = std::min(nb, 0) - 1;
+    return;
   }
-  if (x > limit || x < -limit || (x < 0 && (kind == kK || kind == kY)))
-    JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "X");
+  int formed_count = nb;
+  for (int k = 0; k < nb; ++k) {
+    Formed formed = kFormed;
+    out[k] = x == 0 ? ((kind == kJ || kind == kI) && alpha + k == 0 ? 1.0 : 0.0) : order_value(kind, alpha + k, x, &formed);
+    if (formed != kFormed && formed_count == nb) formed_count = k;
+  }
+  *ncalc = formed_count;
+}
+
+// An order-0 or order-1 routine: J (selector 0) or Y (1); I and K with
+// selector 1 unscaled, 2 scaled by exp(-|x|) or exp(x).
+void order01(Kind kind, double order, const double *xp, double *result, const int *selector) {
+  const double x = *xp;
   Formed formed = kFormed;
-  if (order == 0) return order_value(kind, 0, std::fabs(x), &formed);
-  bool negate = false;
-  if (x < 0 || order < 0) {
-    if (!(order == static_cast<double>(static_cast<int>(order))))
-      JIX_Message(JIX_M_BADARGVAL2, MSG_LONGJMP, "Order", "Negative orders must be integers");
-    bool odd = static_cast<int>(order) % 2 != 0;
-    if (order < 0 && odd && (kind == kJ || kind == kY)) negate = !negate;
-    if (x < 0 && odd) negate = !negate;
-    x = std::fabs(x);
-    order = std::fabs(order);
+  if (kind == kJ) {
+    if (*selector == 1) {
+      *result = x <= 0 ? -kInf : order_value(kY, order, x, &formed);
+      return;
+    }
+    const double v = order_value(kJ, order, std::fabs(x), &formed);
+    *result = order == 1 && x < 0 ? -v : v;
+    return;
   }
-  double v = order_value(kind, order, x, &formed);
-  if (order != 1) {
-    // A value beyond the double range cannot be formed: NaN, as for any
-    // order the evaluation could not reach; no value at all fails the call.
-    if (formed != kFormed) v = kNaN;
-    if (status) *status = formed == kFailed ? JIX_M_BADCONVERGE : static_cast<int>(order);
+  if (kind == kI) {
+    const double v = order_value(kI, order, std::fabs(x), &formed);
+    double r = order == 1 && x < 0 ? -v : v;
+    if (*selector == 2) r = static_cast<double>(static_cast<LD>(r) * std::exp(-static_cast<LD>(std::fabs(x))));
+    *result = r;
+    return;
   }
-  return negate ? -v : v;
+  if (x <= 0) {
+    *result = kInf;
+    return;
+  }
+  if (*selector == 2) {
+    // exp(x) K(x) stays finite where K underflows: for large x from the
+    // asymptotic series sqrt(pi/(2x)) (1 + (mu-1)/(8x) + (mu-1)(mu-9)/(2!(8x)^2) ...).
+    const LD t = x;
+    LD v;
+    if (x > 1000) {
+      const LD mu = 4 * static_cast<LD>(order) * static_cast<LD>(order);
+      LD sum = 1, term = 1;
+      for (int k = 1; k < 30 && std::fabs(term) > 1e-21L; ++k) {
+        const LD odd = 2 * k - 1;
+        term *= (mu - odd * odd) / (k * 8 * t);
+        sum += term;
+      }
+      v = std::sqrt(kPiL / (2 * t)) * sum;
+    } else {
+      v = std::cyl_bessel_kl(static_cast<LD>(order), t) * std::exp(t);
+    }
+    *result = static_cast<double>(v);
+    return;
+  }
+  *result = order_value(kK, order, x, &formed);
 }
 
 }  // namespace
 
 extern "C" {
 
+void JIX_BesselJY0(double *x, double *result, int *selector) { order01(kJ, 0, x, result, selector); }
+void JIX_BesselJY1(double *x, double *result, int *selector) { order01(kJ, 1, x, result, selector); }
+void JIX_BesselI0(double *x, double *result, int *selector) { order01(kI, 0, x, result, selector); }
+void JIX_BesselI1(double *x, double *result, int *selector) { order01(kI, 1, x, result, selector); }
+void JIX_BesselK0(double *x, double *result, int *selector) { order01(kK, 0, x, result, selector); }
+void JIX_BesselK1(double *x, double *result, int *selector) { order01(kK, 1, x, result, selector); }
+
+void JIX_BesselJSequence(double *x, double *alpha, int *nb, double *out, int *ncalc) {
+  sequence(kJ, *x, *alpha, *nb, out, ncalc, 0, 1e8);
+}
+void JIX_BesselYSequence(double *x, double *alpha, int *nb, double *out, int *ncalc) {
+  sequence(kY, *x, *alpha, *nb, out, ncalc, std::numeric_limits<double>::min(), 1e8);
+}
+void JIX_BesselISequence(double *x, double *alpha, int *nb, double *out, int *ncalc) {
+  sequence(kI, *x, *alpha, *nb, out, ncalc, 0, 709);
+}
+void JIX_BesselKSequence(double *x, double *alpha, int *nb, double *out, int *ncalc) {
+  sequence(kK, *x, *alpha, *nb, out, ncalc, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max());
+}
+
+double JIX_BesselEval(double x, double order, JIX_BESSEL_01_FN order0, JIX_BESSEL_01_FN order1, JIX_BESSEL_SEQ_FN seq,
+                      double limit, int kind, int *status) {
+  if (x == 0) {
+    if (kind == kJ || kind == kI) return order == 0 ? 1.0 : 0.0;
+    return kind == kK ? kInf : -kInf;
+  }
+  if (x > limit || x < -limit || (x < 0 && (kind == kK || kind == kY))) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "X");
+  // The selector of the order-0 and order-1 routines: J and Y apart, the
+  // unscaled I and K.
+  int selector = kind == kY ? 1 : kind == kJ ? 0 : 1;
+  double result = 0;
+  if (order == 0) {
+    order0(&x, &result, &selector);
+    return result;
+  }
+  bool negate = false;
+  if (x < 0 || order < 0) {
+    if (!(order == static_cast<double>(static_cast<int>(order))))
+      JIX_Message(JIX_M_BADARGVAL2, MSG_LONGJMP, "Order", "Negative orders must be integers");
+    const bool odd = static_cast<int>(order) % 2 != 0;
+    if (order < 0 && odd && (kind == kJ || kind == kY)) negate = !negate;
+    if (x < 0 && odd) negate = !negate;
+    x = std::fabs(x);
+    order = std::fabs(order);
+  }
+  if (order == 1) {
+    order1(&x, &result, &selector);
+    return negate ? -result : result;
+  }
+  // Orders up to 20 fill a vector on the stack, higher ones a scratch one.
+  int nb = static_cast<int>(order) + 1, ncalc = 0;
+  double alpha = order - static_cast<int>(order);
+  double small[20];
+  std::vector<double> big;
+  double *out = small;
+  if (nb > 20) {
+    big.resize(static_cast<size_t>(nb));
+    out = big.data();
+  }
+  seq(&x, &alpha, &nb, out, &ncalc);
+  // A value beyond the double range cannot be formed: NaN, as for any order
+  // the evaluation could not reach; no value at all fails the call.
+  result = ncalc == nb ? out[nb - 1] : kNaN;
+  if (status) *status = ncalc < 1 ? JIX_M_BADCONVERGE : ncalc - 1;
+  return negate ? -result : result;
+}
+
 double JIX_BeselJCallback(double x, double order, double, int, int *status) {
-  return bessel_eval(x, order, kJ, 1e8, status);
+  return JIX_BesselEval(x, order, JIX_BesselJY0, JIX_BesselJY1, JIX_BesselJSequence, 1e8, kJ, status);
 }
 double JIX_BeselICallback(double x, double order, double, int, int *status) {
-  return bessel_eval(x, order, kI, 709, status);
+  return JIX_BesselEval(x, order, JIX_BesselI0, JIX_BesselI1, JIX_BesselISequence, 709, kI, status);
 }
 double JIX_BeselKCallback(double x, double order, double, int, int *status) {
-  return bessel_eval(x, order, kK, std::numeric_limits<double>::max(), status);
+  return JIX_BesselEval(x, order, JIX_BesselK0, JIX_BesselK1, JIX_BesselKSequence, std::numeric_limits<double>::max(),
+                        kK, status);
 }
 double JIX_BeselYCallback(double x, double order, double, int, int *status) {
-  return bessel_eval(x, order, kY, 1e8, status);
+  return JIX_BesselEval(x, order, JIX_BesselJY0, JIX_BesselJY1, JIX_BesselYSequence, 1e8, kY, status);
 }
 
 double JIX_IntegerPower(double x, int n) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "jix_export.h"
 
@@ -194,6 +196,67 @@ TEST(SpecialAccuracy, BesselSpecialValuesAndSymmetry) {
   EXPECT_EQ(JIX_BeselICallback(2, -3, 0, 0, &st), JIX_BeselICallback(2, 3, 0, 0, &st));
   EXPECT_EQ(JIX_BeselKCallback(2, -1, 0, 0, &st), JIX_BeselKCallback(2, 1, 0, 0, &st));
   EXPECT_TRUE(std::isfinite(JIX_BeselICallback(709, 0, 0, 0, &st)));
+  EXPECT_EQ(JIX_BeselKCallback(1e300, 3.5, 0, 0, &st), 0);  // underflows, no failure
+  EXPECT_EQ(st, 3);
+}
+
+// The sequence routines give every order alpha + k with the count formed,
+// and refuse what lies outside their domain with a negative count.
+TEST(SpecialAccuracy, BesselSequencesAndScaledForms) {
+  struct Seq {
+    void (*fn)(double *, double *, int *, double *, int *);
+    double (*one)(double, double, double, int, int *);
+    double x, alpha;
+    int nb, ncalc;  // kPartial: some leading orders, not all
+  };
+  constexpr int kPartial = -100;
+  const Seq cases[] = {
+      {JIX_BesselJSequence, JIX_BeselJCallback, 2.5, 0.5, 31, 31},
+      {JIX_BesselISequence, JIX_BeselICallback, 3.0, 0.25, 5, 5},
+      {JIX_BesselKSequence, JIX_BeselKCallback, 2.0, 0.0, 4, 4},
+      {JIX_BesselYSequence, JIX_BeselYCallback, 1.5, 0.3, 6, 6},
+      {JIX_BesselYSequence, JIX_BeselYCallback, 1e-3, 0.0, 200, kPartial},  // high orders overflow
+      {JIX_BesselJSequence, JIX_BeselJCallback, 2.0, 1.0, 3, -1},     // alpha outside [0, 1)
+      {JIX_BesselKSequence, JIX_BeselKCallback, -1.0, 0.0, 3, -1},    // K needs x > 0
+      {JIX_BesselISequence, JIX_BeselICallback, 1.0, 0.0, 0, -1},     // no order asked
+  };
+  for (const Seq &c : cases) {
+    std::vector<double> out(static_cast<size_t>(std::max(c.nb, 1)));
+    double x = c.x, alpha = c.alpha;
+    int nb = c.nb, ncalc = 0;
+    c.fn(&x, &alpha, &nb, out.data(), &ncalc);
+    if (c.ncalc == kPartial) {
+      EXPECT_GE(ncalc, 1);
+      EXPECT_LT(ncalc, nb);
+    } else if (c.ncalc < 0) {
+      EXPECT_LT(ncalc, 0) << c.x << " " << c.alpha << " " << c.nb;
+      continue;
+    } else {
+      EXPECT_EQ(ncalc, c.ncalc);
+    }
+    int st = 0;
+    for (int k = 0; k < ncalc; ++k) EXPECT_EQ(out[static_cast<size_t>(k)], c.one(x, alpha + k, 0, 0, &st)) << k;
+  }
+  // Scaled forms: exp(-|x|) I and exp(x) K, finite where I overflows and K underflows.
+  double x = 800, r = 0;
+  int scaled = 2, plain = 1;
+  JIX_BesselK0(&x, &r, &scaled);
+  EXPECT_NEAR(r, 0.044304427486646016, 4 * kUlp * r);
+  JIX_BesselK0(&x, &r, &plain);
+  EXPECT_EQ(r, 0);
+  x = 5000;
+  JIX_BesselK1(&x, &r, &scaled);
+  EXPECT_NEAR(r, 0.017725867766374102, 4 * kUlp * r);
+  x = 10;
+  JIX_BesselI1(&x, &r, &scaled);
+  EXPECT_NEAR(r, 2670.988303701255 * std::exp(-10.0), 1e-15);
+  x = -10;
+  JIX_BesselI1(&x, &r, &plain);
+  EXPECT_NEAR(r, -2670.988303701255, 1e-11);
+  // Evaluation of an order beyond what could be formed is NaN with its count.
+  int st = 0;
+  EXPECT_TRUE(std::isnan(JIX_BesselEval(1e-3, 199, JIX_BesselJY0, JIX_BesselJY1, JIX_BesselYSequence, 1e8, 3, &st)));
+  EXPECT_GE(st, 0);
 }
 
 }  // namespace
