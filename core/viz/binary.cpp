@@ -420,7 +420,9 @@ JIX_VPTR JIX_OperBinaryCall(int op, JIX_VPTR left, JIX_VPTR right) {
   JIX_VPTR result = nullptr;
   try {
     void *c = oper_temp_like(rtype, shape, &result);
-    JIX_OperBinarySplit(kernel, as, a.data(), as, b.data(), rtype, c, n, a.array(), b.array(), nullptr);
+    // Two scalars (the common case in loops) go straight to the kernel.
+    if (!la && !ra) kernel(a.data(), b.data(), c, 1, 0, 0);
+    else JIX_OperBinarySplit(kernel, as, a.data(), as, b.data(), rtype, c, n, a.array(), b.array(), nullptr);
   } catch (...) {
     if (result) JIX_Deltmp(result);
     throw;

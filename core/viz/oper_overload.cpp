@@ -40,6 +40,7 @@ const char *binary_overload_method(int op) {
 }
 
 JIX_VPTR binary_overload(int op, JIX_VPTR left, JIX_VPTR right) {
+  if (left->type != JIX_TYP_OBJREF && right->type != JIX_TYP_OBJREF) return nullptr;
   const char *method = binary_overload_method(op);
   if (!method) return nullptr;
   JIX_VPTR self = JIX_OperIsOverloadObject(left) ? left : JIX_OperIsOverloadObject(right) ? right : nullptr;
