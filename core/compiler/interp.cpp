@@ -26,6 +26,7 @@
 #include "runtime/list.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/unwind.hpp"
+#include "viz/static_methods.hpp"
 
 namespace jix {
 namespace {
@@ -801,6 +802,15 @@ bool indirect_call(CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch, JIX_VPTR &res
   JIX_IDENT *method = (c.flags & kCallDynamic) ? drop_name() : static_cast<JIX_IDENT *>(c.routine);
   if (c.n < 1) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
   JIX_VPTR receiver = args[0];
+  if (function && receiver->type != JIX_TYP_OBJREF && receiver->type != JIX_TYP_STRUCT) {
+    // A method of a built-in type: the value is the routine's first argument.
+    if (JIX_SYSFUN_DEF2 *b = static_method_lookup(receiver->type, method->name)) {
+      c.routine = b;
+      c.flags = kCallBuiltin | kCallResolved | kCallFunction;
+      res = call_builtin(c, args, scratch);
+      return true;
+    }
+  }
   if ((c.flags & kCallDotMethod) && function && receiver->type != JIX_TYP_OBJREF) {
     // a.b(i, j) on a structure: the tag b subscripted.
     if (has_kw) JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);

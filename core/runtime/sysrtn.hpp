@@ -41,6 +41,7 @@ RoutineTable userfn_routine_table();     // math/nr_user_table.cpp
 RoutineTable fitting_routine_table();    // math/nr_fit_table.cpp
 RoutineTable optim_routine_table();      // math/optim_table.cpp
 RoutineTable gridding_routine_table();   // linalg/grid_table.cpp
+RoutineTable static_routine_table();     // viz/static_methods.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of
