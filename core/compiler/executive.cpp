@@ -227,6 +227,8 @@ void continue_stopped(StepMode mode, int count) {
   JIX_FRAME *f = current_frame();
   UCHAR *pc = f->resume;
   if (!pc) {
+    f->return_request = 0;
+    if (interp_state() == kInterpTrace) set_interp_state(kInterpRunning);
     JIX_Message(JIX_M_CANT_CONTINUE, MSG_RET);
     return;
   }
@@ -316,6 +318,18 @@ void executive_command(const std::string &line) {
         g_pending = row->cmd == Cmd::FullReset ? Pending::FullReset : Pending::Reset;
         finish_pending_reset();
       }
+      return;
+    case Cmd::Trace:
+      // The continuation reports each statement's position to the host.
+      set_interp_state(kInterpTrace);
+      continue_stopped(StepMode::None, 0);
+      if (interp_state() == kInterpTrace) set_interp_state(kInterpRunning);
+      return;
+    case Cmd::Return:
+      // The stopped routine runs on until it returns, and stops there.
+      current_frame()->return_request = 1;
+      continue_stopped(StepMode::None, 0);
+      main_frame()->return_request = 0;  // the main program never returns: nothing to keep
       return;
     case Cmd::Out:
       if (current_frame() == main_frame()) {

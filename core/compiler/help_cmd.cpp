@@ -13,6 +13,7 @@
 #include "host/objbridge.hpp"
 #include "host/shm.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/message_routines.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string_routines.hpp"
 #include "runtime/sysrtn.hpp"
@@ -175,6 +176,23 @@ void enable_test_routines() {
   if (!JIX_SysRtnAdd(procedures, 0, static_cast<int>(std::size(procedures))))
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unable to register test system procedures");
   registered = true;
+}
+
+// HELP, /MESSAGES: the message blocks in name order, those whose names match
+// the pattern; names only in columns, else each with its count and its range
+// of global codes.
+void help_messages(HelpOptions &options) {
+  for (JIX_MBLK *b : message_blocks_by_name()) {
+    if (JIX_ToutMoreQuit()) return;
+    const char *name = b->name ? b->name->name : "";
+    if (options.pattern && !JIX_StrMatchWildcard(options.pattern, name, JIX_STR_MATCH_FOLDCASE)) continue;
+    if (options.names_only) {
+      if (b->name) JIX_HelpPrintNameColumn(b->name, b, &options.column);
+      continue;
+    }
+    const int count = static_cast<int>(b->n_entries);
+    JIX_ToutPrintf(kHelpLine, "%s, %d messages (%d - %d)", name, count, -b->base, -(b->base + count - 1));
+  }
 }
 
 // A listing whose service this library does not carry: said plainly rather
@@ -352,7 +370,10 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kPathCache: JIX_PathCacheHelp(); break;
       case kDlm: help_dlm(n, args.data(), kw.brief != 0); break;
       case kEnableTest: enable_test_routines(); break;
-      case kWidgets: case kHandles: case kSignal: case kMessages: case kLastMessage:
+      case kMessages: help_messages(options); break;
+      case kLastMessage: help_last_message(); break;
+      case kHandles: JIX_HandleHelpHashTable(); break;
+      case kWidgets: case kSignal:
       case kUIdent: case kUStrconst: case kThread: case kSavefile:
       case kPreferences: case kLambda:
         not_available(code);

@@ -9,6 +9,7 @@
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/scope.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string.hpp"
 #include "runtime/sysrtn.hpp"
@@ -164,11 +165,11 @@ JIX_VPTR level_variable(JIX_VPTR v, int level) {
   if (name.empty()) JIX_Message(JIX_M_UNDEFVAR, MSG_LONGJMP, "");
   JIX_FRAME *f = JIX_InterpFrameAtLevel(level);
   JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, 0, MSG_LONGJMP, nullptr);
-  uint32_t at = JIX_RoutineLookupVariable(id, f->routine, 1, 1);
-  JIX_SYMBOL *s = routine_symbol(f->routine, at);
-  if (s->slot == JIX_SYMBOL_NO_SLOT && !s->common) JIX_RoutineAllocVarSlot(at, f->routine);
-  if (f == main_frame()) JIX_MainFrameAddPendingVars();
-  return JIX_VarInfoVptrFromSymbol(s, f);
+  JIX_VPTR found = scope_frame_variable(f, id, true);
+  if (f != main_frame()) return found;
+  // The main frame grows to hold the new variable (it may move).
+  JIX_MainFrameAddPendingVars();
+  return scope_frame_variable(main_frame(), id, false);
 }
 
 JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {

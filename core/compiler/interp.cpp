@@ -20,11 +20,16 @@
 #include "runtime/copy.hpp"
 #include "runtime/array_create.hpp"
 #include "runtime/message.hpp"
+#include "runtime/heap.hpp"
 #include "runtime/obj.hpp"
+#include "runtime/rbtree.hpp"
+#include "runtime/scope.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/structref.hpp"
+#include "runtime/hash.hpp"
 #include "runtime/list.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/types.hpp"
 #include "runtime/unwind.hpp"
 #include "viz/static_methods.hpp"
 
@@ -259,13 +264,13 @@ bool foreach_by_tag(JIX_VPTR v) {
 // structure of one element tag by tag.
 JIX_MEMINT foreach_count(JIX_VPTR v) {
   if (foreach_by_tag(v)) return v->value.s.sdef->ntags;
-  if (JIX_MEMINT n = 0; list_foreach_count(v, n)) return n;
+  if (JIX_MEMINT n = 0; list_foreach_count(v, n) || hash_foreach_count(v, n)) return n;
   if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts;
   return (v->flags & JIX_VAR_NULL) || v->type == JIX_TYP_UNDEF ? 0 : 1;
 }
 
 // Element i of the value into the loop variable (as a scalar), and its
-// index into the key variable.
+// index (a hash: its key) into the key variable.
 void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
   JIX_VPTR v = foreach_value(rec);
   JIX_VPTR var = for_var(f, rec);
@@ -274,6 +279,10 @@ void foreach_assign(JIX_FRAME *f, UCHAR *rec, JIX_MEMINT i, bool key) {
     JIX_VarCopy(tag, var);
   } else if (JIX_MEMINT n = 0; list_foreach_count(v, n)) {
     list_element_into(v, i, var);
+  } else if (hash_foreach_count(v, n)) {
+    // A hash gives each value with its key.
+    hash_entry_into(v, i, var, key ? recorded_var(f, rec + 32, (rec[2] & kForeachKeyInFrame) != 0) : nullptr);
+    return;
   } else {
     void *at = (v->flags & JIX_VAR_ARRAY) ? static_cast<void *>(v->value.arr->data + i * v->value.arr->elt_len)
                                           : static_cast<void *>(&v->value);
@@ -349,7 +358,8 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
   if (!(value->flags & (JIX_VAR_ARRAY | JIX_VAR_NULL))) {
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
     if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
-    if (JIX_MEMINT n = 0; value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n)) not_available(OP_FOREACH);
+    if (JIX_MEMINT n = 0; value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n) && !hash_foreach_count(value, n))
+      not_available(OP_FOREACH);
   }
   // A loop entered again (after a BREAK or a jump out) gives back what it held.
   if (!g_held.empty()) release_held_if([&](const HeldValue &h) { return h.rec == rec && h.frame == f; });
@@ -413,7 +423,7 @@ bool foreach_step(JIX_FRAME *f, UCHAR *rec, bool key) {
 struct ScalarAsArray {
   JIX_ARRAY arr{};
   ScalarAsArray(JIX_VPTR v) {
-    arr.elt_len = 16;
+    arr.elt_len = type_size(v->type);
     arr.n_elts = 1;
     arr.n_dim = 1;
     for (auto &d : arr.dim) d = 1;
@@ -453,10 +463,16 @@ JIX_VPTR element_as_scalar(JIX_VPTR r) {
 // is freed (the extraction and the gather free it themselves).
 JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool pop) {
   int consumed = 0;
-  // A file variable subscripted with a record number reads that record.
-  if ((v->flags & JIX_VAR_FILE) && n == 1 && kinds == 0) return JIX_AssocRead(v, JIX_FILEINTScalar(top[0]));
+  // A file variable subscripted with a record number (its last subscript)
+  // reads that record; the subscripts before it select within the record.
+  // (The kinds word holds the last subscript's form in its lowest bits.)
+  if ((v->flags & JIX_VAR_FILE) && n >= 1 && (kinds & 7) == 0) {
+    JIX_VPTR record = JIX_AssocRead(v, JIX_FILEINTScalar(top[0]));
+    if (n == 1) return record;
+    return subscript_fetch(record, top - 1, n - 1, kinds >> 3, pop);
+  }
   // A list answers its subscripts through its bracket method.
-  if (JIX_MEMINT count = 0; n > 0 && list_foreach_count(v, count)) {
+  if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(v, count) || hash_foreach_count(v, count))) {
     JIX_VPTR r = JIX_SubscriptOverloadBrackets(v, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr, nullptr);
     free_temp(v);
     return r;
@@ -633,6 +649,7 @@ int keyword_param(PROBLK *r, const char *name) {
 struct KeywordBinding {
   int param;
   JIX_VPTR value;
+  JIX_IDENT *ref_name = nullptr;  // set: a keyword the routine takes through _REF_EXTRA
 };
 
 // Matches the n keyword arguments of a call of r (names as written, "0"
@@ -646,12 +663,22 @@ std::vector<KeywordBinding> match_call_keywords(PROBLK *r, int n, const char *(*
                                                 JIX_VPTR (*value_of)(const void *, int), const void *site) {
   std::vector<KeywordBinding> out;
   const int extra = (r->flags & JIX_PROBLK_F_EXTRA) ? keyword_param(r, "_EXTRA") : -1;
+  const int ref_extra = (r->flags & JIX_PROBLK_F_REF_EXTRA) ? keyword_param(r, "_REF_EXTRA") : -1;
   std::vector<JIX_IDENT *> extra_names;
   std::vector<JIX_VPTR> extra_values;
   auto take = [&](const char *name, JIX_VPTR value, bool strict, bool ignorable) {
     int i = match_keyword(r, name);
-    if (i >= 0 && i != extra) {
+    if (i >= 0 && i != extra && i != ref_extra) {
       out.push_back({i, value});
+    } else if (ref_extra >= 0) {
+      // Taken by reference: the routine can pass the variable on.
+      JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+      for (KeywordBinding &k : out)
+        if (k.ref_name == id) {
+          k.value = value;
+          return;
+        }
+      out.push_back({ref_extra, value, id});
     } else if (extra >= 0) {
       JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
       for (size_t k = 0; k < extra_names.size(); ++k)
@@ -671,11 +698,19 @@ std::vector<KeywordBinding> match_call_keywords(PROBLK *r, int n, const char *(*
     const char *name = name_of(site, j);
     JIX_VPTR value = value_of(site, j);
     const bool strict = !std::strcmp(name, "00");
-    if (!strict && std::strcmp(name, "0") != 0) {
+    if (!strict && std::strcmp(name, "0") != 0 && strcasecmp(name, "_REF_EXTRA") != 0) {
       take(name, value, false, false);
       continue;
     }
     if (value->type == JIX_TYP_UNDEF) continue;
+    if (value->type == JIX_TYP_STRING) {
+      // The names of keywords the calling routine received through
+      // _REF_EXTRA: each is passed on by reference.
+      for (const RefExtraKeyword &k : ref_extra_named(current_frame(), value))
+        take(k.name->name, k.var, strict, true);
+      free_temp(value);
+      continue;
+    }
     if (value->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, value, MSG_LONGJMP);
     JIX_STRUCT_DEF *sdef = value->value.s.sdef;
     for (int t = 0; t < sdef->ntags; ++t) {
@@ -701,6 +736,23 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
   } else {
     f->args[i] = a;
   }
+}
+
+// Binds the matched keywords to the new frame; those taken through
+// _REF_EXTRA are recorded for the frame, and the parameter receives their
+// names.
+void bind_keywords(JIX_FRAME *f, const std::vector<KeywordBinding> &keywords) {
+  std::vector<RefExtraKeyword> by_reference;
+  int ref_param = -1;
+  for (const KeywordBinding &k : keywords) {
+    if (!k.ref_name) {
+      bind(f, k.param, k.value);
+      continue;
+    }
+    by_reference.push_back({k.ref_name, k.value});
+    ref_param = k.param;
+  }
+  if (ref_param >= 0) bind(f, ref_param, ref_extra_bind(f, by_reference));
 }
 
 // Turns the n subscripts under sp into element indices of target (popping
@@ -1066,6 +1118,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             JIX_Traceback("Interrupted at:", 4);
             return pc;
           }
+          if (interp_state() == kInterpTrace) JIX_DebugReportPosition();
           if (interp_state() == kInterpStep && debug_step_stops_here(f)) {
             set_interp_state(kInterpRunning);
             f->resume = pc + ((*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16);
@@ -1199,6 +1252,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           if (pop) sp -= 1;
           JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
           free_temp(value);
+          pc += 8;
+          break;
+        }
+        if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
+          // A list or hash stores through its bracket method.
+          int consumed = 0;
+          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr, value);
+          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
           pc += 8;
           break;
         }
@@ -1456,7 +1517,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
         for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
         for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-        for (const KeywordBinding &k : keywords) bind(callee, k.param, k.value);
+        bind_keywords(callee, keywords);
         callee->return_pc = next;
         callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
         f->resume = pc;
@@ -1466,6 +1527,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         break;
       }
       case OP_RETURN: case OP_RETEND: {
+        if (f->return_request) {
+          // .return: stop before the routine returns. A function's value is
+          // on the stack, which a stop does not keep: its RETURN statement
+          // runs again (after its marker) when execution goes on.
+          f->return_request = 0;
+          const bool value = *pc == OP_RETURN && (f->routine->flags & JIX_PROBLK_F_FUNCTION);
+          if (value) free_temp(*--sp);
+          UCHAR *mark = f->stmt_start;
+          const int mark_length = mark && (*mark == OP_LINE || *mark == OP_LINEBRK) ? 4 : 16;
+          f->resume = value && mark ? mark + mark_length : pc;
+          JIX_Traceback("Return encountered:", 4);
+          return f->resume;
+        }
         JIX_VPTR result = nullptr;
         if (f->routine->flags & JIX_PROBLK_F_FUNCTION) {
           JIX_VPTR v = *pc == OP_RETURN ? *--sp : JIX_GettmpInt(0);
@@ -1492,6 +1566,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         UCHAR *back = f->return_pc;
         int32_t depth = f->return_depth;
         frame_pop(result);
+        ref_extra_release_gone();
         f = current_frame();
         sp = f->stack_base + depth;
         pc = back;
@@ -1569,6 +1644,7 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
       TrapResume at{};
       bool resumed = trap_resolve(u, first, at);
       release_held_of_gone_frames();
+      ref_extra_release_gone();
       if (!resumed) throw;
       if (!at.pc) return at.frame->resume;
       pc = at.pc;
@@ -1582,10 +1658,46 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
 
 using namespace jix;
 
+namespace jix {
+namespace {
+
+// The variables of the active frames, the values FOREACH loops hold, the
+// COMMON blocks and the system variables are roots of the garbage
+// collector: what they reference is in use.
+void offer_interpreter_roots() {
+  static bool offered = false;
+  if (offered) return;
+  heap_add_root_source([](HeapRootVisit visit) {
+    for (JIX_FRAME *f = current_frame(); f; f = f->caller) {
+      for (int32_t i = 0; i < f->n_vars; ++i) visit(&f->vars[i]);
+      for (int32_t i = 0; i < f->n_alt; ++i) visit(&f->alt_locals[i]);
+    }
+    for (const HeldValue &h : g_held) visit(h.value);
+    JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::CommonBlocks), &visit,
+                          [](JIX_IDENT *, void *value, void *data) -> int {
+                            auto *b = static_cast<JIX_COMMON_BLOCK *>(value);
+                            HeapRootVisit v = *static_cast<HeapRootVisit *>(data);
+                            for (int32_t i = 0; i < b->n_vars; ++i) v(&b->vars[i]);
+                            return 1;
+                          });
+    JIX_SysvarTraverse(
+        [](JIX_IDENT *, JIX_VPTR v, void *, void *data) -> int {
+          (*static_cast<HeapRootVisit *>(data))(v);
+          return 1;
+        },
+        &visit);
+  });
+  offered = true;
+}
+
+}  // namespace
+}  // namespace jix
+
 extern "C" {
 
 UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
   frames_init();
+  offer_interpreter_roots();
   traps_install_hooks();
   JIX_FRAME *f = current_frame();
   f->typed = interactive ? 1 : 0;
@@ -1658,7 +1770,7 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   callee->result_wanted = 0;
   for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
   for (int j = 0; j < positional; ++j) bind(callee, j, call->argv[j]);
-  for (const KeywordBinding &k : keywords) bind(callee, k.param, k.value);
+  bind_keywords(callee, keywords);
   try {
     g_return_value = nullptr;
     activation(r->code, callee, callee->stack_base);
@@ -1699,10 +1811,12 @@ void JIX_InterpUnwindTo(JIX_FRAME *target) {
   while (current_frame() != target && current_frame()->caller) {
     if (current_frame()->callback_boundary) {
       frame_pop(nullptr);
+      ref_extra_release_gone();
       throw MessageUnwind{MSG_LONGJMP};
     }
     frame_pop(nullptr);
   }
+  ref_extra_release_gone();
 }
 
 const JIX_SYSFUN_DEF2 *JIX_InterpCurrentSysrtn(void) { return current_sysrtn(); }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "compiler/frame.hpp"
+#include "runtime/scope.hpp"
 #include "runtime/structref.hpp"
 #include "runtime/types.hpp"
 #include "viz/scalar.hpp"
@@ -274,11 +276,18 @@ JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const
     p += std::strlen(p) + 1;
     // _EXTRA ("0") and _STRICT_EXTRA ("00"): the tags of a structure are
     // keywords of their own; under _EXTRA those not taken are dropped.
-    if (!std::strcmp(written, "0") || !std::strcmp(written, "00")) {
+    if (!std::strcmp(written, "0") || !std::strcmp(written, "00") || !strcasecmp(written, "_REF_EXTRA")) {
       JIX_VPTR v = argv[i];
       if (v->type == JIX_TYP_UNDEF) continue;
-      if (v->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, v, MSG_LONGJMP);
       const bool strict = written[1] == '0';
+      if (v->type == JIX_TYP_STRING) {
+        // Keyword names the calling routine received through _REF_EXTRA: the
+        // variables passed for them, by reference.
+        for (const RefExtraKeyword &k : ref_extra_named(current_frame(), v))
+          if (const JIX_KW_ITEM *e = find_entry(t, k.name->name, mask, strict)) store(*e, k.var, k.name->name, base, kept);
+        continue;
+      }
+      if (v->type != JIX_TYP_STRUCT) JIX_MessageVarError(JIX_M_KEYWORD_BADEXTRA, v, MSG_LONGJMP);
       JIX_STRUCT_DEF *sdef = v->value.s.sdef;
       for (int k = 0; k < sdef->ntags; ++k) {
         JIX_IDENT *tag = sdef->tags[k].id;

@@ -50,6 +50,7 @@ void reset_subsystems(bool full) {
   JIX_DebugClearAllBreakpoints();
   JIX_FileCloseAllUnits(1, 0);
   JIX_CommonBlockFreeAll();
+  JIX_HandleFreeAll();
   JIX_DlmResetSession();
   JIX_SysvarResetSession();
   JIX_HeapVarFreeAll();

@@ -1,7 +1,8 @@
 /*
  * Argument-checking helpers of built-in routines: per-argument descriptions
  * checked and satisfied by JIX_EzCall and undone by JIX_EzCallCleanup, the
- * computation type, bulk conversion of arguments and matrix-shape checks.
+ * computation type, bulk conversion of arguments, matrix-shape checks, and
+ * calling a language function back from numerical code.
  */
 #ifndef JIX_EXPORT_EZCALL_H
 #define JIX_EXPORT_EZCALL_H
@@ -52,10 +53,58 @@ JIX_EXPORT void JIX_EzReplaceWithTranspose(JIX_VPTR *slot, JIX_VPTR orig);
 JIX_EXPORT void JIX_EzCheckMatrixShape(JIX_VPTR v, JIX_MEMINT size_a, JIX_MEMINT size_b, int kind, const char *label,
                                        JIX_MEMINT *n, JIX_MEMINT *m);
 
+/* ---- Calling a language function back from numerical code ----------------- */
+
+/* The record of one language function called from numerical code: the call
+   record of JIX_InterpCallFromSysproc (kind 1 = function, argument count, the
+   name, the routine resolved on the first call, the argument vector of the
+   current call, a cleared word, the result of the last call, and a context
+   word that belongs to the driver). The driver keeps it in its own frame. */
+typedef JIX_SYSPROC_CALL JIX_EZ_CALLBACK;
+
+/* One argument of a call: a scalar (n_dim 0) is passed as a copy of the value
+   at data; an array refers to the caller's data without copying. dim is the
+   element count of a vector; dims lists the extents of 2 or more dimensions. */
+typedef struct {
+  UCHAR type;        /* BYTE .. DCOMPLEX, UINT .. ULONG64 */
+  UCHAR n_dim;       /* 0 for a scalar */
+  UCHAR _pad[6];
+  JIX_MEMINT dim;    /* one dimension: its element count */
+  JIX_MEMINT *dims;  /* two or more: the extents */
+  void *data;
+} JIX_EZ_CALLBACK_ARG;
+
+/* Where a call's result goes: it is converted to type, must have exactly
+   n_elts elements and is copied to data. */
+typedef struct {
+  UCHAR type;
+  UCHAR _pad[7];
+  JIX_MEMINT n_elts;
+  void *data;
+} JIX_EZ_CALLBACK_RESULT;
+
+/* Fills cb for the function named by the scalar string name (an empty or
+   too long name, or more than one element, is refused) with argc arguments. */
+JIX_EXPORT void JIX_EzCallbackInit(int argc, JIX_VPTR name, JIX_EZ_CALLBACK *cb);
+/* The current callback record (null when none). */
+JIX_EXPORT JIX_EZ_CALLBACK *JIX_EzCallbackCurrent(void);
+/* Makes cb current; returns the record that was current. */
+JIX_EXPORT JIX_EZ_CALLBACK *JIX_EzCallbackSetCurrent(JIX_EZ_CALLBACK *cb);
+/* Calls the current record's function with argc arguments and stores its
+   result as result describes. */
+JIX_EXPORT void JIX_EzCallback(JIX_EZ_CALLBACK_RESULT *result, int argc, JIX_EZ_CALLBACK_ARG args[]);
+/* f(x) of the current record's function with one scalar argument and one
+   scalar result of the same type. */
+JIX_EXPORT float JIX_EzCallbackFloat(float x);
+JIX_EXPORT double JIX_EzCallbackDouble(double x);
+
 JIX_END_DECLS
 
 #ifdef __cplusplus
 static_assert(sizeof(JIX_EZ_ARG) == 48, "JIX_EZ_ARG is 48 bytes");
+static_assert(sizeof(JIX_EZ_CALLBACK) == 56, "JIX_EZ_CALLBACK is 56 bytes");
+static_assert(sizeof(JIX_EZ_CALLBACK_ARG) == 32, "JIX_EZ_CALLBACK_ARG is 32 bytes");
+static_assert(sizeof(JIX_EZ_CALLBACK_RESULT) == 24, "JIX_EZ_CALLBACK_RESULT is 24 bytes");
 #endif
 
 #endif /* JIX_EXPORT_EZCALL_H */

@@ -14,6 +14,8 @@ JIX_BEGIN_DECLS
 JIX_EXPORT void *JIX_HandleLookup(uint32_t id, int report);
 /* The reachability search over every handle value (a root of HEAP_GC). */
 JIX_EXPORT void JIX_HandleHeapVarSearch(int kinds, JIX_HEAPVAR_SEARCH_CB callback);
+/* HELP's statistics listing of the handle table. */
+JIX_EXPORT void JIX_HandleHelpHashTable(void);
 /* Frees every handle and starts the identifiers again at 1. */
 JIX_EXPORT void JIX_HandleFreeAll(void);
 

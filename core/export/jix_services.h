@@ -35,6 +35,7 @@ typedef void (*JIX_UICB_PROMPTCHANGE)(JIX_STRING *prompt);
 typedef int (*JIX_UICB_RESETSESSIONDIALOG)(void);
 typedef void (*JIX_UICB_RESETSESSIONDONE)(void);
 typedef void (*JIX_UICB_RINGBELL)(void);
+typedef void (*JIX_UICB_RLINEDISPLAYFKEYS)(int argc, JIX_VPTR *argv, int all_keys);
 typedef int (*JIX_UICB_RLINEFROMKBRD)(int continuation, int flags);
 typedef void (*JIX_UICB_RLINEINTERRUPTWARN)(void);
 typedef void (*JIX_UICB_RUNTIMEERROR)(const char *text);
@@ -46,6 +47,7 @@ typedef int (*JIX_UICB_TOUTMOREQUERY)(void);
 typedef void (*JIX_UICB_UPDATEBREAKPOINTS)(void);
 typedef void (*JIX_UICB_UPDATELOG)(void);
 typedef void (*JIX_UICB_VARIABLESCHANGED)(void);
+typedef void (*JIX_UICB_WDEMACROCHANGE)(void);
 typedef void (*JIX_UICB_WIDGETPROCEVCBISSUED)(void);
 typedef void (*JIX_UICB_WORKINGDIRCHANGE)(const char *dir);
 typedef void (*JIX_UICB_YIELD)(void);
@@ -71,6 +73,7 @@ JIX_EXPORT JIX_UICB_PROMPTCHANGE JIX_UicbRegPromptChange(JIX_UICB_PROMPTCHANGE c
 JIX_EXPORT JIX_UICB_RESETSESSIONDIALOG JIX_UicbRegResetSessionDialog(JIX_UICB_RESETSESSIONDIALOG cb);
 JIX_EXPORT JIX_UICB_RESETSESSIONDONE JIX_UicbRegResetSessionDone(JIX_UICB_RESETSESSIONDONE cb);
 JIX_EXPORT JIX_UICB_RINGBELL JIX_UicbRegRingBell(JIX_UICB_RINGBELL cb);
+JIX_EXPORT JIX_UICB_RLINEDISPLAYFKEYS JIX_UicbRegRlineDisplayFkeys(JIX_UICB_RLINEDISPLAYFKEYS cb);
 JIX_EXPORT JIX_UICB_RLINEFROMKBRD JIX_UicbRegRlineFromKbrd(JIX_UICB_RLINEFROMKBRD cb);
 JIX_EXPORT JIX_UICB_RLINEINTERRUPTWARN JIX_UicbRegRlineInterruptWarn(JIX_UICB_RLINEINTERRUPTWARN cb);
 JIX_EXPORT JIX_UICB_RUNTIMEERROR JIX_UicbRegRuntimeError(JIX_UICB_RUNTIMEERROR cb);
@@ -82,6 +85,7 @@ JIX_EXPORT JIX_UICB_TOUTMOREQUERY JIX_UicbRegToutMoreQuery(JIX_UICB_TOUTMOREQUER
 JIX_EXPORT JIX_UICB_UPDATEBREAKPOINTS JIX_UicbRegUpdateBreakpoints(JIX_UICB_UPDATEBREAKPOINTS cb);
 JIX_EXPORT JIX_UICB_UPDATELOG JIX_UicbRegUpdateLog(JIX_UICB_UPDATELOG cb);
 JIX_EXPORT JIX_UICB_VARIABLESCHANGED JIX_UicbRegVariablesChanged(JIX_UICB_VARIABLESCHANGED cb);
+JIX_EXPORT JIX_UICB_WDEMACROCHANGE JIX_UicbRegWDEMacroChange(JIX_UICB_WDEMACROCHANGE cb);
 JIX_EXPORT JIX_UICB_WIDGETPROCEVCBISSUED JIX_UicbRegWidgetProcEvCBIssued(JIX_UICB_WIDGETPROCEVCBISSUED cb);
 JIX_EXPORT JIX_UICB_WORKINGDIRCHANGE JIX_UicbRegWorkingDirChange(JIX_UICB_WORKINGDIRCHANGE cb);
 JIX_EXPORT JIX_UICB_YIELD JIX_UicbRegYield(JIX_UICB_YIELD cb);
@@ -277,6 +281,19 @@ JIX_EXPORT int JIX_ThreadMutexLock(JIX_THREAD_MUTEX *mutex, int counted, int act
 JIX_EXPORT void JIX_ThreadMutexUnlock(JIX_THREAD_MUTEX *mutex, int all, int action, JIX_ERRSTATE *errstate);
 /* The core mutex held by messages and terminal output. */
 JIX_EXPORT JIX_THREAD_MUTEX *JIX_ThreadCoreMutex(void);
+/* Start-up of the thread layer: the core mutex exists afterwards and the
+   calling thread is the main one unless one was declared before. */
+JIX_EXPORT void JIX_ThreadInit(void);
+/* Critical sections: recursive locks of their own. Initialize allocates
+   one (MSG_LONGJMP on failure); Enter, Leave and Delete do nothing for a
+   null lock. */
+JIX_EXPORT JIX_THREAD_MUTEX *JIX_InitializeCriticalSection(void);
+JIX_EXPORT void JIX_EnterCriticalSection(JIX_THREAD_MUTEX *lock);
+JIX_EXPORT void JIX_LeaveCriticalSection(JIX_THREAD_MUTEX *lock);
+JIX_EXPORT void JIX_DeleteCriticalSection(JIX_THREAD_MUTEX *lock);
+/* HELP, /THREAD: the processors, the pool's settings and whether the
+   caller is the main thread. */
+JIX_EXPORT void JIX_ThreadHelp(void);
 
 /* ---- Operating system, modules, linking, timers, object bridges -------- */
 
@@ -308,6 +325,9 @@ JIX_EXPORT JIX_USER_INFO *JIX_GetUserInfo(JIX_USER_INFO *info);
 JIX_EXPORT char *JIX_OSGetEnv(const char *name, char *buffer, int empty_unset);
 /* Sets "NAME=value" ("NAME=" removes it); 1, or 0 after reporting with action. */
 JIX_EXPORT int JIX_OSSetEnvInternal(const char *text, int flags, int action);
+/* Wide-character forms (texts converted to and from UTF-8). */
+JIX_EXPORT wchar_t *JIX_OSGetEnvW(const wchar_t *name, wchar_t *buffer, int empty_unset);
+JIX_EXPORT int JIX_OSSetEnvInternalW(const wchar_t *text, int flags, int action);
 #define JIX_OS_EXE_PATH_LEN 1025
 /* The running program's full path into buffer (1025 characters). */
 JIX_EXPORT char *JIX_OSExePath(char *buffer);
@@ -322,6 +342,9 @@ JIX_EXPORT int JIX_OSProcessStart(const char *command, int in_fd, int out_fd, in
 JIX_EXPORT int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status);
 JIX_EXPORT int JIX_OSSpawn(const char *command);
 JIX_EXPORT int JIX_OSWinVersion(int *minor);
+/* One key from the keyboard (the host's reader when registered, else the
+   standard input); with wait 0 it is 0 when no key is waiting. */
+JIX_EXPORT int JIX_GetKbrd(int wait);
 
 /* Reads a module description (.dlm) and registers its routine stubs; 1, or 0
    after reporting. */

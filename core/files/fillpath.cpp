@@ -11,6 +11,7 @@
 
 #include "files/fileop.hpp"
 #include "files/path.hpp"
+#include "host/dlm.hpp"
 #include "runtime/copy.hpp"
 
 namespace jix {
@@ -358,12 +359,8 @@ void JIX_FillPathSetHelpPath(void) {
 }
 
 void JIX_FillPathSetDlmPath(void) {
-  auto read = [](const char *path) { JIX_DlmReadDescription(path); };
-  char wd[kPathMax + 1];
-  JIX_FileOpGetWorkingDir(wd, MSG_RET);
-  fillpath_expand(JIX_FILLPATH_DLM, wd, read);
-  sysvar_store_text("!DLM_PATH",
-                    join_list(fillpath_expand(JIX_FILLPATH_DLM, sysvar_path_text("!DLM_PATH"), read)));
+  // The module loader expands !DLM_PATH and reads the descriptions along it.
+  JIX_DlmInit();
 }
 
 }  // extern "C"

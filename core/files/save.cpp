@@ -1,6 +1,7 @@
 // The SAVE/RESTORE engine (see files/save_format.hpp): writing and reading
 // records, variable bodies with their array and structure descriptors, heap
 // variables with identifier mapping, COMMON blocks and system variables.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,14 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "compiler/code_portable.hpp"
+#include "compiler/problk.hpp"
+#include "compiler/compile_driver.hpp"
 #include "compiler/symbols.hpp"
 #include "files/compress.hpp"
 #include "files/lun.hpp"
 #include "files/save_format.hpp"
+#include "files/savefile.hpp"
 #include "files/xdr.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/obj.hpp"
+#include "runtime/struct_routines.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
 #include "runtime/unwind.hpp"
@@ -43,12 +50,18 @@ struct Engine {
   int32_t seed1 = 0, seed2 = 0;
   int verbose = 0;
   bool relaxed = false;
+  bool ignore_nosave = false;
   JIX_FILEINT file_size = 0;
+  JIX_STRING *source_path = nullptr;          // restore: the file, as restored routines name it
   std::set<JIX_HVID> heap_set;                // save: heap variables to write
   std::map<JIX_HVID, JIX_HEAPVAR *> hvid_map; // restore: old identifier -> new
   std::set<JIX_HVID> filled;                  // restore: heap variables filled
   std::vector<JIX_HVID> objects;              // restore: restored objects, in order
   std::set<JIX_STRUCT_DEF *> defs_done;       // named definitions written / checked
+  std::map<JIX_IDENT *, JIX_STRUCT_DEF *> relaxed_defs;  // restore: the file's definitions of converted structures
+  bool no_compile = false;
+  SaveFileState *sf = nullptr;  // operations 2 and 3
+  JIX_IDENT *struct_only = nullptr;
 };
 Engine *g_sr = nullptr;
 
@@ -131,6 +144,30 @@ void put_string(JIX_STRING *str) {
   JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
   std::abort();
 }
+
+// The elements of a routine record, over the engine's stream.
+class RecordStream final : public PortableStream {
+ public:
+  void put_long(int32_t v) override { jix::put_long(v); }
+  void put_float(float v) override { element(JIX_TYP_FLOAT, &v); }
+  void put_double(double v) override { element(JIX_TYP_DOUBLE, &v); }
+  void put_hyper(JIX_LONG64 v) override { jix::put_hyper(v); }
+  void put_text(const char *text) override { jix::put_text(text); }
+  int32_t get_long() override { return jix::get_long(); }
+  float get_float() override {
+    float v = 0;
+    element(JIX_TYP_FLOAT, &v);
+    return v;
+  }
+  double get_double() override {
+    double v = 0;
+    element(JIX_TYP_DOUBLE, &v);
+    return v;
+  }
+  JIX_LONG64 get_hyper() override { return jix::get_hyper(); }
+  std::string get_text(int limit) override { return jix::get_text(limit); }
+  [[noreturn]] void bad() override { bad_item(); }
+};
 
 // ---- Record headers ----------------------------------------------------------------
 
@@ -295,8 +332,16 @@ void write_struct_desc(JIX_STRUCT_DEF *sdef) {
   for (int t = 0; t < sdef->ntags; ++t)
     if (sdef->tags[t].var.flags & JIX_VAR_STRUCT) write_struct_desc(sdef->tags[t].var.value.s.sdef);
   if (cls) {
+    // The class descriptor, then the definitions of its superclasses.
+    std::vector<JIX_IDENT *> supers = obj_superclass_names(sdef->id);
     put_ident(sdef->id);
-    put_long(0);
+    put_long(static_cast<int32_t>(supers.size()));
+    for (JIX_IDENT *s : supers) put_ident(s);
+    for (JIX_IDENT *s : supers) {
+      JIX_STRUCT_DEF *super_def = JIX_StructDefFind(s);
+      if (!super_def) JIX_Message(JIX_M_STRUC_UNDEF, MSG_LONGJMP, s->name);
+      write_struct_desc(super_def);
+    }
   }
   if (sdef->id) e.defs_done.insert(sdef);
 }
@@ -327,10 +372,11 @@ struct TagRead {
   UCHAR type, flags;
   JIX_IDENT *name = nullptr;
   ArrayDesc arr;
-  JIX_STRUCT_DEF *sdef = nullptr;
+  JIX_STRUCT_DEF *sdef = nullptr;     // the definition the file's data is read with
+  JIX_STRUCT_DEF *convert = nullptr;  // the session's, when the data is converted into it
 };
 
-JIX_STRUCT_DEF *read_struct_desc();
+JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert);
 
 bool same_shape(const ArrayDesc &a, const JIX_VARIABLE &tag) {
   if (!(tag.flags & JIX_VAR_ARRAY)) return a.n_elts == 1;
@@ -347,8 +393,45 @@ bool same_shape(const ArrayDesc &a, const JIX_VARIABLE &tag) {
   std::abort();
 }
 
-JIX_STRUCT_DEF *read_struct_desc() {
+// A definition made from the tags read; with session set, nested structures
+// take the session's definitions where the file's need conversion.
+JIX_STRUCT_DEF *define_from_tags(JIX_IDENT *name, const std::vector<TagRead> &tags, bool session) {
+  std::vector<std::string> tag_names(tags.size());
+  std::vector<std::vector<JIX_MEMINT>> dims(tags.size());
+  std::vector<JIX_STRUCT_TAG_DEF> defs(tags.size() + 1);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const TagRead &t = tags[i];
+    tag_names[i] = t.name->name;
+    defs[i].name = tag_names[i].data();
+    if (t.flags & JIX_VAR_ARRAY) {
+      dims[i].push_back(t.arr.n_dim);
+      for (int d = 0; d < t.arr.n_dim; ++d) dims[i].push_back(t.arr.dim[d]);
+      defs[i].dims = dims[i].data();
+    }
+    JIX_STRUCT_DEF *nested = session && t.convert ? t.convert : t.sdef;
+    defs[i].type = nested ? static_cast<void *>(nested) : reinterpret_cast<void *>(static_cast<uintptr_t>(t.type));
+  }
+  defs[tags.size()] = JIX_STRUCT_TAG_DEF{};
+  return JIX_MakeStruct(name ? name->name : nullptr, defs.data());
+}
+
+// A structure unknown to the session is defined by its NAME__DEFINE
+// procedure when that is not compiled yet and its file is on the path.
+JIX_STRUCT_DEF *define_by_procedure(JIX_IDENT *name) {
+  std::string proc = name->name;
+  for (char &ch : proc) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  proc += "__DEFINE";
+  JIX_IDENT *id = JIX_IdentHash(proc.c_str(), 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
+  auto *compiled = id ? static_cast<PROBLK *>(JIX_RBtreeSearch_ID(user_procedures(), id)) : nullptr;
+  if ((compiled && compiled->code_len > 0) || !library_file_exists(proc.c_str())) return nullptr;
+  return JIX_StructDefFindOrDefine(name);
+}
+
+JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
   Engine &e = E();
+  // A JIX_SAVEFILE object keeps them from one record to the next.
+  auto &relaxed_defs = e.op == 3 ? e.sf->relaxed_defs : e.relaxed_defs;
+  *convert = nullptr;
   if (get_long() != 9) bad_item();
   JIX_IDENT *name = get_ident();
   UCHAR flags = get_byte();
@@ -356,8 +439,19 @@ JIX_STRUCT_DEF *read_struct_desc() {
   get_long();
   const char *shown = name ? name->name : "<Anonymous>";
   if (flags & 1) {
-    JIX_STRUCT_DEF *known = name ? JIX_StructDefFind(name) : nullptr;
-    if (!known || !e.defs_done.count(known) || known->ntags != ntags) struct_conflict(shown);
+    if (!name) bad_item();
+    if (e.relaxed) {
+      auto it = relaxed_defs.find(name);
+      if (it != relaxed_defs.end()) {
+        *convert = JIX_StructDefFind(name);
+        return it->second;
+      }
+    }
+    JIX_STRUCT_DEF *known = JIX_StructDefFind(name);
+    // A single record restored for a JIX_SAVEFILE object finds the
+    // definition restored before it.
+    const bool checked = e.op == 3 || e.defs_done.count(known);
+    if (!known || !checked || known->ntags != ntags) struct_conflict(shown);
     return known;
   }
   if (ntags < 1 || ntags > 65535) bad_item();
@@ -376,67 +470,113 @@ JIX_STRUCT_DEF *read_struct_desc() {
   }
   for (auto &t : tags)
     if (t.flags & kRefsMask) t.arr = read_array_desc();
+  bool nested_convert = false;
   for (auto &t : tags)
-    if (t.flags & JIX_VAR_STRUCT) t.sdef = read_struct_desc();
+    if (t.flags & JIX_VAR_STRUCT) {
+      t.sdef = read_struct_desc(&t.convert);
+      nested_convert |= t.convert != nullptr;
+    }
   int n_supers = 0;
   std::vector<JIX_IDENT *> supers;
   if (flags & 2) {
+    if (!name) bad_item();
     get_ident();
     n_supers = get_long();
     if (n_supers < 0 || n_supers > 1000) bad_item();
-    for (int i = 0; i < n_supers; ++i) supers.push_back(get_ident());
-    for (int i = 0; i < n_supers; ++i) read_struct_desc();
+    for (int i = 0; i < n_supers; ++i) {
+      supers.push_back(get_ident());
+      if (!supers.back()) bad_item();
+    }
+    JIX_STRUCT_DEF *ignored;
+    for (int i = 0; i < n_supers; ++i) read_struct_desc(&ignored);
   }
+  auto make_class = [&](JIX_STRUCT_DEF *def) {
+    if ((flags & 2) && !def->object) def->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+  };
 
   JIX_STRUCT_DEF *existing = name ? JIX_StructDefFind(name) : nullptr;
+  if (!existing && name && !e.no_compile) existing = define_by_procedure(name);
   if (existing) {
     if (!e.defs_done.count(existing)) {
-      if (existing->ntags != ntags) struct_conflict(shown);
+      bool conflict = existing->ntags != ntags;
+      if (conflict && !e.relaxed) struct_conflict(shown);
       bool names_differ = false;
-      for (int i = 0; i < ntags; ++i) {
+      for (int i = 0; !conflict && i < ntags; ++i) {
         const TagRead &t = tags[static_cast<size_t>(i)];
         const JIX_STRUCT_TAG &have = existing->tags[i];
-        if (have.var.type != t.type) JIX_Message(JIX_M_SR_MISTAGTYP, MSG_LONGJMP, shown);
+        if (have.var.type != t.type) {
+          if (!e.relaxed) JIX_Message(JIX_M_SR_MISTAGTYP, MSG_LONGJMP, shown);
+          conflict = true;
+          break;
+        }
         bool shape_ok = (t.flags & JIX_VAR_ARRAY) ? same_shape(t.arr, have.var) : !(have.var.flags & JIX_VAR_ARRAY);
-        if (!shape_ok) struct_conflict(shown);
-        if (t.sdef && t.sdef != have.var.value.s.sdef && !JIX_StructDefEqual(t.sdef, have.var.value.s.sdef))
-          struct_conflict(shown);
-        if (have.id != t.name) names_differ = true;
+        bool nested_ok = !t.sdef || (!t.convert && (t.sdef == have.var.value.s.sdef ||
+                                                    JIX_StructDefEqual(t.sdef, have.var.value.s.sdef)));
+        if (!shape_ok || !nested_ok) {
+          if (!e.relaxed) struct_conflict(shown);
+          conflict = true;
+        }
+        if (have.id != t.name) {
+          if (e.relaxed) conflict = true;
+          else names_differ = true;
+        }
+      }
+      e.defs_done.insert(existing);
+      if (conflict) {
+        // Read with the file's definition, converted into the session's.
+        if (e.verbose) JIX_Message(JIX_M_SR_RSADONE, MSG_INFO, shown);
+        JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
+        relaxed_defs[name] = file_def;
+        make_class(existing);
+        *convert = existing;
+        return file_def;
       }
       if (names_differ) JIX_Message(JIX_M_SR_MISTAGNAM, MSG_INFO, shown, shown);
-      e.defs_done.insert(existing);
     }
-    if ((flags & 2) && !existing->object) existing->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+    make_class(existing);
     return existing;
   }
-  // Defined from the file's tags.
-  std::vector<std::string> tag_names(tags.size());
-  std::vector<std::vector<JIX_MEMINT>> dims(tags.size());
-  std::vector<JIX_STRUCT_TAG_DEF> defs(tags.size() + 1);
-  for (size_t i = 0; i < tags.size(); ++i) {
-    const TagRead &t = tags[i];
-    tag_names[i] = t.name->name;
-    defs[i].name = tag_names[i].data();
-    if (t.flags & JIX_VAR_ARRAY) {
-      dims[i].push_back(t.arr.n_dim);
-      for (int d = 0; d < t.arr.n_dim; ++d) dims[i].push_back(t.arr.dim[d]);
-      defs[i].dims = dims[i].data();
-    }
-    defs[i].type = t.sdef ? static_cast<void *>(t.sdef) : reinterpret_cast<void *>(static_cast<uintptr_t>(t.type));
-  }
-  defs[tags.size()] = JIX_STRUCT_TAG_DEF{};
-  JIX_STRUCT_DEF *made = JIX_MakeStruct(name ? name->name : nullptr, defs.data());
+  // Defined from the file's tags; when a nested structure is converted, the
+  // definition takes the session's nested ones and the data is converted.
+  JIX_STRUCT_DEF *made = define_from_tags(name, tags, true);
   if (name) e.defs_done.insert(made);
-  if (flags & 2) made->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+  make_class(made);
   if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
-  return made;
+  if (!nested_convert) return made;
+  JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
+  if (name) relaxed_defs[name] = file_def;
+  *convert = made;
+  return file_def;
 }
 
 // Replaces the writer's heap identifiers in a restored value by the new ones.
+// For a JIX_SAVEFILE object the file's heap items give the new heap
+// variables: one not made yet is made empty now and waits to be restored.
+JIX_HVID savefile_heap_id(JIX_HVID stored) {
+  SaveFileState &sf = *E().sf;
+  auto it = sf.heap.find(stored);
+  if (it == sf.heap.end()) return 0;
+  SaveFileItem &item = it->second;
+  if (!item.new_id || !JIX_HeapVarHashFind(item.new_id)) {
+    JIX_HEAPVAR *hv = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
+    hv->flags |= item.object ? JIX_HV_OBJ : JIX_HV_PTR;
+    JIX_HeapVarUpdateCounts(hv);
+    item.new_id = hv->hvid;
+    item.restored = false;
+    sf.pending.insert(sf.pending.begin(), stored);
+  }
+  return item.new_id;
+}
+
 void map_ids(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
   Engine &e = E();
   for (JIX_MEMINT i = 0; i < count; ++i) {
     if (ids[i] == 0) continue;
+    if (e.op == 3) {
+      ids[i] = savefile_heap_id(ids[i]);
+      if (ids[i]) JIX_HeapIncrRefCount(&ids[i], 1);
+      continue;
+    }
     auto it = e.hvid_map.find(ids[i]);
     ids[i] = it == e.hvid_map.end() ? 0 : it->second->hvid;
     if (ids[i]) JIX_HeapIncrRefCount(&ids[i], 1);
@@ -460,10 +600,12 @@ JIX_VPTR read_var_body() {
   if (type > JIX_TYP_ULONG64 || ((type == JIX_TYP_STRUCT) != ((flags & JIX_VAR_STRUCT) != 0))) bad_item();
   if ((flags & JIX_VAR_STRUCT) && !(flags & JIX_VAR_ARRAY)) bad_item();
   ArrayDesc arr;
-  JIX_STRUCT_DEF *sdef = nullptr;
+  JIX_STRUCT_DEF *sdef = nullptr, *convert = nullptr;
   const bool has_arr = flags & kRefsMask;
   if (has_arr) arr = read_array_desc();
-  if (flags & JIX_VAR_STRUCT) sdef = read_struct_desc();
+  if (flags & JIX_VAR_STRUCT) sdef = read_struct_desc(&convert);
+  // Only the definitions were wanted from this record.
+  if (e.struct_only) return nullptr;
   const bool file_var = flags & JIX_VAR_FILE;
   JIX_VPTR v;
   if (sdef) {
@@ -508,6 +650,22 @@ JIX_VPTR read_var_body() {
     throw;
   }
   if (v->type == JIX_TYP_STRING && !(v->flags & JIX_VAR_ARRAY) && v->value.str.slen) v->flags |= JIX_VAR_DYNAMIC;
+  if (convert) {
+    // The value read with the file's definition, converted tag by tag into
+    // the session's.
+    JIX_VPTR out;
+    JIX_MakeTempStruct(convert, arr.n_dim, arr.dim, &out, 1);
+    try {
+      JIX_StructAssignRelaxed(v, out, convert->id ? convert->id->name : "<Anonymous>", 0, 0, e.verbose > 1,
+                              MSG_LONGJMP);
+    } catch (const MessageUnwind &) {
+      JIX_Deltmp(v);
+      JIX_Deltmp(out);
+      throw;
+    }
+    JIX_Deltmp(v);
+    v = out;
+  }
   return v;
 }
 
@@ -573,6 +731,52 @@ struct SysvarList {
   }
 };
 
+// Writes one routine record. Skipped: a routine without code, the main
+// program, and one compiled with COMPILE_OPT NOSAVE unless it was named or
+// IGNORE_NOSAVE was given.
+void write_routine(PROBLK *r, bool named) {
+  Engine &e = E();
+  if (r->code_len == 0 || r == JIX_MainProgram()) return;
+  if ((r->flags & JIX_PROBLK_F_NOSAVE) && !named && !e.ignore_nosave) return;
+  write_record(kRecRoutine, [&] {
+    RecordStream io;
+    routine_write(r, io);
+  });
+  if (e.verbose)
+    JIX_Message(JIX_M_SR_SAVE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure", r->name->name);
+}
+
+int collect_routine(JIX_IDENT *, void *value, void *data) {
+  static_cast<std::vector<PROBLK *> *>(data)->push_back(static_cast<PROBLK *>(value));
+  return 1;
+}
+
+// The routines named by the arguments, or every user procedure and then
+// every user function.
+void save_routines(JIX_SR_REQUEST *req) {
+  if (req->argc == 0) {
+    std::vector<PROBLK *> all;
+    JIX_RBtreeTraverse_ID(user_procedures(), &all, collect_routine);
+    JIX_RBtreeTraverse_ID(user_functions(), &all, collect_routine);
+    for (PROBLK *r : all) write_routine(r, false);
+    return;
+  }
+  for (int i = 0; i < req->argc; ++i) {
+    JIX_VPTR v = req->argv[i];
+    if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
+    if (v->value.str.slen == 0) JIX_MessageVarError(JIX_M_NULLSTR, v, MSG_LONGJMP);
+    std::string name(v->value.str.s, static_cast<size_t>(v->value.str.slen));
+    JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE | JIX_IDENT_F_LOOKUP, MSG_LONGJMP, nullptr);
+    PROBLK *r = id ? static_cast<PROBLK *>(JIX_RBtreeSearch_ID(user_procedures(), id)) : nullptr;
+    if (!r && id) r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(user_functions(), id));
+    if (!r || r == JIX_MainProgram() || r->code_len == 0) {
+      JIX_Message(JIX_M_SR_UNDEF, MSG_INFO, name.c_str());
+      continue;
+    }
+    write_routine(r, true);
+  }
+}
+
 void save_body(JIX_SR_REQUEST *req) {
   Engine &e = E();
   const int what = req->what;
@@ -608,8 +812,12 @@ void save_body(JIX_SR_REQUEST *req) {
       write_record(kRecCommon, [&] {
         put_short(static_cast<int16_t>(b->n_vars));
         put_ident(b->name);
+        // The names by which the main program knows the block's variables
+        // (null for one it does not name).
         std::vector<JIX_IDENT *> names(static_cast<size_t>(b->n_vars), nullptr);
-        JIX_CommonBlockVarNames(b, names.data());
+        for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *v) {
+          if (v->common == b && v->slot != JIX_SYMBOL_NO_SLOT && v->slot / 24 < names.size()) names[v->slot / 24] = v->name;
+        });
         for (JIX_IDENT *n : names) put_ident(n);
       });
       if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "common block", b->name->name);
@@ -683,8 +891,7 @@ void save_body(JIX_SR_REQUEST *req) {
     });
     if (e.verbose) JIX_Message(JIX_M_SR_SAVE, MSG_INFO, "system variable", item.sv->name->name);
   }
-  if (what & kSaveRoutines)
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "compiled routines cannot be written to SAVE files by this version");
+  if (what & kSaveRoutines) save_routines(req);
   write_record(kRecEnd, [] {});
 }
 
@@ -719,6 +926,7 @@ void restore_variable() {
   JIX_IDENT *name = get_ident();
   if (!name) bad_item();
   JIX_VPTR v = read_var_body();
+  if (!v) return;
   JIX_FRAME *frame = JIX_CurrentFrame();
   uint32_t off = JIX_RoutineLookupVariable(name, frame->routine, 1, 1);
   if (!off) {
@@ -742,6 +950,7 @@ void restore_sysvar() {
   get_byte();
   UCHAR tflags = get_byte();
   JIX_VPTR v = read_var_body();
+  if (!v) return;
   JIX_SYSVAR *existing = JIX_SysvarLookup(name);
   if (existing && !sysvar_saved(existing)) {
     if (E().verbose) JIX_Message(JIX_M_SR_SYSVCON, MSG_INFO, name->name);
@@ -754,6 +963,21 @@ void restore_sysvar() {
   } guard{v};
   JIX_SysvarDefine(name->name, v, (tflags & JIX_VAR_READONLY) ? 1 : 0, nullptr);
   if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "system variable", name->name);
+}
+
+void restore_routine() {
+  Engine &e = E();
+  RecordStream io;
+  RoutineHeader h = routine_read_header(io);
+  RoutineReadOptions options;
+  options.version = e.version;
+  options.budget = static_cast<int64_t>(e.next - e.rec_start) * (e.compressed ? 1100 : 1);
+  if (!e.source_path)
+    e.source_path = JIX_StrConstIntern(e.s->name, static_cast<int32_t>(std::strlen(e.s->name)), 0, MSG_LONGJMP, nullptr);
+  options.source_path = e.source_path;
+  PROBLK *r = routine_read(h, io, options);
+  if (e.verbose)
+    JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, (r->flags & JIX_PROBLK_F_FUNCTION) ? "function" : "procedure", r->name->name);
 }
 
 void restore_heap_header() {
@@ -769,14 +993,41 @@ void restore_heap_header() {
   }
 }
 
+// A heap variable of a JIX_SAVEFILE object's file: fills the item's heap
+// variable (made now when it has none) unless it was restored already.
+void savefile_heap_data(JIX_HVID id, uint32_t flags) {
+  Engine &e = E();
+  auto it = e.sf->heap.find(id);
+  if (it == e.sf->heap.end()) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object missing heapvar savefile object item");
+  SaveFileItem &item = it->second;
+  if (item.restored && item.new_id && JIX_HeapVarHashFind(item.new_id)) return;
+  JIX_VPTR v = read_var_body();
+  if (!v) return;
+  JIX_HVID new_id = savefile_heap_id(id);
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(new_id);
+  if (!hv) {
+    JIX_Deltmp(v);
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE expected heap variable not found");
+  }
+  if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
+  else JIX_Deltmp(v);
+  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | (flags & ~static_cast<uint32_t>(JIX_HV_PTR | JIX_HV_OBJ));
+  item.restored = true;
+}
+
 void restore_heap_data() {
   Engine &e = E();
   JIX_HVID id = get_ulong();
   auto flags = static_cast<uint32_t>(get_long()) & ~kHeapFlagsDropped;
+  if (e.op == 3) {
+    savefile_heap_data(id, flags);
+    return;
+  }
   auto it = e.hvid_map.find(id);
   if (it == e.hvid_map.end() || e.filled.count(id)) bad_item();
   JIX_HEAPVAR *hv = it->second;
   JIX_VPTR v = read_var_body();
+  if (!v) return;
   if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
   else JIX_Deltmp(v);
   const bool had_kind = hv->flags & (JIX_HV_PTR | JIX_HV_OBJ);
@@ -789,6 +1040,15 @@ void restore_heap_data() {
     JIX_Message(JIX_M_SR_RESTOREAS, MSG_INFO, "heap variable", old_name.c_str(),
                 JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1));
   }
+}
+
+// No record where one should be. For a JIX_SAVEFILE object the index saw
+// one there: the file may have changed since.
+[[noreturn]] void unexpected_record() {
+  Engine &e = E();
+  if (e.op == 3 && JIX_FileModTime(e.sf->file_name.c_str()) != e.sf->file_time)
+    JIX_Message(JIX_M_SR_MTIMECNG, MSG_INFO, e.sf->file_name.c_str());
+  bad_item();
 }
 
 // Reads one record header; false at END (or an unfinished record).
@@ -817,7 +1077,7 @@ bool read_header(int32_t &type) {
   }
   // A record's successor lies after it; anything else would loop.
   JIX_FILEINT header_len = e.promote64 ? 20 : 16;
-  if (next < e.rec_start + header_len || next > e.file_size) bad_item();
+  if (next < e.rec_start + header_len || next > e.file_size) unexpected_record();
   // Routine bodies of format version 7 on are scrambled (their compressed
   // bytes in compressed files of version 9 on).
   const bool scrambled = type == kRecRoutine && e.version >= 7;
@@ -829,6 +1089,174 @@ bool read_header(int32_t &type) {
       raise(es.get());
   }
   return true;
+}
+
+// ---- Indexing for a JIX_SAVEFILE object --------------------------------------------
+
+// Passes over a structure descriptor, entering each full named definition
+// as a structure item; the named structures met go to needs.
+void scan_struct_desc(std::vector<std::string> &needs) {
+  Engine &e = E();
+  if (get_long() != 9) bad_item();
+  JIX_IDENT *name = get_ident();
+  UCHAR flags = get_byte();
+  int32_t ntags = get_long();
+  get_long();
+  if (name) needs.push_back(name->name);
+  if (flags & 1) return;
+  if (ntags < 1 || ntags > 65535) bad_item();
+  std::vector<UCHAR> tag_flags(static_cast<size_t>(ntags));
+  for (auto &f : tag_flags) {
+    if (get_long() == -1) get_hyper();
+    get_byte();
+    f = get_byte();
+  }
+  for (int i = 0; i < ntags; ++i) get_ident();
+  for (UCHAR f : tag_flags)
+    if (f & kRefsMask) read_array_desc();
+  std::vector<std::string> own;
+  std::vector<std::string> &inner = name ? own : needs;
+  for (UCHAR f : tag_flags)
+    if (f & JIX_VAR_STRUCT) scan_struct_desc(inner);
+  if (flags & 2) {
+    get_ident();
+    int32_t n = get_long();
+    if (n < 0 || n > 1000) bad_item();
+    for (int i = 0; i < n; ++i) get_ident();
+    for (int i = 0; i < n; ++i) scan_struct_desc(inner);
+  }
+  if (name) {
+    auto &tree = e.sf->named[kSfStructdef];
+    e.sf->made[kSfStructdef] = true;
+    if (!tree.count(name->name)) {
+      SaveFileItem item;
+      item.offset = e.rec_start;
+      item.names = own;
+      tree.emplace(name->name, std::move(item));
+    }
+  }
+}
+
+// The start of a variable body: type, flags, shape and structure.
+void scan_var_header(SaveFileItem &item) {
+  item.type = get_byte();
+  item.flags = get_byte();
+  if (item.flags & kRefsMask) {
+    ArrayDesc d = read_array_desc();
+    item.n_dim = d.n_dim;
+    for (int i = 0; i < d.n_dim; ++i) item.dim[i] = d.dim[i];
+  }
+  if (item.flags & JIX_VAR_STRUCT) {
+    std::vector<std::string> needs;
+    scan_struct_desc(needs);
+    if (!needs.empty()) item.struct_name = needs.front();
+    item.names = needs;
+  }
+}
+
+void add_item(int kind, const std::string &key, SaveFileItem item) {
+  Engine &e = E();
+  e.sf->made[static_cast<size_t>(kind)] = true;
+  auto &tree = e.sf->named[static_cast<size_t>(kind)];
+  // A second item of one kind and name is refused; the first stays.
+  if (!tree.emplace(key, std::move(item)).second) bad_item();
+}
+
+std::string string_text(JIX_STRING &text) {
+  std::string t = text.slen > 0 ? std::string(text.s, static_cast<size_t>(text.slen)) : "";
+  JIX_StrDelete(&text, 1);
+  return t;
+}
+
+void index_record(int32_t type) {
+  Engine &e = E();
+  SaveFileState &sf = *e.sf;
+  SaveFileItem item;
+  item.offset = e.rec_start;
+  switch (type) {
+    case kRecCommon: {
+      int16_t n = get_short();
+      JIX_IDENT *name = get_ident(true);
+      if (!name || n < 0) bad_item();
+      for (int i = 0; i < n; ++i) {
+        JIX_IDENT *v = get_ident();
+        item.names.push_back(v ? v->name : "");
+      }
+      add_item(kSfCommon, name->name, std::move(item));
+      break;
+    }
+    case kRecVariable: {
+      JIX_IDENT *name = get_ident();
+      if (!name) bad_item();
+      scan_var_header(item);
+      add_item(kSfVariable, name->name, std::move(item));
+      break;
+    }
+    case kRecSysvar: {
+      JIX_IDENT *name = get_ident();
+      if (!name) bad_item();
+      get_byte();
+      get_byte();
+      scan_var_header(item);
+      JIX_SYSVAR *existing = JIX_SysvarLookup(name);
+      if (!existing || sysvar_saved(existing)) add_item(kSfSysvar, name->name, std::move(item));
+      break;
+    }
+    case kRecRoutine: {
+      RecordStream io;
+      RoutineHeader h = routine_read_header(io);
+      add_item((h.flags & JIX_PROBLK_F_FUNCTION) ? kSfFunction : kSfProcedure, h.name->name, std::move(item));
+      break;
+    }
+    case kRecHeapData: {
+      JIX_HVID id = get_ulong();
+      auto flags = static_cast<uint32_t>(get_long());
+      scan_var_header(item);
+      if (flags & JIX_HV_PTR) ++sf.pointer_count;
+      else item.object = (flags & JIX_HV_OBJ) != 0;
+      sf.made[kSfHeap] = true;
+      if (!sf.heap.emplace(id, std::move(item)).second) bad_item();
+      break;
+    }
+    case kRecTimestamp: {
+      for (int i = 0; i < 256; ++i) get_long();
+      sf.date = get_text(kInfoLimit);
+      sf.user = get_text(kInfoLimit);
+      sf.host = get_text(kInfoLimit);
+      sr_seeds(sf.date.c_str(), sf.user.c_str(), sf.host.c_str(), &e.seed1, &e.seed2);
+      break;
+    }
+    case kRecVersion:
+      e.version = get_long();
+      sf.arch = get_text(kInfoLimit);
+      sf.os = get_text(kInfoLimit);
+      sf.release = get_text(kInfoLimit);
+      break;
+    case kRecDescription: {
+      JIX_STRING text{};
+      LocalErrstate es(nullptr);
+      if (!JIX_SFileXdrString(e.s, &text, MSG_SUPPRESS, es.get())) {
+        JIX_StrDelete(&text, 1);
+        raise(es.get());
+      }
+      sf.description = string_text(text);
+      break;
+    }
+    case kRecPromote64:
+      e.promote64 = true;
+      break;
+    case kRecNotice:
+    case kRecHeapHeader:
+      break;
+    case kRecReserved:
+      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unimplemented RESTORE function");
+      break;
+    case kRecOldRoutine:
+      JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP);
+      break;
+    default:
+      bad_item();
+  }
 }
 
 void restore_record(int32_t type, JIX_SR_REQUEST *req) {
@@ -857,7 +1285,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
       JIX_Message(JIX_M_SR_PRO_BADVER, MSG_LONGJMP);
       break;
     case kRecRoutine:
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "compiled routines cannot be restored from SAVE files by this version");
+      restore_routine();
       break;
     case kRecVersion: {
       e.version = get_long();
@@ -898,7 +1326,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
       break;
     }
     default:
-      bad_item();
+      unexpected_record();
   }
 }
 
@@ -950,6 +1378,34 @@ const char *signature_name(uint32_t sig) {
   }
 }
 
+// Operation 3: the one record at the request's offset, read as RESTORE
+// reads it, on the unit the object keeps open.
+void restore_one(JIX_SR_REQUEST *req) {
+  Engine &e = E();
+  SaveFileState &sf = *e.sf;
+  JIX_FILE_UNIT *u = sf.unit > 0 ? unit_record(sf.unit) : nullptr;
+  if (!u || !u->stream) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object lacks open save file");
+  e.unit = sf.unit;
+  e.s = u->stream;
+  e.compressed = (u->flags & JIX_FILE_F_COMPRESS) != 0;
+  e.version = sf.version;
+  e.relaxed = sf.relaxed;
+  e.promote64 = sf.promote64;
+  e.seed1 = sf.seed1;
+  e.seed2 = sf.seed2;
+  e.file_size = JIX_FileUnitSize(e.unit);
+  e.struct_only = req->struct_only;
+  seek(req->record_offset);
+  try {
+    int32_t type;
+    if (read_header(type)) restore_record(type, req);
+  } catch (const MessageUnwind &) {
+    end_record_read(false);
+    throw;
+  }
+  end_record_read(false);
+}
+
 }  // namespace
 
 void sr_seeds(const char *date, const char *user, const char *host, int32_t *seed1, int32_t *seed2) {
@@ -982,10 +1438,26 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   e.reading = e.op != 0;
   e.verbose = req->verbose;
   e.relaxed = req->relaxed != 0;
+  e.no_compile = req->no_compile != 0;
   const int action = req->long_jump ? MSG_LONGJMP : MSG_RET;
   const int file_action = req->long_jump ? MSG_IO_LONGJMP : MSG_RET;
-  if (e.op != 0 && e.op != 1) {
+  if (e.op < 0 || e.op > 3) {
     JIX_Message(JIX_M_INTERR, action, "unexpected op in JIX_SRExec()");
+    return;
+  }
+  if (e.op >= 2) {
+    e.sf = savefile_state(req->object);
+    if (!e.sf) {
+      JIX_Message(JIX_M_INTERR, action, "JIX_Savefile object lacks internal state");
+      return;
+    }
+  }
+  if (e.op == 3) {
+    try {
+      restore_one(req);
+    } catch (const MessageUnwind &) {
+      if (req->long_jump) throw;
+    }
     return;
   }
   std::string name = req->file_name && *req->file_name ? req->file_name : "jixsave.dat";
@@ -998,6 +1470,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     if (what == 0 && req->argc == 0) what = kSaveVariables;
     req->what = what;
     e.compressed = req->compress != 0;
+    e.ignore_nosave = req->ignore_nosave != 0;
   }
   if (e.reading && req->restored_objects) {
     JIX_HVID zero = 0;
@@ -1043,6 +1516,10 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
         if (!JIX_SFileXdrLongRaw(e.s, &again, MSG_SUPPRESS, es.get())) raise(es.get());
       }
       if (e.verbose) JIX_Message(JIX_M_SR_TYPE, MSG_INFO, signature_name(sig));
+      if (e.sf) {
+        e.sf->file_type = signature_name(sig);
+        e.sf->file_name = name;
+      }
     } else {
       uint32_t sig = e.compressed ? kSaveSignatureCompressed : kSaveSignature;
       LocalErrstate es(nullptr);
@@ -1077,8 +1554,13 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
             at_end = true;
             break;
           }
-          restore_record(type, req);
-          end_record_read(true);
+          if (e.op == 2) {
+            index_record(type);
+            end_record_read(false);
+          } else {
+            restore_record(type, req);
+            end_record_read(true);
+          }
           seek(e.next);
         }
       } catch (const MessageUnwind &u) {
@@ -1113,6 +1595,19 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     }
     for (auto &[old_id, hv] : e.hvid_map)
       if (!e.filled.count(old_id)) JIX_HeapVarDelete(hv->hvid, nullptr, 0);
+  }
+  if (e.op == 2 && !failed) {
+    // The unit stays open, and may not be closed, for the object's life.
+    SaveFileState &sf = *e.sf;
+    JIX_FileSetClose(e.unit, 0);
+    sf.unit = e.unit;
+    sf.version = e.version;
+    sf.relaxed = e.relaxed;
+    sf.promote64 = e.promote64;
+    sf.seed1 = e.seed1;
+    sf.seed2 = e.seed2;
+    sf.file_time = JIX_FileModTime(name.c_str());
+    return;
   }
   close_unit(e.unit);
   if (failed && req->long_jump) throw caught;

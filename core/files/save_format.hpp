@@ -34,7 +34,8 @@ enum SaveRecordType : int32_t {
 // The what-to-save bits.
 constexpr int kSaveCommon = 1, kSaveVariables = 2, kSaveSysvars = 4, kSaveRoutines = 8;
 
-// The request of one operation (0 save, 1 restore).
+// The request of one operation (0 save, 1 restore, 2 index a file for a
+// JIX_SAVEFILE object, 3 restore one record for such an object).
 typedef struct {
   int32_t operation;
   const char *file_name;    // null: "jixsave.dat"
@@ -50,6 +51,9 @@ typedef struct {
   int32_t ignore_nosave;
   int32_t argc;
   JIX_VPTR *argv;
+  JIX_HVID object;            // operations 2 and 3: the JIX_SAVEFILE object
+  JIX_FILEINT record_offset;  // operation 3: the record to restore
+  JIX_IDENT *struct_only;     // operation 3: restore only this structure definition of the record
 } JIX_SR_REQUEST;
 
 extern "C" void JIX_SRExec(JIX_SR_REQUEST *request);

@@ -1,6 +1,6 @@
 #include "host/dlm.hpp"
 
-#include <dirent.h>
+#include <limits.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <fstream>
@@ -15,9 +16,11 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "files/path.hpp"
 #include "host/dlink.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -36,8 +39,12 @@ constexpr const char kDescriptionExtension[] = ".dlm";
 struct Loader {
   std::vector<std::unique_ptr<DlmModule>> modules;
   std::unordered_map<const JIX_SYSFUN_DEF2 *, DlmModule *> by_stub;
+  // Every structure stub made, with its name: a stub that the module's load
+  // replaced is freed, so only the name is read back.
+  std::vector<std::pair<JIX_IDENT *, JIX_STRUCT_STUB *>> struct_stubs;
   std::string path;
   bool path_set = false;
+  std::string expanded;  // the directories the path specification names
 };
 
 Loader &loader() {
@@ -74,6 +81,16 @@ std::string upper(std::string_view s) {
   std::string out(s);
   for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
+}
+
+JIX_RBTREE *struct_registry() { return builtin_tree(BuiltinTree::GlobalStruct); }
+
+// A structure name that is free for a module's stub: unknown, or held by the
+// stub of a module that was forgotten (a full reset reads every description
+// again).
+bool structure_name_free(JIX_IDENT *id) {
+  auto *entry = static_cast<JIX_STRUCT_STUB *>(JIX_RBtreeSearch_ID(struct_registry(), id));
+  return !entry || ((entry->flags & JIX_STRUCT_F_STUB) && !entry->module);
 }
 
 // The text after the directive word, without surrounding blanks.
@@ -194,7 +211,15 @@ class Description {
       if (module_.name.empty()) return fail(JIX_M_DLM_STRUCTBEFOREMOD, d, line_no);
       if (w.size() < 2) return fail(JIX_M_DLM_ARGREQ, d, line_no);
       if (w.size() > 2) return fail(JIX_M_DLM_SYNTAX2, w[2], line_no);
-      module_.structures.push_back(upper(w[1]));
+      std::string name = upper(w[1]);
+      JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), 0, action_, nullptr);
+      if (!id) return false;
+      if (std::find(module_.structures.begin(), module_.structures.end(), name) != module_.structures.end() ||
+          !structure_name_free(id)) {
+        JIX_Message(JIX_M_DLM_DUPSTRUCT, action_, module_.name.c_str(), name.c_str());
+        return false;
+      }
+      module_.structures.push_back(std::move(name));
       return true;
     }
     bool is_function = same_word(d, "FUNCTION");
@@ -277,6 +302,22 @@ bool register_description(Description &d, int action) {
     module->routines.push_back(stub);
     l.by_stub[stub] = module.get();
   }
+  // Structure stubs stand in the structure registry until the first lookup
+  // of the structure loads the module, whose JIX_Load defines it.
+  for (const std::string &name : module->structures) {
+    JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), 0, action, nullptr);
+    JIX_STRUCT_STUB *stub = id ? JIX_StructStubAlloc(action) : nullptr;
+    if (!stub) return false;
+    stub->id = id;
+    stub->module = module.get();
+    void *old = nullptr;
+    if (!JIX_RBtreeInsert_ID(struct_registry(), id, stub, &old, action, nullptr)) {
+      JIX_StructStubFree(stub);
+      return false;
+    }
+    if (old) JIX_StructStubFree(static_cast<JIX_STRUCT_STUB *>(old));  // a forgotten module's stub
+    l.struct_stubs.emplace_back(id, stub);
+  }
   l.modules.push_back(std::move(module));
   return true;
 }
@@ -296,6 +337,12 @@ std::string library_of(const DlmModule &m) {
 
 void load(DlmModule &m, int action) {
   if (m.loaded) return;
+  // A module whose JIX_Load failed is not loaded again: every later use
+  // reports the failure once more.
+  if (m.failed) {
+    JIX_Message(JIX_M_DLM_FAIL, action, m.name.c_str());
+    return;
+  }
   std::string lib = library_of(m);
   if (lib.empty()) {
     JIX_Message(JIX_M_DLM_UNAVAILABLE, action, m.name.c_str());
@@ -304,9 +351,8 @@ void load(DlmModule &m, int action) {
   int flags = m.global_symbols ? JIX_DLINK_F_GLOBAL : 0;
   auto entry = reinterpret_cast<int (*)()>(
       JIX_DLinkGetSymbol(JIX_DLINK_USAGE_DLM, flags, lib.c_str(), "JIX_Load", MSG_RET, nullptr));
-  // The module counts as loaded once its JIX_Load has run, so that a failing
-  // load is not run again at every call.
   if (!entry || !entry()) {
+    m.failed = true;
     JIX_Message(JIX_M_DLM_FAIL, action, m.name.c_str());
     return;
   }
@@ -315,22 +361,15 @@ void load(DlmModule &m, int action) {
   JIX_Message(JIX_M_DLM_OK, MSG_INFO | MSG_ATTR_QUIET, m.name.c_str());
 }
 
-std::vector<std::string> description_files(const std::string &dir) {
-  std::vector<std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (!d) return files;
-  while (dirent *e = readdir(d)) {
-    size_t n = std::strlen(e->d_name);
-    if (n > 4 && strcasecmp(e->d_name + n - 4, kDescriptionExtension) == 0) files.push_back(dir + "/" + e->d_name);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 void forget_all() {
-  loader().by_stub.clear();
-  loader().modules.clear();
+  Loader &l = loader();
+  // Structure stubs still in the registry lose their module; reading the
+  // descriptions again replaces them.
+  for (auto [id, stub] : l.struct_stubs)
+    if (JIX_RBtreeSearch_ID(struct_registry(), id) == stub) stub->module = nullptr;
+  l.struct_stubs.clear();
+  l.by_stub.clear();
+  l.modules.clear();
 }
 
 }  // namespace
@@ -356,7 +395,18 @@ void dlm_set_path(std::string_view path) {
   loader().path_set = true;
 }
 
+const std::string &dlm_expanded_path() { return loader().expanded; }
+
 bool dlm_read_description(const char *path, int action) {
+  // The same file met again (the working directory is also on the path, or
+  // the path was assigned anew) is already registered.
+  auto real = [](const char *file) {
+    char buffer[PATH_MAX];
+    return std::string(realpath(file, buffer) ? buffer : file);
+  };
+  const std::string file = real(path);
+  for (const auto &m : loader().modules)
+    if (real(m->dlm_file.c_str()) == file) return true;
   Description d(path, action);
   if (!d.read()) return false;
   d.module().dlm_file = path;
@@ -412,19 +462,28 @@ JIX_SYSFUN_DEF2 *JIX_DlmResolveRoutine(JIX_SYSFUN_DEF2 *def) {
   return def;
 }
 
+JIX_STRUCT_DEF *JIX_DlmResolveStructure(JIX_STRUCT_STUB *stub) {
+  // The stub is freed when the module's load defines the structure: only its
+  // name and module are used afterwards.
+  JIX_IDENT *id = stub->id;
+  auto *m = static_cast<DlmModule *>(stub->module);
+  if (!m) JIX_Message(JIX_M_DLM_NOSTRUCT, MSG_LONGJMP, "<unknown>", id->name);
+  if (!m->loaded) load(*m, MSG_LONGJMP);
+  auto *def = static_cast<JIX_STRUCT_DEF *>(JIX_RBtreeSearch_ID(struct_registry(), id));
+  if (!def || (def->flags & JIX_STRUCT_F_STUB)) JIX_Message(JIX_M_DLM_NOSTRUCT, MSG_LONGJMP, m->name.c_str(), id->name);
+  return def;
+}
+
 int JIX_DlmReadDescription(const char *path) { return dlm_read_description(path, MSG_RET) ? 1 : 0; }
 
 void JIX_DlmInit(void) {
-  const std::string &path = dlm_path();
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start)
-      for (const std::string &file : description_files(path.substr(start, end - start)))
-        dlm_read_description(file.c_str(), MSG_RET);
-    start = end + 1;
-  }
+  // Every description along the expanded path: tokens substituted, and for
+  // a "+dir" element every description in the tree below dir. A description
+  // read before is passed over. The working directory is read only when the
+  // path names it: a description found there could make a later call load
+  // whatever library lies beside it.
+  auto read = [](const char *file) { dlm_read_description(file, MSG_RET); };
+  loader().expanded = join_list(fillpath_expand(JIX_FILLPATH_DLM, dlm_path(), read));
   for (const auto &m : loader().modules)
     if (m->preload) load(*m, MSG_RET);
 }

@@ -31,11 +31,20 @@ extern "C" {
 // routine the load did not define "Dynamically loadable module %s failed to
 // define routine: %s." (both MSG_LONGJMP).
 JIX_SYSFUN_DEF2 *JIX_DlmResolveRoutine(JIX_SYSFUN_DEF2 *def);
+// The definition behind a module structure stub: loads the module (whose
+// JIX_Load defines the structure) when it is not loaded. A module without
+// its library raises "Dynamically loadable module is unavailable on this
+// platform: %s.", a failed load "Dynamically loadable module failed to load:
+// %s.", a structure the load did not define "Dynamically loadable module %s
+// failed to define structure: %s." (all MSG_LONGJMP).
+JIX_STRUCT_DEF *JIX_DlmResolveStructure(JIX_STRUCT_STUB *stub);
 // Reads the description at path and registers the module and its stubs; 1
 // when registered, 0 after reporting the failure with MSG_RET.
 int JIX_DlmReadDescription(const char *path);
-// Reads every description along !DLM_PATH (start-up) and loads the modules
-// marked PRELOAD.
+// Reads every description along the expanded !DLM_PATH (start-up, and
+// whenever the path changes; a file read before is passed over) and loads
+// the modules marked PRELOAD. The working directory is read only when the
+// path names it.
 void JIX_DlmInit(void);
 // Session reset: calls JIX_ResetSession of every loaded module that has it.
 void JIX_DlmResetSession(void);
@@ -50,11 +59,15 @@ void JIX_DlmHelp(int count, JIX_STRING *names, int names_only, void *options);
 
 namespace jix {
 
-// The value of !DLM_PATH: directories separated by ':'. Taken from the
-// JIX_DLM_PATH preference at first use (the program's directory when that
-// is empty).
+// The value of !DLM_PATH: a path specification, elements separated by
+// ':', "+dir" for the tree below dir, with the tokens of path expansion
+// ("<JIX_DEFAULT>" and the others). Taken from the JIX_DLM_PATH preference
+// at first use (the program's directory when that is empty).
 const std::string &dlm_path();
 void dlm_set_path(std::string_view path);
+// The directories the last JIX_DlmInit found along the expanded path,
+// separated by ':'.
+const std::string &dlm_expanded_path();
 
 // Reads a description with the given message action for its failures.
 bool dlm_read_description(const char *path, int action);
@@ -72,6 +85,7 @@ struct DlmModule {
   bool global_symbols = false;
   bool preload = false;
   bool loaded = false;
+  bool failed = false;  // its JIX_Load ran and failed
   std::string library;  // the library file that was loaded
 };
 

@@ -4,12 +4,17 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host/dlink.hpp"
 #include "host/os.hpp"
+#include "runtime/obj.hpp"
 #include "runtime/rbtree.hpp"
+#include "runtime/struct.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -66,6 +71,41 @@ void load_bridge(const char *library) {
   JIX_Message(JIX_M_DLM_UNAVAILABLE, MSG_RET, library);
 }
 
+std::string upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Registers name as a routine that runs code, once: an existing routine of
+// that name is returned as it is.
+JIX_SYSFUN_DEF2 *add_dispatcher(const std::string &name, bool is_function, JIX_SYSRTN_GENERIC code, uint16_t arg_max,
+                                uint32_t flags) {
+  if (JIX_SYSFUN_DEF2 *d = sysrtn_lookup(is_function, name.c_str())) return d;
+  // Records from the stub pool go back to it at a full reset, when the
+  // bridge classes themselves are forgotten.
+  JIX_SYSFUN_DEF2 *d = JIX_SysRtnStubAlloc(MSG_LONGJMP, nullptr);
+  auto *text = static_cast<char *>(JIX_MemAllocPerm(name.size() + 1, "object bridge method name", MSG_LONGJMP));
+  std::memcpy(text, name.c_str(), name.size() + 1);
+  d->funct_addr = code;
+  d->name = text;
+  d->arg_min = 1;
+  d->arg_max = arg_max;
+  d->flags |= flags | JIX_SYSFUN_DEF_F_METHOD;
+  if (!JIX_SysRtnAdd(d, is_function ? 1 : 0, 1)) {
+    JIX_SysRtnStubFree(d);
+    JIX_Message(JIX_M_OBJ_BRIDGE_CNTADDMETHOD, MSG_LONGJMP, name.c_str());
+  }
+  return d;
+}
+
+template <class F> JIX_SYSRTN_GENERIC generic(F f) { return reinterpret_cast<JIX_SYSRTN_GENERIC>(f); }
+
+struct MsCom {
+  bool tried = false;
+  JIX_OBJ_BRIDGE *bridge = nullptr;
+};
+MsCom g_mscom;
+
 }  // namespace
 }  // namespace jix
 
@@ -91,6 +131,65 @@ JIX_OBJ_BRIDGE *JIX_ObjBridgeLookup(JIX_IDENT *class_name) {
     return search(class_name->name);
   }
   return nullptr;
+}
+
+JIX_STRUCT_DEF *JIX_ObjBridgeDefineClass(JIX_IDENT *class_name, JIX_OBJ_BRIDGE *bridge) {
+  auto *sdef =
+      static_cast<JIX_STRUCT_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::GlobalStruct), class_name));
+  if (sdef && (sdef->flags & JIX_STRUCT_F_STUB)) sdef = JIX_StructDefFind(class_name);
+  if (!sdef && bridge->define_class) sdef = bridge->define_class(class_name, bridge);
+  if (!sdef) return nullptr;
+  struct_ensure_class(sdef, MSG_LONGJMP);
+  if (!obj_class_bridge(sdef->object)) obj_set_class_bridge(sdef->object, bridge);
+  const std::string cls = std::string(class_name->name) + "::";
+  if (bridge->init) add_dispatcher(cls + "INIT", true, generic(bridge->init), JIX_SYSFUN_UNLIMITED, 0);
+  if (bridge->cleanup) add_dispatcher(cls + "CLEANUP", false, generic(bridge->cleanup), 1, 0);
+  if (bridge->get_property)
+    add_dispatcher(cls + "GETPROPERTY", false, generic(bridge->get_property), JIX_SYSFUN_UNLIMITED,
+                   JIX_SYSFUN_DEF_F_KEYWORDS);
+  if (bridge->set_property)
+    add_dispatcher(cls + "SETPROPERTY", false, generic(bridge->set_property), JIX_SYSFUN_UNLIMITED,
+                   JIX_SYSFUN_DEF_F_KEYWORDS);
+  return sdef;
+}
+
+JIX_SYSFUN_DEF2 *JIX_ObjBridgeResolveMethod(JIX_VPTR self, JIX_OBJ_DEF *cls, const char *method, char *full_name,
+                                            int is_function) {
+  auto *bridge = static_cast<JIX_OBJ_BRIDGE *>(obj_class_bridge(cls));
+  if (!bridge || !bridge->resolve_method) return nullptr;
+  JIX_SYSRTN_GENERIC code = is_function ? generic(bridge->function_method) : generic(bridge->procedure_method);
+  if (!code) return nullptr;
+  std::snprintf(full_name, JIX_OBJ_BRIDGE_NAME_LEN, "%s::%s", obj_class_ident(cls)->name, method);
+  if (!bridge->resolve_method(self, method, full_name, is_function)) return nullptr;
+  full_name[JIX_OBJ_BRIDGE_NAME_LEN - 1] = '\0';
+  return add_dispatcher(upper(full_name), is_function != 0, code, JIX_SYSFUN_UNLIMITED, JIX_SYSFUN_DEF_F_KEYWORDS);
+}
+
+const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges, int n) {
+  JIX_OBJ_DEF *cls = obj_first_class_with_bridge(self, reinterpret_cast<void *const *>(bridges), n);
+  return cls ? obj_class_ident(cls)->name : nullptr;
+}
+
+void JIX_MSComLoad(void) {
+  if (g_mscom.tried) return;
+  g_mscom.tried = true;
+  g_mscom.bridge = JIX_ObjBridgeLookup(JIX_IdentHash("JIXCOMACTIVEX$", 0, 0, MSG_LONGJMP, nullptr));
+}
+
+JIX_VPTR JIX_MSComImportIDispatch(void *iface) {
+  JIX_MSComLoad();
+  return g_mscom.bridge && g_mscom.bridge->import_idispatch ? g_mscom.bridge->import_idispatch(iface) : nullptr;
+}
+
+void *JIX_MSComActiveXCreate(int widget, void *parent, const char *identity, int kind, JIX_HVID *object_id) {
+  JIX_MSComLoad();
+  if (!g_mscom.bridge || !g_mscom.bridge->activex_create) return nullptr;
+  return g_mscom.bridge->activex_create(widget, parent, identity, kind, object_id);
+}
+
+void JIX_MSComActiveXDestroy(JIX_HVID object_id, int delete_flag) {
+  JIX_MSComLoad();
+  if (g_mscom.bridge && g_mscom.bridge->activex_destroy) g_mscom.bridge->activex_destroy(object_id, delete_flag);
 }
 
 void JIX_ObjBridgeResetSession(int full) {

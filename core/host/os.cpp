@@ -1,8 +1,10 @@
 #include "host/os.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <vector>
 
 #include "files/workdir.hpp"
+#include "host/uicb.hpp"
 
 extern char **environ;
 
@@ -51,6 +56,75 @@ std::string os_temp_dir() {
   for (const char *var : {"JIX_TMPDIR", "TMPDIR"})
     if (const char *dir = std::getenv(var); dir && *dir) return dir;
   return "/tmp";
+}
+
+std::string wide_to_utf8(const wchar_t *text) {
+  std::string out;
+  for (const wchar_t *p = text; *p; ++p) {
+    auto c = static_cast<uint32_t>(*p);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::wstring utf8_to_wide(const char *text) {
+  std::wstring out;
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  while (*p) {
+    int extra = *p >= 0xF0 && *p < 0xF5 ? 3 : *p >= 0xE0 && *p < 0xF0 ? 2 : *p >= 0xC2 && *p < 0xE0 ? 1 : 0;
+    uint32_t c = extra == 0 ? *p : *p & (0x3F >> extra);
+    bool ok = *p < 0x80 || extra > 0;
+    int i = 1;
+    for (; ok && i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no characters.
+    if (ok && ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+               (c >= 0xD800 && c <= 0xDFFF)))
+      ok = false;
+    out += ok ? static_cast<wchar_t>(c) : static_cast<wchar_t>(0xFFFD);
+    p += ok ? extra + 1 : 1;
+  }
+  return out;
+}
+
+int os_read_key(bool wait) {
+  const int fd = STDIN_FILENO;
+  termios saved{};
+  const bool tty = tcgetattr(fd, &saved) == 0;
+  if (tty) {
+    // One key without its line and without echo; VMIN 0 returns at once.
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = wait ? 1 : 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+  } else if (!wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return 0;
+  }
+  unsigned char c = 0;
+  ssize_t n;
+  while ((n = read(fd, &c, 1)) < 0 && errno == EINTR) {
+  }
+  if (tty) tcsetattr(fd, TCSANOW, &saved);
+  return n == 1 ? c : 0;
 }
 
 void os_sleep_microseconds(int64_t microseconds) {
@@ -126,6 +200,19 @@ int JIX_OSSetEnvInternal(const char *text, int, int action) {
   return 1;
 }
 
+wchar_t *JIX_OSGetEnvW(const wchar_t *name, wchar_t *buffer, int empty_unset) {
+  std::vector<char> value(JIX_OS_ENV_MAX);
+  if (!JIX_OSGetEnv(wide_to_utf8(name).c_str(), value.data(), empty_unset)) return nullptr;
+  std::wstring wide = utf8_to_wide(value.data());
+  if (wide.size() >= JIX_OS_ENV_MAX) wide.resize(JIX_OS_ENV_MAX - 1);
+  std::wmemcpy(buffer, wide.c_str(), wide.size() + 1);
+  return buffer;
+}
+
+int JIX_OSSetEnvInternalW(const wchar_t *text, int flags, int action) {
+  return JIX_OSSetEnvInternal(wide_to_utf8(text).c_str(), flags, action);
+}
+
 char *JIX_OSExePath(char *buffer) {
   ssize_t n = readlink("/proc/self/exe", buffer, JIX_OS_EXE_PATH_LEN - 1);
   if (n <= 0) {
@@ -183,6 +270,11 @@ int JIX_OSSpawn(const char *command) {
   if (!JIX_OSProcessStart(command, -1, -1, -1, &child, MSG_RET)) return -1;
   int status = -1;
   return JIX_OSProcessClose(&child, 0, &status) ? status : -1;
+}
+
+int JIX_GetKbrd(int wait) {
+  if (uicb_table().GetKbrd) return JIX_UicbGetKbrd(wait, 0);
+  return os_read_key(wait != 0);
 }
 
 int JIX_OSWinVersion(int *minor) {

@@ -28,6 +28,11 @@ JIX_USER_INFO *JIX_GetUserInfo(JIX_USER_INFO *info);
 // or null when it is unset; with empty_unset nonzero an empty value counts
 // as unset. JIX_TMPDIR is answered with the temporary directory.
 char *JIX_OSGetEnv(const char *name, char *buffer, int empty_unset);
+// The wide-character forms of the two above: texts are converted to and
+// from UTF-8, the environment's encoding here (a byte that is no part of a
+// UTF-8 character reads as U+FFFD); buffer holds JIX_OS_ENV_MAX characters.
+wchar_t *JIX_OSGetEnvW(const wchar_t *name, wchar_t *buffer, int empty_unset);
+int JIX_OSSetEnvInternalW(const wchar_t *text, int flags, int action);
 // Sets a variable of the process from "NAME=value" ("NAME=" removes it).
 // flags: not read here. 1 when done, else 0 after reporting with action:
 // text without a name and '=' gives JIX_M_ENVVARBADSUB, a failed store
@@ -52,6 +57,11 @@ int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status);
 // could not be started.
 int JIX_OSSpawn(const char *command);
 
+// One key from the keyboard: the host's when it registered a key reader,
+// else the standard input's (a terminal is read without line editing and
+// echo). With wait 0 it returns 0 at once when no key is waiting.
+int JIX_GetKbrd(int wait);
+
 // The Windows major version (and the minor into minor when not null): this
 // system is not Windows, so both are 0.
 int JIX_OSWinVersion(int *minor);
@@ -71,6 +81,13 @@ std::string os_exe_path();
 
 // The temporary directory: JIX_TMPDIR, else TMPDIR, else /tmp.
 std::string os_temp_dir();
+
+// Wide text (UTF-32 here) as UTF-8 and back.
+std::string wide_to_utf8(const wchar_t *text);
+std::wstring utf8_to_wide(const char *text);
+
+// One byte from the standard input (see JIX_GetKbrd); 0 when none.
+int os_read_key(bool wait);
 
 // Sleeps the calling thread for the given microseconds.
 void os_sleep_microseconds(int64_t microseconds);

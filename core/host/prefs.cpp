@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string>
 
 namespace jix {
 namespace {
@@ -198,6 +200,55 @@ JIX_PREF *pref_find(const char *name) {
 
 const char *pref_source_name(const JIX_PREF &pref) { return kSourceNames[pref.current]; }
 
+const std::vector<JIX_PREF_OBSOLETE_INT> &pref_obsolete_ints() {
+  // !EDIT_INPUT above 1 once gave the size of the command recall buffer.
+  static const std::vector<JIX_PREF_OBSOLETE_INT> list = {{"!EDIT_INPUT", "JIX_RBUF_SIZE"}};
+  return list;
+}
+
+const JIX_PREF_OBSOLETE_INT *pref_obsolete_find(const char *name) {
+  for (const JIX_PREF_OBSOLETE_INT &r : pref_obsolete_ints())
+    if (strcasecmp(r.name, name) == 0) return &r;
+  return nullptr;
+}
+
+const std::vector<PrefCategory> &pref_categories() {
+  static const std::vector<PrefCategory> list = {
+      {"GENERAL", "General User Environment",
+       {"JIX_DATAFILE_USER_COMMENTS", "JIX_DEVICE", "JIX_EDIT_INPUT", "JIX_EXCEPT", "JIX_MORE", "JIX_MSG_PREFIX",
+        "JIX_PROMPT", "JIX_QUIET", "JIX_RBUF_PERSIST", "JIX_RBUF_SIZE"}},
+      {"PATH", "Directories And Search Paths",
+       {"JIX_DIR", "JIX_DLM_PATH", "JIX_HELP_PATH", "JIX_MAKE_DLL_COMPILE_DIRECTORY", "JIX_PATH",
+        "JIX_PATH_CACHE_DISABLE", "JIX_START_DIR", "JIX_STARTUP", "JIX_TMPDIR"}},
+      {"CPU", "!CPU Settings",
+       {"JIX_CPU_TPOOL_MAX_ELTS", "JIX_CPU_TPOOL_MIN_ELTS", "JIX_CPU_TPOOL_NTHREADS", "JIX_CPU_VECTOR_ENABLE"}},
+      {"GRAPHICS", "Graphics (Platform Independent)", {"JIX_GR_TILECACHESIZE", "JIX_GR_TTCACHESIZE"}},
+      {"GRAPHICS_WIN", "Graphics (Microsoft Windows)",
+       {"JIX_GR_WIN_HEIGHT", "JIX_GR_WIN_LAYOUT", "JIX_GR_WIN_ONTOP", "JIX_GR_WIN_QSCREEN", "JIX_GR_WIN_RENDERER",
+        "JIX_GR_WIN_RETAIN", "JIX_GR_WIN_WIDTH"}},
+      {"PREF_OBS_MIGRATE", "Support for Obsolete Preference Mechanisms",
+       [] {
+         // The development environment's settings and the two that govern
+         // obsolete settings.
+         std::vector<const char *> names = {"JIX_PREF_OBSOLETE_MIGRATE", "JIX_PREF_OBSOLETE_WARN"};
+         for (const JIX_PREF &p : g_prefs)
+           if (strncmp(p.name, "JIX_WDE_", 8) == 0) names.push_back(p.name);
+         return names;
+       }()},
+      {"WINRT", "Microsoft Windows Runtime/VM JIX support",
+       {"JIX_WINRT_FILE", "JIX_WINRT_FILE_TYPE", "JIX_WINRT_ICON"}},
+  };
+  return list;
+}
+
+std::string pref_value_text(const JIX_PREF &pref) {
+  if (pref.kind == PrefKind::Text) return "'" + pref.text[pref.current] + "'";
+  JIX_LONG v = pref.ivalue[pref.current];
+  for (int i = 0; i < pref.type->n_values; ++i)
+    if (pref.type->values[i].value == v) return pref.type->values[i].aliases[0];
+  return std::to_string(v);
+}
+
 bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where) {
   std::string value = trim(text ? text : "");
   if (pref.kind == PrefKind::Integer) {
@@ -316,6 +367,72 @@ JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB(JIX_PREF *pref, JIX_PREF_COMMIT_CB cb) {
   JIX_PREF_COMMIT_CB previous = pref->commit;
   pref->commit = cb;
   return previous;
+}
+
+int JIX_PrefMigrateObsoleteInt(const JIX_PREF_OBSOLETE_INT *record, JIX_LONG value) {
+  const bool warn = JIX_PrefValueJIX_PREF_OBSOLETE_WARN() != 0;
+  JIX_PREF *target = pref_find(record->replacement);
+  if (!target) return 0;
+  if (!JIX_PrefValueJIX_PREF_OBSOLETE_MIGRATE()) {
+    if (warn) JIX_Message(JIX_M_PREF_OBSWARN, MSG_INFO, record->name, record->replacement);
+    return 0;
+  }
+  if (!pref_set(*target, kSrcUser, std::to_string(value).c_str(), record->name)) return 0;
+  if (warn) JIX_Message(JIX_M_PREF_OBSMIGRATE, MSG_INFO, record->name, static_cast<int>(value), record->replacement);
+  return 1;
+}
+
+void JIX_PrefHelp(int count, JIX_VPTR *args, void *) {
+  ensure_initialised();
+  std::vector<std::string> patterns;
+  for (int i = 0; i < count; ++i) {
+    JIX_VPTR v = args[i];
+    if (v->type != JIX_TYP_STRING) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, JIX_VarName(v));
+    const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
+                                                      : &v->value.str;
+    JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
+    for (JIX_MEMINT k = 0; k < n; ++k) patterns.emplace_back(s[k].s ? s[k].s : "", static_cast<size_t>(s[k].slen));
+  }
+  auto wanted = [&](const char *name) {
+    if (patterns.empty()) return true;
+    return std::any_of(patterns.begin(), patterns.end(), [&](const std::string &p) {
+      return JIX_StrMatchWildcard(p.c_str(), name, JIX_STR_MATCH_FOLDCASE) != 0;
+    });
+  };
+  for (const PrefCategory &c : pref_categories()) {
+    bool header = false;
+    for (const char *name : c.prefs) {
+      JIX_PREF *p = pref_find(name);
+      if (!p || !wanted(p->name)) continue;
+      if (!header) {
+        JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "** %s - %s", c.name, c.description);
+        header = true;
+      }
+      JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "   %-32s %-20s %s", p->name, pref_value_text(*p).c_str(),
+                     pref_source_name(*p));
+    }
+    if (!JIX_ToutMoreContinue()) return;
+  }
+}
+
+int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose,
+                            const JIX_USER_INFO *user, const char *release, int free_lines, int action,
+                            JIX_ERRSTATE *errstate) {
+  const std::string rule(68, comment);
+  std::string text = rule + "\n";
+  auto line = [&](const char *label, const std::string &value) {
+    text += std::string(1, comment) + " " + label + std::string(10 - std::strlen(label), ' ') + value + "\n";
+  };
+  line("File:", file ? file : "");
+  line("Purpose:", purpose ? purpose : "");
+  line("User:", user ? std::string(user->logname) + "@" + user->host : "");
+  line("Date:", user ? user->date : "");
+  line("Creator:", std::string("JIX ") + (release ? release : ""));
+  for (int i = 0; i < free_lines; ++i) text += std::string(1, comment) + "\n";
+  text += rule + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), fp) == text.size() && std::fflush(fp) == 0) return 1;
+  JIX_MessageSyscode2(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, errno, action, errstate, file ? file : "");
+  return 0;
 }
 
 #define PREF_EXP0

@@ -21,6 +21,7 @@
 // core/export/jix_services.h).
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,6 +75,36 @@ struct _jix_pref {
 // Stores the preference's commit callback; returns the previous one.
 JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB(JIX_PREF *pref, JIX_PREF_COMMIT_CB cb);
 
+// An obsolete integer setting and the preference that replaces it.
+typedef struct {
+  const char *name;         // the obsolete setting, e.g. "!EDIT_INPUT"
+  const char *replacement;  // the preference that now holds its value
+} JIX_PREF_OBSOLETE_INT;
+
+// Moves value of the obsolete setting into its replacement preference (the
+// user-file source, so that the environment and the command line still
+// win) when JIX_PREF_OBSOLETE_MIGRATE is set, and then tells so with
+// JIX_M_PREF_OBSMIGRATE; when migration is off it only warns with
+// JIX_M_PREF_OBSWARN. Both messages are information, given only while
+// JIX_PREF_OBSOLETE_WARN is set. 1 when the value was moved, else 0 (also
+// when the replacement refuses the value).
+int JIX_PrefMigrateObsoleteInt(const JIX_PREF_OBSOLETE_INT *record, JIX_LONG value);
+
+// HELP, /PREFERENCES: every preference by category, with its value in
+// effect and where that came from. With count above 0 only the preferences
+// whose names match one of the string arguments (wildcards, any case) are
+// listed. options is not read.
+void JIX_PrefHelp(int count, JIX_VPTR *args, void *options);
+
+// Writes the header of a generated file to fp: a line of 68 comment
+// characters, "File:", "Purpose:", "User:", "Date:" and "Creator:" lines,
+// free_lines lines that hold the comment character alone, and a closing
+// line of 68 comment characters. 1 when written, else 0 after reporting
+// JIX_M_FILE_WRITERR with action (errstate, when given, receives it).
+int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char *purpose,
+                            const JIX_USER_INFO *user, const char *release, int free_lines, int action,
+                            JIX_ERRSTATE *errstate);
+
 #define PREF_ACC_INT(N) JIX_LONG JIX_PrefValue##N(void);
 #define PREF_ACC_TEXT(N) const char *JIX_PrefValue##N(void);
 #define PREF_ACC_CB0(N)
@@ -89,6 +120,23 @@ JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB(JIX_PREF *pref, JIX_PREF_COMMIT_CB cb);
 }  // extern "C"
 
 namespace jix {
+
+// The obsolete settings that migrate into preferences.
+const std::vector<JIX_PREF_OBSOLETE_INT> &pref_obsolete_ints();
+// The record of the obsolete setting of that name (any case), or null.
+const JIX_PREF_OBSOLETE_INT *pref_obsolete_find(const char *name);
+
+// A category of HELP, /PREFERENCES.
+struct PrefCategory {
+  const char *name;
+  const char *description;
+  std::vector<const char *> prefs;
+};
+const std::vector<PrefCategory> &pref_categories();
+
+// The value in effect of pref as HELP shows it: the name of an enumerated
+// value, a number, or a text in quotes.
+std::string pref_value_text(const JIX_PREF &pref);
 
 // The preference of that name (any case), or null.
 JIX_PREF *pref_find(const char *name);

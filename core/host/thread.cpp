@@ -1,9 +1,12 @@
 #include "host/thread.hpp"
 
+#include "host/tpool.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -128,5 +131,41 @@ void JIX_ThreadMutexUnlock(JIX_THREAD_MUTEX *mutex, int all, int action, JIX_ERR
 }
 
 JIX_THREAD_MUTEX *JIX_ThreadCoreMutex(void) { return &jix::core_mutex(); }
+
+void JIX_ThreadInit(void) {
+  // The core mutex exists from here on; the calling thread is the main one
+  // unless a host declared another before.
+  JIX_ThreadCoreMutex();
+  if (jix::g_main_thread.load() == std::thread::id{}) jix::thread_assert_main();
+}
+
+JIX_THREAD_MUTEX *JIX_InitializeCriticalSection(void) {
+  void *memory = JIX_MemAlloc(sizeof(JIX_THREAD_MUTEX), "JIX_InitializeCriticalSection", MSG_LONGJMP);
+  return std::construct_at(static_cast<JIX_THREAD_MUTEX *>(memory));
+}
+
+void JIX_EnterCriticalSection(JIX_THREAD_MUTEX *lock) {
+  if (lock) jix::mutex_lock(*lock);
+}
+
+void JIX_LeaveCriticalSection(JIX_THREAD_MUTEX *lock) {
+  if (lock) jix::mutex_unlock(*lock);
+}
+
+void JIX_DeleteCriticalSection(JIX_THREAD_MUTEX *lock) {
+  if (!lock) return;
+  std::destroy_at(lock);
+  JIX_MemFreeMSG_INFO(lock, "JIX_InitializeCriticalSection");
+}
+
+void JIX_ThreadHelp(void) {
+  const jix::CpuState &cpu = jix::cpu_state();
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Processors: %d", JIX_ThreadNumCPU());
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Thread pool: %d thread(s), minimum %lld, maximum %lld elements",
+                 jix::tpool_nthreads(), static_cast<long long>(cpu.tpool_min_elts),
+                 static_cast<long long>(cpu.tpool_max_elts));
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Calling thread is %sthe main thread",
+                 jix::thread_is_main() ? "" : "not ");
+}
 
 }  // extern "C"

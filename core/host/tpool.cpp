@@ -277,6 +277,7 @@ int JIX_ThreadNumCPU(void) {
 }
 
 void JIX_CpuInit(void) {
+  JIX_ThreadInit();
   JIX_PrefRegCommitCBJIX_CPU_TPOOL_NTHREADS(commit_nthreads);
   JIX_PrefRegCommitCBJIX_CPU_TPOOL_MIN_ELTS(commit_min_elts);
   JIX_PrefRegCommitCBJIX_CPU_TPOOL_MAX_ELTS(commit_max_elts);

@@ -50,6 +50,7 @@ int JIX_UicbResetSessionDialog(void) { return call_or<int>(1, g_table.ResetSessi
 void JIX_UicbResetSessionDone(void) { call_if_set(g_table.ResetSessionDone); }
 void JIX_UicbRingBell(void) { call_if_set(g_table.RingBell); }
 int JIX_UicbRingBellIsRegistered(void) { return g_table.RingBell != nullptr; }
+void JIX_UicbRlineDisplayFkeys(int argc, JIX_VPTR *argv, int all_keys) { call_if_set(g_table.RlineDisplayFkeys, argc, argv, all_keys); }
 int JIX_UicbRlineFromKbrd(int continuation, int flags) { return call_or<int>(0, g_table.RlineFromKbrd, continuation, flags); }
 void JIX_UicbRlineInterruptWarn(void) { call_if_set(g_table.RlineInterruptWarn); }
 void JIX_UicbRuntimeError(const char *text) { call_if_set(g_table.RuntimeError, text); }
@@ -62,6 +63,7 @@ int JIX_UicbToutMoreQueryIsRegistered(void) { return g_table.ToutMoreQuery != nu
 void JIX_UicbUpdateBreakpoints(void) { call_if_set(g_table.UpdateBreakpoints); }
 void JIX_UicbUpdateLog(void) { call_if_set(g_table.UpdateLog); }
 void JIX_UicbVariablesChanged(void) { call_if_set(g_table.VariablesChanged); }
+void JIX_UicbWDEMacroChange(void) { call_if_set(g_table.WDEMacroChange); }
 void JIX_UicbWidgetProcEvCBIssued(void) { call_if_set(g_table.WidgetProcEvCBIssued); }
 void JIX_UicbWorkingDirChange(const char *dir) { call_if_set(g_table.WorkingDirChange, dir); }
 void JIX_UicbYield(void) { call_if_set(g_table.Yield); }

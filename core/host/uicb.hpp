@@ -49,6 +49,8 @@ void JIX_UicbResetSessionDone(void);
 void JIX_UicbRingBell(void);
 int JIX_UicbRingBellIsRegistered(void);
 // 0 no line, 1 a line read into the line buffer, 2 process events and ask again; 0 when not registered.
+// The function-key listing of HELP, /KEYS (all_keys for /ALL_KEYS) by the host.
+void JIX_UicbRlineDisplayFkeys(int argc, JIX_VPTR *argv, int all_keys);
 int JIX_UicbRlineFromKbrd(int continuation, int flags);
 void JIX_UicbRlineInterruptWarn(void);
 void JIX_UicbRuntimeError(const char *text);
@@ -63,6 +65,8 @@ int JIX_UicbToutMoreQueryIsRegistered(void);
 void JIX_UicbUpdateBreakpoints(void);
 void JIX_UicbUpdateLog(void);
 void JIX_UicbVariablesChanged(void);
+// The development environment's macros changed.
+void JIX_UicbWDEMacroChange(void);
 void JIX_UicbWidgetProcEvCBIssued(void);
 void JIX_UicbWorkingDirChange(const char *dir);
 void JIX_UicbYield(void);

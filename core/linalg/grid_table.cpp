@@ -2,10 +2,20 @@
 // apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "linalg/grid3.hpp"
+#include "math/jix_ode.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
+namespace {
 
-RoutineTable gridding_routine_table() { return {}; }
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(fn_grid3), const_cast<char *>("GRID3"), 4, 7, kRtnKeywords, nullptr},
+    {rtn_code(fn_lsode), const_cast<char *>("LSODE"), 4, 5, kRtnKeywords, nullptr},
+};
+
+}  // namespace
+
+RoutineTable gridding_routine_table() { return {g_functions, {}}; }
 
 }  // namespace jix

@@ -73,3 +73,19 @@ extern "C" {
 // Measures both records once at start-up (math/nr_driv_machar.cpp).
 JIX_EXPORT void JIX_MacharInit(void);
 }
+
+namespace jix::nr {
+
+// Lomb periodogram of unevenly sampled data (lomb.cpp). fasper writes the
+// frequencies into wk1[1..nout] and the normalised powers into wk2[1..nout];
+// both workspaces must hold the extirpolation grid (nwk elements each).
+template <class T>
+void fasper(const T *x, const T *y, i64 n, T ofac, T hifac, T *wk1, T *wk2, i64 nwk, i64 *nout, i64 *jmax, T *prob);
+// The sizes fasper works with: the number of frequencies and the grid length.
+template <class T> void fasper_sizes(i64 n, T ofac, T hifac, i64 *nout, i64 *ndim);
+template <class T> void spread(T y, T *yy, i64 n, T x, int m);
+template <class T> void fasper_moments(const T *data, i64 n, T *mean, T *variance);
+template <class T> void fasper_realfft(T *data, i64 n, int isign);
+template <class T> void fasper_fft(T *data, i64 nn, int isign);
+
+}  // namespace jix::nr

@@ -117,3 +117,27 @@ struct DoubleKw {
 extern const JIX_KW_ITEM kDoubleOnly[];
 
 }  // namespace jix::nrdrv
+
+namespace jix {
+// The Lomb periodogram test LNP_TEST (nr_driv_lomb.cpp).
+JIX_VPTR fn_lnp_test(int argc, JIX_VPTR argv[], char *argk);
+}  // namespace jix
+
+namespace jix {
+// Drivers of the routines that call the user's language functions
+// (nr_driv_user.cpp).
+JIX_VPTR fn_qsimp(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_qromb(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_qromo(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_rk4(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_broyden(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_newton(int argc, JIX_VPTR argv[], char *argk);
+void pro_dfpmin(int argc, JIX_VPTR argv[], char *argk);
+void pro_powell(int argc, JIX_VPTR argv[], char *argk);
+}  // namespace jix
+
+namespace jix {
+// Least-squares fits with the user's functions (nr_driv_fit.cpp).
+void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk);
+void pro_nr_svdfit(int argc, JIX_VPTR argv[], char *argk);
+}  // namespace jix

@@ -6,6 +6,17 @@
 
 namespace jix {
 
-RoutineTable optim_routine_table() { return {}; }
+// CONSTRAINED_MIN, X, Xbnd, Gbnd, Nobj, Gcomp [, Inform] (math/jix_grg2.cpp).
+void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk);
+
+namespace {
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    {rtn_code(pro_constrained_min), const_cast<char *>("CONSTRAINED_MIN"), 5, 6, kRtnKeywords, nullptr},
+};
+
+}  // namespace
+
+RoutineTable optim_routine_table() { return {{}, g_procedures}; }
 
 }  // namespace jix

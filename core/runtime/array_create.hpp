@@ -37,6 +37,17 @@ enum SizeKind {
   kSizeSname = 9,
 };
 
+// SIZE's keywords as JIX_KWProcessByOffset fills them from
+// size_keyword_table(), and the one kind they ask for (kSizeDefault when
+// none; "Conflicting keywords." for more than one).
+struct SizeKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int kind[10];  // entry 0 unused: the default kind
+  int l64;
+};
+const JIX_KW_ITEM *size_keyword_table();
+int size_keyword_kind(const SizeKeywords &kw);
+
 }  // namespace jix
 
 extern "C" {

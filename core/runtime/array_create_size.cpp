@@ -55,22 +55,17 @@ void fill_size_struct(JIX_STRUCT_DEF *sdef, UCHAR *data, bool l64, int type, con
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) put_int("DIMENSIONS", i < n_dim ? dims[i] : 0, i);
 }
 
-struct SizeKw {
-  JIX_KW_RESULT_FIRST_FIELD;
-  int kind[10];  // entry 0 unused: the default kind
-  int l64;
-};
 const JIX_KW_ITEM kSizeKw[] = {
-    {"DIMENSIONS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeDimensions])},
-    {"FILE_LUN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeFileLun])},
-    {"FILE_OFFSET", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeFileOffset])},
-    {"L64", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, l64)},
-    {"N_DIMENSIONS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeNDimensions])},
-    {"N_ELEMENTS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeNElements])},
-    {"SNAME", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeSname])},
-    {"STRUCTURE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeStructure])},
-    {"TNAME", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeTname])},
-    {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKw, kind[kSizeType])},
+    {"DIMENSIONS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeDimensions])},
+    {"FILE_LUN", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeFileLun])},
+    {"FILE_OFFSET", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeFileOffset])},
+    {"L64", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, l64)},
+    {"N_DIMENSIONS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeNDimensions])},
+    {"N_ELEMENTS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeNElements])},
+    {"SNAME", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeSname])},
+    {"STRUCTURE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeStructure])},
+    {"TNAME", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeTname])},
+    {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeType])},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // The size an object gives through its _OVERLOADSIZE method, as a
@@ -112,9 +107,9 @@ bool overloaded_size(JIX_VPTR v, JIX_ARRAY &desc) {
 
 }  // namespace
 
-JIX_VPTR fn_size(int argc, JIX_VPTR argv[], char *argk) {
-  SizeKw kw{};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, kSizeKw, argv, 1, &kw);
+const JIX_KW_ITEM *size_keyword_table() { return kSizeKw; }
+
+int size_keyword_kind(const SizeKeywords &kw) {
   int kind = kSizeDefault, kinds = 0;
   for (int k = 1; k <= kSizeSname; ++k)
     if (kw.kind[k]) {
@@ -122,6 +117,13 @@ JIX_VPTR fn_size(int argc, JIX_VPTR argv[], char *argk) {
       ++kinds;
     }
   if (kinds > 1) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
+  return kind;
+}
+
+JIX_VPTR fn_size(int argc, JIX_VPTR argv[], char *argk) {
+  SizeKeywords kw{};
+  argc = JIX_KWProcessByOffset(argc, argv, argk, kSizeKw, argv, 1, &kw);
+  int kind = size_keyword_kind(kw);
   JIX_VPTR v = argv[0];
   JIX_ARRAY *desc = var_is_scalar(v) ? nullptr : v->value.arr;
   const char *sname = "";

@@ -8,6 +8,7 @@
 
 #include "runtime/copy.hpp"
 #include "runtime/sysrtn.hpp"
+#include "export/jix_oper.h"
 
 namespace jix {
 namespace {
@@ -312,6 +313,26 @@ int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user) {
   return 1;
 }
 
+UCHAR container_values_equal(JIX_VPTR entry, JIX_VPTR value) {
+  auto simple = [](JIX_VPTR v) {
+    return v->type != JIX_TYP_UNDEF && v->type != JIX_TYP_STRUCT && v->type != JIX_TYP_PTR &&
+           v->type != JIX_TYP_OBJREF && !(v->flags & JIX_VAR_FILE);
+  };
+  if (!simple(entry) || !simple(value)) return 0;
+  if ((entry->type == JIX_TYP_STRING) != (value->type == JIX_TYP_STRING)) return 0;
+  const int common = JIX_OperBinaryResultType(entry->type, value->type);
+  if (!common) return 0;
+  JIX_VPTR a = entry->type == common ? entry : JIX_VarTypeConvertNoCheck(entry, common);
+  JIX_VPTR b = value->type == common ? value : JIX_VarTypeConvertNoCheck(value, common);
+  const bool aa = (a->flags & JIX_VAR_ARRAY) != 0, ba = (b->flags & JIX_VAR_ARRAY) != 0;
+  int eq = JIX_ArrayCompareInternal(common, aa ? a->value.arr->data : reinterpret_cast<UCHAR *>(&a->value),
+                                    ba ? b->value.arr->data : reinterpret_cast<UCHAR *>(&b->value),
+                                    aa ? a->value.arr->n_elts : 1, ba ? b->value.arr->n_elts : 1, aa, ba, 0);
+  if (a != entry) JIX_Deltmp(a);
+  if (b != value) JIX_Deltmp(b);
+  return eq ? 1 : 0;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -513,6 +534,40 @@ JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (where) JIX_VarCopy(where, scope.kw.position);
   return found;
+}
+
+// EQUALS(value): a BYTE per entry, 1 where the entry's pointer holds a value
+// equal to value; contained containers are not entered.
+JIX_VPTR JIX_ContainerEquals(int, JIX_VPTR argv[], char *) {
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  ContainerPart *c = container_part(self);
+  JIX_VPTR value = argv[1];
+  if (c->count <= 0 || (value->type == JIX_TYP_UNDEF && (value->flags & JIX_VAR_NULL))) return JIX_GettmpByte(0);
+  if ((value->flags & JIX_VAR_FILE) || value->type == JIX_TYP_UNDEF || value->type == JIX_TYP_STRUCT ||
+      value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF)
+    JIX_VarEnsureSimple(value);
+  JIX_VPTR out = nullptr;
+  JIX_MEMINT n = c->count;
+  struct Walk {
+    UCHAR *d;
+    JIX_MEMINT i;
+    JIX_VPTR value;
+  } walk{reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, kArrFillZero, &out)), 0, value};
+  try {
+    container_walk(self, [](ContainerNode *node, void *user) -> int {
+      auto *w = static_cast<Walk *>(user);
+      JIX_HEAPVAR *item = node->item ? JIX_HeapVarHashFind(node->item) : nullptr;
+      if (item && !(item->flags & JIX_HV_PTR))
+        JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, "Container must contain only pointers, not objects.");
+      if (item) w->d[w->i] = container_values_equal(&item->var, w->value);
+      w->i++;
+      return 2;
+    }, &walk);
+  } catch (...) {
+    JIX_Deltmp(out);
+    throw;
+  }
+  return out;
 }
 
 JIX_VPTR JIX_ContainerCount(int, JIX_VPTR argv[], char *) {

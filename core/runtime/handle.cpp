@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/copy.hpp"
+#include "runtime/heap.hpp"
 
 namespace jix {
 namespace {
@@ -58,7 +59,24 @@ bool remove_from_table(HandleRec *n) {
   return false;
 }
 
+// Calls f for every handle value that holds something.
+template <class F> void for_each_value(F f) {
+  for (HandleRec *b : table().buckets)
+    for (HandleRec *r = b; r; r = r->chain)
+      if (r->value.type != JIX_TYP_UNDEF) f(&r->value);
+}
+
+// The handle values are roots of the garbage collector, offered once the
+// first handle is made.
+void offer_roots() {
+  static bool offered = false;
+  if (offered) return;
+  heap_add_root_source([](HeapRootVisit visit) { for_each_value(visit); });
+  offered = true;
+}
+
 HandleRec *new_record() {
+  offer_roots();
   auto *r = static_cast<HandleRec *>(
       JIX_LinkNodeAlloc(&table().pool, kPoolBlock, sizeof(HandleRec), "getting handle record memory", MSG_LONGJMP, nullptr));
   std::memset(r, 0, sizeof *r);
@@ -313,9 +331,17 @@ void *JIX_HandleLookup(uint32_t id, int report) {
 }
 
 void JIX_HandleHeapVarSearch(int kinds, JIX_HEAPVAR_SEARCH_CB callback) {
-  for (jix::HandleRec *b : jix::table().buckets)
-    for (jix::HandleRec *r = b; r; r = r->chain)
-      if (r->value.type != JIX_TYP_UNDEF) JIX_HeapVarSearch(kinds, &r->value, nullptr, callback);
+  jix::for_each_value([&](JIX_VPTR v) { JIX_HeapVarSearch(kinds, v, nullptr, callback); });
+}
+
+void JIX_HandleHelpHashTable(void) {
+  JIX_HashTableHelp(reinterpret_cast<void **>(jix::table().buckets), jix::kBuckets, "Handle ID",
+                    [](int32_t) {
+                      JIX_LINKNODE_POOL &pool = jix::table().pool;
+                      JIX_ToutPrintf(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, "    Unused Handle Record Structs:  %d/%d",
+                                     static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
+                    },
+                    nullptr);
 }
 
 void JIX_HandleFreeAll(void) {

@@ -4,6 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "runtime/handle.hpp"
 #include "runtime/locale.hpp"
+#include "runtime/scope.hpp"
 #include "runtime/string_routines.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -20,8 +21,17 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(JIX_stregex), const_cast<char *>("STREGEX"), 2, 2, kKw, nullptr},
     // Locale and character encodings (runtime/locale.cpp).
     {rtn_code(fn_locale_get), const_cast<char *>("LOCALE_GET"), 0, 0, kKw, nullptr},
+    {rtn_code(fn_language_get), const_cast<char *>("LANGUAGE_GET"), 0, 0, 0, nullptr},
+    {rtn_code(fn_i18n_convertencoding), const_cast<char *>("I18N_CONVERTENCODING"), 3, 4, 0, nullptr},
+    {rtn_code(fn_i18n_multibytetoutf8), const_cast<char *>("I18N_MULTIBYTETOUTF8"), 1, 1, 0, nullptr},
+    {rtn_code(fn_i18n_utf8tomultibyte), const_cast<char *>("I18N_UTF8TOMULTIBYTE"), 1, 1, 0, nullptr},
     {rtn_code(fn_i18n_multibytetowidechar), const_cast<char *>("I18N_MULTIBYTETOWIDECHAR"), 1, 1, 0, nullptr},
     {rtn_code(fn_i18n_widechartomultibyte), const_cast<char *>("I18N_WIDECHARTOMULTIBYTE"), 1, 1, 0, nullptr},
+    // Variables of other call levels (runtime/scope.cpp).
+    {rtn_code(fn_scope_level), const_cast<char *>("SCOPE_LEVEL"), 0, 0, 0, nullptr},
+    {rtn_code(fn_scope_traceback), const_cast<char *>("SCOPE_TRACEBACK"), 0, 0, kKw, nullptr},
+    {rtn_code(fn_scope_varfetch), const_cast<char *>("SCOPE_VARFETCH"), 1, 1, kKw, nullptr},
+    {rtn_code(fn_scope_varname), const_cast<char *>("SCOPE_VARNAME"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     // Handles (runtime/handle.cpp).
     {rtn_code(fn_handle_create), const_cast<char *>("HANDLE_CREATE"), 0, 1, kKw | kObs, nullptr},
     {rtn_code(fn_handle_create), const_cast<char *>("HANDLE_NEW"), 0, 1, kKw | kObs, nullptr},

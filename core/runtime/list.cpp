@@ -12,6 +12,7 @@
 #include "runtime/copy.hpp"
 #include "runtime/obj.hpp"
 #include "runtime/sysrtn.hpp"
+#include "export/jix_subscript.h"
 
 namespace jix {
 namespace {
@@ -48,16 +49,7 @@ void add_element(ContainerPart *c, JIX_VPTR array, JIX_MEMINT i, JIX_LONG64 posi
 // A new, empty list of the class of self.
 JIX_VPTR new_list_like(JIX_HEAPVAR *self) {
   const char *cls = obj_class_name(self);
-  JIX_VPTR name = JIX_StrToSTRING(cls ? cls : "LIST");
-  JIX_VPTR list = nullptr;
-  try {
-    list = JIX_ObjNew(1, &name, nullptr);
-  } catch (...) {
-    JIX_Deltmp(name);
-    throw;
-  }
-  JIX_Deltmp(name);
-  return list;
+  return new_object(cls ? cls : "LIST");
 }
 
 // A list receiving a copy of each element the identifiers name, in order.
@@ -101,11 +93,7 @@ bool is_list(JIX_VPTR v) {
 }
 
 // A copy of the element value behind the pointer, into a new temporary.
-JIX_VPTR copy_of(JIX_HVID id) {
-  JIX_VPTR out = JIX_Gettmp();
-  JIX_VarCopy_strip(element_var(id), out, 0);
-  return out;
-}
+JIX_VPTR copy_of(JIX_HVID id) { return held_copy(element_var(id)); }
 
 // The element values the fetched pointers name: one as a copy (or taken out
 // of its heap variable), several as a new list of self's class.
@@ -113,7 +101,7 @@ JIX_VPTR values_of(JIX_HEAPVAR *self, const Fetched &f, bool take) {
   if (f.n() == 1) {
     if (!take) return copy_of(f.ids()[0]);
     JIX_VPTR out = JIX_Gettmp();
-    JIX_VarCopy_strip(element_var(f.ids()[0]), out, 1);
+    copy_held(element_var(f.ids()[0]), out, true);
     return out;
   }
   return list_of(self, f.ids(), f.n(), take);
@@ -159,6 +147,109 @@ JIX_VPTR remove(JIX_VPTR self_v, JIX_VPTR indices, bool all, bool want) {
   return values_of(self, f, true);
 }
 
+// The positions a subscript selects: a range (first, last, stride as the
+// bracket call passes them) or indices; negative values count from the end.
+std::vector<JIX_LONG64> positions_of(ContainerPart *c, bool range, JIX_VPTR sub) {
+  std::vector<JIX_LONG64> where;
+  JIX_VPTR conv = JIX_VarTypeConvert(sub, JIX_TYP_LONG64);
+  JIX_MEMINT n = 0;
+  char *data = nullptr;
+  JIX_VarGetData(conv, &n, &data, 0);
+  const auto *d = reinterpret_cast<const JIX_LONG64 *>(data);
+  if (range) {
+    JIX_LONG64 first = d[0] < 0 ? d[0] + c->count : d[0];
+    JIX_LONG64 last = d[1] < 0 ? d[1] + c->count : d[1];
+    for (JIX_LONG64 p = first; d[2] > 0 ? p <= last : p >= last; p += d[2]) where.push_back(p);
+  } else {
+    where.assign(d, d + n);
+    for (JIX_LONG64 &p : where)
+      if (p < 0) p += c->count;
+  }
+  if (conv != sub) JIX_Deltmp(conv);
+  for (JIX_LONG64 p : where)
+    if (p < 0 || p >= c->count) user_error("Index is out of range.");
+  return where;
+}
+
+// dst = value (the null value for an undefined one); a temporary value is moved.
+void replace_value(JIX_VPTR dst, JIX_VPTR value) {
+  JIX_VARIABLE kept{};
+  if (value->type != JIX_TYP_UNDEF) JIX_VarCopy_strip(value, &kept, 0);
+  JIX_Delvar(dst);
+  if (kept.type == JIX_TYP_UNDEF)
+    dst->flags = JIX_VAR_NULL;
+  else
+    JIX_VarCopy_strip(&kept, dst, 1);
+}
+
+bool is_container_object(JIX_VPTR v) {
+  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !v->value.hvid) return false;
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(v->value.hvid);
+  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT || !hv->var.value.s.sdef->object) return false;
+  JIX_OBJ_DEF *cls = hv->var.value.s.sdef->object;
+  return JIX_ObjContainsClassByStr(cls, "LIST", 4, 0, MSG_RET) || JIX_ObjContainsClassByStr(cls, "HASH", 4, 0, MSG_RET);
+}
+
+// The range flags flags[skip .. skip+n-1] as a new LONG vector.
+JIX_VPTR flags_tail(JIX_VPTR flags, int n, int skip) {
+  JIX_VPTR out = nullptr;
+  JIX_MEMINT count = n;
+  auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, kArrFillZero, &out));
+  std::memcpy(d, reinterpret_cast<const JIX_LONG *>(flags->value.arr->data) + skip, sizeof(JIX_LONG) * static_cast<size_t>(n));
+  return out;
+}
+
+// The element indices the subscripts select in an ordinary value, through
+// the subscript engine (a range as first:last:stride).
+struct EngineSubscripts {
+  JIX_VARIABLE bounds[3 * JIX_SUBSCR_MAX]{};
+  JIX_VPTR stack[3 * JIX_SUBSCR_MAX]{};
+  int total = 0;
+  int mask = 0;
+  bool all_scalar = true;
+  EngineSubscripts(JIX_VPTR flags, JIX_VPTR *subs, int n, int skip) {
+    if (n > JIX_SUBSCR_MAX) JIX_Message(JIX_M_TOOMANYSUBS, MSG_LONGJMP, JIX_SUBSCR_MAX);
+    const auto *f = reinterpret_cast<const JIX_LONG *>(flags->value.arr->data) + skip;
+    for (int k = 0; k < n; k++) {
+      if (!f[k]) {
+        mask = mask * 8 + JIX_SUBSCR_EXPR;
+        stack[total++] = subs[k];
+        if (subs[k]->flags & JIX_VAR_NOSCALAR_MASK) all_scalar = false;
+        continue;
+      }
+      all_scalar = false;
+      mask = mask * 8 + JIX_SUBSCR_RANGE_STRIDE;
+      const auto *r = reinterpret_cast<const JIX_LONG64 *>(subs[k]->value.arr->data);
+      for (int j = 0; j < 3; j++) {
+        JIX_VARIABLE &b = bounds[total];
+        b.type = JIX_TYP_LONG64;
+        b.value.l64 = r[j];
+        stack[total++] = &b;
+      }
+    }
+  }
+  JIX_VPTR *top() { return &stack[total - 1]; }
+};
+
+JIX_VPTR list_compare(JIX_VPTR left, JIX_VPTR right) {
+  const bool l = list_count(left) >= 0, r = list_count(right) >= 0;
+  if (l && r) {
+    ContainerPart *a = container_fresh_part(JIX_HeapVarHashFind(left->value.hvid));
+    ContainerPart *b = container_fresh_part(JIX_HeapVarHashFind(right->value.hvid));
+    if (a->count != b->count) user_error("Lists must have the same number of elements.");
+    if (a->count == 0) return JIX_GettmpByte(0);
+    JIX_VPTR out = nullptr;
+    JIX_MEMINT n = a->count;
+    auto *d = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, kArrFillZero, &out));
+    for (JIX_LONG i = 0; i < a->count; i++)
+      d[i] = container_values_equal(element_var(container_item_at(a, i)), element_var(container_item_at(b, i)));
+    return out;
+  }
+  JIX_VPTR list = l ? left : right;
+  JIX_VPTR args[2] = {list, l ? right : left};
+  return JIX_ContainerEquals(2, args, nullptr);
+}
+
 }  // namespace
 
 bool list_foreach_count(JIX_VPTR v, JIX_MEMINT &n) {
@@ -169,7 +260,146 @@ bool list_foreach_count(JIX_VPTR v, JIX_MEMINT &n) {
 
 void list_element_into(JIX_VPTR v, JIX_MEMINT i, JIX_VPTR var) {
   ContainerPart *c = container_fresh_part(JIX_HeapVarHashFind(v->value.hvid));
-  JIX_VarCopy_strip(element_var(container_item_at(c, i)), var, 0);
+  copy_held(element_var(container_item_at(c, i)), var, false);
+}
+
+std::string print_text(JIX_VPTR v) {
+  if (v->type == JIX_TYP_UNDEF) return "!NULL";
+  std::string line;
+  if (v->type == JIX_TYP_PTR || v->type == JIX_TYP_OBJREF) {
+    const bool is_ptr = v->type == JIX_TYP_PTR;
+    const JIX_MEMINT n = elements(v);
+    const auto *ids = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
+    for (JIX_MEMINT j = 0; j < n; j++) {
+      if (j) line += ' ';
+      line += JIX_HeapVarName(ids[j], is_ptr, 1);
+    }
+    return line;
+  }
+  JIX_VPTR text = JIX_CvtString(1, &v, nullptr);
+  JIX_MEMINT k = 0;
+  char *td = nullptr;
+  JIX_VarGetData(text, &k, &td, 0);
+  const auto *ts = reinterpret_cast<const JIX_STRING *>(td);
+  for (JIX_MEMINT j = 0; j < k; j++) {
+    if (j) line += ' ';
+    if (ts[j].slen) line.append(ts[j].s, static_cast<size_t>(ts[j].slen));
+  }
+  if (text != v && (text->flags & JIX_VAR_TEMP)) JIX_Deltmp(text);
+  return line;
+}
+
+void copy_held(JIX_VPTR src, JIX_VPTR dst, bool steal) {
+  if (src->type != JIX_TYP_UNDEF) {
+    JIX_VarCopy_strip(src, dst, steal ? 1 : 0);
+  } else if (dst->flags & JIX_VAR_TEMP) {
+    dst->flags |= JIX_VAR_NULL;
+  } else {
+    JIX_Delvar(dst);
+  }
+}
+
+JIX_VPTR held_copy(JIX_VPTR src) {
+  if (src->type == JIX_TYP_UNDEF) return JIX_GettmpNULL();
+  JIX_VPTR out = JIX_Gettmp();
+  JIX_VarCopy_strip(src, out, 0);
+  return out;
+}
+
+JIX_MEMINT list_count(JIX_VPTR v) {
+  if (!is_list(v)) return -1;
+  return container_fresh_part(JIX_HeapVarHashFind(v->value.hvid))->count;
+}
+
+JIX_VPTR new_object(const char *cls) {
+  JIX_VPTR name = JIX_StrToSTRING(cls);
+  JIX_VPTR out = nullptr;
+  try {
+    out = JIX_ObjNew(1, &name, nullptr);
+  } catch (...) {
+    JIX_Deltmp(name);
+    throw;
+  }
+  JIX_Deltmp(name);
+  return out;
+}
+
+JIX_VPTR list_make() { return new_object("LIST"); }
+
+void list_append(JIX_VPTR list, JIX_VPTR value, bool steal) {
+  ContainerPart *c = container_fresh_part(self_of(list));
+  add_value(c, value, c->count, steal);
+}
+
+JIX_VPTR subscript_value(JIX_VPTR value, JIX_VPTR flags, JIX_VPTR *subs, int n, int skip) {
+  try {
+    if (is_container_object(value)) {
+      JIX_VPTR f = flags_tail(flags, n, skip);
+      std::vector<JIX_VPTR> args{f};
+      args.insert(args.end(), subs, subs + n);
+      JIX_VPTR result = JIX_Gettmp();
+      try {
+        JIX_ObjCallMethodByString("_OVERLOADBRACKETSRIGHTSIDE", value->value.hvid, result, static_cast<int>(args.size()),
+                                  args.data(), nullptr);
+      } catch (...) {
+        JIX_Deltmp(result);
+        JIX_Deltmp(f);
+        throw;
+      }
+      JIX_Deltmp(f);
+      JIX_Deltmp(value);
+      return result;
+    }
+    EngineSubscripts e(flags, subs, n, skip);
+    JIX_VPTR index = JIX_SubscriptGeneral(value, e.top(), n, e.mask, nullptr, 0);
+    if (!index) {
+      JIX_Deltmp(value);
+      return JIX_GettmpNULL();
+    }
+    JIX_VPTR r = JIX_SubscriptGather(value, index, 0, 1);
+    if (!e.all_scalar || !(r->flags & JIX_VAR_ARRAY) || r->value.arr->n_elts != 1) return r;
+    JIX_VARIABLE one{};
+    JIX_StoreScalarOrStruct(r, &one, r->value.arr->data);
+    JIX_Deltmp(r);
+    JIX_VPTR s = JIX_Gettmp();
+    JIX_VarCopy_strip(&one, s, 1);
+    return s;
+  } catch (...) {
+    if (value->flags & JIX_VAR_TEMP) JIX_Deltmp(value);
+    throw;
+  }
+}
+
+void store_into_value(JIX_VPTR target, JIX_VPTR value, JIX_VPTR flags, JIX_VPTR *subs, int n, int skip) {
+  if (is_container_object(target)) {
+    JIX_VPTR f = flags_tail(flags, n, skip);
+    std::vector<JIX_VPTR> args{target, value, f};
+    args.insert(args.end(), subs, subs + n);
+    try {
+      JIX_ObjCallMethodByString("_OVERLOADBRACKETSLEFTSIDE", target->value.hvid, nullptr, static_cast<int>(args.size()),
+                                args.data(), nullptr);
+    } catch (...) {
+      JIX_Deltmp(f);
+      throw;
+    }
+    JIX_Deltmp(f);
+    return;
+  }
+  EngineSubscripts e(flags, subs, n, skip);
+  JIX_VPTR index = JIX_SubscriptGeneral(target, e.top(), n, e.mask, nullptr, 0);
+  if (!index) return;
+  // The assignment frees a temporary value; the caller frees this one.
+  JIX_VARIABLE kept{};
+  try {
+    JIX_VarCopy_strip(value, &kept, 0);
+    JIX_SubscriptAssign(target, index, &kept, 0);
+  } catch (...) {
+    JIX_Delvar(&kept);
+    JIX_Deltmp(index);
+    throw;
+  }
+  JIX_Delvar(&kept);
+  JIX_Deltmp(index);
 }
 
 }  // namespace jix
@@ -277,9 +507,7 @@ JIX_VPTR JIX_ListNew(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<Kw> scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1, nullptr);
   argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain.data(), 1, &scope.kw);
-  JIX_VPTR name = JIX_StrToSTRING("LIST");
-  JIX_VPTR list = JIX_ObjNew(1, &name, nullptr);
-  JIX_Deltmp(name);
+  JIX_VPTR list = list_make();
   try {
     ContainerPart *c = container_fresh_part(self_of(list));
     for (int i = 0; i < argc; i++) {
@@ -301,36 +529,98 @@ JIX_VPTR JIX_ListNew(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 // list[i], list[[i, j]], list[a:b]: element values; negative indices count
-// from the end.
+// from the end. Further subscripts apply to the one element selected.
 JIX_VPTR JIX_ListBrackets(int argc, JIX_VPTR argv[], char *) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   ContainerPart *c = container_fresh_part(self);
-  if (argc != 3) user_error("Only one subscript is allowed for a list.");
   const auto *is_range = reinterpret_cast<const JIX_LONG *>(argv[1]->value.arr->data);
   JIX_VPTR sub = argv[2];
-  std::vector<JIX_LONG64> where;
-  JIX_VPTR conv = JIX_VarTypeConvert(sub, JIX_TYP_LONG64);
-  JIX_MEMINT n = 0;
-  char *data = nullptr;
-  JIX_VarGetData(conv, &n, &data, 0);
-  const auto *d = reinterpret_cast<const JIX_LONG64 *>(data);
-  if (is_range[0]) {
-    JIX_LONG64 first = d[0] < 0 ? d[0] + c->count : d[0];
-    JIX_LONG64 last = d[1] < 0 ? d[1] + c->count : d[1];
-    for (JIX_LONG64 p = first; d[2] > 0 ? p <= last : p >= last; p += d[2]) where.push_back(p);
-  } else {
-    where.assign(d, d + n);
-    for (JIX_LONG64 &p : where)
-      if (p < 0) p += c->count;
-  }
-  if (conv != sub) JIX_Deltmp(conv);
-  for (JIX_LONG64 p : where)
-    if (p < 0 || p >= c->count) user_error("Index is out of range.");
+  if (is_null(sub)) return JIX_GettmpNULL();
+  std::vector<JIX_LONG64> where = positions_of(c, is_range[0] != 0, sub);
   if (where.empty()) return JIX_GettmpNULL();
   Fetched f;
   f.v = container_fetch(c, where);
-  if (where.size() == 1 && !is_range[0] && !(sub->flags & JIX_VAR_ARRAY)) return copy_of(f.ids()[0]);
+  const bool one = where.size() == 1 && !is_range[0] && !(sub->flags & JIX_VAR_ARRAY);
+  if (argc > 3) {
+    if (!one) user_error("Only one element may be subscripted further.");
+    return subscript_value(copy_of(f.ids()[0]), argv[1], argv + 3, argc - 3, 1);
+  }
+  if (one) return copy_of(f.ids()[0]);
   return list_of(self, f.ids(), f.n(), false);
+}
+
+// list[i] = value, list[[i, j]] or list[a:b] = value (each element, or the
+// elements of an array or LIST of as many values, in order), and
+// list[i, ...] = value into the element selected.
+void JIX_ListBracketsStore(int argc, JIX_VPTR argv[], char *) {
+  ContainerPart *c = container_fresh_part(self_of(argv[0]));
+  JIX_VPTR value = argv[2];
+  const auto *is_range = reinterpret_cast<const JIX_LONG *>(argv[3]->value.arr->data);
+  JIX_VPTR sub = argv[4];
+  if (is_null(sub)) return;
+  std::vector<JIX_LONG64> where = positions_of(c, is_range[0] != 0, sub);
+  if (where.empty()) return;
+  const bool one = where.size() == 1 && !is_range[0] && !(sub->flags & JIX_VAR_ARRAY);
+  if (argc > 5) {
+    if (!one) user_error("Only one element may be subscripted further.");
+    store_into_value(element_var(container_item_at(c, where[0])), value, argv[3], argv + 5, argc - 5, 1);
+    return;
+  }
+  if (one) {
+    replace_value(element_var(container_item_at(c, where[0])), value);
+    return;
+  }
+  const JIX_MEMINT n_values = list_count(value) >= 0 ? list_count(value)
+                              : (value->flags & JIX_VAR_ARRAY) ? value->value.arr->n_elts
+                                                               : -1;
+  if (n_values >= 0 && n_values != static_cast<JIX_MEMINT>(where.size()))
+    user_error("Array of values must have as many elements as the subscript selects.");
+  // Every selected element receives a copy of one private value, or its own
+  // element of the values in order.
+  LocalVar shared;
+  JIX_VarCopy_strip(value, shared.get(), 0);
+  for (size_t k = 0; k < where.size(); k++) {
+    LocalVar one_value;
+    if (n_values < 0)
+      JIX_VarCopy_strip(shared.get(), one_value.get(), 0);
+    else if (list_count(shared.get()) >= 0)
+      list_element_into(shared.get(), static_cast<JIX_MEMINT>(k), one_value.get());
+    else
+      JIX_StoreScalarOrStruct(shared.get(), one_value.get(),
+                              shared.var.value.arr->data + static_cast<JIX_MEMINT>(k) * shared.var.value.arr->elt_len);
+    JIX_VPTR dst = element_var(container_item_at(c, where[k]));
+    JIX_Delvar(dst);
+    JIX_VarCopy_strip(one_value.get(), dst, 1);
+  }
+}
+
+// a + b of two lists: a new list with copies of a's elements, then b's.
+JIX_VPTR JIX_ListPlus(int, JIX_VPTR argv[], char *) {
+  JIX_VPTR a = argv[1], b = argv[2];
+  if (list_count(a) < 0 || list_count(b) < 0) user_error("Both operands of + must be lists.");
+  JIX_HEAPVAR *left = JIX_HeapVarHashFind(a->value.hvid);
+  JIX_VPTR out = new_list_like(left);
+  return filled(out, [&] {
+    ContainerPart *to = container_fresh_part(self_of(out));
+    for (JIX_VPTR from : {a, b}) {
+      ContainerPart *c = container_fresh_part(JIX_HeapVarHashFind(from->value.hvid));
+      const JIX_LONG n = c->count;
+      for (JIX_LONG i = 0; i < n; i++) add_value(to, element_var(container_item_at(c, i)), to->count, false);
+    }
+  });
+}
+
+// list EQ value, value EQ list: the container's EQUALS (BYTE per element);
+// two lists of one count compare element by element.
+JIX_VPTR JIX_ListEq(int, JIX_VPTR argv[], char *) { return list_compare(argv[1], argv[2]); }
+
+JIX_VPTR JIX_ListNe(int, JIX_VPTR argv[], char *) {
+  JIX_VPTR r = list_compare(argv[1], argv[2]);
+  JIX_MEMINT n = 0;
+  char *d = nullptr;
+  JIX_VarGetData(r, &n, &d, 0);
+  for (JIX_MEMINT i = 0; i < n; i++) d[i] = d[i] ? 0 : 1;
+  return r;
 }
 
 // PRINT of a list: one line per element.
@@ -342,22 +632,7 @@ JIX_VPTR JIX_ListPrint(int, JIX_VPTR argv[], char *) {
   JIX_MEMINT dims[2] = {1, c->count};
   auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, kArrFillZero, &out));
   for (JIX_LONG i = 0; i < c->count; i++) {
-    JIX_VPTR v = element_var(container_item_at(c, i));
-    std::string line;
-    if (v->type == JIX_TYP_UNDEF) {
-      line = "!NULL";
-    } else {
-      JIX_VPTR text = JIX_CvtString(1, &v, nullptr);
-      JIX_MEMINT k = 0;
-      char *td = nullptr;
-      JIX_VarGetData(text, &k, &td, 0);
-      const auto *ts = reinterpret_cast<const JIX_STRING *>(td);
-      for (JIX_MEMINT j = 0; j < k; j++) {
-        if (j) line += ' ';
-        if (ts[j].slen) line.append(ts[j].s, static_cast<size_t>(ts[j].slen));
-      }
-      if (text != v && (text->flags & JIX_VAR_TEMP)) JIX_Deltmp(text);
-    }
+    std::string line = print_text(element_var(container_item_at(c, i)));
     JIX_StrStore(&s[i], line.c_str());
   }
   return out;

@@ -2,9 +2,13 @@
 // strings between the ANSI code page (ISO-8859-1 here), UTF-8 and UTF-16,
 // for the language (the I18N_ functions) and for native code. Every buffer
 // is sized from its input or bounded by its capacity: no input overflows it.
+#include <iconv.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jix_export.h"
@@ -112,7 +116,142 @@ bool utf16_to_utf8(const uint16_t *w, std::string &out) {
   return true;
 }
 
+// UTF-16 to the ANSI code page, each unit without an ANSI form replaced by
+// the default character '?'; true when one was replaced.
+bool utf16_to_ansi_replacing(const uint16_t *w, std::string &out) {
+  out.clear();
+  bool replaced = false;
+  for (; *w; ++w) {
+    if (*w <= 0xFF) {
+      out.push_back(static_cast<char>(*w));
+      continue;
+    }
+    replaced = true;
+    out.push_back('?');
+    if (*w >= 0xD800 && *w <= 0xDBFF && w[1] >= 0xDC00 && w[1] <= 0xDFFF) ++w;  // one character, two units
+  }
+  return replaced;
+}
+
 const unsigned char *bytes(const char *s) { return reinterpret_cast<const unsigned char *>(s); }
+
+// ---- Code pages ------------------------------------------------------------
+// Code-page numbers name the conversions of the platform's iconv. The ANSI
+// code page (0, and 3 for the thread's) is ISO-8859-1, as everywhere here.
+
+std::string code_page_charset(long page) {
+  switch (page) {
+    case 0: case 3: return "ISO-8859-1";
+    case 1: return "CP437";
+    case 2: case 10000: return "MACINTOSH";
+    case 1200: return "UTF-16LE";
+    case 1201: return "UTF-16BE";
+    case 12000: return "UTF-32LE";
+    case 12001: return "UTF-32BE";
+    case 20127: return "ASCII";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 20932: case 51932: return "EUC-JP";
+    case 51949: return "EUC-KR";
+    case 50220: return "ISO-2022-JP";
+    case 54936: return "GB18030";
+    case 65000: return "UTF-7";
+    case 65001: return "UTF-8";
+    default: break;
+  }
+  if (page >= 28591 && page <= 28606) return "ISO-8859-" + std::to_string(page - 28590);
+  if (page > 0) return "CP" + std::to_string(page);
+  return {};
+}
+
+// One iconv conversion descriptor, closed when it goes.
+class Converter {
+ public:
+  Converter(const std::string &to, const std::string &from)
+      : cd_(to.empty() || from.empty() ? kNone : iconv_open(to.c_str(), from.c_str())) {}
+  ~Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  Converter(const Converter &) = delete;
+  Converter &operator=(const Converter &) = delete;
+  bool ok() const { return cd_ != kNone; }
+  // Converts the bytes of in, appending to out. A sequence that cannot be
+  // converted ends the conversion with false unless replacement is given:
+  // then it is replaced by those bytes, `skip` input bytes are passed over
+  // and *replaced set. Output space grows with the need.
+  bool run(std::string_view in, std::string &out, const std::string *replacement = nullptr, size_t skip = 0,
+           bool *replaced = nullptr) {
+    char *src = const_cast<char *>(in.data());
+    size_t left = in.size();
+    std::vector<char> chunk(4 * in.size() + 16);
+    for (;;) {
+      char *dst = chunk.data();
+      size_t room = chunk.size();
+      const size_t r = iconv(cd_, left ? &src : nullptr, left ? &left : nullptr, &dst, &room);
+      out.append(chunk.data(), static_cast<size_t>(dst - chunk.data()));
+      if (r != static_cast<size_t>(-1)) {
+        if (left == 0) return true;
+        continue;
+      }
+      if (errno == E2BIG) continue;
+      if (errno != EILSEQ || !replacement || left < skip) return false;
+      out += *replacement;
+      if (replaced) *replaced = true;
+      src += skip;
+      left -= skip;
+    }
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd_;
+};
+
+// Text of code page `from` converted to code page `to`: decoded strictly,
+// and encoded with the default character '?' for characters the target
+// lacks (*used_default then set). Empty when the text does not decode or a
+// page is unknown.
+std::string convert_code_pages(std::string_view text, long from, long to, bool *used_default) {
+  const std::string source = code_page_charset(from), target = code_page_charset(to);
+  Converter decode("UTF-32LE", source), encode(target, "UTF-32LE"), mark(target, "ASCII");
+  std::string wide, out, replacement;
+  if (!decode.ok() || !encode.ok() || !mark.ok() || !decode.run(text, wide) || !mark.run("?", replacement))
+    return {};
+  if (!encode.run(wide, out, &replacement, 4, used_default)) return {};
+  return out;
+}
+
+// ---- Locale identifiers ----------------------------------------------------
+
+struct LanguageId {
+  const char *name;  // "ll_CC", or "ll" for the language's primary identifier
+  unsigned id;
+};
+constexpr LanguageId kLanguageIds[] = {
+    {"ar", 0x0401}, {"cs", 0x0405}, {"da", 0x0406}, {"de", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807},
+    {"el", 0x0408}, {"en", 0x0409}, {"en_AU", 0x0C09}, {"en_CA", 0x1009}, {"en_GB", 0x0809}, {"en_IE", 0x1809},
+    {"en_NZ", 0x1409}, {"es", 0x0C0A}, {"es_MX", 0x080A}, {"fi", 0x040B}, {"fr", 0x040C}, {"fr_BE", 0x080C},
+    {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C}, {"he", 0x040D}, {"hu", 0x040E}, {"it", 0x0410}, {"ja", 0x0411},
+    {"ko", 0x0412}, {"nl", 0x0413}, {"nl_BE", 0x0813}, {"nb", 0x0414}, {"no", 0x0414}, {"pl", 0x0415},
+    {"pt", 0x0816}, {"pt_BR", 0x0416}, {"ro", 0x0418}, {"ru", 0x0419}, {"sk", 0x041B}, {"sv", 0x041D},
+    {"th", 0x041E}, {"tr", 0x041F}, {"uk", 0x0422}, {"zh", 0x0804}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04},
+    {"zh_TW", 0x0404},
+};
+
+// The locale identifier of a locale name such as "de_CH.UTF-8": its language
+// and territory, else its language; the C and POSIX locales are US English;
+// 0 for a language not in the table.
+unsigned language_id(const std::string &locale_name) {
+  const std::string name = locale_name.substr(0, locale_name.find_first_of(".@"));
+  if (name.empty() || name == "C" || name == "POSIX") return 0x0409;
+  const std::string language = name.substr(0, name.find('_'));
+  unsigned primary = 0;
+  for (const LanguageId &l : kLanguageIds) {
+    if (name == l.name) return l.id;
+    if (language == l.name) primary = l.id;
+  }
+  return primary;
+}
 
 // The name of the current setting of a category of the run-time library.
 std::string locale_current(int category) {
@@ -245,6 +384,48 @@ JIX_VPTR fn_i18n_widechartomultibyte(int, JIX_VPTR argv[], char *) {
   std::vector<char> buf(static_cast<size_t>(3 * n + 1));
   if (!JIX_I18nWideToMultiByte(w.data(), buf.data(), static_cast<int>(buf.size()))) buf[0] = '\0';
   return JIX_StrToSTRING(buf.data());
+}
+
+JIX_VPTR fn_language_get(int, JIX_VPTR[], char *) {
+  JIX_VPTR v = JIX_Gettmp();
+  v->type = JIX_TYP_UINT;
+  v->value.ui = static_cast<JIX_UINT>(language_id(locale_default(LC_MESSAGES)));
+  return v;
+}
+
+JIX_VPTR fn_i18n_convertencoding(int argc, JIX_VPTR argv[], char *) {
+  if (argv[0]->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVarError(JIX_M_NOTSCALAR, argv[0], MSG_LONGJMP);
+  JIX_VPTR text = JIX_VarTypeConvert(argv[0], JIX_TYP_STRING);
+  const long from = static_cast<long>(JIX_LongScalar(argv[1]));
+  const long to = static_cast<long>(JIX_LongScalar(argv[2]));
+  const std::string in = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen)) : "";
+  if (text != argv[0]) JIX_Deltmp(text);
+  bool used_default = false;
+  // The whole text is converted, however long: no buffer bounds it.
+  const std::string out = in.empty() ? std::string() : convert_code_pages(in, from, to, &used_default);
+  if (argc > 3) JIX_VarCopy(JIX_GettmpLong(used_default ? 1 : 0), argv[3]);
+  return string_result(out);
+}
+
+JIX_VPTR fn_i18n_multibytetoutf8(int, JIX_VPTR argv[], char *) {
+  const char *text = string_arg(argv[0]);
+  if (!*text || JIX_NeedUTF8Conversion(text)) return JIX_StrToSTRING(text);
+  std::vector<uint16_t> w;
+  ansi_to_utf16(bytes(text), w);
+  w.push_back(0);
+  std::string out;
+  if (!utf16_to_utf8(w.data(), out)) return JIX_StrToSTRING(text);
+  return string_result(out);
+}
+
+JIX_VPTR fn_i18n_utf8tomultibyte(int, JIX_VPTR argv[], char *) {
+  const char *text = string_arg(argv[0]);
+  std::vector<uint16_t> w;
+  if (!*text || !JIX_NeedUTF8Conversion(text) || !utf8_to_utf16(bytes(text), w)) return JIX_StrToSTRING(text);
+  w.push_back(0);
+  std::string out;
+  utf16_to_ansi_replacing(w.data(), out);
+  return string_result(out);
 }
 
 }  // namespace jix

@@ -429,7 +429,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_DLM_BADCHECK"), E("Checksum does not match the contents of dynamically loadable module definition file: %s.")},  // -416
     {E("JIX_M_DLM_STRUCTBEFOREMOD"), E("%s on line %d comes before the MODULE line of dynamically loadable module definition file: %s.")},  // -417
     {E("JIX_M_DLM_NOSTRUCT"), E("Dynamically loadable module %s failed to define structure: %s.")},  // -418
-    {E("JIX_M_DLM_DUPSTRUCT"), E("%NDlm dupstruct.")},  // -419
+    {E("JIX_M_DLM_DUPSTRUCT"), E("Dynamically loadable module %s defines a structure that exists already: %s.")},  // -419
     {E("JIX_M_DLM_UNAVAILABLE"), E("%NDynamically loadable module is unavailable on this platform: %s.")},  // -420
     {E("JIX_M_MSGBLK_NOSUCHBLOCK"), E("Attempt to reference unknown message block: %s.")},  // -421
     {E("JIX_M_MSGBLK_DUP"), E("Attempt to install an existing message block: %s.")},  // -422
@@ -454,7 +454,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_SR_PRO_ACTIVE"), E("%NProcedure %s can't be restored while active.")},  // -441
     {E("JIX_M_SR_PRO_BADVER"), E("%NProcedures can't be restored from old versions.")},  // -442
     {E("JIX_M_SR_READJIXINFO"), E("%N%s version %s (%s, %s).")},  // -443
-    {E("JIX_M_SR_PRO_BADVER_NAME"), E("%NSr pro badver name.")},  // -444
+    {E("JIX_M_SR_PRO_BADVER_NAME"), E("%NIncompatible saved routine from old version not restored: %s.\nData from save files can be restored by any subsequent JIX version, but saved routines are only restorable by the JIX version that wrote the file and subsequent versions that have compatible internal pcode. Please re-compile your source code with this version of JIX. More information is available in the documentation for RESTORE.")},  // -444
     {E("JIX_M_SR_RESTOREAS"), E("%NRestored %s %s as %s.")},  // -445
     {E("JIX_M_SR_NONAMEVAR"), E("%NUnable to save variable with no name: %s.")},  // -446
     {E("JIX_M_SR_RSABADSTRUCT"), E("%NRelaxed structure assignment definition for %s lacks the ignore refcnt flag.")},  // -447
@@ -649,7 +649,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_WIN_CNTSETUPPRINTER"), E("%NUnable to setup printer.")},  // -636
     {E("JIX_M_WIN_NOPRINTPASSTH"), E("%NPASSTHROUGH function not supported by printer.")},  // -637
     {E("JIX_M_DDE_FAIL"), E("%NDDE failure: %s.")},  // -638
-    {E("JIX_M_OBJ_BRIDGE_CNTADDMETHOD"), E("%NObj bridge cntaddmethod.")},  // -639
+    {E("JIX_M_OBJ_BRIDGE_CNTADDMETHOD"), E("%NUnable to add method routine: %s.")},  // -639
     {E("JIX_M_OBJ_BRIDGE_CNTCALLMETHOD"), E("%NUnable to call method %s.")},  // -640
     {E("JIX_M_OBJ_BRIDGE_CNTCALLARGERR"), E("%NUnable to call method %s. Error with parameter %d.")},  // -641
     {E("JIX_M_OBJ_BRIDGE_NOSUCHMETHOD"), E("%NNo such method for this object: %s.")},  // -642
@@ -1006,8 +1006,8 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_PREF_FILESYNTAX"), E("Syntax error in preference file %s, line %d: %s")},  // -993
     {E("JIX_M_PREF_EXTSRCONLY"), E("%NPref extsrconly.")},  // -994
     {E("JIX_M_PREF_READONLY"), E("%NPref readonly.")},  // -995
-    {E("JIX_M_PREF_OBSMIGRATE"), E("%NPref obsmigrate.")},  // -996
-    {E("JIX_M_PREF_OBSWARN"), E("%NPref obswarn.")},  // -997
+    {E("JIX_M_PREF_OBSMIGRATE"), E("Obsolete setting %s (value %d) moved to preference %s.")},  // -996
+    {E("JIX_M_PREF_OBSWARN"), E("Obsolete setting %s is not used; set preference %s instead.")},  // -997
     {E("JIX_M_FT_LIB"), E("%NFreeType library failure (FreeType error info: (%d) %s).")},  // -998
     {E("JIX_M_FT_NEW_FACE"), E("%NUnable to load font (Font: %s) (FreeType error info: (%d) %s).")},  // -999
     {E("JIX_M_FT_GLYPH"), E("%NUnable to access glyph (Glyph code: %d) (FreeType error info: (%d) %s).")},  // -1000

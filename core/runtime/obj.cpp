@@ -12,6 +12,7 @@
 #include "runtime/heap.hpp"
 #include "runtime/ident.hpp"
 #include "host/dlm.hpp"
+#include "host/objbridge.hpp"
 #include "runtime/pending_services.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/struct.hpp"
@@ -83,14 +84,24 @@ bool own_method(JIX_OBJ_DEF *cls, bool is_function, const char *method, JIX_OBJ_
 
 // The method of the class or of its nearest ancestor, superclasses searched
 // depth first in INHERITS order; what is found is cached in the class.
-JIX_OBJ_METHOD *find_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method, int depth = 0) {
+// self, when given, is the object's instance data, which a bridge class asks
+// its bridge about.
+JIX_OBJ_METHOD *find_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method, int depth = 0,
+                            JIX_VPTR self = nullptr) {
   if (!cls || depth > 64) return nullptr;
   JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
   if (auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method))) return e;
   JIX_OBJ_METHOD entry{};
   bool found = own_method(cls, is_function, method->name, entry);
+  if (!found && cls->bridge && self) {
+    char full_name[JIX_OBJ_BRIDGE_NAME_LEN];
+    if (JIX_SYSFUN_DEF2 *d = JIX_ObjBridgeResolveMethod(self, cls, method->name, full_name, is_function ? 1 : 0)) {
+      entry = JIX_OBJ_METHOD{JIX_OBJ_METHOD_BUILTIN, d};
+      found = true;
+    }
+  }
   for (int i = 0; !found && i < cls->n_supers; i++)
-    if (JIX_OBJ_METHOD *e = find_method(resolve_super(cls, i), is_function, method, depth + 1)) {
+    if (JIX_OBJ_METHOD *e = find_method(resolve_super(cls, i), is_function, method, depth + 1, self)) {
       entry = *e;
       found = true;
     }
@@ -184,6 +195,25 @@ const char *obj_class_name(JIX_HEAPVAR *hv) {
 
 JIX_LINKNODE_POOL &obj_method_pool() { return g_method_pool; }
 
+JIX_IDENT *obj_class_ident(JIX_OBJ_DEF *cls) { return cls->name; }
+void *obj_class_bridge(JIX_OBJ_DEF *cls) { return cls->bridge; }
+void obj_set_class_bridge(JIX_OBJ_DEF *cls, void *bridge) { cls->bridge = bridge; }
+
+namespace {
+JIX_OBJ_DEF *first_with_bridge(JIX_OBJ_DEF *cls, void *const *bridges, int n, int depth) {
+  if (!cls || depth > 64) return nullptr;
+  if (cls->bridge && std::find(bridges, bridges + n, cls->bridge) != bridges + n) return cls;
+  for (int i = 0; i < cls->n_supers; i++)
+    if (JIX_OBJ_DEF *found = first_with_bridge(resolve_super(cls, i), bridges, n, depth + 1)) return found;
+  return nullptr;
+}
+}  // namespace
+
+JIX_OBJ_DEF *obj_first_class_with_bridge(JIX_VPTR self, void *const *bridges, int n) {
+  if (!self || self->type != JIX_TYP_STRUCT || !self->value.s.sdef) return nullptr;
+  return first_with_bridge(self->value.s.sdef->object, bridges, n, 0);
+}
+
 std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name) {
   auto *cls = static_cast<JIX_OBJ_DEF *>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::Objects), name));
   if (!cls) return {};
@@ -203,7 +233,7 @@ void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, 
   if (!cls) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(hv->hvid, 0, 1));
   JIX_OBJ_DEF *search = cls;
   method = split_qualified(cls, method, search);
-  JIX_OBJ_METHOD *e = find_method(search, is_function, method);
+  JIX_OBJ_METHOD *e = find_method(search, is_function, method, 0, &hv->var);
   if (!e) JIX_Message(JIX_M_UPRO_UNDEFMETHOD, MSG_LONGJMP, search->name->name, method->name);
   builtin = (e->flags & JIX_OBJ_METHOD_BUILTIN) != 0;
   return e->routine;
@@ -339,9 +369,9 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
   if (!skip) {
     JIX_OBJ_DEF *search = cls;
     if (!lifecycle) method = split_qualified(cls, method, search);
-    entry = find_method(search, is_function, method);
+    entry = find_method(search, is_function, method, 0, &hv->var);
     if (!entry && kind == JIX_OBJ_CALL_ORDINARY && is_function && try_procedure) {
-      entry = find_method(search, false, method);
+      entry = find_method(search, false, method, 0, &hv->var);
       if (entry) as_procedure = true, is_function = false;
     }
     if (!entry) {
@@ -374,10 +404,13 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
       if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
       int positional = argc + 1;
       if (argk) {
-        if (!(d->flags & JIX_SYSFUN_DEF_F_KEYWORDS)) JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
+        // The block has an entry per argument: only a named one is a
+        // keyword, so a block of positional entries alone passes.
         positional = 0;
         while (positional <= argc && argk[positional] == '\0') positional++;
         positional = std::min(positional, argc + 1);
+        if (positional <= argc && !(d->flags & JIX_SYSFUN_DEF_F_KEYWORDS))
+          JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
       }
       const JIX_SYSFUN_DEF2 *previous = current_sysrtn();
       set_current_sysrtn(d);

@@ -23,6 +23,16 @@ const char *obj_class_name(JIX_HEAPVAR *hv);
 
 JIX_LINKNODE_POOL &obj_method_pool();
 
+// A class record's name, and the object-bridge descriptor that serves it
+// (null for a class of the language).
+JIX_IDENT *obj_class_ident(JIX_OBJ_DEF *cls);
+void *obj_class_bridge(JIX_OBJ_DEF *cls);
+void obj_set_class_bridge(JIX_OBJ_DEF *cls, void *bridge);
+// The first class in the hierarchy of the instance data self (the class
+// itself, then its superclasses depth first) whose bridge is one of the n
+// given, or null.
+JIX_OBJ_DEF *obj_first_class_with_bridge(JIX_VPTR self, void *const *bridges, int n);
+
 // The superclass names of the class record of that name, in INHERITS order
 // (empty when there is no such record).
 std::vector<JIX_IDENT *> obj_superclass_names(JIX_IDENT *name);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "compiler/scan.hpp"
+#include "host/dlm.hpp"
+#include "host/objbridge.hpp"
 #include "runtime/pending_services.hpp"  // JIX_VarName
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
@@ -391,18 +393,15 @@ JIX_STRUCT_DEF *JIX_StructGetNamedDefByStr(const char *name) {
 
 JIX_STRUCT_DEF *JIX_StructDefFind(JIX_IDENT *name) {
   auto *found = static_cast<JIX_STRUCT_DEF *>(JIX_RBtreeSearch_ID(registry(), name));
-  if (found && (found->flags & JIX_STRUCT_F_STUB)) {
-    // Loading the module behind a stub needs the module loader's structure
-    // service, which does not exist yet.
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "module structures (JIX_DlmResolveStructure) are not available");
-  }
+  // A module's structure stub: loading the module defines the structure.
+  if (found && (found->flags & JIX_STRUCT_F_STUB)) found = JIX_DlmResolveStructure(reinterpret_cast<JIX_STRUCT_STUB *>(found));
   return found;
 }
 
 JIX_STRUCT_DEF *JIX_StructDefFindOrDefine(JIX_IDENT *name) {
   if (JIX_STRUCT_DEF *found = JIX_StructDefFind(name)) return found;
   if (JIX_OBJ_BRIDGE *bridge = JIX_ObjBridgeLookup(name)) {
-    if (bridge->define_class) bridge->define_class(name, bridge);
+    JIX_ObjBridgeDefineClass(name, bridge);
   } else {
     char proc[kDefineNameMax];
     JIX_StrBase_strlcpy(proc, name->name, sizeof proc);

@@ -12,6 +12,7 @@
 #include "host/dlink.hpp"
 #include "host/dlm.hpp"
 #include "jix_export.h"
+#include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "support/call.hpp"
 
@@ -121,9 +122,11 @@ TEST_F(DlmModule, SessionResets) {
   JIX_DlmResetSession();
   EXPECT_EQ(call_long(function("TESTMOD_RESETS")), 1);
 
-  // Full reset: routines dropped, libraries unloaded, descriptions read
-  // again; the next call loads a fresh copy of the module.
+  // Full reset: routines and module structures dropped, libraries
+  // unloaded, descriptions read again; the next call loads a fresh copy of
+  // the module.
   JIX_SysRtnResetSession();
+  JIX_StructResetSession(0);
   EXPECT_EQ(function("TESTMOD_TWICE"), nullptr);
   JIX_DLinkUnloadAll();
   JIX_DlmReloadAll();
@@ -132,6 +135,71 @@ TEST_F(DlmModule, SessionResets) {
   EXPECT_TRUE(loads->flags & JIX_SYSFUN_DEF_F_DLM_STUB);
   EXPECT_EQ(call_long(loads), 1);
   EXPECT_EQ(call_long(function("TESTMOD_RESETS")), 0);
+}
+
+JIX_IDENT *ident(const char *name) { return JIX_IdentHash(name, 0, 0, MSG_LONGJMP, nullptr); }
+
+// What the structure registry holds under a name, without resolving stubs.
+const JIX_STRUCT_DEF *registered(const char *name) {
+  return static_cast<const JIX_STRUCT_DEF *>(
+      JIX_RBtreeSearch_ID(jix::builtin_tree(jix::BuiltinTree::GlobalStruct), ident(name)));
+}
+
+TEST_F(DlmModule, StructureStubLoadsTheModuleOnFirstLookup) {
+  const JIX_STRUCT_DEF *stub = registered("TESTMOD_POINT");
+  ASSERT_NE(stub, nullptr);
+  EXPECT_TRUE(stub->flags & JIX_STRUCT_F_STUB);
+  EXPECT_EQ(static_cast<const JIX_STRUCT_STUB *>(static_cast<const void *>(stub))->module, jix::dlm_find("TESTMOD"));
+
+  JIX_STRUCT_DEF *def = JIX_StructDefFind(ident("TESTMOD_POINT"));
+  ASSERT_NE(def, nullptr);
+  EXPECT_FALSE(def->flags & JIX_STRUCT_F_STUB);
+  EXPECT_TRUE(def->flags & JIX_STRUCT_F_MODULE);
+  EXPECT_EQ(def->ntags, 2);
+  EXPECT_EQ(def->length, 16);
+  EXPECT_TRUE(jix::dlm_find("TESTMOD")->loaded);
+  EXPECT_EQ(call_long(function("TESTMOD_LOADS")), 1);
+  EXPECT_EQ(JIX_StructDefFind(ident("TESTMOD_POINT")), def);
+
+  // A structure the module names but its load leaves out.
+  EXPECT_EQ(raised_code([] { JIX_StructDefFind(ident("TESTMOD_NEVER")); }), JIX_M_DLM_NOSTRUCT);
+  EXPECT_EQ(call_long(function("TESTMOD_LOADS")), 1);
+}
+
+TEST_F(DlmModule, StructureOfAModuleThatFailsToLoad) {
+  setenv("TESTMOD_FAIL", "1", 1);
+  EXPECT_EQ(raised_code([] { JIX_StructDefFind(ident("TESTMOD_POINT")); }), JIX_M_DLM_FAIL);
+  // The failure stays: a later use reports it again without a second load.
+  unsetenv("TESTMOD_FAIL");
+  EXPECT_EQ(raised_code([] { JIX_StructDefFind(ident("TESTMOD_POINT")); }), JIX_M_DLM_FAIL);
+  EXPECT_TRUE(registered("TESTMOD_POINT")->flags & JIX_STRUCT_F_STUB);
+}
+
+TEST_F(DlmModule, StructureStubsAcrossResets) {
+  JIX_StructDefFind(ident("TESTMOD_POINT"));
+  // An ordinary reset keeps the module's definition and the other stubs.
+  JIX_StructResetSession(1);
+  EXPECT_FALSE(registered("TESTMOD_POINT")->flags & JIX_STRUCT_F_STUB);
+  EXPECT_TRUE(registered("TESTMOD_NEVER")->flags & JIX_STRUCT_F_STUB);
+  // A full reset forgets both; reading the descriptions again brings the
+  // stubs back.
+  JIX_StructResetSession(0);
+  JIX_SysRtnResetSession();
+  JIX_DLinkUnloadAll();
+  JIX_DlmReloadAll();
+  ASSERT_NE(registered("TESTMOD_POINT"), nullptr);
+  EXPECT_TRUE(registered("TESTMOD_POINT")->flags & JIX_STRUCT_F_STUB);
+  EXPECT_EQ(JIX_StructDefFind(ident("TESTMOD_POINT"))->ntags, 2);
+}
+
+TEST_F(DlmModule, ReloadWithoutStructureResetReplacesOldStubs) {
+  // Forgetting the modules leaves their stubs orphaned; the re-read module
+  // takes the names over instead of being refused.
+  JIX_SysRtnResetSession();
+  JIX_DlmReloadAll();
+  ASSERT_NE(jix::dlm_find("TESTMOD"), nullptr);
+  EXPECT_EQ(static_cast<const JIX_STRUCT_STUB *>(static_cast<const void *>(registered("TESTMOD_POINT")))->module,
+            jix::dlm_find("TESTMOD"));
 }
 
 TEST(DlmLoad, MissingLibrary) {
@@ -170,8 +238,13 @@ TEST(DlmDescription, RefusedFiles) {
       {"module without name", "MODULE\n", JIX_M_DLM_ARGREQ},
       {"routine that exists", "MODULE m\nPROCEDURE WAIT 1 1\n", JIX_M_DLM_DUPRTN},
       {"routine twice", "MODULE m\nFUNCTION M_F 0 1\nFUNCTION m_f 0 1\n", JIX_M_DLM_DUPRTN},
+      {"structure that exists", "MODULE m\nSTRUCTURE M_TAKEN\nFUNCTION M_F 0 1\n", JIX_M_DLM_DUPSTRUCT},
+      {"structure twice", "MODULE m\nSTRUCTURE M_S\nstructure m_s\nFUNCTION M_F 0 1\n", JIX_M_DLM_DUPSTRUCT},
       {"wrong checksum", "MODULE m\nCHECKSUM 12345\nFUNCTION M_F 0 1\n", JIX_M_DLM_BADCHECK},
   };
+  JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("A"), nullptr, reinterpret_cast<void *>(JIX_TYP_BYTE), 0},
+                               {nullptr, nullptr, nullptr, 0}};
+  ASSERT_NE(JIX_MakeStructInternal("M_TAKEN", 0, tags, MSG_LONGJMP), nullptr);
   TempDir dir;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,6 +317,56 @@ TEST(DlmPath, PreloadedModulesLoadAtStartUp) {
   EXPECT_TRUE(m->loaded);
   // The platform-specific library is preferred.
   EXPECT_EQ(m->library, dir.path() + "/testmod.x86_64.so");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DlmPath, PlusElementsReadTheWholeTree) {
+  TempDir dir;
+  ASSERT_EQ(std::system(("mkdir -p '" + dir.path() + "/top/a' '" + dir.path() + "/top/b/c'").c_str()), 0);
+  dir.write("top/a/one.dlm", "MODULE one\nFUNCTION TREE_ONE 0 0\n");
+  dir.write("top/b/c/two.dlm", "MODULE two\nFUNCTION TREE_TWO 0 0\n");
+
+  // A plain element reads the directory itself only.
+  jix::dlm_set_path(dir.path() + "/top");
+  JIX_DlmInit();
+  EXPECT_EQ(jix::dlm_find("ONE"), nullptr);
+
+  jix::dlm_set_path("+" + dir.path() + "/top");
+  JIX_DlmInit();
+  EXPECT_NE(jix::dlm_find("ONE"), nullptr);
+  EXPECT_NE(jix::dlm_find("TWO"), nullptr);
+  EXPECT_NE(function("TREE_TWO"), nullptr);
+  // The directories that hold descriptions, in the order the tree was read.
+  const std::string &expanded = jix::dlm_expanded_path();
+  EXPECT_TRUE(expanded == dir.path() + "/top/a:" + dir.path() + "/top/b/c" ||
+              expanded == dir.path() + "/top/b/c:" + dir.path() + "/top/a")
+      << expanded;
+
+  // Reading the same path again registers nothing twice and reports nothing.
+  JIX_MessageResetSysvErrorState();
+  JIX_DlmInit();
+  EXPECT_EQ(jixtest::last_message_code(), 0);
+}
+
+TEST(DlmPath, WorkingDirectoryOnlyWhenThePathNamesIt) {
+  TempDir dir;
+  dir.write("here.dlm", "MODULE here\nPROCEDURE HERE_P 0 0\n");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  jix::dlm_set_path("/nonexistent/dir");
+  JIX_DlmInit();
+  EXPECT_EQ(jix::dlm_find("HERE"), nullptr);
+  // "." on the path, and the same directory named again: read once.
+  jix::dlm_set_path(".:" + dir.path());
+  JIX_MessageResetSysvErrorState();
+  JIX_DlmInit();
+  EXPECT_EQ(chdir(old), 0);
+  EXPECT_NE(jix::dlm_find("HERE"), nullptr);
+  EXPECT_EQ(jixtest::last_message_code(), 0);
 }
 
 }  // namespace

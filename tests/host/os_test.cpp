@@ -108,6 +108,47 @@ TEST(OsEnv, GetAndSet) {
   }
 }
 
+TEST(OsEnv, WideForms) {
+  static wchar_t buffer[JIX_OS_ENV_MAX];
+  // Non-ASCII text travels as UTF-8 through the process environment.
+  EXPECT_EQ(JIX_OSSetEnvInternalW(L"JIX_T_WIDE=gr\u00fc\u00dfe \u20ac \U0001F600", 0, MSG_RET), 1);
+  EXPECT_STREQ(getenv("JIX_T_WIDE"), "gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80");
+  ASSERT_NE(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 0), nullptr);
+  EXPECT_EQ(std::wstring(buffer), L"gr\u00fc\u00dfe \u20ac \U0001F600");
+
+  // Bytes that are no UTF-8 character read as U+FFFD, one per byte.
+  setenv("JIX_T_WIDE", "a\xff\xc3(b\xe0\x80\x80", 1);
+  ASSERT_NE(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 0), nullptr);
+  EXPECT_EQ(std::wstring(buffer), L"a\uFFFD\uFFFD(b\uFFFD\uFFFD\uFFFD");
+
+  setenv("JIX_T_WIDE", "", 1);
+  EXPECT_NE(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 0), nullptr);
+  EXPECT_EQ(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 1), nullptr);
+  EXPECT_EQ(JIX_OSSetEnvInternalW(L"JIX_T_WIDE=", 0, MSG_RET), 1);
+  EXPECT_EQ(JIX_OSGetEnvW(L"JIX_T_WIDE", buffer, 0), nullptr);
+  EXPECT_EQ(jixtest::raised_code([] { JIX_OSSetEnvInternalW(L"=x", 0, MSG_LONGJMP); }), JIX_M_ENVVARBADSUB);
+}
+
+TEST(OsKeyboard, KeysFromStandardInputAndFromTheHost) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(pipe_fds[0], STDIN_FILENO), STDIN_FILENO);
+  ASSERT_EQ(write(pipe_fds[1], "ab", 2), 2);
+  EXPECT_EQ(JIX_GetKbrd(0), 'a');
+  EXPECT_EQ(JIX_GetKbrd(1), 'b');
+  EXPECT_EQ(JIX_GetKbrd(0), 0) << "no key waiting";
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+
+  JIX_UicbRegGetKbrd([](int wait, int) -> int { return wait ? 'W' : 'n'; });
+  EXPECT_EQ(JIX_GetKbrd(1), 'W');
+  EXPECT_EQ(JIX_GetKbrd(0), 'n');
+  JIX_UicbRegGetKbrd(nullptr);
+}
+
 TEST(OsProgram, ExePathAndVersion) {
   char buffer[JIX_OS_EXE_PATH_LEN];
   JIX_OSExePath(buffer);

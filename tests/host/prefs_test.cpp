@@ -4,11 +4,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "host/prefs.hpp"
 #include "jix_export.h"
 #include "runtime/error_state.hpp"
+#include "support/call.hpp"
+#include "support/statements.hpp"
 
 namespace {
 
@@ -143,6 +149,85 @@ TEST_F(Prefs, MissingAlternateFileIsReported) {
   EXPECT_EQ(jix::error_state_code(), JIX_M_CNTOPNFIL);
 }
 
+TEST_F(Prefs, ObsoleteSettingMigratesIntoItsReplacement) {
+  JIX_PrefInit();
+  const JIX_PREF_OBSOLETE_INT *edit_input = jix::pref_obsolete_find("!edit_input");
+  ASSERT_NE(edit_input, nullptr);
+  EXPECT_STREQ(edit_input->replacement, "JIX_RBUF_SIZE");
+
+  EXPECT_EQ(JIX_PrefMigrateObsoleteInt(edit_input, 55), 1);
+  EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 55);
+  // A value the replacement refuses moves nothing.
+  EXPECT_EQ(JIX_PrefMigrateObsoleteInt(edit_input, -3), 0);
+  EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 55);
+
+  // A setting of a later source still wins over the migrated value.
+  JIX_PrefAddCmdLineOption("JIX_RBUF_SIZE", "70");
+  EXPECT_EQ(JIX_PrefMigrateObsoleteInt(edit_input, 60), 1);
+  EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 70);
+}
+
+TEST_F(Prefs, ObsoleteSettingWithMigrationOff) {
+  setenv("JIX_PREF_OBSOLETE_MIGRATE", "False", 1);
+  JIX_PrefInit();
+  unsetenv("JIX_PREF_OBSOLETE_MIGRATE");
+  EXPECT_EQ(JIX_PrefMigrateObsoleteInt(jix::pref_obsolete_find("!EDIT_INPUT"), 55), 0);
+  EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 20);
+}
+
+TEST(PrefCategories, EveryPreferenceInExactlyOneCategory) {
+  const auto &cats = jix::pref_categories();
+  ASSERT_EQ(cats.size(), 7u);
+  std::vector<std::pair<std::string, size_t>> counts;
+  std::set<std::string> seen;
+  for (const jix::PrefCategory &c : cats) {
+    counts.emplace_back(c.name, c.prefs.size());
+    for (const char *n : c.prefs) {
+      EXPECT_NE(jix::pref_find(n), nullptr) << n;
+      EXPECT_TRUE(seen.insert(n).second) << n << " listed twice";
+    }
+  }
+  EXPECT_EQ(counts, (std::vector<std::pair<std::string, size_t>>{{"GENERAL", 10},
+                                                                {"PATH", 9},
+                                                                {"CPU", 4},
+                                                                {"GRAPHICS", 2},
+                                                                {"GRAPHICS_WIN", 7},
+                                                                {"PREF_OBS_MIGRATE", 35},
+                                                                {"WINRT", 3}}));
+  EXPECT_EQ(seen.size(), 70u);
+}
+
+TEST(PrefFileHeader, LayoutAndWriteFailure) {
+  JIX_USER_INFO user{};
+  std::snprintf(user.logname, sizeof user.logname, "ann");
+  std::snprintf(user.host, sizeof user.host, "box");
+  std::snprintf(user.date, sizeof user.date, "Thu Jan  1 00:00:00 1970");
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *fp = open_memstream(&text, &size);
+  ASSERT_EQ(JIX_PrefWriteFileHeader(fp, ';', "macros", "JIX User IDE Macro File", &user, "8.5.1", 2, MSG_RET,
+                                    nullptr),
+            1);
+  std::fclose(fp);
+  const std::string rule(68, ';');
+  EXPECT_EQ(std::string(text), rule + "\n"
+                                      "; File:     macros\n"
+                                      "; Purpose:  JIX User IDE Macro File\n"
+                                      "; User:     ann@box\n"
+                                      "; Date:     Thu Jan  1 00:00:00 1970\n"
+                                      "; Creator:  JIX 8.5.1\n"
+                                      ";\n;\n" +
+                                      rule + "\n");
+  std::free(text);
+
+  FILE *full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  JIX_ERRSTATE es{};
+  EXPECT_EQ(JIX_PrefWriteFileHeader(full, '#', "f", "p", &user, "1", 0, MSG_SUPPRESS, &es), 0);
+  EXPECT_EQ(es.code, JIX_M_FILE_WRITERR);
+  std::fclose(full);
+}
+
 TEST(PrefTable, NamesAreInLookupOrderAndTypesAsListed) {
   // Every listed name is found (the bisection needs the table in order).
   for (const char *n : {"JIX_CPU_TPOOL_MAX_ELTS", "JIX_START_DIR", "JIX_STARTUP", "JIX_PATH", "JIX_PATH_CACHE_DISABLE",
@@ -159,6 +244,47 @@ TEST(PrefTable, NamesAreInLookupOrderAndTypesAsListed) {
   EXPECT_STREQ(types[7]->name, "JIX_PREF_POSINT");
   EXPECT_EQ(types[7]->min, 1);
   EXPECT_EQ(types[7]->flags, jix::kPrefHasMin);
+}
+
+}  // namespace
+
+namespace {
+
+class PrefHelp : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    setenv("HOME", ::testing::TempDir().c_str(), 1);
+    unsetenv("JIX_DIR");
+    unsetenv("JIX_RBUF_SIZE");
+    setenv("JIX_RBUF_PERSIST", "off", 1);
+    StatementTest::SetUp();
+  }
+};
+
+TEST_F(PrefHelp, ListsMatchingPreferencesByCategory) {
+  JIX_VARIABLE pattern = jixtest::string_scalar("jix_rbuf*");
+  JIX_VARIABLE other = jixtest::string_scalar("JIX_GR_WIN_LAYOUT");
+  JIX_VPTR args[] = {&pattern, &other};
+  jixtest::captured().clear();
+  JIX_PrefHelp(2, args, nullptr);
+  EXPECT_EQ(jixtest::captured(),
+            "** GENERAL - General User Environment\n"
+            "   JIX_RBUF_PERSIST                 False                Environment\n"
+            "   JIX_RBUF_SIZE                    20                   Default\n"
+            "** GRAPHICS_WIN - Graphics (Microsoft Windows)\n"
+            "   JIX_GR_WIN_LAYOUT                Tile                 Default\n");
+
+  JIX_VARIABLE text = jixtest::string_scalar("JIX_PROMPT");
+  args[0] = &text;
+  jixtest::captured().clear();
+  JIX_PrefHelp(1, args, nullptr);
+  EXPECT_NE(jixtest::captured().find("JIX_PROMPT                       'JIX> '"), std::string::npos);
+
+  // Without names every category is listed.
+  jixtest::captured().clear();
+  JIX_PrefHelp(0, nullptr, nullptr);
+  for (const char *head : {"** PATH - ", "** CPU - ", "** PREF_OBS_MIGRATE - ", "** WINRT - "})
+    EXPECT_NE(jixtest::captured().find(head), std::string::npos) << head;
 }
 
 }  // namespace

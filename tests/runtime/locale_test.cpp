@@ -96,4 +96,76 @@ TEST(I18nRoutines, WideCharRoundTripOfLongAndNonAnsiText) {
   EXPECT_EQ(raised_code([&] { num.arg(&str).fun(jix::fn_i18n_widechartomultibyte); }), JIX_M_GENERIC);
 }
 
+// The text of a STRING result.
+std::string text_of(JIX_VPTR v) {
+  EXPECT_EQ(v->type, JIX_TYP_STRING);
+  return v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : std::string();
+}
+
+std::string repeated(const char *piece, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += piece;
+  return s;
+}
+
+TEST(I18nRoutines, ConvertEncodingBetweenCodePages) {
+  struct Case {
+    std::string in;
+    int from, to;
+    std::string out;
+    int used_default;
+  };
+  const Case cases[] = {
+      {"H\xE9", 1252, 65001, "H\xC3\xA9", 0},
+      {"\xE2\x82\xAC", 65001, 1252, "\x80", 0},
+      {"H\xC3\xA9\xE2\x82\xAC!", 65001, 28591, "H\xE9?!", 1},  // no euro sign in ISO-8859-1
+      {"\xC3\x28", 65001, 1252, "", 0},                           // not UTF-8: decoding is strict
+      {"abc", 99999, 65001, "", 0},                                // no such code page
+      {"", 65001, 1252, "", 0},
+      // Far beyond 4000 characters: nothing is cut and nothing overflows.
+      {repeated("\xE2\x82\xAC", 10000), 65001, 1252, std::string(10000, '\x80'), 0},
+      {repeated("\xE2\x82\xACx", 6000), 65001, 20127, repeated("?x", 6000), 1},
+  };
+  for (const Case &k : cases) {
+    Call c;
+    JIX_VARIABLE used = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, -1);
+    JIX_VPTR r = c.arg(c.own(JIX_StrToSTRING(k.in.c_str())))
+                     .arg(c.own(JIX_GettmpLong(k.from)))
+                     .arg(c.own(JIX_GettmpLong(k.to)))
+                     .arg(&used)
+                     .fun(jix::fn_i18n_convertencoding);
+    EXPECT_EQ(text_of(r), k.out) << k.from << " -> " << k.to << ", " << k.in.size() << " bytes";
+    EXPECT_EQ(used.type, JIX_TYP_LONG);
+    EXPECT_EQ(used.value.l, k.used_default) << k.from << " -> " << k.to;
+  }
+}
+
+TEST(I18nRoutines, AnsiAndUtf8ConversionsOfShortAndLongText) {
+  struct Case {
+    std::string in;
+    std::string to_utf8;  // I18N_MULTIBYTETOUTF8
+    std::string to_ansi;  // I18N_UTF8TOMULTIBYTE
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},           // ANSI text: only the first converts
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},                  // UTF-8 text: only the second converts
+      {"\xE2\x82\xAC", "\xE2\x82\xAC", "?"},                     // no ANSI form: the default character
+      {"", "", ""},
+      {std::string(9000, '\xE9'), repeated("\xC3\xA9", 9000), std::string(9000, '\xE9')},
+      {repeated("\xC3\xA9", 9000), repeated("\xC3\xA9", 9000), std::string(9000, '\xE9')},
+  };
+  for (const Case &k : cases) {
+    Call a;
+    EXPECT_EQ(text_of(a.arg(a.own(JIX_StrToSTRING(k.in.c_str()))).fun(jix::fn_i18n_multibytetoutf8)), k.to_utf8)
+        << k.in.size() << " bytes";
+    Call b;
+    EXPECT_EQ(text_of(b.arg(b.own(JIX_StrToSTRING(k.in.c_str()))).fun(jix::fn_i18n_utf8tomultibyte)), k.to_ansi)
+        << k.in.size() << " bytes";
+  }
+  JIX_VARIABLE n = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 5);
+  Call req;
+  EXPECT_EQ(raised_code([&] { req.arg(&n).fun(jix::fn_i18n_multibytetoutf8); }), JIX_M_REQSTR);
+}
+
 }  // namespace

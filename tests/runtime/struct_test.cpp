@@ -308,7 +308,8 @@ TEST(StructReset, KeepsPermanentModuleAndStubEntries) {
   stub->id = stub_name;
   JIX_RBTREE *tree = jix::builtin_tree(jix::BuiltinTree::GlobalStruct);
   JIX_RBtreeInsert_ID(tree, stub_name, stub, nullptr, MSG_LONGJMP, nullptr);
-  EXPECT_EQ(raised_code([&] { JIX_StructDefFind(stub_name); }), JIX_M_INTERR) << "stubs need the module loader";
+  // A stub that names no module cannot be resolved.
+  EXPECT_EQ(raised_code([&] { JIX_StructDefFind(stub_name); }), JIX_M_DLM_NOSTRUCT);
 
   warm_up({"USER_DEF", "S"});
   const JIX_MEMINT before_user = jix::mem_stats().current;

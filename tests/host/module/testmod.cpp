@@ -1,7 +1,9 @@
 // A tiny extension module for the loader's tests: its JIX_Load registers the
 // routines that testmod.dlm describes, except TESTMOD_MISSING, which the
 // description names but the module never defines. With TESTMOD_FAIL set in
-// the environment its JIX_Load fails.
+// the environment its JIX_Load fails. Its load defines the structure
+// TESTMOD_POINT; the description also names TESTMOD_NEVER, which it does not
+// define.
 #include <cstdlib>
 
 #include "jix_export.h"
@@ -32,6 +34,12 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
 extern "C" JIX_EXPORT int JIX_Load(void) {
   g_loads++;
   if (std::getenv("TESTMOD_FAIL")) return 0;
+  static JIX_STRUCT_TAG_DEF point[] = {
+      {const_cast<char *>("X"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
+      {const_cast<char *>("Y"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
+      {nullptr, nullptr, nullptr, 0},
+  };
+  if (!JIX_MakeStructInternal("TESTMOD_POINT", 0, point, MSG_RET)) return 0;
   return JIX_SysRtnAdd(g_functions, 1, 3) && JIX_SysRtnAdd(g_procedures, 0, 1);
 }
 
