@@ -30,6 +30,7 @@
 #include "runtime/list.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
+#include "runtime/tmpvar.hpp"
 #include "runtime/unwind.hpp"
 #include "viz/static_methods.hpp"
 
@@ -949,17 +950,24 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
   } buffer;
   JIX_FRAME *f = current_frame();
   const int ref_levels = struct_ref_level_count();
+  // The text's temporaries have a level of their own: an error in it frees
+  // what it left checked out (the values on its part of the stack), which the
+  // frame's level would otherwise report as still checked out.
+  JIX_TMPVAR_NODE level{};
+  JIX_TmpvarPushLevel(&level);
   try {
     int32_t size =
         compile_statement(statement, buffer.code, kStatementCodeBuffer, kStmtHandedOver, nullptr, quiet_compile);
-    if (!size) return 0;
-    run(buffer.code, sp, f);
+    if (size) run(buffer.code, sp, f);
+    tmpvar_join_and_pop(&level);
+    return size ? 1 : 0;
   } catch (const MessageUnwind &) {
     struct_ref_level_count() = ref_levels;
     while (current_frame() != f && current_frame()->caller) frame_pop(nullptr);
+    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+    JIX_TmpvarPopLevel(&level);
     return 0;
   }
-  return 1;
 }
 
 }  // namespace

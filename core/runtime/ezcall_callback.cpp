@@ -12,6 +12,7 @@
 #include "compiler/problk.hpp"
 #include "jix_export.h"
 #include "runtime/ezcall_callback.hpp"
+#include "runtime/tmpvar.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/types.hpp"
 
@@ -117,24 +118,10 @@ EzTempScope::~EzTempScope() {
     // Unwinding: what the level holds (scratch of the numerical routine,
     // variables of an interrupted call) is freed now.
     JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+    JIX_TmpvarPopLevel(&node_);
   } else {
-    // The level's temporaries join the enclosing level, which the pushed
-    // node holds while this level is current.
-    struct Level {
-      std::vector<JIX_VPTR> held;
-      size_t count;
-    } level{{}, static_cast<size_t>(JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP))};
-    JIX_TmpvarForEach(
-        [](JIX_VPTR v, void *data) {
-          auto *l = static_cast<Level *>(data);
-          if (l->held.size() >= l->count) return 0;
-          l->held.push_back(v);
-          return 1;
-        },
-        &level);
-    for (JIX_VPTR v : level.held) JIX_TmpvarRelink(reinterpret_cast<JIX_TMPVAR_NODE *>(v), &node_);
+    tmpvar_join_and_pop(&node_);
   }
-  JIX_TmpvarPopLevel(&node_);
 }
 
 }  // namespace jix

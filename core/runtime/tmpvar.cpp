@@ -185,6 +185,16 @@ int release_current(bool help) {
 
 }  // namespace
 
+void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node) {
+  ensure_pool();
+  while (!list_is_empty(&g_pool.head)) {
+    JIX_TMPVAR_NODE *n = g_pool.head.next;
+    list_unlink(n);
+    list_insert_after(n, node);
+  }
+  JIX_TmpvarPopLevel(node);
+}
+
 int tmpvar_block_count() { return g_pool.n_blocks; }
 int tmpvar_pushed_levels() { return g_pool.n_pushed; }
 
