@@ -319,7 +319,20 @@ JIX_EXPORT void JIX_StoreScalarOrStruct(JIX_VPTR template_var, JIX_VPTR dst, voi
     return;
   }
   if (dst->flags & kNotCopied) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, dst, MSG_LONGJMP);
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "structure values (JIX_StoreScalarOrStruct) are not available");
+  // A one-element structure of the template's definition holding an owned
+  // copy of the element at address (its strings and heap references too).
+  JIX_STRUCT_DEF *sdef = template_var->value.s.sdef;
+  JIX_VPTR element = nullptr;
+  UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStructVector(sdef, 1, &element, 0));
+  std::memcpy(data, address, static_cast<size_t>(sdef->length));
+  JIX_StructHeapIncrRef(sdef, data, 1);
+  JIX_StructDupStrings(sdef, data, 1);
+  try {
+    JIX_VarCopy(element, dst);
+  } catch (...) {
+    JIX_Deltmp(element);
+    throw;
+  }
 }
 
 JIX_EXPORT void JIX_VarIncrCheck(JIX_VPTR v, int up) {
