@@ -11,6 +11,7 @@
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
 #include "host/objbridge.hpp"
+#include "host/prefs.hpp"
 #include "host/shm.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/message_routines.hpp"
@@ -373,9 +374,11 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kMessages: help_messages(options); break;
       case kLastMessage: help_last_message(); break;
       case kHandles: JIX_HandleHelpHashTable(); break;
+      case kPreferences: JIX_PrefHelp(n, args.data(), &options); break;
+      case kThread: JIX_ThreadHelp(); break;
       case kWidgets: case kSignal:
-      case kUIdent: case kUStrconst: case kThread: case kSavefile:
-      case kPreferences: case kLambda:
+      case kUIdent: case kUStrconst: case kSavefile:
+      case kLambda:
         not_available(code);
         break;
       default: JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP); break;
