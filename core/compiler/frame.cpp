@@ -123,6 +123,7 @@ void save_loops(JIX_FRAME *f, PROBLK *routine) {
 }
 
 void restore_loops(JIX_FRAME *f) {
+  if (g_saved_loops.empty()) return;  // the common case: no routine entered again
   auto it = g_saved_loops.find(f);
   if (it == g_saved_loops.end()) return;
   const SavedLoops &saved = it->second;

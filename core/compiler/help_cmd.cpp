@@ -369,6 +369,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kBridge: JIX_ObjBridgeHelp(); break;
       case kObjects: JIX_ObjHelp(n, args.data(), options.full, kw.brief, options.pattern); break;
       case kPathCache: JIX_PathCacheHelp(); break;
+      case kSavefile: JIX_SRHelpLinkNodeCaches(); break;
       case kDlm: help_dlm(n, args.data(), kw.brief != 0); break;
       case kEnableTest: enable_test_routines(); break;
       case kMessages: help_messages(options); break;
@@ -377,7 +378,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kPreferences: JIX_PrefHelp(n, args.data(), &options); break;
       case kThread: JIX_ThreadHelp(); break;
       case kWidgets: case kSignal:
-      case kUIdent: case kUStrconst: case kSavefile:
+      case kUIdent: case kUStrconst:
       case kLambda:
         not_available(code);
         break;

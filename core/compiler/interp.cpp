@@ -756,6 +756,16 @@ void bind_keywords(JIX_FRAME *f, const std::vector<KeywordBinding> &keywords) {
   if (ref_param >= 0) bind(f, ref_param, ref_extra_bind(f, by_reference));
 }
 
+// Steps every element of v by one, up or down.
+void increment_value(JIX_VPTR v, bool up) {
+  if (v->flags & JIX_VAR_NOSCALAR_MASK) {
+    JIX_VarIncrement(v, nullptr, up);
+  } else {
+    JIX_VarIncrCheck(v, up);
+    JIX_VarIncrementData(v->type, &v->value, 1, up);
+  }
+}
+
 // Turns the n subscripts under sp into element indices of target (popping
 // them when pop is set) and hands the index array to fn; false when a
 // subscript is the null value, which selects nothing.
@@ -980,28 +990,142 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // The end of the last tag step (padding included): an OP_REFBASE there
   // continues the open reference (s.a.b) instead of popping a new base.
   const UCHAR *tag_end = nullptr;
+  // Each instruction ends with a jump through this table (label addresses,
+  // a g++ extension) straight to the code of the next one: one indirect
+  // jump per instruction kind, which the branch predictor learns far better
+  // than the single shared jump of the switch. The switch makes the first
+  // dispatch of the activation.
+  static void *dispatch[256];
+  static bool dispatch_made = false;
+  if (!dispatch_made) {
+    for (void *&d : dispatch) d = &&at_other;
+    dispatch[OP_LVAR32] = &&at_OP_LVAR32;
+    dispatch[OP_LVAR16] = &&at_OP_LVAR16;
+    dispatch[OP_LVARX32] = &&at_OP_LVARX32;
+    dispatch[OP_LVARX16] = &&at_OP_LVARX16;
+    dispatch[OP_CVAR32] = &&at_OP_CVAR32;
+    dispatch[OP_CVAR16] = &&at_OP_CVAR16;
+    dispatch[OP_PARAM] = &&at_OP_PARAM;
+    dispatch[OP_CONST] = &&at_OP_CONST;
+    dispatch[OP_CONSTREF] = &&at_OP_CONSTREF;
+    dispatch[OP_ADD] = &&at_OP_ADD;
+    dispatch[OP_SUBTRACT] = &&at_OP_SUBTRACT;
+    dispatch[OP_MUL] = &&at_OP_MUL;
+    dispatch[OP_DIV] = &&at_OP_DIV;
+    dispatch[OP_MIN] = &&at_OP_MIN;
+    dispatch[OP_MAX] = &&at_OP_MAX;
+    dispatch[OP_POW] = &&at_OP_POW;
+    dispatch[OP_MOD] = &&at_OP_MOD;
+    dispatch[OP_AND] = &&at_OP_AND;
+    dispatch[OP_OR] = &&at_OP_OR;
+    dispatch[OP_XOR] = &&at_OP_XOR;
+    dispatch[OP_EQ] = &&at_OP_EQ;
+    dispatch[OP_NE] = &&at_OP_NE;
+    dispatch[OP_LE] = &&at_OP_LE;
+    dispatch[OP_LT] = &&at_OP_LT;
+    dispatch[OP_GE] = &&at_OP_GE;
+    dispatch[OP_GT] = &&at_OP_GT;
+    dispatch[OP_MATMUL] = &&at_OP_MATMUL;
+    dispatch[OP_MATMUL2] = &&at_OP_MATMUL2;
+    dispatch[OP_NEG] = &&at_OP_NEG;
+    dispatch[OP_NOT] = &&at_OP_NOT;
+    dispatch[OP_LNOT] = &&at_OP_LNOT;
+    dispatch[OP_STORE] = &&at_OP_STORE;
+    dispatch[OP_ROT] = &&at_OP_ROT;
+    dispatch[OP_DUP] = &&at_OP_DUP;
+    dispatch[OP_POSTCOPY] = &&at_OP_POSTCOPY;
+    dispatch[OP_JUMP] = &&at_OP_JUMP;
+    dispatch[OP_JUMPF] = &&at_OP_JUMPF;
+    dispatch[OP_JUMPFL] = &&at_OP_JUMPFL;
+    dispatch[OP_ANDTHEN] = &&at_OP_ANDTHEN;
+    dispatch[OP_ORELSE] = &&at_OP_ORELSE;
+    dispatch[OP_TRUTH] = &&at_OP_TRUTH;
+    dispatch[OP_LINEBRK] = &&at_OP_LINEBRK;
+    dispatch[OP_SRCLINEBRK] = &&at_OP_SRCLINEBRK;
+    dispatch[OP_LINE] = &&at_OP_LINE;
+    dispatch[OP_SRCLINE] = &&at_OP_SRCLINE;
+    dispatch[OP_FOR] = &&at_OP_FOR;
+    dispatch[OP_FORSTEP] = &&at_OP_FORSTEP;
+    dispatch[OP_FORNEXT] = &&at_OP_FORNEXT;
+    dispatch[OP_FORSTEPNEXT] = &&at_OP_FORSTEPNEXT;
+    dispatch[OP_FOREACH] = &&at_OP_FOREACH;
+    dispatch[OP_FOREACHKEY] = &&at_OP_FOREACHKEY;
+    dispatch[OP_FOREACHNEXT] = &&at_OP_FOREACHNEXT;
+    dispatch[OP_FOREACHKEYNEXT] = &&at_OP_FOREACHKEYNEXT;
+    dispatch[OP_CASETEST] = &&at_OP_CASETEST;
+    dispatch[OP_NOCASE] = &&at_OP_NOCASE;
+    dispatch[OP_POP] = &&at_OP_POP;
+    dispatch[OP_ENDSWITCH] = &&at_OP_ENDSWITCH;
+    dispatch[OP_CONCAT] = &&at_OP_CONCAT;
+    dispatch[OP_INDEX] = &&at_OP_INDEX;
+    dispatch[OP_SYSVINDEX] = &&at_OP_SYSVINDEX;
+    dispatch[OP_INDEXREF] = &&at_OP_INDEXREF;
+    dispatch[OP_SYSVINDEXREF] = &&at_OP_SYSVINDEXREF;
+    dispatch[OP_INDEXSTORE] = &&at_OP_INDEXSTORE;
+    dispatch[OP_INDEXINC] = &&at_OP_INDEXINC;
+    dispatch[OP_INDEXDEC] = &&at_OP_INDEXDEC;
+    dispatch[OP_SYSV] = &&at_OP_SYSV;
+    dispatch[OP_SYSVSTORE] = &&at_OP_SYSVSTORE;
+    dispatch[OP_SYSVINDEXSTORE] = &&at_OP_SYSVINDEXSTORE;
+    dispatch[OP_REFBASE] = &&at_OP_REFBASE;
+    dispatch[OP_INDEXREFBASE] = &&at_OP_INDEXREFBASE;
+    dispatch[OP_SYSVREFBASE] = &&at_OP_SYSVREFBASE;
+    dispatch[OP_SYSVINDEXREFBASE] = &&at_OP_SYSVINDEXREFBASE;
+    dispatch[OP_TAG] = &&at_OP_TAG;
+    dispatch[OP_TAGINDEX] = &&at_OP_TAGINDEX;
+    dispatch[OP_REFFETCH] = &&at_OP_REFFETCH;
+    dispatch[OP_REFSTORE] = &&at_OP_REFSTORE;
+    dispatch[OP_REFINC] = &&at_OP_REFINC;
+    dispatch[OP_REFDEC] = &&at_OP_REFDEC;
+    dispatch[OP_STRUCT] = &&at_OP_STRUCT;
+    dispatch[OP_DEREF] = &&at_OP_DEREF;
+    dispatch[OP_RANGE] = &&at_OP_RANGE;
+    dispatch[OP_INC] = &&at_OP_INC;
+    dispatch[OP_DEC] = &&at_OP_DEC;
+    dispatch[OP_INCTOP] = &&at_OP_INCTOP;
+    dispatch[OP_DECTOP] = &&at_OP_DECTOP;
+    dispatch[OP_CALL] = &&at_OP_CALL;
+    dispatch[OP_RETURN] = &&at_OP_RETURN;
+    dispatch[OP_RETEND] = &&at_OP_RETEND;
+    dispatch[OP_RETALL] = &&at_OP_RETALL;
+    dispatch[OP_ONIOERROR] = &&at_OP_ONIOERROR;
+    dispatch[OP_STOP] = &&at_OP_STOP;
+    dispatch[OP_NOP1] = &&at_OP_NOP1;
+    dispatch[OP_NOP2] = &&at_OP_NOP2;
+    dispatch[OP_NOP3] = &&at_OP_NOP3;
+    dispatch[OP_NOP4] = &&at_OP_NOP4;
+    dispatch[OP_NOP5] = &&at_OP_NOP5;
+    dispatch[OP_NOP6] = &&at_OP_NOP6;
+    dispatch[OP_NOP7] = &&at_OP_NOP7;
+    dispatch[OP_NOPN] = &&at_OP_NOPN;
+    dispatch[OP_EXECUTE] = &&at_OP_EXECUTE;
+    dispatch[OP_EXECUTEN] = &&at_OP_EXECUTEN;
+    dispatch[OP_END] = &&at_OP_END;
+    dispatch_made = true;
+  }
+#define JIX_NEXT_INSTRUCTION goto *dispatch[*pc]
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
-      case OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; break;
-      case OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; break;
-      case OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; break;
-      case OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; break;
-      case OP_CVAR32: *sp++ = common_variable(f, op_u32(pc, 4)); pc += 8; break;
-      case OP_CVAR16: *sp++ = common_variable(f, op_u16(pc, 2)); pc += 4; break;
-      case OP_PARAM: {
+      case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
+      case OP_LVAR16: at_OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
+      case OP_LVARX32: at_OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
+      case OP_LVARX16: at_OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
+      case OP_CVAR32: at_OP_CVAR32: *sp++ = common_variable(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
+      case OP_CVAR16: at_OP_CVAR16: *sp++ = common_variable(f, op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
+      case OP_PARAM: at_OP_PARAM: {
         uint16_t i = op_u16(pc, 2);
         if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
         *sp++ = f->args[i];
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; break;
+      case OP_CONST: at_OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; JIX_NEXT_INSTRUCTION;
       // The operand already leads to the embedded variable itself (8 bytes
       // into the earlier OP_CONST), not to that instruction's start.
-      case OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; break;
-      case OP_ADD: case OP_SUBTRACT: case OP_MUL: case OP_DIV: case OP_MIN: case OP_MAX: case OP_POW:
-      case OP_MOD: case OP_AND: case OP_OR: case OP_XOR: case OP_EQ: case OP_NE: case OP_LE: case OP_LT:
-      case OP_GE: case OP_GT: case OP_MATMUL: case OP_MATMUL2: {
+      case OP_CONSTREF: at_OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
+      case OP_ADD: at_OP_ADD: case OP_SUBTRACT: at_OP_SUBTRACT: case OP_MUL: at_OP_MUL: case OP_DIV: at_OP_DIV: case OP_MIN: at_OP_MIN: case OP_MAX: at_OP_MAX: case OP_POW: at_OP_POW:
+      case OP_MOD: at_OP_MOD: case OP_AND: at_OP_AND: case OP_OR: at_OP_OR: case OP_XOR: at_OP_XOR: case OP_EQ: at_OP_EQ: case OP_NE: at_OP_NE: case OP_LE: at_OP_LE: case OP_LT: at_OP_LT:
+      case OP_GE: at_OP_GE: case OP_GT: at_OP_GT: case OP_MATMUL: at_OP_MATMUL: case OP_MATMUL2: at_OP_MATMUL2: {
         JIX_VPTR r = sp[-1], l = sp[-2];
         JIX_VPTR res = JIX_OperBinaryCall(*pc, l, r);
         --sp;
@@ -1009,18 +1133,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         free_temp(l);
         free_temp(r);
         pc += 2;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_NEG: case OP_NOT: case OP_LNOT: {
+      case OP_NEG: at_OP_NEG: case OP_NOT: at_OP_NOT: case OP_LNOT: at_OP_LNOT: {
         int uop = *pc == OP_NEG ? JIX_UOP_MINUSUNARY : *pc == OP_NOT ? JIX_UOP_NOT : JIX_UOP_TILDE;
         JIX_VPTR v = sp[-1];
         JIX_VPTR res = JIX_OperUnaryDispatch(1, &v, nullptr, nullptr, JIX_OperUnaryTypeMaps(uop), JIX_OperUnaryTable(uop));
         if (res != v) free_temp(v);
         sp[-1] = res;
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_STORE: {
+      case OP_STORE: at_OP_STORE: {
         JIX_VPTR target = sp[-1], value = sp[-2];
         sp -= 2;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
@@ -1029,9 +1153,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_VarCopy(value, target);
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_ROT: {
+      case OP_ROT: at_OP_ROT: {
         int n = op_u16(pc, 2);
         if (pc[1]) {
           JIX_VPTR t = sp[-1];
@@ -1043,39 +1167,39 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           sp[-1] = e;
         }
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_DUP: {
+      case OP_DUP: at_OP_DUP: {
         int n = op_u16(pc, 2);
         JIX_VPTR e = pc[1] ? sp[-1] : sp[-1 - n];
         if (e->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_NOEXPR, e, MSG_LONGJMP);
         sp = place(sp, e, pc[1] != 0, n);
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_POSTCOPY: {
+      case OP_POSTCOPY: at_OP_POSTCOPY: {
         int n = op_u16(pc, 2);
         JIX_VPTR copy = JIX_Gettmp();
         JIX_VarCopy_strip(sp[-1], copy, 0);
         sp = place(sp, copy, pc[1] != 0, n);
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_JUMP: {
+      case OP_JUMP: at_OP_JUMP: {
         int32_t rel = op_i32(pc, 4);
         if (rel > 8) foreach_left(pc + rel);
         pc += rel;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_JUMPF: case OP_JUMPFL: {
+      case OP_JUMPF: at_OP_JUMPF: case OP_JUMPFL: at_OP_JUMPFL: {
         JIX_VPTR v = *--sp;
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
         int t = JIX_VarIsTrue(v, kind);
         free_temp(v);
         pc += t ? 8 : op_i32(pc, 4);
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_ANDTHEN: case OP_ORELSE: {
+      case OP_ANDTHEN: at_OP_ANDTHEN: case OP_ORELSE: at_OP_ORELSE: {
         JIX_VPTR v = *--sp;
         int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
         free_temp(v);
@@ -1086,17 +1210,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         } else {
           pc += 8;
         }
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_TRUTH: {
+      case OP_TRUTH: at_OP_TRUTH: {
         JIX_VPTR v = sp[-1];
         int t = JIX_VarIsTrue(v, JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | JIX_VAR_ISTRUE_INT);
         free_temp(v);
         sp[-1] = JIX_GettmpByte(t ? 1 : 0);
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_LINEBRK: case OP_SRCLINEBRK: {
+      case OP_LINEBRK: at_OP_LINEBRK: case OP_SRCLINEBRK: at_OP_SRCLINEBRK: {
         f->stmt_start = pc;
         int32_t at = static_cast<int32_t>(pc - f->routine->code);
         // The length before the marker can change form (a ONCE breakpoint
@@ -1114,12 +1238,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         [[fallthrough]];
       }
-      case OP_LINE: case OP_SRCLINE: {
+      case OP_LINE: at_OP_LINE: case OP_SRCLINE: at_OP_SRCLINE: {
         pc[1] |= 1;
         f->stmt_start = pc;
         if (*g_except_level == 2) JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
-        if (interp_state() != kInterpRunning || timers_pending()) {
-          if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();
+        if (const bool due = timers_pending(); due || interp_state() != kInterpRunning) {
+          if (due) JIX_AsyncTimerInvokeCallbacks();
           if (interp_state() == kInterpInterrupt) {
             set_interp_state(kInterpRunning);
             f->resume = pc;
@@ -1139,9 +1263,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);
         }
         pc += (*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_FOR: case OP_FORSTEP: {
+      case OP_FOR: at_OP_FOR: case OP_FORSTEP: at_OP_FORSTEP: {
         bool step = *pc == OP_FORSTEP;
         int k = step ? 4 : 3;
         JIX_VPTR *a = sp - k;
@@ -1163,18 +1287,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           UCHAR *next = pc + op_i32(pc, 4);
           pc = next + 8;
         }
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_FORNEXT: case OP_FORSTEPNEXT: {
+      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
         UCHAR *rec = pc + op_i32(pc, 4);
         bool step = *pc == OP_FORSTEPNEXT;
         if (for_step(for_var(f, rec), rec, step))
           pc = rec + (step ? 56 : 40);
         else
           pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_FOREACH: case OP_FOREACHKEY: {
+      case OP_FOREACH: at_OP_FOREACH: case OP_FOREACHKEY: at_OP_FOREACHKEY: {
         bool key = *pc == OP_FOREACHKEY;
         int k = key ? 3 : 2;
         JIX_VPTR *a = sp - k;
@@ -1183,17 +1307,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += 64;
         else
           pc += op_i32(pc, 4) + 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_FOREACHNEXT: case OP_FOREACHKEYNEXT: {
+      case OP_FOREACHNEXT: at_OP_FOREACHNEXT: case OP_FOREACHKEYNEXT: at_OP_FOREACHKEYNEXT: {
         UCHAR *rec = pc + op_i32(pc, 4);
         if (foreach_step(f, rec, *pc == OP_FOREACHKEYNEXT))
           pc = rec + 64;
         else
           pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_CASETEST: {
+      case OP_CASETEST: at_OP_CASETEST: {
         JIX_VPTR label = sp[-1], sel = sp[-2];
         --sp;
         JIX_VPTR eq = JIX_OperBinaryCall(JIX_BINOP_EQ, sel, label);
@@ -1207,20 +1331,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         } else {
           pc += op_i32(pc, 4);
         }
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_NOCASE: free_temp(*--sp); JIX_Message(JIX_M_NOCASEMATCH, MSG_LONGJMP); break;
-      case OP_POP: case OP_ENDSWITCH: free_temp(*--sp); pc += 1; break;
-      case OP_CONCAT: {
+      case OP_NOCASE: at_OP_NOCASE: free_temp(*--sp); JIX_Message(JIX_M_NOCASEMATCH, MSG_LONGJMP); JIX_NEXT_INSTRUCTION;
+      case OP_POP: at_OP_POP: case OP_ENDSWITCH: at_OP_ENDSWITCH: free_temp(*--sp); pc += 1; JIX_NEXT_INSTRUCTION;
+      case OP_CONCAT: at_OP_CONCAT: {
         int n = op_u16(pc, 2);
         JIX_VPTR res = JIX_OperConcat(n, sp - n, pc[1]);
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
         sp -= n;
         *sp++ = res;
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEX: case OP_SYSVINDEX: case OP_INDEXREF: case OP_SYSVINDEXREF: {
+      case OP_INDEX: at_OP_INDEX: case OP_SYSVINDEX: at_OP_SYSVINDEX: case OP_INDEXREF: at_OP_INDEXREF: case OP_SYSVINDEXREF: at_OP_SYSVINDEXREF: {
         // The ...REF forms load the left operand of a compound assignment:
         // its right-hand value lies above the subscripts and stays on top.
         bool sysv = *pc == OP_SYSVINDEX || *pc == OP_SYSVINDEXREF;
@@ -1243,9 +1367,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         *sp++ = res;
         pc += sysv ? 16 : 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXSTORE: {
+      case OP_INDEXSTORE: at_OP_INDEXSTORE: {
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
@@ -1261,7 +1385,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_AssocWrite(target, JIX_FILEINTScalar(record), value);
           free_temp(value);
           pc += 8;
-          break;
+          JIX_NEXT_INSTRUCTION;
         }
         if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
           // A list or hash stores through its bracket method.
@@ -1269,15 +1393,15 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr, value);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
           pc += 8;
-          break;
+          JIX_NEXT_INSTRUCTION;
         }
         if (!with_element_indices(target, sp, n, kinds, pop,
                                   [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
           free_temp(value);
         pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXINC: case OP_INDEXDEC: {
+      case OP_INDEXINC: at_OP_INDEXINC: case OP_INDEXDEC: at_OP_INDEXDEC: {
         // a[s]++: the subscripts become element indices, which are then
         // stepped in place (an index named twice is stepped twice).
         bool pop = pc[1] != 0;
@@ -1286,19 +1410,35 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_VPTR target = *--sp;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
         int up = *pc == OP_INDEXINC;
+        if (JIX_MEMINT count = 0; n > 0 && (list_foreach_count(target, count) || hash_foreach_count(target, count))) {
+          // A list or hash element is read through its bracket method,
+          // stepped, and stored back through it.
+          JIX_VPTR element = JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, nullptr, nullptr);
+          try {
+            increment_value(element, up);
+          } catch (...) {
+            JIX_Deltmp(element);
+            throw;
+          }
+          int consumed = 0;
+          JIX_SubscriptOverloadBrackets(target, n, static_cast<int>(kinds), sp - 1, pop ? &consumed : nullptr, element);
+          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+          pc += 8;
+          JIX_NEXT_INSTRUCTION;
+        }
         with_element_indices(target, sp, n, kinds, pop,
                              [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
         pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSV: *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1)); pc += 16; break;
-      case OP_SYSVSTORE: {
+      case OP_SYSV: at_OP_SYSV: *sp++ = JIX_SysvarGet(sysvar_operand(pc, 1)); pc += 16; JIX_NEXT_INSTRUCTION;
+      case OP_SYSVSTORE: at_OP_SYSVSTORE: {
         JIX_SYSVAR *sv = sysvar_operand(pc, 1);
         sysvar_store(sv, *--sp);
         pc += 16;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSVINDEXSTORE: {
+      case OP_SYSVINDEXSTORE: at_OP_SYSVINDEXSTORE: {
         // The elements are stored into a copy of the whole value, which is
         // then assigned back, so the variable's own checks and actions apply.
         bool pop = pc[1] != 0;
@@ -1334,19 +1474,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         if (value) free_temp(value);
         pc += 16;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFBASE: {
+      case OP_REFBASE: at_OP_REFBASE: {
         if (pc == tag_end) {
           pc += 1;
-          break;
+          JIX_NEXT_INSTRUCTION;
         }
         JIX_VPTR base = *--sp;
         JIX_StructRefBegin(base, 0, 0, nullptr, nullptr, nullptr, 0);
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEXREFBASE: {
+      case OP_INDEXREFBASE: at_OP_INDEXREFBASE: {
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
@@ -1355,9 +1495,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_StructRefBegin(base, n, kinds, nullptr, sp - 1, &used, 0);
         if (pop) sp -= used;
         pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_SYSVREFBASE: case OP_SYSVINDEXREFBASE: {
+      case OP_SYSVREFBASE: at_OP_SYSVREFBASE: case OP_SYSVINDEXREFBASE: at_OP_SYSVINDEXREFBASE: {
         // A variable that lives in a record is reached in place; a computed
         // one is read into a temporary and cannot be changed through the
         // reference.
@@ -1378,9 +1518,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_StructRefBegin(base, n, kinds, data, sp - 1, &used, store_error);
         if (pop) sp -= used;
         pc += 16;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_TAG: case OP_TAGINDEX: {
+      case OP_TAG: at_OP_TAG: case OP_TAGINDEX: at_OP_TAGINDEX: {
         bool indexed = *pc == OP_TAGINDEX;
         auto *tag = static_cast<JIX_IDENT *>(op_ptr(pc, indexed ? 16 : 8));
         int used = 0;
@@ -1388,17 +1528,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp -= used;
         pc += indexed ? 24 : 16;
         tag_end = pc;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFFETCH: {
+      case OP_REFFETCH: at_OP_REFFETCH: {
         JIX_VPTR v = JIX_StructRefFetch(1, pc[1]);
         *sp++ = v;
         pc += 2;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_REFSTORE: JIX_StructRefStore(*--sp, pc[1]); pc += 2; break;
-      case OP_REFINC: case OP_REFDEC: JIX_StructRefIncrement(pc[1], *pc == OP_REFINC); pc += 2; break;
-      case OP_STRUCT: {
+      case OP_REFSTORE: at_OP_REFSTORE: JIX_StructRefStore(*--sp, pc[1]); pc += 2; JIX_NEXT_INSTRUCTION;
+      case OP_REFINC: at_OP_REFINC: case OP_REFDEC: at_OP_REFDEC: JIX_StructRefIncrement(pc[1], *pc == OP_REFINC); pc += 2; JIX_NEXT_INSTRUCTION;
+      case OP_STRUCT: at_OP_STRUCT: {
         bool is_class = pc[1] != 0;
         int n_entries = op_u16(pc, 2);
         int n_values = op_u16(pc, 4);
@@ -1414,9 +1554,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp -= n_values;
         *sp++ = res;
         pc += 16 + 8 * n_entries;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_DEREF: {
+      case OP_DEREF: at_OP_DEREF: {
         JIX_VPTR p = sp[-1];
         JIX_HEAPVAR *hv = deref_heapvar(p);
         JIX_VPTR target = &hv->var;
@@ -1436,34 +1576,29 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         sp[-1] = target;
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_RANGE: {
+      case OP_RANGE: at_OP_RANGE: {
         int n = op_u16(pc, 2);
         JIX_VPTR res = JIX_MakeRangeArray(n, sp - n);
         for (int i = 0; i < n; ++i) free_temp(sp[-n + i]);
         sp -= n;
         *sp++ = res;
         pc += 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_INC: case OP_DEC: case OP_INCTOP: case OP_DECTOP: {
+      case OP_INC: at_OP_INC: case OP_DEC: at_OP_DEC: case OP_INCTOP: at_OP_INCTOP: case OP_DECTOP: at_OP_DECTOP: {
         bool up = *pc == OP_INC || *pc == OP_INCTOP;
         bool keep = *pc == OP_INCTOP || *pc == OP_DECTOP;
         JIX_VPTR v = sp[-1];
         if (!keep) --sp;
         if (v->flags & JIX_VAR_READONLY) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, v, MSG_LONGJMP);
-        if (v->flags & JIX_VAR_NOSCALAR_MASK) {
-          JIX_VarIncrement(v, nullptr, up);
-        } else {
-          JIX_VarIncrCheck(v, up);
-          JIX_VarIncrementData(v->type, &v->value, 1, up);
-        }
+        increment_value(v, up);
         if (!keep) free_temp(v);
         pc += 1;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_CALL: {
+      case OP_CALL: at_OP_CALL: {
         CallSite c = call_site(pc);
         UCHAR *next = pc + 24 + op_u16(pc, 10);
         JIX_VPTR *args = sp - c.n;
@@ -1475,7 +1610,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             sp = args;
             if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
             pc = next;
-            break;
+            JIX_NEXT_INSTRUCTION;
           }
         }
         if (c.flags & kCallBuiltin) {
@@ -1485,7 +1620,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           sp = args;
           if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
           pc = next;
-          break;
+          JIX_NEXT_INSTRUCTION;
         }
         auto *r = static_cast<PROBLK *>(c.routine);
         if (r->code_len == 0) resolve_undefined_routine(r, (c.flags & kCallFunction) != 0);
@@ -1505,7 +1640,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_VPTR *args;
           int positional;
         } site{&c, args, positional};
-        auto keywords = match_call_keywords(
+        // A call without keywords has nothing to match.
+        std::vector<KeywordBinding> keywords;
+        if (positional < c.n)
+          keywords = match_call_keywords(
             r, c.n - positional,
             [](const void *p, int j) {
               auto *s = static_cast<const Site *>(p);
@@ -1525,16 +1663,16 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
         for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
         for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-        bind_keywords(callee, keywords);
+        if (!keywords.empty()) bind_keywords(callee, keywords);
         callee->return_pc = next;
         callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
         f->resume = pc;
         f = callee;
         sp = callee->stack_base;
         pc = r->code;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_RETURN: case OP_RETEND: {
+      case OP_RETURN: at_OP_RETURN: case OP_RETEND: at_OP_RETEND: {
         if (f->return_request) {
           // .return: stop before the routine returns. A function's value is
           // on the stack, which a stop does not keep: its RETURN statement
@@ -1580,18 +1718,18 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc = back;
         if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
         else if (result) JIX_Deltmp(result);
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_RETALL:
+      case OP_RETALL: at_OP_RETALL:
         JIX_InterpUnwindTo(nullptr);
         return pc;
-      case OP_ONIOERROR: {
+      case OP_ONIOERROR: at_OP_ONIOERROR: {
         int32_t rel = op_i32(pc, 4);
         f->ioerror_target = rel ? reinterpret_cast<uint64_t>(pc + rel) : 0;
         pc += 8;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_STOP: {
+      case OP_STOP: at_OP_STOP: {
         int n = op_u16(pc, 2);
         if (n) {
           // The values are printed as by PRINT (which frees them) before
@@ -1603,14 +1741,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_Traceback("Stop encountered:", 4);
         return pc + 4;
       }
-      case OP_NOP1: case OP_NOP2: case OP_NOP3: case OP_NOP4: case OP_NOP5: case OP_NOP6: case OP_NOP7:
-      case OP_NOPN: {
+      case OP_NOP1: at_OP_NOP1: case OP_NOP2: at_OP_NOP2: case OP_NOP3: at_OP_NOP3: case OP_NOP4: at_OP_NOP4: case OP_NOP5: at_OP_NOP5: case OP_NOP6: at_OP_NOP6: case OP_NOP7: at_OP_NOP7:
+      case OP_NOPN: at_OP_NOPN: {
         bool after_tag = pc == tag_end;
         pc += *pc == OP_NOPN ? pc[1] : *pc - 0x43;
         if (after_tag) tag_end = pc;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_EXECUTE: case OP_EXECUTEN: {
+      case OP_EXECUTE: at_OP_EXECUTE: case OP_EXECUTEN: at_OP_EXECUTEN: {
         // EXECUTE(text [, quiet_compile [, quiet_run]]).
         int n = *pc == OP_EXECUTE ? 1 : op_u16(pc, 2);
         if (n < 1 || n > 3) internal("BAD EXECUTE2 opcode parameter");
@@ -1626,13 +1764,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         sp = args;
         *sp++ = JIX_GettmpInt(static_cast<JIX_INT>(ok));
         pc += *pc == OP_EXECUTE ? 1 : 4;
-        break;
+        JIX_NEXT_INSTRUCTION;
       }
-      case OP_END: return pc;
-      default: not_available(*pc);
+      case OP_END: at_OP_END: return pc;
+      default: at_other: not_available(*pc);
     }
   }
 }
+#undef JIX_NEXT_INSTRUCTION
 
 }  // namespace jix
 

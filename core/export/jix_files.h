@@ -409,6 +409,8 @@ JIX_EXPORT int JIX_PathCacheAddDir(const char *dir, JIX_PATH_CACHE_DIR **record,
 JIX_EXPORT int JIX_PathCacheLookup(JIX_PATH_CACHE_DIR *record, const char *name, char *path);
 JIX_EXPORT void JIX_PathCacheClear(void);
 JIX_EXPORT void JIX_PathCacheHelp(void);
+/* HELP: the SAVEFILE class's memory pools and its open objects. */
+JIX_EXPORT void JIX_SRHelpLinkNodeCaches(void);
 
 /* ---- Wildcard matching and file search ----------------------------------- */
 

@@ -23,6 +23,7 @@
 #include "host/prefs.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/obj.hpp"
+#include "runtime/struct.hpp"
 #include "runtime/struct_routines.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
@@ -58,7 +59,7 @@ struct Engine {
   std::set<JIX_HVID> filled;                  // restore: heap variables filled
   std::vector<JIX_HVID> objects;              // restore: restored objects, in order
   std::set<JIX_STRUCT_DEF *> defs_done;       // named definitions written / checked
-  std::map<JIX_IDENT *, JIX_STRUCT_DEF *> relaxed_defs;  // restore: the file's definitions of converted structures
+  RelaxedDefs relaxed_defs;  // restore: the file's definitions of converted structures
   bool no_compile = false;
   SaveFileState *sf = nullptr;  // operations 2 and 3
   JIX_IDENT *struct_only = nullptr;
@@ -305,6 +306,12 @@ void write_var_header(UCHAR type, UCHAR flags, JIX_VPTR v) {
   if (flags & JIX_VAR_STRUCT) write_struct_desc(v->value.s.sdef);
 }
 
+// A bridge as messages name it: its description, else its class-name prefix.
+const char *bridge_name(const JIX_OBJ_BRIDGE *bridge) {
+  if (bridge->description && *bridge->description) return bridge->description;
+  return bridge->prefix ? bridge->prefix->name : "";
+}
+
 void write_struct_desc(JIX_STRUCT_DEF *sdef) {
   Engine &e = E();
   put_long(9);
@@ -332,6 +339,9 @@ void write_struct_desc(JIX_STRUCT_DEF *sdef) {
   for (int t = 0; t < sdef->ntags; ++t)
     if (sdef->tags[t].var.flags & JIX_VAR_STRUCT) write_struct_desc(sdef->tags[t].var.value.s.sdef);
   if (cls) {
+    // A class served by an object bridge has no data of its own to save.
+    if (auto *bridge = static_cast<JIX_OBJ_BRIDGE *>(obj_class_bridge(sdef->object)))
+      JIX_Message(JIX_M_OBJ_BRIDGE_CNTSAVE, MSG_LONGJMP, bridge_name(bridge), sdef->id->name);
     // The class descriptor, then the definitions of its superclasses.
     std::vector<JIX_IDENT *> supers = obj_superclass_names(sdef->id);
     put_ident(sdef->id);
@@ -376,7 +386,7 @@ struct TagRead {
   JIX_STRUCT_DEF *convert = nullptr;  // the session's, when the data is converted into it
 };
 
-JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert);
+JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define);
 
 bool same_shape(const ArrayDesc &a, const JIX_VARIABLE &tag) {
   if (!(tag.flags & JIX_VAR_ARRAY)) return a.n_elts == 1;
@@ -427,7 +437,63 @@ JIX_STRUCT_DEF *define_by_procedure(JIX_IDENT *name) {
   return JIX_StructDefFindOrDefine(name);
 }
 
-JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
+// A definition that was declared without tags (named, no length yet) gets
+// the tags read from the file: names, types and flags, descriptors, nested
+// definitions, then its layout.
+void complete_from_tags(JIX_STRUCT_DEF *def, const std::vector<TagRead> &tags) {
+  size_t n_desc = 0;
+  for (const TagRead &t : tags)
+    if (t.flags & JIX_VAR_ARRAY) ++n_desc;
+  JIX_ARRAY *desc = nullptr;
+  if (n_desc) {
+    desc = static_cast<JIX_ARRAY *>(JIX_MemAlloc(n_desc * sizeof(JIX_ARRAY), "structure definition", MSG_LONGJMP));
+    std::memset(desc, 0, n_desc * sizeof(JIX_ARRAY));
+    def->desc_block = desc;
+  }
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const TagRead &t = tags[i];
+    JIX_STRUCT_TAG &tag = def->tags[i];
+    tag.id = t.name;
+    tag.offset = t.offset;
+    tag.var = JIX_VARIABLE{};
+    tag.var.type = t.type;
+    tag.var.flags = t.flags;
+    JIX_STRUCT_DEF *nested = t.convert ? t.convert : t.sdef;
+    if (t.flags & JIX_VAR_ARRAY) {
+      JIX_ARRAY *a = desc++;
+      for (JIX_MEMINT &d : a->dim) d = 1;
+      a->n_dim = static_cast<UCHAR>(t.arr.n_dim);
+      for (int d = 0; d < t.arr.n_dim; ++d) a->dim[d] = t.arr.dim[d];
+      a->n_elts = t.arr.n_elts;
+      a->elt_len = nested ? nested->length : type_size(t.type);
+      a->arr_len = a->elt_len * a->n_elts;
+      a->guard = JIX_ARRAY_GUARD;
+      tag.var.value.arr = a;
+    }
+    if (nested) {
+      tag.var.value.s.sdef = nested;
+      struct_def_add_ref(nested);
+    }
+  }
+  JIX_StructDefLayout(def, 1);
+}
+
+// A class descriptor met for a session class of the same name: a different
+// number of superclasses is an error, different superclass names are
+// reported and the session's class is kept. Under relaxed rules the names
+// read are ignored.
+void check_class(JIX_IDENT *name, const std::vector<JIX_IDENT *> &supers) {
+  if (E().relaxed || !JIX_ObjInsertDef(name, 0, nullptr, 0, MSG_RET)) return;
+  std::vector<JIX_IDENT *> have = obj_superclass_names(name);
+  if (have.size() != supers.size()) JIX_Message(JIX_M_SYMDEF, MSG_LONGJMP, name->name);
+  if (have != supers) JIX_Message(JIX_M_SYMDEF, MSG_INFO, name->name);
+}
+
+// Reads a structure descriptor. With define off (a JIX_SAVEFILE object
+// restoring one structure definition from a record) the descriptor is only
+// passed over, unless it is the definition asked for; what is nested in
+// that one is read with define on.
+JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   Engine &e = E();
   // A JIX_SAVEFILE object keeps them from one record to the next.
   auto &relaxed_defs = e.op == 3 ? e.sf->relaxed_defs : e.relaxed_defs;
@@ -438,8 +504,10 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
   int32_t ntags = get_long();
   get_long();
   const char *shown = name ? name->name : "<Anonymous>";
+  if (!define && name && name == e.struct_only) define = true;
   if (flags & 1) {
     if (!name) bad_item();
+    if (!define) return nullptr;
     if (e.relaxed) {
       auto it = relaxed_defs.find(name);
       if (it != relaxed_defs.end()) {
@@ -451,7 +519,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
     // A single record restored for a JIX_SAVEFILE object finds the
     // definition restored before it.
     const bool checked = e.op == 3 || e.defs_done.count(known);
-    if (!known || !checked || known->ntags != ntags) struct_conflict(shown);
+    if (!known || !checked || known->ntags != ntags || known->length == 0) struct_conflict(shown);
     return known;
   }
   if (ntags < 1 || ntags > 65535) bad_item();
@@ -473,7 +541,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
   bool nested_convert = false;
   for (auto &t : tags)
     if (t.flags & JIX_VAR_STRUCT) {
-      t.sdef = read_struct_desc(&t.convert);
+      t.sdef = read_struct_desc(&t.convert, define);
       nested_convert |= t.convert != nullptr;
     }
   int n_supers = 0;
@@ -487,15 +555,37 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
       supers.push_back(get_ident());
       if (!supers.back()) bad_item();
     }
+    if (define) check_class(name, supers);
     JIX_STRUCT_DEF *ignored;
-    for (int i = 0; i < n_supers; ++i) read_struct_desc(&ignored);
+    for (int i = 0; i < n_supers; ++i) read_struct_desc(&ignored, define);
   }
+  if (!define) return nullptr;
+  // The class record: made when missing (an existing one was checked
+  // above); a definition linked to another class conflicts.
   auto make_class = [&](JIX_STRUCT_DEF *def) {
-    if ((flags & 2) && !def->object) def->object = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+    if (!(flags & 2)) return;
+    JIX_OBJ_DEF *cls = JIX_ObjInsertDef(name, 0, nullptr, 0, MSG_RET);
+    if (!cls) cls = JIX_ObjInsertDef(name, n_supers, supers.data(), 1, MSG_LONGJMP);
+    if (def->object && def->object != cls)
+      JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, shown, obj_class_ident(cls)->name);
+    def->object = cls;
   };
 
   JIX_STRUCT_DEF *existing = name ? JIX_StructDefFind(name) : nullptr;
   if (!existing && name && !e.no_compile) existing = define_by_procedure(name);
+  if (existing && existing->length == 0 && !e.defs_done.count(existing)) {
+    // Declared without tags: the file's tags complete it.
+    if (existing->ntags != ntags) struct_conflict(shown);
+    complete_from_tags(existing, tags);
+    e.defs_done.insert(existing);
+    make_class(existing);
+    if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
+    if (!nested_convert) return existing;
+    JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
+    relaxed_defs.put(name, file_def);
+    *convert = existing;
+    return file_def;
+  }
   if (existing) {
     if (!e.defs_done.count(existing)) {
       bool conflict = existing->ntags != ntags;
@@ -526,7 +616,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
         // Read with the file's definition, converted into the session's.
         if (e.verbose) JIX_Message(JIX_M_SR_RSADONE, MSG_INFO, shown);
         JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
-        relaxed_defs[name] = file_def;
+        relaxed_defs.put(name, file_def);
         make_class(existing);
         *convert = existing;
         return file_def;
@@ -544,7 +634,7 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert) {
   if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
   if (!nested_convert) return made;
   JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
-  if (name) relaxed_defs[name] = file_def;
+  if (name) relaxed_defs.put(name, file_def);
   *convert = made;
   return file_def;
 }
@@ -603,7 +693,7 @@ JIX_VPTR read_var_body() {
   JIX_STRUCT_DEF *sdef = nullptr, *convert = nullptr;
   const bool has_arr = flags & kRefsMask;
   if (has_arr) arr = read_array_desc();
-  if (flags & JIX_VAR_STRUCT) sdef = read_struct_desc(&convert);
+  if (flags & JIX_VAR_STRUCT) sdef = read_struct_desc(&convert, e.struct_only == nullptr);
   // Only the definitions were wanted from this record.
   if (e.struct_only) return nullptr;
   const bool file_var = flags & JIX_VAR_FILE;
@@ -1131,7 +1221,7 @@ void scan_struct_desc(std::vector<std::string> &needs) {
     if (!tree.count(name->name)) {
       SaveFileItem item;
       item.offset = e.rec_start;
-      item.names = own;
+      item.names.assign(own.begin(), own.end());
       tree.emplace(name->name, std::move(item));
     }
   }
@@ -1150,7 +1240,7 @@ void scan_var_header(SaveFileItem &item) {
     std::vector<std::string> needs;
     scan_struct_desc(needs);
     if (!needs.empty()) item.struct_name = needs.front();
-    item.names = needs;
+    item.names.assign(needs.begin(), needs.end());
   }
 }
 

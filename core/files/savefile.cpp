@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "files/save_format.hpp"
 #include "runtime/array_create.hpp"
@@ -18,10 +19,27 @@ namespace jix {
 
 namespace {
 
-std::map<JIX_HVID, std::unique_ptr<SaveFileState>> &states() {
-  static std::map<JIX_HVID, std::unique_ptr<SaveFileState>> all;
+// A state lives in a node of the state pool.
+struct StateDelete {
+  void operator()(SaveFileState *st) const {
+    st->~SaveFileState();
+    savefile_pool_free(SfPool::State, st, sizeof(SaveFileState));
+  }
+};
+using StatePtr = std::unique_ptr<SaveFileState, StateDelete>;
+
+std::map<JIX_HVID, StatePtr> &states() {
+  static std::map<JIX_HVID, StatePtr> all;
   return all;
 }
+
+struct PoolInfo {
+  JIX_LINKNODE_POOL pool{};
+  const char *purpose;
+};
+PoolInfo g_pools[] = {{{}, "JIX_SAVEFILE object information node"},
+                      {{}, "JIX_SAVEFILE item node"},
+                      {{}, "JIX_SAVEFILE item list node"}};
 
 const char *const kKindNames[] = {"Common Block", "Variable",             "System Variable", "Procedure",
                                   "Function",     "Structure Definition", "Heap Variable"};
@@ -114,7 +132,7 @@ void restore_structdef(SaveFileState &st, const std::string &name, JIX_FILEINT c
   auto it = tree.find(name);
   if (it == tree.end()) JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfStructdef], name.c_str());
   if (depth > 64) JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
-  std::vector<std::string> needs = it->second.names;
+  std::vector<std::string> needs(it->second.names.begin(), it->second.names.end());
   for (const std::string &n : needs)
     if (n != name) restore_structdef(st, n, current, verbose, no_compile, depth + 1);
   SaveFileItem &item = tree.at(name);
@@ -126,7 +144,7 @@ void restore_structdef(SaveFileState &st, const std::string &name, JIX_FILEINT c
 
 void restore_needs(SaveFileState &st, const SaveFileItem &item, int verbose, int no_compile) {
   if (item.type != JIX_TYP_STRUCT) return;
-  std::vector<std::string> needs = item.names;
+  std::vector<std::string> needs(item.names.begin(), item.names.end());
   for (const std::string &n : needs) restore_structdef(st, n, item.offset, verbose, no_compile);
 }
 
@@ -187,10 +205,32 @@ SaveFileState *savefile_state(JIX_HVID object) {
 SaveFileState &savefile_state_make(JIX_HVID object) {
   auto &slot = states()[object];
   if (!slot) {
-    slot = std::make_unique<SaveFileState>();
+    void *node;
+    try {
+      node = savefile_pool_alloc(SfPool::State, sizeof(SaveFileState));
+    } catch (const MessageUnwind &) {
+      states().erase(object);
+      throw;
+    }
+    slot.reset(new (node) SaveFileState());
     slot->object = object;
   }
   return *slot;
+}
+
+JIX_LINKNODE_POOL &savefile_pool(SfPool which) { return g_pools[static_cast<int>(which)].pool; }
+
+void *savefile_pool_alloc(SfPool which, size_t node_bytes) {
+  PoolInfo &p = g_pools[static_cast<int>(which)];
+  return JIX_LinkNodeAlloc(&p.pool, 10, node_bytes, p.purpose, MSG_LONGJMP, nullptr);
+}
+
+void savefile_pool_free(SfPool which, void *node, size_t node_bytes) {
+  JIX_LinkNodeFree(&g_pools[static_cast<int>(which)].pool, node, node_bytes);
+}
+
+void savefile_each_state(const std::function<void(const SaveFileState &)> &fn) {
+  for (auto &entry : states()) fn(*entry.second);
 }
 
 void savefile_state_free(JIX_HVID object) {
@@ -329,7 +369,7 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
     auto it = st.named[kSfCommon].find(block);
     if (it == st.named[kSfCommon].end())
       JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfCommon], block.c_str());
-    names = it->second.names;
+    names.assign(it->second.names.begin(), it->second.names.end());
   } else if (kind == kSfHeap) {
     std::vector<JIX_HVID> ids;
     for (auto &[stored, item] : st.heap) {
@@ -503,3 +543,19 @@ JIX_VPTR JIX_SavefileSize(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 }  // extern "C"
+
+extern "C" void JIX_SRHelpLinkNodeCaches(void) {
+  using namespace jix;
+  constexpr int kLine = JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE;
+  const char *const labels[] = {"    Object internal state:           %d/%d",
+                                "    Internal State Item Nodes:       %d/%d",
+                                "    Internal State Item List Nodes:  %d/%d"};
+  JIX_ToutPrintf(kLine, "Linknode caches (unused/total):");
+  for (int i = 0; i < 3; ++i) {
+    JIX_LINKNODE_POOL &pool = savefile_pool(static_cast<SfPool>(i));
+    JIX_ToutPrintf(kLine, labels[i], static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
+  }
+  savefile_each_state([&](const SaveFileState &st) {
+    JIX_ToutPrintf(kLine, "** %d - %s", static_cast<int>(st.object), st.file_name.c_str());
+  });
+}

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,46 @@ enum SaveFileKind : int {
   kSfKinds = 8,
 };
 
+// The class's memory pools (link-node pools of 10 nodes per allocation,
+// listed by HELP): states, item nodes of the item trees, and the nodes of
+// the items' name lists.
+enum class SfPool { State, Item, ItemList };
+constexpr size_t kSfItemNodeBytes = 256;
+constexpr size_t kSfListNodeBytes = 64;
+JIX_LINKNODE_POOL &savefile_pool(SfPool which);
+void *savefile_pool_alloc(SfPool which, size_t node_bytes);
+void savefile_pool_free(SfPool which, void *node, size_t node_bytes);
+
+// A container allocator whose single nodes come from one of the pools.
+template <class T, SfPool P>
+struct SfPoolAllocator {
+  using value_type = T;
+  static constexpr size_t kNodeBytes = P == SfPool::Item ? kSfItemNodeBytes : kSfListNodeBytes;
+  template <class U>
+  struct rebind {
+    using other = SfPoolAllocator<U, P>;
+  };
+  SfPoolAllocator() = default;
+  template <class U>
+  SfPoolAllocator(const SfPoolAllocator<U, P> &) {}
+  T *allocate(size_t n) {
+    static_assert(sizeof(T) <= kNodeBytes && alignof(T) <= 8, "node too large for its pool");
+    if (n != 1) return std::allocator<T>().allocate(n);
+    return static_cast<T *>(savefile_pool_alloc(P, kNodeBytes));
+  }
+  void deallocate(T *p, size_t n) {
+    if (n != 1) return std::allocator<T>().deallocate(p, n);
+    savefile_pool_free(P, p, kNodeBytes);
+  }
+  template <class U>
+  bool operator==(const SfPoolAllocator<U, P> &) const { return true; }
+};
+
+// An item's list of names (COMMON variables, needed structures).
+using SfNameList = std::list<std::string, SfPoolAllocator<std::string, SfPool::ItemList>>;
+template <class K, class V>
+using SfItemTree = std::map<K, V, std::less<K>, SfPoolAllocator<std::pair<const K, V>, SfPool::Item>>;
+
 // One indexed record.
 struct SaveFileItem {
   JIX_FILEINT offset = 0;              // the record's header
@@ -33,10 +77,28 @@ struct SaveFileItem {
   int n_dim = 0;
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM] = {};
   std::string struct_name;             // a named structure value's definition
-  std::vector<std::string> names;      // COMMON: its variables; others: the named structures needed
+  SfNameList names;                    // COMMON: its variables; others: the named structures needed
   JIX_HVID new_id = 0;                 // heap variables: the one made in this session
   bool restored = false;
   bool object = false;
+};
+
+// The file's own definitions of structures that are read converted into the
+// session's, by name. The map holds the creator's reference of each (they
+// are anonymous) and gives it back when it goes.
+struct RelaxedDefs : std::map<JIX_IDENT *, JIX_STRUCT_DEF *> {
+  RelaxedDefs() = default;
+  RelaxedDefs(const RelaxedDefs &) = delete;
+  RelaxedDefs &operator=(const RelaxedDefs &) = delete;
+  ~RelaxedDefs() {
+    for (auto &kv : *this) JIX_StructDefRelease(kv.second, MSG_RET, nullptr);
+  }
+  void put(JIX_IDENT *name, JIX_STRUCT_DEF *def) {
+    auto [it, added] = emplace(name, def);
+    if (added) return;
+    JIX_StructDefRelease(it->second, MSG_RET, nullptr);
+    it->second = def;
+  }
 };
 
 struct SaveFileState {
@@ -44,13 +106,13 @@ struct SaveFileState {
   int64_t file_time = 0;
   std::string file_type, file_name, description, user, host, date, arch, os, release;
   // Kinds 0 to 5 keyed by name (in name order), heap variables by stored identifier.
-  std::array<std::map<std::string, SaveFileItem>, 6> named;
-  std::map<JIX_HVID, SaveFileItem> heap;
+  std::array<SfItemTree<std::string, SaveFileItem>, 6> named;
+  SfItemTree<JIX_HVID, SaveFileItem> heap;
   std::array<bool, kSfKinds> made{};   // a tree of that kind was made
   std::vector<JIX_HVID> pending;       // heap items waiting to be restored, newest first
   // Definitions read from the file that conflicted with the session's
   // (relaxed rules): later records read their data with them.
-  std::map<JIX_IDENT *, JIX_STRUCT_DEF *> relaxed_defs;
+  RelaxedDefs relaxed_defs;
   int64_t pointer_count = 0;
   int unit = 0;
   int32_t version = 0;
@@ -64,6 +126,8 @@ SaveFileState *savefile_state(JIX_HVID object);
 SaveFileState &savefile_state_make(JIX_HVID object);
 // Frees the object's state, closing its unit.
 void savefile_state_free(JIX_HVID object);
+// Every object's state, by identifier.
+void savefile_each_state(const std::function<void(const SaveFileState &)> &fn);
 
 }  // namespace jix
 

@@ -20,6 +20,7 @@
 #include "runtime/struct_routines.hpp"
 #include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/types.hpp"
 
 namespace jix {
 namespace {
@@ -433,7 +434,12 @@ uint32_t hash_bytes(uint32_t h, const void *bytes, size_t n) {
 }
 
 uint32_t hash_scalar(int type, const void *at, uint32_t h, bool fold, JIX_VPTR v) {
-  const auto *a = static_cast<const JIX_ALLTYPES *>(at);
+  // Array elements lie at their own type's alignment only: the value is
+  // read through a copy of its bytes.
+  JIX_ALLTYPES value{};
+  if (type > JIX_TYP_UNDEF && type < JIX_NUM_TYPES && type != JIX_TYP_STRUCT)
+    std::memcpy(&value, at, static_cast<size_t>(type_size(type)));
+  const JIX_ALLTYPES *a = &value;
   switch (type) {
     case JIX_TYP_BYTE: return hash_double(a->c, h);
     case JIX_TYP_INT: return hash_double(a->i, h);
