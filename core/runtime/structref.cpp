@@ -634,7 +634,10 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
         if (values > kStructRefSavedSubscripts)
           JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "too many subscripts for an overloaded structure reference");
         restart_from(L, val, nullptr);
+        // The object is the whole reference now: its subscripts wait in the
+        // first step, which fetch and store read.
         L.property_base = false;
+        L.step = 0;
         Step &s0 = L.steps[0];
         s0.n_saved = n;
         s0.kinds = kinds;

@@ -126,12 +126,13 @@ TEST_F(SaveClassesTest, StructureDeclaredWithoutTagsIsCompletedFromTheFile) {
 }
 
 TEST_F(SaveClassesTest, DeclaredStructureWithOtherTagCountIsRefused) {
-  in_child("v = {sv_decl2, a: 3, b: 1.5} & w = 4 & save, v, w, filename='" + file_ + "'");
+  // Names of their own: the tests share one session when run in one process.
+  in_child("v2 = {sv_decl2, a: 3, b: 1.5} & w = 4 & save, v2, w, filename='" + file_ + "'");
   declare_without_tags("SV_DECL2", 3);
   std::string out = restore();
   EXPECT_NE(out.find("Wrong number of tags defined for structure: SV_DECL2"), std::string::npos) << out;
   EXPECT_NE(out.find("Structure not restored due to conflict"), std::string::npos) << out;
-  EXPECT_EQ(run("print, w, size(v, /tname)"), "       4UNDEFINED\n");
+  EXPECT_EQ(run("print, w, size(v2, /tname)"), "       4UNDEFINED\n");
   EXPECT_EQ(find_def("SV_DECL2")->length, 0);
 }
 
