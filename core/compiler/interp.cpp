@@ -925,6 +925,9 @@ bool interp_execute_state(JIX_FRAME *f, bool *quiet) {
 }
 
 UCHAR *interp_call_next_pc() { return g_call_next; }
+void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
+  load_method_file(hv, method, function);
+}
 int32_t interp_call_depth() { return g_call_depth; }
 
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first);

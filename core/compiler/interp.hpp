@@ -27,6 +27,10 @@ bool interp_execute_state(JIX_FRAME *f, bool *quiet);
 // its callers up to the main level.
 UCHAR *interp_resume(UCHAR *pc);
 int32_t interp_call_depth();
+// Compiles CLASS__METHOD.pro from the path for the first class in the
+// object's method search order that has such a file, unless one of them
+// already has the method compiled.
+void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function);
 
 // The interpreter's reading of an instruction's operands.
 inline uint16_t op_u16(const UCHAR *pc, int at) { uint16_t v; __builtin_memcpy(&v, pc + at, 2); return v; }

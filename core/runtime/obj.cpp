@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/interp.hpp"
 #include "runtime/heap.hpp"
 #include "runtime/ident.hpp"
 #include "host/dlm.hpp"
@@ -368,6 +369,9 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
                cls->no_cleanup_census == census);
   if (!skip) {
     JIX_OBJ_DEF *search = cls;
+    // INIT and CLEANUP may come from CLASS__INIT.pro or CLASS__CLEANUP.pro
+    // on the path, as other methods do.
+    if (lifecycle) interp_load_method_file(hv, method, is_function);
     if (!lifecycle) method = split_qualified(cls, method, search);
     entry = find_method(search, is_function, method, 0, &hv->var);
     if (!entry && kind == JIX_OBJ_CALL_ORDINARY && is_function && try_procedure) {
