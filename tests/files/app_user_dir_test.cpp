@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -71,6 +73,28 @@ TEST_F(AppUserDir, RestrictionsNameTheSystemAndTheFamilyGivesWayToTheOs) {
   std::string readme = read_file(path + "/Readme.txt");
   EXPECT_NE(readme.find("    Application Version:       1.0\n"), std::string::npos);
   EXPECT_EQ(readme.find("OS_FAMILY"), std::string::npos);
+}
+
+// The root's README: its header, then the 95 lines of text that explain the
+// directory, with the four sections under their underlined headings.
+TEST_F(AppUserDir, RootReadmeExplainsTheDirectory) {
+  make("me", "app", 1);
+  std::string readme = read_file(home_ + "/.jix/Readme.txt");
+  EXPECT_NE(readme.find("Purpose:   JIX Application User Directory\n"), std::string::npos);
+  EXPECT_NE(readme.find("README Version:  2\n"), std::string::npos);
+  const std::string rule(69, '-');
+  size_t end_of_header = readme.find(rule + "\n", readme.find(rule + "\n") + 1);
+  ASSERT_NE(end_of_header, std::string::npos);
+  std::string text = readme.substr(end_of_header + rule.size() + 2);  // past the rule and its blank line
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 95);
+  for (const char *heading : {"Why does the name begin with a dot, and why is it in my home directory?",
+                              "Can I store things here?", "Organization of the .jix directory",
+                              "Deleting the .jix directory"}) {
+    size_t at = text.find(std::string(heading) + "\n");
+    ASSERT_NE(at, std::string::npos) << heading;
+    EXPECT_EQ(text.compare(at + std::strlen(heading) + 1, std::strlen(heading), std::string(std::strlen(heading), '-')), 0)
+        << heading;
+  }
 }
 
 TEST_F(AppUserDir, ReadmeIsRewrittenOnlyForANewerVersion) {
