@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/sysrtn.hpp"
+
 namespace jix {
 namespace {
 
@@ -178,8 +180,8 @@ void commit(JIX_PREF &p) {
   if (g_initialised && !same_value(p, before, p.current) && p.commit) p.commit();
 }
 
-void report(int code, const char *name, const char *value, const char *where) {
-  JIX_Message(code, MSG_RET, name, value, where);
+void report(int code, const char *name, const char *value, const char *where, int action = MSG_RET) {
+  JIX_Message(code, action, name, value, where);
 }
 
 }  // namespace
@@ -249,12 +251,12 @@ std::string pref_value_text(const JIX_PREF &pref) {
   return std::to_string(v);
 }
 
-bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where) {
+bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where, int action) {
   std::string value = trim(text ? text : "");
   if (pref.kind == PrefKind::Integer) {
     JIX_LONG n = 0;
     if (int code = parse_int(pref, value, n)) {
-      report(code, pref.name, value.c_str(), where);
+      report(code, pref.name, value.c_str(), where, action);
       return false;
     }
     pref.ivalue[source] = n;
@@ -460,3 +462,64 @@ int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char
 #undef PREF_TEXT
 
 }  // extern "C"
+
+namespace jix {
+
+namespace {
+
+JIX_PREF &named_pref(JIX_VPTR name, const char *routine, const char *value) {
+  if (name->type != JIX_TYP_STRING || (name->flags & JIX_VAR_NOSCALAR_MASK))
+    JIX_MessageVarError(JIX_M_NOTSCALAR, name, MSG_LONGJMP);
+  const std::string text = name->value.str.slen ? std::string(name->value.str.s, size_t(name->value.str.slen)) : "";
+  JIX_PREF *pref = pref_find(text.c_str());
+  if (!pref) JIX_Message(JIX_M_PREF_UNKNOWN, MSG_LONGJMP, text.c_str(), value, routine);
+  return *pref;
+}
+
+}  // namespace
+
+// PREF_GET(name): the value in effect of the preference: a LONG for an
+// integer preference, a STRING for a text one.
+JIX_VPTR fn_pref_get(int, JIX_VPTR argv[], char *) {
+  JIX_PREF &pref = named_pref(argv[0], "PREF_GET", "");
+  JIX_VPTR out = JIX_Gettmp();
+  if (pref.kind == PrefKind::Integer) {
+    out->type = JIX_TYP_LONG;
+    out->value.l = pref.ivalue[pref.current];
+  } else {
+    out->type = JIX_TYP_STRING;
+    out->value.str = JIX_STRING{};
+    JIX_StrStore(&out->value.str, pref.text[pref.current].c_str());
+  }
+  return out;
+}
+
+// PREF_SET, name, value [, /COMMIT]: sets the preference for this session,
+// above every other source, and commits it (its commit callback runs when
+// the value in effect changes). A number is taken as its decimal text, a
+// string as it stands; a value the preference refuses raises the
+// preference's message and changes nothing.
+void pro_pref_set(int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int commit;
+  };
+  static const JIX_KW_ITEM pars[] = {{"COMMIT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, commit)},
+                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  JIX_VPTR value = plain[1];
+  if (value->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(value, MSG_LONGJMP);
+  if (value->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVarError(JIX_M_NOTSCALAR, value, MSG_LONGJMP);
+  std::string text;
+  if (value->type == JIX_TYP_STRING) {
+    if (value->value.str.slen) text.assign(value->value.str.s, size_t(value->value.str.slen));
+  } else {
+    text = std::to_string(JIX_Long64Scalar(value));
+  }
+  JIX_PREF &pref = named_pref(plain[0], "PREF_SET", text.c_str());
+  pref_set(pref, kPrefSources - 1, text.c_str(), "PREF_SET", MSG_LONGJMP);
+}
+
+}  // namespace jix

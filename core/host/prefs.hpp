@@ -148,9 +148,13 @@ const char *pref_source_name(const JIX_PREF &pref);
 // Reads text as a value of pref and stores it in the slot of source, then
 // commits: when the value in effect changes, the commit callback runs. A text
 // that is no value of the preference is refused with JIX_M_PREF_NOVALUE,
-// JIX_M_PREF_BADVALUE or JIX_M_PREF_BADRANGE (MSG_RET; where names the
-// source for the message) and changes nothing. True when stored.
-bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where);
+// JIX_M_PREF_BADVALUE or JIX_M_PREF_BADRANGE (with action, MSG_RET by
+// default; where names the source for the message) and changes nothing. True when stored.
+bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where, int action = MSG_RET);
+
+// PREF_GET and PREF_SET of the language.
+JIX_VPTR fn_pref_get(int argc, JIX_VPTR argv[], char *argk);
+void pro_pref_set(int argc, JIX_VPTR argv[], char *argk);
 
 // Reads a preference file into the slot of source. A missing file is not an
 // error; a line that is no "NAME : value" gives JIX_M_PREF_FILESYNTAX, an

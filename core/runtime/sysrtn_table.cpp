@@ -19,6 +19,7 @@
 #include "files/iostmt.hpp"
 #include "host/dlm.hpp"
 #include "host/help.hpp"
+#include "host/prefs.hpp"
 #include "host/shm.hpp"
 #include "host/timers.hpp"
 #include "runtime/array_create.hpp"
@@ -80,6 +81,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_make_array), const_cast<char *>("MAKE_ARRAY"), 0, 8, kKw, nullptr},
     {code(fn_replicate), const_cast<char *>("REPLICATE"), 2, 10, kKw, nullptr},
     {code(fn_size), const_cast<char *>("SIZE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_NOPROFILE, nullptr},
+    {code(fn_pref_get), const_cast<char *>("PREF_GET"), 1, 1, 0, nullptr},
     // Command recall buffer (compiler/rbuf.cpp).
     {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
     // Message routines (runtime/message_routines.cpp).
@@ -174,6 +176,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(iobuf_reset), const_cast<char *>("IOBUF_RESET"), 0, 0, 0, nullptr},
     {code(dlm_register), const_cast<char *>("DLM_REGISTER"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
+    {code(pro_pref_set), const_cast<char *>("PREF_SET"), 2, 2, kKw, nullptr},
     {code(online_help), const_cast<char *>("ONLINE_HELP"), 0, 1, 0, nullptr},
     {code(wait_routine), const_cast<char *>("WAIT"), 1, 1, 0, nullptr},
     {code(shm_map), const_cast<char *>("SHMMAP"), 0, 9, kKw, nullptr},
