@@ -14,6 +14,7 @@
 #include "host/prefs.hpp"
 #include "host/shm.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/message.hpp"
 #include "runtime/message_routines.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string_routines.hpp"
@@ -183,9 +184,18 @@ void enable_test_routines() {
 // the pattern; names only in columns, else each with its count and its range
 // of global codes.
 void help_messages(HelpOptions &options) {
+  // The pool's line is internal detail: shown with /UNDOCUMENTED.
+  if (options.undocumented) {
+    JIX_MEMINT unused = 0, total = 0;
+    message_block_pool_counts(&unused, &total);
+    JIX_ToutPrintf(kHelpLine, "Unused Message Block Structs:  %d/%d", static_cast<int>(unused), static_cast<int>(total));
+    JIX_Tout(kHelpLine, "", 0);
+  }
   for (JIX_MBLK *b : message_blocks_by_name()) {
     if (JIX_ToutMoreQuit()) return;
-    const char *name = b->name ? b->name->name : "";
+    // The core block has no identifier of its own until a second block is
+    // defined: its name comes from the block layer.
+    const char *name = message_block_name(b);
     if (options.pattern && !JIX_StrMatchWildcard(options.pattern, name, JIX_STR_MATCH_FOLDCASE)) continue;
     if (options.names_only) {
       if (b->name) JIX_HelpPrintNameColumn(b->name, b, &options.column);

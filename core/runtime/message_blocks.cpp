@@ -36,6 +36,11 @@ bool ensure_tree(int) {
 
 }  // namespace
 
+void message_block_pool_counts(JIX_MEMINT *unused, JIX_MEMINT *total) {
+  *unused = JIX_LinkNodeFreeLength(&g_reg.pool);
+  *total = g_reg.pool.n_nodes;
+}
+
 JIX_MBLK *message_core_block() {
   if (g_reg.core) return g_reg.core;
   g_core_record = JIX_MBLK{nullptr, 0, core_message_rows(), JIX_M_CORE_COUNT, 0};

@@ -27,6 +27,8 @@ std::string upper_text(std::string s);
 
 // Every defined block in name order (the core block included).
 std::vector<JIX_MBLK *> message_blocks_by_name();
+// The unused and all records of the message-block pool.
+void message_block_pool_counts(JIX_MEMINT *unused, JIX_MEMINT *total);
 // The block of that name (the name as written), or null.
 JIX_MBLK *message_block_find(const char *name, int length);
 
