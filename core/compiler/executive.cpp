@@ -400,7 +400,11 @@ bool read_typed_line(std::string &line, bool continuation) {
       prompt = "- ";
     } else if (JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!PROMPT", 0, 0, MSG_LONGJMP, nullptr))) {
       JIX_VPTR v = JIX_SysvarGet(sv);
-      if (v && v->type == JIX_TYP_STRING && v->value.str.slen) prompt = v->value.str.s;
+      if (v && v->type == JIX_TYP_STRING && v->value.str.slen)
+        prompt.assign(v->value.str.s, static_cast<size_t>(v->value.str.slen));
+      // The value comes as a temporary copy: it goes back at once, or every
+      // statement typed would find it still checked out.
+      if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
     }
   }
   if (!JIX_RlineInternal(buffer, sizeof buffer, nullptr, prompt.c_str(), continuation ? 0x1000000 : 0x800000))

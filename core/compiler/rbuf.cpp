@@ -22,7 +22,6 @@ int g_default_number = 1;    // the number an empty text recalls
 constexpr char kMarker[] = " <!-- ";
 constexpr char kMarkerEnd[] = " -->";
 constexpr int kHistoryLine = 32768;
-constexpr int kPrefSourceUser = 2;  // the slot of the user preference file
 
 // Slot index of the n-th newest command (1 = newest).
 int nth_newest(int n) { return ((g_rbuf.next - n) % g_rbuf.size + g_rbuf.size) % g_rbuf.size; }
@@ -52,8 +51,7 @@ void migrate_edit_input() {
   if (!sv || !sv->data) return;
   JIX_INT value = *static_cast<JIX_INT *>(sv->data);
   if (value <= 1) return;
-  if (JIX_PREF *pref = pref_find("JIX_RBUF_SIZE"))
-    pref_set(*pref, kPrefSourceUser, std::to_string(value).c_str(), "!EDIT_INPUT");
+  if (const JIX_PREF_OBSOLETE_INT *record = pref_obsolete_find("!EDIT_INPUT")) JIX_PrefMigrateObsoleteInt(record, value);
 }
 
 void size_committed() { rbuf_resize(static_cast<int>(JIX_PrefValueJIX_RBUF_SIZE())); }

@@ -45,12 +45,12 @@ typedef void (*JIX_UICB_SHOWBREAKPOINT)(const char *file, int line, int code);
 typedef int (*JIX_UICB_SHOWCOMPILEERR)(const char *file, int line, int column, int flag);
 typedef int (*JIX_UICB_TOUTMOREQUERY)(void);
 typedef void (*JIX_UICB_UPDATEBREAKPOINTS)(void);
-typedef void (*JIX_UICB_UPDATELOG)(void);
+typedef void (*JIX_UICB_UPDATELOG)(int flag); /* 0 before, 1 after a transfer */
 typedef void (*JIX_UICB_VARIABLESCHANGED)(void);
 typedef void (*JIX_UICB_WDEMACROCHANGE)(void);
 typedef void (*JIX_UICB_WIDGETPROCEVCBISSUED)(void);
 typedef void (*JIX_UICB_WORKINGDIRCHANGE)(const char *dir);
-typedef void (*JIX_UICB_YIELD)(void);
+typedef void (*JIX_UICB_YIELD)(int flags); /* 1: process pending window messages */
 
 JIX_EXPORT JIX_UICB_BMLNOTIFY JIX_UicbRegBMLNotify(JIX_UICB_BMLNOTIFY cb);
 JIX_EXPORT JIX_UICB_BREAKPOINTMOVED JIX_UicbRegBreakpointMoved(JIX_UICB_BREAKPOINTMOVED cb);

@@ -664,7 +664,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
 
   // 6.
   rec->transfer_count = 0;
-  if (st.gui) JIX_UicbUpdateLog();
+  if (st.gui) JIX_UicbUpdateLog(0);
 
   // 7, 8. The values, under the engine's own catch point.
   bool failed = false;
@@ -704,7 +704,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   }
   if (!input && (rec->flags & (JIX_FILE_F_PIPE | JIX_FILE_F_SOCKET)))
     JIX_SFileFlush(st.stream, MSG_SUPPRESS, nullptr);
-  if (st.gui) JIX_UicbUpdateLog();
+  if (st.gui) JIX_UicbUpdateLog(1);
   st.req = nullptr;
   st.value = nullptr;
   if (!failed) return 1;

@@ -461,7 +461,7 @@ int JIX_FileFlushUnit(int unit) {
   JIX_FILE_UNIT *rec = unit_record(unit);
   if (!rec) return 0;
   if (rec->flags & JIX_FILE_F_GUI) {
-    JIX_UicbUpdateLog();
+    JIX_UicbUpdateLog(1);
     return 0;
   }
   return JIX_SFileFlush(rec->stream, MSG_IO_LONGJMP, nullptr);

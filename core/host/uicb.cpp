@@ -61,11 +61,11 @@ int JIX_UicbShowCompileErr(const char *file, int line, int column, int flag) { r
 int JIX_UicbToutMoreQuery(void) { return call_or<int>(0, g_table.ToutMoreQuery); }
 int JIX_UicbToutMoreQueryIsRegistered(void) { return g_table.ToutMoreQuery != nullptr; }
 void JIX_UicbUpdateBreakpoints(void) { call_if_set(g_table.UpdateBreakpoints); }
-void JIX_UicbUpdateLog(void) { call_if_set(g_table.UpdateLog); }
+void JIX_UicbUpdateLog(int flag) { call_if_set(g_table.UpdateLog, flag); }
 void JIX_UicbVariablesChanged(void) { call_if_set(g_table.VariablesChanged); }
 void JIX_UicbWDEMacroChange(void) { call_if_set(g_table.WDEMacroChange); }
 void JIX_UicbWidgetProcEvCBIssued(void) { call_if_set(g_table.WidgetProcEvCBIssued); }
 void JIX_UicbWorkingDirChange(const char *dir) { call_if_set(g_table.WorkingDirChange, dir); }
-void JIX_UicbYield(void) { call_if_set(g_table.Yield); }
+void JIX_UicbYield(int flags) { call_if_set(g_table.Yield, flags); }
 
 }  // extern "C"

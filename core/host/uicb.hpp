@@ -63,12 +63,12 @@ int JIX_UicbShowCompileErr(const char *file, int line, int column, int flag);
 int JIX_UicbToutMoreQuery(void);
 int JIX_UicbToutMoreQueryIsRegistered(void);
 void JIX_UicbUpdateBreakpoints(void);
-void JIX_UicbUpdateLog(void);
+void JIX_UicbUpdateLog(int flag);
 void JIX_UicbVariablesChanged(void);
 // The development environment's macros changed.
 void JIX_UicbWDEMacroChange(void);
 void JIX_UicbWidgetProcEvCBIssued(void);
 void JIX_UicbWorkingDirChange(const char *dir);
-void JIX_UicbYield(void);
+void JIX_UicbYield(int flags);
 
 }  // extern "C"

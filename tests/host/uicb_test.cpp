@@ -13,6 +13,8 @@ int dialog_yes() { return 7; }
 void show_bp(const char *file, int line, int code) { g_log += std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(code); }
 int rline(int cont, int flags) { return cont + flags; }
 JIX_MEMINT notify(const char *, const char *, const char *) { return JIX_MEMINT{1} << 40; }
+void yield(int flags) { g_log += "yield" + std::to_string(flags); }
+void update_log(int flag) { g_log += "log" + std::to_string(flag); }
 
 TEST(Uicb, DefaultsWhenNothingIsRegistered) {
   EXPECT_EQ(JIX_UicbResetSessionDialog(), 1) << "a reset goes on without a dialog";
@@ -23,7 +25,7 @@ TEST(Uicb, DefaultsWhenNothingIsRegistered) {
   EXPECT_EQ(JIX_UicbGetAppWindow(), nullptr);
   EXPECT_FALSE(JIX_UicbModalMsgIsRegistered());
   JIX_UicbShowBreakpoint("a.pro", 1, 5);  // nothing happens
-  JIX_UicbYield();
+  JIX_UicbYield(1);
   EXPECT_EQ(g_log, "");
 }
 
@@ -37,6 +39,16 @@ TEST(Uicb, RegisteredCallbacksAreCalledAndReplaced) {
   EXPECT_EQ(g_log, "a.pro:12:9");
   JIX_UicbRegRlineFromKbrd(rline);
   EXPECT_EQ(JIX_UicbRlineFromKbrd(1, 1), 2);
+  // The flag words reach the host.
+  g_log.clear();
+  JIX_UicbRegYield(yield);
+  JIX_UicbRegUpdateLog(update_log);
+  JIX_UicbYield(1);
+  JIX_UicbUpdateLog(0);
+  JIX_UicbUpdateLog(1);
+  EXPECT_EQ(g_log, "yield1log0log1");
+  JIX_UicbRegYield(nullptr);
+  JIX_UicbRegUpdateLog(nullptr);
   JIX_UicbRegJIXNotify(notify);
   EXPECT_EQ(JIX_UicbJIXNotify("n", "a", "b"), JIX_MEMINT{1} << 40);
   // Unregistering brings the default back.
