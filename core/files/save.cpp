@@ -86,31 +86,17 @@ void put_ulong(uint32_t v) { element(JIX_TYP_ULONG, &v); }
 void put_hyper(JIX_LONG64 v) { element(JIX_TYP_LONG64, &v); }
 void put_byte(UCHAR v) { element(JIX_TYP_BYTE, &v); }
 void put_short(int16_t v) { element(JIX_TYP_INT, &v); }
-int32_t get_long() {
-  int32_t v = 0;
-  element(JIX_TYP_LONG, &v);
+// One element of type code Code read into a T.
+template <class T, int Code> T get_element() {
+  T v{};
+  element(Code, &v);
   return v;
 }
-uint32_t get_ulong() {
-  uint32_t v = 0;
-  element(JIX_TYP_ULONG, &v);
-  return v;
-}
-JIX_LONG64 get_hyper() {
-  JIX_LONG64 v = 0;
-  element(JIX_TYP_LONG64, &v);
-  return v;
-}
-UCHAR get_byte() {
-  UCHAR v = 0;
-  element(JIX_TYP_BYTE, &v);
-  return v;
-}
-int16_t get_short() {
-  int16_t v = 0;
-  element(JIX_TYP_INT, &v);
-  return v;
-}
+int32_t get_long() { return get_element<int32_t, JIX_TYP_LONG>(); }
+uint32_t get_ulong() { return get_element<uint32_t, JIX_TYP_ULONG>(); }
+JIX_LONG64 get_hyper() { return get_element<JIX_LONG64, JIX_TYP_LONG64>(); }
+UCHAR get_byte() { return get_element<UCHAR, JIX_TYP_BYTE>(); }
+int16_t get_short() { return get_element<int16_t, JIX_TYP_INT>(); }
 
 void put_text(const char *text) {
   LocalErrstate es(nullptr);
