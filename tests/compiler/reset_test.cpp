@@ -144,13 +144,7 @@ namespace {
 class ExecutiveSkip : public jixtest::StatementTest {};
 
 TEST_F(ExecutiveSkip, MovesPastStatements) {
-  const char *path = "/tmp/jix_skip_test_rst_skip.pro";
-  {
-    std::ofstream f(path);
-    f << "pro rst_skip\n  stop\n  print, 1\n  print, 2\n  print, 3\nend\n";
-  }
-  ASSERT_EQ(jix::compile_file(path), 0);
-  std::remove(path);
+  ASSERT_EQ(jixtest::compile_text("pro rst_skip\n  stop\n  print, 1\n  print, 2\n  print, 3\nend\n"), 0);
   // STOP leaves the place inside its own statement: the rest of it is the
   // first statement skipped.
   run("rst_skip");

@@ -29,13 +29,7 @@ class Lsode : public jixtest::StatementTest {
     StatementTest::SetUp();
     static bool compiled = false;
     if (compiled) return;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "lsode_test_fns.pro";
-    {
-      std::ofstream f(path);
-      f << kFunctions;
-    }
-    jix::compile_file(path.string().c_str());
-    std::filesystem::remove(path);
+    jixtest::compile_text(kFunctions);
     compiled = true;
   }
   static JIX_VPTR var(const char *name) { return JIX_GetVarAddr1(name, 1); }

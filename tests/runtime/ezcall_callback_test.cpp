@@ -50,13 +50,7 @@ class EzCallback : public jixtest::StatementTest {
     StatementTest::SetUp();
     static bool compiled = false;
     if (compiled) return;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "ezcallback_test_fns.pro";
-    {
-      std::ofstream f(path);
-      f << kFunctions;
-    }
-    jix::compile_file(path.string().c_str());
-    std::filesystem::remove(path);
+    jixtest::compile_text(kFunctions);
     compiled = true;
   }
 };

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "compiler/compile_driver.hpp"
 #include "jix_export.h"
 
 namespace jixtest {
@@ -18,6 +23,21 @@ inline std::string &captured() {
 inline void capture(int flags, char *buf, int n) {
   captured().append(buf, static_cast<size_t>(n));
   if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
+}
+
+// Compiles program text through a file of this process's own: tests run in
+// parallel processes, so a shared file name would let one test remove or
+// rewrite the file another is compiling. Returns what compile_file returns.
+inline int compile_text(const std::string &source) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("jix_test_" + std::to_string(::getpid()) + ".pro");
+  {
+    std::ofstream f(path);
+    f << source;
+  }
+  const int rc = jix::compile_file(path.string().c_str());
+  std::filesystem::remove(path);
+  return rc;
 }
 
 class StatementTest : public ::testing::Test {
