@@ -409,6 +409,10 @@ bool read_typed_line(std::string &line, bool continuation) {
   }
   if (!JIX_RlineInternal(buffer, sizeof buffer, nullptr, prompt.c_str(), continuation ? 0x1000000 : 0x800000))
     return false;
+  // An interrupt asked for while the prompt waited has nothing to stop: the
+  // statement just typed must not stop at once.
+  JIX_BailOut(0);
+  if (interp_state() == kInterpInterrupt) set_interp_state(kInterpRunning);
   line = buffer;
   return true;
 }
@@ -456,6 +460,13 @@ void take_startup_file() {
 
 int16_t interp_state() { return g_interp_state.load(); }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
+static_assert(std::atomic<int16_t>::is_always_lock_free, "the interrupt signal handler stores the state");
+void request_interrupt() {
+  int16_t now = g_interp_state.load();
+  while ((now == kInterpRunning || now == kInterpStep || now == kInterpTrace) &&
+         !g_interp_state.compare_exchange_weak(now, kInterpInterrupt)) {
+  }
+}
 const std::string &executive_startup_file() { return g_startup_file; }
 
 void resolve_undefined_routine(PROBLK *r, bool function) {

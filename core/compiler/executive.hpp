@@ -20,6 +20,11 @@ constexpr int16_t kInterpFullReset = 8;  // full reset at the next command
 
 // The interpreter state; set to 1 from any thread by JIX_BailOut.
 int16_t interp_state();
+// Asks the running program to stop at its next statement, as the interrupt
+// key does: safe in a signal handler and from any thread. Only a running,
+// stepping or tracing state becomes an interrupt (an exit or a reset asked
+// for stays).
+void request_interrupt();
 void set_interp_state(int16_t state);
 
 // The start-up batch file noted for the executive (empty when none).

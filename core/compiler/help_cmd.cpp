@@ -387,7 +387,8 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kHandles: JIX_HandleHelpHashTable(); break;
       case kPreferences: JIX_PrefHelp(n, args.data(), &options); break;
       case kThread: JIX_ThreadHelp(); break;
-      case kWidgets: case kSignal:
+      case kSignal: JIX_SignalHelp(); break;
+      case kWidgets:
       case kUIdent: case kUStrconst:
       case kLambda:
         not_available(code);

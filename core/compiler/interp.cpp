@@ -1248,6 +1248,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (const bool due = timers_pending(); due || interp_state() != kInterpRunning) {
           if (due) JIX_AsyncTimerInvokeCallbacks();
           if (interp_state() == kInterpInterrupt) {
+            JIX_BailOut(0);  // finishes a key's interrupt
             set_interp_state(kInterpRunning);
             f->resume = pc;
             JIX_Traceback("Interrupted at:", 4);

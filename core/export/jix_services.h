@@ -294,6 +294,8 @@ JIX_EXPORT void JIX_DeleteCriticalSection(JIX_THREAD_MUTEX *lock);
 /* HELP, /THREAD: the processors, the pool's settings and whether the
    caller is the main thread. */
 JIX_EXPORT void JIX_ThreadHelp(void);
+/* HELP, /SIGNAL: each signal the system may meet and what is done on it. */
+JIX_EXPORT void JIX_SignalHelp(void);
 
 /* ---- Operating system, modules, linking, timers, object bridges -------- */
 

@@ -1,6 +1,5 @@
 #include "files/lun.hpp"
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "files/stdunits.hpp"
+#include "host/os.hpp"
 #include "host/uicb.hpp"
 
 namespace jix {
@@ -205,9 +205,7 @@ extern "C" {
 
 void JIX_FileInitStdUnits(void) {
   if (g_initialized) return;
-  // A write to a pipe or FIFO whose reader has gone is a write error of the
-  // stream, not the end of the process.
-  signal(SIGPIPE, SIG_IGN);
+  os_ignore_broken_pipe();
   struct Std {
     int unit;
     const char *name;

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,16 @@ namespace {
 
 constexpr const char kUnknown[] = "<unknown>";
 double g_start_time = -1;
+
+// What the interrupt handler calls; set before the handler is installed.
+std::atomic<void (*)()> g_on_interrupt{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "the interrupt handler reads it");
+
+extern "C" void interrupt_signal(int) {
+  const int saved = errno;
+  if (void (*f)() = g_on_interrupt.load()) f();
+  errno = saved;
+}
 
 void copy_field(char *dst, size_t size, const char *src) {
   JIX_StrBase_strlcpy(dst, src && *src ? src : kUnknown, size);
@@ -126,6 +137,17 @@ int os_read_key(bool wait) {
   if (tty) tcsetattr(fd, TCSANOW, &saved);
   return n == 1 ? c : 0;
 }
+
+void os_catch_interrupt(void (*on_interrupt)()) {
+  g_on_interrupt.store(on_interrupt);
+  struct sigaction act {};
+  act.sa_handler = interrupt_signal;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &act, nullptr);
+}
+
+void os_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
 void os_sleep_microseconds(int64_t microseconds) {
   if (microseconds <= 0) return;
@@ -275,6 +297,32 @@ int JIX_OSSpawn(const char *command) {
 int JIX_GetKbrd(int wait) {
   if (uicb_table().GetKbrd) return JIX_UicbGetKbrd(wait, 0);
   return os_read_key(wait != 0);
+}
+
+void JIX_SignalHelp(void) {
+  struct Known {
+    int number;
+    const char *name;
+  };
+  static const Known kKnown[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                                 {SIGFPE, "SIGFPE"},   {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},
+                                 {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"}, {SIGTSTP, "SIGTSTP"}};
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "Signals:");
+  for (const Known &k : kKnown) {
+    struct sigaction now {};
+    const char *what = "unknown";
+    if (sigaction(k.number, nullptr, &now) == 0) {
+      if (now.sa_handler == interrupt_signal)
+        what = "interrupt: the running program stops at its next statement";
+      else if (now.sa_handler == SIG_IGN)
+        what = k.number == SIGPIPE ? "ignored: a write to a closed pipe fails as an I/O error" : "ignored";
+      else if (now.sa_handler == SIG_DFL)
+        what = "default action";
+      else
+        what = "handled by the host";
+    }
+    JIX_ToutPrintf(JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE, "    %-8s %2d  %s", k.name, k.number, what);
+  }
 }
 
 int JIX_OSWinVersion(int *minor) {

@@ -62,6 +62,9 @@ int JIX_OSSpawn(const char *command);
 // echo). With wait 0 it returns 0 at once when no key is waiting.
 int JIX_GetKbrd(int wait);
 
+// HELP, /SIGNAL: each signal the system may meet and what is done on it.
+void JIX_SignalHelp(void);
+
 // The Windows major version (and the minor into minor when not null): this
 // system is not Windows, so both are 0.
 int JIX_OSWinVersion(int *minor);
@@ -91,5 +94,13 @@ int os_read_key(bool wait);
 
 // Sleeps the calling thread for the given microseconds.
 void os_sleep_microseconds(int64_t microseconds);
+
+// The terminal's interrupt key (SIGINT) calls on_interrupt, which must do
+// only what is safe in a signal handler (store to lock-free atomics). Reads
+// and writes it breaks into are restarted, so a prompt keeps waiting.
+void os_catch_interrupt(void (*on_interrupt)());
+// A write to a pipe or FIFO whose reader has gone fails as a write error of
+// the stream instead of ending the process.
+void os_ignore_broken_pipe();
 
 }  // namespace jix

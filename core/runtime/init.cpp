@@ -248,8 +248,11 @@ int JIX_BailOut(int request) {
   if (request) {
     set_interp_state(kInterpInterrupt);
     JIX_AsyncTimerReset(0);
-  } else if (interp_state() != kInterpInterrupt && win_hotkey_arrived()) {
-    set_interp_state(kInterpInterrupt);
+  } else if (win_hotkey_arrived()) {
+    // The key asked for the interrupt already; what its handler could not do
+    // safely (the timer reset) is done here.
+    request_interrupt();
+    JIX_AsyncTimerReset(0);
   }
   return interp_state() == kInterpInterrupt && !(g_mode & JIX_MODE_NOINTERRUPT);
 }

@@ -1,9 +1,27 @@
 #include "windows/gui.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
+
+#include "compiler/executive.hpp"
+#include "host/os.hpp"
+#include "jix_export.h"
+
 namespace jix {
 namespace {
 
 void *g_main_window = nullptr;
+
+// Set by the interrupt key, taken by the next poll.
+std::atomic<bool> g_interrupt_key{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt signal handler stores it");
+
+// Runs in the signal handler: only lock-free stores.
+void interrupt_key() {
+  g_interrupt_key.store(true);
+  request_interrupt();
+}
 
 }  // namespace
 
@@ -17,16 +35,15 @@ void win_init_main_window(void *hwnd) {
 void *win_main_window() { return g_main_window; }
 
 void win_init_gui() {
-  // Nothing to set up here: there are no window classes to register, no
-  // global hot key (interrupts come through JIX_BailOut(1) from the host, for
-  // example on SIGINT), and no OLE. The yield, bell and error callbacks are
-  // the ones the host registers.
+  // There are no window classes to register and no OLE; the yield, bell and
+  // error callbacks are the ones the host registers. The interrupt key is
+  // the terminal's (SIGINT), taken only when this process reads its own
+  // command line from a terminal: an embedding host keeps its signals and
+  // interrupts through JIX_BailOut(1).
+  if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE) && ::isatty(0)) os_catch_interrupt(interrupt_key);
 }
 
-bool win_hotkey_arrived() {
-  // No hot key is registered on this platform, so none can arrive.
-  return false;
-}
+bool win_hotkey_arrived() { return g_interrupt_key.exchange(false); }
 
 void win_ole_uninitialize() {
   // COM is never initialised on this platform.

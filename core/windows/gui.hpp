@@ -11,9 +11,9 @@ void win_init_main_window(void *hwnd);
 // The host's main window noted at start-up, or null.
 void *win_main_window();
 // Second start-up step (yield, exit, run-time-error and bell callbacks,
-// window classes, the Ctrl+Break hot key, OLE).
+// window classes, the interrupt key, OLE).
 void win_init_gui();
-// True when the Ctrl+Break hot key was pressed since the last call.
+// True when the interrupt key was pressed since the last call.
 bool win_hotkey_arrived();
 // Shutdown: COM is uninitialised.
 void win_ole_uninitialize();

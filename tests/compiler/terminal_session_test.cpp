@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,6 +59,99 @@ TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
   // Reading !PROMPT for each prompt once left its temporary copy behind,
   // reported after every statement typed.
   EXPECT_EQ(out.find("still checked out"), std::string::npos) << out;
+}
+
+// A session driven step by step: lines and keys are sent when what was
+// written before them has appeared, as a user at the terminal would.
+class Terminal {
+ public:
+  Terminal() {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      execl(JIX_TEST_PROGRAM, "jix", "-quiet", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+  void send(const std::string &text) {
+    if (write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) out_ += "[short write]";
+  }
+  // Reads until text appears after what earlier waits consumed (true), or
+  // 10 s pass (false).
+  bool wait_for(const std::string &text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      if (size_t at = out_.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  const std::string &output() const { return out_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+  size_t seen_ = 0;
+};
+
+constexpr char kInterruptKey[] = "\x03";
+
+// The interrupt key stops a running statement at its next statement marker,
+// a loop written on one line included; the session goes on, and the
+// interrupted program's variables keep their values.
+TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
+  t.send("i = 0L & while 1 do i = i + 1\n");
+  ASSERT_TRUE(t.wait_for("i = i + 1")) << t.output();
+  // Long enough for the loop to have started.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.send(kInterruptKey);
+  ASSERT_TRUE(t.wait_for("Interrupted at: $MAIN$")) << t.output();
+  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
+  t.send("print, i gt 0\n");
+  EXPECT_TRUE(t.wait_for("   1\r")) << t.output();
+  // A wait is cut short too.
+  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
+  t.send("wait, 30 & print, 'not reached'\n");
+  ASSERT_TRUE(t.wait_for("not reached'")) << t.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.send(kInterruptKey);
+  ASSERT_TRUE(t.wait_for("Interrupted at: $MAIN$")) << t.output();
+  EXPECT_EQ(t.output().find("not reached\r"), std::string::npos) << t.output();
+}
+
+// The key at the prompt has nothing to stop: the next statement typed runs
+// to its end. HELP, /SIGNAL shows the key's handler.
+TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
+  t.send(kInterruptKey);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  t.send("for k = 1, 3 do print, k\n");
+  EXPECT_TRUE(t.wait_for("       3")) << t.output();
+  EXPECT_EQ(t.output().find("Interrupted"), std::string::npos) << t.output();
+  t.send("help, /signal, /undocumented\n");
+  EXPECT_TRUE(t.wait_for("SIGINT    2  interrupt: the running program stops at its next statement")) << t.output();
+  t.send("exit\n");
 }
 
 }  // namespace
