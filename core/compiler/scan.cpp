@@ -89,6 +89,12 @@ bool is_reserved_word(const std::string &upper) {
   return it != reserved().end();
 }
 
+std::vector<std::string> reserved_words() {
+  std::vector<std::string> words;
+  for (const auto &entry : reserved()) words.push_back(entry.first);
+  return words;
+}
+
 Scanner::Scanner(LineSource source, bool defint32) : source_(std::move(source)), defint32_(defint32) {}
 
 Scanner::~Scanner() = default;

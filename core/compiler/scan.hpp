@@ -108,6 +108,8 @@ class Scanner {
 
 // True when text (upper case) is a reserved word.
 bool is_reserved_word(const std::string &upper);
+// The reserved words in alphabetical order.
+std::vector<std::string> reserved_words();
 
 }  // namespace jix
 

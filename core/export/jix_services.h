@@ -348,6 +348,29 @@ JIX_EXPORT int JIX_OSWinVersion(int *minor);
    standard input); with wait 0 it is 0 when no key is waiting. */
 JIX_EXPORT int JIX_GetKbrd(int wait);
 
+/* ---- Names for syntax colouring ----------------------------------------- */
+
+/* The syntax class of an upper-case word: 0 unknown, 1 reserved word, 2
+   compiled procedure, 3 compiled function, 4 built-in procedure, 5 built-in
+   function, 6 a known identifier that names no routine. A word of more than
+   1000 characters is unknown. */
+JIX_EXPORT int JIX_ChromaType(const char *word);
+/* Identifier kinds of the queries below. */
+#define JIX_CHROMA_RESERVED 0 /* the reserved words */
+#define JIX_CHROMA_PATH 1     /* program files found along !PATH */
+#define JIX_CHROMA_UPRO 2     /* compiled procedures */
+#define JIX_CHROMA_UFUN 3     /* compiled functions */
+#define JIX_CHROMA_SPRO 4     /* built-in procedures */
+#define JIX_CHROMA_SFUN 5     /* built-in functions */
+/* Called once per name (length, then the name, not terminated in general)
+   while it returns nonzero. */
+typedef int (*JIX_CHROMA_ID_CB)(void *context, int length, const char *name);
+/* The number of names of a kind (0 for a kind outside 0 to 5). */
+JIX_EXPORT int JIX_ChromaIDQueryNum(int kind);
+/* Calls back once per name of the kind, in alphabetical order; returns the
+   number of calls made. */
+JIX_EXPORT int JIX_ChromaIDQueryNames(int kind, void *context, JIX_CHROMA_ID_CB callback);
+
 /* Reads a module description (.dlm) and registers its routine stubs; 1, or 0
    after reporting. */
 JIX_EXPORT int JIX_DlmReadDescription(const char *path);
