@@ -387,6 +387,9 @@ JIX_EXPORT int JIX_AsyncTimerEvent(void);
 /* Runs the due timer callbacks; main thread only. */
 JIX_EXPORT void JIX_AsyncTimerInvokeCallbacks(void);
 JIX_EXPORT int JIX_AsyncTimerPending(void);
+/* Yields once to the host, then sleeps microseconds; a callback (a
+   non-blocking timer) is refused with an internal error. */
+JIX_EXPORT void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);
 
 /* The descriptor a bridge module registers for a class-name prefix. */
 typedef struct _jix_obj_bridge JIX_OBJ_BRIDGE;

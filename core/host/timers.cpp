@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "dgraphics/graphics.hpp"
 #include "host/os.hpp"
+#include "host/uicb.hpp"
 
 namespace jix {
 namespace {
@@ -120,13 +122,15 @@ bool timers_pending() { return timers().pending.load(std::memory_order_relaxed) 
 void wait_routine(int, JIX_VPTR argv[], char *) {
   double seconds = JIX_DoubleScalar(argv[0]);
   if (!(seconds > 0)) return;
+  // Graphics output waiting in a buffer is shown before the wait.
+  JIX_GrLeaveGraphics(0);
   double whole = std::floor(seconds);
   for (double i = 0; i < whole; i++) {
     if (JIX_BailOut(0)) return;
-    os_sleep_microseconds(1000000);
+    JIX_TimerSet(1000000, nullptr, nullptr, nullptr);
   }
   if (JIX_BailOut(0)) return;
-  os_sleep_microseconds(static_cast<int64_t>(std::llround((seconds - whole) * 1e6)));
+  JIX_TimerSet(static_cast<int64_t>(std::llround((seconds - whole) * 1e6)), nullptr, nullptr, nullptr);
 }
 
 }  // namespace jix
@@ -134,6 +138,13 @@ void wait_routine(int, JIX_VPTR argv[], char *) {
 using namespace jix;
 
 extern "C" {
+
+void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *, void *) {
+  if (callback)
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "non-blocking timer not available in JIX_TimerSet on this platform");
+  JIX_UicbYield(0);
+  os_sleep_microseconds(microseconds);
+}
 
 void JIX_AsyncTimerInit(void) {
   Timers &t = timers();

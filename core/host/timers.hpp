@@ -38,6 +38,11 @@ int JIX_AsyncTimerBlock(int block);
 // The number of timers that fell due and have not been handled.
 int JIX_AsyncTimerPending(void);
 
+// A blocking timer: yields once to the host, then sleeps the calling thread
+// for microseconds. A callback would make it a non-blocking timer, which this
+// platform does not have: that is reported (JIX_M_INTERR, MSG_LONGJMP).
+void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);
+
 }  // extern "C"
 
 namespace jix {

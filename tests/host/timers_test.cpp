@@ -164,4 +164,20 @@ TEST(Wait, SleepsForTheTimeAndStopsOnInterrupt) {
   jix::set_interp_state(jix::kInterpRunning);
 }
 
+int g_yields = 0;
+
+// The blocking timer yields to the host once and then sleeps; asked for a
+// callback, it says there is no non-blocking timer instead of never calling.
+TEST(TimerSet, YieldsOnceThenSleepsAndRefusesACallback) {
+  g_yields = 0;
+  JIX_UICB_YIELD before = JIX_UicbRegYield([](int) { ++g_yields; });
+  auto start = std::chrono::steady_clock::now();
+  JIX_TimerSet(200000, nullptr, nullptr, nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_EQ(g_yields, 1);
+  EXPECT_EQ(jixtest::raised_code([] { JIX_TimerSet(1000, [] {}, nullptr, nullptr); }), JIX_M_INTERR);
+  EXPECT_EQ(g_yields, 1);
+  JIX_UicbRegYield(before);
+}
+
 }  // namespace
