@@ -379,18 +379,9 @@ void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void JIX_ContainerRemove(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int all;
-    JIX_VPTR position;
-  };
-  static const JIX_KW_ITEM pars[] = {
-      {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
-      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, position)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwScope<Kw> scope;
+  KwScope<RemoveKw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  argc = remove_keywords(argc, argv, argk, plain, &scope.kw);
   ContainerPart *c = fresh_part(plain[0]);
   if (c->count == 0) return;
   if (scope.kw.all) {
@@ -479,6 +470,14 @@ JIX_VPTR JIX_ContainerGet(int argc, JIX_VPTR argv[], char *argk) {
 }  // extern "C"
 
 namespace jix {
+
+int remove_keywords(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], RemoveKw *kw) {
+  static const JIX_KW_ITEM pars[] = {
+      {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RemoveKw, all)},
+      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RemoveKw, position)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  return JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, kw);
+}
 
 JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where) {
   std::vector<JIX_HVID> ids;

@@ -69,6 +69,16 @@ UCHAR container_values_equal(JIX_VPTR entry, JIX_VPTR value);
 // Visits the entries (and those of contained containers); see the callback's answers.
 int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user);
 
+// The keywords of the REMOVE methods of containers and lists.
+struct RemoveKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int all;
+  JIX_VPTR position;
+};
+// Processes /ALL and POSITION=; plain receives the object and the positional
+// argument (or null). Returns the count of positional arguments.
+int remove_keywords(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], RemoveKw *kw);
+
 }  // namespace jix
 
 extern "C" {

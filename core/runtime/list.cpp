@@ -477,18 +477,9 @@ JIX_VPTR JIX_ListRemoveFunction(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void JIX_ListRemove(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int all;
-    JIX_VPTR position;
-  };
-  static const JIX_KW_ITEM pars[] = {
-      {"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
-      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, position)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwScope<Kw> scope;
+  KwScope<RemoveKw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  argc = remove_keywords(argc, argv, argk, plain, &scope.kw);
   JIX_VPTR indices = scope.kw.position ? scope.kw.position : argc > 1 ? plain[1] : nullptr;
   remove(plain[0], indices, scope.kw.all != 0, false);
 }
