@@ -1107,6 +1107,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     dispatch_made = true;
   }
 #define JIX_NEXT_INSTRUCTION goto *dispatch[*pc]
+// Where a loop goes round again it polls what a statement start polls, so
+// that a loop written on one line still runs due timers and stops on an
+// interrupt. It stops where it goes on, at a point with nothing on the stack.
+#define JIX_LOOP_POLL()                                                    \
+  if (timers_pending() || interp_state() == kInterpInterrupt) [[unlikely]] { \
+    if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
+    if (interp_state() == kInterpInterrupt) {                              \
+      JIX_BailOut(0);                                                      \
+      set_interp_state(kInterpRunning);                                    \
+      f->resume = pc;                                                      \
+      JIX_Traceback("Interrupted at:", 4);                                 \
+      return pc;                                                           \
+    }                                                                      \
+  }
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
       case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
@@ -1192,6 +1206,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int32_t rel = op_i32(pc, 4);
         if (rel > 8) foreach_left(pc + rel);
         pc += rel;
+        if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
       }
       case OP_JUMPF: at_OP_JUMPF: case OP_JUMPFL: at_OP_JUMPFL: {
@@ -1199,7 +1214,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
         int t = JIX_VarIsTrue(v, kind);
         free_temp(v);
-        pc += t ? 8 : op_i32(pc, 4);
+        const int32_t rel = t ? 8 : op_i32(pc, 4);
+        pc += rel;
+        if (rel < 0) JIX_LOOP_POLL();
         JIX_NEXT_INSTRUCTION;
       }
       case OP_ANDTHEN: at_OP_ANDTHEN: case OP_ORELSE: at_OP_ORELSE: {
@@ -1296,10 +1313,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
         UCHAR *rec = pc + op_i32(pc, 4);
         bool step = *pc == OP_FORSTEPNEXT;
-        if (for_step(for_var(f, rec), rec, step))
+        if (for_step(for_var(f, rec), rec, step)) {
           pc = rec + (step ? 56 : 40);
-        else
+          JIX_LOOP_POLL();
+        } else {
           pc += 8;
+        }
         JIX_NEXT_INSTRUCTION;
       }
       case OP_FOREACH: at_OP_FOREACH: case OP_FOREACHKEY: at_OP_FOREACHKEY: {
@@ -1315,10 +1334,12 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_FOREACHNEXT: at_OP_FOREACHNEXT: case OP_FOREACHKEYNEXT: at_OP_FOREACHKEYNEXT: {
         UCHAR *rec = pc + op_i32(pc, 4);
-        if (foreach_step(f, rec, *pc == OP_FOREACHKEYNEXT))
+        if (foreach_step(f, rec, *pc == OP_FOREACHKEYNEXT)) {
           pc = rec + 64;
-        else
+          JIX_LOOP_POLL();
+        } else {
           pc += 8;
+        }
         JIX_NEXT_INSTRUCTION;
       }
       case OP_CASETEST: at_OP_CASETEST: {

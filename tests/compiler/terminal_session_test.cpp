@@ -53,6 +53,19 @@ class Terminal {
       out_.append(buf, static_cast<size_t>(n));
     }
   }
+  // At the prompt, types line and waits for its echo.
+  bool type(const std::string &line) {
+    if (!wait_for("JIX> ")) return false;
+    send(line + "\n");
+    return wait_for(line);
+  }
+  // Once what was typed has run for a moment, presses the interrupt key and
+  // waits for the stop to be reported.
+  bool interrupt() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    send("\x03");
+    return wait_for("Interrupted at: $MAIN$");
+  }
   const std::string &output() const { return out_; }
 
  private:
@@ -75,32 +88,34 @@ TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
   EXPECT_EQ(t.output().find("still checked out"), std::string::npos) << t.output();
 }
 
-constexpr char kInterruptKey[] = "\x03";
-
 // The interrupt key stops a running statement at its next statement marker,
 // a loop written on one line included; the session goes on, and the
 // interrupted program's variables keep their values.
 TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
-  t.send("i = 0L & while 1 do i = i + 1\n");
-  ASSERT_TRUE(t.wait_for("i = i + 1")) << t.output();
-  // Long enough for the loop to have started.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.send(kInterruptKey);
-  ASSERT_TRUE(t.wait_for("Interrupted at: $MAIN$")) << t.output();
-  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
-  t.send("print, i gt 0\n");
+  ASSERT_TRUE(t.type("i = 0L & while 1 do i = i + 1")) << t.output();
+  ASSERT_TRUE(t.interrupt()) << t.output();
+  ASSERT_TRUE(t.type("print, i gt 0")) << t.output();
   EXPECT_TRUE(t.wait_for("   1\r")) << t.output();
   // A wait is cut short too.
-  ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
-  t.send("wait, 30 & print, 'not reached'\n");
-  ASSERT_TRUE(t.wait_for("not reached'")) << t.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  t.send(kInterruptKey);
-  ASSERT_TRUE(t.wait_for("Interrupted at: $MAIN$")) << t.output();
+  ASSERT_TRUE(t.type("wait, 30 & print, 'not reached'")) << t.output();
+  ASSERT_TRUE(t.interrupt()) << t.output();
   EXPECT_EQ(t.output().find("not reached\r"), std::string::npos) << t.output();
+}
+
+// A FOR loop written on one line, whose body has no statement start of its
+// own, stops at the interrupt too, and .continue goes on from there.
+TEST(TerminalSession, InterruptedLoopContinues) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type("for j = 1, 40 do wait, 0.05")) << t.output();
+  ASSERT_TRUE(t.interrupt()) << t.output();
+  ASSERT_TRUE(t.type("print, j lt 40")) << t.output();
+  ASSERT_TRUE(t.wait_for("   1\r")) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, j")) << t.output();
+  EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
 }
 
 // The key at the prompt has nothing to stop: the next statement typed runs
@@ -109,7 +124,7 @@ TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.wait_for("JIX> ")) << t.output();
-  t.send(kInterruptKey);
+  t.send("\x03");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   t.send("for k = 1, 3 do print, k\n");
   EXPECT_TRUE(t.wait_for("       3")) << t.output();
