@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
@@ -203,8 +204,12 @@ void JIX_ExecuteCommandFromCmdLine(uint32_t options, const char *statement) {
   JIX_HOST_INIT init{options, 0, nullptr, nullptr};
   if (!JIX_Initialize(&init)) std::exit(1);
   g_mode |= JIX_MODE_EVENTS;
-  const char *statements[] = {statement, "WIDGET_PROCESS_EVENTS, /WHILE_MANAGED", "EXIT"};
-  end_after(execute_statements(3, const_cast<char **>(statements)));
+  // Widgets the statement made are served until none is managed. Without
+  // the widget routines no widget can exist, and there is nothing to serve.
+  std::vector<const char *> statements = {statement};
+  if (sysrtn_lookup(false, "WIDGET_PROCESS_EVENTS")) statements.push_back("WIDGET_PROCESS_EVENTS, /WHILE_MANAGED");
+  statements.push_back("EXIT");
+  end_after(execute_statements(static_cast<int>(statements.size()), const_cast<char **>(statements.data())));
 }
 
 int JIX_Win32Init(uint32_t options, void *, void *hwnd, void *) {
