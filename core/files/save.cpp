@@ -998,11 +998,20 @@ void restore_common() {
   if (E().verbose) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "common block", name->name);
 }
 
+// SAVE writes no undefined variable or system variable: such a record is
+// damage. The value read goes back before the error.
+void refuse_undefined(JIX_VPTR v) {
+  if (v->type != JIX_TYP_UNDEF) return;
+  JIX_Deltmp(v);
+  bad_item();
+}
+
 void restore_variable() {
   JIX_IDENT *name = get_ident();
   if (!name) bad_item();
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  refuse_undefined(v);
   JIX_FRAME *frame = JIX_CurrentFrame();
   uint32_t off = JIX_RoutineLookupVariable(name, frame->routine, 1, 1);
   if (!off) {
@@ -1027,6 +1036,7 @@ void restore_sysvar() {
   UCHAR tflags = get_byte();
   JIX_VPTR v = read_var_body();
   if (!v) return;
+  refuse_undefined(v);
   JIX_SYSVAR *existing = JIX_SysvarLookup(name);
   if (existing && !sysvar_saved(existing)) {
     if (E().verbose) JIX_Message(JIX_M_SR_SYSVCON, MSG_INFO, name->name);

@@ -1,9 +1,8 @@
 // SAVE and RESTORE: values written by one process come back in another
-// (the writer runs in a forked child, so the reader's session never held
-// them), a hand-written file checks the byte layout, and damaged copies of a
+// (the writer runs in a process of its own, so the reader's session never
+// held them), a hand-written file checks the byte layout, and damaged copies of a
 // valid file are refused with a message and leave the session usable.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/save_fixture.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "support/statements.hpp"
@@ -34,19 +34,8 @@ class SaveTest : public jixtest::StatementTest {
   }
   void TearDown() override { std::remove(file_.c_str()); }
 
-  // Runs the statements in a child process (the writer) and waits for it.
-  void in_child(const std::vector<std::string> &statements) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (const std::string &s : statements) JIX_ExecuteStr(s.c_str());
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-  }
+  // Runs the statements in a process of their own (the writer).
+  void in_child(const std::vector<std::string> &statements) { jixtest::in_fresh_process(statements); }
   std::string statement(const std::string &s) { return run(s.c_str()); }
   Bytes contents() {
     std::ifstream in(file_, std::ios::binary);
@@ -125,16 +114,8 @@ TEST_F(SaveTest, WriterNamesOnlyWithTheUserCommentsPreference) {
   };
   for (const char *allowed : {"0", "1"}) {
     SCOPED_TRACE(allowed);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("JIX_DATAFILE_USER_COMMENTS", allowed, 1);
-      JIX_PrefInit();
-      JIX_ExecuteStr(("x = 1 & save, x, filename='" + file_ + "'").c_str());
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    jixtest::in_fresh_process({"x = 1 & save, x, filename='" + file_ + "'"},
+                              {{"JIX_DATAFILE_USER_COMMENTS", allowed}});
     Bytes b = contents();
     if (*allowed == '1') {
       if (login != "<unknown>" && host != "<unknown>") {
@@ -185,7 +166,9 @@ Bytes record(uint32_t type, size_t start, const Bytes &body) {
   append(r, body);
   return r;
 }
-Bytes hand_written_file(int16_t value) {
+// A file of the timestamp and version records, the given variable record
+// (type 2) and the end record.
+Bytes file_with_variable(const Bytes &var) {
   Bytes f = {'S', 'R', 0, 4};
   Bytes ts(1024, 0);
   append(ts, text("Sat Dec 19 04:00:00 2026"));
@@ -197,20 +180,36 @@ Bytes hand_written_file(int16_t value) {
   append(ver, text("Win32"));
   append(ver, text("8.5.1"));
   append(f, record(14, f.size(), ver));
+  append(f, record(2, f.size(), var));
+  append(f, record(6, f.size(), {}));
+  return f;
+}
+
+Bytes hand_written_file(int16_t value) {
   Bytes var = text("X");
   append(var, be32(static_cast<uint32_t>(JIX_TYP_INT)));  // type byte as a 4-byte char
   append(var, be32(0));                                   // variable flags
   append(var, be32(7));                                   // data-start marker
   append(var, be32(static_cast<uint32_t>(static_cast<int32_t>(value))));
-  append(f, record(2, f.size(), var));
-  append(f, record(6, f.size(), {}));
-  return f;
+  return file_with_variable(var);
 }
 
 TEST_F(SaveTest, ReadsAHandWrittenFile) {
   Bytes fixture = hand_written_file(300);
   write_file(fixture);
   EXPECT_EQ(statement("restore, '" + file_ + "' & print, x, size(x, /tname)"), "     300INT\n");
+}
+
+// SAVE never writes an undefined variable: a variable record of no type is
+// damage, refused without leaving its value behind.
+TEST_F(SaveTest, UndefinedVariableRecordIsRefused) {
+  Bytes var = text("X");
+  append(var, be32(static_cast<uint32_t>(JIX_TYP_UNDEF)));
+  append(var, be32(0));
+  write_file(file_with_variable(var));
+  const std::string out = statement("x = 5 & restore, '" + file_ + "'");
+  EXPECT_NE(out.find("Unexpected item code found in save file."), std::string::npos) << out;
+  EXPECT_EQ(statement("print, x"), "       5\n");
 }
 
 TEST_F(SaveTest, WritesTheHandWrittenLayout) {
