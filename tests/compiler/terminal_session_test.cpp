@@ -59,10 +59,12 @@ class Terminal {
     send(line + "\n");
     return wait_for(line);
   }
-  // Once what was typed has run for a moment, presses the interrupt key and
-  // waits for the stop to be reported.
-  bool interrupt() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Presses the interrupt key a moment after what was typed wrote marker
+  // (so the statement is surely running: a key pressed before the line is
+  // read would only discard the line) and waits for the stop.
+  bool interrupt_after(const std::string &marker) {
+    if (!wait_for(marker)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     send("\x03");
     return wait_for("Interrupted at: $MAIN$");
   }
@@ -94,13 +96,14 @@ TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
 TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  ASSERT_TRUE(t.type("i = 0L & while 1 do i = i + 1")) << t.output();
-  ASSERT_TRUE(t.interrupt()) << t.output();
+  // The markers are joined when printed, so that the echo never matches.
+  ASSERT_TRUE(t.type("print, 'spin' + 'ning' & i = 0L & while 1 do i = i + 1")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("spinning\r")) << t.output();
   ASSERT_TRUE(t.type("print, i gt 0")) << t.output();
   EXPECT_TRUE(t.wait_for("   1\r")) << t.output();
   // A wait is cut short too.
-  ASSERT_TRUE(t.type("wait, 30 & print, 'not reached'")) << t.output();
-  ASSERT_TRUE(t.interrupt()) << t.output();
+  ASSERT_TRUE(t.type("print, 'wait' + 'ing' & wait, 30 & print, 'not reached'")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("waiting\r")) << t.output();
   EXPECT_EQ(t.output().find("not reached\r"), std::string::npos) << t.output();
 }
 
@@ -109,8 +112,8 @@ TEST(TerminalSession, InterruptKeyStopsTheRunningStatement) {
 TEST(TerminalSession, InterruptedLoopContinues) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  ASSERT_TRUE(t.type("for j = 1, 40 do wait, 0.05")) << t.output();
-  ASSERT_TRUE(t.interrupt()) << t.output();
+  ASSERT_TRUE(t.type("print, 'loop' + 'ing' & for j = 1, 40 do wait, 0.05")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("looping\r")) << t.output();
   ASSERT_TRUE(t.type("print, j lt 40")) << t.output();
   ASSERT_TRUE(t.wait_for("   1\r")) << t.output();
   ASSERT_TRUE(t.type(".continue")) << t.output();
