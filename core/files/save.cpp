@@ -616,11 +616,13 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
   // definition takes the session's nested ones and the data is converted.
   JIX_STRUCT_DEF *made = define_from_tags(name, tags, true);
   if (name) e.defs_done.insert(made);
+  else relaxed_defs.unnamed.push_back(made);
   make_class(made);
   if (e.verbose > 1) JIX_Message(JIX_M_SR_RESTORE, MSG_INFO, "structure definition", shown);
   if (!nested_convert) return made;
   JIX_STRUCT_DEF *file_def = define_from_tags(nullptr, tags, false);
   if (name) relaxed_defs.put(name, file_def);
+  else relaxed_defs.unnamed.push_back(file_def);
   *convert = made;
   return file_def;
 }

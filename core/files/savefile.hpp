@@ -87,11 +87,16 @@ struct SaveFileItem {
 // session's, by name. The map holds the creator's reference of each (they
 // are anonymous) and gives it back when it goes.
 struct RelaxedDefs : std::map<JIX_IDENT *, JIX_STRUCT_DEF *> {
+  // Anonymous definitions made while reading (the session's and the file's
+  // of a converted one): the reference they are made with is dropped at the
+  // end, when the values and enclosing definitions hold their own.
+  std::vector<JIX_STRUCT_DEF *> unnamed;
   RelaxedDefs() = default;
   RelaxedDefs(const RelaxedDefs &) = delete;
   RelaxedDefs &operator=(const RelaxedDefs &) = delete;
   ~RelaxedDefs() {
     for (auto &kv : *this) JIX_StructDefRelease(kv.second, MSG_RET, nullptr);
+    for (JIX_STRUCT_DEF *def : unnamed) JIX_StructDefRelease(def, MSG_RET, nullptr);
   }
   void put(JIX_IDENT *name, JIX_STRUCT_DEF *def) {
     auto [it, added] = emplace(name, def);

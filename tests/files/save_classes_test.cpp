@@ -3,8 +3,8 @@
 // class whose superclasses differ from the file's is refused or reported,
 // a structure declared without tags is completed from the file, and a
 // JIX_SAVEFILE object restoring one structure definition defines only that
-// one. Writers run in forked children, so the reader never held the file's
-// definitions.
+// one. Writers run in processes of their own, so the reader never held the
+// file's definitions.
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -18,10 +18,10 @@
 namespace jixtest {
 
 // Runs the statements, joined into one line, in a fresh process of the real
-// program (with the environment variables given set) and waits for it. The process is started anew rather than forked
-// from this one: a fork copies a lock another thread of this process may
-// hold at that moment (the allocator's, the thread pool's), and the child
-// then waits for it forever.
+// program (with the environment variables given set) and waits for it. The
+// process is started anew rather than forked from this one: a fork copies a
+// lock another thread of this process may hold at that moment (the
+// allocator's, the thread pool's), and the child then waits for it forever.
 inline void in_fresh_process(const std::vector<std::string> &statements,
                              const std::vector<std::pair<std::string, std::string>> &environment = {}) {
   std::string joined;

@@ -1,5 +1,5 @@
 // Compiled routines in SAVE files: routines compiled and saved by one process
-// are restored and run by another (the writer is a forked child), a SAVE file
+// are restored and run by another (the writer is a process of its own), a SAVE file
 // found on the path brings back the routine it is named after, the portable
 // form keeps jump targets, converts the operands of older format versions,
 // and a damaged routine record is refused without installing anything.

@@ -2,8 +2,8 @@
 // defined by its NAME__DEFINE procedure from the path first, one that
 // conflicts with the session's is refused, or with
 // RELAXED_STRUCTURE_ASSIGNMENT converted tag by tag by name, and a class
-// comes back with its superclasses. The writer is a forked child, so the
-// reader's session never held the file's definitions.
+// comes back with its superclasses. The writer is a process of its own, so
+// the reader's session never held the file's definitions.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +84,19 @@ TEST_F(SaveStructsTest, NoCompileTakesTheFileDefinition) {
   std::string out = restore(", /no_compile");
   EXPECT_EQ(out.find("defining"), std::string::npos) << out;
   EXPECT_EQ(run("print, n_tags(v), v.a"), "           2       3\n");
+}
+
+// An anonymous structure whose named part is converted is read with the
+// file's definitions, which go away again after each RESTORE: restoring it
+// over and over keeps the memory in use unchanged.
+TEST_F(SaveStructsTest, ConvertedAnonymousStructureLeavesNoDefinitionBehind) {
+  in_child("v = {a: 1, part: {sv_part, x: 1, y: 2.0}} & save, v, filename='" + file_ + "'");
+  run("q = {sv_part, x: 1.5d, z: 3}");
+  restore(", /relaxed_structure_assignment");
+  run("m0 = memory(/current)");
+  for (int i = 0; i < 10; ++i) restore(", /relaxed_structure_assignment");
+  EXPECT_EQ(run("print, memory(/current) - m0, v.a, v.part.x, v.part.z, size(v.part.x, /tname)"),
+            "           0       1       1.0000000       0DOUBLE\n");
 }
 
 TEST_F(SaveStructsTest, ClassComesBackWithItsSuperclasses) {
