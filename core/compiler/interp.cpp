@@ -1665,30 +1665,35 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_VPTR *args;
           int positional;
         } site{&c, args, positional};
-        // A call without keywords has nothing to match.
-        std::vector<KeywordBinding> keywords;
-        if (positional < c.n)
-          keywords = match_call_keywords(
-            r, c.n - positional,
-            [](const void *p, int j) {
-              auto *s = static_cast<const Site *>(p);
-              return map_name(*s->c, s->positional + j);
-            },
-            [](const void *p, int j) {
-              auto *s = static_cast<const Site *>(p);
-              int at = s->positional + j;
-              return s->args[s->c->index ? map_index(*s->c, at) : at];
-            },
-            &site);
-        // The callee's stack continues the caller's, or gets a block of its
-        // own when its depth does not fit.
-        bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
-        JIX_FRAME *callee = frame_push(r, args);
-        callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-        if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
-        for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
-        for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-        if (!keywords.empty()) bind_keywords(callee, keywords);
+        // A call without keywords has nothing to match. The bindings live in
+        // a scope of their own that closes before the next instruction: a
+        // computed goto out of a scope runs no destructors.
+        JIX_FRAME *callee;
+        {
+          std::vector<KeywordBinding> keywords;
+          if (positional < c.n)
+            keywords = match_call_keywords(
+              r, c.n - positional,
+              [](const void *p, int j) {
+                auto *s = static_cast<const Site *>(p);
+                return map_name(*s->c, s->positional + j);
+              },
+              [](const void *p, int j) {
+                auto *s = static_cast<const Site *>(p);
+                int at = s->positional + j;
+                return s->args[s->c->index ? map_index(*s->c, at) : at];
+              },
+              &site);
+          // The callee's stack continues the caller's, or gets a block of its
+          // own when its depth does not fit.
+          bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
+          callee = frame_push(r, args);
+          callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+          if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
+          for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
+          for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
+          if (!keywords.empty()) bind_keywords(callee, keywords);
+        }
         callee->return_pc = next;
         callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
         f->resume = pc;
