@@ -39,13 +39,11 @@ void pop_to(JIX_FRAME *target) {
   while (current_frame() != target && current_frame()->caller) frame_pop(nullptr);
 }
 
-// After an error resumes in frame f: its temporaries are gone, and back at
-// the main level the pool is reset.
+// After an error resumes in frame f: its temporaries are gone (their values
+// freed), and back at the main level the pool is reset as well.
 void clean_after(JIX_FRAME *f) {
-  if (f == main_frame())
-    JIX_TmpvarPoolReset();
-  else
-    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  if (f == main_frame()) JIX_TmpvarPoolReset();
 }
 
 }  // namespace
