@@ -12,6 +12,7 @@
 #include "runtime/scope.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string.hpp"
+#include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -112,10 +113,10 @@ JIX_VPTR source_records(const std::vector<PROBLK *> &routines) {
   static JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("NAME"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
                                       {const_cast<char *>("PATH"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
                                       {nullptr, nullptr, nullptr, 0}};
-  JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags);
+  JIX_STRUCT_DEF *sdef = nullptr;
   JIX_MEMINT n = static_cast<JIX_MEMINT>(routines.size());
   JIX_VPTR out = nullptr;
-  UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, 1, &n, &out, 1));
+  UCHAR *data = make_anonymous_temp(tags, 1, &n, &out, &sdef);
   for (size_t i = 0; i < routines.size(); ++i) {
     UCHAR *e = data + i * static_cast<size_t>(sdef->length);
     const char *path = JIX_RoutineSourceFile(routines[i]);
@@ -140,10 +141,10 @@ JIX_VPTR parameter_record(PROBLK *r) {
   if (na > 0) tags.push_back({const_cast<char *>("ARGS"), dims_a, reinterpret_cast<void *>(JIX_TYP_STRING), 0});
   if (nk > 0) tags.push_back({const_cast<char *>("KW_ARGS"), dims_k, reinterpret_cast<void *>(JIX_TYP_STRING), 0});
   tags.push_back({nullptr, nullptr, nullptr, 0});
-  JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags.data());
+  JIX_STRUCT_DEF *sdef = nullptr;
   JIX_MEMINT one = 1;
   JIX_VPTR out = nullptr;
-  UCHAR *e = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, 1, &one, &out, 1));
+  UCHAR *e = make_anonymous_temp(tags.data(), 1, &one, &out, &sdef);
   *reinterpret_cast<JIX_LONG *>(e + sdef->tags[0].offset) = static_cast<JIX_LONG>(na);
   *reinterpret_cast<JIX_LONG *>(e + sdef->tags[1].offset) = static_cast<JIX_LONG>(nk);
   int t = 2;

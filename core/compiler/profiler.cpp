@@ -21,6 +21,7 @@
 #include "runtime/copy.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string.hpp"
+#include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -203,10 +204,10 @@ JIX_VPTR data_report(const std::vector<const Record *> &list, bool coverage) {
     tags.push_back({const_cast<char *>("LINES_TOTAL"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0});
   }
   tags.push_back({nullptr, nullptr, nullptr, 0});
-  JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags.data());
+  JIX_STRUCT_DEF *sdef = nullptr;
   JIX_MEMINT n = static_cast<JIX_MEMINT>(list.size());
   JIX_VPTR out = nullptr;
-  UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, 1, &n, &out, 1));
+  UCHAR *data = make_anonymous_temp(tags.data(), 1, &n, &out, &sdef);
   for (size_t i = 0; i < list.size(); ++i) {
     UCHAR *e = data + i * static_cast<size_t>(sdef->length);
     auto at = [&](int t) { return e + sdef->tags[t].offset; };

@@ -10,6 +10,7 @@
 #include "math/nr_driv.hpp"
 #include "math/nr_driv_routines.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -69,9 +70,10 @@ JIX_VPTR sparse_make(int type, i64 nmax, Sparse *out, Temps &t) {
   JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("SA"), dims, reinterpret_cast<void *>(static_cast<intptr_t>(type)), 0},
                                {const_cast<char *>("IJA"), dims, reinterpret_cast<void *>(JIX_TYP_LONG64), 0},
                                {nullptr, nullptr, nullptr, 0}};
-  JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags);
+  JIX_STRUCT_DEF *sdef = nullptr;
   JIX_VPTR v = nullptr;
-  UCHAR *elt = reinterpret_cast<UCHAR *>(JIX_MakeTempStructVector(sdef, 1, &v, 1));
+  JIX_MEMINT one = 1;
+  UCHAR *elt = make_anonymous_temp(tags, 1, &one, &v, &sdef);
   t.own(v);
   out->type = type;
   out->nmax = nmax;

@@ -634,3 +634,22 @@ char *JIX_MakeTempStructVectorErrstate(JIX_STRUCT_DEF *sdef, JIX_MEMINT n, JIX_V
 }
 
 }  // extern "C"
+
+namespace jix {
+
+UCHAR *make_anonymous_temp(JIX_STRUCT_TAG_DEF *tags, int n_dim, JIX_MEMINT *dims, JIX_VPTR *out,
+                           JIX_STRUCT_DEF **sdef) {
+  JIX_STRUCT_DEF *def = JIX_MakeStruct(nullptr, tags);
+  UCHAR *data;
+  try {
+    data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(def, n_dim, dims, out, 1));
+  } catch (...) {
+    JIX_StructDefRelease(def, MSG_SUPPRESS, nullptr);
+    throw;
+  }
+  JIX_StructDefRelease(def, MSG_LONGJMP, nullptr);  // the value holds its own reference
+  *sdef = def;
+  return data;
+}
+
+}  // namespace jix

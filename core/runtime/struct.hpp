@@ -51,6 +51,14 @@ StructClassHooks set_struct_class_hooks(const StructClassHooks &hooks);
 // start-up definitions use it after each class entry.
 void struct_ensure_class(JIX_STRUCT_DEF *sdef, int action);
 
+// A zeroed temporary structure of a new anonymous definition made from tags
+// (a list ending at a null name), with the n_dim dimensions dims.
+// The value holds the definition's only reference, so the definition goes
+// with the last value that uses it. Returns the data; *sdef receives the
+// definition.
+UCHAR *make_anonymous_temp(JIX_STRUCT_TAG_DEF *tags, int n_dim, JIX_MEMINT *dims, JIX_VPTR *out,
+                           JIX_STRUCT_DEF **sdef);
+
 // The pool of module structure stubs (for the tests' leak checks).
 JIX_LINKNODE_POOL &struct_stub_pool();
 
