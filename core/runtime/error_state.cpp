@@ -1,14 +1,20 @@
 #include "runtime/error_state.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace jix {
 namespace {
 
 ErrorState g_state;
 
+// A field assigned in the language (!ERROR_STATE is writable) holds a text
+// of its own: it is freed before the field points elsewhere.
+void release(JIX_STRING &field) { JIX_StrDelete(&field, 1); }
+
 // Points a field at a text the state does not own.
 void set_text(JIX_STRING &field, const char *text) {
+  release(field);
   size_t n = text ? std::strlen(text) : 0;
   field.slen = static_cast<int32_t>(n);
   field.stype = 0;
@@ -17,7 +23,11 @@ void set_text(JIX_STRING &field, const char *text) {
 
 // Copies text into buf (cut to size - 1) and points the field at it.
 void set_buffer(JIX_STRING &field, char *buf, size_t size, const char *text) {
-  size_t n = text ? std::strlen(text) : 0;
+  // The text may be the field's own (a state being copied into itself).
+  std::string keep = text ? text : "";
+  release(field);
+  text = keep.c_str();
+  size_t n = std::strlen(text);
   if (n > size - 1) n = size - 1;
   if (n) std::memcpy(buf, text, n);
   buf[n] = '\0';
@@ -36,6 +46,7 @@ void error_state_set_prefix(const char *text) {
 
 void error_state_reset(const char *core_name, const char *core_block_name) {
   ErrorStateFields &f = g_state.fields;
+  for (JIX_STRING *field : {&f.name, &f.block, &f.sys_code_type, &f.msg, &f.sys_msg}) release(*field);
   JIX_STRING prefix = f.msg_prefix;
   f = ErrorStateFields{};
   f.msg_prefix = prefix;
@@ -66,6 +77,8 @@ void error_state_record_sys(JIX_LONG value, const char *kind_name, const char *t
   set_text(f.sys_code_type, kind_name);
   char *buf = g_state.sys_msg_text;
   size_t cap = sizeof(g_state.sys_msg_text) - 1;
+  // A text assigned in the language is appended to as the buffer's own.
+  if (f.sys_msg.s != buf) set_buffer(f.sys_msg, buf, cap + 1, f.sys_msg.slen ? f.sys_msg.s : nullptr);
   size_t n = static_cast<size_t>(f.sys_msg.slen);
   if (n && n < cap) buf[n++] = '\n';
   size_t add = text ? std::strlen(text) : 0;
