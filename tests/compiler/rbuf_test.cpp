@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -23,12 +24,16 @@ void capture(int, char *buf, int n) { g_out.emplace_back(buf, static_cast<size_t
 class RecallBuffer : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = ::testing::TempDir() + "jix_rbuf_home_" + std::to_string(getpid());
-    ::mkdir(home_.c_str(), 0755);
+    // A new folder every time: a folder left by an earlier run could hold a
+    // history that the buffer would load.
+    std::string pattern = ::testing::TempDir() + "jix_rbuf_home_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
     setenv("HOME", home_.c_str(), 1);
     setenv("JIX_RBUF_SIZE", "3", 1);
     JIX_ToutPush(capture);
   }
+  void TearDown() override { std::filesystem::remove_all(home_); }
   std::string history() const { return home_ + "/.jix/rbuf/history"; }
   static std::string text(const JIX_STRING *s) { return s ? std::string(s->s) : std::string("<null>"); }
   static void add(std::initializer_list<const char *> cmds) {
