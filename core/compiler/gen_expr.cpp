@@ -1,5 +1,6 @@
 // Actions of expressions: operators, the conditional and logical forms,
 // constants, brackets and structure expressions.
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/gen_state.hpp"
@@ -170,7 +171,10 @@ void rul_bracket(ParseNode *top, ParseNode *out, int) {
   --open;
   Value v = empty_value();
   if (l.kind != kRange && l.count == 1 && open > 0) {
-    v.level = static_cast<uint8_t>(l.level);  // passed up to the enclosing bracket
+    // The element is passed up to the enclosing bracket, with the level of
+    // this bracket, one more than its element's: [[x], [y]] joins x and y
+    // along the second dimension.
+    v.level = static_cast<uint8_t>(std::min(l.level + 1, 5));
     rec<Value>(out) = v;
     return;
   }

@@ -302,6 +302,16 @@ TEST(Codegen, Brackets) {
        "156 STORE\n"
        "157 END\n"
        ""},
+      // A bracket of one element inside another is passed up a level.
+      {"y = [[x],[x]]",
+       "0 LINE line 0\n"
+       "4 LVARX16 slot 0\n"
+       "8 LVARX16 slot 0\n"
+       "12 CONCAT 1 2\n"
+       "16 LVARX16 slot 1\n"
+       "20 STORE\n"
+       "21 END\n"
+       ""},
       {"y = [5]",
        "0 LINE line 0\n"
        "4 NOP4\n"
