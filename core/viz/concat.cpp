@@ -42,6 +42,24 @@ int element_type(int n, JIX_VPTR *values) {
   return type;
 }
 
+// The definition the structures share: the same one, or anonymous ones
+// that agree tag by tag (names, types, shapes); the first value's is the
+// result's. Others conflict.
+JIX_STRUCT_DEF *common_definition(int n, JIX_VPTR *values) {
+  JIX_STRUCT_DEF *first = values[0]->value.s.sdef;
+  for (int i = 1; i < n; ++i) {
+    JIX_STRUCT_DEF *other = values[i]->value.s.sdef;
+    if (other == first) continue;
+    bool same = !first->id && !other->id && JIX_StructDefEqual(first, other);
+    for (int t = 0; same && t < first->ntags; ++t) same = first->tags[t].id == other->tags[t].id;
+    if (!same) {
+      JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, first->id ? first->id->name : "<Anonymous>",
+                  other->id ? other->id->name : "<Anonymous>");
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 }  // namespace jix
@@ -58,8 +76,7 @@ JIX_VPTR JIX_OperConcat(int n, JIX_VPTR *values, int level) {
     if (v->flags & JIX_VAR_FILE) JIX_VarEnsureSimple(v);
   }
   const int type = element_type(n, values);
-  if (type == JIX_TYP_STRUCT)
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_OperConcat() - structure definitions are not available");
+  JIX_STRUCT_DEF *sdef = type == JIX_TYP_STRUCT ? common_definition(n, values) : nullptr;
 
   // The result's shape: the first value's, extended along the joined axis.
   int n_dim = level + 1;
@@ -80,14 +97,21 @@ JIX_VPTR JIX_OperConcat(int n, JIX_VPTR *values, int level) {
 
   JIX_VPTR out = nullptr;
   try {
-    UCHAR *dst = static_cast<UCHAR *>(oper_temp(type, n_dim, result.d, &out));
-    const JIX_MEMINT size = type_size(type);
+    UCHAR *dst = sdef ? reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, n_dim, result.d, &out, 0))
+                      : static_cast<UCHAR *>(oper_temp(type, n_dim, result.d, &out));
+    const JIX_MEMINT size = sdef ? sdef->length : type_size(type);
     JIX_MEMINT at = 0;
     for (JIX_MEMINT o = 0; o < outer; ++o) {
       for (int i = 0; i < n; ++i) {
         const JIX_MEMINT run = inner * extent[size_t(i)];
-        const UCHAR *src = static_cast<const UCHAR *>(oper_data(values[i])) + o * run * type_size(values[i]->type);
-        if (type_is_heap(type)) {
+        const UCHAR *src = sdef ? values[i]->value.s.arr->data + o * run * size
+                                : static_cast<const UCHAR *>(oper_data(values[i])) + o * run * type_size(values[i]->type);
+        if (sdef) {
+          // The elements' strings and references become the result's own.
+          std::memcpy(dst + at * size, src, size_t(run * size));
+          JIX_StructDupStrings(sdef, dst + at * size, run);
+          JIX_StructHeapIncrRef(sdef, dst + at * size, run);
+        } else if (type_is_heap(type)) {
           std::memcpy(dst + at * size, src, size_t(run * size));
           JIX_HeapIncrRefCount(reinterpret_cast<JIX_HVID *>(dst + at * size), run);
         } else {
