@@ -15,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "files/workdir.hpp"
@@ -36,6 +39,41 @@ extern "C" void interrupt_signal(int) {
   const int saved = errno;
   if (void (*f)() = g_on_interrupt.load()) f();
   errno = saved;
+}
+
+// The processes whose parent is parent, from the process table.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (command) state ppid ...": the command may hold blanks and
+    // parentheses, so the fields are read after the last ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+      out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// Ends a child and everything it started: the child runs the command
+// through the shell, which may run it as a process of its own. The child is
+// stopped first, so that it starts nothing new while its descendants are
+// found.
+void kill_process_tree(pid_t pid) {
+  kill(pid, SIGSTOP);
+  std::vector<pid_t> tree{pid};
+  for (size_t i = 0; i < tree.size(); ++i)
+    for (pid_t c : children_of(tree[i])) tree.push_back(c);
+  for (size_t i = tree.size(); i-- > 1;) kill(tree[i], SIGKILL);
+  kill(pid, SIGKILL);
 }
 
 void copy_field(char *dst, size_t size, const char *src) {
@@ -251,9 +289,19 @@ int JIX_OSProcessStart(const char *command, int in_fd, int out_fd, int err_fd, J
   int fds[3] = {in_fd, out_fd, err_fd};
   for (int target = 0; target < 3; target++)
     if (fds[target] >= 0 && fds[target] != target) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
+  // The command gets the default action for a broken pipe: that it is
+  // ignored here is this process's choice, not the command's.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   const char *argv[] = {"/bin/sh", "-c", command, nullptr};
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char **>(argv), environ);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char **>(argv), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     JIX_MessageErrno(JIX_M_CHILD_CNTSPAWN, rc, action, command);
@@ -270,7 +318,7 @@ int JIX_OSProcessClose(JIX_OS_CHILD *child, int terminate, int *status) {
   if (terminate) {
     done = waitpid(pid, &wstatus, WNOHANG);
     if (done == 0) {
-      kill(pid, SIGKILL);
+      kill_process_tree(pid);
       done = waitpid(pid, &wstatus, 0);
       if (done == pid) wstatus = 0;
     }

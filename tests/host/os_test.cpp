@@ -2,11 +2,13 @@
 // environment, the program's path, child processes, the platform version.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -188,11 +190,29 @@ TEST(OsProcess, ExitCodesOutputAndTermination) {
   EXPECT_EQ(status, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
+  // Terminating ends what the child's shell started as well: nothing keeps
+  // the output pipe open once the child is closed.
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(JIX_OSProcessStart("sleep 30; echo late", -1, fds[1], -1, &child, MSG_RET), 1);
+  close(fds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the shell has started sleep
+  EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
+  pollfd ended{fds[0], POLLIN, 0};
+  ASSERT_EQ(poll(&ended, 1, 5000), 1) << "a process of the child still holds the pipe";
+  EXPECT_EQ(read(fds[0], text, sizeof text - 1), 0);
+  close(fds[0]);
+
   // A child that already ended keeps its own code when terminated.
   ASSERT_EQ(JIX_OSProcessStart("exit 7", -1, -1, -1, &child, MSG_RET), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
   EXPECT_EQ(status, 7);
+
+  // A broken pipe has its default action in the child, though it is
+  // ignored here.
+  void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(JIX_OSSpawn("kill -PIPE $$; exit 0"), 128 + SIGPIPE);
+  signal(SIGPIPE, before);
 
   // A record of no child is an error, not a success.
   JIX_OS_CHILD none{nullptr, nullptr, 999999};
