@@ -187,6 +187,13 @@ void os_catch_interrupt(void (*on_interrupt)()) {
 
 void os_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
 
+bool os_child_ended(const JIX_OS_CHILD &child) {
+  siginfo_t info{};
+  // WNOWAIT: the child stays to be reaped with its status.
+  if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+  return info.si_pid != 0;
+}
+
 void os_sleep_microseconds(int64_t microseconds) {
   if (microseconds <= 0) return;
   timespec ts{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};

@@ -99,6 +99,13 @@ void os_sleep_microseconds(int64_t microseconds);
 // only what is safe in a signal handler (store to lock-free atomics). Reads
 // and writes it breaks into are restarted, so a prompt keeps waiting.
 void os_catch_interrupt(void (*on_interrupt)());
+// True when the child has ended (it is left to JIX_OSProcessClose to reap).
+bool os_child_ended(const JIX_OS_CHILD &child);
+
+// SPAWN [, Command [, Result [, ErrResult]]] [, COUNT=] [, EXIT_STATUS=]
+// [, /NULL_STDIN] [, PID=] [, /STDERR] [, UNIT=] (host/spawn.cpp).
+void spawn_routine(int argc, JIX_VPTR argv[], char *argk);
+
 // A write to a pipe or FIFO whose reader has gone fails as a write error of
 // the stream instead of ending the process.
 void os_ignore_broken_pipe();

@@ -19,6 +19,7 @@
 #include "files/iostmt.hpp"
 #include "host/dlm.hpp"
 #include "host/help.hpp"
+#include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "host/shm.hpp"
 #include "host/timers.hpp"
@@ -179,6 +180,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(pro_pref_set), const_cast<char *>("PREF_SET"), 2, 2, kKw, nullptr},
     {code(online_help), const_cast<char *>("ONLINE_HELP"), 0, 1, 0, nullptr},
     {code(wait_routine), const_cast<char *>("WAIT"), 1, 1, 0, nullptr},
+    {code(spawn_routine), const_cast<char *>("SPAWN"), 0, 3, kKw, nullptr},
     {code(shm_map), const_cast<char *>("SHMMAP"), 0, 9, kKw, nullptr},
     {code(shm_unmap), const_cast<char *>("SHMUNMAP"), 1, 1, 0, nullptr},
     // Heap variables and objects (runtime/heap.cpp, runtime/obj.cpp).
