@@ -289,6 +289,23 @@ void executive_command(const std::string &line) {
     case Cmd::Run:
       if (compile_files(args)) run_main_program();
       return;
+    case Cmd::Rnew:
+      // A fresh main level first: its variables and program go.
+      try {
+        JIX_InterpUnwindTo(nullptr);
+      } catch (const MessageUnwind &) {
+      }
+      session_reset_main_program();
+      g_main_present = false;
+      if (compile_files(args)) run_main_program();
+      return;
+    case Cmd::Edit:
+      if (!uicb_table().OpenFile) {
+        JIX_Message(JIX_M_CANT_EDIT, MSG_RET, args.c_str());
+        return;
+      }
+      for (const std::string &item : split_items(args)) JIX_UicbOpenFile(item.c_str(), 0);
+      return;
     case Cmd::Compile:
       compile_files(args);
       return;

@@ -85,6 +85,8 @@ void session_reset(bool full) {
   JIX_AsyncTimerReset(1);
 }
 
+void session_reset_main_program() { reset_main_program(); }
+
 }  // namespace jix
 
 using namespace jix;

@@ -9,6 +9,9 @@ namespace jix {
 // Resets the session (full: also the built-in routine trees, the message
 // blocks and the modules). The caller has unwound to the main level.
 void session_reset(bool full);
+// The main program alone: its variables, compiled code and symbols, and the
+// main frame's place (.rnew). The caller has unwound to the main level.
+void session_reset_main_program();
 
 }  // namespace jix
 

@@ -62,7 +62,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GETOPT_ARGREQ"), E("Option requires argument: %s")},  // -49
     {E("JIX_M_GETOPT_BADOPT"), E("Unknown option specified: %s")},  // -50
     {E("JIX_M_RUN_MULTLIST"), E("Only one listing option (-l or -t) is allowed: %s %s")},  // -51
-    {E("JIX_M_CANT_EDIT"), E("%NCant edit.")},  // -52
+    {E("JIX_M_CANT_EDIT"), E("%NNo editor is available to edit: %s.")},  // -52
     {E("JIX_M_EXEC_COMMAND_NOARGS"), E("Unexpected arguments to executive command: .%s")},  // -53
     {E("JIX_M_COMPERR"), E("%d Compilation error(s) in module %s.")},  // -54
     {E("JIX_M_CODSECFUL"), E("Program code area full.")},  // -55

@@ -235,6 +235,33 @@ TEST_F(LibraryRoutine, FunctionCompiledWhileMainProgramRuns) {
   EXPECT_EQ(run(".go"), "      10\n      12       5\n");
 }
 
+// .rnew runs a program file on a fresh main level: the variables of the
+// main level are gone before it starts (.run keeps them).
+TEST_F(Executive, RnewStartsFromAnEmptyMainLevel) {
+  const char *path = "exec_rnew_test.pro";
+  std::ofstream(path) << "print, 'seen', n_elements(kept)\nkept = 1\nend\n";
+  run("kept = [1, 2, 3]");
+  EXPECT_NE(run(".run exec_rnew_test").find("seen           3"), std::string::npos);
+  run("kept = [1, 2, 3]");
+  EXPECT_NE(run(".rnew exec_rnew_test").find("seen           0"), std::string::npos);
+  EXPECT_EQ(run("print, kept"), "       1\n");
+  std::remove(path);
+}
+
+std::vector<std::string> g_opened;
+
+// .edit asks the host to open each file; without a host that can, it says so.
+TEST_F(Executive, EditAsksTheHost) {
+  EXPECT_NE(run(".edit a.pro").find("No editor is available to edit: a.pro."), std::string::npos);
+  JIX_UICB_OPENFILE before = JIX_UicbRegOpenFile([](const char *path, int flag) {
+    g_opened.push_back(std::string(path) + ":" + std::to_string(flag));
+  });
+  g_opened.clear();
+  EXPECT_EQ(run(".edit a.pro b.pro"), "");
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"a.pro:0", "b.pro:0"}));
+  JIX_UicbRegOpenFile(before);
+}
+
 // EXIT stops the statements that follow it and tells the caller.
 TEST_F(Executive, ExitLeaves) {
   int exited = 0;
