@@ -124,9 +124,12 @@ void spawn_routine(int argc, JIX_VPTR argv[], char *argk) {
     const int unit = JIX_FileOpenPipeUnit(command.c_str(), &child_end, 0);
     const int end = static_cast<int>(child_end);
     JIX_OS_CHILD child{};
-    if (!JIX_OSProcessStart(command.c_str(), end, end, kw.merge_stderr ? end : -1, &child, MSG_RET)) {
+    try {
+      JIX_OSProcessStart(command.c_str(), end, end, kw.merge_stderr ? end : -1, &child, MSG_LONGJMP);
+    } catch (...) {
+      // No child: the unit goes again.
       JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_FORCE, nullptr, MSG_SUPPRESS, nullptr);
-      JIX_Message(JIX_M_CHILD_CNTSPAWN, MSG_LONGJMP, command.c_str());
+      throw;
     }
     JIX_SFileAttachChild(unit_record(unit)->stream, &child);
     store_long(kw.unit, unit);
