@@ -359,8 +359,9 @@ bool foreach_enter_checked(JIX_FRAME *f, UCHAR *rec, JIX_VPTR var, JIX_VPTR valu
   if (!(value->flags & (JIX_VAR_ARRAY | JIX_VAR_NULL))) {
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVarError(JIX_M_UNDEFVAR, value, MSG_LONGJMP);
     if ((value->type == JIX_TYP_PTR || value->type == JIX_TYP_OBJREF) && value->value.hvid == 0) return false;
+    // Of the objects, LIST and HASH have elements to go through.
     if (JIX_MEMINT n = 0; value->type == JIX_TYP_OBJREF && !list_foreach_count(value, n) && !hash_foreach_count(value, n))
-      not_available(OP_FOREACH);
+      JIX_Message(JIX_M_ILLGL_OBJREF_OP, MSG_LONGJMP);
   }
   // A loop entered again (after a BREAK or a jump out) gives back what it held.
   if (!g_held.empty()) release_held_if([&](const HeldValue &h) { return h.rec == rec && h.frame == f; });
