@@ -97,7 +97,9 @@ JIX_VPTR JIX_OperConcat(int n, JIX_VPTR *values, int level) {
 
   JIX_VPTR out = nullptr;
   try {
-    UCHAR *dst = sdef ? reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, n_dim, result.d, &out, 0))
+    // A structure result starts zeroed: should a copy fail, what is freed
+    // with it holds nothing yet.
+    UCHAR *dst = sdef ? reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, n_dim, result.d, &out, 1))
                       : static_cast<UCHAR *>(oper_temp(type, n_dim, result.d, &out));
     const JIX_MEMINT size = sdef ? sdef->length : type_size(type);
     JIX_MEMINT at = 0;
