@@ -479,6 +479,19 @@ int remove_keywords(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], Re
   return JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, kw);
 }
 
+int remove_all_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], bool *all) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    int all;
+  };
+  static const JIX_KW_ITEM pars[] = {{"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
+                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> scope;
+  const int n = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  *all = scope.kw.all != 0;
+  return n;
+}
+
 JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where) {
   std::vector<JIX_HVID> ids;
   for (JIX_LONG64 p : where) ids.push_back(container_item_at(c, p));

@@ -78,6 +78,8 @@ struct RemoveKw {
 // Processes /ALL and POSITION=; plain receives the object and the positional
 // argument (or null). Returns the count of positional arguments.
 int remove_keywords(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], RemoveKw *kw);
+// The same for the REMOVE methods that take /ALL alone; *all receives it.
+int remove_all_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], bool *all);
 
 }  // namespace jix
 

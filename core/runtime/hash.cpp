@@ -394,19 +394,13 @@ struct RemoveArgs {
 };
 
 RemoveArgs remove_args(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int all;
-  };
-  static const JIX_KW_ITEM pars[] = {{"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
-                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwScope<Kw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
+  bool all = false;
+  argc = remove_all_keyword(argc, argv, argk, plain, &all);
   JIX_HEAPVAR *self = validated_self(plain[0]);
   JIX_VPTR keys = argc > 1 ? plain[1] : nullptr;
-  if (!scope.kw.all && !keys) user_error("A key must be given.");
-  return RemoveArgs{self, keys, scope.kw.all != 0};
+  if (!all && !keys) user_error("A key must be given.");
+  return RemoveArgs{self, keys, all};
 }
 
 // The iteration cache of FOREACH: the last entry delivered of a table.

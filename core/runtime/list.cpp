@@ -464,16 +464,10 @@ JIX_VPTR JIX_ListGet(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 JIX_VPTR JIX_ListRemoveFunction(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int all;
-  };
-  static const JIX_KW_ITEM pars[] = {{"ALL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, all)},
-                                     {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwScope<Kw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, pars, plain, 1, &scope.kw);
-  return remove(plain[0], argc > 1 ? plain[1] : nullptr, scope.kw.all != 0, true);
+  bool all = false;
+  argc = remove_all_keyword(argc, argv, argk, plain, &all);
+  return remove(plain[0], argc > 1 ? plain[1] : nullptr, all, true);
 }
 
 void JIX_ListRemove(int argc, JIX_VPTR argv[], char *argk) {
