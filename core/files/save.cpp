@@ -127,6 +127,17 @@ void put_string(JIX_STRING *str) {
   if (!JIX_SFileXdrString(E().s, str, MSG_SUPPRESS, es.get())) raise(es.get());
 }
 
+// A string element into a descriptor that owns its text (the caller frees it).
+JIX_STRING get_string() {
+  JIX_STRING text{};
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileXdrString(E().s, &text, MSG_SUPPRESS, es.get())) {
+    JIX_StrDelete(&text, 1);
+    raise(es.get());
+  }
+  return text;
+}
+
 [[noreturn]] void bad_item() {
   JIX_Message(JIX_M_SR_BADMAGIC, MSG_LONGJMP);
   std::abort();
@@ -1321,13 +1332,9 @@ void index_record(int32_t type) {
       sf.release = get_text(kInfoLimit);
       break;
     case kRecDescription: {
-      JIX_STRING text{};
-      LocalErrstate es(nullptr);
-      if (!JIX_SFileXdrString(e.s, &text, MSG_SUPPRESS, es.get())) {
-        JIX_StrDelete(&text, 1);
-        raise(es.get());
-      }
+      JIX_STRING text = get_string();
       sf.description = string_text(text);
+      JIX_StrDelete(&text, 1);
       break;
     }
     case kRecPromote64:
@@ -1395,12 +1402,7 @@ void restore_record(int32_t type, JIX_SR_REQUEST *req) {
       get_text(kInfoLimit);
       break;
     case kRecDescription: {
-      JIX_STRING text{};
-      LocalErrstate es(nullptr);
-      if (!JIX_SFileXdrString(e.s, &text, MSG_SUPPRESS, es.get())) {
-        JIX_StrDelete(&text, 1);
-        raise(es.get());
-      }
+      JIX_STRING text = get_string();
       if (e.verbose) JIX_Message(JIX_M_SR_USERDESC, MSG_INFO, text.slen ? text.s : "");
       if (req->description_out) {
         JIX_VPTR d = JIX_Gettmp();
