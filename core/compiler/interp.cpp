@@ -1111,16 +1111,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 // Where a loop goes round again it polls what a statement start polls, so
 // that a loop written on one line still runs due timers and stops on an
 // interrupt. It stops where it goes on, at a point with nothing on the stack.
+// An interrupt stops here, the place to go on from printed.
+#define JIX_STOP_IF_INTERRUPTED()             \
+  if (interp_state() == kInterpInterrupt) {   \
+    JIX_BailOut(0); /* finishes a key's interrupt */ \
+    set_interp_state(kInterpRunning);         \
+    f->resume = pc;                           \
+    JIX_Traceback("Interrupted at:", 4);      \
+    return pc;                                \
+  }
 #define JIX_LOOP_POLL()                                                    \
   if (timers_pending() || interp_state() == kInterpInterrupt) [[unlikely]] { \
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
-    if (interp_state() == kInterpInterrupt) {                              \
-      JIX_BailOut(0);                                                      \
-      set_interp_state(kInterpRunning);                                    \
-      f->resume = pc;                                                      \
-      JIX_Traceback("Interrupted at:", 4);                                 \
-      return pc;                                                           \
-    }                                                                      \
+    JIX_STOP_IF_INTERRUPTED();                                             \
   }
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
@@ -1265,13 +1268,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (*g_except_level == 2) JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
         if (const bool due = timers_pending(); due || interp_state() != kInterpRunning) {
           if (due) JIX_AsyncTimerInvokeCallbacks();
-          if (interp_state() == kInterpInterrupt) {
-            JIX_BailOut(0);  // finishes a key's interrupt
-            set_interp_state(kInterpRunning);
-            f->resume = pc;
-            JIX_Traceback("Interrupted at:", 4);
-            return pc;
-          }
+          JIX_STOP_IF_INTERRUPTED();
           if (interp_state() == kInterpTrace) JIX_DebugReportPosition();
           if (interp_state() == kInterpStep && debug_step_stops_here(f)) {
             set_interp_state(kInterpRunning);
