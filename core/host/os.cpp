@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/workdir.hpp"
@@ -41,9 +42,9 @@ extern "C" void interrupt_signal(int) {
   errno = saved;
 }
 
-// The processes whose parent is parent, from the process table.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> out;
+// (process, parent) of every process, from the process table.
+std::vector<std::pair<pid_t, pid_t>> process_parents() {
+  std::vector<std::pair<pid_t, pid_t>> out;
   std::error_code ec;
   for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
@@ -57,8 +58,8 @@ std::vector<pid_t> children_of(pid_t parent) {
     if (close == std::string::npos) continue;
     char state = 0;
     long ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
-      out.push_back(static_cast<pid_t>(std::stol(name)));
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2)
+      out.emplace_back(static_cast<pid_t>(std::stol(name)), static_cast<pid_t>(ppid));
   }
   return out;
 }
@@ -66,12 +67,14 @@ std::vector<pid_t> children_of(pid_t parent) {
 // Ends a child and everything it started: the child runs the command
 // through the shell, which may run it as a process of its own. The child is
 // stopped first, so that it starts nothing new while its descendants are
-// found.
+// found in one reading of the process table.
 void kill_process_tree(pid_t pid) {
   kill(pid, SIGSTOP);
+  const std::vector<std::pair<pid_t, pid_t>> parents = process_parents();
   std::vector<pid_t> tree{pid};
   for (size_t i = 0; i < tree.size(); ++i)
-    for (pid_t c : children_of(tree[i])) tree.push_back(c);
+    for (const auto &[p, parent] : parents)
+      if (parent == tree[i]) tree.push_back(p);
   for (size_t i = tree.size(); i-- > 1;) kill(tree[i], SIGKILL);
   kill(pid, SIGKILL);
 }
