@@ -23,11 +23,15 @@ void set_text(JIX_STRING &field, const char *text) {
 
 // Copies text into buf (cut to size - 1) and points the field at it.
 void set_buffer(JIX_STRING &field, char *buf, size_t size, const char *text) {
-  // The text may be the field's own (a state being copied into itself).
-  std::string keep = text ? text : "";
+  // The text may be the field's own, which release frees: it is kept aside
+  // first (only a text assigned in the language is owned).
+  std::string keep;
+  if (text && field.slen && field.stype) {
+    keep = text;
+    text = keep.c_str();
+  }
   release(field);
-  text = keep.c_str();
-  size_t n = std::strlen(text);
+  size_t n = text ? std::strlen(text) : 0;
   if (n > size - 1) n = size - 1;
   if (n) std::memcpy(buf, text, n);
   buf[n] = '\0';
