@@ -27,10 +27,7 @@ class Lsode : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    static bool compiled = false;
-    if (compiled) return;
-    jixtest::compile_text(kFunctions);
-    compiled = true;
+    jixtest::compile_text_once(kFunctions);
   }
   static JIX_VPTR var(const char *name) { return JIX_GetVarAddr1(name, 1); }
   static JIX_VPTR text(jixtest::Call &c, const char *s) {

@@ -48,10 +48,7 @@ class EzCallback : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    static bool compiled = false;
-    if (compiled) return;
-    jixtest::compile_text(kFunctions);
-    compiled = true;
+    jixtest::compile_text_once(kFunctions);
   }
 };
 

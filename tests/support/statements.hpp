@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "compiler/compile_driver.hpp"
 #include "jix_export.h"
@@ -38,6 +39,16 @@ inline int compile_text(const std::string &source) {
   const int rc = jix::compile_file(path.string().c_str());
   std::filesystem::remove(path);
   return rc;
+}
+
+// compile_text, once in this process for each text: a fixture's functions
+// stay compiled from one test to the next.
+inline void compile_text_once(const char *source) {
+  static std::vector<const char *> done;
+  for (const char *d : done)
+    if (d == source) return;
+  compile_text(source);
+  done.push_back(source);
 }
 
 class StatementTest : public ::testing::Test {
