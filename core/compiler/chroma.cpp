@@ -26,18 +26,6 @@ bool is_routine_name(const std::string &name) {
   return true;
 }
 
-// Compiled routines: the tree also holds routines only called so far, which
-// have no code yet.
-std::vector<std::string> compiled_names(JIX_RBTREE *tree) {
-  std::vector<std::string> names;
-  JIX_RBtreeTraverse_ID(tree, &names, [](JIX_IDENT *key, void *value, void *data) -> int {
-    auto *r = static_cast<PROBLK *>(value);
-    if (r && r->code_len > 0) static_cast<std::vector<std::string> *>(data)->push_back(key->name);
-    return 1;
-  });
-  return names;
-}
-
 // Built-in routines that a word can name (the static methods of the types,
 // written CLASS::METHOD, are reached only through a method call).
 std::vector<std::string> builtin_names(bool functions) {
@@ -71,8 +59,8 @@ std::vector<std::string> names_of_kind(int kind) {
   switch (kind) {
     case JIX_CHROMA_RESERVED: names = reserved_words(); break;
     case JIX_CHROMA_PATH: names = path_names(); break;
-    case JIX_CHROMA_UPRO: names = compiled_names(user_procedures()); break;
-    case JIX_CHROMA_UFUN: names = compiled_names(user_functions()); break;
+    case JIX_CHROMA_UPRO: names = user_routine_names(user_procedures(), RoutineNames::Compiled); break;
+    case JIX_CHROMA_UFUN: names = user_routine_names(user_functions(), RoutineNames::Compiled); break;
     case JIX_CHROMA_SPRO: names = builtin_names(false); break;
     case JIX_CHROMA_SFUN: names = builtin_names(true); break;
     default: break;

@@ -95,20 +95,6 @@ std::vector<std::string> variable_names(PROBLK *r) {
   return names;
 }
 
-std::vector<std::string> tree_names(JIX_RBTREE *tree, bool unresolved_only) {
-  struct Walk {
-    std::vector<std::string> names;
-    bool unresolved;
-  } w{{}, unresolved_only};
-  JIX_RBtreeTraverse_ID(tree, &w, [](JIX_IDENT *key, void *value, void *data) -> int {
-    auto *w = static_cast<Walk *>(data);
-    auto *r = static_cast<PROBLK *>(value);
-    if (!w->unresolved || !r || r->code_len == 0) w->names.push_back(key->name);
-    return 1;
-  });
-  return w.names;
-}
-
 JIX_VPTR source_records(const std::vector<PROBLK *> &routines) {
   static JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("NAME"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
                                       {const_cast<char *>("PATH"), nullptr, reinterpret_cast<void *>(JIX_TYP_STRING), 0},
@@ -225,7 +211,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
         });
         return string_vector(names);
       }
-      return string_vector(tree_names(tree, kw.unresolved != 0));
+      return string_vector(user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
     case 0x40: return JIX_GettmpLong(static_cast<JIX_LONG>(JIX_DebugGetStackDepth(0)));
     case 0x80: {
       if (n == 0) break;

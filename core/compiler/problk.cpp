@@ -29,6 +29,22 @@ void free_own_segments(PROBLK *r) {
 JIX_RBTREE *user_procedures() { return builtin_tree(BuiltinTree::UserProcedures); }
 JIX_RBTREE *user_functions() { return builtin_tree(BuiltinTree::UserFunctions); }
 
+std::vector<std::string> user_routine_names(JIX_RBTREE *tree, RoutineNames which) {
+  struct Walk {
+    std::vector<std::string> names;
+    RoutineNames which;
+  } w{{}, which};
+  JIX_RBtreeTraverse_ID(tree, &w, [](JIX_IDENT *key, void *value, void *data) -> int {
+    auto *w = static_cast<Walk *>(data);
+    auto *r = static_cast<PROBLK *>(value);
+    const bool compiled = r && r->code_len > 0;
+    if (w->which == RoutineNames::All || (w->which == RoutineNames::Compiled) == compiled)
+      w->names.push_back(key->name);
+    return 1;
+  });
+  return w.names;
+}
+
 void main_program_init() {
   if (g_main.name) return;
   g_main.name = JIX_IdentHash("$MAIN$", 0, 0, MSG_EXIT, nullptr);

@@ -16,6 +16,9 @@
 // saved_code_len keeps the routine's own code length.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "jix_export.h"
 
 namespace jix {
@@ -26,6 +29,11 @@ constexpr int32_t kMainSegment = 16384;      // each of $MAIN$'s segments
 // The routine trees.
 JIX_RBTREE *user_procedures();
 JIX_RBTREE *user_functions();
+
+// The names in a routine tree, in its order: every routine, those only
+// called so far (no code yet), or the compiled ones.
+enum class RoutineNames { All, Unresolved, Compiled };
+std::vector<std::string> user_routine_names(JIX_RBTREE *tree, RoutineNames which);
 
 // Start-up: makes $MAIN$ with its segments ("main program area") and enters
 // it in UserProcedures.
