@@ -17,20 +17,8 @@
 #include "runtime/unwind.hpp"
 
 namespace jix {
-namespace {
 
-// Counting stays suspended for the whole reset, so that deleting one record
-// cascades into none that the following steps free themselves.
-struct RefCountSuspended {
-  RefCountSuspended() { JIX_HeapRefCountSuspend(0, 0); }
-  ~RefCountSuspended() { JIX_HeapRefCountSuspend(1, 0); }
-  RefCountSuspended(const RefCountSuspended &) = delete;
-  RefCountSuspended &operator=(const RefCountSuspended &) = delete;
-};
-
-// The main program: its variables, its compiled code and symbols, and the
-// main frame's place.
-void reset_main_program() {
+void session_reset_main_program() {
   try {
     JIX_MainFrameAddPendingVars();
   } catch (const MessageUnwind &) {
@@ -45,6 +33,17 @@ void reset_main_program() {
   f->on_error = 0;
   f->on_error_set = 0;
 }
+
+namespace {
+
+// Counting stays suspended for the whole reset, so that deleting one record
+// cascades into none that the following steps free themselves.
+struct RefCountSuspended {
+  RefCountSuspended() { JIX_HeapRefCountSuspend(0, 0); }
+  ~RefCountSuspended() { JIX_HeapRefCountSuspend(1, 0); }
+  RefCountSuspended(const RefCountSuspended &) = delete;
+  RefCountSuspended &operator=(const RefCountSuspended &) = delete;
+};
 
 void reset_subsystems(bool full) {
   JIX_DebugClearAllBreakpoints();
@@ -78,14 +77,12 @@ void session_reset(bool full) {
       JIX_InterpUnwindTo(nullptr);
     } catch (const MessageUnwind &) {
     }
-    reset_main_program();
+    session_reset_main_program();
     reset_subsystems(full);
     JIX_UicbResetSessionDone();
   }
   JIX_AsyncTimerReset(1);
 }
-
-void session_reset_main_program() { reset_main_program(); }
 
 }  // namespace jix
 
