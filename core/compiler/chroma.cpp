@@ -29,11 +29,8 @@ bool is_routine_name(const std::string &name) {
 // Built-in routines that a word can name (the static methods of the types,
 // written CLASS::METHOD, are reached only through a method call).
 std::vector<std::string> builtin_names(bool functions) {
-  std::vector<std::string> names;
-  JIX_RBtreeTraverse_ID(sysrtn_tree(functions), &names, [](JIX_IDENT *key, void *, void *data) -> int {
-    if (!std::strchr(key->name, ':')) static_cast<std::vector<std::string> *>(data)->push_back(key->name);
-    return 1;
-  });
+  std::vector<std::string> names = sysrtn_names(functions);
+  std::erase_if(names, [](const std::string &n) { return n.find(':') != std::string::npos; });
   return names;
 }
 

@@ -203,14 +203,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
   if (n > 0 && user_tree && kind != 0x80 && kind != 0x40) named = named_routine(tree, functions, upper_name(args[0]));
   switch (kind) {
     case 1:
-      if (system) {
-        std::vector<std::string> names;
-        JIX_RBtreeTraverse_ID(tree, &names, [](JIX_IDENT *key, void *, void *data) -> int {
-          static_cast<std::vector<std::string> *>(data)->push_back(key->name);
-          return 1;
-        });
-        return string_vector(names);
-      }
+      if (system) return string_vector(sysrtn_names(functions));
       return string_vector(user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
     case 0x40: return JIX_GettmpLong(static_cast<JIX_LONG>(JIX_DebugGetStackDepth(0)));
     case 0x80: {

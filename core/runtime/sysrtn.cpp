@@ -146,6 +146,15 @@ void sysrtn_init() {
   add_fakes(g_registry.fake_procedures, kFakeProcedures);
 }
 
+std::vector<std::string> sysrtn_names(bool is_function) {
+  std::vector<std::string> names;
+  JIX_RBtreeTraverse_ID(sysrtn_tree(is_function), &names, [](JIX_IDENT *key, void *, void *data) -> int {
+    static_cast<std::vector<std::string> *>(data)->push_back(key->name);
+    return 1;
+  });
+  return names;
+}
+
 JIX_RBTREE *sysrtn_tree(bool is_function) {
   sysrtn_init();
   return is_function ? g_registry.functions : g_registry.procedures;

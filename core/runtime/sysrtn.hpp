@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -66,6 +68,8 @@ void sysrtn_init();
 
 // The tree of one kind (made on first use).
 JIX_RBTREE *sysrtn_tree(bool is_function);
+// The names registered, in the tree's order.
+std::vector<std::string> sysrtn_names(bool is_function);
 // The record registered under name (upper case), or null.
 JIX_SYSFUN_DEF2 *sysrtn_lookup(bool is_function, const char *name);
 // True for the names that are compiled as statements although they look like
