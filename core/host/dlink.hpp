@@ -44,6 +44,10 @@ namespace jix {
 // The cached handle of the library at path, or null when it is not loaded.
 void *dlink_loaded_handle(const char *path);
 
+// LINKIMAGE, Name, Image [, Type [, Entry]] [, /FUNCT] [, /KEYWORDS]
+// [, MIN_ARGS=] [, MAX_ARGS=]
+void linkimage_routine(int argc, JIX_VPTR argv[], char *argk);
+
 // CALL_EXTERNAL(Image, Entry [, P1, ..., Pn] [, VALUE=] [, /D_VALUE | /F_VALUE | /L64_VALUE])
 JIX_VPTR fn_call_external(int argc, JIX_VPTR argv[], char *argk);
 

@@ -27,6 +27,23 @@
 extern char **environ;
 
 namespace jix {
+
+// Spawn attributes of a child: it gets the default action for a broken pipe,
+// since that it is ignored here is this process's choice, not the child's.
+struct ChildAttributes {
+  posix_spawnattr_t attr;
+  ChildAttributes() {
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~ChildAttributes() { posix_spawnattr_destroy(&attr); }
+  ChildAttributes(const ChildAttributes &) = delete;
+  ChildAttributes &operator=(const ChildAttributes &) = delete;
+};
 namespace {
 
 constexpr const char kUnknown[] = "<unknown>";
@@ -204,6 +221,49 @@ void os_sleep_microseconds(int64_t microseconds) {
   }
 }
 
+int os_run_program(const std::vector<std::string> &argv, std::string &output) {
+  output.clear();
+  if (argv.empty()) return -1;
+  int fds[2];
+  if (pipe(fds) != 0) {
+    output = std::strerror(errno);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  ChildAttributes attr;
+  std::vector<char *> words;
+  for (const std::string &w : argv) words.push_back(const_cast<char *>(w.c_str()));
+  words.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, words[0], &actions, &attr.attr, words.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    output = argv[0] + ": " + std::strerror(rc);
+    return -1;
+  }
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n > 0) {
+      output.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -299,19 +359,10 @@ int JIX_OSProcessStart(const char *command, int in_fd, int out_fd, int err_fd, J
   int fds[3] = {in_fd, out_fd, err_fd};
   for (int target = 0; target < 3; target++)
     if (fds[target] >= 0 && fds[target] != target) posix_spawn_file_actions_adddup2(&actions, fds[target], target);
-  // The command gets the default action for a broken pipe: that it is
-  // ignored here is this process's choice, not the command's.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  ChildAttributes attr;
   const char *argv[] = {"/bin/sh", "-c", command, nullptr};
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char **>(argv), environ);
-  posix_spawnattr_destroy(&attr);
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr.attr, const_cast<char **>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     JIX_MessageErrno(JIX_M_CHILD_CNTSPAWN, rc, action, command);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -78,6 +79,13 @@ void os_record_start_time();
 // Seconds since the recorded start time (since the first call when none
 // was recorded).
 double os_seconds_since_start();
+
+// Runs the program argv[0] (found along PATH) with the words of argv as its
+// arguments, no shell in between, and waits for it; what it writes on its
+// standard output and error is gathered into output. The exit code, or -1
+// when it could not be started or did not end normally (output then says
+// why).
+int os_run_program(const std::vector<std::string> &argv, std::string &output);
 
 // The program's path (JIX_OSExePath) as a string.
 std::string os_exe_path();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "jix_export.h"
+#include "runtime/copy.hpp"
 
 namespace {
 
@@ -65,3 +66,20 @@ extern "C" JIX_EXPORT JIX_LONG ce_fill(int, void *argv[]) {
 
 // Half of the DOUBLE the first argument points at.
 extern "C" JIX_EXPORT double ce_half(int, void *argv[]) { return *static_cast<double *>(argv[0]) / 2; }
+
+// Routines for LINKIMAGE's tests, in the built-in routines' convention.
+
+extern "C" JIX_EXPORT JIX_VPTR li_twice(int argc, JIX_VPTR argv[], char *argk) { return twice(argc, argv, argk); }
+
+// LI_COUNT, p1, ..., N=n: n receives the number of positional arguments.
+extern "C" JIX_EXPORT void li_count(int argc, JIX_VPTR argv[], char *argk) {
+  struct {
+    JIX_KW_RESULT_FIRST_FIELD;
+    JIX_VPTR n;
+  } kw;
+  static const JIX_KW_ITEM table[] = {{"N", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(decltype(kw), n)},
+                                      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  int plain = JIX_KWProcessByOffset(argc, argv, argk, table, nullptr, 1, &kw);
+  JIX_LONG n = plain;
+  if (kw.n) JIX_StoreScalar(kw.n, JIX_TYP_LONG, &n);
+}
