@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the tree. JIX_BUILD_DIR picks the build folder
+# Configures and builds the tree. JIX_BUILD_DIR picks the build folder
 # (default: build); JIX_SANITIZE=1 builds with the address and undefined-
-# behaviour sanitizers into build-asan; JIX_JOBS sets the number of parallel
-# compile jobs (default: one per processor).
+# behaviour sanitizers into build-asan; JIX_BUILD_TYPE sets the CMake build
+# type (default: RelWithDebInfo); JIX_WERROR=1 makes warnings errors, as CI
+# builds; JIX_JOBS sets the number of parallel compile jobs (default: one per
+# processor). Prints the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -14,8 +16,24 @@ else
   build="${JIX_BUILD_DIR:-$root/build}"
   flags=(-DJIX_SANITIZE=OFF)
 fi
+if [ -n "${JIX_BUILD_TYPE:-}" ]; then
+  flags+=("-DCMAKE_BUILD_TYPE=$JIX_BUILD_TYPE")
+fi
+case "${JIX_WERROR:-}" in
+  "") ;;
+  1) flags+=(-DJIX_WERROR=ON) ;;
+  *) flags+=(-DJIX_WERROR=OFF) ;;
+esac
 
-if [ ! -f "$build/build.ninja" ]; then
+# Configure a new folder, and an existing one whose cache holds another value
+# for a setting asked for here.
+configure=0
+[ -f "$build/build.ninja" ] || configure=1
+for flag in "${flags[@]}"; do
+  setting="${flag#-D}"
+  grep -q "^${setting%%=*}:[A-Z]*=${setting#*=}\$" "$build/CMakeCache.txt" 2>/dev/null || configure=1
+done
+if [ "$configure" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
 cmake --build "$build" -- -j"${JIX_JOBS:-$(nproc)}" >&2

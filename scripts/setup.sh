@@ -4,11 +4,15 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ make pkg-config bison
+  # the build, and ccache, which keeps compiled objects between builds
+  cmake ninja-build g++ make pkg-config bison ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
-  libblas-dev liblapack-dev gfortran gzip python3 python3-mpmath
-  libfftw3-dev
+  libblas-dev liblapack-dev gfortran libfftw3-dev
+  # the tests: compressed-file checks and the independent numerical references
+  gzip python3 python3-mpmath python3-numpy
+  # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,11 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite through CTest.
-# Exits non-zero when any test fails. JIX_SANITIZE=1 runs it under the
-# sanitizers.
-set -euo pipefail
+# Installs what is missing, then does what CI does, with warnings as errors:
+#   1. builds the tree and runs the whole test suite through CTest;
+#   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested);
+#   3. builds it with the address and undefined-behaviour sanitizers and runs
+#      the whole suite again, with leak checking on.
+# Every step runs even when an earlier one failed; the exit status is non-zero
+# when any build or test failed. The build folders are JIX_BUILD_DIR (default
+# build), JIX_RELEASE_BUILD_DIR (build-release) and JIX_ASAN_BUILD_DIR
+# (build-asan); JIX_JOBS sets the parallel compile and test jobs.
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-build="$("$root/scripts/build.sh")"
-# Refused allocations are part of what the tests check: let them return null.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --no-tests=error
+"$root/scripts/setup.sh" || exit 1
+
+export JIX_WERROR=1
+jobs="${JIX_JOBS:-$(nproc)}"
+# ccache serves the same objects to a clone of the tree in another folder
+# (CI builds in a fresh one): paths below the tree are hashed relative to it.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+failed=()
+suite() {
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || failed+=("$2 suite")
+}
+
+echo "== normal build and suite"
+if build="$(JIX_SANITIZE=0 JIX_BUILD_DIR="${JIX_BUILD_DIR:-$root/build}" "$root/scripts/build.sh")"; then
+  suite "$build" normal
+else
+  failed+=("normal build")
+fi
+
+echo "== release build"
+JIX_SANITIZE=0 JIX_BUILD_TYPE=Release JIX_BUILD_DIR="${JIX_RELEASE_BUILD_DIR:-$root/build-release}" \
+  "$root/scripts/build.sh" >/dev/null || failed+=("release build")
+
+echo "== sanitizer build and suite"
+if asan="$(JIX_SANITIZE=1 JIX_BUILD_DIR="${JIX_ASAN_BUILD_DIR:-$root/build-asan}" "$root/scripts/build.sh")"; then
+  # Refused allocations are part of what the tests check: let them return
+  # null. Leaks are reported, except for the memory the runtime keeps for the
+  # life of the process by design (tests/lsan.supp).
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" suite "$asan" sanitizer
+else
+  failed+=("sanitizer build")
+fi
+
+if ((${#failed[@]})); then
+  echo "Failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, address and undefined-
+# behaviour sanitizers) into their own build folder and runs each for a
+# bounded time over its corpus:
+#
+#   tests/fuzz/run.sh [seconds] [target...]
+#
+# seconds: the time for each target (default 60); targets: pro, format,
+# restore (default all). JIX_FUZZ_BUILD_DIR picks the build folder (default
+# build-fuzz-clang), JIX_JOBS the parallel compile jobs (default 8). New
+# inputs the fuzzer finds go to a scratch corpus beside the build, not into
+# the repository's corpus; crash, timeout and out-of-memory inputs go to
+# <build>/findings/<target>/. The exit status is nonzero when a target found
+# something.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore)
+build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null || exit 1
+fi
+cmake --build "$build" -- -j"${JIX_JOBS:-8}" >&2 || exit 1
+
+# Out-of-memory is the interpreter's message, not the fuzzer's finding: the
+# sanitizer's allocator refuses blocks over 1 GiB and the core reports that.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1024:handle_abort=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+status=0
+for t in "${targets[@]}"; do
+  work="$build/work/$t"
+  findings="$build/findings/$t"
+  mkdir -p "$work/corpus" "$work/run" "$findings"
+  dict=()
+  [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
+  echo "== fuzz_$t for ${seconds}s" >&2
+  # Run in a scratch folder: programs that call unknown routines look for
+  # their files in the current directory.
+  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "$here/corpus/$t" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
+  rc=$?
+  grep -E '^stat::number_of_executed_units|^stat::new_units_added|^==[0-9]+==|^SUMMARY|^artifact_prefix|Test unit written' \
+    "$work/log.txt" >&2
+  if [ $rc -ne 0 ]; then
+    echo "fuzz_$t: found a fault (exit $rc); see $work/log.txt and $findings/" >&2
+    status=1
+  fi
+done
+exit $status
