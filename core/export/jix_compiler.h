@@ -198,6 +198,11 @@ JIX_EXPORT void JIX_InterpUnwindTo(JIX_FRAME *frame);
 JIX_EXPORT JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second);
 JIX_EXPORT int JIX_InterpStackGrowBase(int32_t entries, int action);
 JIX_EXPORT const JIX_SYSFUN_DEF2 *JIX_InterpCurrentSysrtn(void);
+/* Variable attributes named after a dot (LENGTH, NDIM, DIM, TNAME, TYPENAME,
+   TYPECODE): whether id names one, and the attribute's value for v as a new
+   temporary (null when id names none). */
+JIX_EXPORT int JIX_InterpIsVarAttr(JIX_IDENT *id);
+JIX_EXPORT JIX_VPTR JIX_InterpVarAttrValue(JIX_VPTR v, JIX_IDENT *id);
 JIX_EXPORT JIX_FRAME *JIX_CurrentFrame(void);
 JIX_EXPORT JIX_FRAME *JIX_MainFrame(void);
 JIX_EXPORT JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame);
@@ -360,6 +365,13 @@ JIX_EXPORT JIX_FRAME *JIX_DebugGetStackMain(void);
 JIX_EXPORT int JIX_RoutineDefinitionLookup(const char *name, const char **file, int *line);
 JIX_EXPORT void JIX_DebugReportPosition(void);
 JIX_EXPORT void JIX_DebugHelpBreakpoints(int argc, JIX_VPTR *argv);
+/* The interpreter's protocol at a breakpoint marker of routine r at code
+   offset: the condition statement of the breakpoint there, or null (pending:
+   the result of a condition run is waiting; none: no breakpoint there); the
+   end of a condition run; and the hit itself (nonzero: execution stops). */
+JIX_EXPORT JIX_VPTR JIX_DebugBreakpointQuery(PROBLK *r, int32_t offset, int *pending, int *none);
+JIX_EXPORT void JIX_DebugBreakpointConditionDone(PROBLK *r, int32_t offset);
+JIX_EXPORT int JIX_DebugBreakpointHit(PROBLK *r, int32_t offset);
 
 /* ---- HELP ---------------------------------------------------------------- */
 

@@ -143,6 +143,39 @@ JIX_EXPORT JIX_VPTR JIX_ObjHasMethod(int argc, JIX_VPTR argv[], char *argk);
    prints the class names only; pattern, when given, selects class names. */
 JIX_EXPORT void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pattern);
 JIX_EXPORT void JIX_ObjResetSessionDefs(void);
+/* The method of a class or of its nearest ancestor (superclasses depth first
+   in INHERITS order), cached in the class; null when there is none. depth is
+   0 for a caller; self, when given, is the instance data that a bridge class
+   asks its bridge about. */
+JIX_EXPORT JIX_OBJ_METHOD *JIX_ObjFindMethod(JIX_OBJ_DEF *cls, int is_function, JIX_IDENT *method, int depth,
+                                             JIX_VPTR self);
+/* Calls the session-reset function of the class, then those of its
+   superclasses in order, recursively, with the object's record. */
+JIX_EXPORT void JIX_ObjCallSessionReset(JIX_OBJ_DEF *cls, JIX_HEAPVAR *hv);
+/* HELP's summary of one class (its name only with brief); nothing when
+   pattern is given and does not match the name. */
+JIX_EXPORT void JIX_ObjHelpClass(JIX_OBJ_DEF *cls, const char *pattern, int brief);
+/* The instance data of a class implemented natively: the address of the tag
+   CLASS_TOP (class_name is exact and upper case) inside the instance data of
+   the object that v refers to (v may also be the instance structure itself),
+   or, without v, of the object hvid. With check, v must be an object
+   reference or an instance, and the object's class must be or inherit
+   class_name. Failures raise with MSG_LONGJMP. */
+JIX_EXPORT UCHAR *JIX_ObjGetInstanceData(JIX_VPTR v, JIX_HVID hvid, const char *class_name, int check);
+
+/* ---- Containers ------------------------------------------------------------ */
+
+/* The method routines of the class JIX_CONTAINER (INIT, CLEANUP, ADD, REMOVE,
+   GET, ISCONTAINED, COUNT, MOVE, EQUALS); argv[0] is the object. */
+JIX_EXPORT JIX_VPTR JIX_ContainerInit(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT void JIX_ContainerCleanup(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT void JIX_ContainerRemove(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ContainerGet(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ContainerCount(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT void JIX_ContainerMove(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_ContainerEquals(int argc, JIX_VPTR argv[], char *argk);
 
 JIX_END_DECLS
 

@@ -33,6 +33,11 @@ JIX_EXPORT extern JIX_IDENT *JIX_IdentPredef[JIX_IDENT_PREDEF_COUNT];
 JIX_EXPORT JIX_STRING *JIX_StrConstIntern(const char *text, int32_t length, int flags, int action,
                                           JIX_ERRSTATE *errstate);
 
+/* HELP listings of the two tables (HELP, /U_IDENT and HELP, /U_STRCONST):
+   their chains and every entry by bucket. */
+JIX_EXPORT void JIX_IdentHashHelp(void);
+JIX_EXPORT void JIX_StrConstHelp(void);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_IDENT_H */

@@ -94,6 +94,14 @@ typedef struct {
 JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table,
                                      JIX_VPTR *plain_args, int mask, void *result);
 
+/* As JIX_KWProcessByOffset for a table whose "specified" and value fields
+   (and the data and count fields of its array descriptors) are the absolute
+   addresses of the variables that receive them, such as module-level
+   settings kept between calls. *free_flag (when not null) is set when
+   JIX_KWFree must be called after the routine's work. */
+JIX_EXPORT int JIX_KWProcessByAddr(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table,
+                                   JIX_VPTR *plain_args, int mask, int *free_flag);
+
 /* Releases what the last keyword processing that set the record's first field
    kept (the texts of STRING values). Calls nest with the processing. */
 JIX_EXPORT void JIX_KWFree(void);

@@ -101,6 +101,31 @@ JIX_EXPORT void JIX_ImaginaryDComplex(void *src, void *dst, JIX_MEMINT n);
 JIX_EXPORT void JIX_ConjComplex(void *src, void *dst, JIX_MEMINT n);
 JIX_EXPORT void JIX_ConjDComplex(void *src, void *dst, JIX_MEMINT n);
 
+/* ---- The kernels under the names the numerical code uses ------------------ */
+
+/* The same functions as the element kernels above, one symbol each:
+   JIX_erf = JIX_ErfElement, JIX_igamma = JIX_IGammaElement, JIX_beselj =
+   JIX_BeselJCallback (which ignores eps and itmax), and so on. */
+JIX_EXPORT double JIX_erf(double x);
+JIX_EXPORT double JIX_erfc(double x);
+JIX_EXPORT double JIX_erfcx(double x);
+JIX_EXPORT double JIX_gamma(double x);
+JIX_EXPORT double JIX_lngamma(double x);
+JIX_EXPORT void JIX_erf_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_erfc_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_erfcx_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_gamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT void JIX_lngamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z);
+JIX_EXPORT double JIX_igamma(double a, double x, double eps, int itmax, int *status);
+JIX_EXPORT void JIX_igamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps,
+                                   int itmax, int *status);
+JIX_EXPORT double JIX_expint(double n, double x, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_voigt(double a, double u);
+JIX_EXPORT double JIX_beselj(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_beseli(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_besely(double x, double order, double eps, int itmax, int *status);
+JIX_EXPORT double JIX_beselk(double x, double order, double eps, int itmax, int *status);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_MATHFUN_H */

@@ -34,21 +34,84 @@ typedef enum {
 
 typedef struct _jix_rbtree JIX_RBTREE;
 
-/* Traversal callback of an identifier tree: 0 stops the traversal. */
+/* A position in compiled code, the key of the compiler's offset trees. */
+typedef JIX_ULONG JIX_PRO_OFFSET;
+
+/* Callback of JIX_RBtreeClear and JIX_RBtreeFree, called with every non-null value. */
+typedef void (*JIX_RBTREE_CLEAR_CB)(void *value, void *data);
+
+/* Traversal callbacks of the kinds that have a typed traversal: 0 stops the
+   traversal. */
 typedef int (*JIX_RBTREE_TRAVERSE_ID_CB)(JIX_IDENT *key, void *value, void *data);
+typedef int (*JIX_RBTREE_TRAVERSE_HVID_CB)(JIX_HVID key, void *value, void *data);
+typedef int (*JIX_RBTREE_TRAVERSE_INT_CB)(JIX_INT key, void *value, void *data);
+typedef int (*JIX_RBTREE_TRAVERSE_LONG_CB)(JIX_LONG key, void *value, void *data);
+typedef int (*JIX_RBTREE_TRAVERSE_CISTR_CB)(char *key, void *value, void *data);
+typedef int (*JIX_RBTREE_TRAVERSE_PRO_OFFSET_CB)(JIX_PRO_OFFSET key, void *value, void *data);
 
 /* A new empty tree, or null when no record could be had (reported with
    action and errstate). A null name gives "<UNKNOWN RBtree>". */
 JIX_EXPORT JIX_RBTREE *JIX_RBtreeInit(const char *name, JIX_RBTREE_KEY kind, int action, JIX_ERRSTATE *errstate);
-/* Stores value under key; the value it replaces (null for a new key) goes to
-   *old_value when old_value is given. 1, or 0 when no node could be had. */
-JIX_EXPORT int JIX_RBtreeInsert_ID(JIX_RBTREE *tree, JIX_IDENT *key, void *value, void **old_value, int action,
-                                   JIX_ERRSTATE *errstate);
-/* The value stored under key, or null. */
-JIX_EXPORT void *JIX_RBtreeSearch_ID(JIX_RBTREE *tree, JIX_IDENT *key);
-/* Calls cb for every entry in name order; returns 0 when cb stopped it, else
+/* Makes the built-in registries once (later calls do nothing). */
+JIX_EXPORT void JIX_RBtreeInitAll(void);
+/* Calls callback (when given) with every non-null value and empties the
+   tree; JIX_RBtreeFree also unlinks the tree and returns its records. */
+JIX_EXPORT void JIX_RBtreeClear(JIX_RBTREE *tree, JIX_RBTREE_CLEAR_CB callback, void *data);
+JIX_EXPORT void JIX_RBtreeFree(JIX_RBTREE *tree, JIX_RBTREE_CLEAR_CB callback, void *data);
+
+/* Stores value under key, which points at a key of the tree's kind (a
+   JIX_IDENT *, a JIX_LONG, ...); the value it replaces (null for a new key)
+   goes to *old_value when old_value is given. 1, or 0 when no node could be
+   had. The typed forms take the key by value. */
+JIX_EXPORT int JIX_RBtreeInsert(JIX_RBTREE *tree, const void *key, void *value, void **old_value, int action,
+                                JIX_ERRSTATE *errstate);
+/* The value stored under the key, or null. */
+JIX_EXPORT void *JIX_RBtreeSearch(JIX_RBTREE *tree, const void *key);
+/* For identifier trees: the name is upper-cased and looked up without being added. */
+JIX_EXPORT void *JIX_RBtreeSearchByName(JIX_RBTREE *tree, const char *name);
+
+#define JIX_RBTREE_TYPED_DECL(SUFFIX, TYPE)                                                                   \
+  JIX_EXPORT int JIX_RBtreeInsert_##SUFFIX(JIX_RBTREE *tree, TYPE key, void *value, void **old_value, int action, \
+                                           JIX_ERRSTATE *errstate);                                             \
+  JIX_EXPORT void *JIX_RBtreeSearch_##SUFFIX(JIX_RBTREE *tree, TYPE key);
+JIX_RBTREE_TYPED_DECL(ID, JIX_IDENT *)
+JIX_RBTREE_TYPED_DECL(HVID, JIX_HVID)
+JIX_RBTREE_TYPED_DECL(UCHAR, UCHAR)
+JIX_RBTREE_TYPED_DECL(INT, JIX_INT)
+JIX_RBTREE_TYPED_DECL(LONG, JIX_LONG)
+JIX_RBTREE_TYPED_DECL(FLOAT, float)
+JIX_RBTREE_TYPED_DECL(DOUBLE, double)
+JIX_RBTREE_TYPED_DECL(STR, const char *)
+JIX_RBTREE_TYPED_DECL(CISTR, const char *)
+JIX_RBTREE_TYPED_DECL(UINT, JIX_UINT)
+JIX_RBTREE_TYPED_DECL(ULONG, JIX_ULONG)
+JIX_RBTREE_TYPED_DECL(LONG64, JIX_LONG64)
+JIX_RBTREE_TYPED_DECL(ULONG64, JIX_ULONG64)
+JIX_RBTREE_TYPED_DECL(PRO_OFFSET, JIX_PRO_OFFSET)
+JIX_RBTREE_TYPED_DECL(STRING, const JIX_STRING *)
+#undef JIX_RBTREE_TYPED_DECL
+
+/* Calls cb for every entry in key order; returns 0 when cb stopped it, else
    the last result of cb (1 when nothing was visited). */
 JIX_EXPORT int JIX_RBtreeTraverse_ID(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_ID_CB cb);
+JIX_EXPORT int JIX_RBtreeTraverse_HVID(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_HVID_CB cb);
+JIX_EXPORT int JIX_RBtreeTraverse_INT(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_INT_CB cb);
+JIX_EXPORT int JIX_RBtreeTraverse_LONG(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_LONG_CB cb);
+JIX_EXPORT int JIX_RBtreeTraverse_CISTR(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_CISTR_CB cb);
+JIX_EXPORT int JIX_RBtreeTraverse_PRO_OFFSET(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_PRO_OFFSET_CB cb);
+
+/* Keys whose value is not null. */
+JIX_EXPORT JIX_MEMINT JIX_RBtreeNumEntries(JIX_RBTREE *tree);
+/* The keys of all entries in key order as a vector temporary of the kind's
+   key-vector type (identifiers as non-owning strings of their names, texts as
+   owned copies); a tree without entries gives a scalar zero (empty string). */
+JIX_EXPORT JIX_VPTR JIX_RBtreeKeyVector(JIX_RBTREE *tree);
+
+/* HELP's listing of the trees: without arguments every tree whose name
+   matches pattern (ignoring case; null lists all), else for each STRING
+   argument the trees of exactly that name. brief prints the header lines only. */
+JIX_EXPORT void JIX_RBtreeHelp(int argc, JIX_VPTR *argv, const char *pattern, int brief);
+JIX_EXPORT void JIX_RBtreeHelpInternal(JIX_RBTREE *tree, int brief);
 
 JIX_END_DECLS
 

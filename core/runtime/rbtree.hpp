@@ -6,9 +6,6 @@
 
 #include "jix_export.h"
 
-// A position in compiled code, the key of the compiler's offset trees.
-typedef JIX_ULONG JIX_PRO_OFFSET;
-
 // A key as a node holds it: the value itself, or the pointer for the text,
 // identifier and descriptor kinds.
 typedef union {
@@ -50,67 +47,7 @@ struct _jix_rbtree {
   JIX_RBTREE_NODE nil;        // every empty child; black, its children are itself
 };
 
-// Callback of JIX_RBtreeClear and JIX_RBtreeFree, called with every non-null value.
-typedef void (*JIX_RBTREE_CLEAR_CB)(void *value, void *data);
-
-// Traversal callbacks of the kinds that have a typed traversal.
-typedef int (*JIX_RBTREE_TRAVERSE_HVID_CB)(JIX_HVID key, void *value, void *data);
-typedef int (*JIX_RBTREE_TRAVERSE_INT_CB)(JIX_INT key, void *value, void *data);
-typedef int (*JIX_RBTREE_TRAVERSE_LONG_CB)(JIX_LONG key, void *value, void *data);
-typedef int (*JIX_RBTREE_TRAVERSE_CISTR_CB)(char *key, void *value, void *data);
-typedef int (*JIX_RBTREE_TRAVERSE_PRO_OFFSET_CB)(JIX_PRO_OFFSET key, void *value, void *data);
-
 extern "C" {
-
-void JIX_RBtreeInitAll(void);
-void JIX_RBtreeClear(JIX_RBTREE *tree, JIX_RBTREE_CLEAR_CB callback, void *data);
-void JIX_RBtreeFree(JIX_RBTREE *tree, JIX_RBTREE_CLEAR_CB callback, void *data);
-
-// key points at a key of the tree's kind (a JIX_IDENT *, a JIX_LONG, ...).
-int JIX_RBtreeInsert(JIX_RBTREE *tree, const void *key, void *value, void **old_value, int action,
-                     JIX_ERRSTATE *errstate);
-void *JIX_RBtreeSearch(JIX_RBTREE *tree, const void *key);
-// For identifier trees: the name is upper-cased and looked up without being added.
-void *JIX_RBtreeSearchByName(JIX_RBTREE *tree, const char *name);
-
-#define JIX_RBTREE_TYPED_DECL(SUFFIX, TYPE)                                                              \
-  int JIX_RBtreeInsert_##SUFFIX(JIX_RBTREE *tree, TYPE key, void *value, void **old_value, int action, \
-                                JIX_ERRSTATE *errstate);                                              \
-  void *JIX_RBtreeSearch_##SUFFIX(JIX_RBTREE *tree, TYPE key);
-// The identifier forms are exported (jix_rbtree.h).
-JIX_RBTREE_TYPED_DECL(HVID, JIX_HVID)
-JIX_RBTREE_TYPED_DECL(UCHAR, UCHAR)
-JIX_RBTREE_TYPED_DECL(INT, JIX_INT)
-JIX_RBTREE_TYPED_DECL(LONG, JIX_LONG)
-JIX_RBTREE_TYPED_DECL(FLOAT, float)
-JIX_RBTREE_TYPED_DECL(DOUBLE, double)
-JIX_RBTREE_TYPED_DECL(STR, const char *)
-JIX_RBTREE_TYPED_DECL(CISTR, const char *)
-JIX_RBTREE_TYPED_DECL(UINT, JIX_UINT)
-JIX_RBTREE_TYPED_DECL(ULONG, JIX_ULONG)
-JIX_RBTREE_TYPED_DECL(LONG64, JIX_LONG64)
-JIX_RBTREE_TYPED_DECL(ULONG64, JIX_ULONG64)
-JIX_RBTREE_TYPED_DECL(PRO_OFFSET, JIX_PRO_OFFSET)
-JIX_RBTREE_TYPED_DECL(STRING, const JIX_STRING *)
-#undef JIX_RBTREE_TYPED_DECL
-
-int JIX_RBtreeTraverse_HVID(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_HVID_CB cb);
-int JIX_RBtreeTraverse_INT(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_INT_CB cb);
-int JIX_RBtreeTraverse_LONG(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_LONG_CB cb);
-int JIX_RBtreeTraverse_CISTR(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_CISTR_CB cb);
-int JIX_RBtreeTraverse_PRO_OFFSET(JIX_RBTREE *tree, void *data, JIX_RBTREE_TRAVERSE_PRO_OFFSET_CB cb);
-
-JIX_MEMINT JIX_RBtreeNumEntries(JIX_RBTREE *tree);
-// The keys of all entries in key order as a vector temporary of the kind's
-// key-vector type (identifiers as non-owning strings of their names, texts as
-// owned copies); a tree without entries gives a scalar zero (empty string).
-JIX_VPTR JIX_RBtreeKeyVector(JIX_RBTREE *tree);
-
-// HELP's listing of the trees: without arguments every tree whose name
-// matches pattern (ignoring case; null lists all), else for each STRING
-// argument the trees of exactly that name. brief prints the header lines only.
-void JIX_RBtreeHelp(int argc, JIX_VPTR *argv, const char *pattern, int brief);
-void JIX_RBtreeHelpInternal(JIX_RBTREE *tree, int brief);
 
 // HELP name columns: state points to the current column (a 32-bit count that
 // starts at 0). Both return JIX_ToutMoreContinue(), so that they serve as
