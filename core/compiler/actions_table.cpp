@@ -38,7 +38,7 @@ std::array<Entry, kGrammarRules> build() {
   S(rul_case_head, 85); S(rul_case_items, 87); S(rul_case_item, 88); S(rul_empty_item, 89, 96);
   S(rul_case_label, 90); S(rul_case_else, 91); S(rul_switch, 92); S(rul_switch_items, 94);
   S(rul_switch_item, 95); S(rul_deref, 99); S(rul_ref_name, 100); S(rul_ref_paren_index, 101, 103);
-  S(rul_ref_paren, 102); S(rul_ref_index, 104, 105); S(rul_struct_base, 106); S(rul_tag, 107, 108);
+  S(rul_ref_paren, 102); S(rul_ref_index, 104, 105); S(rul_struct_base, 106); S(rul_tag, 107, 108, 174, 175);
   S(rul_subs, 109, 110); S(rul_sub, 111, 112, 113, 114, 115); S(rul_cond_end, 118); S(rul_cond_else, 119);
   S(rul_cond, 120); S(rul_andor_end, 122); S(rul_andor, 123); S(rul_binop, 125, 127, 130, 132, 134);
   S(rul_unop, 128); S(rul_fact_ref, 137); S(rul_fact_preinc, 138); S(rul_fact_postinc, 139);

@@ -15,7 +15,7 @@ namespace jix {
 
 using Action = void (*)(ParseNode *top, ParseNode *out, int rule);
 
-constexpr int kGrammarRules = 174;
+constexpr int kGrammarRules = 176;
 
 // The action of a rule, or null.
 Action rule_action(int rule);

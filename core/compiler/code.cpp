@@ -153,7 +153,9 @@ int opcode_stack_delta(const UCHAR *p) {
     case OP_EXECUTEN: return 1 - static_cast<int>(rd16(p + 2));  // the status is pushed
     case OP_INDEXREFBASE: return (pop ? -sv2() : 0) - 1;
     case OP_SYSVINDEXREFBASE: return pop ? -sv3() : 0;
-    case OP_TAGINDEX: return -JIX_SubscriptValueCount(p[1], kinds());
+    // A tag given by index (no name) pops its index value too.
+    case OP_TAG: return rdptr(p + 8) ? 0 : -1;
+    case OP_TAGINDEX: return -JIX_SubscriptValueCount(p[1], kinds()) - (rdptr(p + 16) ? 0 : 1);
     case OP_STRUCT: return 1 - static_cast<int>(rd16(p + 4));
     case OP_INDEXINC:
     case OP_INDEXDEC: return pop ? -1 - sv2() : -1;  // the target is popped, nothing pushed

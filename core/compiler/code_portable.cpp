@@ -488,11 +488,12 @@ void read_operands(ReadContext &c, std::vector<UCHAR> &insn, int32_t &label) {
     case OP_CALL: read_call(c, insn); break;
     case OP_REFFETCH: case OP_REFSTORE: p[1] = old7 ? 1 : get_byte(io); break;
     case OP_REFINC: case OP_REFDEC: p[1] = get_byte(io); break;
-    case OP_TAG: wrptr(p + 8, get_named(io)); break;
+    // A tag given by index has no name: it is written as the empty name.
+    case OP_TAG: wrptr(p + 8, get_ident(io)); break;
     case OP_TAGINDEX:
       p[1] = get_byte(io);
       wr32(p + 4, static_cast<int32_t>(get_modes(c, p[1])));
-      wrptr(p + 16, get_named(io));
+      wrptr(p + 16, get_ident(io));
       break;
     case OP_STRUCT: read_struct(c, insn); break;
     case OP_EXECUTEN: wr16(p + 2, c.version <= 8 ? 2 : get_ushort(io)); break;
@@ -522,7 +523,7 @@ void check_targets(ReadContext &c) {
 
 }  // namespace
 
-bool routine_is_active(PROBLK *routine) {
+bool JIX_RoutineIsActive(PROBLK *routine) {
   for (JIX_FRAME *f = JIX_CurrentFrame(); f; f = f->caller)
     if (f->routine == routine) return true;
   return false;
@@ -609,7 +610,7 @@ PROBLK *routine_read(const RoutineHeader &h, PortableStream &io, const RoutineRe
   if (version > 12) JIX_Message(JIX_M_SR_PRO_BADVER_BACKTOTHEFUTURE, MSG_LONGJMP, h.name->name);
   const bool function = h.flags & JIX_PROBLK_F_FUNCTION;
   JIX_RBTREE *tree = function ? user_functions() : user_procedures();
-  if (auto *old = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, h.name)); old && routine_is_active(old))
+  if (auto *old = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, h.name)); old && JIX_RoutineIsActive(old))
     JIX_Message(JIX_M_SR_PRO_ACTIVE, MSG_LONGJMP, h.name->name);
 
   // Sizes the record can describe: every keyword, block and symbol takes at

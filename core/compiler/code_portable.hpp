@@ -73,6 +73,6 @@ RoutineHeader routine_read_header(PortableStream &io);
 PROBLK *routine_read(const RoutineHeader &header, PortableStream &io, const RoutineReadOptions &options);
 
 // True while the routine has a frame on the call stack.
-bool routine_is_active(PROBLK *routine);
+bool JIX_RoutineIsActive(PROBLK *routine);
 
 }  // namespace jix

@@ -47,6 +47,49 @@ std::vector<Input> &inputs() {
   return stack;
 }
 
+// The compilation listing of .run and .compile (-t to the terminal, -l into
+// a file): every line read from a program file, with its line number and
+// four blanks for each open block.
+struct Listing {
+  bool terminal = false;
+  File file;
+  std::string file_name;
+};
+Listing &listing() {
+  static Listing state;
+  return state;
+}
+bool listing_on() { return listing().terminal || listing().file; }
+
+void list_line(int number, const std::string &line) {
+  Listing &l = listing();
+  size_t start = line.find_first_not_of(" \t");
+  const char *text = start == std::string::npos ? "" : line.c_str() + start;
+  int depth = compile_state().block_depth;
+  if (l.terminal) {
+    JIX_ToutPrintf(JIX_TOUT_F_MORE, "%5d ", number);
+    for (int i = 0; i < depth; ++i) JIX_ToutPrintf(JIX_TOUT_F_MORE, "    ");
+    JIX_ToutPrintf(JIX_TOUT_F_MORE | JIX_TOUT_F_NLPOST, "%s", text);
+    return;
+  }
+  if (!l.file) return;
+  bool ok = std::fprintf(l.file.get(), "%5d ", number) >= 0;
+  for (int i = 0; ok && i < depth; ++i) ok = std::fputs("    ", l.file.get()) >= 0;
+  if (ok) ok = std::fprintf(l.file.get(), "%s\n ", text) >= 0;
+  // A listing that cannot be written ends.
+  if (!ok) l.file.reset();
+}
+
+// The messages of a compilation are pageable while it is listed on the
+// terminal.
+int listing_attributes() { return listing().terminal ? MSG_ATTR_MORE : 0; }
+
+// Asks the next compilation for the implied-print retry (a typed line
+// compiled as written the first time): there a syntax error makes the rest
+// of the compilation quiet. g_retry_context is that compilation's.
+bool g_implied_print_retry = false;
+CompileErrorContext *g_retry_context = nullptr;
+
 // One line of f without its line end; false at the end of the file.
 bool read_file_line(std::FILE *f, std::string &line) {
   line.clear();
@@ -215,7 +258,7 @@ void pad_code(PROBLK *r, int32_t length) {
 // compile-time record. The saved record, or null after errors.
 PROBLK *save_compiled(PROBLK *r, int errors) {
   if (errors) {
-    JIX_Message(JIX_M_COMPERR, MSG_RET, errors, r->name->name);
+    JIX_Message(JIX_M_COMPERR, MSG_RET | listing_attributes(), errors, r->name->name);
     program_def_free(r);
     return nullptr;
   }
@@ -226,7 +269,7 @@ PROBLK *save_compiled(PROBLK *r, int errors) {
     program_def_free(r);
     throw;
   }
-  JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, r->name->name);
+  JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET | listing_attributes(), r->name->name);
   program_def_free(r);
   return saved;
 }
@@ -239,8 +282,12 @@ CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bo
   ctx.position = -1;
   ctx.eof_file = file;
   ctx.attributes = quiet ? kCompileQuiet : 0;
+  ctx.listing_to_terminal = listing().terminal;
   CompileErrorContext *saved = message_hooks().compile;
   message_hooks().compile = &ctx;
+  CompileErrorContext *saved_retry = g_retry_context;
+  g_retry_context = g_implied_print_retry ? &ctx : nullptr;
+  g_implied_print_retry = false;
   codegen_begin(target);
   codegen().statement_start = true;
   codegen().source_path = file ? path_constant(file) : nullptr;
@@ -257,12 +304,13 @@ CompileResult compile_run(Scanner &scanner, PROBLK *target, const char *file, bo
   gen_set_pooling(false);
   parser_set_input(nullptr, nullptr);
   message_hooks().compile = saved;
+  g_retry_context = saved_retry;
   res.errors = ctx.error_count;
   if (res.errors && res.status > 0) res.status = 0;
   return res;
 }
 
-bool implied_print_candidate(const std::string &line) {
+bool JIX_CompImpliedPrintTest(const std::string &line) {
   size_t i = line.find_first_not_of(" \t");
   if (i == std::string::npos || !is_name_start(line[i])) return false;
   size_t start = i;
@@ -292,14 +340,19 @@ int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capaci
                           const LineSource &more, bool quiet) {
   PROBLK *r = current_frame()->routine;
   bool typed = mode == kStmtTyped && !ends_in_continuation(text);
-  if (typed && implied_print_candidate(text)) {
+  if (typed && JIX_CompImpliedPrintTest(text)) {
     if (int32_t n = compile_into_buffer(r, kImpliedPrint + text, buffer, capacity, true, nullptr)) return n;
     return compile_into_buffer(r, text, buffer, capacity, false, more);
   }
   if (!typed) return compile_into_buffer(r, text, buffer, capacity, quiet, more);
-  // As written first, quietly; then as an expression to print; then once
-  // more as written, now with its errors shown.
-  if (int32_t n = compile_into_buffer(r, text, buffer, capacity, true, more)) return n;
+  // As written first, its errors shown until a syntax error, from which on
+  // it is quiet; after a syntax error as an expression to print, quietly;
+  // then once more as written, now with its errors shown. Other errors (a
+  // keyword or an argument count a routine refuses, a full code area) are
+  // the statement's own and are shown once, without a retry.
+  g_implied_print_retry = true;
+  if (int32_t n = compile_into_buffer(r, text, buffer, capacity, false, more)) return n;
+  if (!parser_syntax_error()) return 0;
   if (int32_t n = compile_into_buffer(r, kImpliedPrint + text, buffer, capacity, true, nullptr)) {
     JIX_MessageResetSysvErrorState();
     return n;
@@ -307,7 +360,7 @@ int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capaci
   return compile_into_buffer(r, text, buffer, capacity, false, nullptr);
 }
 
-int compile_file(const char *name) {
+int compile_file(const char *name, const char *display) {
   std::string path;
   File f = open_program_file(name, path);
   if (!f) {
@@ -316,22 +369,29 @@ int compile_file(const char *name) {
   }
   JIX_UicbCompilerOpenFile(path.c_str());
   std::FILE *stream = f.get();
-  Scanner scanner([stream](std::string &line) { return read_file_line(stream, line); });
+  int line_number = 0;
+  Scanner scanner([stream, &line_number](std::string &line) {
+    if (!read_file_line(stream, line)) return false;
+    if (listing_on()) list_line(++line_number, line);
+    return true;
+  });
+  // The name recorded for the file's routines and shown by its messages.
+  const std::string shown = display && *display ? display : path;
   PROBLK *main = JIX_MainProgram();
   clear_code(main);
   int result = 0;
   while (!scanner.at_end()) {
-    CompileResult res = compile_run(scanner, main, path.c_str(), false, true);
+    CompileResult res = compile_run(scanner, main, shown.c_str(), false, true);
     PROBLK *r = codegen().routine;
     codegen().routine = nullptr;
     if (r == main) {
       if (res.errors) {
-        JIX_Message(JIX_M_COMPERR, MSG_RET, res.errors, main->name->name);
+        JIX_Message(JIX_M_COMPERR, MSG_RET | listing_attributes(), res.errors, main->name->name);
         main->code_len = 0;
         return -1;
       }
       if (main->code_len == 0) break;
-      JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET, main->name->name);
+      JIX_Message(JIX_M_COMP_OK, MSG_INFO | MSG_ATTR_QUIET | listing_attributes(), main->name->name);
       JIX_DebugReplaceBreakpoints(main);
       result = 1;
       break;
@@ -363,7 +423,7 @@ bool library_file_exists(const char *name) {
   return static_cast<bool>(open_on_path(library_file_name(name), path));
 }
 
-bool compile_library_routine(PROBLK *wanted, bool function) {
+bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {
   std::string file_name = library_file_name(wanted->name->name);
   std::string path;
   File f = open_on_path(file_name, path);
@@ -396,6 +456,46 @@ bool compile_library_routine(PROBLK *wanted, bool function) {
     found = saved == wanted && ((saved->flags & JIX_PROBLK_F_FUNCTION) != 0) == function;
   }
   return found && wanted->code_len > 0;
+}
+
+bool program_file_check(const char *name) {
+  std::string path;
+  if (open_program_file(name, path)) return true;
+  report_open_failure(name, errno);
+  return false;
+}
+
+// ---- Listing ------------------------------------------------------------------
+
+void listing_to_terminal() {
+  listing_end();
+  listing().terminal = true;
+  JIX_ToutMoreReset();
+}
+
+bool listing_to_file(const char *name) {
+  listing_end();
+  File f{std::fopen(name, "w")};
+  if (!f) {
+    report_open_failure(name, errno);
+    return false;
+  }
+  listing().file = std::move(f);
+  listing().file_name = name;
+  return true;
+}
+
+void listing_end() {
+  listing().terminal = false;
+  listing().file.reset();
+  listing().file_name.clear();
+}
+
+int compile_message_attributes() { return listing_attributes(); }
+
+void compile_syntax_error_seen() {
+  CompileErrorContext *ctx = message_hooks().compile;
+  if (ctx && ctx == g_retry_context) ctx->attributes |= kCompileQuiet;
 }
 
 // ---- Input stack ------------------------------------------------------------

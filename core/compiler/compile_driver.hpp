@@ -47,21 +47,41 @@ int32_t compile_statement(const std::string &text, UCHAR *buffer, int32_t capaci
 // True when a typed line is a candidate for implied printing: a defined
 // variable of the current routine (or a system variable) followed by the
 // end of the line, ',', '.' or '[', that names no procedure.
-bool implied_print_candidate(const std::string &line);
+bool JIX_CompImpliedPrintTest(const std::string &line);
 
 // Compiles a program file: its routines are compiled and saved one after
 // the other, statements outside them make the main program. 1 when a main
 // program resulted, -1 when the main program failed to compile, 0 otherwise
 // (no main program, or an error). A name without ".pro" is tried with it
 // first, then as given.
-int compile_file(const char *name);
+// display: the name recorded for the file's routines and shown in their
+// messages (null or empty: the path opened).
+int compile_file(const char *name, const char *display = nullptr);
+
+// True when the program file name (tried with ".pro" first) can be opened;
+// else false after reporting why.
+bool program_file_check(const char *name);
+
+// The listing of the lines compiled from program files: on the terminal, or
+// into the named file (false after reporting when it cannot be opened).
+// listing_end closes a listing file and turns listing off.
+void listing_to_terminal();
+bool listing_to_file(const char *name);
+void listing_end();
+// MSG_ATTR_MORE while the compilation is listed on the terminal.
+int compile_message_attributes();
+
+// Called by the parser as it meets a syntax error: during the first
+// compilation of a typed line the rest of the compilation becomes quiet, as
+// the line is then tried as an expression to print.
+void compile_syntax_error_seen();
 
 // Compiles the program file of a called routine that has no code: the
 // lower-cased name + ".pro", looked for in the current directory and then
 // along !PATH. The file's routines are compiled and saved until wanted (a
 // function when function is set, else a procedure) is among them. False
 // when no file was found or it did not define wanted with code.
-bool compile_library_routine(PROBLK *wanted, bool function);
+bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function);
 // True when a program file for the routine name (lower case, ".pro") is
 // found in the current directory or along !PATH.
 bool library_file_exists(const char *name);

@@ -1,7 +1,7 @@
 // The debugger: the table of 1000 breakpoints placed on statement markers,
 // the protocol the interpreter follows at a breakpoint marker, the BREAKPOINT
 // procedure and the stepping requests of the executive. The exported JIX_Debug*
-// functions are in jix_compiler.h.
+// functions, the breakpoint protocol among them, are in jix_compiler.h.
 #pragma once
 
 #include "jix_export.h"
@@ -37,13 +37,6 @@ template <class Run> bool debug_breakpoint_reached(PROBLK *r, int32_t offset, Ru
 
 }  // namespace jix
 
-extern "C" {
-// The condition statement of the breakpoint at (r, offset), or null; pending:
-// the result of a condition run is waiting; none: no breakpoint there.
-JIX_VPTR JIX_DebugBreakpointQuery(PROBLK *r, int32_t offset, int *pending, int *none);
-void JIX_DebugBreakpointConditionDone(PROBLK *r, int32_t offset);
-int JIX_DebugBreakpointHit(PROBLK *r, int32_t offset);
-}
 
 namespace jix {
 

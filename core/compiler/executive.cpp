@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -21,6 +22,8 @@
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/session_reset.hpp"
+#include "compiler/symbols.hpp"
+#include "compiler/traps.hpp"
 #include "dgraphics/graphics.hpp"
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"
@@ -70,6 +73,17 @@ std::string trim_left(const std::string &s) {
   return i == std::string::npos ? std::string() : s.substr(i);
 }
 
+// A CATCH or ON_IOERROR established by code that is gone (or no longer
+// running) must not resume there: the statements typed at this level and
+// above, the main program.
+void drop_typed_traps() {
+  traps_drop_in_code(statement_code() + current_frame()->code_offset, statement_code() + kStatementCodeBuffer);
+}
+void drop_main_program_traps() {
+  PROBLK *main = JIX_MainProgram();
+  traps_drop_in_code(main->code, main->code + main->code_size);
+}
+
 // Runs code in the current frame; errors have been reported when they
 // arrive here. EXIT sets the state that makes the executive leave.
 // resume: continue the stopped current frame at code instead (returns out
@@ -81,10 +95,13 @@ void run_code(UCHAR *code, bool typed, bool resume = false) {
     // A program that ran to its end leaves nothing to continue, in whichever
     // frame it ended (a continued routine ends in its caller).
     if (!typed && end && *end == OP_END) current_frame()->resume = nullptr;
+    // A main program that has ended takes its CATCH and ON_IOERROR along.
+    if (!typed && current_frame() == main_frame() && !main_frame()->resume) drop_main_program_traps();
   } catch (const ExitRequest &) {
     set_interp_state(kInterpExit);
   } catch (const MessageUnwind &) {
   }
+  if (interp_state() == kInterpDelvar) set_interp_state(kInterpRunning);
   // Back at the executive: the floating-point status is reported when
   // !EXCEPT asks for it.
   if (except_level() >= 1) JIX_ExceptCheckFPE(1, 0, 1, 0xFFFF);
@@ -95,6 +112,9 @@ void run_code(UCHAR *code, bool typed, bool resume = false) {
 }
 
 bool g_main_present = false;
+// Set by DELVAR when it ended the main program; the typed statement that
+// called it gives the main level no place to go back to.
+bool g_delvar_ended_main = false;
 
 // Pending action while a session reset runs: an error that unwinds out of a
 // reset step leaves it marked, and the next command finishes the reset.
@@ -135,6 +155,8 @@ void run_main_program() {
     JIX_InterpUnwindTo(nullptr);
   } catch (const MessageUnwind &) {
   }
+  drop_typed_traps();
+  drop_main_program_traps();
   run_code(JIX_MainProgram()->code, false);
 }
 
@@ -154,11 +176,19 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
   // routine keeps its place for .continue and its position for tracebacks.
   UCHAR *resume = f->resume, *stmt = f->stmt_start;
   debug_set_suspended(f, stmt);
+  drop_typed_traps();
   run_code(buffer, true);
   debug_set_suspended(nullptr, nullptr);
+  // DELVAR ended a main program: there is no place to go back to.
+  bool main_ended = g_delvar_ended_main;
+  g_delvar_ended_main = false;
   if (current_frame() == f) {
-    f->resume = resume;
-    f->stmt_start = stmt;
+    if (!main_ended || f != main_frame()) {
+      f->resume = resume;
+      f->stmt_start = stmt;
+    }
+    // The statement is over: its code is no place to resume in.
+    drop_typed_traps();
   }
   // A stop in a deeper frame: its typed statements go after this code.
   JIX_FRAME *now = current_frame();
@@ -186,25 +216,107 @@ std::vector<std::string> split_items(const std::string &text) {
   return items;
 }
 
-// .run and .compile: compiles the named files in order; true when a main
-// program resulted.
-bool compile_files(const std::string &args) {
-  bool main_program = false;
-  for (const std::string &item : split_items(args)) {
-    if (item.size() > 1 && item[0] == '-') {
-      JIX_Message(JIX_M_INTERR, MSG_RET, "the options of .run and .compile are not available");
-      return false;
+// The options of .run and .compile, in the getopt manner: each item that
+// starts with '-' holds one letter; l, L, f and F take a value (the rest of
+// the item, else the next item); "--" ends them.
+struct RunOptions {
+  size_t first_file = 0;  // index of the first file name among the items
+  int errors = 0;
+  bool list_terminal = false;
+  bool list_file = false;
+  std::string list_name;
+  std::string display;
+};
+
+RunOptions parse_run_options(const std::vector<std::string> &items) {
+  RunOptions o;
+  size_t i = 0;
+  for (; i < items.size(); ++i) {
+    const std::string &item = items[i];
+    if (item.size() < 2 || item[0] != '-') break;
+    if (item == "--") {
+      ++i;
+      break;
+    }
+    char letter = item[1];
+    bool takes_value = std::strchr("lLfF", letter) != nullptr;
+    // An unknown letter, or more after a letter that takes no value.
+    if (!takes_value && (!std::strchr("TtDdVv", letter) || item.size() > 2)) {
+      JIX_Message(JIX_M_GETOPT_BADOPT, MSG_RET, item.c_str());
+      ++o.errors;
+      continue;
+    }
+    std::string value;
+    if (takes_value && item.size() > 2) {
+      value = item.substr(2);
+    } else if (takes_value && i + 1 < items.size()) {
+      value = items[++i];
+    } else if (takes_value) {
+      JIX_Message(JIX_M_GETOPT_ARGREQ, MSG_RET, item.c_str());
+      ++o.errors;
+    }
+    switch (letter) {
+      case 't':
+      case 'T':
+      case 'l':
+      case 'L': {
+        bool terminal = letter == 't' || letter == 'T';
+        if (o.list_terminal || o.list_file) {
+          JIX_Message(JIX_M_RUN_MULTLIST, MSG_RET, terminal ? "-t" : "-l", terminal ? "" : value.c_str());
+          ++o.errors;
+        } else if (terminal) {
+          o.list_terminal = true;
+        } else {
+          o.list_file = true;
+          o.list_name = value;
+        }
+        break;
+      }
+      case 'f':
+      case 'F':
+        o.display = value;
+        break;
+      default:  // -d, -v: accepted, no effect
+        break;
     }
   }
-  for (const std::string &item : split_items(args)) {
-    int r = compile_file(item.c_str());
+  o.first_file = i;
+  return o;
+}
+
+// .run and .compile: compiles the named files in order, listed with -t
+// (terminal) or -l name (file), recorded under the -f name; true when a main
+// program resulted. Nothing is compiled after an option error or when a
+// file cannot be opened.
+bool JIX_ExecutiveCompileFiles(const std::string &args, bool compile_only) {
+  std::vector<std::string> items = split_items(args);
+  RunOptions o = parse_run_options(items);
+  if (o.errors) return false;
+  struct ListingEnd {
+    ~ListingEnd() { listing_end(); }
+  } listing_guard;
+  if (o.list_terminal) listing_to_terminal();
+  if (o.list_file && !listing_to_file(o.list_name.c_str())) return false;
+  std::vector<std::string> files(items.begin() + static_cast<std::ptrdiff_t>(o.first_file), items.end());
+  if (compile_only && !files.empty()) JIX_UicbOpenFile(files.back().c_str(), 1);
+  int missing = 0;
+  for (auto it = files.rbegin(); it != files.rend(); ++it)
+    if (!program_file_check(it->c_str())) ++missing;
+  if (missing) return false;
+  bool main_program = false;
+  for (const std::string &file : files) {
+    int r = compile_file(file.c_str(), o.display.c_str());
     if (r == 1) main_program = true;
     if (r == -1) {
       g_main_present = false;
+      drop_main_program_traps();
       return false;
     }
   }
-  if (main_program) g_main_present = true;
+  if (main_program) {
+    g_main_present = true;
+    drop_main_program_traps();
+  }
   return main_program;
 }
 
@@ -234,6 +346,7 @@ void continue_stopped(StepMode mode, int count) {
   }
   f->resume = nullptr;
   debug_step_request(mode, count, f);
+  drop_typed_traps();
   run_code(pc, false, true);
   debug_step_request(StepMode::None, 0, nullptr);
 }
@@ -287,7 +400,7 @@ void executive_command(const std::string &line) {
   }
   switch (row->cmd) {
     case Cmd::Run:
-      if (compile_files(args)) run_main_program();
+      if (JIX_ExecutiveCompileFiles(args, false)) run_main_program();
       return;
     case Cmd::Rnew:
       // A fresh main level first: its variables and program go.
@@ -297,7 +410,7 @@ void executive_command(const std::string &line) {
       }
       session_reset_main_program();
       g_main_present = false;
-      if (compile_files(args)) run_main_program();
+      if (JIX_ExecutiveCompileFiles(args, false)) run_main_program();
       return;
     case Cmd::Edit:
       if (!uicb_table().OpenFile) {
@@ -307,7 +420,7 @@ void executive_command(const std::string &line) {
       for (const std::string &item : split_items(args)) JIX_UicbOpenFile(item.c_str(), 0);
       return;
     case Cmd::Compile:
-      compile_files(args);
+      JIX_ExecutiveCompileFiles(args, true);
       return;
     case Cmd::Go:
       if (!g_main_present) JIX_Message(JIX_M_CANT_GO, MSG_RET);
@@ -473,7 +586,115 @@ void take_startup_file() {
   if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) batch_push(name.c_str());
 }
 
+// The variable of slot index i of frame f, when its storage holds it (its
+// slots, then its alternate store); null otherwise.
+JIX_VPTR stored_slot(JIX_FRAME *f, int32_t i) {
+  if (i < f->n_vars) return &f->vars[i];
+  int32_t k = i - f->n_vars;
+  return k < f->n_alt ? &f->alt_locals[k] : nullptr;
+}
+
+// Unlinks the symbol s from the routine's sorted list and puts it on the
+// routine's free list.
+void release_symbol(PROBLK *r, JIX_SYMBOL *s) {
+  uint32_t prev = 0;
+  for (uint32_t at = r->sym_head; at != 0; prev = at, at = routine_symbol(r, at)->next) {
+    if (routine_symbol(r, at) != s) continue;
+    if (prev) routine_symbol(r, prev)->next = s->next;
+    else r->sym_head = s->next;
+    s->next = r->free_syms;
+    r->free_syms = at;
+    s->slot = JIX_SYMBOL_NO_SLOT;
+    s->common = nullptr;
+    return;
+  }
+}
+
+// Removes the frame slots of the given indices from the main frame: the
+// slots after them move down in order, the symbols follow. True when any
+// remaining slot moved.
+bool remove_main_slots(JIX_FRAME *f, std::vector<int32_t> removed) {
+  PROBLK *main = f->routine;
+  std::sort(removed.begin(), removed.end());
+  const int32_t n = main->n_vars;
+  std::vector<int32_t> new_index(static_cast<size_t>(std::max(n, 0)), -1);
+  bool moved = false;
+  int32_t d = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (std::binary_search(removed.begin(), removed.end(), i)) continue;
+    new_index[static_cast<size_t>(i)] = d;
+    if (d != i) {
+      moved = true;
+      JIX_VPTR from = stored_slot(f, i), to = stored_slot(f, d);
+      if (to && from) {
+        *to = *from;
+        traps_variables_moved(from, from + 1, to);
+      } else if (to) {
+        std::memset(static_cast<void *>(to), 0, sizeof *to);
+      }
+      if (from) std::memset(static_cast<void *>(from), 0, sizeof *from);
+    }
+    ++d;
+  }
+  for (int32_t i = d; i < n; ++i)
+    if (JIX_VPTR v = stored_slot(f, i)) std::memset(static_cast<void *>(v), 0, sizeof *v);
+  for_each_symbol(main, [&](uint32_t, JIX_SYMBOL *s) {
+    if (s->common || s->slot == JIX_SYMBOL_NO_SLOT) return;
+    int32_t i = static_cast<int32_t>(s->slot / sizeof(JIX_VARIABLE));
+    if (i < n && new_index[static_cast<size_t>(i)] >= 0)
+      s->slot = static_cast<uint32_t>(new_index[static_cast<size_t>(i)]) * sizeof(JIX_VARIABLE);
+  });
+  main->n_vars = d;
+  return moved;
+}
+
 }  // namespace
+
+void delvar_routine(int argc, JIX_VPTR argv[], char *) {
+  JIX_FRAME *f = current_frame();
+  if (f != main_frame()) return;
+  bool quiet = false;
+  if (interp_execute_state(f, &quiet)) JIX_Message(JIX_M_EXECUTE_NODELVAR, MSG_LONGJMP);
+  // Every argument is checked before anything is deleted.
+  struct Doomed {
+    JIX_SYMBOL *symbol;
+    JIX_VPTR var;
+  };
+  std::vector<Doomed> doomed;
+  for (int i = 0; i < argc; ++i) {
+    JIX_SYMBOL *s = JIX_VarInfoSymbolFromVptr(argv[i], f);
+    if (!s) JIX_MessageVarError(JIX_M_NOEXPR, argv[i], MSG_LONGJMP);
+    if (std::none_of(doomed.begin(), doomed.end(), [s](const Doomed &d) { return d.symbol == s; }))
+      doomed.push_back({s, argv[i]});
+  }
+  PROBLK *main = f->routine;
+  std::vector<int32_t> removed;
+  for (const Doomed &d : doomed) {
+    traps_variable_gone(d.var);
+    JIX_Delvar(d.var);
+    if (!d.symbol->common && d.symbol->slot != JIX_SYMBOL_NO_SLOT)
+      removed.push_back(static_cast<int32_t>(d.symbol->slot / sizeof(JIX_VARIABLE)));
+    release_symbol(main, d.symbol);
+  }
+  bool moved = remove_main_slots(f, removed);
+  // A main program names the old slots: it goes.
+  bool ended_main = false;
+  if (g_main_present) {
+    drop_main_program_traps();
+    main->code[0] = OP_END;
+    main->code_len = 1;
+    main->newest_srcline = -1;
+    main->loop_chain = 0;
+    main->n_loops = 0;
+    g_main_present = false;
+    f->resume = f->stmt_start = nullptr;
+    g_delvar_ended_main = ended_main = true;
+    JIX_Message(JIX_M_DELVAR_TERMMAIN, MSG_INFO);
+    set_interp_state(kInterpDelvar);
+  }
+  // The code running here names slots by their old numbers: it ends.
+  if (moved || (ended_main && !f->typed)) throw StatementEnd{};
+}
 
 int16_t interp_state() { return g_interp_state.load(); }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
@@ -487,7 +708,7 @@ void request_interrupt() {
 const std::string &executive_startup_file() { return g_startup_file; }
 
 void resolve_undefined_routine(PROBLK *r, bool function) {
-  if (!compile_library_routine(r, function)) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, r->name->name);
+  if (!JIX_CompileLibraryRoutine(r, function)) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, r->name->name);
 }
 
 void exit_routine(int argc, JIX_VPTR argv[], char *argk) {

@@ -13,6 +13,7 @@ namespace jix {
 constexpr int16_t kInterpRunning = 0;
 constexpr int16_t kInterpInterrupt = 1;
 constexpr int16_t kInterpStep = 2;  // stepping: statement markers ask the debugger
+constexpr int16_t kInterpDelvar = 3;  // DELVAR ended the main program; as 0 for the executive
 constexpr int16_t kInterpExit = 4;
 constexpr int16_t kInterpTrace = 5;  // each statement's position goes to the host's debugger
 constexpr int16_t kInterpReset = 7;      // reset the session at the next command
@@ -34,8 +35,14 @@ const std::string &executive_startup_file();
 // executive leaves (state 4) and the process exit status becomes n.
 void exit_routine(int argc, JIX_VPTR argv[], char *argk);
 
+// The procedure DELVAR, v1, ..., vn: at the main level, deletes the named
+// variables (values and symbols) and renumbers the remaining slots; a main
+// program present is emptied (it names the old slots), and the code running
+// at the main level ends.
+void delvar_routine(int argc, JIX_VPTR argv[], char *argk);
+
 // A called routine r has no code: its program file is compiled now (see
-// compile_library_routine); when that gives it none, the undefined-routine
+// JIX_CompileLibraryRoutine); when that gives it none, the undefined-routine
 // message unwinds.
 void resolve_undefined_routine(PROBLK *r, bool function);
 

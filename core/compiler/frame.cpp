@@ -9,6 +9,7 @@
 #include "compiler/keywords.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
+#include "compiler/traps.hpp"
 #include "runtime/message.hpp"
 #include "runtime/tmpvar.hpp"
 
@@ -228,6 +229,7 @@ JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
         JIX_MemAlloc(static_cast<size_t>(n) * sizeof(JIX_VARIABLE), "alternate local frame store", MSG_LONGJMP));
     std::memset(store, 0, static_cast<size_t>(n) * sizeof(JIX_VARIABLE));
     if (frame->n_alt) std::memcpy(store, frame->alt_locals, static_cast<size_t>(frame->n_alt) * sizeof(JIX_VARIABLE));
+    traps_variables_moved(frame->alt_locals, frame->alt_locals + frame->n_alt, store);
     if (frame->alt_locals) JIX_MemFree(frame->alt_locals, "frame alt local variable store", MSG_RET);
     frame->alt_locals = store;
     frame->n_alt = n;
@@ -268,6 +270,8 @@ void JIX_FrameResize(int32_t n_vars) {
     std::memmove(f->alt_locals, f->alt_locals + moved, static_cast<size_t>(old->n_alt - moved) * sizeof(JIX_VARIABLE));
     std::memset(f->alt_locals + (old->n_alt - moved), 0, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
   }
+  const JIX_VARIABLE *old_vars = old->vars, *old_alt = old->alt_locals;
+  const int32_t old_n = old->n_vars, old_n_alt = old->n_alt;
   auto *old_block = static_cast<FrameBlock *>(old->block);
   if (old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
     JIX_MemFree(old_block, "freeing frame due to resize", MSG_RET);
@@ -275,6 +279,10 @@ void JIX_FrameResize(int32_t n_vars) {
     old_block->top = reinterpret_cast<UCHAR *>(old);
   }
   g_main = g_current = f;
+  // A CATCH variable among the slots follows them.
+  traps_variables_moved(old_vars, old_vars + old_n, f->vars);
+  if (moved > 0) traps_variables_moved(old_alt, old_alt + moved, f->vars + old_n);
+  if (moved > 0 && moved < old_n_alt) traps_variables_moved(old_alt + moved, old_alt + old_n_alt, f->alt_locals);
 }
 
 void JIX_MainFrameAddPendingVars(void) {

@@ -32,7 +32,7 @@ uint32_t method_flags(const Name &m, bool dot) {
 void emit_receiver(ParseNode *aref) {
   Value ref = rec<Value>(aref);
   retract(ref);
-  compile_var_ref(ref, kValue, true);
+  JIX_CompileVarRef(ref, kValue, true);
 }
 
 std::vector<CallKeyword> keyword_list(const Call &c, int shift) {

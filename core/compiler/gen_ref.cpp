@@ -28,18 +28,18 @@ void check_once(const Value &ref) {
 void store(Value &ref, bool keep) {
   retract(ref);
   if (ref.assign_op) {
-    compile_var_ref(ref, kCompoundLeft, false);
+    JIX_CompileVarRef(ref, kCompoundLeft, false);
     emit_op_u16(routine(), OP_ROT, 0, 1);
     emit_op_byte(routine(), ref.assign_op, 1);
   }
-  compile_var_ref(ref, kStore, !keep);
+  JIX_CompileVarRef(ref, kStore, !keep);
 }
 
 // ++ref / --ref as a value: the value after the change.
 void prefix_value(Value ref, bool decrement, ParseNode *out) {
   check_once(ref);
   retract(ref);
-  compile_var_ref(ref, decrement ? kDecr : kIncr, false);
+  JIX_CompileVarRef(ref, decrement ? kDecr : kIncr, false);
   load_retractable(ref, out);
   rec<Value>(out).incremented = 1;
 }
@@ -48,7 +48,7 @@ void prefix_value(Value ref, bool decrement, ParseNode *out) {
 void postfix_value(Value ref, bool decrement, ParseNode *out) {
   check_once(ref);
   retract(ref);
-  compile_var_ref(ref, kValue, false);
+  JIX_CompileVarRef(ref, kValue, false);
   int sv = JIX_SubscriptValueCount(ref.nsubs, ref.kinds);
   if (ref.nsubs || ref.open) {
     // The loaded value goes beneath the subscripts (and an unnamed
@@ -59,7 +59,7 @@ void postfix_value(Value ref, bool decrement, ParseNode *out) {
     emit_op_u16(routine(), OP_POSTCOPY, 1, ref.name ? 0 : 1);
     emit_op(routine(), OP_POP);
   }
-  compile_var_ref(ref, decrement ? kDecr : kIncr, true);
+  JIX_CompileVarRef(ref, decrement ? kDecr : kIncr, true);
   rec<Value>(out) = empty_value();
   rec<Value>(out).incremented = 1;
 }
@@ -81,7 +81,7 @@ void rul_ref_name(ParseNode *top, ParseNode *out, int) { rec<Value>(out) = refer
 void rul_deref(ParseNode *top, ParseNode *out, int) {
   Value ref = rec<Value>(top);
   retract(ref);
-  compile_var_ref(ref, kValue, true);
+  JIX_CompileVarRef(ref, kValue, true);
   emit_op(routine(), OP_DEREF);
   rec<Value>(out) = reference(nullptr);
 }
@@ -118,16 +118,21 @@ void rul_ref_index(ParseNode *top, ParseNode *out, int rule) { subscripted(top, 
 void rul_struct_base(ParseNode *top, ParseNode *out, int) {
   Value ref = rec<Value>(top->link);
   retract(ref);
-  compile_var_ref(ref, kOpenStruct, true);
+  JIX_CompileVarRef(ref, kOpenStruct, true);
   Value v = reference(nullptr);
   v.open = 1;
   rec<Value>(out) = v;
 }
 
+// .tag (107), .tag[subscripts] (108), .(index) (174), .(index)[subscripts]
+// (175). A tag given by index has no name: its index value, loaded by the
+// expression's own code, lies beneath the step's subscripts.
 void rul_tag(ParseNode *top, ParseNode *out, int rule) {
-  int len = rule == 107 ? 2 : 5;
-  JIX_IDENT *tag = JIX_IdentHash(token_value(rhs(top, len, 2)).text, 0, 0, MSG_LONGJMP, nullptr);
-  if (rule == 107) {
+  const bool by_index = rule == 174 || rule == 175;
+  const bool subscripted = rule == 108 || rule == 175;
+  JIX_IDENT *tag = nullptr;
+  if (!by_index) tag = JIX_IdentHash(token_value(rhs(top, rule == 107 ? 2 : 5, 2)).text, 0, 0, MSG_LONGJMP, nullptr);
+  if (!subscripted) {
     emit_tag(routine(), tag);
   } else {
     const Subs s = rec<Subs>(top->link);
@@ -233,7 +238,7 @@ void rul_stmt_assign_incr(ParseNode *top, ParseNode *out, int rule) {
   bool decrement = is_decrement(rule == 23 ? top : rhs(top, 4, 1));
   store(ref, true);
   ref.assign_op = 0;
-  compile_var_ref(ref, decrement ? kDecr : kIncr, true);
+  JIX_CompileVarRef(ref, decrement ? kDecr : kIncr, true);
   set_stmt(out, nullptr);
 }
 
@@ -242,7 +247,7 @@ void rul_stmt_incr(ParseNode *top, ParseNode *out, int rule) {
   bool decrement = is_decrement(rule == 26 ? top : top->link);
   check_once(ref);
   retract(ref);
-  compile_var_ref(ref, decrement ? kDecr : kIncr, true);
+  JIX_CompileVarRef(ref, decrement ? kDecr : kIncr, true);
   set_stmt(out, nullptr);
 }
 

@@ -204,9 +204,9 @@ void emit_system_variable(const Value &ref, int mode, bool pop) {
   PROBLK *r = routine();
   if (mode == kIncr || mode == kDecr) {
     // Load, modify, store.
-    compile_var_ref(ref, kValue, false);
+    JIX_CompileVarRef(ref, kValue, false);
     emit_op(r, mode == kIncr ? OP_INCTOP : OP_DECTOP);
-    compile_var_ref(ref, kStore, pop);
+    JIX_CompileVarRef(ref, kStore, pop);
     return;
   }
   void *record = JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::SystemVariables), ref.name);
@@ -218,7 +218,7 @@ void emit_system_variable(const Value &ref, int mode, bool pop) {
 
 }  // namespace
 
-void compile_var_ref(const Value &ref, int mode, bool pop) {
+void JIX_CompileVarRef(const Value &ref, int mode, bool pop) {
   PROBLK *r = routine();
   const ModeRow &m = kModes[mode];
   if (ref.open) {
@@ -263,7 +263,7 @@ void retract(Value &ref) {
 void load_retractable(const Value &ref, ParseNode *out) {
   Value v = empty_value();
   v.range_start = routine()->code_len;
-  compile_var_ref(ref, kValue, true);
+  JIX_CompileVarRef(ref, kValue, true);
   v.range_end = routine()->code_len;
   // The load begins after any line marker or padding it emitted first.
   if (v.range_end > v.range_start && codegen().last_marker_end > v.range_start &&

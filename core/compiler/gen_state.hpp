@@ -157,7 +157,7 @@ void gen_pooling_restart();
 enum RefMode { kValue = 0, kCompoundLeft = 1, kStore = 2, kOpenStruct = 3, kIncr = 4, kIncrTop = 5, kDecr = 6,
                kDecrTop = 7 };
 // Emits ref in mode; pop lets the instruction consume the subscript values.
-void compile_var_ref(const Value &ref, int mode, bool pop);
+void JIX_CompileVarRef(const Value &ref, int mode, bool pop);
 // Undoes the value load that a reference turned back from a value carries
 // (when it loaded subscripts or an open reference) and restores that reference.
 void retract(Value &ref);

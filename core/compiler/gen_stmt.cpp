@@ -223,7 +223,7 @@ void rul_for_var(ParseNode *top, ParseNode *out, int) {
     JIX_CompileError(JIX_M_FOR_LOOP_NOCMPASSIGN, MSG_RET);
   if (var.nsubs || var.open || !var.name || var.name->name[0] == '!' || var.range_start >= 0)
     JIX_CompileError(JIX_M_ONLYSIMFOR, MSG_RET);
-  else compile_var_ref(var, kValue, true);
+  else JIX_CompileVarRef(var, kValue, true);
   ++compile_state().for_depth;
   rec<Value>(out) = empty_value();
 }
@@ -244,12 +244,12 @@ void rul_foreach_head(ParseNode *top, ParseNode *out, int rule) {
   // The loop variable goes beneath the value to iterate, the key variable on top.
   Value var = rec<Value>(rhs(top, key ? 7 : 5, 2));
   retract(var);
-  compile_var_ref(var, kValue, true);
+  JIX_CompileVarRef(var, kValue, true);
   emit_op_u16(r(), OP_ROT, 1, 1);
   if (key) {
     Value k = rec<Value>(top->link);
     retract(k);
-    compile_var_ref(k, kValue, true);
+    JIX_CompileVarRef(k, kValue, true);
   }
   open_loop(out, key ? OP_FOREACHKEY : OP_FOREACH, key ? OP_FOREACHKEYNEXT : OP_FOREACHNEXT, Construct::Foreach);
 }

@@ -5,8 +5,9 @@
  * table (actions_table.cpp), which is indexed by the rule numbers written
  * beside the rules here. Bison numbers the rules in the order they appear,
  * rule 0 being its own start rule, so the order of the rules below is part
- * of the interface with the actions and must not change. The comment after
- * each rule names its action; rules without a name have no action.
+ * of the interface with the actions and must not change: new rules go at
+ * the end. The comment after each rule names its action; rules without a
+ * name have no action.
  *
  * Unary minus, plus, NOT and ~ stand wherever an operand may stand (a + -b,
  * a * -b, 2 ^ -1) and bind like the additive operators: their operand runs
@@ -335,5 +336,8 @@ fn_head   : T_FUNCNAME '('                              /* 171 rul_fn_head */
           | aref T_ARROW method_name '('                /* 172 rul_fn_head */
           ;
 colon     : ':'                                         /* 173 */
+          ;
+vref      : struct_base '(' expr ')'                    /* 174 rul_tag */
+          | struct_base '(' expr ')' '[' subs ']'       /* 175 rul_tag */
           ;
 %%

@@ -14,6 +14,7 @@
 #include "compiler/interp.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
+#include "files/lun.hpp"
 #include "files/stdunits.hpp"
 #include "runtime/builtin_structs.hpp"
 #include "runtime/copy.hpp"
@@ -151,7 +152,7 @@ std::string routine_param_name(PROBLK *r, int i, bool *keyword) {
   return name;
 }
 
-void help_variables(int argc, JIX_VPTR *argv, int level, HelpOptions &options) {
+void JIX_HelpVariables(int argc, JIX_VPTR *argv, int level, HelpOptions &options) {
   int flags = kHelpMore | (options.full ? kHelpFull : 0);
   JIX_FRAME *frame = JIX_InterpFrameAtLevel(level);
   if (argc > 0) {
@@ -175,7 +176,7 @@ void help_variables(int argc, JIX_VPTR *argv, int level, HelpOptions &options) {
     HelpOptions names = options;
     names.names_only = true;
     names.column = 0;
-    help_routines(true, true, false, names);
+    JIX_HelpRoutines(true, true, false, names);
     if (names.column > 0) JIX_Tout(kHelpLine, "", 0);
   }
 }
@@ -237,7 +238,7 @@ int routine_line(JIX_IDENT *, void *value, void *data) {
 
 }  // namespace
 
-void help_routines(bool functions, bool procedures, bool source_files, HelpOptions &options) {
+void JIX_HelpRoutines(bool functions, bool procedures, bool source_files, HelpOptions &options) {
   RoutineWalk w{&options, source_files};
   bool listed = false;
   if (procedures) {
@@ -291,7 +292,11 @@ int JIX_HelpItem(int flags, int full_width, JIX_VPTR v, void *value, const char 
     }
     if (v->flags & JIX_VAR_FILE) {
       n += JIX_ToutPrintf(out, "File<");
-      n += JIX_ToutPrintf(out, "Closed file unit %d>", static_cast<int>(arr->file_unit));
+      const int unit = static_cast<int>(arr->file_unit);
+      if (const JIX_FILE_UNIT *rec = unit_record(unit))
+        n += JIX_ToutPrintf(out, "%s>", rec->name ? rec->name : "");
+      else
+        n += JIX_ToutPrintf(out, "Closed file unit %d>", unit);
       if (arr->offset) n += JIX_ToutPrintf(out, ", Offset<%I64d>", static_cast<JIX_LONG64>(arr->offset));
       n += JIX_ToutPrintf(out, " ");
     }

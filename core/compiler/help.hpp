@@ -40,11 +40,11 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk);
 
 // The variable lines of argc arguments, or of every variable of the routine
 // at call level `level` (0: the current frame).
-void help_variables(int argc, JIX_VPTR *argv, int level, HelpOptions &options);
+void JIX_HelpVariables(int argc, JIX_VPTR *argv, int level, HelpOptions &options);
 
 // The compiled routines: procedures and/or functions, in parameter or
 // source-file mode.
-void help_routines(bool functions, bool procedures, bool source_files, HelpOptions &options);
+void JIX_HelpRoutines(bool functions, bool procedures, bool source_files, HelpOptions &options);
 
 // ROUTINE_NAMES(...), ROUTINE_INFO([Name]) and ROUTINE_FILEPATH([Name]).
 JIX_VPTR fn_routine_names(int argc, JIX_VPTR argv[], char *argk);
@@ -52,8 +52,8 @@ JIX_VPTR fn_routine_info(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_routine_filepath(int argc, JIX_VPTR argv[], char *argk);
 
 // Listings of structure definitions and of system variables.
-void help_structures(int argc, JIX_VPTR *argv, HelpOptions &options);
-void help_system_variables(HelpOptions &options);
+void JIX_HelpStructures(int argc, JIX_VPTR *argv, HelpOptions &options);
+void JIX_HelpSystemVariables(HelpOptions &options);
 
 // The source position of a frame's current statement: the path ("" when the
 // routine has no source record) and the 16-bit line of its marker. False when

@@ -356,7 +356,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       JIX_Message(JIX_M_KEYWORD_BAD, MSG_LONGJMP, written.c_str(), "HELP");
     }
     switch (code) {
-      case kVariables: help_variables(n, args.data(), static_cast<int>(kw.level), options); break;
+      case kVariables: JIX_HelpVariables(n, args.data(), static_cast<int>(kw.level), options); break;
       case kDevice: JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP); break;
       case kFiles: JIX_FileHelpUnits(n, args.data()); break;
       case kKeys: case kAllKeys:
@@ -365,11 +365,11 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
         break;
       case kMemory: JIX_MemHelp(); break;
       case kRecall: JIX_RbufList(kw.timestamp); break;
-      case kStructures: help_structures(n, args.data(), options); break;
-      case kSysvars: help_system_variables(options); break;
+      case kStructures: JIX_HelpStructures(n, args.data(), options); break;
+      case kSysvars: JIX_HelpSystemVariables(options); break;
       case kTraceback: JIX_Traceback("At", 1); break;
-      case kRoutines: help_routines(functions, procedures, false, options); break;
-      case kSourceFiles: help_routines(functions, procedures, true, options); break;
+      case kRoutines: JIX_HelpRoutines(functions, procedures, false, options); break;
+      case kSourceFiles: JIX_HelpRoutines(functions, procedures, true, options); break;
       case kBreakpoints: JIX_DebugHelpBreakpoints(n, args.data()); break;
       case kRBtrees: JIX_RBtreeHelp(n, args.data(), options.pattern, kw.brief); break;
       case kPtr: JIX_HeapVarStatus(); break;
@@ -383,13 +383,14 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kDlm: help_dlm(n, args.data(), kw.brief != 0); break;
       case kEnableTest: enable_test_routines(); break;
       case kMessages: help_messages(options); break;
-      case kLastMessage: help_last_message(); break;
+      case kLastMessage: JIX_HelpLastMessage(); break;
       case kHandles: JIX_HandleHelpHashTable(); break;
       case kPreferences: JIX_PrefHelp(n, args.data(), &options); break;
       case kThread: JIX_ThreadHelp(); break;
       case kSignal: JIX_SignalHelp(); break;
+      case kUIdent: JIX_IdentHashHelp(); break;
+      case kUStrconst: JIX_StrConstHelp(); break;
       case kWidgets:
-      case kUIdent: case kUStrconst:
       case kLambda:
         not_available(code);
         break;

@@ -111,7 +111,7 @@ int sysvar_item(JIX_IDENT *, void *value, void *data) {
 
 }  // namespace
 
-void help_structures(int argc, JIX_VPTR *argv, HelpOptions &options) {
+void JIX_HelpStructures(int argc, JIX_VPTR *argv, HelpOptions &options) {
   if (argc == 0) {
     JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::GlobalStruct), &options, listed_definition);
     return;
@@ -126,7 +126,7 @@ void help_structures(int argc, JIX_VPTR *argv, HelpOptions &options) {
   }
 }
 
-void help_system_variables(HelpOptions &options) {
+void JIX_HelpSystemVariables(HelpOptions &options) {
   SysvarWalk w{&options, 0};
   JIX_RBtreeTraverse_ID(builtin_tree(BuiltinTree::SystemVariables), &w, sysvar_item);
   if (w.column > 0) JIX_Tout(kHelpLine, "", 0);

@@ -32,7 +32,10 @@
 #include "runtime/types.hpp"
 #include "runtime/tmpvar.hpp"
 #include "runtime/unwind.hpp"
+#include "viz/assign.hpp"
+#include "viz/gather.hpp"
 #include "viz/static_methods.hpp"
+#include "viz/subscript.hpp"
 
 namespace jix {
 namespace {
@@ -421,43 +424,26 @@ bool foreach_step(JIX_FRAME *f, UCHAR *rec, bool key) {
 
 // ---- Subscripts -------------------------------------------------------------
 
-// A scalar's one-element array descriptor for the subscript engine.
-struct ScalarAsArray {
-  JIX_ARRAY arr{};
-  ScalarAsArray(JIX_VPTR v) {
-    arr.elt_len = type_size(v->type);
-    arr.n_elts = 1;
-    arr.n_dim = 1;
-    for (auto &d : arr.dim) d = 1;
-    arr.data = reinterpret_cast<UCHAR *>(&v->value);
-    arr.guard = JIX_ARRAY_GUARD;
-  }
-};
-
 // True when each of the n subscripts on the stack (the last one at top) is a
-// single scalar value: form 0 for all of them, and no array among the values.
+// single scalar value: form 0 for all of them, and no array (nor the null
+// value) among the values.
 bool all_scalar_subscripts(JIX_VPTR *top, int n, uint32_t kinds) {
   if (n <= 0 || n > JIX_MAX_ARRAY_DIM) return false;
   if (kinds & ((1u << (3 * n)) - 1)) return false;
   for (int j = 0; j < n; j++)
-    if (top[-j]->flags & JIX_VAR_NOSCALAR_MASK) return false;
+    if (top[-j]->flags & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_NULL)) return false;
   return true;
 }
 
-// The one element of the temporary array r as a scalar temporary; r is freed.
-JIX_VPTR element_as_scalar(JIX_VPTR r) {
-  if (!(r->flags & JIX_VAR_ARRAY) || r->value.arr->n_elts != 1) return r;
+// Element e of v as a new scalar temporary with its own text or reference.
+JIX_VPTR element_as_scalar(JIX_VPTR v, JIX_MEMINT e) {
+  const VarData d = var_data(v);
   JIX_VPTR s = JIX_Gettmp();
-  s->type = r->type;
-  s->flags = static_cast<UCHAR>(s->flags | (r->flags & JIX_VAR_BOOLEAN));
-  std::memcpy(&s->value, r->value.arr->data, static_cast<size_t>(r->value.arr->elt_len));
-  if (s->type == JIX_TYP_STRING) {
-    s->flags |= JIX_VAR_DYNAMIC;
-    JIX_StrDup(&s->value.str, 1);  // the array keeps, and frees, its own text
-  } else if (s->type == JIX_TYP_PTR || s->type == JIX_TYP_OBJREF) {
-    if (s->value.hvid) JIX_HeapIncrRefCount(&s->value.hvid, 1);
-  }
-  JIX_Deltmp(r);
+  s->type = v->type;
+  s->flags = static_cast<UCHAR>(s->flags | (v->flags & JIX_VAR_BOOLEAN));
+  std::memcpy(&s->value, d.data + e * d.elt_len, static_cast<size_t>(d.elt_len));
+  own_copied_elements(v->type, nullptr, reinterpret_cast<UCHAR *>(&s->value), 1);
+  if (s->type == JIX_TYP_STRING) s->flags |= JIX_VAR_DYNAMIC;
   return s;
 }
 
@@ -479,17 +465,17 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
     free_temp(v);
     return r;
   }
-  if (pop) {
-    // Scalar subscripts only (a[i], b[i, j]) name one element: the result is
-    // a scalar, not a one-element array.
-    bool one_element = all_scalar_subscripts(top, n, kinds) && v->type != JIX_TYP_STRUCT &&
-                       !(v->flags & JIX_VAR_FILE);
-    ScalarAsArray one(v);
-    JIX_ARRAY *arr = (v->flags & JIX_VAR_ARRAY) ? v->value.arr : &one.arr;
-    JIX_VPTR r = JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, &consumed);
-    if (r && one_element) return element_as_scalar(r);
-    if (r) return r;
+  // Scalar subscripts only (a[i], b[i, j]) name one element: the result is
+  // a scalar, not a one-element array.
+  if (all_scalar_subscripts(top, n, kinds) && v->type != JIX_TYP_STRUCT) {
+    JIX_VPTR r = element_as_scalar(v, subscript_scalar_element(v, top, n, nullptr, pop ? &consumed : nullptr));
+    free_temp(v);
+    return r;
   }
+  JIX_ARRAY one;
+  JIX_ARRAY *arr = subscript_descriptor(v, &one, 1);
+  if (JIX_VPTR r = JIX_SubscriptExtractRange(v, arr, arr->data, n, static_cast<int>(kinds), top, pop ? &consumed : nullptr))
+    return r;
   JIX_VPTR index = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
   if (!index) {
     free_temp(v);
@@ -773,7 +759,15 @@ void increment_value(JIX_VPTR v, bool up) {
 template <class Fn>
 bool with_element_indices(JIX_VPTR target, JIX_VPTR *&sp, int n, uint32_t kinds, bool pop, Fn fn) {
   int consumed = 0;
-  JIX_VPTR index = JIX_SubscriptGeneral(target, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+  JIX_VPTR index = nullptr;
+  if (all_scalar_subscripts(sp - 1, n, kinds)) {
+    // One element, checked as a read checks it.
+    const JIX_MEMINT e = subscript_scalar_element(target, sp - 1, n, nullptr, pop ? &consumed : nullptr);
+    JIX_MEMINT one = 1;
+    *reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempArray(JIX_TYP_LONG64, 1, &one, 0, &index)) = e;
+  } else {
+    index = JIX_SubscriptGeneral(target, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+  }
   if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
   if (!index) return false;
   try {
@@ -822,7 +816,7 @@ void load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
   for (const std::string &name : names) {
     if (!library_file_exists(name.c_str())) continue;
     JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
-    compile_library_routine(JIX_RoutineGetOrCreate(id, tree), function);
+    JIX_CompileLibraryRoutine(JIX_RoutineGetOrCreate(id, tree), function);
     return;
   }
 }
@@ -958,9 +952,14 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
   } mark(current_frame(), quiet_run);
   std::string statement = text->value.str.slen ? std::string(text->value.str.s, static_cast<size_t>(text->value.str.slen))
                                                : std::string();
+  // A CATCH or ON_IOERROR the text set in its frame cannot resume in the
+  // text once it is freed.
   struct Buffer {
     UCHAR *code = static_cast<UCHAR *>(JIX_MemAlloc(kStatementCodeBuffer, kExecuteCode, MSG_LONGJMP));
-    ~Buffer() { JIX_MemFree(code, kExecuteCode, MSG_RET); }
+    ~Buffer() {
+      traps_drop_in_code(code, code + kStatementCodeBuffer);
+      JIX_MemFree(code, kExecuteCode, MSG_RET);
+    }
   } buffer;
   JIX_FRAME *f = current_frame();
   const int ref_levels = struct_ref_level_count();
@@ -1418,8 +1417,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += 8;
           JIX_NEXT_INSTRUCTION;
         }
-        if (!with_element_indices(target, sp, n, kinds, pop,
-                                  [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
+        if (all_scalar_subscripts(sp - 1, n, kinds)) {
+          // One element named: a scalar is stored there, an array as a block
+          // starting there.
+          int consumed = 0;
+          try {
+            subscript_assign_scalars(target, value, sp - 1, n, pop ? &consumed : nullptr);
+          } catch (...) {
+            free_temp(value);
+            throw;
+          }
+          if (pop) sp -= n;
+          free_temp(value);
+        } else if (!with_element_indices(target, sp, n, kinds, pop,
+                                         [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
           free_temp(value);
         pc += 8;
         JIX_NEXT_INSTRUCTION;
@@ -1475,7 +1486,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           whole = JIX_SysvarGet(sv);
           if (!(whole->flags & JIX_VAR_ARRAY)) JIX_MessageVarError(JIX_M_NOTARRAY, whole, MSG_LONGJMP);
           int consumed = 0;
-          index = JIX_SubscriptGeneral(whole, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
+          // One element named: the value goes there as a block; else
+          // through element indices (none when a subscript is null).
+          bool stored = all_scalar_subscripts(sp - 1, n, kinds);
+          if (stored)
+            subscript_assign_scalars(whole, value, sp - 1, n, pop ? &consumed : nullptr);
+          else
+            index = JIX_SubscriptGeneral(whole, sp - 1, n, static_cast<int>(kinds), pop ? &consumed : nullptr, 0);
           if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
           if (index) {
             JIX_VPTR v = value;  // the assignment takes the value
@@ -1483,6 +1500,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             JIX_SubscriptAssign(whole, index, v, 0);
             JIX_Deltmp(index);
             index = nullptr;
+            stored = true;
+          }
+          if (stored) {
             JIX_VPTR w = whole;  // the store frees the copy
             whole = nullptr;
             sysvar_store(sv, w);
@@ -1505,7 +1525,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_NEXT_INSTRUCTION;
         }
         JIX_VPTR base = *--sp;
-        JIX_StructRefBegin(base, 0, 0, nullptr, nullptr, nullptr, 0);
+        struct_ref_begin_on_value(base);
         pc += 1;
         JIX_NEXT_INSTRUCTION;
       }
@@ -1515,7 +1535,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         uint32_t kinds = op_u32(pc, 4);
         JIX_VPTR base = *--sp;
         int used = 0;
-        JIX_StructRefBegin(base, n, kinds, nullptr, sp - 1, &used, 0);
+        if (base->type != JIX_TYP_STRUCT && base->type != JIX_TYP_OBJREF && base->type != JIX_TYP_UNDEF) {
+          // No tags: the tag step names a variable attribute of the elements.
+          struct_ref_begin_on_value(subscript_fetch(base, sp - 1, n, kinds, pop));
+          used = JIX_SubscriptValueCount(n, kinds);
+        } else {
+          JIX_StructRefBegin(base, n, kinds, nullptr, sp - 1, &used, 0);
+        }
         if (pop) sp -= used;
         pc += 8;
         JIX_NEXT_INSTRUCTION;
@@ -1530,6 +1556,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         int n = indexed ? pc[3] : 0;
         uint32_t kinds = indexed ? op_u32(pc, 4) : 0;
         JIX_VPTR base = &sv->template_var;
+        if (base->type != JIX_TYP_STRUCT) {
+          // No tags: the tag step names a variable attribute of the value.
+          JIX_VPTR v = JIX_SysvarGet(sv);
+          struct_ref_begin_on_value(indexed ? subscript_fetch(v, sp - 1, n, kinds, pop) : v);
+          if (pop) sp -= JIX_SubscriptValueCount(n, kinds);
+          pc += 16;
+          JIX_NEXT_INSTRUCTION;
+        }
         auto *data = static_cast<UCHAR *>(sv->data);
         int store_error = (sv->template_var.flags & JIX_VAR_READONLY) ? JIX_M_SYSV_NOWRT : 0;
         if (!data || sv->set) {
@@ -1824,6 +1858,12 @@ UCHAR *activation(UCHAR *pc, JIX_FRAME *first, JIX_VPTR *sp) {
       if (!at.pc) return at.frame->resume;
       pc = at.pc;
       sp = at.frame->stack_base + at.depth;
+    } catch (const StatementEnd &) {
+      struct_ref_level_count() = ref_levels;
+      traps_statement_ended();
+      release_held_of_gone_frames();
+      ref_extra_release_gone();
+      return nullptr;
     }
   }
 }
@@ -1911,6 +1951,23 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
       JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, call->name ? call->name->name : "");
   }
   PROBLK *r = call->routine;
+  // The arguments stay the calling routine's, temporaries too: they are
+  // passed by reference for the whole call, and the caller frees them
+  // afterwards. Their temporary marks are lifted meanwhile, so that neither
+  // binding nor keyword matching takes them over.
+  struct CallerTemps {
+    std::vector<JIX_VPTR> held;
+    explicit CallerTemps(const JIX_SYSPROC_CALL *c) {
+      for (int j = 0; j < c->argc; ++j)
+        if (JIX_VPTR a = c->argv[j]; a->flags & JIX_VAR_TEMP) {
+          a->flags &= static_cast<UCHAR>(~JIX_VAR_TEMP);
+          held.push_back(a);
+        }
+    }
+    ~CallerTemps() {
+      for (JIX_VPTR a : held) a->flags |= JIX_VAR_TEMP;
+    }
+  } caller_temps(call);
   JIX_FRAME *caller = current_frame();
   const JIX_SYSFUN_DEF2 *saved_rtn = current_sysrtn();
   UCHAR *saved_next = g_call_next;

@@ -152,8 +152,10 @@ size_t value_size(const JIX_KW_ITEM &e) {
   return static_cast<size_t>(type_size(e.type));
 }
 
+// A field of the result: base plus the entry's offset. With a null base the
+// "offset" is the field's own address (tables whose entries hold addresses).
 template <class T> T &field(char *base, const void *offset) {
-  return *reinterpret_cast<T *>(base + reinterpret_cast<std::uintptr_t>(offset));
+  return *reinterpret_cast<T *>(reinterpret_cast<std::uintptr_t>(base) + reinterpret_cast<std::uintptr_t>(offset));
 }
 
 // Clears the "specified" word and array count and, with JIX_KW_ZERO, the
@@ -233,27 +235,12 @@ void store(const JIX_KW_ITEM &e, JIX_VARIABLE *v, const char *written, char *bas
   if (e.specified) field<int>(base, e.specified) = 1;
 }
 
-}  // namespace
-
-std::size_t kw_pending_levels() { return g_kept_levels.size(); }
-
-void kw_release_to(std::size_t depth) {
-  while (g_kept_levels.size() > depth) {
-    free_texts(g_kept_levels.back());
-    g_kept_levels.pop_back();
-  }
-}
-
-}  // namespace jix
-
-using namespace jix;
-
-extern "C" {
-
-JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table,
-                                     JIX_VPTR *plain_args, int mask, void *result) {
-  char *base = static_cast<char *>(result);
-  field<int>(base, nullptr) = 0;
+// Both forms of keyword processing: fields at base + offset, or (null base)
+// at the addresses the table holds; *free_flag tells whether JIX_KWFree must
+// be called after the routine's work.
+int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table, JIX_VPTR *plain_args, int mask,
+                     char *base, int *free_flag) {
+  *free_flag = 0;
   Table t = table_of(table);
   for (const JIX_KW_ITEM *e = t.begin; e != t.end; ++e) {
     if (!accepted(*e, mask)) continue;
@@ -306,9 +293,38 @@ JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const
   if (!kept.empty()) {
     g_kept_levels.reserve(g_kept_levels.size() + 1);
     g_kept_levels.push_back(kept.release());
-    field<int>(base, nullptr) = 1;
+    *free_flag = 1;
   }
   return n_plain;
+}
+
+}  // namespace
+
+std::size_t kw_pending_levels() { return g_kept_levels.size(); }
+
+void kw_release_to(std::size_t depth) {
+  while (g_kept_levels.size() > depth) {
+    free_texts(g_kept_levels.back());
+    g_kept_levels.pop_back();
+  }
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_EXPORT int JIX_KWProcessByOffset(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table,
+                                     JIX_VPTR *plain_args, int mask, void *result) {
+  char *base = static_cast<char *>(result);
+  return process_keywords(argc, argv, argk, table, plain_args, mask, base, &field<int>(base, nullptr));
+}
+
+JIX_EXPORT int JIX_KWProcessByAddr(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *table,
+                                   JIX_VPTR *plain_args, int mask, int *free_flag) {
+  int ignored = 0;
+  return process_keywords(argc, argv, argk, table, plain_args, mask, nullptr, free_flag ? free_flag : &ignored);
 }
 
 JIX_EXPORT void JIX_KWFree(void) {

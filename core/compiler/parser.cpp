@@ -23,6 +23,8 @@ struct ParseAbandon {};
 
 Scanner *g_scanner = nullptr;
 PROBLK *g_routine = nullptr;
+// Set when the current parse met a syntax error (cleared as a parse starts).
+bool g_syntax_error = false;
 
 // Words of a token class that one rule needs (THEN, DO and OF share a
 // class, as do FOR and FOREACH): rule, right-hand position from the left
@@ -130,6 +132,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
   PROBLK *saved_routine = g_routine;
   g_scanner = &scanner;
   g_routine = routine;
+  g_syntax_error = false;
   reduction_trace().clear();
   if (!codegen().routine) {
     g_scanner = saved_scanner;
@@ -201,6 +204,8 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
             !compiling_statement(codegen().routine)) {
           JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
         } else {
+          g_syntax_error = true;
+          compile_syntax_error_seen();
           JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
         }
         break;
@@ -215,6 +220,8 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         ParseNode *word = rhs_node(top, len, w.position);
         if (std::strcmp(token_value(word).text, w.word) != 0) {
           set_error_position(word->column);
+          g_syntax_error = true;
+          compile_syntax_error_seen();
           JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
           throw ParseAbandon{};
         }
@@ -261,6 +268,8 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
   g_routine = saved_routine;
   return ok && statements ? 1 : 0;
 }
+
+bool parser_syntax_error() { return g_syntax_error; }
 
 void parser_set_input(Scanner *scanner, PROBLK *routine) {
   g_scanner = scanner;

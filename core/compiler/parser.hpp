@@ -33,4 +33,6 @@ int JIX_ParserRun(void);
 
 namespace jix {
 void parser_set_input(Scanner *scanner, PROBLK *routine);
+// Whether the last parse met a syntax error (the grammar refused a token).
+bool parser_syntax_error();
 }

@@ -113,7 +113,10 @@ JIX_VPTR long_list(const std::vector<JIX_LONG> &v) {
 
 std::string joined(const std::vector<JIX_LONG> &v) {
   std::string s;
-  for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) s += ',';  // appended apart: g++ 12 at -O3 reports a false -Wrestrict for "," + std::string
+    s += std::to_string(v[i]);
+  }
   return s;
 }
 

@@ -29,6 +29,8 @@ void session_reset_main_program() {
   f->resume = nullptr;
   f->stmt_start = nullptr;
   f->ioerror_target = 0;
+  f->catch_var = nullptr;  // its variable is gone
+  f->catch_resume = nullptr;
   f->code_offset = 0;
   f->on_error = 0;
   f->on_error_set = 0;

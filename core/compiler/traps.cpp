@@ -58,7 +58,9 @@ bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out) {
     out = {cur, reinterpret_cast<UCHAR *>(cur->ioerror_target), 0};
     return true;
   }
-  // The innermost CATCH within the activation.
+  // The innermost CATCH within the activation. A CATCH whose code is gone
+  // (it was established by a statement typed at the prompt that has ended)
+  // takes the error and ends what is running: back at the prompt.
   for (JIX_FRAME *f = cur;; f = f->caller) {
     if (f->catch_var) {
       pop_to(f);
@@ -67,7 +69,7 @@ bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out) {
       JIX_Delvar(v);
       v->type = JIX_TYP_LONG;
       v->value.l = error_state_code();
-      out = {f, f->catch_resume, f->catch_depth};
+      out = {f, f->catch_resume, f->catch_resume ? f->catch_depth : 0};
       return true;
     }
     if (f == first || !f->caller) break;
@@ -96,6 +98,26 @@ bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out) {
   out = {stop, nullptr, 0};
   return true;
 }
+
+void traps_drop_in_code(const UCHAR *begin, const UCHAR *end) {
+  for (JIX_FRAME *f = current_frame(); f; f = f->caller) {
+    if (f->catch_resume >= begin && f->catch_resume < end) f->catch_resume = nullptr;
+    auto *target = reinterpret_cast<const UCHAR *>(f->ioerror_target);
+    if (target >= begin && target < end) f->ioerror_target = 0;
+  }
+}
+
+void traps_variables_moved(const JIX_VARIABLE *begin, const JIX_VARIABLE *end, JIX_VARIABLE *to) {
+  for (JIX_FRAME *f = current_frame(); f; f = f->caller)
+    if (f->catch_var >= begin && f->catch_var < end) f->catch_var = to + (f->catch_var - begin);
+}
+
+void traps_variable_gone(JIX_VPTR v) {
+  for (JIX_FRAME *f = current_frame(); f; f = f->caller)
+    if (f->catch_var == v) f->catch_var = nullptr;
+}
+
+void traps_statement_ended() { clean_after(current_frame()); }
 
 void catch_routine(int argc, JIX_VPTR argv[], char *argk) {
   struct KwResult {

@@ -33,6 +33,22 @@ struct TrapResume {
 // frames are popped).
 bool trap_resolve(const MessageUnwind &u, JIX_FRAME *first, TrapResume &out);
 
+// The code between begin and end is gone (a statement or an EXECUTE text
+// that has ended, a main program that has finished): CATCH no longer
+// resumes there, and ON_IOERROR targets there are cleared.
+void traps_drop_in_code(const UCHAR *begin, const UCHAR *end);
+// The variables between begin and end moved to to (a frame resized, its
+// alternate store grown): CATCH variables among them follow.
+void traps_variables_moved(const JIX_VARIABLE *begin, const JIX_VARIABLE *end, JIX_VARIABLE *to);
+// The variable v no longer exists (DELVAR): a CATCH on it is cancelled.
+void traps_variable_gone(JIX_VPTR v);
+
+// Thrown (by DELVAR) to end the code running at the main level at once: the
+// variable slots its instructions name have been renumbered. The activation
+// releases the statement's temporaries and returns with no place to resume.
+struct StatementEnd {};
+void traps_statement_ended();
+
 // Installs the message layer's view of the frames.
 void traps_install_hooks();
 

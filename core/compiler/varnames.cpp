@@ -71,6 +71,14 @@ std::string real_text(double x, bool dbl) {
   return dbl ? (neg ? "       -Infinity" : "        Infinity") : (neg ? "         -Inf" : "          Inf");
 }
 
+// "(re,im)", appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict
+// for a literal + std::string.
+std::string complex_text(double re, double im, bool dbl) {
+  std::string s(1, '(');
+  s.append(real_text(re, dbl)).append(1, ',').append(real_text(im, dbl)).append(1, ')');
+  return s;
+}
+
 std::string scalar_text(const JIX_VARIABLE *v) {
   const JIX_ALLTYPES &x = v->value;
   const char *f = type_info(v->type).format;
@@ -84,11 +92,12 @@ std::string scalar_text(const JIX_VARIABLE *v) {
     case JIX_TYP_ULONG64: return formatted(f, x.ul64);
     case JIX_TYP_FLOAT: return real_text(x.f, false);
     case JIX_TYP_DOUBLE: return real_text(x.d, true);
-    case JIX_TYP_COMPLEX: return "(" + real_text(x.cmp.r, false) + "," + real_text(x.cmp.i, false) + ")";
-    case JIX_TYP_DCOMPLEX: return "(" + real_text(x.dcmp.r, true) + "," + real_text(x.dcmp.i, true) + ")";
+    case JIX_TYP_COMPLEX: return complex_text(x.cmp.r, x.cmp.i, false);
+    case JIX_TYP_DCOMPLEX: return complex_text(x.dcmp.r, x.dcmp.i, true);
     case JIX_TYP_STRING: {
       size_t n = x.str.slen > 0 ? static_cast<size_t>(x.str.slen) : 0;
-      std::string out = "'" + std::string(x.str.s ? x.str.s : "", std::min<size_t>(n, 20));
+      std::string out(1, '\'');
+      out.append(x.str.s ? x.str.s : "", std::min<size_t>(n, 20));
       return out + (n > 20 ? "...'" : "'");
     }
     case JIX_TYP_PTR:

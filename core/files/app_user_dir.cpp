@@ -178,7 +178,8 @@ bool app_path(int word, int query, const std::string &author, const std::string 
   left = kPathMax;
   ok = ok && append_part(n, app, false, left);
   if (word) {
-    n += "-" + std::to_string(word);
+    // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for a literal + std::string.
+    n.append("-").append(std::to_string(word));
     struct Part {
       int bit;
       std::string value, query;
@@ -188,14 +189,14 @@ bool app_path(int word, int query, const std::string &author, const std::string 
         {kOs, version_text(JIX_SysvVersionOS()), "*"},
         {kFamily, version_text(JIX_SysvVersionOSFamily()), "*"},
         {kArch, version_text(JIX_SysvVersionArch()), "*"},
-        {kMemoryBits, "m" + std::to_string(memory_bits()), "m*"},
-        {kOffsetBits, "f" + std::to_string(kOffsetBitsValue), "f*"},
+        {kMemoryBits, std::string("m").append(std::to_string(memory_bits())), "m*"},
+        {kOffsetBits, std::string("f").append(std::to_string(kOffsetBitsValue)), "f*"},
     };
     for (const Part &p : parts) {
       if (!(word & p.bit) || !ok) continue;
       if (query & p.bit) {
         if (n.size() + p.query.size() + 1 > static_cast<size_t>(kPathMax)) ok = false;
-        else n += "-" + p.query;
+        else n.append("-").append(p.query);
       } else {
         ok = append_part(n, p.value, true, left);
       }

@@ -21,8 +21,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
-    {rtn_code(io_readu), const_cast<char *>("READU"), 1, 65535, 0, nullptr},
-    {rtn_code(io_writeu), const_cast<char *>("WRITEU"), 1, 65535, 0, nullptr},
+    {rtn_code(io_readu), const_cast<char *>("READU"), 1, 65535, kRtnKeywords, nullptr},
+    {rtn_code(io_writeu), const_cast<char *>("WRITEU"), 1, 65535, kRtnKeywords, nullptr},
     {rtn_code(sr_save), const_cast<char *>("SAVE"), 0, 65535, kRtnKeywords, nullptr},
     {rtn_code(sr_restore), const_cast<char *>("RESTORE"), 0, 1, kRtnKeywords, nullptr},
     {rtn_code(JIX_SavefileCleanup), const_cast<char *>("JIX_SAVEFILE::CLEANUP"), 1, 1, kRtnKeywords, nullptr},

@@ -40,7 +40,13 @@ JIX_STRING *elements(JIX_VPTR v) {
 }
 
 // The element prepared as a path: copied and, unless noexpand, expanded.
+// A name longer than a path buffer holds is refused (with the action; ""
+// when that returns), never cut to a name that may be another file's.
 std::string prepared(const JIX_STRING &s, bool noexpand, int action) {
+  if (s.slen > kPathMax) {
+    JIX_Message(JIX_M_FILE_NAMETOOLONG, action, string_text(s).c_str());
+    return "";
+  }
   char buf[kPathMax + 2];
   path_copy(buf, string_text(s));
   if (!noexpand) JIX_FilePathExpand(buf, action);

@@ -136,7 +136,7 @@ JIX_VPTR fr_findfile(int argc, JIX_VPTR argv[], char *argk) {
   std::string spec = n > 0 ? strings_of(plain[0]).at(0) : std::string();
   if (spec.size() > static_cast<size_t>(kPathMax)) JIX_Message(JIX_M_FILE_PATH_TOOLONG, MSG_LONGJMP, kPathMax);
   // "*.*" names every file, as it does for the users of this command.
-  if (spec.empty() || spec == "*.*") spec = "*";
+  if (spec.empty() || spec == "*.*") spec.assign(1, '*');  // g++ 12 at -O3 reports a false -Wrestrict for spec = "*"
   if (spec.size() == 1 && is_path_sep(spec[0])) spec += '*';
   Collector c;
   JIX_Glob(spec.c_str(), 0, JIX_GLOB_MARK, collect, nullptr, &c);
@@ -246,8 +246,7 @@ JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk) {
   c.zero_length = kw.zero != 0;
   c.tests = kw.kind || kw.access || kw.zero;
   JIX_GLOB_ERROR_CB on_error = kw.access_error ? access_failed : nullptr;
-  std::vector<std::string> specs = n > 0 ? strings_of(plain[0]) : std::vector<std::string>{""};
-  if (n == 0) specs[0] = "*";
+  std::vector<std::string> specs = n > 0 ? strings_of(plain[0]) : std::vector<std::string>{"*"};
   bool tree = n > 1;
   TreeWalk walk{"", flags, on_error, &c};
   if (tree) {
@@ -255,7 +254,7 @@ JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk) {
     size_t skip = 0;
     while (skip < pattern.size() && is_path_sep(pattern[skip])) skip++;
     pattern.erase(0, skip);
-    if (pattern.empty()) pattern = "*";
+    if (pattern.empty()) pattern.assign(1, '*');  // g++ 12 at -O3 reports a false -Wrestrict for pattern = "*"
     char buf[kPathMax + 1];
     JIX_FileSearchExpand(JIX_FILESEARCH_ENV, flags, pattern.c_str(), buf, nullptr, MSG_LONGJMP);
     walk.pattern = buf;

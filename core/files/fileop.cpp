@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +114,44 @@ void report_pair(int code, const char *src, const char *dst, int err, int action
   JIX_MessageSyscode2(code, err ? JIX_MSG_SYSCODE_ERRNO : JIX_MSG_SYSCODE_NONE, err, action, es, a.text, b.text);
 }
 
+// Names are held in buffers of kPathMax characters: a longer one is refused
+// rather than cut, since a cut name may name another file.
+bool name_fits(const std::string &name, int action, JIX_ERRSTATE *es) {
+  if (name.size() <= static_cast<size_t>(kPathMax)) return true;
+  JIX_MessageSyscode2(JIX_M_FILE_NAMETOOLONG, JIX_MSG_SYSCODE_NONE, 0, action, es, name.c_str());
+  return false;
+}
+
+// The absolute name with symbolic links, "." and ".." resolved. A name that
+// does not exist yet has its nearest existing ancestor resolved and the rest
+// applied to that.
+std::string resolved_name(const std::string &name) {
+  std::string head = name;
+  std::vector<std::string> rest;  // the missing components, last first
+  for (;;) {
+    while (path_ends_in_sep(head) && head.size() > 1) head.pop_back();
+    if (char *real = realpath(head.empty() ? "." : head.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
+        if (*part == "..") out.erase(std::max<size_t>(out.find_last_of(kPathSep), 1));
+        else if (!part->empty() && *part != ".") out = path_join(out, *part);
+      }
+      return out;
+    }
+    if (head.empty() || head == "/") return name;  // nothing to resolve against
+    size_t cut = head.find_last_of("/\\");
+    rest.push_back(cut == std::string::npos ? head : head.substr(cut + 1));
+    head.erase(cut == std::string::npos ? 0 : std::max<size_t>(cut, 1));
+  }
+}
+
+// Whether inner is outer or lies below it (both resolved).
+bool within(const std::string &inner, const std::string &outer) {
+  if (inner.compare(0, outer.size(), outer) != 0) return false;
+  return inner.size() == outer.size() || is_path_sep(inner[outer.size()]) || path_ends_in_sep(outer);
+}
+
 }  // namespace
 }  // namespace jix
 
@@ -208,8 +248,9 @@ int JIX_FileOpEmptyDir(const char *dir, int recycle, int verbose, int action, JI
     bool restart = false;
     while (const char *entry = listing.next()) {
       if (is_dot_or_dotdot(entry)) continue;
-      char path[kPathMax + 1];
-      JIX_FilePathFromRoot(0, path, dir, entry, nullptr, 0, nullptr);
+      const std::string full = path_join(dir, entry);
+      if (!name_fits(full, action, es)) return 0;
+      const char *path = full.c_str();
       if (is_real_dir(path)) {
         // The listing is opened again from its start after the subtree goes.
         if (!JIX_FileOpEmptyDir(path, recycle, verbose, action, es)) return 0;
@@ -296,6 +337,7 @@ int JIX_FileOpCopyMove(int move, int options, const char *src, const char *dst_i
     report_none(JIX_M_FILE_NULLNAME, action, es);
     return 0;
   }
+  if (!name_fits(src, action, es) || !name_fits(dst_in, action, es)) return 0;
   JIX_FILEOP_STAT sst{};
   if (!JIX_FileOpStat(src, &sst, 0, 0, MSG_SUPPRESS, es)) {
     JIX_MessageThrowErrstate(action, es);
@@ -326,6 +368,7 @@ int JIX_FileOpCopyMove(int move, int options, const char *src, const char *dst_i
       if (!appended) {
         dst = path_join(dst, JIX_FilePathBasenameStart(src, 1));
         while (path_ends_in_sep(dst) && dst.size() > 1) dst.pop_back();
+        if (!name_fits(dst, action, es)) return 0;
         appended = true;
         require_dir = false;
         continue;
@@ -346,6 +389,12 @@ int JIX_FileOpCopyMove(int move, int options, const char *src, const char *dst_i
       return 0;
     }
     break;
+  }
+  // A directory copied or moved into itself would never end: refused, as
+  // a copy onto itself is, before anything is made.
+  if (sst.kind == JIX_FILEOP_KIND_DIR && within(resolved_name(dst), resolved_name(src))) {
+    report_file(JIX_M_FILE_CP_SAMEFILE, src, 0, action, es);
+    return 0;
   }
   if (!move && sst.kind == JIX_FILEOP_KIND_DIR) {
     if (!(options & JIX_FILEOP_CP_RECURSIVE)) {
@@ -584,6 +633,10 @@ int JIX_FileOpSetWorkingDirNotify(const char *dir, char *buffer, int action, JIX
   if (!*dir) {
     const char *dist = JIX_PrefValueJIX_DIR();
     dir = dist ? dist : "";
+  }
+  if (std::strlen(dir) > static_cast<size_t>(kPathMax)) {
+    JIX_MessageSyscode2(JIX_M_CNTCNGDIR, JIX_MSG_SYSCODE_ERRNO, ENAMETOOLONG, action, es, dir);
+    return 0;
   }
   path_copy(buffer, dir);
   JIX_FilePathExpand(buffer, MSG_SUPPRESS);

@@ -311,7 +311,7 @@ int JIX_FilePathGetNextSegment(int options, const char **cursor, char *element) 
     p = *end ? end + 1 : end;
     if (text.empty() && (options & JIX_FILEPATH_SEG_SKIP_EMPTY)) continue;
     if (options & JIX_FILEPATH_SEG_ADD_SEP) {
-      if (text.empty()) text = ".";
+      if (text.empty()) text.assign(1, '.');  // g++ 12 at -O3 reports a false -Wrestrict for text = "."
       if (!path_ends_in_sep(text)) text += kPathSep;
     }
     std::memcpy(element, text.c_str(), text.size() + 1);

@@ -155,15 +155,19 @@ struct FormatTransfer {
   // Output: one finished record (with its newline when used).
   void (*put_record)(void *ctx, const char *text, JIX_MEMINT length) = nullptr;
   // Input: puts the next record (no line end) into the buffer at its base,
-  // length set, cursor at the base; raises at end of file.
-  void (*get_record)(void *ctx, JIX_IO_BUFFER *line) = nullptr;
+  // length set, cursor at the base; raises at end of file. filled: the
+  // elements of the current value already read, which an end of input
+  // keeps.
+  void (*get_record)(void *ctx, JIX_IO_BUFFER *line, JIX_MEMINT filled) = nullptr;
   void *ctx = nullptr;
 };
 
-// Output machine: value null is the start call.
-void format_output(FormatTransfer &t, JIX_VPTR value);
+// Output machine: value null is the start call. data: where the value's
+// elements are (a structure's tag inside the structure's data); null: the
+// value's own storage.
+void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data = nullptr);
 // Input machine: value null is the start call (reads the first record).
-void format_input(FormatTransfer &t, JIX_VPTR value);
+void format_input(FormatTransfer &t, JIX_VPTR value, UCHAR *data = nullptr);
 
 // Compile, check and run a whole transfer of n values.
 void format_write(const char *format, JIX_VPTR *values, int n, FormatTransfer &t, JIX_VPTR months = nullptr,

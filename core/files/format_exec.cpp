@@ -32,7 +32,8 @@ struct ValueCursor {
   int type = JIX_TYP_UNDEF;
   JIX_MEMINT n = 0, idx = 0, elt = 0;
 
-  void set(JIX_VPTR v) {
+  // at: the elements' storage, or null for the value's own.
+  void set(JIX_VPTR v, UCHAR *at) {
     var = v;
     idx = 0;
     if (!v) {
@@ -47,6 +48,7 @@ struct ValueCursor {
       data = reinterpret_cast<UCHAR *>(&v->value);
       n = 1;
     }
+    if (at) data = at;
     if (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) {
       type = type == JIX_TYP_COMPLEX ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE;
       n *= 2;
@@ -54,6 +56,11 @@ struct ValueCursor {
     elt = type_size(type);
   }
   bool has() const { return idx < n; }
+  // Whole elements of the value done (a complex element counts once both
+  // parts are).
+  JIX_MEMINT done() const {
+    return var && (var->type == JIX_TYP_COMPLEX || var->type == JIX_TYP_DCOMPLEX) ? idx / 2 : idx;
+  }
   void *at() const { return data + idx * elt; }
 };
 
@@ -420,7 +427,7 @@ void step_group(CompiledFormat &cf, FmtCode &c) {
 void read_record() {
   FormatTransfer &t = *g_m.t;
   if (!t.get_record) format_internal_error("no input record source in JIX_FmtInput");
-  t.get_record(t.ctx, &line());
+  t.get_record(t.ctx, &line(), g_m.cur.done());
   set_cursor(0);
 }
 
@@ -665,13 +672,13 @@ void input_calendar(const FmtCode &c) {
 
 }  // namespace
 
-void format_output(FormatTransfer &t, JIX_VPTR value) {
+void format_output(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
   g_m.t = &t;
   if (value) {
     if (value->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(value, MSG_LONGJMP);
     if (value->type == JIX_TYP_STRUCT || (value->flags & JIX_VAR_STRUCT)) JIX_MessageVE_NOSTRUCT(value, MSG_LONGJMP);
   }
-  g_m.cur.set(value);
+  g_m.cur.set(value, data);
   CompiledFormat &cf = compiled_format();
   ValueCursor &cur = g_m.cur;
   JIX_MEMINT idx_at_revert = -1;
@@ -779,11 +786,11 @@ void format_output(FormatTransfer &t, JIX_VPTR value) {
   }
 }
 
-void format_input(FormatTransfer &t, JIX_VPTR value) {
+void format_input(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
   g_m.t = &t;
   CompiledFormat &cf = compiled_format();
   if (!value) {
-    g_m.cur.set(nullptr);
+    g_m.cur.set(nullptr, nullptr);
     read_record();
     return;
   }
@@ -793,7 +800,7 @@ void format_input(FormatTransfer &t, JIX_VPTR value) {
     value->value.f = 0;
   }
   if (value->type == JIX_TYP_STRUCT || (value->flags & JIX_VAR_STRUCT)) JIX_MessageVE_NOSTRUCT(value, MSG_LONGJMP);
-  g_m.cur.set(value);
+  g_m.cur.set(value, data);
   ValueCursor &cur = g_m.cur;
   JIX_MEMINT idx_at_revert = -1;
   for (;;) {

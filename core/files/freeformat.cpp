@@ -210,7 +210,7 @@ int def_form_width(int type, bool implied_print) {
   return implied_print ? kDefForm[type].implied_width : kDefForm[type].width;
 }
 
-JIX_MEMINT def_form_token_length(const char *text) {
+JIX_MEMINT JIX_DefFormTokenLength(const char *text) {
   const char *p = text;
   if (*p == '(') {
     const char *close = std::strchr(p, ')');
@@ -365,7 +365,7 @@ void io_read_def_form() {
         // that the scan left aside.
         end = find_set(tok, kTokenEnd);
       } else if (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) {
-        end = tok + def_form_token_length(tok);
+        end = tok + JIX_DefFormTokenLength(tok);
         ok = with_token(tok, end, [&](char *t) { return JIX_ParseComplex(t, dst, type == JIX_TYP_COMPLEX, 0) >= 0; });
       } else {
         end = find_set(tok, kTokenEnd);

@@ -22,6 +22,6 @@ int def_form_width(int type, bool implied_print);
 
 // Length of the free-format input token at text: a parenthesised pair counts
 // as one token, anything else ends at a blank, tab, comma or "(".
-JIX_MEMINT def_form_token_length(const char *text);
+JIX_MEMINT JIX_DefFormTokenLength(const char *text);
 
 }  // namespace jix

@@ -80,7 +80,7 @@ void fmt_put_record(void *, const char *text, JIX_MEMINT length) {
   g_state.line_handed_on = true;
 }
 
-void fmt_get_record(void *, JIX_IO_BUFFER *) { io_next_line(0); }
+void fmt_get_record(void *, JIX_IO_BUFFER *, JIX_MEMINT filled) { io_next_line(filled); }
 
 void explicit_format_begin(JIX_IO_REQUEST *req, JIX_MEMINT n_elements, bool input) {
   NameArray months, days, am_pm;
@@ -98,15 +98,16 @@ void explicit_format_begin(JIX_IO_REQUEST *req, JIX_MEMINT n_elements, bool inpu
   g_fmt.get_record = fmt_get_record;
 }
 
-// The one call into the format machines (value null: the start call).
-void run_format_machine(bool input, JIX_VPTR value) {
+// The one call into the format machines (value null: the start call). The
+// elements are at data, which for a structure's tag lies in the structure.
+void run_format_machine(bool input, JIX_VPTR value, UCHAR *data) {
   g_fmt.items_left = g_state.items_left > 0;
-  if (input) format_input(g_fmt, value);
-  else format_output(g_fmt, value);
+  if (input) format_input(g_fmt, value, data);
+  else format_output(g_fmt, value, data);
 }
 
-void fmt_write_value() { run_format_machine(false, g_state.value); }
-void fmt_read_value() { run_format_machine(true, g_state.value); }
+void fmt_write_value() { run_format_machine(false, g_state.value, g_state.data); }
+void fmt_read_value() { run_format_machine(true, g_state.value, g_state.data); }
 
 // The element routines by transfer mode.
 using ElementRoutine = void (*)();
@@ -116,17 +117,25 @@ constexpr ElementRoutine kElementRoutines[8] = {io_read_unf,      io_write_unf, 
 
 // ---- Structures ---------------------------------------------------------------------
 
-// Leaf elements of a structure value (nested structures recursively).
-JIX_MEMINT count_struct_items(JIX_VPTR v) {
+// The work of a value: items are the element-routine calls it takes (one
+// per leaf tag of each structure element), elements what they move.
+struct Work {
+  JIX_MEMINT items = 0, elements = 0;
+};
+Work count_work(JIX_VPTR v) {
+  if (!(v->flags & JIX_VAR_STRUCT)) return {1, count_of(v)};
   JIX_STRUCT_DEF *sdef = v->value.s.sdef;
-  JIX_MEMINT per_element = 0;
+  Work per_element;
   int n_tags = JIX_StructNumTags(sdef);
   for (int t = 0; t < n_tags; ++t) {
     JIX_VPTR tag = nullptr;
     JIX_StructTagInfoByIndex(sdef, t, MSG_LONGJMP, &tag);
-    per_element += (tag->flags & JIX_VAR_STRUCT) ? count_struct_items(tag) : count_of(tag);
+    Work w = count_work(tag);
+    per_element.items += w.items;
+    per_element.elements += w.elements;
   }
-  return per_element * count_of(v);
+  const JIX_MEMINT n = count_of(v);
+  return {per_element.items * n, per_element.elements * n};
 }
 
 // Appends text, first ending a non-empty line that it would push past the
@@ -569,8 +578,9 @@ void JIX_IOClearRest(JIX_MEMINT filled) {
   if (!st.value || filled >= st.elts) return;
   UCHAR *from = st.data + filled * st.elt_size;
   JIX_MEMINT n = st.elts - filled;
+  // Strings are freed when they own their text, and emptied either way.
   if (st.value->type == JIX_TYP_STRING) JIX_StrDelete(reinterpret_cast<JIX_STRING *>(from), n);
-  else std::memset(from, 0, static_cast<size_t>(n * st.elt_size));
+  std::memset(from, 0, static_cast<size_t>(n * st.elt_size));
   st.elts = filled;
 }
 
@@ -618,10 +628,9 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   // 2. The work: items and elements.
   JIX_MEMINT n_elements = 0;
   for (int i = 0; i < req->count; ++i) {
-    JIX_VPTR v = req->values[i];
-    JIX_MEMINT items = (v->flags & JIX_VAR_STRUCT) ? count_struct_items(v) : 1;
-    st.items_left += items;
-    n_elements += (v->flags & JIX_VAR_STRUCT) ? items : count_of(v);
+    Work w = count_work(req->values[i]);
+    st.items_left += w.items;
+    n_elements += w.elements;
   }
 
   // 3. The state.
@@ -673,7 +682,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   try {
     if (f77) io_f77_begin(st, input);
     if (formatted) {
-      run_format_machine(input, nullptr);
+      run_format_machine(input, nullptr, nullptr);
     }
     for (int i = 0; i < req->count; ++i) {
       if (JIX_BailOut(0)) break;

@@ -885,9 +885,9 @@ void save_body(JIX_SR_REQUEST *req) {
   });
   write_record(kRecVersion, [&] {
     put_long(kFormatVersion);
-    put_text("x86_64");
-    put_text("Win32");
-    put_text("8.5.1");
+    // The writer's platform and release, as !VERSION reports them.
+    for (const JIX_STRING *s : {JIX_SysvVersionArch(), JIX_SysvVersionOS(), JIX_SysvVersionRelease()})
+      put_text(s->slen > 0 ? std::string(s->s, static_cast<size_t>(s->slen)).c_str() : "");
   });
   if (what & (kSaveCommon | kSaveRoutines)) write_record(kRecNotice, [&] { put_text(notice_text().c_str()); });
   if (req->description.slen > 0) write_record(kRecDescription, [&] { put_string(&req->description); });
@@ -1174,9 +1174,11 @@ bool read_header(int32_t &type) {
     JIX_Message(JIX_M_SR_TRUNC, MSG_INFO, e.s->name);
     return false;
   }
-  // A record's successor lies after it; anything else would loop.
+  // A record's successor lies after it; anything else would loop. One that
+  // lies beyond the end of the file marks a file cut inside this record:
+  // its body is read as far as it goes, and the stream reports the end.
   JIX_FILEINT header_len = e.promote64 ? 20 : 16;
-  if (next < e.rec_start + header_len || next > e.file_size) unexpected_record();
+  if (next < e.rec_start + header_len) unexpected_record();
   // Routine bodies of format version 7 on are scrambled (their compressed
   // bytes in compressed files of version 9 on).
   const bool scrambled = type == kRecRoutine && e.version >= 7;

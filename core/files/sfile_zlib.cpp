@@ -208,7 +208,9 @@ JIX_MEMINT JIX_SFileZlibRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
     produced += got;
     if (got < slice) break;
   }
-  if (produced == 0 && !failed) sfile_report(JIX_M_FILE_EOF, 0, 0, action, es, s);
+  // A short read is the end of the data (of the record or of a cut file),
+  // also when part of what was asked for came.
+  if (produced < total && !failed) sfile_report(JIX_M_FILE_EOF, 0, 0, action, es, s);
   return produced / elt_size;
 }
 

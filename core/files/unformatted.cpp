@@ -10,7 +10,10 @@
 
 #include "files/lun.hpp"
 #include "files/xdr.hpp"
+#include "runtime/copy.hpp"
+#include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
+#include "runtime/unwind.hpp"
 
 namespace jix {
 namespace {
@@ -512,13 +515,12 @@ void io_read_unf(void) {
   if (g_f77.active) g_f77.left -= overrun ? g_f77.left : got * st.elt_size;
   if (got > 0 && (flags & (JIX_FILE_F_SWAP_ENDIAN | JIX_FILE_F_VAX_FLOAT)))
     io_unf_data_conv(1, st.value->type, st.data, got, flags);
+  set_count(st, got);
   if (got < want) {
     if (!(flags & JIX_FILE_F_RAWIO)) JIX_IOClearRest(got);
-    else set_count(st, got);
     if (!((flags & JIX_FILE_F_RAWIO) && eof_error(es.get()))) raise_errstate(es.get());
     return;
   }
-  set_count(st, got);
   if (overrun) {
     if (flags & JIX_FILE_F_RAWIO) return;
     f77_overrun(st, got);
@@ -572,11 +574,11 @@ void JIX_IOXdrRead(void) {
     JIX_SFILE_XDR_CODER code = coders(st)[type];
     while (got < st.elts && code(st.stream, st.data + got * st.elt_size, MSG_SUPPRESS, es.get())) ++got;
   }
+  set_count(st, got);
   if (got < st.elts) {
     JIX_IOClearRest(got);
     raise_errstate(es.get());
   }
-  set_count(st, got);
 }
 
 int JIX_IOF77MarkerWidth(void) {
@@ -638,25 +640,49 @@ namespace jix {
 
 namespace {
 
-void unformatted_statement(bool write, int argc, JIX_VPTR argv[]) {
-  int unit = JIX_LongScalar(argv[0]);
+// READU and WRITEU: the unit, then the values; TRANSFER_COUNT receives the
+// unit's transfer count, also when the transfer fails part-way, so that an
+// error handler sees how much was moved.
+void unformatted_statement(bool write, int argc, JIX_VPTR argv[], char *argk) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    JIX_VPTR transfer_count;
+  };
+  static const JIX_KW_ITEM kTable[] = {
+      {"TRANSFER_COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, transfer_count)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  KwScope<Kw> k;
+  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
+  const int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain.data(), 1, &k.kw);
+  int unit = JIX_LongScalar(plain[0]);
   JIX_FileEnsureStatus(MSG_IO_LONGJMP, unit, JIX_FILE_REQ_OPEN | (write ? JIX_FILE_REQ_WRITE : JIX_FILE_REQ_READ));
   JIX_FILE_UNIT *rec = unit_record(unit);
   const bool xdr = rec && (rec->flags & JIX_FILE_F_XDR);
   JIX_IO_REQUEST req{};
-  req.count = argc - 1;
-  req.values = argv + 1;
+  req.count = n - 1;
+  req.values = plain.data() + 1;
   req.unit = unit;
   req.flags = JIX_IO_F_UNFORMATTED | (write ? JIX_IO_F_OUTPUT : JIX_IO_F_INPUT) | (xdr ? JIX_IO_F_XDR : 0) |
               (write ? (xdr ? JIX_IO_MODE_XDR_WRITE : JIX_IO_MODE_UNFORM_WRITE)
                      : (xdr ? JIX_IO_MODE_XDR_READ : JIX_IO_MODE_UNFORM_READ));
   req.reraise = 1;
-  JIX_IOTransfer(&req);
+  JIX_VPTR count = k.kw.transfer_count;
+  auto store_count = [&](JIX_LONG64 value) {
+    if (count) JIX_StoreScalar(count, JIX_TYP_LONG64, &value);
+  };
+  store_count(0);
+  try {
+    JIX_IOTransfer(&req);
+  } catch (const MessageUnwind &) {
+    if (JIX_FILE_UNIT *after = unit_record(unit)) store_count(after->transfer_count);
+    throw;
+  }
+  if (JIX_FILE_UNIT *after = unit_record(unit)) store_count(after->transfer_count);
 }
 
 }  // namespace
 
-void io_readu(int argc, JIX_VPTR argv[], char *) { unformatted_statement(false, argc, argv); }
-void io_writeu(int argc, JIX_VPTR argv[], char *) { unformatted_statement(true, argc, argv); }
+void io_readu(int argc, JIX_VPTR argv[], char *argk) { unformatted_statement(false, argc, argv, argk); }
+void io_writeu(int argc, JIX_VPTR argv[], char *argk) { unformatted_statement(true, argc, argv, argk); }
 
 }  // namespace jix

@@ -261,7 +261,7 @@ bool shm_posix_name(std::string_view given, std::string &os_name) {
   if (component.empty() || component.size() > kMaxNameLength || component == "." || component == ".." ||
       component.find('/') != std::string_view::npos || component.find('\0') != std::string_view::npos)
     return false;
-  os_name.assign("/").append(component);
+  os_name.assign(1, '/').append(component);  // g++ 12 at -O3 reports a false -Wrestrict for assign("/")
   return true;
 }
 

@@ -245,4 +245,10 @@ double JIX_IntegerPower(double x, int n) {
   return n < 0 ? 1 / r : r;
 }
 
+// Second names of the kernels (see export/jix_mathfun.h).
+double JIX_beselj(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselJCallback")));
+double JIX_beseli(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselICallback")));
+double JIX_besely(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselYCallback")));
+double JIX_beselk(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_BeselKCallback")));
+
 }  // extern "C"

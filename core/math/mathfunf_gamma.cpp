@@ -350,4 +350,16 @@ void JIX_ComplexErfcx(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *zp) {
   *result = cmul(cexp(w), c);
 }
 
+// Second names of the kernels (see export/jix_mathfun.h).
+double JIX_erf(double x) __attribute__((alias("JIX_ErfElement")));
+double JIX_erfc(double x) __attribute__((alias("JIX_ErfcElement")));
+double JIX_erfcx(double x) __attribute__((alias("JIX_ErfcxElement")));
+double JIX_gamma(double x) __attribute__((alias("JIX_GammaElement")));
+double JIX_lngamma(double x) __attribute__((alias("JIX_LogGammaElement")));
+void JIX_erf_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErf")));
+void JIX_erfc_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErfc")));
+void JIX_erfcx_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexErfcx")));
+void JIX_gamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexGammaElement")));
+void JIX_lngamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *z) __attribute__((alias("JIX_ComplexLogGammaElement")));
+
 }  // extern "C"

@@ -290,4 +290,10 @@ double JIX_GaussInt2(double x, double y) {
   return (JIX_ErfElement(x / 1.4142135623730951) + 1) * (JIX_ErfElement(y / 1.4142135623730951) + 1) * 0.25;
 }
 
+// Second names of the kernels (see export/jix_mathfun.h).
+double JIX_igamma(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_IGammaElement")));
+void JIX_igamma_complex(JIX_DCOMPLEX *result, const JIX_DCOMPLEX *a, const JIX_DCOMPLEX *x, double eps, int itmax, int *status) __attribute__((alias("JIX_ComplexIncGamma")));
+double JIX_expint(double x, double y, double eps, int itmax, int *status) __attribute__((alias("JIX_ExpIntElement")));
+double JIX_voigt(double a, double u) __attribute__((alias("JIX_VoigtElement")));
+
 }  // extern "C"

@@ -37,7 +37,7 @@ const JIX_ARRAY *tag_array(const JIX_STRUCT_TAG &tag) {
   return t.value.arr;
 }
 
-Sparse sparse_get(JIX_VPTR v) {
+Sparse JIX_nr_SparseGet(JIX_VPTR v) {
   if (!(v->flags & JIX_VAR_STRUCT)) JIX_MessageVarError(JIX_M_STRUC_REQ, v, MSG_LONGJMP);
   const JIX_STRUCT_DEF *sdef = v->value.s.sdef;
   bool ok = sdef->ntags == 2;
@@ -65,7 +65,7 @@ Sparse sparse_get(JIX_VPTR v) {
 }
 
 // A zeroed one-element sparse structure of type with nmax positions.
-JIX_VPTR sparse_make(int type, i64 nmax, Sparse *out, Temps &t) {
+JIX_VPTR JIX_nr_SparseMake(int type, i64 nmax, Sparse *out, Temps &t) {
   JIX_MEMINT dims[2] = {1, nmax};
   JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("SA"), dims, reinterpret_cast<void *>(static_cast<intptr_t>(type)), 0},
                                {const_cast<char *>("IJA"), dims, reinterpret_cast<void *>(JIX_TYP_LONG64), 0},
@@ -84,10 +84,10 @@ JIX_VPTR sparse_make(int type, i64 nmax, Sparse *out, Temps &t) {
 }
 
 // s in the other real type (a new structure) when its type is not type.
-Sparse retyped(const Sparse &s, int type, Temps &t) {
+Sparse JIX_nr_SparseRetype(const Sparse &s, int type, Temps &t) {
   if (s.type == type) return s;
   Sparse r;
-  sparse_make(type, s.nmax, &r, t);
+  JIX_nr_SparseMake(type, s.nmax, &r, t);
   if (type == JIX_TYP_DOUBLE)
     for (i64 i = 0; i < s.nmax; ++i) static_cast<double *>(r.sa)[i] = static_cast<const float *>(s.sa)[i];
   else
@@ -150,7 +150,7 @@ JIX_VPTR sprsin_full(JIX_VPTR arg, const SparseKw &kw, Temps &t) {
       for (i64 j = 0; j < n; ++j)
         if (i != j && std::fabs(p[i * n + j]) >= thresh) ++count;
     Sparse s;
-    JIX_VPTR out = sparse_make(type, n + 1 + count, &s, t);
+    JIX_VPTR out = JIX_nr_SparseMake(type, n + 1 + count, &s, t);
     View<T> m(a, n, n);
     nr::sprsin<T>(m, n, thresh, s.nmax, static_cast<T *>(s.sa) - 1, s.ija - 1);
     return out;
@@ -192,7 +192,7 @@ JIX_VPTR sprsin_triples(JIX_VPTR argv[], const SparseKw &kw, Temps &t) {
       if (k > 0 && r[k] * n + c[k] < r[k - 1] * n + c[k - 1]) sorted = false;
     }
     Sparse s;
-    JIX_VPTR out = sparse_make(type, count + n + 1, &s, t);
+    JIX_VPTR out = JIX_nr_SparseMake(type, count + n + 1, &s, t);
     T *sa = static_cast<T *>(s.sa);
     // Per-row lists over the triples: heads and tails by row, links by triple.
     std::vector<i64> head(static_cast<size_t>(n), -1), tail(static_cast<size_t>(n), -1);
@@ -244,7 +244,7 @@ JIX_VPTR fn_sprsin(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 JIX_VPTR fn_fulstr(int, JIX_VPTR argv[], char *) {
-  const Sparse s = sparse_get(argv[0]);
+  const Sparse s = JIX_nr_SparseGet(argv[0]);
   Temps t;
   JIX_VPTR out = make_array(s.type, {s.n, s.n}, t);
   dispatch(s.type, [&](auto tag) {
@@ -258,12 +258,12 @@ JIX_VPTR fn_fulstr(int, JIX_VPTR argv[], char *) {
 JIX_VPTR fn_sprsax(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<DoubleKw> k;
   JIX_KWProcessByOffset(argc, argv, argk, kDoubleOnly, nullptr, 1, &k.kw);
-  const Sparse s0 = sparse_get(argv[0]);
+  const Sparse s0 = JIX_nr_SparseGet(argv[0]);
   check_shape(argv[1], s0.n, 0, kColumn, "X", nullptr);
   JIX_VARIABLE st = typed(s0.type);
   const int type = select_real(k.kw.double_given, k.kw.use_double, {&st, argv[1]});
   Temps t;
-  const Sparse s = retyped(s0, type, t);
+  const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   JIX_VPTR x = converted(argv[1], type, t);
   JIX_VPTR b = make_array(type, {s.n}, t);
   dispatch(type, [&](auto tag) {
@@ -276,14 +276,14 @@ JIX_VPTR fn_sprsax(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR fn_sprstp(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<DoubleKw> k;
   JIX_KWProcessByOffset(argc, argv, argk, kDoubleOnly, nullptr, 1, &k.kw);
-  const Sparse s0 = sparse_get(argv[0]);
+  const Sparse s0 = JIX_nr_SparseGet(argv[0]);
   if (s0.ija[s0.n] == s0.ija[0]) return argv[0];  // no off-diagonal elements: its own transpose
   JIX_VARIABLE st = typed(s0.type);
   const int type = select_real(k.kw.double_given, k.kw.use_double, {&st});
   Temps t;
-  const Sparse s = retyped(s0, type, t);
+  const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   Sparse r;
-  JIX_VPTR out = sparse_make(type, s.nmax, &r, t);
+  JIX_VPTR out = JIX_nr_SparseMake(type, s.nmax, &r, t);
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);
     nr::sprstp<T>(static_cast<const T *>(s.sa) - 1, s.ija - 1, static_cast<T *>(r.sa) - 1, r.ija - 1);
@@ -294,29 +294,29 @@ JIX_VPTR fn_sprstp(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR fn_sprsab(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<SparseKw> k;
   JIX_KWProcessByOffset(argc, argv, argk, kSprsabKw, nullptr, 1, &k.kw);
-  const Sparse a0 = sparse_get(argv[0]), b0 = sparse_get(argv[1]);
+  const Sparse a0 = JIX_nr_SparseGet(argv[0]), b0 = JIX_nr_SparseGet(argv[1]);
   if (a0.ija[0] != b0.ija[0]) JIX_MessageVarError(JIX_M_NR_BADSPRLEN, argv[1], MSG_LONGJMP);
   JIX_VARIABLE ta = typed(a0.type), tb = typed(b0.type);
   const int type = select_real(k.kw.double_given, k.kw.use_double, {&ta, &tb});
   Temps t;
-  const Sparse a = retyped(a0, type, t), b = retyped(b0, type, t);
+  const Sparse a = JIX_nr_SparseRetype(a0, type, t), b = JIX_nr_SparseRetype(b0, type, t);
   const i64 n = a.n;
   return dispatch(type, [&](auto tag) -> JIX_VPTR {
     using T = decltype(tag);
     Sparse bt = b;
     if (b.ija[b.n] != b.ija[0]) {
-      sparse_make(type, b.nmax, &bt, t);
+      JIX_nr_SparseMake(type, b.nmax, &bt, t);
       nr::sprstp<T>(static_cast<const T *>(b.sa) - 1, b.ija - 1, static_cast<T *>(bt.sa) - 1, bt.ija - 1);
     }
     Sparse c;
-    JIX_VPTR out = sparse_make(type, n * n + n + 1, &c, t);
+    JIX_VPTR out = JIX_nr_SparseMake(type, n * n + n + 1, &c, t);
     const T thresh = k.kw.threshold_given ? static_cast<T>(k.kw.threshold) : default_threshold<T>();
     nr::sprstm<T>(static_cast<const T *>(a.sa) - 1, a.ija - 1, static_cast<const T *>(bt.sa) - 1, bt.ija - 1,
                   thresh, c.nmax, static_cast<T *>(c.sa) - 1, c.ija - 1);
     const i64 used = c.ija[n] - 1;
     if (used == c.nmax) return t.release(out);
     Sparse trimmed;
-    JIX_VPTR small = sparse_make(type, used, &trimmed, t);
+    JIX_VPTR small = JIX_nr_SparseMake(type, used, &trimmed, t);
     std::memcpy(trimmed.sa, c.sa, static_cast<size_t>(used) * sizeof(T));
     std::memcpy(trimmed.ija, c.ija, static_cast<size_t>(used) * sizeof(i64));
     return t.release(small);
@@ -328,14 +328,14 @@ JIX_VPTR fn_linbcg(int argc, JIX_VPTR argv[], char *argk) {
   k.kw.itol = 3;
   JIX_KWProcessByOffset(argc, argv, argk, kLinbcgKw, nullptr, 1, &k.kw);
   if (k.kw.iter) JIX_StoreScalarZero(k.kw.iter, JIX_TYP_LONG);
-  const Sparse s0 = sparse_get(argv[0]);
+  const Sparse s0 = JIX_nr_SparseGet(argv[0]);
   const i64 n = s0.n;
   check_shape(argv[1], n, 0, kColumn, "B", nullptr);
   check_shape(argv[2], n, 0, kColumn, "X", nullptr);
   JIX_VARIABLE st = typed(s0.type);
   const int type = select_real(k.kw.double_given, k.kw.use_double, {&st, argv[1], argv[2]});
   Temps t;
-  const Sparse s = retyped(s0, type, t);
+  const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   JIX_VPTR b = converted(argv[1], type, t);
   JIX_VPTR x = working_copy(argv[2], type, false, t);
   const int itmax = k.kw.itmax_given ? k.kw.itmax

@@ -219,7 +219,7 @@ bool is_state_array(JIX_VPTR v, int type, JIX_MEMINT n) {
   return v->type == type && (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts == n;
 }
 
-JIX_VPTR random_common(int argc, JIX_VPTR argv[], char *argk, Distribution default_dist) {
+JIX_VPTR JIX_RandomCommon(int argc, JIX_VPTR argv[], char *argk, Distribution default_dist) {
   seed_globals();
   KwScope<RandomKw> scope;
   RandomKw &kw = scope.kw;
@@ -331,8 +331,8 @@ JIX_VPTR random_common(int argc, JIX_VPTR argv[], char *argk, Distribution defau
 
 }  // namespace
 
-JIX_VPTR random_u(int argc, JIX_VPTR argv[], char *argk) { return random_common(argc, argv, argk, kUniform); }
-JIX_VPTR random_n(int argc, JIX_VPTR argv[], char *argk) { return random_common(argc, argv, argk, kNormal); }
+JIX_VPTR random_u(int argc, JIX_VPTR argv[], char *argk) { return JIX_RandomCommon(argc, argv, argk, kUniform); }
+JIX_VPTR random_n(int argc, JIX_VPTR argv[], char *argk) { return JIX_RandomCommon(argc, argv, argk, kNormal); }
 
 }  // namespace jix
 

@@ -85,7 +85,7 @@ template <class T> void index_fill(T *d, JIX_MEMINT count, double start, double 
 
 // Fills the numeric array data of n elements, split over the pool; false
 // when type has no index kernel.
-bool index_fill_split(int type, UCHAR *data, JIX_MEMINT n, double start, double incr, const JIX_TPOOL_KW *settings) {
+bool JIX_IndexFillSplit(int type, UCHAR *data, JIX_MEMINT n, double start, double incr, const JIX_TPOOL_KW *settings) {
   return with_type_code(type, [&](auto c) {
     constexpr int code = decltype(c)::value;
     if constexpr (is_numeric_code_v<code>) {
@@ -160,7 +160,7 @@ JIX_VPTR basic_array(int type, int n_dim, JIX_MEMINT *dim, double start, double 
   if (fill != kArrFillIndex) return t;
   bool ok = type == JIX_TYP_STRING
                 ? string_index_fill(reinterpret_cast<JIX_STRING *>(a->data), a->n_elts, start, incr, action, errstate)
-                : index_fill_split(type, a->data, a->n_elts, start, incr, settings);
+                : JIX_IndexFillSplit(type, a->data, a->n_elts, start, incr, settings);
   if (!ok) {
     JIX_DeltmpErrstate(t, MSG_RET, nullptr);
     return nullptr;

@@ -277,7 +277,7 @@ int container_cleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   return 1;
 }
 
-void container_purge(JIX_HEAPVAR *obj) {
+void JIX_containerPurge(JIX_HEAPVAR *obj) {
   ContainerPart *c = container_part(obj);
   clear_cursor(c);
   if (c->count <= 0) return;
@@ -292,7 +292,7 @@ void container_purge(JIX_HEAPVAR *obj) {
   }
 }
 
-int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user) {
+int JIX_containerWalk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user) {
   if (!callback) return 0;
   ContainerPart *c = container_part(obj);
   if (c->count <= 0) return 1;
@@ -307,7 +307,7 @@ int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user) {
     if (r == 2) continue;
     JIX_HEAPVAR *item = data->item ? JIX_HeapVarHashFind(data->item) : nullptr;
     if (item && (item->flags & JIX_HV_OBJ) && item->var.type == JIX_TYP_STRUCT && item->var.value.s.sdef->object &&
-        JIX_ObjContainsClassByID(item->var.value.s.sdef->object, cls) && !container_walk(item, callback, user))
+        JIX_ObjContainsClassByID(item->var.value.s.sdef->object, cls) && !JIX_containerWalk(item, callback, user))
       return 0;
   }
   return 1;
@@ -566,7 +566,7 @@ JIX_VPTR JIX_ContainerEquals(int, JIX_VPTR argv[], char *) {
     JIX_VPTR value;
   } walk{reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, kArrFillZero, &out)), 0, value};
   try {
-    container_walk(self, [](ContainerNode *node, void *user) -> int {
+    JIX_containerWalk(self, [](ContainerNode *node, void *user) -> int {
       auto *w = static_cast<Walk *>(user);
       JIX_HEAPVAR *item = node->item ? JIX_HeapVarHashFind(node->item) : nullptr;
       if (item && !(item->flags & JIX_HV_PTR))

@@ -62,12 +62,12 @@ int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index);
 // Empties the container and destroys the owned items.
 int container_cleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 // Removes every entry whose item no longer exists.
-void container_purge(JIX_HEAPVAR *obj);
+void JIX_containerPurge(JIX_HEAPVAR *obj);
 // EQUALS of one entry's value with value: 1 when both are defined and
 // simple (strings only with strings) and equal in their common type.
 UCHAR container_values_equal(JIX_VPTR entry, JIX_VPTR value);
 // Visits the entries (and those of contained containers); see the callback's answers.
-int container_walk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user);
+int JIX_containerWalk(JIX_HEAPVAR *obj, ContainerWalkFn callback, void *user);
 
 // The keywords of the REMOVE methods of containers and lists.
 struct RemoveKw {
@@ -83,14 +83,4 @@ int remove_all_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2],
 
 }  // namespace jix
 
-extern "C" {
-JIX_VPTR JIX_ContainerInit(int argc, JIX_VPTR argv[], char *argk);
-void JIX_ContainerCleanup(int argc, JIX_VPTR argv[], char *argk);
-void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk);
-void JIX_ContainerRemove(int argc, JIX_VPTR argv[], char *argk);
-JIX_VPTR JIX_ContainerGet(int argc, JIX_VPTR argv[], char *argk);
-JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk);
-JIX_VPTR JIX_ContainerCount(int argc, JIX_VPTR argv[], char *argk);
-void JIX_ContainerMove(int argc, JIX_VPTR argv[], char *argk);
-JIX_VPTR JIX_ContainerEquals(int argc, JIX_VPTR argv[], char *argk);
-}
+// The method routines of the class (JIX_Container*) are in export/jix_heap.h.

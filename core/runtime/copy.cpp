@@ -63,6 +63,13 @@ void duplicate_owned(JIX_VPTR src, JIX_VPTR dst) {
   if (src->type == JIX_TYP_STRING) JIX_StrDup(&dst->value.str, 1);
 }
 
+// Releases the old value of a destination that was set aside while the new
+// value went in.
+void release_set_aside(JIX_VARIABLE &old) {
+  old.flags &= static_cast<UCHAR>(~kNotCopied);
+  JIX_Delvar(&old);
+}
+
 // ---- Increment kernels -------------------------------------------------------
 
 // One element changed by one in the direction.
@@ -208,33 +215,21 @@ JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) {
   // Refuse before anything changes, so that no reference is taken for a copy
   // that does not happen.
   check_writable(dst);
-  bool set_aside = type_is_heap(dst->type);
+  const bool src_temp = (src->flags & JIX_VAR_TEMP) != 0;
+  JIX_VARIABLE value = *src;
+  value.flags2 = 0;
+  value.flags = static_cast<UCHAR>((src->flags & ~kNotCopied) | (dst->flags & JIX_VAR_TEMP));
+  if (!src_temp) {
+    // A failure here leaves dst as it was.
+    duplicate_owned(src, &value);
+    if (type_is_heap(src->type)) add_heap_refs(static_cast<JIX_HVID *>(data_of(src)), count_of(src));
+  }
+  // src may live inside dst's old value (p = *p): the old value goes only
+  // once the new one is complete.
   JIX_VARIABLE old = *dst;
-  bool src_temp = (src->flags & JIX_VAR_TEMP) != 0;
-  if (type_is_heap(src->type) && !src_temp) add_heap_refs(static_cast<JIX_HVID *>(data_of(src)), count_of(src));
-  if (!set_aside && (dst->flags & JIX_VAR_DYNAMIC)) JIX_Delvar(dst);
-  UCHAR dst_temp = dst->flags & JIX_VAR_TEMP;
-  dst->type = src->type;
-  dst->value = src->value;
-  dst->flags2 = 0;
-  dst->flags = static_cast<UCHAR>((src->flags & ~kNotCopied) | dst_temp);
-  if (set_aside) {
-    old.flags &= static_cast<UCHAR>(~kNotCopied);
-    JIX_Delvar(&old);
-  }
-  if (src_temp) {
-    JIX_Freetmp(src);  // a move: the value now belongs to dst
-    return;
-  }
-  try {
-    duplicate_owned(src, dst);
-  } catch (...) {
-    // dst must not share src's memory after a failed copy.
-    dst->type = JIX_TYP_UNDEF;
-    dst->flags = dst_temp;
-    std::memset(&dst->value, 0, sizeof dst->value);
-    throw;
-  }
+  *dst = value;
+  if (src_temp) JIX_Freetmp(src);  // a move: the value now belongs to dst
+  release_set_aside(old);
 }
 
 JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal) {
@@ -244,47 +239,55 @@ JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal) {
   // is not this routine's to free.
   check_writable(dst);
   // The destination's temporary mark belongs to its pool node, not to its
-  // value: read it before the value is released.
-  UCHAR dst_temp = dst->flags & JIX_VAR_TEMP;
-  JIX_Delvar(dst);
-  if (src->flags & JIX_VAR_TEMP) {
-    dst->type = src->type;
-    dst->value = src->value;
-    dst->flags = static_cast<UCHAR>((src->flags & ~kNotCopied) | dst_temp);
-    src->type = JIX_TYP_UNDEF;
-    src->flags = JIX_VAR_TEMP;
-    std::memset(&src->value, 0, sizeof src->value);
-    return;
+  // value. Its old value is set aside, as src may live inside it, and
+  // released after the move or copy.
+  const UCHAR dst_temp = dst->flags & JIX_VAR_TEMP;
+  JIX_VARIABLE old = *dst;
+  *dst = JIX_VARIABLE{};
+  dst->flags = dst_temp;
+  try {
+    if (src->flags & JIX_VAR_TEMP) {
+      dst->type = src->type;
+      dst->value = src->value;
+      dst->flags = static_cast<UCHAR>((src->flags & ~kNotCopied) | dst_temp);
+      src->type = JIX_TYP_UNDEF;
+      src->flags = JIX_VAR_TEMP;
+      std::memset(&src->value, 0, sizeof src->value);
+    } else if (steal && !(src->flags & JIX_VAR_READONLY)) {
+      dst->type = src->type;
+      dst->value = src->value;
+      dst->flags = static_cast<UCHAR>(src->flags | dst_temp);
+      src->type = JIX_TYP_UNDEF;
+      src->flags = 0;
+      std::memset(&src->value, 0, sizeof src->value);
+    } else {
+      JIX_VarCopy(src, dst);
+    }
+  } catch (...) {
+    *dst = old;  // only the copy can fail, and it left dst empty
+    throw;
   }
-  if (steal && !(src->flags & JIX_VAR_READONLY)) {
-    dst->type = src->type;
-    dst->value = src->value;
-    dst->flags = static_cast<UCHAR>(src->flags | dst_temp);
-    src->type = JIX_TYP_UNDEF;
-    src->flags = 0;
-    std::memset(&src->value, 0, sizeof src->value);
-    return;
-  }
-  dst->flags = dst_temp;  // an emptied temporary is still a temporary
-  JIX_VarCopy(src, dst);
+  release_set_aside(old);
 }
 
 JIX_EXPORT void JIX_StoreScalar(JIX_VPTR dst, int type, void *address) {
   if (dst->flags & kNotCopied) JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, dst, MSG_LONGJMP);
   if (!type_code_valid(type) || type == JIX_TYP_UNDEF || type == JIX_TYP_STRUCT)
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Bad type code in JIX_StoreScalar");
-  JIX_Delvar(dst);
-  dst->flags = 0;
-  dst->flags2 = 0;
-  std::memset(&dst->value, 0, sizeof dst->value);
-  std::memcpy(&dst->value, address, static_cast<size_t>(type_size(type)));
-  dst->type = static_cast<UCHAR>(type);
+  // The address may lie inside dst's old value, which therefore goes only
+  // after the new value is made.
+  JIX_VARIABLE value{};
+  std::memcpy(&value.value, address, static_cast<size_t>(type_size(type)));
+  value.type = static_cast<UCHAR>(type);
   if (type == JIX_TYP_STRING) {
-    dst->flags = JIX_VAR_DYNAMIC;
-    JIX_StrDup(&dst->value.str, 1);
+    JIX_StrDup(&value.value.str, 1);
+    value.flags = JIX_VAR_DYNAMIC;
   } else if (type_is_heap(type)) {
-    add_heap_refs(&dst->value.hvid, 1);
+    add_heap_refs(&value.value.hvid, 1);
   }
+  JIX_VARIABLE old = *dst;
+  *dst = value;
+  release_set_aside(old);
 }
 
 JIX_EXPORT void JIX_StoreScalarZero(JIX_VPTR dst, int type) {

@@ -102,7 +102,7 @@ void resolve(JIX_EZ_CALLBACK *cb) {
   auto *r = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, cb->name));
   if (!r || r->code_len == 0) {
     r = JIX_RoutineGetOrCreate(cb->name, tree);
-    if (!jix::compile_library_routine(r, cb->is_function != 0)) return;
+    if (!jix::JIX_CompileLibraryRoutine(r, cb->is_function != 0)) return;
   }
   if (r->code_len > 0) cb->routine = r;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/ident_table.hpp"
@@ -407,8 +408,9 @@ void JIX_HeapVarDelete(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose) {
   *link = hv->hash;
   count_record(hv, -1);
   if (verbose) {
-    JIX_ToutPrintf(kLine, "%s", JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1));
-    help_var_line(&hv->var);
+    // The name is taken now, after the unlink: an object shows no class.
+    const std::string name = JIX_HeapVarName(hv->hvid, (hv->flags & JIX_HV_PTR) != 0, 1);
+    JIX_HelpVar(JIX_TOUT_F_MORE, &hv->var, nullptr, nullptr, name.c_str(), nullptr);
   }
   JIX_Delvar(&hv->var);
   JIX_LinkNodeFree(&g_pool, hv, sizeof *hv);
@@ -805,8 +807,7 @@ void JIX_HeapVarHelp(int brief, int argc) {
       char label[65];
       std::snprintf(label, sizeof label, "<%sHeapVar%u>  refcount=%d", (hv->flags & JIX_HV_PTR) ? "Ptr" : "Obj",
                     hv->hvid, static_cast<int>(hv->refcount));
-      JIX_ToutPrintf(kLine, "%s", label);
-      help_var_line(&hv->var);
+      JIX_HelpVar(JIX_TOUT_F_MORE, &hv->var, nullptr, nullptr, label, nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/ident.hpp"
 
+#include "jix_export.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -182,4 +184,32 @@ JIX_STRING *JIX_StrConstIntern(const char *text, int32_t length, int flags, int 
   }
   g_strconsts.insert(link, entry);
   return &entry->str;
+}
+
+namespace {
+
+constexpr int kHelpLine = JIX_TOUT_F_NLPOST | JIX_TOUT_F_MORE;
+
+void print_table_counts(const char *what, const HashTableStats &st) {
+  JIX_ToutPrintf(kHelpLine, "    Maintained # %s: %d", what, static_cast<int>(st.count));
+  JIX_ToutPrintf(kHelpLine, "    Resize threshold: %d", static_cast<int>(st.threshold));
+}
+
+}  // namespace
+
+void JIX_IdentHashHelp(void) {
+  if (!g_idents.exists()) ident_table_create();
+  JIX_HashTableHelp(reinterpret_cast<void **>(g_idents.buckets()), g_idents.stats().buckets, "Identifier",
+                    [](int32_t) { print_table_counts("identifiers", g_idents.stats()); },
+                    [](void *r) -> const char * { return static_cast<JIX_IDENT *>(r)->name; });
+}
+
+void JIX_StrConstHelp(void) {
+  if (!g_strconsts.exists()) g_strconsts.create(kStrConstStartSize);
+  JIX_HashTableHelp(reinterpret_cast<void **>(g_strconsts.buckets()), g_strconsts.stats().buckets, "String Constant",
+                    [](int32_t) { print_table_counts("string constants", g_strconsts.stats()); },
+                    [](void *r) -> const char * {
+                      const JIX_STRING &str = static_cast<StrConstEntry *>(r)->str;
+                      return str.slen ? str.s : "";
+                    });
 }

@@ -65,6 +65,7 @@ class ChainedTable {
   }
 
   HashTableStats stats() const { return {nbuckets_, count_, threshold_}; }
+  Record **buckets() const { return buckets_; }
 
   // Calls f(bucket, first record of its chain) for every bucket in order.
   template <class F>

@@ -30,7 +30,8 @@
 namespace jix {
 namespace {
 
-constexpr const char kVersion[] = "JIX Version 8.5.1, Microsoft Windows (Win32 x86_64 m64)";
+// The platform in the words of !VERSION: OS_NAME (OS ARCH m MEMORY_BITS).
+constexpr const char kVersion[] = "JIX Version 8.5.1, Linux (linux x86_64 m64)";
 constexpr const char kMaker[] = "Made by the JIX developers.";
 constexpr int kBannerRoom = 90;
 constexpr rlim_t kStreamLimit = 2048;

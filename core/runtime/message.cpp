@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "files/printf_translate.hpp"
@@ -180,8 +181,25 @@ void print_lines(const char *lead, const char *text, int action) {
   } while (p && *p);
 }
 
-// One report through the terminal or the modal box.
-void report(bool terminal, const char *title, const char *lead, const char *text, int action) {
+// The same lines into the open journal, each as a comment ("; " first).
+void journal_lines(const char *lead, const char *text) {
+  char line[2 * kModalSize];
+  const char *p = text;
+  bool first = true;
+  do {
+    const char *nl = std::strchr(p, '\n');
+    int len = nl ? static_cast<int>(nl - p) : static_cast<int>(std::strlen(p));
+    std::snprintf(line, sizeof line, " %s%.*s", first ? lead : "", len, p);
+    JIX_JournalWriteComment(line);
+    first = false;
+    p = nl ? nl + 1 : nullptr;
+  } while (p && *p);
+}
+
+// One report through the terminal or the modal box, echoed into the journal
+// when asked.
+void report(bool terminal, const char *title, const char *lead, const char *text, int action, bool journal = false) {
+  if (journal) journal_lines(lead, text);
   if (terminal) {
     print_lines(lead, text, action);
   } else {
@@ -271,9 +289,12 @@ void throw_errstate(int action, JIX_ERRSTATE *es) {
   }
   if (main && kind != MSG_INFO) record_error_state(action, es, rethrow);
 
+  // Messages of the main thread go into an open journal as comments too.
+  bool journal = main && kind != MSG_INFO && JIX_JournalUnit() != 0;
   if (print) {
+    if (journal) JIX_RlineFinishLine();
     if (terminal) JIX_UicbRlineInterruptWarn();
-    report(terminal, kTitleError, prefix, es->msg, action);
+    report(terminal, kTitleError, prefix, es->msg, action, journal);
     if (bell) JIX_UicbRingBell();
   }
   if (es->sys_code_type != JIX_MSG_SYSCODE_NONE && es->sys_code != 0) {
@@ -283,7 +304,7 @@ void throw_errstate(int action, JIX_ERRSTATE *es) {
       size_t plen = std::min(std::strlen(prefix), sizeof(lead) - 1);
       std::memset(lead, ' ', plen);
       lead[plen] = '\0';
-      report(terminal, kTitleSystem, lead, es->sys_msg, action);
+      report(terminal, kTitleSystem, lead, es->sys_msg, action, journal);
     }
     if (main && es->sys_code_type > 0 && es->sys_code_type <= JIX_MSG_SYSCODE_WINSOCK)
       error_state_record_sys(es->sys_code, kSysKindNames[es->sys_code_type], es->sys_msg);

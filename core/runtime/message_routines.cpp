@@ -340,7 +340,7 @@ JIX_VPTR fn_strmessage(int argc, JIX_VPTR argv[], char *argk) {
   return text_of_code(code, kw.select);
 }
 
-void help_last_message() {
+void JIX_HelpLastMessage() {
   const ErrorStateFields &f = error_state().fields;
   const int flags = JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST;
   const char *prefix = f.msg_prefix.slen ? f.msg_prefix.s : "";

@@ -20,7 +20,7 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk);
 
 // HELP's LAST_MESSAGE listing: the MSG and SYS_MSG texts of !ERROR_STATE and
 // the saved traceback.
-void help_last_message();
+void JIX_HelpLastMessage();
 
 // The text with its ASCII letters upper-cased.
 std::string upper_text(std::string s);

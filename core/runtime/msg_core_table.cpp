@@ -410,9 +410,9 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_DLINKCE_GLUNOTFND"), E("%NDlinkce glunotfnd.")},  // -397
     {E("JIX_M_DLINKCE_WRTGLUCODE"), E("%NDlinkce wrtglucode.")},  // -398
     {E("JIX_M_DLINKCC_WRTBLDSCRIPT"), E("%NDlinkcc wrtbldscript.")},  // -399
-    {E("JIX_M_DLINKCC_RUNBLDSCRIPT"), E("%NDlinkcc runbldscript.")},  // -400
+    {E("JIX_M_DLINKCC_RUNBLDSCRIPT"), E("%NCommand failed while building a shareable library: %s.")},  // -400
     {E("JIX_M_DLINK_AGNAMETOOLONG"), E("%NDlink agnametoolong.")},  // -401
-    {E("JIX_M_DLINKCC_WRTEXPORT"), E("%NDlinkcc wrtexport.")},  // -402
+    {E("JIX_M_DLINKCC_WRTEXPORT"), E("%NUnable to write the list of exported names: %s.")},  // -402
     {E("JIX_M_ADDRTNMISMATCH"), E("Re-definition of routine %s is incompatible with original.")},  // -403
     {E("JIX_M_DLM_RTNBEFOREMOD"), E("%s on line %d comes before the MODULE line of dynamically loadable module definition file: %s.")},  // -404
     {E("JIX_M_DLM_NOMODULE"), E("Dynamically loadable module definition file has no MODULE line: %s.")},  // -405

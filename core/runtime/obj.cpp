@@ -83,32 +83,6 @@ bool own_method(JIX_OBJ_DEF *cls, bool is_function, const char *method, JIX_OBJ_
   return false;
 }
 
-// The method of the class or of its nearest ancestor, superclasses searched
-// depth first in INHERITS order; what is found is cached in the class.
-// self, when given, is the object's instance data, which a bridge class asks
-// its bridge about.
-JIX_OBJ_METHOD *find_method(JIX_OBJ_DEF *cls, bool is_function, JIX_IDENT *method, int depth = 0,
-                            JIX_VPTR self = nullptr) {
-  if (!cls || depth > 64) return nullptr;
-  JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
-  if (auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method))) return e;
-  JIX_OBJ_METHOD entry{};
-  bool found = own_method(cls, is_function, method->name, entry);
-  if (!found && cls->bridge && self) {
-    char full_name[JIX_OBJ_BRIDGE_NAME_LEN];
-    if (JIX_SYSFUN_DEF2 *d = JIX_ObjBridgeResolveMethod(self, cls, method->name, full_name, is_function ? 1 : 0)) {
-      entry = JIX_OBJ_METHOD{JIX_OBJ_METHOD_BUILTIN, d};
-      found = true;
-    }
-  }
-  for (int i = 0; !found && i < cls->n_supers; i++)
-    if (JIX_OBJ_METHOD *e = find_method(resolve_super(cls, i), is_function, method, depth + 1, self)) {
-      entry = *e;
-      found = true;
-    }
-  return found ? JIX_ObjAddMethod(is_function, method, &entry, cls) : nullptr;
-}
-
 bool contains_class(JIX_OBJ_DEF *cls, JIX_IDENT *name, int depth) {
   if (cls->name == name) return true;
   if (depth > 64) return false;
@@ -119,11 +93,6 @@ bool contains_class(JIX_OBJ_DEF *cls, JIX_IDENT *name, int depth) {
   return false;
 }
 
-void call_session_reset(JIX_OBJ_DEF *cls, JIX_HEAPVAR *hv, int depth) {
-  if (!cls || depth > 64) return;
-  if (cls->session_reset) cls->session_reset(hv);
-  for (int i = 0; i < cls->n_supers; i++) call_session_reset(resolve_super(cls, i), hv, depth + 1);
-}
 
 // A method name of the form CLASS::METHOD names the class to search, which
 // must be the object's class or one of its ancestors; the plain method name
@@ -187,7 +156,7 @@ void obj_destroy_record(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose) {
   if (hv) JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, link, verbose);
 }
 
-void obj_session_reset(JIX_HEAPVAR *hv) { call_session_reset(class_of(hv), hv, 0); }
+void obj_session_reset(JIX_HEAPVAR *hv) { JIX_ObjCallSessionReset(class_of(hv), hv); }
 
 const char *obj_class_name(JIX_HEAPVAR *hv) {
   JIX_OBJ_DEF *cls = class_of(hv);
@@ -234,7 +203,7 @@ void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, 
   if (!cls) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(hv->hvid, 0, 1));
   JIX_OBJ_DEF *search = cls;
   method = split_qualified(cls, method, search);
-  JIX_OBJ_METHOD *e = find_method(search, is_function, method, 0, &hv->var);
+  JIX_OBJ_METHOD *e = JIX_ObjFindMethod(search, is_function, method, 0, &hv->var);
   if (!e) JIX_Message(JIX_M_UPRO_UNDEFMETHOD, MSG_LONGJMP, search->name->name, method->name);
   builtin = (e->flags & JIX_OBJ_METHOD_BUILTIN) != 0;
   return e->routine;
@@ -245,6 +214,44 @@ void *obj_method_for_call(JIX_HEAPVAR *hv, JIX_IDENT *method, bool is_function, 
 using namespace jix;
 
 extern "C" {
+
+// The method of the class or of its nearest ancestor, superclasses searched
+// depth first in INHERITS order; what is found is cached in the class.
+// self, when given, is the object's instance data, which a bridge class asks
+// its bridge about. depth counts the superclass levels already descended
+// (0 for a caller).
+JIX_OBJ_METHOD *JIX_ObjFindMethod(JIX_OBJ_DEF *cls, int is_function, JIX_IDENT *method, int depth, JIX_VPTR self) {
+  if (!cls || depth > 64) return nullptr;
+  JIX_RBTREE *cache = is_function ? cls->fun_methods : cls->pro_methods;
+  if (auto *e = static_cast<JIX_OBJ_METHOD *>(JIX_RBtreeSearch_ID(cache, method))) return e;
+  JIX_OBJ_METHOD entry{};
+  bool found = own_method(cls, is_function, method->name, entry);
+  if (!found && cls->bridge && self) {
+    char full_name[JIX_OBJ_BRIDGE_NAME_LEN];
+    if (JIX_SYSFUN_DEF2 *d = JIX_ObjBridgeResolveMethod(self, cls, method->name, full_name, is_function ? 1 : 0)) {
+      entry = JIX_OBJ_METHOD{JIX_OBJ_METHOD_BUILTIN, d};
+      found = true;
+    }
+  }
+  for (int i = 0; !found && i < cls->n_supers; i++)
+    if (JIX_OBJ_METHOD *e = JIX_ObjFindMethod(resolve_super(cls, i), is_function, method, depth + 1, self)) {
+      entry = *e;
+      found = true;
+    }
+  return found ? JIX_ObjAddMethod(is_function, method, &entry, cls) : nullptr;
+}
+
+void JIX_ObjCallSessionReset(JIX_OBJ_DEF *cls, JIX_HEAPVAR *hv) {
+  // Depth of the superclass walk, which stops classes that inherit in a circle.
+  static int depth = 0;
+  if (!cls || depth > 64) return;
+  if (cls->session_reset) cls->session_reset(hv);
+  struct Level {
+    Level() { ++depth; }
+    ~Level() { --depth; }
+  } level;
+  for (int i = 0; i < cls->n_supers; i++) JIX_ObjCallSessionReset(resolve_super(cls, i), hv);
+}
 
 JIX_OBJ_DEF *JIX_ObjInsertDef(JIX_IDENT *name, int n_supers, JIX_IDENT **supers, int create, int action) {
   JIX_RBTREE *objects = builtin_tree(BuiltinTree::Objects);
@@ -334,6 +341,26 @@ JIX_VPTR JIX_ObjReference(JIX_VPTR v) {
   return &hv->var;
 }
 
+UCHAR *JIX_ObjGetInstanceData(JIX_VPTR v, JIX_HVID hvid, const char *class_name, int check) {
+  JIX_VPTR inst = v;
+  if (v && v->type == JIX_TYP_OBJREF) {
+    inst = JIX_ObjReference(v);
+  } else if (v) {
+    if (check && (v->type != JIX_TYP_STRUCT || !v->value.s.sdef || !v->value.s.sdef->object))
+      JIX_Message(JIX_M_REQOBJREF, MSG_LONGJMP, JIX_VarName(v));
+  } else {
+    JIX_HEAPVAR *hv = hvid ? JIX_HeapVarHashFind(hvid) : nullptr;
+    if (!hv || !(hv->flags & JIX_HV_OBJ))
+      JIX_Message(hvid ? JIX_M_OBJREF_BAD : JIX_M_OBJ_NULLMETHOD, MSG_LONGJMP, JIX_HeapVarName(hvid, 0, 1));
+    inst = &hv->var;
+  }
+  JIX_STRUCT_DEF *sdef = inst->value.s.sdef;
+  if (check && (!sdef->object || !JIX_ObjContainsClassByStr(sdef->object, class_name, 0, 0, MSG_RET)))
+    JIX_Message(JIX_M_OBJ_NOTSUPERCLASS, MSG_LONGJMP, class_name, sdef->id ? sdef->id->name : "");
+  std::string top = std::string(class_name) + "_TOP";
+  return inst->value.s.arr->data + JIX_StructTagInfoByName(sdef, top.c_str(), MSG_LONGJMP, nullptr);
+}
+
 int JIX_ObjContainsClassByID(JIX_OBJ_DEF *cls, JIX_IDENT *name) { return contains_class(cls, name, 0) ? 1 : 0; }
 
 int JIX_ObjContainsClassByStr(JIX_OBJ_DEF *cls, const char *name, int length, int upper, int) {
@@ -373,9 +400,9 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
     // on the path, as other methods do.
     if (lifecycle) interp_load_method_file(hv, method, is_function);
     if (!lifecycle) method = split_qualified(cls, method, search);
-    entry = find_method(search, is_function, method, 0, &hv->var);
+    entry = JIX_ObjFindMethod(search, is_function, method, 0, &hv->var);
     if (!entry && kind == JIX_OBJ_CALL_ORDINARY && is_function && try_procedure) {
-      entry = find_method(search, false, method, 0, &hv->var);
+      entry = JIX_ObjFindMethod(search, false, method, 0, &hv->var);
       if (entry) as_procedure = true, is_function = false;
     }
     if (!entry) {
@@ -674,7 +701,7 @@ JIX_VPTR JIX_ObjHasMethod(int, JIX_VPTR argv[], char *) {
   for (JIX_MEMINT i = 0; i < n; i++) {
     if (s[i].slen == 0) return JIX_GettmpByte(0);
     JIX_IDENT *m = JIX_IdentHash(s[i].s, s[i].slen, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
-    if (!find_method(cls, true, m) && !find_method(cls, false, m)) return JIX_GettmpByte(0);
+    if (!JIX_ObjFindMethod(cls, 1, m, 0, nullptr) && !JIX_ObjFindMethod(cls, 0, m, 0, nullptr)) return JIX_GettmpByte(0);
   }
   return JIX_GettmpByte(1);
 }
@@ -714,8 +741,13 @@ void help_methods(JIX_RBTREE *cache, const char *title) {
   });
 }
 
+}  // namespace
+}  // namespace jix
+
+extern "C" {
+
 // The class summary of HELP,/OBJECTS.
-void help_class(JIX_OBJ_DEF *cls, const char *pattern, bool brief) {
+void JIX_ObjHelpClass(JIX_OBJ_DEF *cls, const char *pattern, int brief) {
   if (pattern && !JIX_StrMatchWildcard(pattern, cls->name->name, JIX_STR_MATCH_FOLDCASE)) return;
   if (brief) {
     out_line(std::string("   ") + cls->name->name);
@@ -734,11 +766,6 @@ void help_class(JIX_OBJ_DEF *cls, const char *pattern, bool brief) {
   help_methods(cls->pro_methods, "   Known Procedure Methods:");
 }
 
-}  // namespace
-}  // namespace jix
-
-extern "C" {
-
 void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pattern) {
   if (argc == 0) {
     struct Walk {
@@ -751,7 +778,7 @@ void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pat
       JIX_STRUCT_DEF *sdef = JIX_StructDefFind(name);
       if (!sdef || (sdef->flags & JIX_STRUCT_F_STUB)) return 1;
       bool shown = w->full || (sdef->flags & (JIX_STRUCT_F_INSTANTIATED | JIX_STRUCT_F_HIDDEN)) == JIX_STRUCT_F_INSTANTIATED;
-      if (shown) help_class(static_cast<JIX_OBJ_DEF *>(value), w->pattern, w->brief);
+      if (shown) JIX_ObjHelpClass(static_cast<JIX_OBJ_DEF *>(value), w->pattern, w->brief ? 1 : 0);
       return 1;
     });
     return;
@@ -766,7 +793,7 @@ void JIX_ObjHelp(int argc, JIX_VPTR argv[], int full, int brief, const char *pat
       JIX_HEAPVAR *hv = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
       if (!hv || std::find(listed.begin(), listed.end(), ids[i]) != listed.end()) continue;
       listed.push_back(ids[i]);
-      if (JIX_OBJ_DEF *cls = class_of(hv)) help_class(cls, pattern, brief != 0);
+      if (JIX_OBJ_DEF *cls = class_of(hv)) JIX_ObjHelpClass(cls, pattern, brief);
     }
   }
 }

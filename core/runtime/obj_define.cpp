@@ -21,7 +21,7 @@ bool run_define(JIX_IDENT *name) {
   if (!r) {
     if (!library_file_exists(name->name)) return false;
     r = JIX_RoutineGetOrCreate(name, user_procedures());
-    if (!compile_library_routine(r, false)) return false;
+    if (!JIX_CompileLibraryRoutine(r, false)) return false;
   }
   JIX_SYSPROC_CALL call{};
   call.name = name;

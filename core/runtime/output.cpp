@@ -167,7 +167,9 @@ int tout_more_prompt(JIX_TOUT_OUTF outf, int flags) {
   int bit = flags & JIX_TOUT_F_STDERR;
   int field = std::clamp(term_columns() / 2 - 21, 1, 64);
   std::string prompt = std::string(static_cast<size_t>(field), ' ') + kMorePrompt;
-  std::string erase = "\r" + std::string(static_cast<size_t>(field + kMorePromptLength), ' ') + "\r";
+  // Blanks between two carriage returns, made in place: g++ 12 at -O3 reports a false -Wrestrict for "\r" + std::string.
+  std::string erase(static_cast<size_t>(field + kMorePromptLength + 2), ' ');
+  erase.front() = erase.back() = '\r';
   for (;;) {
     call(outf, bit, prompt.data(), static_cast<int>(prompt.size()));
     int key = unit_read_key(kUnitStdin);

@@ -168,7 +168,7 @@ JIX_VPTR fn_scope_traceback(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_CallStackDescribe(kw.structure, kw.system, 1);
 }
 
-JIX_VPTR fn_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
+JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_STRING common;

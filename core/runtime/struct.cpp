@@ -5,6 +5,7 @@
 // reset of the registry.
 #include "runtime/struct.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -57,6 +58,17 @@ bool free_definition(JIX_STRUCT_DEF *sdef, const char *purpose, int action, JIX_
   if (!JIX_MemFreeErrstate(sdef, purpose, MSG_SUPPRESS, es)) ok = false;
   if (!ok && (action & MSG_ACTION_MASK) != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, es);
   return ok;
+}
+
+// How deep structures nest inside sdef's tags: 0 for a definition without
+// structure tags.
+int nesting_depth(const JIX_STRUCT_DEF *sdef) {
+  int depth = 0;
+  for (int i = 0; i < sdef->ntags; ++i) {
+    const JIX_VARIABLE &t = sdef->tags[i].var;
+    if (t.type == JIX_TYP_STRUCT) depth = std::max(depth, 1 + nesting_depth(t.value.s.sdef));
+  }
+  return depth;
 }
 
 // What the first pass learns of a tag list.
@@ -511,6 +523,11 @@ void JIX_StructResetSession(int kind) {
   });
   JIX_RBtreeClear(registry(), nullptr, nullptr);
   for (auto &[key, value] : s.keep) JIX_RBtreeInsert_ID(registry(), key, value, nullptr, MSG_LONGJMP, nullptr);
+  // A definition that holds another named one is freed first: freeing it
+  // reads the other's header, which must still be there.
+  std::stable_sort(s.drop.begin(), s.drop.end(), [](JIX_STRUCT_DEF *a, JIX_STRUCT_DEF *b) {
+    return nesting_depth(a) > nesting_depth(b);
+  });
   JIX_ERRSTATE es;
   for (JIX_STRUCT_DEF *def : s.drop) {
     if (def->object && g_class_hooks.mark_removed) g_class_hooks.mark_removed(def->object);

@@ -40,6 +40,8 @@ struct Level {
   JIX_IDENT *property;   // the property read or written through a property base
   bool property_base;    // step 0 is an object used through its properties
   JIX_HVID object;       // the object whose instance data is the base
+  JIX_IDENT *attribute;  // the base is the value of this variable attribute
+  bool plain_value;      // step 0 is a value without tags: the step names an attribute
   JIX_VPTR given_base;   // the variable Begin was given
   JIX_VPTR owned_base;   // a value the level made and frees
   JIX_VARIABLE view;     // one object reference picked out of an array
@@ -180,13 +182,19 @@ const char *base_name(JIX_VPTR v) {
   return "<Anonymous>";
 }
 
-// Makes v (a structure) the level's base at step 0.
-void set_struct_base(Level &L, JIX_VPTR v, UCHAR *data) {
-  if (v->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(v, MSG_LONGJMP);
+// Makes v the level's base at step 0; a tag step needs it to be a
+// structure, an attribute step takes anything.
+void set_value_base(Level &L, JIX_VPTR v, UCHAR *data) {
   if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);
   L.steps[0] = Step{};
   L.steps[0].tmpl = v;
-  L.data = data ? data : v->value.arr->data;
+  L.data = data ? data : data_of(v);
+}
+
+// Makes v (a structure) the level's base at step 0.
+void set_struct_base(Level &L, JIX_VPTR v, UCHAR *data) {
+  if (v->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(v, MSG_LONGJMP);
+  set_value_base(L, v, data);
 }
 
 // Makes the object's instance structure the base.
@@ -361,16 +369,18 @@ JIX_VPTR fetch_value(Level &L) {
 // Starts the level again from a value (fetched so far): an object used
 // through its properties takes tag as its property (returns true: the tag
 // step is done); another object gives its instance structure where its
-// instance data may be seen; anything else becomes the base.
-bool restart_from(Level &L, JIX_VPTR val, JIX_IDENT *tag) {
+// instance data may be seen, else (attribute: tag names a variable attribute
+// the step may take) stays as the value; anything else becomes the base.
+bool restart_from(Level &L, JIX_VPTR val, JIX_IDENT *tag, bool attribute = false) {
   clear_steps(L);
   if (L.owned_base) JIX_Deltmp(L.owned_base);
   L.owned_base = val;
   L.property_base = false;
   L.property = nullptr;
   L.object = 0;
+  L.attribute = nullptr;
   if (!is_object_ref(val)) {
-    set_struct_base(L, val, nullptr);
+    set_value_base(L, val, nullptr);
     return false;
   }
   if (JIX_OperIsOverloadObject(val)) {
@@ -382,9 +392,35 @@ bool restart_from(Level &L, JIX_VPTR val, JIX_IDENT *tag) {
   }
   JIX_HEAPVAR *hv = is_array(val) ? nullptr : live_object(val);
   // The object held in a tag is no more open than any other object.
-  if (!hv || !struct_ref_instance_access(val, hv)) refuse_object(val);
+  if (!hv || !struct_ref_instance_access(val, hv)) {
+    if (!attribute) refuse_object(val);
+    set_value_base(L, val, nullptr);
+    return false;
+  }
   set_instance_base(L, hv);
   return false;
+}
+
+// Starts the level again from the value of the variable attribute attr of
+// the value so far (the object itself when the base is its instance data;
+// the level's value itself when it has no tags). Such a level can be read
+// but not changed.
+void JIX_StructRefVarAttr(Level &L, JIX_IDENT *attr) {
+  JIX_VPTR so_far = L.plain_value              ? L.steps[0].tmpl
+                    : L.object && L.step == 0 ? JIX_GettmpObjRef(L.object)
+                                              : fetch_value(L);
+  if (L.plain_value) L.given_base = nullptr;  // freed here
+  L.plain_value = false;
+  JIX_VPTR value = nullptr;
+  try {
+    value = JIX_InterpVarAttrValue(so_far, attr);
+  } catch (...) {
+    free_temp(so_far);
+    throw;
+  }
+  free_temp(so_far);
+  restart_from(L, value, nullptr);
+  L.attribute = attr;
 }
 
 // ---- Store ------------------------------------------------------------------
@@ -500,9 +536,49 @@ void increment_step(const Level &L, int i, UCHAR *addr, int up) {
   for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { increment_step(L, i + 1, e + next, up); });
 }
 
+// A variable attribute is read only.
+void refuse_attribute_change(const Level &L) {
+  if (L.attribute) JIX_Message(JIX_M_VAR_ATTRNOMODIFY, MSG_LONGJMP, L.attribute->name);
+}
+
 void store_property(Level &L, JIX_VPTR value) {
   call_property_routine("JIXITCOMPONENT::SETPROPERTYBYIDENTIFIER", L.steps[0].tmpl, L.property, value);
   free_temp(value);
+}
+
+// The first tag step on a value that has no tags (a plain-value level): a
+// variable attribute (true: done), else the value begins an ordinary
+// reference, which reports why it has no such tag.
+bool attribute_of_value(Level &L, JIX_IDENT *tag, int n) {
+  JIX_VPTR v = L.steps[0].tmpl;
+  if (tag && JIX_InterpIsVarAttr(tag)) {
+    if (n) JIX_Message(JIX_M_STATIC_NOSUBSCRIPT, MSG_LONGJMP, tag->name);
+    JIX_StructRefVarAttr(L, tag);
+    return true;
+  }
+  L.plain_value = false;
+  if (tag && !is_object_ref(v)) JIX_Message(JIX_M_VAR_ILLATTRIBUTE, MSG_LONGJMP, tag->name);
+  pop_level(L, false);
+  JIX_StructRefBegin(v, 0, 0, nullptr, nullptr, nullptr, 0);
+  return false;
+}
+
+// The next level, cleared, for a reference on base.
+Level &take_level(JIX_VPTR base, int store_error) {
+  if (g_count >= kStructRefLevels) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, base_name(base));
+  Level &L = g_levels[g_count++];
+  L.step = 0;
+  L.store_error = store_error;
+  L.data = nullptr;
+  L.property = nullptr;
+  L.property_base = false;
+  L.object = 0;
+  L.attribute = nullptr;
+  L.plain_value = false;
+  L.given_base = base;
+  L.owned_base = nullptr;
+  L.steps[0] = Step{};
+  return L;
 }
 
 }  // namespace
@@ -527,6 +603,24 @@ bool struct_ref_instance_access(JIX_VPTR var, JIX_HEAPVAR *hv) {
                                    MSG_RET) != 0;
 }
 
+bool struct_ref_opens(JIX_VPTR v) {
+  if (v->type == JIX_TYP_STRUCT || (v->type == JIX_TYP_UNDEF && !(v->flags & JIX_VAR_NULL))) return true;
+  if (!is_object_ref(v) || !scalar_or_one(v) || (v->flags & JIX_VAR_FILE) || !live_object(v)) return false;
+  JIX_FRAME *frame = JIX_CurrentFrame();
+  const bool in_method = frame && frame->routine && (frame->routine->flags & JIX_PROBLK_F_METHOD);
+  return in_method || JIX_OperIsOverloadObject(v);
+}
+
+void struct_ref_begin_on_value(JIX_VPTR v) {
+  if (struct_ref_opens(v)) {
+    JIX_StructRefBegin(v, 0, 0, nullptr, nullptr, nullptr, 0);
+    return;
+  }
+  Level &L = take_level(v, 0);
+  L.plain_value = true;
+  L.steps[0].tmpl = v;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -538,17 +632,7 @@ void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_V
   if (used) *used = 0;
   int local_used = 0;
   if (!used) used = &local_used;
-  if (g_count >= kStructRefLevels) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, base_name(base));
-  Level &L = g_levels[g_count++];
-  L.step = 0;
-  L.store_error = store_error;
-  L.data = nullptr;
-  L.property = nullptr;
-  L.property_base = false;
-  L.object = 0;
-  L.given_base = base;
-  L.owned_base = nullptr;
-  L.steps[0] = Step{};
+  Level &L = take_level(base, store_error);
   try {
     JIX_VPTR v = base;
     if (is_object_ref(v)) {
@@ -570,17 +654,20 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
   int local_used = 0;
   if (!used) used = &local_used;
   *used = 0;
+  if (L.plain_value && attribute_of_value(L, tag, n)) return;
   const int values = n ? JIX_SubscriptValueCount(n, kinds) : 0;
-  JIX_LONG index = 0;
+  // A tag index is one number; read in 64 bits, one beyond the range of a
+  // LONG is refused rather than wrapped onto some tag.
+  JIX_LONG64 index = 0;
   std::string index_text;
   if (!tag) {
     JIX_VPTR iv = top[-values];
-    JIX_VPTR l = JIX_VarTypeConvert(iv, JIX_TYP_LONG);
-    index = *reinterpret_cast<JIX_LONG *>(data_of(l));
-    if (l != iv) JIX_Deltmp(l);
+    index_text = JIX_VarName(iv);
+    index = JIX_Long64Scalar(iv);
     free_temp(iv);
-    index_text = std::to_string(index);
   }
+  // A name that is no tag may still be a variable attribute of the value.
+  const bool attribute = tag && !n && JIX_InterpIsVarAttr(tag);
   const char *tag_text = tag ? tag->name : index_text.c_str();
   if (L.step >= kStructRefMaxStep) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, tag_text);
 
@@ -605,17 +692,22 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
     }
     if (L.step > 1) JIX_Message(JIX_M_OBJ_OVL_NOSTRUCTNEST, MSG_LONGJMP);
     JIX_VPTR val = fetch_value(L);
-    if (restart_from(L, val, tag)) return;
+    if (restart_from(L, val, tag, attribute)) return;
   }
 
   cur = &L.steps[L.step];
   JIX_VPTR cv = cur->tmpl;
-  if (cv->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(cv, MSG_LONGJMP);
-  JIX_STRUCT_DEF *sdef = cv->value.s.sdef;
+  JIX_STRUCT_DEF *sdef = cv->type == JIX_TYP_STRUCT ? cv->value.s.sdef : nullptr;
   JIX_STRUCT_TAG *found = nullptr;
-  if (tag) {
+  if (tag && sdef)
     for (int i = 0; i < sdef->ntags && !found; ++i)
       if (sdef->tags[i].id == tag) found = &sdef->tags[i];
+  if (attribute && !found) {
+    JIX_StructRefVarAttr(L, tag);
+    return;
+  }
+  if (!sdef) JIX_MessageVE_STRUC_REQ(cv, MSG_LONGJMP);
+  if (tag) {
     if (!found) JIX_Message(JIX_M_TAG_UNDEF, MSG_LONGJMP, tag->name, struct_def_name(sdef));
   } else {
     if (index < 0 || index >= sdef->ntags)
@@ -662,6 +754,7 @@ JIX_VPTR JIX_StructRefFetch(int free_base, int pop) {
 
 void JIX_StructRefStore(JIX_VPTR value, int pop) {
   Level &L = current_level();
+  refuse_attribute_change(L);
   if (L.property_base) {
     store_property(L, value);
   } else if (L.steps[L.step].n_saved) {
@@ -678,6 +771,7 @@ void JIX_StructRefStore(JIX_VPTR value, int pop) {
 
 void JIX_StructRefIncrement(int pop, int up) {
   Level &L = current_level();
+  refuse_attribute_change(L);
   if (L.property_base) {
     JIX_VPTR v = get_property(L);
     try {

@@ -23,6 +23,17 @@ int &struct_ref_level_count();
 // holding an instance of the method's class.
 bool struct_ref_instance_access(JIX_VPTR var, JIX_HEAPVAR *hv);
 
+// Whether a value followed by a dot begins a structure reference: a
+// structure, an undefined variable, or one live object that overloads
+// operators (any live object inside a method).
+bool struct_ref_opens(JIX_VPTR v);
+
+// Begins the reference of a value followed by a dot. A value that begins
+// none (struct_ref_opens) is kept for the tag step that follows, which
+// must name one of its variable attributes, without subscripts; the level
+// then holds the attribute's value, which cannot be changed.
+void struct_ref_begin_on_value(JIX_VPTR v);
+
 }  // namespace jix
 
 extern "C" {

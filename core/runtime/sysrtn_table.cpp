@@ -18,6 +18,7 @@
 #include "files/unit_routines.hpp"
 #include "files/iostmt.hpp"
 #include "host/dlm.hpp"
+#include "host/make_dll.hpp"
 #include "host/help.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
@@ -173,6 +174,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(catch_routine), const_cast<char *>("CATCH"), 0, 1, kKw, nullptr},
     {code(on_error_routine), const_cast<char *>("ON_ERROR"), 1, 1, 0, nullptr},
     {code(exit_routine), const_cast<char *>("EXIT"), 0, 0, kKw, nullptr},
+    {code(delvar_routine), const_cast<char *>("DELVAR"), 1, 65535, 0, nullptr},
     {code(lun_get_lun), const_cast<char *>("GET_LUN"), 1, 1, 0, nullptr},
     {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(iobuf_reset), const_cast<char *>("IOBUF_RESET"), 0, 0, 0, nullptr},
@@ -195,6 +197,8 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(pro_struct_hide), const_cast<char *>("STRUCT_HIDE"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     // Journal and key definitions (compiler/journal.cpp, compiler/keydefs.cpp).
     {code(journal_routine), const_cast<char *>("JOURNAL"), 0, 1, 0, nullptr},
+    {code(linkimage_routine), const_cast<char *>("LINKIMAGE"), 2, 4, kKw, nullptr},
+    {code(make_dll_routine), const_cast<char *>("MAKE_DLL"), 2, 3, kKw, nullptr},
     {code(define_key), const_cast<char *>("DEFINE_KEY"), 1, 2, kKw, nullptr},
     // String procedures (runtime/string_routines.cpp).
     {code(pro_strput), const_cast<char *>("STRPUT"), 2, 3, 0, nullptr},

@@ -113,6 +113,7 @@ SysvDevice &sysv_device();
 SysvMagic &sysv_magic();
 const SysvConst &sysv_const();
 const SysvColor &sysv_color();
+const SysvMakeDll &sysv_make_dll();
 // !C: the subscript of the element MAX and MIN found last.
 JIX_LONG &sysv_c();
 

@@ -10,6 +10,7 @@
 #include "jix_export.h"
 #include "export/jix_struct.h"
 #include "host/dlm.hpp"
+#include "host/make_dll.hpp"
 #include "host/prefs.hpp"
 #include "host/tpool.hpp"
 #include "host/uicb.hpp"
@@ -129,7 +130,19 @@ void read_dlm_path_pref() {
   JIX_DlmInit();
 }
 
+void read_make_dll_directory() {
+  store_text(g_make_dll.compile_directory,
+             make_dll_compile_directory(JIX_PrefValueJIX_MAKE_DLL_COMPILE_DIRECTORY()).c_str());
+}
+
 void init_dir(JIX_SYSVAR *) { read_dir(); }
+void init_make_dll(JIX_SYSVAR *) {
+  read_make_dll_directory();
+  JIX_PrefRegCommitCBJIX_MAKE_DLL_COMPILE_DIRECTORY(read_make_dll_directory);
+  store_text(g_make_dll.compiler_name, kMakeDllCompilerName);
+  store_text(g_make_dll.cc, kMakeDllCC);
+  store_text(g_make_dll.ld, kMakeDllLD);
+}
 void init_edit_input(JIX_SYSVAR *) {
   read_edit_input();
   JIX_PrefRegCommitCBJIX_EDIT_INPUT(read_edit_input);
@@ -225,9 +238,11 @@ const char *build_date() {
 
 void init_version(JIX_SYSVAR *) {
   static_text(g_version.arch, "x86_64");
-  static_text(g_version.os, "Win32");
-  static_text(g_version.os_family, "Windows");
-  static_text(g_version.os_name, "Microsoft Windows");
+  // The platform this build runs on: programs choose path separators and
+  // shell commands by OS_FAMILY.
+  static_text(g_version.os, "linux");
+  static_text(g_version.os_family, "unix");
+  static_text(g_version.os_name, "Linux");
   static_text(g_version.release, kRelease);
   static_text(g_version.build_date, build_date());
   g_version.memory_bits = 64;
@@ -426,7 +441,7 @@ const Row *rows(int *count) {
       SCALAR("!HELP_PATH", JIX_TYP_STRING, 0, 0, addr(g_help_path), init_help_path, nullptr, nullptr),
       SCALAR("!JOURNAL", JIX_TYP_LONG, RO, 0, addr(g_journal), nullptr, nullptr, nullptr),
       STRUCTV("!MAGIC", "!MAGIC", 0, 0, g_magic, init_magic, nullptr),
-      STRUCTV("!MAKE_DLL", "!MAKE_DLL", 0, N, g_make_dll, nullptr, nullptr),
+      STRUCTV("!MAKE_DLL", "!MAKE_DLL", 0, N, g_make_dll, init_make_dll, nullptr),
       SCALAR("!MORE", JIX_TYP_INT, 0, 0, addr(tout_sysv_more()), init_more, nullptr, nullptr),
       SCALAR("!NULL", JIX_TYP_UNDEF, JIX_VAR_NULL, N, nullptr, nullptr, get_null, set_ignored),
       SCALAR("!PATH", JIX_TYP_STRING, 0, 0, addr(g_path), init_path, nullptr, set_path),
@@ -529,6 +544,7 @@ SysvPlot &sysv_plot() { return g_plot; }
 SysvAxis &sysv_axis(int which) { return g_axis[which]; }
 SysvDevice &sysv_device() { return g_device; }
 SysvMagic &sysv_magic() { return g_magic; }
+const SysvMakeDll &sysv_make_dll() { return g_make_dll; }
 JIX_LONG &sysv_c() { return g_c; }
 JIX_SYSVAR *sysvar_builtin_table() { return g_records; }
 int sysvar_builtin_count() { return kBuiltins; }

@@ -85,7 +85,9 @@ JIX_VPTR JIX_transpose(int argc, JIX_VPTR argv[], char *) {
   JIX_MEMINT src_dim[JIX_MAX_ARRAY_DIM], dim[JIX_MAX_ARRAY_DIM], stride[JIX_MAX_ARRAY_DIM];
   std::fill(src_dim, src_dim + JIX_MAX_ARRAY_DIM, JIX_MEMINT(1));
   std::copy(a->dim, a->dim + nd, src_dim);
-  JIX_MEMINT s = 1, src_stride[JIX_MAX_ARRAY_DIM];
+  // Zeroed although every stride read is set below: g++ 12 at -O3 cannot see
+  // that a permutation entry stays below rd and warns.
+  JIX_MEMINT s = 1, src_stride[JIX_MAX_ARRAY_DIM] = {};
   for (int i = 0; i < rd; ++i) src_stride[i] = s, s *= src_dim[i];
   for (int i = 0; i < rd; ++i) {
     const int from = nd == 1 ? (i == 0 ? 1 : 0) : perm[i];

@@ -8,6 +8,7 @@
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
 #include "viz/gather.hpp"
+#include "viz/subscript.hpp"
 
 namespace jix {
 
@@ -38,6 +39,13 @@ JIX_VPTR assign_fit_value(JIX_VPTR v, JIX_VPTR e) {
   }
   if (e->type != v->type) return JIX_VarTypeConvert(e, v->type);
   return e;
+}
+
+void subscript_assign_scalars(JIX_VPTR v, JIX_VPTR value, JIX_VPTR *top, int n, int *consumed) {
+  JIX_MEMINT start[JIX_SUBSCR_MAX];
+  const JIX_MEMINT element = subscript_scalar_element(v, top, n, start, consumed);
+  const VarData target = var_data(v);
+  JIX_SubscriptAssignList(v, value, start, n, target.data + element * target.elt_len);
 }
 
 }  // namespace jix

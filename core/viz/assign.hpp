@@ -12,4 +12,12 @@ namespace jix {
 // converted to v's. Returns e itself when it fits, else a new temporary.
 JIX_VPTR assign_fit_value(JIX_VPTR v, JIX_VPTR e);
 
+// V[s0, s1, ...] = E with every subscript a scalar (the n values up to top,
+// none an array): the element they select is found as for a read (an out of
+// range subscript raises JIX_M_BADARRSUB), and E, a scalar or an array, is
+// stored there as a block (JIX_SubscriptAssignList). With consumed, the used
+// subscript temporaries are freed and their number stored; E is left to the
+// caller.
+void subscript_assign_scalars(JIX_VPTR v, JIX_VPTR value, JIX_VPTR *top, int n, int *consumed);
+
 }  // namespace jix

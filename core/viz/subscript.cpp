@@ -230,6 +230,30 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
   return 0 <= end && end <= start && start < limit;
 }
 
+JIX_MEMINT subscript_scalar_element(JIX_VPTR v, JIX_VPTR *top, int n, JIX_MEMINT *start, int *consumed) {
+  if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
+  if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);  // its data is on a file
+  JIX_VPTR *vals = top - n + 1;
+  JIX_ARRAY one;
+  const JIX_ARRAY *arr = subscript_descriptor(v, &one, n);
+  JIX_MEMINT at[JIX_SUBSCR_MAX];
+  // The last subscript is checked first, as for a range read.
+  for (int k = n - 1; k >= 0; --k) {
+    SubscriptDim d;
+    if (!subscript_bounds(JIX_SUBSCR_EXPR, vals + k, subscript_limit(arr, n, k), v, &d))
+      JIX_Message(JIX_M_BADARRSUB, MSG_LONGJMP, JIX_VarName(v), JIX_VarName(vals[k]));
+    at[k] = d.start;
+  }
+  JIX_MEMINT element = 0, mult = 1;
+  for (int k = 0; k < n; ++k) {
+    element += at[k] * mult;
+    mult *= subscript_limit(arr, n, k);
+    if (start) start[k] = at[k];
+  }
+  consume(consumed, vals, n);
+  return element;
+}
+
 }  // namespace jix
 
 using namespace jix;

@@ -47,4 +47,12 @@ inline JIX_MEMINT subscript_limit(const JIX_ARRAY *arr, int n, int k) {
 // range (the caller raises the message its entry point gives).
 bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, SubscriptDim *d);
 
+// The one element of v that n scalar subscripts (form 0, no array among the
+// values at top - n + 1 .. top) select: negative subscripts count from the
+// end; one out of range raises JIX_M_BADARRSUB naming v and the subscript
+// (an undefined or file v is refused first). Returns the flat element index
+// and, when start is given, stores each subscript's index there. With
+// consumed, the used temporaries are freed and n is stored there.
+JIX_MEMINT subscript_scalar_element(JIX_VPTR v, JIX_VPTR *top, int n, JIX_MEMINT *start, int *consumed);
+
 }  // namespace jix

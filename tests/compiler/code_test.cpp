@@ -269,7 +269,12 @@ TEST(CodeStack, ComputedDeltasFollowTheOperands) {
       {{OP_CONCAT, 0, 3, 0}, -2},
       {{OP_RANGE, 0, 3, 0}, -2},
       {{OP_STOP, 0, 2, 0}, -2},
-      {{OP_TAGINDEX, 2, 0, 0, 0, 0, 0, 0}, -2},
+      // Tag steps: a name pointer at 8 (TAG) or 16 (TAGINDEX); a null name
+      // (a tag given by index) pops the index value as well.
+      {{OP_TAGINDEX, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, -2},
+      {{OP_TAGINDEX, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -3},
+      {{OP_TAG, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {{OP_TAG, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1},
       {{OP_INDEXINC, 1, 1, 0, 0, 0, 0, 0}, -2},      // target and subscript popped
       {{OP_INDEXDEC, 0, 1, 0, 0, 0, 0, 0}, -1},
       {{OP_INDEXREF, 1, 1, 0, 3, 0, 0, 0}, -1},

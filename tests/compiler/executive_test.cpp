@@ -70,12 +70,12 @@ TEST_F(Executive, HelpLineQuotesItsText) {
 // statement is retried as an expression to print; a procedure name wins.
 TEST_F(Executive, ImpliedPrint) {
   JIX_ExecuteStr("v = 5");
-  EXPECT_TRUE(jix::implied_print_candidate("v"));
-  EXPECT_TRUE(jix::implied_print_candidate("  v[0]"));
-  EXPECT_FALSE(jix::implied_print_candidate("v = 3"));
-  EXPECT_FALSE(jix::implied_print_candidate("never_set"));
-  EXPECT_FALSE(jix::implied_print_candidate("v++"));
-  EXPECT_FALSE(jix::implied_print_candidate("print"));
+  EXPECT_TRUE(jix::JIX_CompImpliedPrintTest("v"));
+  EXPECT_TRUE(jix::JIX_CompImpliedPrintTest("  v[0]"));
+  EXPECT_FALSE(jix::JIX_CompImpliedPrintTest("v = 3"));
+  EXPECT_FALSE(jix::JIX_CompImpliedPrintTest("never_set"));
+  EXPECT_FALSE(jix::JIX_CompImpliedPrintTest("v++"));
+  EXPECT_FALSE(jix::JIX_CompImpliedPrintTest("print"));
   UCHAR buffer[4096];
   for (const char *line : {"v", "v + 1"}) {
     int32_t size = sizeof buffer;

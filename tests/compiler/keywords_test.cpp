@@ -532,4 +532,73 @@ TEST(Keywords, RoutineCalledThroughTheTestCall) {
   EXPECT_EQ(jix::kw_pending_levels(), depth);  // released with the call
 }
 
+// ---- Tables of addresses ----------------------------------------------------
+
+// Settings kept between calls, as a graphics routine keeps its keywords: the
+// table holds the variables' own addresses.
+int g_addr_given_thick, g_addr_given_title, g_addr_given_range;
+float g_addr_thick = 1.0f;
+JIX_LONG g_addr_cleared = 9;
+JIX_STRING g_addr_title{};
+double g_addr_range[2] = {0, 0};
+JIX_MEMINT g_addr_range_n = -1;
+const JIX_KW_ARR_DESC kAddrRange = {g_addr_range, 2, 2, &g_addr_range_n};
+const JIX_KW_ITEM kAddrTable[] = {
+    {"CLEARED", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, &g_addr_cleared},
+    {"RANGE", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, &g_addr_given_range, const_cast<JIX_KW_ARR_DESC *>(&kAddrRange)},
+    {"THICK", JIX_TYP_FLOAT, 1, 0, &g_addr_given_thick, &g_addr_thick},
+    {"TITLE", JIX_TYP_STRING, 2, 0, &g_addr_given_title, &g_addr_title},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+TEST(Keywords, TableOfAddressesStoresIntoTheVariables) {
+  JIX_VARIABLE thick = scalar<JIX_INT>(JIX_TYP_INT, 3);
+  JIX_VARIABLE title = string_scalar("Spectrum");
+  double pair[2] = {-1.5, 4};
+  ArrayValue range(JIX_TYP_DOUBLE, pair, 2, 8);
+  JIX_VARIABLE plain = scalar<JIX_LONG>(JIX_TYP_LONG, 5);
+  JIX_VPTR plain_args[2] = {};
+  {
+    Call call;
+    call.arg(&plain).kw("THI", &thick).kw("TITLE", &title).kw("RANGE", range.var()).arg(&plain);
+    int must_free = -1;
+    EXPECT_EQ(JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, plain_args, 3, &must_free), 2);
+    EXPECT_EQ(plain_args[0], &plain);
+    EXPECT_EQ(g_addr_thick, 3.0f);
+    EXPECT_EQ(g_addr_given_thick + g_addr_given_title + g_addr_given_range, 3);
+    EXPECT_EQ(std::string(g_addr_title.s, g_addr_title.slen), "Spectrum");
+    EXPECT_EQ(g_addr_range_n, 2);
+    EXPECT_EQ(g_addr_range[0], -1.5);
+    EXPECT_EQ(g_addr_range[1], 4.0);
+    EXPECT_EQ(g_addr_cleared, 0);  // zeroed before the keywords were read
+    EXPECT_EQ(must_free, 1);       // the title's text is kept for the routine
+    JIX_KWFree();
+  }
+  {
+    // The next call gives nothing: the flags clear, the values stay, and an
+    // entry outside the routine's mask is left alone.
+    g_addr_given_title = 7;
+    Call call;
+    int must_free = -1;
+    EXPECT_EQ(JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, &must_free), 0);
+    EXPECT_EQ(must_free, 0);
+    EXPECT_EQ(g_addr_given_thick + g_addr_given_range, 0);
+    EXPECT_EQ(g_addr_given_title, 7);
+    EXPECT_EQ(g_addr_thick, 3.0f);
+  }
+  {
+    double three[3] = {1, 2, 3};
+    ArrayValue bad(JIX_TYP_DOUBLE, three, 3, 8);
+    Call call;
+    call.kw("RANGE", bad.var());
+    EXPECT_EQ(raised_code([&] { JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr); }),
+              JIX_M_KEYWORD_NBADEQ);
+  }
+  {
+    Call call;
+    call.kw("TITLE", &title);
+    EXPECT_EQ(raised_code([&] { JIX_KWProcessByAddr(call.argc(), call.argv(), call.argk(), kAddrTable, nullptr, 1, nullptr); }),
+              JIX_M_KEYWORD_BAD);  // TITLE is not accepted under mask 1
+  }
+}
+
 }  // namespace

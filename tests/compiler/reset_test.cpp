@@ -127,6 +127,19 @@ TEST_F(SessionReset, FromAStoppedRoutine) {
   EXPECT_EQ(session({"print, 3"}), "       3\n");
 }
 
+// Named structures that hold other named structures, defined inner first
+// and outer first, directly and inside an anonymous one: each definition is
+// freed once, and the names take new layouts afterwards.
+TEST_F(SessionReset, NestedNamedStructures) {
+  session({"a = {rst_in, n: 1} & b = {rst_out, inner: a, both: [a, a]}",
+           "c = {rst_top, mid: {rst_mid, x: 1.5, deep: {rst_deep, k: 2}}}",
+           "d = {rst_wrap, anon: {inner: {rst_leaf, v: 3}}}"});
+  EXPECT_EQ(session({".reset_session"}), "");
+  EXPECT_EQ(session({"a = {rst_in, s: 'new'} & c = {rst_deep, q: 4.5d} & print, a.s, c.q",
+                     "b = {rst_out, only: 7} & print, n_tags(b), b.only"}),
+            "new       4.5000000\n           1       7\n");
+}
+
 // The reset commands take no arguments.
 TEST_F(SessionReset, TakesNoArguments) {
   session({"a = 1"});

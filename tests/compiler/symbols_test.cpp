@@ -17,6 +17,13 @@ using namespace jix;
 namespace {
 
 JIX_IDENT *ident(const std::string &name) { return JIX_IdentHash(name.c_str(), 0, 0, MSG_LONGJMP, nullptr); }
+// The name prefix followed by i; appended piece by piece: g++ 12 at -O3
+// reports a false -Wrestrict for "V" + std::to_string(i).
+JIX_IDENT *numbered(char prefix, int i) {
+  std::string name(1, prefix);
+  name += std::to_string(i);
+  return ident(name);
+}
 
 struct Routine {
   PROBLK *r = JIX_ProgramDefNew(0, MSG_LONGJMP, nullptr);
@@ -47,7 +54,7 @@ TEST(Symbols, SharedSegmentDoublesWhenCompilingIntoTheRoutine) {
   Routine t;
   for (int i = 0; i < 40; ++i) emit_op(t.r, OP_POP);
   int n = (kProgramDefBlock - 40) / 24;
-  for (int i = 0; i < n; ++i) JIX_RoutineLookupVariable(ident("V" + std::to_string(i)), t.r, 1, 1);
+  for (int i = 0; i < n; ++i) JIX_RoutineLookupVariable(numbered('V', i), t.r, 1, 1);
   EXPECT_EQ(t.r->code_size, kProgramDefBlock);
   // Looking up an existing name never grows.
   JIX_RoutineLookupVariable(ident("V0"), t.r, 1, 1);
@@ -63,7 +70,7 @@ TEST(Symbols, SharedSegmentDoublesWhenCompilingIntoTheRoutine) {
 TEST(Symbols, StatementCompilationGrowsBy288Bytes) {
   Routine t;
   int n = kProgramDefBlock / 24;
-  for (int i = 0; i < n; ++i) JIX_RoutineLookupVariable(ident("S" + std::to_string(i)), t.r, 1, 1);
+  for (int i = 0; i < n; ++i) JIX_RoutineLookupVariable(numbered('S', i), t.r, 1, 1);
   UCHAR buffer[64];
   t.r->saved_code_len = t.r->code_len;
   t.r->code = buffer;

@@ -141,7 +141,7 @@ struct Feed {
   std::string line;
   bool given = false;
 };
-void feed(void *ctx, JIX_IO_BUFFER *line) {
+void feed(void *ctx, JIX_IO_BUFFER *line, JIX_MEMINT) {
   auto *f = static_cast<Feed *>(ctx);
   if (f->given) JIX_Message(JIX_M_GENERIC, MSG_IO_LONGJMP, "end of test input");
   f->given = true;

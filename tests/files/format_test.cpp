@@ -306,7 +306,7 @@ struct Records {
   size_t next = 0;
 };
 
-void feed(void *ctx, JIX_IO_BUFFER *line) {
+void feed(void *ctx, JIX_IO_BUFFER *line, JIX_MEMINT) {
   auto *r = static_cast<Records *>(ctx);
   if (r->next >= r->lines.size()) JIX_Message(JIX_M_GENERIC, MSG_IO_LONGJMP, "end of test input");
   const std::string &s = r->lines[r->next++];

@@ -254,7 +254,7 @@ TEST_F(FreeFormat, ArrayInputSpansLinesAndAFailureClearsTheRest) {
 
 TEST_F(FreeFormat, TokenLengthKeepsAParenthesisedPair) {
   const std::pair<const char *, JIX_MEMINT> cases[] = {{"12 3", 2}, {"(1, 2) 3", 6}, {"4,5", 1}, {"7(8)", 1}, {"", 0}};
-  for (const auto &[text, length] : cases) EXPECT_EQ(jix::def_form_token_length(text), length) << text;
+  for (const auto &[text, length] : cases) EXPECT_EQ(jix::JIX_DefFormTokenLength(text), length) << text;
 }
 
 // ---- Numeric texts ------------------------------------------------------------------

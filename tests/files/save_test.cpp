@@ -177,7 +177,7 @@ Bytes file_with_variable(const Bytes &var) {
   append(f, record(10, f.size(), ts));
   Bytes ver = be32(12);
   append(ver, text("x86_64"));
-  append(ver, text("Win32"));
+  append(ver, text("linux"));
   append(ver, text("8.5.1"));
   append(f, record(14, f.size(), ver));
   append(f, record(2, f.size(), var));

@@ -37,4 +37,13 @@ TEST(CommandLine, StatementGivenWithDashERunsAndExits) {
   EXPECT_NE(r.out.find("NO_SUCH_FUNCTION_QQ"), std::string::npos) << r.out;
 }
 
+// Without -quiet the program first names itself and the platform it runs on,
+// in the words of !VERSION.
+TEST(CommandLine, BannerNamesTheLinuxPlatform) {
+  Finished r = run_program("-e 'print, !version.os_family'");
+  EXPECT_EQ(r.out.rfind("JIX Version 8.5.1, Linux (linux x86_64 m64).", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 5), "unix\n") << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace

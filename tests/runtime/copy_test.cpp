@@ -141,6 +141,75 @@ TEST(StoreScalar, TypesSizesAndOwnership) {
   JIX_Deltmp(t);
 }
 
+// p's new value is the only reference to a new pointer heap variable that
+// takes over value; the heap variable's own variable is returned.
+JIX_VPTR only_reference(Named &p, JIX_VPTR value) {
+  JIX_HEAPVAR *hv = JIX_HeapVarNew(JIX_TYP_PTR, value, JIX_HEAPVAR_NEW_STEAL, MSG_LONGJMP);
+  JIX_Deltmp(value);
+  JIX_Delvar(&p.v);
+  p.v.type = JIX_TYP_PTR;
+  p.v.value.hvid = hv->hvid;
+  return &hv->var;
+}
+
+TEST(VarCopy, SourceInsideTheDestinationsOldValue) {
+  // p = *p, by each of the copy forms: the old value, whose heap variable
+  // holds the source, is released only once the copy is made.
+  struct Form {
+    const char *name;
+    void (*copy)(JIX_VPTR src, JIX_VPTR dst);
+  };
+  const Form forms[] = {
+      {"copy", [](JIX_VPTR s, JIX_VPTR d) { JIX_VarCopy(s, d); }},
+      {"strip", [](JIX_VPTR s, JIX_VPTR d) { JIX_VarCopy_strip(s, d, 0); }},
+      {"steal", [](JIX_VPTR s, JIX_VPTR d) { JIX_VarCopy_strip(s, d, 1); }},
+  };
+  for (const Form &form : forms) {
+    SCOPED_TRACE(form.name);
+    Named p;
+    JIX_VPTR target = only_reference(p, long_array({1, 2, 3}));
+    JIX_HVID id = p.v.value.hvid;
+    form.copy(target, &p);
+    EXPECT_EQ(JIX_HeapVarHashFind(id), nullptr);
+    ASSERT_EQ(p.v.type, JIX_TYP_LONG);
+    ASSERT_TRUE(p.v.flags & JIX_VAR_ARRAY);
+    ASSERT_EQ(p.v.value.arr->n_elts, 3);
+    EXPECT_EQ(reinterpret_cast<JIX_LONG *>(p.v.value.arr->data)[2], 3);
+
+    // a string array: the texts must be duplicated before they go
+    JIX_VPTR strings = nullptr;
+    auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, jix::kArrFillZero, &strings));
+    JIX_StrStore(&text[0], "first");
+    JIX_StrStore(&text[1], "second");
+    target = only_reference(p, strings);
+    form.copy(target, &p);
+    ASSERT_EQ(p.v.type, JIX_TYP_STRING);
+    EXPECT_STREQ(reinterpret_cast<JIX_STRING *>(p.v.value.arr->data)[1].s, "second");
+  }
+}
+
+TEST(StoreScalar, ValueInsideTheDestinationsOldValue) {
+  // One element of v's own string array stored into v.
+  Named v;
+  JIX_VPTR t = nullptr;
+  auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, jix::kArrFillZero, &t));
+  JIX_StrStore(&text[0], "a");
+  JIX_StrStore(&text[1], "element");
+  JIX_VarCopy(t, &v);
+  JIX_StoreScalar(&v, JIX_TYP_STRING, reinterpret_cast<JIX_STRING *>(v.v.value.arr->data) + 1);
+  ASSERT_EQ(v.v.type, JIX_TYP_STRING);
+  EXPECT_FALSE(v.v.flags & JIX_VAR_ARRAY);
+  EXPECT_STREQ(v.v.value.str.s, "element");
+  // The identifier v holds the only reference to, stored again: the heap
+  // variable stays.
+  only_reference(v, JIX_GettmpLong(7));
+  JIX_HVID id = v.v.value.hvid;
+  JIX_StoreScalar(&v, JIX_TYP_PTR, &id);
+  ASSERT_NE(JIX_HeapVarHashFind(id), nullptr);
+  EXPECT_EQ(JIX_HeapVarHashFind(id)->refcount, 1);
+  EXPECT_EQ(JIX_HeapVarHashFind(id)->var.value.l, 7);
+}
+
 // One element of each numeric type after ++ or --.
 template <class T> T after(int type, T value, int up) {
   JIX_VarIncrementData(type, &value, 1, up);

@@ -234,4 +234,38 @@ TEST(StrConst, GrowthKeepsEveryConstant) {
   for (const auto &[t, s] : all) ASSERT_EQ(sconst(t.c_str(), static_cast<int32_t>(t.size()), JIX_STRCONST_F_LOOKUP), s);
 }
 
+std::string g_help;
+void capture_help(int flags, char *buf, int n) {
+  g_help.append(buf, static_cast<size_t>(n));
+  if (flags & JIX_TOUT_F_NLPOST) g_help += '\n';
+}
+
+std::string listing(void (*help)()) {
+  g_help.clear();
+  JIX_ToutPush(capture_help);
+  help();
+  JIX_ToutPop();
+  return g_help;
+}
+
+TEST(TableHelp, IdentifierListingCountsAndNamesEveryEntry) {
+  JIX_IDENT *id = intern("LISTED_BY_HELP");
+  jix::HashTableStats st = jix::ident_table_stats();
+  std::string out = listing(JIX_IdentHashHelp);
+  EXPECT_EQ(out.rfind("Identifier hash table:\n", 0), 0u) << out.substr(0, 200);
+  EXPECT_NE(out.find("    Maintained # identifiers: " + std::to_string(st.count) + "\n"), std::string::npos);
+  EXPECT_NE(out.find("    Resize threshold: " + std::to_string(st.threshold) + "\n"), std::string::npos);
+  EXPECT_NE(out.find("    Total # entries:  " + std::to_string(st.count) + "\n"), std::string::npos);
+  EXPECT_NE(out.find("            >" + std::string(id->name) + "<\n"), std::string::npos);
+}
+
+TEST(TableHelp, StringConstantListingShowsTheTexts) {
+  JIX_StrConstIntern("a constant text", 0 + 15, 0, MSG_LONGJMP, nullptr);
+  jix::HashTableStats st = jix::strconst_table_stats();
+  std::string out = listing(JIX_StrConstHelp);
+  EXPECT_EQ(out.rfind("String Constant hash table:\n", 0), 0u);
+  EXPECT_NE(out.find("    Maintained # string constants: " + std::to_string(st.count) + "\n"), std::string::npos);
+  EXPECT_NE(out.find("            >a constant text<\n"), std::string::npos) << out.substr(0, 400);
+}
+
 }  // namespace

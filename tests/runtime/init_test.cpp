@@ -35,7 +35,7 @@ TEST(Init, ModeBitsFromOptions) {
 
 TEST(Init, BannerOneOrTwoLines) {
   const std::string version = JIX_VersionBanner();
-  EXPECT_EQ(version, "JIX Version 8.5.1, Microsoft Windows (Win32 x86_64 m64)");
+  EXPECT_EQ(version, "JIX Version 8.5.1, Linux (linux x86_64 m64)");
   int room = static_cast<int>(version.size()) + 90;
   EXPECT_EQ(jix::banner_text(room - 1).substr(0, version.size() + 2), version + ".\n");
   EXPECT_EQ(jix::banner_text(room).substr(0, version.size() + 2), version + ". ");

@@ -419,7 +419,7 @@ TEST_F(MessageRoutinesTest, HelpLastMessageShowsTextAndTraceback) {
   jix::error_state_set_prefix("% ");
   JIX_MessageErrno(JIX_M_CNTGETMEM, ENOENT, MSG_RET | MSG_ATTR_NOPRINT, "tables");
   g_out.clear();
-  jix::help_last_message();
+  jix::JIX_HelpLastMessage();
   EXPECT_EQ(g_out, std::string("% Unable to allocate memory: tables.\n  ") + std::strerror(ENOENT) + "\n");
 }
 
@@ -432,7 +432,7 @@ class MotdTest : public ::testing::Test {
 TEST_F(MotdTest, ShowsTheGeneralThenTheSystemFileLineByLine) {
   std::filesystem::create_directories(dist_ / "help" / "motd");
   std::ofstream(dist_ / "help" / "motd" / "motd.txt") << "Welcome\nsecond line\n" << std::string(250, 'x') << "\n";
-  std::ofstream(dist_ / "help" / "motd" / "Win32.txt") << "system notes\n";
+  std::ofstream(dist_ / "help" / "motd" / "linux.txt") << "system notes\n";
   setenv("JIX_DIR", dist_.c_str(), 1);
   JIX_InitInternalThroughPref();
   jix::builtin_structs_init();

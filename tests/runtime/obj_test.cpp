@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jix_export.h"
 #include "runtime/copy.hpp"
@@ -240,6 +241,78 @@ TEST_F(Objects, SessionResetDropsObjectsWithoutCleanup) {
   EXPECT_EQ(JIX_HeapVarNum(), 0);
   EXPECT_EQ(g_cleanups, 0);
   EXPECT_EQ(JIX_HeapRefCount_IsEnabled(), 1);
+}
+
+// A class implemented natively brackets its part of the instance with
+// TNATIVE_TOP and TNATIVE_BOTTOM; TNATIVESUB puts a tag of its own before the
+// inherited part, so that part does not start the instance data.
+std::vector<std::string> g_resets;
+void native_reset(JIX_HEAPVAR *) { g_resets.push_back("TNATIVE"); }
+void sub_reset(JIX_HEAPVAR *) { g_resets.push_back("TNATIVESUB"); }
+
+void make_native_classes() {
+  static JIX_STRUCT_TAG_DEF native[] = {
+      {const_cast<char *>("TNATIVE_TOP"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
+      {const_cast<char *>("VAL"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
+      {const_cast<char *>("TNATIVE_BOTTOM"), nullptr, reinterpret_cast<void *>(JIX_TYP_LONG), 0},
+      {nullptr, nullptr, nullptr, 0}};
+  JIX_STRUCT_DEF *n = JIX_MakeStruct("TNATIVE", native);
+  static JIX_STRUCT_TAG_DEF sub[] = {{const_cast<char *>("OWN"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
+                                     {const_cast<char *>("TNATIVE"), nullptr, nullptr, JIX_STRUCT_TAG_F_INHERITS},
+                                     {nullptr, nullptr, nullptr, 0}};
+  sub[1].type = n;
+  JIX_STRUCT_DEF *s = JIX_MakeStruct("TNATIVESUB", sub);
+  JIX_ObjSetSessionResetFunc(n, native_reset);
+  JIX_ObjSetSessionResetFunc(s, sub_reset);
+}
+
+TEST_F(Objects, InstanceDataIsTheClassTopTagWhicheverWayTheObjectIsNamed) {
+  make_native_classes();
+  JIX_HVID o = obj_new("TNATIVESUB");
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(o);
+  UCHAR *data = hv->var.value.s.arr->data;
+  JIX_MEMINT top = JIX_StructTagInfoByName(hv->var.value.s.sdef, "TNATIVE_TOP", MSG_LONGJMP, nullptr);
+  ASSERT_GT(top, 0);
+  JIX_VARIABLE ref = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, o);
+  EXPECT_EQ(JIX_ObjGetInstanceData(&ref, 0, "TNATIVE", 1), data + top);
+  EXPECT_EQ(JIX_ObjGetInstanceData(nullptr, o, "TNATIVE", 1), data + top);
+  EXPECT_EQ(JIX_ObjGetInstanceData(&hv->var, 0, "TNATIVE", 1), data + top);
+  EXPECT_EQ(JIX_ObjGetInstanceData(&ref, 0, "TNATIVE", 0), data + top);
+}
+
+TEST_F(Objects, InstanceDataRefusals) {
+  make_native_classes();
+  JIX_HVID o = obj_new("TNATIVESUB");
+  JIX_HVID plain = obj_new("TPLAIN");
+  JIX_VARIABLE ref = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, o);
+  JIX_VARIABLE plain_ref = jixtest::scalar<JIX_HVID>(JIX_TYP_OBJREF, plain);
+  JIX_VARIABLE number = jixtest::scalar<JIX_LONG>(JIX_TYP_LONG, 5);
+  const struct {
+    const char *what;
+    JIX_VPTR v;
+    JIX_HVID hvid;
+    const char *cls;
+    int check;
+    int code;
+  } cases[] = {
+      {"class is no superclass", &plain_ref, 0, "TNATIVE", 1, JIX_M_OBJ_NOTSUPERCLASS},
+      {"not an object reference", &number, 0, "TNATIVE", 1, JIX_M_REQOBJREF},
+      {"null identifier", nullptr, 0, "TNATIVE", 1, JIX_M_OBJ_NULLMETHOD},
+      {"no such object", nullptr, o + 1000, "TNATIVE", 1, JIX_M_OBJREF_BAD},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(raised_code([&] { JIX_ObjGetInstanceData(c.v, c.hvid, c.cls, c.check); }), c.code) << c.what;
+  // A class whose part has no TOP tag is refused by the structure lookup.
+  EXPECT_NE(raised_code([&] { JIX_ObjGetInstanceData(&ref, 0, "TNATIVESUB", 1); }), 0);
+}
+
+TEST_F(Objects, SessionResetFunctionsRunForTheClassThenItsSuperclasses) {
+  make_native_classes();
+  g_resets.clear();
+  JIX_HVID o = obj_new("TNATIVESUB");
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(o);
+  JIX_ObjCallSessionReset(hv->var.value.s.sdef->object, hv);
+  EXPECT_EQ(g_resets, (std::vector<std::string>{"TNATIVESUB", "TNATIVE"}));
 }
 
 }  // namespace

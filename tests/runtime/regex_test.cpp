@@ -118,6 +118,14 @@ TEST(RegexEngine, AgreesWithReferenceOnTable) {
 
 // Random patterns over a two-letter alphabet: the overall match (the
 // leftmost-longest span) must always agree with the reference.
+// "(" inner ")" after; appended piece by piece: g++ 12 at -O3 reports a false
+// -Wrestrict for "(" + std::string.
+std::string group(const std::string &inner, const char *after = "") {
+  std::string s(1, '(');
+  s.append(inner).append(")").append(after);
+  return s;
+}
+
 std::string random_pattern(std::mt19937 &rng, int depth) {
   if (depth > 3) return std::string(1, "ab"[rng() % 2]);
   switch (rng() % 7) {
@@ -126,13 +134,16 @@ std::string random_pattern(std::mt19937 &rng, int depth) {
     case 1:
       return random_pattern(rng, depth + 1) + random_pattern(rng, depth + 1);
     case 2:
-      return "(" + random_pattern(rng, depth + 1) + ")";
+      return group(random_pattern(rng, depth + 1));
     case 3:
       return std::string(1, "ab"[rng() % 2]) + "*";
     case 4:
-      return "(" + random_pattern(rng, depth + 1) + "|" + random_pattern(rng, depth + 1) + ")";
+    {
+      std::string left = random_pattern(rng, depth + 1);
+      return group(left.append("|").append(random_pattern(rng, depth + 1)));
+    }
     case 5:
-      return "(" + random_pattern(rng, depth + 1) + ")?";
+      return group(random_pattern(rng, depth + 1), "?");
     default:
       return "[ab]";
   }
@@ -228,7 +239,9 @@ JIX_STRING text(const char *s) { return JIX_STRING{static_cast<int32_t>(std::str
 TEST(RegexCache, KeepsTwentyFivePatternsInMostRecentOrder) {
   jix::regex_cache_reset();
   std::vector<std::string> pats;
-  for (int i = 0; i < 26; i++) pats.push_back("p" + std::to_string(i));
+  // "p0" ... "p25", prefixed in place: g++ 12 at -O3 reports a false
+  // -Wrestrict for "p" + std::to_string(i).
+  for (int i = 0; i < 26; i++) pats.push_back(std::to_string(i).insert(0, 1, 'p'));
   for (int i = 0; i < 25; i++) {
     JIX_STRING s = text(pats[static_cast<size_t>(i)].c_str());
     jix::JIX_StrRegexCompile(&s, 0);

@@ -173,7 +173,8 @@ TEST_F(Sysvar, ConstantsAndValues) {
   EXPECT_EQ(bits, 0x7FF8000000000000ull);
   EXPECT_EQ(raised_code([] { JIX_SysvValuesGetFloat(2); }), JIX_M_INTERR);
   EXPECT_EQ(raised_code([] { JIX_SysvValuesGetDouble(-1); }), JIX_M_INTERR);
-  EXPECT_EQ(std::string(JIX_SysvVersionOS()->s, 5), "Win32");
+  EXPECT_EQ(std::string(JIX_SysvVersionOS()->s, static_cast<size_t>(JIX_SysvVersionOS()->slen)), "linux");
+  EXPECT_EQ(std::string(JIX_SysvVersionOSFamily()->s, static_cast<size_t>(JIX_SysvVersionOSFamily()->slen)), "unix");
   EXPECT_EQ(jix::sysv_color().rgb[9][2], 255);    // BLUE
   EXPECT_EQ(jix::sysv_color().rgb[54][1], 127);   // GREEN
   EXPECT_EQ(jix::sysv_color().rgb[146][0], 154);  // YELLOW_GREEN
