@@ -33,10 +33,13 @@ constexpr const char kStubPurpose[] = "system routine record";
 constexpr const char *kFakeFunctions[] = {"CALL_METHOD", "CALL_FUNCTION"};
 constexpr const char *kFakeProcedures[] = {"CALL_METHOD", "CALL_PROCEDURE", "RETALL", "RETURN", "STOP"};
 
-JIX_VPTR disabled_routine(int, JIX_VPTR *, char *) {
+// What a disabled routine runs in place of its code: one for functions and
+// one for procedures, each called through its own kind of pointer.
+JIX_VPTR disabled_function(int, JIX_VPTR *, char *) {
   JIX_Message(JIX_M_RTN_DISABLED, MSG_LONGJMP);
   return nullptr;
 }
+void disabled_procedure(int argc, JIX_VPTR *argv, char *argk) { disabled_function(argc, argv, argk); }
 
 JIX_RBTREE *make_tree(const char *name) {
   return JIX_RBtreeInit(name, JIX_RBTREE_KEY_IDENT, MSG_EXIT, nullptr);
@@ -178,7 +181,9 @@ void mode_word2_set(uint32_t bits, bool on) {
     g_mode_word2 &= ~bits;
 }
 
-JIX_SYSRTN_GENERIC sysrtn_disabled_stub() { return reinterpret_cast<JIX_SYSRTN_GENERIC>(disabled_routine); }
+JIX_SYSRTN_GENERIC sysrtn_disabled_stub(bool is_function) {
+  return is_function ? rtn_code(disabled_function) : rtn_code(disabled_procedure);
+}
 
 void enable_sysrtn(int argc, JIX_VPTR argv[], char *argk) {
   struct Keywords {
@@ -256,7 +261,7 @@ int JIX_AddSystemRoutine(JIX_SYSFUN_DEF *defs, int is_function, int count) {
 }
 
 int JIX_SysRtnEnable(int is_function, JIX_STRING *names, int count, int options, JIX_SYSRTN_GENERIC stub) {
-  if (!stub) stub = sysrtn_disabled_stub();
+  if (!stub) stub = sysrtn_disabled_stub(is_function != 0);
   bool enable = !(options & JIX_SYSRTN_ENABLE_DISABLE);
   JIX_RBTREE *tree = sysrtn_tree(is_function != 0);
   if (options & JIX_SYSRTN_ENABLE_EXCLUSIVE)

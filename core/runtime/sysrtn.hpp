@@ -85,9 +85,9 @@ constexpr uint32_t kSpecialCallProcedure = 0x10;
 uint32_t mode_word2();
 void mode_word2_set(uint32_t bits, bool on);
 
-// The standard stub of a disabled routine: raises "Unable to execute
+// The standard stub of a disabled function or procedure: raises "Unable to execute
 // disabled routine." with unwind.
-JIX_SYSRTN_GENERIC sysrtn_disabled_stub();
+JIX_SYSRTN_GENERIC sysrtn_disabled_stub(bool is_function);
 
 // ENABLE_SYSRTN [, names] /DISABLE /EXCLUSIVE /FUNCTIONS /SPECIAL
 void enable_sysrtn(int argc, JIX_VPTR argv[], char *argk);

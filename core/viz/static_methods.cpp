@@ -93,6 +93,7 @@ JIX_VPTR fn_string_charat(int, JIX_VPTR argv[], char *) {
   } else {
     out = JIX_Gettmp();
     out->type = JIX_TYP_STRING;
+    out->flags |= JIX_VAR_DYNAMIC;
     out->value.str = JIX_STRING{};
     dst = &out->value.str;
   }

@@ -45,8 +45,10 @@ for t in "${targets[@]}"; do
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
+  # The allocator's warnings about refused blocks are damaged lengths being
+  # refused, as they should be; they are left out of the summary.
   grep -E '^stat::number_of_executed_units|^stat::new_units_added|^==[0-9]+==|^SUMMARY|^artifact_prefix|Test unit written' \
-    "$work/log.txt" >&2
+    "$work/log.txt" | grep -v 'failed to allocate' >&2
   if [ $rc -ne 0 ]; then
     echo "fuzz_$t: found a fault (exit $rc); see $work/log.txt and $findings/" >&2
     status=1

@@ -158,7 +158,8 @@ struct TestTraits {
 };
 
 TEST(ChainedTable, ChainsStayOrderedThroughGrowth) {
-  jix::ChainedTable<TestTraits> table("test table", "old test table");
+  // The core's tables live for the process, and so does this one.
+  static jix::ChainedTable<TestTraits> table("test table", "old test table");
   table.create(421);
   std::vector<std::unique_ptr<TestRec>> recs;
   for (int i = 0; i < 3000; i++) {

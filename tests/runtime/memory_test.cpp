@@ -101,6 +101,10 @@ TEST(Memory, Reallocation) {
   EXPECT_EQ(jix::mem_stats().num_free, before.num_free + 1);
 }
 
+// Permanent records are never freed: the runtime keeps them reachable for the
+// life of the process, and the tests keep the ones they make reachable here.
+void *volatile g_permanent = nullptr;
+
 TEST(Memory, PermanentRecordsAreCarvedFromChunks) {
   jix::MemStats before = jix::mem_stats();
   // The first small request may start a chunk; the next ones cost nothing.
@@ -118,6 +122,7 @@ TEST(Memory, PermanentRecordsAreCarvedFromChunks) {
   // 97..100 bytes round up to 104: an ordinary block.
   void *c = JIX_MemAllocPerm(97, "ordinary", MSG_RET);
   ASSERT_NE(c, nullptr);
+  g_permanent = c;
   EXPECT_EQ(jix::mem_stats().num_alloc, after_first.num_alloc + 1);
   EXPECT_EQ(jix::mem_usable_size(c), 104u);
 }
@@ -129,7 +134,10 @@ TEST(Memory, PermanentRequestBeyondTheChunkStartsANewOne) {
   int chunks = 0;
   for (int i = 0; i < 2000 && chunks == 0; i++) {
     auto *next = static_cast<UCHAR *>(JIX_MemAllocPerm(96, "fill", MSG_RET));
-    if (next != prev + 96) chunks++;
+    if (next != prev + 96) {
+      chunks++;
+      g_permanent = prev;  // the last record of the full chunk
+    }
     prev = next;
   }
   EXPECT_EQ(chunks, 1);
