@@ -1,8 +1,6 @@
 // The compilation driver (see compile_driver.hpp).
 #include "compiler/compile_driver.hpp"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -120,7 +118,7 @@ File open_program_file(const char *name, std::string &path) {
 // current directory, then in each directory of !PATH in order (empty
 // elements skipped). A directory the !PATH cache holds is asked first, so a
 // miss there costs no file-system access. path receives the name opened.
-File open_on_path(const std::string &file_name, std::string &path) {
+File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
   path = file_name;
   if (File f{std::fopen(path.c_str(), "r")}) return f;
   std::string dirs = sysvar_path_text("!PATH");
@@ -420,16 +418,16 @@ std::string library_file_name(const char *name) {
 
 bool library_file_exists(const char *name) {
   std::string path;
-  return static_cast<bool>(open_on_path(library_file_name(name), path));
+  return static_cast<bool>(JIX_CompOpenSourceOnPath(library_file_name(name), path));
 }
 
 bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {
   std::string file_name = library_file_name(wanted->name->name);
   std::string path;
-  File f = open_on_path(file_name, path);
+  File f = JIX_CompOpenSourceOnPath(file_name, path);
   if (!f) {
     // A SAVE file of the routine's name on the path is restored instead.
-    File saved = open_on_path(file_name.substr(0, file_name.size() - 4) + ".sav", path);
+    File saved = JIX_CompOpenSourceOnPath(file_name.substr(0, file_name.size() - 4) + ".sav", path);
     if (!saved) return false;
     saved.reset();
     JIX_SR_REQUEST req{};
@@ -500,7 +498,7 @@ void compile_syntax_error_seen() {
 
 // ---- Input stack ------------------------------------------------------------
 
-bool batch_push(const char *name) {
+bool JIX_CompInputPush(const char *name) {
   if (static_cast<int>(inputs().size()) >= kMaxInputFiles) {
     JIX_Message(JIX_M_COMPILER_FILES_FULL, MSG_RET, name);
     return false;
@@ -518,14 +516,19 @@ bool batch_push(const char *name) {
 
 bool batch_open() { return !inputs().empty(); }
 
-bool batch_read_line(std::string &line) {
+void JIX_CompInputPop() {
+  if (inputs().empty()) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "input stack underflow");
+  inputs().pop_back();
+}
+
+bool JIX_CompGetLine(std::string &line) {
   if (inputs().empty()) return false;
   Input &top = inputs().back();
   if (read_file_line(top.file.get(), line)) {
     ++top.line;
     return true;
   }
-  inputs().pop_back();
+  JIX_CompInputPop();
   return false;
 }
 
@@ -574,15 +577,11 @@ PROBLK *JIX_RoutineSave(PROBLK *compiled) {
     JIX_RBtreeInsert_ID(tree, r->name, r, nullptr, MSG_LONGJMP, nullptr);
     JIX_UicbNewJIXRoutine(r->name, 0, (r->flags & JIX_PROBLK_F_FUNCTION) ? 1 : 0);
   }
-  r->source_time = 0;
-  if (const char *src = JIX_RoutineSourceFile(r)) {
-    struct stat st{};
-    if (*src && ::stat(src, &st) == 0) r->source_time = static_cast<uint64_t>(st.st_mtime);
-  }
+  r->source_time = JIX_RoutineSourceTime(r);
   JIX_DebugReplaceBreakpoints(r);
   return r;
 }
 
-int JIX_BatchFilePush(const char *name) { return batch_push(name) ? 1 : 0; }
+int JIX_BatchFilePush(const char *name) { return JIX_CompInputPush(name) ? 1 : 0; }
 
 }  // extern "C"

@@ -89,12 +89,15 @@ bool library_file_exists(const char *name);
 // ---- Input stack ------------------------------------------------------------
 
 // Pushes a batch file (up to 129 open files). False after reporting.
-bool batch_push(const char *name);
+bool JIX_CompInputPush(const char *name);
 // True while a batch file is open.
 bool batch_open();
 // The next line of the innermost batch file; at its end the file is closed
 // and false is returned.
-bool batch_read_line(std::string &line);
+bool JIX_CompGetLine(std::string &line);
+// Closes the innermost batch file; with none open, an internal error
+// ("input stack underflow") unwinds.
+void JIX_CompInputPop();
 // Closes every open batch file.
 void batch_close_all();
 

@@ -4,6 +4,7 @@
 // code buffer and runs it.
 #include "compiler/executive.hpp"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,8 @@ void run_code(UCHAR *code, bool typed, bool resume = false) {
 }
 
 bool g_main_present = false;
+// Set while the executive waits for a line typed at the terminal.
+bool g_waiting_for_input = false;
 // Set by DELVAR when it ended the main program; the typed statement that
 // called it gives the main level no place to go back to.
 bool g_delvar_ended_main = false;
@@ -537,8 +540,15 @@ bool read_typed_line(std::string &line, bool continuation) {
       if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
     }
   }
-  if (!JIX_RlineInternal(buffer, sizeof buffer, nullptr, prompt.c_str(), continuation ? 0x1000000 : 0x800000))
-    return false;
+  struct Waiting {
+    Waiting() { g_waiting_for_input = true; }
+    ~Waiting() { g_waiting_for_input = false; }
+  };
+  {
+    Waiting waiting;
+    if (!JIX_RlineInternal(buffer, sizeof buffer, nullptr, prompt.c_str(), continuation ? 0x1000000 : 0x800000))
+      return false;
+  }
   // An interrupt asked for while the prompt waited has nothing to stop: the
   // statement just typed must not stop at once.
   JIX_BailOut(0);
@@ -548,7 +558,7 @@ bool read_typed_line(std::string &line, bool continuation) {
 }
 
 const LineSource &batch_more() {
-  static const LineSource more = [](std::string &line) { return batch_read_line(line); };
+  static const LineSource more = [](std::string &line) { return JIX_CompGetLine(line); };
   return more;
 }
 const LineSource &typed_more() {
@@ -574,7 +584,7 @@ void run_batch_files() {
   std::string line;
   while (batch_open() && !leaving()) {
     finish_pending_reset();
-    if (batch_read_line(line)) process_line(line, true, batch_more());
+    if (JIX_CompGetLine(line)) process_line(line, true, batch_more());
   }
 }
 
@@ -583,7 +593,7 @@ void take_startup_file() {
   if (g_startup_file.empty() || batch_open()) return;
   std::string name = g_startup_file;
   g_startup_file.clear();
-  if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) batch_push(name.c_str());
+  if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE)) JIX_CompInputPush(name.c_str());
 }
 
 // The variable of slot index i of frame f, when its storage holds it (its
@@ -735,6 +745,30 @@ void exit_routine(int argc, JIX_VPTR argv[], char *argk) {
 using namespace jix;
 
 extern "C" {
+
+int JIX_GetInterpreterState(void) {
+  JIX_FRAME *f = current_frame();
+  const bool resume = f && f->resume, caller = f && f->caller;
+  int state = 0;
+  if (resume) state |= JIX_INTERP_STATE_RESUME;
+  if (caller) state |= JIX_INTERP_STATE_IN_ROUTINE;
+  if (g_waiting_for_input) {
+    state |= JIX_INTERP_STATE_WAITING;
+    bool events = !caller;  // the main level
+    if (JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!DEBUG_PROCESS_EVENTS", 0, 0, MSG_RET, nullptr)))
+      events = events || (sv->data && *static_cast<const JIX_LONG *>(sv->data) != 0);
+    if (events) state |= JIX_INTERP_STATE_EVENTS;
+  }
+  if (g_main_present) state |= JIX_INTERP_STATE_MAIN_PROGRAM;
+  return state;
+}
+
+int JIX_IsMainProg(const char *file) {
+  if (!g_main_present) return 0;
+  if (!file) return 1;
+  const char *src = JIX_RoutineSourceFile(JIX_MainProgram());
+  return src && strcasecmp(src, file) == 0 ? 1 : 0;
+}
 
 int JIX_Executive(int mode, int count, char **strings) {
   if (interp_state() != 5 && interp_state() != 6) set_interp_state(kInterpRunning);

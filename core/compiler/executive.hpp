@@ -66,4 +66,17 @@ int JIX_Executive(int mode, int count, char **strings);
 // Notes the start-up batch file that the executive runs once first.
 void JIX_ExecutiveSetStartupFile(const char *name);
 
+// The interpreter state bits of JIX_GetInterpreterState.
+#define JIX_INTERP_STATE_RESUME 0x1        /* the current frame has a resume position */
+#define JIX_INTERP_STATE_WAITING 0x2       /* waiting for a typed line */
+#define JIX_INTERP_STATE_IN_ROUTINE 0x4    /* the current frame has a caller */
+#define JIX_INTERP_STATE_EVENTS 0x8        /* waiting, and host events may be processed */
+#define JIX_INTERP_STATE_MAIN_PROGRAM 0x10 /* a main program is present */
+// Events may be processed while waiting when !DEBUG_PROCESS_EVENTS is
+// nonzero or at the main level.
+int JIX_GetInterpreterState(void);
+// 0 without a main program; else 1 for a null file, or when the main
+// program was compiled from file (case ignored).
+int JIX_IsMainProg(const char *file);
+
 }  // extern "C"

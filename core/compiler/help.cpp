@@ -188,7 +188,9 @@ struct RoutineWalk {
   bool source_files;
 };
 
-int routine_line(JIX_IDENT *, void *value, void *data) {
+// One routine's line: its name, then its parameters (keywords upper case)
+// or its source file.
+int JIX_HelpRoutineLine(JIX_IDENT *, void *value, void *data) {
   auto *w = static_cast<RoutineWalk *>(data);
   auto *r = static_cast<PROBLK *>(value);
   HelpOptions &o = *w->options;
@@ -236,28 +238,28 @@ int routine_line(JIX_IDENT *, void *value, void *data) {
   return JIX_ToutMoreContinue();
 }
 
+// One routine tree under its title, in name order.
+void JIX_HelpRoutineTree(const char *title, JIX_RBTREE *tree, RoutineWalk &w) {
+  JIX_ToutPrintf(kHelpLine, "%s", title);
+  JIX_RBtreeTraverse_ID(tree, &w, JIX_HelpRoutineLine);
+  if (w.options->column > 0) {
+    JIX_Tout(kHelpLine, "", 0);
+    w.options->column = 0;
+  }
+}
+
 }  // namespace
 
 void JIX_HelpRoutines(bool functions, bool procedures, bool source_files, HelpOptions &options) {
   RoutineWalk w{&options, source_files};
   bool listed = false;
   if (procedures) {
-    JIX_ToutPrintf(kHelpLine, "Compiled Procedures:");
-    JIX_RBtreeTraverse_ID(user_procedures(), &w, routine_line);
-    if (options.column > 0) {
-      JIX_Tout(kHelpLine, "", 0);
-      options.column = 0;
-    }
+    JIX_HelpRoutineTree("Compiled Procedures:", user_procedures(), w);
     listed = true;
   }
   if (functions && JIX_ToutMoreContinue()) {
     if (listed) JIX_Tout(kHelpLine, "", 0);
-    JIX_ToutPrintf(kHelpLine, "Compiled Functions:");
-    JIX_RBtreeTraverse_ID(user_functions(), &w, routine_line);
-    if (options.column > 0) {
-      JIX_Tout(kHelpLine, "", 0);
-      options.column = 0;
-    }
+    JIX_HelpRoutineTree("Compiled Functions:", user_functions(), w);
   }
 }
 

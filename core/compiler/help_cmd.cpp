@@ -183,29 +183,6 @@ void enable_test_routines() {
 // HELP, /MESSAGES: the message blocks in name order, those whose names match
 // the pattern; names only in columns, else each with its count and its range
 // of global codes.
-void help_messages(HelpOptions &options) {
-  // The pool's line is internal detail: shown with /UNDOCUMENTED.
-  if (options.undocumented) {
-    JIX_MEMINT unused = 0, total = 0;
-    message_block_pool_counts(&unused, &total);
-    JIX_ToutPrintf(kHelpLine, "Unused Message Block Structs:  %d/%d", static_cast<int>(unused), static_cast<int>(total));
-    JIX_Tout(kHelpLine, "", 0);
-  }
-  for (JIX_MBLK *b : message_blocks_by_name()) {
-    if (JIX_ToutMoreQuit()) return;
-    // The core block has no identifier of its own until a second block is
-    // defined: its name comes from the block layer.
-    const char *name = message_block_name(b);
-    if (options.pattern && !JIX_StrMatchWildcard(options.pattern, name, JIX_STR_MATCH_FOLDCASE)) continue;
-    if (options.names_only) {
-      if (b->name) JIX_HelpPrintNameColumn(b->name, b, &options.column);
-      continue;
-    }
-    const int count = static_cast<int>(b->n_entries);
-    JIX_ToutPrintf(kHelpLine, "%s, %d messages (%d - %d)", name, count, -b->base, -(b->base + count - 1));
-  }
-}
-
 // A listing whose service this library does not carry: said plainly rather
 // than printing nothing as if the listing were empty.
 void not_available(int code) {
@@ -301,6 +278,30 @@ void JIX_HelpOutputFunction(int flags, char *text, int length) {
   }
 }
 
+void JIX_MessageBlockHelp(void *listing_options) {
+  HelpOptions &options = *static_cast<HelpOptions *>(listing_options);
+  // The pool's line is internal detail: shown with /UNDOCUMENTED.
+  if (options.undocumented) {
+    JIX_MEMINT unused = 0, total = 0;
+    message_block_pool_counts(&unused, &total);
+    JIX_ToutPrintf(kHelpLine, "Unused Message Block Structs:  %d/%d", static_cast<int>(unused), static_cast<int>(total));
+    JIX_Tout(kHelpLine, "", 0);
+  }
+  for (JIX_MBLK *b : message_blocks_by_name()) {
+    if (JIX_ToutMoreQuit()) return;
+    // The core block has no identifier of its own until a second block is
+    // defined: its name comes from the block layer.
+    const char *name = message_block_name(b);
+    if (options.pattern && !JIX_StrMatchWildcard(options.pattern, name, JIX_STR_MATCH_FOLDCASE)) continue;
+    if (options.names_only) {
+      if (b->name) JIX_HelpPrintNameColumn(b->name, b, &options.column);
+      continue;
+    }
+    const int count = static_cast<int>(b->n_entries);
+    JIX_ToutPrintf(kHelpLine, "%s, %d messages (%d - %d)", name, count, -b->base, -(b->base + count - 1));
+  }
+}
+
 }  // extern "C"
 
 namespace jix {
@@ -382,7 +383,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kSavefile: JIX_SRHelpLinkNodeCaches(); break;
       case kDlm: help_dlm(n, args.data(), kw.brief != 0); break;
       case kEnableTest: enable_test_routines(); break;
-      case kMessages: help_messages(options); break;
+      case kMessages: JIX_MessageBlockHelp(&options); break;
       case kLastMessage: JIX_HelpLastMessage(); break;
       case kHandles: JIX_HandleHelpHashTable(); break;
       case kPreferences: JIX_PrefHelp(n, args.data(), &options); break;

@@ -12,8 +12,11 @@
 namespace jix {
 namespace {
 
-void struct_def_listing(JIX_STRUCT_DEF *sdef, UCHAR *data, const char *lead, const char *prefix,
-                        HelpOptions &options) {
+// One definition: its header line and a line per tag (with the value at
+// data when given), or only its name in columns for a names-only listing;
+// nothing when a name pattern is given and the name does not match it.
+void JIX_HelpStructDef(JIX_STRUCT_DEF *sdef, UCHAR *data, const char *lead, const char *prefix,
+                       HelpOptions &options) {
   std::string name = sdef->id ? sdef->id->name : "";
   if (options.pattern && !JIX_StrMatchWildcard(options.pattern, name.c_str(), JIX_STR_MATCH_FOLDCASE)) return;
   if (options.names_only) {
@@ -60,7 +63,7 @@ int listed_definition(JIX_IDENT *, void *value, void *data) {
   if (!options->full &&
       ((sdef->flags & JIX_STRUCT_F_HIDDEN) || sdef->object || !(sdef->flags & JIX_STRUCT_F_INSTANTIATED)))
     return 1;
-  struct_def_listing(sdef, nullptr, "", "", *options);
+  JIX_HelpStructDef(sdef, nullptr, "", "", *options);
   return JIX_ToutMoreContinue();
 }
 
@@ -119,7 +122,7 @@ void JIX_HelpStructures(int argc, JIX_VPTR *argv, HelpOptions &options) {
   for (int i = 0; i < argc && JIX_ToutMoreContinue(); ++i) {
     JIX_VPTR v = argv[i];
     if (v->type == JIX_TYP_STRUCT && (v->flags & JIX_VAR_STRUCT)) {
-      struct_def_listing(v->value.s.sdef, v->value.s.arr->data, "", "** ", options);
+      JIX_HelpStructDef(v->value.s.sdef, v->value.s.arr->data, "", "** ", options);
     } else {
       JIX_HelpVar(kHelpMore | (options.full ? kHelpFull : 0), v, nullptr, options.pattern, nullptr, nullptr);
     }

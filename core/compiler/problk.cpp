@@ -2,6 +2,9 @@
 // trees and the main program (see problk.hpp).
 #include "compiler/problk.hpp"
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -176,6 +179,55 @@ const char *JIX_RoutineSourceFile(PROBLK *r) {
   if (first < 0) return nullptr;
   JIX_STRING *path = code_srcline_path(r, first);
   return path && path->slen ? path->s : "";
+}
+
+uint64_t JIX_RoutineSourceTime(PROBLK *r) {
+  const char *src = JIX_RoutineSourceFile(r);
+  struct stat st{};
+  if (!src || !*src || ::stat(src, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_mtime);
+}
+
+int JIX_RoutineForEachInFile(JIX_ROUTINE_IN_FILE_CB fn, const char *file) {
+  struct Walk {
+    JIX_ROUTINE_IN_FILE_CB fn;
+    const char *file;
+    bool matched = false;
+    bool stopped = false;
+  } w{fn, file};
+  for (JIX_RBTREE *tree : {user_procedures(), user_functions()}) {
+    if (w.stopped) break;
+    JIX_RBtreeTraverse_ID(tree, &w, [](JIX_IDENT *name, void *value, void *data) -> int {
+      auto *walk = static_cast<Walk *>(data);
+      auto *r = static_cast<PROBLK *>(value);
+      if (r == &g_main) return 1;
+      const char *src = JIX_RoutineSourceFile(r);
+      if (!src || std::strcmp(src, walk->file) != 0) return 1;
+      walk->matched = true;
+      if (walk->fn(name, r)) return 1;
+      walk->stopped = true;
+      return 0;
+    });
+  }
+  return w.matched ? 1 : 0;
+}
+
+int JIX_IsFileCompiled(const char *path) {
+  if (!path || !*path) return 0;
+  struct Search {
+    const char *path;
+    bool found = false;
+  } search{path};
+  for (JIX_RBTREE *tree : {user_procedures(), user_functions()}) {
+    JIX_RBtreeTraverse_ID(tree, &search, [](JIX_IDENT *, void *value, void *data) -> int {
+      auto *s = static_cast<Search *>(data);
+      const char *src = JIX_RoutineSourceFile(static_cast<PROBLK *>(value));
+      s->found = src && strcasecmp(src, s->path) == 0;
+      return s->found ? 0 : 1;
+    });
+    if (search.found) return 1;
+  }
+  return 0;
 }
 
 PROBLK *JIX_MainProgram(void) { return &g_main; }

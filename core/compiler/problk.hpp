@@ -7,6 +7,7 @@
 //   JIX_RoutineGetOrCreate             find or create by name in a routine tree
 //   JIX_RoutineSourceFile              path of the first source-file marker
 //   JIX_MainProgram                    $MAIN$
+// and, declared below, the source-file services of the routine trees.
 //
 // Segments. The code grows up from code_block; the data segment is addressed
 // backwards from data_end. With data_size 0 the data lies at the end of the
@@ -52,3 +53,19 @@ inline int32_t own_code_len(const PROBLK *r) { return compiling_statement(r) ? r
 inline UCHAR *data_block(const PROBLK *r) { return r->data_end - r->data_size; }
 
 }  // namespace jix
+
+extern "C" {
+
+// Modification time of the file the routine was compiled from; 0 when it has
+// none or the file cannot be read.
+uint64_t JIX_RoutineSourceTime(PROBLK *r);
+// Calls fn(name, routine) for each routine of UserProcedures and then
+// UserFunctions, $MAIN$ aside, compiled from the file named file (compared
+// exactly), until fn returns 0. 1 when any routine matched.
+typedef int (*JIX_ROUTINE_IN_FILE_CB)(JIX_IDENT *name, PROBLK *routine);
+int JIX_RoutineForEachInFile(JIX_ROUTINE_IN_FILE_CB fn, const char *file);
+// 1 when a routine of UserProcedures, or else of UserFunctions, was compiled
+// from the file path (case ignored); 0 for a null or empty path.
+int JIX_IsFileCompiled(const char *path);
+
+}  // extern "C"

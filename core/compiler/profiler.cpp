@@ -64,7 +64,11 @@ struct Coverage {
   std::vector<JIX_LONG> executed, missed;
 };
 
-Coverage scan(const char *name, bool function, bool include_end, bool clear) {
+// The statement markers of the named routine (a function with function,
+// else a procedure and then a function): the lines executed and not, those
+// before a closing RETURN or END only with include_end, each mark cleared
+// with clear. Lines of another file (an included batch file) are left out.
+Coverage JIX_CoverageScan(const char *name, bool function, bool include_end, bool clear) {
   Coverage c;
   JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_LOOKUP | JIX_IDENT_F_UPCASE, MSG_RET, nullptr);
   PROBLK *r = nullptr;
@@ -120,12 +124,17 @@ std::string joined(const std::vector<JIX_LONG> &v) {
   return s;
 }
 
-void counts(const Record &r, JIX_LONG *run, JIX_LONG *total) {
-  *run = *total = 0;
-  if (r.system) return;
-  Coverage c = scan(r.name->name, false, false, false);
+// The lines of a routine run, and its lines in all (0 for a routine that is
+// not found or has no code).
+void JIX_CoverageCounts(const char *name, JIX_LONG *run, JIX_LONG *total, bool clear) {
+  Coverage c = JIX_CoverageScan(name, false, false, clear);
   *run = static_cast<JIX_LONG>(c.executed.size());
   *total = static_cast<JIX_LONG>(c.executed.size() + c.missed.size());
+}
+
+void counts(const Record &r, JIX_LONG *run, JIX_LONG *total) {
+  *run = *total = 0;
+  if (!r.system) JIX_CoverageCounts(r.name->name, run, total, false);
 }
 
 std::vector<const Record *> reported() {
@@ -346,7 +355,7 @@ JIX_VPTR fn_code_coverage(int argc, JIX_VPTR argv[], char *argk) {
     return nullptr;
   };
   if (name.empty()) return missing(JIX_VarName(arg));
-  Coverage c = scan(name.c_str(), kw.function != 0, kw.include_end != 0, kw.clear != 0);
+  Coverage c = JIX_CoverageScan(name.c_str(), kw.function != 0, kw.include_end != 0, kw.clear != 0);
   if (!c.found) return missing(name);
   if (kw.nlines) JIX_VarCopy(JIX_GettmpLong(static_cast<JIX_LONG>(c.executed.size() + c.missed.size())), kw.nlines);
   if (kw.string) return JIX_StrToSTRING((joined(c.missed) + ":" + joined(c.executed)).c_str());
@@ -390,7 +399,7 @@ void JIX_prf_profiler(const char *name, int on, int system) {
 
 void JIX_prf_reset_profiler(void) {
   for (Record &r : g_prof.records)
-    if (!r.system) scan(r.name->name, false, true, true);
+    if (!r.system) JIX_CoverageScan(r.name->name, false, true, true);
   g_prof.records.clear();
   g_prof.index.clear();
   g_prof.current = nullptr;

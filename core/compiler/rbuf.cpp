@@ -35,15 +35,6 @@ std::string full_text(const JIX_STRING &s) {
   return t;
 }
 
-// "dd-Mmm-yyyy hh:mm:ss.00" of now.
-std::string timestamp() {
-  char now[JIX_USER_INFO_DATE_LEN + 8] = {};
-  JIX_OSCtime(JIX_OSGetDtime(0), 0, now);  // "Www Mmm dd hh:mm:ss yyyy"
-  char day[3] = {now[8] == ' ' ? '0' : now[8], now[9], 0};
-  char out[64];
-  std::snprintf(out, sizeof out, "%.2s-%.3s-%.4s %.8s.00", day, now + 4, now + 20, now + 11);
-  return out;
-}
 
 // A !EDIT_INPUT above 1 is an old way to give the buffer's size.
 void migrate_edit_input() {
@@ -101,6 +92,15 @@ int command_count() {
 bool only_blank(const char *s) { return s[std::strspn(s, " \t")] == '\0'; }
 
 }  // namespace
+
+std::string JIX_RbufTimestamp() {
+  char now[JIX_USER_INFO_DATE_LEN + 8] = {};
+  JIX_OSCtime(JIX_OSGetDtime(0), 0, now);  // "Www Mmm dd hh:mm:ss yyyy"
+  char day[3] = {now[8] == ' ' ? '0' : now[8], now[9], 0};
+  char out[64];
+  std::snprintf(out, sizeof out, "%.2s-%.3s-%.4s %.8s.00", day, now + 4, now + 20, now + 11);
+  return out;
+}
 
 std::string rbuf_user_dir(bool create) {
   JIX_USER_INFO info;
@@ -209,7 +209,7 @@ int JIX_RbufAddCommand(const char *command) {
   JIX_StrDelete(&slot, 1);
   if (!JIX_StrStoreErrstate(&slot, 0, command, "to save command", MSG_RET, nullptr)) return 0;
   g_rbuf.next = (g_rbuf.next + 1) % g_rbuf.size;
-  std::string full = std::string(command) + jix::kMarker + jix::timestamp() + jix::kMarkerEnd;
+  std::string full = std::string(command) + jix::kMarker + jix::JIX_RbufTimestamp() + jix::kMarkerEnd;
   if (JIX_StrStoreErrstate(&slot, 1, full.c_str(), "to add timestamp to command", MSG_RET, nullptr))
     JIX_Rbuf_Hide_Timestamp(&slot);
   jix::g_cleared = false;

@@ -22,6 +22,10 @@ void rbuf_save_history();
 // cannot be allocated (the old buffer stays).
 bool rbuf_resize(int n);
 
+// "dd-Mmm-yyyy hh:mm:ss.00" of now: the time stamp of a recalled command
+// and the value of !STIME.
+std::string JIX_RbufTimestamp();
+
 // RECALL_COMMANDS([/TIMESTAMP]).
 JIX_VPTR recall_commands(int argc, JIX_VPTR argv[], char *argk);
 

@@ -89,6 +89,29 @@ bool is_reserved_word(const std::string &upper) {
   return it != reserved().end();
 }
 
+}  // namespace jix
+
+extern "C" int JIX_GettokCheckValidName(char *out, const char *text, int blanks_to_underscore, int keep_upper) {
+  using jix::name_char;
+  using jix::name_start;
+  size_t n = std::strlen(text);
+  out[0] = '\0';
+  if (n == 0 || n > JIX_GETTOK_NAME_MAX) return 0;
+  std::string upper(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i] == ' ' && blanks_to_underscore ? '_' : text[i];
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out[i] = keep_upper ? upper[i] : c;
+  }
+  out[n] = '\0';
+  if (!name_start(upper[0])) return 0;
+  for (char c : upper)
+    if (!name_char(c)) return 0;
+  return jix::is_reserved_word(upper) ? 0 : 1;
+}
+
+namespace jix {
+
 std::vector<std::string> reserved_words() {
   std::vector<std::string> words;
   for (const auto &entry : reserved()) words.push_back(entry.first);

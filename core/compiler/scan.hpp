@@ -118,4 +118,14 @@ extern "C" {
 // freed), zeroed; JIX_ParseNodeFree returns one.
 jix::ParseNode *JIX_ParseNodeAlloc(void);
 void JIX_ParseNodeFree(jix::ParseNode *node);
+
+// The longest name JIX_GettokCheckValidName accepts.
+#define JIX_GETTOK_NAME_MAX 1000
+// Converts text into out (room for JIX_GETTOK_NAME_MAX + 1 characters):
+// blanks become "_" when blanks_to_underscore is set, letters upper case when
+// keep_upper is set (else they keep their case). 1 when the name, upper
+// cased, is at most JIX_GETTOK_NAME_MAX characters, starts with a letter or
+// "_", continues with letters, digits, "_" and "$", and is no reserved word;
+// else 0.
+int JIX_GettokCheckValidName(char *out, const char *text, int blanks_to_underscore, int keep_upper);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compiler/code.hpp"
+#include "compiler/gen_state.hpp"
 #include "compiler/problk.hpp"
 #include "runtime/rbtree.hpp"
 
@@ -41,9 +42,10 @@ bool grow(PROBLK *r, bool report) {
 
 }  // namespace
 
-void symbol_pooling_set(bool on) {
+void JIX_CompilerResetTables(bool on) {
   g_pooling = on;
   JIX_RBtreeClear(offsets_tree(), nullptr, nullptr);
+  gen_pooling_restart();
 }
 
 bool symbol_pooling() { return g_pooling; }

@@ -23,8 +23,8 @@ template <class F> void for_each_symbol(PROBLK *r, F f) {
 
 // The pooling mode: while on, lookups in the routine being compiled
 // consult and fill the CompilerSymbolOffsets tree first. Setting the mode
-// empties the tree.
-void symbol_pooling_set(bool on);
+// empties that tree and the compiler's constant trees.
+void JIX_CompilerResetTables(bool on);
 bool symbol_pooling();
 
 }  // namespace jix

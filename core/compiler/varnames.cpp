@@ -21,14 +21,8 @@ namespace {
 char g_names[3][kVarNameBuffer];
 int g_next_name = 0;
 
-char *next_buffer() {
-  char *b = g_names[g_next_name];
-  g_next_name = (g_next_name + 1) % 3;
-  return b;
-}
-
 char *put(const std::string &text) {
-  char *b = next_buffer();
+  char *b = JIX_VarNameBuffer();
   JIX_StrBase_strlcpy(b, text.c_str(), kVarNameBuffer);
   return b;
 }
@@ -203,22 +197,6 @@ const char *struct_name(JIX_VPTR v) {
   return d && d->id ? d->id->name : "ANONYMOUS";
 }
 
-// True when the size an overloading object reports through _OVERLOADSIZE is
-// an array: anything but one element of value 1.
-bool overload_size_is_array(JIX_VPTR v) {
-  JIX_VPTR size = JIX_Gettmp();
-  bool array;
-  try {
-    JIX_OperCallOverloadMethod("_OVERLOADSIZE", v, size, 0, nullptr);
-    array = !(elements(size) == 1 && size->type != JIX_TYP_UNDEF && JIX_Long64Scalar(size) == 1);
-  } catch (...) {
-    JIX_Deltmp(size);
-    throw;
-  }
-  JIX_Deltmp(size);
-  return array;
-}
-
 // Unwinds with the message naming the conflicting keywords.
 void exclusive(const char *which) { JIX_Message(JIX_M_KEYWORD_EXCLUSIVE, MSG_LONGJMP, which); }
 
@@ -312,7 +290,8 @@ JIX_VPTR fn_isa(int argc, JIX_VPTR argv[], char *argk) {
     if (kw.array && kw.scalar) exclusive("ARRAY and SCALAR");
     if (v->type == JIX_TYP_UNDEF) return result(false);
     if (v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_ARRAY) && JIX_OperIsOverloadObject(v)) {
-      bool array = overload_size_is_array(v);
+      JIX_ARRAY size;
+      bool array = JIX_ObjOverloadSize(v, &size) != 0;
       if (kw.array ? !array : array) return result(false);
     } else if (kw.array ? !(v->flags & JIX_VAR_ARRAY) : (v->flags & JIX_VAR_NOSCALAR_MASK) != 0) {
       return result(false);
@@ -353,6 +332,12 @@ using namespace jix;
 
 extern "C" {
 
+char *JIX_VarNameBuffer(void) {
+  char *b = g_names[g_next_name];
+  g_next_name = (g_next_name + 1) % 3;
+  return b;
+}
+
 char *JIX_VarName(JIX_VPTR v) { return JIX_VarNameInFrame(v, nullptr); }
 
 char *JIX_VarNameInFrame(JIX_VPTR v, JIX_FRAME *frame) {
@@ -391,7 +376,7 @@ JIX_VPTR JIX_GetVarAddr1(const char *name, int create) {
 JIX_VPTR JIX_GetVarAddr(const char *name) { return JIX_GetVarAddr1(name, 0); }
 
 JIX_VPTR JIX_FindNamedVariable(const char *name, int create) {
-  symbol_pooling_set(false);
+  JIX_CompilerResetTables(false);
   return lookup_in(current_frame(), name, create, 0);
 }
 

@@ -319,6 +319,9 @@ JIX_EXPORT int JIX_BatchFilePush(const char *name);
    "<INT      (       5)>" for a temporary or constant, else "<No name>".
    frame null: the current frame. */
 JIX_EXPORT char *JIX_VarName(JIX_VPTR v);
+/* The next of the three name buffers (1129 bytes) used in rotation by the
+   formatted names of variables and heap variables. */
+JIX_EXPORT char *JIX_VarNameBuffer(void);
 JIX_EXPORT char *JIX_VarNameInFrame(JIX_VPTR v, JIX_FRAME *frame);
 /* The symbol of the frame's routine that designates v, or null. */
 JIX_EXPORT JIX_SYMBOL *JIX_VarInfoSymbolFromVptr(JIX_VPTR v, JIX_FRAME *frame);

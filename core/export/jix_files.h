@@ -250,6 +250,9 @@ typedef struct {
 JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req);
 JIX_EXPORT void JIX_Print(int argc, JIX_VPTR *argv, char *argk);
 JIX_EXPORT void JIX_PrintF(int argc, JIX_VPTR *argv, char *argk);
+/* READU (mode 0) and WRITEU (mode 1); mode bit 1 (value 2) accepts
+   expressions as input targets. */
+JIX_EXPORT void JIX_unform_io(int mode, int argc, JIX_VPTR *argv, char *argk);
 /* The values formatted into a new temporary: a string array of one element
    per output line, a scalar string for one line (or none). format: null or
    empty for none; with several values and overload_mode 0 a format found as
@@ -298,7 +301,17 @@ JIX_EXPORT char *JIX_FilePathBasename(const char *path, const char *suffix, int 
 JIX_EXPORT char *JIX_FilePathDirname(int mark, int n, const char *path, char *out);
 JIX_EXPORT int JIX_FilePathSearchList(int options, char *out, const char *file, const char *const *exts, int n_exts,
                                       int *found_ext, int try_first, const char *list);
+/* One directory of JIX_FilePathSearchList: dir, the separator, file and each
+   extension in turn; 1 when a readable file is found (index in *found_ext). */
+JIX_EXPORT int JIX_FilePathTryExtensions(int options, char *out, const char *dir, const char *file,
+                                         const char *const *exts, int n_exts, int *found_ext);
 JIX_EXPORT char *JIX_FilePathGetTmpDir(char *out);
+/* name made a full path into out (size bytes): with search the program file
+   found for it (name + ".pro", then name, in the working directory and then
+   along !PATH), else name itself; ext is appended unless the last component
+   has a '.' and holds ext's text without regard to case. 0 for a null or
+   empty name, else 1. */
+JIX_EXPORT int JIX_GetFullFilePath(const char *name, char *out, int size, const char *ext, int search);
 
 JIX_EXPORT int JIX_FilePathExpand(char *path, int action);
 JIX_EXPORT int JIX_FilePathFullName(char *path, int no_normalize, int *changed, int action);

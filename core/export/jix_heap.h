@@ -61,6 +61,11 @@ JIX_EXPORT void JIX_HeapRefCountSuspend(int restore, int force_enable);
    not null the callback may store there the variable to search next. */
 typedef void (*JIX_HEAPVAR_SEARCH_CB)(int kinds, JIX_MEMINT count, JIX_HVID *hvids, JIX_VPTR *next);
 JIX_EXPORT void JIX_HeapVarSearch(int kinds, JIX_VPTR v, UCHAR *data, JIX_HEAPVAR_SEARCH_CB callback);
+/* The same search over the value of a system variable (JIX_SYSVAR); built-in
+   variables, variables without a data area, file variables and values whose
+   type holds none of the kinds are skipped. */
+struct _jix_sysvar;
+JIX_EXPORT void JIX_HeapVarSearchSysv(int kinds, struct _jix_sysvar *sysvar, JIX_HEAPVAR_SEARCH_CB callback);
 
 JIX_EXPORT void JIX_HeapVarFreeAll(void);
 JIX_EXPORT void JIX_HeapVarHelp(int brief, int argc);
@@ -161,6 +166,12 @@ JIX_EXPORT void JIX_ObjHelpClass(JIX_OBJ_DEF *cls, const char *pattern, int brie
    or, without v, of the object hvid. With check, v must be an object
    reference or an instance, and the object's class must be or inherit
    class_name. Failures raise with MSG_LONGJMP. */
+/* The size that the _OVERLOADSIZE method of the object v reports: 0 when it
+   reports one element (the object counts as a scalar), else 1 with the
+   dimensions in desc (no dimensions for an empty size). A result that is
+   undefined, not simple, negative or of more than JIX_MAX_ARRAY_DIM values
+   raises JIX_M_OBJ_OVLILLEGALVALUE. */
+JIX_EXPORT int JIX_ObjOverloadSize(JIX_VPTR v, JIX_ARRAY *desc);
 JIX_EXPORT UCHAR *JIX_ObjGetInstanceData(JIX_VPTR v, JIX_HVID hvid, const char *class_name, int check);
 
 /* ---- Containers ------------------------------------------------------------ */

@@ -68,6 +68,11 @@ JIX_EXPORT int JIX_MessageNameToCode(JIX_MSG_BLOCK block, const char *name);
 JIX_EXPORT void JIX_MessageResetSysvErrorState(void);
 JIX_EXPORT void JIX_MessageResetSession(void);
 JIX_EXPORT void JIX_MessagePrintTraceback(const char *text, int all);
+/* HELP, /MESSAGES: the message blocks in name order (matching HELP's name
+   pattern), as names in columns or with their counts and code ranges; with
+   /UNDOCUMENTED first the free and all block records of the pool. options
+   are HELP's listing options. */
+JIX_EXPORT void JIX_MessageBlockHelp(void *options);
 
 /* The error-recovery chain: the innermost error trap, where MSG_LONGJMP and
    MSG_IO_LONGJMP unwind to. Each trap holds the one it replaced; whoever

@@ -2,7 +2,8 @@
  * Operators: the unary kernel tables and their dispatcher, the binary
  * operators with their result-type table, the complex kernels other routines
  * call directly, operator overloading of objects, array concatenation, the
- * matrix products and the array helpers built on them.
+ * matrix products and the array helpers built on them, and the kernels of
+ * COMPLEX and DCOMPLEX built from real and imaginary parts.
  */
 #ifndef JIX_EXPORT_OPER_H
 #define JIX_EXPORT_OPER_H
@@ -174,6 +175,36 @@ JIX_EXPORT JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, i
    by element, a scalar against every element of the other side). */
 JIX_EXPORT int JIX_ArrayCompareInternal(int type, void *a, void *b, JIX_MEMINT n_a, JIX_MEMINT n_b, int a_is_array,
                                         int b_is_array, int mode);
+
+/* ---- COMPLEX and DCOMPLEX from parts ---------------------------------------- */
+
+/* A pair kernel: result element i of n from re[i] (re[0] for a scalar real
+   part) and im[i] (im[0] for a scalar imaginary part). */
+typedef void (*JIX_CVT_PAIR_KERNEL)(const void *re, const void *im, void *out, JIX_MEMINT n, int re_array,
+                                    int im_array);
+/* The kernels of FLOAT parts into COMPLEX and of DOUBLE parts into DCOMPLEX. */
+JIX_EXPORT void JIX_CvtPairToComplex(const void *re, const void *im, void *out, JIX_MEMINT n, int re_array,
+                                     int im_array);
+JIX_EXPORT void JIX_CvtPairToDComplex(const void *re, const void *im, void *out, JIX_MEMINT n, int re_array,
+                                      int im_array);
+/* One thread's slice of a split pair construction. */
+typedef struct {
+  JIX_CVT_PAIR_KERNEL kernel;
+  const void *re;  /* the slice's first real part (the scalar part itself when not an array) */
+  const void *im;  /* likewise for the imaginary part */
+  void *out;       /* the slice's first result element */
+  JIX_MEMINT n;    /* result elements of the slice */
+  int re_array;
+  int im_array;
+} JIX_CVT_PAIR_WORK;
+/* Runs the record's kernel on its slice (a JIX_TPOOL_WORKFN); returns 0. */
+JIX_EXPORT int JIX_CvtPairWork(void *record);
+/* The n result elements of type (JIX_TYP_COMPLEX or JIX_TYP_DCOMPLEX) from
+   parts of part_type, split over the thread pool when it has at least two
+   threads, the split rule agrees under tpool (null: the !CPU settings) and a
+   slice size exists; else on the calling thread. */
+JIX_EXPORT void JIX_CvtPairSplit(int part_type, int type, const void *re, const void *im, void *out, JIX_MEMINT n,
+                                 int re_array, int im_array, const JIX_TPOOL_KW *tpool);
 
 JIX_END_DECLS
 

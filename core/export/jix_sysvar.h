@@ -38,6 +38,22 @@ struct _jix_sysvar {
   JIX_SYSVAR_SET_CB set;
 };
 
+/* The start-up descriptor of a built-in structure variable: the structure's
+   name and definition flags (start-up adds JIX_STRUCT_NAME_F_PERMANENT), the
+   static native record that holds the value and its length, and the tag
+   list, or null when the structure is a start-up definition found by name. */
+typedef struct {
+  const char *name;
+  int flags;
+  void *record;
+  JIX_MEMINT length;
+  JIX_STRUCT_TAG_DEF *tags;
+} JIX_SYSV_STRUCT_INIT;
+
+/* Makes the template of a built-in structure variable from its descriptor:
+   STRUCT, a one-element array whose descriptor desc (kept by the caller)
+   holds the native record; the record becomes the variable's data. */
+JIX_EXPORT void JIX_SysvarMakeStructVar(JIX_SYSVAR *sysvar, const JIX_SYSV_STRUCT_INIT *init, JIX_ARRAY *desc);
 /* Start-up registration of the built-in variables; later calls do nothing. */
 JIX_EXPORT void JIX_SysvarInitAll(void);
 /* Defines name with a copy of value, or assigns value to the existing

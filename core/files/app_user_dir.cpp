@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/app_user_dir.hpp"
 #include "files/fileop.hpp"
 #include "files/path.hpp"
 #include "files/sfile.hpp"
@@ -147,8 +148,10 @@ std::string version_text(JIX_STRING *s) { return s ? string_text(*s) : std::stri
 int memory_bits() { return static_cast<int>(sizeof(void *) * 8); }
 constexpr int kOffsetBitsValue = 64;
 
+}  // namespace
+
 // Appends one name or restriction part through the name filter.
-bool append_part(std::string &out, const std::string &part, bool dash, size_t &left) {
+bool JIX_AppUserDirAppendPart(std::string &out, const std::string &part, bool dash, size_t &left) {
   size_t need = part.size() + (dash ? 1 : 0);
   if (need > left) return false;
   if (dash) out += '-';
@@ -162,11 +165,15 @@ bool append_part(std::string &out, const std::string &part, bool dash, size_t &l
   return true;
 }
 
+namespace {
+
 bool is_core(const std::string &author) { return strcasecmp(author.c_str(), kCoreAuthor) == 0; }
 
+}  // namespace
+
 // The path of an application directory; false after -307.
-bool app_path(int word, int query, const std::string &author, const std::string &app, const std::string &version,
-              std::string &out) {
+bool JIX_AppUserDirPath(int word, int query, const std::string &author, const std::string &app,
+                        const std::string &version, std::string &out) {
   if (!version.empty())
     word |= kAppVersion;
   else
@@ -174,9 +181,9 @@ bool app_path(int word, int query, const std::string &author, const std::string 
   if (word & kOs) word &= ~kFamily;
   std::string a, n;
   size_t left = kPathMax;
-  bool ok = append_part(a, author.empty() ? kCoreAuthor : author, false, left);
+  bool ok = JIX_AppUserDirAppendPart(a, author.empty() ? kCoreAuthor : author, false, left);
   left = kPathMax;
-  ok = ok && append_part(n, app, false, left);
+  ok = ok && JIX_AppUserDirAppendPart(n, app, false, left);
   if (word) {
     // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for a literal + std::string.
     n.append("-").append(std::to_string(word));
@@ -198,7 +205,7 @@ bool app_path(int word, int query, const std::string &author, const std::string 
         if (n.size() + p.query.size() + 1 > static_cast<size_t>(kPathMax)) ok = false;
         else n.append("-").append(p.query);
       } else {
-        ok = append_part(n, p.value, true, left);
+        ok = JIX_AppUserDirAppendPart(n, p.value, true, left);
       }
     }
   }
@@ -213,9 +220,13 @@ bool app_path(int word, int query, const std::string &author, const std::string 
   return true;
 }
 
+namespace {
+
+}  // namespace
+
 // True when the README must be written: missing, without a version line, or
 // of an older version than wanted.
-bool readme_is_old(const std::string &path, int wanted) {
+bool JIX_AppUserDirReadmeIsOld(const std::string &path, int wanted) {
   std::FILE *f = std::fopen(path.c_str(), "r");
   if (!f) return true;
   char line[kReadmeLine + 1];
@@ -236,6 +247,8 @@ bool readme_is_old(const std::string &path, int wanted) {
   return old;
 }
 
+namespace {
+
 struct Readme {
   int word = 0;
   bool criteria = false;
@@ -244,9 +257,9 @@ struct Readme {
   int readme_version = 1;
 };
 
-void write_readme(const Readme &r) {
+void JIX_AppUserDirWriteReadme(const Readme &r) {
   std::string path = path_join(r.dir, kReadme);
-  if (!readme_is_old(path, r.readme_version)) return;
+  if (!JIX_AppUserDirReadmeIsOld(path, r.readme_version)) return;
   JIX_USER_INFO info{};
   JIX_GetUserInfo(&info);
   std::string t;
@@ -296,7 +309,9 @@ void ensure_dir(const std::string &dir) {
   if (!JIX_FileOpIsDir(dir.c_str(), 0)) JIX_FileOpMkdir(dir.c_str(), 0755, MSG_LONGJMP, nullptr);
 }
 
-const std::string &root() {
+}  // namespace
+
+const std::string &JIX_AppUserDirRoot() {
   State &s = state();
   if (s.root.empty()) {
     JIX_USER_INFO info{};
@@ -307,11 +322,15 @@ const std::string &root() {
   return s.root;
 }
 
+namespace {
+
+}  // namespace
+
 // The root and the author directory with their READMEs.
-void ensure_author(const std::string &author_in, const std::string &desc, const std::vector<std::string> *text,
-                   int version) {
+void JIX_AppUserDirEnsureAuthor(const std::string &author_in, const std::string &desc,
+                                const std::vector<std::string> *text, int version) {
   State &s = state();
-  root();
+  JIX_AppUserDirRoot();
   if (!s.root_checked) {
     ensure_dir(s.root);
     Readme r;
@@ -319,14 +338,14 @@ void ensure_author(const std::string &author_in, const std::string &desc, const 
     r.purpose = "JIX Application User Directory";
     r.text = lines_of(kRootText);
     r.readme_version = 2;
-    write_readme(r);
+    JIX_AppUserDirWriteReadme(r);
     s.root_checked = true;
   }
   bool core = author_in.empty() || is_core(author_in);
   if (core && s.core_checked) return;
   std::string name;
   size_t left = kPathMax;
-  if (!append_part(name, core ? kCoreAuthor : author_in, false, left))
+  if (!JIX_AppUserDirAppendPart(name, core ? kCoreAuthor : author_in, false, left))
     JIX_Message(JIX_M_FILE_NAMETOOLONG, MSG_LONGJMP, "author directory");
   std::string dir = path_join(s.root, name);
   ensure_dir(dir);
@@ -335,9 +354,33 @@ void ensure_author(const std::string &author_in, const std::string &desc, const 
   r.purpose = "Author directory for " + (core || desc.empty() ? std::string("Talwen, Inc.") : desc);
   r.text = (!core && text) ? *text : lines_of(kCoreAuthorText);
   r.readme_version = core ? 2 : version;
-  write_readme(r);
+  JIX_AppUserDirWriteReadme(r);
   if (core) s.core_checked = true;
 }
+
+// The whole chain of one application directory: the author level, the
+// application directory (its path built unless path_given) and its README.
+bool JIX_AppUserDirEnsure(int word, bool path_given, std::string &path, const std::string &author,
+                          const std::string &author_desc, const std::vector<std::string> *author_text,
+                          int author_version, const std::string &app, const std::string &app_version,
+                          const std::string &purpose, const std::vector<std::string> &text, int readme_version) {
+  if (word & kOs) word &= ~kFamily;
+  JIX_AppUserDirEnsureAuthor(author, author_desc, author_text, author_version);
+  if (!path_given && !JIX_AppUserDirPath(word, 0, author, app, app_version, path)) return false;
+  ensure_dir(path);
+  Readme r;
+  r.word = word;
+  r.criteria = true;
+  r.dir = path;
+  r.purpose = purpose;
+  r.version = app_version;
+  r.text = text;
+  r.readme_version = readme_version;
+  JIX_AppUserDirWriteReadme(r);
+  return true;
+}
+
+namespace {
 
 std::string first_text(JIX_VPTR v, bool must_not_be_empty) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
@@ -425,25 +468,10 @@ JIX_VPTR JIX_AppUserDir(int argc, JIX_VPTR *argv, char *argk) {
   std::vector<std::string> author_text;
   if (kw.author_text) author_text = all_text(kw.author_text);
   std::string app_version = string_text(kw.app_version);
-  int word = kw.restrict_word;
-  if (word & kOs) word &= ~kFamily;
-  if (is_core(author)) {
-    ensure_author("", "", nullptr, 2);
-  } else {
-    ensure_author(author, author_desc, kw.author_text ? &author_text : nullptr, author_version);
-  }
   std::string path;
-  app_path(word, 0, is_core(author) ? "" : author, app, app_version, path);
-  ensure_dir(path);
-  Readme r;
-  r.word = word;
-  r.criteria = true;
-  r.dir = path;
-  r.purpose = app_desc;
-  r.version = app_version;
-  r.text = text;
-  r.readme_version = version;
-  write_readme(r);
+  JIX_AppUserDirEnsure(kw.restrict_word, false, path, is_core(author) ? "" : author, author_desc,
+                       kw.author_text ? &author_text : nullptr, author_version, app, app_version, app_desc, text,
+                       version);
   return JIX_StrToSTRING(path.c_str());
 }
 
@@ -457,27 +485,18 @@ JIX_VPTR JIX_AppUserDirQuery(int argc, JIX_VPTR *argv, char *argk) {
   std::string app_version = string_text(kw.app_version);
   int word = kw.restrict_word;
   if (word & kOs) word &= ~kFamily;
-  root();
+  JIX_AppUserDirRoot();
   if (!kw.count) {
-    ensure_author(author, "", nullptr, 0);
     std::string current;
-    app_path(word, 0, author, app, app_version, current);
-    ensure_dir(current);
-    Readme r;
-    r.word = word;
-    r.criteria = true;
-    r.dir = current;
-    r.version = app_version;
-    r.readme_version = 0;
-    if (!JIX_FileOpExists(path_join(current, kReadme).c_str())) write_readme(r);
+    JIX_AppUserDirEnsure(word, false, current, author, "", nullptr, 0, app, app_version, "", {}, 0);
   }
   std::string pattern;
-  app_path(word, kw.query, author, app, app_version, pattern);
+  JIX_AppUserDirPath(word, kw.query, author, app, app_version, pattern);
   JIX_MEMINT n = 0;
   JIX_VPTR found = JIX_FileSearchSimple(pattern.c_str(), &n);
   if (kw.exclude_current && n > 0) {
     std::string current;
-    app_path(word, 0, author, app, app_version, current);
+    JIX_AppUserDirPath(word, 0, author, app, app_version, current);
     std::vector<std::string> kept;
     const JIX_STRING *s = (found->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(found->value.arr->data)
                                                          : &found->value.str;

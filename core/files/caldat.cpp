@@ -62,7 +62,7 @@ bool calendar_field_in_range(CalField field, double v) {
   return false;
 }
 
-int calendar_match_name(const std::string &field, const std::vector<std::string> &names) {
+int JIX_FmtMatchName(const std::string &field, const std::vector<std::string> &names) {
   std::string f = trimmed(field);
   for (size_t i = 0; i < names.size(); ++i) {
     std::string n = trimmed(names[i]);

@@ -21,7 +21,7 @@ bool calendar_field_in_range(CalField field, double value);
 // The index of the first name whose beginning matches field (case folded)
 // over the shorter of the two lengths after trimming white space from both;
 // -1 when none matches.
-int calendar_match_name(const std::string &field, const std::vector<std::string> &names);
+int JIX_FmtMatchName(const std::string &field, const std::vector<std::string> &names);
 
 // The default name tables, [case style][index]: styles upper, mixed, lower.
 const char *const *calendar_default_months(int style);  // 12 names

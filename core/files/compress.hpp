@@ -19,6 +19,8 @@ extern const JIX_SFILE_METHODS jix_sfile_gzip_methods;
 extern const JIX_SFILE_METHODS jix_sfile_zlib_methods;
 
 size_t JIX_SFileGzipStateSize(void);
+/* The end-of-input flag of a gzip stream in read mode, else 0. */
+int JIX_SFileGzipEOF(JIX_SFILE *s);
 size_t JIX_SFileZlibStateSize(void);
 // Leave compress_state null after a failure.
 void JIX_SFileGzipOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es);
@@ -57,7 +59,7 @@ namespace jix {
 const char *zlib_result_text(int code);
 
 // zlib's allocation pair over the memory services.
-void *zlib_alloc(void *opaque, unsigned items, unsigned size);
-void zlib_free(void *opaque, void *block);
+void *JIX_SFileZlibAlloc(void *opaque, unsigned items, unsigned size);
+void JIX_SFileZlibFree(void *opaque, void *block);
 
 }  // namespace jix

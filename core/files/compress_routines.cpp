@@ -122,8 +122,8 @@ JIX_VPTR JIX_ZlibCompress(int argc, JIX_VPTR argv[], char *argk) {
   size_t used = 0;
   if (input) {
     Deflater d;
-    d.z.zalloc = zlib_alloc;
-    d.z.zfree = zlib_free;
+    d.z.zalloc = JIX_SFileZlibAlloc;
+    d.z.zfree = JIX_SFileZlibFree;
     if (deflateInit2(&d.z, level, Z_DEFLATED, window, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       fail("Error in deflateInit2(), unable to compress.");
     d.live = true;
@@ -196,8 +196,8 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk) {
   if (size == 0) size = kStartSize;
   std::vector<Bytef> out(size);
   Inflater f;
-  f.z.zalloc = zlib_alloc;
-  f.z.zfree = zlib_free;
+  f.z.zalloc = JIX_SFileZlibAlloc;
+  f.z.zfree = JIX_SFileZlibFree;
   if (inflateInit2(&f.z, window) != Z_OK) fail("Error in inflateInit2(), unable to uncompress.");
   f.live = true;
   f.z.next_in = const_cast<Bytef *>(in);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "files/fileop.hpp"
@@ -58,19 +59,50 @@ HomeDir &kept_home() {
 
 }  // namespace
 
-DirListing::DirListing(const char *dir) : dir_(opendir(dir && *dir ? dir : ".")) {
-  if (!dir_) error_ = errno;
+struct JIX_DIR_LISTING {
+  DIR *dir = nullptr;
+  bool has_next = false;
+  std::string next, current;  // the name read ahead, the name handed out
+  // Reads the name that the next JIX_DirRead hands out.
+  void read_ahead() {
+    dirent *e = readdir(dir);
+    has_next = e != nullptr;
+    if (e) next = e->d_name;
+  }
+};
+
+JIX_DIR_LISTING *JIX_DirOpen(const char *dir) {
+  DIR *d = opendir(dir && *dir ? dir : ".");
+  if (!d) return nullptr;
+  auto listing = std::make_unique<JIX_DIR_LISTING>();
+  listing->dir = d;
+  listing->read_ahead();
+  return listing.release();
+}
+
+const char *JIX_DirRead(JIX_DIR_LISTING *listing) {
+  if (!listing->has_next) return nullptr;
+  listing->current.swap(listing->next);
+  listing->read_ahead();
+  return listing->current.c_str();
+}
+
+void JIX_DirClose(JIX_DIR_LISTING *listing) {
+  std::unique_ptr<JIX_DIR_LISTING> owned(listing);
+  closedir(owned->dir);
+}
+
+DirListing::DirListing(const char *dir) : listing_(JIX_DirOpen(dir)) {
+  if (!listing_) error_ = errno;
 }
 DirListing::~DirListing() {
-  if (dir_) closedir(dir_);
+  if (listing_) JIX_DirClose(listing_);
 }
-const char *DirListing::next() {
-  if (!dir_) return nullptr;
-  dirent *e = readdir(dir_);
-  return e ? e->d_name : nullptr;
-}
+const char *DirListing::next() { return listing_ ? JIX_DirRead(listing_) : nullptr; }
 void DirListing::rewind() {
-  if (dir_) rewinddir(dir_);
+  if (!listing_) return;
+  rewinddir(listing_->dir);
+  listing_->read_ahead();
 }
 
 std::string path_join(const std::string &dir, const std::string &name) {

@@ -12,6 +12,16 @@
 
 namespace jix {
 
+// The directory-listing service: JIX_DirOpen lists dir ("" or null: the
+// working directory) and has the first name read already, or gives null with
+// errno set when the directory cannot be listed; JIX_DirRead gives the next
+// name (valid until the next read or the close), null at the end;
+// JIX_DirClose ends the listing.
+struct JIX_DIR_LISTING;
+JIX_DIR_LISTING *JIX_DirOpen(const char *dir);
+const char *JIX_DirRead(JIX_DIR_LISTING *listing);
+void JIX_DirClose(JIX_DIR_LISTING *listing);
+
 // One directory listing: the names in the order the file system gives
 // them, "." and ".." included. The listing is closed when the object goes.
 class DirListing {
@@ -21,7 +31,7 @@ class DirListing {
   DirListing(const DirListing &) = delete;
   DirListing &operator=(const DirListing &) = delete;
   // False when the directory could not be listed; error() then holds errno.
-  bool ok() const { return dir_ != nullptr; }
+  bool ok() const { return listing_ != nullptr; }
   int error() const { return error_; }
   // The next name, or null at the end.
   const char *next();
@@ -29,7 +39,7 @@ class DirListing {
   void rewind();
 
  private:
-  DIR *dir_;
+  JIX_DIR_LISTING *listing_;
   int error_ = 0;
 };
 

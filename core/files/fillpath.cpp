@@ -120,14 +120,14 @@ class Expansion {
  public:
   Expansion(int kind, JIX_FILLPATH_CB callback) : kind_(kind), callback_(callback) {}
 
-  void add_dir(const std::string &dir) {
+  void JIX_FillPathAddDir(const std::string &dir) {
     if (dir.empty()) return;
     for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it)
       if (*it == dir) return;
     dirs_.push_back(dir);
   }
 
-  void scan(const std::string &dir, bool recursive) {
+  void JIX_FillPathScanDir(const std::string &dir, bool recursive) {
     bool found = kind_ == JIX_FILLPATH_ALL;
     bool feed = kind_ == JIX_FILLPATH_PROGRAM;
     JIX_PATH_CACHE_DIR *record = nullptr;
@@ -137,7 +137,7 @@ class Expansion {
       while (const char *name = listing.next()) {
         NameClass c = classify(name);
         if (c == kIgnored) continue;
-        if (c == kProgram && feed) feed = path_cache_feed(dir.c_str(), name, &record) != 0;
+        if (c == kProgram && feed) feed = JIX_PathCacheFeed(dir.c_str(), name, &record) != 0;
         if (c != kOther) {
           if (qualifies(c, kind_)) found = true;
           if (callback_ && qualifies(c, kind_)) {
@@ -150,11 +150,11 @@ class Expansion {
         if (recursive && dir.size() + std::strlen(name) + 1 < static_cast<size_t>(kPathMax)) {
           char sub[kPathMax + 1];
           JIX_FilePathFromRoot(0, sub, dir.c_str(), name, nullptr, 0, nullptr);
-          scan(sub, true);
+          JIX_FillPathScanDir(sub, true);
         }
       }
     }
-    if (found) add_dir(dir);
+    if (found) JIX_FillPathAddDir(dir);
   }
 
   std::vector<std::string> &dirs() { return dirs_; }
@@ -192,10 +192,10 @@ std::vector<std::string> fillpath_expand(int kind, const std::string &spec, JIX_
     path_copy(dir, recursive ? element + 1 : element);
     JIX_FilePathExpand(dir, MSG_SUPPRESS);
     if (recursive) {
-      ex.scan(dir, true);
+      ex.JIX_FillPathScanDir(dir, true);
     } else {
-      ex.add_dir(dir);
-      if (callback) ex.scan(dir, false);
+      ex.JIX_FillPathAddDir(dir);
+      if (callback) ex.JIX_FillPathScanDir(dir, false);
     }
   }
   return std::move(ex.dirs());
@@ -349,7 +349,7 @@ int JIX_FillPathListToString(JIX_STRING *dst, int) {
 }
 
 void JIX_FillPathSetPath(void) {
-  path_cache_init_pref();
+  JIX_PathCacheInitPref();
   sysvar_store_text("!PATH", join_list(fillpath_expand(JIX_FILLPATH_PROGRAM, sysvar_path_text("!PATH"), nullptr)));
 }
 

@@ -627,7 +627,7 @@ void input_calendar(const FmtCode &c) {
     JIX_MEMINT off = cursor_off();
     std::string field(line().base + off, static_cast<size_t>(take));
     set_cursor(off + take);
-    int index = calendar_match_name(field, table);
+    int index = JIX_FmtMatchName(field, table);
     if (index < 0) data_mismatch(c, field);
     return index;
   };

@@ -68,14 +68,24 @@ int format_real(double v, int type, bool implied, bool stdio, char *out, size_t 
   return format(out, size, form_of(type, implied), v);
 }
 
-// A complex pair from its two parts: the same columns as the pair
-// conversion, with each non-finite part written by its text.
-int format_pair(double re, double im, int part_type, bool implied, bool stdio, char *out, size_t size) {
+// A complex pair from its two parts, written once for both complex types.
+template <class C> int pair_text(const C &z, int part_type, bool implied, bool stdio, char *out, size_t size) {
   char r[64], i[64];
-  format_real(re, part_type, implied, stdio, r, sizeof r);
-  format_real(im, part_type, implied, stdio, i, sizeof i);
+  format_real(z.r, part_type, implied, stdio, r, sizeof r);
+  format_real(z.i, part_type, implied, stdio, i, sizeof i);
   return format(out, size, "(%s,%s)", r, i);
 }
+
+}  // namespace
+
+int JIX_FormatComplex(const JIX_COMPLEX &z, char *out, size_t size, bool implied, bool stdio) {
+  return pair_text(z, JIX_TYP_FLOAT, implied, stdio, out, size);
+}
+int JIX_FormatDComplex(const JIX_DCOMPLEX &z, char *out, size_t size, bool implied, bool stdio) {
+  return pair_text(z, JIX_TYP_DOUBLE, implied, stdio, out, size);
+}
+
+namespace {
 
 // One numeric element at p as text.
 int format_number(int type, const UCHAR *p, bool implied, bool stdio, char *out, size_t size) {
@@ -90,14 +100,8 @@ int format_number(int type, const UCHAR *p, bool implied, bool stdio, char *out,
     case JIX_TYP_ULONG64: return format(out, size, f, static_cast<unsigned long long>(load<JIX_ULONG64>(p)));
     case JIX_TYP_FLOAT: return format_real(load<float>(p), type, implied, stdio, out, size);
     case JIX_TYP_DOUBLE: return format_real(load<double>(p), type, implied, stdio, out, size);
-    case JIX_TYP_COMPLEX: {
-      auto z = load<JIX_COMPLEX>(p);
-      return format_pair(z.r, z.i, JIX_TYP_FLOAT, implied, stdio, out, size);
-    }
-    case JIX_TYP_DCOMPLEX: {
-      auto z = load<JIX_DCOMPLEX>(p);
-      return format_pair(z.r, z.i, JIX_TYP_DOUBLE, implied, stdio, out, size);
-    }
+    case JIX_TYP_COMPLEX: return JIX_FormatComplex(load<JIX_COMPLEX>(p), out, size, implied, stdio);
+    case JIX_TYP_DCOMPLEX: return JIX_FormatDComplex(load<JIX_DCOMPLEX>(p), out, size, implied, stdio);
     default: return 0;
   }
 }

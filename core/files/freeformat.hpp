@@ -20,6 +20,12 @@ void io_read_def_form();
 // heap references: 0, their width is their text's length).
 int def_form_width(int type, bool implied_print);
 
+// A complex pair as free-format output writes it: "(re,im)" in the columns
+// of the pair conversion (the wider implied-print ones when implied), each
+// non-finite part by its text unless stdio asks for the C library's forms.
+int JIX_FormatComplex(const JIX_COMPLEX &z, char *out, size_t size, bool implied, bool stdio);
+int JIX_FormatDComplex(const JIX_DCOMPLEX &z, char *out, size_t size, bool implied, bool stdio);
+
 // Length of the free-format input token at text: a parenthesised pair counts
 // as one token, anything else ends at a blank, tab, comma or "(".
 JIX_MEMINT JIX_DefFormTokenLength(const char *text);

@@ -122,7 +122,7 @@ constexpr ElementRoutine kElementRoutines[8] = {io_read_unf,      io_write_unf, 
 struct Work {
   JIX_MEMINT items = 0, elements = 0;
 };
-Work count_work(JIX_VPTR v) {
+Work JIX_IOCountItems(JIX_VPTR v) {
   if (!(v->flags & JIX_VAR_STRUCT)) return {1, count_of(v)};
   JIX_STRUCT_DEF *sdef = v->value.s.sdef;
   Work per_element;
@@ -130,7 +130,7 @@ Work count_work(JIX_VPTR v) {
   for (int t = 0; t < n_tags; ++t) {
     JIX_VPTR tag = nullptr;
     JIX_StructTagInfoByIndex(sdef, t, MSG_LONGJMP, &tag);
-    Work w = count_work(tag);
+    Work w = JIX_IOCountItems(tag);
     per_element.items += w.items;
     per_element.elements += w.elements;
   }
@@ -312,9 +312,7 @@ class OverloadSubstitution {
       JIX_VPTR result = JIX_Gettmp();
       replaced_.push_back({&v, v, result});
       if (implied) {
-        JIX_VPTR name = JIX_Gettmp();
-        name->type = JIX_TYP_STRING;
-        JIX_StrStore(&name->value.str, is_named(v) ? JIX_VarName(v) : "<Expression>");
+        JIX_VPTR name = JIX_StrToSTRING(is_named(v) ? JIX_VarName(v) : "<Expression>");
         JIX_OperCallOverloadMethod("_OVERLOADIMPLIEDPRINT", v, result, 1, &name);
         JIX_Deltmp(name);
       } else {
@@ -628,7 +626,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   // 2. The work: items and elements.
   JIX_MEMINT n_elements = 0;
   for (int i = 0; i < req->count; ++i) {
-    Work w = count_work(req->values[i]);
+    Work w = JIX_IOCountItems(req->values[i]);
     st.items_left += w.items;
     n_elements += w.elements;
   }

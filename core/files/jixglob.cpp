@@ -50,13 +50,13 @@ struct Glob {
   }
 
   // One name against the cells of one segment.
-  bool match_name(const char *name, const Cell *p, const Cell *end) const {
+  bool JIX_GlobMatch(const char *name, const Cell *p, const Cell *end) const {
     while (p < end) {
       Cell c = *p++;
       if (c == kAll) {
         if (p == end) return true;
         for (const char *t = name; *t; t++)
-          if (match_name(t, p, end)) return true;
+          if (JIX_GlobMatch(t, p, end)) return true;
         return false;
       }
       if (!*name) return false;
@@ -92,7 +92,7 @@ struct Glob {
   }
 
   // Delivers a path once the pattern is used up; true stops the search.
-  bool deliver(std::string &path) const {
+  bool JIX_GlobExists(std::string &path) const {
     struct stat sb {};
     if (path.empty() || stat(path.c_str(), &sb) != 0) return false;
     std::string out = path;
@@ -101,18 +101,18 @@ struct Glob {
   }
 
   // Walks the pattern from position i with the path built so far.
-  bool walk(const Cells &pat, size_t i, std::string path) const {
+  bool JIX_GlobWalk(const Cells &pat, size_t i, std::string path) const {
     while (i < pat.size() && is_sep_cell(pat[i])) {
       path += kPathSep;
       i++;
     }
-    if (i == pat.size()) return deliver(path);
+    if (i == pat.size()) return JIX_GlobExists(path);
     size_t end = i;
     while (end < pat.size() && !is_sep_cell(pat[end])) end++;
-    return list_dir(pat, i, end, path);
+    return JIX_GlobListDir(pat, i, end, path);
   }
 
-  bool list_dir(const Cells &pat, size_t b, size_t e, const std::string &path) const {
+  bool JIX_GlobListDir(const Cells &pat, size_t b, size_t e, const std::string &path) const {
     DirListing listing(path.empty() ? "." : path.c_str());
     if (!listing.ok()) {
       int err = listing.error();
@@ -126,14 +126,14 @@ struct Glob {
         if (is_dot_or_dotdot(name) && !(flags & JIX_GLOB_ALL_PERIOD)) continue;
       }
       if (path.size() + std::strlen(name) > kMaxCells) continue;
-      if (!match_name(name, pat.data() + b, pat.data() + e)) continue;
-      if (walk(pat, e, path + name)) return true;
+      if (!JIX_GlobMatch(name, pat.data() + b, pat.data() + e)) continue;
+      if (JIX_GlobWalk(pat, e, path + name)) return true;
     }
     return false;
   }
 
   // Pattern cells to compiled cells.
-  Cells compile(const Cells &in) const {
+  Cells JIX_GlobCompile(const Cells &in) const {
     Cells out;
     for (size_t i = 0; i < in.size(); i++) {
       Cell c = in[i];
@@ -182,10 +182,10 @@ struct Glob {
     return true;
   }
 
-  bool run(const Cells &cells) const { return walk(compile(cells), 0, std::string()); }
+  bool run(const Cells &cells) const { return JIX_GlobWalk(JIX_GlobCompile(cells), 0, std::string()); }
 
   // Expands the first unprotected brace; true stops the search.
-  bool braces(const Cells &cells) const {
+  bool JIX_GlobBraces(const Cells &cells) const {
     if (cells.size() == 2 && unprotected(cells[0], '{') && unprotected(cells[1], '}')) return run(cells);
     size_t open = 0;
     while (open < cells.size() && !unprotected(cells[open], '{')) open++;
@@ -220,7 +220,7 @@ struct Glob {
       alt.insert(alt.end(), cells.begin() + static_cast<std::ptrdiff_t>(from),
                  cells.begin() + static_cast<std::ptrdiff_t>(to));
       alt.insert(alt.end(), cells.begin() + static_cast<std::ptrdiff_t>(close) + 1, cells.end());
-      if (braces(alt)) return true;
+      if (JIX_GlobBraces(alt)) return true;
       from = to + 1;
     }
     return false;
@@ -249,6 +249,6 @@ extern "C" int JIX_Glob(const char *pattern, int protected_len, int flags, JIX_G
       cells.push_back(ch);
     }
   }
-  bool stopped = (flags & JIX_GLOB_BRACE) ? g.braces(cells) : g.run(cells);
+  bool stopped = (flags & JIX_GLOB_BRACE) ? g.JIX_GlobBraces(cells) : g.run(cells);
   return stopped ? 0 : 1;
 }

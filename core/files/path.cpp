@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,19 +65,6 @@ int try_candidates(int options, char *out, const std::string &base, const char *
     return 1;
   }
   return 0;
-}
-
-// One directory of a search: dir + separator + file + each extension.
-int try_extensions(int options, char *out, const std::string &dir_in, const char *file, const char *const *exts,
-                   int n_exts, int *found_ext) {
-  std::string dir = dir_in;
-  while (path_ends_in_sep(dir)) dir.pop_back();
-  if (dir.size() >= static_cast<size_t>(kPathMax - 1)) return 0;
-  std::string base = dir;
-  base += kPathSep;
-  base += file;
-  if (base.size() > static_cast<size_t>(kPathMax)) return 0;
-  return try_candidates(options, out, base, exts, n_exts, found_ext);
 }
 
 }  // namespace
@@ -209,6 +197,19 @@ char *JIX_FilePathDirname(int mark, int n, const char *path, char *out) {
   return out;
 }
 
+// One directory of a search: dir + separator + file + each extension.
+int JIX_FilePathTryExtensions(int options, char *out, const char *dir_in, const char *file, const char *const *exts,
+                              int n_exts, int *found_ext) {
+  std::string dir = dir_in;
+  while (path_ends_in_sep(dir)) dir.pop_back();
+  if (dir.size() >= static_cast<size_t>(kPathMax - 1)) return 0;
+  std::string base = dir;
+  base += kPathSep;
+  base += file;
+  if (base.size() > static_cast<size_t>(kPathMax)) return 0;
+  return try_candidates(options, out, base, exts, n_exts, found_ext);
+}
+
 int JIX_FilePathSearchList(int options, char *out, const char *file, const char *const *exts, int n_exts,
                            int *found_ext, int try_first, const char *list) {
   if (try_first && try_candidates(options, out, file, exts, n_exts, found_ext)) return 1;
@@ -221,11 +222,37 @@ int JIX_FilePathSearchList(int options, char *out, const char *file, const char 
     if (!end) end = p + std::strlen(p);
     const char *e = end;
     while (e > p && (e[-1] == ' ' || e[-1] == '\t')) e--;
-    if (e - p <= kPathMax && try_extensions(options, out, std::string(p, e), file, exts, n_exts, found_ext))
+    if (e - p <= kPathMax &&
+        JIX_FilePathTryExtensions(options, out, std::string(p, e).c_str(), file, exts, n_exts, found_ext))
       return 1;
     p = end;
   }
   return 0;
+}
+
+int JIX_GetFullFilePath(const char *name, char *out, int size, const char *ext, int search) {
+  if (!name || !*name) return 0;
+  std::string path = name;
+  if (search) {
+    // As the compiler looks for a routine's source: in the working directory,
+    // then in each !PATH directory, the name with ".pro" before the name.
+    static const char *const kCandidates[] = {".pro", ""};
+    char found[kPathMax + 1];
+    std::string dirs = sysvar_path_text("!PATH");
+    if (JIX_FilePathSearchList(JIX_FILEPATH_OPT_EXT_HAS_DOT, found, name, kCandidates, 2, nullptr, 1, dirs.c_str()))
+      path = found;
+  }
+  if (ext && *ext) {
+    size_t sep = path.find_last_of("/\\");
+    std::string last = sep == std::string::npos ? path : path.substr(sep + 1);
+    if (last.find('.') == std::string::npos || !strcasestr(last.c_str(), ext)) path += ext;
+  }
+  if (size > 0) {
+    size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, path.data(), n);
+    out[n] = '\0';
+  }
+  return 1;
 }
 
 char *JIX_FilePathGetTmpDir(char *out) {

@@ -53,14 +53,17 @@ void sysvar_store_text(const char *name, const std::string &text);
 // The cache's internal steps: finding or making a directory's record (0
 // failed, 1 not cacheable, 2 made, 3 found), adding a file name (1 the
 // directory is uncachable, 2 added or ignored), feeding a name found while
-// !PATH is expanded (0 stops the feeding), dropping a record, and the
-// preference JIX_PATH_CACHE_DISABLE.
-int path_cache_find_dir(const char *dir, JIX_PATH_CACHE_DIR **record);
-int path_cache_add_file(const char *name, JIX_PATH_CACHE_DIR *record);
-int path_cache_feed(const char *dir, const char *name, JIX_PATH_CACHE_DIR **record);
-void path_cache_drop(JIX_PATH_CACHE_DIR *record);
-void path_cache_init_pref();
-void path_cache_rebuild();
+// !PATH is expanded (0 stops the feeding), freeing a record (with its
+// registry entry when remove is set), dropping a record, and the preference
+// JIX_PATH_CACHE_DISABLE.
+int JIX_PathCacheFindDir(const char *dir, JIX_PATH_CACHE_DIR **record);
+int JIX_PathCacheAddFile(const char *name, JIX_PATH_CACHE_DIR *record);
+int JIX_PathCacheFeed(const char *dir, const char *name, JIX_PATH_CACHE_DIR **record);
+void JIX_PathCacheFreeDir(JIX_PATH_CACHE_DIR *record, int remove);
+void JIX_PathCacheDrop(JIX_PATH_CACHE_DIR *record);
+void JIX_PathCacheApplyPref();
+void JIX_PathCacheInitPref();
+void JIX_PathCacheRebuild();
 
 // EXPAND_PATH and PATH_CACHE.
 JIX_VPTR fillpath_expand_path(int argc, JIX_VPTR argv[], char *argk);

@@ -55,11 +55,11 @@ bool is_program_name(const char *name) {
   return n >= 4 && (strcasecmp(name + n - 4, ".pro") == 0 || strcasecmp(name + n - 4, ".sav") == 0);
 }
 
-void apply_pref() { JIX_PathCacheEnable(JIX_PrefValueJIX_PATH_CACHE_DISABLE() ? 0 : 1); }
-
 }  // namespace
 
-int path_cache_find_dir(const char *dir, JIX_PATH_CACHE_DIR **record) {
+void JIX_PathCacheApplyPref() { JIX_PathCacheEnable(JIX_PrefValueJIX_PATH_CACHE_DISABLE() ? 0 : 1); }
+
+int JIX_PathCacheFindDir(const char *dir, JIX_PATH_CACHE_DIR **record) {
   *record = nullptr;
   Cache &c = cache();
   if (c.disabled) return kNotCacheable;
@@ -78,7 +78,7 @@ int path_cache_find_dir(const char *dir, JIX_PATH_CACHE_DIR **record) {
   return kMade;
 }
 
-int path_cache_add_file(const char *name, JIX_PATH_CACHE_DIR *rec) {
+int JIX_PathCacheAddFile(const char *name, JIX_PATH_CACHE_DIR *rec) {
   if (!rec->cachable) return kUncachable;
   if (!is_program_name(name)) {
     if (strcasecmp(name, kMarker) == 0) {
@@ -92,31 +92,38 @@ int path_cache_add_file(const char *name, JIX_PATH_CACHE_DIR *rec) {
   return kAdded;
 }
 
-int path_cache_feed(const char *dir, const char *name, JIX_PATH_CACHE_DIR **record) {
+int JIX_PathCacheFeed(const char *dir, const char *name, JIX_PATH_CACHE_DIR **record) {
   if (!*record) {
-    if (path_cache_find_dir(dir, record) != kMade || !(*record)->cachable) {
+    if (JIX_PathCacheFindDir(dir, record) != kMade || !(*record)->cachable) {
       *record = nullptr;
       return 0;
     }
   }
-  return path_cache_add_file(name, *record) == kAdded ? 1 : 0;
+  return JIX_PathCacheAddFile(name, *record) == kAdded ? 1 : 0;
 }
 
-void path_cache_drop(JIX_PATH_CACHE_DIR *record) {
-  if (!record) return;
-  cache().dirs.erase(record->dir);
+void JIX_PathCacheFreeDir(JIX_PATH_CACHE_DIR *record, int remove) {
+  if (remove) {
+    cache().dirs.erase(record->dir);  // the entry owns the record
+    return;
+  }
+  record->files.clear();
 }
 
-void path_cache_init_pref() {
+void JIX_PathCacheDrop(JIX_PATH_CACHE_DIR *record) {
+  if (record) JIX_PathCacheFreeDir(record, 1);
+}
+
+void JIX_PathCacheInitPref() {
   Cache &c = cache();
   if (!c.pref_registered) {
     c.pref_registered = true;
-    JIX_PrefRegCommitCBJIX_PATH_CACHE_DISABLE(apply_pref);
+    JIX_PrefRegCommitCBJIX_PATH_CACHE_DISABLE(JIX_PathCacheApplyPref);
   }
-  apply_pref();
+  JIX_PathCacheApplyPref();
 }
 
-void path_cache_rebuild() {
+void JIX_PathCacheRebuild() {
   const char *cursor = nullptr;
   std::string path = sysvar_path_text("!PATH");
   cursor = path.c_str();
@@ -147,7 +154,7 @@ void path_cache_routine(int argc, JIX_VPTR argv[], char *argk) {
   if (kw._jix_kw_free) JIX_KWFree();
   if (kw.enable_given) JIX_PathCacheEnable(kw.enable);
   if (kw.clear || kw.rebuild) JIX_PathCacheClear();
-  if (kw.rebuild) path_cache_rebuild();
+  if (kw.rebuild) JIX_PathCacheRebuild();
 }
 
 }  // namespace jix
@@ -163,7 +170,7 @@ int JIX_PathCacheEnable(int enable) {
 }
 
 int JIX_PathCacheAddDir(const char *dir, JIX_PATH_CACHE_DIR **record, int, JIX_ERRSTATE *) {
-  switch (path_cache_find_dir(dir, record)) {
+  switch (JIX_PathCacheFindDir(dir, record)) {
     case kNotCacheable:
       return 0;
     case kFound:
@@ -175,7 +182,7 @@ int JIX_PathCacheAddDir(const char *dir, JIX_PATH_CACHE_DIR **record, int, JIX_E
   DirListing listing(rec->dir.c_str());
   if (!listing.ok()) return 1;  // cached with no files
   while (const char *name = listing.next())
-    if (path_cache_add_file(name, rec) == kUncachable) return 0;
+    if (JIX_PathCacheAddFile(name, rec) == kUncachable) return 0;
   return 1;
 }
 

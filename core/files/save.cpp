@@ -61,7 +61,7 @@ struct Engine {
   std::set<JIX_STRUCT_DEF *> defs_done;       // named definitions written / checked
   RelaxedDefs relaxed_defs;  // restore: the file's definitions of converted structures
   bool no_compile = false;
-  SaveFileState *sf = nullptr;  // operations 2 and 3
+  JIX_SAVEFILE_STATE *sf = nullptr;  // operations 2 and 3
   JIX_IDENT *struct_only = nullptr;
 };
 Engine *g_sr = nullptr;
@@ -642,10 +642,10 @@ JIX_STRUCT_DEF *read_struct_desc(JIX_STRUCT_DEF **convert, bool define) {
 // For a JIX_SAVEFILE object the file's heap items give the new heap
 // variables: one not made yet is made empty now and waits to be restored.
 JIX_HVID savefile_heap_id(JIX_HVID stored) {
-  SaveFileState &sf = *E().sf;
+  JIX_SAVEFILE_STATE &sf = *E().sf;
   auto it = sf.heap.find(stored);
   if (it == sf.heap.end()) return 0;
-  SaveFileItem &item = it->second;
+  JIX_SAVEFILE_ITEM &item = it->second;
   if (!item.new_id || !JIX_HeapVarHashFind(item.new_id)) {
     JIX_HEAPVAR *hv = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
     hv->flags |= item.object ? JIX_HV_OBJ : JIX_HV_PTR;
@@ -657,7 +657,7 @@ JIX_HVID savefile_heap_id(JIX_HVID stored) {
   return item.new_id;
 }
 
-void map_ids(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
+void JIX_SR_update_heap_ptrs(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
   Engine &e = E();
   for (JIX_MEMINT i = 0; i < count; ++i) {
     if (ids[i] == 0) continue;
@@ -733,7 +733,7 @@ JIX_VPTR read_var_body() {
   try {
     if (get_long() != 7) bad_item();
     transfer(v, true);
-    if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, map_ids);
+    if (holds_refs(v)) JIX_HeapVarSearch(JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, v, nullptr, JIX_SR_update_heap_ptrs);
   } catch (const MessageUnwind &) {
     JIX_Deltmp(v);
     throw;
@@ -1070,7 +1070,10 @@ void restore_routine() {
   RoutineHeader h = routine_read_header(io);
   RoutineReadOptions options;
   options.version = e.version;
-  options.budget = static_cast<int64_t>(e.next - e.rec_start) * (e.compressed ? 1100 : 1);
+  // A compressed record may expand to many times its stored length. A damaged
+  // offset of the next record cannot make the record longer than the file.
+  const int64_t span = std::min<int64_t>(static_cast<int64_t>(e.next - e.rec_start), e.file_size);
+  options.budget = span * (e.compressed ? 1100 : 1);
   if (!e.source_path)
     e.source_path = JIX_StrConstIntern(e.s->name, static_cast<int32_t>(std::strlen(e.s->name)), 0, MSG_LONGJMP, nullptr);
   options.source_path = e.source_path;
@@ -1098,7 +1101,7 @@ void savefile_heap_data(JIX_HVID id, uint32_t flags) {
   Engine &e = E();
   auto it = e.sf->heap.find(id);
   if (it == e.sf->heap.end()) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object missing heapvar savefile object item");
-  SaveFileItem &item = it->second;
+  JIX_SAVEFILE_ITEM &item = it->second;
   if (item.restored && item.new_id && JIX_HeapVarHashFind(item.new_id)) return;
   JIX_VPTR v = read_var_body();
   if (!v) return;
@@ -1230,7 +1233,7 @@ void scan_struct_desc(std::vector<std::string> &needs) {
     auto &tree = e.sf->named[kSfStructdef];
     e.sf->made[kSfStructdef] = true;
     if (!tree.count(name->name)) {
-      SaveFileItem item;
+      JIX_SAVEFILE_ITEM item;
       item.offset = e.rec_start;
       item.names.assign(own.begin(), own.end());
       tree.emplace(name->name, std::move(item));
@@ -1239,7 +1242,7 @@ void scan_struct_desc(std::vector<std::string> &needs) {
 }
 
 // The start of a variable body: type, flags, shape and structure.
-void scan_var_header(SaveFileItem &item) {
+void scan_var_header(JIX_SAVEFILE_ITEM &item) {
   item.type = get_byte();
   item.flags = get_byte();
   if (item.flags & kRefsMask) {
@@ -1255,7 +1258,7 @@ void scan_var_header(SaveFileItem &item) {
   }
 }
 
-void add_item(int kind, const std::string &key, SaveFileItem item) {
+void add_item(int kind, const std::string &key, JIX_SAVEFILE_ITEM item) {
   Engine &e = E();
   e.sf->made[static_cast<size_t>(kind)] = true;
   auto &tree = e.sf->named[static_cast<size_t>(kind)];
@@ -1271,8 +1274,8 @@ std::string string_text(JIX_STRING &text) {
 
 void index_record(int32_t type) {
   Engine &e = E();
-  SaveFileState &sf = *e.sf;
-  SaveFileItem item;
+  JIX_SAVEFILE_STATE &sf = *e.sf;
+  JIX_SAVEFILE_ITEM item;
   item.offset = e.rec_start;
   switch (type) {
     case kRecCommon: {
@@ -1474,7 +1477,7 @@ const char *signature_name(uint32_t sig) {
 // reads it, on the unit the object keeps open.
 void restore_one(JIX_SR_REQUEST *req) {
   Engine &e = E();
-  SaveFileState &sf = *e.sf;
+  JIX_SAVEFILE_STATE &sf = *e.sf;
   JIX_FILE_UNIT *u = sf.unit > 0 ? unit_record(sf.unit) : nullptr;
   if (!u || !u->stream) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE object lacks open save file");
   e.unit = sf.unit;
@@ -1690,7 +1693,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
   }
   if (e.op == 2 && !failed) {
     // The unit stays open, and may not be closed, for the object's life.
-    SaveFileState &sf = *e.sf;
+    JIX_SAVEFILE_STATE &sf = *e.sf;
     JIX_FileSetClose(e.unit, 0);
     sf.unit = e.unit;
     sf.version = e.version;

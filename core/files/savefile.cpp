@@ -21,12 +21,12 @@ namespace {
 
 // A state lives in a node of the state pool.
 struct StateDelete {
-  void operator()(SaveFileState *st) const {
-    st->~SaveFileState();
-    savefile_pool_free(SfPool::State, st, sizeof(SaveFileState));
+  void operator()(JIX_SAVEFILE_STATE *st) const {
+    st->~JIX_SAVEFILE_STATE();
+    savefile_pool_free(SfPool::State, st, sizeof(JIX_SAVEFILE_STATE));
   }
 };
-using StatePtr = std::unique_ptr<SaveFileState, StateDelete>;
+using StatePtr = std::unique_ptr<JIX_SAVEFILE_STATE, StateDelete>;
 
 std::map<JIX_HVID, StatePtr> &states() {
   static std::map<JIX_HVID, StatePtr> all;
@@ -76,7 +76,7 @@ void index_file(JIX_HVID id, const std::string &file, bool relaxed) {
     savefile_state_free(id);
     throw;
   }
-  SaveFileState *st = savefile_state(id);
+  JIX_SAVEFILE_STATE *st = savefile_state(id);
   if (!st || st->unit <= 0) {
     savefile_state_free(id);
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE internal state not present");
@@ -91,23 +91,24 @@ void set_tags(JIX_HVID id, const std::string &file, JIX_LONG relaxed) {
 
 // The state of the object a method runs on; an object restored from a SAVE
 // file gets its state from its tags now.
-SaveFileState &find_state(JIX_VPTR self) {
+JIX_SAVEFILE_STATE &find_state(JIX_VPTR self) {
   JIX_HVID id = self_id(self);
-  if (SaveFileState *st = savefile_state(id)) return *st;
+  if (JIX_SAVEFILE_STATE *st = savefile_state(id)) return *st;
   // Without a state but with a file name: the object came from a SAVE file.
   std::string file = text_of(*reinterpret_cast<JIX_STRING *>(instance_tag(id, "JIX_SAVEFILE_FILENAME")));
   if (!file.empty()) {
     JIX_LONG relaxed;
     std::memcpy(&relaxed, instance_tag(id, "JIX_SAVEFILE_RELAXED_STRUCTURE_ASSIGNMENT"), sizeof relaxed);
     index_file(id, file, relaxed != 0);
-    if (SaveFileState *st = savefile_state(id)) return *st;
+    if (JIX_SAVEFILE_STATE *st = savefile_state(id)) return *st;
   }
   JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_SAVEFILE internal state not present");
   throw MessageUnwind{MSG_LONGJMP};
 }
 
 // Restores one record of the state's file.
-void restore_record_at(SaveFileState &st, JIX_FILEINT offset, JIX_IDENT *struct_only, int verbose, int no_compile) {
+void restore_record_at(JIX_SAVEFILE_STATE &st, JIX_FILEINT offset, JIX_IDENT *struct_only, int verbose,
+                       int no_compile) {
   JIX_SR_REQUEST req{};
   req.operation = 3;
   req.long_jump = 1;
@@ -126,8 +127,8 @@ std::string upper(std::string s) {
 }
 
 // Restores a structure definition and, first, the ones it needs.
-void restore_structdef(SaveFileState &st, const std::string &name, JIX_FILEINT current, int verbose, int no_compile,
-                       int depth = 0) {
+void restore_structdef(JIX_SAVEFILE_STATE &st, const std::string &name, JIX_FILEINT current, int verbose,
+                       int no_compile, int depth = 0) {
   auto &tree = st.named[kSfStructdef];
   auto it = tree.find(name);
   if (it == tree.end()) JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfStructdef], name.c_str());
@@ -135,14 +136,14 @@ void restore_structdef(SaveFileState &st, const std::string &name, JIX_FILEINT c
   std::vector<std::string> needs(it->second.names.begin(), it->second.names.end());
   for (const std::string &n : needs)
     if (n != name) restore_structdef(st, n, current, verbose, no_compile, depth + 1);
-  SaveFileItem &item = tree.at(name);
+  JIX_SAVEFILE_ITEM &item = tree.at(name);
   if (item.restored || item.offset == current) return;
   JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, 0, MSG_LONGJMP, nullptr);
   restore_record_at(st, item.offset, id, verbose, no_compile);
   item.restored = true;
 }
 
-void restore_needs(SaveFileState &st, const SaveFileItem &item, int verbose, int no_compile) {
+void restore_needs(JIX_SAVEFILE_STATE &st, const JIX_SAVEFILE_ITEM &item, int verbose, int no_compile) {
   if (item.type != JIX_TYP_STRUCT) return;
   std::vector<std::string> needs(item.names.begin(), item.names.end());
   for (const std::string &n : needs) restore_structdef(st, n, item.offset, verbose, no_compile);
@@ -150,7 +151,7 @@ void restore_needs(SaveFileState &st, const SaveFileItem &item, int verbose, int
 
 // Restores the heap items waiting in the pending list; the objects among
 // them are collected.
-void restore_pending(SaveFileState &st, std::vector<JIX_HVID> &objects, int verbose, int no_compile) {
+void restore_pending(JIX_SAVEFILE_STATE &st, std::vector<JIX_HVID> &objects, int verbose, int no_compile) {
   while (!st.pending.empty()) {
     JIX_HVID stored = st.pending.front();
     auto it = st.heap.find(stored);
@@ -158,7 +159,7 @@ void restore_pending(SaveFileState &st, std::vector<JIX_HVID> &objects, int verb
       st.pending.erase(st.pending.begin());
       continue;
     }
-    SaveFileItem &item = it->second;
+    JIX_SAVEFILE_ITEM &item = it->second;
     if (item.restored) {
       st.pending.erase(st.pending.begin());
       if (item.object && item.new_id) objects.insert(objects.begin(), item.new_id);
@@ -197,22 +198,22 @@ JIX_VPTR string_vector(const std::vector<std::string> &names) {
 
 }  // namespace
 
-SaveFileState *savefile_state(JIX_HVID object) {
+JIX_SAVEFILE_STATE *savefile_state(JIX_HVID object) {
   auto it = states().find(object);
   return it == states().end() ? nullptr : it->second.get();
 }
 
-SaveFileState &savefile_state_make(JIX_HVID object) {
+JIX_SAVEFILE_STATE &savefile_state_make(JIX_HVID object) {
   auto &slot = states()[object];
   if (!slot) {
     void *node;
     try {
-      node = savefile_pool_alloc(SfPool::State, sizeof(SaveFileState));
+      node = savefile_pool_alloc(SfPool::State, sizeof(JIX_SAVEFILE_STATE));
     } catch (const MessageUnwind &) {
       states().erase(object);
       throw;
     }
-    slot.reset(new (node) SaveFileState());
+    slot.reset(new (node) JIX_SAVEFILE_STATE());
     slot->object = object;
   }
   return *slot;
@@ -229,7 +230,7 @@ void savefile_pool_free(SfPool which, void *node, size_t node_bytes) {
   JIX_LinkNodeFree(&g_pools[static_cast<int>(which)].pool, node, node_bytes);
 }
 
-void savefile_each_state(const std::function<void(const SaveFileState &)> &fn) {
+void savefile_each_state(const std::function<void(const JIX_SAVEFILE_STATE &)> &fn) {
   for (auto &entry : states()) fn(*entry.second);
 }
 
@@ -250,6 +251,18 @@ void savefile_state_free(JIX_HVID object) {
 using namespace jix;
 
 extern "C" {
+
+// The state registry lives from its first use; a session reset frees the
+// state of every object of the class. Registered once, when the class exists.
+void JIX_SRInitTrees(void) {
+  static const bool reset_registered = [] {
+    states();
+    JIX_ObjSetSessionResetFunc(JIX_StructGetNamedDefByStr("JIX_SAVEFILE"),
+                               [](JIX_HEAPVAR *hv) { savefile_state_free(hv->hvid); });
+    return true;
+  }();
+  (void)reset_registered;
+}
 
 JIX_VPTR JIX_SavefileInit(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {
@@ -275,15 +288,9 @@ JIX_VPTR JIX_SavefileInit(int argc, JIX_VPTR argv[], char *argk) {
     file = text_of(k.kw.filename);
   }
   if (file.empty()) file = "jixsave.dat";
-  // A session reset frees the state of every object of the class.
-  static const bool reset_registered = [] {
-    JIX_ObjSetSessionResetFunc(JIX_StructGetNamedDefByStr("JIX_SAVEFILE"),
-                               [](JIX_HEAPVAR *hv) { savefile_state_free(hv->hvid); });
-    return true;
-  }();
-  (void)reset_registered;
+  JIX_SRInitTrees();
   if (!savefile_state(id)) index_file(id, file, k.kw.relaxed != 0);
-  SaveFileState &st = *savefile_state(id);
+  JIX_SAVEFILE_STATE &st = *savefile_state(id);
   try {
     set_tags(id, st.file_name, k.kw.relaxed);
   } catch (const MessageUnwind &) {
@@ -299,7 +306,7 @@ void JIX_SavefileCleanup(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR JIX_SavefileContents(int, JIX_VPTR argv[], char *) {
-  SaveFileState &st = find_state(argv[0]);
+  JIX_SAVEFILE_STATE &st = find_state(argv[0]);
   JIX_STRUCT_DEF *sdef = JIX_StructGetNamedDefByStr("JIX_SAVEFILE_CONTENTS");
   JIX_VPTR out;
   char *data = JIX_MakeTempStruct(sdef, 0, nullptr, &out, 1);
@@ -351,7 +358,7 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<Kw> k;
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &k.kw);
-  SaveFileState &st = find_state(plain[0]);
+  JIX_SAVEFILE_STATE &st = find_state(plain[0]);
   KindKw kinds{k.kw.common_block, k.kw.function,  k.kw.object_heapvar,      k.kw.pointer_heapvar,
                k.kw.procedure,    k.kw.structure_definition, k.kw.system_variable};
   const bool kind_given = k.kw.common_block || k.kw.function || k.kw.object_heapvar || k.kw.pointer_heapvar ||
@@ -420,7 +427,7 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<Kw> k;
   JIX_VPTR plain[2] = {nullptr, nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &k.kw);
-  SaveFileState &st = find_state(plain[0]);
+  JIX_SAVEFILE_STATE &st = find_state(plain[0]);
   if (k.kw.restored_objects) {
     JIX_HVID zero = 0;
     JIX_StoreScalar(k.kw.restored_objects, JIX_TYP_OBJREF, &zero);
@@ -445,7 +452,7 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
       if (it == st.heap.end())
         JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfHeap],
                     JIX_HeapVarName(stored[i], want_object ? 0 : 1, 0));
-      SaveFileItem &item = it->second;
+      JIX_SAVEFILE_ITEM &item = it->second;
       if (item.object != want_object)
         JIX_Message(JIX_M_SR_HEAPVARWRGTYPE, MSG_LONGJMP, want_object ? "object" : "pointer",
                     item.object ? "object" : "pointer", JIX_HeapVarName(stored[i], item.object ? 0 : 1, 0));
@@ -506,9 +513,9 @@ JIX_VPTR JIX_SavefileSize(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2] = {nullptr, nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, size_keyword_table(), plain, 1, &k.kw);
   int kind = size_keyword_kind(k.kw);
-  SaveFileState &st = find_state(plain[0]);
+  JIX_SAVEFILE_STATE &st = find_state(plain[0]);
   JIX_VPTR what = plain[1];
-  const SaveFileItem *item = nullptr;
+  const JIX_SAVEFILE_ITEM *item = nullptr;
   if (what->type == JIX_TYP_STRING && !(what->flags & JIX_VAR_NOSCALAR_MASK)) {
     // A variable, or a system variable when the name begins with "!".
     std::string name = text_of(what->value.str);
@@ -555,7 +562,7 @@ extern "C" void JIX_SRHelpLinkNodeCaches(void) {
     JIX_LINKNODE_POOL &pool = savefile_pool(static_cast<SfPool>(i));
     JIX_ToutPrintf(kLine, labels[i], static_cast<int>(JIX_LinkNodeFreeLength(&pool)), static_cast<int>(pool.n_nodes));
   }
-  savefile_each_state([&](const SaveFileState &st) {
+  savefile_each_state([&](const JIX_SAVEFILE_STATE &st) {
     JIX_ToutPrintf(kLine, "** %d - %s", static_cast<int>(st.object), st.file_name.c_str());
   });
 }

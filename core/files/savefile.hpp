@@ -71,7 +71,7 @@ template <class K, class V>
 using SfItemTree = std::map<K, V, std::less<K>, SfPoolAllocator<std::pair<const K, V>, SfPool::Item>>;
 
 // One indexed record.
-struct SaveFileItem {
+struct JIX_SAVEFILE_ITEM {
   JIX_FILEINT offset = 0;              // the record's header
   UCHAR type = 0, flags = 0;           // variables and heap variables
   int n_dim = 0;
@@ -106,13 +106,13 @@ struct RelaxedDefs : std::map<JIX_IDENT *, JIX_STRUCT_DEF *> {
   }
 };
 
-struct SaveFileState {
+struct JIX_SAVEFILE_STATE {
   JIX_HVID object = 0;
   int64_t file_time = 0;
   std::string file_type, file_name, description, user, host, date, arch, os, release;
   // Kinds 0 to 5 keyed by name (in name order), heap variables by stored identifier.
-  std::array<SfItemTree<std::string, SaveFileItem>, 6> named;
-  SfItemTree<JIX_HVID, SaveFileItem> heap;
+  std::array<SfItemTree<std::string, JIX_SAVEFILE_ITEM>, 6> named;
+  SfItemTree<JIX_HVID, JIX_SAVEFILE_ITEM> heap;
   std::array<bool, kSfKinds> made{};   // a tree of that kind was made
   std::vector<JIX_HVID> pending;       // heap items waiting to be restored, newest first
   // Definitions read from the file that conflicted with the session's
@@ -126,17 +126,20 @@ struct SaveFileState {
 };
 
 // The state of an object, null when it has none.
-SaveFileState *savefile_state(JIX_HVID object);
+JIX_SAVEFILE_STATE *savefile_state(JIX_HVID object);
 // Makes an empty state for the object (replacing none).
-SaveFileState &savefile_state_make(JIX_HVID object);
+JIX_SAVEFILE_STATE &savefile_state_make(JIX_HVID object);
 // Frees the object's state, closing its unit.
 void savefile_state_free(JIX_HVID object);
 // Every object's state, by identifier.
-void savefile_each_state(const std::function<void(const SaveFileState &)> &fn);
+void savefile_each_state(const std::function<void(const JIX_SAVEFILE_STATE &)> &fn);
 
 }  // namespace jix
 
 extern "C" {
+// Makes the object-state registry and registers the class's session-reset
+// callback; safe to call again.
+void JIX_SRInitTrees(void);
 // The methods: functions INIT, CONTENTS, NAMES and SIZE, procedures CLEANUP and
 // RESTORE (the object is the first argument).
 JIX_VPTR JIX_SavefileInit(int argc, JIX_VPTR argv[], char *argk);

@@ -71,6 +71,37 @@ int fcntl_access(FILE *fp) {
   }
 }
 
+// Waits until one of the n sockets is ready for input, the timeout (seconds,
+// negative: no limit) is used up or an interrupt is pending, in rounds of at
+// most a second so that the interrupt is noticed. False after -341.
+bool JIX_SFileSelectWait(pollfd *fds, int n, double timeout, int action, JIX_ERRSTATE *es) {
+  double left = timeout;
+  bool first = true;
+  for (;;) {
+    int ms;
+    if (timeout < 0) {
+      ms = 1000;
+    } else {
+      double round = first ? left - static_cast<double>(static_cast<long long>(left)) : std::min(left, 1.0);
+      if (first && round == 0 && left >= 1) round = 1;
+      ms = static_cast<int>(round * 1000);
+    }
+    first = false;
+    int r = poll(fds, static_cast<nfds_t>(n), ms);
+    if (r < 0) {
+      if (errno == EINTR) return true;
+      JIX_MessageSyscode2(JIX_M_FILE_CNTPOLL, JIX_MSG_SYSCODE_ERRNO, errno, action, es);
+      return false;
+    }
+    if (r > 0) return true;
+    if (timeout >= 0) {
+      left -= ms / 1000.0;
+      if (left <= 0) return true;
+    }
+    if (JIX_BailOut(0)) return true;
+  }
+}
+
 }  // namespace
 
 JIX_SFILE *sfile_wrap_stdio(int unit, const char *name, FILE *fp, int flags, int action) {
@@ -396,6 +427,7 @@ int JIX_SFileEOF(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
     }
     return held(s) == 0 ? 1 : 0;
   }
+  if (s->methods == &jix_sfile_gzip_methods) return JIX_SFileGzipEOF(s);
   if (pipe_or_socket(s)) return 0;
   JIX_FILEINT pos = JIX_SFileTell(s, action, es);
   if (pos < 0) return -1;
@@ -511,32 +543,7 @@ int JIX_SFilePollInput(int n, JIX_SFILE **streams, UCHAR *ready, double timeout,
   }
   if (n_wait == 0) return n_ready;
   if (n_ready > 0) timeout = 0;
-  // Waits in rounds of at most a second so that an interrupt is noticed.
-  double left = timeout;
-  bool first = true;
-  for (;;) {
-    int ms;
-    if (timeout < 0) {
-      ms = 1000;
-    } else {
-      double round = first ? left - static_cast<double>(static_cast<long long>(left)) : std::min(left, 1.0);
-      if (first && round == 0 && left >= 1) round = 1;
-      ms = static_cast<int>(round * 1000);
-    }
-    first = false;
-    int r = poll(fds, static_cast<nfds_t>(n_wait), ms);
-    if (r < 0) {
-      if (errno == EINTR) break;
-      JIX_MessageSyscode2(JIX_M_FILE_CNTPOLL, JIX_MSG_SYSCODE_ERRNO, errno, action, es);
-      return -1;
-    }
-    if (r > 0) break;
-    if (timeout >= 0) {
-      left -= ms / 1000.0;
-      if (left <= 0) break;
-    }
-    if (JIX_BailOut(0)) break;
-  }
+  if (!JIX_SFileSelectWait(fds, n_wait, timeout, action, es)) return -1;
   for (int k = 0; k < n_wait; k++)
     if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
       ready[which[k]] = 1;

@@ -17,7 +17,7 @@ constexpr unsigned kBufSize = 16384;
 constexpr int kOsCode = 11;
 constexpr UCHAR kMagic[2] = {0x1F, 0x8B};
 
-struct GzState {
+struct JIX_SFILE_GZIP_STATE {
   z_stream z;
   int err;
   int eof_in;
@@ -30,28 +30,28 @@ struct GzState {
   JIX_FILEINT start, in, out;
 };
 
-GzState *gz(JIX_SFILE *s) { return static_cast<GzState *>(s->compress_state); }
+JIX_SFILE_GZIP_STATE *gz(JIX_SFILE *s) { return static_cast<JIX_SFILE_GZIP_STATE *>(s->compress_state); }
 
 void report(JIX_SFILE *s, int zcode, int action, JIX_ERRSTATE *es) {
   JIX_SFileZlibError(s, JIX_M_FILE_GZIP_ERR, zcode, action, es);
 }
 
 // One base read of up to n bytes; 0 at the end (or a failure, kept as Z_ERRNO).
-JIX_MEMINT raw_read(GzState *g, void *buf, JIX_MEMINT n) {
+JIX_MEMINT raw_read(JIX_SFILE_GZIP_STATE *g, void *buf, JIX_MEMINT n) {
   JIX_ERRSTATE local{};
   JIX_MEMINT got = g->s->base_methods->read(buf, 1, n, g->s, 1, MSG_SUPPRESS, &local);
   if (got <= 0 && local.global_code != 0 && local.global_code != JIX_M_FILE_EOF) g->err = Z_ERRNO;
   return got < 0 ? 0 : got;
 }
 
-bool raw_write(GzState *g, const void *buf, JIX_MEMINT n) {
+bool raw_write(JIX_SFILE_GZIP_STATE *g, const void *buf, JIX_MEMINT n) {
   JIX_ERRSTATE local{};
   if (g->s->base_methods->write(buf, 1, n, g->s, MSG_SUPPRESS, &local) == n) return true;
   g->err = Z_ERRNO;
   return false;
 }
 
-int get_byte(GzState *g) {
+int JIX_SFileGzipGetByte(JIX_SFILE_GZIP_STATE *g) {
   if (g->eof_in) return EOF;
   if (g->z.avail_in == 0) {
     JIX_MEMINT n = raw_read(g, g->in_buf, kBufSize);
@@ -66,10 +66,10 @@ int get_byte(GzState *g) {
   return *g->z.next_in++;
 }
 
-uLong get_long(GzState *g) {
+uLong JIX_SFileGzipGetLong(JIX_SFILE_GZIP_STATE *g) {
   uLong x = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = get_byte(g);
+    int c = JIX_SFileGzipGetByte(g);
     if (c == EOF) g->err = Z_DATA_ERROR;
     x |= static_cast<uLong>(c & 0xFF) << (8 * i);
   }
@@ -78,9 +78,9 @@ uLong get_long(GzState *g) {
 
 // Reads a member header. first: the first member (else data that is not a
 // member ends the stream).
-void check_header(GzState *g, bool first) {
+void JIX_SFileGzipCheckHeader(JIX_SFILE_GZIP_STATE *g, bool first) {
   for (int i = 0; i < 2; ++i) {
-    int c = get_byte(g);
+    int c = JIX_SFileGzipGetByte(g);
     if (c == kMagic[i]) continue;
     if (i != 0) {
       g->z.avail_in++;
@@ -100,27 +100,27 @@ void check_header(GzState *g, bool first) {
     }
     return;
   }
-  int method = get_byte(g), flags = get_byte(g);
+  int method = JIX_SFileGzipGetByte(g), flags = JIX_SFileGzipGetByte(g);
   if (method != Z_DEFLATED || flags == EOF || (flags & 0xE0)) {
     g->err = Z_DATA_ERROR;
     return;
   }
-  for (int i = 0; i < 6; ++i) get_byte(g);
+  for (int i = 0; i < 6; ++i) JIX_SFileGzipGetByte(g);
   if (flags & 0x04) {
-    unsigned len = static_cast<unsigned>(get_byte(g) & 0xFF);
-    len |= static_cast<unsigned>(get_byte(g) & 0xFF) << 8;
-    while (len-- != 0 && get_byte(g) != EOF) {
+    unsigned len = static_cast<unsigned>(JIX_SFileGzipGetByte(g) & 0xFF);
+    len |= static_cast<unsigned>(JIX_SFileGzipGetByte(g) & 0xFF) << 8;
+    while (len-- != 0 && JIX_SFileGzipGetByte(g) != EOF) {
     }
   }
   for (int bit : {0x08, 0x10})
     if (flags & bit) {
       int c;
-      while ((c = get_byte(g)) != 0 && c != EOF) {
+      while ((c = JIX_SFileGzipGetByte(g)) != 0 && c != EOF) {
       }
     }
   if (flags & 0x02) {
-    get_byte(g);
-    get_byte(g);
+    JIX_SFileGzipGetByte(g);
+    JIX_SFileGzipGetByte(g);
   }
   g->err = g->eof_in ? Z_DATA_ERROR : Z_OK;
 }
@@ -129,27 +129,31 @@ void put_long(Bytef *p, uLong x) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<Bytef>((x >> (8 * i)) & 0xFF);
 }
 
-// Deflates with the flush mode, writing the output buffer out when full.
-int deflate_out(GzState *g, int flush) {
+// Deflates with the flush mode, writing the output buffer out when full and,
+// for a flushing mode, once all its output is produced.
+int JIX_SFileGzipDoFlush(JIX_SFILE_GZIP_STATE *g, int flush) {
   for (;;) {
     int r = deflate(&g->z, flush);
     if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
       g->err = r;
       return r;
     }
-    if (g->z.avail_out == 0 || (flush == Z_FINISH && r == Z_STREAM_END)) {
+    const bool done = flush == Z_FINISH     ? r == Z_STREAM_END
+                      : flush == Z_NO_FLUSH ? g->z.avail_in == 0
+                                            : g->z.avail_out != 0;
+    if (g->z.avail_out == 0 || (flush != Z_NO_FLUSH && done)) {
       JIX_MEMINT n = kBufSize - g->z.avail_out;
       if (n > 0 && !raw_write(g, g->out_buf, n)) return Z_ERRNO;
       g->z.next_out = g->out_buf;
       g->z.avail_out = kBufSize;
     }
-    if (flush == Z_FINISH ? r == Z_STREAM_END : g->z.avail_in == 0) return Z_OK;
+    if (done) return Z_OK;
   }
 }
 
-JIX_MEMINT gz_read(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int, int action,
+JIX_MEMINT JIX_SFileGzipRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int, int action,
                    JIX_ERRSTATE *es) {
-  GzState *g = gz(s);
+  JIX_SFILE_GZIP_STATE *g = gz(s);
   JIX_MEMINT total = n * elt_size;
   if (total <= 0) return 0;
   auto *out = static_cast<Bytef *>(buf);
@@ -182,11 +186,11 @@ JIX_MEMINT gz_read(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, i
         if (r == Z_STREAM_END) {
           g->crc = crc32(g->crc, from, static_cast<uInt>(g->z.next_out - from));
           from = g->z.next_out;
-          if (get_long(g) != g->crc || get_long(g) != (g->z.total_out & 0xFFFFFFFFu)) {
+          if (JIX_SFileGzipGetLong(g) != g->crc || JIX_SFileGzipGetLong(g) != (g->z.total_out & 0xFFFFFFFFu)) {
             g->err = Z_DATA_ERROR;
             break;
           }
-          check_header(g, false);
+          JIX_SFileGzipCheckHeader(g, false);
           if (g->err != Z_OK) break;
           inflateReset(&g->z);
           g->crc = crc32(0L, Z_NULL, 0);
@@ -208,16 +212,16 @@ JIX_MEMINT gz_read(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, i
   return produced / elt_size;
 }
 
-JIX_MEMINT gz_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
+JIX_MEMINT JIX_SFileGzipWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                     JIX_ERRSTATE *es) {
-  GzState *g = gz(s);
+  JIX_SFILE_GZIP_STATE *g = gz(s);
   JIX_MEMINT total = n * elt_size, done = 0;
   const auto *in = static_cast<const Bytef *>(buf);
   while (done < total && g->err == Z_OK) {
     JIX_MEMINT slice = std::min<JIX_MEMINT>(total - done, 1 << 30);
     g->z.next_in = const_cast<Bytef *>(in + done);
     g->z.avail_in = static_cast<uInt>(slice);
-    if (deflate_out(g, Z_NO_FLUSH) != Z_OK) break;
+    if (JIX_SFileGzipDoFlush(g, Z_NO_FLUSH) != Z_OK) break;
     g->crc = crc32(g->crc, in + done, static_cast<uInt>(slice));
     done += slice;
   }
@@ -226,14 +230,14 @@ JIX_MEMINT gz_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFIL
   return done / elt_size;
 }
 
-int gz_close(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
-  GzState *g = gz(s);
+int JIX_SFileGzipClose(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_GZIP_STATE *g = gz(s);
   int result = 1;
   if (g) {
     if (g->mode == 'w') {
       if (g->err == Z_OK) {
         g->z.avail_in = 0;
-        if (deflate_out(g, Z_FINISH) == Z_OK) {
+        if (JIX_SFileGzipDoFlush(g, Z_FINISH) == Z_OK) {
           Bytef trailer[8];
           put_long(trailer, g->crc);
           put_long(trailer + 4, static_cast<uLong>(g->in & 0xFFFFFFFF));
@@ -256,7 +260,7 @@ int gz_close(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
 }
 
 // Restarts reading at the first member.
-bool rewind_read(GzState *g, int action, JIX_ERRSTATE *es) {
+bool JIX_SFileGzipRewind(JIX_SFILE_GZIP_STATE *g, int action, JIX_ERRSTATE *es) {
   if (g->s->base_methods->seek(g->s, g->start, 0, action, es) < 0) return false;
   g->err = Z_OK;
   g->eof_in = 0;
@@ -268,8 +272,8 @@ bool rewind_read(GzState *g, int action, JIX_ERRSTATE *es) {
   return true;
 }
 
-JIX_FILEINT gz_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JIX_ERRSTATE *es) {
-  GzState *g = gz(s);
+JIX_FILEINT JIX_SFileGzipSeek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_GZIP_STATE *g = gz(s);
   if (whence == 2) {
     sfile_report(JIX_M_FILE_CMP_NOENDSEEK, 0, 0, action, es, s);
     return -1;
@@ -283,7 +287,7 @@ JIX_FILEINT gz_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JI
     std::memset(scratch, 0, sizeof scratch);
     while (g->in < target) {
       JIX_MEMINT k = std::min<JIX_MEMINT>(target - g->in, sizeof scratch);
-      if (gz_write(scratch, 1, k, s, action, es) != k) return -1;
+      if (JIX_SFileGzipWrite(scratch, 1, k, s, action, es) != k) return -1;
     }
     return g->in;
   }
@@ -295,20 +299,30 @@ JIX_FILEINT gz_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JI
     g->out = pos;
     return pos;
   }
-  if (target < g->out && !rewind_read(g, action, es)) return -1;
+  if (target < g->out && !JIX_SFileGzipRewind(g, action, es)) return -1;
   while (g->out < target) {
     JIX_MEMINT k = std::min<JIX_MEMINT>(target - g->out, sizeof scratch);
-    if (gz_read(scratch, 1, k, s, 0, action, es) <= 0) return -1;
+    if (JIX_SFileGzipRead(scratch, 1, k, s, 0, action, es) <= 0) return -1;
   }
   return g->out;
 }
 
-JIX_FILEINT gz_tell(JIX_SFILE *s, int, JIX_ERRSTATE *) {
-  GzState *g = gz(s);
+JIX_FILEINT JIX_SFileGzipTell(JIX_SFILE *s, int, JIX_ERRSTATE *) {
+  JIX_SFILE_GZIP_STATE *g = gz(s);
   return g->mode == 'w' ? g->in : g->out;
 }
 
-int gz_flush(JIX_SFILE *s, int action, JIX_ERRSTATE *es) { return s->base_methods->flush(s, action, es); }
+// A sync flush of the compressed output, then the base stream's flush.
+int JIX_SFileGzipFlush(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_GZIP_STATE *g = gz(s);
+  bool ok = true;
+  if (g && g->mode == 'w' && g->err == Z_OK) {
+    g->z.avail_in = 0;
+    ok = JIX_SFileGzipDoFlush(g, Z_SYNC_FLUSH) == Z_OK;
+  }
+  ok = s->base_methods->flush(s, action, es) && ok;
+  return ok && (!g || g->err == Z_OK || g->err == Z_STREAM_END) ? 1 : 0;
+}
 
 int gz_stat(JIX_SFILE *s, JIX_SFILE_STAT *st, int action, JIX_ERRSTATE *es) {
   return s->base_methods->stat(s, st, action, es);
@@ -352,11 +366,11 @@ const char *zlib_result_text(int code) {
   }
 }
 
-void *zlib_alloc(void *, unsigned items, unsigned size) {
+void *JIX_SFileZlibAlloc(void *, unsigned items, unsigned size) {
   return JIX_MemAllocMSG_INFO(static_cast<size_t>(items) * size, "zlib startup");
 }
 
-void zlib_free(void *, void *block) { JIX_MemFreeMSG_INFO(block, "zlib shutdown"); }
+void JIX_SFileZlibFree(void *, void *block) { JIX_MemFreeMSG_INFO(block, "zlib shutdown"); }
 
 }  // namespace jix
 
@@ -364,10 +378,16 @@ using namespace jix;
 
 extern "C" {
 
-const JIX_SFILE_METHODS jix_sfile_gzip_methods = {nullptr,   gz_close, gz_read,     gz_write,  gz_flush,  gz_stat,
-                                                  gz_seek,   gz_tell,  gz_truncate, gz_attach, gz_running};
+const JIX_SFILE_METHODS jix_sfile_gzip_methods = {
+    nullptr,           JIX_SFileGzipClose, JIX_SFileGzipRead, JIX_SFileGzipWrite, JIX_SFileGzipFlush, gz_stat,
+    JIX_SFileGzipSeek, JIX_SFileGzipTell,  gz_truncate,       gz_attach,          gz_running};
 
-size_t JIX_SFileGzipStateSize(void) { return sizeof(GzState); }
+int JIX_SFileGzipEOF(JIX_SFILE *s) {
+  const JIX_SFILE_GZIP_STATE *g = gz(s);
+  return g && g->mode == 'r' ? g->eof_in : 0;
+}
+
+size_t JIX_SFileGzipStateSize(void) { return sizeof(JIX_SFILE_GZIP_STATE); }
 
 void JIX_SFileZlibError(JIX_SFILE *s, int msg_code, int zlib_code, int action, JIX_ERRSTATE *es) {
   if (zlib_code == Z_OK) return;
@@ -383,11 +403,11 @@ void JIX_SFileZlibError(JIX_SFILE *s, int msg_code, int zlib_code, int action, J
 void JIX_SFileGzipOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   void *block = s->compress_state;
   s->compress_state = nullptr;
-  auto *g = new (block) GzState{};
+  auto *g = new (block) JIX_SFILE_GZIP_STATE{};
   g->s = s;
   g->mode = (s->mode & JIX_FILE_ACCESS_W) ? 'w' : 'r';
-  g->z.zalloc = zlib_alloc;
-  g->z.zfree = zlib_free;
+  g->z.zalloc = JIX_SFileZlibAlloc;
+  g->z.zfree = JIX_SFileZlibFree;
   g->crc = crc32(0L, Z_NULL, 0);
   s->compress_state = g;
   if (g->mode == 'w') {
@@ -418,7 +438,7 @@ void JIX_SFileGzipOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
     return;
   }
   g->z.next_in = g->in_buf;
-  check_header(g, true);
+  JIX_SFileGzipCheckHeader(g, true);
   if (!g->transparent) {
     JIX_ERRSTATE local{};
     JIX_FILEINT pos = s->base_methods->tell(s, MSG_SUPPRESS, &local);

@@ -13,7 +13,7 @@
 namespace jix {
 namespace {
 
-struct ZlState {
+struct JIX_SFILE_ZLIB_STATE {
   z_stream z;
   int32_t end_of_record;
   int32_t scramble;
@@ -24,7 +24,7 @@ struct ZlState {
   bool writing;
 };
 
-ZlState *zl(JIX_SFILE *s) { return static_cast<ZlState *>(s->compress_state); }
+JIX_SFILE_ZLIB_STATE *zl(JIX_SFILE *s) { return static_cast<JIX_SFILE_ZLIB_STATE *>(s->compress_state); }
 
 void report(JIX_SFILE *s, int zcode, int action, JIX_ERRSTATE *es) {
   JIX_SFileZlibError(s, JIX_M_FILE_ZLIB_ERR, zcode, action, es);
@@ -32,7 +32,7 @@ void report(JIX_SFILE *s, int zcode, int action, JIX_ERRSTATE *es) {
 
 // Makes input available to the inflater from the buffer (refilled with one
 // base read when empty), at most the bytes left in the record.
-bool fill(JIX_SFILE *s, ZlState *z, int action, JIX_ERRSTATE *es) {
+bool JIX_SFileZlibFill(JIX_SFILE *s, JIX_SFILE_ZLIB_STATE *z, int action, JIX_ERRSTATE *es) {
   if (z->z.avail_in != 0) return true;
   if (z->left <= 0) return false;
   if (z->z.next_in >= z->buf_end) {
@@ -59,8 +59,8 @@ JIX_MEMINT zl_read_method(void *buf, JIX_MEMINT elt, JIX_MEMINT n, JIX_SFILE *s,
   return JIX_SFileZlibRead(buf, elt, n, s, action, es);
 }
 
-int zl_close(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+int JIX_SFileZlibClose(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   int result = 1;
   if (z) {
     int code;
@@ -81,28 +81,28 @@ int zl_close(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
 }
 
 int zl_flush(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   if (z && z->writing && !JIX_SFileZlibFlushOut(s, action, es)) return 0;
   return s->base_methods->flush(s, action, es);
 }
 
 int zl_stat(JIX_SFILE *s, JIX_SFILE_STAT *st, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   if (z && z->writing && !JIX_SFileZlibFlushOut(s, action, es)) return 0;
   return s->base_methods->stat(s, st, action, es);
 }
 
-JIX_FILEINT zl_tell(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+JIX_FILEINT JIX_SFileZlibTell(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   JIX_FILEINT pos = s->base_methods->tell(s, action, es);
   if (pos < 0) return -1;
   return z->writing ? pos + (z->z.next_out - z->buf_start) : pos - (z->buf_end - z->z.next_in);
 }
 
 JIX_FILEINT zl_seek(JIX_SFILE *s, JIX_FILEINT offset, int whence, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   if (whence == 1) {
-    JIX_FILEINT now = zl_tell(s, action, es);
+    JIX_FILEINT now = JIX_SFileZlibTell(s, action, es);
     if (now < 0) return -1;
     offset += now;
     whence = 0;
@@ -124,11 +124,11 @@ using namespace jix;
 
 extern "C" {
 
-const JIX_SFILE_METHODS jix_sfile_zlib_methods = {nullptr, zl_close, zl_read_method, JIX_SFileZlibWrite,
-                                                  zl_flush, zl_stat, zl_seek, zl_tell, zl_truncate, nullptr,
+const JIX_SFILE_METHODS jix_sfile_zlib_methods = {nullptr, JIX_SFileZlibClose, zl_read_method, JIX_SFileZlibWrite,
+                                                  zl_flush, zl_stat, zl_seek, JIX_SFileZlibTell, zl_truncate, nullptr,
                                                   nullptr};
 
-size_t JIX_SFileZlibStateSize(void) { return sizeof(ZlState); }
+size_t JIX_SFileZlibStateSize(void) { return sizeof(JIX_SFILE_ZLIB_STATE); }
 
 void JIX_SFileZlibOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   void *block = s->compress_state;
@@ -137,9 +137,9 @@ void JIX_SFileZlibOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
     sfile_report(JIX_M_FILE_ZLIB_ERR, 0, 0, action, es, s, zlib_result_text(Z_BUF_ERROR));
     return;
   }
-  auto *z = new (block) ZlState{};
-  z->z.zalloc = zlib_alloc;
-  z->z.zfree = zlib_free;
+  auto *z = new (block) JIX_SFILE_ZLIB_STATE{};
+  z->z.zalloc = JIX_SFileZlibAlloc;
+  z->z.zfree = JIX_SFileZlibFree;
   z->buf_start = z->buf_end = reinterpret_cast<Bytef *>(s->base);
   z->buf_size = s->bufsize;
   z->writing = (s->mode & JIX_FILE_ACCESS_W) != 0;
@@ -164,7 +164,7 @@ void JIX_SFileZlibOpen(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
 }
 
 int JIX_SFileZlibFlushOut(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   if (!z->writing) {
     z->z.next_in = z->buf_end = z->buf_start;
     z->z.avail_in = 0;
@@ -182,7 +182,7 @@ int JIX_SFileZlibFlushOut(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
 
 JIX_MEMINT JIX_SFileZlibRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                              JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   JIX_MEMINT total = n * elt_size, produced = 0;
   if (total <= 0) return 0;
   auto *out = static_cast<Bytef *>(buf);
@@ -192,7 +192,7 @@ JIX_MEMINT JIX_SFileZlibRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
     z->z.next_out = out + produced;
     z->z.avail_out = static_cast<uInt>(slice);
     while (z->z.avail_out != 0) {
-      if (z->z.avail_in == 0 && !fill(s, z, action, es)) break;
+      if (z->z.avail_in == 0 && !JIX_SFileZlibFill(s, z, action, es)) break;
       int r = inflate(&z->z, Z_NO_FLUSH);
       if (r == Z_STREAM_END) {
         z->end_of_record = 1;
@@ -216,7 +216,7 @@ JIX_MEMINT JIX_SFileZlibRead(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
 
 JIX_MEMINT JIX_SFileZlibWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                               JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   JIX_MEMINT total = n * elt_size, done = 0;
   const auto *in = static_cast<const Bytef *>(buf);
   while (done < total) {
@@ -238,7 +238,7 @@ JIX_MEMINT JIX_SFileZlibWrite(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n
 
 JIX_MEMINT JIX_SFileZlibReadRaw(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                                 JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   JIX_MEMINT total = n * elt_size, done = 0;
   auto *out = static_cast<Bytef *>(buf);
   // Input handed to the inflater but not used by its stream belongs to the
@@ -264,7 +264,7 @@ JIX_MEMINT JIX_SFileZlibReadRaw(void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JI
 
 JIX_MEMINT JIX_SFileZlibWriteRaw(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action,
                                  JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   JIX_MEMINT total = n * elt_size, done = 0;
   const auto *in = static_cast<const Bytef *>(buf);
   while (done < total) {
@@ -279,7 +279,7 @@ JIX_MEMINT JIX_SFileZlibWriteRaw(const void *buf, JIX_MEMINT elt_size, JIX_MEMIN
 }
 
 int JIX_SFileZlibRecordStart(JIX_SFILE *s, int mode, JIX_FILEINT length, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   if (z->writing) {
     if (mode == 2 && z->z.next_out != z->buf_start && !JIX_SFileZlibFlushOut(s, action, es)) return 0;
     z->scramble = mode == 2;
@@ -292,11 +292,11 @@ int JIX_SFileZlibRecordStart(JIX_SFILE *s, int mode, JIX_FILEINT length, int act
   z->end_of_record = 0;
   z->scramble = mode == 2;
   z->left = length;
-  return fill(s, z, action, es) ? 1 : 0;
+  return JIX_SFileZlibFill(s, z, action, es) ? 1 : 0;
 }
 
 int JIX_SFileZlibRecordEnd(JIX_SFILE *s, int drain, int action, JIX_ERRSTATE *es) {
-  ZlState *z = zl(s);
+  JIX_SFILE_ZLIB_STATE *z = zl(s);
   int ok = 1;
   if (z->writing) {
     z->z.next_in = nullptr;
@@ -318,7 +318,7 @@ int JIX_SFileZlibRecordEnd(JIX_SFILE *s, int drain, int action, JIX_ERRSTATE *es
   } else if (drain && !z->end_of_record) {
     Bytef scratch;
     for (;;) {
-      if (z->z.avail_in == 0 && !fill(s, z, action, es)) {
+      if (z->z.avail_in == 0 && !JIX_SFileZlibFill(s, z, action, es)) {
         ok = 0;
         break;
       }

@@ -275,28 +275,32 @@ void xdr_words(int type, int &width, int &per) {
               : 4;
 }
 
-JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
-  const int type = st.value->type;
-  int width, per;
-  xdr_words(type, width, per);
-  const bool narrow = type == JIX_TYP_INT || type == JIX_TYP_UINT;
-  JIX_MEMINT words = st.elts * per, done = 0;
-  if (!narrow) {
-    JIX_MEMINT got = JIX_SFileRead(st.data, width, words, st.stream, MSG_SUPPRESS, es);
-    byte_swap(st.data, got, width);
-    return got / per;
-  }
+// INT and UINT values stored as 4-byte XDR words: n words read in chunks,
+// each keeping its low 16 bits. The number of values read.
+JIX_MEMINT JIX_IOXdrReadShorts(IOState &st, JIX_MEMINT n, JIX_ERRSTATE *es) {
   uint32_t chunk[kChunk];
   auto *out = reinterpret_cast<uint16_t *>(st.data);
-  while (done < words) {
-    JIX_MEMINT k = std::min(kChunk, words - done);
+  JIX_MEMINT done = 0;
+  while (done < n) {
+    JIX_MEMINT k = std::min(kChunk, n - done);
     JIX_MEMINT got = JIX_SFileRead(chunk, 4, k, st.stream, MSG_SUPPRESS, es);
-    byte_swap(chunk, got, 4);
+    JIX_ByteSwapBuffer(chunk, got, 4);
     for (JIX_MEMINT i = 0; i < got; ++i) out[done + i] = static_cast<uint16_t>(chunk[i]);
     done += got;
     if (got < k) break;
   }
   return done;
+}
+
+JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
+  const int type = st.value->type;
+  int width, per;
+  xdr_words(type, width, per);
+  JIX_MEMINT words = st.elts * per;
+  if (type == JIX_TYP_INT || type == JIX_TYP_UINT) return JIX_IOXdrReadShorts(st, words, es);
+  JIX_MEMINT got = JIX_SFileRead(st.data, width, words, st.stream, MSG_SUPPRESS, es);
+  JIX_ByteSwapBuffer(st.data, got, width);
+  return got / per;
 }
 
 bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
@@ -317,7 +321,7 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
     } else {
       std::memcpy(chunk, st.data + done * width, static_cast<size_t>(k * width));
     }
-    byte_swap(chunk, k, width);
+    JIX_ByteSwapBuffer(chunk, k, width);
     if (JIX_SFileWrite(chunk, width, k, st.stream, MSG_SUPPRESS, es) != k) return false;
     done += k;
   }
@@ -326,7 +330,7 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
 
 }  // namespace
 
-void byte_swap(void *data, JIX_MEMINT n, int width) {
+void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width) {
   auto *p = static_cast<UCHAR *>(data);
   switch (width) {
     case 2:
@@ -408,7 +412,7 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
       break;
     case JIX_TYP_INT:
     case JIX_TYP_UINT:
-      if (swap) byte_swap(data, n, 2);
+      if (swap) JIX_ByteSwapBuffer(data, n, 2);
       break;
     case JIX_TYP_FLOAT:
     case JIX_TYP_COMPLEX: {
@@ -417,7 +421,7 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
         if (reading) JIX_CvtVAXToFloat(static_cast<float *>(data), k);
         else JIX_CvtFloatToVAX(static_cast<float *>(data), k);
       } else if (swap) {
-        byte_swap(data, k, 4);
+        JIX_ByteSwapBuffer(data, k, 4);
       }
       break;
     }
@@ -425,7 +429,7 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
     case JIX_TYP_ULONG:
     case JIX_TYP_PTR:
     case JIX_TYP_OBJREF:
-      if (swap) byte_swap(data, n, 4);
+      if (swap) JIX_ByteSwapBuffer(data, n, 4);
       break;
     case JIX_TYP_DOUBLE:
     case JIX_TYP_DCOMPLEX: {
@@ -434,13 +438,13 @@ void io_unf_data_conv(int reading, int type, void *data, JIX_MEMINT n, int flags
         if (reading) JIX_CvtVAXToDouble(static_cast<double *>(data), k);
         else JIX_CvtDoubleToVAX(static_cast<double *>(data), k);
       } else if (swap) {
-        byte_swap(data, k, 8);
+        JIX_ByteSwapBuffer(data, k, 8);
       }
       break;
     }
     case JIX_TYP_LONG64:
     case JIX_TYP_ULONG64:
-      if (swap) byte_swap(data, n, 8);
+      if (swap) JIX_ByteSwapBuffer(data, n, 8);
       break;
     default:
       JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in io_unf_data_conv()");
@@ -638,12 +642,17 @@ JIX_MEMINT JIX_IOF77RecordStart(void) {
 
 namespace jix {
 
-namespace {
+void io_readu(int argc, JIX_VPTR argv[], char *argk) { JIX_unform_io(0, argc, argv, argk); }
+void io_writeu(int argc, JIX_VPTR argv[], char *argk) { JIX_unform_io(1, argc, argv, argk); }
 
-// READU and WRITEU: the unit, then the values; TRANSFER_COUNT receives the
-// unit's transfer count, also when the transfer fails part-way, so that an
-// error handler sees how much was moved.
-void unformatted_statement(bool write, int argc, JIX_VPTR argv[], char *argk) {
+}  // namespace jix
+
+// READU (mode 0) and WRITEU (mode 1): the unit, then the values; mode bit 1
+// (value 2) accepts expressions as input targets. TRANSFER_COUNT receives the unit's
+// transfer count, also when the transfer fails part-way, so that an error
+// handler sees how much was moved.
+extern "C" JIX_EXPORT void JIX_unform_io(int mode, int argc, JIX_VPTR *argv, char *argk) {
+  const bool write = (mode & 1) != 0;
   struct Kw {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR transfer_count;
@@ -664,7 +673,8 @@ void unformatted_statement(bool write, int argc, JIX_VPTR argv[], char *argk) {
   req.unit = unit;
   req.flags = JIX_IO_F_UNFORMATTED | (write ? JIX_IO_F_OUTPUT : JIX_IO_F_INPUT) | (xdr ? JIX_IO_F_XDR : 0) |
               (write ? (xdr ? JIX_IO_MODE_XDR_WRITE : JIX_IO_MODE_UNFORM_WRITE)
-                     : (xdr ? JIX_IO_MODE_XDR_READ : JIX_IO_MODE_UNFORM_READ));
+                     : (xdr ? JIX_IO_MODE_XDR_READ : JIX_IO_MODE_UNFORM_READ)) |
+              ((mode & 2) ? JIX_IO_F_EXPR_OK : 0);
   req.reraise = 1;
   JIX_VPTR count = k.kw.transfer_count;
   auto store_count = [&](JIX_LONG64 value) {
@@ -679,10 +689,3 @@ void unformatted_statement(bool write, int argc, JIX_VPTR argv[], char *argk) {
   }
   if (JIX_FILE_UNIT *after = unit_record(unit)) store_count(after->transfer_count);
 }
-
-}  // namespace
-
-void io_readu(int argc, JIX_VPTR argv[], char *argk) { unformatted_statement(false, argc, argv, argk); }
-void io_writeu(int argc, JIX_VPTR argv[], char *argk) { unformatted_statement(true, argc, argv, argk); }
-
-}  // namespace jix

@@ -34,7 +34,7 @@ void JIX_CvtVAXToDouble(double *v, JIX_MEMINT n);
 namespace jix {
 
 // Byte-swaps n elements of 2, 4 or 8 bytes in place.
-void byte_swap(void *data, JIX_MEMINT n, int width);
+void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width);
 
 // The engine's steps around the values of a statement on a Fortran unit:
 // before (the record's markers) and after (also after an error).

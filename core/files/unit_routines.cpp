@@ -286,7 +286,7 @@ template <class T> void put_tag(char *record, JIX_STRUCT_DEF *sdef, const char *
 
 // COPY_LUN and SKIP_LUN: the source unit, the destination (COPY_LUN only)
 // and an optional count of bytes or, with LINES, of lines.
-void copy_skip_lun(int argc, JIX_VPTR argv[], char *argk, bool copy) {
+void JIX_FileCopySkipLun(int argc, JIX_VPTR argv[], char *argk, bool copy) {
   struct Kw {
     JIX_KW_RESULT_FIRST_FIELD;
     int eof;
@@ -379,8 +379,8 @@ JIX_VPTR ur_fstat(int, JIX_VPTR argv[], char *) {
   return result;
 }
 
-void ur_copy_lun(int argc, JIX_VPTR argv[], char *argk) { copy_skip_lun(argc, argv, argk, true); }
-void ur_skip_lun(int argc, JIX_VPTR argv[], char *argk) { copy_skip_lun(argc, argv, argk, false); }
+void ur_copy_lun(int argc, JIX_VPTR argv[], char *argk) { JIX_FileCopySkipLun(argc, argv, argk, true); }
+void ur_skip_lun(int argc, JIX_VPTR argv[], char *argk) { JIX_FileCopySkipLun(argc, argv, argk, false); }
 
 bool vax_float_default() { return g_vax_float_default; }
 void set_vax_float_default(bool on) { g_vax_float_default = on; }

@@ -58,8 +58,8 @@ void xdr_failed(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   sfile_report(JIX_M_XDR_IOFAIL, JIX_MSG_SYSCODE_NONE, 0, action, es, s);
 }
 
-int element(JIX_SFILE *s, void *value, int width, Proc proc, const JIX_SFILE_PAIR &pair, int action,
-            JIX_ERRSTATE *es) {
+int JIX_SFileXdrElement(JIX_SFILE *s, void *value, int width, Proc proc, const JIX_SFILE_PAIR &pair, int action,
+                        JIX_ERRSTATE *es) {
   XdrState *st = state_of(s);
   if (!st) {
     xdr_failed(s, action, es);
@@ -89,13 +89,14 @@ int element(JIX_SFILE *s, void *value, int width, Proc proc, const JIX_SFILE_PAI
 
 template <const JIX_SFILE_PAIR *Pair, int Width, Proc P>
 int coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return element(s, value, Width, P, *Pair, action, es);
+  return JIX_SFileXdrElement(s, value, Width, P, *Pair, action, es);
 }
 
 template <const JIX_SFILE_PAIR *Pair, int Width, Proc P>
 int pair_coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
   auto *parts = static_cast<UCHAR *>(value);
-  return element(s, parts, Width, P, *Pair, action, es) && element(s, parts + Width, Width, P, *Pair, action, es);
+  return JIX_SFileXdrElement(s, parts, Width, P, *Pair, action, es) &&
+         JIX_SFileXdrElement(s, parts + Width, Width, P, *Pair, action, es);
 }
 
 int string_coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
@@ -103,7 +104,7 @@ int string_coder(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
 }
 
 int length_word(JIX_SFILE *s, uint32_t *length, int action, JIX_ERRSTATE *es) {
-  return element(s, length, 4, x_uint, jix_sfile_plain_pair, action, es);
+  return JIX_SFileXdrElement(s, length, 4, x_uint, jix_sfile_plain_pair, action, es);
 }
 
 int write_bytes(JIX_SFILE *s, const UCHAR *data, JIX_MEMINT n, int action, JIX_ERRSTATE *es) {
@@ -185,10 +186,10 @@ const JIX_SFILE_XDR_CODER jix_sfile_xdr_zlib[16] = JIX_XDR_CODERS(&jix_sfile_zli
 #undef JIX_XDR_CODERS
 
 int JIX_SFileXdrLongRaw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return element(s, value, 4, x_int, jix_sfile_raw_pair, action, es);
+  return JIX_SFileXdrElement(s, value, 4, x_int, jix_sfile_raw_pair, action, es);
 }
 int JIX_SFileXdrLong64Raw(JIX_SFILE *s, void *value, int action, JIX_ERRSTATE *es) {
-  return element(s, value, 8, x_hyper, jix_sfile_raw_pair, action, es);
+  return JIX_SFileXdrElement(s, value, 8, x_hyper, jix_sfile_raw_pair, action, es);
 }
 
 size_t JIX_SFileXdrStateSize(void) { return sizeof(XdrState); }

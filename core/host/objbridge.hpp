@@ -9,7 +9,9 @@
 
 extern "C" {
 
-// The descriptor JIX_OBJ_BRIDGE is declared in jix_services.h.
+// The descriptor JIX_OBJ_BRIDGE is declared in jix_services.h, with the
+// exported JIX_ObjBridgeDefineClass, JIX_ObjBridgeResolveMethod and
+// JIX_ObjBridgeHelp.
 
 // Interns prefix upper-cased, writes it into the descriptor and keeps the
 // descriptor in the registry (a later registration of the prefix replaces
@@ -20,26 +22,6 @@ int JIX_ObjBridgeRegister(const char *prefix, JIX_OBJ_BRIDGE *bridge, int action
 // core, else in the program's directory), its JIX_Load is run and the
 // registry is searched again.
 JIX_OBJ_BRIDGE *JIX_ObjBridgeLookup(JIX_IDENT *class_name);
-// The size of the buffer that receives a bridge method's full routine name.
-#define JIX_OBJ_BRIDGE_NAME_LEN 1024
-
-// The definition of a bridge class: the bridge's define-class makes the
-// structure (unless it exists already), the class record is made when
-// missing and pointed at the bridge, and CLASS::INIT (function, 1 to 65535
-// arguments), CLASS::CLEANUP (procedure, 1 argument), CLASS::GETPROPERTY and
-// CLASS::SETPROPERTY (procedures with keywords) are registered as routines
-// that run the bridge's entries (null entries are left out). Null when the
-// bridge defines nothing; a routine that cannot be added raises
-// JIX_M_OBJ_BRIDGE_CNTADDMETHOD (MSG_LONGJMP).
-JIX_STRUCT_DEF *JIX_ObjBridgeDefineClass(JIX_IDENT *class_name, JIX_OBJ_BRIDGE *bridge);
-// The routine of a method that a bridge class does not have as a routine of
-// its own: the bridge's method-resolve is asked whether the object self has
-// the method; when it has, CLASS::METHOD (the name the bridge writes into
-// full_name, JIX_OBJ_BRIDGE_NAME_LEN characters, else the class name, "::"
-// and the method) is registered as a function or procedure with 1 to 65535
-// arguments and keywords that runs the bridge's dispatcher. Null otherwise.
-JIX_SYSFUN_DEF2 *JIX_ObjBridgeResolveMethod(JIX_VPTR self, JIX_OBJ_DEF *cls, const char *method, char *full_name,
-                                            int is_function);
 // The name of the first class in the hierarchy of the instance data self
 // (the class itself first, then its superclasses) that one of the n bridges
 // serves, or null.
@@ -47,8 +29,6 @@ const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges
 // Calls every registered bridge's session reset with full (1 for a full
 // reset); bridges without one are skipped.
 void JIX_ObjBridgeResetSession(int full);
-// HELP, BRIDGE: one line "** PREFIX - description" per bridge.
-void JIX_ObjBridgeHelp(void);
 
 }  // extern "C"
 

@@ -214,7 +214,7 @@ const JIX_PREF_OBSOLETE_INT *pref_obsolete_find(const char *name) {
   return nullptr;
 }
 
-const std::vector<PrefCategory> &pref_categories() {
+const std::vector<PrefCategory> &JIX_PrefCategories() {
   static const std::vector<PrefCategory> list = {
       {"GENERAL", "General User Environment",
        {"JIX_DATAFILE_USER_COMMENTS", "JIX_DEVICE", "JIX_EDIT_INPUT", "JIX_EXCEPT", "JIX_MORE", "JIX_MSG_PREFIX",
@@ -242,6 +242,8 @@ const std::vector<PrefCategory> &pref_categories() {
   };
   return list;
 }
+
+int JIX_PrefNumCategories() { return static_cast<int>(JIX_PrefCategories().size()); }
 
 std::string pref_value_text(const JIX_PREF &pref) {
   if (pref.kind == PrefKind::Text) return "'" + pref.text[pref.current] + "'";
@@ -401,7 +403,7 @@ void JIX_PrefHelp(int count, JIX_VPTR *args, void *) {
       return JIX_StrMatchWildcard(p.c_str(), name, JIX_STR_MATCH_FOLDCASE) != 0;
     });
   };
-  for (const PrefCategory &c : pref_categories()) {
+  for (const PrefCategory &c : JIX_PrefCategories()) {
     bool header = false;
     for (const char *name : c.prefs) {
       JIX_PREF *p = pref_find(name);

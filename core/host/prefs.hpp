@@ -132,7 +132,9 @@ struct PrefCategory {
   const char *description;
   std::vector<const char *> prefs;
 };
-const std::vector<PrefCategory> &pref_categories();
+const std::vector<PrefCategory> &JIX_PrefCategories();
+// The number of categories (7).
+int JIX_PrefNumCategories();
 
 // The value in effect of pref as HELP shows it: the name of an enumerated
 // value, a number, or a text in quotes.

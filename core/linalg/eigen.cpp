@@ -33,14 +33,14 @@ template <class T> void ql(T *d, T *e, i64 n, T **z) {
       if (m != l) {
         if (iter++ == 30) JIX_nr_error("Too many iterations in tqli");
         T g = (d[l + 1] - d[l]) / (2 * e[l]);
-        T r = hypot(g, static_cast<T>(1));
+        T r = JIX_nr_Hypot(g, static_cast<T>(1));
         g = d[m] - d[l] + e[l] / (g + sign(r, g));
         T s = 1, c = 1, p = 0;
         i64 i;
         for (i = m - 1; i >= l; --i) {
           T f = s * e[i];
           const T b = c * e[i];
-          r = hypot(f, g);
+          r = JIX_nr_Hypot(f, g);
           e[i + 1] = r;
           if (r == 0) {
             d[i + 1] -= p;

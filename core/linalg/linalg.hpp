@@ -7,6 +7,8 @@
 // Failures are raised through JIX_nr_error and never return.
 #pragma once
 
+#include <cmath>
+
 #include "jix_export.h"
 #include "math/nrutil.hpp"
 
@@ -23,7 +25,14 @@ template <class T> void choldc(T **a, i64 n, T *p);
 template <class T> void cholsol(T **a, i64 n, const T *p, const T *b, T *x);
 
 // Singular value decomposition (svd.cpp).
-template <class T> T hypot(T a, T b);
+// sqrt(a^2 + b^2) without destructive overflow or underflow: the float and
+// double members, and the pair that picks the member of T.
+float JIX_nr_Hypot_f(float a, float b);
+double JIX_nr_Hypot_d(double a, double b);
+template <class T> T JIX_nr_Hypot(T a, T b) {
+  if constexpr (sizeof(T) == 4) return JIX_nr_Hypot_f(a, b);
+  else return JIX_nr_Hypot_d(a, b);
+}
 template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax);
 template <class T> void svbksb(T **u, const T *w, T **v, i64 m, i64 n, const T *b, T *x);
 
@@ -35,12 +44,76 @@ template <class T> void balance(T **a, i64 n);
 template <class T> void elmhes(T **a, i64 n);
 template <class T> void hqr(T **a, i64 n, T *wr, T *wi);
 
-// Polynomial roots (polyroots.cpp): complex values as (re, im) pairs.
-template <class T> struct Cx {
+// Complex values of the numerical routines as (re, im) pairs, and their
+// arithmetic: each operation is a pair whose members JIX_nr_Complex*_f and
+// JIX_nr_Complex*_d are its float and double instances.
+template <class T> struct JIX_nr_Complex {
   T re, im;
 };
-template <class T> void laguer(const Cx<T> *a, i64 m, Cx<T> *x, int *its);
-template <class T> void zroots(const Cx<T> *a, i64 m, Cx<T> *roots, int polish, T eps);
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexMake(T re, T im) { return {re, im}; }
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexAdd(JIX_nr_Complex<T> a, JIX_nr_Complex<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexSub(JIX_nr_Complex<T> a, JIX_nr_Complex<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexMul(JIX_nr_Complex<T> a, JIX_nr_Complex<T> b) {
+  return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im};
+}
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexScale(T s, JIX_nr_Complex<T> a) { return {s * a.re, s * a.im}; }
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexDiv(JIX_nr_Complex<T> a, JIX_nr_Complex<T> b) {
+  if (std::fabs(b.re) >= std::fabs(b.im)) {
+    const T r = b.im / b.re, den = b.re + r * b.im;
+    return {(a.re + r * a.im) / den, (a.im - r * a.re) / den};
+  }
+  const T r = b.re / b.im, den = b.im + r * b.re;
+  return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+}
+template <class T> T JIX_nr_ComplexAbs(JIX_nr_Complex<T> a) {
+  const T x = std::fabs(a.re), y = std::fabs(a.im);
+  if (x == 0) return y;
+  if (y == 0) return x;
+  if (x > y) {
+    const T t = y / x;
+    return static_cast<T>(x * std::sqrt(1.0 + static_cast<double>(t * t)));
+  }
+  const T t = x / y;
+  return static_cast<T>(y * std::sqrt(1.0 + static_cast<double>(t * t)));
+}
+template <class T> JIX_nr_Complex<T> JIX_nr_ComplexSqrt(JIX_nr_Complex<T> a) {
+  if (a.re == 0 && a.im == 0) return {0, 0};
+  const T x = std::fabs(a.re), y = std::fabs(a.im);
+  T w;
+  if (x >= y) {
+    const T r = y / x;
+    w = static_cast<T>(std::sqrt(static_cast<double>(x)) *
+                       std::sqrt(0.5 * (1.0 + std::sqrt(1.0 + static_cast<double>(r * r)))));
+  } else {
+    const T r = x / y;
+    w = static_cast<T>(std::sqrt(static_cast<double>(y)) *
+                       std::sqrt(0.5 * (static_cast<double>(r) + std::sqrt(1.0 + static_cast<double>(r * r)))));
+  }
+  if (a.re >= 0) return {w, a.im / (2 * w)};
+  const T im = a.im >= 0 ? w : -w;
+  return {a.im / (2 * im), im};
+}
+
+#define JIX_NR_COMPLEX_MEMBERS(op)           \
+  inline constexpr auto op##_f = &op<float>; \
+  inline constexpr auto op##_d = &op<double>;
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexMake)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexAdd)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexSub)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexMul)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexScale)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexDiv)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexAbs)
+JIX_NR_COMPLEX_MEMBERS(JIX_nr_ComplexSqrt)
+#undef JIX_NR_COMPLEX_MEMBERS
+
+// Polynomial roots (polyroots.cpp).
+template <class T> void laguer(const JIX_nr_Complex<T> *a, i64 m, JIX_nr_Complex<T> *x, int *its);
+template <class T> void zroots(const JIX_nr_Complex<T> *a, i64 m, JIX_nr_Complex<T> *roots, int polish, T eps);
 
 // Sparse matrices in row-indexed storage (sparse.cpp).
 template <class T> void sprsin(T **a, i64 n, T thresh, i64 nmax, T *sa, i64 *ija);

@@ -8,108 +8,68 @@
 namespace jix::nr {
 namespace {
 
-template <class T> Cx<T> add(Cx<T> a, Cx<T> b) { return {a.re + b.re, a.im + b.im}; }
-template <class T> Cx<T> sub(Cx<T> a, Cx<T> b) { return {a.re - b.re, a.im - b.im}; }
-template <class T> Cx<T> mul(Cx<T> a, Cx<T> b) {
-  return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im};
-}
-template <class T> Cx<T> scale(T s, Cx<T> a) { return {s * a.re, s * a.im}; }
-template <class T> Cx<T> div(Cx<T> a, Cx<T> b) {
-  if (std::fabs(b.re) >= std::fabs(b.im)) {
-    const T r = b.im / b.re, den = b.re + r * b.im;
-    return {(a.re + r * a.im) / den, (a.im - r * a.re) / den};
-  }
-  const T r = b.re / b.im, den = b.im + r * b.re;
-  return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
-}
-template <class T> T cabs(Cx<T> a) {
-  const T x = std::fabs(a.re), y = std::fabs(a.im);
-  if (x == 0) return y;
-  if (y == 0) return x;
-  if (x > y) {
-    const T t = y / x;
-    return static_cast<T>(x * std::sqrt(1.0 + static_cast<double>(t * t)));
-  }
-  const T t = x / y;
-  return static_cast<T>(y * std::sqrt(1.0 + static_cast<double>(t * t)));
-}
-template <class T> Cx<T> csqrt(Cx<T> a) {
-  if (a.re == 0 && a.im == 0) return {0, 0};
-  const T x = std::fabs(a.re), y = std::fabs(a.im);
-  T w;
-  if (x >= y) {
-    const T r = y / x;
-    w = static_cast<T>(std::sqrt(static_cast<double>(x)) *
-                       std::sqrt(0.5 * (1.0 + std::sqrt(1.0 + static_cast<double>(r * r)))));
-  } else {
-    const T r = x / y;
-    w = static_cast<T>(std::sqrt(static_cast<double>(y)) *
-                       std::sqrt(0.5 * (static_cast<double>(r) + std::sqrt(1.0 + static_cast<double>(r * r)))));
-  }
-  if (a.re >= 0) return {w, a.im / (2 * w)};
-  const T im = a.im >= 0 ? w : -w;
-  return {a.im / (2 * im), im};
-}
-
 template <class T> constexpr T epss() { return sizeof(T) == 4 ? static_cast<T>(1e-5) : static_cast<T>(1e-10); }
 
 }  // namespace
 
-template <class T> void laguer(const Cx<T> *a, i64 m, Cx<T> *x, int *its) {
+template <class T> void laguer(const JIX_nr_Complex<T> *a, i64 m, JIX_nr_Complex<T> *x, int *its) {
   static const T frac[9] = {static_cast<T>(0.0),  static_cast<T>(0.5),  static_cast<T>(0.25),
                             static_cast<T>(0.75), static_cast<T>(0.13), static_cast<T>(0.38),
                             static_cast<T>(0.62), static_cast<T>(0.88), static_cast<T>(1.0)};
   const int mt = 10, maxit = 80;
   for (int iter = 1; iter <= maxit; ++iter) {
     *its = iter;
-    Cx<T> b = a[m];
-    T err = cabs(b);
-    Cx<T> d{0, 0}, f{0, 0};
-    const T abx = cabs(*x);
+    JIX_nr_Complex<T> b = a[m];
+    T err = JIX_nr_ComplexAbs(b);
+    JIX_nr_Complex<T> d{0, 0}, f{0, 0};
+    const T abx = JIX_nr_ComplexAbs(*x);
     for (i64 j = m - 1; j >= 0; --j) {
-      f = add(mul(*x, f), d);
-      d = add(mul(*x, d), b);
-      b = add(mul(*x, b), a[j]);
-      err = cabs(b) + abx * err;
+      f = JIX_nr_ComplexAdd(JIX_nr_ComplexMul(*x, f), d);
+      d = JIX_nr_ComplexAdd(JIX_nr_ComplexMul(*x, d), b);
+      b = JIX_nr_ComplexAdd(JIX_nr_ComplexMul(*x, b), a[j]);
+      err = JIX_nr_ComplexAbs(b) + abx * err;
     }
     err *= epss<T>();
-    if (cabs(b) <= err) return;
-    const Cx<T> g = div(d, b);
-    const Cx<T> g2 = mul(g, g);
-    const Cx<T> h = sub(g2, scale(static_cast<T>(2), div(f, b)));
-    const Cx<T> sq = csqrt(scale(static_cast<T>(m - 1), sub(scale(static_cast<T>(m), h), g2)));
-    Cx<T> gp = add(g, sq);
-    const Cx<T> gm = sub(g, sq);
-    const T abp = cabs(gp), abm = cabs(gm);
+    if (JIX_nr_ComplexAbs(b) <= err) return;
+    const JIX_nr_Complex<T> g = JIX_nr_ComplexDiv(d, b);
+    const JIX_nr_Complex<T> g2 = JIX_nr_ComplexMul(g, g);
+    const JIX_nr_Complex<T> h = JIX_nr_ComplexSub(g2, JIX_nr_ComplexScale(static_cast<T>(2), JIX_nr_ComplexDiv(f, b)));
+    const JIX_nr_Complex<T> sq = JIX_nr_ComplexSqrt(
+        JIX_nr_ComplexScale(static_cast<T>(m - 1), JIX_nr_ComplexSub(JIX_nr_ComplexScale(static_cast<T>(m), h), g2)));
+    JIX_nr_Complex<T> gp = JIX_nr_ComplexAdd(g, sq);
+    const JIX_nr_Complex<T> gm = JIX_nr_ComplexSub(g, sq);
+    const T abp = JIX_nr_ComplexAbs(gp), abm = JIX_nr_ComplexAbs(gm);
     if (abp < abm) gp = gm;
-    const Cx<T> dx = (abp > abm ? abp : abm) > 0
-                         ? div(Cx<T>{static_cast<T>(m), 0}, gp)
-                         : scale(1 + abx, Cx<T>{static_cast<T>(std::cos(static_cast<double>(iter))),
-                                               static_cast<T>(std::sin(static_cast<double>(iter)))});
-    const Cx<T> x1 = sub(*x, dx);
+    const JIX_nr_Complex<T> dx =
+        (abp > abm ? abp : abm) > 0
+            ? JIX_nr_ComplexDiv(JIX_nr_ComplexMake(static_cast<T>(m), static_cast<T>(0)), gp)
+            : JIX_nr_ComplexScale(1 + abx, JIX_nr_ComplexMake(static_cast<T>(std::cos(static_cast<double>(iter))),
+                                                              static_cast<T>(std::sin(static_cast<double>(iter)))));
+    const JIX_nr_Complex<T> x1 = JIX_nr_ComplexSub(*x, dx);
     if (x->re == x1.re && x->im == x1.im) return;
     if (iter % mt)
       *x = x1;
     else
-      *x = sub(*x, scale(frac[iter / mt], dx));
+      *x = JIX_nr_ComplexSub(*x, JIX_nr_ComplexScale(frac[iter / mt], dx));
   }
   JIX_nr_error("too many iterations in laguer");
 }
 
-template <class T> void zroots(const Cx<T> *a, i64 m, Cx<T> *roots, int polish, T eps) {
-  auto *ad = static_cast<Cx<T> *>(JIX_nr_alloc(static_cast<JIX_MEMINT>((m + 1) * sizeof(Cx<T>))));
+template <class T> void zroots(const JIX_nr_Complex<T> *a, i64 m, JIX_nr_Complex<T> *roots, int polish, T eps) {
+  auto *ad =
+      static_cast<JIX_nr_Complex<T> *>(JIX_nr_alloc(static_cast<JIX_MEMINT>((m + 1) * sizeof(JIX_nr_Complex<T>))));
   for (i64 j = 0; j <= m; ++j) ad[j] = a[j];
   for (i64 j = m; j >= 1; --j) {
-    Cx<T> x{0, 0};
+    JIX_nr_Complex<T> x{0, 0};
     int its = 0;
     laguer(ad, j, &x, &its);
     if (std::fabs(static_cast<double>(x.im)) <= 2.0 * eps * std::fabs(static_cast<double>(x.re))) x.im = 0;
     roots[j] = x;
-    Cx<T> b = ad[j];
+    JIX_nr_Complex<T> b = ad[j];
     for (i64 jj = j - 1; jj >= 0; --jj) {
-      const Cx<T> c = ad[jj];
+      const JIX_nr_Complex<T> c = ad[jj];
       ad[jj] = b;
-      b = add(mul(x, b), c);
+      b = JIX_nr_ComplexAdd(JIX_nr_ComplexMul(x, b), c);
     }
   }
   if (polish) {
@@ -119,7 +79,7 @@ template <class T> void zroots(const Cx<T> *a, i64 m, Cx<T> *roots, int polish, 
     }
   }
   for (i64 j = 2; j <= m; ++j) {
-    const Cx<T> x = roots[j];
+    const JIX_nr_Complex<T> x = roots[j];
     i64 i;
     for (i = j - 1; i >= 1; --i) {
       if (roots[i].re <= x.re) break;
@@ -130,10 +90,10 @@ template <class T> void zroots(const Cx<T> *a, i64 m, Cx<T> *roots, int polish, 
   JIX_nr_free(ad);
 }
 
-template void laguer<float>(const Cx<float> *, i64, Cx<float> *, int *);
-template void laguer<double>(const Cx<double> *, i64, Cx<double> *, int *);
-template void zroots<float>(const Cx<float> *, i64, Cx<float> *, int, float);
-template void zroots<double>(const Cx<double> *, i64, Cx<double> *, int, double);
+template void laguer<float>(const JIX_nr_Complex<float> *, i64, JIX_nr_Complex<float> *, int *);
+template void laguer<double>(const JIX_nr_Complex<double> *, i64, JIX_nr_Complex<double> *, int *);
+template void zroots<float>(const JIX_nr_Complex<float> *, i64, JIX_nr_Complex<float> *, int, float);
+template void zroots<double>(const JIX_nr_Complex<double> *, i64, JIX_nr_Complex<double> *, int, double);
 
 }  // namespace jix::nr
 

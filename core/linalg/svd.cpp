@@ -20,7 +20,7 @@ template <class T> bool negligible(T t, T anorm) {
 
 }  // namespace
 
-template <> float hypot<float>(float a, float b) {
+float JIX_nr_Hypot_f(float a, float b) {
   const float p = std::fabs(a), q = std::fabs(b);
   if (p > q) {
     const float r = q / p, r2 = r * r;
@@ -31,7 +31,7 @@ template <> float hypot<float>(float a, float b) {
   return static_cast<float>(static_cast<double>(q) * std::sqrt(1.0 + static_cast<double>(r2)));
 }
 
-template <> double hypot<double>(double a, double b) {
+double JIX_nr_Hypot_d(double a, double b) {
   const double p = std::fabs(a), q = std::fabs(b);
   if (p > q) {
     const double r = q / p;
@@ -155,7 +155,7 @@ template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax) {
           rv1[i] = c * rv1[i];
           if (negligible(f, anorm)) break;
           g = w[i];
-          T h = hypot(f, g);
+          T h = JIX_nr_Hypot(f, g);
           w[i] = h;
           h = 1 / h;
           c = g * h;
@@ -182,7 +182,7 @@ template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax) {
       g = rv1[nm];
       T h = rv1[k];
       T f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
-      g = hypot(f, static_cast<T>(1));
+      g = JIX_nr_Hypot(f, static_cast<T>(1));
       f = ((x - z) * (x + z) + h * ((y / (f + sign(g, f))) - h)) / x;
       T c = 1, s = 1;
       for (i64 j = l; j <= nm; ++j) {
@@ -191,7 +191,7 @@ template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax) {
         y = w[i];
         h = s * g;
         g = c * g;
-        z = hypot(f, h);
+        z = JIX_nr_Hypot(f, h);
         rv1[j] = z;
         c = f / z;
         s = h / z;
@@ -205,7 +205,7 @@ template <class T> void svdcmp(T **a, i64 m, i64 n, T *w, T **v, int itmax) {
           v[jj][j] = x * c + z * s;
           v[jj][i] = z * c - x * s;
         }
-        z = hypot(f, h);
+        z = JIX_nr_Hypot(f, h);
         w[j] = z;
         if (z != 0) {
           z = 1 / z;

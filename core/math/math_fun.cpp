@@ -129,7 +129,7 @@ int slice_work(void *record) {
 }
 
 // Keyword record of the common driver.
-struct MathFunKw {
+struct JIX_MATHFUN_KW {
   JIX_KW_RESULT_FIRST_FIELD;
   int double_given;
   int double_value;
@@ -140,16 +140,16 @@ struct MathFunKw {
 };
 
 #define MATHFUN_ITER_ENTRIES                                                                                \
-  {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(MathFunKw, double_given),                         \
-   JIX_KW_OFFSET(MathFunKw, double_value)},                                                                 \
-      {"EPS", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MathFunKw, eps)},                      \
-      {"ITER", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MathFunKw, iter)},                    \
-      {"ITMAX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(MathFunKw, itmax)}
+  {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, JIX_KW_OFFSET(JIX_MATHFUN_KW, double_given),                         \
+   JIX_KW_OFFSET(JIX_MATHFUN_KW, double_value)},                                                                 \
+      {"EPS", JIX_TYP_DOUBLE, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, eps)},                      \
+      {"ITER", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, iter)},                    \
+      {"ITMAX", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_MATHFUN_KW, itmax)}
 
-const JIX_KW_ITEM kIterPoolTable[] = {MATHFUN_ITER_ENTRIES, JIX_TPOOL_KW_ENTRIES(MathFunKw, tp, 1),
+const JIX_KW_ITEM kIterPoolTable[] = {MATHFUN_ITER_ENTRIES, JIX_TPOOL_KW_ENTRIES(JIX_MATHFUN_KW, tp, 1),
                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
 const JIX_KW_ITEM kIterTable[] = {MATHFUN_ITER_ENTRIES, {nullptr, 0, 0, 0, nullptr, nullptr}};
-const JIX_KW_ITEM kPoolTable[] = {JIX_TPOOL_KW_ENTRIES(MathFunKw, tp, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
+const JIX_KW_ITEM kPoolTable[] = {JIX_TPOOL_KW_ENTRIES(JIX_MATHFUN_KW, tp, 1), {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 bool is_double_type(int t) { return t == JIX_TYP_DOUBLE || t == JIX_TYP_DCOMPLEX; }
 bool is_complex_type(int t) { return t == JIX_TYP_COMPLEX || t == JIX_TYP_DCOMPLEX; }
@@ -247,8 +247,8 @@ void JIX_MathFunSplit(void (*kernel)(void), int type, int n_args, const void *a,
 
 JIX_VPTR JIX_MathFunCommon(void (*real_kernel)(void), void (*complex_kernel)(void), int argc, JIX_VPTR argv[],
                            char *argk, int n_elt_args, int pool, int iterative) {
-  KwScope<MathFunKw> scope;
-  MathFunKw &kw = scope.kw;
+  KwScope<JIX_MATHFUN_KW> scope;
+  JIX_MATHFUN_KW &kw = scope.kw;
   const JIX_KW_ITEM *table = iterative ? (pool ? kIterPoolTable : kIterTable) : kPoolTable;
   JIX_VPTR plain[2] = {nullptr, nullptr};
   int n = JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &kw);
@@ -421,7 +421,7 @@ JIX_VPTR mathfun_lngamma(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR mathfun_gaussint(int argc, JIX_VPTR argv[], char *argk) {
   int n;
   {
-    KwScope<MathFunKw> scope;
+    KwScope<JIX_MATHFUN_KW> scope;
     n = JIX_KWProcessByOffset(argc, argv, argk, kPoolTable, nullptr, 1, &scope.kw);
   }
   if (n <= 1) return JIX_MathFunCommon(K(JIX_GaussInt1), nullptr, argc, argv, argk, 1, 1, 0);

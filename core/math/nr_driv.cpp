@@ -79,7 +79,7 @@ JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t) {
 
 void give(JIX_VPTR work, JIX_VPTR dst, Temps &t) { JIX_VarCopy(t.release(work), dst); }
 
-void check_permutation(JIX_VPTR v, i64 lo, i64 hi) {
+void JIX_nr_CheckPermutation(JIX_VPTR v, i64 lo, i64 hi) {
   if (v->flags & JIX_VAR_FILE) JIX_MessageVarError(JIX_M_NOFILE, v, MSG_LONGJMP);
   if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
   if (v->type != JIX_TYP_LONG64) JIX_MessageVarError(JIX_M_ISHFT_BADTYPE, v, MSG_LONGJMP);

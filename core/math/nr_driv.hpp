@@ -86,7 +86,7 @@ void give(JIX_VPTR work, JIX_VPTR dst, Temps &t);
 inline const char *name_of(JIX_VPTR v) { return JIX_VarName(v); }
 
 // Checks that every element of the LONG64 array v lies in lo..hi.
-void check_permutation(JIX_VPTR v, i64 lo, i64 hi);
+void JIX_nr_CheckPermutation(JIX_VPTR v, i64 lo, i64 hi);
 
 }  // namespace jix::nrdrv
 

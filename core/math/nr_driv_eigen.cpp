@@ -165,7 +165,8 @@ JIX_VPTR fn_fz_roots(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR roots = make_array(type, {m}, t);
   dispatch(type == JIX_TYP_DCOMPLEX ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT, [&](auto tag) {
     using T = decltype(tag);
-    nr::zroots<T>(data<nr::Cx<T>>(c), m, data<nr::Cx<T>>(roots) - 1, !k.kw.no_polish, static_cast<T>(eps));
+    nr::zroots<T>(data<nr::JIX_nr_Complex<T>>(c), m, data<nr::JIX_nr_Complex<T>>(roots) - 1, !k.kw.no_polish,
+                  static_cast<T>(eps));
   });
   return t.release(roots);
 }

@@ -75,7 +75,7 @@ JIX_VPTR fn_lusol(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR a = k.kw.column ? working_copy(argv[0], type, true, t) : converted(argv[0], type, t);
   JIX_VPTR index = converted(argv[1], JIX_TYP_LONG64, t);
   JIX_VPTR x = working_copy(argv[2], type, false, t);
-  check_permutation(index, 1, n);
+  JIX_nr_CheckPermutation(index, 1, n);
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);
     View<T> m(a, n, n);
@@ -103,7 +103,7 @@ JIX_VPTR fn_lumprove(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR index = converted(argv[2], JIX_TYP_LONG64, t);
   JIX_VPTR b = converted(argv[3], type, t);
   JIX_VPTR x = working_copy(argv[4], type, false, t);
-  check_permutation(index, 1, n);
+  JIX_nr_CheckPermutation(index, 1, n);
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);
     View<T> ma(a, n, n), ml(alud, n, n);

@@ -95,7 +95,7 @@ void pro_lubksb(int, JIX_VPTR argv[], char *) {
   Temps t;
   JIX_VPTR a = working_copy(argv[0], F, true, t);
   JIX_VPTR index = converted(argv[1], JIX_TYP_LONG64, t);
-  check_permutation(index, 1, n);
+  JIX_nr_CheckPermutation(index, 1, n);
   JIX_VPTR b = working_copy(argv[2], F, false, t);
   {
     View<float> ma(a, n, n);
@@ -117,7 +117,7 @@ void pro_mprove(int, JIX_VPTR argv[], char *) {
   Temps t;
   JIX_VPTR a = working_copy(argv[0], F, true, t), alud = working_copy(argv[1], F, true, t);
   JIX_VPTR index = converted(argv[2], JIX_TYP_LONG64, t);
-  check_permutation(index, 1, n);
+  JIX_nr_CheckPermutation(index, 1, n);
   JIX_VPTR b = converted(argv[3], F, t);
   JIX_VPTR x = working_copy(argv[4], F, false, t);
   {
@@ -210,7 +210,7 @@ void pro_zroots(int argc, JIX_VPTR argv[], char *) {
   Temps t;
   JIX_VPTR a = converted(argv[0], JIX_TYP_COMPLEX, t);
   JIX_VPTR roots = make_array(JIX_TYP_COMPLEX, {m}, t);
-  nr::zroots<float>(data<nr::Cx<float>>(a), m, data<nr::Cx<float>>(roots) - 1, polish, 2.0e-6f);
+  nr::zroots<float>(data<nr::JIX_nr_Complex<float>>(a), m, data<nr::JIX_nr_Complex<float>>(roots) - 1, polish, 2.0e-6f);
   give(roots, argv[1], t);
 }
 

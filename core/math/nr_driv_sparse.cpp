@@ -97,11 +97,20 @@ Sparse JIX_nr_SparseRetype(const Sparse &s, int type, Temps &t) {
   return r;
 }
 
-// A stand-in variable carrying only a type, for the computation-type rule.
-JIX_VARIABLE typed(int type) {
-  JIX_VARIABLE v{};
-  v.type = static_cast<UCHAR>(type);
-  return v;
+// The computation type over FLOAT and DOUBLE of n (at most 3) validated
+// arguments, of which those flagged sparse contribute the type of their SA
+// tag; then the DOUBLE keyword's request.
+int JIX_nr_SparseType(bool double_given, int double_value, int n, const JIX_VPTR *args, const bool *sparse) {
+  JIX_VARIABLE stand_in[3] = {};
+  JIX_VPTR a[3] = {};  // null entries are skipped
+  for (int i = 0; i < n && i < 3; ++i) {
+    a[i] = args[i];
+    if (sparse[i]) {
+      stand_in[i].type = args[i]->value.s.sdef->tags[0].var.type;
+      a[i] = &stand_in[i];
+    }
+  }
+  return select_real(double_given, double_value, {a[0], a[1], a[2]});
 }
 
 template <class T> T default_threshold() { return static_cast<T>(sizeof(T) == 4 ? 1e-7 : 1e-14); }
@@ -260,8 +269,8 @@ JIX_VPTR fn_sprsax(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, kDoubleOnly, nullptr, 1, &k.kw);
   const Sparse s0 = JIX_nr_SparseGet(argv[0]);
   check_shape(argv[1], s0.n, 0, kColumn, "X", nullptr);
-  JIX_VARIABLE st = typed(s0.type);
-  const int type = select_real(k.kw.double_given, k.kw.use_double, {&st, argv[1]});
+  const bool sparse[] = {true, false};
+  const int type = JIX_nr_SparseType(k.kw.double_given, k.kw.use_double, 2, argv, sparse);
   Temps t;
   const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   JIX_VPTR x = converted(argv[1], type, t);
@@ -278,8 +287,8 @@ JIX_VPTR fn_sprstp(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, kDoubleOnly, nullptr, 1, &k.kw);
   const Sparse s0 = JIX_nr_SparseGet(argv[0]);
   if (s0.ija[s0.n] == s0.ija[0]) return argv[0];  // no off-diagonal elements: its own transpose
-  JIX_VARIABLE st = typed(s0.type);
-  const int type = select_real(k.kw.double_given, k.kw.use_double, {&st});
+  const bool sparse[] = {true};
+  const int type = JIX_nr_SparseType(k.kw.double_given, k.kw.use_double, 1, argv, sparse);
   Temps t;
   const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   Sparse r;
@@ -296,8 +305,8 @@ JIX_VPTR fn_sprsab(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, kSprsabKw, nullptr, 1, &k.kw);
   const Sparse a0 = JIX_nr_SparseGet(argv[0]), b0 = JIX_nr_SparseGet(argv[1]);
   if (a0.ija[0] != b0.ija[0]) JIX_MessageVarError(JIX_M_NR_BADSPRLEN, argv[1], MSG_LONGJMP);
-  JIX_VARIABLE ta = typed(a0.type), tb = typed(b0.type);
-  const int type = select_real(k.kw.double_given, k.kw.use_double, {&ta, &tb});
+  const bool sparse[] = {true, true};
+  const int type = JIX_nr_SparseType(k.kw.double_given, k.kw.use_double, 2, argv, sparse);
   Temps t;
   const Sparse a = JIX_nr_SparseRetype(a0, type, t), b = JIX_nr_SparseRetype(b0, type, t);
   const i64 n = a.n;
@@ -332,8 +341,8 @@ JIX_VPTR fn_linbcg(int argc, JIX_VPTR argv[], char *argk) {
   const i64 n = s0.n;
   check_shape(argv[1], n, 0, kColumn, "B", nullptr);
   check_shape(argv[2], n, 0, kColumn, "X", nullptr);
-  JIX_VARIABLE st = typed(s0.type);
-  const int type = select_real(k.kw.double_given, k.kw.use_double, {&st, argv[1], argv[2]});
+  const bool sparse[] = {true, false, false};
+  const int type = JIX_nr_SparseType(k.kw.double_given, k.kw.use_double, 3, argv, sparse);
   Temps t;
   const Sparse s = JIX_nr_SparseRetype(s0, type, t);
   JIX_VPTR b = converted(argv[1], type, t);

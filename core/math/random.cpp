@@ -7,43 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "math/math_fun.hpp"
+#include "math/random.hpp"
 #include "math/random_inc.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/sysrtn.hpp"
 
-extern "C" {
-
-typedef struct {
-  JIX_LONG lcg_state;
-  JIX_LONG last_output;
-  JIX_LONG shuffle_table[32];
-  JIX_LONG normal_flag;
-  JIX_LONG saved; /* a float's bits */
-} JIX_RAN1_STATE;
-
-typedef struct {
-  JIX_ULONG seed;
-  JIX_ULONG next_index;
-  JIX_ULONG word_table[624];
-  JIX_ULONG normal_flag;
-  JIX_ULONG saved;
-} JIX_MT_STATE;
-
-static_assert(sizeof(JIX_RAN1_STATE) == 36 * 4);
-static_assert(sizeof(JIX_MT_STATE) == 628 * 4);
-
-JIX_LONG JIX_Ran1Int(JIX_RAN1_STATE *s);
-float JIX_Ran1Float(JIX_RAN1_STATE *s);
-double JIX_Ran1Double(JIX_RAN1_STATE *s);
-JIX_ULONG JIX_MTInt32(JIX_MT_STATE *s);
-JIX_ULONG JIX_MTInt31(JIX_MT_STATE *s);
-float JIX_MTFloat(JIX_MT_STATE *s);
-double JIX_MTDouble(JIX_MT_STATE *s);
-void JIX_MTInitByArray(JIX_MT_STATE *s, const JIX_ULONG *key, int key_length);
-
-}  // extern "C"
 
 namespace jix {
 namespace {
@@ -102,6 +73,24 @@ template <class S> float saved_float(const S *s) {
 }
 template <class S> void set_saved_float(S *s, float f) { std::memcpy(&s->saved, &f, sizeof f); }
 
+// The deviate operations over one kind of state, float and double members.
+template <class S> struct DeviateTable {
+  float (*normal_f)(S *);
+  double (*normal_d)(S *);
+  float (*poisson_f)(float, S *);
+  double (*poisson_d)(double, S *);
+  float (*gamma_f)(float, S *);
+  double (*gamma_d)(double, S *);
+  float (*binomial_f)(float, float, S *);
+  double (*binomial_d)(double, double, S *);
+};
+constexpr DeviateTable<JIX_RAN1_STATE> kRan1Deviates = {
+    JIX_Ran1NormalFloat, JIX_Ran1NormalDouble, JIX_Ran1PoissonFloat,  JIX_Ran1PoissonDouble,
+    JIX_Ran1GammaFloat,  JIX_Ran1GammaDouble,  JIX_Ran1BinomialFloat, JIX_Ran1BinomialDouble};
+constexpr DeviateTable<JIX_MT_STATE> kMTDeviates = {JIX_MTNormalFloat, JIX_MTNormalDouble,  JIX_MTPoissonFloat,
+                                                    JIX_MTPoissonDouble, JIX_MTGammaFloat,   JIX_MTGammaDouble,
+                                                    JIX_MTBinomialFloat, JIX_MTBinomialDouble};
+
 // The generator interface of random_inc.hpp over each state.
 struct Ran1Gen {
   JIX_RAN1_STATE *s;
@@ -114,6 +103,7 @@ struct Ran1Gen {
   void set_saved_f(float f) { set_saved_float(s, f); }
   double saved_d() const { return saved_double(s); }
   void set_saved_d(double d) { set_saved_double(s, d); }
+  static const DeviateTable<JIX_RAN1_STATE> &deviates;
 };
 
 struct MTGen {
@@ -127,11 +117,34 @@ struct MTGen {
   void set_saved_f(float f) { set_saved_float(s, f); }
   double saved_d() const { return saved_double(s); }
   void set_saved_d(double d) { set_saved_double(s, d); }
+  static const DeviateTable<JIX_MT_STATE> &deviates;
 };
+
+// One deviate from the generator Gen over state s: a normal deviate; one of
+// Dev's kind made for the parameters; one of Dev's kind whose constants are
+// kept for the last parameters seen (each instance, that is each deviate
+// operation, keeps its own).
+template <class F, class Gen, class S> F draw_normal(S *s) {
+  Gen g{s};
+  return random_detail::normal<F>(g);
+}
+template <class Dev, class Gen, class S, class... P> auto draw_once(S *s, P... params) {
+  Gen g{s};
+  return Dev(params...)(g);
+}
+template <class Dev, class Gen, class S, class... P> auto draw_kept(S *s, P... params) {
+  static std::optional<Dev> kept;
+  if (!kept || !kept->same(params...)) kept.emplace(params...);
+  Gen g{s};
+  return (*kept)(g);
+}
+
+const DeviateTable<JIX_RAN1_STATE> &Ran1Gen::deviates = kRan1Deviates;
+const DeviateTable<JIX_MT_STATE> &MTGen::deviates = kMTDeviates;
 
 enum Distribution { kUniform, kNormal, kPoisson, kGamma, kBinomial };
 
-struct RandomKw {
+struct JIX_RANDOM_KW {
   JIX_KW_RESULT_FIRST_FIELD;
   int ran1, dbl, lng, ulng;
   int binomial_given, gamma_given, poisson_given;
@@ -141,25 +154,26 @@ struct RandomKw {
   double poisson;
 };
 
-JIX_KW_ARR_DESC g_binomial_desc = {JIX_KW_OFFSET(RandomKw, binomial), 2, 2, nullptr};
+JIX_KW_ARR_DESC g_binomial_desc = {JIX_KW_OFFSET(JIX_RANDOM_KW, binomial), 2, 2, nullptr};
 
 const JIX_KW_ITEM kRandomKw[] = {
     {"", 0, 0, 0, nullptr, nullptr},
-    {"BINOMIAL", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, JIX_KW_OFFSET(RandomKw, binomial_given), &g_binomial_desc},
-    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, dbl)},
-    {"GAMMA", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(RandomKw, gamma_given), JIX_KW_OFFSET(RandomKw, gamma)},
-    {"LONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, lng)},
-    {"NORMAL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, normal)},
-    {"POISSON", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(RandomKw, poisson_given), JIX_KW_OFFSET(RandomKw, poisson)},
-    {"RAN1", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, ran1)},
-    {"ULONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, ulng)},
-    {"UNIFORM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RandomKw, uniform)},
+    {"BINOMIAL", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, JIX_KW_OFFSET(JIX_RANDOM_KW, binomial_given), &g_binomial_desc},
+    {"DOUBLE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, dbl)},
+    {"GAMMA", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_RANDOM_KW, gamma_given), JIX_KW_OFFSET(JIX_RANDOM_KW, gamma)},
+    {"LONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, lng)},
+    {"NORMAL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, normal)},
+    {"POISSON", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(JIX_RANDOM_KW, poisson_given),
+     JIX_KW_OFFSET(JIX_RANDOM_KW, poisson)},
+    {"RAN1", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, ran1)},
+    {"ULONG", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, ulng)},
+    {"UNIFORM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(JIX_RANDOM_KW, uniform)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 void bad_value(const char *what, const char *why) { JIX_Message(JIX_M_BADARGVAL2, MSG_LONGJMP, what, why); }
 
 // Checks the distribution's parameters for the precision.
-void check_parameters(Distribution d, const RandomKw &kw, bool single) {
+void check_parameters(Distribution d, const JIX_RANDOM_KW &kw, bool single) {
   if (d == kPoisson) {
     if (!(kw.poisson > 0)) bad_value("POISSON", "Poisson > 0.0");
     if (single && kw.poisson > 1e7) bad_value("POISSON", "Try /DOUBLE.");
@@ -173,31 +187,36 @@ void check_parameters(Distribution d, const RandomKw &kw, bool single) {
   }
 }
 
-template <class F, class Dev, class G> void fill_with(F *out, JIX_MEMINT n, const Dev &dev, G &g) {
-  for (JIX_MEMINT i = 0; i < n; ++i) out[i] = dev(g);
-}
-
 // Fills n floating-point values of precision F from generator g.
-template <class F, class G> void fill_real(F *out, JIX_MEMINT n, Distribution d, const RandomKw &kw, G &g) {
+template <class F, class G> void fill_real(F *out, JIX_MEMINT n, Distribution d, const JIX_RANDOM_KW &kw, G &g) {
   using namespace random_detail;
+  constexpr bool single = sizeof(F) == 4;
+  const auto &dev = G::deviates;
   switch (d) {
     case kUniform:
       for (JIX_MEMINT i = 0; i < n; ++i) out[i] = uniform<F>(g);
       break;
     case kNormal:
       if constexpr (sizeof(F) == 8) g.set_saved_d(kNoSavedDouble);
-      for (JIX_MEMINT i = 0; i < n; ++i) out[i] = normal<F>(g);
+      for (JIX_MEMINT i = 0; i < n; ++i) out[i] = single ? dev.normal_f(g.s) : dev.normal_d(g.s);
       if constexpr (sizeof(F) == 8) g.normal_flag() = 0;
       break;
     case kPoisson:
-      fill_with(out, n, Poisson<F>(F(kw.poisson)), g);
+      for (JIX_MEMINT i = 0; i < n; ++i)
+        out[i] = single ? dev.poisson_f(float(kw.poisson), g.s) : F(dev.poisson_d(kw.poisson, g.s));
       break;
-    case kGamma:
-      fill_with(out, n, GammaDev<F>(F(std::floor(kw.gamma))), g);
+    case kGamma: {
+      const double order = std::floor(kw.gamma);
+      for (JIX_MEMINT i = 0; i < n; ++i)
+        out[i] = single ? dev.gamma_f(float(order), g.s) : F(dev.gamma_d(order, g.s));
       break;
-    case kBinomial:
-      fill_with(out, n, Binomial<F>(F(kw.binomial[1]), F(std::floor(kw.binomial[0]))), g);
+    }
+    case kBinomial: {
+      const double p = kw.binomial[1], trials = std::floor(kw.binomial[0]);
+      for (JIX_MEMINT i = 0; i < n; ++i)
+        out[i] = single ? dev.binomial_f(float(p), float(trials), g.s) : F(dev.binomial_d(p, trials, g.s));
       break;
+    }
   }
 }
 
@@ -221,8 +240,8 @@ bool is_state_array(JIX_VPTR v, int type, JIX_MEMINT n) {
 
 JIX_VPTR JIX_RandomCommon(int argc, JIX_VPTR argv[], char *argk, Distribution default_dist) {
   seed_globals();
-  KwScope<RandomKw> scope;
-  RandomKw &kw = scope.kw;
+  KwScope<JIX_RANDOM_KW> scope;
+  JIX_RANDOM_KW &kw = scope.kw;
   JIX_VPTR plain[9] = {};
   int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kRandomKw, plain, 1, &kw);
   if (kw.ulng && (kw.lng || kw.ran1)) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
@@ -337,6 +356,7 @@ JIX_VPTR random_n(int argc, JIX_VPTR argv[], char *argk) { return JIX_RandomComm
 }  // namespace jix
 
 using namespace jix;
+using namespace jix::random_detail;
 
 extern "C" {
 
@@ -422,6 +442,34 @@ void JIX_MTInitByArray(JIX_MT_STATE *s, const JIX_ULONG *key, int key_length) {
   }
   mt[0] = 0x80000000u;
   s->next_index = 624;
+}
+
+// The deviate operations; the Poisson and binomial ones keep the constants of
+// the last parameters they saw.
+float JIX_Ran1NormalFloat(JIX_RAN1_STATE *s) { return draw_normal<float, Ran1Gen>(s); }
+double JIX_Ran1NormalDouble(JIX_RAN1_STATE *s) { return draw_normal<double, Ran1Gen>(s); }
+float JIX_MTNormalFloat(JIX_MT_STATE *s) { return draw_normal<float, MTGen>(s); }
+double JIX_MTNormalDouble(JIX_MT_STATE *s) { return draw_normal<double, MTGen>(s); }
+
+float JIX_Ran1PoissonFloat(float mean, JIX_RAN1_STATE *s) { return draw_kept<Poisson<float>, Ran1Gen>(s, mean); }
+double JIX_Ran1PoissonDouble(double mean, JIX_RAN1_STATE *s) { return draw_kept<Poisson<double>, Ran1Gen>(s, mean); }
+float JIX_MTPoissonFloat(float mean, JIX_MT_STATE *s) { return draw_kept<Poisson<float>, MTGen>(s, mean); }
+double JIX_MTPoissonDouble(double mean, JIX_MT_STATE *s) { return draw_kept<Poisson<double>, MTGen>(s, mean); }
+
+float JIX_Ran1GammaFloat(float order, JIX_RAN1_STATE *s) { return draw_once<GammaDev<float>, Ran1Gen>(s, order); }
+double JIX_Ran1GammaDouble(double order, JIX_RAN1_STATE *s) { return draw_once<GammaDev<double>, Ran1Gen>(s, order); }
+float JIX_MTGammaFloat(float order, JIX_MT_STATE *s) { return draw_once<GammaDev<float>, MTGen>(s, order); }
+double JIX_MTGammaDouble(double order, JIX_MT_STATE *s) { return draw_once<GammaDev<double>, MTGen>(s, order); }
+
+float JIX_Ran1BinomialFloat(float p, float n, JIX_RAN1_STATE *s) {
+  return draw_kept<Binomial<float>, Ran1Gen>(s, p, n);
+}
+double JIX_Ran1BinomialDouble(double p, double n, JIX_RAN1_STATE *s) {
+  return draw_kept<Binomial<double>, Ran1Gen>(s, p, n);
+}
+float JIX_MTBinomialFloat(float p, float n, JIX_MT_STATE *s) { return draw_kept<Binomial<float>, MTGen>(s, p, n); }
+double JIX_MTBinomialDouble(double p, double n, JIX_MT_STATE *s) {
+  return draw_kept<Binomial<double>, MTGen>(s, p, n);
 }
 
 }  // extern "C"

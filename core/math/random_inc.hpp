@@ -83,6 +83,7 @@ template <class F> struct Poisson {
       g = F(m * a - f_lngamma<F>(m + 1));
     }
   }
+  bool same(F mean) const { return mean == m; }
   template <class G> F operator()(G &gen) const {
     if (m < 12) {
       F k = -1, t = 1;
@@ -149,6 +150,7 @@ template <class F> struct Binomial {
       }
     }
   }
+  bool same(F prob, F count) const { return prob == p && count == n; }
   template <class G> F operator()(G &gen) const {
     F r = 0;
     if (n < 25) {

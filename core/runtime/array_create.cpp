@@ -83,21 +83,58 @@ template <class T> void index_fill(T *d, JIX_MEMINT count, double start, double 
   }
 }
 
+// An index fill kernel: count elements at data, the first of index first.
+using IndexFillKernel = void (*)(UCHAR *data, JIX_MEMINT count, double start, double incr, JIX_MEMINT first);
+template <class T> void index_fill_kernel(UCHAR *data, JIX_MEMINT count, double start, double incr, JIX_MEMINT first) {
+  index_fill<T>(reinterpret_cast<T *>(data), count, start, incr, first);
+}
+
+// One thread's slice of an index fill.
+struct IndexFillWork {
+  IndexFillKernel kernel;
+  UCHAR *data;
+  double start;
+  JIX_MEMINT count;
+  double incr;
+  JIX_MEMINT first;
+};
+
+int JIX_IndexFillWorker(void *record) {
+  auto *w = static_cast<IndexFillWork *>(record);
+  w->kernel(w->data, w->count, w->start, w->incr, w->first);
+  return 0;
+}
+
 // Fills the numeric array data of n elements, split over the pool; false
 // when type has no index kernel.
 bool JIX_IndexFillSplit(int type, UCHAR *data, JIX_MEMINT n, double start, double incr, const JIX_TPOOL_KW *settings) {
-  return with_type_code(type, [&](auto c) {
+  JIX_MEMINT elt = 0;
+  IndexFillKernel kernel = with_type_code(type, [&](auto c) -> IndexFillKernel {
     constexpr int code = decltype(c)::value;
     if constexpr (is_numeric_code_v<code>) {
-      using T = element_t<code>;
-      T *d = reinterpret_cast<T *>(data);
-      tpool_run(n, sizeof(T), settings,
-                [&](JIX_MEMINT b, JIX_MEMINT e) { index_fill<T>(d + b, e - b, start, incr, b); });
-      return true;
+      elt = sizeof(element_t<code>);
+      return index_fill_kernel<element_t<code>>;
     } else {
-      return false;
+      return nullptr;
     }
   });
+  if (!kernel) return false;
+  const int threads = tpool_nthreads();
+  const JIX_MEMINT slice =
+      threads > 1 && JIX_ThreadPoolShouldSplit(n, settings) ? JIX_ThreadPoolSliceSize(n, threads, elt) : 0;
+  if (slice <= 0) {
+    kernel(data, n, start, incr, 0);
+    return true;
+  }
+  std::vector<IndexFillWork> work(static_cast<size_t>(threads));
+  for (int j = 0; j < threads; ++j) {
+    const JIX_MEMINT first = slice * j;
+    work[static_cast<size_t>(j)] =
+        IndexFillWork{kernel, data + first * elt, start, j == threads - 1 ? n - first : slice, incr, first};
+  }
+  JIX_ThreadPoolDoWork(JIX_IndexFillWorker, threads, work.data(), sizeof(IndexFillWork), nullptr, MSG_LONGJMP,
+                       nullptr);
+  return true;
 }
 
 // The STRING index fill: the text of truncate(k * increment + start) in the
@@ -256,31 +293,52 @@ void replicate_struct(JIX_VPTR dst_var, const UCHAR *src, UCHAR *dst, JIX_MEMINT
   }
 }
 
+// One thread's slice of a numeric replication.
+using ReplicateKernel = void (*)(const UCHAR *src, UCHAR *dst, JIX_MEMINT stride, JIX_MEMINT count);
+struct ReplicateWork {
+  ReplicateKernel kernel;
+  const UCHAR *src;
+  UCHAR *dst;
+  JIX_MEMINT stride;
+  JIX_MEMINT count;
+};
+
+int JIX_ReplicateWorker(void *record) {
+  auto *w = static_cast<ReplicateWork *>(record);
+  w->kernel(w->src, w->dst, w->stride, w->count);
+  return 0;
+}
+
 // Numeric replication over the pool: slices of whole elements, each slice
 // starting slice * stride elements further on.
 void replicate_numeric_split(int type, const UCHAR *src, UCHAR *dst, JIX_MEMINT stride, JIX_MEMINT count,
                              const JIX_TPOOL_KW *settings) {
-  with_type_code(type, [&](auto c) {
+  JIX_MEMINT elt = 0;
+  ReplicateKernel kernel = with_type_code(type, [&](auto c) -> ReplicateKernel {
     constexpr int code = decltype(c)::value;
     if constexpr (is_numeric_code_v<code>) {
-      using T = element_t<code>;
-      JIX_MEMINT elt = sizeof(T);
-      int threads = tpool_nthreads();
-      JIX_MEMINT slice = (elt <= 8 && stride * elt >= 8) ? count / threads
-                                                         : JIX_ThreadPoolSliceSize(count, threads, stride * elt);
-      if (slice > 0 && threads > 1 && JIX_ThreadPoolShouldSplit(count, settings)) {
-        tpool_for_each(threads, [&](int j) {
-          JIX_MEMINT first = slice * j;
-          JIX_MEMINT n = j == threads - 1 ? count - first : slice;
-          replicate_numeric<T>(src, dst + first * stride * elt, stride, n);
-        });
-      } else {
-        replicate_numeric<T>(src, dst, stride, count);
-      }
+      elt = sizeof(element_t<code>);
+      return replicate_numeric<element_t<code>>;
     } else {
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in REPLICATE");
+      return nullptr;
     }
   });
+  if (!kernel) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected type in REPLICATE");
+  const int threads = tpool_nthreads();
+  const JIX_MEMINT slice =
+      (elt <= 8 && stride * elt >= 8) ? count / threads : JIX_ThreadPoolSliceSize(count, threads, stride * elt);
+  if (slice <= 0 || threads <= 1 || !JIX_ThreadPoolShouldSplit(count, settings)) {
+    kernel(src, dst, stride, count);
+    return;
+  }
+  std::vector<ReplicateWork> work(static_cast<size_t>(threads));
+  for (int j = 0; j < threads; ++j) {
+    const JIX_MEMINT first = slice * j;
+    work[static_cast<size_t>(j)] =
+        ReplicateWork{kernel, src, dst + first * stride * elt, stride, j == threads - 1 ? count - first : slice};
+  }
+  JIX_ThreadPoolDoWork(JIX_ReplicateWorker, threads, work.data(), sizeof(ReplicateWork), nullptr, MSG_LONGJMP,
+                       nullptr);
 }
 
 }  // namespace

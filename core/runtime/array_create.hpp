@@ -80,6 +80,11 @@ JIX_EXPORT void JIX_ReplicateInto(JIX_VPTR value, UCHAR *value_data, JIX_VPTR ds
 // The array of start:end[:increment] (count operands, 2 to 4).
 JIX_EXPORT JIX_VPTR JIX_MakeRangeArray(int count, JIX_VPTR *operands);
 
+// The element count SIZE reports for a value of type with the variable flags
+// and its array descriptor (null for a scalar): the descriptor's count, 1
+// for a defined scalar, 0 for an undefined value.
+JIX_MEMINT JIX_MakeSizeNElts(int type, int flags, const JIX_ARRAY *desc);
+
 // The result of SIZE of the given kind for a value of type with the variable
 // flags, its array descriptor (null for a scalar) and structure name.
 JIX_EXPORT JIX_VPTR JIX_MakeSizeResult(int kind, int l64, int type, int flags, JIX_ARRAY *desc,

@@ -30,12 +30,6 @@ JIX_VPTR integer_scalar(bool l64, JIX_MEMINT value) {
   return l64 ? JIX_GettmpLong64(value) : JIX_GettmpLong(static_cast<JIX_LONG>(value));
 }
 
-JIX_VPTR string_scalar(const char *text) {
-  JIX_VPTR t = JIX_Gettmp();
-  JIX_StrStore(&t->value.str, text);
-  t->type = JIX_TYP_STRING;
-  return t;
-}
 
 // Stores the JIX_SIZE record of a value into the structure element at data.
 void fill_size_struct(JIX_STRUCT_DEF *sdef, UCHAR *data, bool l64, int type, const char *struct_name,
@@ -68,42 +62,6 @@ const JIX_KW_ITEM kSizeKw[] = {
     {"TYPE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SizeKeywords, kind[kSizeType])},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
-// The size an object gives through its _OVERLOADSIZE method, as a
-// descriptor in desc; false when it reports one element (scalar-like).
-bool overloaded_size(JIX_VPTR v, JIX_ARRAY &desc) {
-  JIX_VPTR r = JIX_Gettmp();
-  struct Release {
-    JIX_VPTR v;
-    ~Release() { JIX_Deltmp(v); }
-  } release{r};
-  JIX_OperCallOverloadMethod("_OVERLOADSIZE", v, r, 0, nullptr);
-  auto illegal = [&] { JIX_Message(JIX_M_OBJ_OVLILLEGALVALUE, MSG_LONGJMP, "_overloadSize", JIX_VarName(v)); };
-  if (r->type == JIX_TYP_UNDEF || !type_is_simple(r->type)) illegal();
-  JIX_VPTR c = JIX_VarTypeConvert(r, JIX_TYP_LONG64);
-  struct ReleaseConverted {
-    JIX_VPTR c, r;
-    ~ReleaseConverted() {
-      if (c != r) JIX_Deltmp(c);
-    }
-  } release_converted{c, r};
-  bool array = (c->flags & JIX_VAR_ARRAY) != 0;
-  JIX_MEMINT n = array ? c->value.arr->n_elts : 1;
-  const JIX_LONG64 *vals = array ? reinterpret_cast<const JIX_LONG64 *>(c->value.arr->data) : &c->value.l64;
-  if (n > JIX_MAX_ARRAY_DIM) illegal();
-  for (JIX_MEMINT i = 0; i < n; ++i)
-    if (vals[i] < 0) illegal();
-  if (n == 1 && vals[0] == 1) return false;
-  desc = JIX_ARRAY{};
-  JIX_MEMINT product = 1;
-  for (JIX_MEMINT i = 0; i < n; ++i) product *= vals[i];
-  for (auto &d : desc.dim) d = 1;
-  if (product > 0) {
-    desc.n_dim = static_cast<UCHAR>(n);
-    for (JIX_MEMINT i = 0; i < n; ++i) desc.dim[i] = vals[i];
-    desc.n_elts = product;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -132,7 +90,7 @@ JIX_VPTR fn_size(int argc, JIX_VPTR argv[], char *argk) {
   bool overload_kind = kind == kSizeDefault || kind == kSizeDimensions || kind == kSizeNElements ||
                        kind == kSizeNDimensions || kind == kSizeStructure;
   if (!desc && v->type == JIX_TYP_OBJREF && overload_kind && JIX_OperIsOverloadObject(v) &&
-      overloaded_size(v, overloaded))
+      JIX_ObjOverloadSize(v, &overloaded))
     desc = &overloaded;
   return JIX_MakeSizeResult(kind, kw.l64, v->type, v->flags, desc, sname);
 }
@@ -143,9 +101,50 @@ using namespace jix;
 
 extern "C" {
 
+// The size an object gives through its _OVERLOADSIZE method, as a
+// descriptor in desc; 0 when it reports one element (scalar-like).
+int JIX_ObjOverloadSize(JIX_VPTR v, JIX_ARRAY *desc) {
+  JIX_VPTR r = JIX_Gettmp();
+  struct Release {
+    JIX_VPTR v;
+    ~Release() { JIX_Deltmp(v); }
+  } release{r};
+  JIX_OperCallOverloadMethod("_OVERLOADSIZE", v, r, 0, nullptr);
+  auto illegal = [&] { JIX_Message(JIX_M_OBJ_OVLILLEGALVALUE, MSG_LONGJMP, "_overloadSize", JIX_VarName(v)); };
+  if (r->type == JIX_TYP_UNDEF || !type_is_simple(r->type)) illegal();
+  JIX_VPTR c = JIX_VarTypeConvert(r, JIX_TYP_LONG64);
+  struct ReleaseConverted {
+    JIX_VPTR c, r;
+    ~ReleaseConverted() {
+      if (c != r) JIX_Deltmp(c);
+    }
+  } release_converted{c, r};
+  bool array = (c->flags & JIX_VAR_ARRAY) != 0;
+  JIX_MEMINT n = array ? c->value.arr->n_elts : 1;
+  const JIX_LONG64 *vals = array ? reinterpret_cast<const JIX_LONG64 *>(c->value.arr->data) : &c->value.l64;
+  if (n > JIX_MAX_ARRAY_DIM) illegal();
+  for (JIX_MEMINT i = 0; i < n; ++i)
+    if (vals[i] < 0) illegal();
+  if (n == 1 && vals[0] == 1) return 0;
+  *desc = JIX_ARRAY{};
+  JIX_MEMINT product = 1;
+  for (JIX_MEMINT i = 0; i < n; ++i) product *= vals[i];
+  for (auto &d : desc->dim) d = 1;
+  if (product > 0) {
+    desc->n_dim = static_cast<UCHAR>(n);
+    for (JIX_MEMINT i = 0; i < n; ++i) desc->dim[i] = vals[i];
+    desc->n_elts = product;
+  }
+  return 1;
+}
+
+JIX_MEMINT JIX_MakeSizeNElts(int type, int, const JIX_ARRAY *desc) {
+  return desc ? desc->n_elts : (type == JIX_TYP_UNDEF ? 0 : 1);
+}
+
 JIX_VPTR JIX_MakeSizeResult(int kind, int l64_flag, int type, int flags, JIX_ARRAY *desc, const char *struct_name) {
   bool file = desc && (flags & JIX_VAR_FILE);
-  JIX_MEMINT n = desc ? desc->n_elts : (type == JIX_TYP_UNDEF ? 0 : 1);
+  JIX_MEMINT n = JIX_MakeSizeNElts(type, flags, desc);
   int n_dim = desc ? desc->n_dim : 0;
   JIX_MEMINT offset = file ? desc->offset : 0;
   JIX_MEMINT lun = file ? desc->file_unit : 0;
@@ -178,11 +177,11 @@ JIX_VPTR JIX_MakeSizeResult(int kind, int l64_flag, int type, int flags, JIX_ARR
       return t;
     }
     case kSizeTname:
-      return string_scalar(type_code_valid(type) ? type_info(type).name : "");
+      return JIX_StrToSTRING(type_code_valid(type) ? type_info(type).name : "");
     case kSizeType:
       return JIX_GettmpLong(type);
     case kSizeSname:
-      return string_scalar(struct_name);
+      return JIX_StrToSTRING(struct_name);
     default:
       JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "bad SIZE_RESULT type in JIX_MakeSizeResult()");
       return nullptr;

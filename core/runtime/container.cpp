@@ -253,7 +253,13 @@ int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index) {
   return 0;
 }
 
-int container_cleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
+int JIX_jixContainerInit(JIX_HEAPVAR *obj, int, JIX_ERRSTATE *) {
+  container_part(obj)->version = 3;
+  obj->flags |= JIX_HV_STALE;
+  return 1;
+}
+
+int JIX_jixContainerCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   ContainerPart *c = container_part(obj);
   JIX_ERRSTATE local{};
   while (c->count > 0) {
@@ -340,13 +346,10 @@ using namespace jix;
 extern "C" {
 
 JIX_VPTR JIX_ContainerInit(int, JIX_VPTR argv[], char *) {
-  JIX_HEAPVAR *hv = self_of(argv[0]);
-  container_part(hv)->version = 3;
-  hv->flags |= JIX_HV_STALE;
-  return JIX_GettmpLong(1);
+  return JIX_GettmpLong(JIX_jixContainerInit(self_of(argv[0]), MSG_LONGJMP, nullptr));
 }
 
-void JIX_ContainerCleanup(int, JIX_VPTR argv[], char *) { container_cleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+void JIX_ContainerCleanup(int, JIX_VPTR argv[], char *) { JIX_jixContainerCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {

@@ -59,8 +59,11 @@ JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where)
 void container_remove_item(ContainerPart *c, JIX_HVID item);
 // 1 when an entry holds item (index receives its position), else 0 (-1).
 int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index);
+// Sets up the container part of a new object (version 3, the object marked
+// as restored); the rest stays as the zeroed instance data has it. 1.
+int JIX_jixContainerInit(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 // Empties the container and destroys the owned items.
-int container_cleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
+int JIX_jixContainerCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 // Removes every entry whose item no longer exists.
 void JIX_containerPurge(JIX_HEAPVAR *obj);
 // EQUALS of one entry's value with value: 1 when both are defined and

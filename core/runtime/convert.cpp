@@ -171,18 +171,18 @@ JIX_VPTR tpool_routine(int argc, JIX_VPTR argv[], char *argk, int t) {
 
 // Result element i from re[i] (or re[0]) and im[i] (or im[0]): three loops,
 // chosen once.
-template <class T> void pair_kernel(const void *re_data, const void *im_data, void *out_data, bool re_array,
-                                    bool im_array, JIX_MEMINT b, JIX_MEMINT e) {
+template <class T> void pair_kernel(const void *re_data, const void *im_data, void *out_data, JIX_MEMINT n,
+                                    bool re_array, bool im_array) {
   using P = decltype(T{}.r);
   const P *re = static_cast<const P *>(re_data);
   const P *im = static_cast<const P *>(im_data);
   T *out = static_cast<T *>(out_data);
   if (!re_array) {
-    for (JIX_MEMINT i = b; i < e; ++i) out[i] = T{re[0], im[i]};
+    for (JIX_MEMINT i = 0; i < n; ++i) out[i] = T{re[0], im[i]};
   } else if (!im_array) {
-    for (JIX_MEMINT i = b; i < e; ++i) out[i] = T{re[i], im[0]};
+    for (JIX_MEMINT i = 0; i < n; ++i) out[i] = T{re[i], im[0]};
   } else {
-    for (JIX_MEMINT i = b; i < e; ++i) out[i] = T{re[i], im[i]};
+    for (JIX_MEMINT i = 0; i < n; ++i) out[i] = T{re[i], im[i]};
   }
 }
 
@@ -311,15 +311,50 @@ JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, co
   if (re_array && im_array && im->value.arr->n_elts < re->value.arr->n_elts) shape = im;
   JIX_VPTR out;
   char *data = JIX_VarMakeTempFromTemplate(shape, type, nullptr, &out, 0);
-  const void *re_data = data_of(re), *im_data = data_of(im);
-  auto run = [&](JIX_MEMINT b, JIX_MEMINT e) {
-    if (type == JIX_TYP_COMPLEX)
-      pair_kernel<JIX_COMPLEX>(re_data, im_data, data, re_array, im_array, b, e);
-    else
-      pair_kernel<JIX_DCOMPLEX>(re_data, im_data, data, re_array, im_array, b, e);
-  };
-  for_slices(count_of(out), type_size(type), tpool, run);
+  JIX_CvtPairSplit(part, type, data_of(re), data_of(im), data, count_of(out), re_array, im_array, tpool);
   return out;
+}
+
+void JIX_CvtPairToComplex(const void *re, const void *im, void *out, JIX_MEMINT n, int re_array, int im_array) {
+  pair_kernel<JIX_COMPLEX>(re, im, out, n, re_array != 0, im_array != 0);
+}
+
+void JIX_CvtPairToDComplex(const void *re, const void *im, void *out, JIX_MEMINT n, int re_array, int im_array) {
+  pair_kernel<JIX_DCOMPLEX>(re, im, out, n, re_array != 0, im_array != 0);
+}
+
+int JIX_CvtPairWork(void *record) {
+  auto *w = static_cast<JIX_CVT_PAIR_WORK *>(record);
+  w->kernel(w->re, w->im, w->out, w->n, w->re_array, w->im_array);
+  return 0;
+}
+
+void JIX_CvtPairSplit(int part_type, int type, const void *re, const void *im, void *out, JIX_MEMINT n,
+                      int re_array, int im_array, const JIX_TPOOL_KW *tpool) {
+  JIX_CVT_PAIR_KERNEL kernel = type == JIX_TYP_COMPLEX ? JIX_CvtPairToComplex : JIX_CvtPairToDComplex;
+  const int threads = JIX_ThreadPoolNThreads();
+  const JIX_MEMINT part_size = type_size(part_type), elt_size = type_size(type);
+  const JIX_MEMINT slice =
+      threads >= 2 && JIX_ThreadPoolShouldSplit(n, tpool) ? JIX_ThreadPoolSliceSize(n, threads, elt_size) : 0;
+  if (slice <= 0) {
+    kernel(re, im, out, n, re_array, im_array);
+    return;
+  }
+  // The slices write disjoint parts of the result and only read the parts.
+  std::vector<JIX_CVT_PAIR_WORK> work(static_cast<size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    const JIX_MEMINT first = slice * t;
+    JIX_CVT_PAIR_WORK &w = work[static_cast<size_t>(t)];
+    w.kernel = kernel;
+    w.re = static_cast<const UCHAR *>(re) + (re_array ? first * part_size : 0);
+    w.im = static_cast<const UCHAR *>(im) + (im_array ? first * part_size : 0);
+    w.out = static_cast<UCHAR *>(out) + first * elt_size;
+    w.n = t == threads - 1 ? n - first : slice;
+    w.re_array = re_array;
+    w.im_array = im_array;
+  }
+  JIX_ThreadPoolDoWork(JIX_CvtPairWork, threads, work.data(), sizeof(JIX_CVT_PAIR_WORK), nullptr, MSG_LONGJMP,
+                       nullptr);
 }
 
 JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk) {

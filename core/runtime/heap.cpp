@@ -258,9 +258,6 @@ void require_heap_type(JIX_VPTR v) {
   if (v->type != JIX_TYP_PTR && v->type != JIX_TYP_OBJREF) JIX_Message(JIX_M_REQHEAPVAR, MSG_LONGJMP, JIX_VarName(v));
 }
 
-char g_name_buffers[3][1128];
-int g_name_next = 0;
-
 }  // namespace
 
 HeapTableStats heap_table_stats() {
@@ -424,9 +421,8 @@ JIX_HEAPVAR *JIX_HeapVarFromVar(JIX_VPTR v) {
 }
 
 char *JIX_HeapVarName(JIX_HVID hvid, int is_pointer, int look_up) {
-  char *buf = g_name_buffers[g_name_next];
-  g_name_next = (g_name_next + 1) % 3;
-  const size_t size = sizeof g_name_buffers[0];
+  char *buf = JIX_VarNameBuffer();
+  const size_t size = 1128;
   if (hvid == 0) {
     std::snprintf(buf, size, "%s", is_pointer ? "<NullPointer>" : "<NullObject>");
     return buf;
@@ -570,6 +566,14 @@ void JIX_HeapVarSearch(int kinds, JIX_VPTR v, UCHAR *data, JIX_HEAPVAR_SEARCH_CB
       callback(kinds, count, ids, nullptr);
     }
   }
+}
+
+void JIX_HeapVarSearchSysv(int kinds, JIX_SYSVAR *sysvar, JIX_HEAPVAR_SEARCH_CB callback) {
+  JIX_VPTR tmpl = &sysvar->template_var;
+  if ((sysvar->flags & JIX_SYSV_F_BUILTIN) || !sysvar->data || (tmpl->flags & JIX_VAR_FILE) ||
+      !(kinds_of_type(tmpl->type) & kinds))
+    return;
+  JIX_HeapVarSearch(kinds, tmpl, static_cast<UCHAR *>(sysvar->data), callback);
 }
 
 // ---- Session reset ----

@@ -70,7 +70,10 @@ void choose_working_dir() {
   set_working_dir(home.c_str());
 }
 
-void exit_handlers_at_exit() { JIX_ExitRunHandlers(); }
+// Has the run-time library run the exit handlers when the process exits.
+void JIX_ExitRegisterAtexit() {
+  std::atexit([] { JIX_ExitRunHandlers(); });
+}
 
 // Ends the process after a host entry ran something: the exit status, or 1
 // when what ran failed and nothing set a status.
@@ -166,7 +169,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_InitInternalThroughPref();
   if ((g_mode & (JIX_MODE_OPSERVER | JIX_MODE_DEVENV)) && !(options & JIX_INIT_KEEP_CWD)) choose_working_dir();
   check_alignment();
-  std::atexit(exit_handlers_at_exit);
+  JIX_ExitRegisterAtexit();
   builtin_structs_init();
   os_record_start_time();
   sysrtn_init();

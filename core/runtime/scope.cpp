@@ -149,6 +149,12 @@ JIX_VPTR scope_frame_variable(JIX_FRAME *f, JIX_IDENT *name, bool create) {
   return JIX_VarInfoVptrFromSymbol(s, f);
 }
 
+PROBLK *JIX_ScopeLevelRoutine(int level, bool main_is_null) {
+  JIX_FRAME *f = JIX_InterpFrameAtLevel(level);
+  if (!f || (main_is_null && !f->caller)) return nullptr;
+  return f->routine;
+}
+
 JIX_VPTR fn_scope_level(int, JIX_VPTR[], char *) {
   return JIX_GettmpLong(static_cast<JIX_LONG>(JIX_DebugGetStackDepth(0)));
 }

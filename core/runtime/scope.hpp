@@ -14,6 +14,11 @@ JIX_VPTR fn_scope_traceback(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_scope_varname(int argc, JIX_VPTR argv[], char *argk);
 
+// The routine of the frame at call level `level` (as SCOPE_VARFETCH counts
+// levels); null when there is no frame, and for the main level when
+// main_is_null is set.
+PROBLK *JIX_ScopeLevelRoutine(int level, bool main_is_null);
+
 // The variable of symbol `name` of frame f's routine: found, or added when
 // create is set (null when absent and not created). A symbol without a slot
 // gets one.

@@ -6,7 +6,6 @@
 #include "runtime/struct.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/types.hpp"
+#include "runtime/unwind.hpp"
 
 namespace jix {
 namespace {
@@ -26,7 +26,6 @@ constexpr size_t kHeaderBytes = offsetof(JIX_STRUCT_DEF, tags);
 constexpr size_t kTagBytes = sizeof(JIX_STRUCT_TAG);
 constexpr JIX_ULONG64 kFirstDefAddress = 256;  // type words at or above are definitions
 constexpr size_t kDefineNameMax = 1010;
-constexpr size_t kTagNameMax = 1000;
 constexpr JIX_MEMINT kStubsPerBlock = 10;
 
 StructDefineProcedures g_define_procs;
@@ -290,18 +289,6 @@ JIX_STRUCT_DEF *make_struct(const char *name, int name_flags, JIX_STRUCT_TAG_DEF
   return sdef;
 }
 
-// Upper case with blanks as "_"; empty when the text is no valid tag name.
-std::string valid_tag_name(const char *name) {
-  std::string s;
-  for (const char *p = name; *p; ++p) s += *p == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<UCHAR>(*p)));
-  if (s.empty() || s.size() > kTagNameMax) return {};
-  if (!(std::isalpha(static_cast<UCHAR>(s[0])) || s[0] == '_')) return {};
-  for (char ch : s)
-    if (!(std::isalnum(static_cast<UCHAR>(ch)) || ch == '_' || ch == '$')) return {};
-  if (is_reserved_word(s)) return {};
-  return s;
-}
-
 char *temp_struct(JIX_STRUCT_DEF *sdef, int n_dim, JIX_MEMINT *dim, JIX_VPTR *out, int zero, int action,
                   JIX_ERRSTATE *es) {
   JIX_VPTR v = JIX_GettmpErrstate(action, es);
@@ -408,6 +395,22 @@ JIX_STRUCT_DEF *JIX_StructDefFind(JIX_IDENT *name) {
   // A module's structure stub: loading the module defines the structure.
   if (found && (found->flags & JIX_STRUCT_F_STUB)) found = JIX_DlmResolveStructure(reinterpret_cast<JIX_STRUCT_STUB *>(found));
   return found;
+}
+
+JIX_STRUCT_DEF *JIX_StructDefGetOrCreate(JIX_IDENT *name, int ntags) {
+  if (JIX_STRUCT_DEF *found = JIX_StructDefFind(name)) return found->ntags && found->ntags != ntags ? nullptr : found;
+  size_t bytes = kHeaderBytes + kTagBytes * static_cast<size_t>(std::max(ntags, 0));
+  auto *sdef = static_cast<JIX_STRUCT_DEF *>(JIX_MemAlloc(bytes, "creating new structure definition", MSG_LONGJMP));
+  std::memset(sdef, 0, bytes);
+  sdef->id = name;
+  sdef->ntags = ntags;
+  try {
+    JIX_RBtreeInsert_ID(registry(), name, sdef, nullptr, MSG_LONGJMP, nullptr);
+  } catch (const MessageUnwind &) {
+    JIX_MemFree(sdef, "creating new structure definition", MSG_SUPPRESS);
+    throw;
+  }
+  return sdef;
 }
 
 JIX_STRUCT_DEF *JIX_StructDefFindOrDefine(JIX_IDENT *name) {
@@ -550,9 +553,9 @@ void JIX_StructStubFree(JIX_STRUCT_STUB *stub) {
 }
 
 JIX_IDENT *JIX_StructTagIdentHash(const char *name) {
-  std::string s = valid_tag_name(name);
-  if (s.empty()) JIX_Message(JIX_M_STRUC_ILLTAGNAM, MSG_LONGJMP, name);
-  return JIX_IdentHash(s.c_str(), static_cast<int32_t>(s.size()), 0, MSG_LONGJMP, nullptr);
+  char s[JIX_GETTOK_NAME_MAX + 1];
+  if (!JIX_GettokCheckValidName(s, name, 1, 1)) JIX_Message(JIX_M_STRUC_ILLTAGNAM, MSG_LONGJMP, name);
+  return JIX_IdentHash(s, 0, 0, MSG_LONGJMP, nullptr);
 }
 
 JIX_MEMINT JIX_StructTagInfoByID(JIX_STRUCT_DEF *sdef, JIX_IDENT *id, int action, JIX_VPTR *tag_template) {

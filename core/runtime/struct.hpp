@@ -83,4 +83,8 @@ JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *na
 // copies consecutive copies of src's whole data at dst, each with its own
 // strings and references.
 JIX_EXPORT void JIX_StructReplicate(JIX_VPTR src, UCHAR *dst, JIX_MEMINT copies, JIX_TPOOL_KW *settings);
+// The named definition, or a new empty one (no length yet, room for ntags
+// tags that the first value built for it fills in) entered in the registry;
+// null when the name has a definition with another, nonzero tag count.
+JIX_STRUCT_DEF *JIX_StructDefGetOrCreate(JIX_IDENT *name, int ntags);
 }

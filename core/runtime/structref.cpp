@@ -33,7 +33,7 @@ struct Step {
   int total;          // stack values
 };
 
-struct Level {
+struct JIX_STRUCT_REF_LEVEL {
   int step;
   int store_error;
   UCHAR *data;           // the base's first element
@@ -48,12 +48,12 @@ struct Level {
   Step steps[kStructRefMaxStep + 1];
 };
 
-Level g_levels[kStructRefLevels];
+JIX_STRUCT_REF_LEVEL g_levels[kStructRefLevels];
 int g_count = 0;
 
 constexpr const char *kRefText = "Structure reference";
 
-Level &current_level() {
+JIX_STRUCT_REF_LEVEL &current_level() {
   if (g_count <= 0) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "no structure reference is being evaluated");
   return g_levels[g_count - 1];
 }
@@ -93,12 +93,12 @@ void free_step(Step &s) {
   s = Step{};
 }
 
-void clear_steps(Level &L) {
+void clear_steps(JIX_STRUCT_REF_LEVEL &L) {
   for (int i = 0; i <= L.step; ++i) free_step(L.steps[i]);
   L.step = 0;
 }
 
-void pop_level(Level &L, bool free_base) {
+void pop_level(JIX_STRUCT_REF_LEVEL &L, bool free_base) {
   clear_steps(L);
   if (L.owned_base) JIX_Deltmp(L.owned_base);
   L.owned_base = nullptr;
@@ -123,7 +123,7 @@ void make_selection(Step &s, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
 
 // Dimensions of the elements that steps from..last select, fastest first;
 // returns their number (0: one element, no dimension).
-int ref_dims(const Level &L, int from, JIX_MEMINT *dims) {
+int JIX_StructRefDims(const JIX_STRUCT_REF_LEVEL &L, int from, JIX_MEMINT *dims) {
   int nd = 0;
   for (int i = L.step; i >= from; --i) {
     const Step &s = L.steps[i];
@@ -184,7 +184,7 @@ const char *base_name(JIX_VPTR v) {
 
 // Makes v the level's base at step 0; a tag step needs it to be a
 // structure, an attribute step takes anything.
-void set_value_base(Level &L, JIX_VPTR v, UCHAR *data) {
+void set_value_base(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, UCHAR *data) {
   if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);
   L.steps[0] = Step{};
   L.steps[0].tmpl = v;
@@ -192,13 +192,13 @@ void set_value_base(Level &L, JIX_VPTR v, UCHAR *data) {
 }
 
 // Makes v (a structure) the level's base at step 0.
-void set_struct_base(Level &L, JIX_VPTR v, UCHAR *data) {
+void set_struct_base(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, UCHAR *data) {
   if (v->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(v, MSG_LONGJMP);
   set_value_base(L, v, data);
 }
 
 // Makes the object's instance structure the base.
-void set_instance_base(Level &L, JIX_HEAPVAR *hv) {
+void set_instance_base(JIX_STRUCT_REF_LEVEL &L, JIX_HEAPVAR *hv) {
   L.object = hv->hvid;
   L.property_base = false;
   set_struct_base(L, &hv->var, nullptr);
@@ -222,7 +222,7 @@ JIX_VPTR call_property_routine(const char *name, JIX_VPTR object, JIX_IDENT *pro
   return value;
 }
 
-JIX_VPTR get_property(Level &L) {
+JIX_VPTR get_property(JIX_STRUCT_REF_LEVEL &L) {
   JIX_VPTR out = JIX_Gettmp();
   try {
     call_property_routine("JIX_OBJECT::GETPROPERTYBYIDENTIFIER", L.steps[0].tmpl, L.property, out);
@@ -236,7 +236,7 @@ JIX_VPTR get_property(Level &L) {
 
 // The object reference in v as a scalar view kept in the level (the
 // element that the subscripts select, or the only element).
-JIX_VPTR pick_object(Level &L, JIX_VPTR v, int &n, uint32_t kinds, JIX_VPTR *top, int *used) {
+JIX_VPTR pick_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int &n, uint32_t kinds, JIX_VPTR *top, int *used) {
   if (!is_array(v)) return v;
   const int values = n ? JIX_SubscriptValueCount(n, kinds) : 0;
   bool string_sub = false;
@@ -264,7 +264,7 @@ JIX_VPTR pick_object(Level &L, JIX_VPTR v, int &n, uint32_t kinds, JIX_VPTR *top
 // Begin on an object reference: instance data, a property base, or a
 // plain value from overloaded subscripting (returned for the caller to use
 // as the structure base; null when Begin is done).
-JIX_VPTR begin_on_object(Level &L, JIX_VPTR v, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
+JIX_VPTR begin_on_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
   v = pick_object(L, v, n, kinds, top, used);
   JIX_HEAPVAR *hv = is_array(v) ? nullptr : live_object(v);
   if (hv && struct_ref_instance_access(v, hv)) {
@@ -292,7 +292,7 @@ JIX_VPTR begin_on_object(Level &L, JIX_VPTR v, int n, uint32_t kinds, JIX_VPTR *
 
 // ---- Fetch ------------------------------------------------------------------
 
-void gather(const Level &L, int i, UCHAR *addr, UCHAR *&out) {
+void JIX_StructRefGather(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, UCHAR *&out) {
   const Step &s = L.steps[i];
   if (i == L.step) {
     const JIX_MEMINT len = elt_len(s);
@@ -309,16 +309,16 @@ void gather(const Level &L, int i, UCHAR *addr, UCHAR *&out) {
     return;
   }
   const JIX_MEMINT next = L.steps[i + 1].offset;
-  for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { gather(L, i + 1, e + next, out); });
+  for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_StructRefGather(L, i + 1, e + next, out); });
 }
 
-bool any_empty(const Level &L) {
+bool any_empty(const JIX_STRUCT_REF_LEVEL &L) {
   for (int i = 0; i <= L.step; ++i)
     if (L.steps[i].empty) return true;
   return false;
 }
 
-JIX_VPTR fetch_value(Level &L) {
+JIX_VPTR fetch_value(JIX_STRUCT_REF_LEVEL &L) {
   if (L.property_base) return get_property(L);
   Step &cur = L.steps[L.step];
   if (cur.n_saved) {
@@ -328,7 +328,7 @@ JIX_VPTR fetch_value(Level &L) {
   }
   if (any_empty(L)) return JIX_GettmpNULL();
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  int nd = ref_dims(L, 0, dims);
+  int nd = JIX_StructRefDims(L, 0, dims);
   JIX_VPTR last = cur.tmpl;
   const int type = last->type;
   JIX_VPTR result = nullptr;
@@ -349,7 +349,7 @@ JIX_VPTR fetch_value(Level &L) {
     out = reinterpret_cast<UCHAR *>(&result->value);
   }
   UCHAR *start = out;
-  gather(L, 0, L.data, out);
+  JIX_StructRefGather(L, 0, L.data, out);
   // The copied bytes share what the structure owns; the result gets its own.
   if (type == JIX_TYP_STRING) {
     JIX_StrDup(reinterpret_cast<JIX_STRING *>(start), n);
@@ -371,7 +371,7 @@ JIX_VPTR fetch_value(Level &L) {
 // step is done); another object gives its instance structure where its
 // instance data may be seen, else (attribute: tag names a variable attribute
 // the step may take) stays as the value; anything else becomes the base.
-bool restart_from(Level &L, JIX_VPTR val, JIX_IDENT *tag, bool attribute = false) {
+bool restart_from(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR val, JIX_IDENT *tag, bool attribute = false) {
   clear_steps(L);
   if (L.owned_base) JIX_Deltmp(L.owned_base);
   L.owned_base = val;
@@ -405,7 +405,7 @@ bool restart_from(Level &L, JIX_VPTR val, JIX_IDENT *tag, bool attribute = false
 // the value so far (the object itself when the base is its instance data;
 // the level's value itself when it has no tags). Such a level can be read
 // but not changed.
-void JIX_StructRefVarAttr(Level &L, JIX_IDENT *attr) {
+void JIX_StructRefVarAttr(JIX_STRUCT_REF_LEVEL &L, JIX_IDENT *attr) {
   JIX_VPTR so_far = L.plain_value              ? L.steps[0].tmpl
                     : L.object && L.step == 0 ? JIX_GettmpObjRef(L.object)
                                               : fetch_value(L);
@@ -438,26 +438,26 @@ struct Value {
   std::abort();  // not reached: the message unwinds
 }
 
-void store_step(const Level &L, int i, UCHAR *addr, const Value &v, JIX_VPTR value) {
+void JIX_StructRefStoreLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, const Value &v, JIX_VPTR value) {
   const Step &s = L.steps[i];
   JIX_VPTR type_var = L.steps[L.step].tmpl;
   const JIX_MEMINT n_sel = selected_count(s);
   if (i < L.step) {
     const JIX_MEMINT next = L.steps[i + 1].offset;
     JIX_MEMINT here[JIX_MAX_ARRAY_DIM];
-    if (n_sel == 1 || v.n_dim == 0 || v.n_dim < ref_dims(L, i, here)) {
-      for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { store_step(L, i + 1, e + next, v, value); });
+    if (n_sel == 1 || v.n_dim == 0 || v.n_dim < JIX_StructRefDims(L, i, here)) {
+      for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_StructRefStoreLevel(L, i + 1, e + next, v, value); });
       return;
     }
     JIX_MEMINT follow[JIX_MAX_ARRAY_DIM];
-    const int nf = ref_dims(L, i + 1, follow);
+    const int nf = JIX_StructRefDims(L, i + 1, follow);
     for (int k = 0; k < nf; ++k)
       if (v.dims[k] != follow[k]) conflicting(value);
     const JIX_MEMINT slice = v.n / n_sel;
     if (slice * n_sel != v.n) conflicting(value);
     for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT k) {
       Value part{v.data + k * slice * v.elt_len, slice, nf, v.dims, v.elt_len};
-      store_step(L, i + 1, e + next, part, value);
+      JIX_StructRefStoreLevel(L, i + 1, e + next, part, value);
     });
     return;
   }
@@ -496,7 +496,7 @@ JIX_VPTR value_for_tag(JIX_VPTR tmpl, JIX_VPTR value) {
   return JIX_VarTypeConvert(value, tmpl->type);
 }
 
-void store_value(Level &L, JIX_VPTR value) {
+void store_value(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
   if (value->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(value, MSG_LONGJMP);
   if (value->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(value, MSG_LONGJMP);
   if (L.store_error) JIX_Message(L.store_error, MSG_LONGJMP, kRefText);
@@ -513,7 +513,7 @@ void store_value(Level &L, JIX_VPTR value) {
       v.n_dim = conv->value.arr->n_dim;
       v.dims = conv->value.arr->dim;
     }
-    store_step(L, 0, L.data, v, value);
+    JIX_StructRefStoreLevel(L, 0, L.data, v, value);
   } catch (...) {
     if (conv != value) JIX_Deltmp(conv);
     throw;
@@ -521,7 +521,7 @@ void store_value(Level &L, JIX_VPTR value) {
   if (conv != value) JIX_Deltmp(conv);
 }
 
-void increment_step(const Level &L, int i, UCHAR *addr, int up) {
+void JIX_StructRefIncrementLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, int up) {
   const Step &s = L.steps[i];
   if (i == L.step) {
     const int type = s.tmpl->type;
@@ -533,15 +533,15 @@ void increment_step(const Level &L, int i, UCHAR *addr, int up) {
     return;
   }
   const JIX_MEMINT next = L.steps[i + 1].offset;
-  for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { increment_step(L, i + 1, e + next, up); });
+  for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_StructRefIncrementLevel(L, i + 1, e + next, up); });
 }
 
 // A variable attribute is read only.
-void refuse_attribute_change(const Level &L) {
+void refuse_attribute_change(const JIX_STRUCT_REF_LEVEL &L) {
   if (L.attribute) JIX_Message(JIX_M_VAR_ATTRNOMODIFY, MSG_LONGJMP, L.attribute->name);
 }
 
-void store_property(Level &L, JIX_VPTR value) {
+void store_property(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
   call_property_routine("JIXITCOMPONENT::SETPROPERTYBYIDENTIFIER", L.steps[0].tmpl, L.property, value);
   free_temp(value);
 }
@@ -549,7 +549,7 @@ void store_property(Level &L, JIX_VPTR value) {
 // The first tag step on a value that has no tags (a plain-value level): a
 // variable attribute (true: done), else the value begins an ordinary
 // reference, which reports why it has no such tag.
-bool attribute_of_value(Level &L, JIX_IDENT *tag, int n) {
+bool attribute_of_value(JIX_STRUCT_REF_LEVEL &L, JIX_IDENT *tag, int n) {
   JIX_VPTR v = L.steps[0].tmpl;
   if (tag && JIX_InterpIsVarAttr(tag)) {
     if (n) JIX_Message(JIX_M_STATIC_NOSUBSCRIPT, MSG_LONGJMP, tag->name);
@@ -564,9 +564,9 @@ bool attribute_of_value(Level &L, JIX_IDENT *tag, int n) {
 }
 
 // The next level, cleared, for a reference on base.
-Level &take_level(JIX_VPTR base, int store_error) {
+JIX_STRUCT_REF_LEVEL &take_level(JIX_VPTR base, int store_error) {
   if (g_count >= kStructRefLevels) JIX_Message(JIX_M_STRUC_TOODEEP, MSG_LONGJMP, base_name(base));
-  Level &L = g_levels[g_count++];
+  JIX_STRUCT_REF_LEVEL &L = g_levels[g_count++];
   L.step = 0;
   L.store_error = store_error;
   L.data = nullptr;
@@ -616,7 +616,7 @@ void struct_ref_begin_on_value(JIX_VPTR v) {
     JIX_StructRefBegin(v, 0, 0, nullptr, nullptr, nullptr, 0);
     return;
   }
-  Level &L = take_level(v, 0);
+  JIX_STRUCT_REF_LEVEL &L = take_level(v, 0);
   L.plain_value = true;
   L.steps[0].tmpl = v;
 }
@@ -632,7 +632,7 @@ void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_V
   if (used) *used = 0;
   int local_used = 0;
   if (!used) used = &local_used;
-  Level &L = take_level(base, store_error);
+  JIX_STRUCT_REF_LEVEL &L = take_level(base, store_error);
   try {
     JIX_VPTR v = base;
     if (is_object_ref(v)) {
@@ -650,7 +650,7 @@ void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_V
 }
 
 void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
-  Level &L = current_level();
+  JIX_STRUCT_REF_LEVEL &L = current_level();
   int local_used = 0;
   if (!used) used = &local_used;
   *used = 0;
@@ -746,14 +746,14 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
 }
 
 JIX_VPTR JIX_StructRefFetch(int free_base, int pop) {
-  Level &L = current_level();
+  JIX_STRUCT_REF_LEVEL &L = current_level();
   JIX_VPTR result = fetch_value(L);
   if (pop) pop_level(L, free_base != 0);
   return result;
 }
 
 void JIX_StructRefStore(JIX_VPTR value, int pop) {
-  Level &L = current_level();
+  JIX_STRUCT_REF_LEVEL &L = current_level();
   refuse_attribute_change(L);
   if (L.property_base) {
     store_property(L, value);
@@ -770,7 +770,7 @@ void JIX_StructRefStore(JIX_VPTR value, int pop) {
 }
 
 void JIX_StructRefIncrement(int pop, int up) {
-  Level &L = current_level();
+  JIX_STRUCT_REF_LEVEL &L = current_level();
   refuse_attribute_change(L);
   if (L.property_base) {
     JIX_VPTR v = get_property(L);
@@ -784,7 +784,7 @@ void JIX_StructRefIncrement(int pop, int up) {
     return;
   }
   if (L.store_error) JIX_Message(L.store_error, MSG_LONGJMP, kRefText);
-  if (!any_empty(L)) increment_step(L, 0, L.data, up);
+  if (!any_empty(L)) JIX_StructRefIncrementLevel(L, 0, L.data, up);
   if (pop) pop_level(L, true);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "jix_export.h"
+#include "compiler/rbuf.hpp"
 #include "export/jix_struct.h"
 #include "host/dlm.hpp"
 #include "host/make_dll.hpp"
@@ -337,18 +338,8 @@ void set_type(JIX_VPTR value) {
   g_plot.ticklen = (v & 0x10) ? 1.0f : (v & 0x80) ? -0.02f : 0.02f;
 }
 
-// The local date and time as "dd-Mmm-yyyy hh:mm:ss.00", from the fields of
-// the system's date text ("Www Mmm dd hh:mm:ss yyyy").
-JIX_VPTR get_stime(JIX_VPTR) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[32];
-  std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2s-%.3s-%.4s %.8s.00", date + 8, date + 4, date + 20, date + 11);
-  return JIX_StrToSTRING(text);
-}
+// The local date and time as "dd-Mmm-yyyy hh:mm:ss.00".
+JIX_VPTR get_stime(JIX_VPTR) { return JIX_StrToSTRING(JIX_RbufTimestamp().c_str()); }
 
 // ---- The table -------------------------------------------------------------------------
 
@@ -364,9 +355,7 @@ struct Row {
   JIX_SYSVAR_INIT_CB init;
   JIX_SYSVAR_GET_CB get;
   JIX_SYSVAR_SET_CB set;
-  const char *struct_name;          // structure variables
-  JIX_STRUCT_TAG_DEF *tags;         // null: a start-up definition found by name
-  JIX_MEMINT record_length;         // bytes of the native record
+  JIX_SYSV_STRUCT_INIT structure;  // structure variables
 };
 
 constexpr UCHAR RO = JIX_VAR_READONLY;
@@ -418,9 +407,9 @@ JIX_STRUCT_TAG_DEF kMapTags[] = {
 #undef TEND
 
 #define SCALAR(name, type, vf, fl, data, init, get, set) \
-  Row{name, type, vf, fl, data, init, get, set, nullptr, nullptr, 0}
+  Row{name, type, vf, fl, data, init, get, set, {}}
 #define STRUCTV(name, sname, vf, fl, rec, init, tags) \
-  Row{name, JIX_TYP_STRUCT, vf, fl, addr(rec), init, nullptr, nullptr, sname, tags, sizeof(rec)}
+  Row{name, JIX_TYP_STRUCT, vf, fl, addr(rec), init, nullptr, nullptr, {sname, 0, addr(rec), sizeof(rec), tags}}
 
 ErrorStateFields &ef() { return error_state().fields; }
 
@@ -511,33 +500,6 @@ JIX_SYSVAR g_records[kBuiltins];
 JIX_ARRAY g_struct_desc[kBuiltins];
 bool g_init_done = false;
 
-// The template of a structure variable: a one-element array over the native
-// record, with the definition made from the tag list or found by name. A
-// definition whose layout is not the record's is refused loudly and the
-// variable left without one.
-void make_struct_var(JIX_SYSVAR &sv, const Row &row, JIX_ARRAY &desc) {
-  JIX_STRUCT_DEF *sdef = row.tags ? JIX_MakeStructInternal(row.struct_name, JIX_STRUCT_NAME_F_PERMANENT, row.tags,
-                                                           MSG_EXIT)
-                                  : JIX_StructGetNamedDefByStr(row.struct_name);
-  if (sdef && sdef->length != row.record_length) {
-    JIX_Message(JIX_M_INTERR, MSG_RET,
-                (std::string("the layout of structure ") + row.struct_name + " does not match its record").c_str());
-    sdef = nullptr;
-  }
-  desc = JIX_ARRAY{};
-  desc.elt_len = row.record_length;
-  desc.arr_len = row.record_length;
-  desc.n_elts = 1;
-  desc.data = static_cast<UCHAR *>(row.data);
-  desc.n_dim = 1;
-  for (auto &d : desc.dim) d = 1;
-  desc.guard = JIX_ARRAY_GUARD;
-  sv.template_var.flags |= JIX_VAR_ARRAY | JIX_VAR_STRUCT;
-  sv.template_var.value.s.arr = &desc;
-  sv.template_var.value.s.sdef = sdef;
-  if (sdef) sdef->flags |= JIX_STRUCT_F_INSTANTIATED;
-}
-
 }  // namespace
 
 SysvPlot &sysv_plot() { return g_plot; }
@@ -565,7 +527,7 @@ void sysvar_enter_builtins(bool first) {
       sv.init = row.init;
       sv.get = row.get;
       sv.set = row.set;
-      if (row.type == JIX_TYP_STRUCT) make_struct_var(sv, row, g_struct_desc[i]);
+      if (row.type == JIX_TYP_STRUCT) JIX_SysvarMakeStructVar(&sv, &row.structure, &g_struct_desc[i]);
     }
     sysvar_insert(&sv, MSG_EXIT);
     if (sv.init) sv.init(&sv);
@@ -577,6 +539,34 @@ void sysvar_enter_builtins(bool first) {
 using namespace jix;
 
 extern "C" {
+
+// The template of a structure variable: a one-element array over the native
+// record, with the definition made from the tag list or found by name. A
+// definition whose layout is not the record's is refused loudly and the
+// variable left without one.
+void JIX_SysvarMakeStructVar(JIX_SYSVAR *sysvar, const JIX_SYSV_STRUCT_INIT *init, JIX_ARRAY *desc) {
+  JIX_STRUCT_DEF *sdef =
+      init->tags ? JIX_MakeStructInternal(init->name, init->flags | JIX_STRUCT_NAME_F_PERMANENT, init->tags, MSG_EXIT)
+                 : JIX_StructGetNamedDefByStr(init->name);
+  if (sdef && sdef->length != init->length) {
+    JIX_Message(JIX_M_INTERR, MSG_RET,
+                (std::string("the layout of structure ") + init->name + " does not match its record").c_str());
+    sdef = nullptr;
+  }
+  *desc = JIX_ARRAY{};
+  desc->elt_len = init->length;
+  desc->arr_len = init->length;
+  desc->n_elts = 1;
+  desc->data = static_cast<UCHAR *>(init->record);
+  desc->n_dim = 1;
+  for (auto &d : desc->dim) d = 1;
+  desc->guard = JIX_ARRAY_GUARD;
+  sysvar->template_var.flags |= JIX_VAR_ARRAY | JIX_VAR_STRUCT;
+  sysvar->template_var.value.s.arr = desc;
+  sysvar->template_var.value.s.sdef = sdef;
+  if (sdef) sdef->flags |= JIX_STRUCT_F_INSTANTIATED;
+  sysvar->data = init->record;
+}
 
 void JIX_SysvarInitAll(void) {
   if (g_init_done) return;

@@ -166,4 +166,40 @@ TEST(Scanner, ContinuationAndComments) {
   EXPECT_EQ(s[3].kind, T_SEP);
 }
 
+TEST(CheckValidName, ConvertsAndJudgesNames) {
+  struct Case {
+    const char *text;
+    int blanks, upper;
+    int valid;
+    const char *out;
+  } cases[] = {
+      {"alpha", 0, 1, 1, "ALPHA"},
+      {"alpha", 0, 0, 1, "alpha"},           // the check is on the upper case form only
+      {"_x$1", 0, 1, 1, "_X$1"},
+      {"two words", 1, 1, 1, "TWO_WORDS"},
+      {"two words", 0, 1, 0, "TWO WORDS"},   // a blank is no identifier character
+      {"1abc", 0, 1, 0, "1ABC"},
+      {"$abc", 0, 1, 0, "$ABC"},
+      {"a-b", 0, 1, 0, "A-B"},
+      {"", 0, 1, 0, ""},
+      {"begin", 0, 1, 0, "BEGIN"},           // reserved words, whatever their case
+      {"Endwhile", 0, 0, 0, "Endwhile"},
+      {"beginning", 0, 1, 1, "BEGINNING"},
+  };
+  for (const Case &c : cases) {
+    char out[JIX_GETTOK_NAME_MAX + 1];
+    EXPECT_EQ(JIX_GettokCheckValidName(out, c.text, c.blanks, c.upper), c.valid) << c.text;
+    EXPECT_STREQ(out, c.out) << c.text;
+  }
+}
+
+TEST(CheckValidName, LengthLimit) {
+  char out[JIX_GETTOK_NAME_MAX + 1];
+  std::string longest(JIX_GETTOK_NAME_MAX, 'a');
+  EXPECT_EQ(JIX_GettokCheckValidName(out, longest.c_str(), 0, 1), 1);
+  EXPECT_EQ(std::string(out), std::string(JIX_GETTOK_NAME_MAX, 'A'));
+  std::string too_long = longest + "b";
+  EXPECT_EQ(JIX_GettokCheckValidName(out, too_long.c_str(), 0, 1), 0);
+}
+
 }  // namespace

@@ -125,16 +125,30 @@ TEST(Symbols, SlotsAreGivenOnceInOrder) {
 TEST(Symbols, PoolingTreeServesTheRoutineBeingCompiled) {
   Routine t;
   codegen_begin(t.r);
-  symbol_pooling_set(true);
+  JIX_CompilerResetTables(true);
   uint32_t p = JIX_RoutineLookupVariable(ident("POOLED"), t.r, 1, 1);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(JIX_RBtreeSearch_ID(builtin_tree(BuiltinTree::CompilerSymbolOffsets),
                                                              ident("POOLED"))), p);
   EXPECT_EQ(JIX_RoutineLookupVariable(ident("POOLED"), t.r, 0, 1), p);
   Routine other;  // not the routine being compiled: the tree is not used
   EXPECT_EQ(JIX_RoutineLookupVariable(ident("POOLED"), other.r, 0, 1), 0u);
-  symbol_pooling_set(false);
+  JIX_CompilerResetTables(false);
   EXPECT_EQ(JIX_RBtreeNumEntries(builtin_tree(BuiltinTree::CompilerSymbolOffsets)), 0);
   codegen_end();
+}
+
+// Resetting the tables also forgets the pooled constants of the last
+// compilation, whose offsets belong to its code.
+TEST(Symbols, ResetTablesEmptiesTheConstantTrees) {
+  JIX_RBTREE *longs = builtin_tree(BuiltinTree::CompilerConstants_LONG);
+  static const JIX_LONG key = 42;
+  JIX_RBtreeInsert(longs, &key, reinterpret_cast<void *>(static_cast<intptr_t>(9)), nullptr, MSG_LONGJMP, nullptr);
+  ASSERT_EQ(JIX_RBtreeNumEntries(longs), 1);
+  JIX_CompilerResetTables(true);
+  EXPECT_EQ(JIX_RBtreeNumEntries(longs), 0);
+  EXPECT_TRUE(symbol_pooling());
+  JIX_CompilerResetTables(false);
+  EXPECT_FALSE(symbol_pooling());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "files/app_user_dir.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 
@@ -114,6 +115,37 @@ TEST_F(AppUserDir, EmptyNamesAndNonStringsAreRefused) {
   jixtest::Call c("APP_USER_DIR");
   c.arg(&a).arg(&s).arg(&s).arg(&s).arg(&s).arg(&a);
   EXPECT_EQ(jixtest::raised_code([&] { c.fun(JIX_AppUserDir); }), JIX_M_REQSTR);
+}
+
+// The services the core's own users call: the name filter's budget, README
+// currency, and the whole chain for a path the caller already holds.
+TEST_F(AppUserDir, CoreServicesFilterNamesAndEnsureTheChain) {
+  std::string out;
+  size_t left = 8;
+  EXPECT_TRUE(jix::JIX_AppUserDirAppendPart(out, "A.b", false, left));
+  EXPECT_TRUE(jix::JIX_AppUserDirAppendPart(out, "X<y>", true, left));
+  EXPECT_EQ(out, "a_b-x_y_");
+  EXPECT_EQ(left, 0u);
+  EXPECT_FALSE(jix::JIX_AppUserDirAppendPart(out, "z", false, left)) << "the budget is used up";
+  EXPECT_EQ(out, "a_b-x_y_");
+
+  std::string readme = home_ + "/r.txt";
+  EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 1)) << "missing";
+  std::ofstream(readme) << "---\n  readme version:  3\n";
+  EXPECT_FALSE(jix::JIX_AppUserDirReadmeIsOld(readme, 3));
+  EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 4));
+  std::ofstream(readme) << std::string(25, '-') << "\n" << std::string(25, '-') << "\nREADME Version: 9\n";
+  EXPECT_TRUE(jix::JIX_AppUserDirReadmeIsOld(readme, 1)) << "the version line after the second separator is not read";
+
+  EXPECT_EQ(jix::JIX_AppUserDirRoot(), home_ + "/.jix");
+  std::string path;
+  ASSERT_TRUE(jix::JIX_AppUserDirEnsure(0, false, path, "", "", nullptr, 1, "tool", "", "Tool data", {"line"}, 2));
+  EXPECT_EQ(path, home_ + "/.jix/jix/tool");
+  EXPECT_NE(read_file(path + "/Readme.txt").find("Purpose:   Tool data\n"), std::string::npos);
+  std::string given = home_ + "/.jix/jix/given";
+  ASSERT_TRUE(jix::JIX_AppUserDirEnsure(0, true, given, "", "", nullptr, 1, "ignored", "", "Given", {}, 1));
+  EXPECT_EQ(given, home_ + "/.jix/jix/given") << "a path the caller holds is kept";
+  EXPECT_NE(read_file(given + "/Readme.txt").find("Purpose:   Given\n"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "files/compress.hpp"
 #include "files/sfile.hpp"
 #include "support/statements.hpp"
 
@@ -149,6 +152,50 @@ TEST_F(GzipStream, UnitsOpenedWithCompressUseIt) {
   EXPECT_EQ(run(("openr, u, '" + file_ + "', /get_lun, /compress & s = '' & readf, u, s & k = 0L & readu, u, k & "
                  "free_lun, u & print, s, k").c_str()),
             "hello           7\n");
+}
+
+// A flush while the stream stays open leaves a file that inflates to all
+// that was written so far (a sync point, no trailer yet).
+TEST_F(GzipStream, FlushMakesTheWrittenDataReadable) {
+  auto inflate_file = [this] {
+    Bytes in = bytes();
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+    std::string out(1 << 20, '\0');
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    inflate(&z, Z_SYNC_FLUSH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+  };
+  const std::string text = sample();
+  JIX_SFILE *s = open(true);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(JIX_SFileWrite(text.data(), 1, static_cast<JIX_MEMINT>(text.size()), s, MSG_RET, nullptr),
+            static_cast<JIX_MEMINT>(text.size()));
+  JIX_SFileFlush(s, MSG_RET, nullptr);
+  EXPECT_EQ(s->methods->flush(s, MSG_RET, nullptr), 1);
+  EXPECT_EQ(inflate_file(), text);
+  EXPECT_EQ(JIX_SFileGzipEOF(s), 0) << "never at the end in write mode";
+  JIX_SFileClose(s, 0, nullptr, MSG_RET, nullptr);
+  EXPECT_EQ(read_all(), text) << "the sync point does not disturb the member";
+  EXPECT_EQ(shell("gzip -dc < " + file_), text);
+}
+
+TEST_F(GzipStream, EndOfInputIsSeenOnceTheCompressedDataIsUsedUp) {
+  write_gz("short text");
+  JIX_SFILE *s = open(false);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(JIX_SFileGzipEOF(s), 0);
+  char buf[64];
+  JIX_ERRSTATE es{};
+  EXPECT_EQ(JIX_SFileRead(buf, 1, sizeof buf, s, MSG_SUPPRESS, &es), 10);
+  EXPECT_EQ(JIX_SFileGzipEOF(s), 1);
+  EXPECT_EQ(JIX_SFileEOF(s, MSG_SUPPRESS, &es), 1);
+  JIX_SFileClose(s, 1, nullptr, MSG_SUPPRESS, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ TEST_F(SearchPath, CacheAnswersFromTheListingUntilCleared) {
   EXPECT_EQ(JIX_PathCacheEnable(0), 1);
   EXPECT_EQ(JIX_PathCacheAddDir(p("Mixed").c_str(), &rec, MSG_LONGJMP, nullptr), 0);
   EXPECT_EQ(JIX_PathCacheEnable(1), 0);
+}
+
+TEST_F(SearchPath, FreeingARecordForgetsItsFiles) {
+  JIX_PATH_CACHE_DIR *rec = nullptr;
+  ASSERT_EQ(JIX_PathCacheAddDir(p("sub").c_str(), &rec, MSG_LONGJMP, nullptr), 1);
+  ASSERT_EQ(JIX_PathCacheLookup(rec, "s.pro", nullptr), 1);
+  // Without remove the record stays registered but holds no file.
+  jix::JIX_PathCacheFreeDir(rec, 0);
+  JIX_PATH_CACHE_DIR *again = nullptr;
+  EXPECT_EQ(JIX_PathCacheAddDir(p("sub").c_str(), &again, MSG_LONGJMP, nullptr), 1);
+  EXPECT_EQ(again, rec);
+  EXPECT_EQ(JIX_PathCacheLookup(again, "s.pro", nullptr), 0);
+  // Dropping it removes the entry, so the directory is listed anew.
+  touch(p("sub/late.pro"));
+  jix::JIX_PathCacheDrop(again);
+  ASSERT_EQ(JIX_PathCacheAddDir(p("sub").c_str(), &again, MSG_LONGJMP, nullptr), 1);
+  EXPECT_EQ(JIX_PathCacheLookup(again, "late.pro", nullptr), 1);
+  EXPECT_EQ(JIX_PathCacheLookup(again, "s.pro", nullptr), 1);
+  jix::JIX_PathCacheDrop(nullptr);  // nothing to drop
+}
+
+TEST_F(GlobTree, DirectoryListingHandsOutEveryName) {
+  jix::JIX_DIR_LISTING *l = jix::JIX_DirOpen(p("sub").c_str());
+  ASSERT_NE(l, nullptr);
+  V names;
+  while (const char *n = jix::JIX_DirRead(l)) names.emplace_back(n);
+  EXPECT_EQ(jix::JIX_DirRead(l), nullptr) << "stays at the end";
+  jix::JIX_DirClose(l);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (V{".", "..", "deep", "s.pro"}));
+  // Two listings at once keep their own places.
+  l = jix::JIX_DirOpen(p("Mixed").c_str());
+  jix::JIX_DIR_LISTING *other = jix::JIX_DirOpen(p("sub/deep").c_str());
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(other, nullptr);
+  V seen, empty;
+  while (const char *n = jix::JIX_DirRead(l)) {
+    seen.emplace_back(n);
+    if (const char *m = jix::JIX_DirRead(other)) empty.emplace_back(m);
+  }
+  jix::JIX_DirClose(l);
+  jix::JIX_DirClose(other);
+  std::sort(seen.begin(), seen.end());
+  std::sort(empty.begin(), empty.end());
+  EXPECT_EQ(seen, (V{".", "..", "File.PRO"}));
+  EXPECT_EQ(empty, (V{".", ".."}));
+  errno = 0;
+  EXPECT_EQ(jix::JIX_DirOpen(p("nowhere").c_str()), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(jix::JIX_DirOpen(p("c.txt").c_str()), nullptr);
+  EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST_F(SearchPath, MarkerFileMakesADirectoryUncachable) {

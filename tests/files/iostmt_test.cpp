@@ -145,6 +145,30 @@ TEST_F(IOStatements, ReadIntoAnExpressionWithPromptIsRefused) {
   EXPECT_EQ(constant.value.i, 5);
 }
 
+// READU through its exported form: mode 0 refuses an expression as target,
+// mode 2 reads into it; mode 1 writes.
+TEST_F(IOStatements, UnformattedIoModesAcceptExpressionsOnRequest) {
+  std::string name = path("unform");
+  open_unit(6, name, JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW);
+  JIX_VARIABLE six = scalar<JIX_LONG>(JIX_TYP_LONG, 6);
+  JIX_VARIABLE value = scalar<JIX_LONG>(JIX_TYP_LONG, 0x01020304);
+  JIX_VPTR write_args[] = {&six, &value};
+  JIX_unform_io(1, 2, write_args, nullptr);
+  JIX_FileCloseUnit(6, JIX_FILE_CLOSE_FORCE, nullptr, MSG_SUPPRESS, nullptr);
+  const JIX_LONG stored = 0x01020304;
+  EXPECT_EQ(contents(name), std::string(reinterpret_cast<const char *>(&stored), sizeof stored));
+
+  open_unit(5, name, JIX_FILE_ACCESS_R);
+  JIX_VARIABLE five = scalar<JIX_LONG>(JIX_TYP_LONG, 5);
+  JIX_VARIABLE constant = scalar<JIX_LONG>(JIX_TYP_LONG, 0);
+  constant.flags = JIX_VAR_READONLY;
+  JIX_VPTR read_args[] = {&five, &constant};
+  EXPECT_NE(jixtest::raised_code([&] { JIX_unform_io(0, 2, read_args, nullptr); }), 0);
+  EXPECT_EQ(constant.value.l, 0);
+  JIX_unform_io(2, 2, read_args, nullptr);
+  EXPECT_EQ(constant.value.l, 0x01020304);
+}
+
 // ---- Terminal --------------------------------------------------------------------------
 
 TEST_F(IOStatements, TerminalLinesGoThroughTextOutputWithoutTheirLineEnd) {

@@ -12,6 +12,7 @@
 #include "files/workdir.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/statements.hpp"
 
 namespace {
 
@@ -166,6 +167,65 @@ TEST(PathSearch, ListAndExtensions) {
   EXPECT_EQ(std::string(out), dir2 + "/mod.sav");
   // A directory is not a readable file.
   EXPECT_EQ(JIX_FilePathSearchList(0, out, "d2", nullptr, 0, nullptr, 0, ::testing::TempDir().c_str()), 0);
+}
+
+TEST(PathSearch, OneDirectoryWithEachExtension) {
+  std::string dir = temp_path("one");
+  mkdir(dir.c_str(), 0755);
+  touch(dir + "/lib.so");
+  touch(dir + "/lib");
+  const char *exts[] = {"dll", "so"};
+  const char *dotted[] = {".so"};
+  char out[1025];
+  int found = -1;
+  // Trailing separators are dropped and one is put back.
+  ASSERT_EQ(JIX_FilePathTryExtensions(0, out, (dir + "//").c_str(), "lib", exts, 2, &found), 1);
+  EXPECT_EQ(std::string(out), dir + "/lib.so");
+  EXPECT_EQ(found, 1);
+  ASSERT_EQ(JIX_FilePathTryExtensions(JIX_FILEPATH_OPT_EXT_HAS_DOT, out, dir.c_str(), "lib", dotted, 1, &found), 1);
+  EXPECT_EQ(found, 0);
+  // No extensions: the bare path; nothing readable: 0.
+  ASSERT_EQ(JIX_FilePathTryExtensions(0, out, dir.c_str(), "lib", nullptr, 0, nullptr), 1);
+  EXPECT_EQ(std::string(out), dir + "/lib");
+  EXPECT_EQ(JIX_FilePathTryExtensions(0, out, dir.c_str(), "none", exts, 2, &found), 0);
+  // A directory of 1023 characters or more is refused before any test.
+  std::string long_dir(1023, 'd');
+  EXPECT_EQ(JIX_FilePathTryExtensions(0, out, long_dir.c_str(), "x", nullptr, 0, nullptr), 0);
+}
+
+class FullFilePath : public jixtest::StatementTest {};
+
+TEST_F(FullFilePath, SearchesThePathAndAppendsTheExtension) {
+  std::string dir = temp_path("full");
+  mkdir(dir.c_str(), 0755);
+  touch(dir + "/prog.pro");
+  touch(dir + "/data");
+  run(("old_path = !path & !path = '" + dir + "'").c_str());
+  char out[1025];
+  EXPECT_EQ(JIX_GetFullFilePath(nullptr, out, sizeof out, nullptr, 1), 0);
+  EXPECT_EQ(JIX_GetFullFilePath("", out, sizeof out, nullptr, 1), 0);
+  ASSERT_EQ(JIX_GetFullFilePath("prog", out, sizeof out, nullptr, 1), 1);
+  EXPECT_EQ(std::string(out), dir + "/prog.pro") << "the name with .pro, along !PATH";
+  ASSERT_EQ(JIX_GetFullFilePath("data", out, sizeof out, ".pro", 1), 1);
+  EXPECT_EQ(std::string(out), dir + "/data.pro") << "the name itself, then the extension";
+  ASSERT_EQ(JIX_GetFullFilePath("missing", out, sizeof out, nullptr, 1), 1);
+  EXPECT_STREQ(out, "missing");
+  // Without the search the name itself; an extension already in the last
+  // component, in any letter case, is not added again.
+  struct Case {
+    const char *name, *ext, *expect;
+  } cases[] = {
+      {"a/b", ".pro", "a/b.pro"},       {"a/b.PRO", ".pro", "a/b.PRO"},
+      {"a.pro/b", ".pro", "a.pro/b.pro"}, {"a/b.x", ".pro", "a/b.x.pro"},
+      {"a/b", "", "a/b"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(JIX_GetFullFilePath(c.name, out, sizeof out, c.ext, 0), 1);
+    EXPECT_STREQ(out, c.expect) << c.name;
+  }
+  ASSERT_EQ(JIX_GetFullFilePath("abcdef", out, 4, nullptr, 0), 1);
+  EXPECT_STREQ(out, "abc") << "cut to the buffer";
+  run("!path = old_path");
 }
 
 TEST(PathSearch, TmpDirEndsInSeparator) {

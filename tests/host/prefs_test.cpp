@@ -176,8 +176,9 @@ TEST_F(Prefs, ObsoleteSettingWithMigrationOff) {
 }
 
 TEST(PrefCategories, EveryPreferenceInExactlyOneCategory) {
-  const auto &cats = jix::pref_categories();
+  const auto &cats = jix::JIX_PrefCategories();
   ASSERT_EQ(cats.size(), 7u);
+  EXPECT_EQ(jix::JIX_PrefNumCategories(), 7);
   std::vector<std::pair<std::string, size_t>> counts;
   std::set<std::string> seen;
   for (const jix::PrefCategory &c : cats) {

@@ -294,9 +294,46 @@ TEST(Svdcmp, IterationLimitAndNaNInput) {
 }
 
 TEST(Hypot, SafeFromOverflow) {
-  EXPECT_EQ(jix::nr::hypot<double>(3, 4), 5);
-  EXPECT_EQ(jix::nr::hypot<double>(0, 0), 0);
-  EXPECT_NEAR(jix::nr::hypot<float>(1e30f, 1e30f), 1.41421356e30f, 1e24f);
+  EXPECT_EQ(jix::nr::JIX_nr_Hypot<double>(3, 4), 5);
+  EXPECT_EQ(jix::nr::JIX_nr_Hypot<double>(0, 0), 0);
+  EXPECT_NEAR(jix::nr::JIX_nr_Hypot<float>(1e30f, 1e30f), 1.41421356e30f, 1e24f);
+  // The members agree with the pair; the float member squares the ratio in
+  // single precision only, so it does not overflow either.
+  EXPECT_EQ(jix::nr::JIX_nr_Hypot_d(-5, 12), 13);
+  EXPECT_EQ(jix::nr::JIX_nr_Hypot_f(0, -2.5f), 2.5f);
+  EXPECT_NEAR(jix::nr::JIX_nr_Hypot_f(3e-30f, 4e-30f), 5e-30f, 1e-35f);
+}
+
+// The complex arithmetic of the numerical routines against std::complex,
+// including operands whose naive forms overflow.
+TEST(NrComplex, MembersMatchReferenceArithmetic) {
+  using namespace jix::nr;
+  using C = JIX_nr_Complex<double>;
+  const std::complex<double> a(3, -4), b(-1.5, 0.25);
+  auto same = [](C z, std::complex<double> w) {
+    EXPECT_NEAR(z.re, w.real(), 1e-13 * (1 + std::abs(w)));
+    EXPECT_NEAR(z.im, w.imag(), 1e-13 * (1 + std::abs(w)));
+  };
+  const C ca = JIX_nr_ComplexMake_d(3, -4), cb = JIX_nr_ComplexMake_d(-1.5, 0.25);
+  same(JIX_nr_ComplexAdd_d(ca, cb), a + b);
+  same(JIX_nr_ComplexSub_d(ca, cb), a - b);
+  same(JIX_nr_ComplexMul_d(ca, cb), a * b);
+  same(JIX_nr_ComplexScale_d(-2, ca), -2.0 * a);
+  same(JIX_nr_ComplexDiv_d(ca, cb), a / b);
+  same(JIX_nr_ComplexDiv_d(cb, ca), b / a);  // the other branch of Smith's method
+  EXPECT_EQ(JIX_nr_ComplexAbs_d(ca), 5);
+  // Square roots in all four quadrants take the principal branch.
+  for (std::complex<double> z : {a, b, std::conj(a), std::conj(b), std::complex<double>(-4, 0)})
+    same(JIX_nr_ComplexSqrt_d(JIX_nr_ComplexMake_d(z.real(), z.imag())), std::sqrt(z));
+  const C zero = JIX_nr_ComplexSqrt_d(JIX_nr_ComplexMake_d(0.0, 0.0));
+  EXPECT_EQ(zero.re, 0);
+  EXPECT_EQ(zero.im, 0);
+  // Float members: no overflow in |z| or in the quotient of large values.
+  const JIX_nr_Complex<float> big = JIX_nr_ComplexMake_f(3e30f, 4e30f);
+  EXPECT_NEAR(JIX_nr_ComplexAbs_f(big), 5e30f, 1e25f);
+  const JIX_nr_Complex<float> q = JIX_nr_ComplexDiv_f(big, big);
+  EXPECT_NEAR(q.re, 1.0f, 1e-6f);
+  EXPECT_NEAR(q.im, 0.0f, 1e-6f);
 }
 
 // ---- Eigen-systems ----
@@ -405,7 +442,7 @@ TEST(Hqr, DocumentedCases) {
 // ---- Polynomial roots ----
 
 TEST(Zroots, DocumentedCasesAndPolishing) {
-  using C = jix::nr::Cx<double>;
+  using C = jix::nr::JIX_nr_Complex<double>;
   std::vector<C> a{{2, 0}, {-3, 0}, {1, 0}}, r(3);
   jix::nr::zroots<double>(a.data(), 2, r.data(), 1, 2e-6);
   EXPECT_NEAR(r[1].re, 1, 1e-14);
@@ -436,7 +473,7 @@ TEST(Zroots, DegreeSixFromKnownRoots) {
     }
     p = q;
   }
-  std::vector<jix::nr::Cx<double>> a, out(roots.size() + 1);
+  std::vector<jix::nr::JIX_nr_Complex<double>> a, out(roots.size() + 1);
   for (C c : p) a.push_back({c.real(), c.imag()});
   jix::nr::zroots<double>(a.data(), static_cast<i64>(roots.size()), out.data(), 1, 2e-6);
   for (C r : roots) {

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "math/random.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -216,6 +218,45 @@ TEST_F(RandomTest, RefusedKeywordsAndValues) {
     EXPECT_EQ(code_of(c.statement), c.code) << c.statement;
   }
   EXPECT_EQ(values("s = 1 & r = randomu(s, 2, poisson=2e7, /double)").size(), 2u);
+}
+
+// The deviate operations draw the same numbers as the routine from a copy of
+// the state; the constants a Poisson or binomial operation keeps for its last
+// parameters never change what a later draw with other parameters gives.
+TEST_F(RandomTest, DeviateOperationsFollowTheRoutine) {
+  auto state_of = [](const char *name) {
+    JIX_MT_STATE st;
+    JIX_VPTR v = JIX_GetVarAddr(name);
+    EXPECT_TRUE(v && v->type == JIX_TYP_ULONG && v->value.arr->n_elts == 628);
+    std::memcpy(&st, v->value.arr->data, sizeof st);
+    return st;
+  };
+  run("s = 11 & t = randomu(s, 1)");
+  const JIX_MT_STATE start = state_of("s");
+
+  JIX_MT_STATE st = start;
+  const double none = 1e30;
+  std::memcpy(&st.normal_flag, &none, sizeof none);  // no saved double deviate, as the routine starts
+  std::vector<double> normal = values("s2 = s & r = randomn(s2, 5, /double)");
+  for (double x : normal) EXPECT_EQ(x, JIX_MTNormalDouble(&st));
+
+  JIX_MT_STATE a = start, b = start;
+  std::vector<double> big = values("s2 = s & r = randomu(s2, 4, poisson=20.5, /double)");
+  std::vector<double> small = values("s2 = s & r = randomu(s2, 4, poisson=3, /double)");
+  for (size_t i = 0; i < big.size(); ++i) {
+    EXPECT_EQ(big[i], JIX_MTPoissonDouble(20.5, &a)) << i;
+    EXPECT_EQ(small[i], JIX_MTPoissonDouble(3, &b)) << i;
+  }
+  a = start, b = start;
+  std::vector<double> binom = values("s2 = s & r = randomu(s2, 3, binomial=[40, 0.7], /double)");
+  std::vector<double> binom2 = values("s2 = s & r = randomu(s2, 3, binomial=[30, 0.2], /double)");
+  for (size_t i = 0; i < binom.size(); ++i) {
+    EXPECT_EQ(binom[i], JIX_MTBinomialDouble(0.7, 40, &a)) << i;
+    EXPECT_EQ(binom2[i], JIX_MTBinomialDouble(0.2, 30, &b)) << i;
+  }
+  a = start;
+  std::vector<double> gamma = values("s2 = s & r = randomu(s2, 3, gamma=7.9)");
+  for (double x : gamma) EXPECT_EQ(float(x), JIX_MTGammaFloat(7, &a)) << "the order is floor(GAMMA)";
 }
 
 }  // namespace

@@ -195,4 +195,44 @@ TEST(ConvertRoutines, RefusedArguments) {
   }
 }
 
+// The pair construction split over four threads: every slice reads its own
+// part of an array part and the one value of a scalar part.
+template <class P, class T> void check_pair_split(int part, int type, bool re_array, bool im_array) {
+  const JIX_MEMINT n = 10007;
+  std::vector<P> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    re[static_cast<size_t>(i)] = static_cast<P>(i);
+    im[static_cast<size_t>(i)] = static_cast<P>(-2 * i - 1);
+  }
+  std::vector<T> out(static_cast<size_t>(n));
+  JIX_TPOOL_KW settings{};
+  settings.min_elts_given = 1;
+  settings.min_elts = 4;
+  JIX_ThreadPoolInit(4);
+  JIX_CvtPairSplit(part, type, re.data(), im.data(), out.data(), n, re_array, im_array, &settings);
+  JIX_ThreadPoolInit(1);
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    const T &c = out[static_cast<size_t>(i)];
+    ASSERT_EQ(c.r, re_array ? static_cast<P>(i) : P(0)) << i;
+    ASSERT_EQ(c.i, im_array ? static_cast<P>(-2 * i - 1) : P(-1)) << i;
+  }
+}
+
+TEST(ConvertPairs, SplitSlicesKeepScalarParts) {
+  check_pair_split<float, JIX_COMPLEX>(JIX_TYP_FLOAT, JIX_TYP_COMPLEX, true, false);
+  check_pair_split<float, JIX_COMPLEX>(JIX_TYP_FLOAT, JIX_TYP_COMPLEX, false, true);
+  check_pair_split<double, JIX_DCOMPLEX>(JIX_TYP_DOUBLE, JIX_TYP_DCOMPLEX, true, true);
+}
+
+TEST(ConvertPairs, WorkRecordRunsItsKernelOnItsSlice) {
+  const float re[] = {1, 2, 3}, im[] = {7};
+  JIX_COMPLEX out[3] = {};
+  JIX_CVT_PAIR_WORK w{JIX_CvtPairToComplex, re + 1, im, out + 1, 2, 1, 0};
+  EXPECT_EQ(JIX_CvtPairWork(&w), 0);
+  EXPECT_EQ(out[0].r, 0.0f) << "outside the slice";
+  EXPECT_EQ(out[1].r, 2.0f);
+  EXPECT_EQ(out[2].r, 3.0f);
+  EXPECT_EQ(out[2].i, 7.0f);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "runtime/builtin_structs.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/heap.hpp"
 #include "support/call.hpp"
@@ -323,6 +324,50 @@ TEST(HeapNames, Forms) {
       {42, 0, 0, "<ObjHeapVar42>"},
   };
   for (const Case &c : cases) EXPECT_EQ(JIX_HeapVarName(c.id, c.is_pointer, c.look_up), c.expected);
+}
+
+// Heap names and variable names take their buffers from one rotation of
+// three: a name stays valid until three more have been formatted.
+TEST(HeapNames, ShareTheVariableNameBuffers) {
+  char *first = JIX_VarNameBuffer();
+  char *heap = JIX_HeapVarName(0, 1, 0);
+  char *third = JIX_VarNameBuffer();
+  EXPECT_NE(heap, first);
+  EXPECT_NE(heap, third);
+  EXPECT_NE(first, third);
+  EXPECT_EQ(JIX_VarNameBuffer(), first);
+  EXPECT_EQ(JIX_HeapVarName(0, 1, 0), heap);
+}
+
+std::vector<JIX_HVID> g_found;
+void collect(int, JIX_MEMINT count, JIX_HVID *ids, JIX_VPTR *) {
+  for (JIX_MEMINT i = 0; i < count; ++i) g_found.push_back(ids[i]);
+}
+
+TEST(HeapSearch, SystemVariableValues) {
+  jix::builtin_structs_init();
+  JIX_SysvarInitAll();
+  JIX_HVID p = new_long_ptr(3);
+  JIX_SYSVAR *ptr_var = JIX_SysvarDefine("!HSV_PTR", JIX_GettmpPtr(p), 0, nullptr);
+  JIX_SYSVAR *long_var = JIX_SysvarDefine("!HSV_LONG", JIX_GettmpLong(p), 0, nullptr);
+  JIX_SYSVAR *builtin = JIX_SysvarLookup(JIX_IdentHash("!CPU", 0, 0, MSG_LONGJMP, nullptr));
+  ASSERT_NE(builtin, nullptr);
+  struct Case {
+    const char *what;
+    int kinds;
+    JIX_SYSVAR *sv;
+    std::vector<JIX_HVID> found;
+  } cases[] = {
+      {"a pointer value", JIX_HEAP_KIND_PTR, ptr_var, {p}},
+      {"objects only", JIX_HEAP_KIND_OBJ, ptr_var, {}},
+      {"no heap type", JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, long_var, {}},
+      {"a built-in variable", JIX_HEAP_KIND_PTR | JIX_HEAP_KIND_OBJ, builtin, {}},
+  };
+  for (const Case &c : cases) {
+    g_found.clear();
+    JIX_HeapVarSearchSysv(c.kinds, c.sv, collect);
+    EXPECT_EQ(g_found, c.found) << c.what;
+  }
 }
 
 TEST(HeapVarScalar, Errors) {

@@ -163,6 +163,25 @@ TEST(StructNamed, RedefinitionMustMatch) {
   EXPECT_EQ(JIX_MakeStructInternal("POINT", 0, list.data(), MSG_RET), nullptr);
 }
 
+// A structure expression's name gets an empty definition with room for its
+// tags; a later request for another tag count is refused.
+TEST(StructNamed, GetOrCreateMakesAnEmptyDefinition) {
+  JIX_IDENT *name = JIX_IdentHash("PENDING_SHAPE", 0, 0, MSG_LONGJMP, nullptr);
+  JIX_STRUCT_DEF *made = JIX_StructDefGetOrCreate(name, 3);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->id, name);
+  EXPECT_EQ(made->ntags, 3);
+  EXPECT_EQ(made->length, 0);
+  EXPECT_EQ(JIX_StructDefFind(name), made) << "entered in the registry";
+  EXPECT_EQ(JIX_StructDefGetOrCreate(name, 3), made);
+  EXPECT_EQ(JIX_StructDefGetOrCreate(name, 2), nullptr);
+
+  JIX_STRUCT_DEF *point = make("POINT2", {{"X", JIX_TYP_LONG}, {"Y", JIX_TYP_LONG}});
+  JIX_IDENT *point_name = JIX_IdentHash("POINT2", 0, 0, MSG_LONGJMP, nullptr);
+  EXPECT_EQ(JIX_StructDefGetOrCreate(point_name, 2), point);
+  EXPECT_EQ(JIX_StructDefGetOrCreate(point_name, 1), nullptr);
+}
+
 TEST(StructNamed, UndefinedInheritedStructure) {
   auto list = tag_list({{"NO_SUCH_STRUCT", 0, nullptr, true}});
   EXPECT_EQ(raised_code([&] { JIX_MakeStruct("CHILD", list.data()); }), JIX_M_STRUC_UNDEF);
