@@ -55,6 +55,7 @@
 #include "export/jix_sysvar.h"
 #include "export/jix_except.h"
 #include "export/jix_mathfun.h"
+#include "export/jix_nrutil.h"
 #include "export/jix_grg2.h"
 
 #endif /* JIX_EXPORT_H */

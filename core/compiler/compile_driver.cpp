@@ -416,9 +416,11 @@ std::string library_file_name(const char *name) {
 }
 }  // namespace
 
-bool library_file_exists(const char *name) {
+bool JIX_CompSourceExists(const char *name) {
+  const std::string file_name = library_file_name(name);
   std::string path;
-  return static_cast<bool>(JIX_CompOpenSourceOnPath(library_file_name(name), path));
+  return JIX_CompOpenSourceOnPath(file_name, path) ||
+         JIX_CompOpenSourceOnPath(file_name.substr(0, file_name.size() - 4) + ".sav", path);
 }
 
 bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {

@@ -82,9 +82,10 @@ void compile_syntax_error_seen();
 // function when function is set, else a procedure) is among them. False
 // when no file was found or it did not define wanted with code.
 bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function);
-// True when a program file for the routine name (lower case, ".pro") is
-// found in the current directory or along !PATH.
-bool library_file_exists(const char *name);
+// True when a program file (lower case, ".pro") or a SAVE file (".sav") for
+// the routine name is found in the current directory or along !PATH: what
+// JIX_CompileLibraryRoutine would compile or restore.
+bool JIX_CompSourceExists(const char *name);
 
 // ---- Input stack ------------------------------------------------------------
 

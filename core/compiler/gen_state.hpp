@@ -216,16 +216,3 @@ JIX_GEN_ACTIONS(JIX_GEN_ACTION)
 #undef JIX_GEN_ACTION
 
 }  // namespace jix
-
-extern "C" {
-// Memory for the current compilation ("compiler"; failure unwinds).
-JIX_EXPORT void *JIX_CompilerAlloc(size_t length);
-// Frees one block ("compiler 1"), or with null every block of the compilation ("compiler 2").
-JIX_EXPORT void JIX_CompilerFree(void *block);
-// Concatenation-state records: one per open call argument list, counting open '['.
-JIX_EXPORT void JIX_ConcatStatePush(void);
-JIX_EXPORT void JIX_ConcatStatePop(void);
-// True when every label used in the compilation is defined; reports each
-// undefined one ("Label is undefined: %s.").
-JIX_EXPORT int JIX_CompileCheckLabels(void);
-}

@@ -379,7 +379,7 @@ JIX_VPTR JIX_CallStackDescribe(int structure, int system, int main_first) {
     JIX_MEMINT dim = n;
     data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(sdef, 1, &dim, &result, 1));
   } else {
-    data = reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_STRING, n, kArrFillZero, &result));
+    data = reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_STRING, n, JIX_ARR_FILL_ZERO, &result));
   }
   int k = 0;
   auto slot = [&](int i) { return main_first ? n - 1 - i : i; };

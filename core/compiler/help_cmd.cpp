@@ -205,7 +205,7 @@ void set_room(JIX_MEMINT room) {
   Capture &c = g_capture;
   JIX_VPTR fresh = nullptr;
   if (room > 0) {
-    auto *to = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, room, kArrFillZero, &fresh));
+    auto *to = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, room, JIX_ARR_FILL_ZERO, &fresh));
     if (c.value) {
       auto *from = reinterpret_cast<JIX_STRING *>(c.value->value.arr->data);
       for (JIX_MEMINT i = 0; i < c.lines; ++i) {

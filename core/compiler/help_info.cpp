@@ -69,7 +69,7 @@ JIX_VPTR string_vector(const std::vector<std::string> &items) {
   if (items.empty()) return JIX_StrToSTRING("");
   JIX_VPTR v = nullptr;
   auto *s = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), kArrFillZero, &v));
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), JIX_ARR_FILL_ZERO, &v));
   for (size_t i = 0; i < items.size(); ++i) JIX_StrStore(s + i, items[i].c_str());
   return v;
 }
@@ -216,7 +216,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
       }
       JIX_VPTR v = nullptr;
       auto *out = reinterpret_cast<JIX_STRING *>(
-          JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), kArrFillZero, &v));
+          JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), JIX_ARR_FILL_ZERO, &v));
       for (size_t i = 0; i < names.size(); ++i) JIX_StrStore(out + i, names[i].c_str());
       return v;
     }
@@ -225,7 +225,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
       int count = JIX_SysRtnNumEnabled(functions, enabled);
       if (count == 0) return JIX_StrToSTRING("");
       JIX_VPTR v = nullptr;
-      auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count, kArrFillZero, &v));
+      auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count, JIX_ARR_FILL_ZERO, &v));
       JIX_SysRtnGetEnabledNames(functions, out, enabled);
       return v;
     }
@@ -268,7 +268,7 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
     int count = JIX_SysRtnNumEnabled(0, 0);
     if (count == 0) return JIX_StrToSTRING("");
     JIX_VPTR v = nullptr;
-    auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count, kArrFillZero, &v));
+    auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count, JIX_ARR_FILL_ZERO, &v));
     JIX_SysRtnGetEnabledNames(0, out, 0);
     return v;
   }

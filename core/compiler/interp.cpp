@@ -490,13 +490,7 @@ JIX_VPTR subscript_fetch(JIX_VPTR v, JIX_VPTR *top, int n, uint32_t kinds, bool 
 // compiler (flag byte at flag_at set) is looked up once and replaced by the
 // record in place.
 JIX_SYSVAR *sysvar_operand(UCHAR *pc, int flag_at) {
-  if (pc[flag_at]) {
-    auto *name = static_cast<JIX_IDENT *>(op_ptr(pc, 8));
-    JIX_SYSVAR *found = JIX_SysvarLookup(name);
-    if (!found) JIX_Message(JIX_M_NOTSYSVAR, MSG_LONGJMP, name->name);
-    std::memcpy(pc + 8, &found, sizeof found);
-    pc[flag_at] = 0;
-  }
+  if (pc[flag_at]) return JIX_InterpResolveSysvar(pc + flag_at, pc + 8, MSG_LONGJMP);
   return static_cast<JIX_SYSVAR *>(op_ptr(pc, 8));
 }
 
@@ -814,7 +808,7 @@ void load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
     names.push_back(std::move(name));
   }
   for (const std::string &name : names) {
-    if (!library_file_exists(name.c_str())) continue;
+    if (!JIX_CompSourceExists(name.c_str())) continue;
     JIX_IDENT *id = JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
     JIX_CompileLibraryRoutine(JIX_RoutineGetOrCreate(id, tree), function);
     return;
@@ -2021,6 +2015,21 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   set_current_sysrtn(saved_rtn);
   g_call_next = saved_next;
   g_call_depth = saved_depth;
+}
+
+JIX_SYSVAR *JIX_InterpResolveSysvar(UCHAR *unresolved, UCHAR *ref, int action) {
+  void *field;
+  std::memcpy(&field, ref, sizeof field);
+  if (!*unresolved) return static_cast<JIX_SYSVAR *>(field);
+  auto *name = static_cast<JIX_IDENT *>(field);
+  JIX_SYSVAR *found = JIX_SysvarLookup(name);
+  if (!found) {
+    JIX_Message(JIX_M_NOTSYSVAR, action, name->name);
+    return nullptr;
+  }
+  std::memcpy(ref, &found, sizeof found);
+  *unresolved = 0;
+  return found;
 }
 
 JIX_FRAME *JIX_InterpFrameAtLevel(int level) {

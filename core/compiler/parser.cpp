@@ -119,7 +119,7 @@ ParenUse paren_decision(const char *name, bool after_dot, PROBLK *routine, void 
   }
   // A function whose program file is on the path: the call binds to its
   // record now, and the first call compiles the file.
-  if (library_file_exists(name)) {
+  if (JIX_CompSourceExists(name)) {
     *routine_out = JIX_RoutineGetOrCreate(id, user_functions());
     return ParenUse::FunctionCall;
   }

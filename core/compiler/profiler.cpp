@@ -110,7 +110,7 @@ JIX_VPTR long_list(const std::vector<JIX_LONG> &v) {
   if (v.empty()) return JIX_GettmpLong(0);
   JIX_VPTR out = nullptr;
   auto *d = reinterpret_cast<JIX_LONG *>(
-      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(v.size()), kArrFillNone, &out));
+      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(v.size()), JIX_ARR_FILL_NONE, &out));
   std::copy(v.begin(), v.end(), d);
   return out;
 }
@@ -256,7 +256,7 @@ JIX_VPTR output_report(const std::vector<const Record *> &list, bool coverage) {
   JIX_Deltmp(lines);
   JIX_VPTR out = nullptr;
   auto *d = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(std::max<size_t>(kept.size(), 1)), kArrFillZero, &out));
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(std::max<size_t>(kept.size(), 1)), JIX_ARR_FILL_ZERO, &out));
   for (size_t i = 0; i < kept.size(); ++i) JIX_StrStore(d + i, kept[i].c_str());
   return out;
 }

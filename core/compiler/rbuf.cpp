@@ -326,7 +326,7 @@ JIX_VPTR JIX_RbufGetCommands(int with_timestamps) {
   jix::ensure_created();
   JIX_VPTR out = nullptr;
   auto *elts = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, std::max(1, g_rbuf.size), jix::kArrFillZero, &out));
+      JIX_MakeTempVector(JIX_TYP_STRING, std::max(1, g_rbuf.size), JIX_ARR_FILL_ZERO, &out));
   for (int i = 1; i <= g_rbuf.size; i++) {
     const JIX_STRING &s = g_rbuf.slots[jix::nth_newest(i)];
     if (!jix::holds(s)) break;

@@ -198,6 +198,12 @@ JIX_EXPORT void JIX_InterpUnwindTo(JIX_FRAME *frame);
 JIX_EXPORT JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second);
 JIX_EXPORT int JIX_InterpStackGrowBase(int32_t entries, int action);
 JIX_EXPORT const JIX_SYSFUN_DEF2 *JIX_InterpCurrentSysrtn(void);
+/* A system-variable operand of compiled code: while the flag byte at
+   unresolved is set, the pointer-sized field at ref holds the variable's name
+   (JIX_IDENT *); it is looked up, replaced in place by the record and the
+   flag cleared. Returns the record; an unknown name is reported with
+   "Not a legal system variable" by action and gives null. */
+JIX_EXPORT struct _jix_sysvar *JIX_InterpResolveSysvar(UCHAR *unresolved, UCHAR *ref, int action);
 /* Variable attributes named after a dot (LENGTH, NDIM, DIM, TNAME, TYPENAME,
    TYPECODE): whether id names one, and the attribute's value for v as a new
    temporary (null when id names none). */
@@ -308,6 +314,16 @@ JIX_EXPORT UCHAR *JIX_CompileStatement(const char *text, UCHAR *buffer, int32_t 
 JIX_EXPORT PROBLK *JIX_RoutineSave(PROBLK *compiled);
 /* Pushes a batch file for the executive to read; 1, or 0 after reporting. */
 JIX_EXPORT int JIX_BatchFilePush(const char *name);
+/* Memory for the current compilation ("compiler"; failure unwinds). */
+JIX_EXPORT void *JIX_CompilerAlloc(size_t length);
+/* Frees one block ("compiler 1"), or with null every block of the compilation ("compiler 2"). */
+JIX_EXPORT void JIX_CompilerFree(void *block);
+/* Concatenation-state records: one per open call argument list, counting open '['. */
+JIX_EXPORT void JIX_ConcatStatePush(void);
+JIX_EXPORT void JIX_ConcatStatePop(void);
+/* True when every label used in the compilation is defined; reports each
+   undefined one ("Label is undefined: %s."). */
+JIX_EXPORT int JIX_CompileCheckLabels(void);
 /* (end of compilation driver and executive) */
 
 /* ---- Variable names and lookup by name ---------------------------------- */

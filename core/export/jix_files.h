@@ -264,12 +264,25 @@ JIX_EXPORT JIX_VPTR JIX_IOFormatToString(int n, JIX_VPTR *values, JIX_STRING *fo
 /* 1 and a float (single nonzero) or double stored when text begins with a
    NaN or infinity form; else 0 and nothing stored. */
 JIX_EXPORT int JIX_ParseNaNInf(const char *text, void *dest, int single);
+/* Reads "(re, im)", "(re)" or a single number into result, a JIX_COMPLEX
+   when single is nonzero, else a JIX_DCOMPLEX; returns the characters used,
+   or -1 (result zero) when the text does not read. restore: the text is left
+   as it was (the parse never writes to it; the flag is accepted for callers
+   that pass it). */
+JIX_EXPORT int JIX_ParseComplex(const char *text, void *result, int single, int restore);
 /* Edits a numeric text in place so that a C scanner reads it (D exponents
    become E); with pair, "(a, b)" has both numbers edited.
    JIX_FltD2ERestore undoes the edits of the last call. */
 JIX_EXPORT void JIX_FltD2E(char *text, int pair);
 JIX_EXPORT char *JIX_FltD2EScanNumber(char *text, int slot);
 JIX_EXPORT void JIX_FltD2ERestore(void);
+
+/* ---- ASSOC file variables --------------------------------------------------- */
+
+/* The record as a new temporary array. */
+JIX_EXPORT JIX_VPTR JIX_AssocRead(JIX_VPTR file_var, JIX_LONG64 record);
+/* Stores the value's elements from the record's start. */
+JIX_EXPORT void JIX_AssocWrite(JIX_VPTR file_var, JIX_LONG64 record, JIX_VPTR value);
 
 /* ---- Path texts and path expansion ------------------------------------------ */
 

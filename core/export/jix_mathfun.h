@@ -2,7 +2,8 @@
  * Elementwise mathematical functions: the finiteness test, the special-
  * function element kernels (gamma, error functions, incomplete gamma,
  * exponential integral, Voigt profile, Bessel functions), their common
- * elementwise driver, the complex-part routines and the random numbers.
+ * elementwise driver, the complex-part routines and the random numbers;
+ * matrix inversion, the machine parameters and interpolation.
  */
 #ifndef JIX_EXPORT_MATHFUN_H
 #define JIX_EXPORT_MATHFUN_H
@@ -100,6 +101,26 @@ JIX_EXPORT void JIX_ImaginaryComplex(void *src, void *dst, JIX_MEMINT n);
 JIX_EXPORT void JIX_ImaginaryDComplex(void *src, void *dst, JIX_MEMINT n);
 JIX_EXPORT void JIX_ConjComplex(void *src, void *dst, JIX_MEMINT n);
 JIX_EXPORT void JIX_ConjDComplex(void *src, void *dst, JIX_MEMINT n);
+
+/* ---- Matrix inversion, machine parameters, interpolation ------------------ */
+
+/* Invert the n x n matrix at data in place (row r holds the language
+   elements A[*, r]); row and col are n-element buffers of the matrix's type,
+   perm n 64-bit integers. Result: 0 inverted, 1 singular (an exactly zero
+   pivot; the matrix is left partly transformed), 2 a pivot of magnitude
+   below 1e-6 was met (the result may be inaccurate). */
+JIX_EXPORT int JIX_InvertFloat(float *data, float *row, float *col, JIX_LONG64 *perm, JIX_LONG64 n);
+JIX_EXPORT int JIX_InvertDouble(double *data, double *row, double *col, JIX_LONG64 *perm, JIX_LONG64 n);
+/* Complex: pairs of (real, imaginary) parts. */
+JIX_EXPORT int JIX_InvertComplex(float *data, float *row, float *col, JIX_LONG64 *perm, JIX_LONG64 n);
+JIX_EXPORT int JIX_InvertDComplex(double *data, double *row, double *col, JIX_LONG64 *perm, JIX_LONG64 n);
+/* The modulus of re + i im without overflow. */
+JIX_EXPORT float JIX_ComplexAbs(float re, float im);
+JIX_EXPORT double JIX_DComplexAbs(double re, double im);
+/* Measures the single and double machine-parameter records once at start-up. */
+JIX_EXPORT void JIX_MacharInit(void);
+/* INTERPOLATE(P, X [, Y [, Z]]): a temporary owned by the caller. */
+JIX_EXPORT JIX_VPTR JIX_interpolate(int argc, JIX_VPTR argv[], char *argk);
 
 /* ---- The kernels under the names the numerical code uses ------------------ */
 

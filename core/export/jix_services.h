@@ -190,17 +190,7 @@ JIX_EXPORT void JIX_PrefSetCmdLineFile(const char *file);
 
 /* ---- Threads and the thread pool ----------------------------------------- */
 
-/* The per-call settings of the thread pool, filled by JIX_TPoolKWProcess or
-   directly by a keyword table's TPOOL_NOTHREAD, TPOOL_MIN_ELTS and
-   TPOOL_MAX_ELTS entries (each "given" word is the entry's specified word). */
-typedef struct {
-  int nothread_given;
-  int min_elts_given;
-  int max_elts_given;
-  int nothread;
-  JIX_MEMINT min_elts;
-  JIX_MEMINT max_elts;
-} JIX_TPOOL_KW;
+/* JIX_TPOOL_KW, the per-call settings, is in jix_types.h. */
 
 /* The three thread-pool keywords as entries of a routine's own keyword
    table (JIX_KWProcessByOffset), for a result record whose JIX_TPOOL_KW is

@@ -56,6 +56,13 @@ JIX_EXPORT int JIX_StrCmpFoldCase(const JIX_STRING *a, const JIX_STRING *b);
 JIX_EXPORT void JIX_StrArraySort(JIX_STRING *d, JIX_MEMINT n);
 /* A new STRING temporary holding a copy of text. */
 JIX_EXPORT JIX_VPTR JIX_StrToSTRING(const char *text);
+/* A per-element worker: changes the text of an owned, non-empty string in
+   place and returns its new length (0 empties the string). */
+typedef int (*JIX_STR_WORKER)(JIX_STRING *s, int a, int b);
+/* Applies worker(s, a, b) to every element of value's strings (converted to
+   STRING first) in a temporary, never in a named variable; the temporary is
+   the result. */
+JIX_EXPORT JIX_VPTR JIX_StrApplyPerElement(JIX_VPTR value, JIX_STR_WORKER worker, int a, int b);
 
 /* ---- Zero-terminated texts ---------------------------------------------- */
 

@@ -1,8 +1,8 @@
 /*
  * Structures: the structure definition record with its tags, the tag list
  * from which definitions are made, the registry of named structures, values
- * of structure type, copying, clearing and comparing structure data, and the
- * structures that the core defines at start-up.
+ * of structure type, structure references, copying, clearing and comparing
+ * structure data, and the structures that the core defines at start-up.
  *
  * Layout: each tag starts at the next multiple of its type's natural
  * alignment and the element length is rounded up to the largest alignment of
@@ -110,6 +110,39 @@ JIX_EXPORT char *JIX_MakeTempStructErrstate(JIX_STRUCT_DEF *sdef, int n_dim, JIX
                                             int zero, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT char *JIX_MakeTempStructVectorErrstate(JIX_STRUCT_DEF *sdef, JIX_MEMINT n, JIX_VPTR *out, int zero,
                                                   int action, JIX_ERRSTATE *errstate);
+/* values points at the last of n value pointers; tags (null: none given)
+   name them in order. */
+JIX_EXPORT JIX_VPTR JIX_StructCreateFromValues(JIX_VPTR *values, int n, JIX_IDENT *name, JIX_IDENT **tags,
+                                               int free_from, int may_define, int fill);
+/* The structure expression: values is the stack top, items the tag names
+   (the identifier pointer (JIX_IDENT *) 1 for INHERITS), n_positional the
+   values of the positional form. */
+JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class,
+                                    JIX_IDENT **items, int n_positional);
+/* copies consecutive copies of src's whole data at dst, each with its own
+   strings and references. */
+JIX_EXPORT void JIX_StructReplicate(JIX_VPTR src, UCHAR *dst, JIX_MEMINT copies, JIX_TPOOL_KW *settings);
+
+/* ---- Structure references ------------------------------------------------------ */
+
+/* A variable followed by tag steps with subscripts (s.a, s[3].b[1:4].c):
+   begin on the base, one call per tag step, then a fetch, a store or an
+   increment. Begins a reference on base with its subscripts (n, kinds, top:
+   the stack's topmost subscript value); data, when not null, is the address
+   of the base's first element. *used receives the stack values used. */
+JIX_EXPORT void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_VPTR *top, int *used,
+                                   int store_error);
+/* One tag step by name (tag) or by index (tag null: the index value lies on
+   the stack below the step's subscripts). */
+JIX_EXPORT void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int *used);
+/* The selected value as a new temporary. */
+JIX_EXPORT JIX_VPTR JIX_StructRefFetch(int free_base, int pop);
+/* Stores value into the selected elements. */
+JIX_EXPORT void JIX_StructRefStore(JIX_VPTR value, int pop);
+/* ++ (up nonzero) or -- on the selected elements. */
+JIX_EXPORT void JIX_StructRefIncrement(int pop, int up);
+/* The value of one tag of a structure variable, as a new temporary. */
+JIX_EXPORT JIX_VPTR JIX_StructGetTagValue(JIX_VPTR sv, JIX_IDENT *tag);
 
 /* ---- Structure data -------------------------------------------------------------- */
 
@@ -120,6 +153,16 @@ JIX_EXPORT void JIX_StructHeapIncrRef(JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEM
 JIX_EXPORT void JIX_StructHeapDecrRef(JIX_STRUCT_DEF *sdef, UCHAR *data, JIX_MEMINT n);
 JIX_EXPORT void JIX_StructAssignElement(JIX_VPTR dst, JIX_VPTR src, UCHAR *dst_addr, UCHAR *src_addr);
 JIX_EXPORT void JIX_DataCopyReplace(void *dst, void *src, JIX_VPTR type_var, JIX_MEMINT n);
+/* Copies src into dst tag by tag, matching tags by name and converting where
+   the types differ; name names the source in messages, which are given with
+   action (verbose ones only with verbose). Without no_zero the destination
+   is cleared first. */
+JIX_EXPORT void JIX_StructAssignRelaxed(JIX_VPTR src, JIX_VPTR dst, const char *name, int must_be_named,
+                                        int no_zero, int verbose, int action);
+/* One element pair of the relaxed assignment; src_is_temp lets strings move. */
+JIX_EXPORT void JIX_StructAssignRelaxedElement(JIX_STRUCT_DEF *src_def, UCHAR *src, JIX_STRUCT_DEF *dst_def,
+                                               UCHAR *dst, const char *name, int no_zero, int verbose, int action,
+                                               int src_is_temp);
 
 /* ---- Start-up definitions ---------------------------------------------------------- */
 

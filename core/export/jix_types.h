@@ -231,6 +231,20 @@ typedef struct {
   void *free_list;     /* head of the free list; a free node's first 8 bytes link on */
 } JIX_LINKNODE_POOL;
 
+/* ---- Thread-pool settings ------------------------------------------------ */
+
+/* The per-call settings of the thread pool, filled by JIX_TPoolKWProcess or
+   directly by a keyword table's TPOOL_NOTHREAD, TPOOL_MIN_ELTS and
+   TPOOL_MAX_ELTS entries (each "given" word is the entry's specified word). */
+typedef struct {
+  int nothread_given;
+  int min_elts_given;
+  int max_elts_given;
+  int nothread;
+  JIX_MEMINT min_elts;
+  JIX_MEMINT max_elts;
+} JIX_TPOOL_KW;
+
 /* ---- Built-in routines --------------------------------------------------- */
 
 /* Positional arguments as variable pointers; argk is the keyword block of a

@@ -2,7 +2,8 @@
  * Variables and temporaries: the pool of temporary variables with its nesting
  * levels (one level per call frame), freeing a variable's value, whole-variable
  * type conversion, truth values, type checks and access to the string and
- * data contents of variables.
+ * data contents of variables; the type-conversion routines, and copying and
+ * storing values into variables with ++ and --.
  */
 #ifndef JIX_EXPORT_VARIABLE_H
 #define JIX_EXPORT_VARIABLE_H
@@ -115,6 +116,64 @@ JIX_EXPORT int JIX_VarArrayIndicesFrom1D(JIX_VPTR v, JIX_MEMINT index, int *n_di
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvert(JIX_VPTR v, int type);
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvertErrstate(JIX_VPTR v, int type, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvertNoCheck(JIX_VPTR v, int type);
+
+/* ---- Type-conversion routines ------------------------------------------- */
+
+JIX_EXPORT JIX_VPTR JIX_BasicTypeConversion(int argc, JIX_VPTR argv[], int type);
+JIX_EXPORT JIX_VPTR JIX_CvtByte(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtFix(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtLng(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtFlt(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtDbl(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtUInt(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtULng(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtLng64(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtULng64(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtMEMINT(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtComplex(int argc, JIX_VPTR argv[], char *argk);
+JIX_EXPORT JIX_VPTR JIX_CvtDComplex(int argc, JIX_VPTR argv[]);
+JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk);
+
+/* BYTE of a STRING value: the character codes, one run per string. */
+JIX_EXPORT JIX_VPTR JIX_CvtStringToByte(JIX_VPTR v);
+/* STRING of a BYTE value: the bytes of each row up to the first zero. */
+JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v);
+/* COMPLEX (type JIX_TYP_COMPLEX) or DCOMPLEX from one value or from real and
+   imaginary parts; tpool may be null. */
+JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, const JIX_TPOOL_KW *tpool);
+
+/* Converts n elements of src_type at src into dst_type at dst, split over the
+   thread pool when its rule agrees under settings (a JIX_TPOOL_KW or null).
+   mode: 0 reports a string that does not read as an error, 1 as information
+   (a refused pair of types raises its message under both); 2 reports
+   nothing: such strings give 0 and a refused pair leaves dst unchanged. */
+JIX_EXPORT void JIX_ConvertElementsSplit(const void *src, void *dst, JIX_MEMINT n, int src_type, int dst_type,
+                                         int mode, const JIX_TPOOL_KW *settings);
+
+/* ---- Copying, storing scalars, ++ and -- -------------------------------- */
+
+/* Copies src's value into dst; a temporary src is moved and goes back to the
+   pool. A read-only dst, or a temporary dst that owns memory, is refused
+   before anything changes. */
+JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst);
+/* Moves src's value into dst when src is a temporary (src stays, undefined),
+   or when steal is set and src is not read-only (src becomes undefined);
+   otherwise JIX_VarCopy. dst is refused as in JIX_VarCopy. */
+JIX_EXPORT void JIX_VarCopy_strip(JIX_VPTR src, JIX_VPTR dst, int steal);
+
+JIX_EXPORT void JIX_StoreScalar(JIX_VPTR dst, int type, void *address);
+JIX_EXPORT void JIX_StoreScalarZero(JIX_VPTR dst, int type);
+JIX_EXPORT void JIX_StoreScalarMEMINT(JIX_VPTR dst, JIX_MEMINT v);
+JIX_EXPORT void JIX_StoreScalarFILEINT(JIX_VPTR dst, JIX_FILEINT v);
+JIX_EXPORT void JIX_StoreScalarFromPtr(JIX_VPTR dst, int type, void *address);
+JIX_EXPORT void JIX_StoreScalarOrStruct(JIX_VPTR template_var, JIX_VPTR dst, void *address);
+
+JIX_EXPORT void JIX_VarIncrement(JIX_VPTR v, void *data, int up);
+JIX_EXPORT void JIX_VarIncrCheck(JIX_VPTR v, int up);
+JIX_EXPORT void JIX_VarIncrementData(int type, void *data, JIX_MEMINT n, int up);
+JIX_EXPORT void JIX_VarIncrementSubscript(JIX_VPTR v, JIX_VPTR index, int clip, int up);
+JIX_EXPORT void JIX_VarIncrementOffsets(int type, void *data, JIX_LONG64 *offsets, int offset_mode, JIX_MEMINT n,
+                                        int up);
 
 JIX_END_DECLS
 

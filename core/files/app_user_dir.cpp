@@ -211,18 +211,16 @@ bool JIX_AppUserDirPath(int word, int query, const std::string &author, const st
   }
   char buf[kPathMax + 1];
   const char *subs[] = {a.c_str()};
-  std::string full = path_join(path_join(state().root, a), n);
+  const std::string &root = JIX_AppUserDirRoot();
+  std::string full = path_join(path_join(root, a), n);
   if (!ok || full.size() > static_cast<size_t>(kPathMax)) {
     JIX_Message(JIX_M_FILE_NAMETOOLONG, MSG_LONGJMP, "application user directory");
     return false;
   }
-  out = JIX_FilePathFromRoot(0, buf, state().root.c_str(), n.c_str(), nullptr, 1, subs);
+  out = JIX_FilePathFromRoot(0, buf, root.c_str(), n.c_str(), nullptr, 1, subs);
   return true;
 }
 
-namespace {
-
-}  // namespace
 
 // True when the README must be written: missing, without a version line, or
 // of an older version than wanted.
@@ -322,9 +320,6 @@ const std::string &JIX_AppUserDirRoot() {
   return s.root;
 }
 
-namespace {
-
-}  // namespace
 
 // The root and the author directory with their READMEs.
 void JIX_AppUserDirEnsureAuthor(const std::string &author_in, const std::string &desc,

@@ -4,12 +4,3 @@
 #pragma once
 
 #include "jix_export.h"
-
-extern "C" {
-
-// The record as a new temporary array.
-JIX_EXPORT JIX_VPTR JIX_AssocRead(JIX_VPTR file_var, JIX_LONG64 record);
-// Stores the value's elements from the record's start.
-JIX_EXPORT void JIX_AssocWrite(JIX_VPTR file_var, JIX_LONG64 record, JIX_VPTR value);
-
-}  // extern "C"

@@ -65,7 +65,7 @@ uLong get_le32(const Bytef *p) {
 // A byte vector temporary holding the bytes.
 JIX_VPTR byte_vector(const Bytef *bytes, size_t n) {
   JIX_VPTR r;
-  char *data = JIX_MakeTempVector(JIX_TYP_BYTE, static_cast<JIX_MEMINT>(n), kArrFillNone, &r);
+  char *data = JIX_MakeTempVector(JIX_TYP_BYTE, static_cast<JIX_MEMINT>(n), JIX_ARR_FILL_NONE, &r);
   std::memcpy(data, bytes, n);
   return r;
 }
@@ -226,9 +226,9 @@ JIX_VPTR JIX_ZlibUncompress(int argc, JIX_VPTR argv[], char *argk) {
   if (k.kw.n_dims) {
     JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
     for (JIX_MEMINT i = 0; i < k.kw.n_dims; ++i) dims[i] = k.kw.dims[i];
-    data = JIX_MakeTempArray(type, static_cast<int>(k.kw.n_dims), dims, kArrFillNone, &r);
+    data = JIX_MakeTempArray(type, static_cast<int>(k.kw.n_dims), dims, JIX_ARR_FILL_NONE, &r);
   } else {
-    data = JIX_MakeTempVector(type, n, kArrFillNone, &r);
+    data = JIX_MakeTempVector(type, n, JIX_ARR_FILL_NONE, &r);
   }
   std::memcpy(data, out.data(), used);
   return r;

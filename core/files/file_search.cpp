@@ -61,7 +61,7 @@ JIX_VPTR result_of(const std::vector<std::string> &found) {
   if (found.empty()) return JIX_StrToSTRING("");
   JIX_VPTR result = nullptr;
   auto *out = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found.size()), kArrFillZero, &result));
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found.size()), JIX_ARR_FILL_ZERO, &result));
   for (size_t i = 0; i < found.size(); i++) JIX_StrStore(&out[i], found[i].c_str());
   return result;
 }

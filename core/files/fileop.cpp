@@ -603,7 +603,7 @@ int JIX_FileReadLinesToStrArray(JIX_SFILE *s, JIX_VPTR result) {
     value = JIX_StrToSTRING("");
   } else {
     auto *out = reinterpret_cast<JIX_STRING *>(
-        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), kArrFillZero, &value));
+        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_ZERO, &value));
     for (size_t i = 0; i < lines.size(); i++) JIX_StrStore(&out[i], lines[i].c_str());
   }
   JIX_VarCopy(value, result);

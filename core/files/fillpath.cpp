@@ -274,7 +274,7 @@ JIX_VPTR fillpath_expand_path(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.array && !dirs.empty()) {
     JIX_VPTR result = nullptr;
     auto *out = reinterpret_cast<JIX_STRING *>(
-        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(dirs.size()), kArrFillZero, &result));
+        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(dirs.size()), JIX_ARR_FILL_ZERO, &result));
     for (size_t i = 0; i < dirs.size(); i++) JIX_StrStore(&out[i], dirs[i].c_str());
     return result;
   }

@@ -370,7 +370,7 @@ class LineCollector {
   JIX_VPTR result() {
     JIX_VPTR r;
     if (count_ > 1) {
-      auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count_, kArrFillZero, &r));
+      auto *out = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, count_, JIX_ARR_FILL_ZERO, &r));
       move_lines(out);
     } else {
       r = JIX_Gettmp();
@@ -386,7 +386,7 @@ class LineCollector {
   void grow() {
     JIX_MEMINT capacity = capacity_ ? capacity_ * 2 : kStart;
     JIX_VPTR bigger;
-    auto *lines = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, capacity, kArrFillZero, &bigger));
+    auto *lines = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, capacity, JIX_ARR_FILL_ZERO, &bigger));
     if (vector_) move_lines(lines);
     vector_ = bigger;
     capacity_ = capacity;

@@ -430,7 +430,7 @@ JIX_STRUCT_DEF *define_by_procedure(JIX_IDENT *name) {
   proc += "__DEFINE";
   JIX_IDENT *id = JIX_IdentHash(proc.c_str(), 0, JIX_IDENT_F_LOOKUP, MSG_RET, nullptr);
   auto *compiled = id ? static_cast<PROBLK *>(JIX_RBtreeSearch_ID(user_procedures(), id)) : nullptr;
-  if ((compiled && compiled->code_len > 0) || !library_file_exists(proc.c_str())) return nullptr;
+  if ((compiled && compiled->code_len > 0) || !JIX_CompSourceExists(proc.c_str())) return nullptr;
   return JIX_StructDefFindOrDefine(name);
 }
 
@@ -1683,7 +1683,7 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     if (req->restored_objects && !e.objects.empty()) {
       JIX_VPTR objs;
       auto *ids = reinterpret_cast<JIX_HVID *>(
-          JIX_MakeTempVector(JIX_TYP_OBJREF, static_cast<JIX_MEMINT>(e.objects.size()), kArrFillZero, &objs));
+          JIX_MakeTempVector(JIX_TYP_OBJREF, static_cast<JIX_MEMINT>(e.objects.size()), JIX_ARR_FILL_ZERO, &objs));
       for (size_t i = 0; i < e.objects.size(); ++i) ids[i] = e.objects[i];
       JIX_HeapIncrRefCount(ids, static_cast<JIX_MEMINT>(e.objects.size()));
       JIX_VarCopy(objs, req->restored_objects);

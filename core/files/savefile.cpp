@@ -191,7 +191,7 @@ JIX_VPTR string_vector(const std::vector<std::string> &names) {
   if (names.empty()) return JIX_StrToSTRING("");
   JIX_VPTR out;
   auto *s = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), kArrFillZero, &out));
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), JIX_ARR_FILL_ZERO, &out));
   for (size_t i = 0; i < names.size(); ++i) JIX_StrStore(&s[i], names[i].c_str());
   return out;
 }
@@ -392,7 +392,7 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
     }
     JIX_VPTR out;
     auto *d = reinterpret_cast<JIX_ULONG *>(
-        JIX_MakeTempVector(JIX_TYP_ULONG, static_cast<JIX_MEMINT>(ids.size()), kArrFillZero, &out));
+        JIX_MakeTempVector(JIX_TYP_ULONG, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_ZERO, &out));
     for (size_t i = 0; i < ids.size(); ++i) d[i] = ids[i];
     return out;
   } else if (kind < kSfHeap) {
@@ -467,7 +467,7 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
     if (k.kw.new_heapvar) {
       JIX_VPTR out;
       auto *d = reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(want_object ? JIX_TYP_OBJREF : JIX_TYP_PTR,
-                                                                 static_cast<JIX_MEMINT>(made.size()), kArrFillZero,
+                                                                 static_cast<JIX_MEMINT>(made.size()), JIX_ARR_FILL_ZERO,
                                                                  &out));
       for (size_t i = 0; i < made.size(); ++i) d[i] = made[i];
       JIX_HeapIncrRefCount(d, static_cast<JIX_MEMINT>(made.size()));
@@ -501,7 +501,7 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
   if (k.kw.restored_objects && !objects.empty()) {
     JIX_VPTR out;
     auto *d = reinterpret_cast<JIX_HVID *>(
-        JIX_MakeTempVector(JIX_TYP_OBJREF, static_cast<JIX_MEMINT>(objects.size()), kArrFillZero, &out));
+        JIX_MakeTempVector(JIX_TYP_OBJREF, static_cast<JIX_MEMINT>(objects.size()), JIX_ARR_FILL_ZERO, &out));
     for (size_t i = 0; i < objects.size(); ++i) d[i] = objects[i];
     JIX_HeapIncrRefCount(d, static_cast<JIX_MEMINT>(objects.size()));
     JIX_VarCopy(out, k.kw.restored_objects);
@@ -511,8 +511,7 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR JIX_SavefileSize(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<SizeKeywords> k;
   JIX_VPTR plain[2] = {nullptr, nullptr};
-  JIX_KWProcessByOffset(argc, argv, argk, size_keyword_table(), plain, 1, &k.kw);
-  int kind = size_keyword_kind(k.kw);
+  const int kind = JIX_SizeKeywords(argc, argv, argk, plain, k.kw);
   JIX_SAVEFILE_STATE &st = find_state(plain[0]);
   JIX_VPTR what = plain[1];
   const JIX_SAVEFILE_ITEM *item = nullptr;

@@ -500,7 +500,7 @@ JIX_VPTR ur_terminal_size(int argc, JIX_VPTR argv[], char *) {
   }
   term_set_size(lines, columns);
   JIX_VPTR result = nullptr;
-  auto *data = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, 2, kArrFillZero, &result));
+  auto *data = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, 2, JIX_ARR_FILL_ZERO, &result));
   data[0] = term_columns();
   data[1] = term_lines();
   return result;
@@ -568,7 +568,7 @@ void JIX_FileClose(int argc, JIX_VPTR *argv, char *argk) {
   if (kw.exit_status) {
     if (k.n > 1) {
       JIX_VPTR vec = nullptr;
-      JIX_MakeTempVector(JIX_TYP_LONG, k.n, kArrFillZero, &vec);
+      JIX_MakeTempVector(JIX_TYP_LONG, k.n, JIX_ARR_FILL_ZERO, &vec);
       JIX_VarCopy(vec, kw.exit_status);
       statuses = reinterpret_cast<JIX_LONG *>(kw.exit_status->value.arr->data);
     } else {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/app_user_dir.hpp"
 #include "host/os.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/sysvar.hpp"
@@ -157,10 +158,20 @@ void run(const std::vector<std::string> &cmd, bool verbose, bool show_all) {
   if (status != 0) JIX_Message(JIX_M_DLINKCC_RUNBLDSCRIPT, MSG_LONGJMP, cmd[0].c_str());
 }
 
+// The default compile directory is the core's application user directory
+// "compile_dir", one per release, operating system, architecture, memory
+// bits and file-offset bits.
+constexpr int kCompileDirWord = 0x76;
+constexpr char kCompileDirApp[] = "compile_dir";
+
 }  // namespace
 
 std::string make_dll_compile_directory(const char *preference) {
   if (preference && *preference) return preference;
+  std::string path;
+  if (JIX_AppUserDirPath(kCompileDirWord, 0, "", kCompileDirApp, "", path)) return path;
+  // No home directory to hold it: a folder of the user's own below the
+  // temporary directory.
   JIX_USER_INFO info;
   JIX_GetUserInfo(&info);
   std::error_code ec;
@@ -188,6 +199,11 @@ void make_dll_routine(int argc, JIX_VPTR argv[], char *argk) {
   if (compile_dir.empty()) compile_dir = make_dll_compile_directory(nullptr);
   fs::path input_dir = kw.input_directory.slen ? fs::path(text(kw.input_directory)) : compile_dir;
   fs::path output_dir = kw.output_directory.slen ? fs::path(text(kw.output_directory)) : compile_dir;
+  // The default directory is made with the README that says what it is.
+  std::string default_dir;
+  if (JIX_AppUserDirPath(kCompileDirWord, 0, "", kCompileDirApp, "", default_dir) && compile_dir == default_dir)
+    JIX_AppUserDirEnsure(kCompileDirWord, true, default_dir, "", "", nullptr, 0, kCompileDirApp, "",
+                         "!MAKE_DLL.COMPILE_DIRECTORY directory", {}, 1);
   std::error_code ec;
   for (const fs::path &dir : {compile_dir, output_dir}) {
     fs::create_directories(dir, ec);

@@ -142,11 +142,6 @@ float legendre_f(int l, int m, float x);
 
 }  // namespace jix::nr
 
-extern "C" {
-// Measures both records once at start-up (math/nr_driv_machar.cpp).
-JIX_EXPORT void JIX_MacharInit(void);
-}
-
 namespace jix::nr {
 
 // Lomb periodogram of unevenly sampled data (lomb.cpp). fasper writes the

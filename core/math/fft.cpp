@@ -82,7 +82,7 @@ const JIX_KW_ITEM kFftKw[] = {
 void center_shift(JIX_VPTR work, int selector, int sign) {
   const JIX_ARRAY *a = work->value.arr;
   JIX_VPTR amounts = nullptr;
-  auto *s = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, a->n_dim, kArrFillZero, &amounts));
+  auto *s = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, a->n_dim, JIX_ARR_FILL_ZERO, &amounts));
   for (int d = 0; d < a->n_dim; ++d)
     if (selector == 0 || selector == d + 1) s[d] = sign * (a->dim[d] / 2);
   JIX_VPTR args[2] = {work, amounts};

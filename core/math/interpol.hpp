@@ -29,11 +29,6 @@ typedef struct {
 } JIX_INTERP_WORK;
 static_assert(sizeof(JIX_INTERP_WORK) == 192, "JIX_INTERP_WORK layout");
 
-extern "C" {
-// INTERPOLATE(P, X [, Y [, Z]]): a temporary owned by the caller.
-JIX_EXPORT JIX_VPTR JIX_interpolate(int argc, JIX_VPTR argv[], char *argk);
-}
-
 namespace jix {
 // The kernels for one, two and three location axes; each returns 0.
 int interpolate_1d(JIX_INTERP_WORK *w);

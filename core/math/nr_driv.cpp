@@ -39,7 +39,7 @@ JIX_VPTR make_array(int type, std::initializer_list<JIX_MEMINT> dims, Temps &t) 
   int n = 0;
   for (JIX_MEMINT x : dims) d[n++] = x;
   JIX_VPTR out = nullptr;
-  JIX_MakeTempArray(type, n, d, kArrFillZero, &out);
+  JIX_MakeTempArray(type, n, d, JIX_ARR_FILL_ZERO, &out);
   return t.own(out);
 }
 
@@ -73,7 +73,7 @@ JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t) {
   JIX_VPTR out = nullptr;
   JIX_MEMINT d[JIX_MAX_ARRAY_DIM];
   for (int i = 0; i < a->n_dim; ++i) d[i] = a->dim[i];
-  std::memcpy(JIX_MakeTempArray(type, a->n_dim, d, kArrFillNone, &out), a->data, static_cast<size_t>(a->arr_len));
+  std::memcpy(JIX_MakeTempArray(type, a->n_dim, d, JIX_ARR_FILL_NONE, &out), a->data, static_cast<size_t>(a->arr_len));
   return t.own(out);
 }
 

@@ -255,7 +255,7 @@ JIX_VPTR JIX_RandomCommon(int argc, JIX_VPTR argv[], char *argk, Distribution de
     int n_dim;
     JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
     JIX_GetDimsFromArgs(n_plain - 1, plain + 1, &n_dim, dims);
-    data = JIX_MakeTempArray(type, n_dim, dims, kArrFillNone, &result);
+    data = JIX_MakeTempArray(type, n_dim, dims, JIX_ARR_FILL_NONE, &result);
     temps.own(result);
     count = result->value.arr->n_elts;
   } else {
@@ -337,10 +337,10 @@ JIX_VPTR JIX_RandomCommon(int argc, JIX_VPTR argv[], char *argk, Distribution de
   if (update) {
     JIX_VPTR copy;
     if (kw.ran1) {
-      char *d = JIX_MakeTempVector(JIX_TYP_LONG, 36, kArrFillNone, &copy);
+      char *d = JIX_MakeTempVector(JIX_TYP_LONG, 36, JIX_ARR_FILL_NONE, &copy);
       std::memcpy(d, ran1, sizeof(JIX_RAN1_STATE));
     } else {
-      char *d = JIX_MakeTempVector(JIX_TYP_ULONG, 628, kArrFillNone, &copy);
+      char *d = JIX_MakeTempVector(JIX_TYP_ULONG, 628, JIX_ARR_FILL_NONE, &copy);
       std::memcpy(d, mt, sizeof(JIX_MT_STATE));
     }
     JIX_VarCopy(copy, seed);

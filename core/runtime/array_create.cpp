@@ -170,9 +170,9 @@ JIX_VPTR basic_array(int type, int n_dim, JIX_MEMINT *dim, double start, double 
     report(JIX_M_INTERR, action, errstate, "unexpected type in JIX_BasicArray()");
     return nullptr;
   }
-  if (fill < kArrFillZero || fill > kArrFillTest) fill = kArrFillZero;
+  if (fill < JIX_ARR_FILL_ZERO || fill > JIX_ARR_FILL_TEST) fill = JIX_ARR_FILL_ZERO;
   JIX_MEMINT elt = type_size(type);
-  if (fill == kArrFillTest) {
+  if (fill == JIX_ARR_FILL_TEST) {
     JIX_MEMINT n = 0, bytes = 0;
     if (!JIX_ArrayCheckDimsErrstate(n_dim, dim, elt, &n, &bytes, action, errstate)) return nullptr;
     JIX_VPTR t = JIX_GettmpErrstate(action, errstate);
@@ -181,7 +181,7 @@ JIX_VPTR basic_array(int type, int n_dim, JIX_MEMINT *dim, double start, double 
     t->value.i = allocation_possible(bytes) ? 1 : 0;
     return t;
   }
-  if (fill == kArrFillIndex && type_is_heap(type)) {
+  if (fill == JIX_ARR_FILL_INDEX && type_is_heap(type)) {
     report(type == JIX_TYP_PTR ? JIX_M_PTR_CNTMKINDEXARR : JIX_M_OBJREF_CNTMKINDEXARR, action, errstate);
     return nullptr;
   }
@@ -193,8 +193,8 @@ JIX_VPTR basic_array(int type, int n_dim, JIX_MEMINT *dim, double start, double 
     return nullptr;
   }
   t->type = static_cast<UCHAR>(type);
-  if (fill == kArrFillZero || type == JIX_TYP_STRING) std::memset(a->data, 0, static_cast<size_t>(a->arr_len));
-  if (fill != kArrFillIndex) return t;
+  if (fill == JIX_ARR_FILL_ZERO || type == JIX_TYP_STRING) std::memset(a->data, 0, static_cast<size_t>(a->arr_len));
+  if (fill != JIX_ARR_FILL_INDEX) return t;
   bool ok = type == JIX_TYP_STRING
                 ? string_index_fill(reinterpret_cast<JIX_STRING *>(a->data), a->n_elts, start, incr, action, errstate)
                 : JIX_IndexFillSplit(type, a->data, a->n_elts, start, incr, settings);
@@ -420,7 +420,7 @@ JIX_VPTR JIX_ReplicateValue(JIX_VPTR value, int n_dim, JIX_MEMINT *dim, const JI
   if (value->type == JIX_TYP_STRUCT) {
     data = reinterpret_cast<UCHAR *>(JIX_MakeTempStruct(value->value.s.sdef, n_dim, dim, &t, 0));
   } else {
-    data = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(value->type, n_dim, dim, kArrFillNone, &t));
+    data = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(value->type, n_dim, dim, JIX_ARR_FILL_NONE, &t));
     t->flags |= value->flags & JIX_VAR_BOOLEAN;
   }
   JIX_ReplicateInto(value, src, t, data, 0, 1, t->value.arr->n_elts, settings);

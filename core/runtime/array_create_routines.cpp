@@ -123,7 +123,7 @@ JIX_VPTR indgen_common(int argc, JIX_VPTR argv[], char *argk, int type, int mask
   Dims dims = dims_from_args(argc, argv);
   double incr = k.kw.incr_given ? k.kw.incr : 1.0;
   double start = k.kw.start_given ? k.kw.start : 0.0;
-  return JIX_BasicArrayIncr(type, dims.n, dims.d, start, incr, kArrFillIndex, (mask & 8) ? &k.kw.tp : nullptr);
+  return JIX_BasicArrayIncr(type, dims.n, dims.d, start, incr, JIX_ARR_FILL_INDEX, (mask & 8) ? &k.kw.tp : nullptr);
 }
 
 // ---- MAKE_ARRAY -----------------------------------------------------------------
@@ -206,7 +206,7 @@ void named_error(const char *text) { JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJM
 template <int Type> JIX_VPTR fn_typed_arr(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<ArrKw> k;
   Dims dims = arr_call(argc, argv, argk, 1, k.kw);
-  int fill = k.kw.test ? kArrFillTest : (k.kw.nozero && Type != JIX_TYP_OBJREF) ? kArrFillNone : kArrFillZero;
+  int fill = k.kw.test ? JIX_ARR_FILL_TEST : (k.kw.nozero && Type != JIX_TYP_OBJREF) ? JIX_ARR_FILL_NONE : JIX_ARR_FILL_ZERO;
   return JIX_BasicArray(Type, dims.n, dims.d, fill, nullptr);
 }
 template JIX_VPTR fn_typed_arr<JIX_TYP_BYTE>(int, JIX_VPTR[], char *);
@@ -226,12 +226,12 @@ template JIX_VPTR fn_typed_arr<JIX_TYP_OBJREF>(int, JIX_VPTR[], char *);
 
 JIX_VPTR fn_strarr(int argc, JIX_VPTR argv[], char *) {
   Dims dims = dims_from_args(argc, argv);
-  return JIX_BasicArray(JIX_TYP_STRING, dims.n, dims.d, kArrFillZero, nullptr);
+  return JIX_BasicArray(JIX_TYP_STRING, dims.n, dims.d, JIX_ARR_FILL_ZERO, nullptr);
 }
 
 JIX_VPTR fn_boolarr(int argc, JIX_VPTR argv[], char *) {
   Dims dims = dims_from_args(argc, argv);
-  JIX_VPTR r = JIX_BasicArray(JIX_TYP_BYTE, dims.n, dims.d, kArrFillZero, nullptr);
+  JIX_VPTR r = JIX_BasicArray(JIX_TYP_BYTE, dims.n, dims.d, JIX_ARR_FILL_ZERO, nullptr);
   r->flags |= JIX_VAR_BOOLEAN;
   return r;
 }
@@ -239,7 +239,7 @@ JIX_VPTR fn_boolarr(int argc, JIX_VPTR argv[], char *) {
 JIX_VPTR fn_ptrarr(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<ArrKw> k;
   Dims dims = arr_call(argc, argv, argk, 3, k.kw);
-  int fill = k.kw.test ? kArrFillTest : k.kw.allocate_heap ? kArrFillNone : kArrFillZero;
+  int fill = k.kw.test ? JIX_ARR_FILL_TEST : k.kw.allocate_heap ? JIX_ARR_FILL_NONE : JIX_ARR_FILL_ZERO;
   JIX_VPTR r = JIX_BasicArray(JIX_TYP_PTR, dims.n, dims.d, fill, nullptr);
   if (k.kw.allocate_heap && !k.kw.test) {
     JIX_ARRAY *a = r->value.arr;
@@ -309,7 +309,7 @@ JIX_VPTR fn_make_array(int argc, JIX_VPTR argv[], char *argk) {
   } else {
     if (type == JIX_TYP_UNDEF) type = JIX_TYP_FLOAT;
     if (type_is_heap(type)) kw.nozero = 0;
-    int fill = kw.test ? kArrFillTest : kw.index ? kArrFillIndex : kw.nozero ? kArrFillNone : kArrFillZero;
+    int fill = kw.test ? JIX_ARR_FILL_TEST : kw.index ? JIX_ARR_FILL_INDEX : kw.nozero ? JIX_ARR_FILL_NONE : JIX_ARR_FILL_ZERO;
     result = JIX_BasicArrayIncr(type, dims.n, dims.d, start, incr, fill, &kw.tp);
   }
   if (kw.boolean) {

@@ -18,7 +18,7 @@ constexpr JIX_MEMINT kTwo31 = JIX_MEMINT{1} << 31;
 // A LONG or LONG64 vector holding values[0..n).
 JIX_VPTR integer_vector(bool l64, const JIX_MEMINT *values, JIX_MEMINT n) {
   JIX_VPTR t;
-  char *data = JIX_MakeTempVector(l64 ? JIX_TYP_LONG64 : JIX_TYP_LONG, n, kArrFillNone, &t);
+  char *data = JIX_MakeTempVector(l64 ? JIX_TYP_LONG64 : JIX_TYP_LONG, n, JIX_ARR_FILL_NONE, &t);
   for (JIX_MEMINT i = 0; i < n; ++i) {
     if (l64) reinterpret_cast<JIX_LONG64 *>(data)[i] = values[i];
     else reinterpret_cast<JIX_LONG *>(data)[i] = static_cast<JIX_LONG>(values[i]);
@@ -65,9 +65,8 @@ const JIX_KW_ITEM kSizeKw[] = {
 
 }  // namespace
 
-const JIX_KW_ITEM *size_keyword_table() { return kSizeKw; }
-
-int size_keyword_kind(const SizeKeywords &kw) {
+int JIX_SizeKeywords(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR *plain, SizeKeywords &kw) {
+  JIX_KWProcessByOffset(argc, argv, argk, kSizeKw, plain, 1, &kw);
   int kind = kSizeDefault, kinds = 0;
   for (int k = 1; k <= kSizeSname; ++k)
     if (kw.kind[k]) {
@@ -80,8 +79,7 @@ int size_keyword_kind(const SizeKeywords &kw) {
 
 JIX_VPTR fn_size(int argc, JIX_VPTR argv[], char *argk) {
   SizeKeywords kw{};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, kSizeKw, argv, 1, &kw);
-  int kind = size_keyword_kind(kw);
+  const int kind = JIX_SizeKeywords(argc, argv, argk, argv, kw);
   JIX_VPTR v = argv[0];
   JIX_ARRAY *desc = var_is_scalar(v) ? nullptr : v->value.arr;
   const char *sname = "";
@@ -223,7 +221,7 @@ JIX_VPTR JIX_MakeRangeArray(int count, JIX_VPTR *operands) {
   if (!(nd > 0)) JIX_Message(JIX_M_ARRCRE_NELEMENTS, MSG_LONGJMP);
   // Counts beyond any memory are left to the array maker to refuse.
   JIX_MEMINT n = nd < 9.0e18 ? static_cast<JIX_MEMINT>(nd) : JIX_MEMINT{INT64_MAX};
-  return JIX_BasicArrayIncr(type, 1, &n, start, incr, kArrFillIndex, nullptr);
+  return JIX_BasicArrayIncr(type, 1, &n, start, incr, JIX_ARR_FILL_INDEX, nullptr);
 }
 
 }  // extern "C"

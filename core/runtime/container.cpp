@@ -503,7 +503,7 @@ JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where)
   JIX_HeapIncrRefCount(ids.data(), static_cast<JIX_MEMINT>(ids.size()));
   if (ids.size() == 1) return type == JIX_TYP_PTR ? JIX_GettmpPtr(ids[0]) : JIX_GettmpObjRef(ids[0]);
   JIX_VPTR result = nullptr;
-  char *data = JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(ids.size()), kArrFillZero, &result);
+  char *data = JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_ZERO, &result);
   std::memcpy(data, ids.data(), ids.size() * sizeof(JIX_HVID));
   return result;
 }
@@ -539,8 +539,8 @@ JIX_VPTR JIX_ContainerIsContained(int argc, JIX_VPTR argv[], char *argk) {
       w = &where->value.l;
     }
   } else {
-    f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, kArrFillZero, &found));
-    if (scope.kw.position) w = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, kArrFillZero, &where));
+    f = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &found));
+    if (scope.kw.position) w = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &where));
   }
   for (JIX_MEMINT i = 0; i < n; i++) {
     JIX_LONG64 index = -1;
@@ -567,7 +567,7 @@ JIX_VPTR JIX_ContainerEquals(int, JIX_VPTR argv[], char *) {
     UCHAR *d;
     JIX_MEMINT i;
     JIX_VPTR value;
-  } walk{reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, kArrFillZero, &out)), 0, value};
+  } walk{reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, JIX_ARR_FILL_ZERO, &out)), 0, value};
   try {
     JIX_containerWalk(self, [](ContainerNode *node, void *user) -> int {
       auto *w = static_cast<Walk *>(user);

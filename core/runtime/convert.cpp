@@ -14,7 +14,6 @@
 namespace jix {
 namespace {
 
-constexpr int kFillNone = kArrFillNone;
 
 // Temporaries a routine makes on its way; freed when it returns or unwinds.
 class OwnedTemps {
@@ -78,7 +77,7 @@ JIX_VPTR offset_form(int argc, JIX_VPTR argv[], int t) {
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM];
   JIX_GetDimsFromArgs(argc - 2, argv + 2, &n_dim, dim);
   JIX_VPTR r;
-  char *data = JIX_MakeTempArray(t, n_dim, dim, kFillNone, &r);
+  char *data = JIX_MakeTempArray(t, n_dim, dim, JIX_ARR_FILL_NONE, &r);
   JIX_MEMINT need = r->value.arr->arr_len;
   if (need > available) {
     JIX_Deltmp(r);
@@ -386,7 +385,7 @@ JIX_EXPORT JIX_VPTR JIX_CvtStringToByte(JIX_VPTR v) {
     for (int d = 0; d < a->n_dim; ++d) dim[n_dim++] = a->dim[d];
   }
   JIX_VPTR out;
-  char *data = JIX_MakeTempArray(JIX_TYP_BYTE, n_dim, dim, kArrFillZero, &out);
+  char *data = JIX_MakeTempArray(JIX_TYP_BYTE, n_dim, dim, JIX_ARR_FILL_ZERO, &out);
   for (JIX_MEMINT i = 0; i < n; ++i)
     if (s[i].slen > 0) std::memcpy(data + i * longest, s[i].s, static_cast<size_t>(s[i].slen));
   return out;
@@ -404,7 +403,7 @@ JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v) {
     const JIX_ARRAY *a = v->value.arr;
     row = a->dim[0];
     strings = reinterpret_cast<JIX_STRING *>(
-        JIX_MakeTempArray(JIX_TYP_STRING, a->n_dim - 1, const_cast<JIX_MEMINT *>(a->dim + 1), kFillNone, &out));
+        JIX_MakeTempArray(JIX_TYP_STRING, a->n_dim - 1, const_cast<JIX_MEMINT *>(a->dim + 1), JIX_ARR_FILL_NONE, &out));
   } else {
     out = JIX_Gettmp();
     out->type = JIX_TYP_STRING;

@@ -30,30 +30,3 @@ JIX_VPTR fn_ulong64(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_dcomplex(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix
-
-extern "C" {
-
-JIX_EXPORT JIX_VPTR JIX_BasicTypeConversion(int argc, JIX_VPTR argv[], int type);
-JIX_EXPORT JIX_VPTR JIX_CvtByte(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtFix(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtLng(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtFlt(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtDbl(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtUInt(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtULng(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtLng64(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtULng64(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtMEMINT(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtComplex(int argc, JIX_VPTR argv[], char *argk);
-JIX_EXPORT JIX_VPTR JIX_CvtDComplex(int argc, JIX_VPTR argv[]);
-JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk);
-
-// BYTE of a STRING value: the character codes, one run per string.
-JIX_EXPORT JIX_VPTR JIX_CvtStringToByte(JIX_VPTR v);
-// STRING of a BYTE value: the bytes of each row up to the first zero.
-JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v);
-// COMPLEX (type JIX_TYP_COMPLEX) or DCOMPLEX from one value or from real and
-// imaginary parts; tpool may be null.
-JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, const JIX_TPOOL_KW *tpool);
-
-}  // extern "C"

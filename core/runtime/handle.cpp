@@ -291,7 +291,7 @@ JIX_VPTR fn_handle_info(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR out = c;
   if (!(c->flags & JIX_VAR_TEMP)) {
     if (c->flags & JIX_VAR_ARRAY) {
-      JIX_MakeTempArray(JIX_TYP_LONG, c->value.arr->n_dim, c->value.arr->dim, kArrFillNone, &out);
+      JIX_MakeTempArray(JIX_TYP_LONG, c->value.arr->n_dim, c->value.arr->dim, JIX_ARR_FILL_NONE, &out);
     } else {
       out = JIX_GettmpLong(0);
     }

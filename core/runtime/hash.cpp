@@ -737,7 +737,7 @@ JIX_VPTR JIX_HashHasKey(int, JIX_VPTR argv[], char *) {
   }
   JIX_VPTR out = nullptr;
   auto *d = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, keys->value.arr->n_dim, keys->value.arr->dim,
-                                                        kArrFillZero, &out));
+                                                        JIX_ARR_FILL_ZERO, &out));
   std::memcpy(d, found.data(), found.size());
   return out;
 }
@@ -905,7 +905,7 @@ JIX_VPTR JIX_HashPrint(int, JIX_VPTR argv[], char *) {
   if (all.empty()) return JIX_StrToSTRING("");
   JIX_VPTR out = nullptr;
   JIX_MEMINT dims[2] = {1, static_cast<JIX_MEMINT>(all.size())};
-  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, kArrFillZero, &out));
+  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, JIX_ARR_FILL_ZERO, &out));
   for (size_t i = 0; i < all.size(); i++) {
     std::string line = text_of(held(all[i].key), true) + ": " + text_of(held(all[i].value), false);
     JIX_StrStore(&s[i], line.c_str());

@@ -194,7 +194,7 @@ bool is_container_object(JIX_VPTR v) {
 JIX_VPTR flags_tail(JIX_VPTR flags, int n, int skip) {
   JIX_VPTR out = nullptr;
   JIX_MEMINT count = n;
-  auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, kArrFillZero, &out));
+  auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &count, JIX_ARR_FILL_ZERO, &out));
   std::memcpy(d, reinterpret_cast<const JIX_LONG *>(flags->value.arr->data) + skip, sizeof(JIX_LONG) * static_cast<size_t>(n));
   return out;
 }
@@ -240,7 +240,7 @@ JIX_VPTR list_compare(JIX_VPTR left, JIX_VPTR right) {
     if (a->count == 0) return JIX_GettmpByte(0);
     JIX_VPTR out = nullptr;
     JIX_MEMINT n = a->count;
-    auto *d = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, kArrFillZero, &out));
+    auto *d = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 1, &n, JIX_ARR_FILL_ZERO, &out));
     for (JIX_LONG i = 0; i < a->count; i++)
       d[i] = container_values_equal(element_var(container_item_at(a, i)), element_var(container_item_at(b, i)));
     return out;
@@ -615,7 +615,7 @@ JIX_VPTR JIX_ListPrint(int, JIX_VPTR argv[], char *) {
   JIX_VPTR out = nullptr;
   // A column: PRINT writes one element to a line.
   JIX_MEMINT dims[2] = {1, c->count};
-  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, kArrFillZero, &out));
+  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempArray(JIX_TYP_STRING, 2, dims, JIX_ARR_FILL_ZERO, &out));
   for (JIX_LONG i = 0; i < c->count; i++) {
     std::string line = print_text(element_var(container_item_at(c, i)));
     JIX_StrStore(&s[i], line.c_str());

@@ -359,7 +359,7 @@ JIX_VPTR fn_i18n_multibytetowidechar(int, JIX_VPTR argv[], char *) {
   const int n = JIX_I18nMultiByteToWide(text, w.data(), static_cast<int>(cap));
   const JIX_MEMINT count = n > 1 ? n - 1 : 0;
   JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_UINT *>(JIX_MakeTempVector(JIX_TYP_UINT, count ? count : 1, kArrFillZero, &out));
+  auto *d = reinterpret_cast<JIX_UINT *>(JIX_MakeTempVector(JIX_TYP_UINT, count ? count : 1, JIX_ARR_FILL_ZERO, &out));
   for (JIX_MEMINT i = 0; i < count; ++i) d[i] = w[static_cast<size_t>(i)];
   return out;
 }

@@ -19,7 +19,7 @@ PROBLK *compiled_procedure(JIX_IDENT *name) {
 bool run_define(JIX_IDENT *name) {
   PROBLK *r = compiled_procedure(name);
   if (!r) {
-    if (!library_file_exists(name->name)) return false;
+    if (!JIX_CompSourceExists(name->name)) return false;
     r = JIX_RoutineGetOrCreate(name, user_procedures());
     if (!JIX_CompileLibraryRoutine(r, false)) return false;
   }
@@ -31,7 +31,7 @@ bool run_define(JIX_IDENT *name) {
   return true;
 }
 
-bool define_available(JIX_IDENT *name) { return compiled_procedure(name) || library_file_exists(name->name); }
+bool define_available(JIX_IDENT *name) { return compiled_procedure(name) || JIX_CompSourceExists(name->name); }
 
 const bool g_installed = [] {
   StructDefineProcedures procs;

@@ -71,7 +71,7 @@ JIX_VPTR string_result(const std::vector<std::string> &items, bool scalar) {
   if (scalar) return JIX_StrToSTRING(items.empty() ? "" : items[0].c_str());
   JIX_VPTR v = nullptr;
   auto *s = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), kArrFillZero, &v));
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), JIX_ARR_FILL_ZERO, &v));
   for (size_t i = 0; i < items.size(); ++i) JIX_StrStore(s + i, items[i].c_str());
   return v;
 }

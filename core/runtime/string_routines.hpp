@@ -5,19 +5,6 @@
 
 #include "jix_export.h"
 
-extern "C" {
-
-// A per-element worker: changes the text of an owned, non-empty string in
-// place and returns its new length (0 empties the string).
-typedef int (*JIX_STR_WORKER)(JIX_STRING *s, int a, int b);
-
-// Applies worker(s, a, b) to every element of value's strings (converted to
-// STRING first) in a temporary, never in a named variable; the temporary is
-// the result.
-JIX_EXPORT JIX_VPTR JIX_StrApplyPerElement(JIX_VPTR value, JIX_STR_WORKER worker, int a, int b);
-
-}  // extern "C"
-
 namespace jix {
 
 JIX_VPTR fn_strupcase(int argc, JIX_VPTR argv[], char *argk);

@@ -71,18 +71,6 @@ inline JIX_IDENT *const kStructInheritsItem = reinterpret_cast<JIX_IDENT *>(uint
 }  // namespace jix
 
 extern "C" {
-// values points at the last of n value pointers; tags (null: none given)
-// name them in order.
-JIX_EXPORT JIX_VPTR JIX_StructCreateFromValues(JIX_VPTR *values, int n, JIX_IDENT *name, JIX_IDENT **tags,
-                                               int free_from, int may_define, int fill);
-// The structure expression: values is the stack top, items the tag names
-// (kStructInheritsItem for INHERITS), n_positional the values of the
-// positional form.
-JIX_EXPORT JIX_VPTR JIX_StructBuild(JIX_VPTR *values, int n_items, JIX_IDENT *name, int is_class,
-                                    JIX_IDENT **items, int n_positional);
-// copies consecutive copies of src's whole data at dst, each with its own
-// strings and references.
-JIX_EXPORT void JIX_StructReplicate(JIX_VPTR src, UCHAR *dst, JIX_MEMINT copies, JIX_TPOOL_KW *settings);
 // The named definition, or a new empty one (no length yet, room for ntags
 // tags that the first value built for it fills in) entered in the registry;
 // null when the name has a definition with another, nonzero tag count.

@@ -35,24 +35,3 @@ bool struct_ref_opens(JIX_VPTR v);
 void struct_ref_begin_on_value(JIX_VPTR v);
 
 }  // namespace jix
-
-extern "C" {
-
-// Begins a reference on base with its subscripts (n, kinds, top: the
-// stack's topmost subscript value); data, when not null, is the address of
-// the base's first element. *used receives the stack values used.
-JIX_EXPORT void JIX_StructRefBegin(JIX_VPTR base, int n, uint32_t kinds, UCHAR *data, JIX_VPTR *top, int *used,
-                                   int store_error);
-// One tag step by name (tag) or by index (tag null: the index value lies on
-// the stack below the step's subscripts).
-JIX_EXPORT void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int *used);
-// The selected value as a new temporary.
-JIX_EXPORT JIX_VPTR JIX_StructRefFetch(int free_base, int pop);
-// Stores value into the selected elements.
-JIX_EXPORT void JIX_StructRefStore(JIX_VPTR value, int pop);
-// ++ (up nonzero) or -- on the selected elements.
-JIX_EXPORT void JIX_StructRefIncrement(int pop, int up);
-// The value of one tag of a structure variable, as a new temporary.
-JIX_EXPORT JIX_VPTR JIX_StructGetTagValue(JIX_VPTR sv, JIX_IDENT *tag);
-
-}

@@ -131,6 +131,8 @@ void read_dlm_path_pref() {
   JIX_DlmInit();
 }
 
+void fill_version();  // !VERSION's values, below
+
 void read_make_dll_directory() {
   store_text(g_make_dll.compile_directory,
              make_dll_compile_directory(JIX_PrefValueJIX_MAKE_DLL_COMPILE_DIRECTORY()).c_str());
@@ -138,6 +140,9 @@ void read_make_dll_directory() {
 
 void init_dir(JIX_SYSVAR *) { read_dir(); }
 void init_make_dll(JIX_SYSVAR *) {
+  // The default compile directory is named after the release, system and
+  // architecture: !VERSION's values must be there first.
+  fill_version();
   read_make_dll_directory();
   JIX_PrefRegCommitCBJIX_MAKE_DLL_COMPILE_DIRECTORY(read_make_dll_directory);
   store_text(g_make_dll.compiler_name, kMakeDllCompilerName);
@@ -237,7 +242,7 @@ const char *build_date() {
   return date;
 }
 
-void init_version(JIX_SYSVAR *) {
+void fill_version() {
   static_text(g_version.arch, "x86_64");
   // The platform this build runs on: programs choose path separators and
   // shell commands by OS_FAMILY.
@@ -249,6 +254,7 @@ void init_version(JIX_SYSVAR *) {
   g_version.memory_bits = 64;
   g_version.file_offset_bits = 64;
 }
+void init_version(JIX_SYSVAR *) { fill_version(); }
 
 template <class F, class U> F from_bits(U bits) {
   F f;

@@ -383,8 +383,7 @@ char *JIX_VarMakeTempFromTemplate(JIX_VPTR template_var, int type, JIX_STRUCT_DE
   }
   if (template_var->flags & JIX_VAR_ARRAY) {
     JIX_ARRAY *a = template_var->value.arr;
-    constexpr int kFillZero = 0, kFillNone = 1;
-    return JIX_MakeTempArray(type, a->n_dim, a->dim, zero ? kFillZero : kFillNone, out);
+    return JIX_MakeTempArray(type, a->n_dim, a->dim, zero ? JIX_ARR_FILL_ZERO : JIX_ARR_FILL_NONE, out);
   }
   // Scalars: a fresh temporary's value is already zero.
   JIX_VPTR t = JIX_Gettmp();

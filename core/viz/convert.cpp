@@ -92,23 +92,9 @@ template <class S, class D> void numeric_kernel(const void *src, void *dst, JIX_
 template <int To> void string_to_number(const void *src, void *dst, JIX_MEMINT b, JIX_MEMINT e, int mode) {
   const auto *s = static_cast<const JIX_STRING *>(src);
   auto *d = static_cast<element_t<To> *>(dst);
-  for (JIX_MEMINT i = b; i < e; ++i)
-    if (!scan_number(s[i], To, &d[i])) report_scan_failure(mode, "STRING", conversion_type_name(To));
-}
-
-template <int To> void string_to_complex(const void *src, void *dst, JIX_MEMINT b, JIX_MEMINT e, int mode) {
-  using D = element_t<To>;
-  using P = decltype(D{}.r);
-  const auto *s = static_cast<const JIX_STRING *>(src);
-  D *d = static_cast<D *>(dst);
-  for (JIX_MEMINT i = b; i < e; ++i) {
-    JIX_DCOMPLEX z{0.0, 0.0};
-    if (s[i].slen != 0 && s[i].s) {
-      if (parse_complex(Text(s[i]).c_str(), &z, To == JIX_TYP_COMPLEX) < 0)
-        report_scan_failure(mode, "String", conversion_type_name(To));
-    }
-    d[i] = D{static_cast<P>(z.r), static_cast<P>(z.i)};
-  }
+  const char *name = conversion_type_name(To);
+  constexpr bool floating = To == JIX_TYP_FLOAT || To == JIX_TYP_DOUBLE || To == JIX_TYP_COMPLEX || To == JIX_TYP_DCOMPLEX;
+  for (JIX_MEMINT i = b; i < e; ++i) JIX_CvtStringToNumber(To, s[i], name, floating, mode, &d[i]);
 }
 
 template <int From> void number_to_string(const void *src, void *dst, JIX_MEMINT b, JIX_MEMINT e, int) {
@@ -171,8 +157,6 @@ template <int From, int To> constexpr ConvertKernel make_kernel() {
     return &numeric_kernel<S, D>;
   } else if constexpr (From == JIX_TYP_STRING && To == JIX_TYP_STRING) {
     return &string_copy;
-  } else if constexpr (From == JIX_TYP_STRING && is_complex_v<D>) {
-    return &string_to_complex<To>;
   } else if constexpr (From == JIX_TYP_STRING && numeric_to) {
     return &string_to_number<To>;
   } else if constexpr (To == JIX_TYP_STRING && numeric_from) {
@@ -352,23 +336,34 @@ const char *conversion_type_name(int type) {
   }
 }
 
-bool scan_number(const JIX_STRING &s, int to, void *dst) {
-  if (s.slen == 0 || !s.s) {
+void JIX_CvtStringToNumber(int type, const JIX_STRING &s, const char *type_name, bool is_floating, int mode,
+                           void *dst) {
+  const bool empty = s.slen == 0 || !s.s;
+  if (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) {
+    JIX_DCOMPLEX z{0.0, 0.0};
+    const bool single = type == JIX_TYP_COMPLEX;
+    if (!empty && parse_complex(Text(s).c_str(), &z, single) < 0) report_scan_failure(mode, "String", type_name);
+    if (single) *static_cast<JIX_COMPLEX *>(dst) = JIX_COMPLEX{static_cast<float>(z.r), static_cast<float>(z.i)};
+    else *static_cast<JIX_DCOMPLEX *>(dst) = z;
+    return;
+  }
+  if (empty) {
     JIX_ULONG64 zero = 0;
-    store_as(JIX_TYP_ULONG64, &zero, to, dst);
-    return true;
+    store_as(JIX_TYP_ULONG64, &zero, type, dst);
+    return;
   }
   Text text(s);
-  if (to == JIX_TYP_FLOAT || to == JIX_TYP_DOUBLE) {
+  bool ok;
+  if (is_floating) {
     double v;
-    bool ok = scan_floating(text.c_str(), to == JIX_TYP_FLOAT, v) > 0;
-    store_as(JIX_TYP_DOUBLE, &v, to, dst);
-    return ok;
+    ok = scan_floating(text.c_str(), type == JIX_TYP_FLOAT, v) > 0;
+    store_as(JIX_TYP_DOUBLE, &v, type, dst);
+  } else {
+    JIX_ULONG64 v;
+    ok = scan_integer(text.c_str(), v);
+    store_as(JIX_TYP_ULONG64, &v, type, dst);
   }
-  JIX_ULONG64 v;
-  bool ok = scan_integer(text.c_str(), v);
-  store_as(JIX_TYP_ULONG64, &v, to, dst);
-  return ok;
+  if (!ok) report_scan_failure(mode, "STRING", type_name);
 }
 
 int parse_complex(const char *text, JIX_DCOMPLEX *out, bool single) {

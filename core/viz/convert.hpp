@@ -181,10 +181,13 @@ template <class F> void for_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_
 // "Complex", "Double Complex", ...).
 const char *conversion_type_name(int type);
 
-// Reads the text of s as a number of the non-complex numeric type `to` into
-// dst. An empty string gives 0. Returns false, with 0 stored, when the text
-// holds no number.
-bool scan_number(const JIX_STRING &s, int to, void *dst);
+// Reads the text of s as one number of the numeric type `type` into dst
+// (floating-point texts when is_floating is set: infinities, NaN and D
+// exponents). An empty string gives 0 with no message; a text that holds no
+// number gives 0 and the conversion error "STRING" to type_name, reported as
+// mode prescribes (a complex text through parse_complex).
+void JIX_CvtStringToNumber(int type, const JIX_STRING &s, const char *type_name, bool is_floating, int mode,
+                           void *dst);
 
 // Reads "(re, im)", "(re)" or a single number into *out (parts rounded to
 // single precision when single is set); returns the characters used, or -1
@@ -212,16 +215,3 @@ template <class F> decltype(auto) with_type_code(int code, F &&f) {
 }
 
 }  // namespace jix
-
-extern "C" {
-
-// convert_split for C callers (settings: a JIX_TPOOL_KW or null).
-JIX_EXPORT void JIX_ConvertElementsSplit(const void *src, void *dst, JIX_MEMINT n, int src_type, int dst_type,
-                                         int mode, const JIX_TPOOL_KW *settings);
-
-// parse_complex for C callers: result is a JIX_COMPLEX when single is
-// nonzero, else a JIX_DCOMPLEX. restore: the text is left as it was (the
-// parse never writes to it; the flag is accepted for callers that pass it).
-JIX_EXPORT int JIX_ParseComplex(const char *text, void *result, int single, int restore);
-
-}  // extern "C"

@@ -73,7 +73,7 @@ TEST(NoNameVar, DescriptionsOfUnnamedValues) {
 
   JIX_MEMINT dims[] = {3, 4};
   JIX_VPTR array;
-  JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, jix::kArrFillZero, &array);
+  JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_ZERO, &array);
   EXPECT_STREQ(JIX_VarName(array), "<FLOAT     Array[3, 4]>");
   array->flags |= JIX_VAR_FILE;
   EXPECT_STREQ(JIX_VarName(array), "<FLOAT     File>");

@@ -49,7 +49,7 @@ class FreeFormat : public ::testing::Test {
   // An INT array whose element k holds k.
   JIX_VPTR index_array(std::vector<JIX_MEMINT> dims, int type = JIX_TYP_INT) {
     JIX_VPTR v;
-    JIX_MakeTempArray(type, static_cast<int>(dims.size()), dims.data(), jix::kArrFillIndex, &v);
+    JIX_MakeTempArray(type, static_cast<int>(dims.size()), dims.data(), JIX_ARR_FILL_INDEX, &v);
     temps_.push_back(v);
     return v;
   }

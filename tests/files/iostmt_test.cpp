@@ -248,7 +248,7 @@ TEST_F(IOStatements, StringOfSeveralValuesIsOneFreeFormatLine) {
 TEST_F(IOStatements, StringOfManyLinesGrowsPastTheCollector) {
   JIX_MEMINT dims[2] = {1, 1500};
   JIX_VPTR column;
-  JIX_MakeTempArray(JIX_TYP_INT, 2, dims, jix::kArrFillIndex, &column);
+  JIX_MakeTempArray(JIX_TYP_INT, 2, dims, JIX_ARR_FILL_INDEX, &column);
   own(column);
   JIX_VARIABLE one = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   jixtest::Call call("STRING");

@@ -58,7 +58,8 @@ TEST_F(MakeDll, CompileErrorShowsTheCompilerOutput) {
 TEST_F(MakeDll, TemplatesOfTheSystemVariable) {
   std::string out = run("print, !make_dll.compiler_name, !make_dll.cc, !make_dll.ld, format='(a)'");
   EXPECT_EQ(out, "GCC\ngcc -c -fPIC -O2 -I%Z %X %C -o %O\ngcc -shared -Wl,--version-script=%E -o %L %O %X\n");
-  EXPECT_NE(run("print, !make_dll.compile_directory").find("jix_make_dll_"), std::string::npos);
+  // By default the core's application user directory for this build.
+  EXPECT_NE(run("print, !make_dll.compile_directory").find("/.jix/jix/compile_dir-118-"), std::string::npos);
   // A template of one's own; VERBOSE shows each command run.
   write("triple.c", kSource);
   out = run("make_dll, 'triple', 'lib3', 'mk_triple', compile_directory='" + dir() +

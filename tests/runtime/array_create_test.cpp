@@ -51,7 +51,7 @@ struct Named {
 JIX_VPTR long_vector(std::vector<JIX_LONG> values) {
   JIX_VPTR t;
   auto *d = reinterpret_cast<JIX_LONG *>(
-      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), jix::kArrFillNone, &t));
+      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &t));
   std::copy(values.begin(), values.end(), d);
   return t;
 }
@@ -154,9 +154,9 @@ TEST(ArrayCreate, IndgenTypeKeywords) {
 
 TEST(ArrayCreate, IndexFillOfHeapTypesIsRefused) {
   JIX_MEMINT n = 2;
-  EXPECT_EQ(raised_code([&] { JIX_BasicArray(JIX_TYP_PTR, 1, &n, jix::kArrFillIndex, nullptr); }),
+  EXPECT_EQ(raised_code([&] { JIX_BasicArray(JIX_TYP_PTR, 1, &n, JIX_ARR_FILL_INDEX, nullptr); }),
             JIX_M_PTR_CNTMKINDEXARR);
-  EXPECT_EQ(raised_code([&] { JIX_BasicArray(JIX_TYP_OBJREF, 1, &n, jix::kArrFillIndex, nullptr); }),
+  EXPECT_EQ(raised_code([&] { JIX_BasicArray(JIX_TYP_OBJREF, 1, &n, JIX_ARR_FILL_INDEX, nullptr); }),
             JIX_M_OBJREF_CNTMKINDEXARR);
 }
 
@@ -168,7 +168,7 @@ TEST(ArrayCreate, ErrstateFormReportsAndReturnsNull) {
   EXPECT_EQ(v, nullptr);
   EXPECT_NE(es.global_code, 0);
   JIX_MEMINT dims[2] = {3, 1};
-  char *d = JIX_MakeTempArrayErrstate(JIX_TYP_LONG, 2, dims, jix::kArrFillIndex, &v, MSG_SUPPRESS, &es);
+  char *d = JIX_MakeTempArrayErrstate(JIX_TYP_LONG, 2, dims, JIX_ARR_FILL_INDEX, &v, MSG_SUPPRESS, &es);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(v->value.arr->n_dim, 1);  // trailing dimension of 1 dropped
   EXPECT_EQ(elements<JIX_LONG>(v), (std::vector<JIX_LONG>{0, 1, 2}));
@@ -375,7 +375,7 @@ TEST(ArrayCreate, ReplicatePointerCountsReferences) {
 Named grid_3x4() {
   JIX_VPTR t;
   JIX_MEMINT dims[2] = {3, 4};
-  JIX_MakeTempArray(JIX_TYP_LONG, 2, dims, jix::kArrFillZero, &t);
+  JIX_MakeTempArray(JIX_TYP_LONG, 2, dims, JIX_ARR_FILL_ZERO, &t);
   return Named(t);
 }
 
@@ -462,7 +462,7 @@ TEST(ArrayCreate, ReplicateInplaceArgumentRules) {
 
 TEST(ArrayCreate, ReplicateInplaceStringValueFromItsOwnElement) {
   JIX_VPTR t;
-  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 1, jix::kArrFillZero, &t));
+  auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 1, JIX_ARR_FILL_ZERO, &t));
   JIX_StrStore(s, "keep");
   Named x(t);
   Call call("REPLICATE_INPLACE");
@@ -491,7 +491,7 @@ TEST(ArrayCreate, SizeKinds) {
   EXPECT_EQ(size_of(&scalar), (std::vector<JIX_LONG64>{0, JIX_TYP_INT, 1}));
   JIX_VPTR t;
   JIX_MEMINT dims[2] = {3, 4};
-  JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, jix::kArrFillZero, &t);
+  JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_ZERO, &t);
   Named f(t);
   EXPECT_EQ(size_of(&f), (std::vector<JIX_LONG64>{2, 3, 4, 4, 12}));
   struct Case {
@@ -528,7 +528,7 @@ TEST(ArrayCreate, SizeStructureRecord) {
   jix::builtin_structs_init();
   JIX_VPTR t;
   JIX_MEMINT dims[3] = {2, 5, 3};
-  JIX_MakeTempArray(JIX_TYP_DOUBLE, 3, dims, jix::kArrFillZero, &t);
+  JIX_MakeTempArray(JIX_TYP_DOUBLE, 3, dims, JIX_ARR_FILL_ZERO, &t);
   Named d(t);
   Call call("SIZE");
   call.arg(&d).kw("STRUCTURE", call.own(JIX_GettmpLong(1)));

@@ -30,7 +30,7 @@ template <class F> bool write_refused(F &&f) {
 
 JIX_VPTR long_array(std::vector<JIX_LONG> values) {
   JIX_VPTR t;
-  char *d = JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), jix::kArrFillNone, &t);
+  char *d = JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &t);
   std::memcpy(d, values.data(), values.size() * sizeof(JIX_LONG));
   return t;
 }
@@ -178,7 +178,7 @@ TEST(VarCopy, SourceInsideTheDestinationsOldValue) {
 
     // a string array: the texts must be duplicated before they go
     JIX_VPTR strings = nullptr;
-    auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, jix::kArrFillZero, &strings));
+    auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, JIX_ARR_FILL_ZERO, &strings));
     JIX_StrStore(&text[0], "first");
     JIX_StrStore(&text[1], "second");
     target = only_reference(p, strings);
@@ -192,7 +192,7 @@ TEST(StoreScalar, ValueInsideTheDestinationsOldValue) {
   // One element of v's own string array stored into v.
   Named v;
   JIX_VPTR t = nullptr;
-  auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, jix::kArrFillZero, &t));
+  auto *text = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, 2, JIX_ARR_FILL_ZERO, &t));
   JIX_StrStore(&text[0], "a");
   JIX_StrStore(&text[1], "element");
   JIX_VarCopy(t, &v);
@@ -286,13 +286,13 @@ TEST(Increment, ByteOffsets) {
 
 TEST(MakeTempArray, FillCodes) {
   JIX_VPTR v;
-  auto *d = reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, 4, jix::kArrFillIndex, &v));
+  auto *d = reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, 4, JIX_ARR_FILL_INDEX, &v));
   EXPECT_EQ(d[3], 3.0);
   JIX_Deltmp(v);
-  auto *z = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, 3, jix::kArrFillZero, &v));
+  auto *z = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, 3, JIX_ARR_FILL_ZERO, &v));
   EXPECT_EQ(z[0] | z[1] | z[2], 0);
   JIX_Deltmp(v);
-  JIX_MakeTempVector(JIX_TYP_BYTE, 10, jix::kArrFillTest, &v);
+  JIX_MakeTempVector(JIX_TYP_BYTE, 10, JIX_ARR_FILL_TEST, &v);
   EXPECT_EQ(v->type, JIX_TYP_INT);
   EXPECT_EQ(v->value.i, 1);
   JIX_Deltmp(v);

@@ -151,7 +151,7 @@ TEST_F(EzCallback, BadNamesAreRefusedBeforeAnythingChanges) {
   jixtest::Call c;
   JIX_MEMINT dim = 2;
   JIX_VPTR two = nullptr;
-  JIX_MakeTempArray(JIX_TYP_STRING, 1, &dim, jix::kArrFillZero, &two);
+  JIX_MakeTempArray(JIX_TYP_STRING, 1, &dim, JIX_ARR_FILL_ZERO, &two);
   c.own(two);
   EXPECT_EQ(raised_code([&] { jix::EzCallbackScope s(1, two); }), JIX_M_NOT1ELT);
   JIX_VPTR number = c.own(JIX_GettmpLong(3));

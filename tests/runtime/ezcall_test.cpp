@@ -23,7 +23,7 @@ std::string last_text() {
 JIX_VPTR array(Call &c, int type, std::initializer_list<JIX_MEMINT> dims) {
   std::vector<JIX_MEMINT> d(dims);
   JIX_VPTR out = nullptr;
-  JIX_MakeTempArray(type, static_cast<int>(d.size()), d.data(), jix::kArrFillZero, &out);
+  JIX_MakeTempArray(type, static_cast<int>(d.size()), d.data(), JIX_ARR_FILL_ZERO, &out);
   return c.own(out);
 }
 
@@ -119,7 +119,7 @@ TEST(EzCall, ConvertedTransposedArgumentIsWrittenBackOnlyWhenAsked) {
     Call c;
     JIX_MEMINT dims[] = {2, 3};
     JIX_VPTR t = nullptr;
-    auto *p = reinterpret_cast<JIX_INT *>(JIX_MakeTempArray(JIX_TYP_INT, 2, dims, jix::kArrFillZero, &t));
+    auto *p = reinterpret_cast<JIX_INT *>(JIX_MakeTempArray(JIX_TYP_INT, 2, dims, JIX_ARR_FILL_ZERO, &t));
     for (int i = 0; i < 6; ++i) p[i] = static_cast<JIX_INT>(i);
     Named n(t);  // n holds the INT 2x3 array
     JIX_VPTR v = &n.v;
