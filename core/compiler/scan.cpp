@@ -8,6 +8,7 @@
 #include <map>
 
 #include "compiler/grammar_tokens.hpp"
+#include "runtime/message.hpp"
 
 namespace {
 JIX_LINKNODE_POOL g_node_pool;
@@ -129,6 +130,21 @@ const char *Scanner::keep(const std::string &text) {
   return texts_.back().get();
 }
 
+namespace {
+
+// Points the compile-error report at a column of the line being scanned.
+// Also done for each new line: the report must never keep the text of a
+// line that has been replaced.
+void point_errors_at(const std::string &line, int column, int line_no) {
+  if (CompileErrorContext *ctx = message_hooks().compile) {
+    ctx->source_line = line.c_str();
+    ctx->position = column;
+    ctx->line = line_no;
+  }
+}
+
+}  // namespace
+
 bool Scanner::read_line() {
   std::string next;
   if (!source_(next)) return false;
@@ -136,6 +152,7 @@ bool Scanner::read_line() {
   line_ = next;
   pos_ = 0;
   have_line_ = true;
+  point_errors_at(line_, 0, line_no_);
   return true;
 }
 
@@ -171,7 +188,10 @@ ParseNode *Scanner::integer_token(uint64_t value, bool overflow, const std::stri
   for (char c : suffix_in) suffix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ParseNode *n = make(T_CONST, line_.c_str() + token_col_, pos_ - token_col_);
   TokenValue &v = token_value(n);
-  auto fail = [&](int code) { JIX_CompileError(code, MSG_RET); };
+  auto fail = [&](int code) {
+    point_errors_at(line_, token_col_, line_no_);
+    JIX_CompileError(code, MSG_RET);
+  };
   if (suffix == "B") {
     if (overflow || value > 255) fail(JIX_M_BYTTOOBIG);
     v.type = JIX_TYP_BYTE, v.v.b = static_cast<uint8_t>(value);
@@ -234,6 +254,7 @@ ParseNode *Scanner::scan_radix(const std::string &digits, int radix) {
   for (char c : digits) {
     int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
     if (d < 0 || d >= radix) {
+      point_errors_at(line_, token_col_, line_no_);
       JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
       break;
     }
@@ -334,7 +355,10 @@ ParseNode *Scanner::scan_string(char quote) {
       return scan_radix(text, r == 'X' ? 16 : 8);
     }
   }
-  if (!closed) JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+  if (!closed) {
+    point_errors_at(line_, token_col_, line_no_);
+    JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+  }
   ParseNode *n = make(T_CONST, line_.c_str() + token_col_, pos_ - token_col_);
   TokenValue &v = token_value(n);
   v.type = JIX_TYP_STRING;
