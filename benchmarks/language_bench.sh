@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Speed of the interpreter, side by side with CPython 3 on the same machine:
-#   scalar  a scalar loop of 10^7 iterations (s = s + i)
+#   scalar  a scalar loop of 10^7 iterations (s = s + i), also beside Lua 5.4
+#           (Debian's lua5.4, installed here when missing)
 #   call    10^6 calls of a small user function
 #   subs    a loop over a 10^6-element array by subscript
 #   compile compiling 100,000 source lines (20 procedures)
+#   array   c = a*2.0+1.0 on a = FINDGEN(10^7), 50 times, on the thread pool
+#           and on one thread, beside numpy on float32 (Debian's
+#           python3-numpy, installed here when missing)
 # Each figure is the best of three runs of a fresh process, less the time of
-# a process that runs an empty program. Not run by the test suite.
+# a process that runs an empty program (for the array case: less a process
+# that makes the array and evaluates the expression once, per operation).
+# Not run by the test suite.
 #
 #   benchmarks/language_bench.sh [path/to/jix]
 set -euo pipefail
@@ -25,6 +31,20 @@ lines += ["print, 'compiled'", "end"]
 open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
 printf 'print, 0\nend\n' > "$work/empty.pro"
+printf 'a = findgen(10000000)\nc = a*2.0+1.0\nend\n' > "$work/array_once.pro"
+printf 'a = findgen(10000000)\nc = a*2.0+1.0\nfor i = 1, 50 do c = a*2.0+1.0\nend\n' > "$work/array_loop.pro"
+np_once='import numpy as np
+a = np.arange(10**7, dtype=np.float32)
+c = a*2.0+1.0'
+np_loop="$np_once
+for i in range(50): c = a*2.0+1.0"
+
+# numpy comes from the distribution's package, for the system's python3.
+npy=/usr/bin/python3
+if ! "$npy" -c 'import numpy' 2>/dev/null; then
+  echo "installing python3-numpy for the array case" >&2
+  apt-get install -y python3-numpy > /dev/null 2>&1 || true
+fi
 
 # Best of three wall-clock seconds of a command.
 best() {
@@ -39,6 +59,12 @@ best() {
   echo "$b"
 }
 
+# Lua 5.4 runs the scalar loop beside CPython (installed here when missing).
+if ! command -v lua5.4 > /dev/null; then
+  echo "installing lua5.4 for the scalar loop" >&2
+  apt-get install -y lua5.4 > /dev/null 2>&1 || true
+fi
+
 base=$(best "$jix" -quiet "$work/empty.pro")
 pybase=$(best python3 -c "pass")
 run_jix() { python3 -c "print('%.3f' % max(0.0, $(best "$jix" -quiet "$1") - $base))"; }
@@ -51,6 +77,38 @@ compile=$(run_jix "$work/compile.pro")
 py_scalar=$(run_py $'s = 0\nfor i in range(10000000): s = s + i')
 py_call=$(run_py $'def plus1(x): return x + 1\ns = 0\nfor i in range(1000000): s = plus1(s)')
 py_subs=$(run_py $'a = [float(i) for i in range(1000000)]\ns = 0.0\nfor i in range(1000000): s = s + a[i]')
+lua_scalar=""
+if command -v lua5.4 > /dev/null; then
+  luabase=$(best lua5.4 -e "")
+  lua_scalar=$(python3 -c "print('%.3f' % max(0.0, $(best lua5.4 -e 's=0 for i=0,9999999 do s=s+i end') - $luabase))")
+fi
+
+# Milliseconds per operation of the array loop: best of three of the loop's
+# process less best of three of the single evaluation, over 50; then the
+# worst of the three loop runs the same way, for the spread.
+per_op() {
+  local once=$1
+  shift
+  local b="" w=""
+  for _ in 1 2 3; do
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" > /dev/null 2>&1
+    t1=$(date +%s.%N)
+    read -r b w < <(python3 -c "t=$t1-$t0; b='$b'; w='$w'; print(t if not b or t < float(b) else b, t if not w or t > float(w) else w)")
+  done
+  python3 -c "print('%.1f %.1f' % (max(0.0, $b - $once) * 20, max(0.0, $w - $once) * 20))"
+}
+array_once=$(best "$jix" -quiet "$work/array_once.pro")
+array_once1=$(JIX_CPU_TPOOL_NTHREADS=1 best "$jix" -quiet "$work/array_once.pro")
+read -r array array_worst < <(per_op "$array_once" "$jix" -quiet "$work/array_loop.pro")
+read -r array1 array1_worst < <(per_op "$array_once1" env JIX_CPU_TPOOL_NTHREADS=1 "$jix" -quiet "$work/array_loop.pro")
+np_array="n/a" np_worst="n/a"
+if "$npy" -c 'import numpy' 2>/dev/null; then
+  np_once_t=$(best "$npy" -c "$np_once")
+  read -r np_array np_worst < <(per_op "$np_once_t" "$npy" -c "$np_loop")
+fi
+ratio() { python3 -c "print('%.2f' % ($1 / $2) if '$2' != 'n/a' and float('$2') > 0 else 'n/a')" 2>/dev/null || echo n/a; }
 
 printf '%-28s %10s %10s\n' "" "jix (s)" "python3 (s)"
 printf '%-28s %10s %10s\n' "scalar loop, 10^7" "$scalar" "$py_scalar"
@@ -58,3 +116,12 @@ printf '%-28s %10s %10s\n' "user function calls, 10^6" "$call" "$py_call"
 printf '%-28s %10s %10s\n' "subscripted loop, 10^6" "$subs" "$py_subs"
 python3 -c "print('%-28s %10.0f ns' % ('one user-function call', max(0.0, $call - $scalar / 10) * 1000))"
 python3 -c "print('%-28s %10.0f lines/s' % ('compile speed', 100002 / max($compile, 1e-6)))"
+if [ -n "$lua_scalar" ]; then
+  python3 -c "print('%-28s %10s %10s %10s' % ('scalar loop, 10^7', 'jix (s)', 'lua5.4 (s)', 'ratio'))"
+  python3 -c "print('%-28s %10s %10s %9.1fx   (target: at most 3x)' % ('', '$scalar', '$lua_scalar', $scalar / max($lua_scalar, 1e-6)))"
+fi
+python3 -c "print('%-28s %9.1fx   (target: at least 2x)' % ('calls: python3 / jix', $py_call / max($call, 1e-6)))"
+echo
+printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "numpy f32 ms (worst)" "ratio"
+printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"
+printf '%-34s %16s %22s %7s%s\n' "one thread (TPOOL_NTHREADS=1)" "$array1 ($array1_worst)" "$np_array ($np_worst)" "$(ratio "$array1" "$np_array")" "   (target: at most 1)"

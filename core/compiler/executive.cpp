@@ -707,6 +707,7 @@ void delvar_routine(int argc, JIX_VPTR argv[], char *) {
 }
 
 int16_t interp_state() { return g_interp_state.load(); }
+const std::atomic<int16_t> &interp_state_word() { return g_interp_state; }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
 static_assert(std::atomic<int16_t>::is_always_lock_free, "the interrupt signal handler stores the state");
 void request_interrupt() {

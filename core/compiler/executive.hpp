@@ -2,6 +2,7 @@
 // start-up batch file, and the command loop entry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,8 @@ constexpr int16_t kInterpFullReset = 8;  // full reset at the next command
 
 // The interpreter state; set to 1 from any thread by JIX_BailOut.
 int16_t interp_state();
+// The state word itself, for the interpreter's statement-start test.
+const std::atomic<int16_t> &interp_state_word();
 // Asks the running program to stop at its next statement, as the interrupt
 // key does: safe in a signal handler and from any thread. Only a running,
 // stepping or tracing state becomes an interrupt (an exit or a reset asked

@@ -12,6 +12,7 @@
 #include "compiler/traps.hpp"
 #include "runtime/message.hpp"
 #include "runtime/tmpvar.hpp"
+#include "runtime/types.hpp"
 
 namespace jix {
 namespace {
@@ -178,7 +179,10 @@ void frame_pop(JIX_VPTR result) {
   if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
   if (result && (result->flags & JIX_VAR_TEMP)) JIX_TmpvarRelink(tmpvar_node(result), &f->tmp_node);
   kw_release_to(f->kw_depth);
-  for (int32_t i = 0; i < f->n_vars; ++i) JIX_Delvar(&f->vars[i]);
+  // The frame's room goes with it: only values that own something (memory,
+  // a heap reference) need releasing.
+  for (int32_t i = 0; i < f->n_vars; ++i)
+    if (JIX_VARIABLE &v = f->vars[i]; (v.flags & JIX_VAR_DYNAMIC) || type_is_heap(v.type)) JIX_Delvar(&v);
   release_alt(f);
   JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
   JIX_TmpvarPopLevel(&f->tmp_node);

@@ -1,9 +1,12 @@
 #include "compiler/interp.hpp"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <type_traits>
 #include <vector>
 
 #include "compiler/code.hpp"
@@ -33,6 +36,8 @@
 #include "runtime/tmpvar.hpp"
 #include "runtime/unwind.hpp"
 #include "viz/assign.hpp"
+#include "viz/binary.hpp"
+#include "viz/convert.hpp"
 #include "viz/gather.hpp"
 #include "viz/static_methods.hpp"
 #include "viz/subscript.hpp"
@@ -242,6 +247,259 @@ bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR 
   if (step) std::memcpy(rec + 40, &inc, 16);
   bool down = step && (is_float(t) ? get_float(t, inc) < 0 : get_int(t, inc) < 0);
   return for_in_range(t, var->value, lim, down);
+}
+
+// ---- Scalar fast paths ------------------------------------------------------
+//
+// Loops spend most of their time on operators between two scalars, on the
+// store of the result into a local variable and on stepping an integer loop
+// counter. Those cases are computed here directly, by the element rules of
+// the operator kernels (viz/binary.cpp) and of the conversions
+// (viz/convert.hpp); everything else, and every case that reports something
+// (an integer division by zero), takes the general path.
+
+// The promotion rank of each type code that the fast path handles (0: the
+// general path): the result type of an operator is the operand type of the
+// higher rank.
+constexpr std::array<UCHAR, 256> make_fast_ranks() {
+  std::array<UCHAR, 256> r{};
+  r[JIX_TYP_BYTE] = 1;
+  r[JIX_TYP_INT] = 2;
+  r[JIX_TYP_UINT] = 3;
+  r[JIX_TYP_LONG] = 4;
+  r[JIX_TYP_ULONG] = 5;
+  r[JIX_TYP_LONG64] = 6;
+  r[JIX_TYP_ULONG64] = 7;
+  r[JIX_TYP_FLOAT] = 8;
+  r[JIX_TYP_DOUBLE] = 9;
+  return r;
+}
+constexpr std::array<UCHAR, 256> kFastRank = make_fast_ranks();
+
+// The value of a fast-path scalar in the computation type T.
+template <class T> [[gnu::always_inline]] inline T fast_operand(JIX_VPTR v) {
+  const JIX_ALLTYPES &a = v->value;
+  switch (v->type) {
+    case JIX_TYP_BYTE: return convert_value<T>(a.c);
+    case JIX_TYP_INT: return convert_value<T>(a.i);
+    case JIX_TYP_UINT: return convert_value<T>(a.ui);
+    case JIX_TYP_LONG: return convert_value<T>(a.l);
+    case JIX_TYP_ULONG: return convert_value<T>(a.ul);
+    case JIX_TYP_LONG64: return convert_value<T>(a.l64);
+    case JIX_TYP_ULONG64: return convert_value<T>(a.ul64);
+    case JIX_TYP_FLOAT: return convert_value<T>(a.f);
+    default: return convert_value<T>(a.d);
+  }
+}
+
+// The value bytes of a fast-path result into v.
+inline void set_fast_value(JIX_VPTR v, uint64_t bytes) {
+  static_assert(sizeof(JIX_ALLTYPES) == 16, "the value is 16 bytes");
+  auto *at = reinterpret_cast<UCHAR *>(&v->value);
+  const uint64_t zero = 0;
+  std::memcpy(at, &bytes, 8);
+  std::memcpy(at + 8, &zero, 8);
+}
+
+template <class T> using fast_wide_t = std::conditional_t<(sizeof(T) < 4), uint32_t, std::make_unsigned_t<T>>;
+
+// Op on two values of the type Code: the value's bytes (every type of the
+// fast path fits 8 of them; the rest of the variable's value is zero) and
+// its type code (BYTE for a comparison); false for the cases left to the
+// general path. The value stays in a register: building it in memory piece
+// by piece would stall the 16-byte copy into the variable.
+template <UCHAR Op, int Code>
+[[gnu::always_inline]] inline bool fast_compute(element_t<Code> x, element_t<Code> y, uint64_t &out, UCHAR &type) {
+  using T = element_t<Code>;
+  constexpr bool integral = std::is_integral_v<T>;
+  using W = fast_wide_t<std::conditional_t<integral, T, int>>;
+  if constexpr (Op >= OP_EQ && Op <= OP_GT) {
+    type = JIX_TYP_BYTE;
+    if constexpr (Op == OP_EQ) out = x == y;
+    else if constexpr (Op == OP_NE) out = !(x == y);
+    else if constexpr (Op == OP_LE) out = x <= y;
+    else if constexpr (Op == OP_LT) out = x < y;
+    else if constexpr (Op == OP_GE) out = x >= y;
+    else out = x > y;
+    return true;
+  } else {
+    T z;
+    if constexpr (Op == OP_ADD) {
+      if constexpr (integral) z = T(W(x) + W(y)); else z = x + y;
+    } else if constexpr (Op == OP_SUBTRACT) {
+      if constexpr (integral) z = T(W(x) - W(y)); else z = x - y;
+    } else if constexpr (Op == OP_MUL) {
+      if constexpr (integral) z = T(W(x) * W(y)); else z = x * y;
+    } else if constexpr (Op == OP_DIV) {
+      if constexpr (integral) {
+        if (y == 0) return false;  // noted as a math error by the kernel
+        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(W(0) - W(x)) : T(x / y);  // the most negative value wraps
+        else z = T(x / y);
+      } else {
+        z = x / y;
+      }
+    } else if constexpr (Op == OP_MOD) {
+      if constexpr (integral) {
+        if (y == 0) return false;
+        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(0) : T(x % y);  // the sign of the dividend
+        else z = T(x % y);
+      } else {
+        z = T(std::fmod(x, y));
+      }
+    } else {
+      static_assert(Op == OP_MIN || Op == OP_MAX, "an operator of the fast path");
+      // A NaN operand gives the other one.
+      if constexpr (!integral) {
+        if (std::isnan(x)) z = y;
+        else if (std::isnan(y)) z = x;
+        else if constexpr (Op == OP_MIN) z = y < x ? y : x;
+        else z = x < y ? y : x;
+      } else if constexpr (Op == OP_MIN) {
+        z = y < x ? y : x;
+      } else {
+        z = x < y ? y : x;
+      }
+    }
+    type = static_cast<UCHAR>(Code);
+    out = 0;
+    std::memcpy(&out, &z, sizeof z);
+    return true;
+  }
+}
+
+template <UCHAR Op, int Code>
+[[gnu::always_inline]] inline bool fast_mixed(JIX_VPTR l, JIX_VPTR r, uint64_t &out, UCHAR &type) {
+  using T = element_t<Code>;
+  return fast_compute<Op, Code>(fast_operand<T>(l), fast_operand<T>(r), out, type);
+}
+
+// Op on two scalars of the fast-path types: the value and its type code;
+// false when the general path is to be taken.
+template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, JIX_VPTR r, uint64_t &v, UCHAR &type) {
+  if ((l->flags | r->flags) & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_NULL)) return false;
+  const JIX_ALLTYPES &a = l->value, &b = r->value;
+  if (l->type == r->type) {
+    // Operands of one type (the usual case) need no conversion.
+    switch (l->type) {
+      case JIX_TYP_LONG: return fast_compute<Op, JIX_TYP_LONG>(a.l, b.l, v, type);
+      case JIX_TYP_LONG64: return fast_compute<Op, JIX_TYP_LONG64>(a.l64, b.l64, v, type);
+      case JIX_TYP_DOUBLE: return fast_compute<Op, JIX_TYP_DOUBLE>(a.d, b.d, v, type);
+      case JIX_TYP_FLOAT: return fast_compute<Op, JIX_TYP_FLOAT>(a.f, b.f, v, type);
+      case JIX_TYP_INT: return fast_compute<Op, JIX_TYP_INT>(a.i, b.i, v, type);
+      case JIX_TYP_BYTE: return fast_compute<Op, JIX_TYP_BYTE>(a.c, b.c, v, type);
+      case JIX_TYP_UINT: return fast_compute<Op, JIX_TYP_UINT>(a.ui, b.ui, v, type);
+      case JIX_TYP_ULONG: return fast_compute<Op, JIX_TYP_ULONG>(a.ul, b.ul, v, type);
+      case JIX_TYP_ULONG64: return fast_compute<Op, JIX_TYP_ULONG64>(a.ul64, b.ul64, v, type);
+      default: return false;
+    }
+  }
+  const int rl = kFastRank[l->type], rr = kFastRank[r->type];
+  if (!rl || !rr) return false;
+  switch (rl >= rr ? l->type : r->type) {
+    case JIX_TYP_INT: return fast_mixed<Op, JIX_TYP_INT>(l, r, v, type);
+    case JIX_TYP_UINT: return fast_mixed<Op, JIX_TYP_UINT>(l, r, v, type);
+    case JIX_TYP_LONG: return fast_mixed<Op, JIX_TYP_LONG>(l, r, v, type);
+    case JIX_TYP_ULONG: return fast_mixed<Op, JIX_TYP_ULONG>(l, r, v, type);
+    case JIX_TYP_LONG64: return fast_mixed<Op, JIX_TYP_LONG64>(l, r, v, type);
+    case JIX_TYP_ULONG64: return fast_mixed<Op, JIX_TYP_ULONG64>(l, r, v, type);
+    case JIX_TYP_FLOAT: return fast_mixed<Op, JIX_TYP_FLOAT>(l, r, v, type);
+    default: return fast_mixed<Op, JIX_TYP_DOUBLE>(l, r, v, type);
+  }
+}
+
+// The temporary that receives a fast-path result: a temporary operand (the
+// other one, a temporary too, is handed back) or a new one. Fast-path
+// temporaries own nothing, so handing one back needs no release.
+inline JIX_VPTR fast_result(JIX_VPTR l, JIX_VPTR r, const uint64_t &v, UCHAR type) {
+  JIX_VPTR res;
+  if (l->flags & JIX_VAR_TEMP) {
+    res = l;
+    if (r->flags & JIX_VAR_TEMP) JIX_Freetmp(r);
+  } else if (r->flags & JIX_VAR_TEMP) {
+    res = r;
+  } else {
+    res = JIX_Gettmp();
+  }
+  res->type = type;
+  res->flags = JIX_VAR_TEMP;
+  res->flags2 = 0;
+  set_fast_value(res, v);
+  return res;
+}
+
+// Type codes whose scalars own nothing (no text, no heap reference): a
+// store of one is a copy of the variable record.
+constexpr std::array<bool, 256> make_plain_types() {
+  std::array<bool, 256> p{};
+  for (int t : {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX,
+                JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64})
+    p[size_t(t)] = true;
+  return p;
+}
+constexpr std::array<bool, 256> kPlainType = make_plain_types();
+
+// A named variable that may be overwritten and holds nothing to release
+// (undefined or a plain scalar).
+inline bool plain_target(JIX_VPTR target) {
+  constexpr UCHAR kRefused = JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC | JIX_VAR_TEMP | JIX_VAR_READONLY;
+  return !(target->flags & kRefused) && (target->type == JIX_TYP_UNDEF || kPlainType[target->type]);
+}
+
+// A fast-path value stored into a plain target, as JIX_VarCopy stores it.
+inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
+  target->type = type;
+  target->flags = 0;
+  target->flags2 = 0;
+  set_fast_value(target, v);
+}
+
+// value = target for a plain scalar value into a plain target, as
+// JIX_VarCopy does it; false when the general store is needed.
+inline bool fast_store(JIX_VPTR value, JIX_VPTR target) {
+  if ((value->flags & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC)) || !kPlainType[value->type] || !plain_target(target) ||
+      value == target)
+    return false;
+  const bool temp = value->flags & JIX_VAR_TEMP;
+  target->type = value->type;
+  target->flags = static_cast<UCHAR>(value->flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
+  target->flags2 = 0;
+  target->value = value->value;
+  if (temp) JIX_Freetmp(value);
+  return true;
+}
+
+// The step of an integer loop counter of type T in place; the loop goes on
+// while the result is within the limit. A step that would leave the type
+// ends the loop and leaves the counter as it was.
+template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES &counter, const UCHAR *rec, bool with_step) {
+  T v, limit, s = 1, next;
+  std::memcpy(&v, &counter, sizeof v);
+  std::memcpy(&limit, rec + 24, sizeof limit);
+  if (with_step) std::memcpy(&s, rec + 40, sizeof s);
+  if (__builtin_add_overflow(v, s, &next)) return false;
+  std::memcpy(&counter, &next, sizeof next);
+  if constexpr (std::is_signed_v<T>) {
+    if (s < 0) return next >= limit;
+  }
+  return next <= limit;
+}
+
+// The loop step: the integer counters that kept their loop's type are
+// stepped here, the rest by for_step.
+[[gnu::always_inline]] inline bool for_next(JIX_VPTR var, UCHAR *rec, bool with_step) {
+  if (var->type == rec[3] && !(var->flags & JIX_VAR_NOSCALAR_MASK)) {
+    switch (var->type) {
+      case JIX_TYP_LONG: return fast_for_step<JIX_LONG>(var->value, rec, with_step);
+      case JIX_TYP_LONG64: return fast_for_step<JIX_LONG64>(var->value, rec, with_step);
+      case JIX_TYP_INT: return fast_for_step<JIX_INT>(var->value, rec, with_step);
+      case JIX_TYP_BYTE: return fast_for_step<UCHAR>(var->value, rec, with_step);
+      case JIX_TYP_UINT: return fast_for_step<JIX_UINT>(var->value, rec, with_step);
+      case JIX_TYP_ULONG: return fast_for_step<JIX_ULONG>(var->value, rec, with_step);
+      case JIX_TYP_ULONG64: return fast_for_step<JIX_ULONG64>(var->value, rec, with_step);
+      default: break;
+    }
+  }
+  return for_step(var, rec, with_step);
 }
 
 // ---- FOREACH loops ----------------------------------------------------------
@@ -983,6 +1241,11 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
 // a stop, or the return out of the activation's first frame.
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   static const JIX_INT *const g_except_level = except_level_data();
+  // The duties that are usually idle at a statement start (an interrupt,
+  // stepping, tracing, a due timer) show in one of these two words: both
+  // zero, a marker does nothing more than mark the statement.
+  const std::atomic<int16_t> *const state_word = &interp_state_word();
+  const std::atomic<int> *const timer_word = &timers_pending_count();
   JIX_FRAME *f = current_frame();
   // The end of the last tag step (padding included): an OP_REFBASE there
   // continues the open reference (s.a.b) instead of popping a new base.
@@ -1101,6 +1364,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     dispatch_made = true;
   }
 #define JIX_NEXT_INSTRUCTION goto *dispatch[*pc]
+// The short no-ops that pad the code to the next instruction's alignment,
+// passed over without a dispatch of their own where they usually follow
+// (as the no-op itself does, minding a tag step's end).
+#define JIX_SKIP_PADDING() \
+  if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1)
 // Where a loop goes round again it polls what a statement start polls, so
 // that a loop written on one line still runs due timers and stops on an
 // interrupt. It stops where it goes on, at a point with nothing on the stack.
@@ -1113,15 +1381,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     JIX_Traceback("Interrupted at:", 4);      \
     return pc;                                \
   }
+#define JIX_ATTENTION() \
+  ((state_word->load(std::memory_order_relaxed) | timer_word->load(std::memory_order_relaxed)) != 0)
 #define JIX_LOOP_POLL()                                                    \
-  if (timers_pending() || interp_state() == kInterpInterrupt) [[unlikely]] { \
+  if (JIX_ATTENTION() && (timers_pending() || interp_state() == kInterpInterrupt)) [[unlikely]] { \
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
     JIX_STOP_IF_INTERRUPTED();                                             \
   }
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
       case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
-      case OP_LVAR16: at_OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
+      case OP_LVAR16: at_OP_LVAR16: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 2)); pc += 4; JIX_SKIP_PADDING(); JIX_NEXT_INSTRUCTION;
       case OP_LVARX32: at_OP_LVARX32: *sp++ = frame_slot(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
       case OP_LVARX16: at_OP_LVARX16: *sp++ = frame_slot(f, op_u16(pc, 2)); pc += 4; JIX_NEXT_INSTRUCTION;
       case OP_CVAR32: at_OP_CVAR32: *sp++ = common_variable(f, op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
@@ -1137,11 +1407,52 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       // The operand already leads to the embedded variable itself (8 bytes
       // into the earlier OP_CONST), not to that instruction's start.
       case OP_CONSTREF: at_OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
-      case OP_ADD: at_OP_ADD: case OP_SUBTRACT: at_OP_SUBTRACT: case OP_MUL: at_OP_MUL: case OP_DIV: at_OP_DIV: case OP_MIN: at_OP_MIN: case OP_MAX: at_OP_MAX: case OP_POW: at_OP_POW:
-      case OP_MOD: at_OP_MOD: case OP_AND: at_OP_AND: case OP_OR: at_OP_OR: case OP_XOR: at_OP_XOR: case OP_EQ: at_OP_EQ: case OP_NE: at_OP_NE: case OP_LE: at_OP_LE: case OP_LT: at_OP_LT:
-      case OP_GE: at_OP_GE: case OP_GT: at_OP_GT: case OP_MATMUL: at_OP_MATMUL: case OP_MATMUL2: at_OP_MATMUL2: {
+// The arithmetic and comparison operators on two scalars of the common
+// numeric types. A result that the next instructions store into a local
+// variable (s = s + i) goes there at once, without a temporary.
+#define JIX_FAST_BINARY(OP)                                                          \
+  {                                                                                  \
+    JIX_VPTR r = sp[-1], l = sp[-2];                                                 \
+    uint64_t v;                                                                      \
+    UCHAR type;                                                                      \
+    if (fast_binary<OP>(l, r, v, type)) [[likely]] {                                 \
+      if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) {                                 \
+        JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 4)); \
+        if (plain_target(target)) {                                                  \
+          if (l->flags & JIX_VAR_TEMP) JIX_Freetmp(l);                               \
+          if (r->flags & JIX_VAR_TEMP) JIX_Freetmp(r);                               \
+          fast_assign(target, v, type);                                              \
+          sp -= 2;                                                                   \
+          pc += 7;                                                                   \
+          JIX_SKIP_PADDING();                                                        \
+          JIX_NEXT_INSTRUCTION;                                                      \
+        }                                                                            \
+      }                                                                              \
+      sp[-2] = fast_result(l, r, v, type);                                           \
+      --sp;                                                                          \
+      pc += 2;                                                                       \
+      JIX_NEXT_INSTRUCTION;                                                          \
+    }                                                                                \
+    goto binary_general;                                                             \
+  }
+      case OP_ADD: at_OP_ADD: JIX_FAST_BINARY(OP_ADD)
+      case OP_SUBTRACT: at_OP_SUBTRACT: JIX_FAST_BINARY(OP_SUBTRACT)
+      case OP_MUL: at_OP_MUL: JIX_FAST_BINARY(OP_MUL)
+      case OP_DIV: at_OP_DIV: JIX_FAST_BINARY(OP_DIV)
+      case OP_MOD: at_OP_MOD: JIX_FAST_BINARY(OP_MOD)
+      case OP_MIN: at_OP_MIN: JIX_FAST_BINARY(OP_MIN)
+      case OP_MAX: at_OP_MAX: JIX_FAST_BINARY(OP_MAX)
+      case OP_EQ: at_OP_EQ: JIX_FAST_BINARY(OP_EQ)
+      case OP_NE: at_OP_NE: JIX_FAST_BINARY(OP_NE)
+      case OP_LE: at_OP_LE: JIX_FAST_BINARY(OP_LE)
+      case OP_LT: at_OP_LT: JIX_FAST_BINARY(OP_LT)
+      case OP_GE: at_OP_GE: JIX_FAST_BINARY(OP_GE)
+      case OP_GT: at_OP_GT: JIX_FAST_BINARY(OP_GT)
+#undef JIX_FAST_BINARY
+      case OP_POW: at_OP_POW: case OP_AND: at_OP_AND: case OP_OR: at_OP_OR: case OP_XOR: at_OP_XOR:
+      case OP_MATMUL: at_OP_MATMUL: case OP_MATMUL2: at_OP_MATMUL2: binary_general: {
         JIX_VPTR r = sp[-1], l = sp[-2];
-        JIX_VPTR res = JIX_OperBinaryCall(*pc, l, r);
+        JIX_VPTR res = binary_call(*pc, l, r, true);  // l and r are freed just below
         --sp;
         sp[-1] = res;
         free_temp(l);
@@ -1161,6 +1472,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_STORE: at_OP_STORE: {
         JIX_VPTR target = sp[-1], value = sp[-2];
         sp -= 2;
+        if (fast_store(value, target)) [[likely]] {
+          pc += 1;
+          JIX_SKIP_PADDING();
+          JIX_NEXT_INSTRUCTION;
+        }
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
@@ -1243,7 +1559,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // The length before the marker can change form (a ONCE breakpoint
         // that fires is deleted, restoring the plain marker).
         const int length = *pc == OP_LINEBRK ? 4 : 16;
-        bool stop = debug_breakpoint_reached(f->routine, at, [&](JIX_VPTR cond) { return execute_text(cond, sp, true, true); });
+        JIX_VPTR *const top = sp;  // captured by value: sp stays in a register
+        bool stop = debug_breakpoint_reached(f->routine, at, [top](JIX_VPTR cond) { return execute_text(cond, top, true, true); });
         f->stmt_start = pc;  // the condition ran as a statement of this frame
         if (stop) {
           f->resume = pc + length;
@@ -1258,8 +1575,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_LINE: at_OP_LINE: case OP_SRCLINE: at_OP_SRCLINE: {
         pc[1] |= 1;
         f->stmt_start = pc;
-        if (*g_except_level == 2) JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
-        if (const bool due = timers_pending(); due || interp_state() != kInterpRunning) {
+        if (*g_except_level == 2) [[unlikely]] JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
+        if (JIX_ATTENTION()) [[unlikely]] {
+          const bool due = timers_pending();
           if (due) JIX_AsyncTimerInvokeCallbacks();
           JIX_STOP_IF_INTERRUPTED();
           if (interp_state() == kInterpTrace) JIX_DebugReportPosition();
@@ -1270,7 +1588,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             return pc;
           }
         }
-        if (f == main_frame() && sp == f->stack_base && JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) {
+        // (Only the main level has no caller.)
+        if (sp == f->stack_base && !f->caller && f == main_frame() && JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) {
           JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);
           JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);
         }
@@ -1304,7 +1623,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
         UCHAR *rec = pc + op_i32(pc, 4);
         bool step = *pc == OP_FORSTEPNEXT;
-        if (for_step(for_var(f, rec), rec, step)) {
+        if (for_next(for_var(f, rec), rec, step)) [[likely]] {
           pc = rec + (step ? 56 : 40);
           JIX_LOOP_POLL();
         } else {
@@ -1423,9 +1742,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           }
           if (pop) sp -= n;
           free_temp(value);
-        } else if (!with_element_indices(target, sp, n, kinds, pop,
-                                         [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
-          free_temp(value);
+        } else {
+          JIX_VPTR *top = sp;  // sp itself never has its address taken
+          if (!with_element_indices(target, top, n, kinds, pop,
+                                    [&](JIX_VPTR index) { JIX_SubscriptAssign(target, index, value, 0); }))
+            free_temp(value);
+          sp = top;
+        }
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
@@ -1454,8 +1777,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           pc += 8;
           JIX_NEXT_INSTRUCTION;
         }
-        with_element_indices(target, sp, n, kinds, pop,
+        JIX_VPTR *top = sp;
+        with_element_indices(target, top, n, kinds, pop,
                              [&](JIX_VPTR index) { JIX_VarIncrementSubscript(target, index, 0, up); });
+        sp = top;
         pc += 8;
         JIX_NEXT_INSTRUCTION;
       }
@@ -1767,11 +2092,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         bool wanted = f->result_wanted;
         UCHAR *back = f->return_pc;
         int32_t depth = f->return_depth;
+        JIX_FRAME *caller = f->caller;  // the frame that the pop makes current
         frame_pop(result);
         ref_extra_release_gone();
-        f = current_frame();
+        f = caller;
         sp = f->stack_base + depth;
         pc = back;
+        if (wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE) {
+          // v = f(...) into a local variable: a plain value goes there at once.
+          if (fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2)))) {
+            pc = back + 5;
+            JIX_SKIP_PADDING();
+            JIX_NEXT_INSTRUCTION;
+          }
+        }
         if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
         else if (result) JIX_Deltmp(result);
         JIX_NEXT_INSTRUCTION;
@@ -1828,6 +2162,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   }
 }
 #undef JIX_NEXT_INSTRUCTION
+#undef JIX_LOOP_POLL
+#undef JIX_ATTENTION
+#undef JIX_SKIP_PADDING
+#undef JIX_STOP_IF_INTERRUPTED
 
 }  // namespace jix
 

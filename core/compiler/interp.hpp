@@ -1,13 +1,16 @@
 // The interpreter loop (interpreter, jix_compiler.h): runs compiled code over
-// an evaluation stack of variable pointers. Dispatch is a dense switch on
-// the opcode byte, operands are read in place as opcodes.def lays them out,
-// and nothing is allocated per instruction on the plain paths. Calls of user
-// routines push a frame and go on in the same loop; only calls from native
-// code (JIX_InterpCallFromSysproc) start a nested activation.
+// an evaluation stack of variable pointers. Each instruction ends with a
+// jump through a table of label addresses to the next one, operands are read
+// in place as opcodes.def lays them out, and nothing is allocated per
+// instruction on the plain paths. Operators between two scalars of the common
+// numeric types, the store of such a value into a local variable and the
+// step of an integer FOR counter are computed in the loop itself. Calls of
+// user routines push a frame and go on in the same loop; only calls from
+// native code (JIX_InterpCallFromSysproc) start a nested activation.
 //
 // Statement markers set their executed mark and record the statement in the
-// frame; the duties that are usually idle (timers, interrupts, stepping)
-// cost one test of the attention word.
+// frame; the duties that are usually idle (timers, interrupts, stepping,
+// tracing) cost one test of the interpreter state and timer words.
 //
 // Errors unwind as MessageUnwind to the activation, which asks the traps
 // (compiler/traps.hpp) where execution resumes.

@@ -118,6 +118,7 @@ bool take_fired(JIX_ASYNC_TIMER_CB &callback, void *&data, int &id, std::thread 
 }  // namespace
 
 bool timers_pending() { return timers().pending.load(std::memory_order_relaxed) > 0; }
+const std::atomic<int> &timers_pending_count() { return timers().pending; }
 
 void wait_routine(int, JIX_VPTR argv[], char *) {
   double seconds = JIX_DoubleScalar(argv[0]);

@@ -7,6 +7,8 @@
 // mutex, always taken in that order.
 #pragma once
 
+#include <atomic>
+
 #include "jix_export.h"
 
 extern "C" {
@@ -49,6 +51,8 @@ namespace jix {
 
 // The one test a statement start makes: true when a timer is pending.
 bool timers_pending();
+// The count of pending timer events, which the interpreter reads in place.
+const std::atomic<int> &timers_pending_count();
 
 // WAIT, seconds: sleeps the main thread for whole seconds and then the
 // fraction, stopping early when an interrupt is requested.

@@ -163,6 +163,19 @@ const void *value_data(JIX_VPTR v) {
 using Kernel = void (*)(void);
 template <class F> Kernel K(F f) { return reinterpret_cast<Kernel>(f); }
 
+// A temporary array that owns its data, of type and of shape's dimensions.
+bool storage_fits(JIX_VPTR v, int type, const JIX_ARRAY *shape) {
+  constexpr UCHAR kind = JIX_VAR_TEMP | JIX_VAR_ARRAY | JIX_VAR_DYNAMIC | JIX_VAR_FILE | JIX_VAR_STRUCT |
+                         JIX_VAR_READONLY;
+  if ((v->flags & kind) != (JIX_VAR_TEMP | JIX_VAR_ARRAY | JIX_VAR_DYNAMIC) || v->type != type) return false;
+  const JIX_ARRAY *a = v->value.arr;
+  return a->n_dim == shape->n_dim && std::equal(a->dim, a->dim + a->n_dim, shape->dim);
+}
+
+// True when v is one of the call's own arguments (which the caller frees
+// unless it comes back as the result).
+bool in_argv(JIX_VPTR v, int argc, JIX_VPTR argv[]) { return std::find(argv, argv + argc, v) != argv + argc; }
+
 }  // namespace
 }  // namespace jix
 
@@ -283,16 +296,29 @@ JIX_VPTR JIX_MathFunCommon(void (*real_kernel)(void), void (*complex_kernel)(voi
     JIX_ARRAY *arr = args[i]->value.arr;
     if (!shape || arr->n_elts < shape->n_elts) shape = arr;
   }
-  JIX_VPTR result = temps.own(JIX_Gettmp());
-  result->type = static_cast<UCHAR>(type);
+  // A temporary array argument of the computation type and the result's
+  // dimensions (a conversion copy, or a temporary handed in by the caller)
+  // takes the result: each element is read before it is written.
+  JIX_VPTR result = nullptr;
+  for (int i = 0; i < n && shape && !result; ++i)
+    if (storage_fits(args[i], type, shape) && (args[i] != plain[i] || in_argv(args[i], argc, argv)))
+      result = args[i];
   JIX_MEMINT count = 1;
-  void *rdata = &result->value;
-  if (shape) {
-    JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-    std::copy(shape->dim, shape->dim + shape->n_dim, dims);
-    JIX_ARRAY *arr = JIX_MakeArray(shape->n_dim, dims, result, type_size(type));
-    count = arr->n_elts;
-    rdata = arr->data;
+  void *rdata = nullptr;
+  if (result) {
+    count = shape->n_elts;
+    rdata = result->value.arr->data;
+  } else {
+    result = temps.own(JIX_Gettmp());
+    result->type = static_cast<UCHAR>(type);
+    rdata = &result->value;
+    if (shape) {
+      JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+      std::copy(shape->dim, shape->dim + shape->n_dim, dims);
+      JIX_ARRAY *arr = JIX_MakeArray(shape->n_dim, dims, result, type_size(type));
+      count = arr->n_elts;
+      rdata = arr->data;
+    }
   }
 
   const void *a = n >= 1 ? value_data(args[0]) : &kZeroValue;

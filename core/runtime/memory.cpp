@@ -5,12 +5,36 @@
 // caller's bytes, which start 16-byte aligned. A free finds the start from the
 // gap byte just before the caller's pointer, so frees need no size, and the
 // process-wide statistics count every block with its overhead.
+//
+// Large blocks (32 MB and more: from that size on the C library maps every
+// block afresh and unmaps it on free) do not go back on every free. A small
+// cache keeps the last few, so that a loop of array expressions, which frees
+// and makes blocks of one size over and over, reuses memory that is already
+// mapped instead of having the system map, zero and fault in fresh pages each
+// time. The cache is bounded (four blocks, 256 MB in all); a cached block that
+// several later large requests have passed over goes back, and so does the
+// whole cache when the C library refuses a request. The statistics describe
+// the blocks of the callers: a block counts as freed when it enters the cache
+// and as allocated again when it leaves it for a caller, so MEMORY and HELP
+// report what the program holds, not what the cache keeps.
 #include "jix_export.h"
 #include "runtime/memory.hpp"
 
+#include <malloc.h>
+
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define JIX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define JIX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define JIX_POISON(p, n) ((void)(p), (void)(n))
+#define JIX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace jix {
 namespace {
@@ -21,6 +45,76 @@ constexpr size_t kPermMaxCarved = 100;  // aligned sizes above this are ordinary
 const char *const kUnknownUse = "<unknown use>";
 
 MemStats g_stats;
+
+// ---- The cache of large blocks ----------------------------------------------
+
+constexpr size_t kCacheMinBlock = size_t{32} << 20;
+constexpr size_t kCacheSlots = 4;
+constexpr size_t kCacheMaxBytes = size_t{256} << 20;
+constexpr unsigned kCacheMaxAge = 8;  // large requests a cached block may miss
+
+struct CachedBlock {
+  UCHAR *start = nullptr;
+  size_t capacity = 0;  // what the C library really gave
+  unsigned age = 0;
+};
+
+struct BlockCache {
+  std::array<CachedBlock, kCacheSlots> slot{};
+  size_t count = 0;
+  size_t bytes = 0;
+
+  void drop(size_t i) {
+    JIX_UNPOISON(slot[i].start, slot[i].capacity);
+    std::free(slot[i].start);
+    bytes -= slot[i].capacity;
+    slot[i] = slot[--count];
+    slot[count] = CachedBlock{};
+  }
+
+  // A cached block for total bytes, wasting at most an eighth of it, or null.
+  // Blocks passed over grow older; the too old go back to the C library.
+  UCHAR *take(size_t total) {
+    if (total < kCacheMinBlock || count == 0) return nullptr;
+    size_t best = count;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t c = slot[i].capacity;
+      if (c >= total && c - total <= c / 8 && (best == count || c < slot[best].capacity)) best = i;
+    }
+    UCHAR *found = nullptr;
+    if (best < count) {
+      found = slot[best].start;
+      JIX_UNPOISON(found, slot[best].capacity);
+      bytes -= slot[best].capacity;
+      slot[best] = slot[--count];
+      slot[count] = CachedBlock{};
+    }
+    for (size_t i = count; i-- > 0;)
+      if (++slot[i].age > kCacheMaxAge) drop(i);
+    return found;
+  }
+
+  // Keeps a freed block when it is large and fits the bounds (the oldest
+  // blocks making room); false when the caller is to free it.
+  bool put(UCHAR *start) {
+    const size_t capacity = malloc_usable_size(start);
+    if (capacity < kCacheMinBlock || capacity > kCacheMaxBytes) return false;
+    while (count > 0 && (count == kCacheSlots || bytes + capacity > kCacheMaxBytes)) {
+      size_t oldest = 0;
+      for (size_t i = 1; i < count; ++i)
+        if (slot[i].age > slot[oldest].age) oldest = i;
+      drop(oldest);
+    }
+    JIX_POISON(start, capacity);
+    slot[count++] = CachedBlock{start, capacity, 0};
+    bytes += capacity;
+    return true;
+  }
+
+  void clear() {
+    while (count > 0) drop(count - 1);
+  }
+} g_cache;
 
 struct PermState {
   UCHAR *next = nullptr;
@@ -39,7 +133,13 @@ void *raw_alloc(size_t n) {
     return nullptr;
   }
   size_t total = n + kHeaderOverhead;
-  auto *start = static_cast<UCHAR *>(std::malloc(total));
+  auto *start = g_cache.take(total);
+  if (!start) start = static_cast<UCHAR *>(std::malloc(total));
+  if (!start && g_cache.count > 0) {
+    // What the cache holds may be what the system lacks.
+    g_cache.clear();
+    start = static_cast<UCHAR *>(std::malloc(total));
+  }
   if (!start) return nullptr;
   auto addr = reinterpret_cast<uintptr_t>(start);
   size_t gap = 16 - ((addr + 8) % 16);  // 1..16, never 0
@@ -71,7 +171,7 @@ void raw_free(void *m) {
   std::memcpy(&total, start, sizeof total);
   g_stats.current -= total;
   g_stats.num_free++;
-  std::free(start);
+  if (static_cast<size_t>(total) < kCacheMinBlock || !g_cache.put(start)) std::free(start);
 }
 
 }  // namespace
@@ -85,6 +185,10 @@ size_t pool_bytes(JIX_MEMINT n, size_t node_size) {
 }
 
 MemStats mem_stats() { return g_stats; }
+
+MemCacheStats mem_cache_stats() { return MemCacheStats{g_cache.count, g_cache.bytes}; }
+
+void mem_cache_release() { g_cache.clear(); }
 
 void mem_reset_highwater() { g_stats.highwater = g_stats.current; }
 

@@ -2,6 +2,8 @@
 // HELP's MEMORY listing and the tests.
 #pragma once
 
+#include <cstddef>
+
 #include "jix_export.h"
 
 namespace jix {
@@ -14,6 +16,15 @@ struct MemStats {
 };
 
 MemStats mem_stats();
+
+// The cache of large freed blocks kept for reuse (not counted as in use).
+struct MemCacheStats {
+  size_t blocks = 0;
+  size_t bytes = 0;  // what the C library gave for them
+};
+MemCacheStats mem_cache_stats();
+// Gives every cached block back to the C library.
+void mem_cache_release();
 // Reports set the high-water mark back to the current use, so that each report
 // shows the peak since the previous one.
 void mem_reset_highwater();

@@ -1,9 +1,12 @@
 // Binary operator kernels and their dispatcher. Every kernel is a tight loop
 // over contiguous elements of one computation type with the element
 // function inlined; the dispatcher converts the operands to that type once,
-// outside the loop, and splits long runs over the thread pool.
+// outside the loop, and splits long runs over the thread pool. When the
+// caller gives its temporary operands up, the result goes into the storage of
+// one that already has the result's type and shape.
 #include "viz/binary.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -16,6 +19,10 @@
 #include "viz/matmul.hpp"
 #include "viz/oper_overload.hpp"
 #include "viz/unary.hpp"
+
+// The kernels below are plain loops left to the compiler's vectoriser, which
+// the default optimisation level does not run.
+#pragma GCC optimize("tree-vectorize")
 
 namespace jix {
 
@@ -358,6 +365,53 @@ void divide_run(void *dividend, void *divisor, void *quotient, JIX_MEMINT n, int
   }
 }
 
+// The kernel over n elements, split over the pool by the pool's rule, each
+// slice of at least min_slice_bytes of output when that is above 0.
+void split_run(JIX_BOP_KERNEL kernel, int a_type, void *a, int b_type, void *b, int result_type, void *c,
+               JIX_MEMINT n, int a_advances, int b_advances, const JIX_TPOOL_KW *settings,
+               JIX_MEMINT min_slice_bytes) {
+  if (a_type == JIX_TYP_STRING || b_type == JIX_TYP_STRING || result_type == JIX_TYP_STRING)
+    return kernel(a, b, c, n, a_advances, b_advances);
+  const JIX_MEMINT as = type_size(a_type), bs = type_size(b_type), rs = type_size(result_type);
+  UCHAR *pa = static_cast<UCHAR *>(a), *pb = static_cast<UCHAR *>(b), *pc = static_cast<UCHAR *>(c);
+  for_slices_aligned(n, rs, c, settings, min_slice_bytes, [&](JIX_MEMINT begin, JIX_MEMINT end) {
+    kernel(a_advances ? pa + begin * as : pa, b_advances ? pb + begin * bs : pb, pc + begin * rs, end - begin,
+           a_advances, b_advances);
+  });
+}
+
+// Operators whose kernels take a few instructions per element, so that a run
+// is bound by memory bandwidth: powers, MOD and complex division are not.
+bool cheap_op(int op, int type) {
+  if (op == kPow || op == kMod) return false;
+  return !(op == kDiv && (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX));
+}
+
+// A temporary operand whose storage can take the result as it is: an array
+// that owns its data, of the result's type and of the shape's dimensions.
+bool storage_fits(JIX_VPTR v, int rtype, JIX_VPTR shape) {
+  constexpr UCHAR kind = JIX_VAR_TEMP | JIX_VAR_ARRAY | JIX_VAR_DYNAMIC | JIX_VAR_FILE | JIX_VAR_STRUCT |
+                         JIX_VAR_READONLY;
+  if ((v->flags & kind) != (JIX_VAR_TEMP | JIX_VAR_ARRAY | JIX_VAR_DYNAMIC)) return false;
+  if (v->type != rtype || rtype == JIX_TYP_STRING) return false;
+  if (v == shape) return true;
+  const JIX_ARRAY *a = v->value.arr, *s = shape->value.arr;
+  return a->n_dim == s->n_dim && std::equal(a->dim, a->dim + a->n_dim, s->dim);
+}
+
+// A new temporary holding v's array; v is left an empty temporary for its
+// owner to free.
+JIX_VPTR take_storage(JIX_VPTR v) {
+  JIX_VPTR t = JIX_Gettmp();
+  t->type = v->type;
+  t->flags = static_cast<UCHAR>(v->flags & ~JIX_VAR_BOOLEAN);
+  t->value = v->value;
+  v->type = JIX_TYP_UNDEF;
+  v->flags = JIX_VAR_TEMP;
+  std::memset(&v->value, 0, sizeof v->value);
+  return t;
+}
+
 }  // namespace
 
 void oper_note_condition(uint32_t bits) {
@@ -384,17 +438,16 @@ int JIX_OperBinaryResultType(int left_type, int right_type) { return binary_resu
 
 void JIX_OperBinarySplit(JIX_BOP_KERNEL kernel, int a_type, void *a, int b_type, void *b, int result_type, void *c,
                          JIX_MEMINT n, int a_advances, int b_advances, JIX_TPOOL_KW *settings) {
-  if (a_type == JIX_TYP_STRING || b_type == JIX_TYP_STRING || result_type == JIX_TYP_STRING)
-    return kernel(a, b, c, n, a_advances, b_advances);
-  const JIX_MEMINT as = type_size(a_type), bs = type_size(b_type), rs = type_size(result_type);
-  UCHAR *pa = static_cast<UCHAR *>(a), *pb = static_cast<UCHAR *>(b), *pc = static_cast<UCHAR *>(c);
-  for_slices(n, rs, settings, [&](JIX_MEMINT begin, JIX_MEMINT end) {
-    kernel(a_advances ? pa + begin * as : pa, b_advances ? pb + begin * bs : pb, pc + begin * rs, end - begin,
-           a_advances, b_advances);
-  });
+  split_run(kernel, a_type, a, b_type, b, result_type, c, n, a_advances, b_advances, settings, 0);
 }
 
-JIX_VPTR JIX_OperBinaryCall(int op, JIX_VPTR left, JIX_VPTR right) {
+JIX_VPTR JIX_OperBinaryCall(int op, JIX_VPTR left, JIX_VPTR right) { return binary_call(op, left, right, false); }
+
+}  // extern "C"
+
+namespace jix {
+
+JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consumed) {
   if (JIX_VPTR r = binary_overload(op, left, right)) return r;
   if (op == JIX_BINOP_MATMUL) return matrix_product(left, right);
   if (op == JIX_BINOP_MATMUL2) return matrix_product(right, left);
@@ -418,17 +471,44 @@ JIX_VPTR JIX_OperBinaryCall(int op, JIX_VPTR left, JIX_VPTR right) {
   const int as = type_is_heap(left->type) ? left->type : type;
   Operand a(left, as, la ? n : 1), b(right, as, ra ? n : 1);
   JIX_VPTR result = nullptr;
+  // Two scalars (the common case in loops) go straight to the kernel.
+  if (!la && !ra) {
+    void *c = oper_temp_like(rtype, shape, &result);
+    kernel(a.data(), b.data(), c, 1, 0, 0);
+    return result;
+  }
+  const JIX_MEMINT min_slice = cheap_op(index, type) ? kCheapSliceBytes : 0;
+  // A temporary operand of the result's type and shape takes the result:
+  // each element is read before it is written, so the kernel works in place.
+  JIX_VPTR host = nullptr;
+  if (operands_consumed) {
+    if (storage_fits(left, rtype, shape)) host = left;
+    else if (storage_fits(right, rtype, shape)) host = right;
+  }
+  if (host) {
+    result = take_storage(host);
+    try {
+      split_run(kernel, as, a.data(), as, b.data(), rtype, oper_data(result), n, a.array(), b.array(), nullptr,
+                min_slice);
+    } catch (...) {
+      JIX_Deltmp(result);
+      throw;
+    }
+    return result;
+  }
   try {
     void *c = oper_temp_like(rtype, shape, &result);
-    // Two scalars (the common case in loops) go straight to the kernel.
-    if (!la && !ra) kernel(a.data(), b.data(), c, 1, 0, 0);
-    else JIX_OperBinarySplit(kernel, as, a.data(), as, b.data(), rtype, c, n, a.array(), b.array(), nullptr);
+    split_run(kernel, as, a.data(), as, b.data(), rtype, c, n, a.array(), b.array(), nullptr, min_slice);
   } catch (...) {
     if (result) JIX_Deltmp(result);
     throw;
   }
   return result;
 }
+
+}  // namespace jix
+
+extern "C" {
 
 void JIX_ComplexDivide(void *dividend, void *divisor, void *quotient, JIX_MEMINT n, int dividend_advances,
                        int divisor_advances, int dividend_type, int divisor_type) {

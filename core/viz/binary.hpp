@@ -40,4 +40,11 @@ uint32_t oper_conditions(bool clear);
 // The binary result-type table, indexed [left type][right type].
 int binary_result_type(int left, int right);
 
+// JIX_OperBinaryCall. With operands_consumed the caller frees both operands
+// right after the call and reads neither again: the result may then take
+// over the array of a temporary operand that has the result's type and
+// dimensions (that operand is left an empty temporary). Named variables and
+// read-only values are never written.
+JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consumed);
+
 }  // namespace jix

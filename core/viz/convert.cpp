@@ -2,6 +2,7 @@
 // default formatting of numbers as strings.
 #include "viz/convert.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -317,6 +318,41 @@ void convert_split(const void *src, void *dst, JIX_MEMINT n, int from, int to, i
 
 void run_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings, SliceFn fn, void *context) {
   tpool_run(n, elt_size, settings, [fn, context](JIX_MEMINT b, JIX_MEMINT e) { fn(context, b, e); });
+}
+
+void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, const JIX_TPOOL_KW *settings,
+                        JIX_MEMINT min_slice_bytes, SliceFn fn, void *context) {
+  JIX_MEMINT slice = tpool_slice_for(n, elt_size, settings);
+  if (slice <= 0) return fn(context, 0, n);
+  int threads = tpool_nthreads();
+  if (min_slice_bytes > 0) {
+    const JIX_MEMINT per_slice = std::max<JIX_MEMINT>(1, min_slice_bytes / std::max<JIX_MEMINT>(1, elt_size));
+    const JIX_MEMINT most = n / per_slice;
+    if (most < 2) return fn(context, 0, n);
+    if (most < threads) {
+      threads = static_cast<int>(most);
+      slice = JIX_ThreadPoolSliceSize(n, threads, elt_size);
+    }
+  }
+  constexpr JIX_MEMINT kLine = 64;
+  const auto addr = static_cast<JIX_MEMINT>(reinterpret_cast<uintptr_t>(dst) % kLine);
+  // Elements per line, and the first element that starts a line; without a
+  // whole number of elements per line the boundaries stay as they are.
+  JIX_MEMINT step = 1, first = 0;
+  if (elt_size > 0 && kLine % elt_size == 0 && addr % elt_size == 0) {
+    step = kLine / elt_size;
+    first = ((kLine - addr) % kLine) / elt_size;
+  }
+  auto bound = [&](int i) -> JIX_MEMINT {
+    if (i == 0) return 0;
+    if (i == threads) return n;
+    JIX_MEMINT b = slice * i;
+    return b > first ? first + (b - first) / step * step : b;
+  };
+  tpool_for_each(threads, [&](int i) {
+    const JIX_MEMINT b = bound(i), e = bound(i + 1);
+    if (b < e) fn(context, b, e);
+  });
 }
 
 const char *conversion_type_name(int type) {

@@ -175,6 +175,31 @@ template <class F> void for_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_
       const_cast<void *>(static_cast<const void *>(&f)));
 }
 
+// As run_slices, with the inner slice boundaries moved down to elements whose
+// bytes in dst start a 64-byte cache line, so that no line of the output is
+// written by two threads. With min_slice_bytes above 0 the run takes no more
+// slices than give each one that many bytes of output (none when fewer than
+// two would): waking a thread costs more than a short slice of a cheap kernel
+// saves.
+void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, const JIX_TPOOL_KW *settings,
+                        JIX_MEMINT min_slice_bytes, SliceFn fn, void *context);
+
+template <class F>
+void for_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, const JIX_TPOOL_KW *settings,
+                        JIX_MEMINT min_slice_bytes, F &&f) {
+  using Fn = std::remove_reference_t<F>;
+  run_slices_aligned(
+      n, elt_size, dst, settings, min_slice_bytes,
+      [](void *c, JIX_MEMINT b, JIX_MEMINT e) { (*static_cast<Fn *>(c))(b, e); },
+      const_cast<void *>(static_cast<const void *>(&f)));
+}
+
+// The output a slice of a cheap elementwise kernel (a few instructions per
+// element, bound by memory bandwidth) should have at least to pay for its
+// thread's wake-up; measured on a 15-core machine, where a 10^6-element FLOAT
+// sum runs faster on one thread than on any split.
+inline constexpr JIX_MEMINT kCheapSliceBytes = JIX_MEMINT{4} << 20;
+
 // ---- Strings and numbers ----------------------------------------------------
 
 // The name a conversion message gives a type ("Long", "Unsigned Long64",

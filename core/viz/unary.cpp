@@ -15,6 +15,10 @@
 #include "runtime/types.hpp"
 #include "viz/convert.hpp"
 
+// The kernels below are plain loops left to the compiler's vectoriser, which
+// the default optimisation level does not run.
+#pragma GCC optimize("tree-vectorize")
+
 namespace jix {
 
 namespace {
@@ -323,6 +327,27 @@ void call_hook(const char *method, void *src, void *dst) {
   JIX_OperCallOverloadMethod(method, static_cast<JIX_VPTR>(src), static_cast<JIX_VPTR>(dst), 0, nullptr);
 }
 
+// The kernel over n elements, split over the pool by the pool's rule, each
+// slice of at least min_slice_bytes of output when that is above 0.
+void split_run(JIX_UOP_KERNEL kernel, int work_type, void *src, int result_type, void *dst, JIX_MEMINT n,
+               int src_advances, const JIX_TPOOL_KW *settings, JIX_MEMINT min_slice_bytes) {
+  if (work_type == JIX_TYP_STRING || result_type == JIX_TYP_STRING) return kernel(src, dst, n);
+  const JIX_MEMINT ws = type_size(work_type), rs = type_size(result_type);
+  UCHAR *s = static_cast<UCHAR *>(src), *d = static_cast<UCHAR *>(dst);
+  for_slices_aligned(n, rs, dst, settings, min_slice_bytes, [&](JIX_MEMINT begin, JIX_MEMINT end) {
+    kernel(src_advances ? s + begin * ws : s, d + begin * rs, end - begin);
+  });
+}
+
+// The tables whose real kernels take a few instructions per element (no
+// library call), so that a run is bound by memory bandwidth.
+bool cheap_table(JIX_UOP_KERNEL *table, int work_type) {
+  if (is_complex_code(work_type)) return false;
+  for (int op : {JIX_UOP_MINUSUNARY, JIX_UOP_NOT, JIX_UOP_TILDE, JIX_UOP_ISTRUE, JIX_UOP_ABS, JIX_UOP_SIGNUM})
+    if (table == g_tables[size_t(op)].data()) return true;
+  return false;
+}
+
 }  // namespace
 
 void *oper_temp(int type, int n_dim, const JIX_MEMINT *dim, JIX_VPTR *out) {
@@ -415,12 +440,7 @@ double JIX_DComplexModulus(const JIX_DCOMPLEX *z) { return complex_modulus(*z); 
 
 void JIX_OperUnarySplit(JIX_UOP_KERNEL kernel, int work_type, void *src, int result_type, void *dst, JIX_MEMINT n,
                         int src_advances, JIX_TPOOL_KW *settings) {
-  if (work_type == JIX_TYP_STRING || result_type == JIX_TYP_STRING) return kernel(src, dst, n);
-  const JIX_MEMINT ws = type_size(work_type), rs = type_size(result_type);
-  UCHAR *s = static_cast<UCHAR *>(src), *d = static_cast<UCHAR *>(dst);
-  for_slices(n, rs, settings, [&](JIX_MEMINT begin, JIX_MEMINT end) {
-    kernel(src_advances ? s + begin * ws : s, d + begin * rs, end - begin);
-  });
+  split_run(kernel, work_type, src, result_type, dst, n, src_advances, settings, 0);
 }
 
 JIX_VPTR JIX_OperUnaryDispatch(int argc, JIX_VPTR argv[], char *argk, JIX_TPOOL_KW *settings,
@@ -449,6 +469,7 @@ JIX_VPTR JIX_OperUnaryDispatch(int argc, JIX_VPTR argv[], char *argk, JIX_TPOOL_
   }
 
   const int rtype = type_maps[0][type], wtype = type_maps[1][type];
+  const JIX_MEMINT min_slice = cheap_table(table, wtype) ? kCheapSliceBytes : 0;
   const JIX_MEMINT n = oper_count(v);
   const bool is_array = v->flags & JIX_VAR_ARRAY;
   // Kernels that refuse their elements raise here, on the calling thread.
@@ -459,7 +480,7 @@ JIX_VPTR JIX_OperUnaryDispatch(int argc, JIX_VPTR argv[], char *argk, JIX_TPOOL_
   if (is_array && (v->flags & JIX_VAR_TEMP) && wtype == type && type_size(rtype) == type_size(wtype) &&
       rtype != JIX_TYP_STRING && wtype != JIX_TYP_STRING) {
     void *data = v->value.arr->data;
-    JIX_OperUnarySplit(kernel, wtype, data, rtype, data, n, 1, settings);
+    split_run(kernel, wtype, data, rtype, data, n, 1, settings, min_slice);
     v->type = static_cast<UCHAR>(rtype);
     if (!(tilde && boolean_in)) v->flags &= static_cast<UCHAR>(~JIX_VAR_BOOLEAN);
     return v;
@@ -479,7 +500,7 @@ JIX_VPTR JIX_OperUnaryDispatch(int argc, JIX_VPTR argv[], char *argk, JIX_TPOOL_
       src = into;
       if (kernel_is_stub(kernel)) kernel(nullptr, nullptr, 0);
     }
-    JIX_OperUnarySplit(kernel, wtype, src, rtype, dst, n, 1, settings);
+    split_run(kernel, wtype, src, rtype, dst, n, 1, settings, min_slice);
     if (scratch) JIX_Deltmp(scratch);
   } catch (...) {
     if (scratch) JIX_Deltmp(scratch);

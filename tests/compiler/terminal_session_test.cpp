@@ -121,6 +121,19 @@ TEST(TerminalSession, InterruptedLoopContinues) {
   EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
 }
 
+// A FOR loop of scalar arithmetic, whose body is stored without a temporary
+// and whose counter is stepped in place, still stops at the key, with the
+// counter and the sum where the loop was.
+TEST(TerminalSession, InterruptStopsAScalarArithmeticLoop) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type("print, 'sum' + 'ming' & s = 0LL & for k = 0LL, 999999999999LL do s = s + k")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("summing\r")) << t.output();
+  ASSERT_TRUE(t.type("print, k gt 0 and k lt 999999999999LL, s eq k * (k - 1) / 2 or s eq k * (k + 1) / 2")) << t.output();
+  EXPECT_TRUE(t.wait_for("   1   1\r")) << t.output();
+  t.send("exit\n");
+}
+
 // The key at the prompt has nothing to stop: the next statement typed runs
 // to its end. HELP, /SIGNAL shows the key's handler.
 TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "jix_export.h"
 #include "runtime/memory.hpp"
@@ -274,6 +275,95 @@ TEST(MemoryFunction, TwoSelectorsConflict) {
   jixtest::Call call("MEMORY");
   int code = jixtest::raised_code([&] { memory_with(call, {"CURRENT", "HIGHWATER"}); });
   EXPECT_EQ(code, JIX_M_KEYWORD_CONFLICT);
+}
+
+// ---- The cache of large freed blocks ------------------------------------------
+
+constexpr size_t kMB = size_t{1} << 20;
+
+class BlockCache : public ::testing::Test {
+ protected:
+  void SetUp() override { jix::mem_cache_release(); }
+  void TearDown() override { jix::mem_cache_release(); }
+  static jix::MemCacheStats cache() { return jix::mem_cache_stats(); }
+};
+
+TEST_F(BlockCache, FreedLargeBlockIsReusedAndNotCountedAsInUse) {
+  const jix::MemStats before = jix::mem_stats();
+  void *p = JIX_MemAllocMSG_RET(40 * kMB, "large");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(jix::mem_stats().current - before.current, JIX_MEMINT(40 * kMB + 24));
+  JIX_MemFreeQuiet(p);
+  // Given up by the caller: no longer in use, though kept for reuse.
+  EXPECT_EQ(jix::mem_stats().current, before.current);
+  EXPECT_EQ(jix::mem_stats().num_free - before.num_free, 1);
+  EXPECT_EQ(cache().blocks, 1u);
+  EXPECT_GE(cache().bytes, 40 * kMB);
+
+  // The same size again, or a little less, gets the same memory.
+  void *q = JIX_MemAllocMSG_RET(40 * kMB - 4096, "large again");
+  EXPECT_EQ(q, p);
+  EXPECT_EQ(jix::mem_usable_size(q), 40 * kMB - 4096);
+  EXPECT_EQ(cache().blocks, 0u);
+  EXPECT_EQ(jix::mem_stats().num_alloc - before.num_alloc, 2);
+  EXPECT_EQ(jix::mem_stats().current - before.current, JIX_MEMINT(40 * kMB - 4096 + 24));
+  JIX_MemFreeQuiet(q);
+  EXPECT_EQ(jix::mem_stats().current, before.current);
+}
+
+TEST_F(BlockCache, OnlyLargeBlocksThatFitWithLittleWaste) {
+  // Blocks the C library keeps in its own heap do not enter the cache.
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(4 * kMB, "smaller"));
+  EXPECT_EQ(cache().blocks, 0u);
+  // A request far below a cached block's size gets a block of its own.
+  void *big = JIX_MemAllocMSG_RET(64 * kMB, "big");
+  JIX_MemFreeQuiet(big);
+  void *part = JIX_MemAllocMSG_RET(40 * kMB, "part");
+  EXPECT_NE(part, big);
+  EXPECT_EQ(cache().blocks, 1u);
+  JIX_MemFreeQuiet(part);
+  EXPECT_EQ(cache().blocks, 2u);
+}
+
+TEST_F(BlockCache, IsBoundedInCountAndBytes) {
+  std::vector<void *> blocks;
+  for (int i = 0; i < 7; ++i) blocks.push_back(JIX_MemAllocMSG_RET(40 * kMB, "many"));
+  for (void *b : blocks) JIX_MemFreeQuiet(b);
+  EXPECT_EQ(cache().blocks, 4u);
+  EXPECT_LE(cache().bytes, 256 * kMB);
+  // Larger blocks push older ones out to stay within the byte bound.
+  void *a = JIX_MemAllocMSG_RET(120 * kMB, "a"), *b = JIX_MemAllocMSG_RET(120 * kMB, "b");
+  JIX_MemFreeQuiet(a);
+  JIX_MemFreeQuiet(b);
+  EXPECT_LE(cache().bytes, 256 * kMB);
+  EXPECT_GE(cache().bytes, 240 * kMB);
+  // A block above the whole bound goes straight back.
+  jix::mem_cache_release();
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(300 * kMB, "too big"));
+  EXPECT_EQ(cache().blocks, 0u);
+}
+
+TEST_F(BlockCache, BlocksNoRequestWantsGoBack) {
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(40 * kMB, "unused later"));
+  ASSERT_EQ(cache().blocks, 1u);
+  // Requests of another size pass the cached block over until it goes.
+  for (int i = 0; i < 9; ++i) JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(100 * kMB, "other size"));
+  EXPECT_EQ(cache().blocks, 1u);
+  EXPECT_LT(cache().bytes, 140 * kMB);
+  jix::mem_cache_release();
+  EXPECT_EQ(cache().blocks, 0u);
+  EXPECT_EQ(cache().bytes, 0u);
+}
+
+TEST_F(BlockCache, ReallocationThroughTheCacheKeepsTheContents) {
+  auto *p = static_cast<unsigned char *>(JIX_MemAllocMSG_RET(40 * kMB, "grow"));
+  std::memset(p, 7, 40 * kMB);
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(48 * kMB, "room"));
+  auto *q = static_cast<unsigned char *>(JIX_MemRealloc(p, 45 * kMB, "grow", MSG_RET));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q[0], 7);
+  EXPECT_EQ(q[40 * kMB - 1], 7);
+  JIX_MemFreeQuiet(q);
 }
 
 }  // namespace
