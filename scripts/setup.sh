@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libtirpc-dev
   libblas-dev liblapack-dev gfortran libfftw3-dev
   # the tests: compressed-file checks and the independent numerical references
-  gzip python3 python3-mpmath python3-numpy
+  gzip python3 python3-mpmath
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )
