@@ -52,18 +52,22 @@ FrameBlock *new_block(size_t size, const char *purpose) {
 }
 
 // Room for a frame of n slots: in the newest block, else in a new one.
-// n_args pointers of the parameter bindings follow the slots.
+// n_args pointers of the parameter bindings follow the slots; each starts
+// bound to its parameter's own slot. Header and slots are cleared, the
+// bindings only set.
 JIX_FRAME *carve(int32_t n_vars, int32_t n_args) {
-  size_t need = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE) + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
+  const size_t cleared = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
+  size_t need = cleared + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
   if (!g_blocks || static_cast<size_t>(g_blocks->end - g_blocks->top) < need)
     new_block(std::max(kFrameBlockMin, need + 64), "frame block");
   auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
-  std::memset(f, 0, need);
+  std::memset(f, 0, cleared);
   f->block = g_blocks;
   f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
   f->n_vars = n_vars;
   f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
   f->n_args = n_args;
+  for (int32_t i = 0; i < n_args; ++i) f->args[i] = &f->vars[i];
   g_blocks->top += need;
   return f;
 }
@@ -178,12 +182,12 @@ void frame_pop(JIX_VPTR result) {
   JIX_FRAME *f = g_current;
   if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
   if (result && (result->flags & JIX_VAR_TEMP)) JIX_TmpvarRelink(tmpvar_node(result), &f->tmp_node);
-  kw_release_to(f->kw_depth);
+  if (kw_pending_levels() > f->kw_depth) kw_release_to(f->kw_depth);
   // The frame's room goes with it: only values that own something (memory,
   // a heap reference) need releasing.
   for (int32_t i = 0; i < f->n_vars; ++i)
     if (JIX_VARIABLE &v = f->vars[i]; (v.flags & JIX_VAR_DYNAMIC) || type_is_heap(v.type)) JIX_Delvar(&v);
-  release_alt(f);
+  if (f->alt_locals) release_alt(f);
   JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
   JIX_TmpvarPopLevel(&f->tmp_node);
   if (f->stack_block) {

@@ -34,8 +34,8 @@ JIX_FRAME *main_frame();
 // interpreter stack. Idempotent.
 void frames_init();
 
-// Pushes a frame for routine with all its slots cleared, linked to the
-// current frame, its level of temporaries pushed, its stack at stack_base;
+// Pushes a frame for routine with all its slots cleared and each parameter
+// bound to its own slot, linked to the current frame, its level of temporaries pushed, its stack at stack_base;
 // it becomes the current frame.
 JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base);
 // Pops the current frame: releases its variables and the values bound to its

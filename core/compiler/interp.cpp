@@ -2041,7 +2041,6 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           callee = frame_push(r, args);
           callee->return_depth = static_cast<int32_t>(args - f->stack_base);
           if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
-          for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
           for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
           if (!keywords.empty()) bind_keywords(callee, keywords);
         }
@@ -2332,7 +2331,6 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   callee->callback_boundary = 1;
   callee->nested_first = 1;
   callee->result_wanted = 0;
-  for (int i = 0; i < r->n_params; ++i) callee->args[i] = &callee->vars[i];
   for (int j = 0; j < positional; ++j) bind(callee, j, call->argv[j]);
   bind_keywords(callee, keywords);
   try {

@@ -282,6 +282,14 @@ void JIX_TmpvarPushLevel(JIX_TMPVAR_NODE *node) {
 }
 
 void JIX_TmpvarPopLevel(JIX_TMPVAR_NODE *target) {
+  // The usual end of a call: the level ending holds nothing and the target
+  // is the newest pushed level. (A pushed level implies a made pool.)
+  if (target && g_pool.pushed == target && list_is_empty(&g_pool.head)) [[likely]] {
+    g_pool.pushed = older_level(target);
+    g_pool.n_pushed--;
+    list_move(target, &g_pool.head);
+    return;
+  }
   ensure_pool();
   bool reported = false;
   clean_up(&g_pool.head, reported);
@@ -302,6 +310,9 @@ void JIX_TmpvarRelink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) {
 }
 
 int JIX_TmpvarControl(int op) {
+  // Releasing an empty level (every frame pop does it) touches nothing; an
+  // unmade pool has no links yet and takes the full path.
+  if (op == JIX_TMPVAR_CTL_RELEASE && list_is_empty(&g_pool.head)) return 0;
   ensure_pool();
   int count = 0;
   switch (op) {

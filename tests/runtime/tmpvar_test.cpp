@@ -146,6 +146,73 @@ TEST(Tmpvar, EmptyLevelsPopSilently) {
   EXPECT_EQ(checked_out(), 0);
 }
 
+TEST(Tmpvar, PoppingAnOlderLevelPastEmptyNewerOnesRestoresItsContents) {
+  // The newer levels hold nothing, yet the pop must go past them to the
+  // target, not stop at the newest.
+  JIX_TmpvarPoolReset();
+  JIX_VPTR kept = JIX_GettmpLong(1);
+  JIX_TMPVAR_NODE outer{}, middle{}, inner{};
+  JIX_TmpvarPushLevel(&outer);
+  JIX_TmpvarPushLevel(&middle);
+  JIX_TmpvarPushLevel(&inner);
+  OutputCapture capture;
+  OutputCapture::text().clear();
+  JIX_TmpvarPopLevel(&outer);
+  EXPECT_EQ(jix::tmpvar_pushed_levels(), 0);
+  EXPECT_EQ(OutputCapture::count(kCleanup), 0);
+  std::vector<JIX_VPTR> seen;
+  JIX_TmpvarForEach(
+      [](JIX_VPTR v, void *data) {
+        static_cast<std::vector<JIX_VPTR> *>(data)->push_back(v);
+        return 1;
+      },
+      &seen);
+  EXPECT_EQ(seen, std::vector<JIX_VPTR>{kept});
+  JIX_Deltmp(kept);
+}
+
+TEST(Tmpvar, DeepCallChainsKeepEachLevelsTemporaries) {
+  // One level per call, each caller holding temporaries of its own while
+  // its callee runs; each callee's result is relinked into its caller's
+  // level. Unwinding returns every caller's temporaries, in order, and
+  // releasing the empty level of a callee leaves the callers' alone.
+  JIX_TmpvarPoolReset();
+  constexpr int kDepth = 300;  // more levels than a block has nodes
+  std::vector<JIX_TMPVAR_NODE> frames(kDepth);
+  std::vector<JIX_VPTR> held(kDepth);
+  for (int d = 0; d < kDepth; ++d) {
+    held[d] = JIX_GettmpLong(d);
+    JIX_TmpvarPushLevel(&frames[d]);
+    EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), 0);
+  }
+  EXPECT_EQ(jix::tmpvar_pushed_levels(), kDepth);
+  OutputCapture capture;
+  OutputCapture::text().clear();
+  for (int d = kDepth - 1; d >= 0; --d) {
+    JIX_VPTR result = JIX_GettmpLong(1000 + d);
+    JIX_TmpvarRelink(jix::tmpvar_node(result), &frames[d]);
+    EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), 0);
+    JIX_TmpvarPopLevel(&frames[d]);
+    ASSERT_EQ(checked_out(), 2) << d;  // the caller's own and the result
+    EXPECT_EQ(held[d]->value.l, d);
+    EXPECT_EQ(result->value.l, 1000 + d);
+    JIX_Deltmp(result);
+    JIX_Deltmp(held[d]);
+    EXPECT_EQ(checked_out(), 0);
+  }
+  EXPECT_EQ(jix::tmpvar_pushed_levels(), 0);
+  EXPECT_EQ(OutputCapture::count(kCleanup), 0);
+}
+
+TEST(Tmpvar, ReleaseFreesTheCurrentLevelsTemporariesAndThenNothing) {
+  JIX_TmpvarPoolReset();
+  JIX_GettmpLong(1);
+  JIX_GettmpLong(2);
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), 2);
+  EXPECT_EQ(JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE), 0);
+  EXPECT_EQ(checked_out(), 0);
+}
+
 TEST(Tmpvar, CleanupReleasesWhatTheTemporariesOwn) {
   JIX_TmpvarPoolReset();
   OutputCapture capture;
