@@ -377,6 +377,9 @@ int compile_file(const char *name, const char *display) {
   const std::string shown = display && *display ? display : path;
   PROBLK *main = JIX_MainProgram();
   clear_code(main);
+  // The main level's positions in the old program go with it: messages of
+  // this compilation must not read them, nor the run that follows.
+  if (JIX_FRAME *m = main_frame()) m->resume = m->stmt_start = nullptr;
   int result = 0;
   while (!scanner.at_end()) {
     CompileResult res = compile_run(scanner, main, shown.c_str(), false, true);

@@ -1214,6 +1214,17 @@ int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run
     }
   } buffer;
   JIX_FRAME *f = current_frame();
+  // The statement markers of the text record themselves as the frame's
+  // position; once the text is freed the frame is back at the statement
+  // that called EXECUTE.
+  struct Position {
+    JIX_FRAME *f;
+    UCHAR *stmt_start, *resume;
+    ~Position() {
+      f->stmt_start = stmt_start;
+      f->resume = resume;
+    }
+  } position{f, f->stmt_start, f->resume};
   const int ref_levels = struct_ref_level_count();
   // The text's temporaries have a level of their own: an error in it frees
   // what it left checked out (the values on its part of the stack), which the
