@@ -2,7 +2,6 @@
 // library a built-in procedure or function of the session. The entry is
 // called as every built-in routine is: (argc, argv) for a routine without
 // keywords, (argc, argv, argk) with /KEYWORDS.
-#include <cctype>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -44,12 +43,6 @@ std::deque<Linked> &linked() {
   return records;
 }
 
-std::string upper(const char *text) {
-  std::string out(text);
-  for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 void linkimage_routine(int argc, JIX_VPTR argv[], char *argk) {
@@ -78,7 +71,8 @@ void linkimage_routine(int argc, JIX_VPTR argv[], char *argk) {
   void *address = JIX_DLinkGetSymbol(JIX_DLINK_USAGE_LINKIMAGE, 0, image, entry, MSG_LONGJMP, nullptr);
 
   Linked &rec = linked().emplace_back();
-  rec.name = upper(name);
+  rec.name = name;
+  JIX_StrUpCase(rec.name.data(), name);
   rec.def.funct_addr = reinterpret_cast<JIX_SYSRTN_GENERIC>(address);
   rec.def.name = rec.name.data();
   rec.def.arg_min = static_cast<uint16_t>(min_args);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "files/app_user_dir.hpp"
+#include "files/fileop.hpp"
 #include "host/os.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/sysrtn.hpp"
 #include "runtime/sysvar.hpp"
 
 #ifndef JIX_HEADER_DIR
@@ -60,8 +62,6 @@ const JIX_KW_ITEM kMakeDllKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 #undef MK_OFF
-
-std::string text(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string(); }
 
 std::vector<std::string> words_of(const std::string &s) {
   std::vector<std::string> out;
@@ -125,9 +125,9 @@ std::vector<std::string> string_list(JIX_VPTR v) {
   std::vector<std::string> out;
   if (v->flags & JIX_VAR_ARRAY) {
     const auto *e = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
-    for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) out.push_back(text(e[i]));
+    for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) out.push_back(string_text(e[i]));
   } else {
-    out.push_back(text(v->value.str));
+    out.push_back(string_text(v->value.str));
   }
   for (const std::string &s : out)
     if (s.empty()) JIX_Message(JIX_M_NULLSTR, MSG_LONGJMP, JIX_VarName(v));
@@ -181,24 +181,19 @@ std::string make_dll_compile_directory(const char *preference) {
 }
 
 void make_dll_routine(int argc, JIX_VPTR argv[], char *argk) {
-  MakeDllKeywords kw{};
+  KwScope<MakeDllKeywords> k;
+  MakeDllKeywords &kw = k.kw;
   JIX_VPTR plain[3] = {};
   argc = JIX_KWProcessByOffset(argc, argv, argk, kMakeDllKeywords, plain, 1, &kw);
-  struct Free {
-    int flag;
-    ~Free() {
-      if (flag) JIX_KWFree();
-    }
-  } free_keywords{kw._jix_kw_free};
 
   std::vector<std::string> inputs = string_list(plain[0]);
   std::string output_name = argc == 3 ? string_list(plain[1]).front() : fs::path(inputs.front()).stem().string();
   std::vector<std::string> exported = string_list(plain[argc - 1]);
 
-  fs::path compile_dir = kw.compile_directory.slen ? text(kw.compile_directory) : text(sysv_make_dll().compile_directory);
+  fs::path compile_dir = string_text(kw.compile_directory.slen ? kw.compile_directory : sysv_make_dll().compile_directory);
   if (compile_dir.empty()) compile_dir = make_dll_compile_directory(nullptr);
-  fs::path input_dir = kw.input_directory.slen ? fs::path(text(kw.input_directory)) : compile_dir;
-  fs::path output_dir = kw.output_directory.slen ? fs::path(text(kw.output_directory)) : compile_dir;
+  fs::path input_dir = kw.input_directory.slen ? fs::path(string_text(kw.input_directory)) : compile_dir;
+  fs::path output_dir = kw.output_directory.slen ? fs::path(string_text(kw.output_directory)) : compile_dir;
   // The default directory is made with the README that says what it is.
   std::string default_dir;
   if (JIX_AppUserDirPath(kCompileDirWord, 0, "", kCompileDirApp, "", default_dir) && compile_dir == default_dir)
@@ -235,11 +230,11 @@ void make_dll_routine(int argc, JIX_VPTR argv[], char *argk) {
   }
   made.push_back(sub.e);
 
-  std::string cc = kw.cc_given ? text(kw.cc) : text(sysv_make_dll().cc);
-  std::string ld = kw.ld_given ? text(kw.ld) : text(sysv_make_dll().ld);
+  std::string cc = kw.cc_given ? string_text(kw.cc) : string_text(sysv_make_dll().cc);
+  std::string ld = kw.ld_given ? string_text(kw.ld) : string_text(sysv_make_dll().ld);
   if (cc.empty()) cc = kMakeDllCC;
   if (ld.empty()) ld = kMakeDllLD;
-  sub.x = words_of(text(kw.extra_cflags));
+  sub.x = words_of(string_text(kw.extra_cflags));
   for (const std::string &input : inputs) {
     fs::path base = fs::path(input).extension() == ".c" ? fs::path(input).replace_extension() : fs::path(input);
     Substitutions one = sub;
@@ -250,7 +245,7 @@ void make_dll_routine(int argc, JIX_VPTR argv[], char *argk) {
     run(expand(cc, one), kw.verbose, kw.show_all_output);
   }
   sub.c.clear();
-  sub.x = words_of(text(kw.extra_lflags));
+  sub.x = words_of(string_text(kw.extra_lflags));
   run(expand(ld, sub), kw.verbose, kw.show_all_output);
 
   if (kw.dll_path) {

@@ -38,10 +38,20 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/run" "$findings"
   dict=()
   [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
+  # Seeds taken from the language-level suite, listed in <target>_seeds.txt,
+  # join the target's own corpus.
+  seeds=("$here/corpus/$t")
+  if [ -f "$here/${t}_seeds.txt" ]; then
+    rm -rf "$work/seeds" && mkdir -p "$work/seeds"
+    grep -v '^#' "$here/${t}_seeds.txt" | while read -r rel; do
+      cp "$root/tests/pro/$rel" "$work/seeds/${rel//\//_}"
+    done
+    seeds+=("$work/seeds")
+  fi
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
-  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "$here/corpus/$t" "${dict[@]}" \
+  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=8192 \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
