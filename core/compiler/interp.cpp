@@ -18,7 +18,6 @@
 #include "compiler/profiler.hpp"
 #include "compiler/symbols.hpp"
 #include "compiler/traps.hpp"
-#include "files/assoc.hpp"
 #include "host/timers.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/array_create.hpp"

@@ -1,5 +1,7 @@
-// ASSOC file variables (see files/assoc.hpp).
-#include "files/assoc.hpp"
+// ASSOC file variables: records of a file read into arrays and stored from
+// them, each record shaped like the array or structure array the variable
+// was made with (JIX_AssocRead and JIX_AssocWrite in export/jix_files.h).
+#include "jix_export.h"
 
 #include <cstdlib>
 
