@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Speed of the interpreter, side by side with CPython 3 on the same machine:
+# Speed of the interpreter, side by side with the distribution's CPython 3
+# (/usr/bin/python3) on the same machine:
 #   scalar  a scalar loop of 10^7 iterations (s = s + i), also beside Lua 5.4
 #           (Debian's lua5.4, installed here when missing)
 #   call    10^6 calls of a small user function
@@ -66,9 +67,9 @@ if ! command -v lua5.4 > /dev/null; then
 fi
 
 base=$(best "$jix" -quiet "$work/empty.pro")
-pybase=$(best python3 -c "pass")
+pybase=$(best "$npy" -c "pass")
 run_jix() { python3 -c "print('%.3f' % max(0.0, $(best "$jix" -quiet "$1") - $base))"; }
-run_py() { python3 -c "print('%.3f' % max(0.0, $(best python3 -c "$1") - $pybase))"; }
+run_py() { python3 -c "print('%.3f' % max(0.0, $(best "$npy" -c "$1") - $pybase))"; }
 
 scalar=$(run_jix "$here/language/scalar.pro")
 call=$(run_jix "$here/language/call.pro")

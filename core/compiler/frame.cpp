@@ -15,32 +15,23 @@
 #include "runtime/types.hpp"
 
 namespace jix {
+
+namespace frame_store {
+FrameBlock *g_blocks = nullptr;
+JIX_FRAME *g_current = nullptr;
+StackBlock *g_stacks = nullptr;
+bool g_loops_saved = false;
+}  // namespace frame_store
+
 namespace {
 
-// A frame block: the word that points to its end, the next free byte, the
-// block below.
-struct FrameBlock {
-  UCHAR *end;
-  UCHAR *top;
-  FrameBlock *below;
-};
+using namespace frame_store;
+
 constexpr size_t kFrameBlockMin = 65536;
-constexpr size_t kHeader = (sizeof(JIX_FRAME) + 15) & ~size_t{15};
 
-struct StackBlock {
-  StackBlock *below;
-  int32_t entries;
-  JIX_VPTR *base() { return reinterpret_cast<JIX_VPTR *>(this + 1); }
-};
-
-FrameBlock *g_blocks = nullptr;  // newest block
-JIX_FRAME *g_current = nullptr;
 JIX_FRAME *g_main = nullptr;
-StackBlock *g_stacks = nullptr;  // newest stack block; the base block is the last
 int32_t g_stack_total = 0;
 int32_t g_stack_peak = 0;
-
-UCHAR *block_start(FrameBlock *b) { return reinterpret_cast<UCHAR *>(b) + ((sizeof(FrameBlock) + 15) & ~size_t{15}); }
 
 FrameBlock *new_block(size_t size, const char *purpose) {
   auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size, purpose, MSG_LONGJMP));
@@ -52,34 +43,10 @@ FrameBlock *new_block(size_t size, const char *purpose) {
 }
 
 // Room for a frame of n slots: in the newest block, else in a new one.
-// n_args pointers of the parameter bindings follow the slots; each starts
-// bound to its parameter's own slot. Header and slots are cleared, the
-// bindings only set.
 JIX_FRAME *carve(int32_t n_vars, int32_t n_args) {
-  const size_t cleared = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
-  size_t need = cleared + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
-  if (!g_blocks || static_cast<size_t>(g_blocks->end - g_blocks->top) < need)
-    new_block(std::max(kFrameBlockMin, need + 64), "frame block");
-  auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
-  std::memset(f, 0, cleared);
-  f->block = g_blocks;
-  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
-  f->n_vars = n_vars;
-  f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
-  f->n_args = n_args;
-  for (int32_t i = 0; i < n_args; ++i) f->args[i] = &f->vars[i];
-  g_blocks->top += need;
-  return f;
-}
-
-// Gives back the frame's room; a block left empty goes (the first one stays).
-void uncarve(JIX_FRAME *f) {
-  auto *b = static_cast<FrameBlock *>(f->block);
-  b->top = reinterpret_cast<UCHAR *>(f);
-  if (b->top == block_start(b) && b->below && b == g_blocks) {
-    g_blocks = b->below;
-    JIX_MemFree(b, "frame block", MSG_RET);
-  }
+  const size_t room = frame_room(n_vars, n_args);
+  if (!frame_carve_fits(room)) new_block(std::max(kFrameBlockMin, room + 64), "frame block");
+  return frame_carve(n_vars, n_args, room);
 }
 
 void release_alt(JIX_FRAME *f) {
@@ -87,12 +54,6 @@ void release_alt(JIX_FRAME *f) {
   if (f->alt_locals) JIX_MemFree(f->alt_locals, "frame alt local variable store", MSG_RET);
   f->alt_locals = nullptr;
   f->n_alt = 0;
-}
-
-StackBlock *stack_block_of(JIX_VPTR *p) {
-  for (StackBlock *b = g_stacks; b; b = b->below)
-    if (p >= b->base() && p <= b->base() + b->entries) return b;
-  return nullptr;
 }
 
 // FOR and FOREACH keep their running state (loop variable, limit, step) in
@@ -126,6 +87,7 @@ void save_loops(JIX_FRAME *f, PROBLK *routine) {
     at = previous;
   }
   g_saved_loops.insert_or_assign(f, std::move(saved));
+  g_loops_saved = true;
 }
 
 void restore_loops(JIX_FRAME *f) {
@@ -136,6 +98,7 @@ void restore_loops(JIX_FRAME *f) {
   if (saved.routine->code_len == saved.code_len)  // the code was not replaced meanwhile
     for (const auto &[at, bytes] : saved.records) std::memcpy(saved.routine->code + at, bytes.data(), bytes.size());
   g_saved_loops.erase(it);
+  g_loops_saved = !g_saved_loops.empty();
 }
 
 }  // namespace
@@ -165,31 +128,35 @@ void frames_init() {
   g_current = g_main;
 }
 
-JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
+namespace frame_store {
+
+void frame_block_release(FrameBlock *b) {
+  g_blocks = b->below;
+  JIX_MemFree(b, "frame block", MSG_RET);
+}
+
+void frame_keep_loops(JIX_FRAME *f, PROBLK *routine) {
+  if (routine_active(routine, f->caller)) save_loops(f, routine);
+}
+
+}  // namespace frame_store
+
+JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base) {
   JIX_FRAME *f = carve(routine->n_vars, routine->n_params);
-  f->routine = routine;
-  f->caller = g_current;
-  f->stack_base = stack_base;
-  f->kw_depth = kw_pending_levels();
-  if (routine->n_loops > 0 && routine_active(routine, g_current)) save_loops(f, routine);
-  JIX_TmpvarPushLevel(&f->tmp_node);
-  g_current = f;
+  frame_enter(f, routine, stack_base);
   if (routine->flags & JIX_PROBLK_F_PROFILE) JIX_ProfilerHook(routine->name, 0, 1);
   return f;
 }
 
-void frame_pop(JIX_VPTR result) {
+void frame_pop_full(JIX_VPTR result) {
   JIX_FRAME *f = g_current;
   if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
-  if (result && (result->flags & JIX_VAR_TEMP)) JIX_TmpvarRelink(tmpvar_node(result), &f->tmp_node);
+  if (result && (result->flags & JIX_VAR_TEMP)) tmpvar_relink(tmpvar_node(result), &f->tmp_node);
   if (kw_pending_levels() > f->kw_depth) kw_release_to(f->kw_depth);
-  // The frame's room goes with it: only values that own something (memory,
-  // a heap reference) need releasing.
-  for (int32_t i = 0; i < f->n_vars; ++i)
-    if (JIX_VARIABLE &v = f->vars[i]; (v.flags & JIX_VAR_DYNAMIC) || type_is_heap(v.type)) JIX_Delvar(&v);
+  frame_release_slots(f);
   if (f->alt_locals) release_alt(f);
-  JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-  JIX_TmpvarPopLevel(&f->tmp_node);
+  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  tmpvar_pop_level(&f->tmp_node);
   if (f->stack_block) {
     auto *sb = static_cast<StackBlock *>(f->stack_block);
     // Blocks go newest first; this one and any left above it.
@@ -203,18 +170,13 @@ void frame_pop(JIX_VPTR result) {
   }
   restore_loops(f);
   g_current = f->caller;
-  uncarve(f);
+  frame_uncarve(f);
 }
 
 int frame_depth() {
   int n = 0;
   for (JIX_FRAME *f = g_current; f; f = f->caller) ++n;
   return n;
-}
-
-JIX_VPTR *stack_limit_for(JIX_VPTR *sp) {
-  StackBlock *b = stack_block_of(sp);
-  return b ? b->base() + b->entries : sp;
 }
 
 int32_t stack_peak() { return g_stack_peak; }

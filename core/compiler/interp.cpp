@@ -1,11 +1,13 @@
 #include "compiler/interp.hpp"
 
+#include <emmintrin.h>
+#include <strings.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <type_traits>
 #include <vector>
 
@@ -276,8 +278,17 @@ constexpr std::array<UCHAR, 256> make_fast_ranks() {
 constexpr std::array<UCHAR, 256> kFastRank = make_fast_ranks();
 
 // The value of a fast-path scalar in the computation type T.
+// The value of a scalar whose element type is T.
+template <class T> [[gnu::always_inline]] inline T fast_operand_as(JIX_VPTR v) {
+  T x;
+  std::memcpy(&x, &v->value, sizeof x);
+  return x;
+}
+
 template <class T> [[gnu::always_inline]] inline T fast_operand(JIX_VPTR v) {
   const JIX_ALLTYPES &a = v->value;
+  // Integer literals are INT: tested before the jump through a table.
+  if (v->type == JIX_TYP_INT) return convert_value<T>(a.i);
   switch (v->type) {
     case JIX_TYP_BYTE: return convert_value<T>(a.c);
     case JIX_TYP_INT: return convert_value<T>(a.i);
@@ -291,13 +302,12 @@ template <class T> [[gnu::always_inline]] inline T fast_operand(JIX_VPTR v) {
   }
 }
 
-// The value bytes of a fast-path result into v.
+// The value bytes of a fast-path result into v, in one 16-byte store: the
+// value is later copied whole, and a 16-byte load of what two 8-byte stores
+// just wrote waits for both to reach the cache.
 inline void set_fast_value(JIX_VPTR v, uint64_t bytes) {
   static_assert(sizeof(JIX_ALLTYPES) == 16, "the value is 16 bytes");
-  auto *at = reinterpret_cast<UCHAR *>(&v->value);
-  const uint64_t zero = 0;
-  std::memcpy(at, &bytes, 8);
-  std::memcpy(at + 8, &zero, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(&v->value), _mm_cvtsi64_si128(static_cast<long long>(bytes)));
 }
 
 template <class T> using fast_wide_t = std::conditional_t<(sizeof(T) < 4), uint32_t, std::make_unsigned_t<T>>;
@@ -369,6 +379,9 @@ template <UCHAR Op, int Code>
 template <UCHAR Op, int Code>
 [[gnu::always_inline]] inline bool fast_mixed(JIX_VPTR l, JIX_VPTR r, uint64_t &out, UCHAR &type) {
   using T = element_t<Code>;
+  // One operand has the result's type and needs no conversion.
+  if (l->type == Code) return fast_compute<Op, Code>(fast_operand_as<T>(l), fast_operand<T>(r), out, type);
+  if (r->type == Code) return fast_compute<Op, Code>(fast_operand<T>(l), fast_operand_as<T>(r), out, type);
   return fast_compute<Op, Code>(fast_operand<T>(l), fast_operand<T>(r), out, type);
 }
 
@@ -378,9 +391,11 @@ template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, J
   if ((l->flags | r->flags) & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_NULL)) return false;
   const JIX_ALLTYPES &a = l->value, &b = r->value;
   if (l->type == r->type) {
-    // Operands of one type (the usual case) need no conversion.
+    // Operands of one type (the usual case) need no conversion. The usual
+    // types are tested before the jump through a table of types.
+    if (l->type == JIX_TYP_LONG) return fast_compute<Op, JIX_TYP_LONG>(a.l, b.l, v, type);
+    if (l->type == JIX_TYP_DOUBLE) return fast_compute<Op, JIX_TYP_DOUBLE>(a.d, b.d, v, type);
     switch (l->type) {
-      case JIX_TYP_LONG: return fast_compute<Op, JIX_TYP_LONG>(a.l, b.l, v, type);
       case JIX_TYP_LONG64: return fast_compute<Op, JIX_TYP_LONG64>(a.l64, b.l64, v, type);
       case JIX_TYP_DOUBLE: return fast_compute<Op, JIX_TYP_DOUBLE>(a.d, b.d, v, type);
       case JIX_TYP_FLOAT: return fast_compute<Op, JIX_TYP_FLOAT>(a.f, b.f, v, type);
@@ -394,7 +409,10 @@ template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, J
   }
   const int rl = kFastRank[l->type], rr = kFastRank[r->type];
   if (!rl || !rr) return false;
-  switch (rl >= rr ? l->type : r->type) {
+  const int common = rl >= rr ? l->type : r->type;
+  if (common == JIX_TYP_LONG) return fast_mixed<Op, JIX_TYP_LONG>(l, r, v, type);
+  if (common == JIX_TYP_DOUBLE) return fast_mixed<Op, JIX_TYP_DOUBLE>(l, r, v, type);
+  switch (common) {
     case JIX_TYP_INT: return fast_mixed<Op, JIX_TYP_INT>(l, r, v, type);
     case JIX_TYP_UINT: return fast_mixed<Op, JIX_TYP_UINT>(l, r, v, type);
     case JIX_TYP_LONG: return fast_mixed<Op, JIX_TYP_LONG>(l, r, v, type);
@@ -413,11 +431,11 @@ inline JIX_VPTR fast_result(JIX_VPTR l, JIX_VPTR r, const uint64_t &v, UCHAR typ
   JIX_VPTR res;
   if (l->flags & JIX_VAR_TEMP) {
     res = l;
-    if (r->flags & JIX_VAR_TEMP) JIX_Freetmp(r);
+    if (r->flags & JIX_VAR_TEMP) tmpvar_give_back(r);
   } else if (r->flags & JIX_VAR_TEMP) {
     res = r;
   } else {
-    res = JIX_Gettmp();
+    res = tmpvar_take();
   }
   res->type = type;
   res->flags = JIX_VAR_TEMP;
@@ -439,7 +457,7 @@ constexpr std::array<bool, 256> kPlainType = make_plain_types();
 
 // A named variable that may be overwritten and holds nothing to release
 // (undefined or a plain scalar).
-inline bool plain_target(JIX_VPTR target) {
+[[gnu::always_inline]] inline bool plain_target(JIX_VPTR target) {
   constexpr UCHAR kRefused = JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC | JIX_VAR_TEMP | JIX_VAR_READONLY;
   return !(target->flags & kRefused) && (target->type == JIX_TYP_UNDEF || kPlainType[target->type]);
 }
@@ -454,7 +472,7 @@ inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
 
 // value = target for a plain scalar value into a plain target, as
 // JIX_VarCopy does it; false when the general store is needed.
-inline bool fast_store(JIX_VPTR value, JIX_VPTR target) {
+[[gnu::always_inline]] inline bool fast_store(JIX_VPTR value, JIX_VPTR target) {
   if ((value->flags & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC)) || !kPlainType[value->type] || !plain_target(target) ||
       value == target)
     return false;
@@ -463,7 +481,7 @@ inline bool fast_store(JIX_VPTR value, JIX_VPTR target) {
   target->flags = static_cast<UCHAR>(value->flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
   target->flags2 = 0;
   target->value = value->value;
-  if (temp) JIX_Freetmp(value);
+  if (temp) tmpvar_give_back(value);
   return true;
 }
 
@@ -487,8 +505,10 @@ template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES
 // stepped here, the rest by for_step.
 [[gnu::always_inline]] inline bool for_next(JIX_VPTR var, UCHAR *rec, bool with_step) {
   if (var->type == rec[3] && !(var->flags & JIX_VAR_NOSCALAR_MASK)) {
+    // The usual counter is tested first: a jump through a table of types
+    // costs more than the test.
+    if (var->type == JIX_TYP_LONG) [[likely]] return fast_for_step<JIX_LONG>(var->value, rec, with_step);
     switch (var->type) {
-      case JIX_TYP_LONG: return fast_for_step<JIX_LONG>(var->value, rec, with_step);
       case JIX_TYP_LONG64: return fast_for_step<JIX_LONG64>(var->value, rec, with_step);
       case JIX_TYP_INT: return fast_for_step<JIX_INT>(var->value, rec, with_step);
       case JIX_TYP_BYTE: return fast_for_step<UCHAR>(var->value, rec, with_step);
@@ -977,6 +997,32 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
   }
 }
 
+// Whether a call with n positional arguments fits the routine: its first n
+// parameters are positional ones.
+inline bool positional_fits(const PROBLK *r, int n) {
+  if (n > r->n_params) return false;
+  auto *const *name = reinterpret_cast<JIX_IDENT *const *>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+  for (auto *const *end = name + n; name != end; ++name)
+    if (*name) return false;
+  return true;
+}
+
+// bind for arguments 0 to n-1 of a frame whose first n parameters are not
+// bound yet: every binding is set before any value is copied, so that a copy
+// that fails leaves no parameter unbound.
+[[gnu::always_inline]] inline void bind_positional(JIX_FRAME *f, JIX_VPTR *args, int n) {
+  bool copies = false;
+  for (int j = 0; j < n; ++j) {
+    JIX_VPTR a = args[j];
+    const bool copied = a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY);
+    f->args[j] = copied ? &f->vars[j] : a;
+    copies |= copied;
+  }
+  if (copies) [[unlikely]]
+    for (int j = 0; j < n; ++j)
+      if (args[j]->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_VarCopy(args[j], &f->vars[j]);
+}
+
 // Binds the matched keywords to the new frame; those taken through
 // _REF_EXTRA are recorded for the frame, and the parameter receives their
 // names.
@@ -1429,8 +1475,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) {                                 \
         JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 4)); \
         if (plain_target(target)) {                                                  \
-          if (l->flags & JIX_VAR_TEMP) JIX_Freetmp(l);                               \
-          if (r->flags & JIX_VAR_TEMP) JIX_Freetmp(r);                               \
+          if (l->flags & JIX_VAR_TEMP) tmpvar_give_back(l);                          \
+          if (r->flags & JIX_VAR_TEMP) tmpvar_give_back(r);                          \
           fast_assign(target, v, type);                                              \
           sp -= 2;                                                                   \
           pc += 7;                                                                   \
@@ -1580,32 +1626,40 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_Traceback("Breakpoint at:", 4);
           return f->resume;
         }
-        [[fallthrough]];
+        if (length == 4) goto at_OP_LINE;
+        goto at_OP_SRCLINE;
       }
-      case OP_LINE: at_OP_LINE: case OP_SRCLINE: at_OP_SRCLINE: {
-        pc[1] |= 1;
-        f->stmt_start = pc;
-        if (*g_except_level == 2) [[unlikely]] JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits);
-        if (JIX_ATTENTION()) [[unlikely]] {
-          const bool due = timers_pending();
-          if (due) JIX_AsyncTimerInvokeCallbacks();
-          JIX_STOP_IF_INTERRUPTED();
-          if (interp_state() == kInterpTrace) JIX_DebugReportPosition();
-          if (interp_state() == kInterpStep && debug_step_stops_here(f)) {
-            set_interp_state(kInterpRunning);
-            f->resume = pc + ((*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16);
-            JIX_Traceback("Stepped to:", 4);
-            return pc;
-          }
-        }
-        // (Only the main level has no caller.)
-        if (sp == f->stack_base && !f->caller && f == main_frame() && JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) {
-          JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);
-          JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);
-        }
-        pc += (*pc == OP_LINE || *pc == OP_LINEBRK) ? 4 : 16;
-        JIX_NEXT_INSTRUCTION;
-      }
+// A statement start of `length` bytes: marks the statement, does the duties
+// of a statement start when one is pending, and at the main level reports
+// and frees the temporaries an earlier statement left behind.
+#define JIX_STATEMENT_START(length)                                                   \
+  {                                                                                  \
+    pc[1] |= 1;                                                                      \
+    f->stmt_start = pc;                                                              \
+    if (*g_except_level == 2) [[unlikely]] JIX_ExceptCheckFPE(1, 1, 1, kExceptAllBits); \
+    if (JIX_ATTENTION()) [[unlikely]] {                                              \
+      const bool due = timers_pending();                                             \
+      if (due) JIX_AsyncTimerInvokeCallbacks();                                      \
+      JIX_STOP_IF_INTERRUPTED();                                                     \
+      if (interp_state() == kInterpTrace) JIX_DebugReportPosition();                 \
+      if (interp_state() == kInterpStep && debug_step_stops_here(f)) {               \
+        set_interp_state(kInterpRunning);                                            \
+        f->resume = pc + (length);                                                   \
+        JIX_Traceback("Stepped to:", 4);                                             \
+        return pc;                                                                   \
+      }                                                                              \
+    }                                                                                \
+    /* (Only the main level has no caller.) */                                       \
+    if (!f->caller && sp == f->stack_base && !tmpvar_level_empty() && f == main_frame() && \
+        JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) [[unlikely]] {                  \
+      JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                        \
+      JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                    \
+    }                                                                                \
+    pc += (length);                                                                  \
+    JIX_NEXT_INSTRUCTION;                                                            \
+  }
+      case OP_LINE: at_OP_LINE: JIX_STATEMENT_START(4)
+      case OP_SRCLINE: at_OP_SRCLINE: JIX_STATEMENT_START(16)
       case OP_FOR: at_OP_FOR: case OP_FORSTEP: at_OP_FORSTEP: {
         bool step = *pc == OP_FORSTEP;
         int k = step ? 4 : 3;
@@ -1985,6 +2039,33 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_NEXT_INSTRUCTION;
       }
       case OP_CALL: at_OP_CALL: {
+        // The usual call: a compiled user routine with positional arguments
+        // only, each bound straight into the new frame.
+        if (!(op_u32(pc, 4) & (kCallMethod | kCallDynamic | kCallBuiltin)) && op_u16(pc, 10) == 0) {
+          auto *r = static_cast<PROBLK *>(op_ptr(pc, 16));
+          const int n = op_u16(pc, 8);
+          JIX_VPTR *args = sp - n;
+          if (r->code_len != 0 && positional_fits(r, n) &&
+              args + r->stack_depth + kStackReserve <= stack_limit_for(args)) [[likely]] {
+            JIX_FRAME *callee = frame_push(r, args, n);
+            bind_positional(callee, args, n);
+            callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+            callee->return_pc = pc + 24;
+            callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
+            f->resume = pc;
+            f = callee;
+            sp = callee->stack_base;
+            pc = r->code;
+            // A routine's code opens with the marker of its header line and
+            // then its first statement's: with no duty pending, the first
+            // would do nothing the second does not redo.
+            if (pc[0] == OP_SRCLINE && pc[16] == OP_LINE && !JIX_ATTENTION()) {
+              pc[1] |= 1;
+              pc += 16;
+            }
+            JIX_NEXT_INSTRUCTION;
+          }
+        }
         CallSite c = call_site(pc);
         UCHAR *next = pc + 24 + op_u16(pc, 10);
         JIX_VPTR *args = sp - c.n;
@@ -2102,19 +2183,24 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         UCHAR *back = f->return_pc;
         int32_t depth = f->return_depth;
         JIX_FRAME *caller = f->caller;  // the frame that the pop makes current
+        // v = f(...) into a local variable of the caller: a plain value goes
+        // there at once, and its temporary goes back before the pop (which
+        // then has no result to move into the caller's level).
+        if (wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
+            fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
+          frame_pop(nullptr);
+          ref_extra_release_gone();
+          f = caller;
+          sp = f->stack_base + depth;
+          pc = back + 5;
+          JIX_SKIP_PADDING();
+          JIX_NEXT_INSTRUCTION;
+        }
         frame_pop(result);
         ref_extra_release_gone();
         f = caller;
         sp = f->stack_base + depth;
         pc = back;
-        if (wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE) {
-          // v = f(...) into a local variable: a plain value goes there at once.
-          if (fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2)))) {
-            pc = back + 5;
-            JIX_SKIP_PADDING();
-            JIX_NEXT_INSTRUCTION;
-          }
-        }
         if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
         else if (result) JIX_Deltmp(result);
         JIX_NEXT_INSTRUCTION;

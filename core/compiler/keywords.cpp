@@ -293,6 +293,7 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
   if (!kept.empty()) {
     g_kept_levels.reserve(g_kept_levels.size() + 1);
     g_kept_levels.push_back(kept.release());
+    g_kw_kept_levels = g_kept_levels.size();
     *free_flag = 1;
   }
   return n_plain;
@@ -300,12 +301,13 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
 
 }  // namespace
 
-std::size_t kw_pending_levels() { return g_kept_levels.size(); }
+std::size_t g_kw_kept_levels = 0;
 
 void kw_release_to(std::size_t depth) {
   while (g_kept_levels.size() > depth) {
     free_texts(g_kept_levels.back());
     g_kept_levels.pop_back();
+    g_kw_kept_levels = g_kept_levels.size();
   }
 }
 

@@ -10,8 +10,9 @@
 
 namespace jix {
 
-// Levels of kept keyword values not yet released.
-std::size_t kw_pending_levels();
+// Levels of kept keyword values not yet released (every call notes it).
+extern std::size_t g_kw_kept_levels;
+inline std::size_t kw_pending_levels() { return g_kw_kept_levels; }
 
 // Releases the levels above depth, newest first.
 void kw_release_to(std::size_t depth);

@@ -110,6 +110,7 @@ JIX_VPTR ref_extra_bind(JIX_FRAME *f, const std::vector<RefExtraKeyword> &keywor
   std::vector<std::string> names;
   for (const RefExtraKeyword &k : entry.keywords) names.push_back(k.name->name);
   g_ref_extra.push_back(std::move(entry));
+  g_ref_extra_held = true;
   return string_result(names, false);
 }
 
@@ -136,9 +137,11 @@ std::vector<RefExtraKeyword> ref_extra_named(JIX_FRAME *f, JIX_VPTR names) {
   return out;
 }
 
-void ref_extra_release_gone() {
-  if (g_ref_extra.empty()) return;
+bool g_ref_extra_held = false;
+
+void ref_extra_release_gone_held() {
   std::erase_if(g_ref_extra, [](const FrameRefExtra &e) { return !on_frame_chain(e.frame); });
+  g_ref_extra_held = !g_ref_extra.empty();
 }
 
 JIX_VPTR scope_frame_variable(JIX_FRAME *f, JIX_IDENT *name, bool create) {

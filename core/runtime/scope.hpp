@@ -44,7 +44,12 @@ JIX_VPTR ref_extra_lookup(JIX_FRAME *f, JIX_IDENT *name);
 // _REF_EXTRA; names it did not receive are left out.
 std::vector<RefExtraKeyword> ref_extra_named(JIX_FRAME *f, JIX_VPTR names);
 // Forgets what frames no longer on the frame chain received (a frame that
-// returned, or one unwound by an error or RETALL).
-void ref_extra_release_gone();
+// returned, or one unwound by an error or RETALL). Every return does it: the
+// test that nothing is held stays in line.
+extern bool g_ref_extra_held;
+void ref_extra_release_gone_held();
+inline void ref_extra_release_gone() {
+  if (g_ref_extra_held) [[unlikely]] ref_extra_release_gone_held();
+}
 
 }  // namespace jix

@@ -20,10 +20,6 @@ struct TmpBlock {
 struct Pool {
   TmpBlock *blocks = nullptr;  // newest first; the static block is the last
   int n_blocks = 0;
-  JIX_TMPVAR_NODE *free_list = nullptr;  // singly linked through next
-  JIX_TMPVAR_NODE head{};                // heads the current level's circular list
-  JIX_TMPVAR_NODE *pushed = nullptr;     // newest pushed level
-  int n_pushed = 0;
 };
 
 TmpBlock g_first_block;
@@ -31,70 +27,28 @@ Pool g_pool;
 
 const char *const kPurpose = "temporary variables";
 
-void list_make_empty(JIX_TMPVAR_NODE *h) { h->next = h->prev = h; }
-bool list_is_empty(const JIX_TMPVAR_NODE *h) { return h->next == h; }
-
-void list_unlink(JIX_TMPVAR_NODE *n) {
-  n->prev->next = n->next;
-  n->next->prev = n->prev;
-}
-
-void list_insert_after(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *after) {
-  n->next = after->next;
-  n->prev = after;
-  after->next->prev = n;
-  after->next = n;
-}
-
-// Moves every node of list `from` into the (empty) list headed by `to`.
-void list_move(JIX_TMPVAR_NODE *from, JIX_TMPVAR_NODE *to) {
-  if (list_is_empty(from)) {
-    list_make_empty(to);
-    return;
-  }
-  to->next = from->next;
-  to->prev = from->prev;
-  to->next->prev = to;
-  to->prev->next = to;
-  list_make_empty(from);
-}
-
-// The first 8 bytes of a pushed level node's value link it to the next older
-// pushed level.
-JIX_TMPVAR_NODE *older_level(const JIX_TMPVAR_NODE *n) {
-  JIX_TMPVAR_NODE *older;
-  std::memcpy(&older, &n->var.value, sizeof older);
-  return older;
-}
-void set_older_level(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *older) { std::memcpy(&n->var.value, &older, sizeof older); }
-
-void make_free(JIX_TMPVAR_NODE *n) {
-  n->var.type = JIX_TYP_UNDEF;
-  n->var.flags = JIX_VAR_TEMP;
-  n->next = g_pool.free_list;
-  g_pool.free_list = n;
-}
+void make_free(JIX_TMPVAR_NODE *n) { tmpvar_make_free(n); }
 
 void thread_block(TmpBlock *b) {
   for (int i = kTmpvarBlockNodes - 1; i >= 0; --i) make_free(&b->nodes[i]);
 }
 
 void pool_reset() {
-  g_pool.free_list = nullptr;
+  g_tmpvar_levels.free_list = nullptr;
   if (!g_pool.blocks) {
     g_first_block.next = nullptr;
     g_pool.blocks = &g_first_block;
     g_pool.n_blocks = 1;
   }
   for (TmpBlock *b = g_pool.blocks; b; b = b->next) thread_block(b);
-  list_make_empty(&g_pool.head);
-  g_pool.pushed = nullptr;
-  g_pool.n_pushed = 0;
+  tmpvar_list_make_empty(&g_tmpvar_levels.head);
+  g_tmpvar_levels.pushed = nullptr;
+  g_tmpvar_levels.n_pushed = 0;
 }
 
 // Makes sure the free list has a node; false after reporting a failed growth.
 bool ensure_free(int action, JIX_ERRSTATE *errstate) {
-  if (g_pool.free_list) return true;
+  if (g_tmpvar_levels.free_list) return true;
   if (!g_pool.blocks) {
     pool_reset();
     return true;
@@ -116,29 +70,20 @@ void ensure_pool() {
 
 JIX_VPTR take(int action, JIX_ERRSTATE *errstate) {
   if (!ensure_free(action, errstate)) return nullptr;
-  JIX_TMPVAR_NODE *n = g_pool.free_list;
-  g_pool.free_list = n->next;
-  list_insert_after(n, &g_pool.head);
-  n->var.flags2 = 0;
-  std::memset(&n->var.value, 0, sizeof n->var.value);
-  return &n->var;
+  return tmpvar_take_free();
 }
 
-void give_back(JIX_VPTR v) {
-  JIX_TMPVAR_NODE *n = tmpvar_node(v);
-  list_unlink(n);
-  make_free(n);
-}
+void give_back(JIX_VPTR v) { tmpvar_give_back(v); }
 
 // Releases the leftover temporaries of the list headed by h after a level
 // ends without them having been freed. The first list of a pop that holds a
 // temporary reports it, once. The nodes go back to no list; the next pool
 // reset reclaims them.
 void clean_up(JIX_TMPVAR_NODE *h, bool &reported) {
-  if (list_is_empty(h)) return;
+  if (tmpvar_list_is_empty(h)) return;
   JIX_TMPVAR_NODE *first = h->next;
   JIX_TMPVAR_NODE *last = h->prev;
-  list_make_empty(h);  // detached first, so that a failure below leaves no half list
+  tmpvar_list_make_empty(h);  // detached first, so that a failure below leaves no half list
   if (!reported && (first->var.flags & JIX_VAR_TEMP)) {
     reported = true;
     JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);
@@ -174,8 +119,8 @@ bool for_each_in(JIX_TMPVAR_NODE *h, Fn &&fn) {
 // of the current level, with its HELP line first when asked.
 int release_current(bool help) {
   int count = 0;
-  while (!list_is_empty(&g_pool.head)) {
-    JIX_VPTR v = &g_pool.head.next->var;
+  while (!tmpvar_list_is_empty(&g_tmpvar_levels.head)) {
+    JIX_VPTR v = &g_tmpvar_levels.head.next->var;
     if (help) help_var_line(v);
     JIX_Deltmp(v);
     count++;
@@ -185,18 +130,20 @@ int release_current(bool help) {
 
 }  // namespace
 
+TmpvarLevels g_tmpvar_levels;
+
 void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node) {
   ensure_pool();
-  while (!list_is_empty(&g_pool.head)) {
-    JIX_TMPVAR_NODE *n = g_pool.head.next;
-    list_unlink(n);
-    list_insert_after(n, node);
+  while (!tmpvar_list_is_empty(&g_tmpvar_levels.head)) {
+    JIX_TMPVAR_NODE *n = g_tmpvar_levels.head.next;
+    tmpvar_list_unlink(n);
+    tmpvar_list_insert_after(n, node);
   }
   JIX_TmpvarPopLevel(node);
 }
 
 int tmpvar_block_count() { return g_pool.n_blocks; }
-int tmpvar_pushed_levels() { return g_pool.n_pushed; }
+int tmpvar_pushed_levels() { return g_tmpvar_levels.n_pushed; }
 
 }  // namespace jix
 
@@ -275,54 +222,41 @@ void JIX_Freetmp(JIX_VPTR v) { give_back(v); }
 
 void JIX_TmpvarPushLevel(JIX_TMPVAR_NODE *node) {
   ensure_pool();
-  list_move(&g_pool.head, node);
-  set_older_level(node, g_pool.pushed);
-  g_pool.pushed = node;
-  g_pool.n_pushed++;
+  tmpvar_push_level(node);
 }
 
 void JIX_TmpvarPopLevel(JIX_TMPVAR_NODE *target) {
-  // The usual end of a call: the level ending holds nothing and the target
-  // is the newest pushed level. (A pushed level implies a made pool.)
-  if (target && g_pool.pushed == target && list_is_empty(&g_pool.head)) [[likely]] {
-    g_pool.pushed = older_level(target);
-    g_pool.n_pushed--;
-    list_move(target, &g_pool.head);
-    return;
-  }
+  if (tmpvar_pop_level_plain(target)) return;  // (a pushed level implies a made pool)
   ensure_pool();
   bool reported = false;
-  clean_up(&g_pool.head, reported);
-  while (JIX_TMPVAR_NODE *n = g_pool.pushed) {
-    g_pool.pushed = older_level(n);
-    g_pool.n_pushed--;
+  clean_up(&g_tmpvar_levels.head, reported);
+  while (JIX_TMPVAR_NODE *n = g_tmpvar_levels.pushed) {
+    g_tmpvar_levels.pushed = tmpvar_older_level(n);
+    g_tmpvar_levels.n_pushed--;
     if (n == target) {
-      list_move(n, &g_pool.head);
+      tmpvar_list_move(n, &g_tmpvar_levels.head);
       return;
     }
     clean_up(n, reported);
   }
 }
 
-void JIX_TmpvarRelink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) {
-  list_unlink(node);
-  list_insert_after(node, after);
-}
+void JIX_TmpvarRelink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) { tmpvar_relink(node, after); }
 
 int JIX_TmpvarControl(int op) {
   // Releasing an empty level (every frame pop does it) touches nothing; an
   // unmade pool has no links yet and takes the full path.
-  if (op == JIX_TMPVAR_CTL_RELEASE && list_is_empty(&g_pool.head)) return 0;
+  if (op == JIX_TMPVAR_CTL_RELEASE && tmpvar_list_is_empty(&g_tmpvar_levels.head)) return 0;
   ensure_pool();
   int count = 0;
   switch (op) {
     case JIX_TMPVAR_CTL_NFREE:
-      for (JIX_TMPVAR_NODE *n = g_pool.free_list; n; n = n->next) count++;
+      for (JIX_TMPVAR_NODE *n = g_tmpvar_levels.free_list; n; n = n->next) count++;
       return count;
     case JIX_TMPVAR_CTL_RELEASE:
       return release_current(false);
     case JIX_TMPVAR_CTL_NTEMP:
-      for_each_in(&g_pool.head, [&](JIX_VPTR v) {
+      for_each_in(&g_tmpvar_levels.head, [&](JIX_VPTR v) {
         if (v->flags & JIX_VAR_TEMP) count++;
         return true;
       });
@@ -339,8 +273,8 @@ void JIX_TmpvarPoolReset(void) { pool_reset(); }
 void JIX_TmpvarForEach(JIX_TMPVAR_FOREACH_FN fn, void *data) {
   if (!g_pool.blocks) return;
   auto call = [&](JIX_VPTR v) { return fn(v, data) != 0; };
-  if (!for_each_in(&g_pool.head, call)) return;
-  for (JIX_TMPVAR_NODE *lvl = g_pool.pushed; lvl; lvl = older_level(lvl))
+  if (!for_each_in(&g_tmpvar_levels.head, call)) return;
+  for (JIX_TMPVAR_NODE *lvl = g_tmpvar_levels.pushed; lvl; lvl = tmpvar_older_level(lvl))
     if (!for_each_in(lvl, call)) return;
 }
 
@@ -362,12 +296,12 @@ void JIX_TmpvarHelp(void) {
   if (JIX_ToutMoreQuit()) return;
   JIX_ToutPrintf(kLine, "Block Allocation: %d", g_pool.n_blocks);
   if (JIX_ToutMoreQuit()) return;
-  JIX_ToutPrintf(kLine, "Pushed Levels: %d", g_pool.n_pushed);
+  JIX_ToutPrintf(kLine, "Pushed Levels: %d", g_tmpvar_levels.n_pushed);
   if (JIX_ToutMoreQuit()) return;
   JIX_ToutPrintf(kLine, "Contents of levels:");
   if (JIX_ToutMoreQuit()) return;
-  if (!level("Inner", &g_pool.head)) return;
-  for (JIX_TMPVAR_NODE *lvl = g_pool.pushed; lvl; lvl = older_level(lvl))
+  if (!level("Inner", &g_tmpvar_levels.head)) return;
+  for (JIX_TMPVAR_NODE *lvl = g_tmpvar_levels.pushed; lvl; lvl = tmpvar_older_level(lvl))
     if (!level("Nested", lvl)) return;
 }
 
