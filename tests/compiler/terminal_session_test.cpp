@@ -2,57 +2,19 @@
 // and what it writes there is read back.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "support/pty.hpp"
 
 namespace {
 
 // A session driven step by step: lines and keys are sent when what was
 // written before them has appeared, as a user at the terminal would.
-class Terminal {
+class Terminal : public jixtest::ProgramOnPty {
  public:
-  Terminal() {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      execl(JIX_TEST_PROGRAM, "jix", "-quiet", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Terminal() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-  void send(const std::string &text) {
-    if (write(master_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) out_ += "[short write]";
-  }
-  // Reads until text appears after what earlier waits consumed (true), or
-  // 10 s pass (false).
-  bool wait_for(const std::string &text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      if (size_t at = out_.find(text, seen_); at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= end) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      out_.append(buf, static_cast<size_t>(n));
-    }
-  }
+  Terminal() : ProgramOnPty({JIX_TEST_PROGRAM, "-quiet"}) {}
   // At the prompt, types line and waits for its echo.
   bool type(const std::string &line) {
     if (!wait_for("JIX> ")) return false;
@@ -68,13 +30,6 @@ class Terminal {
     send("\x03");
     return wait_for("Interrupted at: $MAIN$");
   }
-  const std::string &output() const { return out_; }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::string out_;
-  size_t seen_ = 0;
 };
 
 TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {

@@ -1,0 +1,51 @@
+// Drawing the prompt and the line being edited with ANSI/VT100 sequences.
+// Every call works on the console state with its lock held; what it draws
+// collects in the state's drawing buffer until flush().
+#pragma once
+
+#include <string_view>
+
+#include "console.hpp"
+
+namespace jix::console {
+
+// Cells a text takes: one per character.
+int cells(std::string_view text);
+
+// Byte index of the character before / after the one at index in text.
+size_t previous_char(const std::string &text, size_t index);
+size_t next_char(const std::string &text, size_t index);
+
+// Screen position of byte index of the line.
+int position_of(const ConsoleState &s, size_t index);
+
+// Reads the terminal's size into the state (keeps the last one on failure).
+void refresh_size(ConsoleState &s);
+
+// Writes text at the cursor, which moves past it.
+void put_text(ConsoleState &s, std::string_view text);
+// Ends the terminal's wait to wrap after text that filled a row.
+void settle_wrap(ConsoleState &s);
+// Clears from the cursor to the end of the screen.
+void erase_below(ConsoleState &s);
+// Puts the terminal's cursor at a screen position.
+void move_to(ConsoleState &s, int position);
+// Draws the line from byte index to its end, clears what lies after it and
+// puts the cursor at the line's cursor index.
+void draw_tail(ConsoleState &s, size_t index);
+// Draws the prompt and the whole line again, the prompt at the state's
+// prompt column of the cursor's row.
+void draw_all(ConsoleState &s);
+// Takes the prompt and the line off the screen (the cursor ends where the
+// prompt began).
+void hide(ConsoleState &s);
+// Moves below the line and ends the row there.
+void end_row(ConsoleState &s);
+// Writes the drawing buffer to the terminal.
+void flush(ConsoleState &s);
+
+// The column the terminal's cursor reaches when text is written from
+// column (tabs, carriage returns, line feeds and backspaces counted).
+int column_after(int column, int width, std::string_view text);
+
+}  // namespace jix::console

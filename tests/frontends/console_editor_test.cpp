@@ -1,0 +1,191 @@
+// The console line editor in this process: it reads from one side of a
+// pseudo-terminal (or from pipes) while the test types on the other side,
+// reads the screen, and calls the editor from another thread.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <future>
+#include <memory>
+#include <string>
+
+#include "console.hpp"
+#include "support/pty.hpp"
+
+namespace {
+
+using namespace jix::console;
+
+class ConsoleEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pty_.opened()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    SetUpConsole(pty_.slave(), pty_.slave());
+    auto history = std::make_unique<ListHistory>();
+    history_ = history.get();
+    SetConsoleHistory(std::move(history));
+    SetConsolePrompt("> ");
+    console_state().max_length = kLineCapacity;
+  }
+  // Starts a read on another thread; its result code comes with the line.
+  std::future<std::pair<int, std::string>> read_async() {
+    return std::async(std::launch::async, [] {
+      int code = ReadConsoleLine();
+      return std::make_pair(code, console_state().line);
+    });
+  }
+  static std::pair<int, std::string> finish(std::future<std::pair<int, std::string>> &f) {
+    if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      InterruptLineInput();
+      return {-1, "[the read did not end]"};
+    }
+    return f.get();
+  }
+  jixtest::PtyPair pty_{40, 12};
+  ListHistory *history_ = nullptr;
+};
+
+TEST_F(ConsoleEditor, ResultCodesTellHowTheReadEnded) {
+  struct Case {
+    const char *keys;
+    int code;
+    const char *line;
+  } cases[] = {
+      {"abc\r", kLineRead, "abc"},
+      {"abc\n", kLineRead, "abc"},
+      {"abc\x04", kLineRead, "abc"},  // Ctrl+D with text enters it
+      {"abc\x03", kLineCancelled, ""},
+      {"\x04", kInputEnded, ""},      // Ctrl+D on an empty line
+  };
+  for (const Case &c : cases) {
+    auto f = read_async();
+    ASSERT_TRUE(pty_.wait_for("> ")) << c.keys << pty_.report();
+    pty_.send(c.keys);
+    auto [code, line] = finish(f);
+    EXPECT_EQ(code, c.code) << c.keys << pty_.report();
+    EXPECT_EQ(line, c.line) << c.keys;
+  }
+}
+
+TEST_F(ConsoleEditor, InterruptFromAnotherThreadEndsTheRead) {
+  auto f = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  pty_.send("partial");
+  ASSERT_TRUE(pty_.wait_for_cursor_row("> partial")) << pty_.report();
+  InterruptLineInput();
+  EXPECT_EQ(finish(f).first, kLineInterrupted);
+  // An interruption that comes between reads does not end the next one.
+  InterruptLineInput();
+  auto g = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  pty_.send("next\r");
+  EXPECT_EQ(finish(g), std::make_pair(int{kLineRead}, std::string("next")));
+}
+
+// Text printed while a line is edited takes the prompt's place; the prompt
+// and the line, cursor included, are drawn again below it.
+TEST_F(ConsoleEditor, OutputWhileEditingKeepsThePromptAndTheLine) {
+  auto f = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  pty_.send("abc\x1b[D");
+  ASSERT_TRUE(pty_.wait_for_cursor_row("> abc")) << pty_.report();
+  pty_.settle(100);
+  PrintLineFormatted("a %s", "message");
+  PrintText("partial ");
+  ASSERT_TRUE(pty_.wait_for_cursor_row("partial > abc")) << pty_.report();
+  const int row = pty_.screen().cursor_row();
+  EXPECT_EQ(pty_.screen().row(row - 1), "a message") << pty_.report();
+  EXPECT_EQ(pty_.screen().cursor_column(), 12) << pty_.report();
+  pty_.send("X\r");
+  EXPECT_EQ(finish(f).second, "abXc");
+}
+
+TEST_F(ConsoleEditor, HistoryOfTheFrontEndsOwn) {
+  for (const char *line : {"first", "second"}) history_->add(line);
+  struct Step {
+    const char *keys;
+    const char *row;
+  } steps[] = {
+      {"\x1b[A", "> second"}, {"\x1b[A", "> first"}, {"\x1b[A", "> first"},
+      {"\x1b[B", "> second"}, {"\x1b[B", ">"},
+  };
+  auto f = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  for (const Step &s : steps) {
+    pty_.send(s.keys);
+    pty_.settle(80);
+    EXPECT_TRUE(pty_.wait_for_cursor_row(s.row)) << s.row << pty_.report();
+  }
+  pty_.send("\r");
+  EXPECT_EQ(finish(f).first, kLineRead);
+  // A pending recall fills the next line with that entry.
+  console_state().pending_recall = 0;
+  auto g = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row("> first")) << pty_.report();
+  pty_.send("!\r");
+  EXPECT_EQ(finish(g).second, "first!");
+}
+
+// A keyboard request: without waiting, the key already typed or nothing;
+// waiting, the next key, what was typed before being dropped.
+TEST_F(ConsoleEditor, ReadConsoleKeyTakesOneKey) {
+  EXPECT_EQ(ReadConsoleKey(false), "");
+  pty_.send("q");
+  pty_.settle(50);
+  EXPECT_EQ(ReadConsoleKey(false), "q");
+  pty_.send("old");
+  pty_.settle(50);
+  auto f = std::async(std::launch::async, [] { return ReadConsoleKey(true); });
+  pty_.settle(200);
+  pty_.send("n");
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(f.get(), "n");
+}
+
+// The line holds at most its capacity: keys that would make it longer do
+// nothing, a recalled line is cut at a character boundary.
+TEST_F(ConsoleEditor, TheLineStopsAtItsCapacity) {
+  console_state().max_length = 5;
+  history_->add("xy\xc3\xa9\xc3\xa9");  // 6 bytes: the second character does not fit
+  auto f = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  pty_.send("abcdefg\r");
+  EXPECT_EQ(finish(f).second, "abcde");
+  auto g = read_async();
+  ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << pty_.report();
+  pty_.send("\x1b[A");
+  pty_.settle(100);
+  pty_.send("\r");
+  EXPECT_EQ(finish(g).second, "xy\xc3\xa9");
+}
+
+// With standard input and output both pipes: keys come as the bytes of the
+// input, the prompt is echoed to the output, and the end of the input ends
+// the reading.
+TEST(ConsoleEditorPiped, ReadsLinesFromAPipeAndEchoesThePrompt) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const std::string typed = "abd\x1b[Dc\nsecond\n";
+  ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(in[1]);
+  SetUpConsole(in[0], out[1]);
+  ASSERT_TRUE(console_state().piped);
+  console_state().max_length = kLineCapacity;
+  SetConsolePrompt("P> ");
+  EXPECT_EQ(ReadConsoleLine(), kLineRead);
+  EXPECT_EQ(console_state().line, "abcd");
+  EXPECT_EQ(ReadConsoleLine(), kLineRead);
+  EXPECT_EQ(console_state().line, "second");
+  EXPECT_EQ(ReadConsoleLine(), kInputEnded);
+  close(out[1]);
+  std::string echoed;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) echoed.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(echoed, "P> P> P> ");
+  close(in[0]);
+  close(out[0]);
+}
+
+}  // namespace
