@@ -9,8 +9,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
   libblas-dev liblapack-dev gfortran libfftw3-dev
-  # the tests: compressed-file checks and the independent numerical references
-  gzip python3 python3-mpmath
+  # the map projections of the GCTP library
+  libgctp-dev
+  # the tests: compressed-file checks and the independent numerical and
+  # cartographic references
+  gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )
