@@ -44,6 +44,10 @@ RoutineTable fitting_routine_table();    // math/nr_fit_table.cpp
 RoutineTable optim_routine_table();      // math/optim_table.cpp
 RoutineTable gridding_routine_table();   // linalg/grid_table.cpp
 RoutineTable static_routine_table();     // viz/static_methods.cpp
+RoutineTable image_routine_table();      // image/image_table.cpp
+RoutineTable map_routine_table();        // geometry/maps_table.cpp
+RoutineTable triangulation_routine_table();  // geometry/triang_table.cpp
+RoutineTable mesh_routine_table();       // geometry/mesh_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of
