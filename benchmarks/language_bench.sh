@@ -10,8 +10,9 @@
 #           and on one thread, beside numpy on float32 (Debian's
 #           python3-numpy, installed here when missing)
 # Each figure is the best of three runs of a fresh process, less the time of
-# a process that runs an empty program (for the array case: less a process
-# that makes the array and evaluates the expression once, per operation).
+# a process that runs an empty program: processor time for the loops and the
+# compilation, wall-clock time for the array case (less a process that makes
+# the array and evaluates the expression once, per operation).
 # Not run by the test suite.
 #
 #   benchmarks/language_bench.sh [path/to/jix]
@@ -60,19 +61,39 @@ best() {
   echo "$b"
 }
 
+# Best and worst of three runs of a command in processor seconds (user and
+# system): the single-threaded loops are timed by what they use of the
+# processor, which a loaded machine disturbs far less than the wall clock.
+cpu_times() {
+  "$npy" - "$@" <<'PY'
+import resource, subprocess, sys
+times = []
+for _ in range(3):
+    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    times.append((r1.ru_utime - r0.ru_utime) + (r1.ru_stime - r0.ru_stime))
+print(min(times), max(times))
+PY
+}
+cpu_best() { cpu_times "$@" | cut -d' ' -f1; }
+
 # Lua 5.4 runs the scalar loop beside CPython (installed here when missing).
 if ! command -v lua5.4 > /dev/null; then
   echo "installing lua5.4 for the scalar loop" >&2
   apt-get install -y lua5.4 > /dev/null 2>&1 || true
 fi
 
-base=$(best "$jix" -quiet "$work/empty.pro")
-pybase=$(best "$npy" -c "pass")
-run_jix() { python3 -c "print('%.3f' % max(0.0, $(best "$jix" -quiet "$1") - $base))"; }
-run_py() { python3 -c "print('%.3f' % max(0.0, $(best "$npy" -c "$1") - $pybase))"; }
+base=$(cpu_best "$jix" -quiet "$work/empty.pro")
+pybase=$(cpu_best "$npy" -c "pass")
+less_base() { python3 -c "print('%.3f' % max(0.0, $1 - $2))"; }
+run_jix() { less_base "$(cpu_best "$jix" -quiet "$1")" "$base"; }
+run_py() { less_base "$(cpu_best "$npy" -c "$1")" "$pybase"; }
 
 scalar=$(run_jix "$here/language/scalar.pro")
-call=$(run_jix "$here/language/call.pro")
+read -r call_best call_worst < <(cpu_times "$jix" -quiet "$here/language/call.pro")
+call=$(less_base "$call_best" "$base")
+call_worst=$(less_base "$call_worst" "$base")
 subs=$(run_jix "$here/language/subs.pro")
 compile=$(run_jix "$work/compile.pro")
 py_scalar=$(run_py $'s = 0\nfor i in range(10000000): s = s + i')
@@ -80,8 +101,8 @@ py_call=$(run_py $'def plus1(x): return x + 1\ns = 0\nfor i in range(1000000): s
 py_subs=$(run_py $'a = [float(i) for i in range(1000000)]\ns = 0.0\nfor i in range(1000000): s = s + a[i]')
 lua_scalar=""
 if command -v lua5.4 > /dev/null; then
-  luabase=$(best lua5.4 -e "")
-  lua_scalar=$(python3 -c "print('%.3f' % max(0.0, $(best lua5.4 -e 's=0 for i=0,9999999 do s=s+i end') - $luabase))")
+  luabase=$(cpu_best lua5.4 -e "")
+  lua_scalar=$(less_base "$(cpu_best lua5.4 -e 's=0 for i=0,9999999 do s=s+i end')" "$luabase")
 fi
 
 # Milliseconds per operation of the array loop: best of three of the loop's
@@ -121,7 +142,7 @@ if [ -n "$lua_scalar" ]; then
   python3 -c "print('%-28s %10s %10s %10s' % ('scalar loop, 10^7', 'jix (s)', 'lua5.4 (s)', 'ratio'))"
   python3 -c "print('%-28s %10s %10s %9.1fx   (target: at most 3x)' % ('', '$scalar', '$lua_scalar', $scalar / max($lua_scalar, 1e-6)))"
 fi
-python3 -c "print('%-28s %9.1fx   (target: at least 2x)' % ('calls: python3 / jix', $py_call / max($call, 1e-6)))"
+python3 -c "print('%-28s %9.1fx   (target: at least 2x; slowest of the three jix runs %.3f s)' % ('calls: python3 / jix', $py_call / max($call, 1e-6), $call_worst))"
 echo
 printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "numpy f32 ms (worst)" "ratio"
 printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"
