@@ -117,7 +117,8 @@ class VtScreen {
   }
 
   void erase(int r, int from_column) {
-    for (int c = from_column; c < width_; c++) cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = " ";
+    // assign(1, ' '): g++ 12 at -O3 reports a false -Wrestrict for cell = " ".
+    for (int c = from_column; c < width_; c++) cells_[static_cast<size_t>(r)][static_cast<size_t>(c)].assign(1, ' ');
   }
 
   void csi(char final) {
