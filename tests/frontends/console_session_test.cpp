@@ -178,7 +178,8 @@ TEST_F(ConsoleSession, ALongLineWrapsAndIsEditedAcrossTheWrap) {
   // second.
   const int index_at_row_two = width - 5;  // the line's character in column 0 of row two
   keys(*t, {kHome, times(index_at_row_two, kRight), kLeft, "b", kRight, "\x7f"});
-  line.insert(static_cast<size_t>(index_at_row_two - 1), "b");
+  // insert(at, 1, c): g++ 12 at -O3 reports a false -Wrestrict for insert(at, "b").
+  line.insert(static_cast<size_t>(index_at_row_two - 1), 1, 'b');
   line.erase(static_cast<size_t>(index_at_row_two), 1);
   const std::string edited = "JIX> " + line;
   EXPECT_TRUE(t->wait_for_row(edited.substr(0, width))) << t->report();
@@ -187,7 +188,7 @@ TEST_F(ConsoleSession, ALongLineWrapsAndIsEditedAcrossTheWrap) {
   keys(*t, {kEnd, kEnter});
   const int first_a = 18;  // index of the first a in the line
   std::string printed = as;
-  printed.insert(static_cast<size_t>(index_at_row_two - 1 - first_a), "B");
+  printed.insert(static_cast<size_t>(index_at_row_two - 1 - first_a), 1, 'B');
   printed.erase(static_cast<size_t>(index_at_row_two - first_a), 1);
   for (char &c : printed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_TRUE(t->wait_for_row(printed)) << t->report();
