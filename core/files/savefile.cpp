@@ -9,9 +9,11 @@
 #include <memory>
 #include <new>
 
+#include "files/fileop.hpp"
 #include "files/save_format.hpp"
 #include "runtime/array_create.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/string.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/unwind.hpp"
 
@@ -59,8 +61,6 @@ UCHAR *instance_tag(JIX_HVID id, const char *tag) {
   return v->value.arr->data + off;
 }
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 // Indexes the file for the object; a failure frees the state and unwinds.
 void index_file(JIX_HVID id, const std::string &file, bool relaxed) {
   savefile_state_make(id);
@@ -95,7 +95,7 @@ JIX_SAVEFILE_STATE &find_state(JIX_VPTR self) {
   JIX_HVID id = self_id(self);
   if (JIX_SAVEFILE_STATE *st = savefile_state(id)) return *st;
   // Without a state but with a file name: the object came from a SAVE file.
-  std::string file = text_of(*reinterpret_cast<JIX_STRING *>(instance_tag(id, "JIX_SAVEFILE_FILENAME")));
+  std::string file = string_text(*reinterpret_cast<JIX_STRING *>(instance_tag(id, "JIX_SAVEFILE_FILENAME")));
   if (!file.empty()) {
     JIX_LONG relaxed;
     std::memcpy(&relaxed, instance_tag(id, "JIX_SAVEFILE_RELAXED_STRUCTURE_ASSIGNMENT"), sizeof relaxed);
@@ -119,11 +119,6 @@ void restore_record_at(JIX_SAVEFILE_STATE &st, JIX_FILEINT offset, JIX_IDENT *st
   req.record_offset = offset;
   req.struct_only = struct_only;
   JIX_SRExec(&req);
-}
-
-std::string upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Restores a structure definition and, first, the ones it needs.
@@ -283,9 +278,9 @@ JIX_VPTR JIX_SavefileInit(int argc, JIX_VPTR argv[], char *argk) {
   if (n > 1) {
     JIX_VPTR f = plain[1];
     if (f->type != JIX_TYP_STRING || (f->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(f, MSG_LONGJMP);
-    file = text_of(f->value.str);
+    file = string_text(f->value.str);
   } else if (k.kw.file_given) {
-    file = text_of(k.kw.filename);
+    file = string_text(k.kw.filename);
   }
   if (file.empty()) file = "jixsave.dat";
   JIX_SRInitTrees();
@@ -372,7 +367,7 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
   set_count(0);
   std::vector<std::string> names;
   if (k.kw.common_variable_given) {
-    std::string block = upper(text_of(k.kw.common_variable));
+    std::string block = upper_text(string_text(k.kw.common_variable));
     auto it = st.named[kSfCommon].find(block);
     if (it == st.named[kSfCommon].end())
       JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfCommon], block.c_str());
@@ -479,15 +474,15 @@ void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {
     const auto *texts = (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(items->value.arr->data)
                                                        : &items->value.str;
     for (JIX_MEMINT i = 0; i < n; ++i) {
-      std::string name = text_of(texts[i]);
+      std::string name = string_text(texts[i]);
       if (name.empty()) JIX_MessageVarError(JIX_M_NULLSTR, items, MSG_LONGJMP);
       int item_kind = kind;
       if (kind == kSfVariable && name[0] == '!') item_kind = kSfSysvar;
       // Every name but a variable's is upper case in the file.
-      std::string key = item_kind == kSfVariable ? name : upper(name);
+      std::string key = item_kind == kSfVariable ? name : upper_text(name);
       auto &tree = st.named[static_cast<size_t>(item_kind)];
       auto it = tree.find(key);
-      if (it == tree.end() && item_kind == kSfVariable) it = tree.find(upper(name));
+      if (it == tree.end() && item_kind == kSfVariable) it = tree.find(upper_text(name));
       if (it == tree.end()) JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[item_kind], name.c_str());
       if (item_kind == kSfStructdef) {
         restore_structdef(st, it->first, -1, verbose, no_compile);
@@ -517,11 +512,11 @@ JIX_VPTR JIX_SavefileSize(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_SAVEFILE_ITEM *item = nullptr;
   if (what->type == JIX_TYP_STRING && !(what->flags & JIX_VAR_NOSCALAR_MASK)) {
     // A variable, or a system variable when the name begins with "!".
-    std::string name = text_of(what->value.str);
+    std::string name = string_text(what->value.str);
     bool sysvar = !name.empty() && name[0] == '!';
     auto &tree = st.named[sysvar ? kSfSysvar : kSfVariable];
-    auto it = tree.find(sysvar ? upper(name) : name);
-    if (it == tree.end()) it = tree.find(upper(name));
+    auto it = tree.find(sysvar ? upper_text(name) : name);
+    if (it == tree.end()) it = tree.find(upper_text(name));
     if (it == tree.end()) JIX_Message(JIX_M_SR_NOTINFILE, MSG_LONGJMP, kKindNames[kSfVariable], name.c_str());
     item = &it->second;
   } else {

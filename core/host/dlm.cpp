@@ -21,6 +21,7 @@
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "runtime/rbtree.hpp"
+#include "runtime/string.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -75,12 +76,6 @@ std::vector<std::string_view> words_of(std::string_view line) {
 
 bool same_word(std::string_view a, const char *b) {
   return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 JIX_RBTREE *struct_registry() { return builtin_tree(BuiltinTree::GlobalStruct); }
@@ -195,7 +190,7 @@ class Description {
       if (!module_.name.empty()) return fail(JIX_M_DLM_ONLYONE, d, line_no);
       if (w.size() < 2) return fail(JIX_M_DLM_ARGREQ, d, line_no);
       if (w.size() > 2) return fail(JIX_M_DLM_SYNTAX2, w[2], line_no);
-      module_.name = upper(w[1]);
+      module_.name = upper_text(std::string(w[1]));
       return true;
     }
     if (same_word(d, "DESCRIPTION")) return text_field(module_.description);
@@ -211,7 +206,7 @@ class Description {
       if (module_.name.empty()) return fail(JIX_M_DLM_STRUCTBEFOREMOD, d, line_no);
       if (w.size() < 2) return fail(JIX_M_DLM_ARGREQ, d, line_no);
       if (w.size() > 2) return fail(JIX_M_DLM_SYNTAX2, w[2], line_no);
-      std::string name = upper(w[1]);
+      std::string name = upper_text(std::string(w[1]));
       JIX_IDENT *id = JIX_IdentHash(name.c_str(), static_cast<int32_t>(name.size()), 0, action_, nullptr);
       if (!id) return false;
       if (std::find(module_.structures.begin(), module_.structures.end(), name) != module_.structures.end() ||
@@ -226,7 +221,7 @@ class Description {
     if (is_function || same_word(d, "PROCEDURE")) {
       if (module_.name.empty()) return fail(JIX_M_DLM_RTNBEFOREMOD, d, line_no);
       if (w.size() < 4) return fail(JIX_M_DLM_ARGREQ, d, line_no);
-      RoutineLine r{upper(w[1]), is_function, 0, 0, 0};
+      RoutineLine r{upper_text(std::string(w[1])), is_function, 0, 0, 0};
       if (!parse_count(w[2], r.arg_min)) return fail(JIX_M_DLM_SYNTAX2, w[2], line_no);
       if (!parse_count(w[3], r.arg_max)) return fail(JIX_M_DLM_SYNTAX2, w[3], line_no);
       for (size_t i = 4; i < w.size(); i++) {

@@ -13,6 +13,7 @@
 #include "host/os.hpp"
 #include "runtime/obj.hpp"
 #include "runtime/rbtree.hpp"
+#include "runtime/string.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -69,11 +70,6 @@ void load_bridge(const char *library) {
     return;
   }
   JIX_Message(JIX_M_DLM_UNAVAILABLE, MSG_RET, library);
-}
-
-std::string upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Registers name as a routine that runs code, once: an existing routine of
@@ -162,7 +158,7 @@ JIX_SYSFUN_DEF2 *JIX_ObjBridgeResolveMethod(JIX_VPTR self, JIX_OBJ_DEF *cls, con
   std::snprintf(full_name, JIX_OBJ_BRIDGE_NAME_LEN, "%s::%s", obj_class_ident(cls)->name, method);
   if (!bridge->resolve_method(self, method, full_name, is_function)) return nullptr;
   full_name[JIX_OBJ_BRIDGE_NAME_LEN - 1] = '\0';
-  return add_dispatcher(upper(full_name), is_function != 0, code, JIX_SYSFUN_UNLIMITED, JIX_SYSFUN_DEF_F_KEYWORDS);
+  return add_dispatcher(upper_text(full_name), is_function != 0, code, JIX_SYSFUN_UNLIMITED, JIX_SYSFUN_DEF_F_KEYWORDS);
 }
 
 const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges, int n) {

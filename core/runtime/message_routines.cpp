@@ -12,6 +12,7 @@
 #include "files/printf_translate.hpp"
 #include "runtime/message.hpp"
 #include "runtime/rbtree.hpp"
+#include "runtime/string.hpp"
 
 namespace jix {
 namespace {
@@ -255,11 +256,7 @@ JIX_VPTR text_of_code(JIX_LONG64 code, int select) {
 
 }  // namespace
 
-std::string upper_text(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+
 
 std::vector<JIX_MBLK *> message_blocks_by_name() {
   JIX_MBLK *core = message_core_block();

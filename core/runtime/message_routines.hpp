@@ -22,9 +22,6 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk);
 // the saved traceback.
 void JIX_HelpLastMessage();
 
-// The text with its ASCII letters upper-cased.
-std::string upper_text(std::string s);
-
 // Every defined block in name order (the core block included).
 std::vector<JIX_MBLK *> message_blocks_by_name();
 // The unused and all records of the message-block pool.

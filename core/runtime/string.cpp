@@ -116,6 +116,12 @@ int sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
 
+std::string upper_text(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 const char *text_of(const JIX_STRING &d) { return d.slen ? d.s : ""; }
 
 }  // namespace jix
