@@ -1,0 +1,171 @@
+// Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE), and the
+// progress reporting that long mesh operations share.
+//
+// Progress: a routine lists the PROGRESS_* keywords in its keyword table
+// (JIX_MESH_PROGRESS_KW_ENTRIES), fills a JIX_MESH_PROGRESS from them after
+// its own checks, sets the total amount of work, reports each unit of work
+// done and finishes once its outputs are made:
+//
+//   JIX_MESH_PROGRESS progress;
+//   JIX_MeshProgressInit(&progress, &kw.progress);
+//   JIX_MeshProgressSetTotal(&progress, n_units);
+//   for (i = 0; i < n_units; ++i) { ...; if (!JIX_MeshProgressStep(&progress, i + 1)) break; }
+//   ... outputs ...
+//   JIX_MeshProgressFinish(&progress);
+//
+// A reporter is a language function (PROGRESS_CALLBACK) or a function method
+// (PROGRESS_OBJECT, PROGRESS_METHOD) called with the percentage reached, and
+// PROGRESS_USERDATA as its keyword USERDATA when given; a result of 0 asks
+// the routine to stop.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "jix_export.h"
+
+namespace jix {
+
+// ---- Progress reporting --------------------------------------------------
+
+// The progress keywords as the keyword processing delivers them: the
+// caller's variables themselves.
+struct JIX_MESH_PROGRESS_KW {
+  int callback_given;
+  JIX_VPTR callback;
+  int method_given;
+  JIX_VPTR method;
+  int object_given;
+  JIX_VPTR object;
+  int percent_given;
+  JIX_VPTR percent;
+  int userdata_given;
+  JIX_VPTR userdata;
+};
+
+// The five keyword-table rows, in name order, for a JIX_MESH_PROGRESS_KW
+// field of a routine's keyword record.
+#define JIX_MESH_PROGRESS_KW_ENTRIES(Record, field, mask)                                                  \
+  {"PROGRESS_CALLBACK", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.callback_given),   \
+   JIX_KW_OFFSET(Record, field.callback)},                                                                 \
+      {"PROGRESS_METHOD", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.method_given),   \
+       JIX_KW_OFFSET(Record, field.method)},                                                               \
+      {"PROGRESS_OBJECT", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.object_given),   \
+       JIX_KW_OFFSET(Record, field.object)},                                                               \
+      {"PROGRESS_PERCENT", 0, mask, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(Record, field.percent_given), \
+       JIX_KW_OFFSET(Record, field.percent)},                                                              \
+      {"PROGRESS_USERDATA", 0, mask, JIX_KW_VIN | JIX_KW_ZERO,                                             \
+       JIX_KW_OFFSET(Record, field.userdata_given), JIX_KW_OFFSET(Record, field.userdata)}
+
+// The progress state of one run of a routine. Owns the LONG variable that
+// carries the percentage to the reporters (a reporter may change it).
+struct JIX_MESH_PROGRESS {
+  JIX_IDENT *function = nullptr;  // PROGRESS_CALLBACK, upper-cased; null: none
+  PROBLK *routine = nullptr;      // the function, found at its first report
+  JIX_HVID object = 0;            // PROGRESS_OBJECT; 0: no method reports
+  bool method_given = false;      // PROGRESS_OBJECT and PROGRESS_METHOD were given
+  std::string method;             // PROGRESS_METHOD
+  JIX_VPTR userdata = nullptr;    // PROGRESS_USERDATA, the caller's variable
+  int32_t percent_step = 5;       // PROGRESS_PERCENT, 1..100
+  float step = 0.0f;              // work between two reports
+  float threshold = 0.0f;         // work count at which the next report is due
+  int32_t reported = 0;           // last percentage handed to a reporter
+  JIX_VARIABLE argument{};        // the percentage passed
+
+  JIX_MESH_PROGRESS();
+  ~JIX_MESH_PROGRESS();
+  JIX_MESH_PROGRESS(const JIX_MESH_PROGRESS &) = delete;
+  JIX_MESH_PROGRESS &operator=(const JIX_MESH_PROGRESS &) = delete;
+};
+
+// Reads the progress keywords into progress; raises their messages (-200,
+// -209, -778, -124, -879) with MSG_LONGJMP.
+void JIX_MeshProgressInit(JIX_MESH_PROGRESS *progress, const JIX_MESH_PROGRESS_KW *kw);
+// Sets the work between two reports from the routine's total amount of work.
+void JIX_MeshProgressSetTotal(JIX_MESH_PROGRESS *progress, double total);
+// Reports after a unit of work, done being the routine's work counter; 0
+// when a reporter asked to stop, else nonzero.
+int JIX_MeshProgressStep(JIX_MESH_PROGRESS *progress, double done);
+// The last report of 100, made once the outputs are built (also after a stop).
+void JIX_MeshProgressFinish(JIX_MESH_PROGRESS *progress);
+
+// ---- Isosurfaces -----------------------------------------------------------
+
+// A growable store of elements in a scratch temporary, freed with the store.
+template <class T> class IsoBuffer {
+ public:
+  explicit IsoBuffer(JIX_MEMINT capacity = 0) { reserve_exact(capacity); }
+  ~IsoBuffer() {
+    if (var_) JIX_Deltmp(var_);
+  }
+  IsoBuffer(const IsoBuffer &) = delete;
+  IsoBuffer &operator=(const IsoBuffer &) = delete;
+  T *data() { return data_; }
+  const T *data() const { return data_; }
+  JIX_MEMINT capacity() const { return capacity_; }
+  // Doubles the capacity until it holds needed elements, keeping the contents.
+  void grow_to(JIX_MEMINT needed, JIX_MEMINT used) {
+    if (needed <= capacity_) return;
+    JIX_MEMINT c = capacity_ > 0 ? capacity_ : 1;
+    while (c < needed) c *= 2;
+    JIX_VPTR old = var_;
+    T *old_data = data_;
+    var_ = nullptr;
+    reserve_exact(c);
+    if (used > 0) std::copy(old_data, old_data + used, data_);
+    if (old) JIX_Deltmp(old);
+  }
+
+ private:
+  void reserve_exact(JIX_MEMINT n) {
+    capacity_ = n;
+    data_ = n > 0 ? reinterpret_cast<T *>(JIX_GetScratch(&var_, n, sizeof(T))) : nullptr;
+  }
+  JIX_VPTR var_ = nullptr;
+  T *data_ = nullptr;
+  JIX_MEMINT capacity_ = 0;
+};
+
+// The working store of one extraction: vertices, connectivity, secondary
+// data, and what vertex merging needs.
+struct JIX_ISO_STATE {
+  IsoBuffer<float> verts{3072};       // x, y, z of each vertex
+  IsoBuffer<JIX_LONG> conn{1024};     // groups {3, i, j, k}
+  IsoBuffer<JIX_MEMINT> sorted;       // mesh mode: vertex indices by ascending x
+  IsoBuffer<JIX_MEMINT> cell_start;   // grid mode: nverts when each cell began (-1: not yet)
+  JIX_MEMINT search_cells[8] = {};    // grid mode: cells searched for an existing vertex
+  IsoBuffer<double> aux_tmp;          // secondary values of one tetrahedron's points
+  IsoBuffer<UCHAR> aux_out;           // secondary output values, in aux_type, as bytes
+  JIX_MEMINT nverts = 0, nconn = 0, naux_out = 0;
+  JIX_MEMINT nx = 0, ny = 0, nz = 0;  // grid mode
+  JIX_MEMINT stride[3] = {1, 0, 0};   // 1, nx, nx * ny
+  int data_type = 0;
+  const void *data = nullptr;
+  int aux_type = 0;
+  JIX_MEMINT k = 0;                   // secondary values per vertex (0: none)
+  const void *aux = nullptr;
+
+  JIX_ISO_STATE() = default;
+  JIX_ISO_STATE(const JIX_ISO_STATE &) = delete;
+  JIX_ISO_STATE &operator=(const JIX_ISO_STATE &) = delete;
+};
+
+// Element index of a numeric array (not complex) read as a double; types
+// without a value read as 0.
+double JIX_IsoReadValue(const void *data, int type, JIX_MEMINT index);
+// Adds the triangles of the tetrahedron v[0..3] (indices into the data) at
+// isovalue. mesh_xyz: the vertex coordinates of mesh mode (x, y, z per data
+// element), else null; grid: positions and vertex merging come from the grid.
+void JIX_IsoTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], double isovalue, const float *mesh_xyz, int grid);
+// Index of the vertex at exactly point, found among the current cell and the
+// 7 cells below it in the grid; -1 when there is none.
+JIX_MEMINT JIX_IsoFindVertexGrid(JIX_ISO_STATE *state, const float point[3]);
+// Index of the vertex at exactly point anywhere in the store; -1 when there
+// is none, the next vertex index having then been entered in `sorted`.
+JIX_MEMINT JIX_IsoFindVertexMesh(JIX_ISO_STATE *state, const float point[3]);
+
+// ISOSURFACE, Data, Value, Outverts, Outconn
+void pro_isosurface(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix
