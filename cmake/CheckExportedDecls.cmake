@@ -14,9 +14,10 @@
 #   ALSO_EXPECT (optional): a name added to the expected list, which stands
 #   for an export whose declaration was lost; used to show that this is caught.
 
-# Names the library defines under the C library's own names: their
-# declarations are the system headers' (math.h), not ours.
-set(system_declared finite)
+# Names the library defines under another library's own names: their
+# declarations are the system headers' (finite: math.h; p_error, GCTP's error
+# report, which the core receives: gctp/proj.h), not ours.
+set(system_declared finite p_error)
 
 # Runs the C compiler on the header with the options given; what it prints
 # goes to out_var, and a failure stops the check with failure_text and the

@@ -57,17 +57,6 @@ struct SysvAxis {
   JIX_STRING tickunits[10];
 };
 
-// !MAP: the map-projection record.
-struct SysvMap {
-  JIX_LONG projection, simple, fill_method, up_flags;
-  JIX_STRING up_name;
-  double p0lon, p0lat, u0, v0, sino, coso, rotation, sinr, cosr, a, e2;
-  double uv[2], pole[7], uv_box[4], ll_box[4];
-  double segment_length;
-  double p[16];
-  double pipeline[96];
-};
-
 struct SysvMouse {
   JIX_LONG x, y, button, time;
 };

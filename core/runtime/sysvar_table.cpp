@@ -9,6 +9,7 @@
 
 #include "jix_export.h"
 #include "compiler/rbuf.hpp"
+#include "geometry/maps.hpp"
 #include "export/jix_struct.h"
 #include "host/dlm.hpp"
 #include "host/make_dll.hpp"
@@ -28,7 +29,6 @@ namespace {
 SysvPlot g_plot{};
 SysvAxis g_axis[3]{};
 SysvDevice g_device{};
-SysvMap g_map{};
 SysvMouse g_mouse{};
 SysvMagic g_magic{};
 SysvMakeDll g_make_dll{};
@@ -452,7 +452,7 @@ const Row *rows(int *count) {
       STRUCTV("!COLOR", "!COLOR", RO, N, const_cast<SysvColor &>(sysv_color()), nullptr, nullptr),
       STRUCTV("!CONST", "!CONST", RO, N, const_cast<SysvConst &>(sysv_const()), nullptr, nullptr),
       STRUCTV("!D", "!DEVICE", RO, 0, g_device, nullptr, kDeviceTags),
-      STRUCTV("!MAP", "!MAP", 0, 0, g_map, nullptr, kMapTags),
+      STRUCTV("!MAP", "!MAP", 0, 0, map_sysv_record(), nullptr, kMapTags),
       STRUCTV("!MOUSE", "!MOUSE", 0, 0, g_mouse, nullptr, nullptr),
       SCALAR("!ORDER", JIX_TYP_LONG, 0, 0, addr(g_order), nullptr, nullptr, nullptr),
       STRUCTV("!P", "!PLT", 0, 0, g_plot, nullptr, kPlotTags),

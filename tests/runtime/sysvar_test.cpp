@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/path.hpp"
+#include "geometry/maps.hpp"
 #include "jix_export.h"
 #include "export/jix_struct.h"
 #include "runtime/builtin_structs.hpp"
@@ -191,7 +192,7 @@ TEST_F(Sysvar, GraphicsStructuresMatchTheirRecords) {
   const Row rows[] = {{"!D", sizeof(jix::SysvDevice)},
                       {"!P", sizeof(jix::SysvPlot)},
                       {"!X", sizeof(jix::SysvAxis)},
-                      {"!MAP", sizeof(jix::SysvMap)}};
+                      {"!MAP", sizeof(JIX_MAP)}};
   for (const Row &r : rows) {
     JIX_STRUCT_DEF *sdef = find(r.var)->template_var.value.s.sdef;
     ASSERT_NE(sdef, nullptr) << r.var;
