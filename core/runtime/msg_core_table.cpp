@@ -471,7 +471,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_SR_HEAPVARWRGTYPE"), E("%NAttempt to restore %s heap variable as %s: %s")},  // -458
     {E("JIX_M_STRPUT_BADDST"), E("%NDestination argument must be a named variable.")},  // -459
     {E("JIX_M_HISTO_BADBIN"), E("%NHisto badbin.")},  // -460
-    {E("JIX_M_SMOOTH_BADWIDTH"), E("%NSmooth badwidth.")},  // -461
+    {E("JIX_M_SMOOTH_BADWIDTH"), E("%NWidth must be nonnegative and smaller than array dimensions: %s")},  // -461
     {E("JIX_M_INCOMPAT_DIM"), E("%NIncompatible dimensions for %s.")},  // -462
     {E("JIX_M_SETPLOT_NO_DEV"), E("Graphics device not available: %s.")},  // -463
     {E("JIX_M_CNTWAITNEG"), E("%NCntwaitneg.")},  // -464

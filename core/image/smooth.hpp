@@ -1,0 +1,60 @@
+// SMOOTH: boxcar (moving-average) smoothing of an array of any numeric type
+// with an odd width along each dimension.
+//
+// The entry routine turns Width into one odd width per dimension, drops the
+// dimensions of length 1 and runs one pass per remaining dimension: the
+// first from the argument into the result, the others in place. Each pass is
+// a running sum, so its cost per element does not depend on the width. When
+// the first two dimensions have the same width their pass is done a plane
+// at a time.
+//
+// Sums: BYTE, INT, UINT, LONG and ULONG are summed in 64-bit integers and
+// LONG64 and ULONG64 in 128-bit ones, so no sum wraps; the mean is the sum
+// divided by the window's size, truncated toward zero. Floating types sum in
+// double precision. Without NAN a non-finite value makes the means of the
+// windows that hold it non-finite (NaN, or the infinity when only infinities
+// of one sign are there) and no others; under NAN it takes no part.
+#pragma once
+
+#include "jix_export.h"
+
+// SMOOTH's keyword record.
+typedef struct {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int edge;           // EDGE_TRUNCATE 1 | EDGE_WRAP 2 | EDGE_ZERO 4 | EDGE_MIRROR 8
+  int missing_given;  // MISSING was given
+  double missing;     // its value
+  int nan;            // NAN
+} JIX_SMOOTH_KW;
+
+namespace jix {
+
+// One line of length len, stride elements apart (src may be dst): src and
+// dst element pointers, buf room for len values of 16 bytes, width w (odd,
+// at most len), the NAN flag and missing value (floating types), the
+// edge-mode word (0: the n = w / 2 elements at either end are copied) and a
+// spare buffer.
+using SmoothLineFn = void (*)(const void *src, void *dst, void *buf, JIX_MEMINT len, JIX_MEMINT stride, JIX_MEMINT w,
+                              int nan, double missing, int edge, void *spare);
+// One plane of len0 x len1 contiguous elements (first dimension fastest)
+// from src into dst (distinct): sums has room for max(len0, len1) entries of
+// kSmoothSumBytes, counts for len0 64-bit counts.
+using SmoothPlaneFn = void (*)(const void *src, void *dst, void *sums, JIX_MEMINT len0, JIX_MEMINT len1, JIX_MEMINT w,
+                               JIX_MEMINT *counts, int nan, double missing, int edge, void *spare);
+constexpr JIX_MEMINT kSmoothSumBytes = 96;
+
+// The kernels of an element type (type code); null for the types SMOOTH
+// refuses. The edge-mode word picks the plane kernel: 0 none, 1 truncate,
+// any other the other rules.
+SmoothLineFn JIX_SmoothLine(int type);
+SmoothLineFn JIX_SmoothLineEdge(int type);
+SmoothPlaneFn JIX_SmoothPlane(int type);
+SmoothPlaneFn JIX_SmoothPlaneTruncate(int type);
+SmoothPlaneFn JIX_SmoothPlaneEdge(int type);
+SmoothPlaneFn JIX_SmoothPlaneSeparable(int type);
+
+// SMOOTH(Array, Width) with EDGE_MIRROR, EDGE_TRUNCATE, EDGE_WRAP, EDGE_ZERO,
+// MISSING and NAN.
+JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

@@ -1,0 +1,305 @@
+// CONVOL against the references of convol_reference.py (every type, edge
+// mode and CENTER setting), the sums of the unsigned types near their tops,
+// the per-point rules of NAN, INVALID and NORMALIZE, and the split over the
+// thread pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/convol.hpp"
+#include "image/image_values.hpp"
+#include "support/call.hpp"
+
+namespace {
+
+using jixtest::Call;
+using jixtest::raised_code;
+using imagetest::is_complex;
+using imagetest::is_float;
+using imagetest::kInf;
+using imagetest::kNaN;
+using imagetest::LD;
+using imagetest::make;
+using imagetest::same;
+using imagetest::values;
+
+struct ConvolCase {
+  int type;
+  const char *edge;
+  int center;
+  int n_dims;
+  JIX_MEMINT dims[2], kdims[2];
+  std::span<const LD> kernel;
+  double scale, bias;
+  std::span<const LD> data, expected;
+};
+#include "image/convol_reference_table.inc"
+
+int kernel_type(int type) {
+  if (is_float(type)) return type;
+  return type == JIX_TYP_LONG64 || type == JIX_TYP_ULONG64 ? JIX_TYP_LONG64 : JIX_TYP_LONG;
+}
+
+// The largest difference allowed between a result and its double reference.
+LD tolerance(int type) {
+  if (type == JIX_TYP_FLOAT || type == JIX_TYP_COMPLEX) return 1e-5L;
+  if (is_float(type)) return 1e-12L;
+  return 0;
+}
+
+TEST(Convol, MatchesTheReferenceForEveryTypeEdgeModeAndCentring) {
+  for (const ConvolCase &c : kConvolCases) {
+    Call call("CONVOL");
+    const int kt = kernel_type(c.type);
+    call.arg(make(call, c.type, {c.dims, c.dims + c.n_dims}, {c.data.begin(), c.data.end()}));
+    call.arg(make(call, kt, {c.kdims, c.kdims + c.n_dims}, {c.kernel.begin(), c.kernel.end()}));
+    JIX_VPTR scale = nullptr, bias = nullptr;
+    if (is_float(c.type)) {
+      scale = JIX_GettmpDouble(c.scale);
+      bias = JIX_GettmpDouble(c.bias);
+    } else {
+      scale = JIX_GettmpLong(static_cast<JIX_LONG>(c.scale));
+      bias = JIX_GettmpLong(static_cast<JIX_LONG>(c.bias));
+    }
+    call.arg(call.own(scale)).kw("BIAS", call.own(bias)).kw("CENTER", call.own(JIX_GettmpLong(c.center)));
+    if (*c.edge) call.kw(c.edge, call.own(JIX_GettmpLong(1)));
+    JIX_VPTR r = call.fun(jix::fn_convol);
+    ASSERT_EQ(r->type, c.type);
+    const std::vector<LD> got = values(r);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_TRUE(same(got[i], c.expected[i], tolerance(c.type)))
+          << "type " << c.type << " " << (*c.edge ? c.edge : "no edge") << " center " << c.center << " dims "
+          << c.n_dims << " element " << i << ": " << static_cast<double>(got[i]) << " want "
+          << static_cast<double>(c.expected[i]);
+  }
+}
+
+// Runs CONVOL(array, kernel [, scale]) with the keywords given as {name, value}.
+struct ConvolRun {
+  Call call{"CONVOL"};
+  JIX_VPTR result = nullptr;
+  ConvolRun &arr(int type, std::vector<JIX_MEMINT> dims, const std::vector<LD> &v) {
+    call.arg(make(call, type, dims, v));
+    return *this;
+  }
+  ConvolRun &ker(int type, const std::vector<LD> &v) {
+    call.arg(make(call, type, {static_cast<JIX_MEMINT>(v.size() / (is_complex(type) ? 2 : 1))}, v));
+    return *this;
+  }
+  ConvolRun &scalar(JIX_VPTR v) {
+    call.arg(call.own(v));
+    return *this;
+  }
+  ConvolRun &kw(const char *name, JIX_VPTR v) {
+    call.kw(name, call.own(v));
+    return *this;
+  }
+  std::vector<LD> go() {
+    result = call.fun(jix::fn_convol);
+    return values(result);
+  }
+};
+
+TEST(Convol, UnsignedSumsAreTakenUnsignedAndClamped) {
+  struct Case {
+    const char *what;
+    int type;
+    std::vector<LD> data, kernel;
+    LD scale;
+    std::vector<LD> want;
+  };
+  const LD top32 = 4294967295.0L, top64 = 18446744073709551615.0L;
+  const Case cases[] = {
+      {"UINT negative sum stores 0", JIX_TYP_UINT, {10, 5, 0}, {1, -3, 1}, 0, {0, 0, 0}},
+      {"UINT sum above the top stores 65535", JIX_TYP_UINT, {35000, 35000, 35000}, {1, 1, 1}, 0, {0, 65535, 0}},
+      {"UINT mean near the top", JIX_TYP_UINT, {65535, 65534, 65533}, {1, 1, 1}, 3, {0, 65534, 0}},
+      {"ULONG mean near the top", JIX_TYP_ULONG, {top32, top32 - 1, top32 - 2}, {1, 1, 1}, 3, {0, top32 - 1, 0}},
+      {"ULONG with a negative weight", JIX_TYP_ULONG, {top32, 4000000000.0L, 1}, {1, -1, 2}, 2, {0, 147483648, 0}},
+      {"ULONG64 mean near the top", JIX_TYP_ULONG64, {top64, top64 - 1, top64 - 2}, {1, 1, 1}, 3, {0, top64 - 1, 0}},
+      {"ULONG64 difference of tops", JIX_TYP_ULONG64, {top64, 7, top64 - 4}, {-1, 0, 1}, 0, {0, top64 - 3, 0}},
+      {"LONG mean near the top", JIX_TYP_LONG, {2147483647, 2147483646, 2147483645}, {1, 1, 1}, 3,
+       {0, 2147483646, 0}},
+      {"INT clamps below", JIX_TYP_INT, {-30000, -30000, -30000}, {1, 1, 1}, 0, {0, -32768, 0}},
+      {"BYTE clamps above", JIX_TYP_BYTE, {200, 200, 200}, {1, 1, 1}, 0, {0, 255, 0}},
+  };
+  for (const Case &c : cases) {
+    ConvolRun run;
+    run.arr(c.type, {3}, c.data).ker(kernel_type(c.type), c.kernel);
+    if (c.scale != 0) run.scalar(JIX_GettmpLong(static_cast<JIX_LONG>(c.scale)));
+    EXPECT_EQ(run.go(), c.want) << c.what;
+  }
+}
+
+TEST(Convol, FillValueIsTheClampedBias) {
+  ConvolRun run;
+  EXPECT_EQ(run.arr(JIX_TYP_BYTE, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(300)).go(),
+            (std::vector<LD>{255, 255, 255, 255}));
+  ConvolRun neg;
+  EXPECT_EQ(neg.arr(JIX_TYP_UINT, {4}, {1, 2, 3, 4}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("BIAS", JIX_GettmpLong(-5)).go(),
+            (std::vector<LD>{0, 1, 4, 0}));
+}
+
+TEST(Convol, NanAndInvalidLeaveTheirElementsOut) {
+  struct Case {
+    const char *what;
+    std::vector<LD> data;
+    std::vector<const char *> keywords;  // each set to 1
+    std::vector<LD> kernel;
+    std::vector<LD> want;
+  };
+  const std::vector<LD> one_nan = {1, kNaN, 3, 4, 5};
+  const Case cases[] = {
+      {"without NAN the windows holding the NaN are NaN", one_nan, {}, {1, 1, 1}, {0, kNaN, kNaN, 12, 0}},
+      {"NAN uses the other weights", one_nan, {"NAN"}, {1, 1, 1}, {0, 4, 7, 12, 0}},
+      {"NAN with NORMALIZE renormalises", one_nan, {"NAN", "NORMALIZE"}, {1, 1, 1}, {0, 2, 3.5, 4, 0}},
+      {"NAN and EDGE_TRUNCATE", one_nan, {"NAN", "EDGE_TRUNCATE", "NORMALIZE"}, {1, 1, 1}, {1, 2, 3.5, 4, 14.0L / 3}},
+      {"EDGE_ZERO outside weights still count under NORMALIZE", one_nan, {"NAN", "EDGE_ZERO", "NORMALIZE"},
+       {1, 1, 1}, {0.5, 2, 3.5, 4, 3}},
+      {"a NaN under a zero weight on the edge is skipped", {kNaN, 2, 3, 4, 5}, {"EDGE_WRAP"}, {1, 0, 1},
+       {7, kNaN, 6, 8, kNaN}},
+  };
+  for (const Case &c : cases) {
+    ConvolRun run;
+    run.arr(JIX_TYP_DOUBLE, {5}, c.data).ker(JIX_TYP_DOUBLE, c.kernel);
+    for (const char *k : c.keywords) run.kw(k, JIX_GettmpLong(1));
+    const std::vector<LD> got = run.go();
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(same(got[i], c.want[i], 1e-15L)) << c.what << " element " << i << ": " << static_cast<double>(got[i]);
+  }
+  // A window with no finite element takes MISSING.
+  ConvolRun all_bad;
+  all_bad.arr(JIX_TYP_FLOAT, {4}, {kNaN, kInf, -kInf, 1})
+      .ker(JIX_TYP_FLOAT, {1, 1, 1})
+      .kw("NAN", JIX_GettmpLong(1))
+      .kw("MISSING", JIX_GettmpDouble(-9));
+  EXPECT_EQ(all_bad.go(), (std::vector<LD>{0, -9, 1, 0}));
+  // INVALID on LONG data.
+  ConvolRun inv;
+  inv.arr(JIX_TYP_LONG, {6}, {0, 0, 0, 6, 0, 3})
+      .ker(JIX_TYP_LONG, {1, 1, 1})
+      .kw("INVALID", JIX_GettmpLong(0))
+      .kw("MISSING", JIX_GettmpLong(-1));
+  EXPECT_EQ(inv.go(), (std::vector<LD>{0, -1, 6, 6, 9, 0}));
+  // NAN is ignored for integer data.
+  ConvolRun ints;
+  ints.arr(JIX_TYP_INT, {3}, {1, 2, 3}).ker(JIX_TYP_LONG, {1, 1, 1}).kw("NAN", JIX_GettmpLong(1));
+  EXPECT_EQ(ints.go(), (std::vector<LD>{0, 6, 0}));
+}
+
+TEST(Convol, NormalizeOfByteAddsTheAutomaticBias) {
+  ConvolRun run;
+  run.arr(JIX_TYP_BYTE, {5}, {10, 50, 20, 250, 0}).ker(JIX_TYP_LONG, {-1, 0, 1}).kw("NORMALIZE", JIX_GettmpLong(1));
+  EXPECT_EQ(run.go(), (std::vector<LD>{127, 132, 227, 117, 127}));
+  // Per point under INVALID: the weights left give the scale and the bias.
+  ConvolRun inv;
+  inv.arr(JIX_TYP_BYTE, {5}, {10, 50, 20, 250, 0})
+      .ker(JIX_TYP_LONG, {-1, 0, 1})
+      .kw("NORMALIZE", JIX_GettmpLong(1))
+      .kw("INVALID", JIX_GettmpLong(250));
+  // centre 2: only the weight -1 over 50 is left: -50 / 1 + 255 / 1
+  EXPECT_EQ(inv.go(), (std::vector<LD>{127, 132, 205, 117, 127}));
+}
+
+TEST(Convol, ComplexKernelsMultiplyAsComplexNumbers) {
+  ConvolRun run;
+  run.arr(JIX_TYP_COMPLEX, {3}, {1, 0, 0, 1, 2, 2}).ker(JIX_TYP_COMPLEX, {0, 1, 1, 0, 0, 0});
+  // (0+i)(1) + (1)(i) at the centre: 2i; edges 0
+  EXPECT_EQ(run.go(), (std::vector<LD>{0, 0, 0, 2, 0, 0}));
+  ConvolRun norm;
+  norm.arr(JIX_TYP_DCOMPLEX, {3}, {1, 0, 0, 1, 2, 2}).ker(JIX_TYP_DCOMPLEX, {3, 4, 0, 0}).kw(
+      "NORMALIZE", JIX_GettmpLong(1));
+  // scale |3+4i| = 5; the one weight reaches back one element; no bias, so the edge is 0
+  const std::vector<LD> want = {0, 0, 0.6L, 0.8L, -0.8L, 0.6L};
+  const std::vector<LD> got = norm.go();
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(got[i], want[i], 1e-15L)) << i;
+}
+
+TEST(Convol, ArgumentErrors) {
+  struct Case {
+    const char *what;
+    std::vector<JIX_MEMINT> adims, kdims;
+    int code;
+  };
+  const Case cases[] = {
+      {"kernel longer than the first dimension", {3, 4}, {4}, JIX_M_INCOMPAT_DIM},
+      {"two-dimensional kernel for three dimensions", {3, 3, 3}, {2, 2}, JIX_M_INCOMPAT_DIM},
+      {"kernel dimension too large", {3, 3}, {2, 4}, JIX_M_INCOMPAT_DIM},
+  };
+  for (const Case &c : cases) {
+    Call call("CONVOL");
+    auto count = [](const std::vector<JIX_MEMINT> &d) {
+      JIX_MEMINT n = 1;
+      for (JIX_MEMINT x : d) n *= x;
+      return static_cast<size_t>(n);
+    };
+    call.arg(make(call, JIX_TYP_FLOAT, c.adims, std::vector<LD>(count(c.adims), 1)));
+    call.arg(make(call, JIX_TYP_FLOAT, c.kdims, std::vector<LD>(count(c.kdims), 1)));
+    EXPECT_EQ(raised_code([&] { call.fun(jix::fn_convol); }), c.code) << c.what;
+  }
+  {
+    Call call("CONVOL");
+    call.arg(call.own(JIX_GettmpLong(1))).arg(make(call, JIX_TYP_LONG, {1}, {1}));
+    EXPECT_EQ(raised_code([&] { call.fun(jix::fn_convol); }), JIX_M_NOTARRAY);
+  }
+  {
+    Call call("CONVOL");
+    call.arg(make(call, JIX_TYP_LONG, {3}, {1, 2, 3})).arg(make(call, JIX_TYP_LONG, {1}, {1}));
+    call.arg(make(call, JIX_TYP_LONG, {2}, {1, 2}));
+    EXPECT_EQ(raised_code([&] { call.fun(jix::fn_convol); }), JIX_M_NOT1ELT);
+  }
+  {
+    Call call("CONVOL");
+    call.arg(make(call, JIX_TYP_LONG, {3}, {1, 2, 3})).arg(make(call, JIX_TYP_LONG, {1}, {1}));
+    call.kw("MISSING", make(call, JIX_TYP_LONG, {2}, {1, 2}));
+    EXPECT_EQ(raised_code([&] { call.fun(jix::fn_convol); }), JIX_M_NOT1ELT);
+  }
+}
+
+// The pool's split gives the bytes of one thread, for every type and edge
+// mode, on many rows and on one long row.
+TEST(Convol, SplitOverThePoolGivesTheSameBytes) {
+  const int types[] = {JIX_TYP_BYTE,  JIX_TYP_INT,    JIX_TYP_LONG,  JIX_TYP_FLOAT,   JIX_TYP_DOUBLE,  JIX_TYP_COMPLEX,
+                       JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64};
+  const char *edges[] = {nullptr, "EDGE_TRUNCATE", "EDGE_WRAP", "EDGE_MIRROR", "EDGE_ZERO"};
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{37, 29}, {1001}, {13, 7, 5}};
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> u(0, 200), wt(-2, 2);
+  JIX_ThreadPoolInit(4);
+  for (const auto &dims : shapes)
+    for (int type : types)
+      for (const char *edge : edges) {
+        JIX_MEMINT n = 1;
+        for (JIX_MEMINT d : dims) n *= d;
+        std::vector<LD> data(static_cast<size_t>(n) * (is_complex(type) ? 2 : 1));
+        for (auto &x : data) x = u(gen);
+        std::vector<JIX_MEMINT> kdims = dims.size() == 1 ? std::vector<JIX_MEMINT>{6} : dims;
+        for (auto &k : kdims) k = std::min<JIX_MEMINT>(k, dims.size() == 3 ? 3 : 5);
+        JIX_MEMINT nk = 1;
+        for (JIX_MEMINT d : kdims) nk *= d;
+        std::vector<LD> kernel(static_cast<size_t>(nk) * (is_complex(type) ? 2 : 1));
+        for (auto &x : kernel) x = wt(gen);
+        std::vector<std::vector<UCHAR>> bytes;
+        for (int nothread = 0; nothread < 2; ++nothread) {
+          Call call("CONVOL");
+          call.arg(make(call, type, dims, data)).arg(make(call, kernel_type(type), kdims, kernel));
+          call.arg(call.own(JIX_GettmpLong(3)));
+          if (edge) call.kw(edge, call.own(JIX_GettmpLong(1)));
+          call.kw("TPOOL_MIN_ELTS", call.own(JIX_GettmpLong(1)));
+          call.kw("TPOOL_NOTHREAD", call.own(JIX_GettmpLong(nothread)));
+          JIX_VPTR r = call.fun(jix::fn_convol);
+          bytes.emplace_back(r->value.arr->data, r->value.arr->data + r->value.arr->arr_len);
+        }
+        EXPECT_EQ(bytes[0], bytes[1]) << "type " << type << " " << (edge ? edge : "no edge") << " dims "
+                                      << dims.size();
+      }
+  JIX_ThreadPoolInit(1);
+}
+
+}  // namespace
