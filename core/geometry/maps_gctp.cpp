@@ -153,6 +153,9 @@ int map_gctp_init(JIX_VPTR argv[], bool forward, bool report) {
       for_init(code, zone, parm, spheroid, nullptr, nullptr, &status, g.table[0]);
     else
       inv_init(code, zone, parm, spheroid, nullptr, nullptr, &status, g.table[1]);
+    // A refused set-up may have filled the entry all the same, over
+    // parameters left half set: the code counts as not set up.
+    if (status != 0) g.table[forward ? 0 : 1][code] = nullptr;
   }
   if (report) {
     std::string text, where;
