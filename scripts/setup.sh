@@ -14,6 +14,7 @@ packages=(
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
+  python3-matplotlib python3-shapely python3-skimage
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )
