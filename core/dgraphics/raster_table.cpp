@@ -2,10 +2,18 @@
 // apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "dgraphics/polyfill.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
+namespace {
 
-RoutineTable raster_routine_table() { return {}; }
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(fn_polyfillv), const_cast<char *>("POLYFILLV"), 4, 5, 0, nullptr},
+};
+
+}  // namespace
+
+RoutineTable raster_routine_table() { return {g_functions, {}}; }
 
 }  // namespace jix
