@@ -57,5 +57,7 @@
 #include "export/jix_mathfun.h"
 #include "export/jix_nrutil.h"
 #include "export/jix_grg2.h"
+#include "export/jix_edge.h"
+#include "export/jix_graphics.h"
 
 #endif /* JIX_EXPORT_H */

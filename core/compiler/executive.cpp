@@ -527,6 +527,7 @@ void process_line(std::string line, bool typed, const LineSource &more) {
 // is written only when standard input is a terminal.
 bool read_typed_line(std::string &line, bool continuation) {
   static char buffer[JIX_RLINE_MAX + 1];
+  JIX_GrLeaveGraphics(0);
   std::string prompt;
   if (::isatty(0)) {
     if (continuation) {

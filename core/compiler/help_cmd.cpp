@@ -8,6 +8,7 @@
 
 #include "compiler/debug.hpp"
 #include "compiler/help.hpp"
+#include "dgraphics/graphics.hpp"
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
 #include "host/objbridge.hpp"
@@ -358,7 +359,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
     }
     switch (code) {
       case kVariables: JIX_HelpVariables(n, args.data(), static_cast<int>(kw.level), options); break;
-      case kDevice: JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP); break;
+      case kDevice: JIX_GrHelpDevice(n, args.data()); break;
       case kFiles: JIX_FileHelpUnits(n, args.data()); break;
       case kKeys: case kAllKeys:
         JIX_RlineSetStdinOptions(2);

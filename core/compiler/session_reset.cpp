@@ -9,6 +9,7 @@
 
 #include "compiler/frame.hpp"
 #include "compiler/profiler.hpp"
+#include "dgraphics/graphics.hpp"
 #include "host/dlink.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
@@ -54,6 +55,7 @@ void reset_subsystems(bool full) {
   JIX_HandleFreeAll();
   JIX_DlmResetSession();
   JIX_SysvarResetSession();
+  JIX_GraphicsResetSession();
   JIX_HeapVarFreeAll();
   JIX_StructResetSession(full ? 0 : 1);
   JIX_ObjResetSessionDefs();
@@ -65,6 +67,7 @@ void reset_subsystems(bool full) {
   if (full) {
     JIX_SysRtnResetSession();
     JIX_MessageResetSession();
+    JIX_GrForgetLoadedDrivers();
     JIX_DLinkUnloadAll();
     JIX_DlmReloadAll();
   }

@@ -1,6 +1,319 @@
+// The graphics state and its life cycle, device selection, the
+// leave-graphics hook, and the routines that act on the current device as a
+// whole (SET_PLOT, DEVICE, the window routines, EMPTY).
 #include "dgraphics/graphics.hpp"
 
-extern "C" void JIX_GrLeaveGraphics(int) {
-  // No graphics device exists in the core yet, so no device can have armed a
-  // leave-graphics hook: there is nothing to run or disarm.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dgdevices/truetype.hpp"
+#include "dgraphics/devtab.hpp"
+#include "geometry/maps.hpp"
+#include "host/dlink.hpp"
+#include "host/prefs.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/sysvar.hpp"
+
+namespace jix {
+namespace {
+
+JIX_PLOT_COM g_plot{};
+JIX_AXIS g_axis[3]{};
+JIX_MOUSE g_mouse{};
+JIX_LONG g_order = 0;
+UCHAR g_color_map[768]{};
+
+JIX_DEVICE *g_current = nullptr;
+JIX_D_INT g_pending_hook = nullptr;
+// The records registered from driver libraries, by the name they were
+// asked for: they go with their libraries.
+std::vector<std::string> g_loaded_drivers;
+
+constexpr int kColors = 256;
+
+void free_axis_strings(JIX_AXIS &a) {
+  JIX_StrDelete(&a.title, 1);
+  JIX_StrDelete(a.tickname, 60);
+  JIX_StrDelete(a.tickformat, 10);
+  JIX_StrDelete(a.tickunits, 10);
 }
+
+// Empties every record of the graphics state, the texts they own included.
+void clear_state() {
+  JIX_MAP &map = map_sysv_record();
+  JIX_StrDelete(&map.up_name, 1);
+  map = JIX_MAP{};
+  g_mouse = JIX_MOUSE{};
+  g_order = 0;
+  JIX_StrDelete(&g_plot.title, 1);
+  JIX_StrDelete(&g_plot.subtitle, 1);
+  g_plot = JIX_PLOT_COM{};
+  for (JIX_AXIS &a : g_axis) {
+    free_axis_strings(a);
+    a = JIX_AXIS{};
+  }
+  g_current = nullptr;
+  sysvar_view_record("!D", &gr_null_device());
+}
+
+void color_ramp() {
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < kColors; ++i) g_color_map[c * kColors + i] = static_cast<UCHAR>(i);
+}
+
+void plot_defaults() {
+  g_axis[0].margin[0] = 10;
+  g_axis[0].margin[1] = 3;
+  g_axis[1].margin[0] = 4;
+  g_axis[1].margin[1] = 2;
+  for (JIX_AXIS &a : g_axis) {
+    a.s[0] = 0;
+    a.s[1] = 1;
+  }
+  g_plot.ticklen = 0.02f;
+  g_plot.font = -1;
+  for (int i = 0; i < 16; ++i) g_plot.t[i] = i % 5 == 0 ? 1.0 : 0.0;
+}
+
+void make_current(JIX_DEVICE *dev) {
+  g_current = dev;
+  sysvar_view_record("!D", dev);
+  if (dev->flags & JIX_D_WHITE_BACKGROUND) {
+    g_plot.background = dev->n_colors - 1;
+    g_plot.color = 0;
+  } else {
+    g_plot.color = dev->n_colors - 1;
+    g_plot.background = 0;
+  }
+  dev->aspect = static_cast<float>(dev->x_vsize) / static_cast<float>(dev->y_vsize);
+  g_plot.clip[0] = g_plot.clip[1] = 0;
+  g_plot.clip[2] = dev->x_vsize - 1;
+  g_plot.clip[3] = dev->y_vsize - 1;
+}
+
+// The colour map stretched or shrunk in place from old_n to new_n entries
+// per table, each entry taking the old entry its position maps to.
+void interpolate_color_map(int old_n, int new_n) {
+  if (new_n <= 0 || old_n <= 0) return;
+  float ratio = new_n > 1 ? static_cast<float>(old_n - 1) / static_cast<float>(new_n - 1) : 0.0f;
+  new_n = std::min(new_n, kColors);
+  auto move = [&](int i) {
+    int from = static_cast<int>(std::trunc(static_cast<double>(i) * static_cast<double>(ratio)));
+    from = std::clamp(from, 0, kColors - 1);
+    for (int c = 0; c < 3; ++c) g_color_map[c * kColors + i] = g_color_map[c * kColors + from];
+  };
+  if (old_n < new_n)
+    for (int i = new_n - 1; i >= 0; --i) move(i);
+  else
+    for (int i = 0; i < new_n; ++i) move(i);
+}
+
+// A routine that only forwards to one slot of the current device: the slot,
+// or -538 when the device has none.
+template <class Slot> Slot device_slot(Slot JIX_DEVICE::*slot) {
+  Slot s = g_current ? g_current->*slot : nullptr;
+  if (!s) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
+  JIX_GrArmLeaveGraphics();
+  return s;
+}
+
+void copy_window_to_magic() {
+  SysvMagic &m = sysv_magic();
+  if (!m.embed) return;
+  m.window = g_current->window;
+  m.type = 0;
+  m.xsize = g_current->x_size;
+  m.ysize = g_current->y_size;
+}
+
+// Frees the temporary a non-string argument was converted into (a string
+// argument comes back as itself).
+struct TmpScope {
+  JIX_VPTR arg;
+  JIX_VPTR tmp = nullptr;
+  ~TmpScope() {
+    if (tmp && tmp != arg) JIX_Deltmp(tmp);
+  }
+};
+
+struct SetPlotKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_LONG copy;
+  JIX_LONG interpolate;
+};
+
+const JIX_KW_ITEM kSetPlotKw[] = {
+    {"", 0, 0, 0, nullptr, nullptr},
+    {"COPY", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SetPlotKw, copy)},
+    {"INTERPOLATE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(SetPlotKw, interpolate)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+}  // namespace
+
+JIX_DEVICE *gr_current_device() { return g_current; }
+JIX_DEVICE &gr_device_view() { return g_current ? *g_current : gr_null_device(); }
+JIX_AXIS &gr_axis(int which) { return g_axis[which]; }
+JIX_MOUSE &gr_mouse() { return g_mouse; }
+JIX_LONG &gr_order() { return g_order; }
+
+void pro_set_plot(int argc, JIX_VPTR argv[], char *argk) {
+  KwScope<SetPlotKw> k;
+  JIX_VPTR plain[1] = {};
+  JIX_KWProcessByOffset(argc, argv, argk, kSetPlotKw, plain, 1, &k.kw);
+  JIX_GrLeaveGraphics(0);
+  const int old_n = g_current ? g_current->table_size : 0;
+  TmpScope t{plain[0]};
+  const JIX_STRING *s = JIX_VarGet1EltStringDesc(plain[0], &t.tmp, 0);
+  std::string name = s && s->slen ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
+  if (!JIX_SetPlotSelect(name.c_str(), MSG_LONGJMP)) JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_LONGJMP, name.c_str());
+  if (g_current->flags & JIX_D_TRUETYPE) JIX_ttSelectDeviceFont(g_current, 0);
+  const int new_n = g_current->table_size;
+  if (k.kw.interpolate && new_n != old_n) interpolate_color_map(old_n, new_n);
+  if ((k.kw.copy || k.kw.interpolate) && g_current->load_colors) g_current->load_colors(0, new_n);
+}
+
+void pro_device(int argc, JIX_VPTR argv[], char *argk) {
+  if (!g_current) JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP);
+  if (!g_current->device) return;
+  JIX_GrArmLeaveGraphics();
+  g_current->device(argc, argv, argk);
+}
+
+void pro_window(int argc, JIX_VPTR argv[], char *argk) {
+  device_slot(&JIX_DEVICE::window_rtn)(argc, argv, argk);
+  copy_window_to_magic();
+}
+
+void pro_wdelete(int argc, JIX_VPTR argv[], char *argk) { device_slot(&JIX_DEVICE::wdelete)(argc, argv, argk); }
+void pro_wshow(int argc, JIX_VPTR argv[], char *argk) { device_slot(&JIX_DEVICE::wshow)(argc, argv, argk); }
+
+void pro_wset(int argc, JIX_VPTR argv[], char *) {
+  JIX_D_ROUTINE wset = device_slot(&JIX_DEVICE::wset);
+  if (argc > 0) {
+    wset(argc, argv, nullptr);
+    return;
+  }
+  JIX_VARIABLE zero{};
+  zero.type = JIX_TYP_LONG;
+  zero.flags = JIX_VAR_READONLY;
+  JIX_VPTR one[1] = {&zero};
+  wset(1, one, nullptr);
+}
+
+JIX_VPTR fun_wmenu(int argc, JIX_VPTR argv[], char *argk) {
+  return device_slot(&JIX_DEVICE::wmenu)(argc, argv, argk);
+}
+
+void pro_empty(int, JIX_VPTR[], char *) {
+  JIX_GrArmLeaveGraphics();
+  if (g_current && g_current->empty) g_current->empty();
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_PLOT_COM *JIX_PlotComAddr(void) { return &g_plot; }
+UCHAR *JIX_ColorMapAddr(void) { return g_color_map; }
+
+void JIX_GraphicsInit(int clear) {
+  if (clear) clear_state();
+  color_ramp();
+  JIX_DeviceTableInit();
+  const char *preferred = JIX_PrefValueJIX_DEVICE();
+  if (preferred && *preferred && !JIX_SetPlotSelect(preferred, MSG_RET)) {
+    JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_RET, preferred);
+    JIX_SetPlotSelect("NULL", MSG_RET);
+  }
+  plot_defaults();
+}
+
+void JIX_GraphicsResetSession(void) {
+  gr_each_device([](JIX_DEVICE *dev) {
+    if (dev->reset_session) dev->reset_session();
+  });
+  JIX_GraphicsInit(1);
+}
+
+void JIX_GrArmLeaveGraphics(void) { g_pending_hook = g_current ? g_current->leave_graphics : nullptr; }
+
+void JIX_GrLeaveGraphics(int keep) {
+  JIX_D_INT hook = g_pending_hook;
+  if (!keep) g_pending_hook = nullptr;
+  if (hook) hook(keep);
+}
+
+void JIX_GraphicsNoop(void) {}
+
+int JIX_SetPlotSelect(const char *name, int action) {
+  std::string key(name, strnlen(name, 1000));
+  JIX_DEVICE *dev = gr_device_lookup(key.c_str());
+  if (!dev) {
+    if (const char *path = gr_loadable_lookup(key.c_str())) {
+      std::string entry = key.substr(0, 59) + "_dev";
+      for (char &c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      auto *record = static_cast<JIX_DEVICE *>(
+          JIX_DLinkGetSymbol(JIX_DLINK_USAGE_LINKIMAGE, 0, path, entry.c_str(), action, nullptr));
+      if (record && JIX_AddDevice(record, action)) {
+        dev = gr_device_lookup(key.c_str());
+        g_loaded_drivers.push_back(key);
+      }
+    }
+  }
+  if (!dev && strcasecmp(key.c_str(), "printer") == 0) {
+    JIX_AddDevice(&gr_printer_device(), MSG_EXIT);
+    dev = gr_device_lookup(key.c_str());
+  }
+  if (!dev) return 0;
+  make_current(dev);
+  return 1;
+}
+
+void JIX_GrForgetLoadedDrivers(void) {
+  for (const std::string &name : g_loaded_drivers) {
+    JIX_DEVICE *dev = gr_device_lookup(name.c_str());
+    if (!dev) continue;
+    if (dev == g_current) {
+      JIX_GrLeaveGraphics(0);
+      make_current(gr_device_lookup("NULL"));
+    }
+    JIX_RBtreeInsert_ID(gr_device_tree(), JIX_IdentHash(name.c_str(), 0, JIX_IDENT_F_UPCASE, MSG_EXIT, nullptr),
+                        nullptr, nullptr, MSG_EXIT, nullptr);
+  }
+  g_loaded_drivers.clear();
+}
+
+void JIX_GrEnsureWindow(int update_magic) {
+  if (!g_current) return;
+  if (g_current->window < 0 && g_current->window_rtn) g_current->window_rtn(0, nullptr, nullptr);
+  if (update_magic) copy_window_to_magic();
+}
+
+void JIX_GrEraseDevice(JIX_GR_ATTR *attr) { device_slot(&JIX_DEVICE::erase)(attr); }
+
+void JIX_GrHelpDevice(int argc, JIX_VPTR *argv) {
+  if (!g_current) JIX_Message(JIX_M_NOGRAPHICS, MSG_LONGJMP);
+  auto list = [](const char *title, JIX_RBTREE *tree) {
+    std::string line = title;
+    JIX_RBtreeTraverse_ID(tree, &line, [](JIX_IDENT *id, void *value, void *data) -> int {
+      if (value) *static_cast<std::string *>(data) += std::string(" ") + id->name;
+      return 1;
+    });
+    JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "%s", line.c_str());
+  };
+  list("Available Graphics Devices:", gr_device_tree());
+  if (JIX_RBtreeNumEntries(gr_loadable_tree())) list("Loadable Graphics Devices:", gr_loadable_tree());
+  JIX_ToutPrintf(JIX_TOUT_F_NLPOST, "Current graphics device: %.*s", static_cast<int>(g_current->name.slen),
+                 g_current->name.s);
+  if (g_current->help) g_current->help(argc, argv);
+}
+
+}  // extern "C"

@@ -178,6 +178,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_IOBufInit();
   stdunits_open();
   JIX_CpuInit();
+  JIX_GraphicsInit(0);
   main_program_init();
   JIX_UicbInitTextDone();
   JIX_DlmInit();
@@ -269,7 +270,7 @@ int JIX_BailOut(int request) {
 int JIX_GetExitStatus(void) { return g_exit_status; }
 
 int JIX_Cleanup(int return_status) {
-  JIX_GrLeaveGraphics(return_status);
+  JIX_GrLeaveGraphics(0);
   JIX_UicbDeathHint(return_status);
   JIX_ExitRunHandlers();
   win_ole_uninitialize();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dgraphics/graphics.hpp"
 #include "files/printf_translate.hpp"
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
@@ -327,6 +328,9 @@ void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, J
            va_list args) {
   JIX_ERRSTATE local;
   JIX_ERRSTATE *es = errstate ? errstate : &local;
+  // A device holding the terminal in a graphics state is told before the
+  // message is printed; its hook stays armed.
+  if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main()) JIX_GrLeaveGraphics(1);
   format_message(block, code, sys_kind, sys_value, action, es, args);
   throw_errstate(action, es);
 }

@@ -8,58 +8,12 @@
 
 namespace jix {
 
-// !D: the head of a direct-graphics device record (!DEVICE).
-struct SysvDevice {
-  JIX_STRING name;
-  JIX_LONG x_size, y_size, x_vsize, y_vsize, x_ch_size, y_ch_size;
-  float x_px_cm, y_px_cm;
-  JIX_LONG n_colors, table_size, fill_dist, window, unit, flags;
-  JIX_LONG origin[2];
-  JIX_LONG zoom[2];
-};
-
-// !P (!PLT).
-struct SysvPlot {
-  JIX_LONG background;
-  float charsize, charthick;
-  JIX_LONG clip[6];
-  JIX_LONG color, font, linestyle;
-  JIX_LONG multi[5];
-  JIX_LONG noclip, noerase, nsum;
-  float position[4];
-  JIX_LONG psym;
-  float region[4];
-  JIX_STRING subtitle;
-  float symsize;
-  double t[16];
-  JIX_LONG t3d;
-  float thick;
-  JIX_STRING title;
-  float ticklen;
-  JIX_LONG channel;
-};
-
-// !X, !Y and !Z (!AXIS).
-struct SysvAxis {
-  JIX_STRING title;
-  JIX_LONG type, style, ticks;
-  float ticklen, thick;
-  double range[2], crange[2], s[2];
-  float margin[2], omargin[2], window[2], region[2];
-  float charsize;
-  JIX_LONG minor;
-  double tickv[60];
-  JIX_STRING tickname[60];
-  JIX_LONG gridstyle;
-  JIX_STRING tickformat[10];
-  double tickinterval;
-  JIX_LONG ticklayout;
-  JIX_STRING tickunits[10];
-};
-
-struct SysvMouse {
-  JIX_LONG x, y, button, time;
-};
+// The graphics records (dgraphics/graphics.cpp): !D views the current
+// device's record, !P, !X, !Y, !Z and !MOUSE the graphics state.
+using SysvDevice = JIX_DEVICE;
+using SysvPlot = JIX_PLOT_COM;
+using SysvAxis = JIX_AXIS;
+using SysvMouse = JIX_MOUSE;
 
 struct SysvMagic {
   JIX_LONG embed, window, type, xsize, ysize;
@@ -98,7 +52,7 @@ struct SysvConst {
 // The records the graphics variables view.
 SysvPlot &sysv_plot();
 SysvAxis &sysv_axis(int which);  // 0 !X, 1 !Y, 2 !Z
-SysvDevice &sysv_device();
+SysvDevice &sysv_device();  // the record !D views
 SysvMagic &sysv_magic();
 const SysvConst &sysv_const();
 const SysvColor &sysv_color();
@@ -112,6 +66,9 @@ int sysvar_builtin_count();
 // Enters the built-in records (start-up and reset): inserted, counted, and
 // their initialisation callbacks run.
 void sysvar_enter_builtins(bool first);
+// Points the built-in structure variable of that name at another record of
+// its structure (!D at the current device).
+void sysvar_view_record(const char *name, void *record);
 // Inserts a record in the registry and counts it unless hidden.
 void sysvar_insert(JIX_SYSVAR *sysvar, int action);
 // DEFSYSV, Name, Value [, Read_Only], EXISTS=, /TEST.

@@ -2,6 +2,7 @@
 // the native records and storage they view, their initialisation, get and
 // set callbacks, and the exported accessors of single variables.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -9,6 +10,8 @@
 
 #include "jix_export.h"
 #include "compiler/rbuf.hpp"
+#include "dgraphics/devtab.hpp"
+#include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
 #include "export/jix_struct.h"
 #include "host/dlm.hpp"
@@ -26,10 +29,8 @@ namespace {
 
 // ---- Storage --------------------------------------------------------------------
 
-SysvPlot g_plot{};
-SysvAxis g_axis[3]{};
-SysvDevice g_device{};
-SysvMouse g_mouse{};
+SysvPlot &g_plot = *JIX_PlotComAddr();
+SysvAxis *const g_axis = &gr_axis(0);  // !X, !Y, !Z
 SysvMagic g_magic{};
 SysvMakeDll g_make_dll{};
 SysvWarn g_warn{};
@@ -44,7 +45,6 @@ JIX_INT g_except = 0;
 JIX_LONG g_journal = 0;
 JIX_LONG g_quiet = 0;
 JIX_LONG g_c = 0;
-JIX_LONG g_order = 0;
 const double kDpi = 3.141592653589793;
 const float kPi = 3.1415927f;
 const float kDtor = static_cast<float>(3.141592653589793 / 180.0);
@@ -308,8 +308,8 @@ void set_fancy(JIX_VPTR value) {
 }
 JIX_VPTR get_grid(JIX_VPTR tmp) { return put_int(tmp, g_plot.ticklen >= 1.0f ? 1 : 0); }
 void set_grid(JIX_VPTR value) { g_plot.ticklen = value_long(value) ? 1.0f : 0.02f; }
-JIX_VPTR get_ncolor(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(g_device.n_colors)); }
-JIX_VPTR get_window(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(g_device.window)); }
+JIX_VPTR get_ncolor(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(gr_device_view().n_colors)); }
+JIX_VPTR get_window(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(gr_device_view().window)); }
 
 // !SC1..!SC4: a corner of the plot position in device units.
 template <int Corner> JIX_VPTR get_sc(JIX_VPTR tmp) {
@@ -319,12 +319,12 @@ template <int Corner> JIX_VPTR get_sc(JIX_VPTR tmp) {
   int at = x ? (Corner == 0 ? 0 : 2) : (Corner == 2 ? 1 : 3);
   const float *window = x ? g_axis[0].window : g_axis[1].window;
   double v = set ? pos[at] : window[Corner % 2];
-  return put_float(tmp, static_cast<float>(v * (x ? g_device.x_vsize : g_device.y_vsize)));
+  return put_float(tmp, static_cast<float>(v * (x ? gr_device_view().x_vsize : gr_device_view().y_vsize)));
 }
 template <int Corner> void set_sc(JIX_VPTR value) {
   bool x = Corner < 2;
   int at = x ? (Corner == 0 ? 0 : 2) : (Corner == 2 ? 1 : 3);
-  g_plot.position[at] = static_cast<float>(value_double(value) / (x ? g_device.x_vsize : g_device.y_vsize));
+  g_plot.position[at] = static_cast<float>(value_double(value) / (x ? gr_device_view().x_vsize : gr_device_view().y_vsize));
 }
 
 JIX_VPTR get_type(JIX_VPTR tmp) {
@@ -414,8 +414,10 @@ JIX_STRUCT_TAG_DEF kMapTags[] = {
 
 #define SCALAR(name, type, vf, fl, data, init, get, set) \
   Row{name, type, vf, fl, data, init, get, set, {}}
-#define STRUCTV(name, sname, vf, fl, rec, init, tags) \
-  Row{name, JIX_TYP_STRUCT, vf, fl, addr(rec), init, nullptr, nullptr, {sname, 0, addr(rec), sizeof(rec), tags}}
+#define STRUCTV(name, sname, vf, fl, rec, init, tags) STRUCTL(name, sname, vf, fl, rec, sizeof(rec), init, tags)
+// A record whose structure is its head only (working fields follow the tags).
+#define STRUCTL(name, sname, vf, fl, rec, length, init, tags) \
+  Row{name, JIX_TYP_STRUCT, vf, fl, addr(rec), init, nullptr, nullptr, {sname, 0, addr(rec), length, tags}}
 
 ErrorStateFields &ef() { return error_state().fields; }
 
@@ -451,14 +453,14 @@ const Row *rows(int *count) {
       SCALAR("!C", JIX_TYP_LONG, 0, 0, addr(g_c), nullptr, nullptr, nullptr),
       STRUCTV("!COLOR", "!COLOR", RO, N, const_cast<SysvColor &>(sysv_color()), nullptr, nullptr),
       STRUCTV("!CONST", "!CONST", RO, N, const_cast<SysvConst &>(sysv_const()), nullptr, nullptr),
-      STRUCTV("!D", "!DEVICE", RO, 0, g_device, nullptr, kDeviceTags),
+      STRUCTL("!D", "!DEVICE", RO, 0, gr_null_device(), offsetof(JIX_DEVICE, aspect), nullptr, kDeviceTags),
       STRUCTV("!MAP", "!MAP", 0, 0, map_sysv_record(), nullptr, kMapTags),
-      STRUCTV("!MOUSE", "!MOUSE", 0, 0, g_mouse, nullptr, nullptr),
-      SCALAR("!ORDER", JIX_TYP_LONG, 0, 0, addr(g_order), nullptr, nullptr, nullptr),
+      STRUCTV("!MOUSE", "!MOUSE", 0, 0, gr_mouse(), nullptr, nullptr),
+      SCALAR("!ORDER", JIX_TYP_LONG, 0, 0, addr(gr_order()), nullptr, nullptr, nullptr),
       STRUCTV("!P", "!PLT", 0, 0, g_plot, nullptr, kPlotTags),
-      STRUCTV("!X", "!AXIS", 0, 0, g_axis[0], nullptr, kAxisTags),
-      STRUCTV("!Y", "!AXIS", 0, 0, g_axis[1], nullptr, kAxisTags),
-      STRUCTV("!Z", "!AXIS", 0, 0, g_axis[2], nullptr, kAxisTags),
+      STRUCTL("!X", "!AXIS", 0, 0, g_axis[0], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
+      STRUCTL("!Y", "!AXIS", 0, 0, g_axis[1], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
+      STRUCTL("!Z", "!AXIS", 0, 0, g_axis[2], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
       SCALAR("!ERR", JIX_TYP_LONG, 0, H | O, addr(error_state().err), nullptr, nullptr, nullptr),
       SCALAR("!ERROR", JIX_TYP_LONG, 0, H | O, addr(ef().code), nullptr, nullptr, nullptr),
       SCALAR("!ERROR_NAME", JIX_TYP_STRING, 0, H | O, addr(ef().name), nullptr, nullptr, set_error_name),
@@ -510,12 +512,23 @@ bool g_init_done = false;
 
 SysvPlot &sysv_plot() { return g_plot; }
 SysvAxis &sysv_axis(int which) { return g_axis[which]; }
-SysvDevice &sysv_device() { return g_device; }
+SysvDevice &sysv_device() { return gr_device_view(); }
 SysvMagic &sysv_magic() { return g_magic; }
 const SysvMakeDll &sysv_make_dll() { return g_make_dll; }
 JIX_LONG &sysv_c() { return g_c; }
 JIX_SYSVAR *sysvar_builtin_table() { return g_records; }
 int sysvar_builtin_count() { return kBuiltins; }
+
+void sysvar_view_record(const char *name, void *record) {
+  int n = 0;
+  const Row *table = rows(&n);
+  for (int i = 0; i < n; ++i)
+    if (std::strcmp(table[i].name, name) == 0) {
+      g_records[i].data = record;
+      g_struct_desc[i].data = static_cast<UCHAR *>(record);
+      return;
+    }
+}
 
 void sysvar_enter_builtins(bool first) {
   int n = 0;
@@ -597,7 +610,7 @@ JIX_STRING *JIX_SysvErrStringFunc(void) { return &error_state().fields.msg; }
 JIX_STRING *JIX_SysvSyserrStringFunc(void) { return &error_state().fields.sys_msg; }
 JIX_LONG JIX_SysvErrorCodeValue(void) { return error_state().fields.code; }
 JIX_LONG *JIX_SysvSyserrorCodesAddr(void) { return error_state().fields.sys_code; }
-JIX_LONG JIX_SysvOrderValue(void) { return g_order; }
+JIX_LONG JIX_SysvOrderValue(void) { return gr_order(); }
 
 float JIX_SysvValuesGetFloat(int which) {
   if (which == 0) return g_values.f_infinity;

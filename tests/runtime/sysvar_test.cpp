@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,9 +190,10 @@ TEST_F(Sysvar, GraphicsStructuresMatchTheirRecords) {
     const char *var;
     JIX_MEMINT length;
   };
-  const Row rows[] = {{"!D", sizeof(jix::SysvDevice)},
+  // The device and axis records carry working fields after their tags.
+  const Row rows[] = {{"!D", offsetof(jix::SysvDevice, aspect)},
                       {"!P", sizeof(jix::SysvPlot)},
-                      {"!X", sizeof(jix::SysvAxis)},
+                      {"!X", offsetof(jix::SysvAxis, tick_get)},
                       {"!MAP", sizeof(JIX_MAP)}};
   for (const Row &r : rows) {
     JIX_STRUCT_DEF *sdef = find(r.var)->template_var.value.s.sdef;
@@ -335,6 +337,8 @@ TEST_F(Sysvar, ComputedGraphicsAliases) {
   JIX_VARIABLE d = double_value(3.5);
   assign("!XMAX", &d);
   EXPECT_EQ(jix::sysv_axis(0).range[1], 3.5);
+  // The device record !D views is the current device's: put back after.
+  const JIX_LONG x_vsize = jix::sysv_device().x_vsize;
   jix::sysv_device().x_vsize = 200;
   p.position[0] = 0.25f;
   p.position[2] = 0.75f;
@@ -342,6 +346,7 @@ TEST_F(Sysvar, ComputedGraphicsAliases) {
   JIX_VARIABLE sc2 = double_value(100.0);
   assign("!SC2", &sc2);
   EXPECT_FLOAT_EQ(p.position[2], 0.5f);
+  jix::sysv_device().x_vsize = x_vsize;
   std::string stime = read_text("!STIME");
   EXPECT_EQ(stime.size(), 23u) << stime;
   EXPECT_EQ(stime.substr(2, 1), "-");

@@ -1,0 +1,147 @@
+// The device table: the built-in device records with their initial values,
+// their registration, the loadable driver libraries and the Device Services
+// tables of object graphics.
+#include "dgraphics/devtab.hpp"
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "dgraphics/graphics.hpp"
+#include "files/grdrivers.hpp"
+#include "runtime/rbtree.hpp"
+
+namespace jix {
+namespace {
+
+// A record with the values it starts with: visible size = total size, both
+// directions alike, no window, no unit, no slots.
+constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, JIX_LONG x_ch, JIX_LONG y_ch,
+                            float px_cm, JIX_LONG colors, JIX_LONG fill_dist, JIX_LONG flags, float aspect) {
+  JIX_DEVICE d{};
+  d.name = JIX_STRING{static_cast<int32_t>(std::char_traits<char>::length(name)), 0, const_cast<char *>(name)};
+  d.x_size = d.x_vsize = x_size;
+  d.y_size = d.y_vsize = y_size;
+  d.x_ch_size = x_ch;
+  d.y_ch_size = y_ch;
+  d.x_px_cm = d.y_px_cm = px_cm;
+  d.n_colors = d.table_size = colors;
+  d.fill_dist = fill_dist;
+  d.window = -1;
+  d.flags = flags;
+  d.zoom[0] = d.zoom[1] = 1;
+  d.aspect = aspect;
+  return d;
+}
+
+JIX_DEVICE g_metafile = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+JIX_DEVICE g_hp = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
+JIX_DEVICE g_ps = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
+JIX_DEVICE g_z = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
+JIX_DEVICE g_pcl = device("PCL", 2100, 1500, 26, 42, 118.11024f, 256, 1, 0x43C, 1.4f);
+JIX_DEVICE g_cgm = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
+JIX_DEVICE g_null = [] {
+  JIX_DEVICE d = device("NULL", 1000, 1000, 8, 13, 13, 256, 1, 0x10, 1.0f);
+  d.draw = JIX_NULLDraw;
+  d.erase = JIX_NULLErase;
+  return d;
+}();
+JIX_DEVICE g_printer = device("PRINTER", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+
+// The built-in table in registration order.
+JIX_DEVICE *const kBuiltin[] = {&g_metafile, &g_hp, &g_ps, &g_z, &g_pcl, &g_cgm, &g_null};
+
+bool g_built = false;
+
+// The paths of the loadable drivers and the Device Services tables: kept
+// for the life of the process, the trees point into them.
+std::deque<std::string> g_driver_paths;
+std::deque<std::unique_ptr<JIX_DS_TABLE>> g_ds_tables;
+
+void ds_default_op() {}
+
+}  // namespace
+
+JIX_DEVICE &gr_null_device() { return g_null; }
+JIX_DEVICE &gr_printer_device() { return g_printer; }
+bool gr_tables_built() { return g_built; }
+JIX_RBTREE *gr_device_tree() { return builtin_tree(BuiltinTree::GR1GraphicsDevices); }
+JIX_RBTREE *gr_loadable_tree() { return builtin_tree(BuiltinTree::LoadableGR1GraphicsDevices); }
+
+JIX_DEVICE *gr_device_lookup(const char *name) {
+  return static_cast<JIX_DEVICE *>(JIX_RBtreeSearchByName(gr_device_tree(), name));
+}
+const char *gr_loadable_lookup(const char *name) {
+  return static_cast<const char *>(JIX_RBtreeSearchByName(gr_loadable_tree(), name));
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+void JIX_NULLDraw(JIX_GR_POINT *, JIX_GR_POINT *, JIX_GR_ATTR *) {}
+void JIX_NULLErase(JIX_GR_ATTR *) {}
+
+int JIX_DeviceTreeInsert(JIX_DEVICE *dev, int ident_flags, int action) {
+  if (!dev->name.slen) return 0;
+  JIX_IDENT *id = JIX_IdentHash(dev->name.s, dev->name.slen, ident_flags, action, nullptr);
+  if (!id) return 0;
+  int entered = JIX_RBtreeInsert_ID(gr_device_tree(), id, dev, nullptr, action, nullptr);
+  if (entered && dev->init) dev->init();
+  return entered;
+}
+
+int JIX_AddDevice(JIX_DEVICE *dev, int action) {
+  JIX_DeviceTableInit();
+  return JIX_DeviceTreeInsert(dev, JIX_IDENT_F_UPCASE, action);
+}
+
+void JIX_LoadableDriverAdd(const char *path) {
+  const char *base = nullptr;
+  for (const char *p = path; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  if (!base || !*base) return;
+  const char *dot = std::strrchr(base, '.');
+  int32_t len = static_cast<int32_t>(dot ? dot - base : static_cast<std::ptrdiff_t>(std::strlen(base)));
+  if (len <= 0) return;
+  JIX_IDENT *id = JIX_IdentHash(base, len, JIX_IDENT_F_UPCASE, MSG_RET, nullptr);
+  if (!id) return;
+  g_driver_paths.emplace_back(path);
+  JIX_RBtreeInsert_ID(gr_loadable_tree(), id, g_driver_paths.back().data(), nullptr, MSG_RET, nullptr);
+}
+
+JIX_DS_TABLE *JIX_DSMakeDefaultTable(JIX_DS_TABLE *table) {
+  if (!table) return nullptr;
+  for (JIX_DS_OP &op : table->ops) op = ds_default_op;
+  return table;
+}
+
+int JIX_DSTableRegister(JIX_DS_TABLE *table, int action) {
+  JIX_IDENT *id = JIX_IdentHash(table->name, 0, 0, action, nullptr);
+  if (!id) return 0;
+  return JIX_RBtreeInsert_ID(builtin_tree(BuiltinTree::GR2GraphicsDevices), id, table, nullptr, action, nullptr);
+}
+
+JIX_DS_TABLE *JIX_DSTableFind(const char *name) {
+  if (!g_built) JIX_GraphicsInit(0);
+  return static_cast<JIX_DS_TABLE *>(
+      JIX_RBtreeSearchByName(builtin_tree(BuiltinTree::GR2GraphicsDevices), name));
+}
+
+void JIX_DeviceTableInit(void) {
+  if (g_built) return;
+  JIX_RBtreeInitAll();
+  for (JIX_DEVICE *dev : kBuiltin) JIX_DeviceTreeInsert(dev, JIX_IDENT_F_NOCOPY, MSG_EXIT);
+  JIX_FillPathFindGrDrivers();
+  auto base = std::make_unique<JIX_DS_TABLE>();
+  if (!JIX_DSMakeDefaultTable(base.get())) JIX_Message(JIX_M_GR2_CNTLOADSOFTDEV, MSG_EXIT);
+  base->name = "DEVICE_SERVICES";
+  JIX_DSTableRegister(base.get(), MSG_EXIT);
+  g_ds_tables.push_back(std::move(base));
+  g_built = true;
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+// The device table: the built-in direct-graphics device records, the named
+// tree they are registered in, the loadable drivers found at start-up, and
+// the object-graphics Device Services tables registered beside them.
+#pragma once
+
+#include "jix_export.h"
+
+extern "C" {
+
+// The NULL device's slots: they accept everything and do nothing.
+void JIX_NULLDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr);
+void JIX_NULLErase(JIX_GR_ATTR *attr);
+
+// Interns the record's name (identifier flags: JIX_IDENT_F_UPCASE, or
+// JIX_IDENT_F_NOCOPY for the built-in upper-case names) and enters name ->
+// record in the device tree, running the record's init slot when entered.
+// The insertion's result, 0 when no identifier could be made.
+int JIX_DeviceTreeInsert(JIX_DEVICE *dev, int ident_flags, int action);
+// Records the driver library at path under its base name upper-cased; a
+// path without a directory part is ignored.
+void JIX_LoadableDriverAdd(const char *path);
+// Builds the device, loadable-driver and Device Services tables once.
+void JIX_DeviceTableInit(void);
+
+// A Device Services table of object graphics: its registered name and its
+// operation slots.
+#define JIX_DS_TABLE_SLOTS 130
+typedef void (*JIX_DS_OP)(void);
+typedef struct {
+  const char *name;
+  JIX_DS_OP ops[JIX_DS_TABLE_SLOTS];
+} JIX_DS_TABLE;
+
+// Fills a zeroed table with the default slots; returns it (null on failure).
+JIX_DS_TABLE *JIX_DSMakeDefaultTable(JIX_DS_TABLE *table);
+// Enters the table under its name as it is; the insertion's result.
+int JIX_DSTableRegister(JIX_DS_TABLE *table, int action);
+// The table registered under name (any case), or null; builds the graphics
+// tables first when they are not built.
+JIX_DS_TABLE *JIX_DSTableFind(const char *name);
+
+}  // extern "C"
+
+namespace jix {
+
+// The NULL device's record: what !D views before any device is current.
+JIX_DEVICE &gr_null_device();
+// The PRINTER record, registered only when asked for by name.
+JIX_DEVICE &gr_printer_device();
+// Whether JIX_DeviceTableInit has run.
+bool gr_tables_built();
+// The registered device, loadable driver path or none, by name in any case.
+JIX_DEVICE *gr_device_lookup(const char *name);
+const char *gr_loadable_lookup(const char *name);
+// Calls f with every registered device in name order.
+template <class F> void gr_each_device(F f);
+// The names of the registered devices and of the loadable drivers, in order.
+JIX_RBTREE *gr_device_tree();
+JIX_RBTREE *gr_loadable_tree();
+
+template <class F> void gr_each_device(F f) {
+  JIX_RBtreeTraverse_ID(gr_device_tree(), &f, [](JIX_IDENT *, void *value, void *data) -> int {
+    if (value) (*static_cast<F *>(data))(static_cast<JIX_DEVICE *>(value));
+    return 1;
+  });
+}
+
+}  // namespace jix

@@ -1,0 +1,532 @@
+// Scan-line edge lists: making edges from polygon vertices, the pending,
+// active and horizontal lists, boundary runs, and the interior fill that pairs
+// edges by polygon part so that several parts and holes fill together.
+//
+// Pixels are converted once, when an edge is made; per scan line only the
+// active edges' columns are recomputed, and the active list stays sorted by
+// moving the edges that fall out of order.
+#include "dgraphics/edge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace jix::edge {
+namespace {
+
+constexpr const char *kEdgePurpose = "Edge list for ROI mask";
+constexpr const char *kStackPurpose = "Edge polygon stack";
+
+constexpr uint16_t kHorizontal = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR;
+constexpr uint16_t kFlat = kHorizontal | JIX_AN_EDGE_DEGENERATE;
+
+// Pixel indexes are kept far inside int64 so that differences and sums of
+// them never overflow; NaN goes to the low end.
+constexpr double kPixelLimit = 4503599627370496.0;  // 2^52
+
+int64_t to_pixel(double v) {
+  if (!(v >= -kPixelLimit)) return -static_cast<int64_t>(kPixelLimit);
+  if (v > kPixelLimit) return static_cast<int64_t>(kPixelLimit);
+  return static_cast<int64_t>(v);
+}
+
+int64_t pixel_of(double coordinate, float origin) { return to_pixel(coordinate - origin + 0.5); }
+
+bool is_flat(const JIX_AN_EDGE *e) { return (e->flags & kFlat) != 0; }
+
+float slope(const JIX_AN_EDGE *e) {
+  return static_cast<float>(e->x_bot - e->x_top) / static_cast<float>(e->y_bot - e->y_top);
+}
+
+// The column of a sloped edge on scan line k.
+int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
+  if (k == e->y_top) return e->x_top;
+  if (k == e->y_bot) return e->x_bot;
+  double x = static_cast<double>(e->x0) +
+             static_cast<double>(e->dxdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
+  return pixel_of(x, r->x_origin);
+}
+
+// Active order: by column, equal columns by slope.
+bool belongs_before(const JIX_AN_EDGE *e, const JIX_AN_EDGE *other) {
+  return other->x > e->x || (other->x == e->x && slope(other) > slope(e));
+}
+
+// Links e in before the first edge of *list for which goes_before(edge) holds
+// (at the end when none does).
+template <class Pred> void insert_before_first(JIX_AN_EDGE *e, JIX_AN_EDGE **list, Pred goes_before) {
+  JIX_AN_EDGE **at = list;
+  while (*at && !goes_before(*at)) at = &(*at)->next;
+  e->next = *at;
+  *at = e;
+}
+
+void insert_active(JIX_AN_EDGE *e, JIX_AN_EDGE **list) {
+  insert_before_first(e, list, [e](const JIX_AN_EDGE *other) { return belongs_before(e, other); });
+}
+
+void insert_horizontal(JIX_AN_EDGE *e, JIX_AN_EDGE **list) {
+  insert_before_first(e, list, [e](const JIX_AN_EDGE *other) { return other->x_top > e->x_top; });
+}
+
+// Unlinks every edge of *list for which leaves(edge) holds and hands it to
+// take(edge), keeping the order of the rest.
+template <class Pred, class Take> void remove_edges(JIX_AN_EDGE **list, Pred leaves, Take take) {
+  JIX_AN_EDGE **at = list;
+  while (JIX_AN_EDGE *e = *at) {
+    if (!leaves(e)) {
+      at = &e->next;
+      continue;
+    }
+    *at = e->next;
+    take(e);
+  }
+}
+
+void free_edge(JIX_AN_EDGE *e) { JIX_MemFree(e, kEdgePurpose, MSG_RET); }
+
+// A removed edge goes into the receiving list (sorted) when there is one.
+void receive_or_free(JIX_AN_EDGE *e, JIX_AN_EDGE **receiving) {
+  if (receiving)
+    JIX_anInsertEdgeSorted(e, receiving);
+  else
+    free_edge(e);
+}
+
+// Owns a list while it is being built: freed unless released.
+class ListGuard {
+ public:
+  ListGuard() = default;
+  ListGuard(const ListGuard &) = delete;
+  ListGuard &operator=(const ListGuard &) = delete;
+  ~ListGuard() { free_list(&head); }
+  JIX_AN_EDGE *release() { return std::exchange(head, nullptr); }
+  JIX_AN_EDGE *head = nullptr;
+};
+
+// Where a raster's pixels go: one mask row (indexed from the box's x0) and
+// the boundary row, either of which may be absent.
+struct Row {
+  unsigned char *mask;
+  unsigned char *boundary;
+};
+
+// Writing a mask pixel adds 255 * s, saturated.
+void put(unsigned char &pixel, int s) { pixel = s > 0 ? 255 : 0; }
+
+// Writes the boundary run [a, b] (already clipped) of one line.
+void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a, int64_t b) {
+  if (r->mode != JIX_AN_MODE_MASK) return;  // only masks are written here
+  for (int64_t c = a; c <= b; ++c) {
+    if (row.mask) put(row.mask[c - box->x0], 1);
+    if (row.boundary) row.boundary[c - box->x0] = 255;
+  }
+}
+
+// Whether the segment between the edge's float vertices crosses the vertical
+// line at absolute x within the open band of scan line `line`.
+bool crosses_in_band(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_RASTER *r) {
+  double dx = static_cast<double>(e->x1) - e->x0;
+  if (dx == 0) return false;
+  double t = (x - e->x0) / dx;
+  if (!(t >= 0 && t <= 1)) return false;
+  double y = e->y0 + t * (static_cast<double>(e->y1) - e->y0);
+  double centre = static_cast<double>(line) + r->y_origin;
+  return y > centre - 0.5 + 1e-8 && y < centre + 0.5 - 1e-8;
+}
+
+// The boundary run of a sloped edge on one line: from its column, every pixel
+// the segment passes through within the line, between the edge's end columns.
+// Growth stops at the box; a run that starts outside the box jumps to the
+// box's border when the segment reaches it within the line (the part of the
+// segment within the band is one piece, so every border on the way is
+// crossed), and otherwise does not grow.
+void sloped_run(JIX_AN_EDGE *e, int64_t line, const JIX_AN_BOX *box, Row row, const JIX_AN_RASTER *r) {
+  int64_t c = column_on(e, line, r);
+  e->x = c;
+  int64_t lo = c, hi = c;
+  if (e->x_top != e->x_bot) {
+    int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
+    auto left_border = [&](int64_t col) { return static_cast<double>(col) + r->x_origin - 0.5; };
+    if (lo > box->x1 + 1 && lo_end <= box->x1 && crosses_in_band(e, left_border(box->x1 + 1), line, r))
+      lo = box->x1 + 1;
+    while (lo > lo_end && lo > box->x0 && lo <= box->x1 + 1 && crosses_in_band(e, left_border(lo), line, r)) --lo;
+    if (hi < box->x0 - 1 && hi_end >= box->x0 && crosses_in_band(e, left_border(box->x0), line, r))
+      hi = box->x0 - 1;
+    while (hi < hi_end && hi < box->x1 && hi >= box->x0 - 1 && crosses_in_band(e, left_border(hi + 1), line, r))
+      ++hi;
+  }
+  lo = std::max(lo, box->x0);
+  hi = std::min(hi, box->x1);
+  if (lo <= hi) write_run(r, box, row, lo, hi);
+}
+
+int64_t box_width(const JIX_AN_BOX *box) { return box->x1 - box->x0 + 1; }
+
+// Fills [a, b] of line k with s = +1 (set) or -1 (clear). Under rule 1, and
+// whenever clearing, pixels marked in the boundary row are left alone.
+void fill_span(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, unsigned char *mask, int64_t a, int64_t b, int s) {
+  a = std::max(a, box->x0);
+  b = std::min(b, box->x1);
+  if (a > b || r->mode != JIX_AN_MODE_MASK || !mask) return;
+  bool skip_boundary = r->rule == JIX_AN_RULE_INTERIOR || s < 0;
+  for (int64_t c = a; c <= b; ++c) {
+    if (skip_boundary && r->boundary && r->boundary[c - box->x0]) continue;
+    put(mask[c - box->x0], s);
+  }
+}
+
+JIX_AN_EDGE *next_of_part(const JIX_AN_EDGE *e) {
+  for (JIX_AN_EDGE *f = e->next; f; f = f->next)
+    if (f->part == e->part) return f;
+  return nullptr;
+}
+
+// The pairs (opening edge, closing edge) of the parts open on a line: room
+// for 1024 on the stack, doubling on the heap beyond.
+class PairStack {
+ public:
+  struct Pair {
+    JIX_AN_EDGE *open;
+    JIX_AN_EDGE *close;
+  };
+  PairStack() = default;
+  PairStack(const PairStack &) = delete;
+  PairStack &operator=(const PairStack &) = delete;
+  ~PairStack() {
+    if (data_ != local_) JIX_MemFree(data_, kStackPurpose, MSG_RET);
+  }
+  bool empty() const { return n_ == 0; }
+  Pair &top() { return data_[n_ - 1]; }
+  void pop() { --n_; }
+  void push(JIX_AN_EDGE *open, JIX_AN_EDGE *close) {
+    if (n_ == capacity_) grow();
+    data_[n_++] = {open, close};
+  }
+  // The innermost pair of a part, or null.
+  Pair *find_part(int32_t part) {
+    for (size_t i = n_; i-- > 0;)
+      if (data_[i].open->part == part) return &data_[i];
+    return nullptr;
+  }
+
+ private:
+  void grow() {
+    auto *bigger = static_cast<Pair *>(JIX_MemAllocMSG_LONGJMP(2 * capacity_ * sizeof(Pair), kStackPurpose));
+    std::memcpy(bigger, data_, n_ * sizeof(Pair));
+    if (data_ != local_) JIX_MemFree(data_, kStackPurpose, MSG_RET);
+    data_ = bigger;
+    capacity_ *= 2;
+  }
+  static constexpr size_t kLocal = 1024;
+  Pair local_[kLocal];
+  Pair *data_ = local_;
+  size_t capacity_ = kLocal;
+  size_t n_ = 0;
+};
+
+// Vertex access for the polygon preparation of float and double vertices.
+template <class T>
+JIX_AN_EDGE *prep_edge_list(int part, const T *v, int64_t n, const double *offset, const double *matrix, int hole,
+                            const JIX_AN_RASTER *r) {
+  if (n < 3 || !v) return nullptr;
+  auto vertex = [&](int64_t i, double out[3]) {
+    double w[3];
+    for (int j = 0; j < 3; ++j) w[j] = static_cast<double>(v[3 * i + j]) + (offset ? offset[j] : 0.0);
+    for (int j = 0; j < 3; ++j)
+      out[j] = matrix ? matrix[3 * j] * w[0] + matrix[3 * j + 1] * w[1] + matrix[3 * j + 2] * w[2] : w[j];
+  };
+  bool listed = r->rule != JIX_AN_RULE_BOUNDARY || r->single_row;
+  JIX_AN_BOX whole{0, 0, r->width - 1, r->height - 1};
+  ListGuard list;
+  JIX_AN_EDGE *first_sloped = nullptr, *last_sloped = nullptr;
+  bool have_horizontal = false, previous_horizontal = false;
+  uint16_t first_h_flags = 0, last_h_flags = 0;
+  int64_t first_h_line = 0, last_h_line = 0;
+  double prev[3], cur[3];
+  vertex(n - 1, prev);
+  for (int64_t i = 0; i < n; ++i, std::memcpy(prev, cur, sizeof prev)) {
+    vertex(i, cur);
+    uint16_t flags = 0;
+    int64_t line = 0;
+    JIX_AN_EDGE *e = JIX_anMakeEdge(nullptr, 1, 1, static_cast<float>(prev[0]), static_cast<float>(prev[1]),
+                                    static_cast<float>(prev[2]), static_cast<float>(cur[0]),
+                                    static_cast<float>(cur[1]), static_cast<float>(cur[2]), &flags, &line, r,
+                                    listed ? &list.head : nullptr);
+    if (!e) continue;
+    if (!listed) {
+      JIX_anDrawEdge(e, 0, 0, &whole, static_cast<unsigned char *>(r->target), nullptr, r);
+      free_edge(e);
+      continue;
+    }
+    e->part = part;
+    if (hole) e->flags |= JIX_AN_EDGE_HOLE;
+    if (flags & kHorizontal) {
+      JIX_anInsertEdgeSorted(e, &list.head);
+      if (last_sloped) JIX_anEdgeSetVertexFlags(last_sloped, line, flags);
+      if (!have_horizontal) {
+        have_horizontal = true;
+        first_h_flags = flags;
+        first_h_line = line;
+      }
+      last_h_flags = flags;
+      last_h_line = line;
+      previous_horizontal = true;
+    } else if (flags & JIX_AN_EDGE_DEGENERATE) {
+      JIX_anInsertEdgeSorted(e, &list.head);
+      previous_horizontal = false;
+    } else {
+      if (previous_horizontal) JIX_anEdgeSetVertexFlags(e, last_h_line, last_h_flags);
+      JIX_anInsertEdgeSorted(e, &list.head);
+      if (!first_sloped) first_sloped = e;
+      last_sloped = e;
+      previous_horizontal = false;
+    }
+  }
+  if (r->rule != JIX_AN_RULE_BOUNDARY) {
+    if (have_horizontal && first_sloped) {
+      JIX_anEdgeSetVertexFlags(first_sloped, last_h_line, last_h_flags);
+      JIX_anEdgeSetVertexFlags(last_sloped, first_h_line, first_h_flags);
+    }
+    // The lowest vertex (smallest y, of equal ones the largest x) and its
+    // neighbours tell the orientation; the flags are made to describe the
+    // polygon as if its vertices ran the other way when the turn there is
+    // positive.
+    int64_t low = 0;
+    double lv[3];
+    vertex(0, lv);
+    for (int64_t i = 1; i < n; ++i) {
+      double w[3];
+      vertex(i, w);
+      if (w[1] < lv[1] || (w[1] == lv[1] && w[0] > lv[0])) {
+        low = i;
+        std::memcpy(lv, w, sizeof lv);
+      }
+    }
+    double pv[3], sv[3];
+    vertex((low + n - 1) % n, pv);
+    vertex((low + 1) % n, sv);
+    if ((pv[0] - lv[0]) * (sv[1] - lv[1]) - (pv[1] - lv[1]) * (sv[0] - lv[0]) > 0) {
+      auto swap_bits = [](uint16_t f, uint16_t a, uint16_t b) {
+        uint16_t both = f & (a | b);
+        f &= static_cast<uint16_t>(~(a | b));
+        if (both & a) f |= b;
+        if (both & b) f |= a;
+        return f;
+      };
+      for (JIX_AN_EDGE *e = list.head; e; e = e->next) {
+        uint16_t f = e->flags;
+        f = swap_bits(f, JIX_AN_EDGE_TOP_JOINS_RL, JIX_AN_EDGE_TOP_JOINS_LR);
+        f = swap_bits(f, JIX_AN_EDGE_BOT_JOINS_RL, JIX_AN_EDGE_BOT_JOINS_LR);
+        f = swap_bits(f, JIX_AN_EDGE_HORIZ_RL, JIX_AN_EDGE_HORIZ_LR);
+        e->flags = f ^ JIX_AN_EDGE_SWAPPED;
+      }
+    }
+  }
+  return list.release();
+}
+
+}  // namespace
+
+void free_list(JIX_AN_EDGE **list) {
+  while (JIX_AN_EDGE *e = *list) {
+    *list = e->next;
+    free_edge(e);
+  }
+}
+
+}  // namespace jix::edge
+
+using namespace jix::edge;
+
+extern "C" {
+
+JIX_AN_EDGE *JIX_anMakeEdge(JIX_AN_EDGE *edge, int allow_horizontal, int allow_degenerate, float x0, float y0,
+                            float z0, float x1, float y1, float z1, uint16_t *flags_out, int64_t *line_out,
+                            const JIX_AN_RASTER *raster, JIX_AN_EDGE **dups) {
+  int64_t cx0 = pixel_of(x0, raster->x_origin), cx1 = pixel_of(x1, raster->x_origin);
+  int64_t cy0 = pixel_of(y0, raster->y_origin), cy1 = pixel_of(y1, raster->y_origin);
+  uint16_t flags = 0;
+  if (cy0 > cy1) {
+    std::swap(cx0, cx1);
+    std::swap(cy0, cy1);
+    flags |= JIX_AN_EDGE_SWAPPED;
+  }
+  int64_t line = 0;
+  if (cy0 == cy1) {
+    line = cy0;
+    if (cx0 == cx1) {
+      flags |= JIX_AN_EDGE_DEGENERATE;
+    } else if (cx0 > cx1) {
+      std::swap(cx0, cx1);
+      flags |= JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_SWAPPED;
+    } else {
+      flags |= JIX_AN_EDGE_HORIZ_LR;
+    }
+  }
+  if (flags_out) *flags_out = flags;
+  if (line_out) *line_out = line;
+  if (flags & JIX_AN_EDGE_DEGENERATE) {
+    if (!allow_degenerate) return nullptr;
+    if (dups) {
+      for (const JIX_AN_EDGE *d = *dups; d; d = d->next)
+        if (d->y_top == cy0 && d->x_top == cx0 && (d->flags & JIX_AN_EDGE_DEGENERATE)) return nullptr;
+    }
+  } else if ((flags & kHorizontal) && !allow_horizontal) {
+    return nullptr;
+  }
+  JIX_AN_EDGE *e = edge ? edge : static_cast<JIX_AN_EDGE *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_AN_EDGE), kEdgePurpose));
+  JIX_AN_EDGE *link = edge ? edge->next : nullptr;  // a refilled edge stays where it is listed
+  *e = JIX_AN_EDGE{};
+  e->next = link;
+  e->flags = flags;
+  if (flags & JIX_AN_EDGE_SWAPPED) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    std::swap(z0, z1);
+  }
+  e->x0 = x0, e->y0 = y0, e->z0 = z0;
+  e->x1 = x1, e->y1 = y1, e->z1 = z1;
+  e->x_top = cx0, e->y_top = cy0;
+  e->x_bot = cx1, e->y_bot = cy1;
+  e->x = cx1;
+  if (flags & kFlat) {
+    e->dxdy = x1;
+  } else {
+    e->dxdy = (x1 - x0) / (y1 - y0);
+    e->dzdy = (z1 - z0) / static_cast<float>(cy1 - cy0);
+  }
+  return e;
+}
+
+void JIX_anInsertEdgeSorted(JIX_AN_EDGE *edge, JIX_AN_EDGE **list) {
+  insert_before_first(edge, list, [edge](const JIX_AN_EDGE *other) {
+    return other->y_top > edge->y_top || (other->y_top == edge->y_top && other->x_top > edge->x_top);
+  });
+}
+
+void JIX_anUpdateActiveEdges(JIX_AN_EDGE **pending, int64_t k, JIX_AN_EDGE **active, JIX_AN_EDGE **horizontal,
+                             const JIX_AN_RASTER *raster) {
+  while (*pending && (*pending)->y_top <= k) {
+    JIX_AN_EDGE *e = *pending;
+    *pending = e->next;
+    if (is_flat(e)) {
+      insert_horizontal(e, horizontal);
+    } else {
+      e->x = column_on(e, k, raster);
+      insert_active(e, active);
+    }
+  }
+}
+
+void JIX_anActiveEdgesSetX(JIX_AN_EDGE **active, int64_t k, const JIX_AN_RASTER *raster) {
+  JIX_AN_EDGE *prev = nullptr;
+  JIX_AN_EDGE *e = *active;
+  while (e) {
+    JIX_AN_EDGE *following = e->next;
+    e->x = column_on(e, k, raster);
+    if (prev && belongs_before(e, prev)) {
+      prev->next = following;
+      insert_active(e, active);  // lands before prev, which stays the predecessor
+    } else {
+      prev = e;
+    }
+    e = following;
+  }
+}
+
+void JIX_anDropEndedEdges(JIX_AN_EDGE **list, int inclusive, int64_t k, JIX_AN_EDGE **ended) {
+  remove_edges(
+      list, [&](const JIX_AN_EDGE *e) { return e->y_bot < k || (!inclusive && e->y_bot == k); },
+      [&](JIX_AN_EDGE *e) { receive_or_free(e, e->y_bot == k ? ended : nullptr); });
+}
+
+void JIX_anFreeInactiveEdges(JIX_AN_EDGE **active, int64_t k, JIX_AN_EDGE **removed) {
+  remove_edges(
+      active, [&](const JIX_AN_EDGE *e) { return e->y_bot == k + 1; },
+      [&](JIX_AN_EDGE *e) { receive_or_free(e, removed); });
+}
+
+void JIX_anDrawEdge(JIX_AN_EDGE *edge, int per_row, int64_t k, const JIX_AN_BOX *box, unsigned char *mask,
+                    unsigned char *boundary, const JIX_AN_RASTER *raster) {
+  if (per_row && (k < box->y0 || k > box->y1 || k < edge->y_top || k > edge->y_bot)) return;
+  int64_t width = box_width(box);
+  auto row_at = [&](int64_t line) {
+    unsigned char *m = mask && !per_row ? mask + (line - box->y0) * width : mask;
+    return Row{m, boundary};
+  };
+  if (is_flat(edge)) {
+    int64_t line = edge->y_top;
+    if (line < box->y0 || line > box->y1) return;
+    int64_t a = std::max(edge->x_top, box->x0);
+    int64_t b = std::min(pixel_of(edge->x1, raster->x_origin), box->x1);
+    if (a <= b) write_run(raster, box, row_at(line), a, b);
+    return;
+  }
+  int64_t from = per_row ? k : std::max(edge->y_top, box->y0);
+  int64_t to = per_row ? k : std::min(edge->y_bot, box->y1);
+  for (int64_t line = from; line <= to; ++line) sloped_run(edge, line, box, row_at(line), raster);
+}
+
+void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **active, const JIX_AN_RASTER *raster) {
+  if (k < box->y0 || k > box->y1) return;
+  JIX_AN_EDGE *e = *active;
+  if (!e) return;
+  auto *target = static_cast<unsigned char *>(raster->target);
+  unsigned char *mask = !target || raster->single_row ? target : target + (k - box->y0) * box_width(box);
+  PairStack stack;
+  JIX_AN_EDGE *closing = next_of_part(e);
+  if (!closing) return;
+  stack.push(e, closing);
+  for (JIX_AN_EDGE *cur = e; cur->next; cur = cur->next) {
+    JIX_AN_EDGE *next = cur->next;
+    if (!stack.empty())
+      fill_span(raster, box, mask, cur->x, next->x, (stack.top().open->flags & JIX_AN_EDGE_HOLE) ? -1 : 1);
+    if (!stack.empty() && stack.top().close == next) {
+      stack.pop();
+      while (!stack.empty() && !stack.top().close) stack.pop();
+      continue;
+    }
+    PairStack::Pair *same = stack.find_part(next->part);
+    if (same && same->close) {
+      same->close = nullptr;  // that part has closed
+    } else if (same) {
+      same->open = next;  // the part opens again
+      same->close = next_of_part(next);
+      if (!same->close) return;
+    } else {
+      JIX_AN_EDGE *c = next_of_part(next);
+      if (!c) return;
+      stack.push(next, c);
+    }
+  }
+}
+
+void JIX_anEdgeSetVertexFlags(JIX_AN_EDGE *edge, int64_t line, uint16_t horizontal_flags) {
+  uint16_t rl, lr;
+  if (line == edge->y_top) {
+    rl = JIX_AN_EDGE_TOP_JOINS_RL, lr = JIX_AN_EDGE_TOP_JOINS_LR;
+  } else if (line == edge->y_bot) {
+    rl = JIX_AN_EDGE_BOT_JOINS_RL, lr = JIX_AN_EDGE_BOT_JOINS_LR;
+  } else {
+    return;
+  }
+  edge->flags &= static_cast<uint16_t>(~(rl | lr));
+  if (horizontal_flags & JIX_AN_EDGE_HORIZ_LR)
+    edge->flags |= lr;
+  else if (horizontal_flags & JIX_AN_EDGE_HORIZ_RL)
+    edge->flags |= rl;
+}
+
+JIX_AN_EDGE *JIX_anPrepEdgeListFloat(int part, const float *vertices, int64_t n, const double *offset,
+                                     const double *matrix, int hole, const JIX_AN_RASTER *raster) {
+  return prep_edge_list(part, vertices, n, offset, matrix, hole, raster);
+}
+
+JIX_AN_EDGE *JIX_anPrepEdgeListDouble(int part, const double *vertices, int64_t n, const double *offset,
+                                      const double *matrix, int hole, const JIX_AN_RASTER *raster) {
+  return prep_edge_list(part, vertices, n, offset, matrix, hole, raster);
+}
+
+}  // extern "C"
