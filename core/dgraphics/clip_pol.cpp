@@ -34,29 +34,13 @@ struct Corner {
 // the clip ends.
 class NodePool {
  public:
-  Node *get() {
-    if (!free_) grow();
-    Node *node = free_;
-    free_ = node->next;
-    return node;
-  }
-  void put(Node *node) {
-    node->next = free_;
-    free_ = node;
-  }
+  Node *get() { return nodes_.get(); }
+  void put(Node *node) { nodes_.put(node); }
 
  private:
   static constexpr int kBlockNodes = 100;
-
-  void grow() {
-    JIX_VPTR block = nullptr;
-    auto *nodes = reinterpret_cast<Node *>(JIX_GetScratch(&block, kBlockNodes, sizeof(Node)));
-    blocks_.own(block);
-    for (int i = kBlockNodes - 1; i >= 0; i--) put(&nodes[i]);
-  }
-
-  Node *free_ = nullptr;
-  jix::nrdrv::Temps blocks_;
+  jix::nrdrv::Temps blocks_;  // before nodes_, which takes its first block from it
+  jix::nrdrv::ScratchFreeList<Node> nodes_{kBlockNodes, kBlockNodes, blocks_};
 };
 
 // A polygon in progress: a circular list held by its last node, whose next is

@@ -23,6 +23,7 @@
 namespace jix {
 namespace {
 
+using nrdrv::scratch;
 using nrdrv::Temps;
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
@@ -47,15 +48,6 @@ void clear_output(JIX_VPTR v) {
   if (!(v->flags & JIX_VAR_READONLY)) JIX_Delvar(v);
 }
 
-template <class T> T *scratch(JIX_MEMINT n, Temps &t) {
-  JIX_VPTR v = nullptr;
-  char *p = JIX_GetScratch(&v, std::max<JIX_MEMINT>(n, 1), sizeof(T));
-  t.own(v);
-  return reinterpret_cast<T *>(p);
-}
-
-// A zeroed LONG output of dimensions dim (n_dim of them); *data receives its
-// elements.
 JIX_VPTR long_array(std::initializer_list<JIX_MEMINT> dims, JIX_LONG **data, Temps &t) {
   JIX_VPTR v = nrdrv::make_array(JIX_TYP_LONG, dims, t);
   *data = nrdrv::data<JIX_LONG>(v);
@@ -195,31 +187,7 @@ struct HalfEdge {
   HalfEdge *next, *prev, *twin;
 };
 
-// Records handed out from a free list, in blocks of scratch memory that go
-// with the pool.
-class EdgePool {
- public:
-  EdgePool(JIX_MEMINT first, JIX_MEMINT grow, Temps &t) : grow_(grow), temps_(t) { add_block(first); }
-  HalfEdge *get() {
-    if (!free_) add_block(grow_);
-    HalfEdge *e = free_;
-    free_ = e->next;
-    return e;
-  }
-  void put(HalfEdge *e) {
-    e->next = free_;
-    free_ = e;
-  }
-
- private:
-  void add_block(JIX_MEMINT n) {
-    HalfEdge *b = scratch<HalfEdge>(n, temps_);
-    for (JIX_MEMINT i = 0; i < n; ++i) put(&b[i]);
-  }
-  HalfEdge *free_ = nullptr;
-  JIX_MEMINT grow_;
-  Temps &temps_;
-};
+using EdgePool = nrdrv::ScratchFreeList<HalfEdge>;
 
 class Planar {
  public:

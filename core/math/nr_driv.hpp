@@ -4,6 +4,7 @@
 // the temporaries a driver owns until it hands them out.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -47,6 +48,41 @@ class Temps {
 
  private:
   std::vector<JIX_VPTR> held_;
+};
+
+// Scratch memory for n (at least one) elements of T, owned by t.
+template <class T> T *scratch(JIX_MEMINT n, Temps &t) {
+  JIX_VPTR v = nullptr;
+  char *p = JIX_GetScratch(&v, std::max<JIX_MEMINT>(n, 1), sizeof(T));
+  t.own(v);
+  return reinterpret_cast<T *>(p);
+}
+
+// Records of T (which has a `next` pointer) handed out from a free list, in
+// blocks of scratch memory owned by t: the first of `first` records, later
+// ones of `grow`. Records go back to the list with put().
+template <class T> class ScratchFreeList {
+ public:
+  ScratchFreeList(JIX_MEMINT first, JIX_MEMINT grow, Temps &t) : grow_(grow), temps_(t) { add_block(first); }
+  T *get() {
+    if (!free_) add_block(grow_);
+    T *r = free_;
+    free_ = r->next;
+    return r;
+  }
+  void put(T *r) {
+    r->next = free_;
+    free_ = r;
+  }
+
+ private:
+  void add_block(JIX_MEMINT n) {
+    T *b = scratch<T>(n, temps_);
+    for (JIX_MEMINT i = n; i-- > 0;) put(&b[i]);  // handed out in address order
+  }
+  T *free_ = nullptr;
+  JIX_MEMINT grow_;
+  Temps &temps_;
 };
 
 // A new temporary array of type with the elements of v converted, the first
