@@ -25,9 +25,6 @@ namespace {
 
 const char kKeptPurpose[] = "keyword string value";
 
-// One level per processing that kept string texts, newest last.
-std::vector<std::vector<char *>> g_kept_levels;
-
 void free_texts(std::vector<char *> &texts) {
   for (char *text : texts) JIX_MemFree(text, kKeptPurpose, MSG_RET);
   texts.clear();
@@ -293,7 +290,6 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
   if (!kept.empty()) {
     g_kept_levels.reserve(g_kept_levels.size() + 1);
     g_kept_levels.push_back(kept.release());
-    g_kw_kept_levels = g_kept_levels.size();
     *free_flag = 1;
   }
   return n_plain;
@@ -301,13 +297,12 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
 
 }  // namespace
 
-std::size_t g_kw_kept_levels = 0;
+std::vector<std::vector<char *>> g_kept_levels;
 
 void kw_release_to(std::size_t depth) {
   while (g_kept_levels.size() > depth) {
     free_texts(g_kept_levels.back());
     g_kept_levels.pop_back();
-    g_kw_kept_levels = g_kept_levels.size();
   }
 }
 

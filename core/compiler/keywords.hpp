@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace jix {
 
+// One level per processing that kept string texts, newest last.
+extern std::vector<std::vector<char *>> g_kept_levels;
+
 // Levels of kept keyword values not yet released (every call notes it).
-extern std::size_t g_kw_kept_levels;
-inline std::size_t kw_pending_levels() { return g_kw_kept_levels; }
+inline std::size_t kw_pending_levels() { return g_kept_levels.size(); }
 
 // Releases the levels above depth, newest first.
 void kw_release_to(std::size_t depth);
