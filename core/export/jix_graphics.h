@@ -71,8 +71,31 @@ typedef struct {
 
 /* ---- Records handed to the device slots ---------------------------------- */
 
-/* A point in one of the coordinate forms of the conversion code. */
-typedef struct JIX_GR_POINT_s JIX_GR_POINT;
+/* Coordinate systems of a point. */
+#define JIX_COORD_DATA 0    /* the user's values, through the axis scaling */
+#define JIX_COORD_DEVICE 1  /* device units held as floating-point values */
+#define JIX_COORD_NORMAL 2  /* 0 to 1 across the visible area */
+#define JIX_COORD_IDEVICE 4 /* device units with integer x and y: what slots receive */
+
+/* A point in one of three forms, chosen by the precision and the coordinate
+   system: double (d), float (f) or integer device (i, either precision). w is
+   the homogeneous weight: 1 after a 2-D conversion, the perspective divisor
+   after a 3-D one. The storage is the same for all forms, so a point can be
+   converted in place. */
+typedef struct JIX_GR_POINT_s {
+  union {
+    struct {
+      double x, y, z, w;
+    } d;
+    struct {
+      float x, y, z, w;
+    } f;
+    struct {
+      JIX_LONG x, y;
+      float z, w;
+    } i;
+  };
+} JIX_GR_POINT;
 
 /* The attribute record of every drawing request. It owns nothing it points
    at. */
@@ -221,6 +244,11 @@ JIX_EXPORT int JIX_AddDevice(JIX_DEVICE *dev, int action);
 JIX_EXPORT JIX_PLOT_COM *JIX_PlotComAddr(void);
 /* The colour map: 256 red, then 256 green, then 256 blue entries. */
 JIX_EXPORT UCHAR *JIX_ColorMapAddr(void);
+
+#ifdef __cplusplus
+static_assert(sizeof(JIX_GR_POINT) == 32, "a point holds the double form");
+static_assert(sizeof(JIX_GR_ATTR) == 64, "the attribute record is 64 bytes");
+#endif
 
 JIX_END_DECLS
 
