@@ -12,10 +12,12 @@ std::list<JIX_TT_CONTEXT> &contexts() {
   return list;
 }
 JIX_TT_CONTEXT *g_current = nullptr;
+int g_glyph_cache_limit = 256;
 
 }  // namespace
 
 JIX_TT_CONTEXT *tt_current_context() { return g_current; }
+int tt_glyph_cache_limit() { return g_glyph_cache_limit; }
 
 }  // namespace jix
 
@@ -36,5 +38,9 @@ void JIX_ttSelectDeviceFont(JIX_DEVICE *dev, int) {
   c->y_ch = dev->y_ch_size;
   g_current = c;
 }
+
+int JIX_ttSetFont(JIX_TT_CONTEXT *, const char *) { return 0; }
+
+void JIX_ttSetCacheSize(JIX_TT_CONTEXT *, int glyphs) { g_glyph_cache_limit = glyphs < 1 ? 1 : glyphs; }
 
 }  // extern "C"

@@ -711,6 +711,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
   }
   if (!input && (rec->flags & (JIX_FILE_F_PIPE | JIX_FILE_F_SOCKET)))
     JIX_SFileFlush(st.stream, MSG_SUPPRESS, nullptr);
+  if (!input && formatted) JIX_GraphicsNoop();
   if (st.gui) JIX_UicbUpdateLog(1);
   st.req = nullptr;
   st.value = nullptr;

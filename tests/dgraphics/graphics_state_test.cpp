@@ -161,6 +161,13 @@ TEST_F(GraphicsState, TrueTypeDevicesMakeTheirFontContextCurrent) {
   EXPECT_EQ(jix::tt_current_context()->key, jix::gr_device_lookup("Z"));
   run("set_plot, 'ps'");
   EXPECT_EQ(jix::tt_current_context(), ps);
+  // No fonts are installed; the glyph cache limit is the process's own.
+  EXPECT_EQ(JIX_ttSetFont(ps, "Helvetica"), 0);
+  EXPECT_EQ(jix::tt_glyph_cache_limit(), 256);
+  JIX_ttSetCacheSize(ps, 0);
+  EXPECT_EQ(jix::tt_glyph_cache_limit(), 1);
+  JIX_ttSetCacheSize(nullptr, 500);
+  EXPECT_EQ(jix::tt_glyph_cache_limit(), 500);
 }
 
 TEST_F(GraphicsState, CopyLoadsTheMapUnchanged) {
