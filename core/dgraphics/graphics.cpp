@@ -262,10 +262,7 @@ int JIX_SetPlotSelect(const char *name, int action) {
       for (char &c : entry) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       auto *record = static_cast<JIX_DEVICE *>(
           JIX_DLinkGetSymbol(JIX_DLINK_USAGE_LINKIMAGE, 0, path, entry.c_str(), action, nullptr));
-      if (record && JIX_AddDevice(record, action)) {
-        dev = gr_device_lookup(key.c_str());
-        g_loaded_drivers.push_back(key);
-      }
+      if (record && JIX_GrAddLibraryDevice(record, action)) dev = gr_device_lookup(key.c_str());
     }
   }
   if (!dev && strcasecmp(key.c_str(), "printer") == 0) {
@@ -274,6 +271,14 @@ int JIX_SetPlotSelect(const char *name, int action) {
   }
   if (!dev) return 0;
   make_current(dev);
+  return 1;
+}
+
+int JIX_GrAddLibraryDevice(JIX_DEVICE *dev, int action) {
+  if (!JIX_AddDevice(dev, action)) return 0;
+  std::string name(dev->name.s ? dev->name.s : "", static_cast<size_t>(dev->name.slen));
+  for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  g_loaded_drivers.push_back(name);
   return 1;
 }
 

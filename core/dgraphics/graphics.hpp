@@ -31,6 +31,10 @@ int JIX_SetPlotSelect(const char *name, int action);
 // Drops the devices registered from driver libraries (before the libraries
 // are unloaded); NULL becomes current when one of them was.
 void JIX_GrForgetLoadedDrivers(void);
+// Registers a device record that lives in a shareable library, to be
+// dropped with the other drivers' devices when the libraries are unloaded.
+// 1, or 0 when it could not be entered (reported with action).
+int JIX_GrAddLibraryDevice(JIX_DEVICE *dev, int action);
 // Opens the default window of a window device that has none; with
 // update_magic also copies it into !MAGIC when that is embedded.
 void JIX_GrEnsureWindow(int update_magic);

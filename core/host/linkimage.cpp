@@ -1,11 +1,13 @@
 // LINKIMAGE, Name, Image [, Type [, Entry]]: makes a routine of a shareable
 // library a built-in procedure or function of the session. The entry is
 // called as every built-in routine is: (argc, argv) for a routine without
-// keywords, (argc, argv, argk) with /KEYWORDS.
+// keywords, (argc, argv, argk) with /KEYWORDS. With /DEVICE (type 2) the
+// entry is a graphics device record instead.
 #include <cstring>
 #include <deque>
 #include <string>
 
+#include "dgraphics/graphics.hpp"
 #include "host/dlink.hpp"
 #include "jix_export.h"
 
@@ -57,11 +59,15 @@ void linkimage_routine(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.funct) type = 1;
   if (kw.device) type = 2;
   if (type < 0 || type > 2) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, JIX_VarName(plain[2]));
-  // A device library hands over a device record for the graphics device
-  // table, which this build of the core does not have.
-  if (type == 2) JIX_Message(JIX_M_RTN_NOTAVAIL, MSG_LONGJMP);
   const char *entry = argc > 3 ? JIX_VarGetString(plain[3]) : name;
   if (!*entry) JIX_Message(JIX_M_NULLSTR, MSG_LONGJMP, JIX_VarName(plain[3]));
+  // A device library's entry is a device record: it joins the graphics
+  // device table under the record's own name.
+  if (type == 2) {
+    void *record = JIX_DLinkGetSymbol(JIX_DLINK_USAGE_LINKIMAGE, 0, image, entry, MSG_LONGJMP, nullptr);
+    JIX_GrAddLibraryDevice(static_cast<JIX_DEVICE *>(record), MSG_LONGJMP);
+    return;
+  }
 
   JIX_LONG min_args = kw.min_args;
   JIX_LONG max_args = kw.max_given ? kw.max_args : JIX_SYSFUN_UNLIMITED;

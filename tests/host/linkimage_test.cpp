@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "dgraphics/devtab.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -26,6 +27,21 @@ TEST_F(Linkimage, ProcedureWithKeywordsUnderItsOwnName) {
   EXPECT_EQ(run("count_them, 1, 'a', [2, 3], n=k & print, k"), "           3\n");
 }
 
+// A device library's record joins the device table under its own name.
+TEST_F(Linkimage, DeviceRecordJoinsTheDeviceTable) {
+  const std::string driver = JIX_TEST_DIST_DIR "/bin/bin.x86_64/drivers/recdev.so";
+  EXPECT_EQ(jix::gr_device_lookup("RECDEV"), nullptr);
+  EXPECT_EQ(run("linkimage, 'unused', '" + driver + "', 2, 'recdev_dev'"), "");
+  ASSERT_NE(jix::gr_device_lookup("RECDEV"), nullptr);
+  EXPECT_EQ(run("set_plot, 'recdev' & print, !d.name, !d.x_size"), "RECDEV         400\n");
+  // The entry defaults to the name.
+  EXPECT_EQ(run("linkimage, 'recdev_dev', '" + driver + "', /device & set_plot, 'z' & set_plot, 'recdev'"), "");
+  // A full reset unloads the library, and its device goes with it.
+  run(".full_reset_session");
+  EXPECT_EQ(jix::gr_device_lookup("RECDEV"), nullptr);
+  EXPECT_EQ(run("print, !d.name"), "Z\n");
+}
+
 TEST_F(Linkimage, RefusalsRegisterNothing) {
   struct Case {
     std::string statement;
@@ -36,7 +52,7 @@ TEST_F(Linkimage, RefusalsRegisterNothing) {
       {"linkimage, 'li_twice', '" + kLibrary + "', 3", "out of allowed range"},
       {"linkimage, 'li_twice', '" + kLibrary + "', 1, min_args=2, max_args=1", "MAX_ARGS"},
       {"linkimage, '', '" + kLibrary + "', 1", "Null string"},
-      {"linkimage, 'li_twice', '" + kLibrary + "', /device", "not available"},
+      {"linkimage, 'no_such_dev', '" + kLibrary + "', /device", "no_such_dev"},
   };
   for (const Case &c : cases) {
     std::string out = run(c.statement);
