@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "dgraphics/fill_span.hpp"
+
 namespace jix::edge {
 namespace {
 
@@ -112,16 +114,40 @@ struct Row {
   unsigned char *boundary;
 };
 
+// z along a line of pixels: z_ref at column col_ref, changing by step per
+// column.
+struct ZRamp {
+  double z_ref;
+  int64_t col_ref;
+  double step;
+  float at(int64_t col) const { return static_cast<float>(z_ref + static_cast<double>(col - col_ref) * step); }
+};
+
+// The ramp from z_a at column a to z_b at column b (flat when a == b).
+ZRamp ramp_between(int64_t a, double z_a, int64_t b, double z_b) {
+  return {z_a, a, b != a ? (z_b - z_a) / static_cast<double>(b - a) : 0.0};
+}
+
 // Writing a mask pixel adds 255 * s, saturated.
 void put(unsigned char &pixel, int s) { pixel = s > 0 ? 255 : 0; }
 
-// Writes the boundary run [a, b] (already clipped) of one line.
-void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a, int64_t b) {
-  if (r->mode != JIX_AN_MODE_MASK) return;  // only masks are written here
+// Hands the run [a, b] of line k to the span drawing of a mode-1 raster.
+void draw_span(const JIX_AN_RASTER *r, int64_t a, int64_t b, const ZRamp &z, int64_t k) {
+  if (!r->target) return;
+  JIX_GrRoiSpanCallback(a, b, z.at(a), z.at(b), k, static_cast<JIX_GR_POLY_ATTR *>(r->target), 1);
+}
+
+// Writes the boundary run [a, b] (already clipped) of line k: into the mask
+// row (mode 0) or as one span (mode 1), and into the boundary row, so that
+// interior fills leave these pixels alone.
+void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a, int64_t b, const ZRamp &z,
+               int64_t k) {
+  if (r->mode != JIX_AN_MODE_MASK && r->mode != JIX_AN_MODE_SPANS) return;
   for (int64_t c = a; c <= b; ++c) {
-    if (row.mask) put(row.mask[c - box->x0], 1);
+    if (row.mask && r->mode == JIX_AN_MODE_MASK) put(row.mask[c - box->x0], 1);
     if (row.boundary) row.boundary[c - box->x0] = 255;
   }
+  if (r->mode == JIX_AN_MODE_SPANS) draw_span(r, a, b, z, k);
 }
 
 // Whether the segment between the edge's float vertices crosses the vertical
@@ -146,7 +172,9 @@ void sloped_run(JIX_AN_EDGE *e, int64_t line, const JIX_AN_BOX *box, Row row, co
   int64_t c = column_on(e, line, r);
   e->x = c;
   int64_t lo = c, hi = c;
+  ZRamp z{static_cast<double>(e->z0) + static_cast<double>(e->dzdy) * static_cast<double>(line - e->y_top), c, 0.0};
   if (e->x_top != e->x_bot) {
+    z.step = (static_cast<double>(e->z1) - e->z0) / static_cast<double>(e->x_bot - e->x_top);
     int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
     auto left_border = [&](int64_t col) { return static_cast<double>(col) + r->x_origin - 0.5; };
     if (lo > box->x1 + 1 && lo_end <= box->x1 && crosses_in_band(e, left_border(box->x1 + 1), line, r))
@@ -159,22 +187,44 @@ void sloped_run(JIX_AN_EDGE *e, int64_t line, const JIX_AN_BOX *box, Row row, co
   }
   lo = std::max(lo, box->x0);
   hi = std::min(hi, box->x1);
-  if (lo <= hi) write_run(r, box, row, lo, hi);
+  if (lo <= hi) write_run(r, box, row, lo, hi, z, line);
 }
 
 int64_t box_width(const JIX_AN_BOX *box) { return box->x1 - box->x0 + 1; }
 
-// Fills [a, b] of line k with s = +1 (set) or -1 (clear). Under rule 1, and
-// whenever clearing, pixels marked in the boundary row are left alone.
-void fill_span(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, unsigned char *mask, int64_t a, int64_t b, int s) {
+// Fills [a, b] of line k with s = +1 (set) or -1 (clear), z along it by the
+// ramp. Under rule 1, and whenever clearing, pixels marked in the boundary
+// row are left alone. Spans are drawn only to set: under rule 1 one for each
+// run of unmarked pixels, otherwise the whole span.
+void fill_span(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, unsigned char *mask, int64_t a, int64_t b, int s,
+               const ZRamp &z, int64_t k) {
   a = std::max(a, box->x0);
   b = std::min(b, box->x1);
-  if (a > b || r->mode != JIX_AN_MODE_MASK || !mask) return;
+  if (a > b) return;
   bool skip_boundary = r->rule == JIX_AN_RULE_INTERIOR || s < 0;
-  for (int64_t c = a; c <= b; ++c) {
-    if (skip_boundary && r->boundary && r->boundary[c - box->x0]) continue;
-    put(mask[c - box->x0], s);
+  auto marked = [&](int64_t c) { return skip_boundary && r->boundary && r->boundary[c - box->x0]; };
+  if (r->mode == JIX_AN_MODE_MASK) {
+    if (!mask) return;
+    for (int64_t c = a; c <= b; ++c)
+      if (!marked(c)) put(mask[c - box->x0], s);
+  } else if (r->mode == JIX_AN_MODE_SPANS && s > 0) {
+    for (int64_t c = a; c <= b;) {
+      if (marked(c)) {
+        ++c;
+        continue;
+      }
+      int64_t end = c;
+      while (end < b && !marked(end + 1)) ++end;
+      draw_span(r, c, end, z, k);
+      c = end + 1;
+    }
   }
+}
+
+// The z of a sloped edge on line k.
+double z_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
+  return static_cast<double>(e->z0) +
+         static_cast<double>(e->dzdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
 }
 
 JIX_AN_EDGE *next_of_part(const JIX_AN_EDGE *e) {
@@ -226,17 +276,13 @@ class PairStack {
   size_t n_ = 0;
 };
 
-// Vertex access for the polygon preparation of float and double vertices.
-template <class T>
-JIX_AN_EDGE *prep_edge_list(int part, const T *v, int64_t n, const double *offset, const double *matrix, int hole,
-                            const JIX_AN_RASTER *r) {
-  if (n < 3 || !v) return nullptr;
-  auto vertex = [&](int64_t i, double out[3]) {
-    double w[3];
-    for (int j = 0; j < 3; ++j) w[j] = static_cast<double>(v[3 * i + j]) + (offset ? offset[j] : 0.0);
-    for (int j = 0; j < 3; ++j)
-      out[j] = matrix ? matrix[3 * j] * w[0] + matrix[3 * j + 1] * w[1] + matrix[3 * j + 2] * w[2] : w[j];
-  };
+// The pending list of the closed polygon of n vertices, vertex(i, out)
+// giving vertex i as x, y, z. Outline only (not listed), each edge is drawn
+// into the target at once when draw_outline, else dropped.
+template <class Vertex>
+JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const JIX_AN_RASTER *r,
+                            bool draw_outline) {
+  if (n < 3) return nullptr;
   bool listed = r->rule != JIX_AN_RULE_BOUNDARY || r->single_row;
   JIX_AN_BOX whole{0, 0, r->width - 1, r->height - 1};
   ListGuard list;
@@ -256,7 +302,7 @@ JIX_AN_EDGE *prep_edge_list(int part, const T *v, int64_t n, const double *offse
                                     listed ? &list.head : nullptr);
     if (!e) continue;
     if (!listed) {
-      JIX_anDrawEdge(e, 0, 0, &whole, static_cast<unsigned char *>(r->target), nullptr, r);
+      if (draw_outline) JIX_anDrawEdge(e, 0, 0, &whole, static_cast<unsigned char *>(r->target), nullptr, r);
       free_edge(e);
       continue;
     }
@@ -325,6 +371,21 @@ JIX_AN_EDGE *prep_edge_list(int part, const T *v, int64_t n, const double *offse
     }
   }
   return list.release();
+}
+
+// Float or double x, y, z triples, moved by offset and then multiplied by
+// the row-major 3 x 3 matrix (either may be null).
+template <class T>
+JIX_AN_EDGE *prep_edge_list_triples(int part, const T *v, int64_t n, const double *offset, const double *matrix,
+                                    int hole, const JIX_AN_RASTER *r) {
+  if (!v) return nullptr;
+  auto vertex = [&](int64_t i, double out[3]) {
+    double w[3];
+    for (int j = 0; j < 3; ++j) w[j] = static_cast<double>(v[3 * i + j]) + (offset ? offset[j] : 0.0);
+    for (int j = 0; j < 3; ++j)
+      out[j] = matrix ? matrix[3 * j] * w[0] + matrix[3 * j + 1] * w[1] + matrix[3 * j + 2] * w[2] : w[j];
+  };
+  return prep_edge_list(part, n, vertex, hole, r, true);
 }
 
 }  // namespace
@@ -459,9 +520,11 @@ void JIX_anDrawEdge(JIX_AN_EDGE *edge, int per_row, int64_t k, const JIX_AN_BOX 
   if (is_flat(edge)) {
     int64_t line = edge->y_top;
     if (line < box->y0 || line > box->y1) return;
+    int64_t last = pixel_of(edge->x1, raster->x_origin);
+    ZRamp z = ramp_between(edge->x_top, edge->z0, edge->x_bot, edge->z1);
     int64_t a = std::max(edge->x_top, box->x0);
-    int64_t b = std::min(pixel_of(edge->x1, raster->x_origin), box->x1);
-    if (a <= b) write_run(raster, box, row_at(line), a, b);
+    int64_t b = std::min(last, box->x1);
+    if (a <= b) write_run(raster, box, row_at(line), a, b, z, line);
     return;
   }
   int64_t from = per_row ? k : std::max(edge->y_top, box->y0);
@@ -473,8 +536,11 @@ void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **activ
   if (k < box->y0 || k > box->y1) return;
   JIX_AN_EDGE *e = *active;
   if (!e) return;
-  auto *target = static_cast<unsigned char *>(raster->target);
-  unsigned char *mask = !target || raster->single_row ? target : target + (k - box->y0) * box_width(box);
+  unsigned char *mask = nullptr;
+  if (raster->mode == JIX_AN_MODE_MASK) {
+    auto *target = static_cast<unsigned char *>(raster->target);
+    mask = !target || raster->single_row ? target : target + (k - box->y0) * box_width(box);
+  }
   PairStack stack;
   JIX_AN_EDGE *closing = next_of_part(e);
   if (!closing) return;
@@ -482,7 +548,8 @@ void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **activ
   for (JIX_AN_EDGE *cur = e; cur->next; cur = cur->next) {
     JIX_AN_EDGE *next = cur->next;
     if (!stack.empty())
-      fill_span(raster, box, mask, cur->x, next->x, (stack.top().open->flags & JIX_AN_EDGE_HOLE) ? -1 : 1);
+      fill_span(raster, box, mask, cur->x, next->x, (stack.top().open->flags & JIX_AN_EDGE_HOLE) ? -1 : 1,
+                ramp_between(cur->x, z_on(cur, k, raster), next->x, z_on(next, k, raster)), k);
     if (!stack.empty() && stack.top().close == next) {
       stack.pop();
       while (!stack.empty() && !stack.top().close) stack.pop();
@@ -521,12 +588,27 @@ void JIX_anEdgeSetVertexFlags(JIX_AN_EDGE *edge, int64_t line, uint16_t horizont
 
 JIX_AN_EDGE *JIX_anPrepEdgeListFloat(int part, const float *vertices, int64_t n, const double *offset,
                                      const double *matrix, int hole, const JIX_AN_RASTER *raster) {
-  return prep_edge_list(part, vertices, n, offset, matrix, hole, raster);
+  return prep_edge_list_triples(part, vertices, n, offset, matrix, hole, raster);
 }
 
 JIX_AN_EDGE *JIX_anPrepEdgeListDouble(int part, const double *vertices, int64_t n, const double *offset,
                                       const double *matrix, int hole, const JIX_AN_RASTER *raster) {
-  return prep_edge_list(part, vertices, n, offset, matrix, hole, raster);
+  return prep_edge_list_triples(part, vertices, n, offset, matrix, hole, raster);
+}
+
+JIX_AN_EDGE *JIX_anPrepEdgeListInt(int part, const int32_t *x, const int32_t *y, int64_t n, int hole,
+                                   const JIX_AN_RASTER *raster) {
+  if (!x || !y) return nullptr;
+  const JIX_GR_POLY_ATTR *poly =
+      raster->mode == JIX_AN_MODE_SPANS ? static_cast<const JIX_GR_POLY_ATTR *>(raster->target) : nullptr;
+  const void *z = poly ? poly->z : nullptr;
+  bool z_double = poly && poly->z_double == 1;
+  auto vertex = [&](int64_t i, double out[3]) {
+    out[0] = x[i];
+    out[1] = y[i];
+    out[2] = !z ? 0.0 : z_double ? static_cast<const double *>(z)[i] : static_cast<const float *>(z)[i];
+  };
+  return prep_edge_list(part, n, vertex, hole, raster, false);
 }
 
 }  // extern "C"

@@ -119,6 +119,13 @@ JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListFloat(int part, const float *vertices,
 JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListDouble(int part, const double *vertices, int64_t n,
                                                  const double *offset, const double *matrix, int hole,
                                                  const JIX_AN_RASTER *raster);
+/* The same for the integer vertices (x[i], y[i]), taken as they are. In
+   span mode (JIX_AN_MODE_SPANS) vertex i takes its z from the z array of
+   the fill record the raster targets (doubles when its z_double is 1,
+   floats otherwise), 0 when it has none; in mask mode z is 0. Outline only
+   (rule 0 without single_row), nothing is drawn and the result is null. */
+JIX_EXPORT JIX_AN_EDGE *JIX_anPrepEdgeListInt(int part, const int32_t *x, const int32_t *y, int64_t n, int hole,
+                                              const JIX_AN_RASTER *raster);
 
 JIX_END_DECLS
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dgraphics/edge.hpp"
+#include "dgraphics/fill_span.hpp"
 #include "jix_export.h"
 #include "runtime/memory.hpp"
 
@@ -453,6 +454,165 @@ TEST_F(Edge, PreparationListsEachEdgeOnce) {
   list = JIX_anPrepEdgeListFloat(0, v + 6, 3, nullptr, nullptr, 0, &one_row);
   EXPECT_EQ(items(list).size(), 3u);
   jix::edge::free_list(&list);
+}
+
+// --- span mode -------------------------------------------------------------
+
+// Every span the edge lists draw in span mode, as the draw slot of a solid
+// fill receives it: left end, right end, line, z at both ends.
+struct Span {
+  int64_t left, right, y;
+  float z_left, z_right;
+};
+std::vector<Span> &spans() {
+  static std::vector<Span> s;
+  return s;
+}
+void record_span(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *) {
+  if (from->i.x > to->i.x) std::swap(from, to);
+  spans().push_back({from->i.x, to->i.x, from->i.y, from->i.z, to->i.z});
+}
+
+// A mask raster turned into span mode: the spans go through the region span
+// writer to record_span, and picture() paints them.
+struct SpanTarget {
+  Mask m;
+  JIX_GR_POLY_ATTR poly{};
+  SpanTarget(int64_t w, int64_t h, int rule) : m(w, h, rule) {
+    m.raster.mode = JIX_AN_MODE_SPANS;
+    m.raster.target = &poly;
+    poly.style = JIX_GR_FILL_SOLID;
+    poly.func = reinterpret_cast<void (*)(void)>(&record_span);
+    spans().clear();
+    jix::gr_fill_span_begin();
+  }
+  // How many spans covered each pixel.
+  std::vector<std::vector<int>> counts() const {
+    std::vector<std::vector<int>> out(m.height, std::vector<int>(m.width));
+    for (const Span &s : spans()) {
+      EXPECT_TRUE(s.y >= 0 && s.y < m.height && s.left >= 0 && s.right < m.width && s.left <= s.right)
+          << s.left << ".." << s.right << " on " << s.y;
+      if (s.y < 0 || s.y >= m.height) continue;
+      for (int64_t x = std::max<int64_t>(s.left, 0); x <= std::min(s.right, m.width - 1); ++x) ++out[s.y][x];
+    }
+    return out;
+  }
+  std::vector<std::string> picture() const {
+    std::vector<std::string> out(m.height, std::string(m.width, '.'));
+    auto n = counts();
+    for (int64_t y = 0; y < m.height; ++y)
+      for (int64_t x = 0; x < m.width; ++x)
+        if (n[y][x]) out[y][x] = '#';
+    return out;
+  }
+};
+
+TEST_F(Edge, SpanModeCoversTheMaskOfTheSamePolygons) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<float>> parts;
+    std::vector<int> holes;
+  } cases[] = {
+      {"square", {kSquare}, {0}},
+      {"hole", {{1, 1, 10, 1, 10, 10, 1, 10}, {3, 3, 3, 8, 8, 8, 8, 3}}, {0, 1}},
+      {"overlap", {{1, 1, 6, 1, 6, 6, 1, 6}, {4, 3, 9, 3, 9, 8, 4, 8}, {11, 2, 12, 2, 12, 7, 11, 7}}, {0, 0, 0}},
+      {"slanted", {{0.5f, 0.2f, 11.3f, 3.7f, 6.1f, 10.6f, 2.2f, 7.9f}}, {0}},
+  };
+  for (const Case &c : cases) {
+    Mask mask(14, 12, JIX_AN_RULE_BOTH), interior(14, 12, JIX_AN_RULE_INTERIOR);
+    JIX_AN_EDGE *pending = nullptr, *interior_pending = nullptr;
+    for (size_t p = 0; p < c.parts.size(); ++p) {
+      mask.add(pending, c.parts[p], static_cast<int>(p), c.holes[p]);
+      interior.add(interior_pending, c.parts[p], static_cast<int>(p), c.holes[p]);
+    }
+    mask.scan(pending);
+    interior.scan(interior_pending);
+    // Span mode fills the interior apart from the boundary (rule 1), or
+    // both together (rule 2).
+    for (int rule : {JIX_AN_RULE_INTERIOR, JIX_AN_RULE_BOTH}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", rule " << rule);
+      SpanTarget t(14, 12, rule);
+      pending = nullptr;
+      for (size_t p = 0; p < c.parts.size(); ++p) t.m.add(pending, c.parts[p], static_cast<int>(p), c.holes[p]);
+      t.m.scan(pending);
+      EXPECT_EQ(t.picture(), mask.picture());
+      EXPECT_EQ(t.m.pixels, std::vector<unsigned char>(14 * 12)) << "span mode wrote mask bytes";
+      // Under rule 1 the interior is drawn once, beside the boundary runs.
+      if (rule == JIX_AN_RULE_INTERIOR) {
+        auto n = t.counts();
+        for (int64_t yy = 0; yy < 12; ++yy)
+          for (int64_t xx = 0; xx < 14; ++xx)
+            if (interior.at(xx, yy) == 255) {
+              EXPECT_EQ(n[yy][xx], 1) << xx << "," << yy;
+            }
+        // and the fill leaves out the boundary runs: the square's line 3 is
+        // its two sides and the run between.
+        if (std::string(c.name) == "square") {
+          std::vector<std::pair<int64_t, int64_t>> line3;
+          for (const Span &sp : spans())
+            if (sp.y == 3) line3.push_back({sp.left, sp.right});
+          std::sort(line3.begin(), line3.end());
+          EXPECT_EQ(line3, (std::vector<std::pair<int64_t, int64_t>>{{1, 1}, {2, 4}, {5, 5}}));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Edge, SpanModeMatchesTheReferenceMasks) {
+  for (const RefCase &c : kRefCases) {
+    SCOPED_TRACE(c.name);
+    Mask mask(kRefWidth, kRefHeight, JIX_AN_RULE_BOTH);
+    SpanTarget t(kRefWidth, kRefHeight, JIX_AN_RULE_INTERIOR);
+    JIX_AN_EDGE *pending = nullptr, *span_pending = nullptr;
+    for (size_t p = 0; p < c.parts.size(); ++p) {
+      mask.add(pending, c.parts[p], static_cast<int>(p));
+      t.m.add(span_pending, c.parts[p], static_cast<int>(p));
+    }
+    mask.scan(pending);
+    t.m.scan(span_pending);
+    EXPECT_EQ(t.picture(), mask.picture());
+  }
+}
+
+TEST_F(Edge, IntegerPolygonTakesZFromTheFillRecord) {
+  // The square (1, 1) .. (9, 9) with z = x + 10 y at its corners: every span
+  // end, boundary or interior, carries that plane's z.
+  const int32_t x[] = {1, 9, 9, 1}, y[] = {1, 1, 9, 9};
+  double zd[] = {11, 19, 99, 91};
+  float zf[] = {11, 19, 99, 91};
+  for (int precision : {0, 1}) {
+    SCOPED_TRACE(precision ? "double z" : "float z");
+    SpanTarget t(12, 12, JIX_AN_RULE_INTERIOR);
+    t.poly.z = precision ? static_cast<void *>(zd) : static_cast<void *>(zf);
+    t.poly.z_double = precision;
+    JIX_AN_EDGE *pending = JIX_anPrepEdgeListInt(3, x, y, 4, 0, &t.m.raster);
+    ASSERT_EQ(items(pending).size(), 4u);
+    for (JIX_AN_EDGE *e : items(pending)) EXPECT_EQ(e->part, 3);
+    t.m.scan(pending);
+    EXPECT_EQ(t.picture(), block(12, 12, 1, 1, 9, 9));
+    for (const Span &s : spans()) {
+      EXPECT_FLOAT_EQ(s.z_left, static_cast<float>(s.left + 10 * s.y)) << s.left << " on " << s.y;
+      EXPECT_FLOAT_EQ(s.z_right, static_cast<float>(s.right + 10 * s.y)) << s.right << " on " << s.y;
+    }
+  }
+  // Without z values, or on a mask, z is 0; outline only, nothing is listed
+  // and nothing drawn.
+  SpanTarget t(12, 12, JIX_AN_RULE_INTERIOR);
+  t.m.scan(JIX_anPrepEdgeListInt(0, x, y, 4, 0, &t.m.raster));
+  EXPECT_TRUE(t.picture()[1].find('#') != std::string::npos);
+  for (const Span &s : spans()) EXPECT_TRUE(s.z_left == 0 && s.z_right == 0);
+  Mask mask(12, 12, JIX_AN_RULE_BOTH);
+  JIX_AN_EDGE *list = JIX_anPrepEdgeListInt(0, x, y, 4, 1, &mask.raster);
+  for (JIX_AN_EDGE *e : items(list)) {
+    EXPECT_TRUE(e->z0 == 0 && e->z1 == 0);
+    EXPECT_TRUE(e->flags & JIX_AN_EDGE_HOLE);
+  }
+  jix::edge::free_list(&list);
+  Mask outline(12, 12, JIX_AN_RULE_BOUNDARY);
+  EXPECT_EQ(JIX_anPrepEdgeListInt(0, x, y, 4, 0, &outline.raster), nullptr);
+  EXPECT_EQ(outline.picture(), block(12, 12, 0, 0, -1, -1));
+  EXPECT_EQ(JIX_anPrepEdgeListInt(0, x, y, 2, 0, &mask.raster), nullptr);
 }
 
 // --- random polygons against skimage --------------------------------------
