@@ -244,6 +244,12 @@ JIX_EXPORT int JIX_AddDevice(JIX_DEVICE *dev, int action);
 JIX_EXPORT JIX_PLOT_COM *JIX_PlotComAddr(void);
 /* The colour map: 256 red, then 256 green, then 256 blue entries. */
 JIX_EXPORT UCHAR *JIX_ColorMapAddr(void);
+/* Fills the polygon (x[i], y[i]), i < n (integer device units, changed in
+   place), in software for a device without a polyfill slot of its own: solid
+   and line fills (styles 0, 1) as vectors through the device draw slot,
+   pattern fills (style 2) as pixel rows through the pixels slot; -538 when
+   the device lacks the slot. Other styles draw nothing. */
+JIX_EXPORT void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);
 
 #ifdef __cplusplus
 static_assert(sizeof(JIX_GR_POINT) == 32, "a point holds the double form");

@@ -12,6 +12,7 @@
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
 #include "support/call.hpp"
+#include "support/device.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -29,13 +30,14 @@ class CoordTest : public jixtest::StatementTest {
   void SetUp() override {
     StatementTest::SetUp();
     static char name[] = "COORDDEV";
-    device_ = JIX_DEVICE{};
-    device_.name = JIX_STRING{8, 0, name};
-    device_.x_size = device_.x_vsize = 640;
-    device_.y_size = device_.y_vsize = 512;
-    device_.n_colors = device_.table_size = 256;
-    device_.window = -1;
-    ASSERT_TRUE(JIX_AddDevice(&device_, MSG_RET));
+    JIX_DEVICE &dev = device();
+    dev = JIX_DEVICE{};
+    dev.name = JIX_STRING{8, 0, name};
+    dev.x_size = dev.x_vsize = 640;
+    dev.y_size = dev.y_vsize = 512;
+    dev.n_colors = dev.table_size = 256;
+    dev.window = -1;
+    ASSERT_TRUE(jixtest::add_device_once(dev));
     ASSERT_TRUE(JIX_SetPlotSelect("COORDDEV", MSG_RET));
     for (int k = 0; k < 3; k++) axis(k) = {0, 0.0, 1.0};
     JIX_GrAttrFromPlotCom(&attr_, JIX_PlotComAddr());
@@ -67,7 +69,10 @@ class CoordTest : public jixtest::StatementTest {
     return p;
   }
 
-  JIX_DEVICE device_{};
+  static JIX_DEVICE &device() {
+    static JIX_DEVICE d{};
+    return d;
+  }
   JIX_GR_ATTR attr_{};
 };
 

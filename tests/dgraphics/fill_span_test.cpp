@@ -9,6 +9,7 @@
 
 #include "dgraphics/fill_span.hpp"
 #include "dgraphics/graphics.hpp"
+#include "support/device.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -73,11 +74,7 @@ class FillSpan : public StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    static bool added = false;
-    if (!added) {
-      ASSERT_TRUE(JIX_AddDevice(&recorder(), MSG_RET));
-      added = true;
-    }
+    ASSERT_TRUE(jixtest::add_device_once(recorder()));
     ASSERT_TRUE(JIX_SetPlotSelect("SPANREC", MSG_RET));
     log() = Log{};
     poly_.attr = &attr_;

@@ -11,6 +11,7 @@
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
 #include "runtime/sysvar.hpp"
+#include "support/device.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -66,11 +67,7 @@ class GraphicsState : public StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    static bool added = false;
-    if (!added) {
-      ASSERT_TRUE(JIX_AddDevice(&recorder(), MSG_RET));
-      added = true;
-    }
+    ASSERT_TRUE(jixtest::add_device_once(recorder()));
     recorder().window = -1;
     run("set_plot, 'recorder'");
     calls().clear();

@@ -1,0 +1,74 @@
+// Vectors, polygons and coordinate conversion: the worker behind PLOTS,
+// POLYFILL and CONVERT_COORD (and the region drawing routines), line drawing,
+// the software polygon fill and its span writer, and ERASE.
+#pragma once
+
+#include <functional>
+
+#include "jix_export.h"
+
+extern "C" {
+
+// The shared worker: argc/argv/argk of the routine and its keyword mask
+// (PLOTS 0x1, CONVERT_COORD 0x8, POLYFILL 0x10, DRAW_ROI 0x20, LABEL_PLOTS
+// 0x40). The result of CONVERT_COORD, null for the others.
+JIX_VPTR JIX_GrPlotsCommon(int argc, JIX_VPTR *argv, char *argk, int mask);
+
+// Draws the segment from - to, both in coordinate system `code` with the
+// given precision: on a map axis in data coordinates through the map
+// drawing; otherwise converted to integer device, clipped to attr's box and
+// handed to the device draw slot (-538 when it has none). A point that does
+// not convert draws nothing.
+void JIX_GrDrawLine(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, int code, int precision);
+
+// JIX_PolyfillSoftware, the software polygon fill, is exported: see
+// export/jix_graphics.h.
+
+// The T3D, NOCLIP and CLIP keywords, and COLOR, applied to the module's
+// attribute record.
+void JIX_GrKeywordT3DClip(void);
+void JIX_GrColorKeyword(void);
+
+// Collects the coordinate arguments: each argument converted to `types[i]`
+// into conv[i] (the argument itself when it has the type; the caller frees
+// the others); strides, data and is_array have one entry per coordinate x,
+// y, z (data null for a missing z): an array gives stride 1, a scalar
+// stride 0. One argument must be a [2, n] or [3, n] array (-546), its
+// coordinates interleaved. Returns the point count: the smallest element
+// count of the arrays, 1 when all are scalars.
+int JIX_GrCoordArgs(int argc, JIX_VPTR *argv, const int *types, JIX_VPTR *conv, int *strides, void **data,
+                    int *is_array);
+
+// Draws one plotting symbol at `point` (in coordinate system `code`, with
+// the precision): psym 1 to 8, size in normal x units, attr the drawing
+// attributes; matrix (or null) maps symbol units through
+// (x m[0] + y m[4], x m[1] + y m[5]) first. |psym| above 8 raises -545.
+void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int precision, JIX_GR_ATTR *attr,
+                    const double *matrix);
+
+}  // extern "C"
+
+namespace jix {
+
+// Fills a polygon of n vertices: vertex(i, point) gives vertex i in system
+// `code` with the precision; each is converted to integer device (its z
+// kept per vertex with keep_z, for depth devices; its 1/w with keep_inv_w,
+// for pattern fills), the polygon is clipped to poly->attr's box when it has
+// one, and fill is called when more than min_vertices remain. Up to 8
+// vertices take no allocation.
+void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vertex, int code, int precision,
+                     JIX_GR_POLY_ATTR *poly, JIX_D_POLYFILL fill, bool keep_z, bool keep_inv_w,
+                     int min_vertices = 2);
+
+// The z value of the plot state: what 2-D PLOTS, POLYFILL and CONVERT_COORD
+// input takes when no Z is given (0 until a plot sets it).
+double &gr_plot_zvalue();
+
+// The routines.
+void pro_plots(int argc, JIX_VPTR argv[], char *argk);
+void pro_polyfill(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fun_convert_coord(int argc, JIX_VPTR argv[], char *argk);
+void pro_erase(int argc, JIX_VPTR argv[], char *argk);
+void pro_usersym(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

@@ -1,0 +1,437 @@
+// PLOTS, POLYFILL, CONVERT_COORD and ERASE seen by a recording device of
+// the PostScript device's sizes: the vectors and fills handed to its slots,
+// the PLOTS continuation, the software fill's choice and spacing, clipping,
+// the leave-graphics hook, drawing on a map projection, and the plotting
+// symbols (the built-in shapes for one point of known size, the user symbol
+// with its colour and thickness, filled or not).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dgraphics/graphics.hpp"
+#include "dgraphics/plots.hpp"
+#include "geometry/maps.hpp"
+#include "geometry/maps_draw.hpp"
+#include "support/call.hpp"
+#include "support/device.hpp"
+#include "support/statements.hpp"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+Log &calls() {
+  static Log log;
+  return log;
+}
+
+std::string pt(const JIX_GR_POINT *p) { return std::to_string(p->i.x) + "," + std::to_string(p->i.y); }
+
+// 17780 x 12700 units of 1/1000 cm, as the PostScript device; its default
+// character is 3556 units wide, so a symbol of size 1 spans 0.1 normal.
+JIX_DEVICE make_recorder() {
+  JIX_DEVICE d{};
+  static char name[] = "PLOTREC";
+  d.name = JIX_STRING{7, 0, name};
+  d.x_size = d.x_vsize = 17780;
+  d.y_size = d.y_vsize = 12700;
+  d.x_ch_size = 3556;
+  d.y_ch_size = 352;
+  d.x_px_cm = d.y_px_cm = 1000;
+  d.n_colors = d.table_size = 256;
+  d.fill_dist = 1;
+  d.window = -1;
+  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
+    calls().push_back("draw " + pt(a) + " " + pt(b) + " c" + std::to_string(attr->color) +
+                      (attr->thick != 0 ? " t" + std::to_string(static_cast<int>(attr->thick)) : "") +
+                      (attr->linestyle ? " dashed" : ""));
+  };
+  d.erase = [](JIX_GR_ATTR *attr) {
+    calls().push_back("erase c" + std::to_string(attr->color) + " ch" + std::to_string(attr->channel));
+  };
+  d.polyfill = [](int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
+    std::string s = "polyfill style" + std::to_string(poly->style) + " c" + std::to_string(poly->attr->color);
+    if (poly->style == JIX_GR_FILL_LINES) s += " spacing" + std::to_string(poly->fill.lines.spacing);
+    for (int i = 0; i < n; ++i) s += " " + std::to_string(x[i]) + "," + std::to_string(y[i]);
+    if (poly->colors) s += " colors" + std::to_string(poly->colors[0]);
+    calls().push_back(s);
+  };
+  d.pixels = [](UCHAR *row, int x, int y, int width, int, int, JIX_GR_TV_ATTR *) {
+    calls().push_back("pixels " + std::to_string(x) + "," + std::to_string(y) + " n" + std::to_string(width) +
+                      " p" + std::to_string(row[0]));
+  };
+  d.leave_graphics = [](int keep) { calls().push_back("leave " + std::to_string(keep)); };
+  return d;
+}
+
+JIX_DEVICE &recorder() {
+  static JIX_DEVICE d = make_recorder();
+  return d;
+}
+
+class PlotsTest : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    ASSERT_TRUE(jixtest::add_device_once(recorder()));
+    recorder() = make_recorder();
+    ASSERT_TRUE(JIX_SetPlotSelect("PLOTREC", MSG_RET));
+    JIX_GrLeaveGraphics(0);
+    calls().clear();
+  }
+  void TearDown() override { JIX_GrLeaveGraphics(0); }
+
+  // The drawing slot calls so far (the leave-graphics hook, which messages
+  // and output run, apart).
+  static Log drawn() {
+    Log out;
+    for (const std::string &c : calls())
+      if (c.rfind("leave", 0) != 0) out.push_back(c);
+    return out;
+  }
+  // The drawing slot calls of the statement.
+  static Log draws(const char *statement) {
+    calls().clear();
+    run(statement);
+    Log out = drawn();
+    calls().clear();
+    return out;
+  }
+  // The code of the error the statement stopped with, 0 when none.
+  static int error_of(const char *statement) {
+    run("message, /reset");
+    run(statement);
+    return jixtest::last_message_code();
+  }
+};
+
+TEST_F(PlotsTest, VectorsAndTheirContinuation) {
+  EXPECT_EQ(draws("plots, [0.1, 0.9], [0.1, 0.9], /normal"), Log{"draw 1778,1270 16002,11430 c255"});
+  EXPECT_EQ(draws("plots, 0.5, 0.1, /normal, /continue"), Log{"draw 16002,11430 8890,1270 c255"});
+  // Without CONTINUE a single point starts afresh.
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal"), Log{});
+  // A second continuation goes on from the newest point.
+  EXPECT_EQ(draws("plots, [0.25], [0.5], /normal, /continue"), Log{"draw 8890,6350 4445,6350 c255"});
+}
+
+TEST_F(PlotsTest, ArgumentForms) {
+  struct Case {
+    const char *statement;
+    Log expect;
+  };
+  const Case cases[] = {
+      {"plots, [0.5, 0.5], /normal", {}},
+      {"plots, [[0, 0], [1000, 2000], [3000, 2000]], /device",
+       {"draw 0,0 1000,2000 c255", "draw 1000,2000 3000,2000 c255"}},
+      {"plots, [[0, 0, 0], [1000, 2000, 0]], /device", {"draw 0,0 1000,2000 c255"}},
+      // x of 5 and y of 3: 3 points.
+      {"plots, [0, 10, 20, 30, 40], [0, 10, 20], /device", {"draw 0,0 10,10 c255", "draw 10,10 20,20 c255"}},
+      // A scalar stands for every point.
+      {"plots, [0, 10, 20], 5, /device", {"draw 0,5 10,5 c255", "draw 10,5 20,5 c255"}},
+      // Data coordinates through !X.S and !Y.S (0 and 1 by default).
+      {"plots, [0, 0.5], [0, 0.5]", {"draw 0,0 8890,6350 c255"}},
+      {"plots, [0, 10], [0, 10], /device, color=7, thick=2", {"draw 0,0 10,10 c7 t2"}},
+      // One colour per point.
+      {"plots, [0, 10, 20], [0, 0, 0], /device, color=[3, 4, 5]", {"draw 0,0 10,0 c4", "draw 10,0 20,0 c5"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(draws(c.statement), c.expect) << c.statement;
+}
+
+TEST_F(PlotsTest, ArgumentErrors) {
+  EXPECT_EQ(error_of("plots, findgen(4, 10)"), JIX_M_PLOTS_BADDIM);
+  EXPECT_EQ(error_of("plots, 5"), JIX_M_PLOTS_BADDIM);
+  EXPECT_EQ(error_of("plots, findgen(2, 3, 2)"), JIX_M_PLOTS_BADDIM);
+  EXPECT_EQ(error_of("plots, [0, 1, 2], [0, 1, 2], /device, color=[1, 2]"), JIX_M_TOOFEWELTS);
+  EXPECT_EQ(error_of("polyfill, [0, 1, 2], [0, 1, 2], /device, color=[1, 2]"), JIX_M_TOOFEWELTS);
+  EXPECT_EQ(error_of("polyfill, [1], [1]"), JIX_M_POLYFILL_BADN);
+  EXPECT_EQ(error_of("polyfill, [0, 9, 9], [0, 0, 9], /device, pattern=3"), JIX_M_NOTARRAY);
+  EXPECT_EQ(drawn(), Log{});
+}
+
+// Each routine accepts its own keywords; what another routine's call left
+// (a COLOR array since freed, a PATTERN) is not seen.
+TEST_F(PlotsTest, KeywordsOfOneRoutineDoNotLeakIntoAnother) {
+  EXPECT_EQ(draws("polyfill, [0, 9, 9], [0, 0, 9], /device, color=[1, 2, 3], pattern=bytarr(2, 2)"),
+            Log{"polyfill style2 c255 0,0 9,0 9,9 colors1"});
+  EXPECT_EQ(draws("plots, [0, 1], [0, 1], /device"), Log{"draw 0,0 1,1 c255"});
+  EXPECT_EQ(run("print, convert_coord(1778, 0, /device, /to_normal)"), "     0.100000      0.00000      0.00000\n");
+  EXPECT_EQ(draws("polyfill, [0, 9, 9], [0, 0, 9], /device"), Log{"polyfill style0 c255 0,0 9,0 9,9"});
+}
+
+TEST_F(PlotsTest, ClipActsOnlyWithNoclipZero) {
+  EXPECT_EQ(draws("plots, [0, 1000], [0, 1000], /device, clip=[0, 0, 500, 500]"), Log{"draw 0,0 1000,1000 c255"});
+  EXPECT_EQ(draws("plots, [0, 1000], [0, 1000], /device, clip=[0, 0, 500, 500], noclip=0"),
+            Log{"draw 0,0 500,500 c255"});
+  // NOCLIP 0 without CLIP: the plot's clip box (!P.CLIP, the whole device).
+  EXPECT_EQ(draws("plots, [-100, 1000], [0, 0], /device, noclip=0"), Log{"draw 0,0 1000,0 c255"});
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, clip=[0, 0, 500, 500], noclip=0"),
+            Log{"polyfill style0 c255 0,0 500,0 500,500"});
+}
+
+TEST_F(PlotsTest, PolygonsThroughTheSlot) {
+  EXPECT_EQ(draws("polyfill, [0, 1000], [0, 1000], /device"), Log{});
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device"), Log{"polyfill style0 c255 0,0 1000,0 1000,1000"});
+  EXPECT_EQ(draws("polyfill, [[0, 0], [0.5, 0], [0.5, 0.5]], /normal, color=[6, 7, 8]"),
+            Log{"polyfill style3 c255 0,0 8890,0 8890,6350 colors6"});
+  EXPECT_EQ(draws("polyfill, [0, 9, 9], [0, 0, 9], /device, pattern=bytarr(4, 2), image_coord=fltarr(2, 3)"),
+            Log{"polyfill style4 c255 0,0 9,0 9,9"});
+  // A vertex without a device position is left out, with its colour.
+  EXPECT_EQ(draws("polyfill, [0, !values.f_nan, 1000, 1000], [0, 5, 0, 1000], /device, color=[1, 2, 3, 4]"),
+            Log{"polyfill style3 c255 0,0 1000,0 1000,1000 colors1"});
+  EXPECT_EQ(draws("polyfill, [!values.f_nan, 0, 1000, 1000], [5, 0, 0, 1000], /device, color=[1, 2, 3, 4]"),
+            Log{"polyfill style3 c255 0,0 1000,0 1000,1000 colors2"});
+  EXPECT_EQ(draws("polyfill, [0, !values.f_nan, 1000], [0, 5, 0], /device"), Log{});
+  // More than 16000 vertices always take the software fill.
+  Log many = draws("x = [0, replicate(100, 16000)] & y = [0, findgen(16000) / 160] & polyfill, x, y, /device");
+  ASSERT_FALSE(many.empty());
+  EXPECT_EQ(many[0].rfind("draw ", 0), 0u) << many[0];
+  // A device that draws line fills itself gets the spacing in its units.
+  recorder().flags = JIX_D_LINE_FILL;
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, spacing=0.5"),
+            Log{"polyfill style1 c255 spacing500 0,0 1000,0 1000,1000"});
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, /line_fill"),
+            Log{"polyfill style1 c255 spacing177 0,0 1000,0 1000,1000"});
+}
+
+TEST_F(PlotsTest, SoftwareFills) {
+  // A line fill on a device without line fills of its own: one vector per
+  // line, X_VSIZE / 100 = 177 units apart, every other one reversed.
+  Log lines = draws("polyfill, [0, 400, 400, 0], [0, 0, 400, 400], /device, /line_fill");
+  EXPECT_EQ(lines, (Log{"draw 0,0 399,0 c255", "draw 399,177 0,177 c255", "draw 0,354 399,354 c255"}));
+  // SPACING in centimetres: 0.2 cm = 200 units.
+  EXPECT_EQ(draws("polyfill, [0, 400, 400, 0], [0, 0, 400, 400], /device, spacing=0.2").size(), 2u);
+  // Without a polyfill slot a solid fill is drawn a line at a time (FILL_DIST
+  // 1) with thickness and line style 0.
+  recorder().polyfill = nullptr;
+  recorder().draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
+    calls().push_back("draw " + pt(a) + " " + pt(b) + " t" + std::to_string(static_cast<int>(attr->thick)) + " l" +
+                      std::to_string(attr->linestyle));
+  };
+  Log solid = draws("polyfill, [0, 4, 4, 0], [0, 0, 3, 3], /device, thick=3, linestyle=2");
+  EXPECT_EQ(solid, (Log{"draw 3,0 0,0 t0 l0", "draw 0,1 3,1 t0 l0", "draw 3,2 0,2 t0 l0"}));
+  // A pattern fill goes to the pixels slot row by row.
+  Log pattern = draws("polyfill, [0, 4, 4, 0], [0, 0, 2, 2], /device, pattern=bytarr(2, 2) + 9b");
+  EXPECT_EQ(pattern, (Log{"pixels 0,0 n4 p9", "pixels 0,1 n4 p9"}));
+  recorder().pixels = nullptr;
+  EXPECT_EQ(error_of("polyfill, [0, 4, 4, 0], [0, 0, 2, 2], /device, pattern=bytarr(2, 2)"), JIX_M_NOROUTINE);
+}
+
+TEST_F(PlotsTest, AngledLineFillIsRotatedBack) {
+  recorder().polyfill = nullptr;
+  Log lines = draws("polyfill, [0, 1000, 1000, 0], [0, 0, 1000, 1000], /device, orientation=90, spacing=0.3");
+  ASSERT_FALSE(lines.empty());
+  // Lines at 90 degrees are vertical: both ends of each share an x.
+  for (const std::string &l : lines) {
+    int x0, y0, x1, y1;
+    ASSERT_EQ(std::sscanf(l.c_str(), "draw %d,%d %d,%d", &x0, &y0, &x1, &y1), 4) << l;
+    EXPECT_EQ(x0, x1) << l;
+  }
+}
+
+TEST_F(PlotsTest, SoftwareFillEntry) {
+  JIX_GR_ATTR attr{};
+  JIX_GR_POLY_ATTR poly{};
+  poly.attr = &attr;
+  int x[3] = {0, 4, 4}, y[3] = {0, 0, 4};
+  poly.style = JIX_GR_FILL_VERTEX_COLORS;
+  JIX_PolyfillSoftware(x, y, 3, &poly);
+  EXPECT_EQ(calls(), Log{});
+  recorder().draw = nullptr;
+  poly.style = JIX_GR_FILL_SOLID;
+  EXPECT_EQ(jixtest::raised_code([&] { JIX_PolyfillSoftware(x, y, 3, &poly); }), JIX_M_NOROUTINE);
+}
+
+TEST_F(PlotsTest, ConvertCoord) {
+  EXPECT_EQ(run("r = convert_coord(0.5, 0.5, /normal, /to_device) & print, r & help, r"),
+            "      8890.00      6350.00      0.00000\nR               FLOAT     = Array[3]\n");
+  EXPECT_EQ(run("help, convert_coord(0.5d, 0.5, /normal, /to_device)"),
+            "<Expression>    DOUBLE    = Array[3]\n");
+  EXPECT_EQ(run("help, convert_coord(0.5d, 0.5, /normal, /to_device, double=0)"),
+            "<Expression>    FLOAT     = Array[3]\n");
+  EXPECT_EQ(run("print, convert_coord([1778, 8890], [0, 12700], /device, /to_normal)"),
+            "     0.100000      0.00000      0.00000\n     0.500000      1.00000      0.00000\n");
+  EXPECT_EQ(run("print, convert_coord([0.5, 0.5], /normal, /to_device, z=0.25)"),
+            "      8890.00      6350.00     0.250000\n");
+  // 2-D input without Z takes the z of the plot state.
+  jix::gr_plot_zvalue() = 0.5;
+  EXPECT_EQ(run("print, convert_coord([0.5, 0.5], /normal, /to_normal)"), "     0.500000     0.500000     0.500000\n");
+  jix::gr_plot_zvalue() = 0;
+  EXPECT_EQ(drawn(), Log{});
+}
+
+TEST_F(PlotsTest, EraseColourAndChannel) {
+  run("!p.background = 2");
+  EXPECT_EQ(draws("erase"), Log{"erase c2 ch0"});
+  EXPECT_EQ(draws("erase, color=5"), Log{"erase c5 ch0"});
+  EXPECT_EQ(draws("erase, 3, color=5"), Log{"erase c3 ch0"});
+  EXPECT_EQ(draws("erase, channel=2"), Log{"erase c2 ch2"});
+  recorder().erase = nullptr;
+  EXPECT_EQ(error_of("erase"), JIX_M_NOROUTINE);
+}
+
+TEST_F(PlotsTest, EachRoutineArmsTheLeaveGraphicsHook) {
+  for (const char *statement : {"plots, [0, 1], [0, 1], /device", "polyfill, [0, 9, 9], [0, 0, 9], /device",
+                                "r = convert_coord(0, 0, /device)", "erase"}) {
+    run(statement);
+    calls().clear();
+    JIX_GrLeaveGraphics(0);
+    JIX_GrLeaveGraphics(0);
+    EXPECT_EQ(calls(), Log{"leave 0"}) << statement;
+  }
+}
+
+TEST_F(PlotsTest, WindowDeviceOpensAWindowButConvertCoordOnlyWarns) {
+  recorder().window_rtn = [](int, JIX_VPTR *, char *) {
+    calls().push_back("window");
+    jix::gr_current_device()->window = 0;
+  };
+  EXPECT_EQ(error_of("r = convert_coord(0, 0, /device)"), JIX_M_WINDOW_CLOSED);
+  EXPECT_EQ(drawn(), Log{});
+  EXPECT_EQ(draws("plots, [0, 1], [0, 1], /device"), (Log{"window", "draw 0,0 1,1 c255"}));
+}
+
+// The map of projection 8 (cylindrical equidistant, unit sphere) or 9
+// (Mercator), with data scaled so that u, v = 0 is the centre of the device
+// and u = pi its right edge.
+class PlotsMapTest : public PlotsTest {
+ protected:
+  void SetUp() override {
+    PlotsTest::SetUp();
+    run("!x.type = 3 & !x.s = [0.5, 0.5 / !dpi] & !y.s = [0.5, 0.5 / !dpi]");
+  }
+  void TearDown() override {
+    run("!x.type = 0 & !x.s = [0, 1] & !y.s = [0, 1]");
+    jix::map_sysv_record() = JIX_MAP{};
+    PlotsTest::TearDown();
+  }
+  static void projection(int index) {
+    JIX_MAP &m = jix::map_sysv_record();
+    m = JIX_MAP{};
+    m.projection = index;
+    m.simple = 1;
+    m.a = 1;
+    m.coso = 1;
+    m.cosr = 1;
+  }
+};
+
+TEST_F(PlotsMapTest, SegmentsAreProjected) {
+  projection(8);
+  // lon 90 is u = pi/2: normal x 0.75; lat 45 is v = pi/4: normal y 0.625.
+  EXPECT_EQ(draws("plots, [0, 90], [0, 45]"), Log{"draw 8890,6350 13335,7938 c255"});
+  EXPECT_EQ(run("print, !x.type"), "           3\n");
+  // Device input is not map input.
+  EXPECT_EQ(draws("plots, [0, 10], [0, 10], /device"), Log{"draw 0,0 10,10 c255"});
+  // An end that cannot be projected (the pole on Mercator) draws nothing.
+  projection(9);
+  EXPECT_EQ(draws("plots, [0, 0], [0, 90]"), Log{});
+}
+
+TEST_F(PlotsMapTest, PolygonsAreProjected) {
+  projection(8);
+  EXPECT_EQ(draws("polyfill, [0, 90, 90], [0, 0, 45]"), Log{"polyfill style0 c255 8890,6350 13335,6350 13335,7938"});
+  EXPECT_EQ(run("print, !x.type"), "           3\n");
+  projection(9);
+  EXPECT_EQ(draws("polyfill, [0, 90, 90], [0, 0, 90]"), Log{});
+  EXPECT_EQ(draws("polyfill, [0, 90, 90], [0, 0, 45]").size(), 1u);
+}
+
+TEST_F(PlotsMapTest, SegmentRestoresTheAxisTypeWhenDrawingFails) {
+  projection(8);
+  recorder().draw = nullptr;
+  EXPECT_EQ(error_of("plots, [0, 90], [0, 45]"), JIX_M_NOROUTINE);
+  EXPECT_EQ(run("print, !x.type"), "           3\n");
+}
+
+// The device point of symbol vertex (u, v) around the centre.
+std::string at(int u, int v) { return std::to_string(8890 + 1778 * u) + "," + std::to_string(6350 + 1778 * v); }
+
+// The vector from a to b as the recorder logs it; rest: its colour and
+// thickness.
+std::string seg(const std::string &a, const std::string &b, const char *rest = " c255") {
+  return "draw " + a + " " + b + rest;
+}
+
+// The segments joining the vertices in order.
+Log polyline(const std::vector<std::pair<int, int>> &v) {
+  Log out;
+  for (size_t i = 1; i < v.size(); ++i) out.push_back(seg(at(v[i - 1].first, v[i - 1].second), at(v[i].first, v[i].second)));
+  return out;
+}
+
+TEST_F(PlotsTest, BuiltInSymbols) {
+  const std::vector<std::pair<int, int>> shapes[] = {
+      {},
+      {{-1, 0}, {1, 0}, {0, 0}, {0, 1}, {0, -1}},
+      {{-1, 0}, {1, 0}, {0, 0}, {0, 1}, {0, -1}, {0, 0}, {1, 1}, {-1, -1}, {0, 0}, {-1, 1}, {1, -1}},
+      {{0, 0}, {0, 0}},
+      {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}},
+      {{0, 1}, {1, -1}, {-1, -1}, {0, 1}},
+      {{0, 1}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}},
+      {{1, 1}, {-1, -1}, {0, 0}, {-1, 1}, {1, -1}},
+  };
+  for (int psym = 1; psym <= 7; ++psym) {
+    const std::string statement = "plots, 0.5, 0.5, /normal, psym=" + std::to_string(psym) + ", linestyle=2";
+    EXPECT_EQ(draws(statement.c_str()), polyline(shapes[psym])) << statement;
+  }
+  // The size: SYMSIZE, else !P.SYMSIZE, else 1.
+  run("!p.symsize = 2");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=1")[0], seg(at(-2, 0), at(2, 0)));
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=1, symsize=0.5")[0], seg("8001,6350", "9779,6350"));
+  run("!p.symsize = 0");
+}
+
+TEST_F(PlotsTest, NegativePsymJoinsTheSymbolsByLines) {
+  Log log = draws("plots, [0.5, 0.6], [0.5, 0.5], /normal, psym=-3");
+  EXPECT_EQ(log, (Log{seg(at(0, 0), at(0, 0)), seg("10668,6350", "10668,6350"), seg(at(0, 0), "10668,6350")}));
+}
+
+TEST_F(PlotsTest, OutOfRangeSymbols) {
+  EXPECT_EQ(error_of("plots, 0.5, 0.5, /normal, psym=9"), JIX_M_PLOT_PSYMBAD);
+  EXPECT_EQ(error_of("plots, 0.5, 0.5, /normal, psym=-9"), JIX_M_PLOT_PSYMBAD);
+  // From !P.PSYM: a warning, and lines instead.
+  run("!p.psym = 10");
+  EXPECT_EQ(error_of("plots, [0.5, 0.6], [0.5, 0.5], /normal"), JIX_M_PLOT_PSYMBAD);
+  EXPECT_EQ(draws("plots, [0.5, 0.6], [0.5, 0.5], /normal"), Log{seg(at(0, 0), "10668,6350")});
+  run("!p.psym = 0");
+  // A point that cannot be converted draws no symbol.
+  EXPECT_EQ(draws("plots, !values.f_nan, 0.5, /normal, psym=1"), Log{});
+}
+
+TEST_F(PlotsTest, UserSymbol) {
+  EXPECT_EQ(error_of("usersym, findgen(50), findgen(50)"), JIX_M_PLOT_NUMPNTS);
+  EXPECT_EQ(error_of("plots, 0.5, 0.5, /normal, psym=8"), JIX_M_PLOT_NOUSERSYM);
+  run("usersym, [[-1, 0], [1, 1]]");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9"), Log{seg(at(-1, 0), at(1, 1), " c9 t1")});
+  // Its own colour and thickness win over the plot's.
+  run("usersym, [-1, 1], [0, 0], color=4, thick=3");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9, thick=5"),
+            Log{seg(at(-1, 0), at(1, 0), " c4 t3")});
+  // The next USERSYM starts from the plot colour and thickness 1 again.
+  run("usersym, [-1, 1], [0, 0]");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8, color=9"), Log{seg(at(-1, 0), at(1, 0), " c9 t1")});
+}
+
+TEST_F(PlotsTest, FilledUserSymbol) {
+  run("usersym, [-1, 1, 1, -1], [-1, -1, 1, 1], /fill, color=6");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8"),
+            Log{"polyfill style0 c6 " + at(-1, -1) + " " + at(1, -1) + " " + at(1, 1) + " " + at(-1, 1)});
+  // Clipped to the clip box when there is one: the right half goes.
+  Log clipped = draws("plots, 8890, 6350, /device, psym=8, noclip=0, clip=[0, 0, 8890, 12699]");
+  ASSERT_EQ(clipped.size(), 1u);
+  EXPECT_EQ(clipped[0].rfind("polyfill style0 c6 " + at(-1, -1) + " 8890,", 0), 0u) << clipped[0];
+  EXPECT_EQ(clipped[0].find("10668"), std::string::npos) << clipped[0];
+  // Nothing is left when the box misses the symbol.
+  EXPECT_EQ(draws("plots, 8890, 6350, /device, psym=8, noclip=0, clip=[0, 0, 100, 100]"), Log{});
+  // Without a polyfill slot: the software fill, line by line.
+  recorder().polyfill = nullptr;
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8").size(), 3556u);
+  // FILL is cleared at every USERSYM call.
+  run("usersym, [-1, 1, 1, -1], [-1, -1, 1, 1]");
+  EXPECT_EQ(draws("plots, 0.5, 0.5, /normal, psym=8").size(), 3u);
+}
+
+}  // namespace
