@@ -54,9 +54,18 @@ JIX_DEVICE make_recorder() {
   };
   d.polyfill = [](int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     std::string s = "polyfill style" + std::to_string(poly->style) + " c" + std::to_string(poly->attr->color);
-    if (poly->style == JIX_GR_FILL_LINES) s += " spacing" + std::to_string(poly->fill.lines.spacing);
-    for (int i = 0; i < n; ++i) s += " " + std::to_string(x[i]) + "," + std::to_string(y[i]);
-    if (poly->colors) s += " colors" + std::to_string(poly->colors[0]);
+    // Appended piece by piece: g++ 12 at -O3 misreads the copies of
+    // literal + string as overlapping.
+    const auto add = [&s](const char *label, long value) {
+      s += label;
+      s += std::to_string(value);
+    };
+    if (poly->style == JIX_GR_FILL_LINES) add(" spacing", poly->fill.lines.spacing);
+    for (int i = 0; i < n; ++i) {
+      add(" ", x[i]);
+      add(",", y[i]);
+    }
+    if (poly->colors) add(" colors", poly->colors[0]);
     calls().push_back(s);
   };
   d.pixels = [](UCHAR *row, int x, int y, int width, int, int, JIX_GR_TV_ATTR *) {
