@@ -446,6 +446,10 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
   }
   int32_t *px = xy;
   if (const JIX_LONG *clip = poly->attr->clip) {
+    // Nothing lies inside a box with reversed bounds, as for lines (the
+    // polygon clipper alone would take one reversed in both axes for the
+    // box turned round).
+    if (clip[0] > clip[2] || clip[1] > clip[3]) m = 0;
     JIX_VPTR scratch = nullptr;
     JIX_VPTR z_scratch = nullptr;
     if (z)

@@ -178,6 +178,15 @@ TEST_F(PlotsTest, ClipActsOnlyWithNoclipZero) {
   EXPECT_EQ(draws("plots, [-100, 1000], [0, 0], /device, noclip=0"), Log{"draw 0,0 1000,0 c255"});
   EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, clip=[0, 0, 500, 500], noclip=0"),
             Log{"polyfill style0 c255 0,0 500,0 500,500"});
+  // Nothing is inside a box with reversed bounds, for lines and polygons.
+  for (const char *box : {"[500, 500, 0, 0]", "[500, 0, 0, 500]", "[0, 500, 500, 0]"}) {
+    const std::string clip = std::string(", /device, noclip=0, clip=") + box;
+    EXPECT_EQ(draws(("plots, [0, 1000], [0, 1000]" + clip).c_str()), Log{}) << box;
+    EXPECT_EQ(draws(("polyfill, [0, 1000, 1000], [0, 0, 1000]" + clip).c_str()), Log{}) << box;
+  }
+  // A corner that cannot be converted clips everything away.
+  EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, noclip=0, clip=[0, 0, !values.f_nan, 1]"),
+            Log{});
 }
 
 TEST_F(PlotsTest, PolygonsThroughTheSlot) {
