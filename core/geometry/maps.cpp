@@ -25,6 +25,14 @@ int end_row(const JIX_MAP &map) {
 
 }  // namespace
 
+JIX_MAP *map_given_record(JIX_VPTR v) {
+  if (v->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(v, MSG_LONGJMP);
+  const JIX_STRUCT_DEF *sdef = v->value.s.sdef;
+  if (!sdef->id || std::strcmp(sdef->id->name, "!MAP") != 0)
+    JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, "MAP_STRUCTURE", "!MAP");
+  return reinterpret_cast<JIX_MAP *>(v->value.s.arr->data);
+}
+
 JIX_MAP &map_sysv_record() { return g_map; }
 
 double angle_wrap(double a, double b) {
@@ -145,14 +153,7 @@ const JIX_KW_ITEM kClipSetKw[] = {
     {"TRANSFORM", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ClipSetKw, transform)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
-// The record a MAP_STRUCTURE value holds: a structure named "!MAP".
-JIX_MAP *given_record(JIX_VPTR v) {
-  if (v->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(v, MSG_LONGJMP);
-  const JIX_STRUCT_DEF *sdef = v->value.s.sdef;
-  if (!sdef->id || std::strcmp(sdef->id->name, "!MAP") != 0)
-    JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, "MAP_STRUCTURE", "!MAP");
-  return reinterpret_cast<JIX_MAP *>(v->value.s.arr->data);
-}
+
 
 void set_row(double *row, int kind, double a, double b, double c, double d) {
   row[0] = kind;
@@ -210,7 +211,7 @@ void pro_map_clip_set(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<ClipSetKw> k;
   JIX_KWProcessByOffset(argc, argv, argk, kClipSetKw, nullptr, 1, &k.kw);
   const ClipSetKw &kw = k.kw;
-  JIX_MAP *target = kw.map_structure ? given_record(kw.map_structure) : &map_sysv_record();
+  JIX_MAP *target = kw.map_structure ? map_given_record(kw.map_structure) : &map_sysv_record();
 
   // The pipeline is built on a copy and stored only when every step has
   // succeeded: a refused stage or a bad latitude leaves the record as it was.

@@ -40,6 +40,9 @@ constexpr int kMapStageRows = 12;
 
 // The record behind !MAP: zeroed at start, lives as long as the library.
 JIX_MAP &map_sysv_record();
+// The record a MAP_STRUCTURE value holds: a structure named "!MAP" (-231
+// for another value, -225 for another structure).
+JIX_MAP *map_given_record(JIX_VPTR v);
 
 // ---- Pipeline editing -------------------------------------------------------------
 
@@ -58,6 +61,9 @@ void map_stage_show(const JIX_MAP &map);
 
 // MAP_CLIP_SET.
 void pro_map_clip_set(int argc, JIX_VPTR argv[], char *argk);
+// MAP_PROJ_FORWARD and MAP_PROJ_INVERSE (geometry/maps_project.cpp).
+JIX_VPTR fn_map_proj_forward(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_map_proj_inverse(int argc, JIX_VPTR argv[], char *argk);
 
 // ---- Geometry shared by the pipeline and the kernels ----------------------------
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -521,6 +522,83 @@ TEST_F(MapProjection, UserFunctionProjectsThePoint) {
   EXPECT_EQ(f.ok, 0);
   EXPECT_TRUE(std::isnan(f.a) && std::isnan(f.b));
   JIX_StrDelete(&m.up_name, 1);
+}
+
+
+// ---- MAP_PROJ_FORWARD and MAP_PROJ_INVERSE -------------------------------------------------
+
+// The DOUBLE data of the main-level variable name.
+std::vector<double> doubles_of(const char *name) {
+  JIX_VPTR v = JIX_GetVarAddr1(name, 0);
+  if (!v || v->type != JIX_TYP_DOUBLE || !(v->flags & JIX_VAR_ARRAY)) return {};
+  const double *d = reinterpret_cast<const double *>(v->value.arr->data);
+  return std::vector<double>(d, d + v->value.arr->n_elts);
+}
+
+// Split over the pool, every slice with its own copy of the record, the
+// points come out byte for byte as on one thread, and the record keeps the
+// last point's side effects (UV; P[4] of the ellipsoidal transverse
+// Mercator) as one thread leaves them.
+TEST_F(MapProjection, ThreadedProjectionEqualsOneThread) {
+  JIX_ThreadPoolInit(4);
+  run("x = randomu(7, 5001) * 360 - 180 & y = randomu(8, 5001) * 170 - 85");
+  for (const ProjCase &c : kProjCases) {
+    JIX_MAP &m = jix::map_sysv_record();
+    m = make_map(c.index, c.lon0, c.lat0);
+    std::memcpy(m.p, c.p, sizeof c.p);
+    m.e2 = c.e2;
+    run("a = map_proj_forward(x, y, /tpool_nothread)");
+    const double uv[2] = {m.uv[0], m.uv[1]}, p4 = m.p[4];
+    run("b = map_proj_forward(x, y, tpool_min_elts=1)");
+    std::vector<double> a = doubles_of("A"), b = doubles_of("B");
+    ASSERT_EQ(a.size(), 10002u) << c.name;
+    ASSERT_EQ(b.size(), a.size()) << c.name;
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << c.name;
+    EXPECT_EQ(std::memcmp(uv, m.uv, sizeof uv), 0) << c.name;
+    EXPECT_EQ(std::memcmp(&p4, &m.p[4], sizeof p4), 0) << c.name;
+    run("a = map_proj_inverse(b, /tpool_nothread) & b = map_proj_inverse(b, tpool_min_elts=1)");
+    a = doubles_of("A");
+    b = doubles_of("B");
+    ASSERT_EQ(b.size(), a.size()) << c.name;
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << c.name;
+  }
+}
+
+// The reference points through the routine, in degrees and in radians, and
+// back.
+TEST_F(MapProjection, RoutinesMatchTheReferenceProjections) {
+  for (const ProjCase &c : kProjCases) {
+    JIX_MAP &m = jix::map_sysv_record();
+    m = make_map(c.index, c.lon0, c.lat0);
+    std::memcpy(m.p, c.p, sizeof c.p);
+    m.e2 = c.e2;
+    std::string lon = "lon = [", lat = "lat = [";
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s%.17gd", i ? ", " : "", c.points[i].lon);
+      lon += buf;
+      std::snprintf(buf, sizeof buf, "%s%.17gd", i ? ", " : "", c.points[i].lat);
+      lat += buf;
+    }
+    run((lon + "] & " + lat + "]").c_str());
+    run("uv = map_proj_forward(lon, lat) & uvr = map_proj_forward(lon * (!dpi / 180), lat * (!dpi / 180), /radians)");
+    run("ll = map_proj_inverse(uv) & llr = map_proj_inverse(uv[0, *], uv[1, *], /radians)");
+    const std::vector<double> uv = doubles_of("UV"), uvr = doubles_of("UVR");
+    const std::vector<double> ll = doubles_of("LL"), llr = doubles_of("LLR");
+    ASSERT_EQ(uv.size(), 2 * c.points.size()) << c.name;
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      const ProjPoint &pt = c.points[i];
+      EXPECT_NEAR(uv[2 * i], pt.u, c.tolerance * (1 + std::fabs(pt.u))) << c.name;
+      EXPECT_NEAR(uv[2 * i + 1], pt.v, c.tolerance * (1 + std::fabs(pt.v))) << c.name;
+      EXPECT_NEAR(uvr[2 * i], uv[2 * i], 1e-9 * (1 + std::fabs(pt.u))) << c.name;
+      EXPECT_NEAR(uvr[2 * i + 1], uv[2 * i + 1], 1e-9 * (1 + std::fabs(pt.v))) << c.name;
+      const Result back = inverse(m, uv[2 * i], uv[2 * i + 1]);
+      if (!back.ok) continue;
+      EXPECT_EQ(ll[2 * i], back.a) << c.name;
+      EXPECT_EQ(ll[2 * i + 1], back.b) << c.name;
+      EXPECT_NEAR(llr[2 * i], back.a * 0.017453292519943295, 1e-12) << c.name;
+    }
+  }
 }
 
 }  // namespace
