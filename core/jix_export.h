@@ -59,5 +59,6 @@
 #include "export/jix_grg2.h"
 #include "export/jix_edge.h"
 #include "export/jix_graphics.h"
+#include "export/jix_grid.h"
 
 #endif /* JIX_EXPORT_H */

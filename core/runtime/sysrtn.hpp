@@ -47,6 +47,7 @@ RoutineTable static_routine_table();     // viz/static_methods.cpp
 RoutineTable image_routine_table();      // image/image_table.cpp
 RoutineTable map_routine_table();        // geometry/maps_table.cpp
 RoutineTable triangulation_routine_table();  // geometry/triang_table.cpp
+RoutineTable trigrid_routine_table();    // geometry/grid_table.cpp
 RoutineTable mesh_routine_table();       // geometry/mesh_table.cpp
 RoutineTable graphics_routine_table();   // dgraphics/graphics_table.cpp
 RoutineTable raster_routine_table();     // dgraphics/raster_table.cpp

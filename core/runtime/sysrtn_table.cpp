@@ -216,7 +216,7 @@ std::span<const RoutineTable> core_routine_tables() {
       array_routine_table(),   argument_routine_table(), unary_routine_table(),
       userfn_routine_table(),  fitting_routine_table(), optim_routine_table(),
       gridding_routine_table(), static_routine_table(), image_routine_table(),
-      map_routine_table(),     triangulation_routine_table(), mesh_routine_table(),
+      map_routine_table(),     triangulation_routine_table(), trigrid_routine_table(), mesh_routine_table(),
       graphics_routine_table(), raster_routine_table(), plots_routine_table(),
   };
   return tables;
