@@ -60,5 +60,6 @@
 #include "export/jix_edge.h"
 #include "export/jix_graphics.h"
 #include "export/jix_grid.h"
+#include "export/jix_tess.h"
 
 #endif /* JIX_EXPORT_H */

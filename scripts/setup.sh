@@ -11,6 +11,8 @@ packages=(
   libblas-dev liblapack-dev gfortran libfftw3-dev
   # the map projections of the GCTP library
   libgctp-dev
+  # the polygon tessellator of GLU
+  libglu1-mesa-dev
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin

@@ -1,0 +1,42 @@
+/*
+ * The polygon tessellator: polygons given as vertex arrays and connectivity
+ * lists (groups {n, i1 ... in}; each group is one contour, holes come from
+ * the odd winding rule), possibly concave, self-intersecting or with holes,
+ * turned into triangles over the caller's vertex numbering, with the
+ * vertices the tessellator had to make where edges cross.
+ *
+ * Calling order: JIX_MesaTessInit, gluBeginPolygon on the handle, one or
+ * more JIX_MesaTessContour_d, JIX_MesaTessEnd, JIX_MesaTessCleanup. One
+ * tessellation runs at a time, on the main thread.
+ */
+#ifndef JIX_EXPORT_TESS_H
+#define JIX_EXPORT_TESS_H
+
+JIX_BEGIN_DECLS
+
+/* A tessellator; null when one cannot be made (the caller reports
+   JIX_M_GR2_TESS_NOGLU). quiet: nonzero ignores the tessellator's errors,
+   0 reports each (JIX_M_GR2_TESS_ERROR, returning). */
+JIX_EXPORT void *JIX_MesaTessInit(int quiet);
+/* Adds contours: without conn, the count vertices (x, y, z doubles) in order
+   as one contour (nothing when count is below 3); with conn (count entries),
+   one contour per group of 3 or more indices, up to -1, a group running past
+   count or an invalid count. Vertex k is numbered base + k. */
+JIX_EXPORT void JIX_MesaTessContour_d(void *tess, const double *vertices, const JIX_LONG *conn, JIX_LONG count,
+                                      JIX_LONG base);
+/* Ends the polygon: the triangles as groups {3, i, j, k} (no -1 at the end;
+   *conn_len receives the length), allocated with the core allocator and
+   owned by the caller. New vertices are numbered from first_new; each is
+   3 + n_aux doubles (x, y, z and its auxiliary values, interpolated from
+   aux, n_aux per caller vertex); they go to *new_vertices (the caller frees
+   them) or are dropped when new_vertices is null, their count to *n_new.
+   Null when memory ran out (the first allocation reported with action). */
+JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *tess, JIX_LONG first_new, JIX_LONG *conn_len, double **new_vertices,
+                                     JIX_LONG *n_new, const double *aux, JIX_LONG n_aux, int action,
+                                     JIX_ERRSTATE *errstate);
+/* Deletes the tessellator; null is ignored. */
+JIX_EXPORT void JIX_MesaTessCleanup(void *tess);
+
+JIX_END_DECLS
+
+#endif /* JIX_EXPORT_TESS_H */

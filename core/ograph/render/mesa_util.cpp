@@ -1,0 +1,240 @@
+// The polygon tessellator over GLU's: contours in, triangles out as groups
+// {3, i, j, k} over the caller's numbering, and the vertices GLU makes where
+// edges cross, numbered after the caller's, with their auxiliary values
+// interpolated by GLU's weights.
+//
+// GLU's callbacks carry no user pointer, so the state of the tessellation in
+// progress is the module's. Nothing raised may cross GLU's frames: the
+// callbacks only report with returning actions.
+#include <GL/glu.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "jix_export.h"
+
+namespace {
+
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+
+constexpr JIX_LONG kListStep = 1000;
+constexpr JIX_LONG kVertexStep = 1000;
+
+struct TessState {
+  JIX_LONG *list = nullptr;  // null after an allocation failure
+  JIX_LONG used = 0, capacity = 0;
+  JIX_LONG group = 0;  // position of the group being filled
+  GLenum type = 0;
+  int parity = 0;
+  double *verts = nullptr;
+  JIX_LONG verts_used = 0, verts_capacity = 0;
+  bool verts_failed = false;
+  const double *aux = nullptr;
+  JIX_LONG n_aux = 0;
+  JIX_LONG first_new = 0;
+  JIX_LONG stride = 3;
+};
+TessState g;
+
+// Room for one more group of 4 entries; false when the list is lost.
+bool list_room() {
+  if (!g.list) return false;
+  if (g.used + 4 < g.capacity) return true;
+  const JIX_LONG capacity = g.capacity + kListStep;
+  auto *grown = static_cast<JIX_LONG *>(JIX_MemAllocMSG_RET(sizeof(JIX_LONG) * capacity, "conn list"));
+  if (grown) std::memcpy(grown, g.list, sizeof(JIX_LONG) * g.used);
+  JIX_MemFree(g.list, "conn list", MSG_INFO);
+  g.list = grown;
+  g.capacity = capacity;
+  return grown != nullptr;
+}
+
+void append(JIX_LONG v) { g.list[g.used++] = v; }
+
+void CALLBACK begin_cb(GLenum type) {
+  if (!list_room()) return;
+  g.type = type;
+  g.group = g.used;
+  append(0);
+}
+
+void CALLBACK vertex_cb(void *data) {
+  if (!list_room()) return;
+  const auto index = static_cast<JIX_LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
+  JIX_LONG *grp = g.list + g.group;
+  switch (g.type) {
+    case GL_TRIANGLES:
+      if (grp[0] == 3) {
+        g.group = g.used;
+        append(1);
+        append(index);
+      } else {
+        grp[0]++;
+        append(index);
+      }
+      break;
+    case GL_TRIANGLE_STRIP:
+      if (grp[0] < 3) {
+        grp[0]++;
+        append(index);
+        g.parity = 0;
+      } else {
+        // The triangle before this one is the last four entries {3, A, B, C}.
+        const JIX_LONG *last = g.list + g.used - 4;
+        const JIX_LONG a = g.parity == 0 ? last[3] : last[1];
+        const JIX_LONG b = g.parity == 0 ? last[2] : last[3];
+        g.group = g.used;
+        append(3);
+        append(a);
+        append(b);
+        append(index);
+        g.parity ^= 1;
+      }
+      break;
+    case GL_TRIANGLE_FAN:
+      if (grp[0] < 3) {
+        grp[0]++;
+        append(index);
+      } else {
+        const JIX_LONG first = g.list[g.group + 1];  // the fan's first vertex
+        const JIX_LONG previous = g.list[g.used - 1];
+        append(3);
+        append(first);
+        append(previous);
+        append(index);
+      }
+      break;
+    default: break;
+  }
+}
+
+void CALLBACK end_cb() {}
+
+void CALLBACK combine_cb(GLdouble coords[3], void *data[4], GLfloat weights[4], void **out) {
+  *out = nullptr;
+  if (g.verts_failed) return;
+  if (g.verts_used + g.stride >= g.verts_capacity) {
+    const JIX_LONG capacity = g.verts_capacity + g.stride * kVertexStep;
+    auto *grown = static_cast<double *>(JIX_MemAllocMSG_RET(sizeof(double) * capacity, "gen buffer"));
+    if (grown && g.verts) std::memcpy(grown, g.verts, sizeof(double) * g.verts_used);
+    if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
+    g.verts = grown;
+    g.verts_capacity = capacity;
+    if (!grown) {
+      g.verts_failed = true;
+      return;
+    }
+  }
+  double *v = g.verts + g.verts_used;
+  v[0] = coords[0];
+  v[1] = coords[1];
+  v[2] = coords[2];
+  for (JIX_LONG j = 0; j < g.n_aux; ++j) {
+    double sum = 0;
+    for (int s = 0; s < 4; ++s) {
+      if (!data[s] || weights[s] == 0) continue;
+      const auto index = static_cast<JIX_LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data[s])));
+      const double value = index < g.first_new ? (g.aux ? g.aux[index * g.n_aux + j] : 0)
+                                               : g.verts[(index - g.first_new) * g.stride + 3 + j];
+      sum += weights[s] * value;
+    }
+    v[3 + j] = sum;
+  }
+  *out = reinterpret_cast<void *>(static_cast<uintptr_t>(g.first_new + g.verts_used / g.stride));
+  g.verts_used += g.stride;
+}
+
+void CALLBACK report_error_cb(GLenum code) {
+  JIX_Message(JIX_M_GR2_TESS_ERROR, MSG_RET, reinterpret_cast<const char *>(gluErrorString(code)));
+}
+void CALLBACK ignore_error_cb(GLenum) {}
+
+using Callback = void(CALLBACK *)();
+
+void *vertex_data(JIX_LONG index) { return reinterpret_cast<void *>(static_cast<uintptr_t>(index)); }
+
+}  // namespace
+
+extern "C" {
+
+JIX_EXPORT void *JIX_MesaTessInit(int quiet) {
+  GLUtesselator *tess = gluNewTess();
+  if (!tess) return nullptr;
+  gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(begin_cb));
+  gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(vertex_cb));
+  gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(end_cb));
+  gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<Callback>(combine_cb));
+  gluTessCallback(tess, GLU_TESS_ERROR, reinterpret_cast<Callback>(quiet ? ignore_error_cb : report_error_cb));
+  return tess;
+}
+
+JIX_EXPORT void JIX_MesaTessContour_d(void *handle, const double *vertices, const JIX_LONG *conn, JIX_LONG count,
+                                      JIX_LONG base) {
+  auto *tess = static_cast<GLUtesselator *>(handle);
+  // GLU reads the coordinates through a non-const pointer without writing.
+  auto *xyz = const_cast<double *>(vertices);
+  if (!conn) {
+    if (count < 3) return;
+    gluNextContour(tess, GLU_EXTERIOR);
+    for (JIX_LONG i = 0; i < count; ++i) gluTessVertex(tess, xyz + 3 * i, vertex_data(base + i));
+    return;
+  }
+  JIX_LONG at = 0;
+  while (at < count) {
+    const JIX_LONG n = conn[at];
+    if (n < 0 || at + n >= count) break;  // -1, an invalid count, or past the end
+    if (n >= 3) {
+      gluNextContour(tess, GLU_EXTERIOR);
+      for (JIX_LONG k = 1; k <= n; ++k) {
+        const JIX_LONG v = conn[at + k];
+        gluTessVertex(tess, xyz + 3 * v, vertex_data(base + v));
+      }
+    }
+    at += n + 1;
+  }
+}
+
+JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG *conn_len, double **new_vertices,
+                                     JIX_LONG *n_new, const double *aux, JIX_LONG n_aux, int action,
+                                     JIX_ERRSTATE *errstate) {
+  if (new_vertices) *new_vertices = nullptr;
+  if (n_new) *n_new = 0;
+  g = TessState{};
+  g.aux = aux;
+  g.n_aux = n_aux > 0 ? n_aux : 0;
+  g.first_new = first_new;
+  g.stride = 3 + g.n_aux;
+  g.list = static_cast<JIX_LONG *>(JIX_MemAllocErrstate(sizeof(JIX_LONG) * kListStep, "conn list", action, errstate));
+  if (!g.list) return nullptr;
+  g.capacity = kListStep;
+  gluEndPolygon(static_cast<GLUtesselator *>(handle));
+  if (!g.list) {
+    if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
+    g = TessState{};
+    return nullptr;
+  }
+  if (g.verts_failed) {
+    JIX_MemFree(g.list, "conn data", MSG_INFO);
+    g = TessState{};
+    return nullptr;
+  }
+  *conn_len = g.used;
+  if (g.verts) {
+    if (new_vertices)
+      *new_vertices = g.verts;
+    else
+      JIX_MemFreeQuiet(g.verts);
+  }
+  if (n_new) *n_new = g.verts_used / g.stride;
+  JIX_LONG *list = g.list;
+  g = TessState{};
+  return list;
+}
+
+JIX_EXPORT void JIX_MesaTessCleanup(void *handle) {
+  if (handle) gluDeleteTess(static_cast<GLUtesselator *>(handle));
+}
+
+}  // extern "C"
