@@ -61,5 +61,6 @@
 #include "export/jix_graphics.h"
 #include "export/jix_grid.h"
 #include "export/jix_tess.h"
+#include "export/jix_gpolygon.h"
 
 #endif /* JIX_EXPORT_H */
