@@ -1,6 +1,7 @@
 // Drawing on a map projection through the direct-graphics primitives.
 #include "geometry/maps_draw.hpp"
 
+#include <cmath>
 #include <vector>
 
 #include "dgraphics/plots.hpp"
@@ -68,3 +69,28 @@ void JIX_MapPolyfill(const void *lon, const void *lat, const void *z, int n, JIX
 }
 
 }  // extern "C"
+
+extern "C" void JIX_MapGreatCircleInterp(const void *p0, const void *p1, double f, void *out, int precision) {
+  double a[2], b[2];
+  for (int k = 0; k < 2; ++k) {
+    a[k] = precision == 1 ? static_cast<const double *>(p0)[k] : static_cast<const float *>(p0)[k];
+    b[k] = precision == 1 ? static_cast<const double *>(p1)[k] : static_cast<const float *>(p1)[k];
+  }
+  double u[3], v[3], c[3];
+  jix::map_ll_to_xyz(a[0], a[1], u);
+  jix::map_ll_to_xyz(b[0], b[1], v);
+  for (int k = 0; k < 3; ++k) c[k] = u[k] + f * (v[k] - u[k]);
+  const double norm = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  if (norm > 0)
+    for (double &ck : c) ck /= norm;
+  constexpr double kR2D = 57.29577951308232;
+  const double lon = std::atan2(c[1], c[0]) * kR2D;
+  const double lat = std::atan2(c[2], std::hypot(c[0], c[1])) * kR2D;
+  if (precision == 1) {
+    static_cast<double *>(out)[0] = lon;
+    static_cast<double *>(out)[1] = lat;
+  } else {
+    static_cast<float *>(out)[0] = static_cast<float>(lon);
+    static_cast<float *>(out)[1] = static_cast<float>(lat);
+  }
+}

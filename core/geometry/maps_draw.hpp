@@ -15,6 +15,12 @@ extern "C" {
 // meanwhile. An end that does not project draws nothing.
 void JIX_MapDrawSegment(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, int precision, JIX_MAP *map);
 
+// out = the point at fraction f of the chord from p0 to p1 (longitude,
+// latitude in degrees; doubles when precision is 1, else floats), pushed
+// onto the sphere; out may be p0. The fraction is along the chord, not the
+// arc.
+void JIX_MapGreatCircleInterp(const void *p0, const void *p1, double f, void *out, int precision);
+
 // Fills the polygon of n vertices (lon[i], lat[i]) at the z value *z (all
 // doubles when precision is 1, else floats) on the map of !MAP: nothing when
 // a vertex does not project; else the projected vertices are converted from

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/maps.hpp"
+#include "geometry/maps_draw.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 #include "support/statements.hpp"
@@ -598,6 +599,39 @@ TEST_F(MapProjection, RoutinesMatchTheReferenceProjections) {
       EXPECT_EQ(ll[2 * i + 1], back.b) << c.name;
       EXPECT_NEAR(llr[2 * i], back.a * 0.017453292519943295, 1e-12) << c.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The chord point between two points at a fraction, pushed onto the sphere:
+// not the arc's (a quarter of the chord from (0, 0) to (90, 0) is at
+// atan(1/3)).
+TEST(MapGreatCircle, ChordPointsOnTheSphere) {
+  struct Case {
+    double p0[2], p1[2], f, lon, lat;
+  } cases[] = {
+      {{0, 0}, {90, 0}, 0.5, 45, 0},
+      {{0, 0}, {0, 90}, 0.5, 0, 45},
+      {{0, 0}, {90, 0}, 0.25, 18.434948822922010, 0},
+      {{10, 20}, {30, 40}, 0, 10, 20},
+      {{10, 20}, {30, 40}, 1, 30, 40},
+      {{170, 0}, {-170, 0}, 0.5, 180, 0},
+      {{0, 0}, {180, 0}, 0.5, 0, 0},  // the chord's middle is the centre: it stays
+  };
+  for (const Case &c : cases) {
+    double out[2];
+    JIX_MapGreatCircleInterp(c.p0, c.p1, c.f, out, 1);
+    EXPECT_NEAR(std::fabs(jix::angle_wrap(out[0] - c.lon, 180)), 0, 1e-12) << c.f;
+    EXPECT_NEAR(out[1], c.lat, 1e-12) << c.f;
+    // Float points, written over the first.
+    float f0[2] = {static_cast<float>(c.p0[0]), static_cast<float>(c.p0[1])};
+    const float f1[2] = {static_cast<float>(c.p1[0]), static_cast<float>(c.p1[1])};
+    JIX_MapGreatCircleInterp(f0, f1, c.f, f0, 0);
+    EXPECT_NEAR(std::fabs(jix::angle_wrap(f0[0] - c.lon, 180)), 0, 1e-4);
+    EXPECT_NEAR(f0[1], c.lat, 1e-4);
   }
 }
 
