@@ -450,6 +450,8 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
     // polygon clipper alone would take one reversed in both axes for the
     // box turned round).
     if (clip[0] > clip[2] || clip[1] > clip[3]) m = 0;
+    const int before = m;
+    const std::vector<int32_t> unclipped(xy, xy + 2 * m);
     JIX_VPTR scratch = nullptr;
     JIX_VPTR z_scratch = nullptr;
     if (z)
@@ -458,6 +460,35 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
       JIX_GrClipPolygon(&m, &scratch, xy, clip);
     if (scratch) px = reinterpret_cast<int32_t *>(temps.own(scratch)->value.arr->data);
     if (z_scratch) z = reinterpret_cast<float *>(temps.own(z_scratch)->value.arr->data);
+    // The colours and 1/w of the vertices ride along: a copy of the polygon
+    // is clipped with each, which makes the same vertices again.
+    if (m > 0 && (poly->colors || w)) {
+      const auto carried = [&](auto value_of) {
+        std::vector<int32_t> copy(unclipped);
+        std::vector<double> values(static_cast<size_t>(before));
+        for (int i = 0; i < before; ++i) values[static_cast<size_t>(i)] = value_of(i);
+        int count = before;
+        JIX_VPTR shape = nullptr, grown = nullptr;
+        JIX_GrClipPolygonValues(&count, &shape, &grown, copy.data(), values.data(), 1, clip);
+        if (shape) temps.own(shape);
+        const double *v = grown ? reinterpret_cast<const double *>(temps.own(grown)->value.arr->data) : values.data();
+        return std::vector<double>(v, v + (count == m ? m : 0));
+      };
+      if (poly->colors) {
+        const JIX_LONG *given = poly->colors;
+        const std::vector<double> c = carried([given](int i) { return static_cast<double>(given[i]); });
+        JIX_LONG *out = nrdrv::scratch<JIX_LONG>(m, temps);
+        for (int i = 0; i < m; ++i) out[i] = c.empty() ? given[0] : static_cast<JIX_LONG>(std::lround(c[i]));
+        poly->colors = out;
+      }
+      if (w) {
+        const float *given = w;
+        const std::vector<double> c = carried([given](int i) { return static_cast<double>(given[i]); });
+        float *out = nrdrv::scratch<float>(m, temps);
+        for (int i = 0; i < m; ++i) out[i] = c.empty() ? given[0] : static_cast<float>(c[i]);
+        w = out;
+      }
+    }
   }
   poly->z = z;
   poly->z_double = 0;

@@ -6,6 +6,7 @@
 // with its colour and thickness, filled or not).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -26,6 +27,12 @@ using Log = std::vector<std::string>;
 Log &calls() {
   static Log log;
   return log;
+}
+
+// The per-vertex colours of the last fill through the slot.
+std::vector<JIX_LONG> &fill_colors() {
+  static std::vector<JIX_LONG> colors;
+  return colors;
 }
 
 std::string pt(const JIX_GR_POINT *p) { return std::to_string(p->i.x) + "," + std::to_string(p->i.y); }
@@ -66,6 +73,7 @@ JIX_DEVICE make_recorder() {
       add(",", y[i]);
     }
     if (poly->colors) add(" colors", poly->colors[0]);
+    fill_colors().assign(poly->colors ? poly->colors : x, poly->colors ? poly->colors + n : x);
     calls().push_back(s);
   };
   d.pixels = [](UCHAR *row, int x, int y, int width, int, int, JIX_GR_TV_ATTR *) {
@@ -184,6 +192,14 @@ TEST_F(PlotsTest, ClipActsOnlyWithNoclipZero) {
     EXPECT_EQ(draws(("plots, [0, 1000], [0, 1000]" + clip).c_str()), Log{}) << box;
     EXPECT_EQ(draws(("polyfill, [0, 1000, 1000], [0, 0, 1000]" + clip).c_str()), Log{}) << box;
   }
+  // Vertex colours follow the vertices the clip makes.
+  Log clipped = draws("polyfill, [0, 1000, 0], [0, 0, 1000], /device, color=[1, 2, 3], clip=[0, 0, 600, 600], "
+                      "noclip=0");
+  ASSERT_EQ(clipped.size(), 1u);
+  const size_t vertices = static_cast<size_t>(std::count(clipped[0].begin(), clipped[0].end(), ','));
+  EXPECT_EQ(vertices, 5u) << clipped[0];
+  EXPECT_EQ(fill_colors().size(), vertices) << clipped[0];
+  for (JIX_LONG c : fill_colors()) EXPECT_TRUE(c >= 1 && c <= 3) << c;
   // A corner that cannot be converted clips everything away.
   EXPECT_EQ(draws("polyfill, [0, 1000, 1000], [0, 0, 1000], /device, noclip=0, clip=[0, 0, !values.f_nan, 1]"),
             Log{});
