@@ -11,7 +11,10 @@
 #include <array>
 #include <cstring>
 
+#include <GL/glu.h>
+
 #include "geometry/maps.hpp"
+#include "geometry/maps_draw.hpp"
 #include "geometry/maps_gctp.hpp"
 #include "host/tpool.hpp"
 #include "math/nr_driv.hpp"
@@ -26,16 +29,84 @@ constexpr double kD2R = 0.017453292519943295;
 
 struct ProjectKw {
   JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR connectivity;
+  JIX_LONG fill;
   JIX_VPTR map_structure;
+  JIX_VPTR polygons;
+  JIX_VPTR polylines;
   JIX_LONG radians;
   JIX_TPOOL_KW tp;
 };
 
+// MAP_PROJ_FORWARD takes them all (mask 2), MAP_PROJ_INVERSE those of mask 1.
 const JIX_KW_ITEM kProjectKeywords[] = {
-    {"MAP_STRUCTURE", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, map_structure)},
-    {"RADIANS", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, radians)},
-    JIX_TPOOL_KW_ENTRIES(ProjectKw, tp, 1),
+    {"CONNECTIVITY", 0, 2, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, connectivity)},
+    {"FILL", JIX_TYP_LONG, 2, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, fill)},
+    {"MAP_STRUCTURE", 0, 3, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, map_structure)},
+    {"POLYGONS", 0, 2, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, polygons)},
+    {"POLYLINES", 0, 2, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, polylines)},
+    {"RADIANS", JIX_TYP_LONG, 3, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(ProjectKw, radians)},
+    JIX_TPOOL_KW_ENTRIES(ProjectKw, tp, 3),
     {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+// Triangles of the projected polygons for FILL: the connectivity of the
+// triangles replaces the POLYGONS list, and vertices the tessellator made
+// at crossings extend the result.
+JIX_VPTR tessellate(JIX_VPTR result, JIX_VPTR polygons, Temps &temps) {
+  if (!(result->flags & JIX_VAR_ARRAY)) return result;
+  const JIX_MEMINT n = result->value.arr->n_elts / 2;
+  if (n < 3) return result;
+  struct Tess {
+    void *t = JIX_MesaTessInit(0);
+    ~Tess() { JIX_MesaTessCleanup(t); }
+  } tess;
+  if (!tess.t) JIX_Message(JIX_M_GR2_TESS_NOGLU, MSG_LONGJMP);
+  gluBeginPolygon(static_cast<GLUtesselator *>(tess.t));
+  const double *uv = reinterpret_cast<const double *>(result->value.arr->data);
+  double *xyz = nrdrv::scratch<double>(3 * n, temps);
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    xyz[3 * i] = uv[2 * i];
+    xyz[3 * i + 1] = uv[2 * i + 1];
+    xyz[3 * i + 2] = 0;
+  }
+  JIX_VPTR conn = JIX_VarTypeConvert(polygons, JIX_TYP_LONG);
+  if (conn != polygons) temps.own(conn);
+  JIX_MEMINT n_conn = 1;
+  char *conn_data = nullptr;
+  JIX_VarGetData(conn, &n_conn, &conn_data, 1);
+  JIX_MesaTessContour_d(tess.t, xyz, reinterpret_cast<const JIX_LONG *>(conn_data), static_cast<JIX_LONG>(n_conn),
+                        0);
+  JIX_LONG len = 0, n_added = 0;
+  double *added = nullptr;
+  JIX_ERRSTATE errstate{};
+  JIX_LONG *list = JIX_MesaTessEnd(tess.t, static_cast<JIX_LONG>(n), &len, &added, &n_added, nullptr, 0,
+                                   MSG_SUPPRESS, &errstate);
+  if (!list) JIX_MessageThrowErrstate(MSG_LONGJMP, &errstate);
+  struct Free {
+    void *p;
+    ~Free() {
+      if (p) JIX_MemFreeQuiet(p);
+    }
+  } free_list{list}, free_added{added};
+  if (len >= 4) {
+    JIX_MEMINT dim = len;
+    JIX_VPTR triangles = nullptr;
+    auto *t = reinterpret_cast<JIX_LONG *>(JIX_MakeTempArray(JIX_TYP_LONG, 1, &dim, JIX_ARR_FILL_NONE, &triangles));
+    std::memcpy(t, list, sizeof(JIX_LONG) * static_cast<size_t>(len));
+    JIX_VarCopy(triangles, polygons);
+  }
+  if (n_added <= 0) return result;
+  JIX_MEMINT dims[2] = {2, n + n_added};
+  JIX_VPTR extended = nullptr;
+  auto *out = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, JIX_ARR_FILL_NONE, &extended));
+  std::memcpy(out, uv, sizeof(double) * 2 * static_cast<size_t>(n));
+  for (JIX_LONG k = 0; k < n_added; ++k) {
+    out[2 * (n + k)] = added[3 * k];
+    out[2 * (n + k) + 1] = added[3 * k + 1];
+  }
+  JIX_Deltmp(result);
+  return extended;
+}
 
 // One slice of the points: x[i * stride], y[i * stride] for i < count into
 // out[2 i], out[2 i + 1], with its own record.
@@ -92,7 +163,7 @@ void gctp_setup(JIX_MAP &map) {
 JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
   ProjectKw kw{};
   JIX_VPTR plain[2] = {};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, kProjectKeywords, plain, 1, &kw);
+  argc = JIX_KWProcessByOffset(argc, argv, argk, kProjectKeywords, plain, forward ? 2 : 1, &kw);
   struct KwRelease {
     ProjectKw &kw;
     ~KwRelease() {
@@ -103,6 +174,18 @@ JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
   if (kw.map_structure) {
     map = map_given_record(kw.map_structure);
     if (map->projection == 20) gctp_setup(*map);
+  }
+
+  if (kw.polygons || kw.polylines) {
+    const bool polygons = kw.polygons != nullptr;
+    JIX_VPTR out = polygons ? kw.polygons : kw.polylines;
+    JIX_VPTR result =
+        JIX_MapProjectPolys(argc, plain, map, polygons, out, kw.connectivity, kw.radians != 0, 2);
+    if (polygons && kw.fill) {
+      Temps temps;
+      result = tessellate(result, out, temps);
+    }
+    return result;
   }
 
   Temps temps;

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots.hpp"
 #include "geometry/maps.hpp"
+#include "geometry/maps_clip.hpp"
 #include "geometry/maps_draw.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
@@ -378,6 +381,113 @@ TEST_F(PlotsMapTest, SegmentRestoresTheAxisTypeWhenDrawingFails) {
   recorder().draw = nullptr;
   EXPECT_EQ(error_of("plots, [0, 90], [0, 45]"), JIX_M_NOROUTINE);
   EXPECT_EQ(run("print, !x.type"), "           3\n");
+}
+
+// With a SEGMENT_LENGTH a segment runs through the pipeline in pieces of at
+// most that much chord: a quarter turn (chord sqrt 2) in 15 pieces of 0.1.
+// The projection stage it needs goes on a copy: !MAP keeps no stage.
+TEST_F(PlotsMapTest, SegmentLengthCutsTheArcIntoPieces) {
+  projection(8);
+  jix::map_sysv_record().segment_length = 0.1;
+  EXPECT_EQ(draws("plots, [0, 90], [0, 0]").size(), 15u);
+  EXPECT_EQ(jix::map_stage_row(jix::map_sysv_record(), 0), nullptr);
+  EXPECT_EQ(run("print, !x.type"), "           3\n");
+  // A segment of length 0 draws nothing.
+  JIX_GR_POINT a{};
+  a.d = {10, 20, 0, 1};
+  JIX_GR_ATTR attr{};
+  JIX_GrAttrFromPlotCom(&attr, JIX_PlotComAddr());
+  calls().clear();
+  EXPECT_EQ(JIX_MapDrawSegment(&a, &a, &attr, 1, &jix::map_sysv_record()), 1);
+  EXPECT_EQ(drawn(), Log{});
+  // Without a segment length, an end that cannot be projected gives 0.
+  projection(9);
+  JIX_GR_POINT pole{};
+  pole.d = {0, 90, 0, 1};
+  EXPECT_EQ(JIX_MapDrawSegment(&a, &pole, &attr, 1, &jix::map_sysv_record()), 0);
+}
+
+std::vector<std::vector<double>> &pieces() {
+  static std::vector<std::vector<double>> p;
+  return p;
+}
+
+// Directly projected runs: the third of five points is on the far side of
+// the orthographic globe, so the first two and the last two are the runs.
+TEST_F(PlotsMapTest, DirectPolylineRunsAroundPointsThatDoNotProject) {
+  projection(2);
+  double lon[5] = {0, 10, 180, 20, 30}, lat[5] = {0, 0, 0, 0, 0};
+  pieces().clear();
+  JIX_MapDrawPolylineDouble(
+      lon, lat, 5, [](double *u, double *, int n) { pieces().push_back(std::vector<double>(u, u + n)); }, nullptr,
+      &jix::map_sysv_record());
+  ASSERT_EQ(pieces().size(), 2u);
+  EXPECT_EQ(pieces()[0].size(), 2u);
+  EXPECT_NEAR(pieces()[0][1], std::sin(10 * 0.017453292519943295), 1e-12);
+  EXPECT_EQ(pieces()[1].size(), 2u);
+  EXPECT_NEAR(pieces()[1][1], std::sin(30 * 0.017453292519943295), 1e-12);
+}
+
+// A triangle cut by a plane stage carries its aux values to the cut.
+TEST_F(PlotsMapTest, ClippedPolygonCarriesItsAuxValues) {
+  projection(8);
+  JIX_MAP &m = jix::map_sysv_record();
+  double *r = jix::map_stage_add(m);
+  r[0] = jix::PIPELINE_PLANE;
+  r[1] = 1;  // keep x >= 0: longitudes within 90 of 0
+  double *t = jix::map_stage_add(m);
+  t[0] = jix::PIPELINE_TRANS;
+  const double lon[] = {0, 120, 0, 0}, lat[] = {0, 0, 40, 40}, aux[] = {0, 1, 2, 2};
+  pieces().clear();
+  // The closing duplicate (vertex 3 repeats vertex 2) does not count.
+  JIX_MapClipPolygonToCallback(
+      lon, lat, aux, 4,
+      [](double *u, double *, double *a, int n) {
+        std::vector<double> piece(u, u + n);
+        piece.insert(piece.end(), a, a + n);
+        pieces().push_back(piece);
+      },
+      &m);
+  ASSERT_EQ(pieces().size(), 1u);
+  const std::vector<double> &p = pieces()[0];
+  const size_t n = p.size() / 2;
+  EXPECT_GE(n, 4u);
+  for (size_t k = 0; k < n; ++k) {
+    EXPECT_LE(p[k], 3.141592653589793 / 2 + 1e-6);  // u within the kept half
+    EXPECT_GE(p[n + k], 0);
+    EXPECT_LE(p[n + k], 2);
+  }
+}
+
+// Polygon and polyline sets projected with their connectivity.
+TEST_F(PlotsMapTest, ProjectedSets) {
+  projection(8);
+  run("sq = [[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]]");
+  run("r = map_proj_forward(sq, polygons=c)");
+  EXPECT_EQ(run("help, r & print, c"), "R               DOUBLE    = Array[2, 4]\n           4           0           1           2           3\n");
+  run("r = map_proj_forward(sq, polylines=c)");
+  EXPECT_EQ(run("help, r & print, n_elements(c)"), "R               DOUBLE    = Array[2, 5]\n           6\n");
+  // FILL: the polygons become triangles; crossings add vertices.
+  run("r = map_proj_forward(sq, polygons=c, /fill)");
+  EXPECT_EQ(run("help, r & print, n_elements(c), c[0], c[4]"),
+            "R               DOUBLE    = Array[2, 4]\n           8           3           3\n");
+  run("two = [[0, 0], [10, 0], [10, 10], [0, 10], [5, 5], [15, 5], [15, 15], [5, 15]]");
+  run("r = map_proj_forward(two, polygons=c, connectivity=[4, 0, 1, 2, 3, 4, 4, 5, 6, 7], /fill)");
+  EXPECT_EQ(run("help, r"), "R               DOUBLE    = Array[2, 10]\n");
+  // A group too small is refused before anything is projected.
+  EXPECT_EQ(error_of("r = map_proj_forward(sq, polygons=c, connectivity=[3, 0, 1, 2, 2, 3, 4])"),
+            JIX_M_GR2_INSUFFVERTS);
+  EXPECT_EQ(error_of("r = map_proj_forward(sq, polygons=c, connectivity=[3, 0, 1, 9])"), JIX_M_GR2_BADCONNECT);
+  // Nothing visible: the scalar 0, the output variable left alone.
+  JIX_MAP &m = jix::map_sysv_record();
+  double *r = jix::map_stage_add(m);
+  r[0] = jix::PIPELINE_PLANE;
+  r[1] = -1;
+  r[4] = -2;  // keeps x <= -2: nowhere on the sphere
+  double *t = jix::map_stage_add(m);
+  t[0] = jix::PIPELINE_TRANS;
+  run("c = 'kept' & r = map_proj_forward(sq, polygons=c)");
+  EXPECT_EQ(run("help, r & print, c"), "R               DOUBLE    =        0.0000000\nkept\n");
 }
 
 // The device point of symbol vertex (u, v) around the centre.
