@@ -393,11 +393,6 @@ JIX_VPTR convert_points(const Coords &c, Temps &temps) {
 
 }  // namespace
 
-double &gr_plot_zvalue() {
-  static double z = 0;
-  return z;
-}
-
 void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vertex, int code, int precision,
                      JIX_GR_POLY_ATTR *poly, JIX_D_POLYFILL fill, bool keep_z, bool keep_inv_w, int min_vertices) {
   Temps temps;

@@ -60,9 +60,9 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
                      JIX_GR_POLY_ATTR *poly, JIX_D_POLYFILL fill, bool keep_z, bool keep_inv_w,
                      int min_vertices = 2);
 
-// The z value of the plot state: what 2-D PLOTS, POLYFILL and CONVERT_COORD
-// input takes when no Z is given (0 until a plot sets it).
-double &gr_plot_zvalue();
+// The z value of the plot state (plot.hpp): what 2-D PLOTS, POLYFILL and
+// CONVERT_COORD input takes when no Z is given (0 until a plot sets it).
+float &gr_plot_zvalue();
 
 // The routines.
 void pro_plots(int argc, JIX_VPTR argv[], char *argk);
