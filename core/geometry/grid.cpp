@@ -3,6 +3,7 @@
 // gridding code's interpolant. The smooth fill and the extrapolation are in
 // grid_quintic.cpp.
 #include "geometry/grid.hpp"
+#include "geometry/maps_draw.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -89,9 +90,12 @@ struct GridKw {
   JIX_VPTR sphere;
   int wrap;
   JIX_VPTR xgrid, xout, ygrid, yout;
+  double map[4];
+  JIX_MEMINT n_map;
 };
 
 const JIX_KW_ARR_DESC kQhpars = {JIX_KW_OFFSET(GridKw, qhpars), 1, 9, JIX_KW_OFFSET(GridKw, n_qhpars)};
+const JIX_KW_ARR_DESC kMap = {JIX_KW_OFFSET(GridKw, map), 4, 4, JIX_KW_OFFSET(GridKw, n_map)};
 
 const JIX_KW_ITEM kGridKw[] = {
     {"", 0, 0, 0, nullptr, nullptr},
@@ -99,6 +103,7 @@ const JIX_KW_ITEM kGridKw[] = {
     {"EXTRAPOLATE", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(GridKw, extrapolate_given),
      JIX_KW_OFFSET(GridKw, extrapolate)},
     {"INPUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GridKw, input)},
+    {"MAP", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY | JIX_KW_ZERO, nullptr, const_cast<JIX_KW_ARR_DESC *>(&kMap)},
     {"MAX_VALUE", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(GridKw, max_given), JIX_KW_OFFSET(GridKw, max_value)},
     {"MIN_VALUE", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(GridKw, min_given), JIX_KW_OFFSET(GridKw, min_value)},
     {"MISSING", JIX_TYP_DOUBLE, 1, 0, JIX_KW_OFFSET(GridKw, missing_given), JIX_KW_OFFSET(GridKw, missing)},
@@ -284,7 +289,53 @@ struct Planar {
   JIX_MEMINT n_boundary;
   bool missing_given;
   double missing;
+  const double *map;  // MAP's [a0, a1, b0, b1], or null
 };
+
+// The triangles of the map path: each visible piece of a clipped triangle,
+// its points mapped to (a1 u + a0, b1 v + b0), fanned into triangles and
+// filled linearly. The clip engine's callback carries no context, so the
+// call in progress is the module's.
+struct MapFill {
+  const Grid *g;
+  double *out;
+  const double *map;
+};
+MapFill g_map_fill{};
+
+template <class T> void linear_triangle(const Grid &g, T *out, const double *px, const double *py, const T *zv);
+
+void map_piece(double *u, double *v, double *aux, int n) {
+  const MapFill &m = g_map_fill;
+  if (n < 3 || !aux) return;
+  std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+  double mx = 0, my = 0;
+  for (int k = 0; k < n; ++k) {
+    x[k] = m.map[1] * u[k] + m.map[0];
+    y[k] = m.map[3] * v[k] + m.map[2];
+    mx += x[k] / n;
+    my += y[k] / n;
+  }
+  const auto fill = [&](int i, int j, int k) {
+    const double px[3] = {x[i], x[j], x[k]}, py[3] = {y[i], y[j], y[k]};
+    const double zv[3] = {aux[i], aux[j], aux[k]};
+    linear_triangle(*m.g, m.out, px, py, zv);
+  };
+  if (n == 3) {
+    fill(0, 1, 2);
+  } else if (n == 4) {
+    fill(0, 1, 2);
+    fill(0, 2, 3);
+  } else {
+    int a = 0;
+    double far = -1;
+    for (int k = 0; k < n; ++k) {
+      const double d = (x[k] - mx) * (x[k] - mx) + (y[k] - my) * (y[k] - my);
+      if (d > far) far = d, a = k;
+    }
+    for (int t = 0; t < n - 2; ++t) fill(a, (a + t + 1) % n, (a + t + 2) % n);
+  }
+}
 
 template <class T> void planar_fill(const Grid &g, T *out, const Planar &p, Temps &t) {
   const grid::Nodes nodes{p.x, p.y, p.zr, p.n, p.tests};
@@ -298,7 +349,7 @@ template <class T> void planar_fill(const Grid &g, T *out, const Planar &p, Temp
     for (JIX_MEMINT i = 0; i < g.ny; ++i) std::fill_n(out + i * g.stride, g.nx, T(m));
   }
   if constexpr (!kComplex<T>) {
-    if (p.quintic) {
+    if (p.quintic && !p.map) {
       grid::quintic_fill(g, out, nodes, d, p.tri, p.ntri);
       if (p.boundary) grid::extrapolate(g, out, nodes, d, p.boundary, p.n_boundary);
       return;
@@ -310,6 +361,13 @@ template <class T> void planar_fill(const Grid &g, T *out, const Planar &p, Temp
     if (!p.tests.passes(p.zr[v[0]]) || !p.tests.passes(p.zr[v[1]]) || !p.tests.passes(p.zr[v[2]])) continue;
     const double px[3] = {p.x[v[0]], p.x[v[1]], p.x[v[2]]}, py[3] = {p.y[v[0]], p.y[v[1]], p.y[v[2]]};
     const T zv[3] = {z[v[0]], z[v[1]], z[v[2]]};
+    if constexpr (std::is_same_v<T, double>) {
+      if (p.map) {
+        g_map_fill = MapFill{&g, out, p.map};
+        JIX_MapClipPolygonToCallback(px, py, zv, 3, map_piece, &map_sysv_record());
+        continue;
+      }
+    }
     linear_triangle(g, out, px, py, zv);
   }
 }
@@ -387,7 +445,7 @@ JIX_VPTR trigrid(int argc, JIX_VPTR argv[], char *argk) {
   int type;
   if (input) {
     type = input->type;
-  } else if (sphere) {
+  } else if (sphere || kw.n_map > 0) {
     type = JIX_TYP_DOUBLE;
   } else if (plain[0]->type == JIX_TYP_DOUBLE || plain[1]->type == JIX_TYP_DOUBLE) {
     type = is_complex(plain[2]->type) ? JIX_TYP_DCOMPLEX : JIX_TYP_DOUBLE;
@@ -545,6 +603,10 @@ JIX_VPTR trigrid(int argc, JIX_VPTR argv[], char *argk) {
   g.ty = g.gsy * 1e-5;
   g.nx = nx;
   g.ny = ny;
+
+  // 11. The map path grids in double precision only.
+  if (kw.n_map > 0 && type != JIX_TYP_DOUBLE) fail(JIX_M_ARRAY_BADTYPE);
+  if (kw.n_map > 0) p.map = kw.map;
 
   // Every index is checked before anything is written.
   if (!sphere && !kw.rectangular) check_indices(p.tri, 3 * p.ntri, p.n, "Triangles argument");
