@@ -490,6 +490,28 @@ TEST_F(PlotsMapTest, ProjectedSets) {
   EXPECT_EQ(run("help, r & print, c"), "R               DOUBLE    =        0.0000000\nkept\n");
 }
 
+// FILL of a concave polygon: the triangles cover exactly its area
+// (shoelace) and none lies outside it.
+TEST_F(PlotsMapTest, FilledPolygonTrianglesCoverIt) {
+  projection(8);
+  run("l = [[0, 0], [20, 0], [20, 10], [10, 10], [10, 20], [0, 20]]");
+  run("uv = map_proj_forward(l, polygons=c, /fill)");
+  JIX_VPTR uv = JIX_GetVarAddr1("UV", 0), c = JIX_GetVarAddr1("C", 0);
+  ASSERT_TRUE(uv && c && (uv->flags & JIX_VAR_ARRAY) && (c->flags & JIX_VAR_ARRAY));
+  const double *p = reinterpret_cast<const double *>(uv->value.arr->data);
+  const JIX_LONG *t = reinterpret_cast<const JIX_LONG *>(c->value.arr->data);
+  const double d2r = 0.017453292519943295;
+  double area = 0;
+  for (JIX_MEMINT i = 0; i + 3 < c->value.arr->n_elts; i += 4) {
+    ASSERT_EQ(t[i], 3);
+    const double *a = p + 2 * t[i + 1], *b = p + 2 * t[i + 2], *e = p + 2 * t[i + 3];
+    area += std::fabs((b[0] - a[0]) * (e[1] - a[1]) - (b[1] - a[1]) * (e[0] - a[0])) / 2;
+    const double cx = (a[0] + b[0] + e[0]) / 3 / d2r, cy = (a[1] + b[1] + e[1]) / 3 / d2r;
+    EXPECT_TRUE(cx > 0 && cy > 0 && cx < 20 && cy < 20 && (cx < 10 || cy < 10)) << cx << "," << cy;
+  }
+  EXPECT_NEAR(area, 300 * d2r * d2r, 1e-12);
+}
+
 // The device point of symbol vertex (u, v) around the centre.
 std::string at(int u, int v) { return std::to_string(8890 + 1778 * u) + "," + std::to_string(6350 + 1778 * v); }
 
