@@ -32,6 +32,12 @@ Log &calls() {
   return log;
 }
 
+// The per-vertex z of the last fill through the slot.
+std::vector<double> &fill_z() {
+  static std::vector<double> z;
+  return z;
+}
+
 // The per-vertex colours of the last fill through the slot.
 std::vector<JIX_LONG> &fill_colors() {
   static std::vector<JIX_LONG> colors;
@@ -77,6 +83,11 @@ JIX_DEVICE make_recorder() {
     }
     if (poly->colors) add(" colors", poly->colors[0]);
     fill_colors().assign(poly->colors ? poly->colors : x, poly->colors ? poly->colors + n : x);
+    fill_z().clear();
+    if (poly->z) {
+      for (int i = 0; i < n; ++i)
+        fill_z().push_back(poly->z_double ? static_cast<double *>(poly->z)[i] : static_cast<float *>(poly->z)[i]);
+    }
     calls().push_back(s);
   };
   d.pixels = [](UCHAR *row, int x, int y, int width, int, int, JIX_GR_TV_ATTR *) {
@@ -510,6 +521,23 @@ TEST_F(PlotsMapTest, FilledPolygonTrianglesCoverIt) {
     EXPECT_TRUE(cx > 0 && cy > 0 && cx < 20 && cy < 20 && (cx < 10 || cy < 10)) << cx << "," << cy;
   }
   EXPECT_NEAR(area, 300 * d2r * d2r, 1e-12);
+}
+
+// On a device with depth the map's fill carries the polygon's z to every
+// vertex; groups projected together give what each gives alone, in order.
+TEST_F(PlotsMapTest, MapFillDepthAndGroupsProjectedTogether) {
+  projection(8);
+  recorder().flags = JIX_D_DEPTH;
+  ASSERT_EQ(draws("polyfill, [0, 90, 90], [0, 0, 45], z=0.25").size(), 1u);
+  ASSERT_EQ(fill_z().size(), 3u);
+  for (double z : fill_z()) EXPECT_FLOAT_EQ(static_cast<float>(z), 0.25f);
+  run("p = [[0, 0], [30, 0], [30, 30], [100, 10], [120, 10], [120, 40], [100, 40]]");
+  run("both = map_proj_forward(p, polygons=cb, connectivity=[3, 0, 1, 2, 4, 3, 4, 5, 6])");
+  run("one = map_proj_forward(p[*, 0:2], polygons=c1) & two = map_proj_forward(p[*, 3:6], polygons=c2)");
+  EXPECT_EQ(run("print, n_elements(both), n_elements(one) + n_elements(two)"),
+            run("print, n_elements(both), n_elements(both)"));
+  EXPECT_EQ(run("print, both[*, 0:2] - one, both[*, 3:*] - two"), run("print, fltarr(2, 3) * 0d, fltarr(2, 4) * 0d"));
+  EXPECT_EQ(run("print, cb"), run("print, [c1, c2[0], c2[1:*] + 3]"));
 }
 
 // The device point of symbol vertex (u, v) around the centre.
