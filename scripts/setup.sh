@@ -13,6 +13,7 @@ packages=(
   libgctp-dev
   # the polygon tessellator of GLU
   libglu1-mesa-dev
+  hershey-fonts-data  # the vector fonts' source data (resource/fonts)
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin

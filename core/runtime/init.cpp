@@ -9,6 +9,7 @@
 
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
+#include "dgdevices/hershey.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/io_buf.hpp"
 #include "files/stdunits.hpp"
@@ -175,6 +176,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   sysrtn_init();
   JIX_SysvarInitAll();
   JIX_DLinkGlueInit();
+  JIX_hersh_ResetCodePage();
   JIX_IOBufInit();
   stdunits_open();
   JIX_CpuInit();
