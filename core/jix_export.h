@@ -59,6 +59,7 @@
 #include "export/jix_grg2.h"
 #include "export/jix_edge.h"
 #include "export/jix_graphics.h"
+#include "export/jix_raster.h"
 #include "export/jix_hershey.h"
 #include "export/jix_grid.h"
 #include "export/jix_tess.h"
