@@ -209,7 +209,8 @@ TEST(HersheyFormat, LongCodeListsLoseNothingAndLeaveTheCallersTextAlone) {
   std::string text = "!Z(";
   std::string expect;
   for (int i = 0; i < 150; ++i) {
-    text += (i ? "," : "") + std::string(1, "0123456789abcdef"[i % 16]);
+    if (i) text += ',';
+    text += "0123456789abcdef"[i % 16];
     char buf[8];
     std::snprintf(buf, sizeof buf, "<%X>", i % 16);
     expect += buf;

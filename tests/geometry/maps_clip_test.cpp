@@ -478,7 +478,10 @@ JIX_DEVICE make_recorder() {
   d.polyfill = [](int *, int *, int n, JIX_GR_POLY_ATTR *poly) {
     std::string s = "fill " + std::to_string(n);
     if (poly->colors)
-      for (int i = 0; i < n; ++i) s += " " + std::to_string(poly->colors[i]);
+      for (int i = 0; i < n; ++i) {
+        s += ' ';
+        s += std::to_string(poly->colors[i]);
+      }
     device_log().push_back(s);
   };
   return d;
@@ -560,7 +563,10 @@ TEST_F(MapClipDevice, PolygonFillCarriesTheColoursOfItsVertices) {
   st.fill = [](int *, int *, int n, JIX_GR_POLY_ATTR *pa) {
     std::string s = "fill " + std::to_string(n);
     if (pa->colors)
-      for (int i = 0; i < n; ++i) s += " " + std::to_string(pa->colors[i]);
+      for (int i = 0; i < n; ++i) {
+        s += ' ';
+        s += std::to_string(pa->colors[i]);
+      }
     device_log().push_back(s);
   };
   st.aux = true;
