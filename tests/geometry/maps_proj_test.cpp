@@ -543,11 +543,24 @@ std::vector<double> doubles_of(const char *name) {
 TEST_F(MapProjection, ThreadedProjectionEqualsOneThread) {
   JIX_ThreadPoolInit(4);
   run("x = randomu(7, 5001) * 360 - 180 & y = randomu(8, 5001) * 170 - 85");
-  for (const ProjCase &c : kProjCases) {
+  // The reference cases, and the ellipsoidal transverse Mercator, which
+  // writes P[4].
+  std::vector<ProjCase> cases(std::begin(kProjCases), std::end(kProjCases));
+  ProjCase tm{};
+  tm.name = "transverse mercator ellipsoid";
+  tm.index = 15;
+  tm.lon0 = 9;
+  tm.lat0 = 10;
+  tm.p[0] = 0.9996;
+  tm.e2 = 0.0066943799901413165;
+  tm.p[1] = tm.e2 / (1 - tm.e2);
+  cases.push_back(tm);
+  for (const ProjCase &c : cases) {
     JIX_MAP &m = jix::map_sysv_record();
     m = make_map(c.index, c.lon0, c.lat0);
     std::memcpy(m.p, c.p, sizeof c.p);
     m.e2 = c.e2;
+    if (c.index == 15) m.a = 6378137;
     run("a = map_proj_forward(x, y, /tpool_nothread)");
     const double uv[2] = {m.uv[0], m.uv[1]}, p4 = m.p[4];
     run("b = map_proj_forward(x, y, tpool_min_elts=1)");
