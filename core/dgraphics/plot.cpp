@@ -4,9 +4,11 @@
 #include "dgraphics/plot.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
+#include "dgraphics/text.hpp"
 
 namespace jix {
 namespace {
@@ -206,6 +208,39 @@ void JIX_PlotLayout(void) {
     sys.clip[k] = v;
     s.plot.clip[k] = v;
   }
+}
+
+void JIX_PlotTitles(int three_d) {
+  JIX_PLOT_STATE &s = plot_state();
+  JIX_GR_ATTR attr = s.attr;
+  attr.clip = nullptr;
+  attr.thick = s.plot.charthick;
+  JIX_GR_TEXT_ATTR ta{};
+  ta.font = s.plot.font;
+  ta.text_axes = three_d ? 1 : 0;
+  ta.alignment = 0.5f;
+  const float x = (s.axis[0].window[0] + s.axis[0].window[1]) / 2;
+  const float ch = s.char_size[1];
+  // Draws a title centred at (x, y, z); the text is copied, for the text
+  // primitive cuts it at its line breaks.
+  const auto draw = [&](const JIX_STRING &title, float y, float z, float size) {
+    std::string text(title.s, static_cast<size_t>(title.slen));
+    JIX_GR_POINT at{};
+    at.f = {x, y, z, 1.0f};
+    ta.size = size;
+    JIX_GraphText(&at, &attr, &ta, text.data());
+  };
+  const auto breaks = [](const JIX_STRING &text) {
+    const std::string t(text.s ? text.s : "", static_cast<size_t>(text.slen));
+    return static_cast<float>(JIX_GrCountLineBreaks(t.c_str(), nullptr));
+  };
+  if (s.plot.title.slen > 0)
+    draw(s.plot.title, s.axis[1].window[1] + 1.5f * ch * (0.4f + breaks(s.plot.title)), three_d ? 1.0f : s.zvalue,
+         1.25f * s.plot.charsize);
+  // Below the X title's lines, when it has any.
+  if (s.plot.subtitle.slen > 0)
+    draw(s.plot.subtitle, s.axis[1].window[0] - 4 * ch - ch * breaks(s.axis[0].title), three_d ? 0.0f : s.zvalue,
+         s.plot.charsize);
 }
 
 }  // extern "C"

@@ -108,6 +108,11 @@ void JIX_PlotSetup(int phase, int new_plot, int ensure_window);
 // than four values raises -124.
 void JIX_PlotLayout(void);
 
+// Draws TITLE (above the plot window, 1.25 times the character size) and
+// SUBTITLE (below it) of the working !P, centred on the window; three_d
+// draws them in the x-z plane at z 1 and 0.
+void JIX_PlotTitles(int three_d);
+
 }  // extern "C"
 
 namespace jix {

@@ -24,6 +24,7 @@ using nrdrv::Temps;
 
 // Routine bits of the keyword table (XYOUTS 0x2, DRAW_ROI 0x20 read it too).
 constexpr int kPlots = 0x1;
+constexpr int kText = 0x2;
 constexpr int kErase = 0x4;
 constexpr int kConvertCoord = 0x8;
 constexpr int kPolyfill = 0x10;
@@ -498,6 +499,39 @@ void pro_plots(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(argc, 
 void pro_polyfill(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(argc, argv, argk, kPolyfill); }
 JIX_VPTR fun_convert_coord(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_GrPlotsCommon(argc, argv, argk, kConvertCoord);
+}
+
+void gr_text_call(int argc, JIX_VPTR *argv, char *argk, const std::function<void(GrTextCall &)> &body) {
+  JIX_GrArmLeaveGraphics();
+  JIX_GrEnsureWindow(1);
+  JIX_PLOT_COM *plot = JIX_PlotComAddr();
+  JIX_GrAttrFromPlotCom(&g_attr, plot);
+  g_kw.size = plot->charsize;
+  g_kw.font = plot->font;
+  g_kw.charthick = plot->charthick;
+  g_kw.noclip = 1;
+  g_kw.z = gr_plot_zvalue();
+  CallScope scope;
+  GrTextCall call{};
+  call.args = read_keywords(argc, argv, argk, kText, scope);
+  g_kw.coord = coord_code(g_kw.coord);
+  g_attr.thick = g_kw.charthick;
+  JIX_GrColorKeyword();
+  JIX_GrKeywordT3DClip();
+  call.size = g_kw.size;
+  call.charthick = g_kw.charthick;
+  call.font = g_kw.font;
+  call.orientation = g_kw.orientation;
+  call.alignment = g_kw.alignment;
+  call.text_axes = g_kw.text_axes;
+  call.coord = static_cast<int>(g_kw.coord);
+  call.z = g_kw.z;
+  call.width = g_kw.width;
+  call.attr = &g_attr;
+  call.color = g_kw.color;
+  call.colors = g_colors;
+  call.n_colors = g_n_colors;
+  body(call);
 }
 
 void pro_erase(int argc, JIX_VPTR argv[], char *argk) {

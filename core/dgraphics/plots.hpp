@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -63,6 +64,33 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
 // The z value of the plot state (plot.hpp): what 2-D PLOTS, POLYFILL and
 // CONVERT_COORD input takes when no Z is given (0 until a plot sets it).
 float &gr_plot_zvalue();
+
+// The keywords of a text call (XYOUTS, mask 0x2) as read from the shared
+// table, and the call's set-up: attr from !P with the text thickness,
+// COLOR, T3D, NOCLIP and CLIP applied; colors (n_colors of them) the
+// per-point colours of an array COLOR or null; args the positional
+// arguments.
+struct GrTextCall {
+  float size;
+  float charthick;
+  JIX_LONG font;
+  float orientation;
+  float alignment;
+  JIX_LONG text_axes;
+  int coord;
+  double z;
+  JIX_VPTR width;
+  JIX_GR_ATTR *attr;
+  JIX_VPTR color;  // the COLOR variable, null when not given
+  const JIX_LONG *colors;
+  JIX_MEMINT n_colors;
+  std::vector<JIX_VPTR> args;
+};
+
+// Arms the leave-graphics hook, makes sure of a window, reads the text
+// keywords of the call and runs body with them; the keyword texts and the
+// converted COLOR live until body returns.
+void gr_text_call(int argc, JIX_VPTR *argv, char *argk, const std::function<void(GrTextCall &)> &body);
 
 // The routines.
 void pro_plots(int argc, JIX_VPTR argv[], char *argk);

@@ -251,6 +251,11 @@ JIX_EXPORT UCHAR *JIX_ColorMapAddr(void);
    the device lacks the slot. Other styles draw nothing. */
 JIX_EXPORT void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);
 
+/* Draws text at `at` (float form, normal coordinates), line by line at the
+   "!C" breaks; the width of the widest line in normal units. The text is cut
+   at each break while its line is drawn and is intact on return. */
+JIX_EXPORT double JIX_GraphText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr, char *text);
+
 #ifdef __cplusplus
 static_assert(sizeof(JIX_GR_POINT) == 32, "a point holds the double form");
 static_assert(sizeof(JIX_GR_ATTR) == 64, "the attribute record is 64 bytes");

@@ -52,6 +52,7 @@ RoutineTable mesh_routine_table();       // geometry/mesh_table.cpp
 RoutineTable graphics_routine_table();   // dgraphics/graphics_table.cpp
 RoutineTable raster_routine_table();     // dgraphics/raster_table.cpp
 RoutineTable plots_routine_table();      // dgraphics/plots_table.cpp
+RoutineTable text_routine_table();       // dgraphics/text_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

@@ -63,6 +63,7 @@ struct Routine {
   int mask = JIX_PLOT_KW_PLOT;
   int new_plot = 1;
   bool layout = true;
+  int titles = -1;  // JIX_PlotTitles' three_d after the layout, -1 none
 };
 Routine g_routine;
 
@@ -74,6 +75,7 @@ void plot_like(int argc, JIX_VPTR *argv, char *argk) {
   JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), g_routine.mask, &kw_free);
   JIX_PlotSetup(1, g_routine.new_plot, 1);
   if (g_routine.layout) JIX_PlotLayout();
+  if (g_routine.titles >= 0) JIX_PlotTitles(g_routine.titles);
   JIX_PlotSetup(2, g_routine.new_plot, 1);
   if (kw_free) JIX_KWFree();
 }
@@ -451,6 +453,58 @@ TEST_F(PlotLayoutTest, KeywordsFillTheWorkingState) {
   jixtest::Call oplot("OPLOT");
   oplot.kw("TITLE", &one);
   EXPECT_EQ(plot(oplot), JIX_M_KEYWORD_BAD);
+}
+
+}  // namespace
+
+namespace {
+
+// The titles through a device text slot: each call as "x,y size a(lignment)
+// t(ext axes) 'text'", size and alignment times 100.
+TEST_F(PlotLayoutTest, TitlesAboveAndBelowTheWindow) {
+  recorder().text = [](JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *ta, char *text) {
+    calls().push_back(std::to_string(at->i.x) + "," + std::to_string(at->i.y) + " s" +
+                      std::to_string(static_cast<int>(ta->size * 100)) + " a" +
+                      std::to_string(static_cast<int>(ta->alignment * 100)) + " t" + std::to_string(ta->text_axes) +
+                      (attr->clip ? " clipped" : "") + " '" + text + "'");
+    return 0;
+  };
+  struct Case {
+    const char *setup;
+    int three_d;
+    Log expect;
+  };
+  // The window is 0.2 to 0.8 of the page; a character is 16 / 512 high.
+  const Case cases[] = {
+      {"!p.title = 'T' & !p.subtitle = 'S'", 0, {"320,419 s125 a50 t0 'T'", "320,38 s100 a50 t0 'S'"}},
+      // A title of two lines starts higher, its lines 1.25 characters
+      // apart; an X title of two lines pushes the subtitle down by one line.
+      {"!p.title = 'T!C2' & !p.subtitle = 'S' & !x.title = 'a!Cb'",
+       0,
+       {"320,443 s125 a50 t0 'T'", "320,423 s125 a50 t0 '2'", "320,22 s100 a50 t0 'S'"}},
+      // Below the page: integer device units round toward zero.
+      {"!p.title = '' & !p.subtitle = 'S' & !p.charsize = 2", 0, {"320,-25 s200 a50 t0 'S'"}},
+      // In 3-D the titles lie in the x-z plane.
+      {"!p.title = 'T'", 1, {"320,419 s125 a50 t1 'T'"}},
+  };
+  for (const Case &c : cases) {
+    run("!p.font = 0 & !p.title = '' & !p.subtitle = '' & !x.title = '' & !p.charsize = 0");
+    run(c.setup);
+    g_routine = Routine{};
+    g_routine.titles = c.three_d;
+    float values[] = {0.2f, 0.2f, 0.8f, 0.8f};
+    jixtest::ArrayValue position(JIX_TYP_FLOAT, values, 4, 4);
+    jixtest::Call call("PLOT");
+    call.kw("POSITION", position.var());
+    calls().clear();
+    ASSERT_EQ(plot(call), 0) << c.setup;
+    Log texts;
+    for (const std::string &line : calls())
+      if (line.rfind("erase", 0) != 0) texts.push_back(line);
+    EXPECT_EQ(texts, c.expect) << c.setup;
+  }
+  run("!p.font = -1 & !p.title = '' & !p.subtitle = '' & !x.title = '' & !p.charsize = 0");
+  recorder().text = nullptr;
 }
 
 }  // namespace
