@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/grdrivers.hpp"
 #include "runtime/rbtree.hpp"
@@ -38,7 +39,17 @@ constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, 
 JIX_DEVICE g_metafile = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
 JIX_DEVICE g_hp = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
 JIX_DEVICE g_ps = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
-JIX_DEVICE g_z = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
+JIX_DEVICE g_z = [] {
+  JIX_DEVICE d = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
+  d.draw = JIX_ZDraw;
+  d.erase = JIX_ZErase;
+  d.load_colors = JIX_ZLoadColors;
+  d.pixels = JIX_ZPixels;
+  d.device = JIX_ZDevice;
+  d.help = JIX_ZHelp;
+  d.reset_session = JIX_ZResetSession;
+  return d;
+}();
 JIX_DEVICE g_pcl = device("PCL", 2100, 1500, 26, 42, 118.11024f, 256, 1, 0x43C, 1.4f);
 JIX_DEVICE g_cgm = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
 JIX_DEVICE g_null = [] {

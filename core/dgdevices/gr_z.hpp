@@ -1,0 +1,55 @@
+// The Z device: an off-screen picture of 8-bit colour indices or 24-bit
+// colours, with a 16-bit depth buffer beside it so that vectors hide one
+// another. Main thread only; the state is one process-wide record.
+#ifndef JIX_DGDEVICES_GR_Z_HPP
+#define JIX_DGDEVICES_GR_Z_HPP
+
+#include "jix_export.h"
+
+extern "C" {
+
+// The working state of the Z device.
+typedef struct {
+  UCHAR *pixels;        // the picture, null until first needed
+  int16_t *depth;       // the depth buffer, null when none
+  JIX_VARIABLE pixel_var; // BYTE array owning pixels
+  JIX_VARIABLE depth_var; // INT array owning depth
+  JIX_LONG function;    // 0 Copy, 1 And, 2 Or, 3 Xor
+  UCHAR depth_off;      // 1: depth buffering off
+  UCHAR mask, mask_not; // 8-bit write mask and its complement
+  UCHAR rgb_mask[3], rgb_mask_not[3];
+  UCHAR plain_store;    // Copy with every write mask of the current depth all ones
+  UCHAR decomposed;     // 24 bits: colours are packed r, g, b
+  JIX_LONG clip[4];     // line clip box
+  JIX_STRING tt_font;   // current TrueType font, empty for the default
+  void *tt_context;
+  JIX_LONG bytes_per_pixel; // 1 or 3
+} JIX_Z_STATE;
+
+void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr);
+void JIX_ZErase(JIX_GR_ATTR *attr);
+void JIX_ZLoadColors(int first, int count);
+void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV_ATTR *tv);
+void JIX_ZDevice(int argc, JIX_VPTR *argv, char *argk);
+void JIX_ZHelp(int argc, JIX_VPTR *argv);
+void JIX_ZResetSession(void);
+void JIX_ZAllocBuffers(void);
+void JIX_ZFreeBuffers(void);
+// channel 1..3 keeps only that byte writable (saving the masks in save[7]);
+// 0 restores what save holds.
+void JIX_ZChannelMasks(int channel, UCHAR save[7]);
+
+}  // extern "C"
+
+namespace jix {
+// The state record (for the device's own code and its tests).
+JIX_Z_STATE &z_state();
+// The Z device's record.
+JIX_DEVICE &z_device();
+// Codes of the graphics functions (SET_GRAPHICS_FUNCTION), by function.
+extern const int kZFunctionCode[4];
+// plain_store from the function and the write masks of the current depth.
+void z_recompute_plain_store();
+}  // namespace jix
+
+#endif  // JIX_DGDEVICES_GR_Z_HPP
