@@ -180,7 +180,7 @@ void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
     JIX_RasterDrawThick(from, to, attr, nullptr, scale);
     return;
   }
-  UCHAR rgb[3];
+  UCHAR rgb[3] = {0, 0, 0};
   jix::resolve(attr->color, rgb);
   jix::Dash *dash = attr->linestyle <= 0 ? nullptr : &jix::g_dash[std::min<JIX_LONG>(attr->linestyle, 5) - 1];
 
@@ -238,7 +238,7 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
   }
   JIX_MEMINT n = jix::n_pixels();
   if (!g_z.depth_off && g_z.depth) std::fill(g_z.depth, g_z.depth + n, jix::kFarthest);
-  UCHAR rgb[3];
+  UCHAR rgb[3] = {0, 0, 0};
   if (g_z.bytes_per_pixel == 3 && !g_z.decomposed) {
     jix::map_color(static_cast<UCHAR>(color), rgb);
     color = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
@@ -265,7 +265,7 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
     }
     return;
   }
-  UCHAR save[7];
+  UCHAR save[7] = {};
   if (channel) JIX_ZChannelMasks(static_cast<int>(channel), save);
   for (JIX_MEMINT i = 0; i < n; i++) jix::put(p + 3 * i, rgb);
   if (channel) JIX_ZChannelMasks(0, save);
@@ -342,7 +342,7 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
     return;
   }
   if (!known) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unexpected stride.");
-  UCHAR save[7];
+  UCHAR save[7] = {};
   if (channel) JIX_ZChannelMasks(static_cast<int>(channel), save);
   for (int r = 0; r < ny; r++) {
     UCHAR *row = g_z.pixels + 3 * row_at(r);
@@ -351,7 +351,7 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
       continue;
     }
     for (int i = 0; i < nx; i++) {
-      UCHAR rgb[3];
+      UCHAR rgb[3] = {0, 0, 0};
       if (dist == 0) {
         UCHAR v = data[static_cast<JIX_MEMINT>(r) * nx + i];
         if (g_z.decomposed) rgb[0] = rgb[1] = rgb[2] = v;
