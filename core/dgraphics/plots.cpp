@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "dgraphics/clip_pol.hpp"
@@ -407,6 +408,10 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
   // A vertex without a device position (a NaN coordinate, a point the map
   // cannot project) is left out; one pinned to an axis end is kept.
   constexpr int32_t kUnset = INT32_MIN;  // never a rounded device coordinate
+  // The per-vertex colours follow their vertices.
+  JIX_LONG *const colors = poly->colors;
+  JIX_LONG local_colors[kLocalVertices];
+  JIX_LONG *kept = !colors ? nullptr : (local ? local_colors : nrdrv::scratch<JIX_LONG>(n, temps));
   int m = 0;
   for (int i = 0; i < n; ++i) {
     JIX_GR_POINT p{};
@@ -421,25 +426,11 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
     xy[n + m] = p.i.y;
     if (z) z[m] = p.i.z;
     if (w) w[m] = 1.0f / p.i.w;
+    if (kept) kept[m] = colors[i];
     m++;
   }
-  JIX_LONG *const colors = poly->colors;
-  if (m < n) {
-    std::memmove(xy + m, xy + n, sizeof(int32_t) * static_cast<size_t>(m));
-    // The per-vertex colours follow their vertices.
-    if (colors) {
-      JIX_LONG *kept = nrdrv::scratch<JIX_LONG>(m > 0 ? m : 1, temps);
-      for (int i = 0, k = 0; i < n && k < m; ++i) {
-        JIX_GR_POINT p{}, o{};
-        vertex(i, p);
-        o.i.x = kUnset;
-        if (code == JIX_COORD_IDEVICE || (JIX_GrConvertCoord(&p, code, &o, JIX_COORD_IDEVICE, precision, poly->attr),
-                                          o.i.x != kUnset))
-          kept[k++] = colors[i];
-      }
-      poly->colors = kept;
-    }
-  }
+  if (m < n) std::memmove(xy + m, xy + n, sizeof(int32_t) * static_cast<size_t>(m));
+  if (kept) poly->colors = kept;
   int32_t *px = xy;
   if (const JIX_LONG *clip = poly->attr->clip) {
     // Nothing lies inside a box with reversed bounds, as for lines (the
@@ -459,31 +450,28 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
     // The colours and 1/w of the vertices ride along: a copy of the polygon
     // is clipped with each, which makes the same vertices again.
     if (m > 0 && (poly->colors || w)) {
-      const auto carried = [&](auto value_of) {
+      const auto carried = [&](const auto *given) {
+        using T = std::remove_cv_t<std::remove_pointer_t<decltype(given)>>;
         std::vector<int32_t> copy(unclipped);
-        std::vector<double> values(static_cast<size_t>(before));
-        for (int i = 0; i < before; ++i) values[static_cast<size_t>(i)] = value_of(i);
+        std::vector<double> values(given, given + before);
         int count = before;
         JIX_VPTR shape = nullptr, grown = nullptr;
         JIX_GrClipPolygonValues(&count, &shape, &grown, copy.data(), values.data(), 1, clip);
         if (shape) temps.own(shape);
         const double *v = grown ? reinterpret_cast<const double *>(temps.own(grown)->value.arr->data) : values.data();
-        return std::vector<double>(v, v + (count == m ? m : 0));
+        T *out = nrdrv::scratch<T>(m, temps);
+        for (int i = 0; i < m; ++i) {
+          if (count != m)
+            out[i] = given[0];
+          else if constexpr (std::is_integral_v<T>)
+            out[i] = static_cast<T>(std::lround(v[i]));
+          else
+            out[i] = static_cast<T>(v[i]);
+        }
+        return out;
       };
-      if (poly->colors) {
-        const JIX_LONG *given = poly->colors;
-        const std::vector<double> c = carried([given](int i) { return static_cast<double>(given[i]); });
-        JIX_LONG *out = nrdrv::scratch<JIX_LONG>(m, temps);
-        for (int i = 0; i < m; ++i) out[i] = c.empty() ? given[0] : static_cast<JIX_LONG>(std::lround(c[i]));
-        poly->colors = out;
-      }
-      if (w) {
-        const float *given = w;
-        const std::vector<double> c = carried([given](int i) { return static_cast<double>(given[i]); });
-        float *out = nrdrv::scratch<float>(m, temps);
-        for (int i = 0; i < m; ++i) out[i] = c.empty() ? given[0] : static_cast<float>(c[i]);
-        w = out;
-      }
+      if (poly->colors) poly->colors = carried(poly->colors);
+      if (w) w = carried(w);
     }
   }
   poly->z = z;

@@ -145,6 +145,23 @@ int map_polys_append(const double *u, const double *v, int n) {
   return n + 1;
 }
 
+const double *map_doubles(JIX_VPTR v, Temps &temps, JIX_MEMINT *n) {
+  JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
+  if (d != v) temps.own(d);
+  char *data = nullptr;
+  *n = 1;
+  JIX_VarGetData(d, n, &data, 1);
+  return reinterpret_cast<const double *>(data);
+}
+
+JIX_MEMINT map_lonlat_args(JIX_VPTR lon, JIX_VPTR lat, Temps &temps, const double **x, const double **y) {
+  JIX_MEMINT nx = 0, ny = 0;
+  *x = map_doubles(lon, temps, &nx);
+  *y = map_doubles(lat, temps, &ny);
+  if (nx != ny) JIX_Message(JIX_M_PLOT_SAMENUMPNTS, MSG_LONGJMP);
+  return nx;
+}
+
 void map_clip_polygon(const double *lon, const double *lat, const double *aux, int count, JIX_MAP &map) {
   clip_polygon_driver(lon, lat, aux, count, 1, map);
 }
@@ -156,26 +173,22 @@ using namespace jix;
 extern "C" {
 
 void JIX_MapGreatCircleInterp(const void *p0, const void *p1, double f, void *out, int precision) {
-  double a[2], b[2];
-  for (int k = 0; k < 2; ++k) {
-    a[k] = value_at(p0, k, precision);
-    b[k] = value_at(p1, k, precision);
-  }
-  double u[3], v[3], c[3];
-  map_ll_to_xyz(a[0], a[1], u);
-  map_ll_to_xyz(b[0], b[1], v);
-  for (int k = 0; k < 3; ++k) c[k] = u[k] + f * (v[k] - u[k]);
-  const double norm = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-  if (norm > 0)
-    for (double &ck : c) ck /= norm;
-  const double lon = std::atan2(c[1], c[0]) * kR2D;
-  const double lat = std::atan2(c[2], std::hypot(c[0], c[1])) * kR2D;
+  MAP_POINT a{}, b{}, c{};
+  map_point_set_ll(a, value_at(p0, 0, precision), value_at(p0, 1, precision));
+  map_point_set_ll(b, value_at(p1, 0, precision), value_at(p1, 1, precision));
+  map_point_convert(a, MAP_CONV_XYZ);
+  map_point_convert(b, MAP_CONV_XYZ);
+  double x = a.x + f * (b.x - a.x), y = a.y + f * (b.y - a.y), z = a.z + f * (b.z - a.z);
+  const double norm = std::sqrt(x * x + y * y + z * z);
+  if (norm > 0) x /= norm, y /= norm, z /= norm;
+  map_point_set_xyz(c, x, y, z);
+  map_point_convert(c, MAP_CONV_LL);
   if (precision == 1) {
-    static_cast<double *>(out)[0] = lon;
-    static_cast<double *>(out)[1] = lat;
+    static_cast<double *>(out)[0] = c.lon;
+    static_cast<double *>(out)[1] = c.lat;
   } else {
-    static_cast<float *>(out)[0] = static_cast<float>(lon);
-    static_cast<float *>(out)[1] = static_cast<float>(lat);
+    static_cast<float *>(out)[0] = static_cast<float>(c.lon);
+    static_cast<float *>(out)[1] = static_cast<float>(c.lat);
   }
 }
 
@@ -294,18 +307,7 @@ JIX_VPTR JIX_MapProjectPolys(int argc, JIX_VPTR *argv, JIX_MAP *map, int polygon
     lat = lon + 1;
     stride = rows;
   } else {
-    JIX_VPTR a = JIX_VarTypeConvert(argv[0], JIX_TYP_DOUBLE);
-    if (a != argv[0]) temps.own(a);
-    JIX_VPTR b = JIX_VarTypeConvert(argv[1], JIX_TYP_DOUBLE);
-    if (b != argv[1]) temps.own(b);
-    JIX_MEMINT na = 1, nb = 1;
-    char *da = nullptr, *db = nullptr;
-    JIX_VarGetData(a, &na, &da, 1);
-    JIX_VarGetData(b, &nb, &db, 1);
-    if (na != nb) JIX_Message(JIX_M_PLOT_SAMENUMPNTS, MSG_LONGJMP);
-    n = na;
-    lon = reinterpret_cast<const double *>(da);
-    lat = reinterpret_cast<const double *>(db);
+    n = map_lonlat_args(argv[0], argv[1], temps, &lon, &lat);
     stride = 1;
   }
 

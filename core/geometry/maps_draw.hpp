@@ -7,6 +7,7 @@
 
 #include "geometry/maps.hpp"
 #include "jix_export.h"
+#include "math/nr_driv.hpp"
 
 extern "C" {
 
@@ -67,5 +68,12 @@ namespace jix {
 void map_clip_polygon(const double *lon, const double *lat, const double *aux, int count, JIX_MAP &map);
 // Appends a piece to JIX_MapProjectPolys's accumulator; n + 1.
 int map_polys_append(const double *u, const double *v, int n);
+
+// The elements of v (scalar or array) as doubles, their count in *n; a
+// converted copy is held by temps.
+const double *map_doubles(JIX_VPTR v, nrdrv::Temps &temps, JIX_MEMINT *n);
+// Separate longitude and latitude arguments as doubles in *x and *y; their
+// common count (-551 when the counts differ).
+JIX_MEMINT map_lonlat_args(JIX_VPTR lon, JIX_VPTR lat, nrdrv::Temps &temps, const double **x, const double **y);
 
 }  // namespace jix

@@ -138,13 +138,6 @@ int project_slice(void *record) {
   return 0;
 }
 
-// v as DOUBLE, scalar or array; a converted copy is held by temps.
-JIX_VPTR as_double(JIX_VPTR v, Temps &temps) {
-  JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
-  if (d != v) temps.own(d);
-  return d;
-}
-
 // A map structure's GCTP projection (index 20) is set up from the record in
 // both directions on every call.
 void gctp_setup(JIX_MAP &map) {
@@ -192,25 +185,13 @@ JIX_VPTR project(int argc, JIX_VPTR argv[], char *argk, bool forward) {
   const double *x, *y;
   JIX_MEMINT n, stride;
   if (argc == 2) {
-    JIX_VPTR a = as_double(plain[0], temps);
-    JIX_VPTR b = as_double(plain[1], temps);
-    JIX_MEMINT na = 1, nb = 1;
-    char *da = nullptr, *db = nullptr;
-    JIX_VarGetData(a, &na, &da, 1);
-    JIX_VarGetData(b, &nb, &db, 1);
-    if (na != nb) JIX_Message(JIX_M_PLOT_SAMENUMPNTS, MSG_LONGJMP);
-    x = reinterpret_cast<const double *>(da);
-    y = reinterpret_cast<const double *>(db);
-    n = na;
+    n = map_lonlat_args(plain[0], plain[1], temps, &x, &y);
     stride = 1;
   } else {
-    JIX_VPTR a = as_double(plain[0], temps);
-    JIX_MEMINT na = 1;
-    char *da = nullptr;
-    JIX_VarGetData(a, &na, &da, 1);
-    n = na / 2;
+    JIX_MEMINT elements = 0;
+    x = map_doubles(plain[0], temps, &elements);
+    n = elements / 2;
     if (n == 0) JIX_Message(JIX_M_PLOT_XYARRDIM, MSG_LONGJMP);
-    x = reinterpret_cast<const double *>(da);
     y = x + 1;
     stride = 2;
   }
