@@ -256,20 +256,20 @@ TEST_F(Executive, MainProgramCompiledAnewForgetsTheStoppedPositions) {
   std::ofstream("exec_stops_test.pro") << "x = 1\ny = x + no_such_variable\nend\n";
   {
     // Long enough that the new program's code needs a block of its own.
-    std::ofstream bad("exec_bad_test.pro");
+    std::ofstream bad("exec_anew_bad_test.pro");
     for (int i = 0; i < 3000; ++i) bad << "a" << i << " = " << i << "\n";
     bad << "z = (\nprint, 'after the error'\nend\n";
   }
   std::ofstream("exec_good_test.pro") << "print, 'good main program'\nend\n";
   EXPECT_NE(run(".run exec_stops_test").find("Variable is undefined: NO_SUCH_VARIABLE."), std::string::npos);
-  std::string bad = run(".run exec_bad_test");
+  std::string bad = run(".run exec_anew_bad_test");
   EXPECT_NE(bad.find("Syntax error."), std::string::npos) << bad;
   EXPECT_EQ(bad.find("after the error"), std::string::npos) << bad;
   // Nothing is left to go on from: the stopped program is gone.
   EXPECT_EQ(run(".continue").find("after the error"), std::string::npos);
   EXPECT_EQ(run("print, 'level'"), "level\n");
   EXPECT_NE(run(".run exec_good_test").find("good main program"), std::string::npos);
-  for (const char *f : {"exec_stops_test.pro", "exec_bad_test.pro", "exec_good_test.pro"}) std::remove(f);
+  for (const char *f : {"exec_stops_test.pro", "exec_anew_bad_test.pro", "exec_good_test.pro"}) std::remove(f);
 }
 
 std::vector<std::string> g_opened;
