@@ -18,6 +18,7 @@ packages=(
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   python3-matplotlib python3-shapely python3-skimage
+  python3-pil  # reads and writes the golden images of the graphics tests
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )

@@ -9,19 +9,12 @@
 
 #include "dgdevices/gr_z.hpp"
 #include "support/call.hpp"
-#include "support/statements.hpp"
+#include "support/z_device.hpp"
 
 namespace {
 
-class ZTest : public jixtest::StatementTest {
+class ZTest : public jixtest::ZDeviceTest {
  protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    run("set_plot, 'z'");
-    JIX_ZResetSession();
-  }
-  void TearDown() override { JIX_ZResetSession(); }
-
   static JIX_Z_STATE &z() { return jix::z_state(); }
   static UCHAR px(int x, int y) { return z().pixels[y * jix::z_device().x_size + x]; }
   static int16_t depth(int x, int y) { return z().depth[y * jix::z_device().x_size + x]; }
