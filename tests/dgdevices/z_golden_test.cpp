@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/z_device.hpp"
@@ -35,9 +36,10 @@ class ZGolden : public jixtest::ZDeviceTest, public ::testing::WithParamInterfac
     return path;
   }
   static int compare(const std::filesystem::path &actual, const std::string &golden) {
-    std::string cmd = "/usr/bin/python3 '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/compare_png.py' '" +
-                      actual.string() + "' '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/" + golden + "'";
-    return std::system(cmd.c_str());
+    std::ostringstream cmd;
+    cmd << "/usr/bin/python3 '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/compare_png.py' '" << actual.string()
+        << "' '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/" << golden << "'";
+    return std::system(cmd.str().c_str());
   }
 };
 
@@ -45,9 +47,11 @@ class ZGolden : public jixtest::ZDeviceTest, public ::testing::WithParamInterfac
 // line break, centred and end-aligned lines and a turned baseline.
 TEST_P(ZGolden, TextPageInEachVectorFont) {
   const int font = GetParam();
-  const std::string f = "!" + std::to_string(font);
-  std::string page = "device, set_resolution=[" + std::to_string(kWidth) + ", " + std::to_string(kHeight) +
-                     "] & erase & !p.font = -1 & !p.charsize = 1.25\n";
+  std::string f = "!";
+  f += std::to_string(font);
+  std::ostringstream page;
+  page << "device, set_resolution=[" << kWidth << ", " << kHeight
+       << "] & erase & !p.font = -1 & !p.charsize = 1.25\n";
   const char *lines[] = {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
       "abcdefghijklmnopqrstuvwxyz",
@@ -56,20 +60,19 @@ TEST_P(ZGolden, TextPageInEachVectorFont) {
   };
   int y = kHeight - 20;
   for (const char *l : lines) {
-    page += "xyouts, 6, " + std::to_string(y) + ", '" + f + l + "', /device, color=255\n";
+    page << "xyouts, 6, " << y << ", '" << f << l << "', /device, color=255\n";
     y -= 24;
   }
-  page += "xyouts, " + std::to_string(kWidth / 2) + ", 40, '" + f + "Centred!Cline two', /device, alignment=0.5\n";
-  page += "xyouts, " + std::to_string(kWidth - 6) + ", 8, '" + f + "End', /device, alignment=1.0, color=128\n";
-  page += "xyouts, 20, 6, '" + f + "Turned', /device, orientation=30, charsize=1.0, color=200\n";
-  for (size_t start = 0; start < page.size();) {
-    size_t end = page.find('\n', start);
-    std::string st = page.substr(start, end - start);
+  page << "xyouts, " << kWidth / 2 << ", 40, '" << f << "Centred!Cline two', /device, alignment=0.5\n";
+  page << "xyouts, " << kWidth - 6 << ", 8, '" << f << "End', /device, alignment=1.0, color=128\n";
+  page << "xyouts, 20, 6, '" << f << "Turned', /device, orientation=30, charsize=1.0, color=200\n";
+  std::istringstream statements(page.str());
+  for (std::string st; std::getline(statements, st);) {
     run(st.c_str());
     ASSERT_EQ(jixtest::captured(), "") << st;
-    start = end + 1;
   }
-  const std::string name = "text_font_" + std::to_string(font);
+  std::string name = "text_font_";
+  name += std::to_string(font);
   EXPECT_EQ(compare(write_pgm(name), name + ".png"), 0) << "font " << font;
 }
 
