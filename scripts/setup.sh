@@ -14,11 +14,13 @@ packages=(
   # the polygon tessellator of GLU
   libglu1-mesa-dev
   hershey-fonts-data  # the vector fonts' source data (resource/fonts)
+  fonts-urw-base35  # the PostScript fonts' metrics (resource/fonts/ps)
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   python3-matplotlib python3-shapely python3-skimage
   python3-pil  # reads and writes the golden images of the graphics tests
+  ghostscript  # reads the PostScript files the tests write
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )
