@@ -251,6 +251,15 @@ JIX_EXPORT UCHAR *JIX_ColorMapAddr(void);
    the device lacks the slot. Other styles draw nothing. */
 JIX_EXPORT void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);
 
+/* Converts n RGB colours (bytes 0 to 255) to hue in degrees [0, 360) (0 for
+   greys), saturation and value (0 to 1). */
+JIX_EXPORT void JIX_RgbToHsv(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *saturation, float *value,
+                             int n);
+/* Converts n RGB colours to hue as JIX_RgbToHsv, lightness and saturation (0
+   to 1). */
+JIX_EXPORT void JIX_RgbToHls(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *lightness,
+                             float *saturation, int n);
+
 /* Draws text at `at` (float form, normal coordinates), line by line at the
    "!C" breaks; the width of the widest line in normal units. The text is cut
    at each break while its line is drawn and is intact on return. */

@@ -1,0 +1,24 @@
+// Built-in routines of the colour table and colour-space conversion
+// (dgraphics/color_tb.cpp, color_tb_convert.cpp): one row per routine.
+//
+// Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "dgraphics/color_tb.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    ROW(pro_color_convert, "COLOR_CONVERT", 2, 6, kRtnKeywords),
+    ROW(pro_tvlct, "TVLCT", 1, 4, kRtnKeywords),
+};
+
+#undef ROW
+
+}  // namespace
+
+RoutineTable color_tb_routine_table() { return {{}, g_procedures}; }
+
+}  // namespace jix
