@@ -59,37 +59,6 @@ inline UCHAR apply(UCHAR d, UCHAR s, UCHAR m, UCHAR m_not) {
   }
 }
 
-// Writes colour rgb (rgb[0] alone at 8 bits) into pixel p.
-inline void put(UCHAR *p, const UCHAR rgb[3]) {
-  if (g_z.bytes_per_pixel == 1) {
-    *p = g_z.plain_store ? rgb[0] : apply(*p, rgb[0], g_z.mask, g_z.mask_not);
-    return;
-  }
-  for (int k = 0; k < 3; k++)
-    p[k] = g_z.plain_store ? rgb[k] : apply(p[k], rgb[k], g_z.rgb_mask[k], g_z.rgb_mask_not[k]);
-}
-
-// The colour map entry of index i, limited to the table.
-void map_color(JIX_ULONG i, UCHAR rgb[3]) {
-  JIX_ULONG last = static_cast<JIX_ULONG>(dev().table_size - 1);
-  if (i > last) i = last;
-  i = std::min<JIX_ULONG>(i, 255);
-  const UCHAR *map = JIX_ColorMapAddr();
-  for (int k = 0; k < 3; k++) rgb[k] = map[k * 256 + i];
-}
-
-// The bytes of a drawing colour.
-void resolve(JIX_LONG color, UCHAR rgb[3]) {
-  auto c = static_cast<JIX_ULONG>(color);
-  if (g_z.bytes_per_pixel == 1) {
-    rgb[0] = static_cast<UCHAR>(c);
-  } else if (g_z.decomposed) {
-    for (int k = 0; k < 3; k++) rgb[k] = static_cast<UCHAR>(c >> (8 * k));
-  } else {
-    map_color(c, rgb);
-  }
-}
-
 JIX_MEMINT n_pixels() { return static_cast<JIX_MEMINT>(dev().x_size) * dev().y_size; }
 
 }  // namespace
@@ -99,6 +68,34 @@ void z_recompute_plain_store() {
                   ? g_z.mask_not == 0
                   : (g_z.rgb_mask_not[0] | g_z.rgb_mask_not[1] | g_z.rgb_mask_not[2]) == 0;
   g_z.plain_store = (g_z.function == 0 && full) ? 1 : 0;
+}
+
+void z_put(UCHAR *p, const UCHAR rgb[3]) {
+  if (g_z.bytes_per_pixel == 1) {
+    *p = g_z.plain_store ? rgb[0] : apply(*p, rgb[0], g_z.mask, g_z.mask_not);
+    return;
+  }
+  for (int k = 0; k < 3; k++)
+    p[k] = g_z.plain_store ? rgb[k] : apply(p[k], rgb[k], g_z.rgb_mask[k], g_z.rgb_mask_not[k]);
+}
+
+void z_map_color(JIX_ULONG i, UCHAR rgb[3]) {
+  JIX_ULONG last = static_cast<JIX_ULONG>(dev().table_size - 1);
+  if (i > last) i = last;
+  i = std::min<JIX_ULONG>(i, 255);
+  const UCHAR *map = JIX_ColorMapAddr();
+  for (int k = 0; k < 3; k++) rgb[k] = map[k * 256 + i];
+}
+
+void z_resolve(JIX_LONG color, UCHAR rgb[3]) {
+  auto c = static_cast<JIX_ULONG>(color);
+  if (g_z.bytes_per_pixel == 1) {
+    rgb[0] = static_cast<UCHAR>(c);
+  } else if (g_z.decomposed) {
+    for (int k = 0; k < 3; k++) rgb[k] = static_cast<UCHAR>(c >> (8 * k));
+  } else {
+    z_map_color(c, rgb);
+  }
 }
 
 JIX_Z_STATE &z_state() { return g_z; }
@@ -177,11 +174,11 @@ void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
   }
   if (attr->thick > 1.0f) {
     int scale = (attr->thick > 6.0f && JIX_hersh_TextActive()) ? -1 : 1;
-    JIX_RasterDrawThick(from, to, attr, nullptr, scale);
+    JIX_RasterDrawThick(from, to, attr, JIX_ZPolyfill, scale);
     return;
   }
   UCHAR rgb[3] = {0, 0, 0};
-  jix::resolve(attr->color, rgb);
+  jix::z_resolve(attr->color, rgb);
   jix::Dash *dash = attr->linestyle <= 0 ? nullptr : &jix::g_dash[std::min<JIX_LONG>(attr->linestyle, 5) - 1];
 
   int x = from->i.x, y = from->i.y;
@@ -211,7 +208,7 @@ void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
         else
           visible = false;
       }
-      if (visible) jix::put(g_z.pixels + at * bpp, rgb);
+      if (visible) jix::z_put(g_z.pixels + at * bpp, rgb);
     }
     if (dash && --dash->left <= 0) {
       dash->down = !dash->down;
@@ -240,7 +237,7 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
   if (!g_z.depth_off && g_z.depth) std::fill(g_z.depth, g_z.depth + n, jix::kFarthest);
   UCHAR rgb[3] = {0, 0, 0};
   if (g_z.bytes_per_pixel == 3 && !g_z.decomposed) {
-    jix::map_color(static_cast<UCHAR>(color), rgb);
+    jix::z_map_color(static_cast<UCHAR>(color), rgb);
     color = rgb[0] | (rgb[1] << 8) | (rgb[2] << 16);
   }
   if (color == 0 && (g_z.function == 2 || g_z.function == 3)) return;
@@ -267,7 +264,7 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
   }
   UCHAR save[7] = {};
   if (channel) JIX_ZChannelMasks(static_cast<int>(channel), save);
-  for (JIX_MEMINT i = 0; i < n; i++) jix::put(p + 3 * i, rgb);
+  for (JIX_MEMINT i = 0; i < n; i++) jix::z_put(p + 3 * i, rgb);
   if (channel) JIX_ZChannelMasks(0, save);
 }
 
@@ -355,11 +352,11 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
       if (dist == 0) {
         UCHAR v = data[static_cast<JIX_MEMINT>(r) * nx + i];
         if (g_z.decomposed) rgb[0] = rgb[1] = rgb[2] = v;
-        else jix::map_color(v, rgb);
+        else jix::z_map_color(v, rgb);
       } else {
         for (int k = 0; k < 3; k++) rgb[k] = data[at(r, i, k)];
       }
-      jix::put(row + 3 * i, rgb);
+      jix::z_put(row + 3 * i, rgb);
     }
   }
   if (channel) JIX_ZChannelMasks(0, save);

@@ -39,6 +39,28 @@ void JIX_ZFreeBuffers(void);
 // 0 restores what save holds.
 void JIX_ZChannelMasks(int channel, UCHAR save[7]);
 
+// One non-horizontal side of a polygon being filled, with the attributes
+// interpolated along it. Lines count from the polygon's lowest vertex.
+typedef struct JIX_Z_EDGE {
+  int64_t end;    // first line on which the edge is no longer active
+  int64_t start;  // first line on which it is active
+  struct JIX_Z_EDGE *next; // in its bucket, the sorted list or the active list
+  struct JIX_Z_EDGE *prev; // in the active list
+  float x, dx;             // crossing of the current line and its change per line
+  float z, dz;             // depth, scaled to -32765 .. 32765
+  float c0, dc0, c1, dc1, c2, dc2; // colour channels (index or red; green; blue)
+  float u, du, v, dv, w, dw;       // u * w, v * w and the weight w (1 / w of the vertex)
+} JIX_Z_EDGE;
+
+// Fills the closed polygon (x[i], y[i]), i < n, into the picture: solid,
+// shaded from per-vertex colours, tiled with a pattern or mapped with a
+// texture, depth-tested against the vertices' z when the record has them.
+// The caller's arrays are left as they are.
+void JIX_ZPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);
+// Sorts edges[0 .. n - 1] by (start, x, dx), links them in that order
+// through next and returns the first (null when n is 0).
+JIX_Z_EDGE *JIX_ZSortEdges(JIX_Z_EDGE **edges, int n);
+
 }  // extern "C"
 
 namespace jix {
@@ -50,6 +72,13 @@ JIX_DEVICE &z_device();
 extern const int kZFunctionCode[4];
 // plain_store from the function and the write masks of the current depth.
 void z_recompute_plain_store();
+// Writes colour rgb (rgb[0] alone at 8 bits) into the pixel at p by the
+// graphics function and the write masks.
+void z_put(UCHAR *p, const UCHAR rgb[3]);
+// The colour-map entry of index i, limited to the colour table.
+void z_map_color(JIX_ULONG i, UCHAR rgb[3]);
+// The bytes of a drawing colour at the current pixel depth.
+void z_resolve(JIX_LONG color, UCHAR rgb[3]);
 }  // namespace jix
 
 #endif  // JIX_DGDEVICES_GR_Z_HPP

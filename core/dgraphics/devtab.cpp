@@ -43,6 +43,7 @@ JIX_DEVICE g_z = [] {
   JIX_DEVICE d = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
   d.draw = JIX_ZDraw;
   d.erase = JIX_ZErase;
+  d.polyfill = JIX_ZPolyfill;
   d.load_colors = JIX_ZLoadColors;
   d.pixels = JIX_ZPixels;
   d.device = JIX_ZDevice;

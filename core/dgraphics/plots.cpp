@@ -412,6 +412,10 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
   JIX_LONG *const colors = poly->colors;
   JIX_LONG local_colors[kLocalVertices];
   JIX_LONG *kept = !colors ? nullptr : (local ? local_colors : nrdrv::scratch<JIX_LONG>(n, temps));
+  // So do the texture coordinates, {u, v} a vertex.
+  float *const tex = poly->tex_coords;
+  float local_tex[2 * kLocalVertices];
+  float *tex_kept = !tex ? nullptr : (local ? local_tex : nrdrv::scratch<float>(2 * static_cast<JIX_MEMINT>(n), temps));
   int m = 0;
   for (int i = 0; i < n; ++i) {
     JIX_GR_POINT p{};
@@ -427,10 +431,15 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
     if (z) z[m] = p.i.z;
     if (w) w[m] = 1.0f / p.i.w;
     if (kept) kept[m] = colors[i];
+    if (tex_kept) {
+      tex_kept[2 * m] = tex[2 * i];
+      tex_kept[2 * m + 1] = tex[2 * i + 1];
+    }
     m++;
   }
   if (m < n) std::memmove(xy + m, xy + n, sizeof(int32_t) * static_cast<size_t>(m));
   if (kept) poly->colors = kept;
+  if (tex_kept) poly->tex_coords = tex_kept;
   int32_t *px = xy;
   if (const JIX_LONG *clip = poly->attr->clip) {
     // Nothing lies inside a box with reversed bounds, as for lines (the
@@ -447,9 +456,10 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
       JIX_GrClipPolygon(&m, &scratch, xy, clip);
     if (scratch) px = reinterpret_cast<int32_t *>(temps.own(scratch)->value.arr->data);
     if (z_scratch) z = reinterpret_cast<float *>(temps.own(z_scratch)->value.arr->data);
-    // The colours and 1/w of the vertices ride along: a copy of the polygon
-    // is clipped with each, which makes the same vertices again.
-    if (m > 0 && (poly->colors || w)) {
+    // The colours, 1/w and texture coordinates of the vertices ride along: a
+    // copy of the polygon is clipped with each, which makes the same
+    // vertices again.
+    if (m > 0 && (poly->colors || w || tex_kept)) {
       const auto carried = [&](const auto *given) {
         using T = std::remove_cv_t<std::remove_pointer_t<decltype(given)>>;
         std::vector<int32_t> copy(unclipped);
@@ -472,6 +482,21 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
       };
       if (poly->colors) poly->colors = carried(poly->colors);
       if (w) w = carried(w);
+      if (tex_kept) {
+        std::vector<float> u(static_cast<size_t>(before)), v(static_cast<size_t>(before));
+        for (int i = 0; i < before; ++i) {
+          u[static_cast<size_t>(i)] = tex_kept[2 * i];
+          v[static_cast<size_t>(i)] = tex_kept[2 * i + 1];
+        }
+        const float *cu = carried(u.data());
+        const float *cv = carried(v.data());
+        float *both = nrdrv::scratch<float>(2 * static_cast<JIX_MEMINT>(m), temps);
+        for (int i = 0; i < m; ++i) {
+          both[2 * i] = cu[i];
+          both[2 * i + 1] = cv[i];
+        }
+        poly->tex_coords = both;
+      }
     }
   }
   poly->z = z;
@@ -481,6 +506,7 @@ void gr_fill_polygon(int n, const std::function<void(int, JIX_GR_POINT &)> &vert
   poly->z = nullptr;
   poly->inv_w = nullptr;
   poly->colors = colors;
+  poly->tex_coords = tex;
 }
 
 void pro_plots(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(argc, argv, argk, kPlots); }

@@ -1,11 +1,10 @@
-// Polygon scan conversion by an active edge list, and POLYFILLV over it.
+// Polygon scan conversion by an active edge list (dgraphics/scan_edges.hpp),
+// and POLYFILLV over it.
 //
 // Each non-horizontal side is an edge active on the lines from its lower end
 // up to the line below its upper end; x holds its crossing of the current
 // line's centre less 0.5, so that a pixel x lies inside a pair of crossings
-// when a.x <= x <= b.x. Small polygons keep their edges in a fixed table
-// sorted once; larger ones bucket the edges by their first line in one
-// scratch block, so that activation costs no sorting per line.
+// when a.x <= x <= b.x.
 #include "dgraphics/polyfill.hpp"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "dgraphics/scan_edges.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -27,8 +27,6 @@ struct Edge {
   float x;        // crossing of the current line's centre, less 0.5
 };
 
-constexpr int kTableVertices = 16;
-
 // A float span bound as an int (ceil or floor already applied).
 int span_bound(float f) {
   if (f >= 2147483520.0f) return std::numeric_limits<int>::max();
@@ -36,114 +34,15 @@ int span_bound(float f) {
   return static_cast<int>(f);
 }
 
-// Edge a comes before edge b among edges that start on the same line.
-bool before(const Edge &a, const Edge &b) { return a.x < b.x || (a.x == b.x && a.dx < b.dx); }
-
-void shell_sort(Edge **edges, int n) {
-  auto key_less = [](const Edge *a, const Edge *b) {
-    if (a->start != b->start) return a->start < b->start;
-    return before(*a, *b);
-  };
-  int h = 1;
-  while (3 * h + 1 < n) h = 3 * h + 1;
-  for (; h > 0; h /= 3) {
-    for (int i = h; i < n; i++) {
-      Edge *e = edges[i];
-      int j = i;
-      for (; j >= h && key_less(e, edges[j - h]); j -= h) edges[j] = edges[j - h];
-      edges[j] = e;
-    }
+// Spans between the first and second active edge, the third and fourth, ...
+// The right end is the floor (not the truncation toward zero) of the
+// crossing, so that the pixel-centre rule holds at negative x as well.
+void emit(const Edge *head, int y, JIX_POLYFILL_SPAN_FN writer, void *data) {
+  for (const Edge *a = head; a && a->next; a = a->next->next) {
+    int left = span_bound(std::ceil(a->x));
+    int right = span_bound(std::floor(a->next->x));
+    if (right >= left) writer(left, right, y, data);
   }
-}
-
-// The active edges, ordered by x.
-class ActiveList {
- public:
-  // Puts e after every edge with a smaller x, or an equal x and a smaller dx.
-  void insert(Edge *e) {
-    Edge *prev = nullptr;
-    Edge *at = head_;
-    while (at && before(*at, *e)) {
-      prev = at;
-      at = at->next;
-    }
-    link(e, prev, at);
-  }
-
-  // Spans between the first and second edge, the third and fourth, ... The
-  // right end is the floor (not the truncation toward zero) of the crossing,
-  // so that the pixel-centre rule holds at negative x as well.
-  void emit(int y, JIX_POLYFILL_SPAN_FN writer, void *data) const {
-    for (const Edge *a = head_; a && a->next; a = a->next->next) {
-      int left = span_bound(std::ceil(a->x));
-      int right = span_bound(std::floor(a->next->x));
-      if (right >= left) writer(left, right, y, data);
-    }
-  }
-
-  // Drops the edges that end on the next line and steps the others, keeping
-  // the list in order of x.
-  void advance(int64_t next_line) {
-    for (Edge *e = head_; e;) {
-      Edge *next = e->next;
-      if (e->end == next_line) {
-        unlink(e);
-      } else {
-        e->x += e->dx;
-        Edge *p = e->prev;
-        if (p && p->x > e->x) {
-          unlink(e);
-          while (p->prev && p->prev->x > e->x) p = p->prev;
-          link(e, p->prev, p);
-        }
-      }
-      e = next;
-    }
-  }
-
- private:
-  void link(Edge *e, Edge *prev, Edge *next) {
-    e->prev = prev;
-    e->next = next;
-    if (prev)
-      prev->next = e;
-    else
-      head_ = e;
-    if (next) next->prev = e;
-  }
-  void unlink(Edge *e) {
-    if (e->prev)
-      e->prev->next = e->next;
-    else
-      head_ = e->next;
-    if (e->next) e->next->prev = e->prev;
-  }
-
-  Edge *head_ = nullptr;
-};
-
-// The edges of the polygon's non-horizontal sides, written to out when it is
-// not null; returns their number, and the last line on which one starts.
-int make_edges(const int32_t *x, const int32_t *y, int n, int64_t ymin, Edge *out, int64_t *last_start) {
-  int count = 0;
-  *last_start = 0;
-  for (int i = 0; i < n; i++) {
-    int j = i + 1 == n ? 0 : i + 1;
-    if (y[i] == y[j]) continue;
-    int lo = y[i] < y[j] ? i : j;
-    int hi = lo == i ? j : i;
-    *last_start = std::max<int64_t>(*last_start, y[lo] - ymin);
-    if (out) {
-      Edge &e = out[count];
-      e.dx = static_cast<float>(int64_t{x[hi]} - x[lo]) / static_cast<float>(int64_t{y[hi]} - y[lo]);
-      e.x = static_cast<float>(x[lo] + 0.5 * static_cast<double>(e.dx) - 0.5);
-      e.start = y[lo] - ymin;
-      e.end = y[hi] - ymin;
-      e.prev = e.next = nullptr;
-    }
-    count++;
-  }
-  return count;
 }
 
 }  // namespace
@@ -154,55 +53,18 @@ extern "C" void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int 
   if (line_step < 1) line_step = 1;
   const int64_t ymin = *std::min_element(y, y + n);
   const int64_t ymax = *std::max_element(y, y + n);
-
-  int64_t last_start = 0;
-  const int n_edges = make_edges(x, y, n, ymin, nullptr, &last_start);
-  if (n_edges < 2) return;
-
-  ActiveList active;
-  const bool bucketed = n >= kTableVertices;
-  Edge table[kTableVertices];
-  Edge *sorted[kTableVertices];
-  Edge **heads = nullptr;
-  jix::nrdrv::Temps temps;  // the bucketed table's block
-  if (!bucketed) {
-    make_edges(x, y, n, ymin, table, &last_start);
-    for (int k = 0; k < n_edges; k++) sorted[k] = &table[k];
-    shell_sort(sorted, n_edges);
-  } else {
-    const JIX_MEMINT n_heads = last_start + 1;
-    const JIX_MEMINT bytes =
-        n_heads * static_cast<JIX_MEMINT>(sizeof(Edge *)) + n_edges * static_cast<JIX_MEMINT>(sizeof(Edge));
-    JIX_VPTR block = nullptr;
-    char *p = JIX_GetScratch(&block, bytes, 1);
-    temps.own(block);
-    heads = reinterpret_cast<Edge **>(p);
-    std::fill(heads, heads + n_heads, nullptr);
-    auto *edges = reinterpret_cast<Edge *>(p + n_heads * sizeof(Edge *));
-    make_edges(x, y, n, ymin, edges, &last_start);
-    for (Edge *e = edges; e < edges + n_edges; e++) {
-      Edge **at = &heads[e->start];
-      while (*at && before(**at, *e)) at = &(*at)->next;
-      e->next = *at;
-      *at = e;
-    }
-  }
-
-  int next_sorted = 0;
-  for (int64_t line_y = ymin; line_y < ymax; line_y++) {
-    const int64_t line = line_y - ymin;
-    if (!bucketed) {
-      while (next_sorted < n_edges && sorted[next_sorted]->start == line) active.insert(sorted[next_sorted++]);
-    } else if (line <= last_start) {
-      for (Edge *e = heads[line]; e;) {
-        Edge *next = e->next;
-        active.insert(e);
-        e = next;
-      }
-    }
-    if (line_step == 1 || line_y % line_step == 0) active.emit(static_cast<int>(line_y), writer, data);
-    active.advance(line + 1);
-  }
+  const auto make = [&](int lo, int hi, Edge &e) {
+    e.dx = static_cast<float>(int64_t{x[hi]} - x[lo]) / static_cast<float>(int64_t{y[hi]} - y[lo]);
+    e.x = static_cast<float>(x[lo] + 0.5 * static_cast<double>(e.dx) - 0.5);
+    e.start = y[lo] - ymin;
+    e.end = y[hi] - ymin;
+    e.prev = e.next = nullptr;
+  };
+  const auto line = [&](const jix::ScanActiveList<Edge> &active, int64_t k) {
+    const int64_t line_y = ymin + k;
+    if (line_step == 1 || line_y % line_step == 0) emit(active.head(), static_cast<int>(line_y), writer, data);
+  };
+  jix::scan_polygon<Edge>(y, n, ymin, ymax - ymin, make, line, [](Edge &e) { e.x += e.dx; });
 }
 
 namespace jix {

@@ -260,6 +260,15 @@ JIX_EXPORT void JIX_RgbToHsv(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, 
 JIX_EXPORT void JIX_RgbToHls(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *lightness,
                              float *saturation, int n);
 
+/* The strides of image for a pixel transfer: from tv->true_ (the interleave
+   code 0 to 3) fills tv's channel distance (into true_), pixel stride and
+   line stride, and the image's width and height in pixels. Codes 1 to 3 take
+   an image of at most 3 dimensions (-180; missing ones count as 1) whose
+   channel dimension holds 3 (-177); other codes are refused (-91). With code
+   0 the image is one channel, its dimensions other than 1 its width and
+   height. */
+JIX_EXPORT void JIX_setup_color_stride(JIX_VPTR image, JIX_GR_TV_ATTR *tv, int *width, int *height);
+
 /* Draws text at `at` (float form, normal coordinates), line by line at the
    "!C" breaks; the width of the widest line in normal units. The text is cut
    at each break while its line is drawn and is intact on return. */

@@ -218,7 +218,7 @@ std::span<const RoutineTable> core_routine_tables() {
       gridding_routine_table(), static_routine_table(), image_routine_table(),
       map_routine_table(),     triangulation_routine_table(), trigrid_routine_table(), mesh_routine_table(),
       graphics_routine_table(), raster_routine_table(), plots_routine_table(), text_routine_table(),
-      color_tb_routine_table(),
+      tv_routine_table(), color_tb_routine_table(),
   };
   return tables;
 }
