@@ -69,15 +69,13 @@ unsigned be16(const unsigned char *p) { return static_cast<unsigned>((p[0] << 8)
 // A 7-bit two's-complement field.
 int seven_bits(int v) { return (v & 0x40) ? (v & 0x7F) - 128 : (v & 0x7F); }
 
-// The path of hersh1.chr: below the distribution folder (JIX_DIR) when one is
-// set, else below the folder that holds the program's folder (bin/ of an
-// install, bin/ or tests/ of the build tree).
-std::string font_file_path() {
-  static const char *const kSubdirs[] = {"resource", "fonts"};
+}  // namespace
+
+std::string resource_file_path(const char *file, const char *ext, int n_subdirs, const char *const *subdirs) {
   char path[JIX_FILEPATH_MAX + 1];
   const char *dist = JIX_PrefValueJIX_DIR();
   if (dist && *dist) {
-    JIX_FilePathFromDist(0, path, "hersh1", "chr", 2, kSubdirs);
+    JIX_FilePathFromDist(0, path, file, ext, n_subdirs, subdirs);
     return path;
   }
   std::string root = os_exe_path();
@@ -85,8 +83,15 @@ std::string font_file_path() {
     size_t slash = root.find_last_of('/');
     root.erase(slash == std::string::npos ? 0 : slash);
   }
-  JIX_FilePathFromRoot(0, path, root.empty() ? "." : root.c_str(), "hersh1", "chr", 2, kSubdirs);
+  JIX_FilePathFromRoot(0, path, root.empty() ? "." : root.c_str(), file, ext, n_subdirs, subdirs);
   return path;
+}
+
+namespace {
+
+std::string font_file_path() {
+  static const char *const kSubdirs[] = {"resource", "fonts"};
+  return resource_file_path("hersh1", "chr", 2, kSubdirs);
 }
 
 // Reads up to n bytes at the stream's position: what the file holds of them,

@@ -3,6 +3,8 @@
 // is declared in export/jix_hershey.h.
 #pragma once
 
+#include <string>
+
 #include "jix_export.h"
 
 extern "C" {
@@ -29,6 +31,12 @@ int JIX_hersh_TextActive(void);
 }  // extern "C"
 
 namespace jix {
+
+// The path of a distribution file below the subdirectories: below the
+// distribution folder (JIX_DIR) when one is set, else below the folder that
+// holds the program's folder (bin/ of an install, bin/ or tests/ of the build
+// tree).
+std::string resource_file_path(const char *file, const char *ext, int n_subdirs, const char *const *subdirs);
 
 // The font the last vector text ended in (0 before any), and its setter.
 int hersh_text_font();

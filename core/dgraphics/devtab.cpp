@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dgdevices/gr_ps.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/grdrivers.hpp"
@@ -38,7 +39,19 @@ constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, 
 
 JIX_DEVICE g_metafile = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
 JIX_DEVICE g_hp = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
-JIX_DEVICE g_ps = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
+JIX_DEVICE g_ps = [] {
+  JIX_DEVICE d = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
+  d.draw = JIX_PSDraw;
+  d.erase = JIX_PSErase;
+  d.polyfill = JIX_PSPolyfill;
+  d.empty = JIX_PSEmpty;
+  d.load_colors = JIX_PSLoadColors;
+  d.device = JIX_PSDevice;
+  d.help = JIX_PSHelp;
+  d.init = JIX_PSInit;
+  d.reset_session = JIX_PSResetSession;
+  return d;
+}();
 JIX_DEVICE g_z = [] {
   JIX_DEVICE d = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
   d.draw = JIX_ZDraw;

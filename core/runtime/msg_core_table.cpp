@@ -601,9 +601,9 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_BAD_FONTMODIFIER"), E("%NIgnoring unsupported font modifier: %s.")},  // -588
     {E("JIX_M_GR1_AXISLOGTIME"), E("%NLOG setting ignored for Date/Time TICKUNITS.")},  // -589
     {E("JIX_M_AXIS_BADTICKUNIT"), E("Unable to accommodate requested TICKUNITS for given data range")},  // -590
-    {E("JIX_M_PS_NOSUCHFONT"), E("%NPs nosuchfont.")},  // -591
-    {E("JIX_M_PS_TOOMANYVERT"), E("%NPs toomanyvert.")},  // -592
-    {E("JIX_M_PS_BADPROLOG"), E("%NPs badprolog.")},  // -593
+    {E("JIX_M_PS_NOSUCHFONT"), E("Requested PostScript font does not exist. Using %s.")},  // -591
+    {E("JIX_M_PS_TOOMANYVERT"), E("Number of Polygon vertices exceeds limit for some PostScript printers.")},  // -592
+    {E("JIX_M_PS_BADPROLOG"), E("PostScript Prolog file version mismatch.")},  // -593
     {E("JIX_M_PS_NOSUCHAFM"), E("%NPs nosuchafm.")},  // -594
     {E("JIX_M_PS_BADFONTIDX"), E("%NFont index out of allowed range (3 <= index <= 20).")},  // -595
     {E("JIX_M_BADHERSHCH"), E("%NInvalid graphtext command: ...%s")},  // -596

@@ -1,0 +1,705 @@
+// The PostScript device seen through the files it writes: the document
+// structure (checked by text and by Ghostscript), paths and colours, page
+// ends, the two previews with the binary header, the prolog check, the
+// DEVICE keywords and the render against the Z device.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dgdevices/gr_ps.hpp"
+#include "dgdevices/gr_z.hpp"
+#include "runtime/error_state.hpp"
+#include "support/statements.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The lines of a file written with CR LF ends.
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::vector<std::string> tokens_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream s(text);
+  for (std::string t; s >> t;) out.push_back(t);
+  return out;
+}
+
+// Runs a command, returning its exit status and what it printed.
+int shell(const std::string &command, std::string *output = nullptr) {
+  std::string text;
+  FILE *p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) text.append(buf, n);
+  int rc = pclose(p);
+  if (output) *output = text;
+  return rc;
+}
+
+int ghostscript(const std::string &args, const fs::path &file, std::string *output = nullptr) {
+  return shell("gs -dSAFER -dBATCH -dNOPAUSE -q " + args + " '" + file.string() + "'", output);
+}
+
+// Ghostscript parses the file without a word.
+void expect_clean_parse(const fs::path &file) {
+  std::string out;
+  EXPECT_EQ(ghostscript("-sDEVICE=nullpage", file, &out), 0) << out;
+  EXPECT_EQ(out, "") << file;
+}
+
+// The box of what the file draws, as Ghostscript measures it, is `box` to
+// within `slack` points.
+void expect_drawn_box(const fs::path &file, const std::array<double, 4> &box, double slack = 1.0) {
+  std::string out;
+  ASSERT_EQ(ghostscript("-sDEVICE=bbox", file, &out), 0) << out;
+  size_t at = out.find("%%HiResBoundingBox:");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::array<double, 4> got{};
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &got[0], &got[1], &got[2], &got[3]), 4);
+  for (int i = 0; i < 4; i++) EXPECT_NEAR(got[static_cast<size_t>(i)], box[static_cast<size_t>(i)], slack) << out;
+}
+
+std::string checker() { return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_ps_check.py "; }
+
+class PsTest : public jixtest::StatementTest {
+ protected:
+  fs::path dir_ = fs::temp_directory_path() / ("gr_ps_test_" + std::to_string(getpid()));
+  void SetUp() override {
+    fs::create_directories(dir_);
+    StatementTest::SetUp();
+    run("set_plot, 'ps'");
+    JIX_PSResetSession();
+  }
+  // Every document a test wrote, finished by the reset, parses cleanly.
+  void TearDown() override {
+    JIX_PSResetSession();
+    for (const auto &entry : fs::recursive_directory_iterator(dir_)) {
+      const fs::path &p = entry.path();
+      if (p.extension() == ".ps" || p.extension() == ".eps") expect_clean_parse(p);
+    }
+    fs::remove_all(dir_);
+  }
+  static JIX_PS_STATE &ps() { return jix::ps_state(); }
+  static JIX_DEVICE &dev() { return jix::ps_device(); }
+  fs::path path(const char *name) const { return dir_ / name; }
+  void open(const char *name, const std::string &more = "") {
+    run(("device, filename='" + path(name).string() + "'" + more).c_str());
+  }
+  static void close() { run("device, /close_file"); }
+  // The code of the last message a statement gave (0 for none).
+  static int code_of(const char *statement) {
+    JIX_MessageResetSysvErrorState();
+    run(statement);
+    return jix::error_state_code();
+  }
+  // The tokens between the page set-up and the page trailer of the first page.
+  std::vector<std::string> page_tokens(const char *name) const {
+    std::string text = read_file(path(name));
+    size_t from = text.find("%%EndPageSetup\r\n");
+    size_t to = text.find("%%PageTrailer");
+    if (from == std::string::npos || to == std::string::npos) return {};
+    from += 16;
+    return tokens_of(text.substr(from, to - from));
+  }
+  static void draw(int x0, int y0, int x1, int y1, JIX_LONG color = 0, JIX_LONG style = 0, float thick = 0) {
+    JIX_GR_POINT a{}, b{};
+    a.i.x = x0;
+    a.i.y = y0;
+    b.i.x = x1;
+    b.i.y = y1;
+    JIX_GR_ATTR attr{};
+    attr.color = color;
+    attr.linestyle = style;
+    attr.thick = thick;
+    JIX_PSDraw(&a, &b, &attr);
+  }
+};
+
+// The DSC lines of a default portrait document, and what Ghostscript makes
+// of it: a clean parse and the drawn frame inside the page box.
+TEST_F(PsTest, PortraitDocumentStructure) {
+  open("page.ps");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  std::vector<std::string> dsc;
+  bool creator = false, date = false;
+  for (const std::string &l : lines_of(read_file(path("page.ps")))) {
+    if (l.rfind("%%Creator: ", 0) == 0) creator = true;
+    else if (l.rfind("%%CreationDate: ", 0) == 0) date = true;
+    else if (l.rfind("%%", 0) == 0 || l.rfind("%!", 0) == 0 || l == "save" || l == "restore" || l == "showpage" ||
+             l == "end" || l.rfind("$JIX_DICT begin", 0) == 0 || l == "%v 5" ||
+             (l.size() > 8 && l.compare(l.size() - 8, 8, " STDFONT") == 0))
+      dsc.push_back(l);
+  }
+  EXPECT_TRUE(creator);
+  EXPECT_TRUE(date);
+  const std::vector<std::string> expected = {
+      "%!PS-Adobe-3.0",
+      "%%BoundingBox: 54 360 558 720",
+      "%%Title: Graphics produced by JIX",
+      "%%DocumentData: Clean7bit",
+      "%%LanguageLevel: 1",
+      "%%PageOrder: Ascend",
+      "%%Pages: (atend)",
+      "%%DocumentNeededResources: (atend)",
+      "%%EndComments",
+      "%%BeginProlog",
+      "save",
+      "%v 5",
+      "%%EndProlog",
+      "%%Page: 0 1",
+      "%%PageResources: (atend)",
+      "%%PageOrientation: Portrait",
+      "%%PageBoundingBox: 54 360 558 720",
+      "%%BeginPageSetup",
+      "save",
+      "$JIX_DICT begin 54 360 translate 0.0283465 dup scale MITERLIMIT",
+      "%%IncludeResource: font Helvetica",
+      "423.333 /Helvetica STDFONT",
+      "%%EndPageSetup",
+      "%%PageTrailer",
+      "end",
+      "restore",
+      "showpage",
+      "%%PageResources: font Helvetica",
+      "%%Trailer",
+      "restore",
+      "%%Pages: 1",
+      "%%DocumentNeededResources: font Helvetica",
+      "%%EOF",
+  };
+  EXPECT_EQ(dsc, expected);
+  expect_clean_parse(path("page.ps"));
+  expect_drawn_box(path("page.ps"), {54, 360, 558, 720});
+}
+
+// Encapsulated output: its own box at the origin, no page save, restore or
+// showpage; landscape pages turn and carry their box.
+TEST_F(PsTest, EncapsulatedAndLandscapeBoxes) {
+  open("eps.ps", ", /encapsulated");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  std::string text = read_file(path("eps.ps"));
+  std::vector<std::string> lines = lines_of(text);
+  EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(lines[1], "%%BoundingBox: 0 0 504 360");
+  for (const char *absent : {"save", "restore", "showpage"})
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), absent), lines.end()) << absent;
+  expect_drawn_box(path("eps.ps"), {0, 0, 504, 360});
+
+  open("land.ps", ", encapsulated=0, /landscape");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  text = read_file(path("land.ps"));
+  EXPECT_NE(text.find("%%BoundingBox: 54 54 558 738\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%PageOrientation: Landscape\r\n"), std::string::npos);
+  EXPECT_NE(text.find("$JIX_DICT begin 54 738 translate 0.0283465 dup scale 270 rotate MITERLIMIT\r\n"),
+            std::string::npos);
+  expect_drawn_box(path("land.ps"), {54, 54, 558, 738});
+}
+
+// A path runs on while the vectors join; it is stroked after 750 segments,
+// when the pen changes, and a vector that joins at its end point is drawn
+// backwards. A vector of no length is a dot: its move and "Z".
+TEST_F(PsTest, PathsJoinBreakAndDot) {
+  open("paths.ps");
+  for (int i = 0; i < 751; i++) draw(i, 0, i + 1, 0);
+  draw(800, 10, 751, 0);                  // joins at its end point
+  draw(800, 10, 900, 10, 0, 2);           // new line style
+  draw(5, 5, 5, 5, 0, 2);                 // a dot
+  JIX_PSEndPath();
+  close();
+  std::vector<std::string> t = page_tokens("paths.ps");
+  ASSERT_GE(t.size(), 8u);
+  // Thickness 0 draws at width 1, written in tenths.
+  std::vector<std::string> head(t.begin(), t.begin() + 8);
+  EXPECT_EQ(head, (std::vector<std::string>{"10", "setlinewidth", "L0", "0.000", "K", "0", "0", "M"}));
+  std::ostringstream rest;
+  for (size_t i = 8; i < t.size(); i++) rest << t[i] << ' ';
+  std::string r = rest.str();
+  std::string first_path;
+  for (int i = 0; i < 750; i++) first_path += "1 0 R ";
+  EXPECT_EQ(r.find(first_path + "D 750 0 M 1 0 R 49 10 R D L2 800 10 M 100 0 R D 5 5 M Z "), 0u) << r;
+  // Lines stay within 76 characters.
+  for (const std::string &l : lines_of(read_file(path("paths.ps")))) EXPECT_LE(l.size(), 76u) << l;
+}
+
+// Colours by output model: grey levels of indices (limited to 255) or of
+// decomposed values, RGB through the colour map, CMYK with black drawn as
+// four full components; a colour-map load makes the next drawing write the
+// colour again.
+TEST_F(PsTest, ColoursByOutputModel) {
+  run("tvlct, 255, 128, 0, 5");
+  struct Case {
+    JIX_LONG color, cmyk, decomposed, value;
+    const char *expected;
+  } cases[] = {
+      {0, 0, 0, 300, "1.000 K"},
+      {0, 0, 0, 51, "0.200 K"},
+      {0, 0, 1, 0x00FF00, "0.590 K"},
+      {1, 0, 0, 5, "1.000 0.502 0.000 setrgbcolor"},
+      {1, 0, 1, 0xFF0000, "0.000 0.000 1.000 setrgbcolor"},
+      {1, 1, 1, 0, "1.000 1.000 1.000 1.000 setcmykcolor"},
+      {1, 1, 1, 0x0000FF, "0.000 1.000 1.000 0.000 setcmykcolor"},
+      {1, 1, 1, 0x808080, "0.000 0.000 0.000 0.498 setcmykcolor"},
+  };
+  for (const Case &c : cases) {
+    JIX_PSResetSession();
+    open("colour.ps");
+    ps().color = c.color;
+    ps().cmyk = c.cmyk;
+    ps().decomposed = c.decomposed;
+    JIX_PSBeginPage();
+    JIX_PSSetColor(c.value);
+    JIX_PSSetColor(c.value);  // unchanged: nothing
+    JIX_PSLoadColors(0, 256);
+    JIX_PSSetColor(c.value);
+    JIX_PoutFilePos(&ps().out);
+    std::string text = read_file(path("colour.ps"));
+    std::string body = text.substr(text.find("%%EndPageSetup\r\n") + 16);
+    EXPECT_EQ(body, std::string(c.expected) + " " + c.expected + "\r\n") << c.expected;
+  }
+}
+
+// Page ends: an erase with nothing drawn adds no page; each drawn page is
+// numbered and counted at the end.
+TEST_F(PsTest, ErasesWithoutDrawingAddNoPage) {
+  open("pages.ps");
+  run("plots, [0, 1], [0, 1], /normal");
+  run("erase");
+  run("erase");
+  run("plots, [0, 1], [1, 0], /normal");
+  run("erase");
+  run("erase");
+  close();
+  std::string text = read_file(path("pages.ps"));
+  EXPECT_NE(text.find("%%Page: 0 1\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Page: 1 2\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("%%Page: 2 3"), std::string::npos);
+  EXPECT_NE(text.find("%%Pages: 2\r\n"), std::string::npos);
+  expect_clean_parse(path("pages.ps"));
+}
+
+// Drawing with no file open opens jix.ps in the working folder, which
+// programs cannot close while the device holds it.
+TEST_F(PsTest, DrawingWithoutAFileOpensJixPs) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir_);
+  run("plots, [0, 1], [0, 1], /normal");
+  EXPECT_EQ(dev().unit, ps().unit);
+  EXPECT_NE(run(("close, " + std::to_string(ps().unit)).c_str()), "");
+  EXPECT_EQ(ps().file_open, 1);
+  close();
+  fs::current_path(here);
+  std::string text = read_file(path("jix.ps"));
+  EXPECT_EQ(text.substr(0, 16), "%!PS-Adobe-3.0\r\n");
+  EXPECT_EQ(text.substr(text.size() - 7), "%%EOF\r\n");
+}
+
+// With user comments asked for, the header names the user, the host and
+// the working folder; a long folder runs on in lines led by "%%      ".
+class PsCommentsTest : public PsTest {
+ protected:
+  void SetUp() override {
+    setenv("JIX_DATAFILE_USER_COMMENTS", "1", 1);
+    PsTest::SetUp();
+  }
+};
+
+TEST_F(PsCommentsTest, ForLineWrapsTheWorkingFolder) {
+  const fs::path deep = dir_ / std::string(200, 'd') / std::string(100, 'e');
+  fs::create_directories(deep);
+  const fs::path here = fs::current_path();
+  fs::current_path(deep);
+  JIX_USER_INFO info;
+  JIX_GetUserInfo(&info);
+  open("for.ps");
+  run("plots, [0, 1], [0, 1], /normal");
+  close();
+  fs::current_path(here);
+  std::vector<std::string> lines = lines_of(read_file(path("for.ps")));
+  auto at = std::find_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("%%For: ", 0) == 0; });
+  ASSERT_NE(at, lines.end());
+  const std::string head = std::string("%%For: ") + info.logname + "@" + info.host + ", ";
+  const std::string whole = head + info.wd;
+  ASSERT_GT(whole.size(), 256u);
+  EXPECT_EQ(*at, whole.substr(0, 256));
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(at[1], "%%      " + whole.substr(256));
+  EXPECT_EQ(at[2].rfind("%%Creator: ", 0), 0u);
+}
+
+// The hex-line preview: 128 x 128 at 8 bits is 328 lines of placeholders,
+// the last of 68 digits, replaced in place by the picture at the page end.
+TEST_F(PsTest, HexPreviewLines) {
+  open("epsi.ps", ", /encapsulated, preview=1");
+  run("plots, [0, 1], [0, 1], /normal");
+  run("polyfill, [0.5, 0.9, 0.9], [0.1, 0.1, 0.5], /normal");
+  JIX_PoutFilePos(&ps().out);
+  auto preview = [](const std::string &text) {
+    std::vector<std::string> lines = lines_of(text), hex;
+    auto at = std::find(lines.begin(), lines.end(), "%%BeginPreview: 128 128 8 328");
+    if (at == lines.end()) return hex;
+    for (++at; at != lines.end() && *at != "%%EndPreview"; ++at) hex.push_back(*at);
+    return hex;
+  };
+  std::vector<std::string> before = preview(read_file(path("epsi.ps")));
+  ASSERT_EQ(before.size(), 328u);
+  EXPECT_EQ(before.back(), "%" + std::string(68, '0'));
+  EXPECT_EQ(before.front(), "%" + std::string(100, '0'));
+  close();
+  std::string text = read_file(path("epsi.ps"));
+  std::vector<std::string> after = preview(text);
+  ASSERT_EQ(after.size(), 328u);
+  EXPECT_EQ(after.back().size(), 69u);
+  // Rows from the top: the diagonal's top end is at the right of the first
+  // row, the triangle fills the lower right.
+  std::string digits;
+  for (const std::string &l : after) digits += l.substr(1);
+  ASSERT_EQ(digits.size(), 2u * 128 * 128);
+  auto pixel = [&digits](int x, int y) { return digits.substr(static_cast<size_t>(2 * ((127 - y) * 128 + x)), 2); };
+  EXPECT_EQ(pixel(127, 127), "ff");
+  EXPECT_EQ(pixel(64, 64), "ff");
+  EXPECT_EQ(pixel(10, 100), "00");
+  EXPECT_EQ(pixel(110, 30), "ff");  // inside the triangle, drawn in 255 - colour 0
+  expect_clean_parse(path("epsi.ps"));
+}
+
+// A drawing area of no width still takes vectors and fills into the preview.
+TEST_F(PsTest, PreviewOfADrawingAreaOfNoSize) {
+  open("flat.ps", ", /encapsulated, preview=1, xsize=0");
+  draw(0, 0, 100, 100);
+  int x[3] = {0, 10, 5}, y[3] = {0, 0, 10};
+  JIX_GR_ATTR attr{};
+  JIX_GR_POLY_ATTR poly{};
+  poly.attr = &attr;
+  JIX_PSPolyfill(x, y, 3, &poly);
+  close();
+  EXPECT_NE(read_file(path("flat.ps")).find("%%EOF"), std::string::npos);
+}
+
+// PREVIEW=2: the binary header in front, the PostScript from byte 30 on and
+// a TIFF image behind it that Pillow opens.
+TEST_F(PsTest, BinaryHeaderAndTiffPreview) {
+  open("epsf.eps", ", /encapsulated, preview=2, pre_depth=1, pre_xsize=1, pre_ysize=0.5, /inches");
+  run("plots, [0, 1], [0, 1], /normal");
+  close();
+  std::string bytes = read_file(path("epsf.eps"));
+  ASSERT_GE(bytes.size(), 30u);
+  EXPECT_EQ(bytes.substr(0, 4), "\xC5\xD0\xD3\xC6");
+  EXPECT_EQ(bytes.substr(30, 23), "%!PS-Adobe-3.0 EPSF-3.0");
+  std::string out;
+  ASSERT_EQ(shell(checker() + "header '" + path("epsf.eps").string() + "'", &out), 0) << out;
+  // PostScript at 30 up to the TIFF, no metafile, a 72 x 36 image of 1 bit.
+  size_t tiff_at = bytes.find("II*");
+  EXPECT_EQ(out, "ps 30 " + std::to_string(tiff_at - 30) + " wmf 0 0 tiff " + std::to_string(tiff_at) + " " +
+                     std::to_string(bytes.size() - tiff_at) + " image 72x36 1 72.0\n");
+  expect_clean_parse(path("epsf.eps"));
+}
+
+// The preview messages: without encapsulated output there is no preview at
+// all; on a second page the message comes once and the first page's preview
+// stays.
+TEST_F(PsTest, PreviewMessagesLeaveThePreviewOut) {
+  open("plain.ps", ", preview=1");
+  EXPECT_EQ(code_of("plots, [0, 1], [0, 1], /normal"), JIX_M_PS_PRENEEDSENCAP);
+  close();
+  EXPECT_EQ(read_file(path("plain.ps")).find("%%BeginPreview"), std::string::npos);
+
+  open("two.ps", ", /encapsulated, preview=1");
+  run("plots, [0, 1], [0, 1], /normal");
+  run("erase");
+  std::string first = read_file(path("two.ps"));
+  EXPECT_EQ(code_of("plots, [0, 1], [1, 0], /normal"), 0);
+  EXPECT_EQ(code_of("erase"), JIX_M_PS_PRENOMULTPAG);
+  EXPECT_EQ(code_of("plots, [0, 1], [0.5, 0.5], /normal & erase"), 0);
+  close();
+  std::string both = read_file(path("two.ps"));
+  size_t from = first.find("%%BeginPreview"), to = first.find("%%EndPreview");
+  EXPECT_EQ(both.substr(from, to - from), first.substr(from, to - from));
+}
+
+// Polygons: the path, its fill and the warning for many vertices, given once
+// per file.
+TEST_F(PsTest, PolygonsAndTheirVertexWarning) {
+  open("poly.ps");
+  int x[3] = {100, 300, 200}, y[3] = {100, 100, 400};
+  JIX_GR_ATTR attr{};
+  attr.color = 128;
+  JIX_GR_POLY_ATTR poly{};
+  poly.attr = &attr;
+  JIX_PSPolyfill(x, y, 3, &poly);
+  std::vector<int> bx(751), by(751);
+  for (int i = 0; i < 751; i++) {
+    bx[static_cast<size_t>(i)] = 1000 + i;
+    by[static_cast<size_t>(i)] = i % 2 ? 2000 : 1000;
+  }
+  const std::string warning = "Number of Polygon vertices exceeds limit for some PostScript printers.";
+  jixtest::captured().clear();
+  JIX_PSPolyfill(bx.data(), by.data(), 751, &poly);
+  EXPECT_NE(jixtest::captured().find(warning), std::string::npos) << jixtest::captured();
+  jixtest::captured().clear();
+  JIX_PSPolyfill(bx.data(), by.data(), 751, &poly);
+  EXPECT_EQ(jixtest::captured(), "");
+  close();
+  std::vector<std::string> t = page_tokens("poly.ps");
+  std::vector<std::string> head(t.begin(), t.begin() + 10);
+  EXPECT_EQ(head, (std::vector<std::string>{"0.502", "K", "100", "100", "M", "200", "0", "R", "-100", "300"}));
+  EXPECT_EQ(t[10], "R");
+  EXPECT_EQ(t[11], "F");
+}
+
+// DEVICE, OUTPUT writes its text as a line of its own on the page.
+TEST_F(PsTest, OutputKeywordWritesALine) {
+  open("output.ps");
+  run("plots, [0, 1], [0, 1], /normal");
+  run("device, output='% hello there'");
+  close();
+  std::string text = read_file(path("output.ps"));
+  EXPECT_NE(text.find("\r\n% hello there\r\n"), std::string::npos);
+}
+
+// A session reset finishes an open document instead of leaving it without
+// its trailer and its unit taken for good.
+TEST_F(PsTest, SessionResetFinishesTheOpenFile) {
+  open("reset.ps");
+  run("plots, [0, 1], [0, 1], /normal");
+  int unit = static_cast<int>(ps().unit);
+  JIX_PSResetSession();
+  EXPECT_EQ(ps().file_open, 0);
+  EXPECT_EQ(dev().unit, 0);
+  std::string text = read_file(path("reset.ps"));
+  EXPECT_EQ(text.substr(text.size() - 7), "%%EOF\r\n");
+  JIX_FILE_STAT st{};
+  JIX_FileStat(unit, &st);
+  EXPECT_EQ(st.name, nullptr);
+}
+
+// The keywords' effects on the device record and the state.
+TEST_F(PsTest, KeywordEffects) {
+  run("device, font_size=24");
+  EXPECT_EQ(dev().x_ch_size, 444);
+  EXPECT_EQ(dev().y_ch_size, 705);
+  run("device, xsize=10, yoffset=3");
+  run("device, /landscape");
+  EXPECT_EQ(ps().y_offset, 738);
+  EXPECT_EQ(ps().x_offset, 54);
+  EXPECT_EQ(dev().x_size, 24130);
+  EXPECT_EQ(dev().y_vsize, 17780);
+  EXPECT_FLOAT_EQ(dev().aspect, 24130.0f / 17780.0f);
+  run("device, /landscape, xsize=5");
+  EXPECT_EQ(dev().x_size, 5000);
+  run("device, /portrait, xsize=2, yoffset=1, /inches");
+  EXPECT_EQ(dev().x_size, 5080);
+  EXPECT_EQ(ps().y_offset, 72);
+  run("device, bits_per_pixel=3");
+  EXPECT_EQ(ps().bits_per_pixel, 4);
+  run("device, bits_per_pixel=0");
+  EXPECT_EQ(ps().bits_per_pixel, 1);
+  EXPECT_EQ(code_of("device, pre_depth=4"), JIX_M_KEYWORD_BADVAL);
+  EXPECT_EQ(ps().preview_depth, 8);
+  run("device, pre_depth=1, pre_xsize=1, /inches");
+  EXPECT_EQ(ps().preview_raster.width, 72);
+  EXPECT_EQ(ps().preview_raster.bytes_per_line, 9);
+  EXPECT_EQ(ps().preview_raster.height, 128);
+  run("device, pre_resolution=144");
+  EXPECT_EQ(ps().preview_raster.width, 144);
+  EXPECT_EQ(ps().preview_raster.height, 256);
+  EXPECT_EQ(code_of("device, pre_resolution=0"), JIX_M_KEYWORD_BADVAL);
+  EXPECT_EQ(code_of("device, language_level=3"), JIX_M_KEYWORD_BADVAL);
+  EXPECT_EQ(ps().language_level, 2);
+  run("device, language_level=1, /cmyk");
+  EXPECT_EQ(ps().language_level, 2);
+  run("device, /decomposed, get_decomposed=d & print, d");
+  EXPECT_EQ(dev().n_colors, 16777216);
+  EXPECT_EQ(run("device, decomposed=0, get_decomposed=d & print, d, size(d, /type)"), "           0           3\n");
+  EXPECT_EQ(dev().n_colors, 256);
+  run("device, set_character_size=[100, 200]");
+  EXPECT_EQ(dev().x_ch_size, 100);
+  EXPECT_EQ(dev().y_ch_size, 200);
+  run("device, scale_factor=0.5");
+  EXPECT_FLOAT_EQ(ps().scale_factor, 0.5f);
+}
+
+// Font families, styles and names.
+TEST_F(PsTest, FontSelection) {
+  const JIX_PS_FONT *fonts = jix::ps_fonts();
+  auto current = [&fonts] { return fonts[ps().font].name; };
+  EXPECT_EQ(code_of("device, /courier, /helvetica"), JIX_M_KEYWORD_EXCLUSIVE);
+  EXPECT_EQ(current(), "Helvetica");
+  run("device, /bold");
+  EXPECT_EQ(current(), "Helvetica-Bold");
+  EXPECT_EQ(run("device, /times, /oblique"), "% Requested PostScript font does not exist. Using Times-Roman.\n");
+  EXPECT_EQ(current(), "Times-Roman");
+  struct Case {
+    int family, style;
+    const char *font;
+  } cases[] = {{1, 5, "Courier-BoldOblique"}, {2, 21, "Helvetica-Narrow-BoldOblique"}, {4, 6, "NewCenturySchlbk-BoldItalic"},
+               {5, 34, "Bookman-DemiItalic"}, {7, 65, "AvantGarde-BookOblique"},      {8, 130, "ZapfChancery-MediumItalic"},
+               {9, 2, "Palatino-Italic"},     {10, 0, "ZapfDingbats"},                {6, 4, "Symbol"},
+               {11, 0, "Helvetica"},          {0, 0, "<Undefined-User-Font>"}};
+  for (const Case &c : cases) EXPECT_EQ(fonts[JIX_PSFontFromFamily(c.family, c.style)].name, c.font) << c.font;
+  run("device, /avantgarde, /demi, /oblique");
+  EXPECT_EQ(current(), "AvantGarde-DemiOblique");
+  run("device, set_font='my-own-font'");
+  EXPECT_EQ(fonts[35].name, "my-own-font");
+  EXPECT_EQ(current(), "my-own-font");
+  EXPECT_EQ(ps().font_map[17], 36);
+  run("device, set_font='TIMES-BOLD'");
+  EXPECT_EQ(current(), "Times-Bold");
+  // A mapped font is only mapped; with a font size it is selected as well.
+  run("device, /courier, font_index=4");
+  EXPECT_EQ(fonts[ps().font_map[1]].name, "Courier");
+  EXPECT_EQ(current(), "Times-Bold");
+  run("device, /palatino, font_index=5, font_size=10");
+  EXPECT_EQ(fonts[ps().font_map[2]].name, "Palatino-Roman");
+  EXPECT_EQ(current(), "Palatino-Roman");
+  EXPECT_EQ(code_of("device, font_index=21"), JIX_M_PS_BADFONTIDX);
+  EXPECT_EQ(code_of("device, set_font='', /tt_font"), JIX_M_CNTLDFONT);
+}
+
+// The font chosen on the open page goes into the file with its resource
+// line, and the page and document trailers list every font used.
+TEST_F(PsTest, FontsOnThePageAreListed) {
+  open("fonts.ps");
+  run("plots, [0, 1], [0, 1], /normal");
+  run("device, /times, /bold, /isolatin1");
+  close();
+  std::string text = read_file(path("fonts.ps"));
+  EXPECT_NE(text.find("%%IncludeResource: font Times-Bold\r\n423.333 /Times-Bold ISOFONT"), std::string::npos);
+  EXPECT_NE(text.find("%%PageResources: font Helvetica\r\n%%+ font Times-Bold\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%DocumentNeededResources: font Helvetica\r\n%%+ font Times-Bold\r\n"), std::string::npos);
+  expect_clean_parse(path("fonts.ps"));
+}
+
+// Every procedure of the prolog runs in Ghostscript as the device calls it:
+// the line styles, wide lines, dots, both font encodings and the text
+// moves; a dot alone marks the page.
+TEST_F(PsTest, PrologProceduresRunInGhostscript) {
+  open("prolog.ps");
+  for (int style = 0; style <= 6; style++) draw(1000, 1000 + 1000 * style, 15000, 1000 + 1000 * style, 0, style, 3);
+  draw(16000, 6000, 16000, 6000);
+  JIX_PSEndPath();
+  run("device, /times, /isolatin1");
+  run("device, output='gsave 2000 9000 M CP 500 0 N (a\\351) show X 9500 M (b) show M 423 ISOBULLET grestore'");
+  run("device, isolatin1=0, /courier");
+  run("device, output='2000 11000 M (c) show'");
+  close();
+  expect_clean_parse(path("prolog.ps"));
+
+  open("dot.ps", ", /encapsulated");
+  draw(8890, 6350, 8890, 6350, 0, 0, 20);
+  close();
+  // A round dot 200 units (5.7 points) across at the centre (252, 180).
+  expect_drawn_box(path("dot.ps"), {252 - 2.8, 180 - 2.8, 252 + 2.8, 180 + 2.8});
+}
+
+// With ISO Latin-1 on, HELP reads the font map first; a distribution
+// without one gives the file layer's error instead of the report.
+TEST_F(PsTest, HelpReadsTheFontMapForIsoLatin1) {
+  EXPECT_EQ(code_of("help, /device"), 0);
+  EXPECT_NE(jixtest::captured().find("Font Encoding: AdobeStandard"), std::string::npos);
+  run("device, /isolatin1");
+  int code = code_of("help, /device");
+  if (fs::exists(fs::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "resource/fonts/ps/font.map")) {
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(jixtest::captured().find("Font Encoding: ISOLatin1"), std::string::npos);
+  } else {
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(jixtest::captured().find("Font Mapping:"), std::string::npos) << jixtest::captured();
+  }
+}
+
+// Vectors and fills rendered by Ghostscript at 72 dots per inch on a page of
+// 640 x 480 points light the pixels the Z device lights for the same drawing,
+// but for anti-aliasing at the edges.
+TEST_F(PsTest, RenderMatchesTheZDevice) {
+  const char *drawing =
+      "plots, [0.1, 0.9, 0.9], [0.1, 0.2, 0.8], /normal, color=0 & "
+      "plots, [0.2, 0.2], [0.1, 0.9], /normal, color=0 & "
+      "polyfill, [0.4, 0.7, 0.55], [0.3, 0.3, 0.6], /normal, color=0 & "
+      "polyfill, [0.05, 0.3, 0.3, 0.05], [0.7, 0.7, 0.95, 0.95], /normal, color=0";
+  open("render.ps", ", /encapsulated, xsize=640/72., ysize=480/72., /inches");
+  run(drawing);
+  close();
+  ASSERT_EQ(dev().x_size, 22577);
+  run("set_plot, 'z'");
+  JIX_ZResetSession();
+  run("erase, 255");
+  run(drawing);
+  {
+    std::ofstream raw(path("z.raw"), std::ios::binary);
+    raw.write(reinterpret_cast<const char *>(jix::z_state().pixels), 640 * 480);
+  }
+  std::string out;
+  ASSERT_EQ(ghostscript("-sDEVICE=png16m -r72 -g640x480 -o '" + path("render.png").string() + "'", path("render.ps"),
+                        &out),
+            0)
+      << out;
+  ASSERT_EQ(shell(checker() + "compare '" + path("render.png").string() + "' '" + path("z.raw").string() + "' 640 480",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "ok\n");
+  JIX_ZResetSession();
+}
+
+// A prolog of another version is refused before any of it reaches the file.
+class PsPrologTest : public ::testing::Test {
+ protected:
+  fs::path dist_ = fs::temp_directory_path() / ("gr_ps_prolog_" + std::to_string(getpid()));
+  void TearDown() override {
+    JIX_PSResetSession();
+    fs::remove_all(dist_);
+  }
+};
+
+TEST_F(PsPrologTest, VersionIsCheckedBeforeCopying) {
+  fs::create_directories(dist_ / "resource" / "fonts" / "ps");
+  std::ofstream(dist_ / "resource" / "fonts" / "ps" / "prolog.ps") << "/ONE { } def\n%v 4\n/TWO { } def\n";
+  setenv("JIX_DIR", dist_.c_str(), 1);
+  JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
+  ASSERT_TRUE(JIX_Initialize(&init));
+  JIX_ToutPush(jixtest::capture);
+  JIX_ExecuteStr("set_plot, 'ps'");
+  const std::string file = (dist_ / "bad.ps").string();
+  JIX_ExecuteStr(("device, filename='" + file + "'").c_str());
+  JIX_MessageResetSysvErrorState();
+  JIX_ExecuteStr("plots, [0, 1], [0, 1], /normal");
+  EXPECT_EQ(jix::error_state_code(), JIX_M_PS_BADPROLOG);
+  EXPECT_NE(jixtest::captured().find("PostScript Prolog file version mismatch."), std::string::npos);
+  JIX_PoutFilePos(&jix::ps_state().out);
+  std::string text = read_file(file);
+  EXPECT_NE(text.find("%%BeginProlog\r\nsave\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("ONE"), std::string::npos);
+  EXPECT_EQ(text.find("%v"), std::string::npos);
+}
+
+}  // namespace
