@@ -35,6 +35,7 @@ typedef struct {
   float char_size[3];  /* character size in normal units; z always 0 */
   JIX_GR_ATTR attr;    /* axes and data; its axis pointers point at axis */
   JIX_STRING labels[3][60]; /* per axis, the texts of the tick labels */
+  JIX_MEMINT n_tickformat[3]; /* per axis, the strings its TICKFORMAT keyword gave */
   int position_given;       /* POSITION, or !P.POSITION / !P.REGION gave one */
   JIX_MEMINT n_position;    /* the number of position values */
   int zvalue_given;

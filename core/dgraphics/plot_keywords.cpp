@@ -42,7 +42,9 @@ const JIX_KW_ARR_DESC kPosition = {g.position, 1, 6, &g.n_position};
   {{g.axis[0].field, lo, hi, nullptr}, {g.axis[1].field, lo, hi, nullptr}, {g.axis[2].field, lo, hi, nullptr}}
 const JIX_KW_ARR_DESC kMargin[3] = PER_AXIS(margin, 1, 2);
 const JIX_KW_ARR_DESC kRange[3] = PER_AXIS(range, 2, 2);
-const JIX_KW_ARR_DESC kTickFormat[3] = PER_AXIS(tickformat, 1, 10);
+const JIX_KW_ARR_DESC kTickFormat[3] = {{g.axis[0].tickformat, 1, 10, &g.n_tickformat[0]},
+                                        {g.axis[1].tickformat, 1, 10, &g.n_tickformat[1]},
+                                        {g.axis[2].tickformat, 1, 10, &g.n_tickformat[2]}};
 const JIX_KW_ARR_DESC kTickName[3] = PER_AXIS(tickname, 1, 60);
 const JIX_KW_ARR_DESC kTickUnits[3] = PER_AXIS(tickunits, 1, 10);
 const JIX_KW_ARR_DESC kTickV[3] = PER_AXIS(tickv, 1, 60);
