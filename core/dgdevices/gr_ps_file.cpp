@@ -62,10 +62,12 @@ int preview_lines() {
 // shorter; with data null, zeros as placeholders.
 void hex_lines(const JIX_RASTER &r, const UCHAR *data) {
   static const char kHex[] = "0123456789abcdef";
-  std::string line = "%";
+  // The line is kept at its full length and cut back, not assigned anew:
+  // g++ at -O3 takes the assignment of a literal for an overlapping copy.
+  std::string line(1, '%');
   const auto flush = [&line] {
     JIX_Pout(out(), kPsRawLine, nullptr, line.c_str());
-    line = "%";
+    line.resize(1);
   };
   for (JIX_LONG row = r.height - 1; row >= 0; row--) {
     const UCHAR *p = data ? data + static_cast<size_t>(row) * static_cast<size_t>(r.bytes_per_line) : nullptr;

@@ -372,8 +372,10 @@ TEST_F(PsTest, HexPreviewLines) {
   };
   std::vector<std::string> before = preview(read_file(path("epsi.ps")));
   ASSERT_EQ(before.size(), 328u);
-  EXPECT_EQ(before.back(), "%" + std::string(68, '0'));
-  EXPECT_EQ(before.front(), "%" + std::string(100, '0'));
+  std::string zeros68(69, '0'), zeros100(101, '0');
+  zeros68[0] = zeros100[0] = '%';
+  EXPECT_EQ(before.back(), zeros68);
+  EXPECT_EQ(before.front(), zeros100);
   close();
   std::string text = read_file(path("epsi.ps"));
   std::vector<std::string> after = preview(text);
