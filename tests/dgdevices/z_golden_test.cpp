@@ -7,9 +7,6 @@
 // committing them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,29 +16,7 @@ namespace {
 
 constexpr int kWidth = 360, kHeight = 160;
 
-class ZGolden : public jixtest::ZDeviceTest, public ::testing::WithParamInterface<int> {
- protected:
-  // The picture as a binary PGM file; returns its path.
-  static std::filesystem::path write_pgm(const std::string &name) {
-    std::filesystem::path dir = std::filesystem::current_path() / "golden_actual";
-    std::filesystem::create_directories(dir);
-    std::filesystem::path path = dir / (name + ".pgm");
-    std::ofstream f(path, std::ios::binary);
-    const JIX_DEVICE &d = jix::z_device();
-    f << "P5\n" << d.x_size << ' ' << d.y_size << "\n255\n";
-    // The picture's first row is the bottom one; image files start at the top.
-    for (int y = d.y_size - 1; y >= 0; --y)
-      f.write(reinterpret_cast<const char *>(jix::z_state().pixels) + static_cast<std::ptrdiff_t>(y) * d.x_size,
-              d.x_size);
-    return path;
-  }
-  static int compare(const std::filesystem::path &actual, const std::string &golden) {
-    std::ostringstream cmd;
-    cmd << "/usr/bin/python3 '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/compare_png.py' '" << actual.string()
-        << "' '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/" << golden << "'";
-    return std::system(cmd.str().c_str());
-  }
-};
+class ZGolden : public jixtest::ZDeviceTest, public ::testing::WithParamInterface<int> {};
 
 // Every printable code, the level and case commands, a saved position, a
 // line break, centred and end-aligned lines and a turned baseline.
@@ -73,7 +48,7 @@ TEST_P(ZGolden, TextPageInEachVectorFont) {
   }
   std::string name = "text_font_";
   name += std::to_string(font);
-  EXPECT_EQ(compare(write_pgm(name), name + ".png"), 0) << "font " << font;
+  EXPECT_EQ(compare_golden(name, "dgdevices/golden"), 0) << "font " << font;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ZGolden, ::testing::Range(3, 21));

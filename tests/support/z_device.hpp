@@ -1,6 +1,14 @@
 // A fixture for tests that draw on the Z device: statements run through
-// StatementTest, and the device starts each test freshly reset.
+// StatementTest, and the device starts each test freshly reset. Pictures can
+// be compared with golden PNG images by an outside reader (Pillow, through
+// tests/dgdevices/golden/compare_png.py).
 #pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "dgdevices/gr_z.hpp"
 #include "support/statements.hpp"
@@ -15,6 +23,32 @@ class ZDeviceTest : public StatementTest {
     JIX_ZResetSession();
   }
   void TearDown() override { JIX_ZResetSession(); }
+
+  // The 8-bit picture as a binary PGM file in golden_actual/ of the test's
+  // working folder; returns its path.
+  static std::filesystem::path write_pgm(const std::string &name) {
+    std::filesystem::path dir = std::filesystem::current_path() / "golden_actual";
+    std::filesystem::create_directories(dir);
+    std::filesystem::path path = dir / (name + ".pgm");
+    std::ofstream f(path, std::ios::binary);
+    const JIX_DEVICE &d = jix::z_device();
+    f << "P5\n" << d.x_size << ' ' << d.y_size << "\n255\n";
+    // The picture's first row is the bottom one; image files start at the top.
+    for (int y = d.y_size - 1; y >= 0; --y)
+      f.write(reinterpret_cast<const char *>(jix::z_state().pixels) + static_cast<std::ptrdiff_t>(y) * d.x_size,
+              d.x_size);
+    return path;
+  }
+  // Compares the picture named name with the golden image golden_dir/name.png
+  // (golden_dir relative to tests/); 0 when they are equal. With
+  // JIX_REGENERATE_GOLDEN=1 the golden image is written instead.
+  static int compare_golden(const std::string &name, const char *golden_dir) {
+    const std::filesystem::path actual = write_pgm(name);
+    std::ostringstream cmd;
+    cmd << "/usr/bin/python3 '" JIX_TEST_SOURCE_DIR "/dgdevices/golden/compare_png.py' '" << actual.string()
+        << "' '" JIX_TEST_SOURCE_DIR "/" << golden_dir << "/" << name << ".png'";
+    return std::system(cmd.str().c_str());
+  }
 };
 
 }  // namespace jixtest
