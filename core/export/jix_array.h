@@ -77,6 +77,13 @@ JIX_EXPORT JIX_VPTR JIX_MakeRangeArray(int count, JIX_VPTR *operands);
 JIX_EXPORT JIX_VPTR JIX_MakeSizeResult(int kind, int l64, int type, int flags, JIX_ARRAY *desc,
                                        const char *struct_name);
 
+/* Sets to zero every element of arr whose index along some dimension lies
+   within width of either end of it. Every dimension must be at least width
+   (-468 otherwise, before anything is written); a width of 0 or less writes
+   nothing. Elements of 1, 2, 4 or 8 bytes only (-3 for any other size).
+   Errors are raised with MSG_LONGJMP. */
+JIX_EXPORT void JIX_zero_edges(JIX_ARRAY *arr, int width);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_ARRAY_H */

@@ -3,7 +3,12 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "image/convol.hpp"
+#include "image/label.hpp"
+#include "image/median.hpp"
+#include "image/morph_distance.hpp"
+#include "image/morpholo.hpp"
 #include "image/smooth.hpp"
+#include "image/watershed.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -12,6 +17,14 @@ namespace {
 JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_convol), const_cast<char *>("CONVOL"), 2, 3, kRtnKeywords, nullptr},
     {rtn_code(fn_smooth), const_cast<char *>("SMOOTH"), 2, 2, kRtnKeywords, nullptr},
+    // image/label.cpp, image/morph_distance.cpp, image/watershed.cpp
+    {rtn_code(fn_label_region), const_cast<char *>("LABEL_REGION"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(fn_morph_distance), const_cast<char *>("MORPH_DISTANCE"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(fn_watershed), const_cast<char *>("WATERSHED"), 1, 1, kRtnKeywords, nullptr},
+    // median and morphology
+    {rtn_code(fn_median), const_cast<char *>("MEDIAN"), 1, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_dilate), const_cast<char *>("DILATE"), 2, 5, kRtnKeywords, nullptr},
+    {rtn_code(fn_erode), const_cast<char *>("ERODE"), 2, 5, kRtnKeywords, nullptr},
 };
 
 }  // namespace

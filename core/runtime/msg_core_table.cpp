@@ -464,7 +464,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_SR_64STRUCTTOOBIG"), E("%NSr 64structtoobig.")},  // -451
     {E("JIX_M_SR_STRINGTOOLONG"), E("%NSr stringtoolong.")},  // -452
     {E("JIX_M_SR_PRO_BADVER_BACKTOTHEFUTURE"), E("%NIncompatible saved routine written by JIX version newer than this one not restored: %s")},  // -453
-    {E("JIX_M_RESERVED_454"), E("Reserved message.")},  // -454
+    {E("JIX_M_WATERSHED_OVERFLOW"), E("%NResult has more regions than can fit in INT.  Use the LONG flag.")},  // -454
     {E("JIX_M_SR_USERDESC"), E("%NDescription: %s.")},  // -455
     {E("JIX_M_SR_NOTINFILE"), E("%N%s not found in save file: %s")},  // -456
     {E("JIX_M_SR_MTIMECNG"), E("%NSavefile modification time changed, content change possible: %s")},  // -457

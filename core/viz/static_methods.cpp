@@ -4,8 +4,8 @@
 // type that has it, the value passed as the first argument. Numbers look in
 // JIX_NUMBER, strings in JIX_STRING, and every type last in JIX_VARIABLE.
 //
-// The number methods are the routines ROUND, CEIL, FLOOR, ISHFT and
-// IMAGINARY themselves, called with what the method call gives; SORT and
+// The number methods are the routines ROUND, CEIL, FLOOR, ISHFT, IMAGINARY
+// and MEDIAN themselves, called with what the method call gives; SORT and
 // CHARAT are the methods' own.
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "image/median.hpp"
 #include "math/math_fun.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/string.hpp"
@@ -119,6 +120,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(mathfun_ishft), const_cast<char *>("JIX_NUMBER::ISHFT"), 2, 2, kRtnKeywords | JIX_SYSFUN_DEF_F_STATIC,
      nullptr},
     {rtn_code(mathfun_imaginary), const_cast<char *>("JIX_NUMBER::IMAGINARY"), 1, 1, JIX_SYSFUN_DEF_F_STATIC, nullptr},
+    {rtn_code(fn_median), const_cast<char *>("JIX_NUMBER::MEDIAN"), 1, 2, kRtnKeywords | JIX_SYSFUN_DEF_F_STATIC,
+     nullptr},
 };
 
 bool is_number_type(int type) {
