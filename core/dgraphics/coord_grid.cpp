@@ -165,9 +165,9 @@ template <class T> void z_min_max(const T *z, JIX_MEMINT n, void **min, void **m
 
 // Axis order X, Y, Z: the argument holding each axis's values.
 constexpr int kAxisArgument[3] = {1, 2, 0};
-const char *const kTickUnitsKeyword[3] = {"XTICKUNITS", "YTICKUNITS", "ZTICKUNITS"};
 // Bits of the working axes and the plot state.
 constexpr JIX_LONG kStyleNoAxis = 4;
+constexpr JIX_LONG kStyleNoBox = 8;
 constexpr JIX_LONG kSurfaceLego = 0x10;
 
 double element(const JIX_GR_GRID &g, const void *p) {
@@ -203,20 +203,6 @@ void axis_data_range(const JIX_GR_GRID &g, int a, JIX_AXIS &axis) {
   }
 }
 
-// The unit code of TICKUNITS entry `level` of axis a: 0 when it is empty,
-// or (reported) when it does not parse.
-UCHAR tick_unit(const JIX_AXIS &axis, int a, int level) {
-  const JIX_STRING &t = axis.tickunits[level];
-  if (t.slen <= 0) return 0;
-  const std::string text(t.s, static_cast<size_t>(t.slen));
-  UCHAR code = 0;
-  if (!JIX_igAxisParseTickUnits(text.c_str(), &code)) {
-    JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, kTickUnitsKeyword[a]);
-    return 0;
-  }
-  return code;
-}
-
 // The axis scaling of axis a for its first label level: the one call into
 // the axis code of the plotting routines.
 void scale_axis(int a) {
@@ -224,7 +210,34 @@ void scale_axis(int a) {
   short levels = 1;
   int has_units = 0;
   JIX_AxisTickUnitLevels(&axis, a, 1, &levels, &has_units);
-  JIX_AxisScale(&axis, a, 0, 0, has_units, tick_unit(axis, a, 0));
+  JIX_AxisScale(&axis, a, 0, 0, has_units, axis_tick_unit(axis, a, 0));
+}
+
+// The position codes of the axes of a gridded plot: the labelled one and the
+// box one opposite (0 none). The z axis's comes from ZAXIS at each set-up.
+constexpr int kBoxPosition[3] = {2, 3, 0};
+int g_z_position = 6;
+
+int labelled_position(int a) { return a == 2 ? g_z_position : a; }
+
+// Draws the axes already set up: each one not marked undrawn at its
+// position with all its label levels, and with box its opposite axis.
+void draw_grid_axes(int box) {
+  JIX_PLOT_STATE &s = plot_state();
+  for (int a = 0; a < 3; ++a) {
+    JIX_AXIS &axis = s.axis[a];
+    if (axis.style & kStyleNoAxis) continue;
+    short levels = 1;
+    int has_units = 0;
+    JIX_AxisTickUnitLevels(&axis, a, 1, &levels, &has_units);
+    // The set-up has reported a first unit that does not parse.
+    const UCHAR unit = axis_tick_unit(axis, a, 0, false);
+    float offset = 0;
+    JIX_AxisDraw(&axis, labelled_position(a), 1, 0, levels == 1, &offset, unit);
+    if (box && kBoxPosition[a] && !(axis.style & kStyleNoBox))
+      JIX_AxisDraw(&axis, kBoxPosition[a], 0, 0, 1, nullptr, unit);
+    axis_draw_further_levels(&axis, a, labelled_position(a), levels, &offset);
+  }
 }
 
 }  // namespace
@@ -232,6 +245,7 @@ void scale_axis(int a) {
 void grid_setup_axes(JIX_GR_GRID *grid, const JIX_GR_ATTR *attr, bool z_only) {
   JIX_PLOT_STATE &s = plot_state();
   if (s.axis_select < 0) s.axis[2].style |= kStyleNoAxis;
+  g_z_position = s.axis_select >= 1 && s.axis_select <= 4 ? static_cast<int>(s.axis_select) + 3 : 6;
   for (int a = z_only ? 2 : 0; a < 3; ++a) {
     axis_data_range(*grid, a, s.axis[a]);
     scale_axis(a);
@@ -296,6 +310,11 @@ void JIX_GrGridZMinMax(JIX_VPTR z, void **min, void **max) {
     z_min_max(reinterpret_cast<const double *>(a->data), a->n_elts, min, max);
   else
     z_min_max(reinterpret_cast<const float *>(a->data), a->n_elts, min, max);
+}
+
+void JIX_GrSetupAxes3(JIX_GR_GRID *grid, int box, const JIX_GR_ATTR *attr, int mode) {
+  if (mode != 2) grid_setup_axes(grid, attr, mode == 3);
+  if (mode == 0 || mode == 2) draw_grid_axes(box);
 }
 
 void JIX_GrGridMatrix(const JIX_GR_ATTR *attr, JIX_GR_GRID *grid) {

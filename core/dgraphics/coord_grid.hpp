@@ -54,6 +54,16 @@ void JIX_GrGridZMinMax(JIX_VPTR z, void **min, void **max);
 // Without one nothing changes.
 void JIX_GrGridMatrix(const JIX_GR_ATTR *attr, JIX_GR_GRID *grid);
 
+// The three axes of a gridded plot. Mode 0 sets them up (as
+// jix::grid_setup_axes, building grid's matrix) and draws them; 1 sets up
+// without drawing; 2 only draws the axes already set up; 3 sets up the Z
+// axis alone without drawing. Drawing puts X at the bottom and Y on the
+// left, with box their opposite axes (unless STYLE bit 8), and Z at the
+// vertical edge ZAXIS chose at the set-up (1 to 4 the edges 4 to 7, else
+// edge 6), each with all its label levels; an axis with STYLE bit 4 is
+// not drawn.
+void JIX_GrSetupAxes3(JIX_GR_GRID *grid, int box, const JIX_GR_ATTR *attr, int mode);
+
 }  // extern "C"
 
 namespace jix {
@@ -65,7 +75,8 @@ namespace jix {
 // ends then 1 apart; without the argument 0 .. n - 1 (0 .. n with LEGO).
 // Each axis is then scaled for its first label level (a TICKUNITS word that
 // does not parse is reported, -124, and taken as no unit); ISOTROPIC
-// equalises X and Y. A negative ZAXIS marks the Z axis as not drawn.
+// equalises X and Y. A negative ZAXIS marks the Z axis as not drawn; its
+// value also chooses the edge JIX_GrSetupAxes3 draws the Z axis at.
 void grid_setup_axes(JIX_GR_GRID *grid, const JIX_GR_ATTR *attr, bool z_only);
 
 }  // namespace jix

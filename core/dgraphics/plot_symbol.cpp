@@ -44,12 +44,16 @@ constexpr Vertex kCross[] = {{1, 1}, {-1, -1}, {0, 0}, {-1, 1}, {1, -1}};
 // Indexed by PSYM.
 constexpr std::span<const Vertex> kSymbols[] = {{}, kPlus, kAsterisk, kDot, kDiamond, kTriangle, kSquare, kCross};
 
-// The USERSYM keywords, read straight into the user symbol.
+// The symbol a USERSYM call is making: it replaces the user symbol only
+// once its arguments have passed, so a refused call keeps the old one.
+UserSymbol g_next{};
+
+// The USERSYM keywords, read into the symbol in the making.
 const JIX_KW_ITEM kUserSymKeywords[] = {
     {"", 0, 0, 0, nullptr, nullptr},
-    {"COLOR", JIX_TYP_LONG, 1, 0, nullptr, &g_user.color},
-    {"FILL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, &g_user.fill},
-    {"THICK", JIX_TYP_FLOAT, 1, 0, nullptr, &g_user.thick},
+    {"COLOR", JIX_TYP_LONG, 1, 0, nullptr, &g_next.color},
+    {"FILL", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, &g_next.fill},
+    {"THICK", JIX_TYP_FLOAT, 1, 0, nullptr, &g_next.thick},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // x, y and z of a point in either precision.
@@ -66,7 +70,7 @@ void point_xyz(const JIX_GR_POINT &p, int precision, double &x, double &y, doubl
 }
 
 // The user symbol filled solid: nothing when a vertex did not convert;
-// clipped to the attribute's box, filled when more than 3 vertices remain.
+// clipped to the attribute's box, filled when 3 or more vertices remain.
 void fill_symbol(const std::vector<JIX_GR_POINT> &device, const std::vector<bool> &ok, JIX_GR_ATTR &attr) {
   for (bool good : ok)
     if (!good) return;
@@ -77,15 +81,15 @@ void fill_symbol(const std::vector<JIX_GR_POINT> &device, const std::vector<bool
   JIX_D_POLYFILL fill = dev.polyfill ? dev.polyfill : JIX_PolyfillSoftware;
   gr_fill_polygon(
       static_cast<int>(device.size()), [&device](int i, JIX_GR_POINT &p) { p = device[static_cast<size_t>(i)]; },
-      JIX_COORD_IDEVICE, 1, &poly, fill, (dev.flags & JIX_D_DEPTH) != 0, false, 3);
+      JIX_COORD_IDEVICE, 1, &poly, fill, (dev.flags & JIX_D_DEPTH) != 0, false, 2);
 }
 
 }  // namespace
 
 void pro_usersym(int argc, JIX_VPTR argv[], char *argk) {
-  g_user.n = 0;
-  g_user.color = -1;
-  g_user.thick = 1.0f;
+  g_next.n = 0;
+  g_next.color = -1;
+  g_next.thick = 1.0f;
   int kw_free = 0;
   JIX_VPTR plain[2] = {};
   struct Free {
@@ -116,10 +120,11 @@ void pro_usersym(int argc, JIX_VPTR argv[], char *argk) {
   if (n < 2 || n > kUserVertices) JIX_Message(JIX_M_PLOT_NUMPNTS, MSG_LONGJMP);
   const int stride = n_args == 1 ? 2 : 1;
   for (JIX_MEMINT i = 0; i < n; ++i) {
-    g_user.x[i] = x[i * stride];
-    g_user.y[i] = y[i * stride];
+    g_next.x[i] = x[i * stride];
+    g_next.y[i] = y[i * stride];
   }
-  g_user.n = static_cast<int>(n);
+  g_next.n = static_cast<int>(n);
+  g_user = g_next;
 }
 
 }  // namespace jix

@@ -89,8 +89,69 @@ void JIX_AxisScale(JIX_AXIS *axis, int axis_index, int multi_level, short level,
 void JIX_AxisNiceTicks(double e0, double e1, int n, double *first, double *last, double *interval, int *minor,
                        int count_given, int logarithmic);
 
+// Draws one scaled axis of the working state at position 0-7 (0 bottom x,
+// 1 left y, 2 top x, 3 right y, 4-7 the four vertical z edges): the axis
+// line, major ticks (or grid lines), minor ticks and, when primary, the tick
+// labels of label level `level` and (last_level) the title. offset, when
+// not null, carries the across offset of this level in and that of the next
+// level out; unit is the level's TICKUNITS code.
+void JIX_AxisDraw(JIX_AXIS *axis, int position, int primary, short level, int last_level, float *offset,
+                  UCHAR unit);
+
 // Gives one data unit the same physical length on the x and y axes of the
 // working state by shrinking the axis with the larger scale.
 void JIX_PlotIsotropic(void);
 
+// The shared body of PLOT, PLOT_IO, PLOT_OI, PLOT_OO (new_plot 1, the log
+// axes of the routine unless XLOG/XTYPE or YLOG/YTYPE say otherwise) and
+// OPLOT (new_plot 0, into the scaling the last plot left): [X,] Y as
+// DOUBLE, POLAR pairs (radius, angle) turned into x and y, a new plot laid
+// out with its axes, then the data drawn unless NODATA.
+void JIX_PlotCommon(int argc, JIX_VPTR *argv, char *argk, int x_log, int y_log, int new_plot);
+
+// *min and *max of the finite y values within MIN_VALUE and MAX_VALUE of
+// the working state whose x (x[i], or i without x) lies in x_range; with no
+// such point the first finite y value, and with none -472.
+void JIX_PlotYRangeInX(const double *y, const double *x, JIX_MEMINT n, const double x_range[2], double *min,
+                       double *max);
+
+// Polar (radius r, angle theta in radians) to x and y; the outputs may be
+// the inputs. An angle outside MIN_VALUE and MAX_VALUE of the working state
+// gives x 0 and keeps the angle as y.
+void JIX_PlotPolarToXY(const double *r, const double *theta, double *x_out, double *y_out, JIX_MEMINT n);
+
+// Draws n data points (x null: the indices) with the working state: NSUM
+// groups averaged (geometric means on log axes), points that are not finite
+// or outside MIN_VALUE and MAX_VALUE lifting the pen, as a polyline, PSYM
+// symbols (joined for negative PSYM) or histogram steps (PSYM 10), at the
+// plot's z.
+void JIX_PlotDrawData(const double *x, const double *y, JIX_MEMINT n);
+
 }  // extern "C"
+
+namespace jix {
+
+// The unit code of TICKUNITS entry `level` of an axis: 0 when the entry is
+// empty, or when it does not parse (with report, reported: -124 with
+// [XYZ]TICKUNITS).
+UCHAR axis_tick_unit(const JIX_AXIS &axis, int axis_index, int level, bool report = true);
+
+// The label levels 1 .. levels - 1 of a date axis already drawn at level 0
+// at `position`: each rescaled exactly for its own TICKUNITS entry and
+// drawn outward of the one before (offset carries the across offset), the
+// title after the last.
+void axis_draw_further_levels(JIX_AXIS *axis, int axis_index, int position, short levels, float *offset);
+
+// AXIS [, X [, Y [, Z]]]: one more axis in the coordinate system of the
+// current plot.
+void pro_axis(int argc, JIX_VPTR argv[], char *argk);
+
+// PLOT, PLOT_IO, PLOT_OI, PLOT_OO ([X,] Y): a new plot; OPLOT ([X,] Y):
+// data into the current one.
+void pro_plot(int argc, JIX_VPTR argv[], char *argk);
+void pro_plot_io(int argc, JIX_VPTR argv[], char *argk);
+void pro_plot_oi(int argc, JIX_VPTR argv[], char *argk);
+void pro_plot_oo(int argc, JIX_VPTR argv[], char *argk);
+void pro_oplot(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

@@ -53,6 +53,7 @@ RoutineTable graphics_routine_table();   // dgraphics/graphics_table.cpp
 RoutineTable raster_routine_table();     // dgraphics/raster_table.cpp
 RoutineTable plots_routine_table();      // dgraphics/plots_table.cpp
 RoutineTable text_routine_table();       // dgraphics/text_table.cpp
+RoutineTable plt_rtn_routine_table();    // dgraphics/plt_rtn_table.cpp
 RoutineTable tv_routine_table();         // dgraphics/tv_table.cpp
 RoutineTable color_tb_routine_table();   // dgraphics/color_tb_table.cpp
 std::span<const RoutineTable> core_routine_tables();

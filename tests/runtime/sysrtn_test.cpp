@@ -213,20 +213,20 @@ void enable_sysrtn(std::initializer_list<const char *> kws, JIX_VPTR names_arg =
 }
 
 TEST(SysRtn, EnableSysrtnProcedure) {
-  static JIX_SYSFUN_DEF2 defs[] = {record("PLOT", pro_a), record("T_OTHER", pro_a)};
+  static JIX_SYSFUN_DEF2 defs[] = {record("T_PLOT", pro_a), record("T_OTHER", pro_a)};
   JIX_SysRtnAdd(defs, 0, 2);
-  JIX_VARIABLE plot = jixtest::string_scalar("PLOT");
+  JIX_VARIABLE plot = jixtest::string_scalar("T_PLOT");
   enable_sysrtn({"DISABLE"}, &plot);
-  EXPECT_FALSE(enabled("PLOT"));
+  EXPECT_FALSE(enabled("T_PLOT"));
   EXPECT_EQ(jixtest::raised_code([] { reinterpret_cast<JIX_SYSRTN_PRO>(defs[0].funct_addr)(0, nullptr, nullptr); }),
             JIX_M_RTN_DISABLED);
   enable_sysrtn({}, &plot);
-  EXPECT_TRUE(enabled("PLOT"));
+  EXPECT_TRUE(enabled("T_PLOT"));
   enable_sysrtn({"DISABLE", "EXCLUSIVE"}, &plot);
-  EXPECT_FALSE(enabled("PLOT"));
+  EXPECT_FALSE(enabled("T_PLOT"));
   EXPECT_TRUE(enabled("T_OTHER"));
   enable_sysrtn({"EXCLUSIVE"}, &plot);
-  EXPECT_TRUE(enabled("PLOT"));
+  EXPECT_TRUE(enabled("T_PLOT"));
   EXPECT_FALSE(enabled("T_OTHER"));
   // /FUNCTIONS works on the function tree.
   JIX_VARIABLE cla = jixtest::string_scalar("COMMAND_LINE_ARGS");
