@@ -56,6 +56,7 @@ RoutineTable text_routine_table();       // dgraphics/text_table.cpp
 RoutineTable plt_rtn_routine_table();    // dgraphics/plt_rtn_table.cpp
 RoutineTable tv_routine_table();         // dgraphics/tv_table.cpp
 RoutineTable color_tb_routine_table();   // dgraphics/color_tb_table.cpp
+RoutineTable polyshad_routine_table();   // dgraphics/polyshad_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

@@ -219,6 +219,7 @@ std::span<const RoutineTable> core_routine_tables() {
       map_routine_table(),     triangulation_routine_table(), trigrid_routine_table(), mesh_routine_table(),
       graphics_routine_table(), raster_routine_table(), plots_routine_table(), text_routine_table(),
       tv_routine_table(), color_tb_routine_table(),
+      polyshad_routine_table(),
       plt_rtn_routine_table(),
   };
   return tables;

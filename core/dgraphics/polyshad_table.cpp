@@ -1,0 +1,27 @@
+// Built-in routines of light-source shading (dgraphics/polyshad.cpp): one
+// row per routine.
+//
+// Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "dgraphics/polyshad.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+#define ROW(f, name, lo, hi, flags) {rtn_code(f), const_cast<char *>(name), lo, hi, flags, nullptr}
+
+JIX_SYSFUN_DEF2 g_functions[] = {
+    ROW(fun_polyshade, "POLYSHADE", 2, 4, kRtnKeywords),
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    ROW(pro_set_shading, "SET_SHADING", 0, 0, kRtnKeywords),
+};
+
+#undef ROW
+
+}  // namespace
+
+RoutineTable polyshad_routine_table() { return {g_functions, g_procedures}; }
+
+}  // namespace jix
