@@ -1,11 +1,10 @@
-// The PostScript device: its state, the font table and font selection, the
-// DEVICE keywords, HELP, session reset and the empty and load_colors slots.
+// The PostScript device: its state, the font table, the DEVICE keywords,
+// HELP, session reset and the empty and load_colors slots.
 #include "dgdevices/gr_ps.hpp"
 
 #include <strings.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -451,44 +450,6 @@ void JIX_PSEmpty(void) {
 }
 
 void JIX_PSLoadColors(int, int) { g_ps.cur_color = -1; }
-
-void JIX_PSResetMetrics(void) {
-  g_ps.metrics_font = -1;
-  g_ps.digit_height = 0;
-  std::memset(g_ps.widths, 0, sizeof(g_ps.widths));
-}
-
-void JIX_PSReadFontMap(void) {
-  jix::PsResourceFile map("font", "map");
-  char line[134];
-  while (JIX_SFileFgets(line, sizeof(line), map.stream)) {
-    char name[134] = "", afm[134] = "";
-    int flag = 0;
-    const char *p = line + std::strspn(line, " \t");
-    if (*p == '#') continue;
-    if (std::sscanf(p, "%133s %133s %d", name, afm, &flag) < 3) continue;
-    for (int i = 0; i < JIX_PS_N_FONTS; i++) {
-      JIX_PS_FONT &f = g_fonts[i];
-      if (f.mapped || f.name != name) continue;
-      f.metrics = afm;
-      f.mapped = 1;
-      f.encodable = flag == 1;
-      break;
-    }
-  }
-}
-
-void JIX_PSSelectFont(int font) {
-  if (g_ps.file_open && g_ps.header_written && g_ps.page_open) {
-    JIX_PS_FONT &f = g_fonts[font];
-    JIX_PSEndPath();
-    JIX_Pout(&g_ps.out, jix::kPsLine, "%%%%IncludeResource: font %s", f.name.c_str());
-    JIX_Pout(&g_ps.out, jix::kPsToken, "%g /%s %sFONT", g_ps.font_size / jix::kPsPointsPerUnit, f.name.c_str(),
-             g_ps.isolatin1 && f.encodable ? "ISO" : "STD");
-    f.page_used = f.doc_used = 1;
-  }
-  g_ps.font = static_cast<int16_t>(font);
-}
 
 void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
   jix::KwScope<jix::KwFree> scope;

@@ -24,6 +24,26 @@ constexpr int JIX_PS_N_FONTS = 54;
 constexpr int JIX_PS_FIRST_USER_FONT = 35;
 constexpr int JIX_PS_FONT_MAP_SIZE = 18;  // text commands !3 .. !20
 
+// One piece of text as JIX_PSParseTextCommand finds it: the characters of
+// its command, then a run of plain characters.
+struct JIX_PS_TEXT_CMD {
+  int16_t consumed;  // characters of the command
+  int16_t run;       // plain characters after them
+  UCHAR kind;        // JIX_PS_KIND_*
+  UCHAR command;     // JIX_PS_CMD_*
+  int16_t arg;       // level row, index row (0 or 1) or font index
+};
+constexpr UCHAR JIX_PS_KIND_NONE = 0;
+constexpr UCHAR JIX_PS_KIND_ESCAPED = 1;  // ( ) or \, written with a backslash
+constexpr UCHAR JIX_PS_KIND_BULLET = 2;
+constexpr UCHAR JIX_PS_CMD_NONE = 0;
+constexpr UCHAR JIX_PS_CMD_LEVEL = 1;
+constexpr UCHAR JIX_PS_CMD_INDEX = 2;
+constexpr UCHAR JIX_PS_CMD_FONT = 3;
+constexpr UCHAR JIX_PS_CMD_SAVE = 4;
+constexpr UCHAR JIX_PS_CMD_RESTORE = 5;
+constexpr UCHAR JIX_PS_CMD_ENTRY_FONT = 6;
+
 // The working state of the device.
 struct JIX_PS_STATE {
   UCHAR file_open;
@@ -83,6 +103,22 @@ void JIX_PSSelectFont(int font);
 void JIX_PSResetMetrics(void);
 // Reads the font map into the font table (metrics names, encoding flags).
 void JIX_PSReadFontMap(void);
+// Loads the widths and the digit height of a font (index into the font
+// table) unless they are the loaded ones; -594 when the font has no metrics.
+void JIX_PSLoadMetrics(int font);
+// An integer at the cursor (blanks, an optional "-", digits); the cursor is
+// moved past it.
+int JIX_PSParseInt(const char **cursor);
+// The piece of text at `text`. one_char is the caller's state of the
+// one-character font command, 0 at the start of a text; with report an
+// invalid command is reported (-596).
+void JIX_PSParseTextCommand(const char *text, JIX_PS_TEXT_CMD *cmd, int report, UCHAR *one_char);
+// The width of a text in the current font, device units at size 1.
+double JIX_PSTextWidth(const char *text);
+int JIX_PSText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr, char *text);
+void JIX_PSPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV_ATTR *tv);
+// The tiling pattern JIXPattern of a pattern fill (nx x ny bytes).
+void JIX_PSDefinePattern(const UCHAR *pattern, int nx, int ny, const JIX_GR_TV_ATTR *tv);
 
 void JIX_PSDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr);
 void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);

@@ -148,7 +148,17 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   jix::ps_need_page();
   JIX_PSEndPath();
   const JIX_LONG color = poly->attr ? poly->attr->color : 0;
-  JIX_PSSetColor(color);
+  const bool pattern = poly->style == JIX_GR_FILL_PATTERN && s.language_level == 2 && poly->fill.pattern;
+  if (pattern) {
+    const JIX_LONG w = poly->geom.size.width, h = poly->geom.size.height;
+    JIX_GR_TV_ATTR tv{};
+    tv.pixel_stride = 1;
+    tv.line_stride = w;
+    JIX_PSDefinePattern(poly->fill.pattern, static_cast<int>(w), static_cast<int>(h), &tv);
+    JIX_Pout(out(), jix::kPsLine, "JIXPattern setpattern");
+  } else {
+    JIX_PSSetColor(color);
+  }
   if (n < 1) return;
   JIX_Pout(out(), jix::kPsToken, "%d %d M", x[0], y[0]);
   for (int i = 1; i < n; i++) JIX_Pout(out(), jix::kPsToken, "%d %d R", x[i] - x[i - 1], y[i] - y[i - 1]);
@@ -156,6 +166,10 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   s.cur_y = y[n - 1];
   if (s.preview_raster.data) jix::preview_polygon(x, y, n, color);
   JIX_Pout(out(), jix::kPsClosingToken, "F");
+  if (pattern) {
+    s.cur_color = -1;
+    JIX_PSSetColor(color);
+  }
   s.page_marked = 1;
 }
 

@@ -604,7 +604,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_PS_NOSUCHFONT"), E("Requested PostScript font does not exist. Using %s.")},  // -591
     {E("JIX_M_PS_TOOMANYVERT"), E("Number of Polygon vertices exceeds limit for some PostScript printers.")},  // -592
     {E("JIX_M_PS_BADPROLOG"), E("PostScript Prolog file version mismatch.")},  // -593
-    {E("JIX_M_PS_NOSUCHAFM"), E("%NPs nosuchafm.")},  // -594
+    {E("JIX_M_PS_NOSUCHAFM"), E("%NUnable to find PostScript font metric file: %s.")},  // -594
     {E("JIX_M_PS_BADFONTIDX"), E("%NFont index out of allowed range (3 <= index <= 20).")},  // -595
     {E("JIX_M_BADHERSHCH"), E("%NInvalid graphtext command: ...%s")},  // -596
     {E("JIX_M_PS_TOOMANYSAV"), E("%NToo many saves in PostScript text: %s")},  // -597

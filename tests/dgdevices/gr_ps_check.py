@@ -10,7 +10,16 @@
                          indices (rows from the bottom, 0 drawn): every
                          pixel drawn in one has a drawn pixel within one
                          pixel in the other. Prints "ok" or the differences.
+  a85 FILE N             decodes the N-th ASCII85 block (0 first) of a
+                         PostScript file, the data from the line after its
+                         filter to "~>": prints the bytes in hex.
+  image PNG RAW W H K    compares a Ghostscript render (PNG) of an image of
+                         W x H pixels drawn K render pixels per image pixel
+                         with RAW, the image's RGB bytes with rows from the
+                         top: the centre of each block matches within 2.
+                         Prints "ok" or the differences.
 """
+import base64
 import io
 import struct
 import sys
@@ -54,10 +63,44 @@ def compare(png, raw, w, h):
         print("ok")
 
 
+def a85(path, n):
+    text = open(path, "rb").read().decode("latin-1")
+    blocks = []
+    at = 0
+    while True:
+        start = text.find("ASCII85Decode filter", at)
+        if start < 0:
+            break
+        start = text.index("\n", start) + 1
+        end = text.index("~>", start)
+        blocks.append(text[start:end].replace("\r", "").replace("\n", ""))
+        at = end
+    print(base64.a85decode(blocks[n]).hex())
+
+
+def image(png, raw, w, h, k):
+    render = Image.open(png).convert("RGB")
+    if render.size != (w * k, h * k):
+        sys.exit("render is %dx%d" % render.size)
+    want = open(raw, "rb").read()
+    bad = []
+    for y in range(h):
+        for x in range(w):
+            got = render.getpixel((x * k + k // 2, y * k + k // 2))
+            exp = tuple(want[3 * (y * w + x):3 * (y * w + x) + 3])
+            if any(abs(a - b) > 2 for a, b in zip(got, exp)):
+                bad.append("(%d,%d) %s not %s" % (x, y, got, exp))
+    print("ok" if not bad else "differ: " + "; ".join(bad[:8]))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "header":
         header(sys.argv[2])
     elif sys.argv[1] == "compare":
         compare(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+    elif sys.argv[1] == "a85":
+        a85(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "image":
+        image(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
     else:
         sys.exit("unknown check " + sys.argv[1])

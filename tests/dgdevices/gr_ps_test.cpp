@@ -623,20 +623,14 @@ TEST_F(PsTest, PrologProceduresRunInGhostscript) {
   expect_drawn_box(path("dot.ps"), {252 - 2.8, 180 - 2.8, 252 + 2.8, 180 + 2.8});
 }
 
-// With ISO Latin-1 on, HELP reads the font map first; a distribution
-// without one gives the file layer's error instead of the report.
+// With ISO Latin-1 on, HELP reads the font map first and reports.
 TEST_F(PsTest, HelpReadsTheFontMapForIsoLatin1) {
   EXPECT_EQ(code_of("help, /device"), 0);
   EXPECT_NE(jixtest::captured().find("Font Encoding: AdobeStandard"), std::string::npos);
   run("device, /isolatin1");
-  int code = code_of("help, /device");
-  if (fs::exists(fs::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "resource/fonts/ps/font.map")) {
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(jixtest::captured().find("Font Encoding: ISOLatin1"), std::string::npos);
-  } else {
-    EXPECT_NE(code, 0);
-    EXPECT_EQ(jixtest::captured().find("Font Mapping:"), std::string::npos) << jixtest::captured();
-  }
+  EXPECT_EQ(code_of("help, /device"), 0);
+  EXPECT_NE(jixtest::captured().find("Font Encoding: ISOLatin1"), std::string::npos);
+  EXPECT_NE(jixtest::captured().find("Font Mapping:"), std::string::npos);
 }
 
 // Vectors and fills rendered by Ghostscript at 72 dots per inch on a page of
@@ -671,6 +665,357 @@ TEST_F(PsTest, RenderMatchesTheZDevice) {
       << out;
   EXPECT_EQ(out, "ok\n");
   JIX_ZResetSession();
+}
+
+// ---- Text ---------------------------------------------------------------
+
+// Hardware text at a normal position through XYOUTS.
+std::string xyouts(const std::string &text, const std::string &more = "") {
+  return "xyouts, 0.1, 0.5, '" + text + "', /normal, font=0" + more;
+}
+
+// The width of character `code` in the installed URW metrics `base`.
+int urw_width(const char *base, int code) {
+  std::ifstream f(std::string("/usr/share/fonts/type1/urw-base35/") + base + ".afm");
+  const std::string head = "C " + std::to_string(code) + " ;";
+  for (std::string line; std::getline(f, line);) {
+    int w = 0;
+    if (line.rfind(head, 0) == 0 && std::sscanf(line.c_str() + head.size(), " WX %d", &w) == 1) return w;
+  }
+  return -1;
+}
+
+// What Ghostscript shows of a file, as text.
+std::string shown_text(const fs::path &file) {
+  std::string out;
+  EXPECT_EQ(ghostscript("-sDEVICE=txtwrite -sOutputFile=-", file, &out), 0) << out;
+  return out;
+}
+
+// Strings, escapes, level moves and font changes in the page, and what
+// Ghostscript shows of them.
+TEST_F(PsTest, TextTokens) {
+  open("text.ps");
+  run(xyouts("a(b)c \\ " + std::string(1, '\351')).c_str());
+  run(xyouts("x!Ub!N").c_str());
+  run(xyouts("!7abc").c_str());
+  run(xyouts("def").c_str());
+  close();
+  const std::string page = read_file(path("text.ps"));
+  EXPECT_NE(page.find("M\r\n(a\\(b\\)c \\\\ \\351) show grestore"), std::string::npos) << page;
+  // !U: the string ends, the point moves up 0.8 of the digit height (723
+  // units of Helvetica) and the font shrinks to 0.62.
+  char up[64];
+  std::snprintf(up, sizeof(up), "(x) show X %g M", 0.8 * 723 * 12 * 0.028346456692913385);
+  EXPECT_NE(page.find(up), std::string::npos) << page;
+  EXPECT_NE(page.find("262.467 /Helvetica STDFONT\r\n(b) show grestore"), std::string::npos) << page;
+  // !7 is Times-Roman, which stays current for the next text.
+  EXPECT_NE(page.find("423.333 /Times-Roman STDFONT\r\n(abc) show grestore"), std::string::npos) << page;
+  EXPECT_EQ(ps().font, 25);
+  EXPECT_NE(page.find("/Times-Roman STDFONT gsave"), std::string::npos) << page;
+  EXPECT_NE(page.find("translate 0 0 M\r\n(def) show grestore"), std::string::npos) << page;
+  const std::string shown = shown_text(path("text.ps"));
+  for (const char *s : {"a(b)c \\", "x", "b", "abc", "def"}) EXPECT_NE(shown.find(s), std::string::npos) << shown;
+}
+
+// Rotation, size and alignment wrap the text; the result is the width at
+// the size given.
+TEST_F(PsTest, TextPlacementAndWidth) {
+  open("place.ps");
+  JIX_GR_POINT at{};
+  at.i.x = 1000;
+  at.i.y = 2000;
+  JIX_GR_ATTR attr{};
+  JIX_GR_TEXT_ATTR ta{0, 0, 2.0f, 30.0f, 0.5f};
+  char cl[] = "Cl";
+  const double w = JIX_PSTextWidth(cl);
+  EXPECT_NEAR(w, 944 * 12 * 2540.0 / 72 / 1000, 1e-9);
+  EXPECT_NEAR(w, 399.6, 0.05);
+  EXPECT_EQ(JIX_PSText(&at, &attr, &ta, cl), static_cast<int>(2 * w));
+  close();
+  const std::vector<std::string> t = page_tokens("place.ps");
+  const std::string joined = [&t] {
+    std::string j;
+    for (const std::string &s : t) j += s + " ";
+    return j;
+  }();
+  char want[128];
+  std::snprintf(want, sizeof(want), "gsave 1000 2000 translate 0 0 M 30 rotate 2 dup scale %g 0 N (Cl) show grestore",
+                -w * 0.5);
+  EXPECT_NE(joined.find(want), std::string::npos) << joined;
+}
+
+// The generated metrics are the installed URW widths, in the standard and
+// in the ISO Latin-1 coding.
+TEST_F(PsTest, MetricsMatchTheUrwFiles) {
+  struct Case {
+    int font;
+    const char *base;
+    int code;
+  } cases[] = {{2, "NimbusSans-Regular", 'C'}, {2, "NimbusSans-Regular", 'l'}, {25, "NimbusRoman-Regular", 'W'},
+               {30, "NimbusMonoPS-Regular", 'i'}, {11, "StandardSymbolsPS", 'a'}, {34, "D050000L", 'a'}};
+  for (const Case &c : cases) {
+    JIX_PSLoadMetrics(c.font);
+    EXPECT_EQ(ps().widths[c.code], urw_width(c.base, c.code)) << c.base << " " << c.code;
+    EXPECT_GT(ps().widths[c.code], 0);
+  }
+  JIX_PSLoadMetrics(2);
+  EXPECT_EQ(ps().digit_height, 723);
+  EXPECT_EQ(ps().widths[233], 778);  // Oslash in the standard coding
+  run("device, /isolatin1");
+  JIX_PSLoadMetrics(2);
+  EXPECT_EQ(ps().widths[233], 556);  // eacute in ISO Latin-1
+  EXPECT_EQ(ps().widths['C'], 722);
+  EXPECT_EQ(ps().digit_height, 723);
+}
+
+// The pieces of text commands: what each consumes and gives.
+TEST_F(PsTest, TextCommandPieces) {
+  struct Case {
+    const char *text;
+    int consumed, run, kind, command, arg;
+  } cases[] = {
+      {"abc!D", 0, 3, 0, 0, 0},  {"(x", 0, 1, 1, 0, 0},  {"\\", 0, 1, 1, 0, 0},  {"!!x", 1, 1, 0, 0, 0},
+      {"!a", 2, 0, 0, 1, 0},     {"!u", 2, 0, 0, 1, 5},  {"!L", 2, 0, 0, 1, 3},  {"!E", 2, 0, 0, 2, 0},
+      {"!i", 2, 0, 0, 2, 1},     {"!G", 2, 0, 0, 3, 30}, {"!W", 2, 0, 0, 3, 22},  {"!MX", 3, 0, 2, 0, 0},
+      {"!S", 2, 0, 0, 4, 0},     {"!r", 2, 0, 0, 5, 0},  {"!X", 2, 0, 0, 6, 0},  {"!3", 2, 0, 0, 3, 2},
+      {"!9", 2, 0, 0, 3, 11},    {"!12", 3, 0, 0, 3, 22}, {"!20", 3, 0, 0, 3, 35}, {"!21", 1, 0, 0, 0, 0},
+      {"!0", 1, 0, 0, 0, 0},     {"!1x", 1, 0, 0, 0, 0}, {"!", 1, 0, 0, 0, 0},   {"!Q", 1, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    JIX_PS_TEXT_CMD cmd{};
+    UCHAR one = 0;
+    JIX_PSParseTextCommand(c.text, &cmd, 0, &one);
+    EXPECT_EQ(cmd.consumed, c.consumed) << c.text;
+    EXPECT_EQ(cmd.run, c.run) << c.text;
+    EXPECT_EQ(cmd.kind, c.kind) << c.text;
+    EXPECT_EQ(cmd.command, c.command) << c.text;
+    EXPECT_EQ(cmd.arg, c.arg) << c.text;
+  }
+  // !M: the Symbol font for one character, then back to the entry font.
+  UCHAR one = 0;
+  JIX_PS_TEXT_CMD cmd{};
+  JIX_PSParseTextCommand("!Mab", &cmd, 0, &one);
+  EXPECT_EQ(cmd.command, JIX_PS_CMD_FONT);
+  EXPECT_EQ(cmd.arg, 11);
+  JIX_PSParseTextCommand("ab", &cmd, 0, &one);
+  EXPECT_EQ(cmd.run, 1);
+  JIX_PSParseTextCommand("b", &cmd, 0, &one);
+  EXPECT_EQ(cmd.command, JIX_PS_CMD_ENTRY_FONT);
+  EXPECT_EQ(cmd.consumed + cmd.run, 0);
+  JIX_PSParseTextCommand("b", &cmd, 0, &one);
+  EXPECT_EQ(cmd.run, 1);
+  EXPECT_EQ(one, 0);
+  const char *p = "  -42x";
+  EXPECT_EQ(JIX_PSParseInt(&p), -42);
+  EXPECT_STREQ(p, "x");
+}
+
+// !M gives one character in Symbol, measured with Symbol's width and the
+// rest with the entry font's; an invalid command prints as text and is
+// reported once.
+TEST_F(PsTest, OneSymbolCharacterAndInvalidCommands) {
+  open("symbol.ps");
+  const double unit = 12 * 2540.0 / 72 / 1000;
+  char mab[] = "!Mab";
+  EXPECT_NEAR(JIX_PSTextWidth(mab), (631 + 556) * unit, 1e-9);
+  // After !M the entry font applies again, whatever font came before.
+  char mixed[] = "!7!Mab";
+  EXPECT_NEAR(JIX_PSTextWidth(mixed), (631 + 556) * unit, 1e-9);
+  EXPECT_EQ(run(xyouts("!Mab").c_str()), "");
+  EXPECT_EQ(run(xyouts("!0x").c_str()), "% XYOUTS: Invalid graphtext command: ...!0x\n");
+  close();
+  const std::string page = read_file(path("symbol.ps"));
+  EXPECT_NE(page.find("/Symbol STDFONT\r\n(a) show\r\n%%IncludeResource: font Helvetica\r\n423.333 /Helvetica STDFONT\r\n(b)"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("(0x) show"), std::string::npos) << page;
+}
+
+// Unbalanced saves and fonts without metrics stop the text before it
+// writes anything; balanced saves leave nothing on the stack.
+TEST_F(PsTest, TextErrorsWriteNothing) {
+  open("errors.ps");
+  EXPECT_EQ(code_of(xyouts("!S!S!S!S!S!S!S!Sx").c_str()), JIX_M_PS_TOOMANYSAV);
+  EXPECT_EQ(code_of(xyouts("!R").c_str()), JIX_M_PS_RWITHOUTS);
+  EXPECT_NE(jixtest::captured().find("Restore command has no matching previous save: ...!R"), std::string::npos);
+  run("device, set_font='No-Such-Font'");
+  EXPECT_EQ(code_of(xyouts("x").c_str()), JIX_M_PS_NOSUCHAFM);
+  EXPECT_NE(jixtest::captured().find("Unable to find PostScript font metric file: No-Such-Font."), std::string::npos);
+  run("device, /helvetica");
+  run(xyouts("!Sab!Rc!S!Ude").c_str());
+  close();
+  const std::vector<std::string> t = page_tokens("errors.ps");
+  EXPECT_EQ(std::count(t.begin(), t.end(), "gsave"), 1);
+  EXPECT_EQ(std::count(t.begin(), t.end(), "grestore"), 1);
+  const std::string page = read_file(path("errors.ps"));
+  EXPECT_NE(page.find("CP\r\n(ab) show M\r\n(c) show CP"), std::string::npos) << page;
+  EXPECT_NE(page.find("(de) show pop pop grestore"), std::string::npos) << page;
+}
+
+// A long text goes on over several lines of the file as one string.
+TEST_F(PsTest, LongTextIsOneString) {
+  open("long.ps");
+  std::string text;
+  for (int i = 0; i < 60; i++) {
+    text += 'w';
+    text += std::to_string(i % 10);
+    text += '\351';
+  }
+  run(("device, font_size=2 & " + xyouts(text)).c_str());
+  close();
+  for (const std::string &line : lines_of(read_file(path("long.ps")))) EXPECT_LE(line.size(), 256u);
+  std::string plain;
+  for (int i = 0; i < 60; i++) {
+    plain += 'w';
+    plain += std::to_string(i % 10);
+    plain += "\303\230";
+  }
+  EXPECT_NE(shown_text(path("long.ps")).find(plain), std::string::npos);
+}
+
+// ---- Images and patterns ---------------------------------------------------
+
+// The sample data of the n-th image of a file, decoded.
+std::string image_data(const fs::path &file, int n = 0) {
+  std::string out;
+  EXPECT_EQ(shell(checker() + "a85 '" + file.string() + "' " + std::to_string(n), &out), 0) << out;
+  return out.substr(0, out.find('\n'));
+}
+
+// Grey images: the packing of samples, the ASCII85 groups, the order and
+// the size.
+TEST_F(PsTest, GreyImageData) {
+  open("grey.ps");
+  run("tv, [0b, 80b, 160b]");                                       // 3 x 1 at 4 bits: 12 bits padded to 16
+  run("device, bits_per_pixel=8 & tv, bytarr(4)");                  // one zero group
+  run("tv, bindgen(3, 2) * 40b, 1000, 2000, /order, xsize=2000, /device");  // top down, 2000 x 1333
+  run("tv, bytarr(10, 10) + 7b, xsize=2000, /device");
+  close();
+  const std::string page = read_file(path("grey.ps"));
+  EXPECT_NE(page.find("3 1 4 [3 0 0 1 0 0]\r\ncurrentfile /ASCII85Decode filter image\r\n\"eY~>\r\ngrestore"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("4 1 8 [4 0 0 1 0 0]\r\ncurrentfile /ASCII85Decode filter image\r\nz~>\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("gsave 1000 2000 translate 2000 1333.33 scale 3 2 8 [3 0 0 -2 0 2]"), std::string::npos) << page;
+  EXPECT_NE(page.find("2000 2000 scale 10 10 8 [10 0 0 10 0 0]"), std::string::npos) << page;
+  EXPECT_EQ(image_data(path("grey.ps"), 0), "05a0");
+  EXPECT_EQ(image_data(path("grey.ps"), 1), "00000000");
+  EXPECT_EQ(image_data(path("grey.ps"), 2), "00285078a0c8");
+  std::string sevens;
+  for (int i = 0; i < 100; i++) sevens += "07";
+  EXPECT_EQ(image_data(path("grey.ps"), 3), sevens);
+  EXPECT_EQ(code_of("tv, bytarr(2, 2), 0, 0, 1"), JIX_M_BADARGVAL);
+  EXPECT_NE(jixtest::captured().find("CHANNEL (use TRUE instead)"), std::string::npos);
+}
+
+// A colour table loaded for a test, the grey ramp again at its end.
+struct RampColourTable {
+  RampColourTable() { JIX_ExecuteStr("tvlct, bindgen(256), 255b - bindgen(256), bindgen(256) / 2b"); }
+  ~RampColourTable() { JIX_ExecuteStr("tvlct, bindgen(256), bindgen(256), bindgen(256)"); }
+};
+
+// Indexed colour: the colour table in the file, packed by the sample depth.
+TEST_F(PsTest, ColourTableImages) {
+  const RampColourTable table;
+  open("table.ps", ", /color, bits_per_pixel=8");
+  run("tv, bindgen(5)");
+  run("device, bits_per_pixel=1 & tv, [0b, 255b, 0b]");
+  run("device, bits_per_pixel=8, /cmyk & tv, [0b, 255b]");
+  close();
+  const std::string page = read_file(path("table.ps"));
+  const size_t first = page.find("/COLORTAB <");
+  ASSERT_NE(first, std::string::npos);
+  const std::vector<std::string> t = tokens_of(page.substr(first + 11, page.find("> def", first) - first - 11));
+  ASSERT_EQ(t.size(), 256u);
+  for (int v : {0, 1, 128, 255}) {
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "%02x%02x%02x", v, 255 - v, v / 2);
+    EXPECT_EQ(t[static_cast<size_t>(v)], hex) << v;
+  }
+  EXPECT_NE(page.find("3 mul 3 getinterval } false 3 colorimage"), std::string::npos);
+  // One bit: an entry packs eight indexes of one bit (0 or 128), each
+  // becoming a triple of one-bit colours.
+  const size_t second = page.find("/COLORTAB <", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  const std::vector<std::string> t1 = tokens_of(page.substr(second + 11, page.find("> def", second) - second - 11));
+  ASSERT_EQ(t1.size(), 256u);
+  EXPECT_EQ(t1[0], "492492");     // index 0 eight times: red 0, green 1, blue 0
+  EXPECT_EQ(t1[0xFF], "924924");  // index 128 eight times: red 1, green 0, blue 0
+  EXPECT_EQ(t1[0x80], "892492");  // index 128, then index 0 seven times
+  EXPECT_NE(page.find("8 1 1 [3 0 0 1 0 0]"), std::string::npos) << page;
+  EXPECT_NE(page.find("4 mul 4 getinterval } false 4 colorimage"), std::string::npos);
+}
+
+// Images rendered by Ghostscript show the source's colours: grey, an
+// indexed image through the colour table, and a true-colour image.
+TEST_F(PsTest, ImagesRenderAsTheSource) {
+  const int w = 4, h = 3, k = 10;  // 10 points per image pixel at 72 dpi
+  const std::string size = ", /encapsulated, xsize=" + std::to_string(w * k) + "/72., ysize=" + std::to_string(h * k) +
+                           "/72., /inches, bits_per_pixel=8";
+  const RampColourTable table;
+  // The expected colour of pixel value v: the grey value, the table's
+  // entry v, or the table's entries of the three channels (v, 255 - v, v / 3).
+  struct Case {
+    const char *name, *device, *tv;
+    int (*red)(int), (*green)(int), (*blue)(int);
+  } cases[] = {
+      {"grey.eps", "", "tv, img, /order", [](int v) { return v; }, [](int v) { return v; }, [](int v) { return v; }},
+      {"indexed.eps", ", /color", "tv, img, /order", [](int v) { return v; }, [](int v) { return 255 - v; },
+       [](int v) { return v / 2; }},
+      {"true.eps", ", /color", "tv, [[[img]], [[255b - img]], [[img / 3b]]], true=3, /order", [](int v) { return v; },
+       [](int v) { return v; }, [](int v) { return v / 3 / 2; }},
+  };
+  run("img = bindgen(4, 3) * 20b + 10b");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.name, size + c.device);
+    run(c.tv);
+    close();
+    std::string raw;
+    for (int i = 0; i < w * h; i++)
+      for (int x : {c.red(i * 20 + 10), c.green(i * 20 + 10), c.blue(i * 20 + 10)}) raw += static_cast<char>(x);
+    const fs::path expected = path("expected.raw"), png = path("render.png");
+    std::ofstream(expected, std::ios::binary) << raw;
+    std::string out;
+    ASSERT_EQ(ghostscript("-sDEVICE=png16m -r72 -g40x30 -o '" + png.string() + "'", path(c.name), &out), 0) << out;
+    ASSERT_EQ(shell(checker() + "image '" + png.string() + "' '" + expected.string() + "' 4 3 10", &out), 0) << out;
+    EXPECT_EQ(out, "ok\n");
+  }
+}
+
+// At language level 2 a pattern fill becomes a tiling pattern; at level 1
+// it is solid.
+TEST_F(PsTest, PatternFills) {
+  const char *fill = "polyfill, [0.1, 0.5, 0.5], [0.1, 0.1, 0.5], /normal, color=3, pattern=[[0b, 255b], [255b, 0b]]";
+  open("level1.ps");
+  run(fill);
+  close();
+  EXPECT_EQ(read_file(path("level1.ps")).find("JIXPattern"), std::string::npos);
+  open("grey2.ps", ", language_level=2");
+  run(fill);
+  close();
+  std::string page = read_file(path("grey2.ps"));
+  EXPECT_NE(page.find("/DeviceGray setcolorspace\r\n<</PaintType 1 /PatternType 1 /TilingType 1 /BBox [0 0 2 2]\r\n"
+                      "  /XStep 2 /YStep 2\r\n/J <\r\n0ff0\r\n> def\r\n  /PaintProc {\r\nbegin 2 2 4 matrix {J} image\r\n"
+                      "    end}\r\n>> matrix makepattern /JIXPattern exch def\r\nJIXPattern setpattern\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("F\r\n0.012 K"), std::string::npos) << page;
+  open("rgb2.ps", ", language_level=2, /color");
+  run(fill);
+  close();
+  page = read_file(path("rgb2.ps"));
+  EXPECT_NE(page.find("/RPATTERN <\r\n00ffff00\r\n> def\r\n/GPATTERN <"), std::string::npos) << page;
+  EXPECT_NE(page.find("{RPATTERN} {GPATTERN} {BPATTERN} true 3 colorimage"), std::string::npos) << page;
+  open("cmyk2.ps", ", /cmyk, /color");
+  run(fill);
+  close();
+  page = read_file(path("cmyk2.ps"));
+  EXPECT_NE(page.find("/KPATTERN <\r\nff0000ff\r\n> def"), std::string::npos) << page;
+  EXPECT_NE(page.find("{CPATTERN} {MPATTERN} {YPATTERN} {KPATTERN} true 4 colorimage"), std::string::npos) << page;
 }
 
 // A prolog of another version is refused before any of it reaches the file.
