@@ -3,6 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "image/convol.hpp"
+#include "image/geom.hpp"
 #include "image/label.hpp"
 #include "image/median.hpp"
 #include "image/morph_distance.hpp"
@@ -17,6 +18,9 @@ namespace {
 JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_convol), const_cast<char *>("CONVOL"), 2, 3, kRtnKeywords, nullptr},
     {rtn_code(fn_smooth), const_cast<char *>("SMOOTH"), 2, 2, kRtnKeywords, nullptr},
+    // image/geom_poly2d.cpp, image/geom_rebin.cpp
+    {rtn_code(fn_poly_2d), const_cast<char *>("POLY_2D"), 3, 8, kRtnKeywords, nullptr},
+    {rtn_code(fn_rebin), const_cast<char *>("REBIN"), 2, 9, kRtnKeywords, nullptr},
     // image/label.cpp, image/morph_distance.cpp, image/watershed.cpp
     {rtn_code(fn_label_region), const_cast<char *>("LABEL_REGION"), 1, 1, kRtnKeywords, nullptr},
     {rtn_code(fn_morph_distance), const_cast<char *>("MORPH_DISTANCE"), 1, 1, kRtnKeywords, nullptr},
