@@ -1,12 +1,22 @@
-// Built-in routines of the mesh routines (geometry/poly_clip.cpp): one row per routine, functions and procedures
-// apart, in any order (the trees sort them by name).
+// Built-in routines of the mesh routines (geometry/poly_clip.cpp, geometry/poly_geom.cpp): one row per routine,
+// functions and procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/poly_clip.hpp"
+#include "geometry/poly_geom.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
+
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(fn_mesh_clip), const_cast<char *>("MESH_CLIP"), 5, 5, kRtnKeywords, nullptr},
+    {rtn_code(fn_mesh_issolid), const_cast<char *>("MESH_ISSOLID"), 1, 1, 0, nullptr},
+    {rtn_code(fn_mesh_numtriangles), const_cast<char *>("MESH_NUMTRIANGLES"), 1, 1, 0, nullptr},
+    {rtn_code(fn_mesh_surfacearea), const_cast<char *>("MESH_SURFACEAREA"), 2, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_mesh_volume), const_cast<char *>("MESH_VOLUME"), 2, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_tetra_volume), const_cast<char *>("TETRA_VOLUME"), 2, 2, kRtnKeywords, nullptr},
+};
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     {rtn_code(pro_isosurface), const_cast<char *>("ISOSURFACE"), 4, 4, kRtnKeywords, nullptr},
@@ -14,6 +24,6 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
 
 }  // namespace
 
-RoutineTable mesh_routine_table() { return {{}, g_procedures}; }
+RoutineTable mesh_routine_table() { return {g_functions, g_procedures}; }
 
 }  // namespace jix

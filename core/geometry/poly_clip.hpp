@@ -1,5 +1,6 @@
-// Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE), and the
-// progress reporting that long mesh operations share.
+// Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE), the clipping
+// of polygon meshes by a plane (MESH_CLIP, JIX_MeshClipPlane) with its store
+// of cut points, and the progress reporting that long mesh operations share.
 //
 // Progress: a routine lists the PROGRESS_* keywords in its keyword table
 // (JIX_MESH_PROGRESS_KW_ENTRIES), fills a JIX_MESH_PROGRESS from them after
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "jix_export.h"
@@ -164,6 +166,53 @@ JIX_MEMINT JIX_IsoFindVertexGrid(JIX_ISO_STATE *state, const float point[3]);
 // Index of the vertex at exactly point anywhere in the store; -1 when there
 // is none, the next vertex index having then been entered in `sorted`.
 JIX_MEMINT JIX_IsoFindVertexMesh(JIX_ISO_STATE *state, const float point[3]);
+
+// ---- Clip-vertex store -----------------------------------------------------
+
+// One cut point of a clip: the edge of input vertices it lies on, its place
+// in the output and its position. The store keeps k secondary values (BYTE
+// or FLOAT) after each record, padded to a multiple of 4 bytes.
+struct JIX_CLIP_RECORD {
+  JIX_LONG lower, higher;  // the input vertices of the cut edge, the smaller first
+  JIX_LONG out;            // -3 until written to the output, then its index there
+  float xyz[3];
+};
+
+// The cut points of one clip, sorted by (lower, higher): shared by the
+// triangles (or tetrahedra) that meet at an edge, so that it is cut once.
+struct JIX_CLIP_STORE {
+  JIX_MEMINT k = 0;             // secondary values per point (0: none)
+  int aux_type = 0;             // JIX_TYP_BYTE or JIX_TYP_FLOAT
+  JIX_MEMINT aux_bytes = 0;     // bytes of one point's secondary values
+  JIX_MEMINT record_bytes = 0;  // record and padded values
+  JIX_MEMINT count = 0;
+  IsoBuffer<UCHAR> records;
+
+  JIX_CLIP_RECORD *record(JIX_MEMINT i) {
+    return reinterpret_cast<JIX_CLIP_RECORD *>(records.data() + i * record_bytes);
+  }
+  const JIX_CLIP_RECORD *record(JIX_MEMINT i) const {
+    return reinterpret_cast<const JIX_CLIP_RECORD *>(records.data() + i * record_bytes);
+  }
+  UCHAR *values(JIX_MEMINT i) { return records.data() + i * record_bytes + sizeof(JIX_CLIP_RECORD); }
+};
+
+// A store for points with k secondary values of aux_type, freed with the
+// pointer (or by JIX_ClipStoreFree).
+std::unique_ptr<JIX_CLIP_STORE> JIX_ClipStoreNew(JIX_MEMINT k, int aux_type);
+// True when the record of the edge (lower, higher) exists; *index receives
+// its index, or the place where it belongs.
+bool JIX_ClipStoreFind(const JIX_CLIP_STORE *store, JIX_LONG lower, JIX_LONG higher, JIX_MEMINT *index);
+// Adds the point where the edge (a, b) of the vertices verts (x, y, z
+// triples) crosses the plane (a, b, c, d), with the secondary values aux (k
+// per vertex, the store's type; null without them) interpolated, unless the
+// edge's record exists.
+void JIX_ClipStoreAdd(JIX_CLIP_STORE *store, const float plane[4], const float *verts, JIX_LONG a, JIX_LONG b,
+                      const void *aux);
+void JIX_ClipStoreFree(std::unique_ptr<JIX_CLIP_STORE> &store);
+
+// MESH_CLIP(Plane, Vertsin, Connin, Vertsout, Connout)
+JIX_VPTR fn_mesh_clip(int argc, JIX_VPTR argv[], char *argk);
 
 // ISOSURFACE, Data, Value, Outverts, Outconn
 void pro_isosurface(int argc, JIX_VPTR argv[], char *argk);
