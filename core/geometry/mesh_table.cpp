@@ -16,6 +16,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_mesh_surfacearea), const_cast<char *>("MESH_SURFACEAREA"), 2, 2, kRtnKeywords, nullptr},
     {rtn_code(fn_mesh_volume), const_cast<char *>("MESH_VOLUME"), 2, 2, kRtnKeywords, nullptr},
     {rtn_code(fn_tetra_volume), const_cast<char *>("TETRA_VOLUME"), 2, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_tetra_clip), const_cast<char *>("TETRA_CLIP"), 5, 5, kRtnKeywords, nullptr},
+    {rtn_code(fn_tetra_surface), const_cast<char *>("TETRA_SURFACE"), 2, 2, 0, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {

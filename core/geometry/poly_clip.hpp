@@ -1,6 +1,8 @@
 // Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE), the clipping
 // of polygon meshes by a plane (MESH_CLIP, JIX_MeshClipPlane) with its store
-// of cut points, and the progress reporting that long mesh operations share.
+// of cut points, the clipping and boundary of tetrahedral meshes
+// (TETRA_CLIP, TETRA_SURFACE), and the progress reporting that long mesh
+// operations share.
 //
 // Progress: a routine lists the PROGRESS_* keywords in its keyword table
 // (JIX_MESH_PROGRESS_KW_ENTRIES), fills a JIX_MESH_PROGRESS from them after
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "jix_export.h"
+#include "math/nr_driv.hpp"
 
 namespace jix {
 
@@ -211,8 +214,81 @@ void JIX_ClipStoreAdd(JIX_CLIP_STORE *store, const float plane[4], const float *
                       const void *aux);
 void JIX_ClipStoreFree(std::unique_ptr<JIX_CLIP_STORE> &store);
 
+// ---- What the mesh and tetrahedron clips share ------------------------------
+
+// The plane's value at v for classifying: the single-precision products
+// a*x, d, b*y, c*z summed in double in that order.
+double JIX_ClipPlaneValue(const float *plane, const float *v);
+
+// The secondary data of a clip: k values per input vertex, BYTE or FLOAT.
+struct JIX_CLIP_SECONDARY {
+  const UCHAR *data = nullptr;
+  int type = 0;
+  JIX_MEMINT k = 0;
+  JIX_MEMINT bytes = 0;  // per vertex
+  int n_lead = 0;        // dimensions before the vertex dimension
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM] = {};
+};
+// The secondary data AUXDATA_IN of nverts vertices (none when aux is null),
+// converted to FLOAT unless BYTE; raises -199, -877 (also for no vertices)
+// and -878 with MSG_LONGJMP.
+JIX_CLIP_SECONDARY JIX_ClipSecondaryOf(JIX_VPTR aux, JIX_LONG nverts, nrdrv::Temps &temps);
+// The zeroed secondary values of m output vertices: a new temporary of the
+// data's type and leading dimensions, owned by temps; *data its elements.
+JIX_VPTR JIX_ClipSecondaryOut(const JIX_CLIP_SECONDARY &s, JIX_MEMINT m, UCHAR **data, nrdrv::Temps &temps);
+// Stores into cut_verts the output indices of the written vertices flagged
+// on the plane, in input order, then those of the store's records: a LONG
+// vector, or the LONG scalar -1 when there are none.
+void JIX_ClipCutVerts(JIX_VPTR cut_verts, const JIX_LONG *status, const UCHAR *on_plane, JIX_MEMINT nverts,
+                      const JIX_CLIP_STORE *store);
+
+// The second pass of a clip: writes the output vertices (and their
+// secondary values) in the order first met, and gives their indices.
+struct JIX_CLIP_WRITER {
+  float *verts;                     // output x, y, z triples
+  UCHAR *aux_out;                   // output secondary values, or null
+  const JIX_CLIP_SECONDARY *aux;    // the input secondary data
+  const float *in_verts;            // input x, y, z triples
+  JIX_LONG *status;                 // per input vertex: -3 needed, else its output index
+  JIX_CLIP_STORE *store;
+  JIX_LONG next = 0;                // vertices written
+  // The output index of input vertex v, written when it is needed and new.
+  JIX_LONG corner(JIX_LONG v);
+  // The output index of the cut point of edge (a, b), written when new;
+  // raises -3 with MSG_LONGJMP when the store lacks it.
+  JIX_LONG cut(JIX_LONG a, JIX_LONG b);
+
+ private:
+  void emit(const float *xyz, const UCHAR *values);
+};
+
+// The keywords of the clip functions.
+struct JIX_CLIP_KW {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int auxin_given;
+  JIX_VPTR auxin;
+  int auxout_given;
+  JIX_VPTR auxout;
+  int cut_given;
+  JIX_VPTR cut;
+};
+extern const JIX_KW_ITEM JIX_ClipKeywords[];
+// Reads the arguments (Plane, Vertsin, Connin, Vertsout, Connout) and the
+// keywords of a clip function: inputs receives the plane (4 FLOAT values),
+// the vertices as FLOAT and the connectivity as LONG. Raises -503, -199 and
+// -876 with MSG_LONGJMP.
+void JIX_ClipReadArguments(int argc, JIX_VPTR argv[], char *argk, JIX_CLIP_KW *kw, JIX_VPTR plain[5],
+                           nrdrv::Temps &temps, JIX_VPTR inputs[3]);
+
 // MESH_CLIP(Plane, Vertsin, Connin, Vertsout, Connout)
 JIX_VPTR fn_mesh_clip(int argc, JIX_VPTR argv[], char *argk);
+
+// ---- Tetrahedral meshes ------------------------------------------------------
+
+// TETRA_CLIP(Plane, Vertsin, Connin, Vertsout, Connout)
+JIX_VPTR fn_tetra_clip(int argc, JIX_VPTR argv[], char *argk);
+// TETRA_SURFACE(Verts, Tetra)
+JIX_VPTR fn_tetra_surface(int argc, JIX_VPTR argv[], char *argk);
 
 // ISOSURFACE, Data, Value, Outverts, Outconn
 void pro_isosurface(int argc, JIX_VPTR argv[], char *argk);

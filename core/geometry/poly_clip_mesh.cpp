@@ -39,13 +39,6 @@ constexpr MaskRow kMaskTriangles[8] = {
 };
 constexpr int kEdgeCorners[3][2] = {{0, 1}, {1, 2}, {2, 0}};
 
-// The plane's value at v for classifying: the single-precision products
-// a*x, d, b*y, c*z summed in double in that order.
-double plane_value(const float *plane, const float *v) {
-  return static_cast<double>(plane[0] * v[0]) + static_cast<double>(plane[3]) +
-         static_cast<double>(plane[1] * v[1]) + static_cast<double>(plane[2] * v[2]);
-}
-
 // The plane's value at v for cutting, in single precision.
 float plane_value_single(const float *plane, const float *v) {
   return ((plane[0] * v[0] + plane[3]) + plane[1] * v[1]) + plane[2] * v[2];
@@ -64,18 +57,17 @@ template <class T> MemBuffer<T> mem_alloc(JIX_MEMINT n, const char *purpose) {
   return MemBuffer<T>(static_cast<T *>(JIX_MemAlloc(static_cast<size_t>(n) * sizeof(T), purpose, MSG_LONGJMP)));
 }
 
-// The secondary data of a clip: k values per input vertex, BYTE or FLOAT.
-struct Secondary {
-  const UCHAR *data = nullptr;
-  int type = 0;
-  JIX_MEMINT k = 0;
-  JIX_MEMINT bytes = 0;  // per vertex
-  int n_lead = 0;        // dimensions before the vertex dimension
-  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM] = {};
-};
+}  // namespace
 
-Secondary secondary_of(JIX_VPTR aux, JIX_LONG nverts, nrdrv::Temps &temps) {
-  Secondary s;
+// ---- Clip-vertex store -----------------------------------------------------
+
+double JIX_ClipPlaneValue(const float *plane, const float *v) {
+  return static_cast<double>(plane[0] * v[0]) + static_cast<double>(plane[3]) +
+         static_cast<double>(plane[1] * v[1]) + static_cast<double>(plane[2] * v[2]);
+}
+
+JIX_CLIP_SECONDARY JIX_ClipSecondaryOf(JIX_VPTR aux, JIX_LONG nverts, nrdrv::Temps &temps) {
+  JIX_CLIP_SECONDARY s;
   if (!aux) return s;
   if (!(aux->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(aux, MSG_LONGJMP);
   JIX_VPTR c = aux->type == JIX_TYP_BYTE ? aux : nrdrv::converted(aux, JIX_TYP_FLOAT, temps);
@@ -92,9 +84,7 @@ Secondary secondary_of(JIX_VPTR aux, JIX_LONG nverts, nrdrv::Temps &temps) {
   return s;
 }
 
-// The secondary values of m output vertices: a new temporary of the data's
-// type and leading dimensions.
-JIX_VPTR secondary_out(const Secondary &s, JIX_MEMINT m, UCHAR **data, nrdrv::Temps &temps) {
+JIX_VPTR JIX_ClipSecondaryOut(const JIX_CLIP_SECONDARY &s, JIX_MEMINT m, UCHAR **data, nrdrv::Temps &temps) {
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
   std::copy(s.dims, s.dims + s.n_lead, dims);
   dims[s.n_lead] = m;
@@ -103,9 +93,69 @@ JIX_VPTR secondary_out(const Secondary &s, JIX_MEMINT m, UCHAR **data, nrdrv::Te
   return temps.own(out);
 }
 
-}  // namespace
+void JIX_ClipCutVerts(JIX_VPTR cut_verts, const JIX_LONG *status, const UCHAR *on_plane, JIX_MEMINT nverts,
+                      const JIX_CLIP_STORE *store) {
+  JIX_MEMINT n_cut = 0;
+  for (JIX_MEMINT v = 0; v < nverts; ++v) n_cut += on_plane[v] && status[v] >= 0;
+  for (JIX_MEMINT i = 0; i < store->count; ++i) n_cut += store->record(i)->out >= 0;
+  if (n_cut == 0) {
+    JIX_VarCopy(JIX_GettmpLong(-1), cut_verts);
+    return;
+  }
+  JIX_VPTR list = nullptr;
+  auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n_cut, JIX_ARR_FILL_NONE, &list));
+  for (JIX_MEMINT v = 0; v < nverts; ++v)
+    if (on_plane[v] && status[v] >= 0) *d++ = status[v];
+  for (JIX_MEMINT i = 0; i < store->count; ++i)
+    if (store->record(i)->out >= 0) *d++ = store->record(i)->out;
+  JIX_VarCopy(list, cut_verts);
+}
 
-// ---- Clip-vertex store -----------------------------------------------------
+void JIX_CLIP_WRITER::emit(const float *xyz, const UCHAR *values) {
+  std::memcpy(verts + 3 * static_cast<JIX_MEMINT>(next), xyz, 3 * sizeof(float));
+  if (aux_out) std::memcpy(aux_out + next * aux->bytes, values, static_cast<size_t>(aux->bytes));
+  ++next;
+}
+
+JIX_LONG JIX_CLIP_WRITER::corner(JIX_LONG v) {
+  if (status[v] == kNeeded) {
+    emit(in_verts + 3 * static_cast<JIX_MEMINT>(v), aux->data ? aux->data + v * aux->bytes : nullptr);
+    status[v] = next - 1;
+  }
+  return status[v];
+}
+
+JIX_LONG JIX_CLIP_WRITER::cut(JIX_LONG a, JIX_LONG b) {
+  JIX_MEMINT at = 0;
+  if (!JIX_ClipStoreFind(store, std::min(a, b), std::max(a, b), &at))
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Clipped vertex not found.");
+  JIX_CLIP_RECORD *r = store->record(at);
+  if (r->out == kNeeded) {
+    emit(r->xyz, store->values(at));
+    r->out = next - 1;
+  }
+  return r->out;
+}
+
+const JIX_KW_ITEM JIX_ClipKeywords[] = {
+    {"", 0, 0, 0, nullptr, nullptr},
+    {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_CLIP_KW, auxin_given),
+     JIX_KW_OFFSET(JIX_CLIP_KW, auxin)},
+    {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_CLIP_KW, auxout_given),
+     JIX_KW_OFFSET(JIX_CLIP_KW, auxout)},
+    {"CUT_VERTS", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_CLIP_KW, cut_given),
+     JIX_KW_OFFSET(JIX_CLIP_KW, cut)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+void JIX_ClipReadArguments(int argc, JIX_VPTR argv[], char *argk, JIX_CLIP_KW *kw, JIX_VPTR plain[5],
+                           nrdrv::Temps &temps, JIX_VPTR inputs[3]) {
+  JIX_KWProcessByOffset(argc, argv, argk, JIX_ClipKeywords, plain, 1, kw);
+  if (kw->auxin_given != kw->auxout_given) JIX_Message(JIX_M_ICAUXINOUT, MSG_LONGJMP);
+  inputs[0] = nrdrv::converted(plain[0], JIX_TYP_FLOAT, temps);
+  if (inputs[0]->value.arr->n_elts != 4) JIX_Message(JIX_M_CLIP_BADPLANE, MSG_LONGJMP);
+  inputs[1] = nrdrv::converted(plain[1], JIX_TYP_FLOAT, temps);
+  inputs[2] = nrdrv::converted(plain[2], JIX_TYP_LONG, temps);
+}
 
 std::unique_ptr<JIX_CLIP_STORE> JIX_ClipStoreNew(JIX_MEMINT k, int aux_type) {
   auto store = std::make_unique<JIX_CLIP_STORE>();
@@ -183,7 +233,7 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
                          JIX_LONG nconn, float **out_verts, JIX_LONG *out_nverts, JIX_LONG **out_conn,
                          JIX_LONG *out_nconn, JIX_VPTR auxdata_in, JIX_VPTR auxdata_out, JIX_VPTR cut_verts) {
   nrdrv::Temps temps;
-  const Secondary aux = secondary_of(auxdata_in, nverts, temps);
+  const JIX_CLIP_SECONDARY aux = JIX_ClipSecondaryOf(auxdata_in, nverts, temps);
   const JIX_MEMINT n_triangles = JIX_ConnListCountTriangles(conn, nconn);
   UCHAR *masks = nrdrv::scratch<UCHAR>(n_triangles, temps);
 
@@ -191,7 +241,7 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
   JIX_LONG *status = nrdrv::scratch<JIX_LONG>(nverts, temps);
   UCHAR *on_plane = nrdrv::scratch<UCHAR>(nverts, temps);
   for (JIX_MEMINT v = 0; v < nverts; ++v) {
-    const double f = plane_value(plane, verts + 3 * v);
+    const double f = JIX_ClipPlaneValue(plane, verts + 3 * v);
     status[v] = (side == 1 ? f <= 0.0 : f > 0.0) ? kKept : kDropped;
     on_plane[v] = f == 0.0;
   }
@@ -243,7 +293,7 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
     empty_conn.get()[0] = -1;
     if (auxdata_in && auxdata_out) {
       UCHAR *data = nullptr;
-      nrdrv::give(secondary_out(aux, 1, &data, temps), auxdata_out, temps);
+      nrdrv::give(JIX_ClipSecondaryOut(aux, 1, &data, temps), auxdata_out, temps);
     }
     if (cut_verts) JIX_VarCopy(JIX_GettmpLong(-1), cut_verts);
     *out_verts = empty_verts.release();
@@ -257,40 +307,23 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
   auto new_verts = mem_alloc<float>(3 * n_verts_out, "Clipped region vertex array");
   auto new_conn = mem_alloc<JIX_LONG>(4 * n_out, "Clipped region connectivity list");
   UCHAR *aux_values = nullptr;
-  JIX_VPTR aux_var = auxdata_in ? secondary_out(aux, n_verts_out, &aux_values, temps) : nullptr;
+  JIX_VPTR aux_var = auxdata_in ? JIX_ClipSecondaryOut(aux, n_verts_out, &aux_values, temps) : nullptr;
 
   // Second walk: the output vertices, numbered as first met, and triangles.
   float *ov = new_verts.get();
   JIX_LONG *oc = new_conn.get();
-  JIX_LONG next = 0;
   JIX_MEMINT n_conn = 0;
-  auto emit = [&](const float *xyz, const UCHAR *values) {
-    std::memcpy(ov + 3 * static_cast<JIX_MEMINT>(next), xyz, 3 * sizeof(float));
-    if (aux_values) std::memcpy(aux_values + next * aux.bytes, values, static_cast<size_t>(aux.bytes));
-    return next++;
-  };
+  JIX_CLIP_WRITER out{ov, aux_values, &aux, verts, status, store.get()};
   triangle = 0;
   JIX_ConnListWalk(conn, nconn, [&](const JIX_LONG *t) {
     if (triangle >= n_triangles) return false;
     const UCHAR mask = masks[triangle++];
     if (mask == kSkipped) return true;
     JIX_LONG index[6] = {};
-    for (int c = 0; c < 3; ++c) {
-      if (status[t[c]] == kNeeded) status[t[c]] = emit(verts + 3 * static_cast<JIX_MEMINT>(t[c]),
-                                                       aux.data ? aux.data + t[c] * aux.bytes : nullptr);
-      index[c] = status[t[c]];
-    }
+    for (int c = 0; c < 3; ++c) index[c] = out.corner(t[c]);
     if (mask != 0 && mask != 7)
-      for (int e = 0; e < 3; ++e) {
-        if (!is_cut(mask, e)) continue;
-        const JIX_LONG a = t[kEdgeCorners[e][0]], b = t[kEdgeCorners[e][1]];
-        JIX_MEMINT at = 0;
-        if (!JIX_ClipStoreFind(store.get(), std::min(a, b), std::max(a, b), &at))
-          JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Clipped vertex not found.");
-        JIX_CLIP_RECORD *r = store->record(at);
-        if (r->out == kNeeded) r->out = emit(r->xyz, store->values(at));
-        index[3 + e] = r->out;
-      }
+      for (int e = 0; e < 3; ++e)
+        if (is_cut(mask, e)) index[3 + e] = out.cut(t[kEdgeCorners[e][0]], t[kEdgeCorners[e][1]]);
     const MaskRow &row = kMaskTriangles[mask];
     for (int i = 0; i < row.n; ++i) {
       oc[n_conn++] = 3;
@@ -300,46 +333,13 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
   });
 
   if (auxdata_out && aux_var) nrdrv::give(aux_var, auxdata_out, temps);
-  if (cut_verts) {
-    JIX_MEMINT n_cut = 0;
-    for (JIX_MEMINT v = 0; v < nverts; ++v) n_cut += on_plane[v] && status[v] >= 0;
-    for (JIX_MEMINT i = 0; i < store->count; ++i) n_cut += store->record(i)->out >= 0;
-    if (n_cut == 0) {
-      JIX_VarCopy(JIX_GettmpLong(-1), cut_verts);
-    } else {
-      JIX_VPTR list = nullptr;
-      auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n_cut, JIX_ARR_FILL_NONE, &list));
-      for (JIX_MEMINT v = 0; v < nverts; ++v)
-        if (on_plane[v] && status[v] >= 0) *d++ = status[v];
-      for (JIX_MEMINT i = 0; i < store->count; ++i)
-        if (store->record(i)->out >= 0) *d++ = store->record(i)->out;
-      JIX_VarCopy(list, cut_verts);
-    }
-  }
+  if (cut_verts) JIX_ClipCutVerts(cut_verts, status, on_plane, nverts, store.get());
   *out_verts = new_verts.release();
-  *out_nverts = next;
+  *out_nverts = out.next;
   *out_conn = new_conn.release();
   *out_nconn = static_cast<JIX_LONG>(n_conn);
   return static_cast<JIX_LONG>(n_out);
 }
-
-struct ClipKw {
-  JIX_KW_RESULT_FIRST_FIELD;
-  int auxin_given;
-  JIX_VPTR auxin;
-  int auxout_given;
-  JIX_VPTR auxout;
-  int cut_given;
-  JIX_VPTR cut;
-};
-
-const JIX_KW_ITEM kClipKw[] = {
-    {"", 0, 0, 0, nullptr, nullptr},
-    {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(ClipKw, auxin_given), JIX_KW_OFFSET(ClipKw, auxin)},
-    {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(ClipKw, auxout_given),
-     JIX_KW_OFFSET(ClipKw, auxout)},
-    {"CUT_VERTS", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(ClipKw, cut_given), JIX_KW_OFFSET(ClipKw, cut)},
-    {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // The free operation of the arrays that take over the clip's buffers.
 void mesh_clip_cb(UCHAR *data, int *ok, int action, JIX_ERRSTATE *errstate) {
@@ -360,16 +360,13 @@ template <class T> JIX_VPTR imported(MemBuffer<T> &buffer, int type, std::initia
 }  // namespace
 
 JIX_VPTR fn_mesh_clip(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<ClipKw> scope;
-  ClipKw &kw = scope.kw;
+  KwScope<JIX_CLIP_KW> scope;
+  JIX_CLIP_KW &kw = scope.kw;
   JIX_VPTR plain[5] = {};
-  JIX_KWProcessByOffset(argc, argv, argk, kClipKw, plain, 1, &kw);
-  if (kw.auxin_given != kw.auxout_given) JIX_Message(JIX_M_ICAUXINOUT, MSG_LONGJMP);
   nrdrv::Temps temps;
-  JIX_VPTR plane = nrdrv::converted(plain[0], JIX_TYP_FLOAT, temps);
-  if (plane->value.arr->n_elts != 4) JIX_Message(JIX_M_CLIP_BADPLANE, MSG_LONGJMP);
-  JIX_VPTR verts = nrdrv::converted(plain[1], JIX_TYP_FLOAT, temps);
-  JIX_VPTR conn = nrdrv::converted(plain[2], JIX_TYP_LONG, temps);
+  JIX_VPTR inputs[3] = {};
+  JIX_ClipReadArguments(argc, argv, argk, &kw, plain, temps, inputs);
+  JIX_VPTR plane = inputs[0], verts = inputs[1], conn = inputs[2];
 
   float *out_verts = nullptr;
   JIX_LONG *out_conn = nullptr;
