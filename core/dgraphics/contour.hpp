@@ -153,6 +153,19 @@ void JIX_ContourGridBorderCodes(UCHAR *border, JIX_LONG nx, JIX_LONG ny);
 // polygon around the whole grid. An interrupt ends it early.
 void JIX_ContourGridFollow(void);
 
+// Whether a CONTOUR call with this argument list draws (1) or only produces
+// paths (0): a keyword written as at least six characters of PATH_FILENAME,
+// PATH_XY or PATH_INFO, or such a name in the _EXTRA value (a string array
+// of names or a structure's tags, their first six characters compared),
+// makes it 0. An _EXTRA that is neither undefined, strings nor a structure
+// raises -115.
+int JIX_ContourCallDraws(int argc, JIX_VPTR *argv, const char *argk);
+
+// 1 when the call's grid is mirrored: the data positions of the grid points
+// (0, 0), (1, 0), (1, 1) turn clockwise (on an irregular grid, when the X and
+// Y axis scales differ in sign).
+int JIX_ContourOrientationFlip(void);
+
 }  // extern "C"
 
 // The path drawing routine: each point (x[k], y[k]) at the level's value is
@@ -163,6 +176,9 @@ void JIX_ContourDrawPath(double *x, double *y, int n);
 void JIX_ContourDrawPath(float *x, float *y, int n);
 
 namespace jix {
+
+// The CONTOUR procedure.
+void pro_contour(int argc, JIX_VPTR argv[], char *argk);
 
 // The state record.
 JIX_CONTOUR_STATE &contour_state();

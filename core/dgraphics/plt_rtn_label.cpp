@@ -14,6 +14,7 @@
 
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
+#include "dgraphics/contour.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
@@ -100,6 +101,7 @@ void store_label(short mode, JIX_AXIS_LABEL_CTX *ctx, const TextTargets &targets
 // here, saved around every call into the language and put back after it.
 struct RoutineStates {
   JIX_PLOT_STATE plot;
+  JIX_CONTOUR_STATE contour;
 };
 
 class SavedRoutineStates {
@@ -107,6 +109,7 @@ class SavedRoutineStates {
   SavedRoutineStates() : saved_(std::make_unique<RoutineStates>()) {
     JIX_PLOT_STATE &live = plot_state();
     saved_->plot = live;
+    saved_->contour = contour_state();
     // The label texts stay with the saved state; the inner routine starts
     // with empty slots and its own texts are freed on the way back.
     for (auto &axis : live.labels)
@@ -116,6 +119,7 @@ class SavedRoutineStates {
     JIX_PLOT_STATE &live = plot_state();
     for (auto &axis : live.labels) JIX_StrDelete(axis, 60);
     live = saved_->plot;
+    contour_state() = saved_->contour;
   }
   SavedRoutineStates(const SavedRoutineStates &) = delete;
   SavedRoutineStates &operator=(const SavedRoutineStates &) = delete;

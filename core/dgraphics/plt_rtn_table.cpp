@@ -2,6 +2,7 @@
 // row per routine.
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
+#include "dgraphics/contour.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(pro_axis, "AXIS", 0, 3, kRtnKeywords),
+    ROW(pro_contour, "CONTOUR", 1, 3, kRtnKeywords),
     // Line plots.
     ROW(pro_plot, "PLOT", 1, 2, kRtnKeywords),
     ROW(pro_plot_io, "PLOT_IO", 1, 2, kRtnKeywords),

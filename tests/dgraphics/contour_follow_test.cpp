@@ -17,29 +17,17 @@
 #include "geometry/maps_draw.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"
+#include "contour_lines.hpp"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct RefLine {
-  int level;
-  std::vector<double> xy;
-};
-struct RefCase {
-  const char *name;
-  int nx, ny;
-  std::vector<double> x, y, z, levels;
-  std::vector<RefLine> lines;
-};
+using contourtest::Pt;
+using contourtest::RefCase;
+using contourtest::RefLine;
 
 #include "contour_follow_reference_table.inc"
-
-struct Pt {
-  double x, y;
-  bool operator==(const Pt &o) const { return std::abs(x - o.x) < 1e-6 && std::abs(y - o.y) < 1e-6; }
-};
-std::ostream &operator<<(std::ostream &os, const Pt &p) { return os << "(" << p.x << ", " << p.y << ")"; }
 
 // One drawn path, in data coordinates, with the colour it was drawn in.
 struct Path {
@@ -169,26 +157,6 @@ class ContourTest : public jixtest::StatementTest {
 
 // ---- Against the reference ----
 
-double segment_distance(const Pt &p, const Pt &a, const Pt &b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-// The largest distance of a vertex of one set of lines from the other set.
-double one_sided(const std::vector<std::vector<Pt>> &from, const std::vector<std::vector<Pt>> &to) {
-  double worst = 0;
-  for (const auto &line : from)
-    for (const Pt &p : line) {
-      double best = INFINITY;
-      for (const auto &other : to)
-        for (size_t k = 1; k < other.size(); ++k) best = std::min(best, segment_distance(p, other[k - 1], other[k]));
-      worst = std::max(worst, best);
-    }
-  return worst;
-}
-
 TEST_F(ContourTest, LinesMatchTheReferenceContourGenerator) {
   for (const RefCase &c : kRefCases) {
     for (int precision : {1, 0}) {
@@ -208,8 +176,8 @@ TEST_F(ContourTest, LinesMatchTheReferenceContourGenerator) {
         const std::string where = std::string(c.name) + " level " + std::to_string(level) +
                                   (precision ? " double" : " float");
         EXPECT_EQ(ours.size(), theirs.size()) << where;
-        EXPECT_LT(one_sided(ours, theirs), 1e-4) << where;
-        EXPECT_LT(one_sided(theirs, ours), 1e-4) << where;
+        EXPECT_LT(contourtest::one_sided(ours, theirs), 1e-4) << where;
+        EXPECT_LT(contourtest::one_sided(theirs, ours), 1e-4) << where;
       }
     }
   }
