@@ -4,6 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "dgraphics/contour.hpp"
 #include "dgraphics/plt_rtn.hpp"
+#include "dgraphics/surface.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -20,6 +21,9 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(pro_plot_oi, "PLOT_OI", 1, 2, kRtnKeywords),
     ROW(pro_plot_oo, "PLOT_OO", 1, 2, kRtnKeywords),
     ROW(pro_oplot, "OPLOT", 1, 2, kRtnKeywords),
+    // Surfaces.
+    ROW(pro_shade_surf, "SHADE_SURF", 1, 3, kRtnKeywords),
+    ROW(pro_surface, "SURFACE", 1, 3, kRtnKeywords),
 };
 
 #undef ROW
