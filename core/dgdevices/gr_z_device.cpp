@@ -5,6 +5,7 @@
 
 #include "dgdevices/gr_z.hpp"
 #include "dgdevices/truetype.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -67,13 +68,6 @@ const JIX_KW_ITEM kZKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-struct KwScope {
-  int kw_free = 0;
-  ~KwScope() {
-    if (kw_free) JIX_KWFree();
-  }
-};
-
 void store_long(JIX_VPTR v, JIX_LONG value) { JIX_StoreScalar(v, JIX_TYP_LONG, &value); }
 
 void bad_value(const char *what) { JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, what); }
@@ -88,7 +82,7 @@ JIX_TT_CONTEXT *font_context(JIX_Z_STATE &z) {
 
 extern "C" void JIX_ZDevice(int argc, JIX_VPTR *argv, char *argk) {
   using jix::g_kw;
-  jix::KwScope scope;
+  jix::KwFreeScope scope;
   g_kw.font = JIX_STRING{};
   JIX_KWProcessByAddr(argc, argv, argk, jix::kZKeywords, nullptr, 1, &scope.kw_free);
   JIX_Z_STATE &z = jix::z_state();

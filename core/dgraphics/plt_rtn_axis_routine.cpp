@@ -8,20 +8,13 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
 
 constexpr JIX_LONG kSurfaceSave = 0x04;
 constexpr JIX_LONG kStyleNoAxis = 4;
-
-// Frees the keyword processing's texts however the routine leaves.
-struct KeywordScope {
-  int kw_free = 0;
-  ~KeywordScope() {
-    if (kw_free) JIX_KWFree();
-  }
-};
 
 // The drawn axis and its position code: YAXIS before ZAXIS before XAXIS.
 struct Choice {
@@ -45,7 +38,7 @@ int coord_code(JIX_LONG bits) {
 void pro_axis(int argc, JIX_VPTR argv[], char *argk) {
   JIX_PLOT_STATE &s = plot_state();
   JIX_PlotSetup(0, 0, 1);
-  KeywordScope scope;
+  KwFreeScope scope;
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 0 ? argc : 1));
   const int n_args = JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain.data(), JIX_PLOT_KW_AXIS,
                                          &scope.kw_free);

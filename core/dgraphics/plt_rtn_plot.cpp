@@ -11,6 +11,7 @@
 #include "dgraphics/plots.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -27,17 +28,6 @@ constexpr JIX_LONG kHistogram = 10;
 constexpr JIX_MEMINT kBailOutGroups = 4096;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Releases the keyword processing's texts however the routine leaves.
-struct KeywordScope {
-  int kw_free = 0;
-  KeywordScope() = default;
-  KeywordScope(const KeywordScope &) = delete;
-  KeywordScope &operator=(const KeywordScope &) = delete;
-  ~KeywordScope() {
-    if (kw_free) JIX_KWFree();
-  }
-};
 
 // Whether v lies within MIN_VALUE and MAX_VALUE (each only when given).
 bool within_values(const JIX_PLOT_STATE &s, double v) {
@@ -196,7 +186,7 @@ void JIX_PlotCommon(int argc, JIX_VPTR *argv, char *argk, int x_log, int y_log, 
   // OPLOT takes no DATA, DEVICE or NORMAL: its CLIP is in data coordinates,
   // whatever an earlier call of the family chose.
   if (!new_plot) s.coord_system = JIX_COORD_DATA;
-  KeywordScope keywords;
+  KwFreeScope keywords;
   JIX_VPTR plain[2] = {};
   const int n_args = JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain,
                                          new_plot ? JIX_PLOT_KW_PLOT : JIX_PLOT_KW_OPLOT, &keywords.kw_free);

@@ -14,6 +14,7 @@
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/sysrtn.hpp"
 
 extern "C" {
 
@@ -121,13 +122,6 @@ const JIX_KW_ITEM kPolyshadeKeywords[] = {
     {"XSIZE", JIX_TYP_LONG64, 1, 0, nullptr, &g_ps.xsize},
     {"YSIZE", JIX_TYP_LONG64, 1, 0, nullptr, &g_ps.ysize},
     {nullptr, 0, 0, 0, nullptr, nullptr},
-};
-
-struct KeywordScope {
-  int kw_free = 0;
-  ~KeywordScope() {
-    if (kw_free) JIX_KWFree();
-  }
 };
 
 [[noreturn]] void polyshade_error(const char *text) {
@@ -277,7 +271,7 @@ void pro_set_shading(int argc, JIX_VPTR argv[], char *argk) {
   g_set.reject = JIX_ShadingDefaults.reject;
   std::copy_n(JIX_ShadingDefaults.light, 3, g_set.light);
   std::copy_n(JIX_ShadingDefaults.values, 2, g_set.values);
-  KeywordScope scope;
+  KwFreeScope scope;
   JIX_KWProcessByAddr(argc, argv, argk, kSetShadingKeywords, nullptr, 1, &scope.kw_free);
   // Only Gouraud and flat shading are chosen here: the given-shade modes
   // need their shade arrays, which only POLYSHADE has.
@@ -307,7 +301,7 @@ JIX_VPTR fun_polyshade(int argc, JIX_VPTR argv[], char *argk) {
   JIX_GrAttrFromPlotCom(&attr, JIX_PlotComAddr());
   g_ps.xsize = dev.x_size;
   g_ps.ysize = dev.y_size;
-  KeywordScope scope;
+  KwFreeScope scope;
   std::vector<JIX_VPTR> args(static_cast<size_t>(argc > 0 ? argc : 1));
   args.resize(static_cast<size_t>(
       JIX_KWProcessByAddr(argc, argv, argk, kPolyshadeKeywords, args.data(), 1, &scope.kw_free)));

@@ -16,6 +16,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plots.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -31,17 +32,6 @@ constexpr double kPerspectiveTolerance = 1e-6;
 
 // SHADE_SURF (1) or SURFACE (0): read by the shared body.
 int g_shade_surf = 0;
-
-// Releases the keyword processing's texts however the routine leaves.
-struct KeywordScope {
-  int kw_free = 0;
-  KeywordScope() = default;
-  KeywordScope(const KeywordScope &) = delete;
-  KeywordScope &operator=(const KeywordScope &) = delete;
-  ~KeywordScope() {
-    if (kw_free) JIX_KWFree();
-  }
-};
 
 // Frees the converted copies of a grid's arguments.
 struct GridScope {
@@ -391,7 +381,7 @@ void JIX_SurfaceMain(int argc, JIX_VPTR *argv, char *argk) {
   s.az = 30;
   s.ax = 30;
   if (shade) s.pixels = 400;
-  KeywordScope keywords;
+  KwFreeScope keywords;
   JIX_VPTR plain[3] = {};
   const int n_args =
       JIX_KWProcessByAddr(argc, argv, argk, JIX_PlotKeywords, plain, JIX_PLOT_KW_SURFACE, &keywords.kw_free);

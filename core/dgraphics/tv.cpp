@@ -14,6 +14,7 @@
 #include "dgraphics/plots.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/error_state.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
@@ -112,22 +113,10 @@ const JIX_KW_ITEM kTvKeywords[] = {
 
 #undef KW
 
-// Releases the keyword processing's texts when the routine leaves, however
-// it leaves.
-struct KwScope {
-  int pending = 0;
-  KwScope() = default;
-  KwScope(const KwScope &) = delete;
-  KwScope &operator=(const KwScope &) = delete;
-  ~KwScope() {
-    if (pending) JIX_KWFree();
-  }
-};
-
 // Reads the call's keywords; returns the positional arguments.
-std::vector<JIX_VPTR> read_keywords(int argc, JIX_VPTR *argv, char *argk, int mask, KwScope &scope) {
+std::vector<JIX_VPTR> read_keywords(int argc, JIX_VPTR *argv, char *argk, int mask, KwFreeScope &scope) {
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 0 ? argc : 1));
-  const int n = JIX_KWProcessByAddr(argc, argv, argk, kTvKeywords, plain.data(), mask, &scope.pending);
+  const int n = JIX_KWProcessByAddr(argc, argv, argk, kTvKeywords, plain.data(), mask, &scope.kw_free);
   plain.resize(static_cast<size_t>(n));
   return plain;
 }
@@ -219,7 +208,7 @@ JIX_VPTR fun_tvrd(int argc, JIX_VPTR argv[], char *argk) {
   g_kw.order = gr_order();
   JIX_GrArmLeaveGraphics();
   JIX_GrEnsureWindow(0);
-  KwScope scope;
+  KwFreeScope scope;
   const std::vector<JIX_VPTR> args = read_keywords(argc, argv, argk, kTvrd, scope);
   const int words = transfer_words(dev);
 
@@ -260,7 +249,7 @@ JIX_VPTR fun_tvrd(int argc, JIX_VPTR argv[], char *argk) {
 
 void pro_tvcrs(int argc, JIX_VPTR argv[], char *argk) {
   attr_from_plot();
-  KwScope scope;
+  KwFreeScope scope;
   const std::vector<JIX_VPTR> args = read_keywords(argc, argv, argk, kTvcrs, scope);
   apply_t3d();
   JIX_GrArmLeaveGraphics();
@@ -289,7 +278,7 @@ void pro_tvcrs(int argc, JIX_VPTR argv[], char *argk) {
 void pro_cursor(int argc, JIX_VPTR argv[], char *argk) {
   int mode = kWaitDefault;
   attr_from_plot();
-  KwScope scope;
+  KwFreeScope scope;
   const std::vector<JIX_VPTR> args = read_keywords(argc, argv, argk, kCursor, scope);
   if (g_kw.wait) {
     int bit = 0;
@@ -391,7 +380,7 @@ void JIX_TvCommon(int argc, JIX_VPTR *argv, char *argk, int scale) {
   attr_from_plot();
   g_kw.channel = plot->channel;
   g_kw.order = gr_order();
-  KwScope scope;
+  KwFreeScope scope;
   const std::vector<JIX_VPTR> args = read_keywords(argc, argv, argk, kTv, scope);
   apply_t3d();
   JIX_VPTR image = args[0];

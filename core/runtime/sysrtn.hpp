@@ -74,6 +74,17 @@ template <class Record> struct KwScope {
     if (kw._jix_kw_free) JIX_KWFree();
   }
 };
+// The same for routines that read their keywords into variables of their
+// own (JIX_KWProcessByAddr): kw_free is the flag the processing sets.
+struct KwFreeScope {
+  int kw_free = 0;
+  KwFreeScope() = default;
+  KwFreeScope(const KwFreeScope &) = delete;
+  KwFreeScope &operator=(const KwFreeScope &) = delete;
+  ~KwFreeScope() {
+    if (kw_free) JIX_KWFree();
+  }
+};
 
 // Makes the routine trees and registers the core tables when that has not
 // been done yet (start-up calls it; every registry entry does it first).
