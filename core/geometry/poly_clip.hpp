@@ -220,6 +220,16 @@ void JIX_ClipStoreFree(std::unique_ptr<JIX_CLIP_STORE> &store);
 // a*x, d, b*y, c*z summed in double in that order.
 double JIX_ClipPlaneValue(const float *plane, const float *v);
 
+// Vertex status during a clip; an output index (>= 0) once written.
+constexpr JIX_LONG JIX_CLIP_DROPPED = -1;
+constexpr JIX_LONG JIX_CLIP_KEPT = -2;    // on the kept side, not yet needed
+constexpr JIX_LONG JIX_CLIP_NEEDED = -3;  // kept and used by an output cell
+// The mask of the n corners t of a triangle or tetrahedron (bit i: corner i
+// kept); 0 for a cell that only touches the plane from the dropped side. The
+// kept corners of a cell that stays are marked needed, and *kept counts
+// those newly marked.
+int JIX_ClipCornerMask(const JIX_LONG *t, int n, JIX_LONG *status, const UCHAR *on_plane, JIX_MEMINT *kept);
+
 // The secondary data of a clip: k values per input vertex, BYTE or FLOAT.
 struct JIX_CLIP_SECONDARY {
   const UCHAR *data = nullptr;

@@ -14,10 +14,9 @@
 namespace jix {
 namespace {
 
-// Vertex status during a clip; an output index (>= 0) once written.
-constexpr JIX_LONG kDropped = -1;
-constexpr JIX_LONG kKept = -2;    // on the kept side, not yet needed
-constexpr JIX_LONG kNeeded = -3;  // kept and used by an output triangle
+constexpr JIX_LONG kDropped = JIX_CLIP_DROPPED;
+constexpr JIX_LONG kKept = JIX_CLIP_KEPT;
+constexpr JIX_LONG kNeeded = JIX_CLIP_NEEDED;
 // The mask of a triangle with an index out of range.
 constexpr UCHAR kSkipped = 0xFF;
 
@@ -60,6 +59,23 @@ template <class T> MemBuffer<T> mem_alloc(JIX_MEMINT n, const char *purpose) {
 }  // namespace
 
 // ---- Clip-vertex store -----------------------------------------------------
+
+int JIX_ClipCornerMask(const JIX_LONG *t, int n, JIX_LONG *status, const UCHAR *on_plane, JIX_MEMINT *kept) {
+  int m = 0;
+  bool all_on_plane = true;
+  for (int c = 0; c < n; ++c)
+    if (status[t[c]] != kDropped) {
+      m |= 1 << c;
+      all_on_plane = all_on_plane && on_plane[t[c]];
+    }
+  if (all_on_plane) return 0;
+  for (int c = 0; c < n; ++c)
+    if (((m >> c) & 1) && status[t[c]] == kKept) {
+      status[t[c]] = kNeeded;
+      ++*kept;
+    }
+  return m;
+}
 
 double JIX_ClipPlaneValue(const float *plane, const float *v) {
   return static_cast<double>(plane[0] * v[0]) + static_cast<double>(plane[3]) +
@@ -262,21 +278,8 @@ JIX_LONG mesh_clip_plane(const float *plane, JIX_INT side, const float *verts, J
       mask = kSkipped;
       return true;
     }
-    int m = 0;
-    bool all_on_plane = true;
-    for (int c = 0; c < 3; ++c)
-      if (status[t[c]] != kDropped) {
-        m |= 1 << c;
-        all_on_plane = all_on_plane && on_plane[t[c]];
-      }
-    // A triangle that only touches the plane from the dropped side.
-    if (all_on_plane) m = 0;
+    const int m = JIX_ClipCornerMask(t, 3, status, on_plane, &kept);
     mask = static_cast<UCHAR>(m);
-    for (int c = 0; c < 3; ++c)
-      if (((m >> c) & 1) && status[t[c]] == kKept) {
-        status[t[c]] = kNeeded;
-        ++kept;
-      }
     if (m != 0 && m != 7)
       for (int e = 0; e < 3; ++e)
         if (is_cut(m, e)) JIX_ClipStoreAdd(store.get(), plane, verts, t[kEdgeCorners[e][0]], t[kEdgeCorners[e][1]],

@@ -19,11 +19,6 @@
 namespace jix {
 namespace {
 
-// Vertex status during a clip; an output index (>= 0) once written.
-constexpr JIX_LONG kDropped = -1;
-constexpr JIX_LONG kKept = -2;    // on the kept side, not yet needed
-constexpr JIX_LONG kNeeded = -3;  // kept and used by an output tetrahedron
-
 // The edges of a tetrahedron; the cut point of edge e is local number 4 + e.
 constexpr int kEdgeCorners[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
@@ -117,7 +112,7 @@ JIX_VPTR fn_tetra_clip(int argc, JIX_VPTR argv[], char *argk) {
   UCHAR *on_plane = nrdrv::scratch<UCHAR>(nverts, temps);
   for (JIX_MEMINT v = 0; v < nverts; ++v) {
     const double f = JIX_ClipPlaneValue(plane, verts + 3 * v);
-    status[v] = f <= 0.0 ? kKept : kDropped;
+    status[v] = f <= 0.0 ? JIX_CLIP_KEPT : JIX_CLIP_DROPPED;
     on_plane[v] = f == 0.0;
   }
 
@@ -129,21 +124,8 @@ JIX_VPTR fn_tetra_clip(int argc, JIX_VPTR argv[], char *argk) {
     const JIX_LONG *t = conn + 4 * i;
     for (int c = 0; c < 4; ++c)
       if (t[c] < 0 || t[c] >= nverts) JIX_Message(JIX_M_CLIP_BADTETRA, MSG_LONGJMP);
-    int m = 0;
-    bool all_on_plane = true;
-    for (int c = 0; c < 4; ++c)
-      if (status[t[c]] != kDropped) {
-        m |= 1 << c;
-        all_on_plane = all_on_plane && on_plane[t[c]];
-      }
-    // A tetrahedron that only touches the plane from the dropped side.
-    if (all_on_plane) m = 0;
+    const int m = JIX_ClipCornerMask(t, 4, status, on_plane, &kept);
     masks[i] = static_cast<UCHAR>(m);
-    for (int c = 0; c < 4; ++c)
-      if (((m >> c) & 1) && status[t[c]] == kKept) {
-        status[t[c]] = kNeeded;
-        ++kept;
-      }
     if (m != 0 && m != 15)
       for (int e = 0; e < 6; ++e)
         if (is_cut(m, e))
