@@ -4,11 +4,13 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "image/convol.hpp"
 #include "image/geom.hpp"
+#include "image/image_stats.hpp"
 #include "image/label.hpp"
 #include "image/median.hpp"
 #include "image/morph_distance.hpp"
 #include "image/morpholo.hpp"
 #include "image/smooth.hpp"
+#include "image/thin.hpp"
 #include "image/watershed.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -29,10 +31,20 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_median), const_cast<char *>("MEDIAN"), 1, 2, kRtnKeywords, nullptr},
     {rtn_code(fn_dilate), const_cast<char *>("DILATE"), 2, 5, kRtnKeywords, nullptr},
     {rtn_code(fn_erode), const_cast<char *>("ERODE"), 2, 5, kRtnKeywords, nullptr},
+    // edge filters (image/smooth_edge.cpp) and thinning
+    {rtn_code(fn_roberts), const_cast<char *>("ROBERTS"), 1, 1, 0, nullptr},
+    {rtn_code(fn_sobel), const_cast<char *>("SOBEL"), 1, 1, 0, nullptr},
+    {rtn_code(fn_prewitt), const_cast<char *>("PREWITT"), 1, 1, 0, nullptr},
+    {rtn_code(fn_thin), const_cast<char *>("THIN"), 1, 1, kRtnKeywords, nullptr},
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    {rtn_code(pro_image_statistics), const_cast<char *>("IMAGE_STATISTICS"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(pro_riemann), const_cast<char *>("RIEMANN"), 3, 3, kRtnKeywords | JIX_SYSFUN_DEF_F_OBSOLETE, nullptr},
 };
 
 }  // namespace
 
-RoutineTable image_routine_table() { return {g_functions, {}}; }
+RoutineTable image_routine_table() { return {g_functions, g_procedures}; }
 
 }  // namespace jix

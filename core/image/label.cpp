@@ -208,6 +208,14 @@ JIX_VPTR fn_label_region(int argc, JIX_VPTR argv[], char *argk) {
   return temps.release(work);
 }
 
+JIX_VPTR byte_image_2d(JIX_VPTR image, nrdrv::Temps &temps) {
+  if (!(image->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(image, MSG_LONGJMP);
+  JIX_VPTR bytes = JIX_VarTypeConvert(image, JIX_TYP_BYTE);
+  if (bytes != image) temps.own(bytes);
+  if (bytes->value.arr->n_dim != 2) JIX_Message(JIX_M_ARRAY_MUSTBEND, MSG_LONGJMP, 2, JIX_VarName(image));
+  return bytes;
+}
+
 }  // namespace jix
 
 extern "C" void JIX_zero_edges(JIX_ARRAY *arr, int width) {

@@ -67,4 +67,12 @@ JIX_MEMINT JIX_LabelRegionULong(JIX_VPTR array, int eight);
 // LABEL_REGION(Data) with ALL_NEIGHBORS, EIGHT_NEIGHBOR and ULONG.
 JIX_VPTR fn_label_region(int argc, JIX_VPTR argv[], char *argk);
 
+namespace nrdrv {
+class Temps;
+}
+// An image argument as a two-dimensional BYTE array (a converted copy owned
+// by temps, or the argument itself): a non-array raises -199, another
+// dimension count -180.
+JIX_VPTR byte_image_2d(JIX_VPTR image, nrdrv::Temps &temps);
+
 }  // namespace jix

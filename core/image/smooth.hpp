@@ -27,6 +27,21 @@ typedef struct {
   int nan;            // NAN
 } JIX_SMOOTH_KW;
 
+// RIEMANN's keyword record.
+typedef struct {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int row_given;     // ROW
+  int cor_given;     // COR
+  int center_given;  // CENTER
+  int cubic_given;   // CUBIC
+  float cubic;       // its value
+  int mode;          // BILINEAR 1 | cubic weights 2 | BACKPROJECT 4
+  int row;           // ROW
+  float d;           // D, the profile spacing (1.0 when not given)
+  float cor[2];      // COR
+  float center;      // CENTER
+} JIX_RIEMANN_KW;
+
 namespace jix {
 
 // One line of length len, stride elements apart (src may be dst): src and
@@ -56,5 +71,28 @@ SmoothPlaneFn JIX_SmoothPlaneSeparable(int type);
 // SMOOTH(Array, Width) with EDGE_MIRROR, EDGE_TRUNCATE, EDGE_WRAP, EDGE_ZERO,
 // MISSING and NAN.
 JIX_VPTR fn_smooth(int argc, JIX_VPTR argv[], char *argk);
+
+// ROBERTS, SOBEL and PREWITT. A kernel reads the l0 x l1 source and writes
+// every element of the distinct destination of the same type; a BYTE
+// image's kernel works on its INT copy. The tables are indexed by the
+// argument's type code (null for the types refused).
+using EdgeKernelFn = void (*)(const void *src, void *dst, JIX_MEMINT l0, JIX_MEMINT l1);
+extern const EdgeKernelFn JIX_RobertsKernel[16];
+extern const EdgeKernelFn JIX_SobelKernel[16];
+extern const EdgeKernelFn JIX_PrewittKernel[16];
+// The filter's result for argv[0]: 1 ROBERTS, 2 SOBEL, 3 PREWITT.
+JIX_VPTR JIX_EdgeFilter(JIX_VPTR argv[], int filter);
+JIX_VPTR fn_roberts(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_sobel(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_prewitt(int argc, JIX_VPTR argv[], char *argk);
+
+// RIEMANN, P, Image, Theta: adds one angle's projection of Image to the
+// profile P or, with BACKPROJECT, the profile back over Image.
+// JIX_RiemannSum works on the n-element profile p and the dims[0] x dims[1]
+// image with the mode word (1 linear, 2 cubic with parameter a, 4 back
+// projection).
+void JIX_RiemannSum(float *p, int n, float *image, const JIX_MEMINT *dims, const float *theta, const float *d,
+                    int mode, const float *cor, const float *center, float a);
+void pro_riemann(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

@@ -143,13 +143,9 @@ JIX_VPTR fn_watershed(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1] = {nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, kWatershedKw, plain, 1, &kw);
   JIX_VPTR image = plain[0];
-  if (!(image->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(image, MSG_LONGJMP);
-
   nrdrv::Temps temps;
-  JIX_VPTR bytes = JIX_VarTypeConvert(image, JIX_TYP_BYTE);
-  if (bytes != image) temps.own(bytes);
+  JIX_VPTR bytes = byte_image_2d(image, temps);
   const JIX_ARRAY *a = bytes->value.arr;
-  if (a->n_dim != 2) JIX_Message(JIX_M_ARRAY_MUSTBEND, MSG_LONGJMP, 2, JIX_VarName(image));
   if (a->dim[0] < 3 || a->dim[1] < 3) JIX_MessageVarError(JIX_M_TOOFEWELTS, image, MSG_LONGJMP);
   if (kw.connectivity != 4 && kw.connectivity != 8)
     JIX_Message(JIX_M_KEYWORD_BADVALUE, MSG_LONGJMP, "CONNECTIVITY", "Must be 4 or 8");

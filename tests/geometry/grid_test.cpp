@@ -28,15 +28,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using jixtest::Call;
 using jixtest::raised_code;
 
-// A named variable of the test's own, for outputs.
-struct Named {
-  JIX_VARIABLE var{};
-  Named() = default;
-  Named(const Named &) = delete;
-  Named &operator=(const Named &) = delete;
-  ~Named() { JIX_Delvar(&var); }
-  JIX_VPTR get() { return &var; }
-};
+using jixtest::Named;
 
 // Temporaries the Call deletes.
 JIX_VPTR doubles(Call &c, const std::vector<double> &v, std::vector<JIX_MEMINT> dims = {}) {

@@ -82,6 +82,18 @@ inline std::vector<JIX_STRING> strings(std::initializer_list<const char *> texts
   return out;
 }
 
+// A named variable of the test's own, for a routine's outputs; freed when
+// it goes.
+struct Named {
+  JIX_VARIABLE var{};
+  Named() = default;
+  Named(const Named &) = delete;
+  Named &operator=(const Named &) = delete;
+  ~Named() { JIX_Delvar(&var); }
+  JIX_VPTR get() { return &var; }
+  double scalar() { return JIX_DoubleScalar(&var); }
+};
+
 // ---- Calls ----
 
 // The code of the last error message reported (the CODE of !ERROR_STATE).
