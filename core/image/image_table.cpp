@@ -4,6 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "image/convol.hpp"
 #include "image/geom.hpp"
+#include "image/houghradon.hpp"
 #include "image/image_stats.hpp"
 #include "image/label.hpp"
 #include "image/median.hpp"
@@ -36,6 +37,9 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_sobel), const_cast<char *>("SOBEL"), 1, 1, 0, nullptr},
     {rtn_code(fn_prewitt), const_cast<char *>("PREWITT"), 1, 1, 0, nullptr},
     {rtn_code(fn_thin), const_cast<char *>("THIN"), 1, 1, kRtnKeywords, nullptr},
+    // image/houghradon.cpp
+    {rtn_code(fn_hough), const_cast<char *>("HOUGH"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(fn_radon), const_cast<char *>("RADON"), 1, 1, kRtnKeywords, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
