@@ -1,9 +1,11 @@
-// Built-in routines of the mesh routines (geometry/poly_clip.cpp, geometry/poly_geom.cpp): one row per routine,
+// Built-in routines of the mesh routines (geometry/poly_clip.cpp, geometry/poly_geom.cpp)
+// and of SHADE_VOLUME (geometry/shade_v.cpp): one row per routine,
 // functions and procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/poly_clip.hpp"
 #include "geometry/poly_geom.hpp"
+#include "geometry/shade_v.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -22,6 +24,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     {rtn_code(pro_isosurface), const_cast<char *>("ISOSURFACE"), 4, 4, kRtnKeywords, nullptr},
+    {rtn_code(pro_shade_volume), const_cast<char *>("SHADE_VOLUME"), 4, 4, kRtnKeywords, nullptr},
 };
 
 }  // namespace
