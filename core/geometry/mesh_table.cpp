@@ -24,6 +24,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     {rtn_code(pro_isosurface), const_cast<char *>("ISOSURFACE"), 4, 4, kRtnKeywords, nullptr},
+    {rtn_code(pro_interval_volume), const_cast<char *>("INTERVAL_VOLUME"), 5, 5, kRtnKeywords, nullptr},
     {rtn_code(pro_shade_volume), const_cast<char *>("SHADE_VOLUME"), 4, 4, kRtnKeywords, nullptr},
 };
 

@@ -53,7 +53,11 @@ constexpr int kCellTetra[2][5][4] = {
     {{0, 1, 3, 5}, {3, 6, 5, 7}, {0, 5, 6, 4}, {6, 0, 2, 3}, {6, 5, 0, 3}},
 };
 
-bool is_real_type(int type) { return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE; }
+}  // namespace
+
+bool JIX_IsoIsRealType(int type) { return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE; }
+
+namespace {
 
 // Stores value in an element of type: integers rounded to the nearest, halves
 // away from zero, and held within the type's range.
@@ -70,7 +74,9 @@ template <class T> void store_as(UCHAR *dst, double value) {
   std::memcpy(dst, &out, sizeof out);
 }
 
-void store_value(UCHAR *dst, int type, double value) {
+}  // namespace
+
+void JIX_IsoStoreValue(UCHAR *dst, int type, double value) {
   switch (type) {
     case JIX_TYP_BYTE: store_as<UCHAR>(dst, value); break;
     case JIX_TYP_INT: store_as<JIX_INT>(dst, value); break;
@@ -85,8 +91,7 @@ void store_value(UCHAR *dst, int type, double value) {
   }
 }
 
-// The position of data element g: its grid coordinates, or its GEOM_XYZ triple.
-void position_of(const JIX_ISO_STATE *s, JIX_MEMINT g, const float *mesh_xyz, bool grid, float p[3]) {
+void JIX_IsoPosition(const JIX_ISO_STATE *s, JIX_MEMINT g, const float *mesh_xyz, int grid, float p[3]) {
   if (grid) {
     p[0] = static_cast<float>(g % s->nx);
     p[1] = static_cast<float>((g % s->stride[2]) / s->nx);
@@ -95,6 +100,8 @@ void position_of(const JIX_ISO_STATE *s, JIX_MEMINT g, const float *mesh_xyz, bo
     std::memcpy(p, mesh_xyz + 3 * g, 3 * sizeof(float));
   }
 }
+
+namespace {
 
 bool same_point(const float *a, const float *b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -172,7 +179,7 @@ JIX_MEMINT JIX_IsoFindVertexMesh(JIX_ISO_STATE *s, const float point[3]) {
 
 void JIX_IsoTetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], double isovalue, const float *mesh_xyz, int grid) {
   double value[4];
-  const bool real = is_real_type(s->data_type);
+  const bool real = JIX_IsoIsRealType(s->data_type);
   for (int i = 0; i < 4; ++i) {
     value[i] = JIX_IsoReadValue(s->data, s->data_type, v[i]);
     if (real && !std::isfinite(value[i])) return;
@@ -184,7 +191,7 @@ void JIX_IsoTetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], double isovalue, cons
   if (row.n == 0) return;
 
   float corner[4][3];
-  for (int i = 0; i < 4; ++i) position_of(s, v[i], mesh_xyz, grid != 0, corner[i]);
+  for (int i = 0; i < 4; ++i) JIX_IsoPosition(s, v[i], mesh_xyz, grid, corner[i]);
   float point[6][3];
   double *aux = s->aux_tmp.data();
   for (int e = 0; e < row.n; ++e) {
@@ -216,7 +223,7 @@ void JIX_IsoTetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], double isovalue, cons
         found = s->nverts++;
         std::memcpy(s->verts.data() + 3 * found, point[e], 3 * sizeof(float));
         for (JIX_MEMINT j = 0; j < s->k; ++j)
-          store_value(s->aux_out.data() + (s->naux_out++) * aux_size, s->aux_type, aux[e * s->k + j]);
+          JIX_IsoStoreValue(s->aux_out.data() + (s->naux_out++) * aux_size, s->aux_type, aux[e * s->k + j]);
       }
       index[p] = found;
       conn[s->nconn++] = static_cast<JIX_LONG>(found);
@@ -227,27 +234,14 @@ void JIX_IsoTetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], double isovalue, cons
 
 namespace {
 
-struct IsoKw {
-  JIX_KW_RESULT_FIRST_FIELD;
-  int auxin_given;
-  JIX_VPTR auxin;
-  int auxout_given;
-  JIX_VPTR auxout;
-  int geom_given;
-  JIX_VPTR geom;
-  JIX_MESH_PROGRESS_KW progress;
-  int tetra_given;
-  JIX_VPTR tetra;
-};
-
 const JIX_KW_ITEM kIsoKw[] = {
     {"", 0, 0, 0, nullptr, nullptr},
-    {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(IsoKw, auxin_given), JIX_KW_OFFSET(IsoKw, auxin)},
-    {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(IsoKw, auxout_given),
-     JIX_KW_OFFSET(IsoKw, auxout)},
-    {"GEOM_XYZ", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(IsoKw, geom_given), JIX_KW_OFFSET(IsoKw, geom)},
-    JIX_MESH_PROGRESS_KW_ENTRIES(IsoKw, progress, 1),
-    {"TETRAHEDRA", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(IsoKw, tetra_given), JIX_KW_OFFSET(IsoKw, tetra)},
+    {"AUXDATA_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, auxin_given), JIX_KW_OFFSET(JIX_ISO_KW, auxin)},
+    {"AUXDATA_OUT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, auxout_given),
+     JIX_KW_OFFSET(JIX_ISO_KW, auxout)},
+    {"GEOM_XYZ", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, geom_given), JIX_KW_OFFSET(JIX_ISO_KW, geom)},
+    JIX_MESH_PROGRESS_KW_ENTRIES(JIX_ISO_KW, progress, 1),
+    {"TETRAHEDRA", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, JIX_KW_OFFSET(JIX_ISO_KW, tetra_given), JIX_KW_OFFSET(JIX_ISO_KW, tetra)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
 // A field or secondary data: an array of simple, not string values, complex
@@ -285,7 +279,7 @@ void give_array(int type, std::initializer_list<JIX_MEMINT> dims, const void *da
 }
 
 // Cuts each cell of the grid into its tetrahedra, x fastest.
-bool run_grid(JIX_ISO_STATE &s, double isovalue, JIX_MESH_PROGRESS &progress) {
+bool run_grid(JIX_ISO_STATE &s, const JIX_ISO_KIND &kind, const double *params, JIX_MESH_PROGRESS &progress) {
   const JIX_MEMINT cx = s.nx - 1, cy = s.ny - 1, cz = s.nz - 1;
   const JIX_MEMINT cells = cx * cy * cz;
   const JIX_MEMINT slab = cx * cy;
@@ -306,7 +300,7 @@ bool run_grid(JIX_ISO_STATE &s, double isovalue, JIX_MESH_PROGRESS &progress) {
           corner[n] = base + (n & 1) + ((n >> 1) & 1) * s.stride[1] + ((n >> 2) & 1) * s.stride[2];
         for (const auto &tetra : kCellTetra[(x + y + z) & 1]) {
           const JIX_MEMINT v[4] = {corner[tetra[0]], corner[tetra[1]], corner[tetra[2]], corner[tetra[3]]};
-          JIX_IsoTetra(&s, v, isovalue, nullptr, 1);
+          kind.tetra(&s, v, params, nullptr, 1);
         }
         if (!JIX_MeshProgressStep(&progress, static_cast<double>(cell + 1))) return false;
       }
@@ -314,8 +308,8 @@ bool run_grid(JIX_ISO_STATE &s, double isovalue, JIX_MESH_PROGRESS &progress) {
 }
 
 // Takes the mesh's tetrahedra in order.
-bool run_mesh(JIX_ISO_STATE &s, double isovalue, const JIX_LONG *tetra, JIX_MEMINT n, const float *xyz, JIX_MEMINT m,
-              JIX_MESH_PROGRESS &progress) {
+bool run_mesh(JIX_ISO_STATE &s, const JIX_ISO_KIND &kind, const double *params, const JIX_LONG *tetra, JIX_MEMINT n,
+              const float *xyz, JIX_MEMINT m, JIX_MESH_PROGRESS &progress) {
   s.sorted.grow_to(s.verts.capacity() / 3, 0);
   JIX_MeshProgressSetTotal(&progress, static_cast<double>(n));
   for (JIX_MEMINT i = 0; i < n; i += 4) {
@@ -324,7 +318,7 @@ bool run_mesh(JIX_ISO_STATE &s, double isovalue, const JIX_LONG *tetra, JIX_MEMI
       v[j] = tetra[i + j];
       if (v[j] < 0 || v[j] >= m) JIX_Message(JIX_M_CLIP_BADTETRA, MSG_LONGJMP);
     }
-    JIX_IsoTetra(&s, v, isovalue, xyz, 0);
+    kind.tetra(&s, v, params, xyz, 0);
     if (!JIX_MeshProgressStep(&progress, static_cast<double>(i))) return false;
   }
   return true;
@@ -332,10 +326,10 @@ bool run_mesh(JIX_ISO_STATE &s, double isovalue, const JIX_LONG *tetra, JIX_MEMI
 
 }  // namespace
 
-void pro_isosurface(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<IsoKw> scope;
-  IsoKw &kw = scope.kw;
-  JIX_VPTR plain[4] = {};
+void JIX_IsoExtract(int argc, JIX_VPTR argv[], char *argk, const JIX_ISO_KIND &kind) {
+  KwScope<JIX_ISO_KW> scope;
+  JIX_ISO_KW &kw = scope.kw;
+  JIX_VPTR plain[5] = {};
   JIX_KWProcessByOffset(argc, argv, argk, kIsoKw, plain, 1, &kw);
   nrdrv::Temps temps;
 
@@ -360,10 +354,8 @@ void pro_isosurface(int argc, JIX_VPTR argv[], char *argk) {
     s.aux = a->data;
   }
 
-  JIX_VPTR value = plain[1];
-  if (value->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(value, MSG_LONGJMP);
-  const double isovalue = JIX_DoubleScalar(value);
-  if (!std::isfinite(isovalue)) JIX_Message(JIX_M_INVALID_DATA, MSG_LONGJMP);
+  double params[2] = {};
+  kind.read_values(plain + 1, params);
 
   const JIX_LONG *tetra = nullptr;
   JIX_MEMINT n_tetra = 0;
@@ -394,24 +386,24 @@ void pro_isosurface(int argc, JIX_VPTR argv[], char *argk) {
   JIX_MeshProgressInit(&progress, &kw.progress);
 
   if (s.k > 0) {
-    s.aux_tmp.grow_to(6 * s.k, 0);
+    s.aux_tmp.grow_to(kind.aux_points * s.k, 0);
     s.aux_out.grow_to(s.k * 1024 * JIX_TypeSizeFunc(s.aux_type), 0);
   }
-  const bool finished = kw.tetra_given ? run_mesh(s, isovalue, tetra, n_tetra, xyz, m, progress)
-                                       : run_grid(s, isovalue, progress);
+  const bool finished = kw.tetra_given ? run_mesh(s, kind, params, tetra, n_tetra, xyz, m, progress)
+                                       : run_grid(s, kind, params, progress);
 
   // A run that was stopped, or found no triangle, gives the empty mesh, and
   // its secondary data one vertex of zeros to match the placeholder vertex.
   const bool found = finished && s.nconn > 0;
   if (found) {
     give_array(JIX_TYP_FLOAT, {3, s.nverts}, s.verts.data(), 3 * s.nverts * static_cast<JIX_MEMINT>(sizeof(float)),
-               plain[2]);
+               plain[kind.n_values + 1]);
     give_array(JIX_TYP_LONG, {s.nconn}, s.conn.data(), s.nconn * static_cast<JIX_MEMINT>(sizeof(JIX_LONG)),
-               plain[3]);
+               plain[kind.n_values + 2]);
   } else {
-    give_array(JIX_TYP_LONG, {3}, nullptr, 0, plain[2]);
+    give_array(JIX_TYP_LONG, {3}, nullptr, 0, plain[kind.n_values + 1]);
     const JIX_LONG end = -1;
-    give_array(JIX_TYP_LONG, {1}, &end, sizeof end, plain[3]);
+    give_array(JIX_TYP_LONG, {1}, &end, sizeof end, plain[kind.n_values + 2]);
   }
   if (kw.auxout_given) {
     const JIX_MEMINT n_out = found ? s.nverts : 1;
@@ -422,6 +414,25 @@ void pro_isosurface(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VarCopy(out, kw.auxout);
   }
   JIX_MeshProgressFinish(&progress);
+}
+
+namespace {
+
+void iso_value(JIX_VPTR *values, double params[2]) {
+  JIX_VPTR value = values[0];
+  if (value->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(value, MSG_LONGJMP);
+  params[0] = JIX_DoubleScalar(value);
+  if (!std::isfinite(params[0])) JIX_Message(JIX_M_INVALID_DATA, MSG_LONGJMP);
+}
+
+void iso_tetra(JIX_ISO_STATE *s, const JIX_MEMINT v[4], const double *params, const float *mesh_xyz, int grid) {
+  JIX_IsoTetra(s, v, params[0], mesh_xyz, grid);
+}
+
+}  // namespace
+
+void pro_isosurface(int argc, JIX_VPTR argv[], char *argk) {
+  JIX_IsoExtract(argc, argv, argk, JIX_ISO_KIND{1, iso_value, iso_tetra, 6});
 }
 
 }  // namespace jix

@@ -1,4 +1,5 @@
-// Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE), the clipping
+// Isosurfaces of volumes and tetrahedral meshes (ISOSURFACE) and the
+// tetrahedra between two of their levels (INTERVAL_VOLUME), the clipping
 // of polygon meshes by a plane (MESH_CLIP, JIX_MeshClipPlane) with its store
 // of cut points, the clipping and boundary of tetrahedral meshes
 // (TETRA_CLIP, TETRA_SURFACE), and the progress reporting that long mesh
@@ -170,6 +171,105 @@ JIX_MEMINT JIX_IsoFindVertexGrid(JIX_ISO_STATE *state, const float point[3]);
 // is none, the next vertex index having then been entered in `sorted`.
 JIX_MEMINT JIX_IsoFindVertexMesh(JIX_ISO_STATE *state, const float point[3]);
 
+// Element of a scalar field or of secondary data, stored from a double:
+// integers rounded to the nearest, halves away from zero, held in range.
+void JIX_IsoStoreValue(UCHAR *dst, int type, double value);
+// The position of data element g: its grid coordinates (grid nonzero), or
+// its mesh_xyz triple.
+void JIX_IsoPosition(const JIX_ISO_STATE *state, JIX_MEMINT g, const float *mesh_xyz, int grid, float p[3]);
+// FLOAT and DOUBLE: the types whose values can be infinite or NaN.
+bool JIX_IsoIsRealType(int type);
+
+// The keywords of ISOSURFACE and INTERVAL_VOLUME.
+struct JIX_ISO_KW {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int auxin_given;
+  JIX_VPTR auxin;
+  int auxout_given;
+  JIX_VPTR auxout;
+  int geom_given;
+  JIX_VPTR geom;
+  JIX_MESH_PROGRESS_KW progress;
+  int tetra_given;
+  JIX_VPTR tetra;
+};
+
+// What one extraction routine adds to the common run: its value arguments
+// (after Data, before the two outputs) and its tetrahedron kernel.
+struct JIX_ISO_KIND {
+  int n_values;
+  // Checks the value arguments and reads them into params (at most 2);
+  // raises with MSG_LONGJMP.
+  void (*read_values)(JIX_VPTR *values, double params[2]);
+  void (*tetra)(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const double *params, const float *mesh_xyz, int grid);
+  JIX_MEMINT aux_points;  // points whose secondary values aux_tmp holds at once
+};
+
+// The body of ISOSURFACE and INTERVAL_VOLUME: the argument checks, the store,
+// the loop over grid cells or mesh tetrahedra, the outputs and the progress.
+void JIX_IsoExtract(int argc, JIX_VPTR argv[], char *argk, const JIX_ISO_KIND &kind);
+
+// ---- Interval volumes ------------------------------------------------------
+
+// Makes room in the store for n more tetrahedra.
+void JIX_IvolReserve(JIX_ISO_STATE *state, int n);
+// Index of the vertex at point, appended when new, its secondary values
+// interpolated from input vertex a towards b at t. In grid mode a grid point
+// is also looked for in the earlier cells around the current one that the
+// search cells leave out.
+JIX_MEMINT JIX_IvolAddVertex(JIX_ISO_STATE *state, const float point[3], int grid, JIX_MEMINT a, JIX_MEMINT b,
+                             double t);
+// The point at level on the edge from vertex a (data index ia, position pa,
+// value va) to vertex b; returns its parameter t from a towards b. The point
+// is interpolated from the end with the smaller data index, so that every
+// tetrahedron holding the edge makes the same point whichever way round it
+// takes the edge (the difference in single precision, the product and sum
+// in double, rounded to float).
+double JIX_IvolCutPoint(const float pa[3], const float pb[3], double va, double vb, JIX_MEMINT ia, JIX_MEMINT ib,
+                        double level, float p[3]);
+// Appends the k interpolated values of aux_tmp to the secondary output.
+void JIX_IvolStoreAux(JIX_ISO_STATE *state);
+// Nonzero when two of the indices p[0..3] are equal or their points are
+// coplanar (in single precision).
+int JIX_IvolIsDegenerate(const JIX_LONG p[4], const float *verts);
+// The kernel: the part of the tetrahedron v between lo and hi, as tetrahedra.
+int JIX_IvolTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], double lo, double hi, const float *mesh_xyz, int grid);
+
+// The handlers of the kernel's cases, all given the tetrahedron's vertices,
+// their values and the interval.
+void JIX_IvolWholeTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid);
+void JIX_IvolCornerTetra(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                         const double value[4], double lo, double hi, int code);
+void JIX_IvolPrism(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid, const double value[4],
+                   double lo, double hi);
+void JIX_IvolCrystal121(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                        const double value[4], double lo, double hi);
+void JIX_IvolCrystal211or112(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                             const double value[4], double lo, double hi, int code);
+void JIX_IvolCube(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                  const double value[4], double lo, double hi);
+
+// One corner point of the part of a tetrahedron inside the interval: a
+// vertex inside it, or a cut of an edge at lo or hi.
+struct JIX_IVOL_POINT {
+  double t;             // from the edge's first end towards its second; 0 for a vertex
+  float x, y, z;
+  int32_t direction;    // JIX_IvolDirectionCode of the edge; 9 for a vertex
+  int32_t side;         // 0: on lo (and every vertex); 1: on hi
+  int32_t place;        // local vertex 0-3, or edge code 4-9
+  int32_t kind;         // 0 vertex; 1 cut at lo (inside to below); 2 at hi (inside to above); 3 below to above
+  int32_t order_vertex; // the data index that orders the point
+  int32_t from, to;     // data indices of the edge's ends
+  int32_t inside_local; // single cuts: local number of the inside end
+};
+
+// Direction code 0-9 of the edge from p to q (the same from q to p).
+int JIX_IvolDirectionCode(const float p[3], const float q[3]);
+// The corner points of the tetrahedron's part inside [lo, hi] into points
+// (room for 8); *mask receives bit i for each inside local vertex i.
+int JIX_IvolPoints(JIX_ISO_STATE *state, const JIX_MEMINT v[4], const float *mesh_xyz, int grid,
+                   const double value[4], double lo, double hi, JIX_IVOL_POINT points[8], int *mask);
+
 // ---- Clip-vertex store -----------------------------------------------------
 
 // One cut point of a clip: the edge of input vertices it lies on, its place
@@ -295,6 +395,17 @@ JIX_VPTR fn_mesh_clip(int argc, JIX_VPTR argv[], char *argk);
 
 // ---- Tetrahedral meshes ------------------------------------------------------
 
+// The prism left of a tetrahedron whose corners fall two and two, or three
+// and one, on the sides of a cut: by the mask of its kept (or inside)
+// corners, the local numbers (corners 0-3, cut points 4 + edge) of its slots
+// s0..s5, where (s0, s1, s2) and (s3, s4, s5) are the triangles and s0-s3,
+// s1-s4, s2-s5 the side edges (rows of other masks unused).
+extern const int JIX_PrismPlaces[16][6];
+// The three tetrahedra of a prism, in slots, by the sum of its diagonal
+// bits (4: face s0 s1 s4 s3 cut along s0-s4; 2: s1 s2 s5 s4 along s1-s5;
+// 1: s2 s0 s3 s5 along s2-s3). Sums 0 and 7 have no cutting.
+extern const int JIX_PrismSplit[8][3][4];
+
 // TETRA_CLIP(Plane, Vertsin, Connin, Vertsout, Connout)
 JIX_VPTR fn_tetra_clip(int argc, JIX_VPTR argv[], char *argk);
 // TETRA_SURFACE(Verts, Tetra)
@@ -302,5 +413,8 @@ JIX_VPTR fn_tetra_surface(int argc, JIX_VPTR argv[], char *argk);
 
 // ISOSURFACE, Data, Value, Outverts, Outconn
 void pro_isosurface(int argc, JIX_VPTR argv[], char *argk);
+
+// INTERVAL_VOLUME, Data, Value0, Value1, Outverts, Outconn
+void pro_interval_volume(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

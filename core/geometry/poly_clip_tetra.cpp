@@ -31,18 +31,14 @@ bool is_cut(int mask, int edge) {
 constexpr int kSingle[9][4] = {{}, {0, 4, 5, 6}, {1, 4, 8, 7}, {}, {2, 5, 7, 9}, {}, {}, {}, {3, 6, 8, 9}};
 constexpr int kWhole[4] = {0, 1, 2, 3};
 
-// The prism of a mask with two or three corners kept: the local numbers of
-// its slots s0..s5, where (s0, s1, s2) and (s3, s4, s5) are the triangles
-// and s0-s3, s1-s4, s2-s5 the side edges (rows of other masks unused).
-constexpr int kPrismPlaces[16][6] = {
+}  // namespace
+
+const int JIX_PrismPlaces[16][6] = {
     {}, {}, {}, {5, 6, 0, 7, 8, 1}, {}, {0, 6, 4, 2, 9, 7}, {4, 8, 1, 5, 9, 2}, {0, 1, 2, 6, 8, 9},
     {}, {0, 4, 5, 3, 8, 9}, {4, 1, 7, 6, 3, 9}, {0, 3, 1, 5, 9, 7}, {5, 7, 2, 6, 8, 3}, {2, 3, 0, 7, 8, 4},
     {2, 1, 3, 5, 4, 6}, {}};
 
-// The three tetrahedra of a prism, in slots, by the sum of its diagonal
-// bits (4: face s0 s1 s4 s3 cut along s0-s4; 2: s1 s2 s5 s4 along s1-s5;
-// 1: s2 s0 s3 s5 along s2-s3). Sums 0 and 7 have no cutting.
-constexpr int kPrismSplit[8][3][4] = {
+const int JIX_PrismSplit[8][3][4] = {
     {},
     {{2, 3, 4, 5}, {3, 4, 1, 2}, {0, 1, 2, 3}},
     {{1, 3, 4, 5}, {0, 1, 2, 5}, {3, 5, 0, 1}},
@@ -51,6 +47,8 @@ constexpr int kPrismSplit[8][3][4] = {
     {{0, 1, 2, 4}, {3, 4, 2, 5}, {3, 2, 0, 4}},
     {{0, 1, 2, 5}, {0, 4, 5, 3}, {0, 4, 5, 1}},
     {}};
+
+namespace {
 
 int n_kept(int mask) { return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1) + ((mask >> 3) & 1); }
 
@@ -81,11 +79,11 @@ JIX_LONG *append_tetrahedra(int mask, const JIX_LONG local[10], JIX_LONG *out) {
     put(kSingle[mask]);
   } else {
     JIX_LONG s[6];
-    for (int i = 0; i < 6; ++i) s[i] = local[kPrismPlaces[mask][i]];
+    for (int i = 0; i < 6; ++i) s[i] = local[JIX_PrismPlaces[mask][i]];
     const int sum = (diagonal(s[0], s[4], s[1], s[3]) ? 4 : 0) + (diagonal(s[1], s[5], s[2], s[4]) ? 2 : 0) +
                     (diagonal(s[2], s[3], s[0], s[5]) ? 1 : 0);
     if (sum == 0 || sum == 7) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Illegal remapped prism case detected.");
-    for (const auto &t : kPrismSplit[sum])
+    for (const auto &t : JIX_PrismSplit[sum])
       for (int c = 0; c < 4; ++c) *out++ = s[t[c]];
   }
   return out;
