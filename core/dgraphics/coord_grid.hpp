@@ -19,6 +19,10 @@ typedef struct {
   JIX_VPTR var[3];    /* the variables data[] addresses */
   JIX_VPTR temp[3];   /* converted copies made here (the caller frees them), or null */
   double matrix[16];  /* data-to-device matrix M (rows of four), with a 3-D transform */
+  /* SHADE_SURF: the device's visible size over the image reduction, and the
+     reduction (device units per image pixel, 1 unless pixels are reduced). */
+  JIX_LONG image_scale[2];
+  JIX_LONG reduce;
 } JIX_GR_GRID;
 
 extern "C" {

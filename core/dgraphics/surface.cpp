@@ -400,8 +400,7 @@ void JIX_SurfaceMain(int argc, JIX_VPTR *argv, char *argk) {
     JIX_GrAttrSetClip(static_cast<int>(s.noclip), s.clip_given, s.clip, static_cast<int>(code), &s.attr);
     if (!(s.plot_flags & JIX_PLOT_NODATA)) JIX_SurfaceDrawMesh(&grid.grid);
   } else {
-    if (!(s.plot_flags & JIX_PLOT_NODATA))
-      JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "SHADE_SURF: shaded surface drawing is not available");
+    if (!(s.plot_flags & JIX_PLOT_NODATA)) JIX_ShadeSurfDraw(&grid.grid);
     JIX_PlotTitles(1);
     JIX_GrSetupAxes3(&grid.grid, 0, &s.attr, 2);
   }

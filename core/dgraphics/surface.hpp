@@ -50,6 +50,86 @@ void JIX_SurfaceDrawMesh(JIX_GR_GRID *grid);
 void JIX_SurfaceHorizonLine(const JIX_GR_POINT *p1, const JIX_GR_POINT *p2, int precision, float *upper,
                             float *lower, int cw, int update, const JIX_LONG colors[2]);
 
+// ---- SHADE_SURF (surface_shade.cpp) ------------------------------------------------
+
+// One grid point of a row: device x and y in image pixels (device units over
+// the grid's reduction, held within the image), device z, and its shade.
+typedef struct {
+  float x, y, z, shade;
+} JIX_SHADE_SURF_VERTEX;
+
+// The normal of one cell (count 1 when valid, else 0), or the sum of the
+// cell normals around one vertex (count the number added).
+typedef struct {
+  float n[3];
+  float count;
+} JIX_SHADE_SURF_NORMAL;
+
+// The image a triangle is painted into: width x height pixels whose first
+// is image pixel (x0, y0), and per column the lowest and highest row painted
+// so far (rows nearer the viewer).
+typedef struct {
+  UCHAR *pixels;
+  JIX_LONG width, height;
+  JIX_LONG x0, y0;
+  JIX_LONG *lowest, *highest;
+} JIX_SHADE_SURF_IMAGE;
+
+// Paints one triangle: into the image (software image), or through the
+// device's polyfill slot (depth device; image is then not used).
+typedef void (*JIX_SHADE_SURF_TRIANGLE)(const JIX_SHADE_SURF_VERTEX *a, const JIX_SHADE_SURF_VERTEX *b,
+                                        const JIX_SHADE_SURF_VERTEX *c, JIX_SHADE_SURF_IMAGE *image);
+
+// Shades the surface of the grid (its matrix set up by the axes) with the
+// current shading settings: into an image shown with TV (and returned
+// through IMAGE), or on a device that keeps depth as triangles with a grey
+// per vertex. -538 on a device without a pixels slot; SHADES not an array
+// -199, shorter than the grid -553; PIXELS below 1 on a device with
+// scalable pixels -124.
+void JIX_ShadeSurfDraw(JIX_GR_GRID *grid);
+
+// The image rectangle in device units: lower-left corner and size, and the
+// grid's image scale and reduction. A depth device takes its whole visible
+// area; otherwise the projected data box held to the visible area (not on
+// devices with scalable pixels, whose image is then reduced to at most
+// PIXELS per side; the size is then in image pixels).
+void JIX_ShadeSurfExtent(JIX_GR_GRID *grid, JIX_LONG corner[2], JIX_LONG size[2]);
+
+// Row of n grid points at index pair index (the inner one, along dimension
+// inner, runs 0 .. n - 1): valid[k] 1 for a finite value within MIN_VALUE
+// and MAX_VALUE, whose vertex is the device point in image pixels held
+// within bounds {x low, y low, x high, y high}, with the SHADES element as
+// its shade when they were given; 0 and a zero vertex otherwise.
+void JIX_ShadeSurfRow(JIX_SHADE_SURF_VERTEX *row, JIX_LONG n, const JIX_LONG index[2], int inner,
+                      const JIX_GR_GRID *grid, const JIX_LONG bounds[4], UCHAR *valid);
+
+// cells[k - 1], k = 1 .. n - 1: the normal of the cell between positions
+// k - 1 and k of the rows near and far (x and y over the grid's image
+// scale), from its valid corners when there are at least three and they are
+// not degenerate; otherwise zero.
+void JIX_ShadeSurfCellNormals(const JIX_SHADE_SURF_VERTEX *near_row, const JIX_SHADE_SURF_VERTEX *far_row, JIX_LONG n,
+                              JIX_SHADE_SURF_NORMAL *cells, const JIX_GR_GRID *grid, const UCHAR *near_valid,
+                              const UCHAR *far_valid);
+
+// Adds cells[k - 1] into the sums k - 1 and k of both rows.
+void JIX_ShadeSurfAccumNormals(const JIX_SHADE_SURF_NORMAL *cells, JIX_LONG n, JIX_SHADE_SURF_NORMAL *near_sums,
+                               JIX_SHADE_SURF_NORMAL *far_sums);
+
+// The shades of the row's vertices from their normal sums, the light and the
+// depth cue (z + 0.5) / 1.5 on the current shade scale. A vertex without a
+// normal (none of its cells valid) takes the base shade.
+void JIX_ShadeSurfVertexShades(const JIX_SHADE_SURF_NORMAL *sums, JIX_SHADE_SURF_VERTEX *row, JIX_LONG n);
+
+// One triangle into the image, column by column, Gouraud shaded, leaving
+// the rows each column has painted (the nearer ones) as they are.
+void JIX_ShadeSurfTriangle(const JIX_SHADE_SURF_VERTEX *a, const JIX_SHADE_SURF_VERTEX *b,
+                           const JIX_SHADE_SURF_VERTEX *c, JIX_SHADE_SURF_IMAGE *image);
+
+// One triangle through the current device's polyfill slot with per-vertex
+// depths and greys (image is not used).
+void JIX_ShadeSurfTriangleZ(const JIX_SHADE_SURF_VERTEX *a, const JIX_SHADE_SURF_VERTEX *b,
+                            const JIX_SHADE_SURF_VERTEX *c, JIX_SHADE_SURF_IMAGE *image);
+
 }  // extern "C"
 
 namespace jix {

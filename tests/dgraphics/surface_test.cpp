@@ -222,7 +222,6 @@ TEST_F(SurfaceRoutine, ErrorsOfTheArguments) {
   } cases[] = {
       {"surface, findgen(5, 5), shades=bytarr(24)", "Shade array too short."},
       {"surface, findgen(5, 5), shades=3", "must be an array"},
-      {"shade_surf, findgen(5, 5)", "Internal error: SHADE_SURF: shaded surface drawing is not available."},
   };
   for (const auto &c : cases) {
     const std::string out = run(c.statement);
