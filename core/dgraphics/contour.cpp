@@ -1,8 +1,9 @@
 // CONTOUR: its arguments and keywords, the choice of the levels, the
-// per-level lists, the plot set-up and the run of the contour following.
+// per-level lists, the plot set-up and the run of the contouring mode (grid
+// following or cell fill) with its output (lines, labels and ticks drawn at
+// once, a path file, the fill pass or the path outputs).
 //
-// Filled contours, path output, labels, downhill ticks and irregular grids
-// are not built yet: a call that needs one of them is told so.
+// Irregular grids are not built yet: a call that needs one is told so.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -37,6 +38,8 @@ struct CallScope {
   CallScope(const CallScope &) = delete;
   CallScope &operator=(const CallScope &) = delete;
   ~CallScope() {
+    JIX_ContourFreePaths();
+    contour_path_file_abandon();
     contour_state_reset();
     for (JIX_VPTR t : grid.temp)
       if (t) JIX_Deltmp(t);
@@ -169,6 +172,15 @@ void set_labels(JIX_CONTOUR_STATE &cs, const JIX_PLOT_STATE &s, JIX_MEMINT n, nr
 // one element each from the working !P and THICK.
 void set_pens(JIX_CONTOUR_STATE &cs, const JIX_PLOT_STATE &s, nrdrv::Temps &temps) {
   set_list<decltype(cs.colors), uint32_t>(cs.colors, s.c_colors, JIX_TYP_ULONG, temps);
+  const JIX_MEMINT n = cs.levels.count;
+  if (!cs.colors.data && (cs.options & JIX_CONTOUR_FILL) && cs.orientation.count == 0 && cs.spacing.count == 0 &&
+      n >= 2) {
+    // Solid fills spread their bands over the colour table.
+    const JIX_MEMINT table = gr_device_view().table_size;
+    cs.colors.data = nrdrv::scratch<uint32_t>(n, temps);
+    for (JIX_MEMINT i = 0; i < n; ++i) cs.colors.data[i] = static_cast<uint32_t>((table - 1) * i / (n - 1));
+    cs.colors.count = n;
+  }
   if (!cs.colors.data) {
     cs.colors.data = nrdrv::scratch<uint32_t>(1, temps);
     cs.colors.data[0] = static_cast<uint32_t>(s.plot.color);
@@ -188,19 +200,12 @@ void set_pens(JIX_CONTOUR_STATE &cs, const JIX_PLOT_STATE &s, nrdrv::Temps &temp
   }
 }
 
-// Keywords whose work belongs to contouring modes not built yet.
-void refuse_unbuilt_modes(const JIX_PLOT_STATE &s, JIX_LONG options) {
-  if (s.path_info || s.path_xy || s.path_filename.slen > 0)
-    not_available("path output (PATH_INFO, PATH_XY, PATH_FILENAME)", MSG_LONGJMP);
-  if (options & JIX_CONTOUR_CELL_FILL) not_available("keyword CELL_FILL", MSG_LONGJMP);
-  if (options & JIX_CONTOUR_FILL) not_available("filled contours (FILL, C_ORIENTATION, C_SPACING)", MSG_LONGJMP);
-}
-
 }  // namespace
 
 void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   JIX_PLOT_STATE &s = plot_state();
   const JIX_LONG system_types[2] = {gr_axis(0).type, gr_axis(1).type};
+  JIX_ContourFreePaths();
   const int draws = JIX_ContourCallDraws(argc, argv, argk);
   JIX_PlotSetup(0, 1, draws);
 
@@ -243,14 +248,18 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
     options |= JIX_CONTOUR_FILL;
   if ((s.path_info || s.path_xy) && !(s.closed_given && !(s.contour_flags & JIX_CONTOUR_CLOSED)))
     options |= JIX_CONTOUR_FILL;
-  refuse_unbuilt_modes(s, options);
+  for (JIX_VPTR out : {s.path_info, s.path_xy})
+    if (out) JIX_Delvar(out);
 
   const bool on_map = s.axis[0].type == 2 || s.axis[0].type == 3;
   const JIX_LONG code = (s.coord_system & JIX_COORD_NORMAL) ? JIX_COORD_NORMAL : s.coord_system;
+  // Filled areas go under the axes: those are drawn after the fill.
+  const bool axes_after_fill = (options & JIX_CONTOUR_FILL) && !overplot && draws;
   if (!overplot) {
+    if (!draws) s.plot_flags |= JIX_PLOT_NOERASE;
     JIX_PlotLayout();
-    JIX_GrSetupAxes3(&grid, 1, &s.attr, 0);
-    JIX_PlotTitles(0);
+    JIX_GrSetupAxes3(&grid, 1, &s.attr, draws && !axes_after_fill ? 0 : 1);
+    if (draws) JIX_PlotTitles(0);
     JIX_GrAttrSetClip(static_cast<int>(s.noclip), s.clip_given, s.clip, static_cast<int>(code), &s.attr);
     g_default_levels = s.axis[2].ticks - 1;
   } else {
@@ -265,9 +274,11 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   cs.zbuffer_3d = (gr_device_view().flags & kDeviceZBuffer) && s.attr.transform;
   cs.on_map = on_map;
   cs.flip = static_cast<UCHAR>(JIX_ContourOrientationFlip());
+  JIX_ContourLabelPath(nullptr, nullptr, 0, 0);  // the label cycle starts afresh
 
   const bool have_levels = !s.levels || cs.levels.count > 0;
   if (!have_levels || (s.plot_flags & JIX_PLOT_NODATA)) {
+    if (axes_after_fill) JIX_GrSetupAxes3(&grid, 1, &s.attr, 2);
     JIX_PlotSetup(2, 1, draws);
     return;
   }
@@ -287,9 +298,19 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
     cs.level_value = (s.zvalue - az.s[0]) / s1;
     cs.level_z = s.zvalue;
   }
-  if (cs.any_labels) not_available("contour labels (C_LABELS, C_ANNOTATION, FOLLOW)", MSG_RET);
-  if (options & JIX_CONTOUR_DOWNHILL) not_available("keyword DOWNHILL", MSG_RET);
-  JIX_ContourGridFollow();
+  if (s.path_filename.slen > 0) JIX_ContourPathFile(1);
+  if (s.path_filename.slen == 0) JIX_ContourLabelSetup(call.temps);
+  if (options & JIX_CONTOUR_CELL_FILL)
+    JIX_ContourCellFill();
+  else
+    JIX_ContourGridFollow();
+  if (s.path_info || s.path_xy)
+    JIX_ContourPathOutputs();
+  else if (options & JIX_CONTOUR_FILL)
+    JIX_ContourFillPaths();
+  JIX_ContourFreePaths();
+  JIX_ContourPathFile(0);
+  if (axes_after_fill) JIX_GrSetupAxes3(&grid, 1, &s.attr, 2);
   JIX_PlotSetup(2, 1, draws);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dgraphics/coord_grid.hpp"
+#include "dgraphics/plt_rtn.hpp"
 #include "jix_export.h"
 
 // Bits of the options (the contour_flags of the plot state).
@@ -60,6 +61,8 @@ typedef struct {
   float label_gap;                  /* blank beside a label, normal units */
   JIX_STRING *label_text;           /* formatted level values */
   float *label_width;               /* width of each level's label with both gaps */
+  JIX_AXIS_LABEL_DG label_format;   /* the level labels as Z-axis tick labels */
+  int label_cycle;                  /* next label at 0.4, 0.5, 0.6 (0, 1, 2) of its piece */
   JIX_GR_GRID *grid;                /* the grid record of the call */
   JIX_LONG path_unit;               /* logical unit of the path file, 0 when none */
   JIX_CONTOUR_PATH_HEADER path_header;
@@ -175,7 +178,153 @@ int JIX_ContourOrientationFlip(void);
 void JIX_ContourDrawPath(double *x, double *y, int n);
 void JIX_ContourDrawPath(float *x, float *y, int n);
 
+// ---- Contour labels and downhill ticks ----
+
+namespace jix::nrdrv {
+class Temps;
+}
+
+// A path being drawn with labels: its n points in normal coordinates
+// (doubles when precision is 1, else floats) and their cumulative arc
+// lengths arclen[0..n] (arclen[n] a stop value one beyond arclen[n-1]).
+typedef struct {
+  const void *x, *y;
+  int n;
+  int precision;
+  const float *arclen;
+} JIX_CONTOUR_LABEL_PATH;
+
+// Sets up the call's level labels: the label size (C_CHARSIZE, 0.85 when
+// not above 0) and gap, the texts (C_ANNOTATION, else each level's value
+// formatted as a Z-axis tick label) and their widths; a level with a text
+// of its own is labelled. The texts and widths are owned by temps.
+void JIX_ContourLabelSetup(jix::nrdrv::Temps &temps);
+
+extern "C" {
+
+// Draws the path of the current level (n points in normal coordinates,
+// doubles when precision is 1), with its labels cut into the line where it
+// runs long and straight enough, and with DOWNHILL its ticks. A count of 0
+// only starts the labels' 0.4, 0.5, 0.6 cycle afresh.
+void JIX_ContourLabelPath(void *x, void *y, int n, int precision);
+
+// The point at fractional index t (t = i + f: f of the way from point i to
+// point i + 1; t clamped to [0, n - 1]), computed in float.
+void JIX_ContourPointAt(float t, const void *x, const void *y, int n, int precision, float *px, float *py);
+
+// The fractional index, relative to j, of the point at arc length `distance`
+// from point j; arclen points at arclen[j], and `after` entries follow it
+// (the index never passes the path's last point plus the stop value).
+float JIX_ContourFracIndex(const float *arclen, float distance, int after);
+
+}  // extern "C"
+
+// Draws the current level's label centred at fractional index t of the
+// candidate piece from point j to point k; its width with both gaps.
+float JIX_ContourDrawLabel(int j, int k, float t, const JIX_CONTOUR_LABEL_PATH &path);
+
+// Draws the path from fractional index a to b (nothing when b <= a), with
+// the downhill ticks along it when ticks is set.
+void JIX_ContourDrawPiece(float a, float b, const JIX_CONTOUR_LABEL_PATH &path, bool ticks);
+
+// Ticks 0.01 normal units long every 0.05 of arc length from the path's
+// start, between fractional indices a and b, on the side of the lower
+// values.
+void JIX_ContourDownhillTicks(float a, float b, const JIX_CONTOUR_LABEL_PATH &path);
+
+// Stored paths, filled contours and the path outputs.
+
+// Kinds of a stored path (the end kind it was finished with).
+#define JIX_CONTOUR_PATH_CLOSED 2
+#define JIX_CONTOUR_PATH_OPEN 3
+
+// One stored path: one memory block, its points following the node (count
+// x values, then count y values, in the call's precision).
+typedef struct JIX_CONTOUR_PATH_s {
+  struct JIX_CONTOUR_PATH_s *next;
+  JIX_LONG count;  /* points, at least 2 */
+  int16_t level;   /* level index */
+  int16_t kind;    /* JIX_CONTOUR_PATH_* */
+  double area;     /* signed area of the polygon with FILL, else 0 */
+  void *points;
+} JIX_CONTOUR_PATH;
+
+extern "C" {
+
+// Stores the finished path of the state (kind: its end kind): open paths
+// are dropped with FILL, a closing point equal to the first is left out,
+// and a path of fewer than 2 points is not kept. Out of memory frees every
+// stored path and raises -155 "contour paths".
+void JIX_ContourStorePath(int kind);
+
+// Sorts the stored paths by absolute area, the largest first; paths of
+// equal absolute area stay in the order they were stored. Returns the
+// first path (null when none); the list is no longer circular.
+JIX_CONTOUR_PATH *JIX_ContourSortPaths(void);
+
+// Frees every stored path.
+void JIX_ContourFreePaths(void);
+
+// Fills the stored paths polygon by polygon in the colours of their bands,
+// the largest first, freeing each one after use.
+void JIX_ContourFillPaths(void);
+
+// Fills one polygon of band b: points holds count x values then count y
+// values, integer device coordinates, or longitudes and latitudes of the
+// call's precision on a map (z then points at the one z value of that
+// precision). Clipped to the clip box, solid or line filled as the band's
+// C_SPACING and C_ORIENTATION ask.
+void JIX_ContourFillPolygon(void *points, int count, const void *z, JIX_LONG b);
+
+// Hands a polygon to a polyfill routine: directly, or on a map through the
+// map's polygon fill, which clips and projects it first.
+void JIX_ContourCallPolyfill(void *points, int count, const void *z, JIX_GR_POLY_ATTR *poly,
+                             JIX_D_POLYFILL routine);
+
+// Fills the grid cell by cell, each cell split into the bands of the levels
+// its values span. An interrupt ends it early.
+void JIX_ContourCellFill(void);
+
+// Fills the parts of the polygon of grid points corners[0..k) that lie in
+// the bands b_lo .. b_hi (band i from levels[i] up to levels[i + 1]).
+void JIX_ContourCellBands(const JIX_MEMINT *corners, int k, JIX_LONG b_lo, JIX_LONG b_hi);
+
+// Returns the stored paths through PATH_INFO and PATH_XY.
+void JIX_ContourPathOutputs(void);
+
+// Opens (1) the PATH_FILENAME file on a free unit, or closes it (0).
+void JIX_ContourPathFile(int open);
+
+// Writes the finished path of the state as one record of the path file.
+void JIX_ContourWritePath(void);
+
+}  // extern "C"
+
+// Signed area of the polygon (x[i], y[i]): positive when counter-clockwise,
+// 0 below 3 points; on a map the spherical area in square degrees.
+double JIX_ContourPolygonArea(const double *x, const double *y, JIX_MEMINT n);
+double JIX_ContourPolygonArea(const float *x, const float *y, JIX_MEMINT n);
+
+// Signed area, in square degrees, of the spherical polygon of longitudes
+// lon[i] and latitudes lat[i] in degrees (counter-clockwise positive).
+double JIX_ContourSphericalArea(const double *lon, const double *lat, JIX_MEMINT n);
+double JIX_ContourSphericalArea(const float *lon, const float *lat, JIX_MEMINT n);
+
 namespace jix {
+
+// The point (x, y) at z converted from data coordinates to the system
+// `to` (JIX_COORD_*) with the state's attr, in the precision of x and y.
+JIX_GR_POINT contour_convert_point(double x, double y, double z, int to);
+JIX_GR_POINT contour_convert_point(float x, float y, double z, int to);
+
+// Takes the first path off the sorted list (null when none is left); the
+// caller frees it with contour_free_path.
+JIX_CONTOUR_PATH *contour_take_path();
+void contour_free_path(JIX_CONTOUR_PATH *path);
+
+// Closes the path file, when open, without raising: for a call that ends by
+// an error.
+void contour_path_file_abandon();
 
 // The CONTOUR procedure.
 void pro_contour(int argc, JIX_VPTR argv[], char *argk);

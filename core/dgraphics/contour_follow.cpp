@@ -140,8 +140,13 @@ template <class T> void draw_path(T *x, T *y, int n) {
       x[k] = y[k] = static_cast<T>(NAN);
     }
   }
-  // The labelled drawing of labelled levels and downhill ticks is not part
-  // of this module: every path is drawn as plain lines.
+  // A labelled level, or any with downhill ticks, is drawn with its labels
+  // and ticks.
+  const bool labelled = s.labels.count > 0 && s.labels.data[s.level % s.labels.count];
+  if (labelled || (s.options & JIX_CONTOUR_DOWNHILL)) {
+    JIX_ContourLabelPath(x, y, n, precision);
+    return;
+  }
   for (int k = 1; k < n; ++k) {
     JIX_GR_POINT from{}, to{};
     set_point<T>(from, x[k - 1], y[k - 1], static_cast<T>(s.level_z));
@@ -446,10 +451,15 @@ void JIX_ContourPathOpenEnd(JIX_LONG i, JIX_MEMINT a, JIX_MEMINT b) {
   JIX_ContourPathAddPoint(JIX_ContourInterpolate(a, b, i), JIX_CONTOUR_POINT_OPEN_END);
 }
 
-void JIX_ContourPathEnd(int /*kind*/) {
+void JIX_ContourPathEnd(int kind) {
   JIX_CONTOUR_STATE &s = g_state;
   const int n = static_cast<int>(s.path_count);
-  if (s.on_map) {
+  const JIX_PLOT_STATE &ps = plot_state();
+  if (s.path_unit) {
+    JIX_ContourWritePath();
+  } else if ((s.options & JIX_CONTOUR_FILL) || ps.path_info || ps.path_xy) {
+    JIX_ContourStorePath(kind);
+  } else if (s.on_map) {
     JIX_MAP &map = map_sysv_record();
     if (double_precision())
       JIX_MapDrawPolylineDouble(static_cast<double *>(s.path_x), static_cast<double *>(s.path_y), n,

@@ -134,6 +134,22 @@ class ContourTest : public jixtest::StatementTest {
     const JIX_AXIS &a = jix::plot_state().axis[k];
     return (static_cast<double>(device) / kDeviceSize - a.s[0]) / a.s[1];
   }
+  // With FILL the paths are stored, not drawn: those, the largest first,
+  // a closed one with its first point repeated at the end as when drawn.
+  std::vector<Path> stored_paths() const {
+    std::vector<Path> out;
+    for (const JIX_CONTOUR_PATH *q = JIX_ContourSortPaths(); q; q = q->next) {
+      const double *x = static_cast<const double *>(q->points), *y = x + q->count;
+      out.push_back({{}, static_cast<JIX_LONG>(colors_[static_cast<size_t>(q->level)])});
+      for (JIX_LONG k = 0; k < q->count; ++k) out.back().points.push_back({x[k], y[k]});
+      if (q->kind == JIX_CONTOUR_PATH_CLOSED) out.back().points.push_back(out.back().points.front());
+    }
+    JIX_ContourFreePaths();
+    return out;
+  }
+  std::vector<Path> paths_of(int options) const {
+    return (options & JIX_CONTOUR_FILL) ? stored_paths() : paths();
+  }
   // The recorded segments joined into paths: a segment that starts where
   // the last one ended continues its path.
   static std::vector<Path> paths() {
@@ -202,7 +218,7 @@ TEST_F(ContourTest, PeakGivesOneClosedClockwisePath) {
     segments().clear();
     setup(3, 3, peak, {0.5}, 1, options);
     JIX_ContourGridFollow();
-    const std::vector<Path> p = paths();
+    const std::vector<Path> p = paths_of(options);
     // With FILL no frame polygon: the lowest border value lies below the
     // first level.
     ASSERT_EQ(p.size(), 1u) << options;
@@ -215,18 +231,18 @@ TEST_F(ContourTest, FramePolygonWhenTheBorderLiesAboveTheFirstLevel) {
   // at point 0) lies in band 0, below the second level.
   setup(3, 3, {1, 3, 3, 3, 0, 3, 3, 3, 3}, {0.5, 2}, 1, JIX_CONTOUR_FILL);
   JIX_ContourGridFollow();
-  const std::vector<Path> p = paths();
+  const std::vector<Path> p = paths_of(JIX_CONTOUR_FILL);  // the largest first
   ASSERT_EQ(p.size(), 3u);
-  EXPECT_EQ(p[0].color, 0);
-  EXPECT_TRUE(p[0].closed());  // around the pit, counter-clockwise
-  EXPECT_EQ(p[0].points[0], (Pt{1, 1 - 1.0 / 6}));
-  EXPECT_EQ(p[0].points[1], (Pt{1 + 1.0 / 6, 1}));
+  EXPECT_EQ(p[2].color, 0);
+  EXPECT_TRUE(p[2].closed());  // around the pit, counter-clockwise
+  EXPECT_EQ(p[2].points[0], (Pt{1, 1 - 1.0 / 6}));
+  EXPECT_EQ(p[2].points[1], (Pt{1 + 1.0 / 6, 1}));
   EXPECT_EQ(p[1].color, 1);
   EXPECT_TRUE(p[1].closed());
   // The frame, clockwise through every border point; the points between
   // corners lie on a line and are dropped.
-  EXPECT_EQ(p[2].color, 0);
-  EXPECT_EQ(p[2].points, (std::vector<Pt>{{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}));
+  EXPECT_EQ(p[0].color, 0);
+  EXPECT_EQ(p[0].points, (std::vector<Pt>{{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}));
 }
 
 TEST_F(ContourTest, MissingPointEndsContours) {
@@ -253,7 +269,7 @@ TEST_F(ContourTest, ClosedContinuesAlongTheGridEdge) {
     segments().clear();
     setup(3, 3, z, {0.5}, 1, options);
     JIX_ContourGridFollow();
-    p = paths();
+    p = paths_of(options);
     ASSERT_EQ(p.size(), 1u) << options;
     EXPECT_EQ(p[0].points, (std::vector<Pt>{{2, 1.5}, {1.5, 2}, {2, 2}, {2, 1.5}})) << options;
   }

@@ -260,15 +260,6 @@ TEST_F(ContourRoutineTest, UnbuiltModesAreReported) {
   struct Case {
     const char *statement, *printed;
   } cases[] = {
-      {"contour, ramp, path_xy=p",
-       "% Internal error: CONTOUR path output (PATH_INFO, PATH_XY, PATH_FILENAME) is not available yet.\n"},
-      {"contour, ramp, /fill",
-       "% Internal error: CONTOUR filled contours (FILL, C_ORIENTATION, C_SPACING) is not available "
-       "yet.\n"},
-      {"contour, ramp, c_spacing=0.2",
-       "% Internal error: CONTOUR filled contours (FILL, C_ORIENTATION, C_SPACING) is not available "
-       "yet.\n"},
-      {"contour, ramp, /cell_fill", "% Internal error: CONTOUR keyword CELL_FILL is not available yet.\n"},
       {"contour, ramp, findgen(10), findgen(10), /irregular",
        "% Internal error: CONTOUR on irregular grids (IRREGULAR, TRIANGULATION, CONNECTIVITY) is not "
        "available yet.\n"},
@@ -277,13 +268,6 @@ TEST_F(ContourRoutineTest, UnbuiltModesAreReported) {
        "% CONTOUR: Keywords IRREGULAR : (CONNECTIVITY | TRIANGULATION) are mutually exclusive.\n"},
   };
   for (const Case &c : cases) EXPECT_TRUE(prints(c.statement, c.printed));
-  // Labels and downhill ticks are reported; the lines are drawn unlabelled.
-  segments().clear();
-  EXPECT_TRUE(prints("contour, ramp, /follow, c_colors=0",
-                     "% Internal error: CONTOUR contour labels (C_LABELS, C_ANNOTATION, FOLLOW) is not available "
-                     "yet.\n"));
-  EXPECT_EQ(ramp_levels().size(), 4u);
-  EXPECT_EQ(run("contour, ramp, c_labels=0"), "") << "no level labelled";
 }
 
 // ---- Whether a call draws ----
