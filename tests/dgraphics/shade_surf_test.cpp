@@ -361,10 +361,14 @@ TEST_F(ShadeSurfRoutine, GoldenPicture) {
   EXPECT_EQ(compare_golden("shade_surf_peak", "dgraphics/golden"), 0);
 }
 
-// The PostScript output of the statements (a file in the test's folder),
-// closed; its text. What the statements printed goes to printed.
+// The PostScript output of the statements (a file in the test's folder,
+// named after the test, since tests run side by side), closed; its text.
+// What the statements printed goes to printed.
 std::string postscript(const std::string &statements, std::filesystem::path &path, std::string &printed) {
-  path = std::filesystem::current_path() / "shade_surf_test.ps";
+  std::string name = "shade_surf_";
+  name += ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  name += ".ps";
+  path = std::filesystem::current_path() / name;
   std::filesystem::remove(path);
   EXPECT_EQ(run_text("set_plot, 'ps' & device, filename='" + path.string() + "'"), "");
   printed = run_text(statements);
