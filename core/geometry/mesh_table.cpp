@@ -1,9 +1,11 @@
-// Built-in routines of the mesh routines (geometry/poly_clip.cpp, geometry/poly_geom.cpp)
+// Built-in routines of the mesh routines (geometry/poly_clip.cpp, geometry/poly_geom.cpp,
+// geometry/poly_decimate.cpp)
 // and of SHADE_VOLUME (geometry/shade_v.cpp): one row per routine,
 // functions and procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/poly_clip.hpp"
+#include "geometry/poly_decimate.hpp"
 #include "geometry/poly_geom.hpp"
 #include "geometry/shade_v.hpp"
 #include "runtime/sysrtn.hpp"
@@ -13,6 +15,7 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_mesh_clip), const_cast<char *>("MESH_CLIP"), 5, 5, kRtnKeywords, nullptr},
+    {rtn_code(fn_mesh_decimate), const_cast<char *>("MESH_DECIMATE"), 3, 3, kRtnKeywords, nullptr},
     {rtn_code(fn_mesh_issolid), const_cast<char *>("MESH_ISSOLID"), 1, 1, 0, nullptr},
     {rtn_code(fn_mesh_numtriangles), const_cast<char *>("MESH_NUMTRIANGLES"), 1, 1, 0, nullptr},
     {rtn_code(fn_mesh_surfacearea), const_cast<char *>("MESH_SURFACEAREA"), 2, 2, kRtnKeywords, nullptr},

@@ -93,6 +93,11 @@ void JIX_MeshProgressSetTotal(JIX_MESH_PROGRESS *progress, double total);
 // Reports after a unit of work, done being the routine's work counter; 0
 // when a reporter asked to stop, else nonzero.
 int JIX_MeshProgressStep(JIX_MESH_PROGRESS *progress, double done);
+// Reports percent for a routine whose work counter falls towards its goal:
+// the function, then the method, each when the counter has reached
+// *threshold, which then falls by step. 0 when a reporter asked to stop.
+int JIX_MeshProgressFalling(JIX_MESH_PROGRESS *progress, float *threshold, float counter, float step,
+                            JIX_LONG percent);
 // The last report of 100, made once the outputs are built (also after a stop).
 void JIX_MeshProgressFinish(JIX_MESH_PROGRESS *progress);
 

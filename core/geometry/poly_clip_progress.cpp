@@ -145,6 +145,20 @@ int JIX_MeshProgressStep(JIX_MESH_PROGRESS *p, double done) {
   return 1;
 }
 
+int JIX_MeshProgressFalling(JIX_MESH_PROGRESS *p, float *threshold, float counter, float step, JIX_LONG percent) {
+  if (p->function && *threshold >= counter) {
+    const JIX_LONG go_on = report(p, false, percent, true);
+    *threshold -= step;
+    if (go_on == 0) return 0;
+  }
+  if (has_method(p) && *threshold >= counter) {
+    const JIX_LONG go_on = report(p, true, percent, true);
+    *threshold -= step;
+    if (go_on == 0) return 0;
+  }
+  return 1;
+}
+
 void JIX_MeshProgressFinish(JIX_MESH_PROGRESS *p) {
   if (p->function && p->reported != 100) report(p, false, 100, false);
   if (has_method(p) && p->reported != 100) report(p, true, 100, false);
