@@ -18,18 +18,15 @@
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "runtime/error_state.hpp"
+#include "support/files.hpp"
 #include "support/statements.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using jixtest::read_file;
+using jixtest::shell;
 
 // The lines of a file written with CR LF ends.
 std::vector<std::string> lines_of(const std::string &text) {
@@ -49,18 +46,6 @@ std::vector<std::string> tokens_of(const std::string &text) {
   std::istringstream s(text);
   for (std::string t; s >> t;) out.push_back(t);
   return out;
-}
-
-// Runs a command, returning its exit status and what it printed.
-int shell(const std::string &command, std::string *output = nullptr) {
-  std::string text;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) text.append(buf, n);
-  int rc = pclose(p);
-  if (output) *output = text;
-  return rc;
 }
 
 int ghostscript(const std::string &args, const fs::path &file, std::string *output = nullptr) {

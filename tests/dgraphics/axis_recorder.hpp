@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
 namespace axistest {
@@ -29,55 +28,46 @@ struct Text {
   std::string s;
 };
 
-inline std::vector<Line> &lines() {
-  static std::vector<Line> v;
-  return v;
-}
-inline std::vector<Text> &texts() {
-  static std::vector<Text> v;
-  return v;
-}
-
 constexpr int kSize = 1000;
 constexpr int kXChar = 10, kYChar = 20;
 constexpr int kCharWidth = 10;  // device units per character of the text slot
 
-inline JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "AXISREC";
-  d.name = JIX_STRING{7, 0, name};
-  d.x_size = d.x_vsize = kSize;
-  d.y_size = d.y_vsize = kSize;
-  d.x_ch_size = kXChar;
-  d.y_ch_size = kYChar;
-  d.x_px_cm = d.y_px_cm = 40;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.flags = JIX_D_ANGLE_TEXT;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
-    lines().push_back({a->i.x, a->i.y, b->i.x, b->i.y, attr->linestyle});
-  };
-  d.text = [](JIX_GR_POINT *at, JIX_GR_ATTR *, JIX_GR_TEXT_ATTR *ta, char *text) {
-    texts().push_back({at->i.x, at->i.y, static_cast<int>(ta->orientation), ta->alignment, text});
-    return static_cast<int>(std::strlen(text)) * kCharWidth;
-  };
-  d.erase = [](JIX_GR_ATTR *) {};
-  d.leave_graphics = [](int) {};
-  return d;
+inline jixtest::RecorderOptions recorder_options() {
+  jixtest::RecorderOptions o = jixtest::recorder_of_size(
+      kSize, kSize, kXChar, kYChar, 40,
+      jixtest::kRecordDraw | jixtest::kRecordText | jixtest::kRecordErase | jixtest::kRecordLeave);
+  o.flags = JIX_D_ANGLE_TEXT;
+  o.text_char_width = kCharWidth;
+  o.text_width_by_size = false;
+  return o;
 }
 
-inline JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
+inline JIX_DEVICE &recorder() { return jixtest::recorder_record("AXISREC"); }
+
+// The recording in the axis tests' terms, brought up to date at each call:
+// the recording only grows between two AxisTest::clear().
+inline std::vector<Line> &lines() {
+  static std::vector<Line> v;
+  const std::vector<jixtest::RecordedLine> &r = jixtest::recording().lines;
+  for (size_t k = v.size(); k < r.size(); ++k)
+    v.push_back({static_cast<int>(r[k].x0), static_cast<int>(r[k].y0), static_cast<int>(r[k].x1),
+                 static_cast<int>(r[k].y1), r[k].linestyle});
+  return v;
+}
+inline std::vector<Text> &texts() {
+  static std::vector<Text> v;
+  const std::vector<jixtest::RecordedText> &r = jixtest::recording().texts;
+  for (size_t k = v.size(); k < r.size(); ++k)
+    v.push_back({static_cast<int>(r[k].x), static_cast<int>(r[k].y), static_cast<int>(r[k].orientation),
+                 r[k].alignment, r[k].text});
+  return v;
 }
 
 class AxisTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
-    recorder() = make_recorder();
+    ASSERT_NE(jixtest::recording_device("AXISREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("AXISREC", MSG_RET));
     for (const char *a : {"!x", "!y", "!z"}) {
       std::string s = a;
@@ -97,6 +87,7 @@ class AxisTest : public jixtest::StatementTest {
     JIX_GrLeaveGraphics(0);
   }
   static void clear() {
+    jixtest::recording().clear();
     lines().clear();
     texts().clear();
   }

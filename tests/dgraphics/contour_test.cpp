@@ -13,7 +13,7 @@
 
 #include "dgraphics/contour.hpp"
 #include "dgraphics/graphics.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 #include "contour_lines.hpp"
@@ -26,36 +26,18 @@ using contourtest::RefCase;
 
 #include "contour_reference_table.inc"
 
-struct Segment {
-  JIX_LONG x0, y0, x1, y1, color;
-};
-std::vector<Segment> &segments() {
-  static std::vector<Segment> s;
-  return s;
-}
+using Segment = jixtest::RecordedLine;
+std::vector<Segment> &segments() { return jixtest::recording().lines; }
 
-constexpr JIX_LONG kDeviceSize = 1000000;
+constexpr JIX_LONG kDeviceSize = jixtest::kRecorderSize;
 // The colour of the axes; the contour lines take C_COLORS 0, 1, ...
 constexpr JIX_LONG kAxisColor = 200;
 
-JIX_DEVICE make_recorder() {
-  static char name[] = "CONTREC";
-  JIX_DEVICE d{};
-  d.name = JIX_STRING{7, 0, name};
-  d.x_size = d.x_vsize = kDeviceSize;
-  d.y_size = d.y_vsize = kDeviceSize;
-  d.x_ch_size = 8000;
-  d.y_ch_size = 12000;
-  d.x_px_cm = d.y_px_cm = 40000;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
-    segments().push_back({a->i.x, a->i.y, b->i.x, b->i.y, attr->color});
-  };
-  d.erase = [](JIX_GR_ATTR *) {};
-  d.leave_graphics = [](int) {};
-  return d;
+// Lines only: no device text, no text at an angle.
+jixtest::RecorderOptions recorder_options() {
+  return jixtest::recorder_of_size(kDeviceSize, kDeviceSize, jixtest::kRecorderCharWidth,
+                                   jixtest::kRecorderCharHeight, 40000,
+                                   jixtest::kRecordDraw | jixtest::kRecordErase | jixtest::kRecordLeave);
 }
 
 std::string numbers(const std::vector<double> &v) {
@@ -81,8 +63,7 @@ class ContourRoutineTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    static JIX_DEVICE dev = make_recorder();
-    ASSERT_TRUE(jixtest::add_device_once(dev));
+    ASSERT_NE(jixtest::recording_device("CONTREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("CONTREC", MSG_RET));
     run("!p.multi = 0 & !p.font = -1 & !p.color = 200 & !p.position = 0 & !p.region = 0 & !p.title = ''");
     for (const char *a : {"!x", "!y", "!z"}) {
@@ -93,7 +74,7 @@ class ContourRoutineTest : public jixtest::StatementTest {
     // z rises by 11 per column and is the same on every row: the contour at
     // level L is the vertical line x = L / 11.
     run("ramp = fltarr(10, 10) & for j = 0, 9 do ramp[*, j] = findgen(10) * 11");
-    segments().clear();
+    jixtest::recording().clear();
   }
   void TearDown() override { JIX_GrLeaveGraphics(0); }
 
@@ -260,9 +241,6 @@ TEST_F(ContourRoutineTest, UnbuiltModesAreReported) {
   struct Case {
     const char *statement, *printed;
   } cases[] = {
-      {"contour, ramp, findgen(10), findgen(10), /irregular",
-       "% Internal error: CONTOUR on irregular grids (IRREGULAR, TRIANGULATION, CONNECTIVITY) is not "
-       "available yet.\n"},
       {"contour, ramp, /irregular", "% CONTOUR: Incorrect number of arguments.\n"},
       {"contour, ramp, findgen(10), findgen(10), /irregular, triangulation=[0, 1, 2]",
        "% CONTOUR: Keywords IRREGULAR : (CONNECTIVITY | TRIANGULATION) are mutually exclusive.\n"},

@@ -202,7 +202,7 @@ TEST_F(GraphicsState, EraseEntryTestsForTheSlot) {
   JIX_GrEraseDevice(&attr);
   EXPECT_EQ(calls().back(), "erase 4");
   // The built-in records have no erase slot yet: -538, not a crash.
-  run("set_plot, 'cgm'");
+  run("set_plot, 'metafile'");
   bool raised = false;
   try {
     JIX_GrEraseDevice(&attr);

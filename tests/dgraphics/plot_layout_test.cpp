@@ -16,46 +16,25 @@
 #include "dgraphics/plots.hpp"
 #include "runtime/error_state.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-Log &calls() {
-  static Log log;
-  return log;
-}
+Log &calls() { return jixtest::recording().log; }
 
 constexpr int kXSize = 640;
 constexpr int kYSize = 512;
 constexpr int kXChar = 8;
 constexpr int kYChar = 16;
 
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "LAYOUTREC";
-  d.name = JIX_STRING{9, 0, name};
-  d.x_size = d.x_vsize = kXSize;
-  d.y_size = d.y_vsize = kYSize;
-  d.x_ch_size = kXChar;
-  d.y_ch_size = kYChar;
-  d.x_px_cm = d.y_px_cm = 40;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.draw = [](JIX_GR_POINT *, JIX_GR_POINT *, JIX_GR_ATTR *) {};
-  d.erase = [](JIX_GR_ATTR *attr) {
-    calls().push_back("erase c" + std::to_string(attr->color) + " ch" + std::to_string(attr->channel));
-  };
-  return d;
+jixtest::RecorderOptions recorder_options() {
+  return jixtest::recorder_of_size(kXSize, kYSize, kXChar, kYChar, 40, jixtest::kRecordDraw | jixtest::kRecordErase);
 }
 
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
-}
+JIX_DEVICE &recorder() { return jixtest::recorder_record("LAYOUTREC"); }
 
 // How the stand-in routine runs: its keyword bit and new-plot flag, and
 // whether it lays out the page.
@@ -98,12 +77,12 @@ class PlotLayoutTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
+    ASSERT_NE(jixtest::recording_device("LAYOUTREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("LAYOUTREC", MSG_RET));
     // Plain cells: no margins unless a test sets them.
     run("!x.margin = [0, 0] & !y.margin = [0, 0] & !x.omargin = [0, 0] & !y.omargin = [0, 0]");
     g_routine = Routine{};
-    calls().clear();
+    jixtest::recording().clear();
   }
   void TearDown() override { JIX_GrLeaveGraphics(0); }
 

@@ -15,7 +15,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 
@@ -28,48 +28,34 @@ struct Segment {
   bool operator==(const Segment &) const = default;
 };
 
-std::vector<Segment> &segments() {
-  static std::vector<Segment> log;
-  return log;
+// The segments recorded so far, by their ends.
+std::vector<Segment> segments() {
+  std::vector<Segment> out;
+  for (const jixtest::RecordedLine &l : jixtest::recording().lines)
+    out.push_back({static_cast<int>(l.x0), static_cast<int>(l.y0), static_cast<int>(l.x1), static_cast<int>(l.y1)});
+  return out;
 }
 
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "PLOTDATA";
-  d.name = JIX_STRING{8, 0, name};
-  d.x_size = d.x_vsize = kRefXVsize;
-  d.y_size = d.y_vsize = kRefYVsize;
-  d.x_ch_size = kRefXCh;
-  d.y_ch_size = kRefYCh;
-  d.x_px_cm = d.y_px_cm = 40;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.aspect = static_cast<float>(kRefXVsize) / kRefYVsize;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *) {
-    segments().push_back({a->i.x, a->i.y, b->i.x, b->i.y});
-  };
-  d.erase = [](JIX_GR_ATTR *) {};
-  return d;
-}
-
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
+// The reference's device: lines only.
+jixtest::RecorderOptions recorder_options() {
+  jixtest::RecorderOptions o = jixtest::recorder_of_size(kRefXVsize, kRefYVsize, kRefXCh, kRefYCh, 40,
+                                                         jixtest::kRecordDraw | jixtest::kRecordErase);
+  o.aspect = static_cast<float>(kRefXVsize) / kRefYVsize;
+  return o;
 }
 
 class PlotData : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
+    ASSERT_NE(jixtest::recording_device("PLOTDATA", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("PLOTDATA", MSG_RET));
     run("!p.multi = 0 & !x.range = 0 & !y.range = 0 & !x.style = 0 & !y.style = 0 & !p.psym = 0 & !p.nsum = 0");
-    segments().clear();
+    jixtest::recording().clear();
   }
   // The segments the statement draws.
   static std::vector<Segment> draws(const char *statement) {
-    segments().clear();
+    jixtest::recording().clear();
     EXPECT_EQ(run(statement), "") << statement;
     return segments();
   }

@@ -20,109 +20,53 @@
 #include "geometry/maps_clip.hpp"
 #include "geometry/maps_draw.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-Log &calls() {
-  static Log log;
-  return log;
-}
+Log &calls() { return jixtest::recording().log; }
 
 // The per-vertex z of the last fill through the slot.
-std::vector<double> &fill_z() {
-  static std::vector<double> z;
-  return z;
+std::vector<double> fill_z() {
+  const std::vector<jixtest::RecordedFill> &f = jixtest::recording().fills;
+  return f.empty() ? std::vector<double>{} : f.back().z;
 }
 
 // The per-vertex colours of the last fill through the slot.
-std::vector<JIX_LONG> &fill_colors() {
-  static std::vector<JIX_LONG> colors;
-  return colors;
+std::vector<JIX_LONG> fill_colors() {
+  const std::vector<jixtest::RecordedFill> &f = jixtest::recording().fills;
+  return f.empty() ? std::vector<JIX_LONG>{} : f.back().colors;
 }
 
 std::string pt(const JIX_GR_POINT *p) { return std::to_string(p->i.x) + "," + std::to_string(p->i.y); }
 
 // 17780 x 12700 units of 1/1000 cm, as the PostScript device; its default
 // character is 3556 units wide, so a symbol of size 1 spans 0.1 normal.
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "PLOTREC";
-  d.name = JIX_STRING{7, 0, name};
-  d.x_size = d.x_vsize = 17780;
-  d.y_size = d.y_vsize = 12700;
-  d.x_ch_size = 3556;
-  d.y_ch_size = 352;
-  d.x_px_cm = d.y_px_cm = 1000;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
-    calls().push_back("draw " + pt(a) + " " + pt(b) + " c" + std::to_string(attr->color) +
-                      (attr->thick != 0 ? " t" + std::to_string(static_cast<int>(attr->thick)) : "") +
-                      (attr->linestyle ? " dashed" : ""));
-  };
-  d.erase = [](JIX_GR_ATTR *attr) {
-    calls().push_back("erase c" + std::to_string(attr->color) + " ch" + std::to_string(attr->channel));
-  };
-  d.polyfill = [](int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
-    std::string s = "polyfill style" + std::to_string(poly->style) + " c" + std::to_string(poly->attr->color);
-    // Appended piece by piece: g++ 12 at -O3 misreads the copies of
-    // literal + string as overlapping.
-    const auto add = [&s](const char *label, long value) {
-      s += label;
-      s += std::to_string(value);
-    };
-    if (poly->style == JIX_GR_FILL_LINES) add(" spacing", poly->fill.lines.spacing);
-    for (int i = 0; i < n; ++i) {
-      add(" ", x[i]);
-      add(",", y[i]);
-    }
-    if (poly->colors) add(" colors", poly->colors[0]);
-    fill_colors().assign(poly->colors ? poly->colors : x, poly->colors ? poly->colors + n : x);
-    fill_z().clear();
-    if (poly->z) {
-      for (int i = 0; i < n; ++i)
-        fill_z().push_back(poly->z_double ? static_cast<double *>(poly->z)[i] : static_cast<float *>(poly->z)[i]);
-    }
-    calls().push_back(s);
-  };
-  d.pixels = [](UCHAR *row, int x, int y, int width, int, int, JIX_GR_TV_ATTR *) {
-    calls().push_back("pixels " + std::to_string(x) + "," + std::to_string(y) + " n" + std::to_string(width) +
-                      " p" + std::to_string(row[0]));
-  };
-  d.leave_graphics = [](int keep) { calls().push_back("leave " + std::to_string(keep)); };
-  return d;
+jixtest::RecorderOptions recorder_options() {
+  return jixtest::recorder_of_size(17780, 12700, 3556, 352, 1000,
+                                   jixtest::kRecordDraw | jixtest::kRecordErase | jixtest::kRecordPolyfill |
+                                       jixtest::kRecordPixels | jixtest::kRecordLeave);
 }
 
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
-}
+JIX_DEVICE &recorder() { return jixtest::recorder_record("PLOTREC"); }
 
 class PlotsTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
-    recorder() = make_recorder();
+    ASSERT_NE(jixtest::recording_device("PLOTREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("PLOTREC", MSG_RET));
     JIX_GrLeaveGraphics(0);
-    calls().clear();
+    jixtest::recording().clear();
   }
   void TearDown() override { JIX_GrLeaveGraphics(0); }
 
   // The drawing slot calls so far (the leave-graphics hook, which messages
   // and output run, apart).
-  static Log drawn() {
-    Log out;
-    for (const std::string &c : calls())
-      if (c.rfind("leave", 0) != 0) out.push_back(c);
-    return out;
-  }
+  static Log drawn() { return jixtest::recording().drawing_log(); }
   // The drawing slot calls of the statement.
   static Log draws(const char *statement) {
     calls().clear();

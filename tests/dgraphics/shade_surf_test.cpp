@@ -7,6 +7,7 @@
 // is written instead, to be looked at before it is committed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,7 @@
 #include "dgraphics/polyshad.hpp"
 #include "dgraphics/surface.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 
@@ -56,53 +57,44 @@ std::vector<Triangle> &triangles() {
   return log;
 }
 
-JIX_DEVICE make_recorder(const char *name, JIX_LONG flags) {
-  JIX_DEVICE d{};
-  d.name = JIX_STRING{static_cast<int32_t>(std::strlen(name)), 0, const_cast<char *>(name)};
-  d.x_size = d.x_vsize = kWidth;
-  d.y_size = d.y_vsize = kHeight;
-  d.x_ch_size = 4;
-  d.y_ch_size = 6;
-  d.x_px_cm = d.y_px_cm = 10;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.flags = flags;
-  d.aspect = static_cast<float>(kWidth) / kHeight;
-  d.draw = [](JIX_GR_POINT *, JIX_GR_POINT *, JIX_GR_ATTR *) {};
-  d.erase = [](JIX_GR_ATTR *) {};
-  d.pixels = [](UCHAR *data, int x, int y, int width, int height, int write, JIX_GR_TV_ATTR *) {
-    if (write)
-      transfers().push_back({x, y, width, height, std::vector<UCHAR>(data, data + static_cast<long>(width) * height)});
-  };
-  d.polyfill = [](int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
+// What the recording device received, as the tests read it: the images
+// written, and the triangles with their vertex colours (-1 in a fill of
+// another kind) and z (NaN without).
+void collect_recording() {
+  for (const jixtest::RecordedTransfer &t : jixtest::recording().transfers)
+    if (t.write) {
+      const size_t n = std::min(t.data.size(), static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
+      transfers().push_back({t.x, t.y, t.width, t.height,
+                             std::vector<UCHAR>(t.data.begin(), t.data.begin() + static_cast<std::ptrdiff_t>(n))});
+    }
+  for (const jixtest::RecordedFill &f : jixtest::recording().fills) {
     Triangle t;
-    for (int k = 0; k < n; ++k) {
-      t.x.push_back(x[k]);
-      t.y.push_back(y[k]);
-      t.colors.push_back(poly->style == JIX_GR_FILL_VERTEX_COLORS ? poly->colors[k] : -1);
-      t.z.push_back(poly->z ? static_cast<const float *>(poly->z)[k] : NAN);
+    for (size_t k = 0; k < f.x.size(); ++k) {
+      t.x.push_back(f.x[k]);
+      t.y.push_back(f.y[k]);
+      t.colors.push_back(f.style == JIX_GR_FILL_VERTEX_COLORS && k < f.colors.size() ? f.colors[k] : -1);
+      t.z.push_back(f.z.empty() ? NAN : static_cast<float>(f.z[k]));
     }
     triangles().push_back(t);
-  };
-  return d;
+  }
 }
 
-JIX_DEVICE &image_recorder() {
-  static JIX_DEVICE d = make_recorder("SSURFREC", 0);
-  return d;
-}
-JIX_DEVICE &depth_recorder() {
-  static JIX_DEVICE d = make_recorder("SSURFRECZ", JIX_D_DEPTH);
-  return d;
+// Devices of 64 x 48 pixels, one drawing images and one with depth.
+jixtest::RecorderOptions recorder_options(JIX_LONG flags) {
+  jixtest::RecorderOptions o = jixtest::recorder_of_size(
+      kWidth, kHeight, 4, 6, 10,
+      jixtest::kRecordDraw | jixtest::kRecordErase | jixtest::kRecordPixels | jixtest::kRecordPolyfill);
+  o.flags = flags;
+  o.aspect = static_cast<float>(kWidth) / kHeight;
+  return o;
 }
 
 class ShadeSurfReference : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(image_recorder()));
-    ASSERT_TRUE(jixtest::add_device_once(depth_recorder()));
+    ASSERT_NE(jixtest::recording_device("SSURFREC", recorder_options(0)), nullptr);
+    ASSERT_NE(jixtest::recording_device("SSURFRECZ", recorder_options(JIX_D_DEPTH)), nullptr);
     run("set_shading, light=[0, 0, 1], values=[0, 0]");
     run("!p.multi = 0 & !p.t3d = 0 & !x.range = 0 & !y.range = 0 & !z.range = 0 & !p.background = 0");
   }
@@ -154,7 +146,9 @@ class ShadeSurfReference : public jixtest::StatementTest {
     std::copy_n(c.matrix, 16, grid.matrix);
     transfers().clear();
     triangles().clear();
+    jixtest::recording().clear();
     JIX_ShadeSurfDraw(&grid);
+    collect_recording();
     if (shades_) JIX_Deltmp(shades_);
     shades_ = nullptr;
     s.shades = nullptr;

@@ -15,7 +15,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/surface.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"
 
@@ -54,43 +54,30 @@ struct Stroke {
   bool operator==(const Stroke &) const = default;
 };
 
-std::vector<Stroke> &strokes() {
-  static std::vector<Stroke> log;
-  return log;
+// The lines recorded since the last clear_strokes().
+std::vector<Stroke> strokes() {
+  std::vector<Stroke> out;
+  for (const jixtest::RecordedLine &l : jixtest::recording().lines)
+    out.push_back({static_cast<int>(l.x0), static_cast<int>(l.y0), static_cast<int>(l.x1), static_cast<int>(l.y1),
+                   l.color});
+  return out;
 }
+void clear_strokes() { jixtest::recording().clear(); }
 
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "SURFREC";
-  d.name = JIX_STRING{7, 0, name};
-  d.x_size = d.x_vsize = 640;
-  d.y_size = d.y_vsize = 480;
-  d.x_ch_size = 8;
-  d.y_ch_size = 12;
-  d.x_px_cm = d.y_px_cm = 40;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.aspect = 640.0f / 480.0f;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
-    strokes().push_back({a->i.x, a->i.y, b->i.x, b->i.y, attr->color});
-  };
-  d.erase = [](JIX_GR_ATTR *) {};
-  return d;
-}
-
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
+jixtest::RecorderOptions recorder_options() {
+  jixtest::RecorderOptions o =
+      jixtest::recorder_of_size(640, 480, 8, 12, 40, jixtest::kRecordDraw | jixtest::kRecordErase);
+  o.aspect = 640.0f / 480.0f;
+  return o;
 }
 
 class SurfaceHorizon : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    jixtest::add_device_once(recorder());
+    jixtest::recording_device("SURFREC", recorder_options());
     run("set_plot, 'SURFREC'");
-    strokes().clear();
+    clear_strokes();
     upper_.assign(JIX_SURFACE_HORIZON_CELLS, -FLT_MAX);
     lower_.assign(JIX_SURFACE_HORIZON_CELLS, FLT_MAX);
     JIX_PLOT_STATE &s = jix::plot_state();
@@ -129,7 +116,7 @@ TEST_F(SurfaceHorizon, AFirstSegmentIsDrawnOnBothSidesAndRaisesTheHorizons) {
 
 TEST_F(SurfaceHorizon, HiddenPartsAreCutAtTheHorizon) {
   segment(10, 100, 30, 100);
-  strokes().clear();
+  clear_strokes();
   segment(10, 90, 30, 110);  // below the first line up to x 20, above it after
   // The upper side: a sliver in the first line's start cell (a start cell is
   // never raised), then from where it comes out over the horizon; the lower
@@ -149,12 +136,12 @@ TEST_F(SurfaceHorizon, OneCellSegmentsAreDrawnUpToTheHorizon) {
   segment(40, 100, 40, 120);
   EXPECT_EQ(upper_[40], 120);
   EXPECT_EQ(lower_[40], 100);
-  strokes().clear();
+  clear_strokes();
   segment(40, 110, 40, 130);  // only its end lies above the upper horizon
   const std::vector<Stroke> want = {{40, 120, 40, 130, 7}};
   EXPECT_EQ(strokes(), want);
   EXPECT_EQ(upper_[40], 130);
-  strokes().clear();
+  clear_strokes();
   segment(40, 112, 40, 115);  // wholly between the horizons
   EXPECT_TRUE(strokes().empty());
 }
@@ -169,7 +156,7 @@ TEST_F(SurfaceHorizon, LowerOnlyAndUpperOnlyChooseTheSides) {
                {JIX_SURFACE_LOWER_ONLY | JIX_SURFACE_UPPER_ONLY, {}}};
   double y = 100;
   for (const auto &c : cases) {
-    strokes().clear();
+    clear_strokes();
     s.surface_flags = c.flags;
     segment(10, y, 30, y);
     y += 100;

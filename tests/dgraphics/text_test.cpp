@@ -12,65 +12,35 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/text.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-Log &calls() {
-  static Log log;
-  return log;
+Log &calls() { return jixtest::recording().log; }
+
+// The PostScript device's sizes, with a text slot whose characters are
+// 1000 units wide.
+jixtest::RecorderOptions recorder_options() {
+  jixtest::RecorderOptions o = jixtest::recorder_of_size(
+      17780, 12700, 222, 352, 1000, jixtest::kRecordDraw | jixtest::kRecordText | jixtest::kRecordLeave);
+  o.text_char_width = 1000;
+  o.text_width_by_size = false;
+  return o;
 }
 
-std::string pt(const JIX_GR_POINT *p) { return std::to_string(p->i.x) + "," + std::to_string(p->i.y); }
-
-// A text slot whose characters are 1000 units wide.
-constexpr int kCharWidth = 1000;
-
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "TEXTREC";
-  d.name = JIX_STRING{7, 0, name};
-  d.x_size = d.x_vsize = 17780;
-  d.y_size = d.y_vsize = 12700;
-  d.x_ch_size = 222;
-  d.y_ch_size = 352;
-  d.x_px_cm = d.y_px_cm = 1000;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.draw = [](JIX_GR_POINT *a, JIX_GR_POINT *b, JIX_GR_ATTR *attr) {
-    calls().push_back("draw " + pt(a) + " " + pt(b) + " c" + std::to_string(attr->color));
-  };
-  d.text = [](JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *ta, char *text) {
-    std::string s = "text " + pt(at) + " c" + std::to_string(attr->color) + " o" +
-                    std::to_string(static_cast<int>(ta->orientation)) + " a" +
-                    std::to_string(static_cast<int>(ta->alignment * 10)) + " '";
-    s += text;
-    s += "'";
-    calls().push_back(s);
-    return static_cast<int>(std::strlen(text)) * kCharWidth;
-  };
-  d.leave_graphics = [](int) {};
-  return d;
-}
-
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
-}
+JIX_DEVICE &recorder() { return jixtest::recorder_record("TEXTREC"); }
 
 class TextTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
-    recorder() = make_recorder();
+    ASSERT_NE(jixtest::recording_device("TEXTREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("TEXTREC", MSG_RET));
     run("!p.font = -1");
-    calls().clear();
+    jixtest::recording().clear();
   }
   void TearDown() override {
     run("!p.font = -1");
@@ -80,7 +50,7 @@ class TextTest : public jixtest::StatementTest {
   static Log draws(const std::string &statement) {
     calls().clear();
     run(statement.c_str());
-    Log out = calls();
+    Log out = jixtest::recording().drawing_log();
     calls().clear();
     return out;
   }

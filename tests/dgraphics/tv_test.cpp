@@ -12,85 +12,34 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/tv.hpp"
 #include "support/call.hpp"
-#include "support/device.hpp"
+#include "support/recording_device.hpp"
 #include "support/statements.hpp"
 
 namespace {
 
-// One call of the pixels slot.
-struct Transfer {
-  int x, y, width, height, write;
-  JIX_GR_TV_ATTR tv;
-  std::vector<int> data;  // the elements written (bytes or words)
-};
+using Transfer = jixtest::RecordedTransfer;
 
-struct Record {
-  std::vector<Transfer> transfers;
-  std::vector<int> cursor_codes;
-  JIX_MOUSE mouse_reply{};  // what a reading cursor code returns
-};
+jixtest::Recording &rec() { return jixtest::recording(); }
 
-Record &rec() {
-  static Record r;
-  return r;
+// The screen device's sizes; it reads pixels back in bytes or words.
+jixtest::RecorderOptions recorder_options() {
+  jixtest::RecorderOptions o =
+      jixtest::recorder_of_size(640, 512, 6, 9, 40,
+                                jixtest::kRecordDraw | jixtest::kRecordErase | jixtest::kRecordLeave |
+                                    jixtest::kRecordPixels | jixtest::kRecordCursor);
+  o.flags = JIX_D_READ_PIXELS | JIX_D_KEEP_POINTER | JIX_D_WORD_PIXELS;
+  return o;
 }
 
-// Elements of a transfer: the last one reached from the strides.
-JIX_MEMINT transfer_elements(int width, int height, const JIX_GR_TV_ATTR &tv) {
-  const JIX_MEMINT last = static_cast<JIX_MEMINT>(height - 1) * tv.line_stride +
-                          static_cast<JIX_MEMINT>(width - 1) * tv.pixel_stride + (tv.true_ ? 2 * tv.true_ : 0);
-  return last + 1;
-}
-
-JIX_DEVICE make_recorder() {
-  JIX_DEVICE d{};
-  static char name[] = "TVREC";
-  d.name = JIX_STRING{5, 0, name};
-  d.x_size = d.x_vsize = 640;
-  d.y_size = d.y_vsize = 512;
-  d.x_ch_size = 6;
-  d.y_ch_size = 9;
-  d.x_px_cm = d.y_px_cm = 40;
-  d.n_colors = d.table_size = 256;
-  d.fill_dist = 1;
-  d.window = -1;
-  d.flags = JIX_D_READ_PIXELS | JIX_D_KEEP_POINTER | JIX_D_WORD_PIXELS;
-  d.draw = [](JIX_GR_POINT *, JIX_GR_POINT *, JIX_GR_ATTR *) {};
-  d.erase = [](JIX_GR_ATTR *) {};
-  d.leave_graphics = [](int) {};
-  d.pixels = [](UCHAR *data, int x, int y, int width, int height, int write, JIX_GR_TV_ATTR *tv) {
-    Transfer t{x, y, width, height, write, *tv, {}};
-    const JIX_MEMINT n = transfer_elements(width, height, *tv);
-    for (JIX_MEMINT i = 0; i < n; ++i) {
-      if (write)
-        t.data.push_back(tv->words == 2 ? reinterpret_cast<int16_t *>(data)[i] : data[i]);
-      else if (tv->words == 2)
-        reinterpret_cast<int16_t *>(data)[i] = static_cast<int16_t>(-i);
-      else
-        data[i] = static_cast<UCHAR>(i + 1);
-    }
-    rec().transfers.push_back(t);
-  };
-  d.cursor = [](int code, JIX_MOUSE *mouse) {
-    rec().cursor_codes.push_back(code);
-    if (code == 2 || code == 3 || (code >= 6 && code <= 8)) *mouse = rec().mouse_reply;
-  };
-  return d;
-}
-
-JIX_DEVICE &recorder() {
-  static JIX_DEVICE d = make_recorder();
-  return d;
-}
+JIX_DEVICE &recorder() { return jixtest::recorder_record("TVREC"); }
 
 class TvTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
-    ASSERT_TRUE(jixtest::add_device_once(recorder()));
-    recorder() = make_recorder();
+    ASSERT_NE(jixtest::recording_device("TVREC", recorder_options()), nullptr);
     ASSERT_TRUE(JIX_SetPlotSelect("TVREC", MSG_RET));
-    rec() = Record{};
+    rec() = jixtest::Recording{};
   }
   void TearDown() override { JIX_GrLeaveGraphics(0); }
 
