@@ -21,6 +21,9 @@ packages=(
   python3-matplotlib python3-shapely python3-skimage
   python3-pil  # reads and writes the golden images of the graphics tests
   ghostscript  # reads the PostScript files the tests write
+  hp2xx  # renders the HP-GL files the tests write
+  libcairo2-dev  # fontconfig and cairo: fonts and text metrics of the metafile device
+  emf2svg  # converts the metafiles the tests write to SVG
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "dgdevices/gr_hpgl.hpp"
+#include "dgdevices/gr_pcl.hpp"
 #include "dgdevices/gr_ps.hpp"
+#include "dgdevices/gr_wmf.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/grdrivers.hpp"
@@ -37,8 +40,32 @@ constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, 
   return d;
 }
 
-JIX_DEVICE g_metafile = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
-JIX_DEVICE g_hp = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
+JIX_DEVICE g_metafile = [] {
+  JIX_DEVICE d = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+  d.draw = JIX_METAFILEDraw;
+  d.text = JIX_METAFILEText;
+  d.erase = JIX_METAFILEErase;
+  d.polyfill = JIX_METAFILEPolyfill;
+  d.leave_graphics = [](int) { JIX_METAFILEEmpty(); };
+  d.empty = JIX_METAFILEEmpty;
+  d.load_colors = JIX_METAFILELoadColors;
+  d.pixels = JIX_METAFILEPixels;
+  d.device = JIX_METAFILEDevice;
+  d.help = JIX_METAFILEHelp;
+  d.init = JIX_METAFILEInit;
+  return d;
+}();
+JIX_DEVICE g_hp = [] {
+  JIX_DEVICE d = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
+  d.draw = JIX_HPDraw;
+  d.text = JIX_HPText;
+  d.erase = JIX_HPErase;
+  d.leave_graphics = JIX_HPLeaveGraphics;
+  d.empty = JIX_HPEmpty;
+  d.device = JIX_HPDevice;
+  d.help = JIX_HPHelp;
+  return d;
+}();
 JIX_DEVICE g_ps = [] {
   JIX_DEVICE d = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
   d.draw = JIX_PSDraw;
@@ -66,7 +93,18 @@ JIX_DEVICE g_z = [] {
   d.reset_session = JIX_ZResetSession;
   return d;
 }();
-JIX_DEVICE g_pcl = device("PCL", 2100, 1500, 26, 42, 118.11024f, 256, 1, 0x43C, 1.4f);
+JIX_DEVICE g_pcl = [] {
+  JIX_DEVICE d = device("PCL", 2100, 1500, 26, 42, 118.11024f, 256, 1, 0x43C, 1.4f);
+  d.draw = JIX_PCLDraw;
+  d.erase = JIX_PCLErase;
+  d.polyfill = JIX_PCLPolyfill;
+  d.empty = JIX_PCLEmpty;
+  d.load_colors = JIX_PCLLoadColors;
+  d.pixels = JIX_PCLPixels;
+  d.device = JIX_PCLDevice;
+  d.help = JIX_PCLHelp;
+  return d;
+}();
 JIX_DEVICE g_cgm = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
 JIX_DEVICE g_null = [] {
   JIX_DEVICE d = device("NULL", 1000, 1000, 8, 13, 13, 256, 1, 0x10, 1.0f);

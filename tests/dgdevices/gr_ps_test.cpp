@@ -18,6 +18,7 @@
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "runtime/error_state.hpp"
+#include "support/device.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
 
@@ -114,16 +115,7 @@ class PsTest : public jixtest::StatementTest {
     return tokens_of(text.substr(from, to - from));
   }
   static void draw(int x0, int y0, int x1, int y1, JIX_LONG color = 0, JIX_LONG style = 0, float thick = 0) {
-    JIX_GR_POINT a{}, b{};
-    a.i.x = x0;
-    a.i.y = y0;
-    b.i.x = x1;
-    b.i.y = y1;
-    JIX_GR_ATTR attr{};
-    attr.color = color;
-    attr.linestyle = style;
-    attr.thick = thick;
-    JIX_PSDraw(&a, &b, &attr);
+    jixtest::draw_vector(JIX_PSDraw, x0, y0, x1, y1, color, thick, style);
   }
 };
 

@@ -28,7 +28,6 @@ struct Initial {
 
 TEST_F(DeviceTable, BuiltinRecordsStartWithTheirValues) {
   const Initial table[] = {
-      {"METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f},
       {"HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f},
       {"PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f},
       {"Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f},
@@ -60,6 +59,14 @@ TEST_F(DeviceTable, BuiltinRecordsStartWithTheirValues) {
     EXPECT_EQ(d->zoom[0], 1);
     EXPECT_EQ(d->zoom[1], 1);
   }
+  // The metafile device takes its sizes from the reference screen at init:
+  // 37 pixels to the centimetre over 17.78 x 12.7 cm.
+  JIX_DEVICE *metafile = jix::gr_device_lookup("METAFILE");
+  ASSERT_NE(metafile, nullptr);
+  EXPECT_EQ(metafile->x_size, 657);
+  EXPECT_EQ(metafile->y_size, 469);
+  EXPECT_EQ(metafile->n_colors, 256);
+  EXPECT_EQ(metafile->flags, 0x40234);
   // WIN does not exist on this platform, and PRINTER only once asked for.
   EXPECT_EQ(jix::gr_device_lookup("WIN"), nullptr);
   // The NULL device accepts vectors and erases, and has nothing else.

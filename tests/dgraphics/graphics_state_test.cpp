@@ -201,14 +201,16 @@ TEST_F(GraphicsState, EraseEntryTestsForTheSlot) {
   attr.color = 4;
   JIX_GrEraseDevice(&attr);
   EXPECT_EQ(calls().back(), "erase 4");
-  // The built-in records have no erase slot yet: -538, not a crash.
-  run("set_plot, 'metafile'");
+  // A device without an erase slot: -538, not a crash.
+  const auto erase = recorder().erase;
+  recorder().erase = nullptr;
   bool raised = false;
   try {
     JIX_GrEraseDevice(&attr);
   } catch (...) {
     raised = true;
   }
+  recorder().erase = erase;
   EXPECT_TRUE(raised);
   EXPECT_NE(jixtest::captured().find("Routine is not defined for current graphics device."), std::string::npos);
 }

@@ -1,0 +1,210 @@
+// Fonts by name (see win_fonts.hpp): fontconfig finds the face, cairo's
+// FreeType back end gives the metrics and the text widths.
+#include "dgdevices/win_fonts.hpp"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <strings.h>
+#include <vector>
+
+#include "dgraphics/text.hpp"
+
+struct JIX_WIN_FONT_ENGINE {
+  cairo_scaled_font_t *scaled = nullptr;
+  ~JIX_WIN_FONT_ENGINE() {
+    if (scaled) cairo_scaled_font_destroy(scaled);
+  }
+};
+
+namespace jix {
+namespace {
+
+struct PatternFree {
+  void operator()(FcPattern *p) const { FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternFree>;
+struct FontSetFree {
+  void operator()(FcFontSet *s) const { FcFontSetDestroy(s); }
+};
+struct ObjectSetFree {
+  void operator()(FcObjectSet *s) const { FcObjectSetDestroy(s); }
+};
+struct FaceFree {
+  void operator()(cairo_font_face_t *f) const { cairo_font_face_destroy(f); }
+};
+struct OptionsFree {
+  void operator()(cairo_font_options_t *o) const { cairo_font_options_destroy(o); }
+};
+
+struct FoldCaseLess {
+  bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// The names every fontconfig set-up resolves to an installed face.
+constexpr const char *kGenericFamilies[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui"};
+
+FcConfig *config() {
+  static bool ready = FcInit() != FcFalse;
+  return ready ? FcConfigGetCurrent() : nullptr;
+}
+
+bool generic_family(const std::string &face) {
+  for (const char *g : kGenericFamilies)
+    if (strcasecmp(g, face.c_str()) == 0) return true;
+  return false;
+}
+
+bool family_installed(const std::string &face) {
+  if (generic_family(face)) return true;
+  Pattern p(FcPatternCreate());
+  FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(face.c_str()));
+  std::unique_ptr<FcObjectSet, ObjectSetFree> os(FcObjectSetBuild(FC_FAMILY, nullptr));
+  std::unique_ptr<FcFontSet, FontSetFree> set(FcFontList(config(), p.get(), os.get()));
+  return set && set->nfont > 0;
+}
+
+// The modifier bits of the name parser as a weight (0: none given).
+int weight_of(int bits) {
+  if (bits & 0x40) return 900;  // heavy
+  if (bits & 0x2) return 700;   // bold
+  if (bits & 0x8) return 600;   // demibold
+  if (bits & 0x4) return 500;   // medium
+  if (bits & 0x20) return 300;  // light
+  if (bits & 0x10) return 100;  // thin
+  return 0;
+}
+
+// Latin-1 bytes as UTF-8, for cairo.
+std::string utf8_of(const char *text) {
+  std::string out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    if (*p < 0x80) {
+      out += static_cast<char>(*p);
+    } else {
+      out += static_cast<char>(0xC0 | (*p >> 6));
+      out += static_cast<char>(0x80 | (*p & 0x3F));
+    }
+  }
+  return out;
+}
+
+double advance(cairo_scaled_font_t *f, const std::string &utf8) {
+  cairo_text_extents_t e{};
+  cairo_scaled_font_text_extents(f, utf8.c_str(), &e);
+  return e.x_advance;
+}
+
+// The font of the family at the height, weight and slant; null when
+// fontconfig or cairo cannot make it.
+JIX_WIN_FONT_HANDLE make_font(const std::string &family, JIX_LONG height, int weight, int italic) {
+  if (!config()) return nullptr;
+  Pattern want(FcPatternCreate());
+  FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+  FcPatternAddInteger(want.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(want.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddDouble(want.get(), FC_PIXEL_SIZE, static_cast<double>(height));
+  FcPatternAddBool(want.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config(), want.get(), FcMatchPattern);
+  FcDefaultSubstitute(want.get());
+  FcResult result = FcResultNoMatch;
+  Pattern match(FcFontMatch(config(), want.get(), &result));
+  if (!match) return nullptr;
+
+  auto font = std::make_unique<JIX_WIN_FONT>();
+  FcChar8 *chosen = nullptr;
+  font->face = FcPatternGetString(match.get(), FC_FAMILY, 0, &chosen) == FcResultMatch
+                   ? reinterpret_cast<const char *>(chosen)
+                   : family;
+  font->height = height;
+  font->weight = weight;
+  font->italic = italic ? 1 : 0;
+
+  std::unique_ptr<cairo_font_face_t, FaceFree> face(cairo_ft_font_face_create_for_pattern(match.get()));
+  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_scale(&size, static_cast<double>(height), static_cast<double>(height));
+  cairo_matrix_init_identity(&ctm);
+  // Unhinted metrics: the widths are the outlines' own, the same on every
+  // machine with the same fonts.
+  std::unique_ptr<cairo_font_options_t, OptionsFree> options(cairo_font_options_create());
+  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+  auto engine = std::make_shared<JIX_WIN_FONT_ENGINE>();
+  engine->scaled = cairo_scaled_font_create(face.get(), &size, &ctm, options.get());
+  if (cairo_scaled_font_status(engine->scaled) != CAIRO_STATUS_SUCCESS) return nullptr;
+
+  cairo_font_extents_t fe{};
+  cairo_scaled_font_extents(engine->scaled, &fe);
+  font->ascent = std::lround(fe.ascent);
+  font->char_height = std::lround(fe.ascent + fe.descent);
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
+  font->char_width = std::lround(advance(engine->scaled, printable) / static_cast<double>(printable.size()));
+  font->engine = std::move(engine);
+  return font;
+}
+
+}  // namespace
+}  // namespace jix
+
+JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name) {
+  if (!name) return nullptr;
+  const char *star = std::strchr(name, '*');
+  std::string face(name, star ? static_cast<size_t>(star - name) : std::strlen(name));
+  if (face.empty()) return nullptr;
+  int bits = 0, size = 0;
+  JIX_FontParseModifiers(name, &bits, &size);
+  if (!jix::family_installed(face)) return nullptr;
+  const int weight = jix::weight_of(bits);
+  return jix::make_font(face, size > 0 ? size : JIX_WIN_DEFAULT_FONT_HEIGHT, weight ? weight : 400,
+                        (bits & 0x180) != 0);
+}
+
+JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont() {
+  return jix::make_font("sans-serif", JIX_WIN_DEFAULT_FONT_HEIGHT, 400, 0);
+}
+
+void JIX_WinListFontNames(const void *, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag) {
+  std::set<std::string, jix::FoldCaseLess> found;
+  // The TrueType engine knows no fonts of its own: with tt_flag the list is
+  // empty.
+  if (!tt_flag && jix::config()) {
+    jix::Pattern all(FcPatternCreate());
+    std::unique_ptr<FcObjectSet, jix::ObjectSetFree> os(FcObjectSetBuild(FC_FAMILY, nullptr));
+    std::unique_ptr<FcFontSet, jix::FontSetFree> set(FcFontList(jix::config(), all.get(), os.get()));
+    const char *p = pattern && *pattern ? pattern : "*";
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8 *family = nullptr;
+      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+        const char *f = reinterpret_cast<const char *>(family);
+        if (JIX_StrMatchWildcard(p, f, JIX_STR_MATCH_FOLDCASE)) found.insert(f);
+      }
+    }
+  }
+  if (count) {
+    JIX_LONG n = static_cast<JIX_LONG>(found.size());
+    JIX_StoreScalar(count, JIX_TYP_LONG, &n);
+  }
+  if (names) {
+    JIX_VPTR v = nullptr;
+    if (found.empty()) {
+      v = JIX_StrToSTRING("");
+    } else {
+      auto *s = reinterpret_cast<JIX_STRING *>(
+          JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found.size()), JIX_ARR_FILL_ZERO, &v));
+      for (const std::string &f : found) JIX_StrStore(s++, f.c_str());
+    }
+    JIX_VarCopy(v, names);
+  }
+}
+
+JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {
+  if (!font.engine || !font.engine->scaled || !text || !*text) return 0;
+  return std::lround(jix::advance(font.engine->scaled, jix::utf8_of(text)));
+}

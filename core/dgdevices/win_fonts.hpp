@@ -1,0 +1,47 @@
+// Fonts by name for the devices that draw text in a font of the system
+// (the METAFILE and PRINTER devices): a name FACE*MODIFIER*...*SIZE is looked
+// up with fontconfig and measured with cairo. Sizes are in pixels of the
+// 96-dpi reference screen. Main thread only.
+#ifndef JIX_DGDEVICES_WIN_FONTS_HPP
+#define JIX_DGDEVICES_WIN_FONTS_HPP
+
+#include <memory>
+#include <string>
+
+#include "jix_export.h"
+
+// The measuring engine of a font (cairo's scaled font); opaque here.
+struct JIX_WIN_FONT_ENGINE;
+
+// A font made from a name: what a device needs to describe it in its output
+// and to measure text in it.
+struct JIX_WIN_FONT {
+  std::string face;        // the family fontconfig chose
+  JIX_LONG height = 0;     // character (em) height, pixels
+  JIX_LONG weight = 400;   // 100 thin ... 400 normal, 700 bold ... 900 heavy
+  int italic = 0;
+  JIX_LONG char_width = 0;   // average advance of the printable ASCII characters
+  JIX_LONG char_height = 0;  // ascent plus descent
+  JIX_LONG ascent = 0;
+  std::shared_ptr<JIX_WIN_FONT_ENGINE> engine;
+};
+using JIX_WIN_FONT_HANDLE = std::unique_ptr<JIX_WIN_FONT>;
+
+// The em height a name without a size gets, and the stock device font's.
+constexpr JIX_LONG JIX_WIN_DEFAULT_FONT_HEIGHT = 13;
+
+// The font for name, or null when its face is missing or not installed.
+// Unsupported modifiers are reported (-588) and ignored.
+JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name);
+// The stock device font: fontconfig's "sans-serif" at the default height.
+JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont();
+// Stores the names of the installed font families matching pattern ('*' and
+// '?' wildcards, any case) into names (a STRING vector, or '' when none) and
+// their count into count (LONG); either may be null. dc is the device whose
+// fonts are listed (null: the display; all share the system's fonts). With
+// tt_flag the fonts known to the TrueType engine are listed instead.
+void JIX_WinListFontNames(const void *dc, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag);
+// The advance width of text (Latin-1 bytes) in font, pixels.
+JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text);
+
+#endif  // JIX_DGDEVICES_WIN_FONTS_HPP
