@@ -422,4 +422,10 @@ void pro_isosurface(int argc, JIX_VPTR argv[], char *argk);
 // INTERVAL_VOLUME, Data, Value0, Value1, Outverts, Outconn
 void pro_interval_volume(int argc, JIX_VPTR argv[], char *argk);
 
+// MESH_SMOOTH(Verts, Conn) or MESH_SMOOTH(X, Y, Z, Conn) (geometry/poly_smooth.cpp)
+JIX_VPTR fn_mesh_smooth(int argc, JIX_VPTR argv[], char *argk);
+
+// PARTICLE_TRACE, Data, Seeds, Verts, Conn [, Normals] (geometry/particle_trace.cpp)
+void pro_particle_trace(int argc, JIX_VPTR argv[], char *argk);
+
 }  // namespace jix

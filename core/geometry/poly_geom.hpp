@@ -55,6 +55,18 @@ struct JIX_MESH_MEASURE {
   int aux_type = 0;              // JIX_TYP_BYTE or JIX_TYP_FLOAT
 };
 
+// One fan triangle of MESH_VALIDATE and MESH_MERGE: its key (the three
+// vertex indices in descending order) and its own indices in list order.
+struct JIX_MESH_TRIREC {
+  JIX_LONG key[3];
+  JIX_LONG own[3];
+};
+
+// MESH_VALIDATE(Verts, Conn [, /COMBINE_VERTICES, /PACK_VERTICES, /REMOVE_NAN, TOLERANCE=])
+JIX_VPTR fn_mesh_validate(int argc, JIX_VPTR argv[], char *argk);
+// MESH_MERGE(Verts, Conn, Verts2, Conn2 [, keywords of MESH_VALIDATE])
+JIX_VPTR fn_mesh_merge(int argc, JIX_VPTR argv[], char *argk);
+
 // MESH_NUMTRIANGLES(Conn)
 JIX_VPTR fn_mesh_numtriangles(int argc, JIX_VPTR argv[], char *argk);
 // MESH_ISSOLID(Conn)

@@ -14,19 +14,11 @@ theorem sum of a . (b x c) / 6. Tetrahedral meshes (scipy Delaunay): the
 volume sum of |det| / 6, its moment, and the weighted volume and moment.
 """
 import numpy as np
+
+from mesh_lists import fan
 from scipy.spatial import ConvexHull, Delaunay
 
 rng = np.random.default_rng(27)
-
-
-def fan(conn):
-    i, out = 0, []
-    while i < len(conn) and conn[i] != -1:
-        n = conn[i]
-        g = conn[i + 1:i + 1 + n]
-        out += [(g[0], g[j], g[j + 1]) for j in range(1, n - 1)]
-        i += n + 1
-    return out
 
 
 def blend(p, w, g):

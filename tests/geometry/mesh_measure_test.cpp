@@ -43,15 +43,8 @@ struct TetraCase {
 
 #include "geometry/mesh_measure_reference_table.inc"
 
-template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
-  JIX_VPTR v = nullptr;
-  auto *d = reinterpret_cast<T *>(
-      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
-  std::copy(values.begin(), values.end(), d);
-  return v;
-}
-JIX_VPTR floats(const std::vector<float> &v) { return vector_of(JIX_TYP_FLOAT, v); }
-JIX_VPTR longs(const std::vector<JIX_LONG> &v) { return vector_of(JIX_TYP_LONG, v); }
+using jixtest::floats;
+using jixtest::longs;
 
 double scalar_of(JIX_VPTR v) { return JIX_DoubleScalar(v); }
 

@@ -200,4 +200,18 @@ class Call {
   std::size_t kw_depth_;
 };
 
+// ---- Temporaries: vectors made as the interpreter makes them, for a Call
+// to own. ----
+
+// A temporary vector of the type holding the values.
+template <class T> JIX_VPTR vector_of(int type, const std::vector<T> &values) {
+  JIX_VPTR v = nullptr;
+  auto *d = reinterpret_cast<T *>(
+      JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(values.size()), JIX_ARR_FILL_NONE, &v));
+  std::copy(values.begin(), values.end(), d);
+  return v;
+}
+inline JIX_VPTR floats(const std::vector<float> &v) { return vector_of(JIX_TYP_FLOAT, v); }
+inline JIX_VPTR longs(const std::vector<JIX_LONG> &v) { return vector_of(JIX_TYP_LONG, v); }
+
 }  // namespace jixtest
