@@ -51,5 +51,7 @@ const ColorConversionInfo &color_conversion(int code);
 // The routines.
 void pro_color_convert(int argc, JIX_VPTR argv[], char *argk);
 void pro_tvlct(int argc, JIX_VPTR argv[], char *argk);
+// COLOR_QUAN (color_tb_quan.cpp).
+JIX_VPTR fun_color_quan(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

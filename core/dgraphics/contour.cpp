@@ -1,9 +1,8 @@
 // CONTOUR: its arguments and keywords, the choice of the levels, the
 // per-level lists, the plot set-up and the run of the contouring mode (grid
-// following or cell fill) with its output (lines, labels and ticks drawn at
-// once, a path file, the fill pass or the path outputs).
-//
-// Irregular grids are not built yet: a call that needs one is told so.
+// following, triangle following on an irregular grid, or cell fill) with its
+// output (lines, labels and ticks drawn at once, a path file, the fill pass
+// or the path outputs).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plots.hpp"
 #include "dgraphics/plt_rtn.hpp"
+#include "geometry/triang.hpp"
 #include "math/nr_driv.hpp"
 
 namespace jix {
@@ -47,14 +47,6 @@ struct CallScope {
   }
 };
 
-// Tells that a feature of CONTOUR is not built yet.
-void not_available(const char *feature, int action) {
-  std::string text = "CONTOUR ";
-  text += feature;
-  text += " is not available yet";
-  JIX_Message(JIX_M_INTERR, action, text.c_str());
-}
-
 // The elements of v converted to type (a converted copy owned by temps).
 template <class T> T *list_elements(JIX_VPTR v, int type, nrdrv::Temps &temps, JIX_MEMINT &count) {
   JIX_VPTR c = JIX_VarTypeConvert(v, type);
@@ -71,6 +63,58 @@ template <class L, class T> void set_list(L &list, JIX_VPTR v, int type, nrdrv::
   if (!v) return;
   list.source = v;
   list.data = list_elements<T>(v, type, temps, list.count);
+}
+
+// The outputs of TRIANGULATE for IRREGULAR: variables of the call's own
+// (TRIANGULATE writes only named variables), freed however the call leaves.
+struct TriangulateOutputs {
+  JIX_VARIABLE triangles{}, lists{}, sphere{};
+  TriangulateOutputs() = default;
+  TriangulateOutputs(const TriangulateOutputs &) = delete;
+  TriangulateOutputs &operator=(const TriangulateOutputs &) = delete;
+  ~TriangulateOutputs() {
+    for (JIX_VARIABLE *v : {&triangles, &lists, &sphere}) JIX_Delvar(v);
+  }
+};
+
+// IRREGULAR: the points X, Y joined into triangles by TRIANGULATE, as
+// neighbour lists (into *connectivity), or on a map from the spherical
+// triangulation as a triangle list (into *triangulation; X, Y and Z are
+// reordered in place so that the triangles address them).
+void triangulate_points(JIX_VPTR plain[3], bool on_map, TriangulateOutputs &out, JIX_VPTR *triangulation,
+                        JIX_VPTR *connectivity, nrdrv::Temps &temps) {
+  if (on_map) {
+    JIX_VPTR degrees = temps.own(JIX_GettmpLong(1));
+    JIX_VPTR argv[6] = {degrees, plain[0], &out.sphere, plain[1], plain[2], &out.triangles};
+    char argk[] = "DEG\0FVALUE\0SPHERE\0\0\0";
+    pro_triangulate(6, argv, argk);
+    JIX_Delvar(&out.sphere);
+    *triangulation = &out.triangles;
+    return;
+  }
+  JIX_VPTR argv[3] = {&out.lists, plain[1], plain[2]};
+  char argk[] = "CONN\0\0";
+  pro_triangulate(3, argv, argk);
+  *connectivity = &out.lists;
+}
+
+// The neighbour lists of an irregular grid of n points: made from
+// TRIANGULATION, or CONNECTIVITY checked (-165 with its name).
+JIX_LONG *neighbour_lists(JIX_VPTR triangulation, JIX_VPTR connectivity, JIX_MEMINT n, nrdrv::Temps &temps) {
+  if (triangulation && connectivity)
+    JIX_Message(JIX_M_KEYWORD_EXCLUSIVE, MSG_LONGJMP, "CONNECTIVITY / TRIANGULATION");
+  JIX_VPTR given = triangulation ? triangulation : connectivity;
+  if (!(given->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(given, MSG_LONGJMP);
+  JIX_MEMINT count = 0;
+  JIX_LONG *values = list_elements<JIX_LONG>(given, JIX_TYP_LONG, temps, count);
+  if (triangulation) {
+    if (count / 3 > INT32_MAX) JIX_MessageVE_NOMEMINT64(triangulation, MSG_LONGJMP);
+    JIX_VPTR lists =
+        temps.own(JIX_TriangulationToAdjList(values, static_cast<int>(count / 3), static_cast<int>(n)));
+    return reinterpret_cast<JIX_LONG *>(lists->value.arr->data);
+  }
+  if (!JIX_ContourCheckAdjacency(values, count, n)) JIX_MessageVarError(JIX_M_ILLGL_SUBS, connectivity, MSG_LONGJMP);
+  return values;
 }
 
 // Whether a name written for a keyword reaches one of the path keywords.
@@ -223,15 +267,18 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   if (overplot)
     for (int a = 0; a < 2; ++a) s.axis[a].type = system_types[a];
 
+  TriangulateOutputs triangulated;
+  JIX_VPTR triangulation = s.triangulation, connectivity = s.connectivity;
   if (s.contour_flags & JIX_CONTOUR_IRREGULAR) {
     if (n_args < 3) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
-    if (s.triangulation || s.connectivity)
+    if (triangulation || connectivity)
       JIX_Message(JIX_M_KEYWORD_EXCLUSIVE, MSG_LONGJMP, "IRREGULAR : (CONNECTIVITY | TRIANGULATION)");
+    triangulate_points(plain, s.axis[0].type == 2 || s.axis[0].type == 3, triangulated, &triangulation,
+                       &connectivity, call.temps);
   }
-  const bool irregular = (s.contour_flags & JIX_CONTOUR_IRREGULAR) || s.triangulation || s.connectivity;
-  if (irregular) not_available("on irregular grids (IRREGULAR, TRIANGULATION, CONNECTIVITY)", MSG_LONGJMP);
+  const bool irregular = triangulation || connectivity;
   JIX_GR_GRID &grid = call.grid;
-  JIX_GrGridArgs(n_args, plain, &grid, 0, static_cast<int>(s.path_double ? 1 : 0));
+  JIX_GrGridArgs(n_args, plain, &grid, irregular ? 1 : 0, static_cast<int>(s.path_double ? 1 : 0));
 
   contour_state_reset();
   JIX_CONTOUR_STATE &cs = contour_state();
@@ -298,10 +345,13 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
     cs.level_value = (s.zvalue - az.s[0]) / s1;
     cs.level_z = s.zvalue;
   }
+  if (irregular) cs.adjacency = neighbour_lists(triangulation, connectivity, grid.nx, call.temps);
   if (s.path_filename.slen > 0) JIX_ContourPathFile(1);
   if (s.path_filename.slen == 0) JIX_ContourLabelSetup(call.temps);
   if (options & JIX_CONTOUR_CELL_FILL)
     JIX_ContourCellFill();
+  else if (cs.adjacency)
+    JIX_ContourTriangleFollow();
   else
     JIX_ContourGridFollow();
   if (s.path_info || s.path_xy)
@@ -342,7 +392,8 @@ int JIX_ContourCallDraws(int argc, JIX_VPTR *argv, const char *argk) {
 int JIX_ContourOrientationFlip(void) {
   const JIX_CONTOUR_STATE &cs = contour_state();
   const JIX_PLOT_STATE &s = plot_state();
-  if (cs.adjacency) return (s.axis[0].s[1] < 0) != (s.axis[1].s[1] < 0);
+  // An irregular grid (its point count in nx alone) is mirrored by its axes.
+  if (cs.adjacency || cs.grid->ny == 0) return (s.axis[0].s[1] < 0) != (s.axis[1].s[1] < 0);
   const JIX_GR_GRID *grid = cs.grid;
   const double corners[3][4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}};
   double x[3] = {0, 0, 0}, y[3] = {0, 0, 0};

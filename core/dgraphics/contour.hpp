@@ -281,8 +281,9 @@ void JIX_ContourFillPolygon(void *points, int count, const void *z, JIX_LONG b);
 void JIX_ContourCallPolyfill(void *points, int count, const void *z, JIX_GR_POLY_ATTR *poly,
                              JIX_D_POLYFILL routine);
 
-// Fills the grid cell by cell, each cell split into the bands of the levels
-// its values span. An interrupt ends it early.
+// Fills the grid cell by cell (each triangle of the neighbour lists when
+// adjacency is set), each cell split into the bands of the levels its values
+// span. An interrupt ends it early.
 void JIX_ContourCellFill(void);
 
 // Fills the parts of the polygon of grid points corners[0..k) that lie in
@@ -297,6 +298,30 @@ void JIX_ContourPathFile(int open);
 
 // Writes the finished path of the state as one record of the path file.
 void JIX_ContourWritePath(void);
+
+}  // extern "C"
+
+// Irregular grids: neighbour lists (the CONNECTIVITY format) and the
+// following of contours from triangle to triangle.
+
+extern "C" {
+
+// The entry before w in v's list of the neighbour lists, cyclically (before
+// the first entry comes the last), and the entry after it (after the last
+// comes the first); -1 when w is not in the list.
+JIX_LONG JIX_ContourNeighbourBefore(JIX_LONG v, JIX_LONG w, const JIX_LONG *lists);
+JIX_LONG JIX_ContourNeighbourAfter(JIX_LONG v, JIX_LONG w, const JIX_LONG *lists);
+
+// 1 when the count elements of lists are sound neighbour lists of n points:
+// n < count, offsets above n, not decreasing and within the vector, every
+// entry a point index; else 0.
+int JIX_ContourCheckAdjacency(const JIX_LONG *lists, JIX_MEMINT count, JIX_MEMINT n);
+
+// Follows the contour lines of every level through the triangles of the
+// state's neighbour lists (adjacency, the grid record's X and Y) and hands
+// each path on as it is finished; with FILL last the frame polygon around
+// the boundary of the lowest boundary point. An interrupt ends it early.
+void JIX_ContourTriangleFollow(void);
 
 }  // extern "C"
 
@@ -335,5 +360,35 @@ JIX_CONTOUR_STATE &contour_state();
 // Frees the path buffer and the arc-length array of the state and zeroes
 // it: at the start of a call's contouring and at its end.
 void contour_state_reset();
+
+// The following of one call, shared by the grid and the triangles: each
+// level i in turn through follow(i), which returns false when an interrupt
+// ended the following; then, with FILL, when the valid border point m of
+// the smallest value (the first of equals; on_border(p) tells a border
+// point) lies at or above the first level, the frame polygon: a closed path
+// at the band that holds z[m], from m through next(p) (at most n points;
+// -1 stops) back to m.
+template <class T, class OnBorder, class Follow, class Next>
+void contour_follow_levels(const T *z, const UCHAR *valid, JIX_MEMINT n, OnBorder on_border, Follow follow,
+                           Next next) {
+  const JIX_CONTOUR_STATE &s = contour_state();
+  JIX_MEMINT m = -1;
+  for (JIX_MEMINT p = 0; p < n; ++p)
+    if (valid[p] && on_border(p) && (m < 0 || z[p] < z[m])) m = p;
+  const JIX_LONG n_levels = static_cast<JIX_LONG>(s.levels.count);
+  for (JIX_LONG i = 0; i < n_levels; ++i)
+    if (!follow(i)) break;
+  if (!(s.options & JIX_CONTOUR_FILL) || m < 0 || n_levels == 0 || z[m] < s.levels.data[0]) return;
+  JIX_LONG k = 0;
+  while (k < n_levels - 1 && s.levels.data[k + 1] <= z[m]) ++k;
+  JIX_ContourPathStart(k, m, m);
+  JIX_MEMINT p = m;
+  for (JIX_MEMINT count = 0; p >= 0 && count < n; ++count) {
+    JIX_ContourPathAddPoint(JIX_ContourInterpolate(p, p, k), JIX_CONTOUR_POINT_MIDDLE);
+    p = next(p);
+    if (p == m) break;
+  }
+  JIX_ContourPathClosedEnd(k, m, m);
+}
 
 }  // namespace jix

@@ -1,7 +1,8 @@
 // CONTOUR's filled contours: the fill pass over the stored paths (largest
 // polygon first, each in the colour of the band it encloses), the cell fill
 // that splits every grid cell into the bands of the levels it spans, and
-// the filling of one polygon, solid or with lines.
+// the filling of one polygon, solid or with lines; on an irregular grid the
+// cell fill works on the triangles of the neighbour lists.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -94,8 +95,34 @@ template <class T> std::vector<UCHAR> cell_values_valid(const T *z, JIX_MEMINT n
   return valid;
 }
 
+// Each triangle (v, a, b) of the neighbour lists once, at its smallest
+// corner, when all three values take part.
+template <class T> void triangle_fill() {
+  const JIX_CONTOUR_STATE &cs = contour_state();
+  const JIX_LONG *lists = cs.adjacency;
+  const JIX_MEMINT n = cs.grid->nx;
+  const std::vector<UCHAR> valid = cell_values_valid(static_cast<const T *>(cs.z), n);
+  const JIX_LONG top = static_cast<JIX_LONG>(cs.levels.count) - 1;
+  for (JIX_MEMINT v = 0; v < n; ++v) {
+    if (v % kCellPoll == 0 && JIX_BailOut(0)) return;
+    if (!valid[v]) continue;
+    const JIX_MEMINT first = lists[v], last = lists[v + 1] - 1;
+    for (JIX_MEMINT k = first; k <= last; ++k) {
+      const JIX_MEMINT a = lists[k], b = lists[k < last ? k + 1 : first];
+      if (v < a && v < b && valid[a] && valid[b]) {
+        const JIX_MEMINT corners[3] = {v, a, b};
+        JIX_ContourCellBands(corners, 3, 0, top);
+      }
+    }
+  }
+}
+
 template <class T> void cell_fill() {
   const JIX_CONTOUR_STATE &cs = contour_state();
+  if (cs.adjacency) {
+    triangle_fill<T>();
+    return;
+  }
   const JIX_MEMINT nx = cs.grid->nx, ny = cs.grid->ny;
   const std::vector<UCHAR> valid = cell_values_valid(static_cast<const T *>(cs.z), nx * ny);
   const JIX_LONG top = static_cast<JIX_LONG>(cs.levels.count) - 1;

@@ -190,13 +190,11 @@ template <class T> class GridFollower {
     JIX_ContourGridBorderCodes(border_, s_.grid->nx, s_.grid->ny);
   }
 
+  // With FILL the frame polygon runs clockwise through every border point.
   void run() {
-    const JIX_MEMINT lowest = lowest_border_point();
-    const JIX_LONG n_levels = static_cast<JIX_LONG>(s_.levels.count);
-    bool stopped = false;
-    for (JIX_LONG i = 0; i < n_levels && !stopped; ++i) stopped = !follow_level(i);
-    if ((s_.options & JIX_CONTOUR_FILL) && lowest >= 0 && n_levels > 0 && z_[lowest] >= s_.levels.data[0])
-      frame_polygon(lowest);
+    contour_follow_levels(
+        z_, valid_, n_, [this](JIX_MEMINT p) { return border_[p] != 0; },
+        [this](JIX_LONG i) { return follow_level(i); }, [this](JIX_MEMINT p) { return p + clockwise(border_[p]); });
   }
 
  private:
@@ -234,14 +232,6 @@ template <class T> class GridFollower {
   bool visited(JIX_MEMINT e) const { return (visited_[e >> 3] >> (e & 7)) & 1; }
   void mark(JIX_MEMINT e) { visited_[e >> 3] |= static_cast<UCHAR>(1u << (e & 7)); }
   bool high(JIX_MEMINT p) const { return z_[p] >= level_; }
-
-  // The valid border point of the smallest value (the first of equals), or -1.
-  JIX_MEMINT lowest_border_point() const {
-    JIX_MEMINT m = -1;
-    for (JIX_MEMINT p = 0; p < n_; ++p)
-      if (border_[p] && valid_[p] && (m < 0 || z_[p] < z_[m])) m = p;
-    return m;
-  }
 
   // The three passes of level i; false when an interrupt ended them.
   bool follow_level(JIX_LONG i) {
@@ -351,21 +341,6 @@ template <class T> class GridFollower {
         hi = b;
       }
     }
-  }
-
-  // The closed path through every border point, at the band of the lowest
-  // border value.
-  void frame_polygon(JIX_MEMINT m) {
-    JIX_LONG k = 0;
-    const JIX_LONG n_levels = static_cast<JIX_LONG>(s_.levels.count);
-    while (k < n_levels - 1 && s_.levels.data[k + 1] <= z_[m]) ++k;
-    JIX_ContourPathStart(k, m, m);
-    JIX_MEMINT p = m;
-    do {
-      JIX_ContourPathAddPoint(JIX_ContourInterpolate(p, p, k), JIX_CONTOUR_POINT_MIDDLE);
-      p += clockwise(border_[p]);
-    } while (p != m);
-    JIX_ContourPathClosedEnd(k, m, m);
   }
 
   JIX_CONTOUR_STATE &s_;

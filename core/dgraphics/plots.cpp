@@ -29,6 +29,7 @@ constexpr int kText = 0x2;
 constexpr int kErase = 0x4;
 constexpr int kConvertCoord = 0x8;
 constexpr int kPolyfill = 0x10;
+constexpr int kDrawRoi = 0x20;
 constexpr int kLabelPlots = 0x40;
 
 // More vertices than this always take the software fill.
@@ -308,13 +309,9 @@ bool fill_record(JIX_GR_POLY_ATTR &poly, int n, Temps &temps) {
   return lines;
 }
 
-void polyfill_points(const Coords &c, Temps &temps) {
-  if (c.n < 2) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
+// The polygon of the points filled with the fill record by fill.
+void fill_points(const Coords &c, JIX_GR_POLY_ATTR &poly, JIX_D_POLYFILL fill, Temps &temps) {
   JIX_DEVICE &dev = gr_device_view();
-  JIX_GR_POLY_ATTR poly;
-  const bool lines = fill_record(poly, c.n, temps);
-  JIX_D_POLYFILL fill = dev.polyfill;
-  if (!fill || (lines && !(dev.flags & JIX_D_LINE_FILL)) || c.n > kMaxSlotVertices) fill = JIX_PolyfillSoftware;
   const auto vertex = [&c](int i, JIX_GR_POINT &p) { p = c.point(i); };
   if (map_mode()) {
     double *lon = nrdrv::scratch<double>(c.n, temps);
@@ -332,28 +329,42 @@ void polyfill_points(const Coords &c, Temps &temps) {
   JIX_ExceptClearFPE(0);
 }
 
+void polyfill_points(const Coords &c, Temps &temps) {
+  if (c.n < 2) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
+  JIX_DEVICE &dev = gr_device_view();
+  JIX_GR_POLY_ATTR poly;
+  const bool lines = fill_record(poly, c.n, temps);
+  JIX_D_POLYFILL fill = dev.polyfill;
+  if (!fill || (lines && !(dev.flags & JIX_D_LINE_FILL)) || c.n > kMaxSlotVertices) fill = JIX_PolyfillSoftware;
+  fill_points(c, poly, fill, temps);
+}
+
 // ---- Vectors, symbols and conversion --------------------------------------------------
 
-void plot_points(const Coords &c, int mask) {
-  JIX_DEVICE &dev = gr_device_view();
+// The symbol size of a call with a non-zero PSYM, in normal x units.
+double symbol_size() {
+  JIX_PLOT_COM *plot = JIX_PlotComAddr();
+  const double sym = g_kw.symsize != 0 ? g_kw.symsize : (plot->symsize != 0 ? plot->symsize : 1.0);
+  return sym * gr_device_view().x_ch_size * 0.5 / gr_device_view().x_vsize;
+}
+
+// lines_too: connecting vectors also between points that have symbols (a
+// polyline region).
+void plot_points(const Coords &c, int mask, bool lines_too = false) {
   JIX_PLOT_COM *plot = JIX_PlotComAddr();
   JIX_LONG psym = g_kw.psym;
   if ((mask & (kPlots | kLabelPlots)) && psym == plot->psym && std::abs(psym) > 8) {
     JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_RET);
     psym = 0;
   }
-  double size = 0;
-  if (psym != 0) {
-    const double sym = g_kw.symsize != 0 ? g_kw.symsize : (plot->symsize != 0 ? plot->symsize : 1.0);
-    size = sym * dev.x_ch_size * 0.5 / dev.x_vsize;
-  }
+  const double size = psym != 0 ? symbol_size() : 0;
   if (!g_kw.continue_) g_cont.valid[0] = g_cont.valid[1] = false;
   const bool map = map_mode();
   for (int i = 0; i < c.n; ++i) {
     if (g_colors) g_attr.color = g_colors[i];
     JIX_GR_POINT p = c.point(i);
     if (psym != 0) JIX_PlotSymbol(&p, psym, size, g_kw.coord, c.precision, &g_attr, nullptr);
-    if (psym >= 1) continue;
+    if (psym >= 1 && !lines_too) continue;
     const int slot = 1 - g_cont.newest;
     if (map) {
       g_cont.point[slot] = p;
@@ -367,6 +378,67 @@ void plot_points(const Coords &c, int mask) {
                      map ? JIX_COORD_DATA : JIX_COORD_IDEVICE, c.precision);
     g_cont.newest = slot;
   }
+}
+
+// ---- Regions and labelled paths ---------------------------------------------------------
+
+// The coordinates of a vertex run.
+Coords run_coords(const GrVertexRun &run) {
+  Coords c;
+  c.n = run.n;
+  c.precision = run.precision;
+  const size_t elt = run.precision == 1 ? sizeof(double) : sizeof(float);
+  for (int k = 0; k < 3; ++k) {
+    c.data[k] = const_cast<char *>(static_cast<const char *>(run.data)) + k * elt;
+    c.strides[k] = run.stride;
+    c.is_array[k] = 1;
+  }
+  return c;
+}
+
+GrPathCall path_call(std::vector<JIX_VPTR> &args) {
+  GrPathCall call{};
+  call.args = args;
+  call.attr = &g_attr;
+  call.coord = static_cast<int>(g_kw.coord);
+  call.map = map_mode();
+  call.psym = g_kw.psym;
+  call.psym_is_default = g_kw.psym == JIX_PlotComAddr()->psym;
+  call.symbol_size = symbol_size();
+  call.z = g_kw.z;
+  return call;
+}
+
+void draw_roi(std::vector<JIX_VPTR> &args, Temps &temps) {
+  GrPathCall call = path_call(args);
+  JIX_GR_POLY_ATTR poly;
+  fill_record(poly, 0, temps);
+  call.poly = &poly;
+  call.vectors = [](const GrVertexRun &run, JIX_LONG psym, bool lines) {
+    const Coords c = run_coords(run);
+    if (g_colors && g_n_colors < c.n) JIX_Message(JIX_M_TOOFEWELTS, MSG_LONGJMP, JIX_VarName(g_kw.color));
+    g_kw.psym = psym;
+    g_kw.continue_ = 0;
+    plot_points(c, kDrawRoi, lines);
+  };
+  call.polygon = [&poly, &temps](const GrVertexRun &run, JIX_D_POLYFILL fill) {
+    if (run.n < 2) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
+    fill_points(run_coords(run), poly, fill, temps);
+  };
+  gr_draw_roi(call);
+}
+
+void label_plots(std::vector<JIX_VPTR> &args, const Coords &c) {
+  GrPathCall call = path_call(args);
+  for (int k = 0; k < 3; ++k) {
+    call.xyz[k] = static_cast<const double *>(c.data[k]);
+    call.strides[k] = c.strides[k];
+  }
+  call.n = c.n;
+  call.label_delta = g_kw.label_delta;
+  call.n_label_delta = g_kw.n_label_delta;
+  call.label_excess = g_kw.label_excess;
+  gr_label_plots(call);
 }
 
 JIX_VPTR convert_points(const Coords &c, Temps &temps) {
@@ -514,6 +586,8 @@ void pro_polyfill(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(arg
 JIX_VPTR fun_convert_coord(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_GrPlotsCommon(argc, argv, argk, kConvertCoord);
 }
+void pro_draw_roi(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(argc, argv, argk, kDrawRoi); }
+void pro_label_plots(int argc, JIX_VPTR argv[], char *argk) { JIX_GrPlotsCommon(argc, argv, argk, kLabelPlots); }
 
 void gr_text_call(int argc, JIX_VPTR *argv, char *argk, const std::function<void(GrTextCall &)> &body) {
   JIX_GrArmLeaveGraphics();
@@ -563,6 +637,47 @@ void pro_erase(int argc, JIX_VPTR argv[], char *argk) {
     g_attr.color = JIX_LongScalar(g_kw.color);
   g_attr.channel = g_kw.channel;
   JIX_GrEraseDevice(&g_attr);
+}
+
+// Prepares the fill record of a software fill of the n integer vertices:
+// solid fills become dense line fills of zero thickness and style, line
+// fills draw through the draw slot with the vertices rotated by the fill
+// angle, patterns write through the pixels slot (-538 without the slot).
+// Sets the spacing of the lines; false for a style that draws nothing.
+bool gr_prepare_software_fill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, int *spacing_out) {
+  JIX_DEVICE &dev = gr_device_view();
+  int spacing = 1;
+  switch (poly->style) {
+    case JIX_GR_FILL_SOLID:
+      poly->fill.lines.spacing = dev.fill_dist;
+      poly->fill.lines.a.angle = 0;
+      poly->geom.dir.cos = poly->geom.dir.sin = 0;
+      poly->attr->thick = 0;
+      poly->attr->linestyle = 0;
+      [[fallthrough]];
+    case JIX_GR_FILL_LINES: {
+      if (!dev.draw) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
+      poly->func = reinterpret_cast<void (*)(void)>(dev.draw);
+      const float angle = poly->fill.lines.a.angle;
+      if (angle != 0) {
+        if (poly->geom.dir.cos == 0 && poly->geom.dir.sin == 0) {
+          poly->geom.dir.cos = std::cos(angle);
+          poly->geom.dir.sin = std::sin(angle);
+        }
+        for (int i = 0; i < n; ++i) gr_fill_rotate(x[i], y[i], poly->geom.dir.cos, poly->geom.dir.sin, &x[i], &y[i]);
+      }
+      spacing = poly->fill.lines.spacing;
+      break;
+    }
+    case JIX_GR_FILL_PATTERN:
+      if (!dev.pixels) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
+      poly->func = reinterpret_cast<void (*)(void)>(dev.pixels);
+      break;
+    default:
+      return false;
+  }
+  *spacing_out = spacing;
+  return true;
 }
 
 }  // namespace jix
@@ -652,12 +767,21 @@ JIX_VPTR JIX_GrPlotsCommon(int argc, JIX_VPTR *argv, char *argk, int mask) {
   Temps temps;
   if (g_kw.pattern_given && !(g_kw.pattern->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(g_kw.pattern, MSG_LONGJMP);
 
+  if (mask == kDrawRoi) {
+    draw_roi(args, temps);
+    return nullptr;
+  }
+
   Coords c;
   c.precision = mask == kConvertCoord ? convert_precision(args) : 1;
   collect_coords(args, c, temps);
   if (g_colors && g_n_colors < c.n) JIX_Message(JIX_M_TOOFEWELTS, MSG_LONGJMP, JIX_VarName(g_kw.color));
 
   if (mask == kConvertCoord) return convert_points(c, temps);
+  if (mask == kLabelPlots) {
+    label_plots(args, c);
+    return nullptr;
+  }
   if (mask == kPolyfill)
     polyfill_points(c, temps);
   else
@@ -685,37 +809,8 @@ void JIX_GrDrawLine(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, int
 }
 
 void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
-  JIX_DEVICE &dev = gr_device_view();
   int spacing = 1;
-  switch (poly->style) {
-    case JIX_GR_FILL_SOLID:
-      poly->fill.lines.spacing = dev.fill_dist;
-      poly->fill.lines.a.angle = 0;
-      poly->geom.dir.cos = poly->geom.dir.sin = 0;
-      poly->attr->thick = 0;
-      poly->attr->linestyle = 0;
-      [[fallthrough]];
-    case JIX_GR_FILL_LINES: {
-      if (!dev.draw) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
-      poly->func = reinterpret_cast<void (*)(void)>(dev.draw);
-      const float angle = poly->fill.lines.a.angle;
-      if (angle != 0) {
-        if (poly->geom.dir.cos == 0 && poly->geom.dir.sin == 0) {
-          poly->geom.dir.cos = std::cos(angle);
-          poly->geom.dir.sin = std::sin(angle);
-        }
-        for (int i = 0; i < n; ++i) gr_fill_rotate(x[i], y[i], poly->geom.dir.cos, poly->geom.dir.sin, &x[i], &y[i]);
-      }
-      spacing = poly->fill.lines.spacing;
-      break;
-    }
-    case JIX_GR_FILL_PATTERN:
-      if (!dev.pixels) JIX_Message(JIX_M_NOROUTINE, MSG_LONGJMP);
-      poly->func = reinterpret_cast<void (*)(void)>(dev.pixels);
-      break;
-    default:
-      return;
-  }
+  if (!jix::gr_prepare_software_fill(x, y, n, poly, &spacing)) return;
   gr_fill_span_begin();
   JIX_PolyfillScan(x, y, n, spacing, gr_fill_span, poly);
 }

@@ -51,6 +51,11 @@ void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int pr
 
 namespace jix {
 
+// Prepares the fill record of a software fill of the n integer vertices as
+// the software polyfill does (plots.cpp), rotating line-fill vertices in
+// place; sets the line spacing, false for a style that draws nothing.
+bool gr_prepare_software_fill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, int *spacing);
+
 // Fills a polygon of n vertices: vertex(i, point) gives vertex i in system
 // `code` with the precision; each is converted to integer device (its z
 // kept per vertex with keep_z, for depth devices; its 1/w with keep_inv_w,
@@ -92,11 +97,59 @@ struct GrTextCall {
 // converted COLOR live until body returns.
 void gr_text_call(int argc, JIX_VPTR *argv, char *argk, const std::function<void(GrTextCall &)> &body);
 
+// A run of n vertices for the vector and polygon paths: x, y and z
+// interleaved, stride values from one vertex to the next, doubles when
+// precision is 1, else floats.
+struct GrVertexRun {
+  const void *data;
+  int n;
+  int stride;
+  int precision;
+};
+
+// What JIX_GrPlotsCommon hands DRAW_ROI and LABEL_PLOTS (graphics_roi.cpp)
+// once it has set the call up: the attribute record with COLOR, THICK,
+// LINESTYLE, T3D and the clip applied, and the keywords they read.
+struct GrPathCall {
+  std::vector<JIX_VPTR> args;  // the positional arguments
+  JIX_GR_ATTR *attr;
+  int coord;  // input coordinate system
+  bool map;   // data coordinates on a map projection
+  JIX_LONG psym;
+  bool psym_is_default;  // PSYM is !P.PSYM
+  double symbol_size;    // in normal x units, from SYMSIZE, !P.SYMSIZE or 1
+  // LABEL_PLOTS: the n points (doubles; xyz[2] null without a z argument),
+  // the Z keyword, LABEL_DELTA and the LABEL_EXCESS variable (or null).
+  const double *xyz[3];
+  int strides[3];
+  int n;
+  double z;
+  const double *label_delta;
+  JIX_MEMINT n_label_delta;
+  JIX_VPTR label_excess;
+  // DRAW_ROI: the fill record of the call's fill keywords as POLYFILL makes
+  // it, its data held until the call ends.
+  JIX_GR_POLY_ATTR *poly;
+  // The vector path over a run, a new line each time: symbol psym at every
+  // point (none for 0), connecting vectors when lines is set; per-point
+  // colours as PLOTS takes them.
+  std::function<void(const GrVertexRun &, JIX_LONG psym, bool lines)> vectors;
+  // The polygon path over a run, with fill as the fill function (at least 2
+  // vertices, -472).
+  std::function<void(const GrVertexRun &, JIX_D_POLYFILL fill)> polygon;
+};
+
+// DRAW_ROI and LABEL_PLOTS after the shared set-up (graphics_roi.cpp).
+void gr_draw_roi(GrPathCall &call);
+void gr_label_plots(GrPathCall &call);
+
 // The routines.
 void pro_plots(int argc, JIX_VPTR argv[], char *argk);
 void pro_polyfill(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fun_convert_coord(int argc, JIX_VPTR argv[], char *argk);
 void pro_erase(int argc, JIX_VPTR argv[], char *argk);
 void pro_usersym(int argc, JIX_VPTR argv[], char *argk);
+void pro_draw_roi(int argc, JIX_VPTR argv[], char *argk);
+void pro_label_plots(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

@@ -20,6 +20,8 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(pro_polyfill, "POLYFILL", 1, 3, kRtnKeywords),
     ROW(pro_erase, "ERASE", 0, 1, kRtnKeywords),
     ROW(pro_usersym, "USERSYM", 1, 2, kRtnKeywords),
+    ROW(pro_draw_roi, "DRAW_ROI", 1, 1, kRtnKeywords),
+    ROW(pro_label_plots, "LABEL_PLOTS", 1, 3, kRtnKeywords),
 };
 
 #undef ROW

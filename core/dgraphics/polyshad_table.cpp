@@ -1,8 +1,9 @@
-// Built-in routines of light-source shading (dgraphics/polyshad.cpp): one
-// row per routine.
+// Built-in routines of light-source shading (dgraphics/polyshad.cpp) and of
+// volume projection (dgraphics/voxels.cpp): one row per routine.
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "dgraphics/polyshad.hpp"
+#include "dgraphics/voxels.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -12,6 +13,7 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(fun_polyshade, "POLYSHADE", 2, 4, kRtnKeywords),
+    ROW(fun_voxel_proj, "VOXEL_PROJ", 1, 2, kRtnKeywords),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {

@@ -251,6 +251,16 @@ JIX_EXPORT UCHAR *JIX_ColorMapAddr(void);
    the device lacks the slot. Other styles draw nothing. */
 JIX_EXPORT void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly);
 
+/* The neighbour lists of the count triangles (three point indices each, in
+   triangles[0 .. 3 count)) over n_points points, as a temporary LONG vector
+   the caller frees with JIX_Deltmp: offsets L[0 .. n_points], then each
+   point's neighbours L[L[v]] .. L[L[v + 1] - 1] in the triangles' vertex
+   order, a ring around an interior point, an open fan after the point
+   itself for a boundary point, nothing for a point in no triangle. Raises
+   -91 "Triangle List" for an index outside [0, n_points), -3 "Triangulation
+   is invalid" when the triangles around a point do not chain into one fan. */
+JIX_EXPORT JIX_VPTR JIX_TriangulationToAdjList(JIX_LONG *triangles, int count, int n_points);
+
 /* Converts n RGB colours (bytes 0 to 255) to hue in degrees [0, 360) (0 for
    greys), saturation and value (0 to 1). */
 JIX_EXPORT void JIX_RgbToHsv(UCHAR *red, UCHAR *green, UCHAR *blue, float *hue, float *saturation, float *value,

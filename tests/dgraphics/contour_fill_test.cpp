@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "contour_lines.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/contour.hpp"
 #include "geometry/maps.hpp"
+#include "support/maps.hpp"
 #include "support/z_device.hpp"
-#include "contour_lines.hpp"
 
 namespace {
 
@@ -534,13 +535,7 @@ class ContourMapTest : public ContourBandTest {
  protected:
   void SetUp() override {
     ContourBandTest::SetUp();
-    JIX_MAP &m = jix::map_sysv_record();
-    m = JIX_MAP{};
-    m.projection = 8;
-    m.simple = 1;
-    m.a = 1;
-    m.coso = 1;
-    m.cosr = 1;
+    jix::map_sysv_record() = jixtest::lonlat_map();
     run("!x.type = 3 & !x.s = [0.5, 0.5 / !dpi] & !y.s = [0.5, 0.5 / !dpi] & !z.s = [0, 1]");
     // z is the longitude of a grid over -60 .. 60 by -40 .. 40.
     run("lon = findgen(13) * 10 - 60 & lat = findgen(9) * 10 - 40");

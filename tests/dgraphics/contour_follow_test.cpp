@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contour_lines.hpp"
 #include "dgraphics/contour.hpp"
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
@@ -16,8 +17,8 @@
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "support/device.hpp"
+#include "support/maps.hpp"
 #include "support/statements.hpp"
-#include "contour_lines.hpp"
 
 namespace {
 
@@ -318,12 +319,7 @@ TEST_F(ContourTest, OnAMapCrossingsFollowGreatCircles) {
   const std::vector<double> peak{0, 0, 0, 0, 1, 0, 0, 0, 0};
   setup(3, 3, peak, {0.5}, 1, 0, {0, 40, 80}, {0, 40, 80});
   JIX_MAP &m = jix::map_sysv_record();
-  m = JIX_MAP{};
-  m.projection = 8;  // cylindrical: u, v the longitude and latitude in radians
-  m.simple = 1;
-  m.a = 1;
-  m.coso = 1;
-  m.cosr = 1;
+  m = jixtest::lonlat_map();
   JIX_PLOT_STATE &ps = jix::plot_state();
   for (int k = 0; k < 2; ++k) {
     ps.axis[k].s[0] = 0.5;

@@ -18,6 +18,7 @@
 #include "geometry/maps_clip.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
+#include "support/maps.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -68,15 +69,7 @@ MAP_POINT xyz_point(const double v[3]) {
 // A map whose projection gives u = longitude, v = latitude in radians
 // (cylindrical equidistant, normal aspect, unit sphere), so that fragments can
 // be taken back to the sphere exactly.
-JIX_MAP lonlat_map() {
-  JIX_MAP m{};
-  m.projection = 8;
-  m.simple = 1;
-  m.a = 1;
-  m.coso = 1;
-  m.cosr = 1;
-  return m;
-}
+using jixtest::lonlat_map;
 void add_stage(JIX_MAP &m, std::initializer_list<double> row) {
   double *r = jix::map_stage_add(m);
   int k = 0;
