@@ -26,6 +26,9 @@ function(jix_add_pro_tests dir program)
               -DSRC=${file_name} -DEXPECTED=${folder}/${stem}.out
               -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
       WORKING_DIRECTORY ${folder})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 60)
+    # No print server is reachable from a test: the printer device's
+    # output does not depend on the machine's own printers.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 60
+      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock")
   endforeach()
 endfunction()

@@ -23,7 +23,13 @@ packages=(
   ghostscript  # reads the PostScript files the tests write
   hp2xx  # renders the HP-GL files the tests write
   libcairo2-dev  # fontconfig and cairo: fonts and text metrics of the metafile device
+  libcups2-dev  # the print server's client library: the PRINTER device's jobs
+  cups-daemon  # the private print server the PRINTER device's tests start
+  cups-client  # the print server's client programs, beside the tests' server
   emf2svg  # converts the metafiles the tests write to SVG
+  # imports the CGM files the tests write (the importer belongs to the
+  # presentation program) and pages them as PDF, which poppler renders
+  libreoffice-draw libreoffice-impress poppler-utils
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )

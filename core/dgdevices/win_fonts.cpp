@@ -80,19 +80,6 @@ int weight_of(int bits) {
   return 0;
 }
 
-// Latin-1 bytes as UTF-8, for cairo.
-std::string utf8_of(const char *text) {
-  std::string out;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
-    if (*p < 0x80) {
-      out += static_cast<char>(*p);
-    } else {
-      out += static_cast<char>(0xC0 | (*p >> 6));
-      out += static_cast<char>(0x80 | (*p & 0x3F));
-    }
-  }
-  return out;
-}
 
 double advance(cairo_scaled_font_t *f, const std::string &utf8) {
   cairo_text_extents_t e{};
@@ -206,5 +193,18 @@ void JIX_WinListFontNames(const void *, const char *pattern, JIX_VPTR names, JIX
 
 JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {
   if (!font.engine || !font.engine->scaled || !text || !*text) return 0;
-  return std::lround(jix::advance(font.engine->scaled, jix::utf8_of(text)));
+  return std::lround(jix::advance(font.engine->scaled, JIX_WinTextUtf8(text)));
+}
+
+std::string JIX_WinTextUtf8(const char *text) {
+  std::string out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
+    if (*p < 0x80) {
+      out += static_cast<char>(*p);
+    } else {
+      out += static_cast<char>(0xC0 | (*p >> 6));
+      out += static_cast<char>(0x80 | (*p & 0x3F));
+    }
+  }
+  return out;
 }

@@ -41,6 +41,8 @@ JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont();
 // fonts are listed (null: the display; all share the system's fonts). With
 // tt_flag the fonts known to the TrueType engine are listed instead.
 void JIX_WinListFontNames(const void *dc, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag);
+// Latin-1 text as UTF-8, as cairo takes it.
+std::string JIX_WinTextUtf8(const char *text);
 // The advance width of text (Latin-1 bytes) in font, pixels.
 JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text);
 

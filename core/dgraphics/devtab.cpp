@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "dgdevices/gr_cgm.hpp"
 #include "dgdevices/gr_hpgl.hpp"
 #include "dgdevices/gr_pcl.hpp"
 #include "dgdevices/gr_ps.hpp"
+#include "dgdevices/gr_wp.hpp"
 #include "dgdevices/gr_wmf.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
@@ -105,14 +107,41 @@ JIX_DEVICE g_pcl = [] {
   d.help = JIX_PCLHelp;
   return d;
 }();
-JIX_DEVICE g_cgm = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
+JIX_DEVICE g_cgm = [] {
+  JIX_DEVICE d = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
+  d.draw = JIX_CGMDraw;
+  d.text = JIX_CGMText;
+  d.erase = JIX_CGMErase;
+  d.polyfill = JIX_CGMPolyfill;
+  d.empty = JIX_CGMEmpty;
+  d.load_colors = JIX_CGMLoadColors;
+  d.pixels = JIX_CGMPixels;
+  d.device = JIX_CGMDevice;
+  d.help = JIX_CGMHelp;
+  return d;
+}();
 JIX_DEVICE g_null = [] {
   JIX_DEVICE d = device("NULL", 1000, 1000, 8, 13, 13, 256, 1, 0x10, 1.0f);
   d.draw = JIX_NULLDraw;
   d.erase = JIX_NULLErase;
   return d;
 }();
-JIX_DEVICE g_printer = device("PRINTER", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+JIX_DEVICE g_printer = [] {
+  JIX_DEVICE d = device("PRINTER", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+  d.draw = JIX_PRINTERDraw;
+  d.text = JIX_PRINTERText;
+  d.erase = JIX_PRINTERErase;
+  d.polyfill = JIX_PRINTERPolyfill;
+  d.leave_graphics = JIX_PRINTERLeaveGraphics;
+  d.empty = JIX_PRINTEREmpty;
+  d.load_colors = JIX_PRINTERLoadColors;
+  d.pixels = JIX_PRINTERPixels;
+  d.device = JIX_PRINTERDevice;
+  d.help = JIX_PRINTERHelp;
+  d.init = JIX_PRINTERInit;
+  d.reset_session = JIX_PRINTERResetSession;
+  return d;
+}();
 
 // The built-in table in registration order.
 JIX_DEVICE *const kBuiltin[] = {&g_metafile, &g_hp, &g_ps, &g_z, &g_pcl, &g_cgm, &g_null};

@@ -22,6 +22,7 @@
 #include "support/device.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
+#include "support/z_device.hpp"
 
 namespace fs = std::filesystem;
 
@@ -455,16 +456,7 @@ TEST_F(HpTest, RenderMatchesTheZDevice) {
   open("render.hp", ", xon_xoff=0, /polyfill");
   run(drawing);
   close();
-  run("set_plot, 'z'");
-  JIX_ZResetSession();
-  run("erase, 255");
-  run(drawing);
-  {
-    std::ofstream raw(path("z.raw"), std::ios::binary);
-    raw.write(reinterpret_cast<const char *>(jix::z_state().pixels), 640 * 480);
-  }
-  JIX_ZResetSession();
-  run("set_plot, 'hp'");
+  jixtest::z_picture_of(drawing, path("z.raw"), 255, "hp");
   std::string out;
   ASSERT_EQ(shell("hp2xx -q -m png -d 100 -f '" + path("render.png").string() + "' '" + path("render.hp").string() +
                       "'",

@@ -21,6 +21,7 @@
 #include "support/device.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
+#include "support/z_device.hpp"
 
 namespace fs = std::filesystem;
 
@@ -99,12 +100,6 @@ class PsTest : public jixtest::StatementTest {
     run(("device, filename='" + path(name).string() + "'" + more).c_str());
   }
   static void close() { run("device, /close_file"); }
-  // The code of the last message a statement gave (0 for none).
-  static int code_of(const char *statement) {
-    JIX_MessageResetSysvErrorState();
-    run(statement);
-    return jix::error_state_code();
-  }
   // The tokens between the page set-up and the page trailer of the first page.
   std::vector<std::string> page_tokens(const char *name) const {
     std::string text = read_file(path(name));
@@ -623,14 +618,7 @@ TEST_F(PsTest, RenderMatchesTheZDevice) {
   run(drawing);
   close();
   ASSERT_EQ(dev().x_size, 22577);
-  run("set_plot, 'z'");
-  JIX_ZResetSession();
-  run("erase, 255");
-  run(drawing);
-  {
-    std::ofstream raw(path("z.raw"), std::ios::binary);
-    raw.write(reinterpret_cast<const char *>(jix::z_state().pixels), 640 * 480);
-  }
+  jixtest::z_picture_of(drawing, path("z.raw"), 255, "ps");
   std::string out;
   ASSERT_EQ(ghostscript("-sDEVICE=png16m -r72 -g640x480 -o '" + path("render.png").string() + "'", path("render.ps"),
                         &out),

@@ -14,6 +14,7 @@
 
 #include "compiler/compile_driver.hpp"
 #include "jix_export.h"
+#include "runtime/error_state.hpp"
 
 namespace jixtest {
 
@@ -60,7 +61,16 @@ class StatementTest : public ::testing::Test {
     captured().clear();
   }
   // What the statement printed.
-  static std::string run(const char *statement) {
+  static std::string run(const char *statement) { return run_statement(statement); }
+  // The code of the message the statement gave, 0 for none.
+  static int code_of(const char *statement) {
+    JIX_MessageResetSysvErrorState();
+    run(statement);
+    return jix::error_state_code();
+  }
+
+ public:
+  static std::string run_statement(const char *statement) {
     captured().clear();
     JIX_ExecuteStr(statement);
     return captured();
