@@ -5,10 +5,14 @@ record. Exit status 1 (with the reason on stderr) when something is wrong.
 
     gr_wmf_dump.py FILE
     gr_wmf_dump.py --svg FILE.svg
+    gr_wmf_dump.py --page FILE.pgm
 
 With --svg it reads what an outside converter made of a metafile instead
 and prints its size and one line per shape: colours, points, texts, and an
-image's top and bottom rows of grey values.
+image's top and bottom rows of grey values. With --page it reads a grey
+rendering of a page on which an office program placed a metafile and
+prints the boxes of its dark parts, a line each ("box X0 Y0 X1 Y1", page
+pixels, left to right), parts that touch counting as one.
 """
 import base64
 import io
@@ -232,9 +236,24 @@ def svg_summary(path):
     return out
 
 
+def dark_boxes(path):
+    from PIL import Image
+    import numpy as np
+    from scipy import ndimage
+    dark = np.array(Image.open(path).convert("L")) < 128
+    labels, n = ndimage.label(dark, structure=np.ones((3, 3)))
+    boxes = []
+    for sl in ndimage.find_objects(labels):
+        boxes.append((sl[1].start, sl[0].start, sl[1].stop - 1, sl[0].stop - 1))
+    return ["box %d %d %d %d" % b for b in sorted(boxes)]
+
+
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--svg":
         print("\n".join(svg_summary(sys.argv[2])))
+        return 0
+    if len(sys.argv) > 2 and sys.argv[1] == "--page":
+        print("\n".join(dark_boxes(sys.argv[2])))
         return 0
     try:
         lines = dump(sys.argv[1])

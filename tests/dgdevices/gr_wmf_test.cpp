@@ -538,4 +538,44 @@ TEST_F(MetafileTest, OutsideReaderDrawsThePicture) {
   EXPECT_TRUE(has("image 30,427 3x2 top=120,160,200 bottom=0,40,80")) << out;
 }
 
+// An office program places the metafile on a page of its own: the parts keep
+// their sizes and places relative to each other.
+TEST_F(MetafileTest, OfficeImport) {
+  if (shell("command -v soffice && command -v pdftoppm") != 0)
+    GTEST_SKIP() << "soffice or pdftoppm is not on PATH; the import is not checked";
+  run("erase, 255");
+  run("polyfill, [60, 260, 260, 60], [50, 50, 300, 300], /device, color=0");
+  run("plots, [360, 560], [400, 400], /device, color=0");
+  jix::metafile_close();
+  std::string out;
+  ASSERT_EQ(shell("cd '" + dir_.string() + "' && timeout 300 soffice -env:UserInstallation=file://" + dir_.string() +
+                      "/profile --headless --convert-to pdf out.emf",
+                  &out),
+            0)
+      << out;
+  ASSERT_TRUE(fs::exists(path("out.pdf"))) << out;
+  ASSERT_EQ(shell("pdftoppm -r 72 -gray '" + path("out.pdf").string() + "' '" + path("page").string() + "'", &out), 0)
+      << out;
+  ASSERT_EQ(shell(std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/gr_wmf_dump.py --page '" +
+                      path("page-1.pgm").string() + "'",
+                  &out),
+            0)
+      << out;
+  // The filled box (200 x 250 pixels) and, to its right and above it, the
+  // line of 200 pixels.
+  const Lines l = lines_of(out);
+  ASSERT_EQ(l.size(), 2u) << out;
+  int box[4], line[4];
+  ASSERT_EQ(std::sscanf(l[0].c_str(), "box %d %d %d %d", &box[0], &box[1], &box[2], &box[3]), 4) << out;
+  ASSERT_EQ(std::sscanf(l[1].c_str(), "box %d %d %d %d", &line[0], &line[1], &line[2], &line[3]), 4) << out;
+  const double scale = (box[2] - box[0] + 1) / 200.0;  // page pixels per metafile pixel
+  ASSERT_GT(scale, 0.2) << out;
+  const double tolerance = 2.5;                        // page pixels
+  EXPECT_NEAR(box[3] - box[1] + 1, 250 * scale, tolerance) << out;
+  EXPECT_LE(line[3] - line[1], 2) << out;
+  EXPECT_NEAR(line[2] - line[0] + 1, 200 * scale, tolerance) << out;
+  EXPECT_NEAR(line[0] - box[0], 300 * scale, tolerance) << out;
+  EXPECT_NEAR(box[1] - line[1], 100 * scale, tolerance) << out;
+}
+
 }  // namespace
