@@ -52,3 +52,17 @@ void JIX_GrAttrSetClip(int noclip, int clip_given, const double clip[6], int cod
 int JIX_GrClipLine(JIX_GR_POINT **from, JIX_GR_POINT **to, const JIX_LONG clip[4]);
 
 }  // extern "C"
+
+namespace jix {
+
+// The integer device point (x, y) at depth z.
+inline JIX_GR_POINT gr_idevice_point(int x, int y, float z) {
+  JIX_GR_POINT p{};
+  p.i.x = x;
+  p.i.y = y;
+  p.i.z = z;
+  p.i.w = 1;
+  return p;
+}
+
+}  // namespace jix

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 
 namespace jix {
@@ -28,15 +29,6 @@ bool g_reverse = false;
 bool g_have_last = false;
 JIX_GR_POINT g_last_end{};
 
-JIX_GR_POINT idevice_point(int x, int y, float z) {
-  JIX_GR_POINT p{};
-  p.i.x = x;
-  p.i.y = y;
-  p.i.z = z;
-  p.i.w = 1.0f;
-  return p;
-}
-
 // A span of solid or line fill from (x_left, y) to (x_right, y).
 void write_line_span(int x_left, int x_right, int y, float z_left, float z_right, JIX_GR_POLY_ATTR *poly) {
   auto draw = reinterpret_cast<JIX_D_DRAW>(poly->func);
@@ -47,7 +39,7 @@ void write_line_span(int x_left, int x_right, int y, float z_left, float z_right
     gr_fill_rotate(x_left, y, c, -s, &xl, &yl);
     gr_fill_rotate(x_right, y, c, -s, &xr, &yr);
   }
-  JIX_GR_POINT left = idevice_point(xl, yl, z_left), right = idevice_point(xr, yr, z_right);
+  JIX_GR_POINT left = gr_idevice_point(xl, yl, z_left), right = gr_idevice_point(xr, yr, z_right);
   JIX_GR_POINT *from = &left, *to = &right;
   if (g_reverse) std::swap(from, to);
   g_reverse = !g_reverse;

@@ -102,18 +102,9 @@ struct End {
   float z;
 };
 
-JIX_GR_POINT device_point(JIX_LONG x, JIX_LONG y, float z) {
-  JIX_GR_POINT p{};
-  p.i.x = x;
-  p.i.y = y;
-  p.i.z = z;
-  p.i.w = 1;
-  return p;
-}
-
 void draw(const End &a, const End &b, JIX_GR_ATTR &attr) {
-  JIX_GR_POINT from = device_point(a.x, a.y, a.z);
-  JIX_GR_POINT to = device_point(b.x, b.y, b.z);
+  JIX_GR_POINT from = gr_idevice_point(a.x, a.y, a.z);
+  JIX_GR_POINT to = gr_idevice_point(b.x, b.y, b.z);
   JIX_GrDrawLine(&from, &to, &attr, JIX_COORD_IDEVICE, 0);
 }
 
@@ -519,7 +510,7 @@ void JIX_SurfaceHorizonLine(const JIX_GR_POINT *p1, const JIX_GR_POINT *p2, int 
   End a{to_int(x1 + 0.5), to_int(y1 + 0.5), depth ? static_cast<float>(z1) : 0.0f};
   End b{to_int(x2 + 0.5), to_int(y2 + 0.5), depth ? static_cast<float>(z2) : 0.0f};
   if (attr.clip) {
-    JIX_GR_POINT pa = device_point(a.x, a.y, a.z), pb = device_point(b.x, b.y, b.z);
+    JIX_GR_POINT pa = gr_idevice_point(a.x, a.y, a.z), pb = gr_idevice_point(b.x, b.y, b.z);
     JIX_GR_POINT *from = &pa, *to = &pb;
     if (!JIX_GrClipLine(&from, &to, attr.clip)) return;
     a.x = from->i.x;

@@ -303,11 +303,7 @@ void pro_cursor(int argc, JIX_VPTR argv[], char *argk) {
     JIX_StoreScalar(args[1], JIX_TYP_LONG, &y);
     return;
   }
-  JIX_GR_POINT at{};
-  at.i.x = mouse.x;
-  at.i.y = mouse.y;
-  at.i.z = gr_plot_zvalue();
-  at.i.w = 1;
+  JIX_GR_POINT at = gr_idevice_point(mouse.x, mouse.y, gr_plot_zvalue());
   JIX_GR_POINT out{};
   JIX_GrConvertCoord(&at, JIX_COORD_IDEVICE, &out, to < 0 ? JIX_COORD_DATA : to, 1, &g_attr);
   JIX_StoreScalar(args[0], JIX_TYP_DOUBLE, &out.d.x);

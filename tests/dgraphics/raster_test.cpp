@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/raster.hpp"
 #include "jix_export.h"
@@ -64,14 +65,7 @@ struct TestRaster {
   int nonzero_bytes() const { return static_cast<int>(data.size() - std::count(data.begin(), data.end(), 0)); }
 };
 
-JIX_GR_POINT point(int x, int y, float z = 0) {
-  JIX_GR_POINT p{};
-  p.i.x = x;
-  p.i.y = y;
-  p.i.z = z;
-  p.i.w = 1;
-  return p;
-}
+JIX_GR_POINT point(int x, int y, float z = 0) { return jix::gr_idevice_point(x, y, z); }
 
 JIX_GR_ATTR attr_of(int color, float thick = 0, int linestyle = 0) {
   JIX_GR_ATTR a{};
