@@ -64,5 +64,6 @@
 #include "export/jix_grid.h"
 #include "export/jix_tess.h"
 #include "export/jix_gpolygon.h"
+#include "export/jix_itprops.h"
 
 #endif /* JIX_EXPORT_H */

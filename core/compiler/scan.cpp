@@ -111,6 +111,13 @@ extern "C" int JIX_GettokCheckValidName(char *out, const char *text, int blanks_
   return jix::is_reserved_word(upper) ? 0 : 1;
 }
 
+extern "C" int JIX_GettokIsValidIdent(const char *text) {
+  if (!text || !*text) return 0;
+  char buf[JIX_GETTOK_NAME_MAX + 1];
+  if (std::strlen(text) > JIX_GETTOK_NAME_MAX) return 0;
+  return JIX_GettokCheckValidName(buf, text, 0, 0);
+}
+
 namespace jix {
 
 std::vector<std::string> reserved_words() {

@@ -406,6 +406,11 @@ JIX_EXPORT JIX_VPTR JIX_CallStackDescribe(int structure, int system, int main_fi
 JIX_EXPORT JIX_VPTR JIX_HelpOutputCapture(int operation);
 JIX_EXPORT void JIX_HelpOutputFunction(int flags, char *text, int length);
 
+/* Nonzero when text is a valid identifier of the language: a letter or "_",
+   then letters, digits, "_" and "$", at most 1000 characters, no reserved
+   word. */
+JIX_EXPORT int JIX_GettokIsValidIdent(const char *text);
+
 JIX_END_DECLS
 
 #ifdef __cplusplus

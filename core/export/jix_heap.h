@@ -20,6 +20,7 @@ JIX_BEGIN_DECLS
 #define JIX_HV_NOAUTO 0x040      /* never destroyed by its count or collected */
 #define JIX_HV_IN_INIT 0x080     /* the object's INIT is running */
 #define JIX_HV_NOSAVE 0x100      /* left out of SAVE files */
+#define JIX_HV_ITPROPS 0x200     /* a component's default property descriptors are registered or suppressed */
 #define JIX_HV_STATIC 0x400      /* throw-away object for a call by class name */
 
 typedef struct _jix_heapvar {

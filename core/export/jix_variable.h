@@ -149,6 +149,9 @@ JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, co
    nothing: such strings give 0 and a refused pair leaves dst unchanged. */
 JIX_EXPORT void JIX_ConvertElementsSplit(const void *src, void *dst, JIX_MEMINT n, int src_type, int dst_type,
                                          int mode, const JIX_TPOOL_KW *settings);
+/* 1 when values of src_type convert to dst_type (the pair has an element
+   conversion), 0 for a refused pair or a code outside the type table. */
+JIX_EXPORT int JIX_ConvertMatrixEntry(int src_type, int dst_type);
 
 /* ---- Copying, storing scalars, ++ and -- -------------------------------- */
 

@@ -253,6 +253,10 @@ int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index) {
   return 0;
 }
 
+JIX_LONG jixContainerInsert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, JIX_ERRSTATE *) {
+  return container_insert(c, item, position, nullptr);
+}
+
 int JIX_jixContainerInit(JIX_HEAPVAR *obj, int, JIX_ERRSTATE *) {
   container_part(obj)->version = 3;
   obj->flags |= JIX_HV_STALE;

@@ -59,6 +59,10 @@ JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where)
 void container_remove_item(ContainerPart *c, JIX_HVID item);
 // 1 when an entry holds item (index receives its position), else 0 (-1).
 int container_index_of(ContainerPart *c, JIX_HVID item, JIX_LONG64 *index);
+// Inserts a node for item at position (count appends), with no callback;
+// a bad position or no memory unwinds, so the error state is not written.
+// The new count.
+JIX_LONG jixContainerInsert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, JIX_ERRSTATE *errstate);
 // Sets up the container part of a new object (version 3, the object marked
 // as restored); the rest stays as the zeroed instance data has it. 1.
 int JIX_jixContainerInit(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);

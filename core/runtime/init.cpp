@@ -21,6 +21,7 @@
 #include "host/thread.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "ograph/class_table.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/builtin_structs.hpp"
 #include "runtime/motd.hpp"
@@ -172,6 +173,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   check_alignment();
   JIX_ExitRegisterAtexit();
   builtin_structs_init();
+  JIX_ObjDefineBuiltinClasses();
   os_record_start_time();
   sysrtn_init();
   JIX_SysvarInitAll();

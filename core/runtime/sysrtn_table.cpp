@@ -221,6 +221,7 @@ std::span<const RoutineTable> core_routine_tables() {
       tv_routine_table(), color_tb_routine_table(),
       polyshad_routine_table(),
       plt_rtn_routine_table(),
+      it_routine_table(),
   };
   return tables;
 }

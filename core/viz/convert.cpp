@@ -147,12 +147,22 @@ template <int From, int To> void refused(const void *, void *, JIX_MEMINT, JIX_M
   }
 }
 
+// True when the pair has an element conversion; make_kernel gives every
+// other pair its refusing kernel.
+template <int From, int To> constexpr bool pair_converts() {
+  constexpr bool heap = From == JIX_TYP_PTR || From == JIX_TYP_OBJREF;
+  constexpr bool numeric_from = is_numeric_code_v<From>, numeric_to = is_numeric_code_v<To>;
+  return (numeric_from && numeric_to) || (From == JIX_TYP_STRING && (To == JIX_TYP_STRING || numeric_to)) ||
+         (To == JIX_TYP_STRING && numeric_from) || (From == To && heap);
+}
+
 template <int From, int To> constexpr ConvertKernel make_kernel() {
   using S = element_t<From>;
   using D = element_t<To>;
-  constexpr bool heap = From == JIX_TYP_PTR || From == JIX_TYP_OBJREF;
   constexpr bool numeric_from = is_numeric_code_v<From>, numeric_to = is_numeric_code_v<To>;
-  if constexpr (From == To && numeric_from) {
+  if constexpr (!pair_converts<From, To>()) {
+    return &refused<From, To>;
+  } else if constexpr (From == To && numeric_from) {
     return &copy_kernel<S>;
   } else if constexpr (numeric_from && numeric_to) {
     return &numeric_kernel<S, D>;
@@ -162,10 +172,8 @@ template <int From, int To> constexpr ConvertKernel make_kernel() {
     return &string_to_number<To>;
   } else if constexpr (To == JIX_TYP_STRING && numeric_from) {
     return &number_to_string<From>;
-  } else if constexpr (From == To && heap) {
-    return &heap_copy;
   } else {
-    return &refused<From, To>;
+    return &heap_copy;
   }
 }
 
@@ -181,6 +189,17 @@ constexpr std::array<std::array<ConvertKernel, JIX_NUM_TYPES>, JIX_NUM_TYPES> ma
 }
 
 constexpr auto kKernels = make_table(std::make_index_sequence<JIX_NUM_TYPES>{});
+
+// Which pairs hold a refusing kernel.
+template <int From, std::size_t... To>
+constexpr std::array<bool, JIX_NUM_TYPES> refused_row(std::index_sequence<To...>) {
+  return {!pair_converts<From, static_cast<int>(To)>()...};
+}
+template <std::size_t... From>
+constexpr std::array<std::array<bool, JIX_NUM_TYPES>, JIX_NUM_TYPES> refused_table(std::index_sequence<From...>) {
+  return {refused_row<static_cast<int>(From)>(std::make_index_sequence<JIX_NUM_TYPES>{})...};
+}
+constexpr auto kRefused = refused_table(std::make_index_sequence<JIX_NUM_TYPES>{});
 
 bool valid_code(int type) { return type >= 0 && type < JIX_NUM_TYPES; }
 
@@ -459,6 +478,11 @@ extern "C" {
 JIX_EXPORT void JIX_ConvertElementsSplit(const void *src, void *dst, JIX_MEMINT n, int src_type, int dst_type,
                                          int mode, const JIX_TPOOL_KW *settings) {
   convert_split(src, dst, n, src_type, dst_type, mode, settings);
+}
+
+JIX_EXPORT int JIX_ConvertMatrixEntry(int src_type, int dst_type) {
+  if (src_type < 0 || src_type >= JIX_NUM_TYPES || dst_type < 0 || dst_type >= JIX_NUM_TYPES) return 0;
+  return kRefused[static_cast<size_t>(src_type)][static_cast<size_t>(dst_type)] ? 0 : 1;
 }
 
 JIX_EXPORT int JIX_ParseComplex(const char *text, void *result, int single, int) {

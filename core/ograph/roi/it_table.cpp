@@ -1,0 +1,64 @@
+// Built-in method rows of the interactive-tools classes: one row per method,
+// functions and procedures apart, in any order (the trees sort them by name).
+//
+// Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
+// counts include the object.
+#include "ograph/roi/itcomponent.hpp"
+#include "ograph/roi/itmethods.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+#define ROW(fn, name, lo, hi, flags) {rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr}
+
+JIX_SYSFUN_DEF2 g_functions[] = {
+    ROW(it_init, "JIXITCOMPONENT::INIT", 1, 1, kRtnKeywords),
+    ROW(it_getfullidentifier, "JIXITCOMPONENT::GETFULLIDENTIFIER", 1, 2, 0),
+    ROW(it_queryproperty, "JIXITCOMPONENT::QUERYPROPERTY", 1, 2, 0),
+    ROW(it_getpropertybyidentifier, "JIXITCOMPONENT::GETPROPERTYBYIDENTIFIER", 3, 3, 0),
+    ROW(it_getpropertybyidentifier, "JIXITPROPERTYVALUE::GETPROPERTYBYIDENTIFIER", 3, 3, 0),
+    ROW(it_getpropbyname, "JIXITCOMPONENT::GETPROPBYNAME", 2, 2, 0),
+    ROW(it_edituserdefproperty, "JIXITCOMPONENT::EDITUSERDEFPROPERTY", 3, 3, 0),
+    ROW(it_getallpropertydescriptors, "JIXITCOMPONENT::_GETALLPROPERTYDESCRIPTORS", 1, 1, kRtnKeywords),
+    ROW(pd_init, "JIXITPROPERTYDESCRIPTOR::INIT", 2, 3, kRtnKeywords),
+    ROW(pd_querypropertydescriptor, "JIXITPROPERTYDESCRIPTOR::QUERYPROPERTYDESCRIPTOR", 1, 2, 0),
+    ROW(par_init, "JIXITPARAMETERDESCRIPTOR::INIT", 1, 2, kRtnKeywords),
+    ROW(pv_init, "JIXITPROPERTYVALUE::INIT", 2, 2, 0),
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    ROW(it_cleanup, "JIXITCOMPONENT::CLEANUP", 1, 1, 0),
+    ROW(it_restore, "JIXITCOMPONENT::RESTORE", 1, 1, 0),
+    ROW(it_getproperty, "JIXITCOMPONENT::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(it_setproperty, "JIXITCOMPONENT::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(it_update_version, "JIXITCOMPONENT::UPDATECOMPONENTVERSION", 1, 1, 0),
+    ROW(it_notifybridge, "JIXITCOMPONENT::NOTIFYBRIDGE", 3, 3, 0),
+    ROW(it_registerproperty, "JIXITCOMPONENT::REGISTERPROPERTY", 2, 3, kRtnKeywords),
+    ROW(it_unregisterproperty, "JIXITCOMPONENT::UNREGISTERPROPERTY", 2, 2, 0),
+    ROW(it_getpropertyattribute, "JIXITCOMPONENT::GETPROPERTYATTRIBUTE", 2, 2, kRtnKeywords),
+    ROW(JIX_itComponentSetPropAttribute, "JIXITCOMPONENT::SETPROPERTYATTRIBUTE", 2, 2, kRtnKeywords),
+    ROW(it_setpropertybyidentifier, "JIXITCOMPONENT::SETPROPERTYBYIDENTIFIER", 3, 3, 0),
+    ROW(it_setpropertybyidentifier, "JIXITPROPERTYVALUE::SETPROPERTYBYIDENTIFIER", 3, 3, 0),
+    ROW(obj_getpropertybyidentifier, "JIX_OBJECT::GETPROPERTYBYIDENTIFIER", 3, 3, 0),
+    ROW(pd_cleanup, "JIXITPROPERTYDESCRIPTOR::CLEANUP", 1, 1, 0),
+    ROW(pd_getproperty, "JIXITPROPERTYDESCRIPTOR::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(pd_setproperty, "JIXITPROPERTYDESCRIPTOR::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(pd_registerproperty, "JIXITPROPERTYDESCRIPTOR::REGISTERPROPERTY", 3, 3, kRtnKeywords),
+    ROW(pd_registerproperty, "JIXITPROPERTYDESCRIPTOR::REGISTERPROPERTYDESCRIPTOR", 2, 2, 0),
+    ROW(par_cleanup, "JIXITPARAMETERDESCRIPTOR::CLEANUP", 1, 1, 0),
+    ROW(par_getproperty, "JIXITPARAMETERDESCRIPTOR::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(par_setproperty, "JIXITPARAMETERDESCRIPTOR::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(par_registerpropertydescriptor, "JIXITPARAMETERDESCRIPTOR::REGISTERPROPERTYDESCRIPTOR", 2, 2, 0),
+    ROW(pv_cleanup, "JIXITPROPERTYVALUE::CLEANUP", 1, 1, 0),
+    ROW(pv_getproperty, "JIXITPROPERTYVALUE::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(pv_setproperty, "JIXITPROPERTYVALUE::SETPROPERTY", 1, 1, kRtnKeywords),
+};
+
+#undef ROW
+
+}  // namespace
+
+RoutineTable it_routine_table() { return {g_functions, g_procedures}; }
+
+}  // namespace jix
