@@ -25,39 +25,53 @@ namespace {
 
 const char kKeptPurpose[] = "keyword string value";
 
-void free_texts(std::vector<char *> &texts) {
-  for (char *text : texts) JIX_MemFree(text, kKeptPurpose, MSG_RET);
-  texts.clear();
+void free_level(KeptLevel &level) {
+  for (char *text : level.texts) JIX_MemFree(text, kKeptPurpose, MSG_RET);
+  for (void *temp : level.temps) JIX_Deltmp(static_cast<JIX_VPTR>(temp));
+  level.texts.clear();
+  level.temps.clear();
 }
 
-// The texts one processing copies; released again unless handed to the
+// The values one processing keeps; released again unless handed to the
 // cleanup stack, so that a processing that fails keeps nothing.
 class KeptTexts {
  public:
   KeptTexts() = default;
   KeptTexts(const KeptTexts &) = delete;
   KeptTexts &operator=(const KeptTexts &) = delete;
-  ~KeptTexts() { free_texts(texts_); }
+  ~KeptTexts() { free_level(level_); }
 
   // A descriptor of s whose text is a copy owned by the keyword layer.
   JIX_STRING copy(const JIX_STRING &s) {
     JIX_STRING out{0, 0, nullptr};
     if (s.slen <= 0 || !s.s) return out;
-    texts_.reserve(texts_.size() + 1);
+    level_.texts.reserve(level_.texts.size() + 1);
     char *text = static_cast<char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(s.slen) + 1, kKeptPurpose));
     std::memcpy(text, s.s, static_cast<size_t>(s.slen));
     text[s.slen] = '\0';
-    texts_.push_back(text);
+    level_.texts.push_back(text);
     out.slen = s.slen;
     out.s = text;
     return out;
   }
 
-  bool empty() const { return texts_.empty(); }
-  std::vector<char *> release() { return std::exchange(texts_, {}); }
+  // Takes over a temporary (freed with the level).
+  void keep(JIX_VPTR temp) {
+    try {
+      level_.temps.push_back(temp);
+    } catch (...) {
+      JIX_Deltmp(temp);
+      throw;
+    }
+  }
+
+  void *last_temp() const { return level_.temps.back(); }
+
+  bool empty() const { return level_.texts.empty() && level_.temps.empty(); }
+  KeptLevel release() { return std::exchange(level_, {}); }
 
  private:
-  std::vector<char *> texts_;
+  KeptLevel level_;
 };
 
 // The entries of a table: a first entry named "" marks a sorted table.
@@ -275,8 +289,13 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
       JIX_STRUCT_DEF *sdef = v->value.s.sdef;
       for (int k = 0; k < sdef->ntags; ++k) {
         JIX_IDENT *tag = sdef->tags[k].id;
-        if (const JIX_KW_ITEM *e = find_entry(t, tag->name, mask, strict))
-          store(*e, JIX_StructGetTagValue(v, tag), tag->name, base, kept);
+        if (const JIX_KW_ITEM *e = find_entry(t, tag->name, mask, strict)) {
+          // The tag's value is a temporary: a routine that takes the
+          // keyword as a variable reads it until JIX_KWFree, the others
+          // have copied what they need once it is stored.
+          kept.keep(JIX_StructGetTagValue(v, tag));
+          store(*e, static_cast<JIX_VPTR>(kept.last_temp()), tag->name, base, kept);
+        }
       }
       continue;
     }
@@ -297,11 +316,11 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
 
 }  // namespace
 
-std::vector<std::vector<char *>> g_kept_levels;
+std::vector<KeptLevel> g_kept_levels;
 
 void kw_release_to(std::size_t depth) {
   while (g_kept_levels.size() > depth) {
-    free_texts(g_kept_levels.back());
+    free_level(g_kept_levels.back());
     g_kept_levels.pop_back();
   }
 }

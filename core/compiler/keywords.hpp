@@ -1,6 +1,7 @@
 // Keyword processing of built-in routine calls (JIX_KWProcessByOffset and
 // JIX_KWFree, core/export/jix_keyword.h): the internal view used by the call
-// frames. A processing that keeps values (copied string texts) pushes one
+// frames. A processing that keeps values (copied string texts, tag values of an
+// _EXTRA structure) pushes one
 // level on the keyword cleanup stack; JIX_KWFree pops it. A routine unwound by
 // an error never reaches its JIX_KWFree, so the frame code notes the depth
 // when it calls a routine and releases down to it when the call unwinds.
@@ -11,8 +12,16 @@
 
 namespace jix {
 
-// One level per processing that kept string texts, newest last.
-extern std::vector<std::vector<char *>> g_kept_levels;
+// What one processing keeps until its JIX_KWFree: copied string texts, and
+// the temporaries holding tag values of an _EXTRA structure that the routine
+// receives as variables.
+struct KeptLevel {
+  std::vector<char *> texts;
+  std::vector<void *> temps;
+};
+
+// One level per processing that kept values, newest last.
+extern std::vector<KeptLevel> g_kept_levels;
 
 // Levels of kept keyword values not yet released (every call notes it).
 inline std::size_t kw_pending_levels() { return g_kept_levels.size(); }
