@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -234,13 +235,10 @@ void JIX_CGMOpenFile(const char *name) {
     JIX_ExitRegister(JIX_CGMExitHandler);
     s.exit_registered = 1;
   }
-  unit = JIX_FileOpenUnitBasic(unit, name, JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0,
-                               MSG_LONGJMP, nullptr);
-  JIX_FileSetClose(unit, 0);
+  unit = jix::device_file_open(jix::cgm_device(), unit, name, MSG_LONGJMP);
   s.unit = unit;
   s.out.unit = unit;
   s.out.curcol = 0;
-  jix::cgm_device().unit = unit;
   s.file_open = 1;
   s.picture_open = 0;
   s.n_points = 0;
@@ -286,11 +284,9 @@ void JIX_CGMCloseFile(int final) {
       s.picture_open = 0;
       s.n_points = 0;
       s.partitions_left = s.bytes_left = 0;
-      jix::cgm_device().unit = 0;
       if (final) s.unit = 0;
       s.out.curcol = 0;
-      JIX_FileSetClose(unit, 1);
-      JIX_FileCloseUnit(unit, final ? JIX_FILE_CLOSE_RELEASE : 0, nullptr, MSG_RET, nullptr);
+      jix::device_file_close(jix::cgm_device(), unit, final, MSG_RET);
     }
   } closer{s, unit, final};
   jix::flush_polyline();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -380,13 +381,10 @@ void JIX_HPOpenFile(const char *name) {
   if (g_hp.file_open) JIX_HPCloseFile(0);
   int unit = g_hp.unit != 0 ? static_cast<int>(g_hp.unit) : -100;
   JIX_ExitRegister(JIX_HPExitHandler);
-  unit = JIX_FileOpenUnitBasic(unit, name, JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0,
-                               MSG_IO_LONGJMP, nullptr);
-  JIX_FileSetClose(unit, 0);
+  unit = jix::device_file_open(jix::hp_device(), unit, name, MSG_IO_LONGJMP);
   g_hp.unit = unit;
   g_hp.out.unit = unit;
   g_hp.out.curcol = 0;
-  jix::hp_device().unit = unit;
   g_hp.file_open = 1;
   g_hp.page_marked = 0;
   g_hp.page_started = 0;
@@ -401,12 +399,10 @@ void JIX_HPCloseFile(int final) {
   }
   const int unit = static_cast<int>(g_hp.unit);
   g_hp.file_open = 0;
-  jix::hp_device().unit = 0;
   g_hp.page = 1;
   g_hp.out.curcol = 0;
   if (final) g_hp.unit = 0;
-  JIX_FileSetClose(unit, 1);
-  JIX_FileCloseUnit(unit, final ? JIX_FILE_CLOSE_RELEASE : 0, nullptr, MSG_LONGJMP, nullptr);
+  jix::device_file_close(jix::hp_device(), unit, final, MSG_LONGJMP);
 }
 
 void JIX_HPExitHandler(void) { JIX_HPCloseFile(1); }

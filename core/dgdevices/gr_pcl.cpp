@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -339,11 +340,7 @@ void JIX_PCLOpenFile(const char *name) {
     if (!exit_registered) JIX_ExitRegister(JIX_PCLExitHandler);
     exit_registered = true;
   }
-  const int unit = JIX_FileOpenUnitBasic(g_pcl.lun, name, JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW,
-                                         0, MSG_IO_LONGJMP, nullptr);
-  JIX_FileSetClose(unit, 0);
-  g_pcl.lun = unit;
-  jix::pcl_device().unit = unit;
+  g_pcl.lun = jix::device_file_open(jix::pcl_device(), g_pcl.lun, name, MSG_IO_LONGJMP);
   g_pcl.out_count = 0;
   g_pcl.page_used = 0;
   g_pcl.page = 1;
@@ -354,11 +351,9 @@ void JIX_PCLCloseFile(int free_unit) {
   JIX_PCLEndPage();
   JIX_PCLFlushBuffer();
   const int unit = g_pcl.lun;
-  jix::pcl_device().unit = 0;
   g_pcl.page = 0;
   if (free_unit) g_pcl.lun = 0;
-  JIX_FileSetClose(unit, 1);
-  JIX_FileCloseUnit(unit, free_unit ? JIX_FILE_CLOSE_RELEASE : 0, nullptr, MSG_LONGJMP, nullptr);
+  jix::device_file_close(jix::pcl_device(), unit, free_unit != 0, MSG_LONGJMP);
 }
 
 void JIX_PCLExitHandler(void) { JIX_PCLCloseFile(1); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/hershey.hpp"
 #include "files/sfile.hpp"
@@ -258,13 +259,10 @@ void JIX_PSOpenFile(const char *name) {
   } else {
     JIX_ExitRegister(JIX_PSExitHandler);
   }
-  unit = JIX_FileOpenUnitBasic(unit, name, JIX_FILE_ACCESS_R | JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW, 0,
-                               MSG_LONGJMP, nullptr);
-  JIX_FileSetClose(unit, 0);
+  unit = jix::device_file_open(jix::ps_device(), unit, name, MSG_LONGJMP);
   s.unit = unit;
   s.out.unit = unit;
   s.out.curcol = 0;
-  jix::ps_device().unit = unit;
   s.file_open = 1;
   s.page_marked = 0;
   s.page_open = 0;
@@ -324,7 +322,6 @@ void JIX_PSCloseFile(int final) {
   }
   const int unit = static_cast<int>(s.unit);
   s.file_open = 0;
-  jix::ps_device().unit = 0;
   s.vertex_warned = 0;
   s.pages = 0;
   s.binary_header_pos = 0;
@@ -334,8 +331,7 @@ void JIX_PSCloseFile(int final) {
   s.out.leading_len = 0;
   jix::ps_free_preview();
   if (final) s.unit = 0;
-  JIX_FileSetClose(unit, 1);
-  JIX_FileCloseUnit(unit, final ? JIX_FILE_CLOSE_RELEASE : 0, nullptr, MSG_LONGJMP, nullptr);
+  jix::device_file_close(jix::ps_device(), unit, final, MSG_LONGJMP);
 }
 
 void JIX_PSExitHandler(void) { JIX_PSCloseFile(1); }

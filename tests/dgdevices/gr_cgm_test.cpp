@@ -28,15 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using jixtest::lines_of;
 using jixtest::read_file;
 using jixtest::shell;
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) out.push_back(l);
-  return out;
-}
 
 std::string tool(const char *script) { return std::string("/usr/bin/python3 ") + JIX_TEST_SOURCE_DIR + "/dgdevices/" + script; }
 

@@ -30,18 +30,8 @@ namespace {
 using jixtest::read_file;
 using jixtest::shell;
 
-// The lines of a file written with CR LF ends.
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
+// PostScript files end their lines with CR LF.
+std::vector<std::string> lines_of(const std::string &text) { return jixtest::lines_of(text, "\r\n"); }
 
 std::vector<std::string> tokens_of(const std::string &text) {
   std::vector<std::string> out;

@@ -27,15 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using jixtest::lines_of;
 using jixtest::read_file;
 using jixtest::shell;
-
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream s(text);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
 
 uint32_t u32(const std::string &b, size_t at) {
   uint32_t v = 0;

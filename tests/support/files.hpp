@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace jixtest {
 
@@ -16,6 +17,20 @@ inline std::string read_file(const std::filesystem::path &p) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// The lines of text split at `eol` ("\n" by default, "\r\n" for files
+// that end their lines so), without the line ends; a last line needs none.
+inline std::vector<std::string> lines_of(const std::string &text, const std::string &eol = "\n") {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(eol, at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + eol.size();
+  }
+  return out;
 }
 
 // Runs a command through the shell, returning its exit status and what it
