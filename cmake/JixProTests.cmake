@@ -7,6 +7,8 @@
 # on standard output and standard error with FILE.out.
 function(jix_add_pro_tests dir program)
   file(GLOB_RECURSE pro_files CONFIGURE_DEPENDS ${dir}/*.pro)
+  set(tmp_dir ${CMAKE_BINARY_DIR}/pro-tmp)
+  file(MAKE_DIRECTORY ${tmp_dir})
   foreach(pro ${pro_files})
     get_filename_component(stem ${pro} NAME_WE)
     get_filename_component(folder ${pro} DIRECTORY)
@@ -27,8 +29,9 @@ function(jix_add_pro_tests dir program)
               -P ${CMAKE_SOURCE_DIR}/cmake/RunProTest.cmake
       WORKING_DIRECTORY ${folder})
     # No print server is reachable from a test: the printer device's
-    # output does not depend on the machine's own printers.
+    # output does not depend on the machine's own printers. Files a test
+    # makes in the temporary directory stay in this build's own.
     set_tests_properties(${name} PROPERTIES TIMEOUT 60
-      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock")
+      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir}")
   endforeach()
 endfunction()
