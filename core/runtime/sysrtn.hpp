@@ -87,6 +87,15 @@ struct KwFreeScope {
   }
 };
 
+// The same for a keyword record that is not held in the scope: flag is its
+// free word (_jix_kw_free), read when the routine leaves.
+struct KwFlagScope {
+  const int &flag;
+  ~KwFlagScope() {
+    if (flag) JIX_KWFree();
+  }
+};
+
 // Makes the routine trees and registers the core tables when that has not
 // been done yet (start-up calls it; every registry entry does it first).
 void sysrtn_init();

@@ -19,6 +19,7 @@
 #include "geometry/maps.hpp"
 #include "ograph/atoms/text_orient.hpp"
 #include "support/call.hpp"
+#include "support/files.hpp"
 #include "support/maps.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"
@@ -30,44 +31,9 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// Minimal region classes with the fields DRAW_ROI reads, a maker, and
-// methods that spoil a region's vertex buffer.
-const char *const kClasses = R"(
-pro JIXanROI::set, x, y, z, type=type, interior=interior, double=double
-  n = n_elements(x)
-  if keyword_set(double) then v = dblarr(3, n) else v = fltarr(3, n)
-  for i = 0L, n - 1 do begin
-    v[0, i] = x[i]
-    v[1, i] = y[i]
-    if n_elements(z) gt 0 then v[2, i] = z[i]
-  endfor
-  self.data = ptr_new(v)
-  self.nallocverts = n
-  self.nusedverts = n
-  self.type = n_elements(type) gt 0 ? type : 2
-  self.precision = keyword_set(double)
-  self.jixanroiflags = keyword_set(interior) ? 16 : 0
-end
-pro JIXanROI::drop
-  ptr_free, self.data
-end
-pro JIXanROI::claim, n
-  self.nusedverts = n
-end
-pro JIXanROI__define
-  s = {JIXanROI, JIXANROI_TOP: 0LL, JIXANROIVERSION: 0, JIXANROIFLAGS: 0L, NALLOCVERTS: 0L, $
-       NUSEDVERTS: 0L, BLOCKSIZE: 100L, DATA: ptr_new(), TYPE: 2L, PRECISION: 0L, $
-       JIXANROI_BOTTOM: 0LL}
-end
-pro JIXanROIGroup__define
-  s = {JIXanROIGroup, inherits JIX_CONTAINER, JIXANROIGROUP_TOP: 0LL}
-end
-function make_roi, x, y, z, _extra=e
-  r = obj_new('JIXanROI')
-  r->set, x, y, z, _extra=e
-  return, r
-end
-)";
+// The regions' maker and the methods that spoil a vertex buffer, shared
+// with the language-level cases.
+std::string region_fixture() { return jixtest::read_file(JIX_TEST_SOURCE_DIR "/pro/dgraphics/make_roi.pro"); }
 
 // ---- Fills on the Z device ---------------------------------------------------------------
 
@@ -75,7 +41,7 @@ class DrawRoiZTest : public jixtest::ZDeviceTest {
  protected:
   void SetUp() override {
     ZDeviceTest::SetUp();
-    jixtest::compile_text_once(kClasses);
+    jixtest::compile_text_once(region_fixture().c_str());
     run("device, set_resolution=[32, 24]");
     run("erase");
   }
@@ -150,7 +116,7 @@ class DrawRoiRecordTest : public jixtest::StatementTest {
   void SetUp() override {
     StatementTest::SetUp();
     ASSERT_TRUE(jixtest::select_recording_device("ROIREC", recorder_options(kDrawSlots | jixtest::kRecordPixels)));
-    jixtest::compile_text_once(kClasses);
+    jixtest::compile_text_once(region_fixture().c_str());
     JIX_GrLeaveGraphics(0);
     jixtest::recording().clear();
   }
@@ -206,8 +172,9 @@ TEST_F(DrawRoiRecordTest, PointAndPolylineRegions) {
   EXPECT_EQ(draws("draw_roi, p, /device, psym=9"),
             (Log{"draw 1000,2000 1000,2000 c255", "draw 5000,6000 5000,6000 c255"}));
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_PLOT_PSYMBAD);
-  // A group draws its members in list order.
-  EXPECT_EQ(draws("g = obj_new('JIXanROIGroup') & g->add, l & g->add, p & draw_roi, g, /device, psym=-3"),
+  // A group draws its members in list order, also members of different
+  // types (which only the container's own ADD puts together).
+  EXPECT_EQ(draws("g = obj_new('JIXanROIGroup') & g->add, l & g->JIX_CONTAINER::add, p & draw_roi, g, /device, psym=-3"),
             (Log{"draw 1000,2000 5000,2000 c255", "draw 5000,2000 5000,6000 c255", "draw 1000,2000 1000,2000 c255",
                  "draw 5000,6000 5000,6000 c255"}));
 }
@@ -262,7 +229,7 @@ TEST_F(DrawRoiRecordTest, LineFillsLeaveTheHoleOpen) {
 
 TEST_F(DrawRoiRecordTest, SolidFillsKeepTheThicknessOfLaterRegions) {
   run("g = obj_new('JIXanROIGroup') & g->add, make_roi([0, 4, 4, 0], [0, 0, 2, 2])");
-  run("g->add, make_roi([100, 200], [50, 50], type=1)");
+  run("g->JIX_CONTAINER::add, make_roi([100, 200], [50, 50], type=1)");
   const std::vector<jixtest::RecordedLine> drawn = lines("draw_roi, g, /device, thick=3, linestyle=2");
   // The polyline comes first (the fill is drawn after every region) with
   // the call's thickness and style; the fill's spans with none.
@@ -313,7 +280,7 @@ TEST_F(DrawRoiRecordTest, Errors) {
   // A vertex buffer that is gone, or smaller than the vertices claimed.
   EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->drop & draw_roi, r, /device"), JIX_M_PTR_BAD);
   EXPECT_EQ(error_of("r = obj_new('JIXanROI') & r->claim, 3 & draw_roi, r, /device"), JIX_M_PTR_BAD);
-  EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->claim, 4 & draw_roi, r, /device"), JIX_M_TOOFEWELTS);
+  EXPECT_EQ(error_of("r = make_roi([1, 5, 5], [1, 1, 5]) & r->claim, 1000 & draw_roi, r, /device"), JIX_M_TOOFEWELTS);
   // In a group the error stops the call before anything is filled.
   jixtest::recording().clear();
   EXPECT_EQ(error_of("g = obj_new('JIXanROIGroup') & g->add, make_roi([0, 9, 9], [0, 0, 9]) & "

@@ -3,6 +3,8 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
+#include "ograph/roi/anroi.hpp"
+#include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/sysrtn.hpp"
@@ -25,6 +27,15 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(pd_querypropertydescriptor, "JIXITPROPERTYDESCRIPTOR::QUERYPROPERTYDESCRIPTOR", 1, 2, 0),
     ROW(par_init, "JIXITPARAMETERDESCRIPTOR::INIT", 1, 2, kRtnKeywords),
     ROW(pv_init, "JIXITPROPERTYVALUE::INIT", 2, 2, 0),
+    // JIXANROI functions.
+    ROW(anroi_init, "JIXANROI::INIT", 1, 4, kRtnKeywords),
+    ROW(anroi_containspoints, "JIXANROI::CONTAINSPOINTS", 2, 4, kRtnKeywords),
+    ROW(anroi_computegeometry, "JIXANROI::COMPUTEGEOMETRY", 1, 1, kRtnKeywords),
+    // End of JIXANROI functions.
+    // JIXANROIGROUP functions.
+    ROW(anroigroup_init, "JIXANROIGROUP::INIT", 1, 1, 0),
+    ROW(anroigroup_containspoints, "JIXANROIGROUP::CONTAINSPOINTS", 2, 4, 0),
+    // End of JIXANROIGROUP functions.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -53,6 +64,25 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(pv_cleanup, "JIXITPROPERTYVALUE::CLEANUP", 1, 1, 0),
     ROW(pv_getproperty, "JIXITPROPERTYVALUE::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(pv_setproperty, "JIXITPROPERTYVALUE::SETPROPERTY", 1, 1, kRtnKeywords),
+    // JIXANROI procedures.
+    ROW(anroi_cleanup, "JIXANROI::CLEANUP", 1, 1, 0),
+    ROW(anroi_appenddata, "JIXANROI::APPENDDATA", 2, 4, kRtnKeywords),
+    ROW(anroi_replacedata, "JIXANROI::REPLACEDATA", 2, 4, kRtnKeywords),
+    ROW(anroi_removedata, "JIXANROI::REMOVEDATA", 1, 1, kRtnKeywords),
+    ROW(anroi_setproperty, "JIXANROI::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(anroi_getproperty, "JIXANROI::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(anroi_rotate, "JIXANROI::ROTATE", 3, 3, kRtnKeywords),
+    ROW(anroi_translate, "JIXANROI::TRANSLATE", 2, 4, kRtnKeywords),
+    ROW(anroi_scale, "JIXANROI::SCALE", 2, 4, kRtnKeywords),
+    // End of JIXANROI procedures.
+    // JIXANROIGROUP procedures.
+    ROW(anroigroup_cleanup, "JIXANROIGROUP::CLEANUP", 1, 1, 0),
+    ROW(anroigroup_add, "JIXANROIGROUP::ADD", 2, 2, kRtnKeywords),
+    ROW(anroigroup_getproperty, "JIXANROIGROUP::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(anroigroup_rotate, "JIXANROIGROUP::ROTATE", 3, 3, kRtnKeywords),
+    ROW(anroigroup_translate, "JIXANROIGROUP::TRANSLATE", 2, 4, kRtnKeywords),
+    ROW(anroigroup_scale, "JIXANROIGROUP::SCALE", 2, 4, kRtnKeywords),
+    // End of JIXANROIGROUP procedures.
 };
 
 #undef ROW

@@ -10,18 +10,12 @@
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/container.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
 
 JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
-
-struct KwRelease {
-  const int &flag;
-  ~KwRelease() {
-    if (flag) JIX_KWFree();
-  }
-};
 
 void delete_heapvar(JIX_HVID &id) {
   if (id && JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -159,7 +153,7 @@ JIX_VPTR own_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_IT_PROPVALUE_DAT
   const std::string name = it_text(v->name);
   const JIX_KW_ITEM table[] = {{name.c_str(), 0, 1, flags, JIX_KW_OFFSET(Kw, given), JIX_KW_OFFSET(Kw, value)},
                                {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
   return kw.given ? kw.value : nullptr;
@@ -171,7 +165,7 @@ JIX_VPTR own_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_IT_PROPVALUE_DAT
 
 JIX_VPTR pd_init(int argc, JIX_VPTR argv[], char *argk) {
   ItAttrKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 3 ? argc : 3), nullptr);
   const int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskInit, &kw);
   JIX_HEAPVAR *self = self_of(plain[0]);
@@ -213,7 +207,7 @@ void pd_cleanup(int, JIX_VPTR argv[], char *) {
 
 void pd_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   ItAttrOut out{};
-  KwRelease release{out._jix_kw_free};
+  jix::KwFlagScope release{out._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, kItAttrOutKeywords, plain.data(), kItMaskGet, &out);
   it_propdesc_read(fixed_propdesc(self_of(argv[0])), out);
@@ -221,7 +215,7 @@ void pd_getproperty(int argc, JIX_VPTR argv[], char *argk) {
 
 void pd_setproperty(int argc, JIX_VPTR argv[], char *argk) {
   ItAttrKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskSet, &kw);
   it_propdesc_apply(fixed_propdesc(self_of(argv[0])), kw);
@@ -237,7 +231,7 @@ JIX_VPTR pd_querypropertydescriptor(int, JIX_VPTR[], char *) { return JIX_Gettmp
 
 JIX_VPTR par_init(int argc, JIX_VPTR argv[], char *argk) {
   ParSetKw kw{};
-  KwRelease release{kw.base._jix_kw_free};
+  jix::KwFlagScope release{kw.base._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
   const int n = JIX_KWProcessByOffset(argc, argv, argk, par_set_table().data(), plain.data(), kItMaskInit, &kw);
   JIX_HEAPVAR *self = self_of(plain[0]);
@@ -292,7 +286,7 @@ void par_cleanup(int, JIX_VPTR argv[], char *) {
 
 void par_setproperty(int argc, JIX_VPTR argv[], char *argk) {
   ParSetKw kw{};
-  KwRelease release{kw.base._jix_kw_free};
+  jix::KwFlagScope release{kw.base._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, par_set_table().data(), plain.data(), kItMaskSet, &kw);
   JIX_HEAPVAR *self = self_of(argv[0]);
@@ -305,7 +299,7 @@ void par_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 
 void par_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   ParGetKw kw{};
-  KwRelease release{kw.base._jix_kw_free};
+  jix::KwFlagScope release{kw.base._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, par_get_table().data(), plain.data(), kItMaskGet, &kw);
   JIX_HEAPVAR *self = self_of(argv[0]);

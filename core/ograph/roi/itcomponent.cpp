@@ -13,19 +13,13 @@
 #include "host/uicb.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/container.hpp"
+#include "runtime/struct.hpp"
+#include "runtime/sysrtn.hpp"
 
 namespace jix {
 namespace {
 
 JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
-
-// Releases what the keyword processing kept, on every exit.
-struct KwRelease {
-  const int &flag;
-  ~KwRelease() {
-    if (flag) JIX_KWFree();
-  }
-};
 
 // The component part of a live object, or null when the identifier names no
 // object with that part.
@@ -330,7 +324,7 @@ namespace jix {
 
 JIX_VPTR it_init(int argc, JIX_VPTR argv[], char *argk) {
   ItSetKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
   JIX_itComponentInit(self_of(argv[0]), &kw, MSG_LONGJMP, nullptr);
@@ -345,7 +339,7 @@ void it_update_version(int, JIX_VPTR argv[], char *) { it_component_part(self_of
 
 void it_setproperty(int argc, JIX_VPTR argv[], char *argk) {
   ItSetKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
   JIX_itComponentSetProperty(self_of(argv[0]), &kw, nullptr, MSG_LONGJMP, nullptr);
@@ -353,7 +347,7 @@ void it_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 
 void it_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   ItGetKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
   JIX_HEAPVAR *self = self_of(argv[0]);
@@ -366,7 +360,10 @@ void it_getproperty(int argc, JIX_VPTR argv[], char *argk) {
                                  {const_cast<char *>("NAME"), nullptr,
                                   reinterpret_cast<void *>(static_cast<uintptr_t>(JIX_TYP_STRING)), 0},
                                  {nullptr, nullptr, nullptr, 0}};
-    JIX_MakeTempStructVector(JIX_MakeStruct(nullptr, tags), 1, &all, 1);
+    // The value holds the anonymous definition's only reference.
+    JIX_MEMINT one = 1;
+    JIX_STRUCT_DEF *sdef = nullptr;
+    make_anonymous_temp(tags, 1, &one, &all, &sdef);
   }
   try {
     JIX_itComponentGetProperty(self, &kw, all, all ? all_tags : nullptr, MSG_LONGJMP, nullptr);
@@ -455,7 +452,7 @@ JIX_VPTR it_queryproperty(int argc, JIX_VPTR argv[], char *) {
 
 void it_getpropertyattribute(int argc, JIX_VPTR argv[], char *argk) {
   ItAttrOut out{};
-  KwRelease release{out._jix_kw_free};
+  jix::KwFlagScope release{out._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrOutKeywords, plain.data(), kItMaskGet, &out);
   JIX_HEAPVAR *self = self_of(plain[0]);
@@ -514,7 +511,7 @@ JIX_VPTR it_getallpropertydescriptors(int argc, JIX_VPTR argv[], char *argk) {
   } kw{};
   static const JIX_KW_ITEM table[] = {{"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
   JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
   JIX_HEAPVAR *self = self_of(argv[0]);
@@ -554,7 +551,7 @@ JIX_VPTR it_getallpropertydescriptors(int argc, JIX_VPTR argv[], char *argk) {
 
 extern "C" void JIX_itComponentSetPropAttribute(int argc, JIX_VPTR argv[], char *argk) {
   ItAttrKw kw{};
-  KwRelease release{kw._jix_kw_free};
+  jix::KwFlagScope release{kw._jix_kw_free};
   std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
   int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskSet, &kw);
   JIX_HEAPVAR *self = self_of(plain[0]);

@@ -13,28 +13,14 @@
 #include "ograph/class_table.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "support/call.hpp"
+#include "support/objects.hpp"
 #include "support/statements.hpp"
 
 namespace {
 
 // Objects made for one test, destroyed at its end.
-class ItProp : public jixtest::StatementTest {
+class ItProp : public jixtest::ObjectTest {
  protected:
-  std::vector<JIX_VPTR> held_;
-
-  void TearDown() override {
-    for (JIX_VPTR v : held_) {
-      JIX_ObjDestroy(1, &v, nullptr);
-      JIX_Deltmp(v);
-    }
-    held_.clear();
-  }
-  JIX_HVID make(std::vector<JIX_VPTR> args, const std::string &argk = "") {
-    JIX_VPTR v = JIX_ObjNew(static_cast<int>(args.size()), args.data(), argk.empty() ? nullptr : const_cast<char *>(argk.data()));
-    for (JIX_VPTR a : args) JIX_Deltmp(a);
-    held_.push_back(v);
-    return v->value.hvid;
-  }
   JIX_HVID component() { return make({JIX_StrToSTRING("JIXITCOMPONENT")}); }
   // A value object named name: it answers GETPROPERTY and SETPROPERTY for
   // that one keyword, which makes it a component for the value routines.

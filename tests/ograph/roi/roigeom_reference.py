@@ -7,51 +7,21 @@ the plane z = 0; each is also carried into a tilted plane by a random
 rotation and offset. Run from this folder:  /usr/bin/python3 roigeom_reference.py
 """
 import numpy as np
-from shapely.geometry import Point, Polygon
+from shapely.geometry import Point
+
+from roi_shapes import fmt, random_rotation, star_polygon, vec
 
 rng = np.random.default_rng(20261227)
-
-
-def fmt(x):
-    return repr(float(x))
-
-
-def vec(values):
-    return "{" + ", ".join(fmt(v) for v in values) + "}"
-
-
-def random_rotation():
-    # A rotation whose third column is well away from the z axis.
-    while True:
-        q, r = np.linalg.qr(rng.normal(size=(3, 3)))
-        q = q @ np.diag(np.sign(np.diag(r)))
-        if np.linalg.det(q) < 0:
-            q[:, 0] = -q[:, 0]
-        if abs(q[2, 2]) < 0.9:
-            return q
-
-
-def star_polygon(n):
-    while True:
-        angles = np.sort(rng.uniform(0, 2 * np.pi, n))
-        radii = rng.uniform(2, 10, n)
-        pts = np.column_stack([np.round(radii * np.cos(angles)), np.round(radii * np.sin(angles))])
-        # Distinct consecutive vertices, a simple polygon with some area.
-        if len({tuple(p) for p in pts}) != n:
-            continue
-        poly = Polygon(pts)
-        if poly.is_valid and poly.area > 4:
-            return pts, poly
 
 
 polygons = []
 for index in range(12):
     n = int(rng.integers(3, 13))
-    pts, poly = star_polygon(n)
+    pts, poly = star_polygon(rng, n, 10)
     clockwise = index % 3 == 2
     if clockwise:
         pts = pts[::-1].copy()
-    rot = random_rotation()
+    rot = random_rotation(rng)
     offset = rng.uniform(-5, 5, 3)
     tilted = (rot @ np.column_stack([pts, np.zeros(n)]).T).T + offset
 
@@ -89,7 +59,7 @@ clouds = []
 for index in range(8):
     n = int(rng.integers(5, 40))
     local = rng.normal(size=(n, 3)) * np.array([5.0, 3.0, 0.3])
-    rot = random_rotation()
+    rot = random_rotation(rng)
     pts = (rot @ local.T).T + rng.uniform(-10, 10, 3)
     u = pts - pts.mean(axis=0)
     w, v = np.linalg.eigh(u.T @ u)
