@@ -65,5 +65,6 @@
 #include "export/jix_tess.h"
 #include "export/jix_gpolygon.h"
 #include "export/jix_itprops.h"
+#include "export/jix_ograph.h"
 
 #endif /* JIX_EXPORT_H */

@@ -50,6 +50,7 @@ struct RefCountSuspended {
 
 void reset_subsystems(bool full) {
   JIX_DebugClearAllBreakpoints();
+  JIX_igSessionFreeCursors();
   JIX_FileCloseAllUnits(1, 0);
   JIX_CommonBlockFreeAll();
   JIX_HandleFreeAll();

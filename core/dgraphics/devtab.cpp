@@ -148,12 +148,9 @@ JIX_DEVICE *const kBuiltin[] = {&g_metafile, &g_hp, &g_ps, &g_z, &g_pcl, &g_cgm,
 
 bool g_built = false;
 
-// The paths of the loadable drivers and the Device Services tables: kept
-// for the life of the process, the trees point into them.
+// The paths of the loadable drivers: kept for the life of the process, the
+// tree points into them.
 std::deque<std::string> g_driver_paths;
-std::deque<std::unique_ptr<JIX_DS_TABLE>> g_ds_tables;
-
-void ds_default_op() {}
 
 }  // namespace
 
@@ -207,35 +204,13 @@ void JIX_LoadableDriverAdd(const char *path) {
   JIX_RBtreeInsert_ID(gr_loadable_tree(), id, g_driver_paths.back().data(), nullptr, MSG_RET, nullptr);
 }
 
-JIX_DS_TABLE *JIX_DSMakeDefaultTable(JIX_DS_TABLE *table) {
-  if (!table) return nullptr;
-  for (JIX_DS_OP &op : table->ops) op = ds_default_op;
-  return table;
-}
-
-int JIX_DSTableRegister(JIX_DS_TABLE *table, int action) {
-  JIX_IDENT *id = JIX_IdentHash(table->name, 0, 0, action, nullptr);
-  if (!id) return 0;
-  return JIX_RBtreeInsert_ID(builtin_tree(BuiltinTree::GR2GraphicsDevices), id, table, nullptr, action, nullptr);
-}
-
-JIX_DS_TABLE *JIX_DSTableFind(const char *name) {
-  if (!g_built) JIX_GraphicsInit(0);
-  return static_cast<JIX_DS_TABLE *>(
-      JIX_RBtreeSearchByName(builtin_tree(BuiltinTree::GR2GraphicsDevices), name));
-}
-
 void JIX_DeviceTableInit(void) {
   if (g_built) return;
   JIX_RBtreeInitAll();
   for (JIX_DEVICE *dev : kBuiltin) JIX_DeviceTreeInsert(dev, JIX_IDENT_F_NOCOPY, MSG_EXIT);
   JIX_FillPathFindGrDrivers();
-  auto base = std::make_unique<JIX_DS_TABLE>();
-  if (!JIX_DSMakeDefaultTable(base.get())) JIX_Message(JIX_M_GR2_CNTLOADSOFTDEV, MSG_EXIT);
-  base->name = "DEVICE_SERVICES";
-  JIX_DSTableRegister(base.get(), MSG_EXIT);
-  g_ds_tables.push_back(std::move(base));
   g_built = true;
+  JIX_DSTablesInit();
 }
 
 }  // extern "C"

@@ -22,22 +22,8 @@ void JIX_LoadableDriverAdd(const char *path);
 // Builds the device, loadable-driver and Device Services tables once.
 void JIX_DeviceTableInit(void);
 
-// A Device Services table of object graphics: its registered name and its
-// operation slots.
-#define JIX_DS_TABLE_SLOTS 130
-typedef void (*JIX_DS_OP)(void);
-typedef struct {
-  const char *name;
-  JIX_DS_OP ops[JIX_DS_TABLE_SLOTS];
-} JIX_DS_TABLE;
-
-// Fills a zeroed table with the default slots; returns it (null on failure).
-JIX_DS_TABLE *JIX_DSMakeDefaultTable(JIX_DS_TABLE *table);
-// Enters the table under its name as it is; the insertion's result.
-int JIX_DSTableRegister(JIX_DS_TABLE *table, int action);
-// The table registered under name (any case), or null; builds the graphics
-// tables first when they are not built.
-JIX_DS_TABLE *JIX_DSTableFind(const char *name);
+// The Device Services tables (JIX_DS_TABLE, JIX_DSTableFind ...) are
+// declared in export/jix_ogds.h; JIX_DeviceTableInit builds them.
 
 }  // extern "C"
 

@@ -648,7 +648,7 @@ JIX_HVID savefile_heap_id(JIX_HVID stored) {
   JIX_SAVEFILE_ITEM &item = it->second;
   if (!item.new_id || !JIX_HeapVarHashFind(item.new_id)) {
     JIX_HEAPVAR *hv = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
-    hv->flags |= item.object ? JIX_HV_OBJ : JIX_HV_PTR;
+    hv->flags |= (item.object ? JIX_HV_OBJ : JIX_HV_PTR) | JIX_HV_STALE;
     JIX_HeapVarUpdateCounts(hv);
     item.new_id = hv->hvid;
     item.restored = false;
@@ -1091,7 +1091,9 @@ void restore_heap_header() {
   JIX_HeapVarPreAlloc(n, MSG_LONGJMP);
   for (JIX_HVID id : ids) {
     if (e.hvid_map.count(id)) continue;
-    e.hvid_map[id] = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
+    JIX_HEAPVAR *hv = JIX_HeapVarNew(0, nullptr, JIX_HEAPVAR_NEW_COUNT0, MSG_LONGJMP);
+    hv->flags |= JIX_HV_STALE;  // the restored mark, cleared by the class's restore step
+    e.hvid_map[id] = hv;
   }
 }
 
@@ -1113,7 +1115,8 @@ void savefile_heap_data(JIX_HVID id, uint32_t flags) {
   }
   if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
   else JIX_Deltmp(v);
-  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | (flags & ~static_cast<uint32_t>(JIX_HV_PTR | JIX_HV_OBJ));
+  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | (flags & ~static_cast<uint32_t>(JIX_HV_PTR | JIX_HV_OBJ)) |
+              JIX_HV_STALE;
   item.restored = true;
 }
 
@@ -1133,7 +1136,9 @@ void restore_heap_data() {
   if (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL)) JIX_VarCopy(v, &hv->var);
   else JIX_Deltmp(v);
   const bool had_kind = hv->flags & (JIX_HV_PTR | JIX_HV_OBJ);
-  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | flags;
+  // The file's own marks are dropped; every restored heap variable carries
+  // the restored mark until its class's restore step clears it.
+  hv->flags = (hv->flags & (JIX_HV_PTR | JIX_HV_OBJ)) | flags | JIX_HV_STALE;
   if (!had_kind) JIX_HeapVarUpdateCounts(hv);
   e.filled.insert(id);
   if (hv->flags & JIX_HV_OBJ) e.objects.push_back(hv->hvid);

@@ -93,18 +93,6 @@ void check_references(JIX_VPTR items) {
   if (elements(items) > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, JIX_VarName(items));
 }
 
-// A LONG64 copy of the positions a keyword or argument gives.
-std::vector<JIX_LONG64> positions_of(JIX_VPTR v) {
-  if (elements(v) > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, JIX_VarName(v));
-  JIX_VPTR converted = JIX_VarTypeConvert(v, JIX_TYP_LONG64);
-  JIX_MEMINT n = 0;
-  char *data = nullptr;
-  JIX_VarGetData(converted, &n, &data, 0);
-  std::vector<JIX_LONG64> out(reinterpret_cast<JIX_LONG64 *>(data), reinterpret_cast<JIX_LONG64 *>(data) + n);
-  if (converted != v) JIX_Deltmp(converted);
-  return out;
-}
-
 // Positions outside 0 .. 2^31-1 are beyond what a container holds.
 void check_32bit(JIX_LONG64 p, const char *name) {
   if (p < 0 || p > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, name);
@@ -139,7 +127,12 @@ ContainerPart *container_fresh_part(JIX_HEAPVAR *hv) {
   ContainerPart *c = container_part(hv);
   if (hv->flags & JIX_HV_STALE) {
     clear_cursor(c);
-    hv->flags &= ~JIX_HV_STALE;
+    // A graphics container keeps the mark: its own fix-up (node flags
+    // recomputed before the first DRAW or GETBYNAME) still has to see it,
+    // and clears it itself.
+    static JIX_IDENT *graphics = ident("JIXGRCONTAINER");
+    JIX_OBJ_DEF *cls = hv->var.value.s.sdef->object;
+    if (!cls || !JIX_ObjContainsClassByID(cls, graphics)) hv->flags &= ~JIX_HV_STALE;
   }
   return c;
 }
@@ -371,7 +364,7 @@ void JIX_ContainerAdd(int argc, JIX_VPTR argv[], char *argk) {
   ContainerPart *c = fresh_part(plain[0]);
   std::vector<JIX_LONG64> where;
   if (scope.kw.position) {
-    where = positions_of(scope.kw.position);
+    where = container_positions(scope.kw.position);
     if (static_cast<JIX_MEMINT>(where.size()) != elements(items)) JIX_Message(JIX_M_CONT_BADPOSOBJ, MSG_LONGJMP);
   }
   std::vector<JIX_HVID> ids(ids_of(items), ids_of(items) + elements(items));
@@ -416,7 +409,7 @@ void JIX_ContainerRemove(int argc, JIX_VPTR argv[], char *argk) {
   }
   JIX_LONG64 p = 0;
   if (scope.kw.position) {
-    std::vector<JIX_LONG64> where = positions_of(scope.kw.position);
+    std::vector<JIX_LONG64> where = container_positions(scope.kw.position);
     if (!where.empty()) p = where[0];
     check_32bit(p, "POSITION");
   }
@@ -451,7 +444,7 @@ JIX_VPTR JIX_ContainerGet(int argc, JIX_VPTR argv[], char *argk) {
     if (scope.kw.all) {
       for (JIX_LONG64 i = 0; i < c->count; i++) where.push_back(i);
     } else if (scope.kw.position) {
-      where = positions_of(scope.kw.position);
+      where = container_positions(scope.kw.position);
       for (JIX_LONG64 p : where) check_32bit(p, "POSITION");
       for (JIX_LONG64 p : where)
         if (p >= c->count) JIX_Message(JIX_M_CONT_BADRANGE, MSG_LONGJMP);
@@ -510,6 +503,18 @@ JIX_VPTR container_fetch(ContainerPart *c, const std::vector<JIX_LONG64> &where)
   char *data = JIX_MakeTempVector(type, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_ZERO, &result);
   std::memcpy(data, ids.data(), ids.size() * sizeof(JIX_HVID));
   return result;
+}
+
+// A LONG64 copy of the positions a keyword or argument gives.
+std::vector<JIX_LONG64> container_positions(JIX_VPTR v) {
+  if (elements(v) > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, JIX_VarName(v));
+  JIX_VPTR converted = JIX_VarTypeConvert(v, JIX_TYP_LONG64);
+  JIX_MEMINT n = 0;
+  char *data = nullptr;
+  JIX_VarGetData(converted, &n, &data, 0);
+  std::vector<JIX_LONG64> out(reinterpret_cast<JIX_LONG64 *>(data), reinterpret_cast<JIX_LONG64 *>(data) + n);
+  if (converted != v) JIX_Deltmp(converted);
+  return out;
 }
 
 }  // namespace jix
@@ -597,7 +602,7 @@ void JIX_ContainerMove(int, JIX_VPTR argv[], char *) {
   ContainerPart *c = container_part(self_of(argv[0]));
   clear_cursor(c);
   if (c->count == 0) JIX_Message(JIX_M_CONT_EMPTY, MSG_LONGJMP);
-  std::vector<JIX_LONG64> src = positions_of(argv[1]), dst = positions_of(argv[2]);
+  std::vector<JIX_LONG64> src = container_positions(argv[1]), dst = container_positions(argv[2]);
   JIX_LONG64 s = src.empty() ? 0 : src[0], d = dst.empty() ? 0 : dst[0];
   check_32bit(s, JIX_VarName(argv[1]));
   check_32bit(d, JIX_VarName(argv[2]));

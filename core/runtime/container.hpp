@@ -38,6 +38,9 @@ using ContainerWalkFn = int (*)(ContainerNode *node, void *user);
 JIX_HEAPVAR *self_of(JIX_VPTR v);
 // Elements of a value (1 for a scalar).
 JIX_MEMINT elements(JIX_VPTR v);
+// A LONG64 copy of the positions a keyword or argument gives (more than
+// 2^31 of them are refused).
+std::vector<JIX_LONG64> container_positions(JIX_VPTR v);
 // True for an object reference to a live object whose class inherits JIX_CONTAINER.
 bool container_is_container(JIX_VPTR v);
 // The container part, with a cursor that RESTORE made stale cleared.

@@ -21,7 +21,7 @@
 #include "host/thread.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
-#include "ograph/class_table.hpp"
+#include "ograph/scene/class_table.hpp"
 #include "runtime/error_state.hpp"
 #include "runtime/builtin_structs.hpp"
 #include "runtime/motd.hpp"
@@ -183,6 +183,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   stdunits_open();
   JIX_CpuInit();
   JIX_GraphicsInit(0);
+  JIX_igRegisterSessionReset();
   main_program_init();
   JIX_UicbInitTextDone();
   JIX_DlmInit();

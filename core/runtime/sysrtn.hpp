@@ -58,6 +58,7 @@ RoutineTable tv_routine_table();         // dgraphics/tv_table.cpp
 RoutineTable color_tb_routine_table();   // dgraphics/color_tb_table.cpp
 RoutineTable polyshad_routine_table();   // dgraphics/polyshad_table.cpp
 RoutineTable it_routine_table();         // ograph/roi/it_table.cpp
+RoutineTable scene_routine_table();      // ograph/scene/scene_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

@@ -222,6 +222,7 @@ std::span<const RoutineTable> core_routine_tables() {
       polyshad_routine_table(),
       plt_rtn_routine_table(),
       it_routine_table(),
+      scene_routine_table(),
   };
   return tables;
 }

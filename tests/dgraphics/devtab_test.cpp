@@ -8,6 +8,7 @@
 
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
+#include "ograph/render/ds_table.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_F(DeviceTable, DeviceServicesTablesAreFoundInAnyCase) {
   JIX_DS_TABLE *base = JIX_DSTableFind("device_services");
   ASSERT_NE(base, nullptr);
   EXPECT_STREQ(base->name, "DEVICE_SERVICES");
-  for (JIX_DS_OP op : base->ops) EXPECT_NE(op, nullptr);
+  for (int n = 0; n < JIX_DS_SLOT_COUNT; n++) EXPECT_NE(jix::ds_slot_get(base, n), nullptr) << n;
   EXPECT_EQ(JIX_DSTableFind("NO_SUCH_DRIVER"), nullptr);
 
   static JIX_DS_TABLE mine{};

@@ -34,23 +34,8 @@
 
 // ---- Instance views ------------------------------------------------------------
 
-// The JIXITCOMPONENT part, from its _TOP tag.
-typedef struct {
-  JIX_LONG64 top;
-  JIX_INT version;
-  JIX_STRING description;
-  JIX_STRING name;
-  JIX_STRING icon;
-  JIX_STRING identifier;
-  JIX_STRING help;
-  JIX_HVID tool;
-  JIX_HVID uvalue;
-  JIX_HVID parent;
-  JIX_HVID proxy;
-  JIX_HVID propertydescriptors;
-  JIX_LONG flags;  // JIX_IT_COMPFLAG_*
-  JIX_LONG64 bottom;
-} JIX_IT_COMPONENT_DATA;
+// The JIXITCOMPONENT part (JIX_IT_COMPONENT_DATA) is exported with the
+// graphics views (export/jix_ogclass.h); its flags:
 
 #define JIX_IT_COMPFLAG_PRIVATE 0x1
 #define JIX_IT_COMPFLAG_INITIALIZING 0x2

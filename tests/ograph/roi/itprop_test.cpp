@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/class_table.hpp"
+#include "ograph/scene/class_table.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "support/call.hpp"
 #include "support/objects.hpp"

@@ -19,7 +19,11 @@ struct BuiltinClassRow {
 // The rows in definition order.
 std::span<const BuiltinClassRow> builtin_class_rows();
 
+// The definition made for row `number` (1 to 47), null before start-up has
+// defined it or for a number outside the table.
+JIX_STRUCT_DEF *builtin_class_def(int number);
+
 }  // namespace jix
 
-// Defines every row's structure (and class) once; later calls do nothing.
-void JIX_ObjDefineBuiltinClasses(void);
+// JIX_ObjDefineBuiltinClasses (export/jix_ogclass.h) defines every row's
+// structure (and class) once; later calls do nothing.
