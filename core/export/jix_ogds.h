@@ -373,6 +373,60 @@ void JIX_DSTablesInit(void);
 JIX_DS_SLOT_LIST(JIX_DS_SLOT_DECL_)
 #undef JIX_DS_SLOT_DECL_
 
+/* ---- Colour, dither and image routines ------------------------------------ */
+
+/* A colour sequence handing out the colours of a JIX_GR_COLOR one by one,
+   converted for the destination (JIX_DSPrepareCrayons fills it). */
+typedef struct {
+  UCHAR *start;        /* first colour of the source */
+  UCHAR *current;      /* next colour to hand out */
+  UCHAR *end;          /* last colour of the source */
+  int32_t size;        /* bytes per source colour: 1 index, 3 RGB, 4 RGBA */
+  int32_t count;       /* colours in the source, at least 1 */
+  int32_t src_indexed; /* 1: the source colours are indices */
+  int32_t dst_indexed; /* 1: the context's colour model is 1 */
+  int32_t lut_entries;
+  UCHAR *lut;          /* the destination's planar LUT */
+  JIX_ULONG *index_table;
+  int32_t n_colors;
+} JIX_DS_CRAYONS;
+
+/* An image handed to the image routines (the layout of the texture record):
+   interleave 0 pixel, 1 line, 2 plane; type a JIX_TYP_* code. */
+typedef struct {
+  UCHAR *data;
+  JIX_LONG width;
+  JIX_LONG height;
+  JIX_LONG channels;   /* bytes per pixel of byte images */
+  JIX_LONG row_length; /* bytes */
+  JIX_LONG interleave;
+  JIX_LONG type;
+} JIX_DS_IMAGE;
+
+/* The context's planar LUT (three planes of *n_entries bytes), or with
+   expand 256 interleaved triples; *allocated 1 when the caller frees it. */
+JIX_EXPORT void JIX_DSGetCurrentLUT(JIX_DS_CONTEXT *ctx, int expand, UCHAR **lut, JIX_LONG *n_entries,
+                                    int *allocated, int action, JIX_ERRSTATE *errstate);
+/* The palette's dither table, or null without a palette. */
+JIX_EXPORT void JIX_DSGetCurrentInvTable(JIX_DS_CONTEXT *ctx, UCHAR **table, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_DSPrepareCrayons(JIX_DS_CRAYONS *seq, JIX_DS_CONTEXT *ctx, JIX_GR_COLOR *color, int action,
+                                    JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_DSNextCrayon(JIX_DS_CRAYONS *seq, UCHAR *out);
+JIX_EXPORT int JIX_DSGetCrayonAt(JIX_DS_CRAYONS *seq, UCHAR *out, JIX_LONG index, int advance);
+JIX_EXPORT void JIX_DSCrayonColor(const JIX_DS_CRAYONS *seq, UCHAR *out, const UCHAR *src);
+/* The dither table of a planar LUT of n entries as a temporary BYTE vector
+   (*size its length), or null. */
+JIX_EXPORT JIX_VPTR JIX_DSBuildDitherTable(const UCHAR *lut, JIX_LONG n, JIX_MEMINT *size, int action,
+                                           JIX_ERRSTATE *errstate);
+JIX_EXPORT void JIX_DSDitherImage(const JIX_DS_IMAGE *src, JIX_DS_IMAGE *dst, const UCHAR *lut, JIX_LONG n,
+                                  const UCHAR *table, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_DSScaleImage(const JIX_DS_IMAGE *src, JIX_DS_IMAGE *dst, const JIX_LONG *rect);
+JIX_EXPORT int JIX_DSPrepImage(const JIX_DS_IMAGE *src, JIX_DS_IMAGE *dst, int src_interleave, int dst_interleave,
+                               int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_DSLUTAddColor(const UCHAR *color, UCHAR *palette, int *count, UCHAR *order);
+JIX_EXPORT int JIX_PrinterDSConvertBand(const UCHAR *rgb, UCHAR *out, int width, int rows, int pixel_step,
+                                        int row_stride, int out_stride, UCHAR *palette);
+
 JIX_END_DECLS
 
 #endif

@@ -9,6 +9,8 @@
 #include "export/jix_ogclass.h"
 #include "export/jix_ogmatrix.h"
 #include "export/jix_ogcolor.h"
+#include "export/jix_ogpalette.h"
 #include "export/jix_ogds.h"
+#include "export/jix_oggraphic.h"
 
 #endif

@@ -75,7 +75,7 @@ struct EdgePlace {
   Plane plane;
   int dx, dy;
 };
-constexpr std::array<EdgePlace, 12> edge_places() {
+std::array<EdgePlace, 12> edge_places() {
   std::array<EdgePlace, 12> out{};
   for (int e = 0; e < 12; ++e) {
     const int a = JIX_ShadeVolEdgeCorners[e][0] - 1, b = JIX_ShadeVolEdgeCorners[e][1] - 1;
@@ -87,7 +87,7 @@ constexpr std::array<EdgePlace, 12> edge_places() {
 }
 
 // The position of each directed edge code in the face cycles (-1: none).
-constexpr std::array<int, 89> code_positions() {
+std::array<int, 89> code_positions() {
   std::array<int, 89> out{};
   for (int &p : out) p = -1;
   for (int i = 0; i < 30; ++i)
@@ -256,7 +256,7 @@ template <class S, class C> class Marcher {
   }
 
   void cells(const SlabPlanes &p) {
-    static constexpr std::array<EdgePlace, 12> kPlaces = edge_places();
+    static const std::array<EdgePlace, 12> kPlaces = edge_places();
     for (JIX_MEMINT y = b_.lo[1]; y < b_.hi[1]; ++y)
       for (JIX_MEMINT x = b_.lo[0]; x < b_.hi[0]; ++x) {
         const JIX_MEMINT i = plane_index(x, y);
@@ -270,7 +270,7 @@ template <class S, class C> class Marcher {
   // Joins the crossing edges of one cube into rings by walking around its
   // faces, and adds each ring of three or more vertices as a polygon.
   void cell(const JIX_LONG entry[12]) {
-    static constexpr std::array<int, 89> kPosition = code_positions();
+    static const std::array<int, 89> kPosition = code_positions();
     JIX_LONG vertex[13] = {};
     int code[13] = {};
     int slot_at[30] = {};

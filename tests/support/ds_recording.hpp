@@ -59,4 +59,20 @@ class DsRecording {
   DsRecording *previous_ = nullptr;
 };
 
+// A context made and destroyed by the default slots.
+class DsContext {
+ public:
+  DsContext() : ctx_(JIX_DSCreateContext(0, MSG_RET, nullptr)) {}
+  ~DsContext() {
+    if (ctx_) JIX_DSDestroyContext(ctx_, MSG_RET, nullptr);
+  }
+  DsContext(const DsContext &) = delete;
+  DsContext &operator=(const DsContext &) = delete;
+  JIX_DS_CONTEXT *operator->() { return ctx_; }
+  JIX_DS_CONTEXT *get() { return ctx_; }
+
+ private:
+  JIX_DS_CONTEXT *ctx_;
+};
+
 }  // namespace jixtest

@@ -22,21 +22,7 @@ using jixtest::captured;
 using jixtest::DsRecording;
 using jixtest::StatementTest;
 
-// A context made and destroyed by the default slots.
-class Ctx {
- public:
-  Ctx() : ctx_(JIX_DSCreateContext(0, MSG_RET, nullptr)) {}
-  ~Ctx() {
-    if (ctx_) JIX_DSDestroyContext(ctx_, MSG_RET, nullptr);
-  }
-  Ctx(const Ctx &) = delete;
-  Ctx &operator=(const Ctx &) = delete;
-  JIX_DS_CONTEXT *operator->() { return ctx_; }
-  JIX_DS_CONTEXT *get() { return ctx_; }
-
- private:
-  JIX_DS_CONTEXT *ctx_;
-};
+using Ctx = jixtest::DsContext;
 
 class DeviceServices : public StatementTest {};
 
