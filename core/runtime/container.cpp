@@ -201,6 +201,18 @@ int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_ou
   return 1;
 }
 
+std::vector<JIX_HVID> container_items(const ContainerPart *c) {
+  std::vector<JIX_HVID> out;
+  for (JIX_HVID at = c->head; at;) {
+    JIX_HEAPVAR *node = JIX_HeapVarHashFind(at);
+    if (!node || node->var.type != JIX_TYP_STRUCT) break;
+    const auto *n = reinterpret_cast<const ContainerNode *>(node->var.value.s.arr->data);
+    out.push_back(n->item);
+    at = n->next;
+  }
+  return out;
+}
+
 JIX_HVID container_item_at(ContainerPart *c, JIX_LONG64 position) {
   JIX_LONG64 index = 0;
   JIX_HVID at = c->head;

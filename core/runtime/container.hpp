@@ -52,6 +52,9 @@ JIX_LONG container_insert(ContainerPart *c, JIX_HVID item, JIX_LONG64 position, 
 // Removes the entry at position: 1, or 0 when it could not.
 int container_remove_at(ContainerPart *c, JIX_LONG64 position, JIX_HVID *item_out, JIX_HEAPVAR **node_out, int action,
                         JIX_ERRSTATE *errstate);
+// The items in list order; the walk ends at a node whose heap variable is
+// gone.
+std::vector<JIX_HVID> container_items(const ContainerPart *c);
 // The item of the entry at position (which must exist), moving the cursor.
 JIX_HVID container_item_at(ContainerPart *c, JIX_LONG64 position);
 // The items at the positions (each below the count; at least one), each

@@ -30,13 +30,6 @@ const JIX_HVID *ids_of(JIX_VPTR v) {
   return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
 }
 
-// The members in container order (0 for a node whose heap variable is gone;
-// the list ends there).
-std::vector<JIX_HVID> members_of(ContainerPart *c) {
-  std::vector<JIX_HVID> out;
-  for (JIX_HVID at = c->head; JIX_HEAPVAR *hv = find_node(at); at = node_data(hv)->next) out.push_back(node_data(hv)->item);
-  return out;
-}
 
 const char *name_of(JIX_HVID id) { return JIX_HeapVarName(id, 0, 1); }
 
@@ -201,7 +194,7 @@ void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
   // The members about to leave, as the generic removal will pick them.
   std::vector<JIX_HVID> leaving;
   if (scope.kw.all) {
-    leaving = members_of(c);
+    leaving = container_items(c);
   } else if (n > 1) {
     JIX_VPTR items = plain[1];
     if (items->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(items, MSG_LONGJMP);
@@ -218,7 +211,7 @@ void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
       if (p > kLimit32) JIX_Message(JIX_M_NOMEMINT64, MSG_LONGJMP, "POSITION");
       if (p < 0 || p >= c->count) JIX_Message(JIX_M_CONT_BADRANGE, MSG_LONGJMP);
     }
-    std::vector<JIX_HVID> all = members_of(c);
+    std::vector<JIX_HVID> all = container_items(c);
     if (p < static_cast<JIX_LONG64>(all.size())) leaving.push_back(all[static_cast<size_t>(p)]);
   }
   for (JIX_HVID id : leaving) {

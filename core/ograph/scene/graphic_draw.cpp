@@ -74,19 +74,6 @@ void call_procedure(JIX_HEAPVAR *obj, const char *method, int argc, JIX_VPTR *ar
   if (result) JIX_Deltmp(result);
 }
 
-// The members of a filter chain, in order.
-std::vector<JIX_HVID> chain_members(JIX_HEAPVAR *chain) {
-  std::vector<JIX_HVID> out;
-  ContainerPart *c = container_part(chain);
-  for (JIX_HVID at = c->head; at;) {
-    JIX_HEAPVAR *node = JIX_HeapVarHashFind(at);
-    if (!node || node->var.type != JIX_TYP_STRUCT) break;
-    const auto *n = reinterpret_cast<const ContainerNode *>(node->var.value.s.arr->data);
-    out.push_back(n->item);
-    at = n->next;
-  }
-  return out;
-}
 
 // The drawing colour of a destination: nothing while the colour lock is on.
 void set_drawing_colour(JIX_DS_CONTEXT *ctx, const JIX_GR_COLOR &colour) {
@@ -250,7 +237,7 @@ JIX_HEAPVAR *JIX_igGraphicActivateShader(JIX_HVID shader, JIX_VPTR destination, 
     return hv;
   }
   if (!gr_has_class(hv, kPredef_JIXGRFILTERCHAIN)) return nullptr;
-  const std::vector<JIX_HVID> members = chain_members(hv);
+  const std::vector<JIX_HVID> members = container_items(container_part(hv));
   const JIX_LONG *force = gr_tag_field<JIX_LONG>(hv, "FORCE_FILTER");
   const JIX_LONG force_filter = force ? *force : 0;
   const JIX_LONG count = static_cast<JIX_LONG>(members.size());
@@ -285,7 +272,7 @@ void JIX_igGraphicDeactivateShader(JIX_HEAPVAR *shader, JIX_VPTR destination) {
     return;
   }
   if (!gr_has_class(shader, kPredef_JIXGRFILTERCHAIN)) return;
-  for (JIX_HVID id : chain_members(shader)) {
+  for (JIX_HVID id : container_items(container_part(shader))) {
     JIX_HEAPVAR *member = JIX_HeapVarHashFind(id);
     if (!member) {
       JIX_Message(JIX_M_OBJREF_BAD, MSG_RET, JIX_HeapVarName(id, 0, 1));
