@@ -239,13 +239,8 @@ JIX_UINT classify(double p[3], const std::vector<JIX_ANROI_INSTANCE *> &recs, co
 
 std::vector<RoiGroupMember> anroigroup_members(JIX_HEAPVAR *group) {
   std::vector<RoiGroupMember> out;
-  ContainerPart *c = container_part(group);
-  for (JIX_HVID at = c->head; at;) {
-    JIX_HEAPVAR *node = JIX_HeapVarHashFind(at);
-    if (!node || node->var.type != JIX_TYP_STRUCT) break;
-    const ContainerNode *data = reinterpret_cast<const ContainerNode *>(node->var.value.s.arr->data);
-    at = data->next;
-    JIX_HEAPVAR *obj = data->item ? JIX_HeapVarHashFind(data->item) : nullptr;
+  for (JIX_HVID item : container_items(container_part(group))) {
+    JIX_HEAPVAR *obj = item ? JIX_HeapVarHashFind(item) : nullptr;
     JIX_ANROI_INSTANCE *roi = obj ? JIX_anROIInstance(obj) : nullptr;
     if (roi) out.push_back({obj, roi});
   }
