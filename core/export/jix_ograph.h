@@ -1,7 +1,7 @@
 /*
  * Object graphics for native code: the instance views of the built-in
- * classes, the matrix manager, colour values and the Device Services table
- * with its device context.
+ * classes, the matrix manager, colour values, views and the Device Services table
+ * with its device context, and the destinations' device cache.
  */
 #ifndef JIX_EXPORT_OGRAPH_H
 #define JIX_EXPORT_OGRAPH_H
@@ -12,5 +12,10 @@
 #include "export/jix_ogpalette.h"
 #include "export/jix_ogds.h"
 #include "export/jix_oggraphic.h"
+#include "export/jix_ogmodel.h"
+#include "export/jix_ogview.h"
+#include "export/jix_ogshader.h"
+#include "export/jix_ogdata.h"
+#include "export/jix_ogdest.h"
 
 #endif

@@ -944,8 +944,8 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_BADRESTORE"), E("%NThe object could not be successfully restored.")},  // -931
     {E("JIX_M_GR2_NORECURSE"), E("%N%s cannot be called recursively.")},  // -932
     {E("JIX_M_GR2_BADCURSORARR"), E("%NInvalid Cursor array size. Must contain 16 elements.")},  // -933
-    {E("JIX_M_GR2_SHADERCOMPILEFAILURE"), E("%NShader Program Compilation/Linkage Error.  Log:\\n%s")},  // -934
-    {E("JIX_M_GR2_CHAINCOMPILEFAILURE"), E("%NShader Program Compilation/Linkage Error at position %d in FilterChain.  Log:\\n%s")},  // -935
+    {E("JIX_M_GR2_SHADERCOMPILEFAILURE"), E("%NShader Program Compilation/Linkage Error.  Log:\n%s")},  // -934
+    {E("JIX_M_GR2_CHAINCOMPILEFAILURE"), E("%NShader Program Compilation/Linkage Error at position %d in FilterChain.  Log:\n%s")},  // -935
     {E("JIX_M_GR2_SHADERUNIFORMDIMS"), E("%NUniform variable dimensions must match shader program uniform declaration: %s")},  // -936
     {E("JIX_M_GR2_SHADERFILTERBADRETURN"), E("%NFilter method returning incompatible data.")},  // -937
     {E("JIX_M_GR2_SHADERUNIFORMOBJ"), E("%N Object arguments must be of type JIXgrImage.")},  // -938

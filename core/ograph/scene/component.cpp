@@ -173,6 +173,34 @@ void JIX_igComponentSetParent(GrComponentView *component, JIX_HVID container) {
 
 namespace jix {
 
+void gr_delete_private(JIX_HVID &id) {
+  JIX_HVID old = id;
+  id = 0;
+  if (old && JIX_HeapVarHashFind(old)) JIX_HeapVarDelete(old, nullptr, 0);
+}
+
+JIX_VPTR gr_held_value(JIX_HVID id) {
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  return hv ? &hv->var : nullptr;
+}
+
+void gr_component_finish_set(JIX_HEAPVAR *obj, GrSetKw *gr, bool apply_component, ItErrors &errors, int *error_flag,
+                             int action) {
+  if (apply_component && obj) {
+    JIX_ERRSTATE comp_es{};
+    int comp_failed = 0;
+    JIX_igComponentSetProperty(obj, gr, 0, &comp_failed, MSG_SUPPRESS, &comp_es);
+    if (comp_failed) {
+      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
+      *errors.es = comp_es;
+      errors.any = true;
+    }
+  }
+  if (!errors.any) return;
+  if (error_flag) *error_flag = 1;
+  if (action != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, errors.es);
+}
+
 JIX_VPTR gr_component_init(int argc, JIX_VPTR argv[], char *argk) {
   GrSetKw kw{};
   KwFlagScope release{kw.it._jix_kw_free};

@@ -53,6 +53,45 @@ GrComponentView *gr_component_part(JIX_HEAPVAR *obj);
 // The component part of a live component, or null.
 GrComponentView *gr_component_of(JIX_HVID id);
 
+// A private heap variable an object holds by identifier: deleted (when it
+// still exists) and the identifier cleared; its value, or null.
+void gr_delete_private(JIX_HVID &id);
+JIX_VPTR gr_held_value(JIX_HVID id);
+
+// The end of a subclass's SETPROPERTY step, once its own properties are
+// stored: with apply_component (outside INIT, obj live) the component
+// properties are applied too, a refusal there coming after the subclass's
+// own, which is then printed as information. When anything was refused,
+// error_flag is set and the last refusal raised with action (MSG_SUPPRESS:
+// only recorded in errors.es).
+void gr_component_finish_set(JIX_HEAPVAR *obj, GrSetKw *gr, bool apply_component, ItErrors &errors, int *error_flag,
+                             int action);
+
+// DEPTH_TEST_DISABLE, DEPTH_TEST_FUNCTION and DEPTH_WRITE_DISABLE of a
+// SETPROPERTY keyword record (fields dtd/dtf/dwd_given and the values),
+// shared by models and atoms: a value out of range is refused, the others
+// are stored.
+template <class Kw>
+void gr_store_depth_overrides(const Kw &kw, JIX_LONG *test_disable, JIX_LONG *function, JIX_LONG *write_disable,
+                              ItErrors &errors) {
+  const struct {
+    int given;
+    JIX_LONG value;
+    JIX_LONG top;
+    JIX_LONG *field;
+    const char *name;
+  } depth[3] = {{kw.dtd_given, kw.depth_test_disable, 2, test_disable, "DEPTH_TEST_DISABLE"},
+                {kw.dtf_given, kw.depth_test_function, 8, function, "DEPTH_TEST_FUNCTION"},
+                {kw.dwd_given, kw.depth_write_disable, 2, write_disable, "DEPTH_WRITE_DISABLE"}};
+  for (const auto &d : depth) {
+    if (!d.given) continue;
+    if (d.value < 0 || d.value > d.top)
+      errors.record(JIX_M_KEYWORD_BADVAL, d.name);
+    else
+      *d.field = d.value;
+  }
+}
+
 // Methods (argv[0] is the object).
 JIX_VPTR gr_component_init(int argc, JIX_VPTR argv[], char *argk);
 void gr_component_setproperty(int argc, JIX_VPTR argv[], char *argk);

@@ -182,6 +182,30 @@ void gr_container_cleanup(int, JIX_VPTR argv[], char *) {
 
 void gr_container_add(int argc, JIX_VPTR argv[], char *argk) { JIX_igContainerAdd(argc, argv, argk); }
 
+GrAddItems gr_add_items(int argc, JIX_VPTR argv[], char *argk, bool with_alias) {
+  struct Kw {
+    JIX_KW_RESULT_FIRST_FIELD;
+    JIX_VPTR alias, position;
+  };
+  static const JIX_KW_ITEM with[] = {
+      {"ALIAS", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, alias)},
+      {"POSITION", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, position)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  const JIX_KW_ITEM *table = with_alias ? with : with + 1;
+  JIX_VPTR plain[2] = {nullptr, nullptr};
+  {
+    KwScope<Kw> scope;
+    JIX_KWProcessByOffset(argc, argv, argk, table, plain, 1, &scope.kw);
+  }
+  self_of(plain[0]);
+  JIX_VPTR items = plain[1];
+  if (!items) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+  if (items->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(items, MSG_LONGJMP);
+  const JIX_HVID *ids =
+      (items->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(items->value.arr->data) : &items->value.hvid;
+  return {items, ids, elements(items)};
+}
+
 void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
   KwScope<RemoveKw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};

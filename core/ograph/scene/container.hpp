@@ -38,6 +38,16 @@ GrContainerView *gr_container_part(JIX_HEAPVAR *obj);
 // the mark and the list cursor are cleared and dead members are purged.
 void gr_container_refresh(JIX_HEAPVAR *obj);
 
+// The objects argument of a subclass's ADD (argv[0] the container, the second
+// positional argument the objects; its keywords, POSITION and with_alias
+// ALIAS, are left for JIX_igContainerAdd): -778 unless object references.
+struct GrAddItems {
+  JIX_VPTR var;
+  const JIX_HVID *ids;
+  JIX_MEMINT n;
+};
+GrAddItems gr_add_items(int argc, JIX_VPTR argv[], char *argk, bool with_alias);
+
 // Methods (argv[0] is the container).
 JIX_VPTR gr_container_init(int argc, JIX_VPTR argv[], char *argk);
 void gr_container_cleanup(int argc, JIX_VPTR argv[], char *argk);

@@ -31,11 +31,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 const char *const kConvNames[3] = {"XCOORD_CONV", "YCOORD_CONV", "ZCOORD_CONV"};
 
-void delete_private(JIX_HVID &id) {
-  JIX_HVID old = id;
-  id = 0;
-  if (old && JIX_HeapVarHashFind(old)) JIX_HeapVarDelete(old, nullptr, 0);
-}
 
 // A new private pointer heap variable holding value converted to type.
 JIX_HVID private_copy(JIX_VPTR value, int type) {
@@ -123,10 +118,6 @@ T *all_field(JIX_VPTR all, int index) {
                                JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
 }
 
-JIX_VPTR held_value(JIX_HVID id) {
-  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
-  return hv ? &hv->var : nullptr;
-}
 
 void store_pair(JIX_VPTR out, const double v[2]) {
   JIX_VPTR tmp = nullptr;
@@ -304,31 +295,16 @@ void JIX_igGraphicSetProperty(JIX_HEAPVAR *obj, GrGraphicSetKw *kw, int init, in
       JIX_MessageSyscode2(JIX_M_GR2_BAD2DIMS, 0, 0, MSG_SUPPRESS, errors.es, "CLIP_PLANES", "4", "N");
       errors.any = true;
     } else {
-      delete_private(g->clip_planes);
+      gr_delete_private(g->clip_planes);
       if (v->flags & JIX_VAR_ARRAY) g->clip_planes = private_copy(v, JIX_TYP_DOUBLE);
     }
   }
-  const struct {
-    int given;
-    JIX_LONG value;
-    JIX_LONG top;
-    JIX_LONG *field;
-    const char *name;
-  } depth[3] = {{kw->dtd_given, kw->depth_test_disable, 2, &g->depth_test_disable, "DEPTH_TEST_DISABLE"},
-                {kw->dtf_given, kw->depth_test_function, 8, &g->depth_test_function, "DEPTH_TEST_FUNCTION"},
-                {kw->dwd_given, kw->depth_write_disable, 2, &g->depth_write_disable, "DEPTH_WRITE_DISABLE"}};
-  for (const auto &d : depth) {
-    if (!d.given) continue;
-    if (d.value < 0 || d.value > d.top)
-      errors.record(JIX_M_KEYWORD_BADVAL, d.name);
-    else
-      *d.field = d.value;
-  }
+  gr_store_depth_overrides(*kw, &g->depth_test_disable, &g->depth_test_function, &g->depth_write_disable, errors);
   if (kw->color_given && kw->color->type != JIX_TYP_UNDEF) {
     JIX_ERRSTATE colour_es{};
     JIX_HVID made = JIX_igMakeSingleColorPtr(kw->color, 1, MSG_SUPPRESS, &colour_es);
     if (made) {
-      delete_private(g->color);
+      gr_delete_private(g->color);
       g->color = made;
     } else {
       if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
@@ -391,19 +367,7 @@ void JIX_igGraphicSetProperty(JIX_HEAPVAR *obj, GrGraphicSetKw *kw, int init, in
     convs[axis][1] = pair[1];
   }
   if (init || kw->shader_given) g->graphicflags |= kGraphicDirty;
-  if (!init) {
-    JIX_ERRSTATE comp_es{};
-    int comp_failed = 0;
-    JIX_igComponentSetProperty(obj, &kw->gr, 0, &comp_failed, MSG_SUPPRESS, &comp_es);
-    if (comp_failed) {
-      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
-      *errors.es = comp_es;
-      errors.any = true;
-    }
-  }
-  if (!errors.any) return;
-  if (error_flag) *error_flag = 1;
-  if (action != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, errors.es);
+  gr_component_finish_set(obj, &kw->gr, !init, errors, error_flag, action);
 }
 
 void JIX_igGraphicSetTagDims(JIX_HEAPVAR *obj, GrGraphicTagDims *dims, const GrGraphicAllTags *tags,
@@ -413,7 +377,7 @@ void JIX_igGraphicSetTagDims(JIX_HEAPVAR *obj, GrGraphicTagDims *dims, const GrG
   dims->pair[1] = 2;
   for (int k : {12, 13, 14, 15, 16, 17}) tag_list[tags->index[k]].dims = dims->pair;
   JIX_STRUCT_TAG_DEF &clip = tag_list[tags->index[5]];
-  if (JIX_VPTR planes = held_value(g->clip_planes)) {
+  if (JIX_VPTR planes = gr_held_value(g->clip_planes)) {
     dims->clip_planes[0] = 2;
     dims->clip_planes[1] = 4;
     dims->clip_planes[2] = elements(planes) / 4;
@@ -424,7 +388,7 @@ void JIX_igGraphicSetTagDims(JIX_HEAPVAR *obj, GrGraphicTagDims *dims, const GrG
     clip.type = type_code(JIX_TYP_LONG);
   }
   JIX_STRUCT_TAG_DEF &colour = tag_list[tags->index[6]];
-  if (JIX_VPTR c = held_value(g->color)) {
+  if (JIX_VPTR c = gr_held_value(g->color)) {
     dims->color[0] = 1;
     dims->color[1] = (c->flags & JIX_VAR_ARRAY) ? c->value.arr->dim[0] : 1;
     colour.dims = dims->color;
@@ -438,8 +402,8 @@ void JIX_igGraphicSetTagDims(JIX_HEAPVAR *obj, GrGraphicTagDims *dims, const GrG
 void JIX_igGraphicGetProperty(JIX_HEAPVAR *obj, GrGraphicGetKw *kw, JIX_VPTR all, const GrGraphicAllTags *tags,
                               int action, JIX_ERRSTATE *errstate) {
   GrGraphicView *g = gr_graphic_part(obj);
-  JIX_VPTR planes = held_value(g->clip_planes);
-  JIX_VPTR colour = held_value(g->color);
+  JIX_VPTR planes = gr_held_value(g->clip_planes);
+  JIX_VPTR colour = gr_held_value(g->color);
   if (kw->clip_planes) {
     if (planes)
       JIX_VarCopy(planes, kw->clip_planes);
@@ -499,8 +463,15 @@ void JIX_igGraphicGetProperty(JIX_HEAPVAR *obj, GrGraphicGetKw *kw, JIX_VPTR all
 int JIX_igGraphicCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
   GrGraphicView *g = gr_graphic_part(obj);
-  delete_private(g->color);
-  delete_private(g->clip_planes);
+  gr_delete_private(g->color);
+  gr_delete_private(g->clip_planes);
+  // Leave the shared data (which dies with its last user).
+  const JIX_HVID data = g->graphic_data_object;
+  g->graphic_data_object = 0;
+  if (data) JIX_igDataRemoveUser(data, id);
+  obj = JIX_HeapVarHashFind(id);
+  if (!obj) return 1;
+  g = gr_graphic_part(obj);
   JIX_HVID lists[2] = {g->hvidvertattrlist, g->hvidmultitexturelist};
   g->hvidvertattrlist = g->hvidmultitexturelist = 0;
   for (JIX_HVID first : lists) JIX_igShaderVarListFree(first);
@@ -545,7 +516,7 @@ void igGraphicSetXYZRange(JIX_HEAPVAR *obj, double xmin, double xmax, double ymi
   g->zrange[1] = zmax;
 }
 
-JIX_VPTR JIX_igGraphicGetColorVar(JIX_HEAPVAR *obj) { return held_value(gr_graphic_part(obj)->color); }
+JIX_VPTR JIX_igGraphicGetColorVar(JIX_HEAPVAR *obj) { return gr_held_value(gr_graphic_part(obj)->color); }
 
 int JIX_igGraphicRestore(JIX_HEAPVAR *obj, int flag, void *, JIX_ERRSTATE *) {
   GrGraphicView *g = gr_graphic_part(obj);

@@ -9,6 +9,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/container.hpp"
 #include "ograph/scene/graphic_internal.hpp"
+#include "ograph/scene/view.hpp"
 #include "runtime/container.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -74,20 +75,6 @@ void call_procedure(JIX_HEAPVAR *obj, const char *method, int argc, JIX_VPTR *ar
   if (result) JIX_Deltmp(result);
 }
 
-
-// The drawing colour of a destination: nothing while the colour lock is on.
-void set_drawing_colour(JIX_DS_CONTEXT *ctx, const JIX_GR_COLOR &colour) {
-  if (ctx->flags & JIX_DS_CTX_F_COLOR_LOCK) return;
-  if (colour.flags & JIX_GR_COLOR_F_INDEX) {
-    ctx->table->SetColor(ctx, colour.c.index, 1);
-    return;
-  }
-  const UCHAR alpha = (colour.flags & JIX_GR_COLOR_F_ALPHA) ? colour.c.rgba[3] : 255;
-  const JIX_ULONG packed = static_cast<JIX_ULONG>(colour.c.rgba[0]) | (static_cast<JIX_ULONG>(colour.c.rgba[1]) << 8) |
-                           (static_cast<JIX_ULONG>(colour.c.rgba[2]) << 16) | (static_cast<JIX_ULONG>(alpha) << 24);
-  ctx->table->SetColor(ctx, packed, 0);
-}
-
 }  // namespace
 
 JIX_VPTR gr_graphic_getctm(int argc, JIX_VPTR argv[], char *argk) {
@@ -133,8 +120,13 @@ JIX_VPTR gr_graphic_getctm(int argc, JIX_VPTR argv[], char *argk) {
   }
   double m[16];
   JIX_HEAPVAR *view = dest ? JIX_igComponentNextParent(self, path.data(), static_cast<JIX_MEMINT>(path.size())) : nullptr;
-  // The view's projection joins the eye translation once views compute it.
   JIX_igGraphicGetCTM(self, view, top, m, path.data(), static_cast<JIX_MEMINT>(path.size()));
+  if (view) {
+    // On into the view's clip coordinates, with the whole viewport's volume.
+    double projection[16];
+    JIX_igViewGetProjMat(gr_view_part(view), gr_srcdest_data(dest), projection, 1);
+    post_multiply(m, projection);
+  }
   JIX_VPTR out = nullptr;
   JIX_MEMINT dims[2] = {4, 4};
   auto *d = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, 0, &out));
@@ -298,7 +290,7 @@ void JIX_GrGraphicDraw(int argc, JIX_VPTR argv[], char *argk) {
   if (JIX_VPTR colour = JIX_igGraphicGetColorVar(self)) {
     JIX_GR_COLOR c{};
     JIX_igInitColorFromVPTR(&c, colour, 1);
-    set_drawing_colour(ctx, c);
+    JIX_igSrcDestSetColor(sd, &c);
   }
   t->SetAlphaChannel(ctx, g->alphachannel);
   const bool pushed = (g->graphicflags & kGraphicRangeValid) != 0;

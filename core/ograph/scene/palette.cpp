@@ -10,6 +10,7 @@
 
 #include "dgdevices/hershey.hpp"
 #include "files/lun.hpp"
+#include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "runtime/container.hpp"
 #include "runtime/struct.hpp"
@@ -645,8 +646,8 @@ void JIX_igPaletteCompute(JIX_HEAPVAR *palette) {
   for (JIX_LONG i = hi; i < n; ++i) put(i, m);
   p->serialnum += 1;
   if (p->serialnum > 1.0e9) p->serialnum = 0;
-  // Destinations showing this palette reload it once destinations keep a
-  // list of themselves (see the destination services).
+  // Destinations showing this palette load the new table.
+  srcdest_reload_palette(palette->hvid);
 }
 
 JIX_GR_PALETTE_REF *JIX_igCreatePaletteRef(JIX_HVID palette) {

@@ -177,7 +177,7 @@ TEST_F(GrContainer, ViewMatchesTheTagLayout) {
 TEST_F(GrContainer, RefusedAddInsertsNothing) {
   run("top = obj_new('JIXgrModel', NAME='top') & a = obj_new('JIXgrModel', NAME='a') & top->add, a");
   run("b = obj_new('JIXgrModel', NAME='b') & a->add, b & free1 = obj_new('JIXgrModel') & free2 = obj_new('tatom')");
-  run("v = obj_new('JIXgrView') & plain = obj_new('JIX_Container')");
+  run("c = obj_new('JIXgrContainer') & plain = obj_new('JIX_Container')");
   struct Case {
     const char *statement;
     int code;
@@ -186,7 +186,7 @@ TEST_F(GrContainer, RefusedAddInsertsNothing) {
       {"top->add, [free1, free1]", JIX_M_GR2_ADDTWOPARENTS},
       {"b->add, [free1, top]", JIX_M_GR2_ADDLOOP},  // top is above b
       {"a->add, [free1, a]", JIX_M_GR2_ADDLOOP},
-      {"v->add, free1, /ALIAS", JIX_M_GR2_BADKEYWORDCLASS},
+      {"c->add, free1, /ALIAS", JIX_M_GR2_BADKEYWORDCLASS},  // only models alias
       {"top->add, [free1, plain], /ALIAS", JIX_M_GR2_COMPALIASONLY},
       {"top->add, [free1, free2], POSITION=[0]", JIX_M_CONT_BADPOSOBJ},
       {"top->add, [free1, free2], POSITION=[0, 3]", JIX_M_CONT_BADRANGE},
@@ -310,8 +310,9 @@ TEST_F(GrContainer, PassesAndHiddenMembers) {
   rec_->context()->flags &= ~JIX_DS_CTX_F_LIGHT_PASS;
   run("t2->setproperty, HIDE=0 & m->draw, dest");
   EXPECT_EQ(drawn_names(), (std::vector<std::string>{"t1", "t2", "t3"}));
-  // Nothing in the walk itself goes through the table.
-  EXPECT_EQ(rec_->names(), (std::vector<std::string>(7, "PushName")));
+  // Apart from the models' own state (matrix, lighting), nothing in the
+  // walk itself goes through the table.
+  EXPECT_EQ(rec_->names({"PushName", "SetColor", "SetAlphaChannel"}), (std::vector<std::string>(7, "PushName")));
 }
 
 TEST_F(GrContainer, AliasesDrawOncePerPlaceWithTheAliasStack) {
@@ -428,7 +429,8 @@ TEST_F(GrContainer, RestoredTreeRefreshesItsNodeFlags) {
   JIX_HEAPVAR *top = hv_of("top");
   JIX_HEAPVAR *a = hv_of("a");
   ASSERT_TRUE(top->flags & JIX_HV_STALE);
-  ASSERT_TRUE(a->flags & JIX_HV_STALE);
+  // A model is fixed up by its first GETPROPERTY (names and PARENT above).
+  EXPECT_FALSE(a->flags & JIX_HV_STALE);
   EXPECT_EQ(node_flags("top"), (std::vector<JIX_LONG>{0x5, 0x9}));
   // Wrong class bits are recomputed by the first GETBYNAME; the alias bit stays.
   jix::ContainerPart *c = &jix::gr_container_part(top)->list;
@@ -441,8 +443,6 @@ TEST_F(GrContainer, RestoredTreeRefreshesItsNodeFlags) {
   EXPECT_EQ(number("r = top->getbyname('t') & print, r eq t"), 1);
   EXPECT_EQ(node_flags("top"), (std::vector<JIX_LONG>{0x5, 0x9}));
   EXPECT_FALSE(top->flags & JIX_HV_STALE);
-  // The child's mark goes with its first DRAW.
-  EXPECT_TRUE(a->flags & JIX_HV_STALE);
   run("a->draw, dest");
   EXPECT_FALSE(a->flags & JIX_HV_STALE);
   EXPECT_EQ(drawn_names(), (std::vector<std::string>{"t"}));

@@ -1,0 +1,195 @@
+// The device behind a destination: the list of live destinations, making a
+// destination's table and context (or running its RESTORE method), and the
+// counted acquisition of its context around drawing.
+#include <cstring>
+
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/scene/classes.hpp"
+#include "ograph/scene/palette.hpp"
+#include "runtime/ident.hpp"
+
+namespace jix {
+namespace {
+
+// A node of the list of live destinations.
+struct SrcDestLink {
+  JIX_LONG id;
+  SrcDestLink *next;
+};
+
+SrcDestLink *g_live = nullptr;  // newest first
+
+template <class T>
+T *pointer_of(JIX_LONG64 field) {
+  return reinterpret_cast<T *>(static_cast<uintptr_t>(field));
+}
+
+JIX_LONG64 field_of(const void *p) { return static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(p)); }
+
+// Gives up a live device the destination still has: its cache, then its
+// context. A restored destination's pointers are stale and only cleared.
+void drop_device(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd, int action) {
+  if (!(dest->flags & JIX_HV_STALE)) {
+    JIX_igSrcDestCacheClear(dest);
+    sd = gr_srcdest_data(dest);
+    JIX_DS_TABLE *table = pointer_of<JIX_DS_TABLE>(sd->dist);
+    JIX_DS_CONTEXT *ctx = pointer_of<JIX_DS_CONTEXT>(sd->dev);
+    if (table && ctx) table->DestroyContext(ctx, action, nullptr);
+    sd = gr_srcdest_data(dest);
+  }
+  sd->dev = sd->caches = sd->dist = 0;
+}
+
+int restore_by_method(JIX_HEAPVAR *dest) {
+  JIX_IDENT *restore = ident_predef(kPredef_RESTORE);
+  if (!JIX_ObjFindMethod(dest->var.value.s.sdef->object, 1, restore, 0, nullptr))
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected missing RESTORE method in igSrcDestRestore");
+  JIX_VPTR result = JIX_Gettmp();
+  JIX_ObjCallMethod(JIX_OBJ_CALL_ORDINARY, restore, dest, result, 0, nullptr, nullptr, nullptr, 0);
+  if (result->type == JIX_TYP_UNDEF) {
+    JIX_Deltmp(result);
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected missing RESTORE method in igSrcDestRestore");
+  }
+  JIX_LONG value = 0;
+  try {
+    value = JIX_LongScalar(result);
+  } catch (...) {
+    JIX_Deltmp(result);
+    throw;
+  }
+  JIX_Deltmp(result);
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+int srcdest_list_push(JIX_HVID id, int action, JIX_ERRSTATE *errstate) {
+  for (SrcDestLink *n = g_live; n; n = n->next)
+    if (n->id == static_cast<JIX_LONG>(id)) return 1;
+  auto *node = static_cast<SrcDestLink *>(JIX_MemAllocErrstate(sizeof(SrcDestLink), "JIXgrSrcDest list", action, errstate));
+  if (!node) return 0;
+  node->id = static_cast<JIX_LONG>(id);
+  node->next = g_live;
+  g_live = node;
+  return 1;
+}
+
+void srcdest_list_unlink(JIX_HVID id) {
+  for (SrcDestLink **at = &g_live; *at; at = &(*at)->next) {
+    if ((*at)->id != static_cast<JIX_LONG>(id)) continue;
+    SrcDestLink *node = *at;
+    *at = node->next;
+    JIX_MemFree(node, "SrcDest Link", MSG_RET);
+    return;
+  }
+}
+
+std::vector<JIX_HVID> srcdest_list_ids() {
+  std::vector<JIX_HVID> ids;
+  for (SrcDestLink *n = g_live; n; n = n->next) ids.push_back(static_cast<JIX_HVID>(n->id));
+  return ids;
+}
+
+void srcdest_reload_palette(JIX_HVID palette) {
+  if (!palette) return;
+  for (JIX_HVID id : srcdest_list_ids()) {
+    JIX_HEAPVAR *dest = JIX_HeapVarHashFind(id);
+    if (!dest || (dest->flags & JIX_HV_STALE)) continue;
+    JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
+    if (sd->palette == palette && sd->dev) JIX_igSrcDestLoadPalette(sd);
+  }
+}
+
+JIX_DS_TABLE *srcdest_table(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd) {
+  return (dest->flags & JIX_HV_STALE) ? nullptr : pointer_of<JIX_DS_TABLE>(sd->dist);
+}
+
+JIX_DS_CONTEXT *srcdest_context(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd) {
+  return (dest->flags & JIX_HV_STALE) ? nullptr : pointer_of<JIX_DS_CONTEXT>(sd->dev);
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+int igSrcDestRestore(JIX_HEAPVAR *dest, const char *driver, int, int action, JIX_ERRSTATE *errstate) {
+  if (!driver) return restore_by_method(dest);
+  JIX_ERRSTATE local{};
+  if (!errstate) errstate = &local;
+  const JIX_HVID id = dest->hvid;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
+  drop_device(dest, sd, action);
+  sd = gr_srcdest_data(dest);
+  JIX_DS_TABLE *table = JIX_DSTableFind(driver);
+  if (!table) {
+    JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_INFO, driver);
+    return 0;
+  }
+  JIX_DS_CONTEXT *ctx = table->CreateContext(static_cast<int>(sd->colormodel), MSG_RET, errstate);
+  if (!ctx) {
+    JIX_Message(JIX_M_GR2_BADSRCDEST, MSG_INFO, driver);
+    return 0;
+  }
+  if (!srcdest_list_push(id, MSG_SUPPRESS, errstate)) {
+    table->DestroyContext(ctx, MSG_INFO, nullptr);
+    JIX_MessageThrowErrstate(action, errstate);
+    return 0;
+  }
+  sd = gr_srcdest_data(dest);
+  sd->dist = field_of(table);
+  sd->dev = field_of(ctx);
+  ctx->table = table;
+  ctx->n_colors = sd->ncolors;
+  ctx->acquire_count = 0;
+  ctx->vector.options = 0;
+  ctx->vector.scale = 1.0f;
+  ctx->owner = static_cast<JIX_LONG>(id);
+  if (JIX_HEAPVAR *palette = sd->palette ? JIX_HeapVarHashFind(sd->palette) : nullptr) palette->flags |= JIX_HV_NOAUTO;
+  dest->flags &= ~JIX_HV_STALE;
+  return 1;
+}
+
+int JIX_igSrcDestAcquire(JIX_GR_SRCDEST_DATA *sd, int flag, int action, JIX_ERRSTATE *errstate) {
+  JIX_DS_CONTEXT *ctx = pointer_of<JIX_DS_CONTEXT>(sd->dev);
+  JIX_DS_TABLE *table = pointer_of<JIX_DS_TABLE>(sd->dist);
+  if (!ctx || !table) {
+    JIX_MessageSyscode2(JIX_M_GR2_BADACQUIRE, JIX_MSG_SYSCODE_NONE, 0, action, errstate);
+    return 0;
+  }
+  JIX_ERRSTATE local{};
+  if (!errstate) errstate = &local;
+  if (flag) {
+    if (ctx->acquire_count == 0) {
+      if ((ctx->flags & JIX_DS_CTX_F_TILED) && (ctx->tile_size[0] == 0 || ctx->tile_size[1] == 0)) {
+        ctx->tile_size[0] = ctx->tile_size[1] = 2;
+        ctx->tile_index = -1;
+      }
+      if (table->AcquireContext(ctx, action, errstate) != 1) return 0;
+      if (!table->BeginRender(ctx, MSG_SUPPRESS, errstate)) {
+        table->ReleaseContext(ctx, MSG_RET, nullptr);
+        JIX_MessageThrowErrstate(action, errstate);
+        return 0;
+      }
+    }
+    ctx->acquire_count++;
+    return 1;
+  }
+  // An unbalanced release leaves the count at 0, so that the next
+  // acquisition still acquires.
+  if (ctx->acquire_count <= 0) {
+    ctx->acquire_count = 0;
+    JIX_Message(JIX_M_GR2_BADACQUIRE, MSG_LONGJMP);
+  }
+  if (ctx->acquire_count == 1) {
+    table->EndRender(ctx, action, errstate);
+    table->ReleaseContext(ctx, action, errstate);
+    ctx->tile_size[0] = ctx->tile_size[1] = 0;
+    ctx->tile_index = 0;
+  }
+  ctx->acquire_count--;
+  return 1;
+}
+
+}  // extern "C"
