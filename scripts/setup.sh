@@ -11,8 +11,8 @@ packages=(
   libblas-dev liblapack-dev gfortran libfftw3-dev
   # the map projections of the GCTP library
   libgctp-dev
-  # the polygon tessellator of GLU
-  libglu1-mesa-dev
+  # the polygon tessellator of GLU, and Mesa's off-screen renderer
+  libglu1-mesa-dev libosmesa6-dev
   hershey-fonts-data  # the vector fonts' source data (resource/fonts)
   fonts-urw-base35  # the PostScript fonts' metrics (resource/fonts/ps)
   # the tests: compressed-file checks and the independent numerical and
