@@ -11,11 +11,14 @@
 #include "export/jix_ogcolor.h"
 #include "export/jix_ogpalette.h"
 #include "export/jix_ogds.h"
+#include "export/jix_ogds_geom.h"
 #include "export/jix_oggraphic.h"
 #include "export/jix_ogmodel.h"
 #include "export/jix_ogview.h"
 #include "export/jix_ogshader.h"
 #include "export/jix_ogdata.h"
 #include "export/jix_ogdest.h"
+#include "export/jix_ogmesa_polygon.h"
+#include "export/jix_ogmesa_polyline.h"
 
 #endif

@@ -9,6 +9,7 @@
 #include "ograph/scene/data.hpp"
 #include "ograph/scene/filterchain.hpp"
 #include "ograph/scene/graphic.hpp"
+#include "ograph/scene/light.hpp"
 #include "ograph/scene/model.hpp"
 #include "ograph/scene/palette.hpp"
 #include "ograph/scene/pattern.hpp"
@@ -56,6 +57,9 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(gr_viewgroup_init, "JIXGRVIEWGROUP::INIT", 1, 1, kRtnKeywords),
     ROW(gr_scene_init, "JIXGRSCENE::INIT", 1, 1, kRtnKeywords),
     // End of views, view groups and scenes.
+    // Light.
+    ROW(gr_light_init, "JIXGRLIGHT::INIT", 1, 1, kRtnKeywords),
+    // End of light.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -128,6 +132,12 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(gr_scene_add, "JIXGRSCENE::ADD", 2, 2, kRtnKeywords),
     ROW(gr_scene_draw, "JIXGRSCENE::DRAW", 2, 2, 0),
     // End of views, view groups and scenes.
+    // Light.
+    ROW(gr_light_setproperty, "JIXGRLIGHT::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(gr_light_getproperty, "JIXGRLIGHT::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(gr_light_cleanup, "JIXGRLIGHT::CLEANUP", 1, 1, 0),
+    ROW(gr_light_drawself, "JIXGRLIGHT::DRAWSELF", 3, 3, 0),
+    // End of light.
 };
 
 #undef ROW
