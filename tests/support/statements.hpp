@@ -68,6 +68,22 @@ class StatementTest : public ::testing::Test {
     run(statement);
     return jix::error_state_code();
   }
+  // The integer the statement printed; a failure (and -1) when it printed
+  // something else.
+  static long number(const std::string &statement) {
+    const std::string out = run(statement.c_str());
+    try {
+      return std::stol(out);
+    } catch (...) {
+      ADD_FAILURE() << statement << " printed: " << out;
+      return -1;
+    }
+  }
+  // The heap identifier and heap variable of the object in variable var.
+  static JIX_HVID id_of(const std::string &var) {
+    return static_cast<JIX_HVID>(number("print, obj_valid(" + var + ", /GET_HEAP_IDENTIFIER)"));
+  }
+  static JIX_HEAPVAR *hv_of(const std::string &var) { return JIX_HeapVarHashFind(id_of(var)); }
 
  public:
   static std::string run_statement(const char *statement) {

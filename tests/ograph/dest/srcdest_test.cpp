@@ -99,10 +99,6 @@ class SrcDest : public jixtest::StatementTest {
     StatementTest::TearDown();
   }
 
-  static JIX_HVID id_of(const std::string &var) {
-    return static_cast<JIX_HVID>(std::stol(run(("print, obj_valid(" + var + ", /GET_HEAP_IDENTIFIER)").c_str())));
-  }
-  static JIX_HEAPVAR *hv_of(const std::string &var) { return JIX_HeapVarHashFind(id_of(var)); }
   static JIX_GR_SRCDEST_DATA *sd_of(const std::string &var) { return jix::gr_srcdest_data(hv_of(var)); }
 
   // A destination var of class cls whose DIST is the recording table and

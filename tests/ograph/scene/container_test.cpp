@@ -104,13 +104,7 @@ class GrContainer : public jixtest::StatementTest {
     g_drawn.clear();
     g_victim = 0;
   }
-  static JIX_HVID id_of(const char *var) {
-    std::string out = run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str());
-    return static_cast<JIX_HVID>(std::stol(out));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static std::string out(const std::string &statement) { return run(statement.c_str()); }
-  static long number(const std::string &statement) { return std::stol(out(statement)); }
 
   // The node flags of a container's members, in order.
   static std::vector<JIX_LONG> node_flags(const char *var) {

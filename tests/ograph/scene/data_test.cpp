@@ -19,19 +19,6 @@ namespace {
 class GrData : public jixtest::StatementTest {
  protected:
   // The number the statement printed.
-  static long number(const std::string &statement) {
-    const std::string out = run(statement.c_str());
-    try {
-      return std::stol(out);
-    } catch (...) {
-      ADD_FAILURE() << statement << " printed: " << out;
-      return -1;
-    }
-  }
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(number(std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)"));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static JIX_LONG flags_of(const char *var) { return jix::gr_graphic_part(hv_of(var))->graphicflags; }
   static void clear_flags(const char *var) {
     JIX_igGraphicSetDirty(hv_of(var), 0);

@@ -54,13 +54,7 @@ class GrGraphic : public jixtest::StatementTest {
     if (!added) added = JIX_SysRtnAdd(g_rows, 0, 1) != 0;
     ASSERT_TRUE(added);
   }
-  static JIX_HVID id_of(const char *var) {
-    std::string out = run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str());
-    return static_cast<JIX_HVID>(std::stol(out));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static JIX_GR_GRAPHIC_DATA *g_of(const char *var) { return jix::gr_graphic_part(hv_of(var)); }
-  static long number(const std::string &statement) { return std::stol(run(statement.c_str())); }
 
   void make_destination() {
     rec_ = std::make_unique<jixtest::DsRecording>();

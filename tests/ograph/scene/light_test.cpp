@@ -79,19 +79,6 @@ class GrLight : public jixtest::StatementTest {
     g_calls.clear();
     g_destroyed = 0;
   }
-  static long number(const std::string &statement) {
-    const std::string out = run(statement.c_str());
-    try {
-      return std::stol(out);
-    } catch (...) {
-      ADD_FAILURE() << statement << " printed: " << out;
-      return -1;
-    }
-  }
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(number(std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)"));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static const jix::GrLightView &view_of(const char *var) { return *jix::gr_light_part(hv_of(var)); }
   static std::vector<std::string> slots() {
     std::vector<std::string> s;

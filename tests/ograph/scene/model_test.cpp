@@ -122,12 +122,7 @@ class GrModel : public jixtest::StatementTest {
     StatementTest::TearDown();
   }
 
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(std::stol(run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str())));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static jix::GrModelView *m_of(const char *var) { return jix::gr_model_part(hv_of(var)); }
-  static long number(const std::string &statement) { return std::stol(run(statement.c_str())); }
   static double real(const std::string &expression) {
     return std::stod(run(("print, " + expression + ", FORMAT='(E25.17)'").c_str()));
   }

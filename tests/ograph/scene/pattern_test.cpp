@@ -30,19 +30,6 @@ end
 
 class GrPattern : public jixtest::StatementTest {
  protected:
-  static long number(const std::string &statement) {
-    const std::string out = run(statement.c_str());
-    try {
-      return std::stol(out);
-    } catch (...) {
-      ADD_FAILURE() << statement << " printed: " << out;
-      return -1;
-    }
-  }
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(number(std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)"));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static JIX_MEMINT offset(JIX_HEAPVAR *obj, const char *tag) {
     return JIX_StructTagInfoByName(obj->var.value.s.sdef, tag, MSG_LONGJMP, nullptr);
   }

@@ -56,10 +56,6 @@ class GrScene : public jixtest::StatementTest {
     dest_.reset();
     StatementTest::TearDown();
   }
-  static JIX_HEAPVAR *hv_of(const char *var) {
-    return JIX_HeapVarHashFind(static_cast<JIX_HVID>(
-        std::stol(run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str()))));
-  }
   Names draw(const char *what) {
     dest_->rec().clear();
     g_erase = EraseSpy{g_erase.erase, {}, {}};

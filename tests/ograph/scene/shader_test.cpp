@@ -97,13 +97,7 @@ class GrShader : public jixtest::StatementTest {
     StatementTest::TearDown();
   }
 
-  static JIX_HVID id_of(const char *var) {
-    std::string out = run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str());
-    return static_cast<JIX_HVID>(std::stol(out));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static JIX_GR_SHADER_DATA *s_of(const char *var) { return jix::gr_shader_part(hv_of(var)); }
-  static long number(const std::string &statement) { return std::stol(run(statement.c_str())); }
 
   // A destination drawing on a recording table; with compiling set, its
   // shader slots make programs.

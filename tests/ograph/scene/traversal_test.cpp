@@ -69,11 +69,6 @@ class GrTraversal : public jixtest::StatementTest {
     dest_.reset();
     StatementTest::TearDown();
   }
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(
-        std::stol(run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str())));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   Names draw(const char *what) {
     dest_->rec().clear();
     run((std::string(what) + "->draw, dest").c_str());

@@ -110,11 +110,6 @@ class GrView : public jixtest::StatementTest {
     StatementTest::TearDown();
   }
 
-  static JIX_HVID id_of(const char *var) {
-    return static_cast<JIX_HVID>(
-        std::stol(run((std::string("print, obj_valid(") + var + ", /GET_HEAP_IDENTIFIER)").c_str())));
-  }
-  static JIX_HEAPVAR *hv_of(const char *var) { return JIX_HeapVarHashFind(id_of(var)); }
   static jix::GrViewView *v_of(const char *var) { return jix::gr_view_part(hv_of(var)); }
 
   JIX_DS_CONTEXT *ctx() { return dest_->context(); }
