@@ -2,6 +2,7 @@
 // editing methods, the property methods, the transforms and point
 // containment.
 #include "ograph/roi/anroi.hpp"
+#include "ograph/roi/itprop.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -166,7 +167,6 @@ int remove_kernel(T *v, JIX_MEMINT u, JIX_MEMINT s, JIX_MEMINT c, double minv[3]
   return 1;
 }
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 void store_range(JIX_VPTR out, double lo, double hi) {
   JIX_VPTR tmp = nullptr;
   auto *d = reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, 2, 0, &tmp));
@@ -293,6 +293,8 @@ void mark_transformed(JIX_ANROI_INSTANCE *roi) {
 }
 
 }  // namespace
+
+using jix::store_long;
 
 extern "C" {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ograph/roi/itcomponent.hpp"
+#include "ograph/roi/itprop.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/container.hpp"
 #include "runtime/sysrtn.hpp"
@@ -30,7 +31,6 @@ void fix_up(JIX_HEAPVAR *obj, JIX_HVID owned) {
   obj->flags &= ~JIX_HV_STALE;
 }
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 std::string upper(const char *text) {
   std::string s = text;

@@ -77,7 +77,6 @@ void delete_heapvar(JIX_HVID &id) {
 
 void store_string(JIX_VPTR out, const char *text) { JIX_VarCopy(JIX_StrToSTRING(text), out); }
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 void set_bit(JIX_INT &flags, int bit, UCHAR on) {
   if (on)

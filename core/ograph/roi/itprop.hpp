@@ -221,3 +221,10 @@ int JIX_itSetPropertyThickness(JIX_HVID component, const char *identifier, JIX_L
 int JIX_itSetPropertyEnumlist(JIX_HVID component, const char *identifier, JIX_LONG value);
 
 }  // extern "C"
+
+namespace jix {
+
+// Stores v into the output variable out as a LONG scalar.
+inline void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
+
+}  // namespace jix

@@ -127,7 +127,6 @@ void store_pair(JIX_VPTR out, const double v[2]) {
   JIX_VarCopy(tmp, out);
 }
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 }  // namespace
 

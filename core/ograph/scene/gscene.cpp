@@ -52,7 +52,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 void register_descriptors(JIX_HEAPVAR *obj) {
   JIX_itCreatePropertyDescriptor(obj, "COLOR", "Background color", JIX_IT_PROP_COLOR, 0, 1, 0, "Erase color", nullptr,

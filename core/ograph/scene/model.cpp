@@ -127,7 +127,6 @@ const double *planes_of(const GrModelView *m, JIX_MEMINT *count) {
   return reinterpret_cast<const double *>(v->value.arr->data);
 }
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 JIX_LONG lighting_of(JIX_LONG flags) { return 2 - ((flags & kModelLightMask) >> kModelLightShift); }
 

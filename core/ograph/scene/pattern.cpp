@@ -99,7 +99,6 @@ JIX_HEAPVAR *self_restored(JIX_VPTR v) {
 }
 
 void store_float(JIX_VPTR out, float v) { JIX_StoreScalar(out, JIX_TYP_FLOAT, &v); }
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 // A copy of the value a pointer field holds, or undefined.
 void store_held(JIX_VPTR out, JIX_HVID id) {

@@ -187,7 +187,6 @@ void store_uniform(JIX_HEAPVAR *self, const JIX_STRING &name, JIX_VPTR value) {
 
 // ---- Getting ------------------------------------------------------------------
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 void store_text(JIX_VPTR out, const JIX_STRING &s) { JIX_VarCopy(JIX_StrToSTRING(it_text(s)), out); }
 
 void get_properties(JIX_HEAPVAR *self, const GetKw &kw) {

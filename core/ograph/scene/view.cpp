@@ -111,7 +111,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 
 
-void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
 
 template <class T>
 void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
