@@ -776,44 +776,55 @@ void anroi_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   }
 }
 
-void anroi_appenddata(int argc, JIX_VPTR argv[], char *argk) {
+// What APPENDDATA and REPLACEDATA both read: the keywords, the region and
+// the number of vertices the arguments after the first give (0 when there
+// is no region or the count failed, with the failure in es).
+struct VertexEdit {
   EditRecord kw{};
   jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n_args = JIX_KWProcessByOffset(argc, argv, argk, kAppendTable, plain.data(), 1, &kw);
+  std::vector<JIX_VPTR> plain;
   JIX_ANROI_INSTANCE *roi = nullptr;
-  JIX_HEAPVAR *self = self_roi(plain[0], MSG_RET, &roi);
-  if (!self) return;
+  JIX_HEAPVAR *self = nullptr;
   int flag = 0;
   JIX_ERRSTATE es{};
-  const int k = n_args - 1;
-  const JIX_MEMINT n = JIX_anROICountVertexArgs(k, plain.data() + 1, &flag, &es);
-  double minv[3], maxv[3];
-  if (n > 0 &&
-      JIX_anROIReplaceVertices(self, roi->nusedverts, -1, k, plain.data() + 1, n, minv, maxv,
-                               JIX_ANROI_NEIGHBOUR_BEFORE, &flag, &es)) {
-    store_ranges(kw.xrange, kw.yrange, kw.zrange, minv, maxv);
+  int k = 0;
+  JIX_MEMINT n = 0;
+
+  VertexEdit(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table)
+      : plain(static_cast<size_t>(argc), nullptr) {
+    const int n_args = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
+    self = self_roi(plain[0], MSG_RET, &roi);
+    if (!self) return;
+    k = n_args - 1;
+    n = JIX_anROICountVertexArgs(k, plain.data() + 1, &flag, &es);
   }
-  if (flag) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  // Moves the vertices into [s, f] (f -1: append at s) and stores the
+  // ranges; then raises what failed.
+  void replace(JIX_MEMINT s, JIX_MEMINT f, int neighbours) {
+    double minv[3], maxv[3];
+    if (JIX_anROIReplaceVertices(self, s, f, k, plain.data() + 1, n, minv, maxv, neighbours, &flag, &es))
+      store_ranges(kw.xrange, kw.yrange, kw.zrange, minv, maxv);
+    finish();
+  }
+  void finish() {
+    if (flag) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  }
+};
+
+void anroi_appenddata(int argc, JIX_VPTR argv[], char *argk) {
+  VertexEdit e(argc, argv, argk, kAppendTable);
+  if (!e.self) return;
+  if (e.n <= 0) return e.finish();
+  e.replace(e.roi->nusedverts, -1, JIX_ANROI_NEIGHBOUR_BEFORE);
 }
 
 void anroi_replacedata(int argc, JIX_VPTR argv[], char *argk) {
-  EditRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n_args = JIX_KWProcessByOffset(argc, argv, argk, kReplaceTable, plain.data(), 1, &kw);
-  JIX_ANROI_INSTANCE *roi = nullptr;
-  JIX_HEAPVAR *self = self_roi(plain[0], MSG_RET, &roi);
-  if (!self) return;
-  int flag = 0;
-  JIX_ERRSTATE es{};
-  const int k = n_args - 1;
-  const JIX_MEMINT n = JIX_anROICountVertexArgs(k, plain.data() + 1, &flag, &es);
-  if (n <= 0) {
-    if (flag) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
-    return;
-  }
-  const JIX_MEMINT u = roi->nusedverts;
+  VertexEdit e(argc, argv, argk, kReplaceTable);
+  if (!e.self) return;
+  if (e.n <= 0) return e.finish();
+  const EditRecord &kw = e.kw;
+  const JIX_MEMINT n = e.n;
+  const JIX_MEMINT u = e.roi->nusedverts;
   JIX_MEMINT s = 0, f = -1;
   if (u > 0) {
     bool start_given = kw.start_given && kw.start >= 0;
@@ -842,11 +853,7 @@ void anroi_replacedata(int argc, JIX_VPTR argv[], char *argk) {
       f = u - 1;
     }
   }
-  double minv[3], maxv[3];
-  if (JIX_anROIReplaceVertices(self, s, f, k, plain.data() + 1, n, minv, maxv,
-                               JIX_ANROI_NEIGHBOUR_BEFORE | JIX_ANROI_NEIGHBOUR_AFTER, &flag, &es))
-    store_ranges(kw.xrange, kw.yrange, kw.zrange, minv, maxv);
-  if (flag) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  e.replace(s, f, JIX_ANROI_NEIGHBOUR_BEFORE | JIX_ANROI_NEIGHBOUR_AFTER);
 }
 
 void anroi_removedata(int argc, JIX_VPTR argv[], char *argk) {
