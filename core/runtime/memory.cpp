@@ -165,7 +165,9 @@ JIX_MEMINT block_total(void *m) {
   return total;
 }
 
+// A null block is nothing to free, as with free().
 void raw_free(void *m) {
+  if (!m) return;
   UCHAR *start = block_start(m);
   JIX_MEMINT total;
   std::memcpy(&total, start, sizeof total);

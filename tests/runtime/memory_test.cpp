@@ -106,6 +106,16 @@ TEST(Memory, Reallocation) {
 // life of the process, and the tests keep the ones they make reachable here.
 void *volatile g_permanent = nullptr;
 
+TEST(Memory, FreeingNullChangesNothing) {
+  const jix::MemStats before = jix::mem_stats();
+  JIX_MemFreeQuiet(nullptr);
+  JIX_MemFree(nullptr, "nothing", MSG_LONGJMP);
+  EXPECT_EQ(JIX_MemFreeErrstate(nullptr, "nothing", MSG_RET, nullptr), 1);
+  const jix::MemStats after = jix::mem_stats();
+  EXPECT_EQ(after.current, before.current);
+  EXPECT_EQ(after.num_free, before.num_free);
+}
+
 TEST(Memory, PermanentRecordsAreCarvedFromChunks) {
   jix::MemStats before = jix::mem_stats();
   // The first small request may start a chunk; the next ones cost nothing.
