@@ -15,6 +15,9 @@ packages=(
   libglu1-mesa-dev libosmesa6-dev
   hershey-fonts-data  # the vector fonts' source data (resource/fonts)
   fonts-urw-base35  # the PostScript fonts' metrics (resource/fonts/ps)
+  fonts-liberation  # the TrueType fonts the font map names (resource/fonts/tt/ttfont.map)
+  fonts-dejavu-core  # DejaVu Sans: the font the text-drawing tests compare with FreeType
+  libfreetype-dev  # FreeType: the tests' independent reference for TrueType glyphs
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "dgdevices/truetype.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "files/sfile.hpp"
 #include "runtime/sysrtn.hpp"
@@ -212,9 +212,9 @@ struct KwFree {
 
 std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
-JIX_TT_CONTEXT *font_context() {
+JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_ps.tt_context) g_ps.tt_context = JIX_ttFontContextGet(&ps_device());
-  return static_cast<JIX_TT_CONTEXT *>(g_ps.tt_context);
+  return static_cast<JIX_TT_FONT_CONTEXT *>(g_ps.tt_context);
 }
 
 void bad_value(const char *what) { JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, what); }

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dgdevices/truetype.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -173,9 +173,9 @@ void store_string(JIX_VPTR v, const std::string &s) { JIX_VarCopy(JIX_StrToSTRIN
 
 std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
-JIX_TT_CONTEXT *font_context() {
+JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_mf.tt_context) g_mf.tt_context = JIX_ttFontContextGet(&metafile_device());
-  return static_cast<JIX_TT_CONTEXT *>(g_mf.tt_context);
+  return static_cast<JIX_TT_FONT_CONTEXT *>(g_mf.tt_context);
 }
 
 // ---- DEVICE keywords ---------------------------------------------------------

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/truetype.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
 
@@ -154,9 +154,9 @@ struct KwFree {
 
 std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
-JIX_TT_CONTEXT *font_context() {
+JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_state.tt_context) g_state.tt_context = JIX_ttFontContextGet(&printer_device());
-  return static_cast<JIX_TT_CONTEXT *>(g_state.tt_context);
+  return static_cast<JIX_TT_FONT_CONTEXT *>(g_state.tt_context);
 }
 
 void font_keyword() {

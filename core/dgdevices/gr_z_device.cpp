@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dgdevices/gr_z.hpp"
-#include "dgdevices/truetype.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -72,9 +72,9 @@ void store_long(JIX_VPTR v, JIX_LONG value) { JIX_StoreScalar(v, JIX_TYP_LONG, &
 
 void bad_value(const char *what) { JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, what); }
 
-JIX_TT_CONTEXT *font_context(JIX_Z_STATE &z) {
+JIX_TT_FONT_CONTEXT *font_context(JIX_Z_STATE &z) {
   if (!z.tt_context) z.tt_context = JIX_ttFontContextGet(&z_device());
-  return static_cast<JIX_TT_CONTEXT *>(z.tt_context);
+  return static_cast<JIX_TT_FONT_CONTEXT *>(z.tt_context);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ extern "C" void JIX_ZDevice(int argc, JIX_VPTR *argv, char *argk) {
   }
   if (g_kw.glyph_cache_given) JIX_ttSetCacheSize(jix::font_context(z), static_cast<int>(g_kw.glyph_cache));
   if (g_kw.font_given) {
-    JIX_TT_CONTEXT *ctx = jix::font_context(z);
+    JIX_TT_FONT_CONTEXT *ctx = jix::font_context(z);
     if (g_kw.font.slen == 0) JIX_Message(JIX_M_CNTLDFONT, MSG_LONGJMP, "");
     std::string name(g_kw.font.s, static_cast<size_t>(g_kw.font.slen));
     if (!JIX_ttSetFont(ctx, name.c_str())) JIX_Message(JIX_M_CNTLDFONT, MSG_LONGJMP, name.c_str());

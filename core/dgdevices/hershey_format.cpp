@@ -1,5 +1,6 @@
 // Embedded formatting commands and vector text.
 #include "dgdevices/hershey_format.hpp"
+#include "dgdevices/text_matrix.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -153,63 +154,7 @@ int32_t first_char_length(const char *text, int32_t len) {
   return pos > 0 ? pos : len;
 }
 
-// 4 x 4 matrices on column vectors, row-major.
-struct Mat {
-  double m[16];
-};
-Mat identity() {
-  Mat r{};
-  r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
-  return r;
-}
-Mat mul(const Mat &a, const Mat &b) {
-  Mat r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[4 * i + k] * b.m[4 * k + j];
-      r.m[4 * i + j] = s;
-    }
-  return r;
-}
-Mat shift(double x, double y, double z) {
-  Mat r = identity();
-  r.m[3] = x;
-  r.m[7] = y;
-  r.m[11] = z;
-  return r;
-}
-Mat scale(double x, double y, double z) {
-  Mat r = identity();
-  r.m[0] = x;
-  r.m[5] = y;
-  r.m[10] = z;
-  return r;
-}
-Mat rotate_z(double degrees) {
-  double t = degrees * 0.017453292519943295;
-  Mat r = identity();
-  r.m[0] = std::cos(t);
-  r.m[1] = -std::sin(t);
-  r.m[4] = std::sin(t);
-  r.m[5] = std::cos(t);
-  return r;
-}
-// The plane of the text-axes code: where the baseline (x) and the up
-// direction (y) of the text run.
-Mat text_plane(int code) {
-  // Rows of x', y', z' as {coefficient of x, of y, of z}.
-  static constexpr int kPlanes[6][3][3] = {
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-      {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
-  };
-  int c = code & 7;
-  if (c > 5) c = 0;
-  Mat r = identity();
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r.m[4 * i + j] = kPlanes[c][i][j];
-  return r;
-}
+using namespace textmat;
 
 // The copy of a format state freed however the pass ends.
 struct FormatPass {

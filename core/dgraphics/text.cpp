@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dgdevices/hershey_format.hpp"
+#include "dgdevices/tt_text.hpp"
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots.hpp"
@@ -195,8 +196,13 @@ int JIX_GrCountLineBreaks(const char *text, char **first) {
 }
 
 double JIX_GraphTextLine(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text_attr, char *text) {
-  // TrueType text (font 1) is drawn with the vector fonts.
+  // TrueType text (font 1) on a device that can draw it; elsewhere with
+  // the vector fonts.
   if (text_attr->font == 0 && gr_device_view().text) return device_text(at, attr, text_attr, text);
+  if (text_attr->font == 1 && (gr_device_view().flags & JIX_D_TRUETYPE)) {
+    float position[3] = {at->f.x, at->f.y, at->f.z};
+    return tt_gr1Text(position, attr, text_attr, text);
+  }
   return JIX_hersh_GraphText(at, attr, text_attr, text);
 }
 

@@ -6,7 +6,8 @@
  * vertices the tessellator had to make where edges cross.
  *
  * Calling order: JIX_MesaTessInit, gluBeginPolygon on the handle, one or
- * more JIX_MesaTessContour_d, JIX_MesaTessEnd, JIX_MesaTessCleanup. One
+ * more JIX_MesaTessContour or JIX_MesaTessContour_d, JIX_MesaTessEnd,
+ * JIX_MesaTessCleanup. One
  * tessellation runs at a time, on the main thread.
  */
 #ifndef JIX_EXPORT_TESS_H
@@ -18,10 +19,14 @@ JIX_BEGIN_DECLS
    JIX_M_GR2_TESS_NOGLU). quiet: nonzero ignores the tessellator's errors,
    0 reports each (JIX_M_GR2_TESS_ERROR, returning). */
 JIX_EXPORT void *JIX_MesaTessInit(int quiet);
-/* Adds contours: without conn, the count vertices (x, y, z doubles) in order
-   as one contour (nothing when count is below 3); with conn (count entries),
-   one contour per group of 3 or more indices, up to -1, a group running past
-   count or an invalid count. Vertex k is numbered base + k. */
+/* Adds contours: without conn, the count vertices (x, y, z floats) in order
+   as one contour; with conn (count entries), one contour per group of 3 or
+   more indices, up to -1, a group running past count or an invalid count.
+   Vertex k is numbered base + k. The indices in conn must name vertices. */
+JIX_EXPORT void JIX_MesaTessContour(void *tess, const float *vertices, const JIX_LONG *conn, JIX_LONG count,
+                                    JIX_LONG base);
+/* The same for x, y, z doubles; without conn nothing is added when count is
+   below 3. */
 JIX_EXPORT void JIX_MesaTessContour_d(void *tess, const double *vertices, const JIX_LONG *conn, JIX_LONG count,
                                       JIX_LONG base);
 /* Ends the polygon: the triangles as groups {3, i, j, k} (no -1 at the end;
@@ -30,12 +35,28 @@ JIX_EXPORT void JIX_MesaTessContour_d(void *tess, const double *vertices, const 
    3 + n_aux doubles (x, y, z and its auxiliary values, interpolated from
    aux, n_aux per caller vertex); they go to *new_vertices (the caller frees
    them) or are dropped when new_vertices is null, their count to *n_new.
-   Null when memory ran out (the first allocation reported with action). */
+   Null when memory ran out: the failure is recorded in errstate (a null
+   errstate stands for one of the module's) and raised with action unless
+   action is MSG_SUPPRESS. */
 JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *tess, JIX_LONG first_new, JIX_LONG *conn_len, double **new_vertices,
                                      JIX_LONG *n_new, const double *aux, JIX_LONG n_aux, int action,
                                      JIX_ERRSTATE *errstate);
 /* Deletes the tessellator; null is ignored. */
 JIX_EXPORT void JIX_MesaTessCleanup(void *tess);
+
+/* Triangulates one polygon in a single call: *n_vertices vertices of three
+   floats (x, y, z), with the contour list conn of conn_len entries or, when
+   conn is null, the vertices in order as one contour. Returns the triangles
+   as groups {3, i, j, k} (*result_len entries, allocated with the core
+   allocator, the caller frees them), or null when no triangle came out
+   (*result_len 0) or a pointer argument is missing or *n_vertices <= 0.
+   When crossings made new vertices, *new_vertices receives a new array of
+   the old vertices followed by the new ones (the caller frees it) and
+   *n_vertices grows by their count; else *new_vertices is null. Failures
+   are raised with action (errstate null: a local one). */
+JIX_EXPORT JIX_LONG *JIX_igTessTriangulatePolygon(const float *vertices, JIX_LONG *n_vertices, const JIX_LONG *conn,
+                                                  JIX_LONG conn_len, JIX_LONG *result_len, float **new_vertices,
+                                                  int action, JIX_ERRSTATE *errstate);
 
 JIX_END_DECLS
 

@@ -10,6 +10,7 @@
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
 #include "dgdevices/hershey.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/io_buf.hpp"
 #include "files/stdunits.hpp"
@@ -179,6 +180,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_SysvarInitAll();
   JIX_DLinkGlueInit();
   JIX_hersh_ResetCodePage();
+  JIX_ttInit();
   JIX_IOBufInit();
   stdunits_open();
   JIX_CpuInit();

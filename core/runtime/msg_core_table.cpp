@@ -586,7 +586,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_CLR_OUTOFRANGE"), E("%NGiven color index out of palette range.")},  // -573
     {E("JIX_M_AXIS_ZERORANGE"), E("%NData range for axis has zero length.")},  // -574
     {E("JIX_M_NO_FONTMETRICS"), E("%NError loading font metrics for font %s.")},  // -575
-    {E("JIX_M_BAD_FONTFORMAT"), E("%NBad fontformat.")},  // -576
+    {E("JIX_M_BAD_FONTFORMAT"), E("%NUnsupported %s format for %s fonts.")},  // -576
     {E("JIX_M_BAD_FONTSTATUS"), E("%NA valid %s font has not been successfully loaded.")},  // -577
     {E("JIX_M_GR1_DEF_DISPLAY"), E("%NGr1 def display.")},  // -578
     {E("JIX_M_GMTRX_STACKOVRFLOW"), E("%NToo many matrices pushed on stack.")},  // -579
@@ -865,7 +865,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_IMAGEREADTILEKW"), E("%NImage is tiled, the TILE keyword must be set.")},  // -852
     {E("JIX_M_GR2_IMAGEDIMERR"), E("%NGr2 imagedimerr.")},  // -853
     {E("JIX_M_GR2_IMAGEDATATYPEVRML"), E("JIXgrImage INTERNAL_DATA_TYPE 0 required for VRML")},  // -854
-    {E("JIX_M_GR2_TESS_NOPOLYS"), E("%NGr2 tess nopolys.")},  // -855
+    {E("JIX_M_GR2_TESS_NOPOLYS"), E("%NObject contains no %spolygons.")},  // -855
     {E("JIX_M_GR2_TESS_NOGLU"), E("%NUnable to allocate internal tessellator object.")},  // -856
     {E("JIX_M_GR2_AXIS_ARRORSC"), E("%N%s must be a scalar or an array.")},  // -857
     {E("JIX_M_GR2_VOL_MAXVOL"), E("%NThe maximum number of %s is %d.")},  // -858
@@ -908,8 +908,8 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_EXCEEDMAXCLIP"), E("%NTotal number of requested clipping planes exceeds supported limit (%d).")},  // -895
     {E("JIX_M_GR2_INSUFFVERTS"), E("%NNeed at least %d vertices for object.")},  // -896
     {E("JIX_M_GR2_SURFBADXY"), E("%NBoth X and Y arguments must be provided if X is provided.")},  // -897
-    {E("JIX_M_GR2_TESS_INT_IGN"), E("%NGr2 tess int ign.")},  // -898
-    {E("JIX_M_GR2_TESS_AUX_REQ"), E("%NGr2 tess aux req.")},  // -899
+    {E("JIX_M_GR2_TESS_INT_IGN"), E("%NThe INTERIOR keyword is ignored.  The tessellator uses the odd-winding rule.")},  // -898
+    {E("JIX_M_GR2_TESS_AUX_REQ"), E("%NThe AUXDATA keyword must be specified on all or none of the calls to AddPolygon.")},  // -899
     {E("JIX_M_GR2_BADHERITAGE"), E("%NUnable to retrieve %s from graphics hierarchy.")},  // -900
     {E("JIX_M_GR2_BADDESTDIM"), E("%N%s DIMENSION[%d] exceeds maximum.\\nClamping to %d pixels.")},  // -901
     {E("JIX_M_GR2_PRT_NODFLT"), E("%NUnable to retrieve default printer information.")},  // -902
@@ -927,7 +927,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_PRT_BADCOPIES"), E("Error setting number of copies.")},  // -914
     {E("JIX_M_GR2_VIEW_BADZCLIP"), E("%NZCLIP near value must be greater than far value.")},  // -915
     {E("JIX_M_GR2_VIEW_BADEYEZCLIP"), E("%NWarning: EYE must be greater than the ZCLIP near value. EYE has been set to near+0.1.")},  // -916
-    {E("JIX_M_GR2_TESS_BADDATA"), E("%NGr2 tess baddata.")},  // -917
+    {E("JIX_M_GR2_TESS_BADDATA"), E("%NInvalid data%s cannot be used in the tessellator object.")},  // -917
     {E("JIX_M_GR2_BADACQUIRESIZE"), E("%NRendering context too large.  Maximum size %dx%d.")},  // -918
     {E("JIX_M_GR2_BADARRAYLENGTHS"), E("%NInput arrays must have the same number of elements.")},  // -919
     {E("JIX_M_GR2_NORENDERERSUPP"), E("%NGr2 norenderersupp.")},  // -920

@@ -420,10 +420,13 @@ TEST_F(MetafileTest, FontsByName) {
   EXPECT_EQ(run("print, n eq n_elements(names)"), "   1\n");
   run("device, font='no such*', get_fontnames=names, get_fontnum=n");
   EXPECT_EQ(run("print, n, '<' + names + '>'"), "           0<>\n");
-  // The TrueType engine knows no fonts.
-  const std::string tt = run("device, font='Helvetica', /tt_font");
-  EXPECT_NE(tt.find("Requested font does not exist: Helvetica."), std::string::npos) << tt;
+  // TrueType names go to the TrueType engine, which knows the font map's
+  // names and refuses others.
+  const std::string tt = run("device, font='No Such TrueType', /tt_font");
+  EXPECT_NE(tt.find("Requested font does not exist: No Such TrueType."), std::string::npos) << tt;
   EXPECT_TRUE(mf().tt_font_name.empty());
+  EXPECT_EQ(run("device, font='Helvetica', /tt_font"), "");
+  EXPECT_EQ(mf().tt_font_name, "Helvetica");
 }
 
 TEST_F(MetafileTest, SizesReopenTheMetafile) {

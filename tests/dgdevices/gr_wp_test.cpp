@@ -461,12 +461,15 @@ TEST_F(PrinterFakeTest, FontKeywordsSelectListAndReport) {
   EXPECT_FALSE(printer().font);
   run("xyouts, 0.5, 0.5, 'text', /normal, font=0");
   EXPECT_EQ(jixtest::last_message_code(), JIX_M_GR1_PRT_NOHDWRFONT);
-  // TrueType names go to the TrueType context, which has no fonts here.
-  for (const char *statement : {"device, /tt_font, set_font=''", "device, /tt_font, set_font='Helvetica'"}) {
+  // TrueType names go to the TrueType context, which knows the font map's
+  // names and refuses others.
+  for (const char *statement : {"device, /tt_font, set_font=''", "device, /tt_font, set_font='No Such TrueType'"}) {
     run(statement);
     EXPECT_EQ(jixtest::last_message_code(), JIX_M_CNTLDFONT) << statement;
   }
   EXPECT_EQ(run("device, /tt_font, get_current_font=t & print, t eq ''"), "   1\n");
+  run("device, /tt_font, set_font='Helvetica'");
+  EXPECT_EQ(run("device, /tt_font, get_current_font=t & print, t"), "Helvetica\n");
 }
 
 TEST_F(PrinterFakeTest, OrientationRequestsAndTheGeometryTheyReset) {

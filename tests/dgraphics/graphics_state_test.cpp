@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/truetype.hpp"
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
@@ -145,21 +145,29 @@ TEST_F(GraphicsState, InterpolateStretchesTheColourMapFromTheOldTableSize) {
 }
 
 TEST_F(GraphicsState, TrueTypeDevicesMakeTheirFontContextCurrent) {
+  // SET_PLOT makes a device's context current only once the device has one.
   run("set_plot, 'ps'");
-  JIX_TT_CONTEXT *ps = jix::tt_current_context();
+  EXPECT_EQ(jix::tt_current_context(), nullptr);
+  auto *ps_dev = static_cast<JIX_DEVICE *>(jix::gr_device_lookup("PS"));
+  JIX_ttSelectDeviceFont(ps_dev, 1);
+  JIX_TT_FONT_CONTEXT *ps = jix::tt_current_context();
   ASSERT_NE(ps, nullptr);
-  EXPECT_EQ(ps->key, jix::gr_device_lookup("PS"));
-  EXPECT_EQ(ps->x_ch, 222);
-  EXPECT_EQ(ps->y_ch, 352);
-  // HP has no TrueType text: the context stays.
+  EXPECT_EQ(ps->key, ps_dev);
+  ASSERT_NE(ps->font, nullptr);
+  ASSERT_NE(ps->font->current, nullptr);
+  EXPECT_EQ(ps->font->current->size, 222.0f);
+  // HP has no TrueType text, Z has no context yet: the context stays.
   run("set_plot, 'hp'");
   EXPECT_EQ(jix::tt_current_context(), ps);
+  run("set_plot, 'z'");
+  EXPECT_EQ(jix::tt_current_context(), ps);
+  JIX_ttFontContextGet(jix::gr_device_lookup("Z"));
+  run("set_plot, 'ps'");
   run("set_plot, 'z'");
   EXPECT_EQ(jix::tt_current_context()->key, jix::gr_device_lookup("Z"));
   run("set_plot, 'ps'");
   EXPECT_EQ(jix::tt_current_context(), ps);
-  // No fonts are installed; the glyph cache limit is the process's own.
-  EXPECT_EQ(JIX_ttSetFont(ps, "Helvetica"), 0);
+  EXPECT_EQ(JIX_ttSetFont(ps, "Helvetica"), 1);
   EXPECT_EQ(jix::tt_glyph_cache_limit(), 256);
   JIX_ttSetCacheSize(ps, 0);
   EXPECT_EQ(jix::tt_glyph_cache_limit(), 1);

@@ -272,18 +272,7 @@ int JIX_DSTileDataLoaded(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTA
 int JIX_DSDeleteTileData(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTATE *) { return 0; }
 void JIX_DSComputeVisibleTiles(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTATE *) {}
 
-// ---- Textures (no cache of their own yet: nothing is made) ------------------
-
-int JIX_DSGetTextureTileCount(void *, int16_t *nx, int16_t *ny) {
-  *nx = 1;
-  *ny = 1;
-  return 1;
-}
-void *JIX_DSCreateTexture(JIX_DS_CONTEXT *, void *, int *, int, int, int, int, int, JIX_ERRSTATE *) {
-  return nullptr;
-}
-void JIX_DSSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *, JIX_ERRSTATE *) { ctx->texture = texture; }
-int JIX_DSDestroyTexture(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) { return 1; }
+// The texture slots 101-104 are in ds_texture.cpp.
 
 // ---- Polylines and polygons -------------------------------------------------
 
@@ -295,22 +284,10 @@ void *JIX_DSCreatePolygon(JIX_DS_CONTEXT *, void *, JIX_ULONG, int, JIX_ERRSTATE
 int JIX_DSDestroyPolygon(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) { return 1; }
 void JIX_DSDrawPolygon(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) {}
 
-// ---- Text (no layout of its own yet: nothing is made, no font is set) -------
+// ---- Text -------------------------------------------------------------------
+// The text slots 112, 113 and 115-118 are in ds_text.cpp.
 
-void *JIX_DSCreateText(JIX_DS_CONTEXT *, const char *, int, int, const float *, int, JIX_ERRSTATE *) {
-  return nullptr;
-}
-int JIX_DSDestroyText(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) { return 1; }
 void JIX_DSDrawText(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) {}
-void JIX_DSGetTextDimensions(JIX_DS_CONTEXT *, void *, float *extent) {
-  if (extent) std::memset(extent, 0, sizeof(float) * 8);
-}
-int JIX_DSSetFont(JIX_DS_CONTEXT *, const char *, int, int) { return 0; }
-int JIX_DSSetFontSize(JIX_DS_CONTEXT *ctx, float size) {
-  ctx->font_size = size;
-  return 1;
-}
-void *JIX_DSGetFontNames(JIX_DS_CONTEXT *, const char *) { return nullptr; }
 
 // ---- Shaders ----------------------------------------------------------------
 

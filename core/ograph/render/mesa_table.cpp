@@ -5,6 +5,7 @@
 #include "ograph/render/mesa_select.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_table.hpp"
+#include "ograph/render/mesa_text.hpp"
 
 void mesa_fill_slots(JIX_DS_TABLE *table) {
   // State, matrices and clip planes.
@@ -75,4 +76,8 @@ void mesa_fill_slots(JIX_DS_TABLE *table) {
   table->DestroyPolygon = JIX_MesaDestroyPolygon;
   table->DrawPolygon = JIX_MesaDrawPolygon;
   // End of polygons.
+
+  // Text.
+  table->DrawText = JIX_MesaDrawText;
+  // End of text.
 }

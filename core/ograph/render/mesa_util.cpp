@@ -35,15 +35,23 @@ struct TessState {
   JIX_LONG n_aux = 0;
   JIX_LONG first_new = 0;
   JIX_LONG stride = 3;
+  // Where an allocation failure inside a callback is recorded (never raised
+  // there: nothing may unwind through GLU).
+  JIX_ERRSTATE *errstate = nullptr;
 };
 TessState g;
+JIX_ERRSTATE g_local_errstate;
+
+void *grow(size_t bytes, const char *what) {
+  return JIX_MemAllocErrstate(bytes, what, MSG_SUPPRESS, g.errstate);
+}
 
 // Room for one more group of 4 entries; false when the list is lost.
 bool list_room() {
   if (!g.list) return false;
   if (g.used + 4 < g.capacity) return true;
   const JIX_LONG capacity = g.capacity + kListStep;
-  auto *grown = static_cast<JIX_LONG *>(JIX_MemAllocMSG_RET(sizeof(JIX_LONG) * capacity, "conn list"));
+  auto *grown = static_cast<JIX_LONG *>(grow(sizeof(JIX_LONG) * capacity, "conn list"));
   if (grown) std::memcpy(grown, g.list, sizeof(JIX_LONG) * g.used);
   JIX_MemFree(g.list, "conn list", MSG_INFO);
   g.list = grown;
@@ -117,7 +125,7 @@ void CALLBACK combine_cb(GLdouble coords[3], void *data[4], GLfloat weights[4], 
   if (g.verts_failed) return;
   if (g.verts_used + g.stride >= g.verts_capacity) {
     const JIX_LONG capacity = g.verts_capacity + g.stride * kVertexStep;
-    auto *grown = static_cast<double *>(JIX_MemAllocMSG_RET(sizeof(double) * capacity, "gen buffer"));
+    auto *grown = static_cast<double *>(grow(sizeof(double) * capacity, "new verts"));
     if (grown && g.verts) std::memcpy(grown, g.verts, sizeof(double) * g.verts_used);
     if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
     g.verts = grown;
@@ -134,7 +142,8 @@ void CALLBACK combine_cb(GLdouble coords[3], void *data[4], GLfloat weights[4], 
   for (JIX_LONG j = 0; j < g.n_aux; ++j) {
     double sum = 0;
     for (int s = 0; s < 4; ++s) {
-      if (!data[s] || weights[s] == 0) continue;
+      // GLU gives the unused slots weight 0; a null pointer is vertex 0.
+      if (weights[s] == 0) continue;
       const auto index = static_cast<JIX_LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data[s])));
       const double value = index < g.first_new ? (g.aux ? g.aux[index * g.n_aux + j] : 0)
                                                : g.verts[(index - g.first_new) * g.stride + 3 + j];
@@ -155,6 +164,44 @@ using Callback = void(CALLBACK *)();
 
 void *vertex_data(JIX_LONG index) { return reinterpret_cast<void *>(static_cast<uintptr_t>(index)); }
 
+// GLU copies the coordinates it is given, so a float vertex goes through a
+// double copy on the stack.
+void pass_vertex(GLUtesselator *tess, const double *v, JIX_LONG index) {
+  gluTessVertex(tess, const_cast<double *>(v), vertex_data(index));  // read only
+}
+void pass_vertex(GLUtesselator *tess, const float *v, JIX_LONG index) {
+  double xyz[3] = {v[0], v[1], v[2]};
+  gluTessVertex(tess, xyz, vertex_data(index));
+}
+
+// Without conn, the count vertices in order are one contour (the double
+// form wants 3 of them at least); with conn (count entries), every group of
+// more than 2 indices is one contour, 0 and short groups add nothing, and
+// -1, another negative count or a group running past count end the list.
+template <class T>
+void add_contours(GLUtesselator *tess, const T *xyz, const JIX_LONG *conn, JIX_LONG count, JIX_LONG base,
+                  bool need_three) {
+  if (!conn) {
+    if (count <= 0 || (need_three && count < 3)) return;
+    gluNextContour(tess, GLU_EXTERIOR);
+    for (JIX_LONG i = 0; i < count; ++i) pass_vertex(tess, xyz + 3 * i, base + i);
+    return;
+  }
+  JIX_LONG at = 0;
+  while (at < count) {
+    const JIX_LONG n = conn[at];
+    if (n < 0 || at + n >= count) break;
+    if (n > 2) {
+      gluNextContour(tess, GLU_EXTERIOR);
+      for (JIX_LONG k = 1; k <= n; ++k) {
+        const JIX_LONG v = conn[at + k];
+        pass_vertex(tess, xyz + 3 * v, base + v);
+      }
+    }
+    at += n + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,30 +217,14 @@ JIX_EXPORT void *JIX_MesaTessInit(int quiet) {
   return tess;
 }
 
+JIX_EXPORT void JIX_MesaTessContour(void *handle, const float *vertices, const JIX_LONG *conn, JIX_LONG count,
+                                    JIX_LONG base) {
+  add_contours(static_cast<GLUtesselator *>(handle), vertices, conn, count, base, false);
+}
+
 JIX_EXPORT void JIX_MesaTessContour_d(void *handle, const double *vertices, const JIX_LONG *conn, JIX_LONG count,
                                       JIX_LONG base) {
-  auto *tess = static_cast<GLUtesselator *>(handle);
-  // GLU reads the coordinates through a non-const pointer without writing.
-  auto *xyz = const_cast<double *>(vertices);
-  if (!conn) {
-    if (count < 3) return;
-    gluNextContour(tess, GLU_EXTERIOR);
-    for (JIX_LONG i = 0; i < count; ++i) gluTessVertex(tess, xyz + 3 * i, vertex_data(base + i));
-    return;
-  }
-  JIX_LONG at = 0;
-  while (at < count) {
-    const JIX_LONG n = conn[at];
-    if (n < 0 || at + n >= count) break;  // -1, an invalid count, or past the end
-    if (n >= 3) {
-      gluNextContour(tess, GLU_EXTERIOR);
-      for (JIX_LONG k = 1; k <= n; ++k) {
-        const JIX_LONG v = conn[at + k];
-        gluTessVertex(tess, xyz + 3 * v, vertex_data(base + v));
-      }
-    }
-    at += n + 1;
-  }
+  add_contours(static_cast<GLUtesselator *>(handle), vertices, conn, count, base, true);
 }
 
 JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG *conn_len, double **new_vertices,
@@ -202,6 +233,11 @@ JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG 
   if (new_vertices) *new_vertices = nullptr;
   if (n_new) *n_new = 0;
   g = TessState{};
+  if (!errstate) {
+    g_local_errstate = JIX_ERRSTATE{};
+    errstate = &g_local_errstate;
+  }
+  g.errstate = errstate;
   g.aux = aux;
   g.n_aux = n_aux > 0 ? n_aux : 0;
   g.first_new = first_new;
@@ -210,14 +246,13 @@ JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG 
   if (!g.list) return nullptr;
   g.capacity = kListStep;
   gluEndPolygon(static_cast<GLUtesselator *>(handle));
-  if (!g.list) {
+  if (!g.list || g.verts_failed) {
+    // The failure is in the error state; raised here unless the caller
+    // takes it from there.
+    if (g.list) JIX_MemFree(g.list, "conn list", MSG_INFO);
     if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
     g = TessState{};
-    return nullptr;
-  }
-  if (g.verts_failed) {
-    JIX_MemFree(g.list, "conn data", MSG_INFO);
-    g = TessState{};
+    if (action != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, errstate);
     return nullptr;
   }
   *conn_len = g.used;

@@ -14,6 +14,8 @@
 #include "ograph/scene/palette.hpp"
 #include "ograph/scene/pattern.hpp"
 #include "ograph/scene/shader.hpp"
+#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/tessellator.hpp"
 #include "ograph/scene/gscene.hpp"
 #include "ograph/scene/view.hpp"
 #include "ograph/scene/viewgroup.hpp"
@@ -60,6 +62,13 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     // Light.
     ROW(gr_light_init, "JIXGRLIGHT::INIT", 1, 1, kRtnKeywords),
     // End of light.
+    // Tessellator.
+    ROW(gr_tess_init, "JIXGRTESSELLATOR::INIT", 1, 1, 0),
+    ROW(gr_tess_tessellate, "JIXGRTESSELLATOR::TESSELLATE", 3, 3, kRtnKeywords),
+    // End of tessellator.
+    // Symbol.
+    ROW(gr_symbol_init, "JIXGRSYMBOL::INIT", 1, 2, kRtnKeywords),
+    // End of symbol.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -138,6 +147,16 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(gr_light_cleanup, "JIXGRLIGHT::CLEANUP", 1, 1, 0),
     ROW(gr_light_drawself, "JIXGRLIGHT::DRAWSELF", 3, 3, 0),
     // End of light.
+    // Tessellator.
+    ROW(gr_tess_addpolygon, "JIXGRTESSELLATOR::ADDPOLYGON", 2, 4, kRtnKeywords),
+    ROW(gr_tess_reset, "JIXGRTESSELLATOR::RESET", 1, 1, 0),
+    ROW(gr_tess_cleanup, "JIXGRTESSELLATOR::CLEANUP", 1, 1, 0),
+    // End of tessellator.
+    // Symbol.
+    ROW(gr_symbol_setproperty, "JIXGRSYMBOL::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(gr_symbol_getproperty, "JIXGRSYMBOL::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(gr_symbol_cleanup, "JIXGRSYMBOL::CLEANUP", 1, 1, 0),
+    // End of symbol.
 };
 
 #undef ROW

@@ -409,8 +409,6 @@ TEST_F(DeviceServices, AnswerDefaultsKnowNothing) {
   EXPECT_EQ(JIX_DSActivateShader(c, nullptr, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(JIX_DSBeginFeedback(c, MSG_RET, nullptr), 0);
   EXPECT_EQ(JIX_DSWriteVectorFile(c, "text", MSG_RET, nullptr), 0);
-  EXPECT_EQ(JIX_DSSetFont(c, "Helvetica", 0, 0), 0);
-  EXPECT_EQ(JIX_DSGetFontNames(c, "*"), nullptr);
   // The successes.
   EXPECT_EQ(JIX_DSAcquireContext(c, MSG_RET, nullptr), 1);
   EXPECT_EQ(JIX_DSBeginRender(c, MSG_RET, nullptr), 1);

@@ -1,0 +1,322 @@
+// The software renderer's text. Lines of a text sit one text unit apart,
+// the last on y = 0; every run is drawn at its x position and baseline
+// offset, scaled by its size. Under software transforms (context flag
+// 0x4000) the points go through the matrix manager's model-view here;
+// otherwise the renderer's matrix stack places them.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "dgdevices/tt_cache.hpp"
+#include "jix_export.h"
+#include "ograph/render/ds_text.hpp"
+#include "ograph/render/mesa_state.hpp"
+#include "ograph/render/mesa_text.hpp"
+
+namespace {
+
+constexpr int kHandleGrowth = 10;
+
+int32_t highest_line(const JIX_DS_TEXT_CACHE *rec) {
+  int32_t l = 0;
+  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) l = std::max(l, s->line);
+  return l;
+}
+
+const double *soft_matrix(JIX_DS_CONTEXT *ctx) {
+  return (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) && ctx->mm ? ctx->mm->model_view.top->matrix : nullptr;
+}
+
+void soft_vertex(double x, double y, const double *m) {
+  const double p[2] = {x, y};
+  double r[3];
+  JIX_MesaXformPoint2d(p, r, m);
+  const float v[3] = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
+  glVertex3fv(v);
+}
+
+UCHAR color_byte(JIX_ULONG color, int i) { return static_cast<UCHAR>((color >> (8 * i)) & 0xFFu); }
+
+// ---- Vector output ----------------------------------------------------------
+
+void mark_for_vector_output(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
+  const int32_t index = JIX_MesaAddTextHandle(&ctx->vector, action, errstate);
+  if (index < 0) return;
+  ctx->vector.texts[index] = rec;
+  ctx->vector.options |= 0x40;
+  JIX_StrBase_strlcpy(rec->font_name, ctx->font_name ? ctx->font_name : "", sizeof rec->font_name);
+  rec->font_size = ctx->font_size;
+  const double *soft = soft_matrix(ctx);
+  if (soft)
+    for (int i = 0; i < 16; ++i) rec->modelview[i] = static_cast<float>(soft[i]);
+  else
+    glGetFloatv(GL_MODELVIEW_MATRIX, rec->modelview);
+  glGetFloatv(GL_PROJECTION_MATRIX, rec->projection);
+  std::memcpy(rec->viewport, ctx->viewport, sizeof rec->viewport);
+  // The origin; under software transforms moved by the model-view (no divide).
+  double origin[3] = {0, 0, 0};
+  if (soft) {
+    origin[0] = soft[12];
+    origin[1] = soft[13];
+    origin[2] = soft[14];
+  }
+  glRasterPos3dv(origin);
+  static const GLubyte kZero = 0;
+  glBitmap(1, 1, 0, 0, 0, 0, &kZero);
+  glPassThrough(JIX_MESA_TOKEN_TEXT);
+  glPassThrough(static_cast<GLfloat>(index));
+}
+
+// ---- Vector fonts -------------------------------------------------------------
+
+void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
+  const int msize = JIX_hersh_GetMSize(1);
+  const double w = msize ? 1.0 / msize : 0.0;
+  const int32_t top = highest_line(rec);
+  const double *soft = soft_matrix(ctx);
+  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
+    const bool codes = (s->flags & JIX_DS_SUB_CODES) != 0;
+    if (codes) JIX_hersh_SetCodePage(1);
+    JIX_hersh_LoadFont(static_cast<int>(s->font.vector));
+    double x = s->x;
+    const double y = static_cast<double>(top - s->line) + s->y;
+    int pos = 0;
+    for (int code; (code = JIX_hersh_WalkString(s->chars, s->length, &pos)) >= 0;) {
+      if (code == 0) continue;  // no character
+      int advance = 0, unused = 0;
+      float g = 1.0f;
+      const int n = JIX_hersh_GetGlyph(code, &advance, &unused, &g);
+      const double t = w * s->scale * g;
+      if (n > 0) {
+        if (!soft) {
+          glPushMatrix();
+          glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+          glScalef(static_cast<float>(t), static_cast<float>(t), 1.0f);
+        }
+        glBegin(GL_LINE_STRIP);
+        bool any = false;
+        for (int i = 0; i < n; ++i) {
+          int px = 0, py = 0;
+          const int pen_up = JIX_hersh_GetGlyph(0, &px, &py, nullptr);
+          if (pen_up && any) {
+            glEnd();
+            glBegin(GL_LINE_STRIP);
+          }
+          any = true;
+          if (soft)
+            soft_vertex(px * t + x, py * t + y, soft);
+          else
+            glVertex2f(static_cast<float>(px), static_cast<float>(py));
+        }
+        glEnd();
+        if (!soft) glPopMatrix();
+      }
+      x += advance * t;
+    }
+    if (codes) JIX_hersh_SetCodePage(0);
+  }
+}
+
+// ---- TrueType fonts -------------------------------------------------------------
+
+void bad_font() { JIX_Message(JIX_M_BAD_FONTSTATUS, MSG_RET, "TrueType"); }
+
+// The triangles of a drawable glyph, at x, y with scale u.
+void draw_glyph(const JIX_TT_GLYPH *glyph, double x, double y, double u, const double *soft) {
+  const JIX_TRI_TRIANGLES *tri = glyph->triangles;
+  const JIX_TRI_CONTOURS *con = glyph->contours;
+  if (!glyph->code || !tri || !con || tri->n_lists < 1 || !tri->lists || !tri->lengths) return;
+  for (int32_t l = 0; l < tri->n_lists; ++l) {
+    const JIX_LONG *list = tri->lists[l];
+    const int32_t len = tri->lengths[l];
+    for (int32_t k = 0; list && k + 3 < len; k += 4) {
+      if (list[k] != 3) break;  // groups are {3, i, j, k}
+      const JIX_LONG idx[3] = {list[k + 1], list[k + 2], list[k + 3]};
+      bool ok = true;
+      for (JIX_LONG i : idx) ok = ok && i >= 0 && i < con->n_points;
+      if (!ok) continue;
+      glBegin(GL_TRIANGLES);
+      for (JIX_LONG i : idx) {
+        const JIX_TRI_POINT &p = con->points[i];
+        if (soft)
+          soft_vertex(p.x * u + x, p.y * u + y, soft);
+        else
+          glVertex2f(p.x, p.y);
+      }
+      glEnd();
+    }
+  }
+}
+
+void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
+  auto *tt = static_cast<JIX_TT_FONT_CONTEXT *>(ctx->tt_context);
+  if (!tt) {
+    bad_font();
+    return;
+  }
+  const int32_t top = highest_line(rec);
+  const int passes = ctx->color_model == 0 && ctx->quality == 2 && !(ctx->flags & JIX_DS_CTX_F_TILED) &&
+                             !(ctx->flags & JIX_DS_CTX_F_VECTOR)
+                         ? 2
+                         : 1;
+  const double *soft = soft_matrix(ctx);
+  // Each run makes its font the context's; the context keeps the font it
+  // had, so that later texts are laid out in the font that was set.
+  struct FontScope {
+    JIX_TT_FONT_CONTEXT *tt;
+    JIX_TT_FONT *font;
+    ~FontScope() { tt->font = font; }
+  } keep_font{tt, tt->font};
+  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
+    const int page = (s->flags & JIX_DS_SUB_CODES) ? 1 : (s->flags & JIX_DS_SUB_SYMBOL) ? -1 : 0;
+    // The code page goes back to 0 however the run ends.
+    struct PageScope {
+      JIX_TT_FONT_CONTEXT *tt;
+      int page;
+      ~PageScope() {
+        if (page) JIX_tt_SetCodePage(tt, 0);
+      }
+    } scope{tt, page};
+    if (page) JIX_tt_SetCodePage(tt, page);
+    auto *font = static_cast<JIX_TT_FONT *>(s->font.truetype);
+    if (!font) {
+      bad_font();
+      return;
+    }
+    tt->font = font;
+    JIX_tt_SetFontSize(tt, ctx->font_size);
+    const JIX_TT_SIZE_GROUP *group = font->current;
+    if (!group || group->size == 0 || font->scale[1] == 0) {
+      bad_font();
+      return;
+    }
+    const double a = s->scale * group->unit / font->scale[1];
+    const double u = a / group->size;
+    const double y = static_cast<double>(top - s->line) + s->y;
+    for (int p = 0; p < passes; ++p) {
+      double x = s->x;
+      if (p == 1) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_BLEND);
+        glPushAttrib(GL_DEPTH_BUFFER_BIT);
+        glDepthMask(GL_FALSE);
+      }
+      // Ends the outline pass however the walk ends.
+      struct OutlineScope {
+        bool on;
+        ~OutlineScope() {
+          if (!on) return;
+          glPopAttrib();
+          glDisable(GL_BLEND);
+          glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        }
+      } outline{p == 1};
+      int pos = 0;
+      for (int code; (code = JIX_tt_WalkString(tt, s->chars, s->length, &pos)) >= 0;) {
+        JIX_TT_GLYPH *glyph = JIX_tt_GetGlyph(font, static_cast<uint32_t>(code), 1, action, errstate);
+        if (!glyph) return;
+        JIX_TT_METRICS metrics{};
+        if (JIX_tt_GetGlyphMetrics(font->data, font->data_size, font->face, glyph->glyph_index, 0, &metrics) != 0) {
+          JIX_Message(JIX_M_NO_FONTMETRICS, MSG_RET, font->name && font->name->name ? font->name->name : "<unknown>");
+          return;
+        }
+        if (!soft) {
+          glPushMatrix();
+          glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+          glScalef(static_cast<float>(u), static_cast<float>(u), 1.0f);
+        }
+        if (p == 1) glColor4ub(color_byte(ctx->color, 0), color_byte(ctx->color, 1), color_byte(ctx->color, 2), 16);
+        draw_glyph(glyph, x, y, u, soft);
+        if (!soft) glPopMatrix();
+        x += metrics.advance / 65536.0 * a;
+      }
+    }
+  }
+}
+
+// ---- Device fonts -----------------------------------------------------------------
+
+void draw_device_text(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
+  if (!rec->device_polygon) return;  // the atom prepared nothing to draw
+  JIX_DS_TABLE *table = ctx->table;
+  table->SetTexture(ctx, rec->device_texture, nullptr, errstate);
+  const UCHAR alpha = static_cast<UCHAR>(static_cast<int>(ctx->alpha * 255.0f + 0.5f));
+  const JIX_ULONG saved_color = ctx->color;
+  if (rec->kind == 0) {
+    glColor4ub(color_byte(ctx->color, 0), color_byte(ctx->color, 1), color_byte(ctx->color, 2), alpha);
+  } else {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+    const GLfloat env[4] = {color_byte(ctx->color, 0) / 255.0f, color_byte(ctx->color, 1) / 255.0f,
+                            color_byte(ctx->color, 2) / 255.0f, 1.0f};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env);
+    JIX_ULONG fill = rec->erase_fill ? (ctx->erase_color & 0xFFFFFFu)
+                                     : (JIX_ULONG{rec->color[0]} | JIX_ULONG{rec->color[1]} << 8 |
+                                        JIX_ULONG{rec->color[2]} << 16);
+    fill |= JIX_ULONG{alpha} << 24;
+    glColor4ub(color_byte(fill, 0), color_byte(fill, 1), color_byte(fill, 2), alpha);
+    ctx->color = fill;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const JIX_LONG saved_style = ctx->style;
+  ctx->style = 2;
+  glAlphaFunc(GL_GREATER, ctx->alpha * 0.5f);
+  table->DrawPolygon(ctx, rec->device_polygon, action, errstate);
+  if (rec->kind == 1) {
+    ctx->color = saved_color;
+    glColor3ub(color_byte(saved_color, 0), color_byte(saved_color, 1), color_byte(saved_color, 2));
+  } else {
+    table->SetTexture(ctx, rec->device_texture, nullptr, errstate);
+    glPushAttrib(GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    table->DrawPolygon(ctx, rec->device_polygon, action, errstate);
+    glPopAttrib();
+  }
+  ctx->style = saved_style;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t JIX_MesaAddTextHandle(JIX_DS_VECTOR_STATE *state, int action, JIX_ERRSTATE *errstate) {
+  if (state->n_texts >= state->texts_capacity) {
+    const JIX_LONG capacity = state->texts_capacity + kHandleGrowth;
+    auto *grown = static_cast<void **>(
+        JIX_MemAllocErrstate(static_cast<size_t>(capacity) * sizeof(void *), "Cache Handles", action, errstate));
+    if (!grown) return -1;
+    std::memset(grown, 0, static_cast<size_t>(capacity) * sizeof(void *));
+    if (state->texts) {
+      std::memcpy(grown, state->texts, static_cast<size_t>(state->n_texts) * sizeof(void *));
+      JIX_MemFreeErrstate(state->texts, "Cache Handles", MSG_INFO, nullptr);
+    }
+    state->texts = grown;
+    state->texts_capacity = capacity;
+  }
+  state->texts[state->n_texts] = nullptr;
+  return state->n_texts++;
+}
+
+void JIX_MesaDrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *errstate) {
+  auto *rec = static_cast<JIX_DS_TEXT_CACHE *>(text);
+  if (!rec) return;
+  if ((ctx->flags & JIX_DS_CTX_F_VECTOR) && !(ctx->vector.options & 0x20) && ctx->text_mode != 1) {
+    mark_for_vector_output(ctx, rec, action, errstate);
+    return;
+  }
+  switch (ctx->text_mode) {
+    case 1:
+      draw_vector_text(ctx, rec);
+      break;
+    case 2:
+      draw_truetype_text(ctx, rec, action, errstate);
+      break;
+    default:
+      draw_device_text(ctx, rec, action, errstate);
+      break;
+  }
+}
+
+}  // extern "C"
