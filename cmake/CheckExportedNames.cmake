@@ -1,7 +1,8 @@
 # Compares the C names that the shared library exports (nm -D --defined-only)
 # with the list kept in the repository, so that an export cannot be dropped
 # or added silently. Mangled C++ names (_Z...) and names reserved to the
-# toolchain (__...) are not part of the C interface and are not compared.
+# toolchain (__..., _edata, _end) are not part of the C interface and are not
+# compared.
 #   NM, LIBRARY, EXPECTED: the tool, the built library and the sorted list.
 #   ALSO_EXPECT (optional): a name added to the expected list, which stands
 #   for an export that the library lost; used to show that this is caught.
@@ -17,7 +18,8 @@ set(actual "")
 foreach(line IN LISTS nm_lines)
   if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ ]+)$")
     set(name "${CMAKE_MATCH_1}")
-    if(NOT name MATCHES "^_Z" AND NOT name MATCHES "^__")
+    # _edata and _end are the linker's own (they show once Qt is linked).
+    if(NOT name MATCHES "^_Z" AND NOT name MATCHES "^__" AND NOT name MATCHES "^_(edata|end)$")
       list(APPEND actual "${name}")
     endif()
   endif()

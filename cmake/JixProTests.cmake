@@ -31,7 +31,18 @@ function(jix_add_pro_tests dir program)
     # No print server is reachable from a test: the printer device's
     # output does not depend on the machine's own printers. Files a test
     # makes in the temporary directory stay in this build's own.
+    # The screen device's cases run on the headless window system (the
+    # palette/ folder on its 8-bit palette display).
+    set(window_env "")
+    if(rel MATCHES "^dgdevices/win/palette")
+      set(window_env ";JIX_WINDOW_SYSTEM=headless8")
+    elseif(rel MATCHES "^dgdevices/win")
+      set(window_env ";JIX_WINDOW_SYSTEM=headless")
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 60
-      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir}")
+      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir}${window_env}"
+      # No display of the machine is reached: without the headless window
+      # system the start-up device is Z.
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;QT_QPA_PLATFORM=unset:")
   endforeach()
 endfunction()

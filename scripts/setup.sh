@@ -33,6 +33,14 @@ packages=(
   # imports the CGM files the tests write (the importer belongs to the
   # presentation program) and pages them as PDF, which poppler renders
   libreoffice-draw libreoffice-impress poppler-utils
+  # the native-window layer: Qt 6 Widgets (moc, the offscreen and xcb
+  # platforms), the X probe and XKB's Caps Lock, fontconfig for font names
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  libxcb1-dev libx11-dev libfontconfig-dev
+  # the window tests on a virtual X server: Xvfb, pointer and key input,
+  # window facts, monitors, the clipboard and screen grabs
+  xvfb xdotool x11-utils x11-xserver-utils xclip imagemagick
+  locales-all  # the de_DE locale of the check that Qt leaves the C locale alone
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
 )

@@ -19,6 +19,7 @@
 #include "runtime/message_routines.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/string_routines.hpp"
+#include "windows/headless/headless_test_rtn.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/string.hpp"
 
@@ -175,6 +176,7 @@ void enable_test_routines() {
   static JIX_SYSFUN_DEF2 procedures[] = {
       {rtn_code(JIX_RBtreeEnsureFull), const_cast<char *>("RBTREE_ENSURE_FULL"), 0, 0, 0, nullptr},
       {rtn_code(pro_stregex_reset_cache), const_cast<char *>("STREGEX_RESET_CACHE"), 0, 0, 0, nullptr},
+      {rtn_code(pro_win_test_event), const_cast<char *>("WIN_TEST_EVENT"), 4, 7, 0, nullptr},
   };
   if (!JIX_SysRtnAdd(procedures, 0, static_cast<int>(std::size(procedures))))
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unable to register test system procedures");

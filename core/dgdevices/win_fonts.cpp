@@ -144,6 +144,14 @@ JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name) {
   if (!name) return nullptr;
   const char *star = std::strchr(name, '*');
   std::string face(name, star ? static_cast<size_t>(star - name) : std::strlen(name));
+  // The face must be under 50 characters and each modifier under 12.
+  if (face.size() >= 50) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font face name too long");
+  for (const char *m = star; m && *m;) {
+    const char *next = std::strchr(m + 1, '*');
+    const size_t length = (next ? static_cast<size_t>(next - m) : std::strlen(m)) - 1;
+    if (length >= 12) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
+    m = next;
+  }
   if (face.empty()) return nullptr;
   int bits = 0, size = 0;
   JIX_FontParseModifiers(name, &bits, &size);

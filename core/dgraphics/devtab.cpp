@@ -20,6 +20,8 @@
 #include "runtime/rbtree.hpp"
 
 namespace jix {
+// The screen device's record (dgdevices/gr_win.cpp).
+JIX_DEVICE &win_device();
 namespace {
 
 // A record with the values it starts with: visible size = total size, both
@@ -143,8 +145,8 @@ JIX_DEVICE g_printer = [] {
   return d;
 }();
 
-// The built-in table in registration order.
-JIX_DEVICE *const kBuiltin[] = {&g_metafile, &g_hp, &g_ps, &g_z, &g_pcl, &g_cgm, &g_null};
+// The built-in table in registration order; the screen device first.
+JIX_DEVICE *const kBuiltin[] = {&win_device(), &g_metafile, &g_hp, &g_ps, &g_z, &g_pcl, &g_cgm, &g_null};
 
 bool g_built = false;
 

@@ -19,6 +19,7 @@
 #include "host/prefs.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/sysvar.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -229,6 +230,12 @@ void JIX_GraphicsInit(int clear) {
   color_ramp();
   JIX_DeviceTableInit();
   const char *preferred = JIX_PrefValueJIX_DEVICE();
+  // The start-up device: the screen device where a display is reachable
+  // (the window system's display test, which starts no toolkit), else the
+  // preference's default Z; a JIX_DEVICE the user gave always wins.
+  if (const JIX_PREF *pref = pref_find("JIX_DEVICE");
+      pref && pref->current == 0 && gr_device_lookup("WIN") && winsys::display_available())
+    preferred = "WIN";
   if (preferred && *preferred && !JIX_SetPlotSelect(preferred, MSG_RET)) {
     JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_RET, preferred);
     JIX_SetPlotSelect("NULL", MSG_RET);

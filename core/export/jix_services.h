@@ -377,6 +377,12 @@ JIX_EXPORT int JIX_AsyncTimerEvent(void);
 /* Runs the due timer callbacks; main thread only. */
 JIX_EXPORT void JIX_AsyncTimerInvokeCallbacks(void);
 JIX_EXPORT int JIX_AsyncTimerPending(void);
+/* While the window system's application object exists, a host's wait for
+   input runs the window system's event loop: waits until one of the nfds
+   descriptors (-1 entries skipped) is readable or timeout_ms passes (-1: no
+   limit). The index of the readable descriptor, -1 on timeout; -2 at once
+   when no such loop runs (the host then waits as it would). */
+JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
 /* Yields once to the host, then sleeps microseconds; a callback (a
    non-blocking timer) is refused with an internal error. */
 JIX_EXPORT void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);

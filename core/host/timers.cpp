@@ -15,6 +15,7 @@
 #include "dgraphics/graphics.hpp"
 #include "host/os.hpp"
 #include "host/uicb.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -144,7 +145,8 @@ void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *, void *) 
   if (callback)
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "non-blocking timer not available in JIX_TimerSet on this platform");
   JIX_UicbYield(0);
-  os_sleep_microseconds(microseconds);
+  // With graphics windows up, the sleep runs the window system's loop.
+  if (!winsys::idle_sleep(microseconds)) os_sleep_microseconds(microseconds);
 }
 
 void JIX_AsyncTimerInit(void) {

@@ -4,6 +4,7 @@
 // INIT, CLEANUP, SET, COUNT, HASKEY, KEYS, VALUES, WHERE, TOSTRUCT, REMOVE,
 // the subscript, PRINT, + and FOREACH overloads.
 #include "runtime/hash.hpp"
+#include "runtime/heap.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -529,14 +530,7 @@ void hash_rebuild(JIX_HEAPVAR *obj, JIX_ULONG bits) {
   *t.count = 0;
   JIX_VPTR tmp = nullptr;
   JIX_MakeTempStructVector(JIX_StructDefJIX_HASHTABLEENTRY(), static_cast<JIX_MEMINT>(size), &tmp, 1);
-  JIX_HEAPVAR *table = nullptr;
-  try {
-    table = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
-  } catch (...) {
-    JIX_Deltmp(tmp);
-    throw;
-  }
-  JIX_Deltmp(tmp);
+  JIX_HEAPVAR *table = jix::heap_hold_temp(JIX_TYP_PTR, tmp);
   *t.data = table->hvid;
   if (!old) return;
   JIX_HEAPVAR *old_table = JIX_HeapVarHashFind(old);

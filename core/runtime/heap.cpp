@@ -340,6 +340,18 @@ JIX_VPTR heap_valid(int argc, JIX_VPTR argv[], char *argk, int kind) {
   return result;
 }
 
+JIX_HEAPVAR *heap_hold_temp(int type, JIX_VPTR tmp) {
+  JIX_HEAPVAR *hv = nullptr;
+  try {
+    hv = JIX_HeapVarNew(type, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
+  } catch (...) {
+    JIX_Deltmp(tmp);
+    throw;
+  }
+  JIX_Deltmp(tmp);
+  return hv;
+}
+
 }  // namespace jix
 
 using namespace jix;

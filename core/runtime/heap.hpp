@@ -31,4 +31,10 @@ void heap_add_root_source(HeapRootSource source);
 // PTR_VALID with kind JIX_HEAP_KIND_PTR, OBJ_VALID with JIX_HEAP_KIND_OBJ.
 JIX_VPTR heap_valid(int argc, JIX_VPTR argv[], char *argk, int kind);
 
+// A heap variable of type (JIX_TYP_PTR or JIX_TYP_OBJREF) that never goes
+// by its reference count, taking over the value of the temporary tmp; tmp is
+// released whether or not the heap variable could be made (then this
+// unwinds).
+JIX_HEAPVAR *heap_hold_temp(int type, JIX_VPTR tmp);
+
 }  // namespace jix

@@ -29,6 +29,7 @@
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "windows/gui.hpp"
+#include "windows/win_services.hpp"
 
 namespace jix {
 namespace {
@@ -196,6 +197,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
     if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())
       JIX_ExecutiveSetStartupFile(startup->c_str());
   win_init_gui();
+  win_services_startup();
 
   g_initialized = 1;
   return g_initialized;
@@ -280,6 +282,7 @@ int JIX_Cleanup(int return_status) {
   JIX_GrLeaveGraphics(0);
   JIX_UicbDeathHint(return_status);
   JIX_ExitRunHandlers();
+  win_services_exit();
   win_ole_uninitialize();
   if (return_status) return g_exit_status;
   std::exit(g_exit_status);

@@ -1,6 +1,8 @@
 // The terminal layer over termios, poll and a self-pipe (see terminal.hpp).
 #include "terminal.hpp"
 
+#include "jix_export.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -130,6 +132,18 @@ void term_drain_wake() {
 
 WaitResult term_wait(int fd, int timeout_ms) {
   make_wake_pipe();
+  // While graphics windows are up, the window system's loop does the
+  // waiting so that they stay alive.
+  {
+    const int fds[2] = {fd, g_wake_read.load()};
+    const int which = JIX_WinIdleWait(fds, 2, timeout_ms);
+    if (which == 0) return WaitResult::kInput;
+    if (which == 1) {
+      term_drain_wake();
+      return WaitResult::kWoken;
+    }
+    if (which == -1) return WaitResult::kTimeout;
+  }
   pollfd p[2] = {{fd, POLLIN, 0}, {g_wake_read.load(), POLLIN, 0}};
   const nfds_t n = p[1].fd >= 0 ? 2 : 1;
   for (;;) {

@@ -68,8 +68,11 @@ TEST_F(DeviceTable, BuiltinRecordsStartWithTheirValues) {
   EXPECT_EQ(metafile->y_size, 469);
   EXPECT_EQ(metafile->n_colors, 256);
   EXPECT_EQ(metafile->flags, 0x40234);
-  // WIN does not exist on this platform, and PRINTER only once asked for.
-  EXPECT_EQ(jix::gr_device_lookup("WIN"), nullptr);
+  // The screen device WIN is registered too.
+  JIX_DEVICE *win = jix::gr_device_lookup("WIN");
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->flags, 0x501BC);
+  EXPECT_EQ(win->window, -1);
   // The NULL device accepts vectors and erases, and has nothing else.
   JIX_DEVICE &null = jix::gr_null_device();
   EXPECT_EQ(null.draw, JIX_NULLDraw);

@@ -241,7 +241,7 @@ TEST_F(GraphicsState, HelpListsTheDevicesAndTheCurrentOnesReport) {
   // Other tests of this process may have registered devices of their own.
   const std::string help = run("help, /device");
   EXPECT_EQ(help.rfind("Available Graphics Devices: CGM ", 0), 0u) << help;
-  EXPECT_NE(help.find(" PS RECORDER Z\n"), std::string::npos) << help;
+  EXPECT_NE(help.find(" PS RECORDER WIN Z\n"), std::string::npos) << help;
   const std::string tail = "Current graphics device: RECORDER\n    recorder report\n";
   ASSERT_GE(help.size(), tail.size());
   EXPECT_EQ(help.substr(help.size() - tail.size()), tail) << help;

@@ -102,7 +102,7 @@ TEST(DeviceSelection, FullResetDropsTheDriverWithItsLibrary) {
       "print, !d.name\n";
   EXPECT_EQ(run_program(std::string("JIX_DIR=") + JIX_TEST_DIST_DIR, "-quiet", input, true),
             "Z\n"
-            "Available Graphics Devices: CGM HP METAFILE NULL PCL PS Z\n"
+            "Available Graphics Devices: CGM HP METAFILE NULL PCL PS WIN Z\n"
             "Loadable Graphics Devices: RECDEV\n"
             "Current graphics device: Z\n"
             "\tResolution: 640 x 480\n"

@@ -2,6 +2,7 @@
 // (the container members), its value (PDATA), and the atom-side functions
 // that make, share, set and leave it.
 #include "ograph/scene/data.hpp"
+#include "runtime/heap.hpp"
 
 #include <vector>
 
@@ -195,14 +196,7 @@ JIX_HVID JIX_igGraphicNewDataObject(JIX_HEAPVAR *atom, JIX_VPTR value, int take_
   JIX_STRUCT_DEF *sdef = JIX_ObjRuntimeDefine(ident_predef(kPredef_JIXGRDATA));
   JIX_VPTR tmp = nullptr;
   JIX_MakeTempStructVector(sdef, 1, &tmp, 1);
-  JIX_HEAPVAR *d = nullptr;
-  try {
-    d = JIX_HeapVarNew(JIX_TYP_OBJREF, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
-  } catch (...) {
-    JIX_Deltmp(tmp);
-    throw;
-  }
-  JIX_Deltmp(tmp);
+  JIX_HEAPVAR *d = jix::heap_hold_temp(JIX_TYP_OBJREF, tmp);
   const JIX_HVID data_id = d->hvid;
   const JIX_HVID old = gr_graphic_part(atom)->graphic_data_object;
   set_data_object(atom_id, 0);

@@ -1,6 +1,7 @@
 // JIXgrFilterChain: INIT, SETPROPERTY, GETPROPERTY, ADD (shaders only) and
 // CLEANUP, and the C entry points that make a chain without INIT.
 #include "ograph/scene/filterchain.hpp"
+#include "runtime/heap.hpp"
 
 #include <cstring>
 #include <vector>
@@ -160,14 +161,7 @@ JIX_HEAPVAR *igFilterChainCreate(void) {
   JIX_STRUCT_DEF *sdef = JIX_ObjRuntimeDefine(ident_predef(kPredef_JIXGRFILTERCHAIN));
   JIX_VPTR tmp = nullptr;
   JIX_MakeTempStructVector(sdef, 1, &tmp, 1);
-  JIX_HEAPVAR *hv = nullptr;
-  try {
-    hv = JIX_HeapVarNew(JIX_TYP_OBJREF, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
-  } catch (...) {
-    JIX_Deltmp(tmp);
-    throw;
-  }
-  JIX_Deltmp(tmp);
+  JIX_HEAPVAR *hv = jix::heap_hold_temp(JIX_TYP_OBJREF, tmp);
   return hv;
 }
 

@@ -2,6 +2,7 @@
 // step. PATTERN always holds 128 bytes (32 rows of 32 bits) in the type and
 // shape the user gave; a new pattern holds an all-zero BYTE[4, 32].
 #include "ograph/scene/pattern.hpp"
+#include "runtime/heap.hpp"
 
 #include <cstring>
 #include <vector>
@@ -274,14 +275,7 @@ int JIX_igPatternSetProperty(JIX_HEAPVAR *pattern, const JIX_GR_PATTERN_KW *kw) 
     JIX_MEMINT dims[2] = {kPatternBytes / 32, 32};
     JIX_VPTR tmp = nullptr;
     JIX_MakeTempArray(JIX_TYP_BYTE, 2, dims, JIX_ARR_FILL_ZERO, &tmp);
-    JIX_HEAPVAR *hv = nullptr;
-    try {
-      hv = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
-    } catch (...) {
-      JIX_Deltmp(tmp);
-      throw;
-    }
-    JIX_Deltmp(tmp);
+    JIX_HEAPVAR *hv = jix::heap_hold_temp(JIX_TYP_PTR, tmp);
     gr_pattern_part(JIX_HeapVarHashFind(id))->pattern = hv->hvid;
   }
   return ok ? 1 : 0;

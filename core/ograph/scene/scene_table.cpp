@@ -11,6 +11,7 @@
 #include "ograph/scene/graphic.hpp"
 #include "ograph/scene/light.hpp"
 #include "ograph/scene/model.hpp"
+#include "ograph/scene/monitor.hpp"
 #include "ograph/scene/palette.hpp"
 #include "ograph/scene/pattern.hpp"
 #include "ograph/scene/shader.hpp"
@@ -69,6 +70,15 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     // Symbol.
     ROW(gr_symbol_init, "JIXGRSYMBOL::INIT", 1, 2, kRtnKeywords),
     // End of symbol.
+    // Monitor information.
+    ROW(sys_monitorinfo_init, "JIXSYSMONITORINFO::INIT", 1, 1, kRtnKeywords),
+    ROW(sys_monitorinfo_getnumberofmonitors, "JIXSYSMONITORINFO::GETNUMBEROFMONITORS", 1, 1, 0),
+    ROW(sys_monitorinfo_getprimarymonitorindex, "JIXSYSMONITORINFO::GETPRIMARYMONITORINDEX", 1, 1, 0),
+    ROW(sys_monitorinfo_isextendeddesktop, "JIXSYSMONITORINFO::ISEXTENDEDDESKTOP", 1, 1, 0),
+    ROW(sys_monitorinfo_getmonitornames, "JIXSYSMONITORINFO::GETMONITORNAMES", 1, 1, 0),
+    ROW(sys_monitorinfo_getrectangles, "JIXSYSMONITORINFO::GETRECTANGLES", 1, 1, kRtnKeywords),
+    ROW(sys_monitorinfo_getresolutions, "JIXSYSMONITORINFO::GETRESOLUTIONS", 1, 1, 0),
+    // End of monitor information.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -157,6 +167,11 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(gr_symbol_getproperty, "JIXGRSYMBOL::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(gr_symbol_cleanup, "JIXGRSYMBOL::CLEANUP", 1, 1, 0),
     // End of symbol.
+    // Monitor information.
+    ROW(sys_monitorinfo_setproperty, "JIXSYSMONITORINFO::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(sys_monitorinfo_getproperty, "JIXSYSMONITORINFO::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(sys_monitorinfo_cleanup, "JIXSYSMONITORINFO::CLEANUP", 1, 1, 0),
+    // End of monitor information.
 };
 
 #undef ROW

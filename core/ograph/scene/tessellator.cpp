@@ -5,6 +5,7 @@
 // the polygon added last come first, then those of the one added before it,
 // and the vertices the tessellator made at crossings follow them all.
 #include "ograph/scene/tessellator.hpp"
+#include "runtime/heap.hpp"
 
 #include <GL/glu.h>
 
@@ -78,14 +79,7 @@ struct Made {
   }
   // A private pointer heap variable taking over the temporary tmp.
   JIX_HVID hold(JIX_VPTR tmp) {
-    JIX_HEAPVAR *hv = nullptr;
-    try {
-      hv = JIX_HeapVarNew(JIX_TYP_PTR, tmp, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP);
-    } catch (...) {
-      JIX_Deltmp(tmp);
-      throw;
-    }
-    JIX_Deltmp(tmp);
+    JIX_HEAPVAR *hv = jix::heap_hold_temp(JIX_TYP_PTR, tmp);
     ids.push_back(hv->hvid);
     return hv->hvid;
   }

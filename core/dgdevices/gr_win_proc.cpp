@@ -1,0 +1,196 @@
+// The window procedure of the class JIXL1GraphicWindow: sizes and backing
+// stores kept in step with the window, repainting, typing forwarded to the
+// command line, and the end of the cursor slot's waits.
+#include <algorithm>
+#include <cstdint>
+
+#include "dgdevices/gr_win.hpp"
+#include "host/uicb.hpp"
+#include "windows/win_services.hpp"
+
+namespace jix {
+namespace {
+
+// The character message handed to the host with a typed character.
+constexpr unsigned kCharMessage = 0x0102;
+
+// The buttons of a press or a motion: Control with the left button gives
+// 2 alone; else 1 left, 2 middle, 4 right.
+int held_buttons(unsigned state, int button) {
+  const bool left = (state & winsys::kStateLeft) || button == winsys::kButtonLeft;
+  if (left && (state & winsys::kStateControl)) return 2;
+  int b = left ? 1 : 0;
+  if ((state & winsys::kStateMiddle) || button == winsys::kButtonMiddle) b |= 2;
+  if ((state & winsys::kStateRight) || button == winsys::kButtonRight) b |= 4;
+  return b;
+}
+
+// Ends the cursor wait when the message is one it waits for. True when it
+// did.
+bool cursor_wait_message(int index, const winsys::Message &m) {
+  JIX_WIN_CURSOR_WAIT &c = win_state().cursor;
+  if (!c.waiting || index != win_device().window || static_cast<int64_t>(m.time) < c.start) return false;
+  int buttons = 0;
+  switch (m.kind) {
+    case winsys::MsgKind::kButtonDown:
+      if (c.mode != 3 && c.mode != 8 && c.mode != 6) return false;
+      buttons = held_buttons(m.key_state, m.button);
+      break;
+    case winsys::MsgKind::kMouseMove:
+      if (c.mode != 6) return false;
+      buttons = held_buttons(m.key_state, 0);
+      break;
+    case winsys::MsgKind::kButtonUp:
+      if (c.mode != 7 && c.mode != 6) return false;
+      buttons = (m.key_state & winsys::kStateLeft) && (m.key_state & winsys::kStateControl) ? 2 : m.button;
+      break;
+    default:
+      return false;
+  }
+  c.waiting = 0;
+  c.x = static_cast<int16_t>(m.x);
+  c.y = static_cast<int16_t>(m.y);
+  c.button = buttons;
+  return true;
+}
+
+// The size message: the device's sizes and the record's image follow the
+// new client size.
+long on_size(int index, JIX_WIN_WINDOW *w, const winsys::Message &m) {
+  if (m.minimized) return 1;
+  JIX_DEVICE &d = win_device();
+  if (index == d.window) {
+    d.x_size = d.x_vsize = m.width;
+    d.y_size = d.y_vsize = m.height;
+    JIX_WINSetAspect();
+  }
+  if (!w) return 0;
+  const int width = std::max(m.width, 1), height = std::max(m.height, 1);
+  JIX_WIN_DC *store = w->retain ? &w->backing : &w->window_dc;
+  JIX_WIN_BITMAP *saved = w->retain ? &w->backing_saved : nullptr;
+  if (*store && (*store)->image() && (*store)->image()->width() == width && (*store)->image()->height() == height)
+    return 0;
+  JIX_WIN_DC grown = win_regrow_context(*store, saved, width, height);
+  if (!grown) {
+    winsys::post_close(m.window);
+    JIX_Message(JIX_M_CNTGETMEM, MSG_RET, "For backing store");
+    return 0;
+  }
+  *store = grown;
+  if (index == d.window) win_state().target = grown;
+  return 0;
+}
+
+}  // namespace
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
+  JIX_WIN_STATE &s = win_state();
+  const int index = static_cast<int>(winsys::window_word(window));
+  JIX_WIN_WINDOW *w = win_window_lookup(index);
+  if (w && (w->flags & JIX_WIN_F_NATIVE) && !w->hwnd && m.kind == winsys::MsgKind::kCreate) w->hwnd = window;
+  // A record of the same index that belongs to another window is not ours.
+  if (w && w->hwnd != window) w = nullptr;
+  switch (m.kind) {
+    case winsys::MsgKind::kCreate:
+      winsys::set_window_word(window, index);
+      return 0;
+    case winsys::MsgKind::kDestroy:
+      if (w) JIX_WINWindowFree(index, 0);
+      return 0;
+    case winsys::MsgKind::kSize:
+      return on_size(index, w, m);
+    case winsys::MsgKind::kPaint:
+      if (!w) return 0;
+      if (!s.display_dc) s.display_dc = win_record_context(w);
+      win_present(w, m.rect);
+      return 0;
+    case winsys::MsgKind::kKeyDown:
+      // Control+C copies the window's picture to the clipboard.
+      if (m.vkey == 'C' && (m.key_state & winsys::kStateControl)) JIX_WinExportGraphicsWindow(index, 0);
+      return 1;
+    case winsys::MsgKind::kFocusIn:
+    case winsys::MsgKind::kFocusOut:
+      JIX_WinWidgetFocusChanged(nullptr, window, m);
+      return 1;
+    case winsys::MsgKind::kChar:
+      if (((m.ch == 'c' || m.ch == 'C') && (m.key_state & winsys::kStateControl)) || m.ch == 16 || m.ch == 17 ||
+          m.ch == 18 || m.ch == 20)
+        return 1;
+      // Typing in a graphics window goes to the command line.
+      JIX_UicbSendInputMessage(kCharMessage, static_cast<JIX_MEMINT>(m.ch), static_cast<JIX_MEMINT>(m.key_data));
+      return 0;
+    case winsys::MsgKind::kMouseMove: {
+      const bool ended = cursor_wait_message(index, m);
+      s.cursor.last_x = m.x;
+      s.cursor.last_y = m.y;
+      return ended ? 0 : 1;
+    }
+    case winsys::MsgKind::kButtonDown:
+    case winsys::MsgKind::kButtonUp:
+      return cursor_wait_message(index, m) ? 0 : 1;
+    default:
+      return 1;
+  }
+}
+
+int JIX_WINKeyToChar(int vkey, const winsys::Message *key_data, int *ch, int *modifiers) {
+  unsigned state = key_data ? key_data->key_state : winsys::buttons_and_keys_held();
+  int mods = 0;
+  if (state & winsys::kStateShift) mods |= 1;
+  if (state & winsys::kStateControl) mods |= 2;
+  if (winsys::caps_lock_on()) mods |= 4;
+  if (state & winsys::kStateAlt) mods |= 8;
+  if (modifiers) *modifiers = mods;
+  // Exactly one character from the key's text.
+  if (key_data && !key_data->text.empty()) {
+    const auto *t = reinterpret_cast<const unsigned char *>(key_data->text.data());
+    const size_t n = key_data->text.size();
+    uint32_t cp = 0;
+    size_t len = 0;
+    if (t[0] < 0x80) {
+      cp = t[0];
+      len = 1;
+    } else if ((t[0] & 0xE0) == 0xC0 && n >= 2) {
+      cp = (t[0] & 0x1Fu) << 6 | (t[1] & 0x3Fu);
+      len = 2;
+    } else if ((t[0] & 0xF0) == 0xE0 && n >= 3) {
+      cp = (t[0] & 0x0Fu) << 12 | (t[1] & 0x3Fu) << 6 | (t[2] & 0x3Fu);
+      len = 3;
+    } else if ((t[0] & 0xF8) == 0xF0 && n >= 4) {
+      cp = (t[0] & 0x07u) << 18 | (t[1] & 0x3Fu) << 12 | (t[2] & 0x3Fu) << 6 | (t[3] & 0x3Fu);
+      len = 4;
+    }
+    if (len == n && vkey != winsys::kVkDelete) {
+      *ch = static_cast<int>(cp);
+      return 1;
+    }
+  }
+  switch (vkey) {
+    case winsys::kVkShift: *ch = 1; return 0;
+    case winsys::kVkControl: *ch = 2; return 0;
+    case winsys::kVkCapital: *ch = 3; return 0;
+    case winsys::kVkAlt: *ch = 4; return 0;
+    case winsys::kVkLeft: *ch = 5; return 0;
+    case winsys::kVkRight: *ch = 6; return 0;
+    case winsys::kVkUp: *ch = 7; return 0;
+    case winsys::kVkDown: *ch = 8; return 0;
+    case winsys::kVkPrior: *ch = 9; return 0;
+    case winsys::kVkNext: *ch = 10; return 0;
+    case winsys::kVkHome: *ch = 11; return 0;
+    case winsys::kVkEnd: *ch = 12; return 0;
+    case winsys::kVkDelete: *ch = 127; return 1;
+    default: *ch = 0; return 0;
+  }
+}
+
+void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND, int, const winsys::Message *, int, int, int) {
+  // Key events go to draw widgets only; a plain window has none.
+  if (!widget) return;
+}
+
+}  // extern "C"

@@ -1,0 +1,599 @@
+// The headless back end: windows are images kept in memory, messages come
+// from a queue that tests fill (headless.hpp), and the display has fixed
+// facts. Delivery goes through the layer's catch point like the Qt back end's.
+#include "windows/headless/headless.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "windows/winsys_backend.hpp"
+
+namespace jix::winsys::headless {
+namespace {
+
+struct Window {
+  WindowId id = kNoWindow;
+  std::string class_name, title;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = false, iconic = false, destroying = false;
+  int exposed_width = 0, exposed_height = 0;  // the area already shown
+  int stacking = 0;
+  void *owner = nullptr;
+  std::int64_t word = 0;
+  WindowProc proc = nullptr;
+  std::vector<std::uint32_t> rgb;    // true-colour display
+  std::vector<std::uint8_t> index;   // palette display
+};
+
+struct Cursor {
+  std::uint16_t image[16] = {}, mask[16] = {};
+  int hot_x = 0, hot_y = 0;
+  std::string shape;  // "" for a cursor made from rows
+};
+
+struct Delayed {
+  std::uint64_t due;
+  Message message;
+};
+
+class Headless final : public Backend {
+ public:
+  explicit Headless(bool palette) : palette_(palette) {
+    // The display palette starts as a grey ramp, the system's entries black
+    // at the bottom and white at the top.
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const auto v = static_cast<std::uint32_t>(i);
+      display_palette_[static_cast<std::size_t>(i)] = v << 16 | v << 8 | v;
+    }
+  }
+
+  bool palette() const { return palette_; }
+
+  Window *find(WindowId id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  // ---- windows ----
+  WindowId create_window(const CreateParams &p) override {
+    if (p.foreign_parent != 0) return kNoWindow;  // no foreign window is valid here
+    auto w = std::make_unique<Window>();
+    w->id = ++last_id_;
+    w->class_name = p.class_name;
+    w->title = p.title;
+    w->x = p.x;
+    w->y = p.y;
+    w->width = std::max(0, p.width);
+    w->height = std::max(0, p.height);
+    w->owner = p.owner;
+    w->word = p.create_data;
+    w->proc = p.proc;
+    w->stacking = ++top_;
+    allocate(*w, w->width, w->height);
+    const WindowId id = w->id;
+    order_.push_back(id);
+    windows_[id] = std::move(w);
+    Message m;
+    m.kind = MsgKind::kCreate;
+    send(id, m);
+    if (Window *made = find(id)) {
+      send_size(*made);
+      if (p.visible) show_window(id);
+    }
+    return find(id) ? id : kNoWindow;
+  }
+
+  void destroy_window(WindowId id) override {
+    Window *w = find(id);
+    if (!w || w->destroying) return;
+    w->destroying = true;
+    if (captured_ == id) captured_ = kNoWindow;
+    Message m;
+    m.kind = MsgKind::kDestroy;
+    send(id, m);
+    windows_.erase(id);
+    order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+    std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
+    std::erase_if(delayed_, [id](const Delayed &d) { return d.message.window == id; });
+  }
+
+  bool window_exists(WindowId id) override { return find(id) != nullptr; }
+  void *window_owner(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->owner : nullptr;
+  }
+  void set_window_word(WindowId id, std::int64_t value) override {
+    if (Window *w = find(id)) w->word = value;
+  }
+  std::int64_t window_word(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->word : 0;
+  }
+  std::string window_class(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->class_name : std::string();
+  }
+  bool client_size(WindowId id, int *width, int *height) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *width = w->width;
+    *height = w->height;
+    return true;
+  }
+  bool client_origin(WindowId id, int *x, int *y) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *x = w->x;
+    *y = w->y;
+    return true;
+  }
+  void move_window(WindowId id, int x, int y) override {
+    Window *w = find(id);
+    if (!w) return;
+    w->x = x;
+    w->y = y;
+    Message m;
+    m.kind = MsgKind::kMove;
+    m.x = x;
+    m.y = y;
+    send(id, m);
+  }
+  void resize_client(WindowId id, int width, int height) override { resize(id, width, height); }
+  void set_title(WindowId id, const std::string &title) override {
+    if (Window *w = find(id)) w->title = title;
+  }
+  void show_window(WindowId id) override {
+    Window *w = find(id);
+    if (!w) return;
+    w->visible = true;
+    expose(*w);
+  }
+  void hide_window(WindowId id) override {
+    if (Window *w = find(id)) w->visible = false;
+  }
+  void iconify_window(WindowId id) override {
+    Window *w = find(id);
+    if (!w || w->iconic) return;
+    w->iconic = true;
+    Message m;
+    m.kind = MsgKind::kSize;
+    m.minimized = true;
+    send(id, m);
+  }
+  void raise_window(WindowId id) override {
+    Window *w = find(id);
+    if (!w) return;
+    w->stacking = ++top_;
+    if (!w->visible) show_window(id);
+    if ((w = find(id)) && w->iconic) {
+      w->iconic = false;
+      send_size(*w);
+    }
+  }
+  void lower_window(WindowId id) override {
+    if (Window *w = find(id)) w->stacking = --bottom_;
+  }
+  bool is_iconic(WindowId id) override {
+    Window *w = find(id);
+    return w && w->iconic;
+  }
+  bool is_visible(WindowId id) override {
+    Window *w = find(id);
+    return w && w->visible;
+  }
+  void post_close(WindowId id) override {
+    Message m;
+    m.kind = MsgKind::kClose;
+    post(id, m, 0);
+  }
+  void frame_extras(int *width, int *height) override { *width = *height = 0; }
+
+  void present(WindowId id, const ImageView &image, Rect r) override {
+    Window *w = find(id);
+    if (!w || !image.data) return;
+    const int x0 = std::max({r.x, 0}), y0 = std::max({r.y, 0});
+    const int x1 = std::min({r.x + r.width, w->width, image.width});
+    const int y1 = std::min({r.y + r.height, w->height, image.height});
+    const auto *base = static_cast<const unsigned char *>(image.data);
+    for (int y = y0; y < y1; ++y) {
+      const unsigned char *row = base + static_cast<long>(y) * image.stride;
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w->width);
+      for (int x = x0; x < x1; ++x) {
+        const std::size_t i = at + static_cast<std::size_t>(x);
+        if (image.bits == 8) {
+          const std::uint8_t v = row[x];
+          if (palette_) w->index[i] = v;
+          else w->rgb[i] = display_palette_[v];
+        } else {
+          const std::uint32_t v = reinterpret_cast<const std::uint32_t *>(row)[x] & 0xFFFFFFu;
+          if (palette_) w->index[i] = nearest(v);
+          else w->rgb[i] = v;
+        }
+      }
+    }
+  }
+
+  void set_display_palette(int first, int count, const std::uint32_t *rgb) override {
+    for (int i = 0; i < count; ++i) {
+      const int n = first + i;
+      if (n >= 0 && n < kPaletteSize) display_palette_[static_cast<std::size_t>(n)] = rgb[i] & 0xFFFFFFu;
+    }
+  }
+
+  // ---- messages ----
+  bool pump_messages() override {
+    release_due();
+    bool any = false;
+    while (!queue_.empty()) {
+      Message m = std::move(queue_.front());
+      queue_.pop_front();
+      any = true;
+      const bool paint = m.kind == MsgKind::kPaint;
+      dispatch(m);
+      // An error raised by the procedure ends the delivery; the rest waits.
+      if (paint || unwind_pending()) break;
+    }
+    return any;
+  }
+
+  bool wait_message(int timeout_ms) override {
+    release_due();
+    if (queue_.empty()) {
+      // Nobody types on this display: only a delayed message can come.
+      std::uint64_t now = tick_count();
+      std::uint64_t until = timeout_ms < 0 ? now + 50 : now + static_cast<std::uint64_t>(timeout_ms);
+      if (!delayed_.empty()) {
+        auto first = std::min_element(delayed_.begin(), delayed_.end(),
+                                      [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+        if (first->due < until || timeout_ms < 0) until = std::max(now, first->due);
+      }
+      if (until > now) std::this_thread::sleep_for(std::chrono::milliseconds(until - now));
+      release_due();
+      if (queue_.empty()) return false;
+    }
+    pump_messages();
+    return true;
+  }
+
+  bool idle_wait_active() override { return false; }
+  int idle_wait(const int *, int, int) override { return -1; }
+
+  // ---- cursors ----
+  CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
+                         int hot_y) override {
+    Cursor c;
+    for (int i = 0; i < 16; ++i) {
+      c.image[i] = image[i];
+      c.mask[i] = mask ? mask[i] : image[i];
+    }
+    c.hot_x = std::clamp(hot_x, 0, 15);
+    c.hot_y = std::clamp(hot_y, 0, 15);
+    cursors_[++last_cursor_] = c;
+    return last_cursor_;
+  }
+  CursorId standard_cursor(int id) override {
+    Cursor c;
+    c.shape = standard_cursor_shape(id);
+    cursors_[++last_cursor_] = c;
+    return last_cursor_;
+  }
+  CursorId cross_cursor() override {
+    Cursor c;
+    c.shape = "cross";
+    cursors_[++last_cursor_] = c;
+    return last_cursor_;
+  }
+  void destroy_cursor(CursorId cursor) override {
+    cursors_.erase(cursor);
+    for (auto &[name, id] : class_cursors_)
+      if (id == cursor) id = 0;
+  }
+  CursorId set_class_cursor(const std::string &class_name, CursorId cursor) override {
+    CursorId &slot = class_cursors_[class_name];
+    return std::exchange(slot, cursor);
+  }
+  void set_busy_cursor(bool on) override { busy_ = on; }
+  bool busy_cursor() override { return busy_; }
+  void warp_pointer(WindowId id, int x, int y) override {
+    Window *w = find(id);
+    if (!w) return;
+    pointer_x_ = w->x + x;
+    pointer_y_ = w->y + y;
+  }
+  bool pointer_position(WindowId id, int *x, int *y) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *x = pointer_x_ - w->x;
+    *y = pointer_y_ - w->y;
+    return true;
+  }
+  unsigned buttons_and_keys_held() override { return held_; }
+  bool caps_lock_on() override { return caps_; }
+  void capture_mouse(WindowId id) override { captured_ = id; }
+  void release_capture() override { captured_ = kNoWindow; }
+
+  // ---- screens ----
+  bool screen_facts(ScreenFacts *f, bool) override {
+    *f = ScreenFacts{};
+    f->width = kScreenWidth;
+    f->height = kScreenHeight;
+    f->width_mm = kScreenWidthMm;
+    f->height_mm = kScreenHeightMm;
+    f->depth = palette_ ? 8 : 24;
+    f->palette = palette_;
+    f->palette_size = palette_ ? kPaletteSize : 0;
+    f->reserved = palette_ ? kHeadlessReserved : 0;
+    f->work_area = Rect{0, 0, kScreenWidth, kScreenHeight};
+    f->dpi_x = f->dpi_y = 96;
+    return true;
+  }
+  std::vector<Monitor> monitors(int *primary) override {
+    Monitor m;
+    m.geometry = m.work_area = Rect{0, 0, kScreenWidth, kScreenHeight};
+    *primary = 0;
+    return {m};
+  }
+  bool foreign_window_valid(std::uint64_t) override { return false; }
+  bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) override {
+    clip_width_ = image.width;
+    clip_height_ = image.height;
+    clip_.assign(static_cast<std::size_t>(std::max(0, image.width)) * static_cast<std::size_t>(std::max(0, image.height)), 0);
+    const auto *base = static_cast<const unsigned char *>(image.data);
+    for (int y = 0; y < image.height; ++y) {
+      const unsigned char *row = base + static_cast<long>(y) * image.stride;
+      for (int x = 0; x < image.width; ++x) {
+        std::uint32_t v;
+        if (image.bits == 8) v = palette256 ? palette256[row[x]] : display_palette_[row[x]];
+        else v = reinterpret_cast<const std::uint32_t *>(row)[x];
+        clip_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)] = v & 0xFFFFFFu;
+      }
+    }
+    return true;
+  }
+  bool application_exists() override { return false; }
+
+  // ---- what the test interface reaches ----
+  void post(WindowId id, Message m, int delay_ms) {
+    m.window = id;
+    if (delay_ms > 0) {
+      const std::uint64_t due = tick_count() + static_cast<std::uint64_t>(delay_ms);
+      if (m.time == 0) m.time = due;
+      delayed_.push_back({due, std::move(m)});
+    } else {
+      if (m.time == 0) m.time = tick_count();
+      queue_.push_back(std::move(m));
+    }
+  }
+
+  void resize(WindowId id, int width, int height) {
+    Window *w = find(id);
+    if (!w) return;
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (palette_) {
+      std::vector<std::uint8_t> fresh(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+      keep_top_left(w->index, w->width, w->height, fresh, width, height);
+      w->index = std::move(fresh);
+    } else {
+      std::vector<std::uint32_t> fresh(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+      keep_top_left(w->rgb, w->width, w->height, fresh, width, height);
+      w->rgb = std::move(fresh);
+    }
+    w->width = width;
+    w->height = height;
+    w->exposed_width = std::min(w->exposed_width, width);
+    w->exposed_height = std::min(w->exposed_height, height);
+    send_size(*w);
+    if ((w = find(id)) && w->visible) expose(*w);
+  }
+
+  bool image_of(WindowId id, std::vector<std::uint32_t> *pixels, int *width, int *height) {
+    Window *w = find(id);
+    if (!w) return false;
+    *width = w->width;
+    *height = w->height;
+    if (palette_) {
+      pixels->resize(w->index.size());
+      for (std::size_t i = 0; i < w->index.size(); ++i) (*pixels)[i] = display_palette_[w->index[i]];
+    } else {
+      *pixels = w->rgb;
+    }
+    return true;
+  }
+  bool indices_of(WindowId id, std::vector<std::uint8_t> *indices, int *width, int *height) {
+    Window *w = find(id);
+    if (!w) return false;
+    *width = w->width;
+    *height = w->height;
+    *indices = w->index;
+    return true;
+  }
+
+  int pointer_x_ = 0, pointer_y_ = 0;
+  unsigned held_ = 0;
+  bool caps_ = false;
+  WindowId captured_ = kNoWindow;
+  std::map<WindowId, std::unique_ptr<Window>> windows_;
+  std::vector<WindowId> order_;
+  std::map<CursorId, Cursor> cursors_;
+  std::map<std::string, CursorId> class_cursors_;
+  std::deque<Message> queue_;
+  std::vector<Delayed> delayed_;
+  std::vector<std::uint32_t> clip_;
+  int clip_width_ = 0, clip_height_ = 0;
+
+ private:
+  template <class T>
+  static void keep_top_left(const std::vector<T> &from, int fw, int fh, std::vector<T> &to, int tw, int th) {
+    const int w = std::min(fw, tw), h = std::min(fh, th);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(from.begin() + static_cast<long>(y) * fw, w, to.begin() + static_cast<long>(y) * tw);
+  }
+
+  void allocate(Window &w, int width, int height) const {
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (palette_) w.index.assign(n, 0);
+    else w.rgb.assign(n, 0);
+  }
+
+  std::uint8_t nearest(std::uint32_t v) const {
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < kPaletteSize; ++i) {
+      const std::uint32_t p = display_palette_[static_cast<std::size_t>(i)];
+      const long dr = static_cast<long>(p >> 16 & 255) - static_cast<long>(v >> 16 & 255);
+      const long dg = static_cast<long>(p >> 8 & 255) - static_cast<long>(v >> 8 & 255);
+      const long db = static_cast<long>(p & 255) - static_cast<long>(v & 255);
+      const long d = dr * dr + dg * dg + db * db;
+      if (best_d < 0 || d < best_d) {
+        best_d = d;
+        best = i;
+      }
+    }
+    return static_cast<std::uint8_t>(best);
+  }
+
+  // The area not shown yet is cleared and one paint message for it queued.
+  void expose(Window &w) {
+    if (w.exposed_width >= w.width && w.exposed_height >= w.height) return;
+    Rect r;
+    if (w.exposed_width >= w.width) r = Rect{0, w.exposed_height, w.width, w.height - w.exposed_height};
+    else if (w.exposed_height >= w.height) r = Rect{w.exposed_width, 0, w.width - w.exposed_width, w.height};
+    else r = Rect{0, 0, w.width, w.height};
+    w.exposed_width = w.width;
+    w.exposed_height = w.height;
+    if (r.width <= 0 || r.height <= 0) return;
+    Message m;
+    m.kind = MsgKind::kPaint;
+    m.rect = r;
+    post(w.id, m, 0);
+  }
+
+  void send_size(Window &w) {
+    Message m;
+    m.kind = MsgKind::kSize;
+    m.width = w.width;
+    m.height = w.height;
+    send(w.id, m);
+  }
+
+  long send(WindowId id, Message m) {
+    Window *w = find(id);
+    if (!w) return 0;
+    m.window = id;
+    if (m.time == 0) m.time = tick_count();
+    return deliver(w->proc, id, m);
+  }
+
+  void dispatch(const Message &m) {
+    Window *w = find(m.window);
+    if (!w) return;
+    if (m.kind == MsgKind::kButtonDown || m.kind == MsgKind::kMouseMove || m.kind == MsgKind::kButtonUp) {
+      pointer_x_ = w->x + m.x;
+      pointer_y_ = w->y + m.y;
+    }
+    const long answer = deliver(w->proc, m.window, m);
+    if (answer != 0 && m.kind == MsgKind::kClose) destroy_window(m.window);
+  }
+
+  void release_due() {
+    if (delayed_.empty()) return;
+    const std::uint64_t now = tick_count();
+    std::stable_sort(delayed_.begin(), delayed_.end(), [](const Delayed &a, const Delayed &b) { return a.due < b.due; });
+    auto it = delayed_.begin();
+    for (; it != delayed_.end() && it->due <= now; ++it) queue_.push_back(std::move(it->message));
+    delayed_.erase(delayed_.begin(), it);
+  }
+
+  bool palette_;
+  WindowId last_id_ = 0;
+  CursorId last_cursor_ = 0;
+  int top_ = 0, bottom_ = 0;
+  bool busy_ = false;
+  std::uint32_t display_palette_[kPaletteSize] = {};
+};
+
+Headless *g_headless = nullptr;
+
+Headless &state() {
+  if (!g_headless) headless_backend(active_system() == System::kHeadless8);
+  return *g_headless;
+}
+
+}  // namespace
+
+void post(WindowId window, Message message, int delay_ms) { state().post(window, std::move(message), delay_ms); }
+bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) {
+  return state().image_of(window, pixels, width, height);
+}
+bool presented_indices(WindowId window, std::vector<std::uint8_t> *indices, int *width, int *height) {
+  return state().indices_of(window, indices, width, height);
+}
+void user_resize(WindowId window, int width, int height) { state().resize(window, width, height); }
+void set_pointer(int x, int y) {
+  state().pointer_x_ = x;
+  state().pointer_y_ = y;
+}
+void set_held(unsigned held) { state().held_ = held; }
+void set_caps_lock(bool on) { state().caps_ = on; }
+std::vector<WindowId> windows() { return state().order_; }
+WindowId find_by_word(const std::string &class_name, std::int64_t value) {
+  for (WindowId id : state().order_) {
+    Window *w = state().find(id);
+    if (w && w->class_name == class_name && w->word == value) return id;
+  }
+  return kNoWindow;
+}
+bool window_facts(WindowId window, WindowFacts *f) {
+  Headless &h = state();
+  Window *w = h.find(window);
+  if (!w) return false;
+  f->title = w->title;
+  f->x = w->x;
+  f->y = w->y;
+  f->width = w->width;
+  f->height = w->height;
+  f->visible = w->visible;
+  f->iconic = w->iconic;
+  f->stacking = w->stacking;
+  auto c = h.class_cursors_.find(w->class_name);
+  f->class_cursor = c == h.class_cursors_.end() ? 0 : c->second;
+  f->captured = h.captured_ == window;
+  return true;
+}
+int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }
+const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height) {
+  *width = state().clip_width_;
+  *height = state().clip_height_;
+  return state().clip_;
+}
+bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
+                 std::string *shape) {
+  auto it = state().cursors_.find(cursor);
+  if (it == state().cursors_.end()) return false;
+  for (int i = 0; i < 16; ++i) {
+    image[i] = it->second.image[i];
+    mask[i] = it->second.mask[i];
+  }
+  *hot_x = it->second.hot_x;
+  *hot_y = it->second.hot_y;
+  *shape = it->second.shape;
+  return true;
+}
+
+}  // namespace jix::winsys::headless
+
+namespace jix::winsys {
+
+Backend &headless_backend(bool palette) {
+  static headless::Headless instance(palette);
+  headless::g_headless = &instance;
+  return instance;
+}
+
+}  // namespace jix::winsys

@@ -1,0 +1,69 @@
+// The headless back end of the native-window layer (JIX_WINDOW_SYSTEM=
+// headless or headless8): windows are images in memory and input comes from
+// tests through the calls below.
+//
+// The display: 1280 × 1024 pixels, 96 dots per inch (338 × 270 mm), depth 24,
+// work area the whole screen, no frame extras. headless8 is a palette display
+// of 256 entries of which the first 10 and the last 10 are the system's
+// (kHeadlessReserved), so 236 are left to programs; its windows hold palette
+// indices and show through the display palette.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "windows/winsys.hpp"
+
+namespace jix::winsys::headless {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr int kScreenWidthMm = 338;
+constexpr int kScreenHeightMm = 270;
+constexpr int kPaletteSize = 256;
+constexpr int kHeadlessReserved = 20;
+
+// Queues a message for the window (its window field is set here). With
+// delay_ms above 0 the message becomes pending only after that many
+// milliseconds (a wait for input sees it arrive). Its time is the tick at
+// which it becomes pending unless time is set.
+void post(WindowId window, Message message, int delay_ms = 0);
+// What the window shows: width × height pixels 0x00RRGGBB, top row first
+// (a palette display's indices looked up in the display palette). False for
+// an unknown window.
+bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height);
+// The indices a window of headless8 shows (empty on the true-colour display).
+bool presented_indices(WindowId window, std::vector<std::uint8_t> *indices, int *width, int *height);
+// The user resizes a window: its image is kept top left and cleared (black)
+// beyond, kSize is delivered and one kPaint for the new area is queued.
+void user_resize(WindowId window, int width, int height);
+// The pointer (screen coordinates) and the buttons and keys held
+// (kState* bits), as buttons_and_keys_held() and pointer_position() report
+// them; and the Caps Lock state.
+void set_pointer(int x, int y);
+void set_held(unsigned state);
+void set_caps_lock(bool on);
+// The windows, in order of creation.
+std::vector<WindowId> windows();
+// The window whose data word 0 is value among those of the class, or 0.
+WindowId find_by_word(const std::string &class_name, std::int64_t value);
+// Facts of a window tests look at.
+struct WindowFacts {
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = false, iconic = false;
+  int stacking = 0;  // larger: nearer the top
+  CursorId class_cursor = 0;
+  bool captured = false;
+};
+bool window_facts(WindowId window, WindowFacts *facts);
+// Messages still queued (pending and delayed).
+int queued_messages();
+// Clipboard: the last image put there (0x00RRGGBB), empty when none.
+const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height);
+// The rows a cursor was made from (for tests); false when unknown.
+bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
+                 std::string *shape);
+
+}  // namespace jix::winsys::headless

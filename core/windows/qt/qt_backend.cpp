@@ -1,0 +1,605 @@
+// The Qt back end: windows are JIXL1GraphicWindow widgets; queued messages
+// are delivered from Qt's loop or from pump_messages; waits of the core run
+// Qt's loop while the application object exists.
+#include "windows/qt/qt_backend.hpp"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
+#include <utility>
+
+#include "windows/qt/qt_app.hpp"
+#include "windows/qt/qt_probe.hpp"
+
+namespace jix::winsys {
+namespace {
+
+QtBackend *g_backend = nullptr;
+
+xcb_connection_t *qt_x_connection() {
+  auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+  if (!app) return nullptr;
+  auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+void *qt_x_display() {
+  auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+  if (!app) return nullptr;
+  auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? static_cast<void *>(x11->display()) : nullptr;
+}
+
+bool x_window_alive(xcb_connection_t *c, std::uint64_t id) {
+  if (!c || id == 0 || id > 0xFFFFFFFFu) return false;
+  xcb_get_geometry_cookie_t cookie = xcb_get_geometry(c, static_cast<xcb_drawable_t>(id));
+  xcb_generic_error_t *error = nullptr;
+  xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(c, cookie, &error);
+  const bool ok = reply != nullptr && error == nullptr;
+  std::free(reply);
+  std::free(error);
+  return ok;
+}
+
+Qt::CursorShape shape_of(int id) {
+  const std::string name = standard_cursor_shape(id);
+  if (name == "ibeam") return Qt::IBeamCursor;
+  if (name == "wait") return Qt::WaitCursor;
+  if (name == "cross") return Qt::CrossCursor;
+  if (name == "uparrow") return Qt::UpArrowCursor;
+  if (name == "sizenwse") return Qt::SizeFDiagCursor;
+  if (name == "sizenesw") return Qt::SizeBDiagCursor;
+  if (name == "sizewe") return Qt::SizeHorCursor;
+  if (name == "sizens") return Qt::SizeVerCursor;
+  if (name == "sizeall") return Qt::SizeAllCursor;
+  if (name == "no") return Qt::ForbiddenCursor;
+  if (name == "hand") return Qt::PointingHandCursor;
+  if (name == "busy") return Qt::BusyCursor;
+  if (name == "help") return Qt::WhatsThisCursor;
+  return Qt::ArrowCursor;
+}
+
+Rect rect_of(const QRect &r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
+JIXL1GraphicWindow *qt_widget(WindowId window) { return g_backend ? g_backend->widget(window) : nullptr; }
+
+QtBackend::QtBackend() {
+  g_backend = this;
+  for (int i = 0; i < 256; ++i) display_palette_[i] = qRgb(i, i, i);
+}
+
+QtBackend::~QtBackend() {
+  abandon();
+  g_backend = nullptr;
+}
+
+void QtBackend::abandon() {
+  if (abandoned_) return;
+  abandoned_ = true;
+  // Kept reachable for the rest of the process (this object goes before
+  // the process ends).
+  static std::vector<JIXL1GraphicWindow *> &kept = *std::make_unique<std::vector<JIXL1GraphicWindow *>>().release();
+  for (auto &[id, e] : windows_)
+    if (e.widget) {
+      e.widget->detach();
+      kept.push_back(e.widget.release());
+    }
+  windows_.clear();
+  queue_.clear();
+  cursors_.clear();  // plain values; QCursor's destructor only drops its data
+  qt_application_abandon();
+}
+
+void QtBackend::drop_windows() {
+  for (auto &[id, e] : windows_)
+    if (e.widget) e.widget->detach();
+  windows_.clear();
+  queue_.clear();
+}
+
+QtBackend::Entry *QtBackend::find(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() || it->second.destroying ? nullptr : &it->second;
+}
+
+JIXL1GraphicWindow *QtBackend::widget(WindowId window) {
+  Entry *e = find(window);
+  return e ? e->widget.get() : nullptr;
+}
+
+long QtBackend::send(WindowProc proc, WindowId id, const Message &message) {
+  ++handler_depth_;
+  const long answer = deliver(proc, id, message);
+  --handler_depth_;
+  return answer;
+}
+
+void QtBackend::post(Message message) {
+  queue_.push_back(std::move(message));
+  schedule_drain();
+}
+
+void QtBackend::schedule_drain() {
+  if (drain_scheduled_ || !qt_application_made()) return;
+  drain_scheduled_ = true;
+  QTimer::singleShot(0, qApp, [this] {
+    drain_scheduled_ = false;
+    drain(false);
+  });
+}
+
+void QtBackend::request_destroy(WindowId id) {
+  to_destroy_.push_back(id);
+  QTimer::singleShot(0, qApp, [this] { finish_destroys(); });
+}
+
+void QtBackend::finish_destroys() {
+  std::vector<WindowId> ids;
+  ids.swap(to_destroy_);
+  for (WindowId id : ids) destroy_window(id);
+}
+
+bool QtBackend::drain(bool paint_stops) {
+  bool any = false;
+  while (!queue_.empty()) {
+    Message m = std::move(queue_.front());
+    queue_.pop_front();
+    Entry *e = find(m.window);
+    if (!e || !e->widget) continue;
+    any = true;
+    const bool paint = m.kind == MsgKind::kPaint;
+    const long answer = send(e->widget->proc(), m.window, m);
+    if (answer != 0 && m.kind == MsgKind::kClose) request_destroy(m.window);
+    if ((paint && paint_stops) || unwind_pending()) break;
+  }
+  return any;
+}
+
+void QtBackend::check_foreign_parents() {
+  xcb_connection_t *c = qt_x_connection();
+  std::vector<WindowId> gone;
+  for (auto &[id, e] : windows_)
+    if (!e.destroying && e.foreign_parent && !x_window_alive(c, e.foreign_parent)) gone.push_back(id);
+  for (WindowId id : gone) destroy_window(id);
+}
+
+// ---- windows ---------------------------------------------------------------
+
+WindowId QtBackend::create_window(const CreateParams &p) {
+  QApplication *app = qt_application();
+  if (!app) return kNoWindow;
+  QWindow *foreign = nullptr;
+  if (p.foreign_parent) {
+    if (!foreign_window_valid(p.foreign_parent)) return kNoWindow;
+    foreign = QWindow::fromWinId(static_cast<WId>(p.foreign_parent));
+    if (!foreign) return kNoWindow;
+  }
+  const WindowId id = ++last_id_;
+  Entry &e = windows_[id];
+  e.class_name = p.class_name;
+  e.owner = p.owner;
+  e.word = p.create_data;
+  e.foreign_parent = p.foreign_parent;
+  e.widget = std::make_unique<JIXL1GraphicWindow>(*this, id, p.proc);
+  JIXL1GraphicWindow *w = e.widget.get();
+  w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
+  auto cc = class_cursors_.find(p.class_name);
+  if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
+  Message m;
+  m.kind = MsgKind::kCreate;
+  m.window = id;
+  m.time = tick_count();
+  send(p.proc, id, m);
+  if (!find(id)) return kNoWindow;
+  w->resize(std::max(0, p.width), std::max(0, p.height));
+  if (foreign) {
+    w->winId();
+    if (QWindow *handle = w->windowHandle()) handle->setParent(foreign);
+    w->move(0, 0);
+  } else {
+    w->move(p.x, p.y);
+  }
+  if (p.visible) show_window(id);
+  return find(id) ? id : kNoWindow;
+}
+
+void QtBackend::destroy_window(WindowId id) {
+  Entry *e = find(id);
+  if (!e) return;
+  e->destroying = true;
+  std::unique_ptr<JIXL1GraphicWindow> w = std::move(e->widget);
+  Message m;
+  m.kind = MsgKind::kDestroy;
+  m.window = id;
+  m.time = tick_count();
+  if (w) send(w->proc(), id, m);
+  windows_.erase(id);
+  std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
+  if (!w) return;
+  w->detach();
+  w->hide();
+  // Inside one of the widget's own handlers it must outlive the handler.
+  if (handler_depth_ > 0) w.release()->deleteLater();
+}
+
+bool QtBackend::window_exists(WindowId id) { return find(id) != nullptr; }
+void *QtBackend::window_owner(WindowId id) {
+  Entry *e = find(id);
+  return e ? e->owner : nullptr;
+}
+void QtBackend::set_window_word(WindowId id, std::int64_t value) {
+  if (Entry *e = find(id)) e->word = value;
+}
+std::int64_t QtBackend::window_word(WindowId id) {
+  Entry *e = find(id);
+  return e ? e->word : 0;
+}
+std::string QtBackend::window_class(WindowId id) {
+  Entry *e = find(id);
+  return e ? e->class_name : std::string();
+}
+bool QtBackend::client_size(WindowId id, int *width, int *height) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return false;
+  *width = w->width();
+  *height = w->height();
+  return true;
+}
+bool QtBackend::client_origin(WindowId id, int *x, int *y) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return false;
+  const QPoint o = w->isVisible() ? w->mapToGlobal(QPoint(0, 0)) : w->pos();
+  *x = o.x();
+  *y = o.y();
+  return true;
+}
+void QtBackend::move_window(WindowId id, int x, int y) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->move(x, y);
+}
+void QtBackend::resize_client(WindowId id, int width, int height) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->resize(std::max(0, width), std::max(0, height));
+}
+void QtBackend::set_title(WindowId id, const std::string &title) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->setWindowTitle(QString::fromLatin1(title.c_str()));
+}
+void QtBackend::show_window(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return;
+  w->show();
+  w->expose_new_area();
+}
+void QtBackend::hide_window(WindowId id) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->hide();
+}
+void QtBackend::iconify_window(WindowId id) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->showMinimized();
+}
+void QtBackend::raise_window(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  else if (!w->isVisible()) show_window(id);
+  if ((w = widget(id))) w->raise();
+}
+void QtBackend::lower_window(WindowId id) {
+  if (JIXL1GraphicWindow *w = widget(id)) w->lower();
+}
+bool QtBackend::is_iconic(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  return w && w->isMinimized();
+}
+bool QtBackend::is_visible(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  return w && w->isVisible();
+}
+void QtBackend::post_close(WindowId id) {
+  if (!find(id)) return;
+  Message m;
+  m.kind = MsgKind::kClose;
+  m.window = id;
+  m.time = tick_count();
+  post(m);
+}
+void QtBackend::frame_extras(int *width, int *height) {
+  *width = *height = 0;
+  for (auto &[id, e] : windows_) {
+    if (!e.widget || !e.widget->isVisible() || e.foreign_parent) continue;
+    const QRect frame = e.widget->frameGeometry(), inner = e.widget->geometry();
+    *width = std::max(0, frame.width() - inner.width());
+    *height = std::max(0, frame.height() - inner.height());
+    return;
+  }
+}
+
+QImage QtBackend::to_qimage(const ImageView &image, Rect r) const {
+  QImage out(r.width, r.height, QImage::Format_RGB32);
+  const auto *base = static_cast<const unsigned char *>(image.data);
+  for (int y = 0; y < r.height; ++y) {
+    const unsigned char *row = base + static_cast<long>(r.y + y) * image.stride;
+    auto *to = reinterpret_cast<QRgb *>(out.scanLine(y));
+    if (image.bits == 8) {
+      for (int x = 0; x < r.width; ++x) to[x] = display_palette_[row[r.x + x]];
+    } else {
+      const auto *from = reinterpret_cast<const std::uint32_t *>(row) + r.x;
+      for (int x = 0; x < r.width; ++x) to[x] = 0xFF000000u | (from[x] & 0xFFFFFFu);
+    }
+  }
+  return out;
+}
+
+void QtBackend::present(WindowId id, const ImageView &image, Rect r) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || !image.data) return;
+  QImage &target = w->image();
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min({r.x + r.width, target.width(), image.width});
+  const int y1 = std::min({r.y + r.height, target.height(), image.height});
+  if (x1 <= x0 || y1 <= y0) return;
+  const Rect clipped{x0, y0, x1 - x0, y1 - y0};
+  const QImage part = to_qimage(image, clipped);
+  for (int y = 0; y < clipped.height; ++y)
+    std::copy_n(reinterpret_cast<const QRgb *>(part.constScanLine(y)), clipped.width,
+                reinterpret_cast<QRgb *>(target.scanLine(y0 + y)) + x0);
+  if (w->isVisible()) w->repaint(QRect(x0, y0, clipped.width, clipped.height));
+}
+
+void QtBackend::set_display_palette(int first, int count, const std::uint32_t *rgb) {
+  for (int i = 0; i < count; ++i)
+    if (first + i >= 0 && first + i < 256) display_palette_[first + i] = 0xFF000000u | (rgb[i] & 0xFFFFFFu);
+}
+
+// ---- the loop --------------------------------------------------------------
+
+bool QtBackend::pump_messages() {
+  if (!qt_application_made()) return false;
+  check_foreign_parents();
+  bool any = drain(true);
+  if (any) return true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (handler_depth_ == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return drain(true) || any;
+}
+
+bool QtBackend::wait_message(int timeout_ms) {
+  if (!qt_application_made()) return false;
+  if (drain(false)) return true;
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, timeout_ms < 0 ? 100 : std::max(1, timeout_ms));
+  check_foreign_parents();
+  drain(false);
+  return true;
+}
+
+bool QtBackend::idle_wait_active() { return qt_application_made(); }
+
+int QtBackend::idle_wait(const int *fds, int nfds, int timeout_ms) {
+  if (!qt_application_made()) return -1;
+  // Input already there is taken without entering the loop.
+  std::vector<pollfd> ready;
+  for (int i = 0; i < nfds; ++i) ready.push_back(pollfd{fds[i], POLLIN, 0});
+  if (nfds > 0 && poll(ready.data(), static_cast<nfds_t>(ready.size()), 0) > 0)
+    for (int i = 0; i < nfds; ++i)
+      if (fds[i] >= 0 && ready[static_cast<std::size_t>(i)].revents) return i;
+  drain(false);
+  int which = -1;
+  QEventLoop loop;
+  std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+  for (int i = 0; i < nfds; ++i) {
+    if (fds[i] < 0) continue;
+    auto n = std::make_unique<QSocketNotifier>(fds[i], QSocketNotifier::Read);
+    QObject::connect(n.get(), &QSocketNotifier::activated, &loop, [&which, &loop, i] {
+      if (which < 0) which = i;
+      loop.quit();
+    });
+    notifiers.push_back(std::move(n));
+  }
+  QTimer timer;
+  if (timeout_ms >= 0) {
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeout_ms);
+  }
+  // An error a window procedure raised ends the wait, so that the code that
+  // waits sees it.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &loop, [&loop] {
+    if (unwind_pending()) loop.quit();
+  });
+  watch.start(20);
+  loop.exec();
+  notifiers.clear();
+  drain(false);
+  return which;
+}
+
+// ---- cursors ---------------------------------------------------------------
+
+CursorId QtBackend::create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
+                                  int hot_y) {
+  if (!qt_application()) return 0;
+  // Drawn pixels (mask) are white where the image bit is set, black where
+  // not; Qt's bitmap bit 1 is black.
+  uchar shape[32], drawn[32];
+  for (int r = 0; r < 16; ++r) {
+    const std::uint16_t m = mask ? mask[r] : image[r];
+    const std::uint16_t black = static_cast<std::uint16_t>(~image[r] & m);
+    shape[2 * r] = static_cast<uchar>(black >> 8);
+    shape[2 * r + 1] = static_cast<uchar>(black & 0xFF);
+    drawn[2 * r] = static_cast<uchar>(m >> 8);
+    drawn[2 * r + 1] = static_cast<uchar>(m & 0xFF);
+  }
+  const QBitmap bitmap = QBitmap::fromData(QSize(16, 16), shape, QImage::Format_Mono);
+  const QBitmap bitmask = QBitmap::fromData(QSize(16, 16), drawn, QImage::Format_Mono);
+  cursors_[++last_cursor_] = QCursor(bitmap, bitmask, std::clamp(hot_x, 0, 15), std::clamp(hot_y, 0, 15));
+  return last_cursor_;
+}
+
+CursorId QtBackend::standard_cursor(int id) {
+  cursors_[++last_cursor_] = QCursor(shape_of(id));
+  return last_cursor_;
+}
+
+CursorId QtBackend::cross_cursor() {
+  cursors_[++last_cursor_] = QCursor(Qt::CrossCursor);
+  return last_cursor_;
+}
+
+void QtBackend::destroy_cursor(CursorId cursor) {
+  for (auto &[name, id] : class_cursors_)
+    if (id == cursor) set_class_cursor(name, 0);
+  cursors_.erase(cursor);
+}
+
+CursorId QtBackend::set_class_cursor(const std::string &class_name, CursorId cursor) {
+  CursorId previous = std::exchange(class_cursors_[class_name], cursor);
+  auto it = cursors_.find(cursor);
+  for (auto &[id, e] : windows_) {
+    if (!e.widget || e.class_name != class_name) continue;
+    if (it != cursors_.end()) e.widget->setCursor(it->second);
+    else e.widget->unsetCursor();
+  }
+  return previous;
+}
+
+void QtBackend::set_busy_cursor(bool on) {
+  if (on == busy_ || !qt_application_made()) return;
+  busy_ = on;
+  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+bool QtBackend::busy_cursor() { return busy_; }
+
+void QtBackend::warp_pointer(WindowId id, int x, int y) {
+  if (JIXL1GraphicWindow *w = widget(id)) QCursor::setPos(w->mapToGlobal(QPoint(x, y)));
+}
+bool QtBackend::pointer_position(WindowId id, int *x, int *y) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return false;
+  const QPoint p = w->mapFromGlobal(QCursor::pos());
+  *x = p.x();
+  *y = p.y();
+  return true;
+}
+unsigned QtBackend::buttons_and_keys_held() {
+  if (!qt_application_made()) return 0;
+  unsigned s = 0;
+  const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  if (b & Qt::LeftButton) s |= kStateLeft;
+  if (b & Qt::RightButton) s |= kStateRight;
+  if (b & Qt::MiddleButton) s |= kStateMiddle;
+  if (m & Qt::ShiftModifier) s |= kStateShift;
+  if (m & Qt::ControlModifier) s |= kStateControl;
+  if (m & Qt::AltModifier) s |= kStateAlt;
+  return s;
+}
+bool QtBackend::caps_lock_on() {
+  void *d = qt_x_display();
+  return d && x_caps_lock(d);
+}
+void QtBackend::capture_mouse(WindowId id) {
+  if (JIXL1GraphicWindow *w = widget(id); w && w->isVisible()) w->grabMouse();
+}
+void QtBackend::release_capture() {
+  if (!qt_application_made()) return;
+  if (QWidget *g = QWidget::mouseGrabber()) g->releaseMouse();
+}
+
+// ---- screens and the rest --------------------------------------------------
+
+bool QtBackend::screen_facts(ScreenFacts *f, bool make_application) {
+  *f = ScreenFacts{};
+  if (!qt_display_test()) return false;
+  if (make_application) qt_application();
+  if (qt_application_made()) {
+    QScreen *s = QGuiApplication::primaryScreen();
+    if (!s) return false;
+    f->width = s->geometry().width();
+    f->height = s->geometry().height();
+    f->width_mm = static_cast<int>(s->physicalSize().width() + 0.5);
+    f->height_mm = static_cast<int>(s->physicalSize().height() + 0.5);
+    f->depth = std::min(24, s->depth());
+    f->work_area = rect_of(s->availableGeometry());
+    f->dpi_x = s->logicalDotsPerInchX();
+    f->dpi_y = s->logicalDotsPerInchY();
+    frame_extras(&f->frame_width, &f->frame_height);
+    return true;
+  }
+  const XProbe &x = x_probe_facts();
+  if (x.valid) {
+    f->width = x.width;
+    f->height = x.height;
+    f->width_mm = x.width_mm;
+    f->height_mm = x.height_mm;
+    f->depth = x.depth;
+  } else {
+    // A platform without an X server (offscreen): its fixed screen.
+    f->width = 800;
+    f->height = 800;
+    f->width_mm = 212;
+    f->height_mm = 212;
+  }
+  f->work_area = Rect{0, 0, f->width, f->height};
+  if (f->width_mm > 0) f->dpi_x = f->width * 25.4 / f->width_mm;
+  if (f->height_mm > 0) f->dpi_y = f->height * 25.4 / f->height_mm;
+  return true;
+}
+
+std::vector<Monitor> QtBackend::monitors(int *primary) {
+  *primary = 0;
+  if (!qt_application()) return {};
+  std::vector<Monitor> out;
+  const QList<QScreen *> screens = QGuiApplication::screens();
+  QScreen *first = QGuiApplication::primaryScreen();
+  for (int i = 0; i < screens.size(); ++i) {
+    QScreen *s = screens[i];
+    if (s == first) *primary = i;
+    Monitor m;
+    m.geometry = rect_of(s->geometry());
+    m.work_area = rect_of(s->availableGeometry());
+    m.dpi_x = s->logicalDotsPerInchX();
+    m.dpi_y = s->logicalDotsPerInchY();
+    m.name = s->name().toStdString();
+    out.push_back(m);
+  }
+  return out;
+}
+
+bool QtBackend::foreign_window_valid(std::uint64_t id) {
+  if (!qt_application()) return false;
+  return x_window_alive(qt_x_connection(), id);
+}
+
+bool QtBackend::clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) {
+  if (!qt_application_made() || !image.data || image.width <= 0 || image.height <= 0) return false;
+  QImage out = to_qimage(image, Rect{0, 0, image.width, image.height});
+  if (image.bits == 8 && palette256) {
+    const auto *base = static_cast<const unsigned char *>(image.data);
+    for (int y = 0; y < image.height; ++y) {
+      auto *to = reinterpret_cast<QRgb *>(out.scanLine(y));
+      const unsigned char *row = base + static_cast<long>(y) * image.stride;
+      for (int x = 0; x < image.width; ++x) to[x] = 0xFF000000u | (palette256[row[x]] & 0xFFFFFFu);
+    }
+  }
+  QApplication::clipboard()->setImage(out);
+  return true;
+}
+
+bool QtBackend::application_exists() { return qt_application_made(); }
+
+Backend &qt_backend() {
+  static QtBackend instance;
+  return instance;
+}
+
+}  // namespace jix::winsys

@@ -1,0 +1,133 @@
+// The Qt back end of the native-window layer (Qt types inside).
+#pragma once
+
+#include <QCursor>
+#include <QSocketNotifier>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "windows/qt/qt_window.hpp"
+#include "windows/winsys_backend.hpp"
+
+class QApplication;
+
+namespace jix::winsys {
+
+// The application object; made here on first use (display test passed, GUI
+// thread), with the C locale of the process kept across its constructor.
+// Null when it cannot be made.
+QApplication *qt_application();
+// Ends the application (the back end calls it once its windows have gone).
+void qt_application_end();
+// Lets go of the application object without ending it (process exit).
+void qt_application_abandon();
+
+class QtBackend final : public Backend {
+ public:
+  QtBackend();
+  ~QtBackend() override;
+
+  // ---- used by the window class ----
+  // Queues a message for delivery from the loop (and from pump_messages).
+  void post(Message message);
+  // A window left kClose to the default: destroyed once its handler is left.
+  void request_destroy(WindowId id);
+  // Delivers at once through the catch point; counts handler depth.
+  long send(WindowProc proc, WindowId id, const Message &message);
+  QRgb display_colour(int index) const { return display_palette_[index & 255]; }
+  // Ends every window without telling the owners.
+  void drop_windows();
+  // Process exit: no Qt call is made any more; the windows and the
+  // application object are let go of as they are.
+  void abandon();
+
+  // ---- Backend ----
+  WindowId create_window(const CreateParams &params) override;
+  void destroy_window(WindowId window) override;
+  bool window_exists(WindowId window) override;
+  void *window_owner(WindowId window) override;
+  void set_window_word(WindowId window, std::int64_t value) override;
+  std::int64_t window_word(WindowId window) override;
+  std::string window_class(WindowId window) override;
+  bool client_size(WindowId window, int *width, int *height) override;
+  bool client_origin(WindowId window, int *x, int *y) override;
+  void move_window(WindowId window, int x, int y) override;
+  void resize_client(WindowId window, int width, int height) override;
+  void set_title(WindowId window, const std::string &title) override;
+  void show_window(WindowId window) override;
+  void hide_window(WindowId window) override;
+  void iconify_window(WindowId window) override;
+  void raise_window(WindowId window) override;
+  void lower_window(WindowId window) override;
+  bool is_iconic(WindowId window) override;
+  bool is_visible(WindowId window) override;
+  void post_close(WindowId window) override;
+  void frame_extras(int *width, int *height) override;
+  void present(WindowId window, const ImageView &image, Rect rect) override;
+  void set_display_palette(int first, int count, const std::uint32_t *rgb) override;
+  bool pump_messages() override;
+  bool wait_message(int timeout_ms) override;
+  bool idle_wait_active() override;
+  int idle_wait(const int *fds, int nfds, int timeout_ms) override;
+  CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
+                         int hot_y) override;
+  CursorId standard_cursor(int id) override;
+  CursorId cross_cursor() override;
+  void destroy_cursor(CursorId cursor) override;
+  CursorId set_class_cursor(const std::string &class_name, CursorId cursor) override;
+  void set_busy_cursor(bool on) override;
+  bool busy_cursor() override;
+  void warp_pointer(WindowId window, int x, int y) override;
+  bool pointer_position(WindowId window, int *x, int *y) override;
+  unsigned buttons_and_keys_held() override;
+  bool caps_lock_on() override;
+  void capture_mouse(WindowId window) override;
+  void release_capture() override;
+  bool screen_facts(ScreenFacts *facts, bool make_application) override;
+  std::vector<Monitor> monitors(int *primary) override;
+  bool foreign_window_valid(std::uint64_t id) override;
+  bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) override;
+  bool application_exists() override;
+
+  // The widget of a window (tests grab it), or null.
+  JIXL1GraphicWindow *widget(WindowId window);
+
+ private:
+  struct Entry {
+    std::unique_ptr<JIXL1GraphicWindow> widget;
+    std::string class_name;
+    void *owner = nullptr;
+    std::int64_t word = 0;
+    std::uint64_t foreign_parent = 0;
+    bool destroying = false;
+  };
+  Entry *find(WindowId id);
+  // Delivers what is queued; true when anything was. Stops after a paint
+  // message when paint_stops.
+  bool drain(bool paint_stops);
+  void schedule_drain();
+  void finish_destroys();
+  void check_foreign_parents();
+  QImage to_qimage(const ImageView &image, Rect rect) const;
+
+  std::map<WindowId, Entry> windows_;
+  WindowId last_id_ = 0;
+  std::deque<Message> queue_;
+  std::vector<WindowId> to_destroy_;
+  bool drain_scheduled_ = false;
+  bool abandoned_ = false;
+  int handler_depth_ = 0;
+  std::map<CursorId, QCursor> cursors_;
+  CursorId last_cursor_ = 0;
+  std::map<std::string, CursorId> class_cursors_;
+  bool busy_ = false;
+  QRgb display_palette_[256] = {};
+};
+
+// The widget of a window when the Qt back end runs (tests), or null.
+JIXL1GraphicWindow *qt_widget(WindowId window);
+
+}  // namespace jix::winsys

@@ -1,0 +1,81 @@
+// Services of the GUI layer that the WIN device and the draw widgets call:
+// the graphics parent window, cursors, the busy cursor, export and raw
+// printing, window property records, the message pump and the modifier
+// query, and the widget-layer calls, which answer "no widget" until the
+// widget toolkit exists. Fonts by name are in dgdevices/win_fonts.hpp.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "jix_export.h"
+#include "windows/winsys.hpp"
+
+// The window-system interface table of the widget layer (none yet: the WIN
+// device record's pointer to it stays null).
+struct JIX_WSI_TABLE;
+
+// The parent for new top-level graphics windows: 0, the desktop.
+jix::winsys::WindowId JIX_WinGetGraphicsParentWindow();
+
+// A 16 × 16 cursor from 16 image rows and 16 mask rows (null: the image is
+// the mask); bit 15 of a row is its leftmost pixel; the hot spot is limited
+// to 0..15. 0 when no window system runs.
+jix::winsys::CursorId JIX_WinCreateCursor(const int16_t image[16], const int16_t *mask, int hot_x, int hot_y);
+// Flag nonzero: the busy cursor over every window; 0: the cursor it
+// replaced comes back and the mouse capture is released.
+void JIX_WinSetBusyCursor(int flag);
+
+// For the WIN window of that index: flag 0 puts its picture (the backing
+// store, else what the window shows) on the clipboard, 1 prints it. Other
+// indices are ignored; nothing happens without the application object.
+void JIX_WinExportGraphicsWindow(int index, int flag);
+
+// Sends the file's bytes unchanged to the default printer as a raw job; 1
+// when queued. No default printer: -635 with MSG_LONGJMP.
+int JIX_WinPrintFileRaw(const char *file);
+// The default printer ("a default print destination exists").
+struct JIX_WIN_PRINTER_DC {
+  std::string name;      // the destination
+  std::string instance;  // its instance, or ""
+};
+std::unique_ptr<JIX_WIN_PRINTER_DC> JIX_WinGetDefaultPrinterDC();
+
+// Window property records (the frame of a scrolling draw widget): none yet.
+jix::winsys::WindowId JIX_WinPropGetLinkedWindow(jix::winsys::WindowId window);
+void JIX_WinPropRemove(jix::winsys::WindowId window);
+// The widget under the pointer (tracking events), or null.
+void SetTrackingWidget(void *widget);
+void *JIX_WinTrackingWidget();
+
+// Delivers pending window messages until none are left or a paint message
+// was delivered; nonzero when any was.
+int JIX_WinPumpMessages(void);
+// Modifier bits of a mouse message: 1 Shift and 2 Control from its key
+// state, 4 Caps Lock and 8 Alt as held now.
+int JIX_WinModifierState(unsigned key_state);
+
+// Object-graphics windows (not handled yet: 0).
+int JIX_igWindowClearEventState(void *event);
+int JIX_igWindowMouseEvent(jix::winsys::WindowId window, const jix::winsys::Message &message);
+
+// The widget layer: no widget exists yet.
+void *JIX_WidgetHashFind(void *unused, JIX_ULONG id);
+void *JIX_WinWidgetFromWindow(jix::winsys::WindowId window);
+void *JIX_WidgetEventPost(void *widget);
+void JIX_WidgetDestroy(void *widget, int flag);
+void JIX_WSI_Show(void *widget, int show);
+void JIX_WinWidgetFocusChanged(void *unused, jix::winsys::WindowId window, const jix::winsys::Message &message);
+void JIX_WinWidgetRevokeDropTarget(void *widget);
+
+namespace jix {
+
+// Start-up: the display's facts into the WIN state (no toolkit is started).
+void win_services_startup();
+// Exit: frees the remaining WIN windows and the class cursor, then ends the
+// window system's application object.
+void win_services_exit();
+
+}  // namespace jix

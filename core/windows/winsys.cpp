@@ -1,0 +1,264 @@
+// The native-window layer's front: picks the back end once and forwards to
+// it; keeps the unwind a window procedure raised until the layer's call
+// returns to core code.
+#include "windows/winsys.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "host/thread.hpp"
+#include "runtime/unwind.hpp"
+#include "windows/qt/qt_app.hpp"
+#include "windows/winsys_backend.hpp"
+
+namespace jix::winsys {
+namespace {
+
+struct Pending {
+  std::optional<MessageUnwind> unwind;
+  std::exception_ptr other;
+};
+Pending g_pending;
+
+// The back end, or null when no display is reachable.
+Backend *backend() {
+  static Backend *chosen = [] () -> Backend * {
+    switch (active_system()) {
+      case System::kHeadless: return &headless_backend(false);
+      case System::kHeadless8: return &headless_backend(true);
+      case System::kQt: return &qt_backend();
+      case System::kNone: break;
+    }
+    return nullptr;
+  }();
+  return chosen;
+}
+
+// Raises what a window procedure left behind, when the call that delivered
+// it returns to core code.
+struct RaiseOnReturn {
+  RaiseOnReturn() = default;
+  RaiseOnReturn(const RaiseOnReturn &) = delete;
+  RaiseOnReturn &operator=(const RaiseOnReturn &) = delete;
+  ~RaiseOnReturn() noexcept(false) {
+    if (std::uncaught_exceptions() == 0) raise_pending();
+  }
+};
+
+}  // namespace
+
+System active_system() {
+  static const System system = [] {
+    const char *chosen = std::getenv("JIX_WINDOW_SYSTEM");
+    if (chosen && std::strcmp(chosen, "headless") == 0) return System::kHeadless;
+    if (chosen && std::strcmp(chosen, "headless8") == 0) return System::kHeadless8;
+    return qt_display_test() ? System::kQt : System::kNone;
+  }();
+  return system;
+}
+
+bool display_available() { return active_system() != System::kNone; }
+
+bool application_exists() { return qt_application_made(); }
+
+bool on_gui_thread() {
+  if (qt_application_made()) return qt_on_application_thread();
+  return thread_is_main();
+}
+
+std::uint64_t tick_count() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+long deliver(WindowProc proc, WindowId window, const Message &message) {
+  if (!proc) return 1;
+  try {
+    return proc(window, message);
+  } catch (const MessageUnwind &u) {
+    // Already reported where it was raised; kept for the core code that
+    // handed control to the window system.
+    if (!g_pending.unwind && !g_pending.other) g_pending.unwind = u;
+  } catch (...) {
+    if (!g_pending.unwind && !g_pending.other) g_pending.other = std::current_exception();
+  }
+  return 0;
+}
+
+bool unwind_pending() { return g_pending.unwind.has_value() || g_pending.other != nullptr; }
+
+void raise_pending() {
+  if (g_pending.unwind) {
+    MessageUnwind u = *g_pending.unwind;
+    g_pending.unwind.reset();
+    throw u;
+  }
+  if (g_pending.other) {
+    std::exception_ptr e = g_pending.other;
+    g_pending.other = nullptr;
+    std::rethrow_exception(e);
+  }
+}
+
+const char *standard_cursor_shape(int id) {
+  switch (id) {
+    case 32512: return "arrow";
+    case 32513: return "ibeam";
+    case 32514: return "wait";
+    case 32515: return "cross";
+    case 32516: return "uparrow";
+    case 32642: return "sizenwse";
+    case 32643: return "sizenesw";
+    case 32644: return "sizewe";
+    case 32645: return "sizens";
+    case 32646: return "sizeall";
+    case 32648: return "no";
+    case 32649: return "hand";
+    case 32650: return "busy";
+    case 32651: return "help";
+    default: return "arrow";
+  }
+}
+
+// ---- Forwarding ------------------------------------------------------------
+
+#define JIX_WS_CALL(expr, none) \
+  do {                          \
+    Backend *b = backend();     \
+    if (!b) return none;        \
+    return b->expr;             \
+  } while (0)
+#define JIX_WS_DO(expr)     \
+  do {                      \
+    Backend *b = backend(); \
+    if (b) b->expr;         \
+  } while (0)
+
+WindowId create_window(const CreateParams &params) {
+  if (!on_gui_thread()) return kNoWindow;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(create_window(params), kNoWindow);
+}
+void destroy_window(WindowId window) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(destroy_window(window));
+}
+bool window_exists(WindowId window) { JIX_WS_CALL(window_exists(window), false); }
+void *window_owner(WindowId window) { JIX_WS_CALL(window_owner(window), nullptr); }
+void set_window_word(WindowId window, std::int64_t value) { JIX_WS_DO(set_window_word(window, value)); }
+std::int64_t window_word(WindowId window) { JIX_WS_CALL(window_word(window), 0); }
+std::string window_class(WindowId window) { JIX_WS_CALL(window_class(window), std::string()); }
+bool client_size(WindowId window, int *width, int *height) { JIX_WS_CALL(client_size(window, width, height), false); }
+bool client_origin(WindowId window, int *x, int *y) { JIX_WS_CALL(client_origin(window, x, y), false); }
+void move_window(WindowId window, int x, int y) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(move_window(window, x, y));
+}
+void resize_client(WindowId window, int width, int height) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(resize_client(window, width, height));
+}
+void set_title(WindowId window, const std::string &title) { JIX_WS_DO(set_title(window, title)); }
+void show_window(WindowId window) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(show_window(window));
+}
+void hide_window(WindowId window) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(hide_window(window));
+}
+void iconify_window(WindowId window) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(iconify_window(window));
+}
+void raise_window(WindowId window) {
+  RaiseOnReturn raise;
+  JIX_WS_DO(raise_window(window));
+}
+void lower_window(WindowId window) { JIX_WS_DO(lower_window(window)); }
+bool is_iconic(WindowId window) { JIX_WS_CALL(is_iconic(window), false); }
+bool is_visible(WindowId window) { JIX_WS_CALL(is_visible(window), false); }
+void post_close(WindowId window) { JIX_WS_DO(post_close(window)); }
+void frame_extras(int *width, int *height) {
+  *width = *height = 0;
+  JIX_WS_DO(frame_extras(width, height));
+}
+void present(WindowId window, const ImageView &image, Rect rect) {
+  if (!on_gui_thread()) return;
+  RaiseOnReturn raise;
+  JIX_WS_DO(present(window, image, rect));
+}
+void set_display_palette(int first, int count, const std::uint32_t *rgb) {
+  JIX_WS_DO(set_display_palette(first, count, rgb));
+}
+bool pump_messages() {
+  if (!on_gui_thread()) return false;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(pump_messages(), false);
+}
+bool wait_message(int timeout_ms) {
+  if (!on_gui_thread()) return false;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(wait_message(timeout_ms), false);
+}
+bool idle_wait_active() {
+  if (!on_gui_thread()) return false;
+  JIX_WS_CALL(idle_wait_active(), false);
+}
+int idle_wait(const int *fds, int nfds, int timeout_ms) {
+  RaiseOnReturn raise;
+  JIX_WS_CALL(idle_wait(fds, nfds, timeout_ms), -1);
+}
+int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
+  Backend *b = backend();
+  const int which = b ? b->idle_wait(fds, nfds, timeout_ms) : -1;
+  g_pending = Pending{};
+  return which;
+}
+bool idle_sleep(std::int64_t microseconds) {
+  if (!idle_wait_active()) return false;
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+    if (left <= 0) break;
+    idle_wait(nullptr, 0, static_cast<int>(std::min<long long>(left, 1000000)));
+  }
+  return true;
+}
+CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y) {
+  JIX_WS_CALL(create_cursor(image, mask, hot_x, hot_y), 0);
+}
+CursorId standard_cursor(int id) { JIX_WS_CALL(standard_cursor(id), 0); }
+CursorId cross_cursor() { JIX_WS_CALL(cross_cursor(), 0); }
+void destroy_cursor(CursorId cursor) { JIX_WS_DO(destroy_cursor(cursor)); }
+CursorId set_class_cursor(const std::string &class_name, CursorId cursor) {
+  JIX_WS_CALL(set_class_cursor(class_name, cursor), 0);
+}
+void set_busy_cursor(bool on) { JIX_WS_DO(set_busy_cursor(on)); }
+bool busy_cursor() { JIX_WS_CALL(busy_cursor(), false); }
+void warp_pointer(WindowId window, int x, int y) { JIX_WS_DO(warp_pointer(window, x, y)); }
+bool pointer_position(WindowId window, int *x, int *y) { JIX_WS_CALL(pointer_position(window, x, y), false); }
+unsigned buttons_and_keys_held() { JIX_WS_CALL(buttons_and_keys_held(), 0u); }
+bool caps_lock_on() { JIX_WS_CALL(caps_lock_on(), false); }
+void capture_mouse(WindowId window) { JIX_WS_DO(capture_mouse(window)); }
+void release_capture() { JIX_WS_DO(release_capture()); }
+bool screen_facts(ScreenFacts *facts, bool make_application) {
+  if (make_application && !on_gui_thread()) make_application = false;
+  JIX_WS_CALL(screen_facts(facts, make_application), false);
+}
+std::vector<Monitor> monitors(int *primary) {
+  *primary = 0;
+  if (!on_gui_thread()) return {};
+  JIX_WS_CALL(monitors(primary), std::vector<Monitor>());
+}
+bool foreign_window_valid(std::uint64_t id) { JIX_WS_CALL(foreign_window_valid(id), false); }
+bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) {
+  JIX_WS_CALL(clipboard_set_image(image, palette256), false);
+}
+
+}  // namespace jix::winsys

@@ -1,0 +1,294 @@
+// The native-window layer: the small window system the screen device and the
+// draw widgets are written against. It knows native windows with a window
+// procedure, messages, cursors, the screens and the clipboard, and nothing of
+// any toolkit: one back end shows the windows through Qt Widgets, another
+// (JIX_WINDOW_SYSTEM=headless or headless8) keeps them as images for tests.
+//
+// Conventions
+// - Window coordinates have their origin at the top left of the client area,
+//   y down; sizes are device pixels. Screen coordinates likewise.
+// - Images handed over are 0x00RRGGBB words (32 bits per pixel) or, on a
+//   palette display, 8-bit palette indices; row strides are in bytes.
+// - Every call is made on the thread that made the window system (the core's
+//   main thread at first use); elsewhere windows are not made (create_window
+//   answers no window) and presentation does nothing.
+// - A window procedure may raise (MSG_LONGJMP). The layer never lets that
+//   unwind through the toolkit: the unwind is kept and raised again when the
+//   layer call that delivered the message (pump_messages, wait_message,
+//   present, destroy_window, idle_wait, ...) returns to its caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jix::winsys {
+
+// ---- The back end ----------------------------------------------------------
+
+enum class System {
+  kNone,       // no display reachable: windows cannot be made
+  kHeadless,   // images only, true colour
+  kHeadless8,  // images only, a palette display of 256 entries
+  kQt,         // Qt Widgets
+};
+
+// The back end in use, decided once from JIX_WINDOW_SYSTEM ("headless",
+// "headless8") and, failing that, from display_available(). Makes nothing.
+System active_system();
+// The display test, made without starting any toolkit: QT_QPA_PLATFORM names
+// a platform plugin present in Qt's plugin directory, or else DISPLAY names
+// an X server that answers a connection. Headless back ends count as a
+// display. Cached after the first call.
+bool display_available();
+// True once the toolkit's application object exists (test hook: a program
+// that makes no window must never make it).
+bool application_exists();
+// True on the thread that made (or may make) the window system.
+bool on_gui_thread();
+
+// ---- Messages --------------------------------------------------------------
+
+using WindowId = std::uint64_t;  // 0: no window
+constexpr WindowId kNoWindow = 0;
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+enum class MsgKind {
+  kCreate,       // the window exists; sent from create_window before it returns
+  kDestroy,      // the window goes; the last message it gets
+  kPaint,        // rect: the area to draw again (window coordinates)
+  kSize,         // width, height: the new client size; minimized set when iconified
+  kMove,         // x, y: the new client origin on the screen
+  kMouseMove,    // x, y, key_state
+  kButtonDown,   // button, x, y, key_state
+  kButtonUp,     // button, x, y, key_state (state after the release)
+  kDoubleClick,  // button, x, y, key_state (the toolkit's double click)
+  kWheel,        // wheel (multiples of 120 per notch, positive away), x, y, key_state
+  kKeyDown,      // vkey, key_data, key_state; text: the characters the key gives
+  kKeyUp,        // vkey, key_data, key_state
+  kChar,         // ch: the character typed (Latin-1 code or Unicode), key_state
+  kImeCommit,    // text16: the committed input-method text
+  kFocusIn,
+  kFocusOut,
+  kClose,        // the user (or post_close) asks the window to close
+};
+
+// Key-state bits of mouse and key messages (the buttons and keys held).
+constexpr unsigned kStateLeft = 0x01;
+constexpr unsigned kStateRight = 0x02;
+constexpr unsigned kStateShift = 0x04;
+constexpr unsigned kStateControl = 0x08;
+constexpr unsigned kStateMiddle = 0x10;
+constexpr unsigned kStateAlt = 0x20;
+
+// Buttons of button messages.
+constexpr int kButtonLeft = 1;
+constexpr int kButtonMiddle = 2;
+constexpr int kButtonRight = 4;
+
+// Virtual-key codes (the numbering the device's key tables use).
+constexpr int kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkShift = 16, kVkControl = 17, kVkAlt = 18,
+              kVkPause = 19, kVkCapital = 20, kVkEscape = 27, kVkSpace = 32, kVkPrior = 33, kVkNext = 34,
+              kVkEnd = 35, kVkHome = 36, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40,
+              kVkInsert = 45, kVkDelete = 46, kVkF1 = 112;  // F1..F24 are 112..135; '0'-'9', 'A'-'Z' their ASCII codes
+
+struct Message {
+  MsgKind kind = MsgKind::kPaint;
+  WindowId window = kNoWindow;
+  int x = 0, y = 0;            // pointer position (window coordinates) or new origin
+  int width = 0, height = 0;   // kSize
+  bool minimized = false;      // kSize
+  Rect rect;                   // kPaint
+  int button = 0;              // kButton*, kDoubleClick
+  unsigned key_state = 0;      // kState* bits
+  int wheel = 0;               // kWheel
+  int vkey = 0;                // kKeyDown, kKeyUp
+  std::uint32_t key_data = 0;  // repeat count in the low 16 bits; bit 30 set on a repeat
+  std::uint32_t ch = 0;        // kChar
+  std::string text;            // kKeyDown: UTF-8 text of the key (empty when none)
+  std::u16string text16;       // kImeCommit
+  std::uint64_t time = 0;      // event time, milliseconds on the clock of tick_count()
+};
+
+// The window procedure: the answer is 0 when the message was handled and
+// anything else to let the layer do its default (a kClose left to the
+// default destroys the window).
+using WindowProc = long (*)(WindowId window, const Message &message);
+
+// The clock of message times, milliseconds.
+std::uint64_t tick_count();
+
+// ---- Windows ---------------------------------------------------------------
+
+struct CreateParams {
+  std::string class_name = "JIXL1GraphicWindow";
+  std::string title;
+  int x = 0, y = 0;            // client origin on the screen (ignored for a child)
+  int width = 0, height = 0;   // client size
+  std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0
+  void *owner = nullptr;       // handed back by window_owner
+  std::int64_t create_data = 0;  // window data word 0 from the start (kCreate sees it)
+  WindowProc proc = nullptr;
+  bool visible = true;         // shown once made
+};
+
+// Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
+// delivered. No window (0) when there is no display, off the GUI thread, or
+// when the toolkit refuses.
+WindowId create_window(const CreateParams &params);
+// Destroys a window: kDestroy is delivered, then the window is gone. Unknown
+// ids are ignored.
+void destroy_window(WindowId window);
+// True while the window exists (a foreign parent that vanished takes its
+// window with it).
+bool window_exists(WindowId window);
+void *window_owner(WindowId window);
+// Window data word 0.
+void set_window_word(WindowId window, std::int64_t value);
+std::int64_t window_word(WindowId window);
+// The class name given at creation ("" for none).
+std::string window_class(WindowId window);
+
+bool client_size(WindowId window, int *width, int *height);
+// The client origin on the screen.
+bool client_origin(WindowId window, int *x, int *y);
+void move_window(WindowId window, int x, int y);  // client origin on the screen
+void resize_client(WindowId window, int width, int height);
+void set_title(WindowId window, const std::string &title);
+void show_window(WindowId window);
+void hide_window(WindowId window);
+void iconify_window(WindowId window);
+// Restores an iconified window and raises it without giving it the focus.
+void raise_window(WindowId window);
+void lower_window(WindowId window);
+bool is_iconic(WindowId window);
+bool is_visible(WindowId window);
+// Asks the window to close (kClose is posted).
+void post_close(WindowId window);
+
+// What a frame with caption and border adds to the client size (0, 0
+// without a window manager or on the headless back ends).
+void frame_extras(int *width, int *height);
+
+// A picture to show: width × height pixels, row y at data + y × stride.
+struct ImageView {
+  const void *data = nullptr;
+  int width = 0, height = 0;
+  long stride = 0;       // bytes per row
+  int bits = 32;         // 32: 0x00RRGGBB, 8: palette indices of the display
+};
+
+// Copies rect of the image (same coordinates in image and window) to the
+// window and shows it now, without running the event loop. Parts outside
+// either are skipped.
+void present(WindowId window, const ImageView &image, Rect rect);
+// The display palette of a palette display: count entries from first, each
+// 0x00RRGGBB. Windows shown with indices change colour at once. Ignored on
+// true-colour displays.
+void set_display_palette(int first, int count, const std::uint32_t *rgb);
+
+// ---- The message loop ------------------------------------------------------
+
+// Delivers pending messages until none are left or a paint message was
+// delivered; true when any was delivered.
+bool pump_messages();
+// Waits until a message arrives (at most timeout_ms; −1 for no limit) and
+// delivers what is pending; false on timeout or when no window system runs.
+bool wait_message(int timeout_ms);
+// While the application object exists, waits of the core (the console's
+// line reader, WAIT, the cursor wait) run the toolkit's loop.
+bool idle_wait_active();
+// Waits until one of fds (−1 entries skipped) is readable or timeout_ms
+// passes (−1: no limit), delivering window messages meanwhile. The index of
+// the readable descriptor, −1 on timeout. Only while idle_wait_active().
+int idle_wait(const int *fds, int nfds, int timeout_ms);
+// idle_wait for a reader that cannot take an unwind (the console's line
+// reader at the prompt): an error a window procedure raised meanwhile has
+// been reported where it was raised and is dropped here.
+int idle_wait_quiet(const int *fds, int nfds, int timeout_ms);
+// Sleeps for microseconds running the toolkit's loop (WAIT); false, without
+// sleeping, when idle_wait_active() is false.
+bool idle_sleep(std::int64_t microseconds);
+
+// ---- Pointer and cursors ---------------------------------------------------
+
+using CursorId = std::uint64_t;  // 0: none (the arrow)
+
+// A 16 × 16 cursor: bit 15 of a row is its leftmost pixel; image bits are
+// the shape, mask bits the pixels drawn (black where the image is 0, white
+// where 1); hot spot in 0..15.
+CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y);
+// A standard cursor by the platform identifier (32512 arrow, 32513 I-beam,
+// 32514 wait, 32515 cross, 32516 up arrow, 32642–32646 sizing, 32648 no,
+// 32649 hand, 32650 arrow with hourglass, 32651 help); others give the arrow.
+CursorId standard_cursor(int id);
+// The cross-hair cursor (the device's resource 502).
+CursorId cross_cursor();
+void destroy_cursor(CursorId cursor);
+// The cursor of every window of a class (0: none, the arrow); the
+// previous one is returned and stays the caller's.
+CursorId set_class_cursor(const std::string &class_name, CursorId cursor);
+// The busy cursor over all windows on (true) or off.
+void set_busy_cursor(bool on);
+bool busy_cursor();
+// Moves the pointer to (x, y) of the window.
+void warp_pointer(WindowId window, int x, int y);
+// The pointer in the window's coordinates (may lie outside it).
+bool pointer_position(WindowId window, int *x, int *y);
+// kStateLeft/Middle/Right/Shift/Control/Alt held now.
+unsigned buttons_and_keys_held();
+// Caps Lock on now (X keyboard extension on the toolkit's X display; false
+// elsewhere).
+bool caps_lock_on();
+void capture_mouse(WindowId window);
+void release_capture();
+
+// ---- Screens ---------------------------------------------------------------
+
+struct ScreenFacts {
+  int width = 0, height = 0;        // pixels
+  int width_mm = 0, height_mm = 0;  // physical size
+  int depth = 24;                   // bits per pixel, at most 24
+  bool palette = false;             // a palette display
+  int palette_size = 0;             // its entries
+  int reserved = 0;                 // entries the system keeps for itself
+  int frame_width = 0, frame_height = 0;  // frame_extras()
+  Rect work_area;                   // the screen less panels
+  double dpi_x = 96, dpi_y = 96;    // logical dots per inch
+};
+
+// The primary screen. Before the application object exists (and when
+// make_application is false) the facts come without the toolkit (the X
+// server's screen, or the headless display's fixed facts); with it, from the
+// toolkit's primary screen. False when no display is reachable.
+bool screen_facts(ScreenFacts *facts, bool make_application);
+
+struct Monitor {
+  Rect geometry;
+  Rect work_area;
+  double dpi_x = 96, dpi_y = 96;
+  std::string name;
+};
+// The monitors in the toolkit's order (makes the application object);
+// primary receives the index of the primary one. Empty without a display.
+std::vector<Monitor> monitors(int *primary);
+
+// ---- Foreign windows and the clipboard -------------------------------------
+
+// True when id names a window of the display that may be a foreign parent
+// (checked with the X server on xcb; never on other back ends).
+bool foreign_window_valid(std::uint64_t id);
+// Puts the image on the clipboard; false without the application object.
+bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256);
+
+// ---- Errors from window procedures -----------------------------------------
+
+// Raises again the unwind kept from a window procedure, if any (the layer's
+// calls do it themselves before they return; this is for code that calls
+// into the toolkit directly).
+void raise_pending();
+
+}  // namespace jix::winsys

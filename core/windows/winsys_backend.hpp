@@ -1,0 +1,86 @@
+// What a back end of the native-window layer provides (see winsys.hpp for
+// the meaning of each call), and the catch point through which every back end
+// delivers messages to window procedures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "windows/winsys.hpp"
+
+namespace jix::winsys {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual WindowId create_window(const CreateParams &params) = 0;
+  virtual void destroy_window(WindowId window) = 0;
+  virtual bool window_exists(WindowId window) = 0;
+  virtual void *window_owner(WindowId window) = 0;
+  virtual void set_window_word(WindowId window, std::int64_t value) = 0;
+  virtual std::int64_t window_word(WindowId window) = 0;
+  virtual std::string window_class(WindowId window) = 0;
+  virtual bool client_size(WindowId window, int *width, int *height) = 0;
+  virtual bool client_origin(WindowId window, int *x, int *y) = 0;
+  virtual void move_window(WindowId window, int x, int y) = 0;
+  virtual void resize_client(WindowId window, int width, int height) = 0;
+  virtual void set_title(WindowId window, const std::string &title) = 0;
+  virtual void show_window(WindowId window) = 0;
+  virtual void hide_window(WindowId window) = 0;
+  virtual void iconify_window(WindowId window) = 0;
+  virtual void raise_window(WindowId window) = 0;
+  virtual void lower_window(WindowId window) = 0;
+  virtual bool is_iconic(WindowId window) = 0;
+  virtual bool is_visible(WindowId window) = 0;
+  virtual void post_close(WindowId window) = 0;
+  virtual void frame_extras(int *width, int *height) = 0;
+  virtual void present(WindowId window, const ImageView &image, Rect rect) = 0;
+  virtual void set_display_palette(int first, int count, const std::uint32_t *rgb) = 0;
+
+  virtual bool pump_messages() = 0;
+  virtual bool wait_message(int timeout_ms) = 0;
+  virtual bool idle_wait_active() = 0;
+  virtual int idle_wait(const int *fds, int nfds, int timeout_ms) = 0;
+
+  virtual CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
+                                 int hot_y) = 0;
+  virtual CursorId standard_cursor(int id) = 0;
+  virtual CursorId cross_cursor() = 0;
+  virtual void destroy_cursor(CursorId cursor) = 0;
+  virtual CursorId set_class_cursor(const std::string &class_name, CursorId cursor) = 0;
+  virtual void set_busy_cursor(bool on) = 0;
+  virtual bool busy_cursor() = 0;
+  virtual void warp_pointer(WindowId window, int x, int y) = 0;
+  virtual bool pointer_position(WindowId window, int *x, int *y) = 0;
+  virtual unsigned buttons_and_keys_held() = 0;
+  virtual bool caps_lock_on() = 0;
+  virtual void capture_mouse(WindowId window) = 0;
+  virtual void release_capture() = 0;
+
+  virtual bool screen_facts(ScreenFacts *facts, bool make_application) = 0;
+  virtual std::vector<Monitor> monitors(int *primary) = 0;
+  virtual bool foreign_window_valid(std::uint64_t id) = 0;
+  virtual bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) = 0;
+  virtual bool application_exists() = 0;
+};
+
+// The back ends (each made on first use, living for the process).
+Backend &headless_backend(bool palette);
+Backend &qt_backend();
+
+// The catch point: calls proc for the message. An unwind of ours or any
+// other exception is kept (the first one wins) and the call answers 0, so
+// that nothing unwinds through the caller's frames, which may be the
+// toolkit's. raise_pending() raises it again.
+long deliver(WindowProc proc, WindowId window, const Message &message);
+// True while an unwind is kept.
+bool unwind_pending();
+
+// The cursor of the standard identifiers as a shape name shared by the back
+// ends: "arrow", "ibeam", "wait", "cross", "uparrow", "sizenwse", "sizenesw",
+// "sizewe", "sizens", "sizeall", "no", "hand", "busy", "help".
+const char *standard_cursor_shape(int id);
+
+}  // namespace jix::winsys

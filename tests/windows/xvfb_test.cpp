@@ -1,0 +1,120 @@
+// The Qt back end on a virtual X server (skipped without Xvfb): the display
+// test answers, a foreign window id is checked with the server, a window
+// living in a foreign window goes when that window vanishes, and Caps Lock
+// is read through XKB.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "windows/winsys.hpp"
+
+extern char **environ;
+
+namespace ws = jix::winsys;
+
+namespace {
+
+class Xvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // The server picks a free display and writes its number once it
+    // accepts connections.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    const int spawned = posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    ASSERT_EQ(spawned, 0);
+    std::string number;
+    char ch = 0;
+    while (read(ready[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("JIX_WINDOW_SYSTEM");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  std::string display_;
+  pid_t server_ = 0;
+};
+
+long ignore_proc(ws::WindowId, const ws::Message &) { return 0; }
+
+}  // namespace
+
+TEST_F(Xvfb, ForeignWindowsAreCheckedAndTheirChildGoesWithThem) {
+  ASSERT_TRUE(ws::display_available());
+  ws::ScreenFacts f;
+  ASSERT_TRUE(ws::screen_facts(&f, false));  // the probe's facts
+  EXPECT_EQ(f.width, 1280);
+  EXPECT_EQ(f.height, 1024);
+  EXPECT_EQ(f.depth, 24);
+  EXPECT_FALSE(ws::application_exists());
+
+  // A window of another client.
+  int screen = 0;
+  xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t host = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, host, root->root, 0, 0, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    root->root_visual, 0, nullptr);
+  xcb_map_window(c, host);
+  xcb_flush(c);
+
+  EXPECT_TRUE(ws::foreign_window_valid(host));
+  EXPECT_TRUE(ws::application_exists());
+  EXPECT_FALSE(ws::foreign_window_valid(0x7FFFFFF0u));  // no such window
+  EXPECT_FALSE(ws::foreign_window_valid(0));
+  EXPECT_FALSE(ws::foreign_window_valid(0x1FFFFFFFFull));  // not an X id
+
+  ws::CreateParams bad;
+  bad.width = bad.height = 20;
+  bad.proc = ignore_proc;
+  bad.foreign_parent = 0x7FFFFFF0u;
+  EXPECT_EQ(ws::create_window(bad), ws::kNoWindow);
+
+  ws::CreateParams p = bad;
+  p.foreign_parent = host;
+  const ws::WindowId w = ws::create_window(p);
+  ASSERT_NE(w, ws::kNoWindow);
+  for (int i = 0; i < 10; ++i) ws::pump_messages();
+  EXPECT_TRUE(ws::window_exists(w));
+  // The host's window vanishes behind our back.
+  xcb_destroy_window(c, host);
+  xcb_flush(c);
+  xcb_disconnect(c);
+  for (int i = 0; i < 300 && ws::window_exists(w); ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(ws::window_exists(w));
+  EXPECT_FALSE(ws::caps_lock_on());
+}
