@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dgdevices/gr_win.hpp"
+#include "windows/win_services.hpp"
 
 namespace jix {
 namespace {
@@ -46,6 +47,7 @@ JIX_DEVICE g_win = [] {
   d.erase = JIX_WINErase;
   d.cursor = JIX_WINCursor;
   d.polyfill = JIX_WINPolyfill;
+  d.leave_graphics = [](int) { JIX_WINLeaveGraphics(); };
   d.empty = JIX_WINEmpty;
   d.load_colors = JIX_WINLoadColors;
   d.pixels = JIX_WINPixels;

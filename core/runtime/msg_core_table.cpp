@@ -567,7 +567,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_SHADE_COUNT"), E("%N%d Polygons, %d Vertices")},  // -554
     {E("JIX_M_CONTOUR_BADORDER"), E("%NContour levels must be in increasing order.")},  // -555
     {E("JIX_M_CNTLDFONT"), E("%NRequested font does not exist: %s.")},  // -556
-    {E("JIX_M_WINDOW_BAD"), E("%NWindow bad.")},  // -557
+    {E("JIX_M_WINDOW_BAD"), E("%NWindow does not exist: %d.")},  // -557
     {E("JIX_M_WINDOW_NOPIXMAP"), E("%NOperation invalid on pixmap window: %d.")},  // -558
     {E("JIX_M_GRAPHICS_NOOP"), E("%N%s not supported for %s device.")},  // -559
     {E("JIX_M_NO_DATA_COORDS"), E("%NData coordinate system not established.")},  // -560

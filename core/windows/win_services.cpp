@@ -84,6 +84,17 @@ void JIX_WinPropRemove(jix::winsys::WindowId) {}
 void SetTrackingWidget(void *widget) { g_tracking_widget = widget; }
 void *JIX_WinTrackingWidget() { return g_tracking_widget; }
 
+void JIX_WINLeaveGraphics(void) {
+  JIX_WINEmpty();
+  const JIX_WIN_STATE &s = jix::win_state();
+  if (!(s.target_flags & 1) || !s.target_hwnd || !jix::winsys::is_iconic(s.target_hwnd)) return;
+  const JIX_WIN_WINDOW *w = jix::win_window_lookup(jix::win_device().window);
+  if (!w) return;
+  int width = 0, height = 0;
+  JIX_WINWindowSize(const_cast<JIX_WIN_WINDOW *>(w), &width, &height);
+  jix::win_present(w, jix::winsys::Rect{0, 0, width, height});
+}
+
 int JIX_WinPumpMessages(void) { return jix::winsys::pump_messages() ? 1 : 0; }
 
 int JIX_WinModifierState(unsigned key_state) {

@@ -50,6 +50,9 @@ void JIX_WinPropRemove(jix::winsys::WindowId window);
 void SetTrackingWidget(void *widget);
 void *JIX_WinTrackingWidget();
 
+// The WIN device's leave_graphics slot: flushes its polyline buffer and
+// shows the whole picture of the current window again when it is iconic.
+void JIX_WINLeaveGraphics(void);
 // Delivers pending window messages until none are left or a paint message
 // was delivered; nonzero when any was.
 int JIX_WinPumpMessages(void);

@@ -4,6 +4,7 @@
 // colour ramp of the init slot and session reset.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -294,3 +295,28 @@ TEST_F(WinPaletteTest, PaletteDisplayFacts) {
 }
 
 }  // namespace
+
+// Leaving graphics flushes the buffered polyline into the window; an
+// iconified window is shown whole again.
+TEST_F(WinTest, LeavingGraphicsFlushesThePolylineAndShowsAnIconicWindow) {
+  run("window, 0, xsize=40, ysize=30");
+  JIX_DEVICE &d = jix::win_device();
+  ASSERT_NE(d.leave_graphics, nullptr);
+  const jix::winsys::WindowId window = record(0)->hwnd;
+  auto lit = [&] {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    EXPECT_TRUE(hl::presented_image(window, &pixels, &w, &h));
+    int n = 0;
+    for (std::uint32_t p : pixels) n += (p & 0xFFFFFF) != 0;
+    return n;
+  };
+  run("plots, [2, 30], [5, 5], /device");
+  EXPECT_EQ(lit(), 0);  // still in the polyline buffer
+  d.leave_graphics(0);
+  EXPECT_EQ(lit(), 29);  // the open polyline has its end pixel
+  jix::winsys::iconify_window(window);
+  ASSERT_TRUE(jix::winsys::is_iconic(window));
+  d.leave_graphics(0);
+  EXPECT_EQ(lit(), 29);  // the open polyline has its end pixel
+}
