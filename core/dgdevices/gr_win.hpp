@@ -312,6 +312,15 @@ UCHAR *JIX_WINReadChannel(int channel, const UCHAR *buffer, UCHAR *image, JIX_ME
 // buffer pixel by the graphics function (image = source).
 UCHAR *JIX_WINMergeChannel(int channel, const UCHAR *image, UCHAR *buffer, JIX_MEMINT channel_stride,
                            JIX_MEMINT pixel_stride, JIX_MEMINT row_stride, int rows, int columns, int function);
+// Moves width x height true-colour pixels between an image (channel
+// distance, pixel and line strides from tv) and rows of row_bytes bytes (a
+// multiple of 4) of blue, green, red bytes at buffer. Direction 0 copies the
+// image into the buffer, zeroing the row padding and, for channel 1, 2 or 3
+// (red, green, blue), every byte but that channel's; direction 1 copies the
+// buffer into the image (red at 0, green at the channel distance, blue at
+// twice it). Used by the WIN, METAFILE and PRINTER pixel slots.
+void JIX_WINCopyTrueColorPixels(UCHAR *image, UCHAR *buffer, int row_bytes, int width, int height,
+                                const JIX_GR_TV_ATTR *tv, int direction, int channel);
 }  // extern "C"
 
 // ==== DEVICE keywords and HELP (gr_win_device*.cpp) ========================

@@ -170,16 +170,26 @@ void palette_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, const
     } catch (const std::bad_alloc &) {
       JIX_Message(JIX_M_CNTGETMEM, MSG_LONGJMP, "bitmap transfer");
     }
+    // A colour image goes through blue, green, red rows (all three
+    // channels: a palette display ignores CHANNEL).
+    const size_t triplet_row = (static_cast<size_t>(nx) * 3 + 3) & ~size_t{3};
+    std::vector<UCHAR> triplets;
+    if (colour) {
+      try {
+        triplets.assign(triplet_row * static_cast<size_t>(ny), 0);
+      } catch (const std::bad_alloc &) {
+        JIX_Message(JIX_M_CNTGETMEM, MSG_LONGJMP, "bitmap transfer");
+      }
+      JIX_WINCopyTrueColorPixels(data, triplets.data(), static_cast<int>(triplet_row), nx, ny, &tv, 0, 0);
+    }
     for (int r = 0; r < ny; ++r) {
       const int j = order ? r : ny - 1 - r;  // the bitmap row, top-down
       const UCHAR *row = data + r * lay.row;
       if (colour) {
         uint32_t *out = bits->rgb_row(j);
-        for (int i = 0; i < nx; ++i) {
-          const UCHAR *p = row + i * lay.pixel;
-          out[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[lay.channel]) << 8 |
-                   p[2 * lay.channel];
-        }
+        const UCHAR *p = triplets.data() + static_cast<size_t>(r) * triplet_row;
+        for (int i = 0; i < nx; ++i, p += 3)
+          out[i] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
       } else {
         uint8_t *out = bits->index_row(j);
         for (int i = 0; i < nx; ++i) out[i] = static_cast<uint8_t>(std::min<int>(row[i], top_index));
@@ -193,6 +203,24 @@ void palette_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, const
     return;
   }
 
+  if (colour) {
+    // Read as blue, green, red rows (pixels outside the window stay 0),
+    // then spread into the image's planes.
+    JIX_WIN_PIXEL_HEADER header{};
+    header.width = nx;
+    header.height = ny;
+    header.bits = 24;
+    const size_t triplet_row = (static_cast<size_t>(nx) * 3 + 3) & ~size_t{3};
+    std::vector<UCHAR> triplets;
+    try {
+      triplets.assign(triplet_row * static_cast<size_t>(ny), 0);
+    } catch (const std::bad_alloc &) {
+      JIX_Message(JIX_M_CNTGETMEM, MSG_LONGJMP, "bitmap transfer");
+    }
+    JIX_WINReadRect(target, x, yt, &header, triplets.data(), 0, order);
+    JIX_WINCopyTrueColorPixels(data, triplets.data(), static_cast<int>(triplet_row), nx, ny, &tv, 1, 0);
+    return;
+  }
   for (int r = 0; r < ny; ++r) {
     const int yy = native_row(r, yt, ny, order);
     UCHAR *row = data + r * lay.row;
@@ -203,26 +231,13 @@ void palette_pixels(UCHAR *data, int x, int yt, int nx, int ny, int write, const
       UCHAR *p = row + i * lay.pixel;
       if (!inside) {
         p[0] = 0;
-        if (colour) p[lay.channel] = p[2 * lay.channel] = 0;
         continue;
       }
       const uint32_t v = image->pixel(xx, yy);
-      if (image->format() == RasterFormat::kIndex8) {
-        if (colour) {
-          const uint32_t ref = s.palette.rgb(static_cast<int>(v));
-          p[0] = static_cast<UCHAR>(ref & 0xFF);
-          p[lay.channel] = static_cast<UCHAR>((ref >> 8) & 0xFF);
-          p[2 * lay.channel] = static_cast<UCHAR>((ref >> 16) & 0xFF);
-        } else {
-          p[0] = static_cast<UCHAR>(std::min<uint32_t>(v, static_cast<uint32_t>(top_index)) & 0xFF);
-        }
-      } else if (colour) {
-        p[0] = static_cast<UCHAR>((v >> 16) & 0xFF);
-        p[lay.channel] = static_cast<UCHAR>((v >> 8) & 0xFF);
-        p[2 * lay.channel] = static_cast<UCHAR>(v & 0xFF);
-      } else {
+      if (image->format() == RasterFormat::kIndex8)
+        p[0] = static_cast<UCHAR>(std::min<uint32_t>(v, static_cast<uint32_t>(top_index)) & 0xFF);
+      else
         p[0] = static_cast<UCHAR>(s.palette.nearest(win_pixel_to_ref(v)));
-      }
     }
   }
 }
@@ -317,6 +332,35 @@ UCHAR *JIX_WINMergeChannel(int channel, const UCHAR *image, UCHAR *buffer, JIX_M
     }
   }
   return buffer;
+}
+
+void JIX_WINCopyTrueColorPixels(UCHAR *image, UCHAR *buffer, int row_bytes, int width, int height,
+                                const JIX_GR_TV_ATTR *tv, int direction, int channel) {
+  if (!image || !buffer || !tv || width <= 0 || height <= 0) return;
+  const JIX_MEMINT plane = tv->true_, pixel = tv->pixel_stride, line = tv->line_stride;
+  const size_t pad = row_bytes > 3 * width ? static_cast<size_t>(row_bytes - 3 * width) : 0;
+  // Which of blue, green, red survive into the buffer.
+  const UCHAR keep_r = channel == 2 || channel == 3 ? 0 : 0xFF;
+  const UCHAR keep_g = channel == 1 || channel == 3 ? 0 : 0xFF;
+  const UCHAR keep_b = channel == 1 || channel == 2 ? 0 : 0xFF;
+  for (int r = 0; r < height; ++r) {
+    UCHAR *img = image + r * line;
+    UCHAR *buf = buffer + static_cast<JIX_MEMINT>(r) * row_bytes;
+    if (direction == 1) {
+      for (int i = 0; i < width; ++i, img += pixel, buf += 3) {
+        img[0] = buf[2];
+        img[plane] = buf[1];
+        img[2 * plane] = buf[0];
+      }
+      continue;
+    }
+    for (int i = 0; i < width; ++i, img += pixel, buf += 3) {
+      buf[0] = img[2 * plane] & keep_b;
+      buf[1] = img[plane] & keep_g;
+      buf[2] = img[0] & keep_r;
+    }
+    if (pad) std::memset(buf, 0, pad);
+  }
 }
 
 void JIX_WINPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV_ATTR *tv) {

@@ -3,6 +3,7 @@
 // command line, and the end of the cursor slot's waits.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
@@ -81,6 +82,74 @@ long on_size(int index, JIX_WIN_WINDOW *w, const winsys::Message &m) {
   return 0;
 }
 
+// The windows whose paint message is being handled: dispatching pending
+// messages while painting can deliver the same window's next paint, which
+// then only shows the picture and dispatches nothing.
+std::vector<JIX_WIN_HWND> g_painting;
+
+struct PaintGuard {
+  JIX_WIN_HWND window;
+  bool entered;
+  explicit PaintGuard(JIX_WIN_HWND w)
+      : window(w), entered(std::find(g_painting.begin(), g_painting.end(), w) == g_painting.end()) {
+    if (entered) g_painting.push_back(w);
+  }
+  ~PaintGuard() {
+    if (entered) g_painting.erase(std::find(g_painting.begin(), g_painting.end(), window));
+  }
+  PaintGuard(const PaintGuard &) = delete;
+  PaintGuard &operator=(const PaintGuard &) = delete;
+};
+
+// Shows an iconic window's backing store, less its last row and column,
+// stretched over the client area.
+void paint_iconic(JIX_WIN_WINDOW *w) {
+  RasterImage *store = w->backing->image();
+  int width = 0, height = 0;
+  if (!store || !winsys::client_size(w->hwnd, &width, &height) || width <= 0 || height <= 0) return;
+  const int sw = std::max(store->width() - 1, 1), sh = std::max(store->height() - 1, 1);
+  RasterImage shown(width, height, store->format());
+  RasterContext dc;
+  if (w->backing->palette()) dc.select_palette(w->backing->palette());
+  dc.select_image(&shown);
+  raster_stretch_blt(dc, 0, 0, width, height, w->backing, 0, 0, sw, sh, kRopSrcCopy);
+  dc.select_image(nullptr);
+  winsys::ImageView view;
+  view.width = width;
+  view.height = height;
+  if (shown.format() == RasterFormat::kIndex8) {
+    view.data = shown.index_row(0);
+    view.stride = width;
+    view.bits = 8;
+  } else {
+    view.data = shown.rgb_row(0);
+    view.stride = static_cast<long>(width) * 4;
+    view.bits = 32;
+  }
+  winsys::present(w->hwnd, view, winsys::Rect{0, 0, width, height});
+}
+
+// The paint message: the picture is shown from the backing store (stretched
+// when iconic) or the drawing image; then pending messages are dispatched
+// unless this window is already painting further up the stack.
+long on_paint(JIX_WIN_HWND window, JIX_WIN_WINDOW *w, const winsys::Message &m) {
+  if (!w) return 0;
+  JIX_WIN_STATE &s = win_state();
+  if (!s.display_dc) s.display_dc = win_record_context(w);
+  const PaintGuard guard(window);
+  if (!w->backing) {
+    // Without a backing store the window shows its drawing image; the
+    // expose event belongs to draw widgets, which do not exist yet.
+    win_present(w, m.rect);
+    if (guard.entered) JIX_WinPumpMessages();
+    return 1;
+  }
+  if (winsys::is_iconic(window)) paint_iconic(w);
+  else win_present(w, m.rect);
+  if (guard.entered) JIX_WinPumpMessages();
+  return 0;
+}
+
 }  // namespace
 }  // namespace jix
 
@@ -105,10 +174,7 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
     case winsys::MsgKind::kSize:
       return on_size(index, w, m);
     case winsys::MsgKind::kPaint:
-      if (!w) return 0;
-      if (!s.display_dc) s.display_dc = win_record_context(w);
-      win_present(w, m.rect);
-      return 0;
+      return on_paint(window, w, m);
     case winsys::MsgKind::kKeyDown:
       // Control+C copies the window's picture to the clipboard.
       if (m.vkey == 'C' && (m.key_state & winsys::kStateControl)) JIX_WinExportGraphicsWindow(index, 0);

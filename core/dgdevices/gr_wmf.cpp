@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dgdevices/gr_win.hpp"
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
@@ -425,7 +426,7 @@ void JIX_METAFILEPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_T
   const size_t row = jix::emf::dib_row_bytes(nx, dib.bits);
   dib.rows.assign(row * static_cast<size_t>(ny), 0);
   if (true_color) {
-    JIX_WINCopyTrueColorPixels(data, dib.rows.data(), static_cast<int>(row), nx, ny, tv, 0);
+    JIX_WINCopyTrueColorPixels(data, dib.rows.data(), static_cast<int>(row), nx, ny, tv, 0, 0);
   } else {
     dib.palette = jix::palette();
     const int64_t line = tv && tv->line_stride ? tv->line_stride : nx;
@@ -524,22 +525,6 @@ void JIX_METAFILEHelp(int, JIX_VPTR *) {
                  g_mf.tt_font_name.empty() ? "<default>" : g_mf.tt_font_name.c_str());
   JIX_ToutPrintf(kNl, "    Size (X,Y): (%g,%g) cm., (%g,%g) in.", static_cast<double>(g_mf.x_size),
                  static_cast<double>(g_mf.y_size), g_mf.x_size / 2.54, g_mf.y_size / 2.54);
-}
-
-void JIX_WINCopyTrueColorPixels(const UCHAR *image, UCHAR *buffer, int row_bytes, int width, int height,
-                                const JIX_GR_TV_ATTR *tv, int direction) {
-  if (direction != 0 || !image || !buffer || !tv) return;
-  const int64_t channel = tv->true_, pixel = tv->pixel_stride, line = tv->line_stride;
-  for (int r = 0; r < height; r++) {
-    const UCHAR *src = image + r * line;
-    UCHAR *dst = buffer + static_cast<int64_t>(r) * row_bytes;
-    for (int i = 0; i < width; i++, src += pixel, dst += 3) {
-      dst[0] = src[2 * channel];
-      dst[1] = src[channel];
-      dst[2] = src[0];
-    }
-    std::memset(dst, 0, static_cast<size_t>(row_bytes - 3 * width));
-  }
 }
 
 }  // extern "C"

@@ -57,13 +57,6 @@ void JIX_METAFILEPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JI
 void JIX_METAFILEDevice(int argc, JIX_VPTR *argv, char *argk);
 void JIX_METAFILEHelp(int argc, JIX_VPTR *argv);
 
-// Writes the n x height true-colour pixels of image (channel distance,
-// pixel and line strides from tv) as blue, green, red bytes into rows of
-// row_bytes bytes (a multiple of 4, the padding zeroed) at buffer.
-// Direction 0 copies into the buffer; other directions do nothing.
-void JIX_WINCopyTrueColorPixels(const UCHAR *image, UCHAR *buffer, int row_bytes, int width, int height,
-                                const JIX_GR_TV_ATTR *tv, int direction);
-
 }  // extern "C"
 
 namespace jix {

@@ -38,22 +38,28 @@ void JIX_WinSetBusyCursor(int flag) {
 }
 
 void JIX_WinExportGraphicsWindow(int index, int flag) {
-  if (!jix::winsys::application_exists() && jix::winsys::active_system() == jix::winsys::System::kQt) return;
+  if (flag != 0 && flag != 1) return;
   JIX_WIN_WINDOW *w = jix::win_window_lookup(index);
   if (!w || !(w->flags & JIX_WIN_F_NATIVE)) return;
+  // The clipboard belongs to the application object; printing needs none.
+  if (flag == 0 && !jix::winsys::application_exists() && jix::winsys::active_system() == jix::winsys::System::kQt)
+    return;
   JIX_WIN_DC dc = jix::win_record_context(w);
   if (!dc || !dc->image()) return;
   const jix::RasterImage &image = *dc->image();
   const std::vector<uint32_t> rgb = image.to_rgb32(dc->palette());
+  if (flag == 1) {
+    if (!jix::win_print_picture(rgb.data(), image.width(), image.height()))
+      JIX_Message(JIX_M_WIN_NOPRINTER, MSG_LONGJMP);
+    return;
+  }
   jix::winsys::ImageView view;
   view.data = rgb.data();
   view.width = image.width();
   view.height = image.height();
   view.stride = static_cast<long>(image.width()) * 4;
   view.bits = 32;
-  if (flag == 0) jix::winsys::clipboard_set_image(view, nullptr);
-  // Printing the picture belongs to the printer device's bitmap path, which
-  // the widget issues wire; nothing is printed here yet.
+  jix::winsys::clipboard_set_image(view, nullptr);
 }
 
 std::unique_ptr<JIX_WIN_PRINTER_DC> JIX_WinGetDefaultPrinterDC() {

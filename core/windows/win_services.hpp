@@ -80,5 +80,13 @@ void win_services_startup();
 // Exit: frees the remaining WIN windows and the class cursor, then ends the
 // window system's application object.
 void win_services_exit();
+// Prints a picture of width x height 0x00RRGGBB pixels (rows from the top)
+// as one PDF page on the default destination's default paper, scaled to fit
+// its printable area. False when there is no destination or the job fails.
+bool win_print_picture(const std::uint32_t *rgb, int width, int height);
+// The one-page PDF of such a picture: a page of the given size in points,
+// the picture fitted into the area (left, top, width, height) and centred.
+bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double page_width, double page_height,
+                     double left, double top, double area_width, double area_height, std::string *pdf);
 
 }  // namespace jix

@@ -208,6 +208,42 @@ TEST_F(WinPixels, RoundTripsForEveryInterleaveAndOrder) {
   EXPECT_EQ(run("print, max(abs(fix(b) - a[*, [1, 0]]))"), "       0\n");
 }
 
+// ---- True-colour rows shared with the file devices ---------------------------
+
+// Image to blue, green, red rows (whole rows apart: band interleave) with
+// each channel selection, the row padding zeroed; and back again.
+TEST(WinCopyTrueColorPixels, BothDirectionsAndChannelSelection) {
+  UCHAR image[] = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24};
+  JIX_GR_TV_ATTR tv{};
+  tv.true_ = 4;
+  tv.pixel_stride = 1;
+  tv.line_stride = 2;
+  const struct {
+    int channel;
+    std::vector<UCHAR> rows;
+  } cases[] = {
+      {0, {21, 11, 1, 22, 12, 2, 0, 0, 23, 13, 3, 24, 14, 4, 0, 0}},
+      {1, {0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 4, 0, 0}},
+      {2, {0, 11, 0, 0, 12, 0, 0, 0, 0, 13, 0, 0, 14, 0, 0, 0}},
+      {3, {21, 0, 0, 22, 0, 0, 0, 0, 23, 0, 0, 24, 0, 0, 0, 0}},
+  };
+  for (const auto &c : cases) {
+    std::vector<UCHAR> out(16, 0xEE);
+    JIX_WINCopyTrueColorPixels(image, out.data(), 8, 2, 2, &tv, 0, c.channel);
+    EXPECT_EQ(out, c.rows) << "channel " << c.channel;
+  }
+  // Back into a pixel-interleaved image (3 bytes per pixel, rows of 7 with
+  // a byte that is not touched).
+  const std::vector<UCHAR> rows = cases[0].rows;
+  std::vector<UCHAR> back(14, 0xEE);
+  JIX_GR_TV_ATTR pix{};
+  pix.true_ = 1;
+  pix.pixel_stride = 3;
+  pix.line_stride = 7;
+  JIX_WINCopyTrueColorPixels(back.data(), const_cast<UCHAR *>(rows.data()), 8, 2, 2, &pix, 1, 0);
+  EXPECT_EQ(back, (std::vector<UCHAR>{1, 11, 21, 2, 12, 22, 0xEE, 3, 13, 23, 4, 14, 24, 0xEE}));
+}
+
 // ---- The palette display ------------------------------------------------------
 
 class WinPixels8 : public WinPixels {
@@ -250,6 +286,49 @@ TEST_F(WinPixels8, ColourImagesReadAsThePaletteColours) {
   EXPECT_EQ(image(0).pixel(1, 0), 50u);
   EXPECT_EQ(image(0).pixel(2, 1), 100u);
   EXPECT_EQ(run("print, max(abs(fix(a) - b))"), "       0\n");
+}
+
+// Colour images on the palette display go through blue, green, red rows in
+// both directions: every interleave and order round-trips, and a rectangle
+// reaching past the window reads 0 there.
+TEST_F(WinPixels8, ColourRoundTripsForEveryInterleaveAndOrder) {
+  run("window, 0, xsize=8, ysize=6 & !p.background = 0 & erase");
+  const JIX_WIN_STATE &s = jix::win_state();
+  std::string values = "pal = bytarr(3, 4)";
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t ref = s.palette.rgb(40 * k + 7);
+    char statement[96];
+    std::snprintf(statement, sizeof statement, " & pal[*, %d] = [%ub, %ub, %ub]", k, ref & 0xFF, (ref >> 8) & 0xFF,
+                  (ref >> 16) & 0xFF);
+    values += statement;
+  }
+  EXPECT_EQ(run((values + " & c = bytarr(3, 3, 2) & c[*, *, 0] = pal[*, 0:2] & c[*, *, 1] = pal[*, [3, 2, 1]]").c_str()), "");
+  const char *images[] = {"c", "transpose(c, [1, 0, 2])", "transpose(c, [1, 2, 0])"};
+  for (int t = 1; t <= 3; ++t)
+    for (int order = 0; order <= 1; ++order) {
+      const std::string o = std::to_string(order), k = std::to_string(t);
+      run(("a = " + std::string(images[t - 1]) + " & tv, a, 1, 2, true=" + k + ", order=" + o +
+           " & b = tvrd(1, 2, 3, 2, true=" + k + ", order=" + o + ")")
+              .c_str());
+      EXPECT_EQ(run("print, max(abs(fix(a) - b))"), "       0\n") << "true=" << t << " order=" << order;
+    }
+  // Read straight through the slot: a 3 x 3 rectangle at (6, 4) of the
+  // 8 x 6 window has its right column and top row outside.
+  run("tv, c, 6, 4, true=1");
+  JIX_GR_TV_ATTR tv{};
+  tv.true_ = 1;
+  tv.pixel_stride = 3;
+  tv.line_stride = 9;
+  std::vector<UCHAR> out(27, 0xEE);
+  JIX_WINPixels(out.data(), 6, 4, 3, 3, 0, &tv);
+  const std::vector<uint8_t> c = bytes("c");
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) {
+        const size_t at = static_cast<size_t>(r * 9 + i * 3 + k);
+        const bool inside = r < 2 && i < 2;
+        EXPECT_EQ(out[at], inside ? c[at] : 0) << "row " << r << " column " << i;
+      }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "support/statements.hpp"
+#include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 
 namespace {
@@ -197,6 +198,74 @@ TEST_F(WinProcTest, KeyToChar) {
   int ch = 0, mods = 0;
   JIX_WINKeyToChar('Q', &m, &ch, &mods);
   EXPECT_EQ(mods, 4);
+}
+
+// ---- Paint -------------------------------------------------------------------
+
+// Delivers what is queued so that a test starts from an empty queue.
+void drain() {
+  for (int i = 0; i < 100 && hl::queued_messages() > 0; ++i) ws::pump_messages();
+}
+
+void paint(ws::WindowId window, ws::Rect rect) {
+  ws::Message m;
+  m.kind = ws::MsgKind::kPaint;
+  m.rect = rect;
+  hl::post(window, m);
+}
+
+// A paint message dispatches the messages pending behind it, with and
+// without a backing store; a second paint of the same window delivered by
+// that dispatch does not dispatch again (what follows it stays queued).
+TEST_F(WinProcTest, PaintDispatchesPendingMessagesWithoutReentering) {
+  run("window, 1, xsize=20, ysize=10, retain=0 & window, 2, xsize=20, ysize=10, retain=2");
+  for (int index : {1, 2}) {
+    const ws::WindowId w = jixtest::win_record(index)->hwnd;
+    drain();
+    paint(w, ws::Rect{0, 0, 20, 10});
+    mouse(ws::MsgKind::kMouseMove, 3, 4, 0, 0, 0);
+    ws::pump_messages();
+    EXPECT_EQ(hl::queued_messages(), 0) << "window " << index;
+
+    paint(w, ws::Rect{0, 0, 20, 10});
+    paint(w, ws::Rect{0, 0, 5, 5});
+    mouse(ws::MsgKind::kMouseMove, 5, 6, 0, 0, 0);
+    ws::pump_messages();
+    EXPECT_EQ(hl::queued_messages(), 1) << "window " << index;
+    drain();
+  }
+}
+
+// An iconic window with a backing store shows the store less its last row
+// and column stretched over the client area; a normal one the store itself.
+TEST_F(WinProcTest, IconicWindowShowsTheStretchedBackingStore) {
+  run("window, 3, xsize=4, ysize=3, retain=2");
+  JIX_WIN_WINDOW *rec = jixtest::win_record(3);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->backing, nullptr);
+  jix::RasterImage &store = *rec->backing->image();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) store.rgb_row(y)[x] = 0x010000u * static_cast<uint32_t>(x + 1) + static_cast<uint32_t>(y + 1);
+  drain();
+  paint(rec->hwnd, ws::Rect{0, 0, 4, 3});
+  drain();
+  std::vector<std::uint32_t> shown;
+  int width = 0, height = 0;
+  ASSERT_TRUE(hl::presented_image(rec->hwnd, &shown, &width, &height));
+  ASSERT_EQ(width, 4);
+  ASSERT_EQ(height, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(shown[static_cast<size_t>(y * 4 + x)], store.rgb_row(y)[x]) << x << "," << y;
+
+  ws::iconify_window(rec->hwnd);
+  ASSERT_TRUE(ws::is_iconic(rec->hwnd));
+  paint(rec->hwnd, ws::Rect{0, 0, 1, 1});
+  drain();
+  ASSERT_TRUE(hl::presented_image(rec->hwnd, &shown, &width, &height));
+  const int from_x[] = {0, 1, 1, 2}, from_y[] = {0, 1, 1};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(shown[static_cast<size_t>(y * 4 + x)], store.rgb_row(from_y[y])[from_x[x]]) << x << "," << y;
 }
 
 }  // namespace

@@ -291,21 +291,6 @@ TEST_F(MetafileTest, ImagesBecomeBitmapsInDataOrder) {
                                  16));
 }
 
-TEST_F(MetafileTest, TrueColorCopyWritesBlueGreenRedRows) {
-  // Band-interleaved: the channels are whole images apart.
-  const UCHAR image[] = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24};
-  JIX_GR_TV_ATTR tv{};
-  tv.true_ = 4;
-  tv.pixel_stride = 1;
-  tv.line_stride = 2;
-  std::vector<UCHAR> out(16, 0xEE);
-  JIX_WINCopyTrueColorPixels(image, out.data(), 8, 2, 2, &tv, 0);
-  EXPECT_EQ(out, (std::vector<UCHAR>{21, 11, 1, 22, 12, 2, 0, 0, 23, 13, 3, 24, 14, 4, 0, 0}));
-  std::vector<UCHAR> untouched(16, 0xEE);
-  JIX_WINCopyTrueColorPixels(image, untouched.data(), 8, 2, 2, &tv, 1);
-  EXPECT_EQ(untouched, std::vector<UCHAR>(16, 0xEE));
-}
-
 TEST_F(MetafileTest, EraseFillsThePictureInTheBackground) {
   JIX_GR_ATTR attr{};
   attr.color = 255;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/call.hpp"
 #include "dgdevices/gr_win.hpp"
 #include "dgdevices/win_fonts.hpp"
 #include "runtime/unwind.hpp"
@@ -33,12 +34,7 @@ class WinServices : public jixtest::StatementTest {
 template <class F>
 int raised(F f) {
   JIX_MessageResetSysvErrorState();
-  try {
-    f();
-  } catch (const jix::MessageUnwind &) {
-    return jix::error_state_code();
-  }
-  return 0;
+  return jixtest::raised_code(f);
 }
 
 }  // namespace

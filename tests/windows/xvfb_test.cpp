@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/xvfb_server.hpp"
 #include "windows/winsys.hpp"
 
-extern char **environ;
 
 namespace ws = jix::winsys;
 
@@ -28,41 +28,17 @@ class Xvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    // The server picks a free display and writes its number once it
-    // accepts connections.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const int spawned = posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string number;
-    char ch = 0;
-    while (read(ready[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    display_ = server_.start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("JIX_WINDOW_SYSTEM");
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", display_.c_str(), 1);
   }
-  void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
+  void TearDown() override { server_.stop(); }
 
   std::string display_;
-  pid_t server_ = 0;
+  jixtest::XvfbServer server_;
 };
 
 long ignore_proc(ws::WindowId, const ws::Message &) { return 0; }

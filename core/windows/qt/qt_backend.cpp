@@ -242,8 +242,10 @@ void QtBackend::set_window_word(WindowId id, std::int64_t value) {
   if (Entry *e = find(id)) e->word = value;
 }
 std::int64_t QtBackend::window_word(WindowId id) {
-  Entry *e = find(id);
-  return e ? e->word : 0;
+  // Also while the window is being destroyed: its procedure finds its
+  // record through the word when the destruction message comes.
+  auto it = windows_.find(id);
+  return it == windows_.end() ? 0 : it->second.word;
 }
 std::string QtBackend::window_class(WindowId id) {
   Entry *e = find(id);

@@ -234,7 +234,9 @@ TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
   char number[32];
   std::snprintf(number, sizeof number, ":%d", 170 + static_cast<int>(getpid() % 500));
   const std::string display = number;
-  const std::string start = "Xvfb " + display + " -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 & echo $!";
+  // -noreset: the server would otherwise regenerate when its last client
+  // leaves, dropping the monitors xrandr made.
+  const std::string start = "Xvfb " + display + " -noreset -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 & echo $!";
   FILE *p = popen(start.c_str(), "r");
   ASSERT_NE(p, nullptr);
   long pid = 0;
@@ -251,7 +253,9 @@ TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
     if (!up) usleep(100000);
   }
   ASSERT_TRUE(up);
-  ASSERT_EQ(std::system((env + "xrandr --setmonitor A 640/169x1024/271+0+0 none && " + env +
+  // A takes the screen's output, which replaces the monitor the server
+  // made for it; B has none.
+  ASSERT_EQ(std::system((env + "xrandr --setmonitor A 640/169x1024/271+0+0 screen && " + env +
                          "xrandr --setmonitor '*B' 640/169x1024/271+640+0 none")
                             .c_str()),
             0);
@@ -268,10 +272,11 @@ TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
   char buf[256];
   while (std::fgets(buf, sizeof buf, p)) out += buf;
   pclose(p);
+  // The X server lists the primary monitor first, and Qt keeps its order.
   EXPECT_EQ(out,
-            "       2       1       1\n"
-            "           0           0         640        1024\n"
+            "       2       0       1\n"
             "         640           0         640        1024\n"
+            "           0           0         640        1024\n"
             "  0.026458  0.026458  0.026458  0.026458\n");
 }
 
