@@ -184,6 +184,16 @@ JIX_VPTR gr_held_value(JIX_HVID id) {
   return hv ? &hv->var : nullptr;
 }
 
+void gr_component_finish_get(JIX_HEAPVAR *obj, GrGetKw *gr, JIX_VPTR all, const GrAllTags *all_tags) {
+  try {
+    JIX_igComponentGetProperties(obj, gr, all, all ? all_tags : nullptr, MSG_LONGJMP, nullptr);
+  } catch (...) {
+    if (all) JIX_Deltmp(all);
+    throw;
+  }
+  if (all) JIX_VarCopy(all, gr->it.all);
+}
+
 void gr_component_finish_set(JIX_HEAPVAR *obj, GrSetKw *gr, bool apply_component, ItErrors &errors, int *error_flag,
                              int action) {
   if (apply_component && obj) {

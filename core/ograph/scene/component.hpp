@@ -67,6 +67,12 @@ JIX_VPTR gr_held_value(JIX_HVID id);
 void gr_component_finish_set(JIX_HEAPVAR *obj, GrSetKw *gr, bool apply_component, ItErrors &errors, int *error_flag,
                              int action);
 
+// The end of a subclass's GETPROPERTY step, once its own properties are
+// stored: the component properties, then the ALL structure (a temporary
+// holding the subclass's fields, or null) into its keyword. all is
+// released when the component step unwinds.
+void gr_component_finish_get(JIX_HEAPVAR *obj, GrGetKw *gr, JIX_VPTR all, const GrAllTags *all_tags);
+
 // DEPTH_TEST_DISABLE, DEPTH_TEST_FUNCTION and DEPTH_WRITE_DISABLE of a
 // SETPROPERTY keyword record (fields dtd/dtf/dwd_given and the values),
 // shared by models and atoms: a value out of range is refused, the others

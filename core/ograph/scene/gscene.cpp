@@ -236,13 +236,7 @@ void gr_scene_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.transparent) store_long(kw.transparent, s.transparent);
   JIX_VPTR all = kw.gr.it.all ? make_all(&s, colour) : nullptr;
-  try {
-    JIX_igComponentGetProperties(self, &kw.gr, all, all ? &kComponentTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.gr.it.all);
+  gr_component_finish_get(self, &kw.gr, all, &kComponentTags);
 }
 
 void gr_scene_add(int argc, JIX_VPTR argv[], char *argk) {

@@ -588,13 +588,7 @@ void gr_model_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     all = make_all(planes ? count : 0);
     fill_all(all, m, planes, count);
   }
-  try {
-    JIX_igComponentGetProperties(self, &kw.gr, all, all ? &kComponentTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.gr.it.all);
+  gr_component_finish_get(self, &kw.gr, all, &kComponentTags);
 }
 
 JIX_VPTR gr_model_getctm(int argc, JIX_VPTR argv[], char *argk) { return gr_graphic_getctm(argc, argv, argk); }

@@ -566,13 +566,7 @@ void gr_view_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     all = make_all(&v, colour);
     fill_all(all, &v, colour);
   }
-  try {
-    JIX_igComponentGetProperties(self, &kw.gr, all, all ? &kComponentTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.gr.it.all);
+  gr_component_finish_get(self, &kw.gr, all, &kComponentTags);
 }
 
 void gr_view_add(int argc, JIX_VPTR argv[], char *argk) {
