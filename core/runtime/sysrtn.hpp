@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,12 +89,35 @@ struct KwFreeScope {
   }
 };
 
-// The same for a keyword record that is not held in the scope: flag is its
-// free word (_jix_kw_free), read when the routine leaves.
-struct KwFlagScope {
-  const int &flag;
-  ~KwFlagScope() {
-    if (flag) JIX_KWFree();
+// A method's keywords processed by offset into a record of type Record
+// (whose first field is the free word, JIX_KW_RESULT_FIRST_FIELD), with the
+// plain arguments (at least min_plain slots) and their count beside it.
+// Bind it whole where the method begins:
+//   auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, table, mask);
+// The processing's texts are freed when the method leaves, however it leaves,
+// and when the processing itself raises.
+template <class Record> struct KwArgs {
+  Record kw{};
+  std::vector<JIX_VPTR> plain;
+  int count = 0;
+  KwArgs(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table, int mask, size_t min_plain = 0)
+      : plain(argc > 0 && static_cast<size_t>(argc) > min_plain ? static_cast<size_t>(argc) : min_plain, nullptr) {
+    try {
+      count = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), mask, &kw);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  KwArgs(const KwArgs &) = delete;
+  KwArgs &operator=(const KwArgs &) = delete;
+  ~KwArgs() { release(); }
+
+ private:
+  void release() {
+    int free_word;
+    std::memcpy(&free_word, &kw, sizeof free_word);
+    if (free_word) JIX_KWFree();
   }
 };
 

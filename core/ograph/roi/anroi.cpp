@@ -723,10 +723,7 @@ void JIX_anROISetRangeTagDims(JIX_HEAPVAR *, JIX_MEMINT *xdims, JIX_MEMINT *ydim
 namespace jix {
 
 JIX_VPTR anroi_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, kSetTable, plain.data(), kMaskInit, &kw);
+  auto &&[kw, plain, n] = jix::KwArgs<SetRecord>(argc, argv, argk, kSetTable, kMaskInit);
   JIX_HEAPVAR *self = self_roi(plain[0], MSG_LONGJMP, nullptr);
   JIX_anROIInit(self, n, plain.data(), &kw.roi, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
@@ -735,19 +732,13 @@ JIX_VPTR anroi_init(int argc, JIX_VPTR argv[], char *argk) {
 void anroi_cleanup(int, JIX_VPTR argv[], char *) { JIX_anROIFreeData(self_roi(argv[0], MSG_LONGJMP, nullptr)); }
 
 void anroi_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kSetTable, plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<SetRecord>(argc, argv, argk, kSetTable, kMaskSet);
   JIX_HEAPVAR *self = self_roi(plain[0], MSG_LONGJMP, nullptr);
   JIX_anROISetProperties(self, &kw.roi, 0, nullptr, MSG_LONGJMP, nullptr);
 }
 
 void anroi_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kGetTable, plain.data(), kMaskGet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<GetRecord>(argc, argv, argk, kGetTable, kMaskGet);
   JIX_HEAPVAR *self = self_roi(plain[0], MSG_LONGJMP, nullptr);
   TmpRelease all;
   static const int kTags[JIX_ANROI_NALLTAGS] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -780,9 +771,9 @@ void anroi_getproperty(int argc, JIX_VPTR argv[], char *argk) {
 // the number of vertices the arguments after the first give (0 when there
 // is no region or the count failed, with the failure in es).
 struct VertexEdit {
-  EditRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain;
+  jix::KwArgs<EditRecord> call;
+  EditRecord &kw = call.kw;
+  std::vector<JIX_VPTR> &plain = call.plain;
   JIX_ANROI_INSTANCE *roi = nullptr;
   JIX_HEAPVAR *self = nullptr;
   int flag = 0;
@@ -791,8 +782,8 @@ struct VertexEdit {
   JIX_MEMINT n = 0;
 
   VertexEdit(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table)
-      : plain(static_cast<size_t>(argc), nullptr) {
-    const int n_args = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
+      : call(argc, argv, argk, table, 1) {
+    const int n_args = call.count;
     self = self_roi(plain[0], MSG_RET, &roi);
     if (!self) return;
     k = n_args - 1;
@@ -857,10 +848,7 @@ void anroi_replacedata(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void anroi_removedata(int argc, JIX_VPTR argv[], char *argk) {
-  EditRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kRemoveTable, plain.data(), 1, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<EditRecord>(argc, argv, argk, kRemoveTable, 1);
   JIX_ANROI_INSTANCE *roi = nullptr;
   if (!self_roi(plain[0], MSG_RET, &roi)) return;
   const JIX_MEMINT u = roi->nusedverts;
@@ -896,10 +884,7 @@ void anroi_removedata(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void anroi_rotate(int argc, JIX_VPTR argv[], char *argk) {
-  CenterRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n_args = JIX_KWProcessByOffset(argc, argv, argk, kCenterTable, plain.data(), 1, &kw);
+  auto &&[kw, plain, n_args] = jix::KwArgs<CenterRecord>(argc, argv, argk, kCenterTable, 1);
   JIX_ANROI_INSTANCE *roi = nullptr;
   if (!self_roi(plain[0], MSG_RET, &roi)) return;
   void *v = JIX_anROIVertices(roi, MSG_RET);
@@ -939,10 +924,7 @@ void anroi_translate(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void anroi_scale(int argc, JIX_VPTR argv[], char *argk) {
-  CenterRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n_args = JIX_KWProcessByOffset(argc, argv, argk, kCenterTable, plain.data(), 1, &kw);
+  auto &&[kw, plain, n_args] = jix::KwArgs<CenterRecord>(argc, argv, argk, kCenterTable, 1);
   JIX_ANROI_INSTANCE *roi = nullptr;
   if (!self_roi(plain[0], MSG_RET, &roi)) return;
   void *v = JIX_anROIVertices(roi, MSG_RET);

@@ -149,13 +149,11 @@ JIX_VPTR own_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_IT_PROPVALUE_DAT
     JIX_KW_RESULT_FIRST_FIELD;
     int given;
     JIX_VPTR value;
-  } kw{};
+  };
   const std::string name = it_text(v->name);
   const JIX_KW_ITEM table[] = {{name.c_str(), 0, 1, flags, JIX_KW_OFFSET(Kw, given), JIX_KW_OFFSET(Kw, value)},
                                {nullptr, 0, 0, 0, nullptr, nullptr}};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<Kw>(argc, argv, argk, table, 1);
   return kw.given ? kw.value : nullptr;
 }
 
@@ -164,10 +162,7 @@ JIX_VPTR own_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_IT_PROPVALUE_DAT
 // ---- JIXITPROPERTYDESCRIPTOR -------------------------------------------------------------
 
 JIX_VPTR pd_init(int argc, JIX_VPTR argv[], char *argk) {
-  ItAttrKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 3 ? argc : 3), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = jix::KwArgs<ItAttrKw>(argc, argv, argk, kItAttrKeywords, kItMaskInit, 3);
   JIX_HEAPVAR *self = self_of(plain[0]);
   JIX_VPTR id = n > 1 ? plain[1] : nullptr;
   if (!id || id->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(id ? id : plain[0], MSG_LONGJMP);
@@ -206,18 +201,12 @@ void pd_cleanup(int, JIX_VPTR argv[], char *) {
 }
 
 void pd_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ItAttrOut out{};
-  jix::KwFlagScope release{out._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kItAttrOutKeywords, plain.data(), kItMaskGet, &out);
+  auto &&[out, plain, nplain] = jix::KwArgs<ItAttrOut>(argc, argv, argk, kItAttrOutKeywords, kItMaskGet);
   it_propdesc_read(fixed_propdesc(self_of(argv[0])), out);
 }
 
 void pd_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ItAttrKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ItAttrKw>(argc, argv, argk, kItAttrKeywords, kItMaskSet);
   it_propdesc_apply(fixed_propdesc(self_of(argv[0])), kw);
 }
 
@@ -230,10 +219,7 @@ JIX_VPTR pd_querypropertydescriptor(int, JIX_VPTR[], char *) { return JIX_Gettmp
 // ---- JIXITPARAMETERDESCRIPTOR ----------------------------------------------------------
 
 JIX_VPTR par_init(int argc, JIX_VPTR argv[], char *argk) {
-  ParSetKw kw{};
-  jix::KwFlagScope release{kw.base._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, par_set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = jix::KwArgs<ParSetKw>(argc, argv, argk, par_set_table().data(), kItMaskInit, 2);
   JIX_HEAPVAR *self = self_of(plain[0]);
   const JIX_HVID id = self->hvid;
   JIX_VPTR structure = n > 1 ? plain[1] : nullptr;
@@ -285,10 +271,7 @@ void par_cleanup(int, JIX_VPTR argv[], char *) {
 }
 
 void par_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ParSetKw kw{};
-  jix::KwFlagScope release{kw.base._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, par_set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ParSetKw>(argc, argv, argk, par_set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   fixed_paramdesc(self);
   JIX_ERRSTATE es{};
@@ -298,10 +281,7 @@ void par_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void par_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ParGetKw kw{};
-  jix::KwFlagScope release{kw.base._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, par_get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ParGetKw>(argc, argv, argk, par_get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_IT_PARAMDESC_DATA *p = fixed_paramdesc(self);
   auto bit = [p](JIX_VPTR out, int b) {

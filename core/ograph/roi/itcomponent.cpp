@@ -323,10 +323,7 @@ void JIX_itComponentNoop(JIX_HEAPVAR *, const char *, int *, JIX_STRUCT_TAG_DEF 
 namespace jix {
 
 JIX_VPTR it_init(int argc, JIX_VPTR argv[], char *argk) {
-  ItSetKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ItSetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_itComponentInit(self_of(argv[0]), &kw, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
 }
@@ -338,18 +335,12 @@ void it_restore(int, JIX_VPTR argv[], char *) { it_component_part(self_of(argv[0
 void it_update_version(int, JIX_VPTR argv[], char *) { it_component_part(self_of(argv[0]))->version = JIX_IT_VERSION; }
 
 void it_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ItSetKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ItSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_itComponentSetProperty(self_of(argv[0]), &kw, nullptr, MSG_LONGJMP, nullptr);
 }
 
 void it_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  ItGetKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<ItGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_VPTR all = nullptr;
   static const int all_tags[2] = {0, 1};
@@ -451,10 +442,7 @@ JIX_VPTR it_queryproperty(int argc, JIX_VPTR argv[], char *) {
 }
 
 void it_getpropertyattribute(int argc, JIX_VPTR argv[], char *argk) {
-  ItAttrOut out{};
-  jix::KwFlagScope release{out._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
-  int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrOutKeywords, plain.data(), kItMaskGet, &out);
+  auto &&[out, plain, n] = jix::KwArgs<ItAttrOut>(argc, argv, argk, kItAttrOutKeywords, kItMaskGet, 2);
   JIX_HEAPVAR *self = self_of(plain[0]);
   if (n < 2) JIX_Message(JIX_M_IT_PROPNOTREG, MSG_LONGJMP, "");
   JIX_VPTR id = plain[1];
@@ -508,12 +496,10 @@ JIX_VPTR it_getallpropertydescriptors(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_VPTR count;
-  } kw{};
+  };
   static const JIX_KW_ITEM table[] = {{"COUNT", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, count)},
                                       {nullptr, 0, 0, 0, nullptr, nullptr}};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<Kw>(argc, argv, argk, table, 1);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_IT_COMPONENT_DATA *c = it_component_part(self);
@@ -550,10 +536,7 @@ JIX_VPTR it_getallpropertydescriptors(int argc, JIX_VPTR argv[], char *argk) {
 }  // namespace jix
 
 extern "C" void JIX_itComponentSetPropAttribute(int argc, JIX_VPTR argv[], char *argk) {
-  ItAttrKw kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc > 2 ? argc : 2), nullptr);
-  int n = JIX_KWProcessByOffset(argc, argv, argk, kItAttrKeywords, plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, n] = jix::KwArgs<ItAttrKw>(argc, argv, argk, kItAttrKeywords, kItMaskSet, 2);
   JIX_HEAPVAR *self = self_of(plain[0]);
   const JIX_HVID comp = self->hvid;
   if (n < 2) return;

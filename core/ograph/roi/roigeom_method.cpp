@@ -32,10 +32,7 @@ const JIX_KW_ITEM kGeomTable[] = {
 }  // namespace
 
 JIX_VPTR anroi_computegeometry(int argc, JIX_VPTR argv[], char *argk) {
-  GeomRecord kw{};
-  jix::KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, kGeomTable, plain.data(), 1, &kw);
+  auto &&[kw, plain, nplain] = jix::KwArgs<GeomRecord>(argc, argv, argk, kGeomTable, 1);
   JIX_VPTR result = JIX_GettmpUInt(0);
   JIX_ANROI_INSTANCE *roi = nullptr;
   if (!JIX_anROIValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, plain[0]), MSG_RET, &roi)) return result;

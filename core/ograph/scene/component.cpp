@@ -212,27 +212,18 @@ void gr_component_finish_set(JIX_HEAPVAR *obj, GrSetKw *gr, bool apply_component
 }
 
 JIX_VPTR gr_component_init(int argc, JIX_VPTR argv[], char *argk) {
-  GrSetKw kw{};
-  KwFlagScope release{kw.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GrSetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_igComponentInit(self_of(argv[0]), &kw, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
 }
 
 void gr_component_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GrSetKw kw{};
-  KwFlagScope release{kw.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GrSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_igComponentSetProperty(self_of(argv[0]), &kw, 0, nullptr, MSG_LONGJMP, nullptr);
 }
 
 void gr_component_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GrGetKw kw{};
-  KwFlagScope release{kw.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GrGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_VPTR all = nullptr;
   if (kw.it.all) all = make_all();

@@ -79,26 +79,17 @@ GrFilterChainView *gr_filterchain_part(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR gr_filterchain_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskInit);
   return JIX_GettmpLong(igFilterChainInit(self_of(argv[0]), n, plain.data(), &kw));
 }
 
 void gr_filterchain_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskSet);
   set_properties(self_of(argv[0]), kw);
 }
 
 void gr_filterchain_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table(), plain.data(), kMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table(), kMaskGet);
   JIX_LONG force = gr_filterchain_part(fresh(self_of(argv[0])))->force_filter;
   if (kw.force_filter) JIX_StoreScalar(kw.force_filter, JIX_TYP_LONG, &force);
   if (!kw.all) return;

@@ -192,27 +192,18 @@ bool gr_has_class(JIX_HEAPVAR *hv, PredefIdent which) {
 }
 
 JIX_VPTR gr_graphic_init(int argc, JIX_VPTR argv[], char *argk) {
-  GrGraphicSetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<GrGraphicSetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_igGraphicInit(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
 }
 
 void gr_graphic_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GrGraphicSetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GrGraphicSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_igGraphicSetProperty(self_of(argv[0]), &kw, 0, nullptr, MSG_LONGJMP, nullptr);
 }
 
 void gr_graphic_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GrGraphicGetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GrGraphicGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_VPTR all = nullptr;
   if (kw.gr.it.all) {

@@ -173,10 +173,7 @@ GrSceneErase gr_scene_erase_decision(JIX_HEAPVAR *scene, JIX_GR_SRCDEST_DATA *sd
 }
 
 JIX_VPTR gr_scene_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_HEAPVAR *obj = self_of(argv[0]);
   const JIX_HVID id = obj->hvid;
   JIX_ERRSTATE es{};
@@ -207,10 +204,7 @@ JIX_VPTR gr_scene_init(int argc, JIX_VPTR argv[], char *argk) {
 void gr_scene_cleanup(int, JIX_VPTR argv[], char *) { scene_cleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 void gr_scene_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   fix_up(self);
@@ -218,10 +212,7 @@ void gr_scene_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_scene_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   fix_up(self);

@@ -173,10 +173,7 @@ GrLightView *gr_light_part(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR gr_light_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.g.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_ERRSTATE es{};
@@ -213,10 +210,7 @@ JIX_VPTR gr_light_init(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_light_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.g.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_restored(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_ERRSTATE light_es{};
@@ -235,10 +229,7 @@ void gr_light_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_light_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw.g.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_restored(argv[0]);
   GrLightView l = *gr_light_part(self);
   if (kw.attenuation) store_vector(kw.attenuation, JIX_TYP_FLOAT, l.attenuation, 3);

@@ -530,10 +530,7 @@ void gr_model_fix_up(JIX_HEAPVAR *obj, bool cleanup) {
 }
 
 JIX_VPTR gr_model_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   model_init(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
 }
@@ -541,10 +538,7 @@ JIX_VPTR gr_model_init(int argc, JIX_VPTR argv[], char *argk) {
 void gr_model_cleanup(int, JIX_VPTR argv[], char *) { model_cleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 void gr_model_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   gr_model_fix_up(self, false);
@@ -553,10 +547,7 @@ void gr_model_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_model_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   gr_model_fix_up(self, false);

@@ -301,29 +301,20 @@ void JIX_igMonitorInfoRestore(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR sys_monitorinfo_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMask);
   store_display_name(self_of(argv[0]), kw);
   return JIX_GettmpLong(1);
 }
 
 void sys_monitorinfo_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMask);
   JIX_HEAPVAR *obj = self_of(argv[0]);
   if (obj->flags & JIX_HV_STALE) JIX_igMonitorInfoRestore(obj);
   store_display_name(self_of(argv[0]), kw);
 }
 
 void sys_monitorinfo_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table(), kMask);
   JIX_HEAPVAR *obj = self_of(argv[0]);
   if (obj->flags & JIX_HV_STALE) JIX_igMonitorInfoRestore(obj);
   if (kw.display_name) {
@@ -355,10 +346,7 @@ JIX_VPTR sys_monitorinfo_getmonitornames(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR sys_monitorinfo_getrectangles(int argc, JIX_VPTR argv[], char *argk) {
-  RectKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, rect_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<RectKw>(argc, argv, argk, rect_table(), kMask);
   const MonitorPart p = part_of(queried(plain[0]));
   return copy_or_fallback(kw.exclude_taskbar ? *p.work_areas : *p.rectangles, JIX_TYP_LONG, 4);
 }

@@ -437,10 +437,7 @@ GrPaletteView *gr_palette_of(JIX_HVID palette) {
 }
 
 JIX_VPTR gr_palette_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   return JIX_GettmpLong(palette_init(self, n, plain.data(), kw) ? 1 : 0);
 }
@@ -454,18 +451,12 @@ void gr_palette_cleanup(int, JIX_VPTR argv[], char *) {
 }
 
 void gr_palette_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskSet);
   set_properties(palette_self(argv[0]), kw, true);
 }
 
 void gr_palette_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table(), plain.data(), kMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table(), kMaskGet);
   get_properties(palette_self(argv[0]), kw);
 }
 
@@ -532,10 +523,7 @@ JIX_VPTR gr_palette_nearestcolor(int, JIX_VPTR argv[], char *) {
 }
 
 void gr_palette_loadct(int argc, JIX_VPTR argv[], char *argk) {
-  LoadKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, load_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<LoadKw>(argc, argv, argk, load_table(), kMaskSet);
   JIX_HEAPVAR *self = palette_self(argv[0]);
   JIX_VPTR number_var = plain[1];
   if (is_array(number_var)) JIX_MessageVE_NOTSCALAR(number_var, MSG_LONGJMP);

@@ -244,10 +244,7 @@ JIX_HEAPVAR *gr_shader_self(JIX_VPTR self) {
 }
 
 JIX_VPTR gr_shader_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskInit, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskInit);
   JIX_HEAPVAR *self = self_of(argv[0]);
   GrShaderView *s = gr_shader_part(self);
   s->version = kShaderVersion;
@@ -258,18 +255,12 @@ JIX_VPTR gr_shader_init(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_shader_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskSet);
   JIX_igShaderSetProperty(gr_shader_self(argv[0]), &kw, 0);
 }
 
 void gr_shader_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table(), plain.data(), kMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table(), kMaskGet);
   get_properties(gr_shader_self(argv[0]), kw);
 }
 

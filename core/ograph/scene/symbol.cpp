@@ -397,26 +397,17 @@ GrSymbolView *gr_symbol_part(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR gr_symbol_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskInit);
   return JIX_GettmpLong(JIX_igSymbolInit(self_of(plain[0]), n >= 2 ? plain[1] : nullptr, &kw));
 }
 
 void gr_symbol_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table(), plain.data(), kMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table(), kMaskSet);
   JIX_igSymbolSetProperty(self_restored(plain[0]), &kw);
 }
 
 void gr_symbol_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table(), plain.data(), kMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table(), kMaskGet);
   get_properties(self_restored(plain[0]), kw);
 }
 

@@ -255,10 +255,7 @@ JIX_VPTR gr_tess_init(int, JIX_VPTR argv[], char *) {
 }
 
 void gr_tess_addpolygon(int argc, JIX_VPTR argv[], char *argk) {
-  AddKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, add_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, n_plain] = KwArgs<AddKw>(argc, argv, argk, add_table(), kMask);
   const JIX_HVID self_id = self_of_tess(plain[0])->hvid;
   GrTessView t = *gr_tess_part(JIX_HeapVarHashFind(self_id));
 
@@ -384,10 +381,7 @@ void gr_tess_addpolygon(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 JIX_VPTR gr_tess_tessellate(int argc, JIX_VPTR argv[], char *argk) {
-  TessKw kw{};
-  KwFlagScope release{kw._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, tess_table(), plain.data(), kMask, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<TessKw>(argc, argv, argk, tess_table(), kMask);
   const GrTessView t = *gr_tess_part(self_of_tess(plain[0]));
   const JIX_MEMINT dims_out = (t.flags & kTessHasZ) ? 3 : 2;
   if (!t.hvidlist) JIX_Message(JIX_M_GR2_TESS_NOPOLYS, MSG_LONGJMP, "");

@@ -502,10 +502,7 @@ GrViewView *gr_view_part(JIX_HEAPVAR *obj) {
 }
 
 JIX_VPTR gr_view_init(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   view_init(self_of(argv[0]), n, plain.data(), &kw, MSG_LONGJMP, nullptr);
   return JIX_GettmpLong(1);
 }
@@ -513,10 +510,7 @@ JIX_VPTR gr_view_init(int argc, JIX_VPTR argv[], char *argk) {
 void gr_view_cleanup(int, JIX_VPTR argv[], char *) { view_cleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
 
 void gr_view_setproperty(int argc, JIX_VPTR argv[], char *argk) {
-  SetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, set_table().data(), plain.data(), kItMaskSet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   fix_up(self);
@@ -525,10 +519,7 @@ void gr_view_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void gr_view_getproperty(int argc, JIX_VPTR argv[], char *argk) {
-  GetKw kw{};
-  KwFlagScope release{kw.gr.it._jix_kw_free};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  JIX_KWProcessByOffset(argc, argv, argk, get_table().data(), plain.data(), kItMaskGet, &kw);
+  auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   fix_up(self);

@@ -51,11 +51,8 @@ JIX_HEAPVAR *gr_destination_arg(JIX_VPTR arg) {
 }
 
 JIX_VPTR gr_viewgroup_init(int argc, JIX_VPTR argv[], char *argk) {
-  GrSetKw kw{};
-  KwFlagScope release{kw.it._jix_kw_free};
   static const std::vector<JIX_KW_ITEM> table = it_keyword_table(gr_component_set_entries(), {});
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc), nullptr);
-  const int n = JIX_KWProcessByOffset(argc, argv, argk, table.data(), plain.data(), kItMaskInit, &kw);
+  auto &&[kw, plain, n] = KwArgs<GrSetKw>(argc, argv, argk, table.data(), kItMaskInit);
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_ERRSTATE es{};
