@@ -17,7 +17,8 @@ packages=(
   fonts-urw-base35  # the PostScript fonts' metrics (resource/fonts/ps)
   fonts-liberation  # the TrueType fonts the font map names (resource/fonts/tt/ttfont.map)
   fonts-dejavu-core  # DejaVu Sans: the font the text-drawing tests compare with FreeType
-  libfreetype-dev  # FreeType: the tests' independent reference for TrueType glyphs
+  libfreetype-dev  # FreeType: object-graphics text glyphs, and the tests' reference for TrueType glyphs
+  python3-freetype  # an independent FreeType binding: reference ink boxes and advances of rendered text
   # the tests: compressed-file checks and the independent numerical and
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin

@@ -62,6 +62,10 @@ JIX_EXPORT void igSrcDestCacheRemove(JIX_HEAPVAR *dest, JIX_GR_CACHE_ENTRY *entr
    destination first. 1, or 0 when a pre-destroy callback vetoed (the walk
    stops there). */
 JIX_EXPORT int JIX_igSrcDestDestroyAll(JIX_ULONG key, int action, JIX_ERRSTATE *errstate);
+/* Calls the update callback of every entry of graphic (those that have one)
+   in every live destination, newest destination first, with the
+   destination's instance part, the entry, graphic, value and errstate. */
+JIX_EXPORT void JIX_igSrcDestUpdateAll(JIX_HEAPVAR *graphic, JIX_LONG value, JIX_ERRSTATE *errstate);
 
 JIX_END_DECLS
 

@@ -62,15 +62,63 @@ typedef struct {
   JIX_LONG *ids;
 } JIX_DS_ALIAS_STACK;
 
-/* The state of vector output in progress. */
+/* Vector flags (the flags word of JIX_DS_VECTOR_STATE). */
+#define JIX_DS_VECTOR_F_EPS 0x1          /* write EPS text */
+#define JIX_DS_VECTOR_F_SORT 0x2         /* sort primitives by depth */
+#define JIX_DS_VECTOR_F_SORT2 0x4        /* second sorting method; not read by the writers */
+#define JIX_DS_VECTOR_F_SHADING 0x8      /* interpolate colours along lines and across triangles */
+#define JIX_DS_VECTOR_F_SHADED_POLY 0x10 /* a smoothly shaded polygon was drawn */
+#define JIX_DS_VECTOR_F_TEXT_GEOM 0x20   /* draw text as geometry, not as text */
+#define JIX_DS_VECTOR_F_TEXT_MARKS 0x40  /* a text was drawn through a marker */
+#define JIX_DS_VECTOR_F_CMYK 0x80        /* CMYK colours */
+#define JIX_DS_VECTOR_F_ISOLATIN1 0x100  /* re-encode text fonts to ISO Latin-1 */
+#define JIX_DS_VECTOR_F_PDF 0x200        /* write PDF */
+
+/* Pass-through markers left in the feedback stream while drawing in vector
+   mode: glPassThrough of the code, then one glPassThrough per value, so a
+   marker of k values takes JIX_DS_MARK_FLOATS(k) floats of the stream. */
+#define JIX_DS_MARK_THICK 700      /* width (at least 1) */
+#define JIX_DS_MARK_LINESTYLE 701  /* 16-bit pattern, repeat factor */
+#define JIX_DS_MARK_IMAGE 702      /* handle index of the image just drawn */
+#define JIX_DS_MARK_TEXT 703       /* handle index of the text just drawn */
+#define JIX_DS_MARK_BEGIN_VIEW 704 /* viewport x, y, width, height */
+#define JIX_DS_MARK_END_VIEW 705   /* no values */
+#define JIX_DS_MARK_ERASE 706      /* x, y, width, height, red, green, blue (0..1) */
+#define JIX_DS_MARK_DEPTH_FUNC 707 /* the library's depth-function code */
+#define JIX_DS_MARK_FLOATS(k) (2 + 2 * (k))
+/* The number of values of marker code (700..707), -1 for other codes. */
+#define JIX_DS_MARK_VALUES(code)                                                                       \
+  ((code) == 700 ? 1 : (code) == 701 ? 2 : (code) == 702 ? 1 : (code) == 703 ? 1 : (code) == 704 ? 4 \
+   : (code) == 705 ? 0 : (code) == 706 ? 7 : (code) == 707 ? 1 : -1)
+
+/* The state of vector output, part of every device context. */
 typedef struct {
-  JIX_ULONG options;  /* 0x20 draw text as pixels, 0x40 texts were recorded,
-                         0x201 dashes must be geometric */
-  JIX_LONG kind;      /* what the output is; 0 the in-memory output */
-  float scale;        /* 1.0 */
-  void **texts;       /* text-handle list */
-  JIX_LONG n_texts;
-  JIX_LONG texts_capacity;
+  JIX_VPTR feedback;          /* temporary float vector given to glFeedbackBuffer */
+  JIX_LONG feedback_size;     /* floats in it: 65536 at begin, 131072 more after each overflow */
+  JIX_LONG kind;              /* output kind: 0 recorded against the screen for the clipboard,
+                                 1 recorded against and played into the context's surface */
+  union {
+    JIX_ULONG flags;          /* JIX_DS_VECTOR_F_* */
+    JIX_ULONG options;
+  };
+  float scale;                /* metafile output pixels per rendered pixel; 1.0 after a restore */
+  void *metafile_dc;          /* the metafile drawing context being recorded */
+  void *metafile;             /* the finished metafile */
+  void *text_memory;          /* shared memory receiving EPS text for the clipboard */
+  char *text;                 /* its locked address, or null */
+  char *file_name;            /* output file given to BeginVectorFile, or null */
+  JIX_SFILE *stream;          /* open EPS file, or null */
+  JIX_LONG rect[4];           /* x, y, width, height given to BeginVectorFile */
+  double x_resolution;        /* copied at begin: hundredths of a millimetre per pixel */
+  double y_resolution;
+  JIX_LONG text_capacity;     /* bytes of the text memory */
+  JIX_LONG text_length;       /* bytes used, the terminating zero not counted */
+  void **texts;               /* handle table: texts and images met in feedback mode */
+  JIX_LONG n_texts;           /* handles used */
+  JIX_LONG texts_capacity;    /* handles allocated ("Cache Handles", grown by 10) */
+  char *font_list;            /* PostScript font names used, each followed by a blank */
+  JIX_LONG64 font_list_capacity; /* 1024 at begin, doubled when full */
+  void *pdf;                  /* the PDF document drawn into */
 } JIX_DS_VECTOR_STATE;
 
 /* The device context. Every driver's context starts with these fields and
@@ -367,6 +415,14 @@ JIX_DS_TABLE *JIX_DSTableFind(const char *name);
 JIX_DS_DRIVER_INIT JIX_ObjGrDriverLoad(const char *name);
 /* Builds the default table and the driver tables, once per process. */
 void JIX_DSTablesInit(void);
+/* The entries of the object-graphics drivers: each takes the fresh copy of
+   the default table it is given (and frees it when it does not keep it) and
+   answers the driver's table, or null to leave the driver out. */
+JIX_DS_TABLE *JIX_PrinterDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
+JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
+JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
+JIX_DS_TABLE *VRMLD_Init(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
+JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
 
 /* The default slots. */
 #define JIX_DS_SLOT_DECL_(n, name, result, args) result JIX_DS##name args;

@@ -12,24 +12,55 @@
 JIX_BEGIN_DECLS
 
 /* What an atom hands to CreatePolygon. Every array belongs to the caller
-   except those the ownership argument of the creation hands over. */
+   except those the ownership argument of the creation hands over. The
+   renderer and the atoms name some fields differently; each pair shares its
+   storage. JIX_GR_POLYGON_DESC is the same record. */
 typedef struct {
   void *vertices;          /* dimension x vertex count values, float or double */
-  JIX_LONG vertex_type;    /* 0 float, 1 double */
+  union {
+    JIX_LONG vertex_type;  /* 0 float, 1 double */
+    JIX_LONG precision;
+  };
   float *normals;          /* 3 per vertex, or null to have them computed */
-  JIX_LONG dimension;      /* 2 or 3 */
+  union {
+    JIX_LONG dimension;    /* 2 or 3 */
+    JIX_LONG n_coords;
+  };
   JIX_LONG n_vertices;
-  JIX_LONG *conn;          /* the polygons, or null: one polygon through all vertices */
+  union {
+    JIX_LONG *conn;        /* the polygons, or null: one polygon through all vertices */
+    JIX_LONG *connectivity;
+  };
   JIX_LONG conn_length;    /* int32 elements of conn */
-  JIX_LONG *line_conn;     /* polylines drawn in place of the outlines, or null */
+  union {
+    JIX_LONG *line_conn;   /* polylines drawn in place of the outlines, or null */
+    JIX_LONG *line_connectivity;
+  };
   JIX_LONG line_conn_length;
-  JIX_LONG hide_count;     /* elements of hide (0: none) */
-  UCHAR *hide;             /* one byte per polygon; nonzero hides it */
+  union {
+    JIX_LONG hide_count;   /* elements of hide (0: none) */
+    JIX_LONG n_part_hide;
+  };
+  union {
+    UCHAR *hide;           /* one byte per polygon; nonzero hides it */
+    UCHAR *part_hide;
+  };
   JIX_GR_COLOR *part_colors; /* one colour per polygon, or null */
-  JIX_GR_COLOR *vert_colors; /* one colour per vertex, or null */
-  float *tex_coords;       /* s, t per vertex, or null */
+  union {
+    JIX_GR_COLOR *vert_colors; /* one colour per vertex, or null */
+    JIX_GR_COLOR *vertex_colors;
+  };
+  union {
+    float *tex_coords;     /* s, t per vertex, or null */
+    float *texture_coords;
+  };
   UCHAR *hints;            /* one byte per element of conn, or null */
+  JIX_LONG unfilled[24];   /* not filled by the atoms (a box's 24 corner values) */
+  JIX_LONG vertex_attributes;  /* heap identifier of the graphic's vertex-attribute list, or 0 */
+  JIX_LONG multi_texture_list; /* heap identifier of its multi-texture list, or 0 */
+  JIX_LONG data_id;            /* heap identifier of the atom's DATA, or 0 */
 } JIX_DS_POLYGON_DESC;
+typedef JIX_DS_POLYGON_DESC JIX_GR_POLYGON_DESC;
 
 /* Ownership bits: a set bit makes DestroyPolygon free that array. */
 #define JIX_MESA_POLY_OWN_VERTICES 0x01

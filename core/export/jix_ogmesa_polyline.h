@@ -15,24 +15,51 @@
 JIX_BEGIN_DECLS
 
 /* The description passed to CreatePolyline and UpdatePolyline. Arrays stay
-   the caller's unless the creation's ownership flag hands them over. */
+   the caller's unless the creation's ownership flag hands them over. The
+   atoms name some fields differently; each pair shares its storage.
+   JIX_GR_POLYLINE_DESC is the same record. */
 typedef struct {
   void *vertices;          /* dimension x vertex count values, vertex after vertex */
-  JIX_LONG vertex_type;    /* 1 double; any other value float */
-  JIX_LONG dimension;      /* 2 or 3 */
+  union {
+    JIX_LONG vertex_type;  /* 1 double; any other value float */
+    JIX_LONG precision;
+  };
+  union {
+    JIX_LONG dimension;    /* 2 or 3 */
+    JIX_LONG n_coords;
+  };
   JIX_LONG n_vertices;
   void *extra_vertices;    /* further vertices in the same type and dimension, or null */
-  JIX_LONG *conn;          /* groups {n, i1 ... in}, -1 ends; null: one run over all vertices */
+  union {
+    JIX_LONG *conn;        /* groups {n, i1 ... in}, -1 ends; null: one run over all vertices */
+    JIX_LONG *connectivity;
+  };
   JIX_LONG conn_length;    /* elements of conn; without conn and with strip 1, 1 closes the run */
-  JIX_LONG strip;          /* 1 connected strips; 0 separate segments i1-i2, i3-i4, ... */
+  union {
+    JIX_LONG strip;        /* 1 connected strips; 0 separate segments i1-i2, i3-i4, ... */
+    JIX_LONG renderer_flag;
+  };
   JIX_GR_COLOR *vertex_colors;       /* one colour per vertex, or null */
   JIX_GR_COLOR *extra_vertex_colors; /* one colour per extra vertex, or null */
-  JIX_LONG *polyline_ids;            /* one per polyline of conn, or null */
-  JIX_GR_COLOR *polyline_colors;     /* one colour per polyline id, or null */
-  JIX_LONG hide_count;               /* number of hide flags; 0 none */
-  UCHAR *hide_flags;                 /* per polyline id; ids past the end use the last */
+  union {
+    JIX_LONG *polyline_ids;          /* one per polyline of conn, or null */
+    JIX_LONG *part_index;
+  };
+  union {
+    JIX_GR_COLOR *polyline_colors;   /* one colour per polyline id, or null */
+    JIX_GR_COLOR *part_colors;
+  };
+  union {
+    JIX_LONG hide_count;             /* number of hide flags; 0 none */
+    JIX_LONG n_part_hide;
+  };
+  union {
+    UCHAR *hide_flags;               /* per polyline id; ids past the end use the last */
+    UCHAR *part_hide;
+  };
   JIX_LONG n_extra_vertices;         /* vertices in extra_vertices; 0 when there are none */
 } JIX_DS_POLYLINE_DESC;
+typedef JIX_DS_POLYLINE_DESC JIX_GR_POLYLINE_DESC;
 
 typedef struct _jix_mesa_polyline_cache JIX_MESA_POLYLINE_CACHE;
 /* A thin-line emitter (JIX_MesaChoosePolylineEmitter picks one). */

@@ -20,5 +20,8 @@
 #include "export/jix_ogdest.h"
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"
+#include "export/jix_ogmesa_dev.h"
+#include "export/jix_gatoms.h"
+#include "export/jix_ftglyph.h"
 
 #endif

@@ -60,6 +60,10 @@ RoutineTable color_tb_routine_table();   // dgraphics/color_tb_table.cpp
 RoutineTable polyshad_routine_table();   // dgraphics/polyshad_table.cpp
 RoutineTable it_routine_table();         // ograph/roi/it_table.cpp
 RoutineTable scene_routine_table();      // ograph/scene/scene_table.cpp
+RoutineTable axis_routine_table();       // ograph/atoms/axis_table.cpp
+RoutineTable ograph_text_routine_table();  // ograph/atoms/text_table.cpp
+RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
+RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

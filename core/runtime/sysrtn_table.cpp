@@ -223,6 +223,10 @@ std::span<const RoutineTable> core_routine_tables() {
       plt_rtn_routine_table(),
       it_routine_table(),
       scene_routine_table(),
+      axis_routine_table(),
+      ograph_text_routine_table(),
+      dest_routine_table(),
+      buffer_routine_table(),
   };
   return tables;
 }

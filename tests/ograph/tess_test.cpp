@@ -6,9 +6,12 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "jix_export.h"
+#include "runtime/unwind.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -151,6 +154,26 @@ TEST_F(Tess, EndsOfTheConnectivityWalk) {
   EXPECT_EQ(length_, 0);
 }
 
+TEST_F(Tess, FloatContourOfTwoVerticesReachesTheTessellator) {
+  const float xyz[] = {0, 0, 0, 1, 0, 0};
+  tess_ = JIX_MesaTessInit(1);
+  JIX_MesaTessBegin(tess_);
+  JIX_MesaTessContour(tess_, xyz, nullptr, 2, 0);
+  JIX_LONG len = -1;
+  JIX_LONG *list = JIX_MesaTessEnd(tess_, 2, &len, nullptr, nullptr, nullptr, 0, MSG_RET, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(len, 0);
+  JIX_MemFreeQuiet(list);
+}
+
+TEST_F(Tess, CoordinatesTooLargeAreReportedWithTheTessellatorsText) {
+  const std::vector<double> xyz = {0, 0, 0, 1e151, 0, 0, 1, 1, 0};
+  jixtest::captured().clear();
+  run_tess(xyz, nullptr, 3);
+  const std::string text = reinterpret_cast<const char *>(gluErrorString(GLU_TESS_COORD_TOO_LARGE));
+  EXPECT_NE(jixtest::captured().find("Tessellate error: " + text), std::string::npos) << jixtest::captured();
+}
+
 TEST_F(Tess, ErrorsAreReportedUnlessQuiet) {
   const std::vector<double> xyz = {0, 0, 0, 1e160, 0, 0, 1, 1, 0};
   jixtest::captured().clear();
@@ -160,6 +183,198 @@ TEST_F(Tess, ErrorsAreReportedUnlessQuiet) {
   quiet_ = 1;
   run_tess(xyz, nullptr, 3);
   EXPECT_EQ(jixtest::captured(), "");
+}
+
+// ---- One tessellation at a time ---------------------------------------------
+
+// An end callback that starts a second tessellation while the first runs.
+void *g_other = nullptr;
+int g_nested_action = MSG_SUPPRESS;
+JIX_LONG *g_nested_result = reinterpret_cast<JIX_LONG *>(1);
+JIX_ERRSTATE g_nested_errstate;
+void nested_end_cb() {
+  JIX_MesaTessEndCB();
+  JIX_LONG len = -7;
+  g_nested_errstate = JIX_ERRSTATE{};
+  g_nested_result =
+      JIX_MesaTessEnd(g_other, 0, &len, nullptr, nullptr, nullptr, 0, g_nested_action, &g_nested_errstate);
+  EXPECT_EQ(len, -7);
+}
+
+class TessReentry : public Tess {
+ protected:
+  JIX_LONG *run(int nested_action, JIX_LONG *len) {
+    g_nested_action = nested_action;
+    g_other = JIX_MesaTessInit(1);
+    JIX_MesaTessCleanup(tess_);
+    tess_ = JIX_MesaTessInit(1);
+    gluTessCallback(static_cast<GLUtesselator *>(tess_), GLU_TESS_END,
+                    reinterpret_cast<void (*)()>(nested_end_cb));
+    JIX_MesaTessBegin(tess_);
+    JIX_MesaTessContour_d(tess_, square_, nullptr, 4, 0);
+    JIX_LONG *list = nullptr;
+    try {
+      list = JIX_MesaTessEnd(tess_, 4, len, nullptr, nullptr, nullptr, 0, MSG_RET, nullptr);
+    } catch (...) {
+      JIX_MesaTessCleanup(g_other);
+      throw;
+    }
+    JIX_MesaTessCleanup(g_other);
+    return list;
+  }
+  const double square_[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+};
+
+TEST_F(TessReentry, NestedEndIsRefusedAndTheRunningOneFinishes) {
+  JIX_LONG len = -1;
+  JIX_LONG *list = run(MSG_SUPPRESS, &len);
+  EXPECT_EQ(g_nested_result, nullptr);
+  EXPECT_EQ(g_nested_errstate.global_code, JIX_M_INTERR);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(len, 8);  // the running tessellation is whole
+  JIX_MemFreeQuiet(list);
+  // Reported with a returning action, the refusal prints its message.
+  jixtest::captured().clear();
+  list = run(MSG_RET, &len);
+  EXPECT_EQ(g_nested_result, nullptr);
+  EXPECT_NE(jixtest::captured().find("Internal error: "), std::string::npos) << jixtest::captured();
+  ASSERT_NE(list, nullptr);
+  JIX_MemFreeQuiet(list);
+  // The module is free again afterwards.
+  const std::vector<double> xyz(square_, square_ + 12);
+  EXPECT_EQ(run_tess(xyz, nullptr, 4).size(), 2u);
+}
+
+TEST_F(TessReentry, UnwindingRefusalIsRaisedAfterTheTessellatorReturns) {
+  JIX_LONG len = -1;
+  bool unwound = false;
+  try {
+    run(MSG_LONGJMP, &len);
+  } catch (const jix::MessageUnwind &) {
+    unwound = true;
+  }
+  EXPECT_TRUE(unwound);
+  EXPECT_EQ(len, -1);  // the result is dropped
+  const std::vector<double> xyz(square_, square_ + 12);
+  EXPECT_EQ(run_tess(xyz, nullptr, 4).size(), 2u);
+}
+
+// ---- Property: the triangles cover the odd-rule inside ---------------------
+
+// Whether (px, py) is inside the polygon by the odd rule (crossing count).
+bool odd_inside(const std::vector<double> &xyz, double px, double py) {
+  const size_t n = xyz.size() / 3;
+  bool in = false;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = xyz[3 * i], yi = xyz[3 * i + 1], xj = xyz[3 * j], yj = xyz[3 * j + 1];
+    if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+struct Triangle {
+  double ax, ay, bx, by, cx, cy;
+  bool contains(double px, double py) const {
+    const double d1 = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    const double d2 = (cx - bx) * (py - by) - (cy - by) * (px - bx);
+    const double d3 = (ax - cx) * (py - cy) - (ay - cy) * (px - cx);
+    return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+  }
+};
+
+TEST_F(Tess, TrianglesCoverTheOddRuleInsideOfRandomPolygons) {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr int kGrid = 300;
+  constexpr double h = 1.0 / kGrid;
+  for (int trial = 0; trial < 24; ++trial) {
+    // Even trials: a star-shaped (simple) polygon; odd: random points in
+    // order, which self-intersect.
+    const int n = 3 + trial % 9;
+    std::vector<double> xyz;
+    for (int i = 0; i < n; ++i) {
+      double x, y;
+      if (trial % 2 == 0) {
+        const double a = 2 * M_PI * (i + 0.8 * unit(rng)) / n, r = 0.1 + 0.4 * unit(rng);
+        x = 0.5 + r * std::cos(a);
+        y = 0.5 + r * std::sin(a);
+      } else {
+        x = unit(rng);
+        y = unit(rng);
+      }
+      xyz.insert(xyz.end(), {x, y, 0.0});
+    }
+    double perimeter = 0;
+    for (int i = 0; i < n; ++i) {
+      const int j = (i + 1) % n;
+      perimeter += std::hypot(xyz[3 * j] - xyz[3 * i], xyz[3 * j + 1] - xyz[3 * i + 1]);
+    }
+    std::vector<double> aux;
+    for (int i = 0; i < n; ++i) aux.push_back(3 * xyz[3 * i] - xyz[3 * i + 1]);
+    const auto tris = run_tess(xyz, nullptr, n, &aux, 1);
+    std::vector<Triangle> t;
+    for (const auto &v : tris)
+      t.push_back({x(xyz, v[0], 4), y(xyz, v[0], 4), x(xyz, v[1], 4), y(xyz, v[1], 4), x(xyz, v[2], 4),
+                   y(xyz, v[2], 4)});
+    int inside = 0, mismatched = 0;
+    for (int gy = 0; gy < kGrid; ++gy)
+      for (int gx = 0; gx < kGrid; ++gx) {
+        const double px = (gx + 0.5) * h, py = (gy + 0.5) * h;
+        const bool in = odd_inside(xyz, px, py);
+        inside += in;
+        int covered = 0;
+        for (const Triangle &tr : t) covered += tr.contains(px, py);
+        mismatched += covered != (in ? 1 : 0);
+      }
+    const double grid_area = inside * h * h;
+    // The sampling error of the boundary cells averages out: its spread is
+    // about h^2 times the root of their number, far below this bound.
+    EXPECT_NEAR(area(xyz, tris, 4), grid_area, 0.1 * perimeter * h) << "trial " << trial;
+    // A sample is covered by one triangle exactly where the odd rule puts it
+    // inside (a few may fall on an edge).
+    EXPECT_LE(mismatched, 0.01 * perimeter / h) << "trial " << trial;
+    // New vertices carry the linear auxiliary value of where they are.
+    for (JIX_LONG k = 0; k < n_new_; ++k) {
+      const double *v = made_.data() + 4 * k;
+      EXPECT_NEAR(v[3], 3 * v[0] - v[1], 1e-9) << "trial " << trial;
+    }
+  }
+}
+
+// A long self-intersecting polygon makes thousands of triangles and new
+// vertices, so both buffers grow while new vertices combine new vertices.
+TEST_F(Tess, BuffersGrowForManyCrossings) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int n = 160;
+  std::vector<double> xyz, aux;
+  for (int i = 0; i < n; ++i) {
+    xyz.insert(xyz.end(), {unit(rng), unit(rng), 0.0});
+    aux.push_back(2 * xyz[3 * i] + 5 * xyz[3 * i + 1]);
+    aux.push_back(-xyz[3 * i]);
+  }
+  const auto tris = run_tess(xyz, nullptr, n, &aux, 2);
+  EXPECT_GT(n_new_, 1000);
+  EXPECT_GT(length_, 1000);
+  for (const auto &v : tris)
+    for (JIX_LONG k : v) ASSERT_TRUE(k >= 0 && k < n + n_new_);
+  for (JIX_LONG k = 0; k < n_new_; ++k) {
+    const double *v = made_.data() + 5 * k;
+    EXPECT_NEAR(v[3], 2 * v[0] + 5 * v[1], 1e-7);
+    EXPECT_NEAR(v[4], -v[0], 1e-7);
+  }
+  // The area by the odd rule, sampled.
+  constexpr int kGrid = 400;
+  constexpr double h = 1.0 / kGrid;
+  int inside = 0;
+  for (int gy = 0; gy < kGrid; ++gy)
+    for (int gx = 0; gx < kGrid; ++gx) inside += odd_inside(xyz, (gx + 0.5) * h, (gy + 0.5) * h);
+  double perimeter = 0;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    perimeter += std::hypot(xyz[3 * j] - xyz[3 * i], xyz[3 * j + 1] - xyz[3 * i + 1]);
+  }
+  EXPECT_NEAR(area(xyz, tris, 5), inside * h * h, 0.05 * perimeter * h);
 }
 
 }  // namespace

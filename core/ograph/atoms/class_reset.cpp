@@ -1,5 +1,6 @@
-// The session-reset registrations of the contour, polyline, plot, text and
-// font classes. None of these classes keeps state of its own across a session
+// The session-reset registrations of the contour, polyline and plot classes
+// (the font and text classes register their own, in gfont.cpp and
+// gtext.cpp). None of these classes keeps state of its own across a session
 // yet, so each registers nothing; a class that comes to keep such state sets
 // its function here with JIX_ObjSetSessionResetFunc.
 #include "ograph/scene/classes.hpp"
@@ -9,7 +10,5 @@ extern "C" {
 void JIX_igContourRegisterReset(void) {}
 void JIX_igPolylineRegisterReset(void) {}
 void JIX_igPlotRegisterReset(void) {}
-void JIX_igTextRegisterReset(void) {}
-void JIX_grFontRegisterReset(void) {}
 
 }  // extern "C"

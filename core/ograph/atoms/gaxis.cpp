@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,14 @@ namespace jix {
 namespace {
 
 void warn_infinite() { JIX_Message(JIX_M_PLOT_INFINITE, MSG_RET); }
+
+// The number of ticks of (truncated) q intervals, counted in 64 bits and
+// held to what an int can take; the axis refuses steps that come near it.
+int tick_count(double q) {
+  if (!(q >= 0)) return 1;
+  if (q >= 2147483646.0) return 2147483647;
+  return static_cast<int>(static_cast<int64_t>(q) + 1);
+}
 
 // ---- TICKUNITS words ----
 
@@ -179,6 +188,9 @@ int axis_nice_index(double q) {
 }
 
 double axis_power_below(double x) {
+  // Zero, infinite and undefined spans have no power of their own; 1 keeps
+  // the arithmetic defined (the table lookups then fall to their last entry).
+  if (!(x > 0) || !std::isfinite(x)) return 1;
   return JIX_igAxisIntPower(10, static_cast<int>(std::floor(std::log10(x))));
 }
 
@@ -312,7 +324,7 @@ void JIX_igAxisComputeTicks(int log, int auto_count, int *count, int auto_minor,
       }
       lo = std::fmin(lo, first);
       hi = std::fmax(hi, last);
-      if (auto_count) n = static_cast<int>((hi - lo) / step + 0.1) + 1;
+      if (auto_count) n = tick_count((hi - lo) / step + 0.1);
       if (log && auto_minor && step == 1) n_minor = 8;
     }
   }

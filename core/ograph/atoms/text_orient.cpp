@@ -146,6 +146,30 @@ void JIX_igPerpendicularDir(const float dir[3], float out[3]) {
   }
 }
 
+int JIX_igTextBaselineUpdir(const void *baseline, const void *updir, int is_double, int on_glass,
+                            double baseline_out[3], double updir_out[3]) {
+  Vec3 b{}, u{};
+  const bool ok = baseline_updir(read3(baseline, is_double), read3(updir, is_double), on_glass, b, u);
+  baseline_out[0] = b.x;
+  baseline_out[1] = b.y;
+  baseline_out[2] = b.z;
+  updir_out[0] = u.x;
+  updir_out[1] = u.y;
+  updir_out[2] = u.z;
+  return ok ? 1 : 0;
+}
+
+void JIX_igAxisAngleMatrix(double x, double y, double z, double angle, double matrix[16]) {
+  axis_angle_matrix({x, y, z}, angle, matrix);
+}
+
+void JIX_igMatrixSnapZeros(double matrix[16]) {
+  for (int i = 0; i < 16; ++i)
+    if (std::fabs(matrix[i]) < kEpsilon) matrix[i] = 0;
+}
+
+double JIX_igSafeLength3(const double v[3]) { return safe_length({v[0], v[1], v[2]}); }
+
 void JIX_igTextOrientMatrix(const void *baseline, const void *updir, int is_double, int on_glass, double matrix[16]) {
   Vec3 b{}, u{};
   baseline_updir(read3(baseline, is_double), read3(updir, is_double), on_glass, b, u);
@@ -176,8 +200,7 @@ void JIX_igTextOrientMatrix(const void *baseline, const void *updir, int is_doub
   double r2[16];
   axis_angle_matrix(second, std::acos(c), r2);
   multiply(r1, r2, matrix);
-  for (int i = 0; i < 16; ++i)
-    if (std::fabs(matrix[i]) < kEpsilon) matrix[i] = 0;
+  JIX_igMatrixSnapZeros(matrix);
 }
 
 }  // extern "C"

@@ -11,7 +11,9 @@ constexpr JIX_LONG64 kAliasGrowth = 10;
 extern "C" int JIX_igDrawAliasState(JIX_DS_CONTEXT *ctx, JIX_HVID container, int free_flag, int action,
                                     JIX_ERRSTATE *errstate) {
   JIX_DS_ALIAS_STACK &s = ctx->alias;
-  if (container) {
+  // 0 pops, except on an empty stack, where it is pushed like any other
+  // identifier; with free_flag it frees the list.
+  if (container || (!free_flag && s.count == 0)) {
     if (s.count >= s.capacity) {
       const JIX_LONG64 capacity = s.capacity + kAliasGrowth;
       void *grown = JIX_MemReallocErrstate(s.ids, static_cast<size_t>(capacity) * sizeof(JIX_LONG), "Alias Cache",
@@ -24,7 +26,7 @@ extern "C" int JIX_igDrawAliasState(JIX_DS_CONTEXT *ctx, JIX_HVID container, int
     return 1;
   }
   if (!free_flag) {
-    if (s.count > 0) s.count--;
+    s.count--;
     return 1;
   }
   if (s.ids) JIX_MemFreeErrstate(s.ids, "Alias List", action, errstate);

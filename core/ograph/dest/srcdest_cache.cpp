@@ -188,4 +188,19 @@ int JIX_igSrcDestDestroyAll(JIX_ULONG key, int action, JIX_ERRSTATE *errstate) {
   return 1;
 }
 
+void JIX_igSrcDestUpdateAll(JIX_HEAPVAR *graphic, JIX_LONG value, JIX_ERRSTATE *errstate) {
+  JIX_ERRSTATE local{};
+  if (!errstate) errstate = &local;
+  const JIX_ULONG key = static_cast<JIX_ULONG>(graphic->hvid);
+  // Dead destinations are passed over here; DestroyAll drops them.
+  for (JIX_HVID id : srcdest_list_ids()) {
+    JIX_HEAPVAR *dest = JIX_HeapVarHashFind(id);
+    if (!dest) continue;
+    JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
+    for (JIX_GR_CACHE_ENTRY *e = JIX_igSrcDestCacheSeek(dest, key, sd, nullptr); e;
+         e = JIX_igSrcDestCacheSeekNext(key, e))
+      if (e->update) e->update(sd, e, graphic, value, errstate);
+  }
+}
+
 }  // extern "C"

@@ -45,11 +45,12 @@ extern "C" int JIX_igSrcDestCallDraw(JIX_DS_CONTEXT *ctx, int kind, JIX_IDENT *m
     jix::ErrorTrap trap;
     JIX_ObjCallMethod(kind, method, obj, result, argc, argv, argk, link, verbose);
     return 0;
-  } catch (const jix::MessageUnwind &) {
+  } catch (const jix::MessageUnwind &unwind) {
     for (const Count &c : counts)
       if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(c.id)) hv->refcount = c.refcount;
     ctx->flags |= JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING;
-    ctx->status = jix::error_state_code();
+    // The action word, with which the draw resumes the unwinding later.
+    ctx->status = unwind.action;
     return 1;
   }
 }

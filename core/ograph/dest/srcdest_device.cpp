@@ -3,10 +3,13 @@
 // counted acquisition of its context around drawing.
 #include <cstring>
 
+#include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
 #include "runtime/ident.hpp"
+#include "windows/gui_values.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -19,12 +22,15 @@ struct SrcDestLink {
 
 SrcDestLink *g_live = nullptr;  // newest first
 
-template <class T>
-T *pointer_of(JIX_LONG64 field) {
-  return reinterpret_cast<T *>(static_cast<uintptr_t>(field));
-}
-
 JIX_LONG64 field_of(const void *p) { return static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(p)); }
+
+// Sets or clears the front end's "context acquired" bit.
+void mark_front_end(bool acquired) {
+  JIX_ULONG state = 0;
+  JIX_GetValue(kGuiStateSetting, &state, sizeof state);
+  state = acquired ? (state | kGuiStateContextAcquired) : (state & ~kGuiStateContextAcquired);
+  JIX_SetValue(kGuiStateSetting, &state, sizeof state);
+}
 
 // Gives up a live device the destination still has: its cache, then its
 // context. A restored destination's pointers are stale and only cleared.
@@ -125,15 +131,18 @@ int igSrcDestRestore(JIX_HEAPVAR *dest, const char *driver, int, int action, JIX
   JIX_DS_TABLE *table = JIX_DSTableFind(driver);
   if (!table) {
     JIX_Message(JIX_M_SETPLOT_NO_DEV, MSG_INFO, driver);
+    JIX_igSrcDestCleanup(dest, MSG_INFO, nullptr);
     return 0;
   }
   JIX_DS_CONTEXT *ctx = table->CreateContext(static_cast<int>(sd->colormodel), MSG_RET, errstate);
   if (!ctx) {
     JIX_Message(JIX_M_GR2_BADSRCDEST, MSG_INFO, driver);
+    if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igSrcDestCleanup(hv, MSG_INFO, nullptr);
     return 0;
   }
   if (!srcdest_list_push(id, MSG_SUPPRESS, errstate)) {
     table->DestroyContext(ctx, MSG_INFO, nullptr);
+    if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igSrcDestCleanup(hv, MSG_INFO, nullptr);
     JIX_MessageThrowErrstate(action, errstate);
     return 0;
   }
@@ -162,13 +171,18 @@ int JIX_igSrcDestAcquire(JIX_GR_SRCDEST_DATA *sd, int flag, int action, JIX_ERRS
   if (!errstate) errstate = &local;
   if (flag) {
     if (ctx->acquire_count == 0) {
+      mark_front_end(true);
       if ((ctx->flags & JIX_DS_CTX_F_TILED) && (ctx->tile_size[0] == 0 || ctx->tile_size[1] == 0)) {
         ctx->tile_size[0] = ctx->tile_size[1] = 2;
         ctx->tile_index = -1;
       }
-      if (table->AcquireContext(ctx, action, errstate) != 1) return 0;
+      if (table->AcquireContext(ctx, action, errstate) != 1) {
+        mark_front_end(false);
+        return 0;
+      }
       if (!table->BeginRender(ctx, MSG_SUPPRESS, errstate)) {
-        table->ReleaseContext(ctx, MSG_RET, nullptr);
+        table->ReleaseContext(ctx, 0, nullptr);
+        mark_front_end(false);
         JIX_MessageThrowErrstate(action, errstate);
         return 0;
       }
@@ -187,6 +201,7 @@ int JIX_igSrcDestAcquire(JIX_GR_SRCDEST_DATA *sd, int flag, int action, JIX_ERRS
     table->ReleaseContext(ctx, action, errstate);
     ctx->tile_size[0] = ctx->tile_size[1] = 0;
     ctx->tile_index = 0;
+    mark_front_end(false);
   }
   ctx->acquire_count--;
   return 1;

@@ -1,5 +1,6 @@
 // The destinations' session-reset registration and the window cursors that a
 // session reset frees.
+#include "ograph/dest/gdest.hpp"
 #include "ograph/scene/classes.hpp"
 
 namespace {
@@ -12,9 +13,11 @@ JIX_RBTREE *g_cursors = nullptr;
 
 extern "C" {
 
-// The destination class keeps no state across a session yet: nothing to
-// register.
-void JIX_igSrcDestRegisterReset(void) {}
+// A session reset destroys the device of every destination; the objects
+// themselves survive it.
+void JIX_igSrcDestRegisterReset(void) {
+  if (JIX_STRUCT_DEF *sdef = JIX_StructDefJIXGRSRCDEST()) JIX_ObjSetSessionResetFunc(sdef, JIX_igSrcDestDestroyDevice);
+}
 
 void JIX_WinFreeCursors(void) {
   if (!g_cursors) return;

@@ -196,9 +196,8 @@ int JIX_DSConvertUTF8(int pass, const char *string, int formatting, int *length,
   return 1;
 }
 
-// Slot 112. The kerning flag applies to device fonts, which are not drawn
-// here yet.
-void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, int, const float *alignment,
+// Slot 112. The kerning flag applies to device fonts.
+void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, int kerning, const float *alignment,
                        int action, JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   if (!errstate) errstate = &local;
@@ -232,10 +231,9 @@ void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, 
       break;
     case 2:
     case 3:
-      // Device fonts need the FreeType interface, which is not there: a
-      // device-font text has no face and reports like a missing TrueType
-      // font instead of measuring through a null face.
-      if (ctx->text_mode == 2) tech = truetype_fonts(ctx, raw);
+      // A context without a face reports like a missing TrueType font
+      // instead of measuring through a null face.
+      tech = ctx->text_mode == 2 ? truetype_fonts(ctx, raw) : device_fonts(ctx, kerning);
       if (!tech) {
         JIX_Message(JIX_M_BAD_FONTSTATUS, MSG_INFO, "TrueType");
         return nullptr;
@@ -341,8 +339,8 @@ void JIX_DSGetTextDimensions(JIX_DS_CONTEXT *, void *text, float *extent) {
     std::memset(extent, 0, sizeof(float) * 8);
 }
 
-// Slot 116. The device-font flag asks for a FreeType face, which cannot be
-// had yet: the text mode becomes 3 without a face and the answer is 0.
+// Slot 116. The device-font flag asks for a FreeType face: without one the
+// text mode becomes 3 with no face and the answer is 0.
 int JIX_DSSetFont(JIX_DS_CONTEXT *ctx, const char *name, int vector_font, int device_font) {
   if (vector_font > 0) {
     ctx->text_mode = 1;
@@ -350,8 +348,9 @@ int JIX_DSSetFont(JIX_DS_CONTEXT *ctx, const char *name, int vector_font, int de
   } else if (device_font) {
     ctx->text_mode = 3;
     ctx->vector_font = 0;
-    ctx->device_font = nullptr;
-    return 0;
+    ctx->device_font = JIX_FTIsOpen() ? JIX_FTOpenFace(name) : nullptr;
+    if (!ctx->device_font) return 0;
+    if (ctx->font_size > 0) JIX_FTSetCharSize(ctx->device_font, ctx->font_size, 0, 0);
   } else {
     if (!truetype_set_font(ctx, name)) return 0;
     ctx->text_mode = 2;
@@ -364,6 +363,7 @@ int JIX_DSSetFont(JIX_DS_CONTEXT *ctx, const char *name, int vector_font, int de
 
 int JIX_DSSetFontSize(JIX_DS_CONTEXT *ctx, float size) {
   if (ctx->text_mode == 2) truetype_set_size(ctx, size);
+  if (ctx->text_mode == 3 && ctx->device_font && size > 0) JIX_FTSetCharSize(ctx->device_font, size, 0, 0);
   ctx->font_size = size;
   return 1;
 }

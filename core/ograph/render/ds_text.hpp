@@ -62,6 +62,7 @@ typedef struct {
   float metric_scale;   /* 1.0, or the size group's scale in vector output */
   void *layout;         /* "Text layout" of the drawing, null when created */
   float reserved;
+  int32_t layout_count; /* entries of layout */
 } JIX_DS_TEXT_CACHE;
 
 /* The UTF-8 conversion of the text layout, in two passes.

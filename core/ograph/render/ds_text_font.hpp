@@ -32,6 +32,8 @@ std::unique_ptr<FontTech> vector_fonts(JIX_DS_CONTEXT *ctx);
 // TrueType context or no current font. rec receives the metric scale in
 // vector output.
 std::unique_ptr<FontTech> truetype_fonts(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec);
+// The context's FreeType face (device fonts); null when it has none.
+std::unique_ptr<FontTech> device_fonts(JIX_DS_CONTEXT *ctx, int kerning);
 
 // TrueType parts of the font slots: the context's TrueType context made on
 // first use and the font set by name (false when either fails); the size of

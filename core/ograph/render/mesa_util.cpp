@@ -4,12 +4,15 @@
 // interpolated by GLU's weights.
 //
 // GLU's callbacks carry no user pointer, so the state of the tessellation in
-// progress is the module's. Nothing raised may cross GLU's frames: the
-// callbacks only report with returning actions.
+// progress is the module's, and a second tessellation started while one
+// runs is refused. Nothing raised may cross GLU's frames: the callbacks
+// report with returning actions, and whatever is raised inside one anyway
+// is kept and raised again once GLU has returned.
 #include <GL/glu.h>
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "jix_export.h"
 
@@ -38,9 +41,22 @@ struct TessState {
   // Where an allocation failure inside a callback is recorded (never raised
   // there: nothing may unwind through GLU).
   JIX_ERRSTATE *errstate = nullptr;
+  // Raised inside a callback; raised again after GLU returns.
+  std::exception_ptr pending;
 };
 TessState g;
 JIX_ERRSTATE g_local_errstate;
+bool g_running = false;  // a JIX_MesaTessEnd is in progress
+
+// Runs a callback body; what it raises is kept for after GLU returns.
+template <class F>
+void guarded(F &&body) {
+  try {
+    body();
+  } catch (...) {
+    if (!g.pending) g.pending = std::current_exception();
+  }
+}
 
 void *grow(size_t bytes, const char *what) {
   return JIX_MemAllocErrstate(bytes, what, MSG_SUPPRESS, g.errstate);
@@ -61,14 +77,14 @@ bool list_room() {
 
 void append(JIX_LONG v) { g.list[g.used++] = v; }
 
-void CALLBACK begin_cb(GLenum type) {
+void begin_impl(GLenum type) {
   if (!list_room()) return;
   g.type = type;
   g.group = g.used;
   append(0);
 }
 
-void CALLBACK vertex_cb(void *data) {
+void vertex_impl(void *data) {
   if (!list_room()) return;
   const auto index = static_cast<JIX_LONG>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data)));
   JIX_LONG *grp = g.list + g.group;
@@ -118,14 +134,12 @@ void CALLBACK vertex_cb(void *data) {
   }
 }
 
-void CALLBACK end_cb() {}
-
-void CALLBACK combine_cb(GLdouble coords[3], void *data[4], GLfloat weights[4], void **out) {
+void combine_impl(const GLdouble *coords, void *const *data, const GLfloat *weights, void **out) {
   *out = nullptr;
   if (g.verts_failed) return;
   if (g.verts_used + g.stride >= g.verts_capacity) {
     const JIX_LONG capacity = g.verts_capacity + g.stride * kVertexStep;
-    auto *grown = static_cast<double *>(grow(sizeof(double) * capacity, "new verts"));
+    auto *grown = static_cast<double *>(grow(sizeof(double) * capacity, "gen buffer"));
     if (grown && g.verts) std::memcpy(grown, g.verts, sizeof(double) * g.verts_used);
     if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
     g.verts = grown;
@@ -155,11 +169,6 @@ void CALLBACK combine_cb(GLdouble coords[3], void *data[4], GLfloat weights[4], 
   g.verts_used += g.stride;
 }
 
-void CALLBACK report_error_cb(GLenum code) {
-  JIX_Message(JIX_M_GR2_TESS_ERROR, MSG_RET, reinterpret_cast<const char *>(gluErrorString(code)));
-}
-void CALLBACK ignore_error_cb(GLenum) {}
-
 using Callback = void(CALLBACK *)();
 
 void *vertex_data(JIX_LONG index) { return reinterpret_cast<void *>(static_cast<uintptr_t>(index)); }
@@ -182,7 +191,7 @@ template <class T>
 void add_contours(GLUtesselator *tess, const T *xyz, const JIX_LONG *conn, JIX_LONG count, JIX_LONG base,
                   bool need_three) {
   if (!conn) {
-    if (count <= 0 || (need_three && count < 3)) return;
+    if (need_three && count < 3) return;
     gluNextContour(tess, GLU_EXTERIOR);
     for (JIX_LONG i = 0; i < count; ++i) pass_vertex(tess, xyz + 3 * i, base + i);
     return;
@@ -206,16 +215,43 @@ void add_contours(GLUtesselator *tess, const T *xyz, const JIX_LONG *conn, JIX_L
 
 extern "C" {
 
+JIX_EXPORT void CALLBACK JIX_MesaTessBeginCB(unsigned int type) {
+  guarded([&] { begin_impl(type); });
+}
+
+JIX_EXPORT void CALLBACK JIX_MesaTessVertexCB(void *data) {
+  guarded([&] { vertex_impl(data); });
+}
+
+JIX_EXPORT void CALLBACK JIX_MesaTessEndCB(void) {}
+
+JIX_EXPORT void CALLBACK JIX_MesaTessCombineCB(double coords[3], void *data[4], float weights[4], void **out) {
+  *out = nullptr;
+  guarded([&] { combine_impl(coords, data, weights, out); });
+}
+
+JIX_EXPORT void CALLBACK JIX_MesaTessIgnoreError(unsigned int) {}
+
+JIX_EXPORT void CALLBACK JIX_MesaTessReportError(unsigned int code) {
+  guarded([&] {
+    const auto *text = reinterpret_cast<const char *>(gluErrorString(code));
+    JIX_Message(JIX_M_GR2_TESS_ERROR, MSG_RET, text ? text : "");
+  });
+}
+
 JIX_EXPORT void *JIX_MesaTessInit(int quiet) {
   GLUtesselator *tess = gluNewTess();
   if (!tess) return nullptr;
-  gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(begin_cb));
-  gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(vertex_cb));
-  gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(end_cb));
-  gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<Callback>(combine_cb));
-  gluTessCallback(tess, GLU_TESS_ERROR, reinterpret_cast<Callback>(quiet ? ignore_error_cb : report_error_cb));
+  gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<Callback>(JIX_MesaTessBeginCB));
+  gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<Callback>(JIX_MesaTessVertexCB));
+  gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<Callback>(JIX_MesaTessEndCB));
+  gluTessCallback(tess, GLU_TESS_COMBINE, reinterpret_cast<Callback>(JIX_MesaTessCombineCB));
+  gluTessCallback(tess, GLU_TESS_ERROR,
+                  reinterpret_cast<Callback>(quiet ? JIX_MesaTessIgnoreError : JIX_MesaTessReportError));
   return tess;
 }
+
+JIX_EXPORT void JIX_MesaTessBegin(void *handle) { gluBeginPolygon(static_cast<GLUtesselator *>(handle)); }
 
 JIX_EXPORT void JIX_MesaTessContour(void *handle, const float *vertices, const JIX_LONG *conn, JIX_LONG count,
                                     JIX_LONG base) {
@@ -232,11 +268,22 @@ JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG 
                                      JIX_ERRSTATE *errstate) {
   if (new_vertices) *new_vertices = nullptr;
   if (n_new) *n_new = 0;
-  g = TessState{};
-  if (!errstate) {
-    g_local_errstate = JIX_ERRSTATE{};
-    errstate = &g_local_errstate;
+  JIX_ERRSTATE local{};
+  if (!errstate) errstate = g_running ? &local : &g_local_errstate;
+  if (g_running) {
+    // Called from inside the running tessellation (GLU is on the stack):
+    // the running state must not be touched, and nothing may unwind here.
+    const int how = action & MSG_ACTION_MASK;
+    JIX_MessageSyscode2(JIX_M_INTERR, 0, 0, MSG_SUPPRESS, errstate, "a tessellation is already in progress");
+    if (how == MSG_LONGJMP || how == MSG_IO_LONGJMP) {
+      guarded([&] { JIX_MessageThrowErrstate(action, errstate); });
+    } else if (how != MSG_SUPPRESS) {
+      JIX_MessageThrowErrstate(action, errstate);
+    }
+    return nullptr;
   }
+  g = TessState{};
+  if (errstate == &g_local_errstate) g_local_errstate = JIX_ERRSTATE{};
   g.errstate = errstate;
   g.aux = aux;
   g.n_aux = n_aux > 0 ? n_aux : 0;
@@ -245,11 +292,25 @@ JIX_EXPORT JIX_LONG *JIX_MesaTessEnd(void *handle, JIX_LONG first_new, JIX_LONG 
   g.list = static_cast<JIX_LONG *>(JIX_MemAllocErrstate(sizeof(JIX_LONG) * kListStep, "conn list", action, errstate));
   if (!g.list) return nullptr;
   g.capacity = kListStep;
-  gluEndPolygon(static_cast<GLUtesselator *>(handle));
+  {
+    struct Running {
+      Running() { g_running = true; }
+      ~Running() { g_running = false; }
+    } running;
+    gluEndPolygon(static_cast<GLUtesselator *>(handle));
+  }
+  if (g.pending) {
+    // Raised inside a callback: nothing of this result is kept.
+    std::exception_ptr pending = g.pending;
+    if (g.list) JIX_MemFree(g.list, "conn data", MSG_INFO);
+    if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
+    g = TessState{};
+    std::rethrow_exception(pending);
+  }
   if (!g.list || g.verts_failed) {
     // The failure is in the error state; raised here unless the caller
     // takes it from there.
-    if (g.list) JIX_MemFree(g.list, "conn list", MSG_INFO);
+    if (g.list) JIX_MemFree(g.list, "conn data", MSG_INFO);
     if (g.verts) JIX_MemFree(g.verts, "new verts", MSG_INFO);
     g = TessState{};
     if (action != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, errstate);

@@ -1,5 +1,6 @@
 // The graphics component: INIT, SETPROPERTY, GETPROPERTY and CLEANUP of
 // JIXgrComponent and the native steps through which subclasses reuse them.
+#include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/component.hpp"
 
 #include <cstring>
@@ -13,11 +14,6 @@
 
 namespace jix {
 namespace {
-
-bool has_class(JIX_HEAPVAR *hv, PredefIdent which) {
-  return hv && (hv->flags & JIX_HV_OBJ) && hv->var.type == JIX_TYP_STRUCT && hv->var.value.s.sdef &&
-         hv->var.value.s.sdef->object && JIX_ObjContainsClassByID(hv->var.value.s.sdef->object, ident_predef(which));
-}
 
 const std::vector<JIX_KW_ITEM> &set_table() {
   static const std::vector<JIX_KW_ITEM> t = it_keyword_table(gr_component_set_entries(), {});
@@ -61,10 +57,10 @@ std::vector<JIX_KW_ITEM> gr_component_get_entries() {
   return e;
 }
 
-bool gr_is_component(JIX_HEAPVAR *obj) { return has_class(obj, kPredef_JIXGRCOMPONENT); }
-bool gr_is_container(JIX_HEAPVAR *obj) { return has_class(obj, kPredef_JIXGRCONTAINER); }
-bool gr_is_light(JIX_HEAPVAR *obj) { return has_class(obj, kPredef_JIXGRLIGHT); }
-bool gr_is_model(JIX_HEAPVAR *obj) { return has_class(obj, kPredef_JIXGRMODEL); }
+bool gr_is_component(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRCOMPONENT); }
+bool gr_is_container(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRCONTAINER); }
+bool gr_is_light(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRLIGHT); }
+bool gr_is_model(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRMODEL); }
 
 GrComponentView *gr_component_part(JIX_HEAPVAR *obj) { return gr_component_data(obj); }
 

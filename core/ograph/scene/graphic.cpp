@@ -14,6 +14,7 @@
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -110,12 +111,6 @@ std::vector<JIX_STRUCT_TAG_DEF> all_tag_list() {
   for (const auto &t : tags) list.push_back({const_cast<char *>(t.name), nullptr, type_code(t.type), 0});
   list.push_back({nullptr, nullptr, nullptr, 0});
   return list;
-}
-
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
-  return reinterpret_cast<T *>(all->value.s.arr->data +
-                               JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
 }
 
 

@@ -14,6 +14,7 @@
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -101,12 +102,6 @@ enum AllTag { kColor, kCompVersion, kHide, kName, kParent, kTransparent, kAllCou
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
 void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
-  return reinterpret_cast<T *>(all->value.s.arr->data +
-                               JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
-}
 
 JIX_VPTR make_all(const GrSceneView *s, JIX_VPTR colour) {
   JIX_MEMINT colour_dims[2] = {1, colour && (colour->flags & JIX_VAR_ARRAY) ? elements(colour) : 1};

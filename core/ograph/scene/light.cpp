@@ -12,6 +12,7 @@
 #include "runtime/container.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -90,19 +91,6 @@ std::vector<JIX_STRUCT_TAG_DEF> all_tag_list(JIX_MEMINT *three) {
   for (int k : {kAtten, kDirection, kLocation}) list[static_cast<size_t>(k)].dims = three;
   list.push_back({nullptr, nullptr, nullptr, 0});
   return list;
-}
-
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
-  return reinterpret_cast<T *>(all->value.s.arr->data +
-                               JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
-}
-
-template <class T>
-void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
-  JIX_VPTR tmp = nullptr;
-  std::memcpy(JIX_MakeTempVector(type, n, 0, &tmp), values, static_cast<size_t>(n) * sizeof(T));
-  JIX_VarCopy(tmp, out);
 }
 
 void register_descriptors(JIX_HEAPVAR *obj) {

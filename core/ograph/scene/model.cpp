@@ -20,6 +20,7 @@
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -284,12 +285,6 @@ enum AllTag {
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
 void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
-  return reinterpret_cast<T *>(all->value.s.arr->data +
-                               JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
-}
 
 JIX_VPTR make_all(JIX_MEMINT clip_count) {
   static JIX_MEMINT transform_dims[3] = {2, 4, 4};

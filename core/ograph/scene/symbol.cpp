@@ -20,6 +20,7 @@
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/variable.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -162,13 +163,6 @@ void store_colour(JIX_VPTR out, JIX_HVID id) {
     JIX_VarCopy(&hv->var, out);
   else
     store_long(out, -1);
-}
-
-template <class T>
-void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
-  JIX_VPTR tmp = nullptr;
-  std::memcpy(JIX_MakeTempVector(type, n, JIX_ARR_FILL_NONE, &tmp), values, static_cast<size_t>(n) * sizeof(T));
-  JIX_VarCopy(tmp, out);
 }
 
 void store_objref(JIX_VPTR out, JIX_HVID id) {

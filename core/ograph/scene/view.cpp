@@ -18,6 +18,7 @@
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
 #include "runtime/sysrtn.hpp"
+#include "ograph/scene/struct_access.hpp"
 
 namespace jix {
 namespace {
@@ -111,13 +112,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 
 
-
-template <class T>
-void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
-  JIX_VPTR tmp = nullptr;
-  std::memcpy(JIX_MakeTempVector(type, n, 0, &tmp), values, static_cast<size_t>(n) * sizeof(T));
-  JIX_VarCopy(tmp, out);
-}
 
 // The context of a destination being drawn on, or null.
 JIX_DS_CONTEXT *context_of(const JIX_GR_SRCDEST_DATA *sd) {
@@ -355,12 +349,6 @@ enum AllTag {
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
 void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
-template <class T>
-T *all_field(JIX_VPTR all, int index) {
-  return reinterpret_cast<T *>(all->value.s.arr->data +
-                               JIX_StructTagInfoByIndex(all->value.s.sdef, index, MSG_LONGJMP, nullptr));
-}
 
 JIX_VPTR make_all(const GrViewView *v, JIX_VPTR colour) {
   static JIX_MEMINT pair_dims[2] = {1, 2};

@@ -48,6 +48,10 @@ Fonts (cmap subtables as (platform, encoding) format):
   badindex.ttf      (3,1) fmt 6 65 -> 10 (= numGlyphs)
   collection.ttc    two faces: face 0 = simple_long, face 1 = cmap0
                     (numFonts 2; face 5 reads face 0)
+  symbol_f000.ttf   only (3,0) fmt 6 0xF041 -> 1, 0xF042 -> 2: the symbol
+                    codes of 'A' and 'B' in the private-use area
+  kern.ttf          simple_long with a kern table (format 0, horizontal):
+                    the pair 'A' 'B' (glyphs 1, 2) moves by -200
 """
 import io
 import os
@@ -207,6 +211,21 @@ def fmt4_by_hand():
     return struct.pack(">HHHHHHH", 4, length, 0, 2 * seg, 4, 1, 2) + body
 
 
+def kern_table(pairs):
+    """A version 0 kern table of one horizontal format 0 subtable."""
+    n = len(pairs)
+    search = 1
+    selector = 0
+    while search * 2 <= n:
+        search *= 2
+        selector += 1
+    body = struct.pack(">HHHH", n, search * 6, selector, n * 6 - search * 6)
+    for left, right, value in sorted(pairs):
+        body += struct.pack(">HHh", left, right, value)
+    sub = struct.pack(">HHH", 0, 6 + len(body), 0x0001) + body
+    return struct.pack(">HH", 0, 1) + sub
+
+
 def font_tables(raw, data, adv, lsb, long_loca=True, n_long=None, cmap=None):
     t = dict(raw)
     n_long = len(adv) if n_long is None else n_long
@@ -285,6 +304,11 @@ def main():
     }
     for name, subs in cmaps.items():
         write_font(os.path.join(out, name), font_tables(raw, data, adv, lsb, cmap=cmap_table(subs)))
+    write_font(os.path.join(out, "symbol_f000.ttf"),
+               font_tables(raw, data, adv, lsb, cmap=cmap_table([((3, 0), fmt6(0xF041, [1, 2]))])))
+    kern = dict(simple)
+    kern["kern"] = kern_table([(1, 2, -200)])
+    write_font(os.path.join(out, "kern.ttf"), kern)
     write_collection(os.path.join(out, "collection.ttc"),
                      [simple, font_tables(raw, data, adv, lsb, cmap=cmap_table(cmaps["cmap0.ttf"]))])
 

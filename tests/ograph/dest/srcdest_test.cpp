@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
@@ -107,6 +108,8 @@ class SrcDest : public jixtest::StatementTest {
   JIX_DS_CONTEXT *destination(const std::string &var, int color_model = 0, const char *cls = "JIXgrBuffer") {
     run((var + " = obj_new('" + cls + "')").c_str());
     const JIX_HVID id = id_of(var);
+    // The device INIT made gives way to the recording one.
+    JIX_igSrcDestDestroyDevice(JIX_HeapVarHashFind(id));
     JIX_DS_CONTEXT *ctx = JIX_DSCreateContext(color_model, MSG_LONGJMP, nullptr);
     contexts_.push_back(ctx);
     ctx->table = rec_->table();
@@ -122,6 +125,7 @@ class SrcDest : public jixtest::StatementTest {
   // A destination var whose device the test makes through igSrcDestRestore.
   void bare_destination(const std::string &var, const char *cls = "JIXgrBuffer") {
     run((var + " = obj_new('" + cls + "')").c_str());
+    JIX_igSrcDestDestroyDevice(hv_of(var));
     made_.push_back(id_of(var));
   }
   // A palette var with the planes r, g, b (expressions).
@@ -301,8 +305,13 @@ TEST_F(SrcDest, DestroyAllWalksTheLiveDestinationsNewestFirst) {
     JIX_igSrcDestCacheInsert(d, 78, object_no(base + 5), destroy_object, nullptr, MSG_LONGJMP, nullptr);
     JIX_igSrcDestCacheInsert(d, 77, object_no(base + 2), destroy_object, nullptr, MSG_LONGJMP, nullptr);
   }
+  // CLEANUP takes a destination off the list; a node whose object went
+  // without it is what the walk must drop. The context stays the fixture's.
+  JIX_GR_SRCDEST_DATA *gone_sd = sd_of("gone");
+  gone_sd->dev = gone_sd->dist = 0;
   run("obj_destroy, gone");
   ASSERT_EQ(JIX_HeapVarHashFind(gone), nullptr);
+  ASSERT_EQ(jix::srcdest_list_push(gone, MSG_LONGJMP, nullptr), 1);
   EXPECT_EQ(jix::srcdest_list_ids().front(), gone);
   EXPECT_EQ(JIX_igSrcDestDestroyAll(77, MSG_LONGJMP, nullptr), 1);
   // The dead destination's node is dropped.
@@ -651,7 +660,8 @@ TEST_F(SrcDest, RestoreReportsAMissingDriverOrContextAsInformation) {
 TEST_F(SrcDest, RestoreWithoutADriverRunsTheRestoreMethod) {
   bare_destination("ok", "tdest_ok");
   bare_destination("no", "tdest_no");
-  bare_destination("plain");
+  // The base class has no RESTORE method (the buffer has one of its own).
+  bare_destination("plain", "JIXgrSrcDest");
   EXPECT_EQ(igSrcDestRestore(hv_of("ok"), nullptr, 0, MSG_LONGJMP, nullptr), 1);
   EXPECT_EQ(igSrcDestRestore(hv_of("no"), nullptr, 0, MSG_LONGJMP, nullptr), 0);
   JIX_HEAPVAR *plain = hv_of("plain");

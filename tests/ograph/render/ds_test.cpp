@@ -545,10 +545,15 @@ TEST_F(DeviceServices, BuildingTwiceDoesNothingTheSecondTime) {
   JIX_DSTablesInit();
   JIX_DS_TABLE *first = JIX_DSTableFind("DEVICE_SERVICES");
   ASSERT_NE(first, nullptr);
-  // None of the five drivers has an init or a module yet.
+  // Of the five drivers only BUFFER is built in; the others have no init or
+  // module here.
   for (int i = 0; i < jix::kDsDriverCount; i++) {
-    SCOPED_TRACE(jix::ds_drivers()[i].name);
-    EXPECT_EQ(JIX_DSTableFind(jix::ds_drivers()[i].name), nullptr);
+    const char *name = jix::ds_drivers()[i].name;
+    SCOPED_TRACE(name);
+    if (std::strcmp(name, "BUFFER") == 0)
+      EXPECT_NE(JIX_DSTableFind(name), nullptr);
+    else
+      EXPECT_EQ(JIX_DSTableFind(name), nullptr);
   }
   captured().clear();
   JIX_DSTablesInit();

@@ -344,7 +344,7 @@ TEST_F(GrContainer, ErrorInOneMemberAbandonsThatMemberOnly) {
   JIX_DS_CONTEXT *ctx = rec_->context();
   EXPECT_EQ(ctx->flags & (JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING),
             JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING);
-  EXPECT_EQ(ctx->status, JIX_M_GENERIC);
+  EXPECT_EQ(ctx->status, MSG_LONGJMP);  // the action word the draw resumes with
   EXPECT_EQ(number("print, heap_refcount(m) eq before"), 1);
 }
 
@@ -458,9 +458,11 @@ TEST_F(GrContainer, AliasStackGrowsByTenAndFrees) {
   EXPECT_EQ(ctx->alias.count, 0);
   EXPECT_EQ(ctx->alias.capacity, 0);
   EXPECT_EQ(ctx->alias.ids, nullptr);
-  // Popping an empty stack leaves it empty.
+  // 0 on an empty stack is pushed like any other identifier.
   JIX_igDrawAliasState(ctx, 0, 0, MSG_LONGJMP, nullptr);
-  EXPECT_EQ(ctx->alias.count, 0);
+  EXPECT_EQ(ctx->alias.count, 1);
+  EXPECT_EQ(ctx->alias.ids[0], 0);
+  JIX_igDrawAliasState(ctx, 0, 1, MSG_LONGJMP, nullptr);
 }
 
 TEST_F(GrContainer, GuardedCallRecordsTheErrorInTheContext) {
@@ -480,7 +482,7 @@ TEST_F(GrContainer, GuardedCallRecordsTheErrorInTheContext) {
   EXPECT_EQ(bad->refcount, refs);
   EXPECT_EQ(ctx->flags & (JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING),
             JIX_DS_CTX_F_ABORTED | JIX_DS_CTX_F_ERROR_PENDING);
-  EXPECT_EQ(ctx->status, JIX_M_GENERIC);
+  EXPECT_EQ(ctx->status, MSG_LONGJMP);  // the action word the draw resumes with
   // Without a context nothing is contained.
   EXPECT_THROW(JIX_igSrcDestCallDraw(nullptr, JIX_OBJ_CALL_ORDINARY, draw, bad, nullptr, 1, args, nullptr, nullptr, 0),
                jix::MessageUnwind);

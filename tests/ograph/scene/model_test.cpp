@@ -315,7 +315,7 @@ TEST_F(GrModel, AnErrorInOneMemberIsRecordedAndLaterModelsSkip) {
   EXPECT_EQ(draw("m"), expected);
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ABORTED);
   EXPECT_TRUE(rec_->context()->flags & JIX_DS_CTX_F_ERROR_PENDING);
-  EXPECT_EQ(rec_->context()->status, JIX_M_GENERIC);
+  EXPECT_EQ(rec_->context()->status, MSG_LONGJMP);  // the action word the draw resumes with
   // While the abort flag is set a model draws nothing at all.
   EXPECT_TRUE(draw("m").empty());
   EXPECT_TRUE(draw("inner").empty());

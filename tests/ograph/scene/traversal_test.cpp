@@ -117,7 +117,7 @@ TEST_F(GrTraversal, SceneViewModelAtomsInOrder) {
   EXPECT_EQ(pushed_names(), (std::vector<JIX_LONG>{a1, f, a3}));
   EXPECT_TRUE(ctx()->flags & JIX_DS_CTX_F_ABORTED);
   EXPECT_TRUE(ctx()->flags & JIX_DS_CTX_F_ERROR_PENDING);
-  EXPECT_EQ(ctx()->status, JIX_M_GENERIC);
+  EXPECT_EQ(ctx()->status, MSG_LONGJMP);  // the action word the draw resumes with
   EXPECT_FALSE(ctx()->flags & JIX_DS_CTX_F_LIGHT_PASS);
 
   // Without the failure every model and visible atom draws.

@@ -1,0 +1,32 @@
+// Built-in method rows of the destination base class JIXgrSrcDest: one row
+// per method, functions and procedures apart (the trees sort them by name).
+//
+// Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
+// counts include the object.
+#include "ograph/dest/gdest.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+#define ROW(fn, name, lo, hi, flags) {rtn_code(fn), const_cast<char *>(name), lo, hi, flags, nullptr}
+
+JIX_SYSFUN_DEF2 g_functions[] = {
+    ROW(srcdest_init, "JIXGRSRCDEST::INIT", 1, 1, kRtnKeywords),
+};
+
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    ROW(srcdest_cleanup, "JIXGRSRCDEST::CLEANUP", 1, 1, 0),
+    ROW(srcdest_getproperty, "JIXGRSRCDEST::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(srcdest_setproperty, "JIXGRSRCDEST::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(srcdest_draw, "JIXGRSRCDEST::DRAW", 1, 2, kRtnKeywords),
+    ROW(srcdest_erase, "JIXGRSRCDEST::ERASE", 1, 1, kRtnKeywords),
+};
+
+#undef ROW
+
+}  // namespace
+
+RoutineTable dest_routine_table() { return {g_functions, g_procedures}; }
+
+}  // namespace jix

@@ -1,0 +1,386 @@
+// JIXgrBuffer: INIT, CLEANUP, RESTORE, SETPROPERTY and GETPROPERTY and their
+// workers. The size is held in UNITS (0 pixels, 1 inches, 2 centimetres, 3
+// normalised to the largest frame buffer) and turned into pixels with the
+// destination's RESOLUTION; CLIENTDIMENSIONS is always the frame buffer's
+// size in pixels.
+#include "ograph/dest/gbuffer.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "dgraphics/coord.hpp"
+#include "ograph/scene/classes.hpp"
+#include "runtime/container.hpp"
+#include "runtime/struct.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/sysvar.hpp"
+#include "ograph/scene/struct_access.hpp"
+
+namespace jix {
+namespace {
+
+constexpr JIX_INT kBufferVersion = 851;
+constexpr double kDefaultResolution = 2540.0 / 72.0;  // 72 pixels per inch
+constexpr const char *kDriver = "BUFFER";
+
+#define ARR(field, n) \
+  const JIX_KW_ARR_DESC k_##field = {JIX_KW_OFFSET(BufferSetKw, field), n, n, JIX_KW_OFFSET(BufferSetKw, field##_n)}
+ARR(dimensions, 2);
+ARR(resolution, 2);
+#undef ARR
+
+const std::vector<JIX_KW_ITEM> &set_table() {
+  const int both = kItMaskInit | kItMaskSet;
+  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
+      srcdest_set_entries(),
+      {{"DIMENSIONS", JIX_TYP_FLOAT, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_dimensions)},
+       {"RESOLUTION", JIX_TYP_DOUBLE, both, JIX_KW_ARRAY, nullptr, const_cast<JIX_KW_ARR_DESC *>(&k_resolution)},
+       {"UNITS", JIX_TYP_LONG, both, 0, JIX_KW_OFFSET(BufferSetKw, units_given), JIX_KW_OFFSET(BufferSetKw, units)}});
+  return t;
+}
+
+const std::vector<JIX_KW_ITEM> &get_table() {
+#define O(k, field) {k, 0, kItMaskGet, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(BufferGetKw, field)}
+  static const std::vector<JIX_KW_ITEM> t = it_keyword_table(
+      srcdest_get_entries(), {O("DIMENSIONS", dimensions), O("SCREEN_DIMENSIONS", screen_dimensions), O("UNITS", units)});
+#undef O
+  return t;
+}
+
+JIX_DS_TABLE *table_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_TABLE>(sd->dist); }
+JIX_DS_CONTEXT *context_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_CONTEXT>(sd->dev); }
+
+// The largest frame buffer of the driver, {0, 0, w, h}; zeros without a device.
+void max_rect(JIX_GR_SRCDEST_DATA *sd, JIX_LONG rect[4]) {
+  rect[0] = rect[1] = rect[2] = rect[3] = 0;
+  if (JIX_DS_TABLE *table = table_of(sd))
+    if (JIX_DS_CONTEXT *ctx = context_of(sd)) table->GetMaxDimensions(ctx, rect);
+}
+
+// The factors from unit from to unit to, normalised to the maximum rectangle.
+void factors(JIX_GR_SRCDEST_DATA *sd, int from, int to, const JIX_LONG max[4], double *fx, double *fy) {
+  *fx = *fy = 1.0;
+  if (from == to) return;
+  JIX_GrUnitsConversion(from, to, sd->resolution[0], sd->resolution[1], static_cast<float>(max[2]),
+                        static_cast<float>(max[3]), fx, fy);
+}
+
+JIX_LONG to_pixels(float value, double factor) { return static_cast<JIX_LONG>(value * factor + 0.5); }
+
+// The buffer's DIMENSIONS in device pixels, with the device's largest
+// rectangle in max.
+void pixel_size(JIX_GR_SRCDEST_DATA *sd, const GrBufferData *b, JIX_LONG max[4], JIX_LONG *w, JIX_LONG *h) {
+  max_rect(sd, max);
+  double fx = 1, fy = 1;
+  factors(sd, static_cast<int>(b->units), JIX_UNIT_DEVICE, max, &fx, &fy);
+  *w = to_pixels(b->dimensions[0], fx);
+  *h = to_pixels(b->dimensions[1], fy);
+}
+
+// Reports a size above the maximum (index 0 width, 1 height) and clamps it.
+void clamp_axis(JIX_LONG *size, JIX_LONG max, int index, int action, JIX_ERRSTATE *es) {
+  if (*size <= max) return;
+  JIX_MessageSyscode2(JIX_M_GR2_BADDESTDIM, 0, 0, action, es, "Buffer", index, static_cast<int>(max));
+  *size = max;
+}
+
+// Takes the frame buffer's size from the device into CLIENTDIMENSIONS and
+// DIMENSIONS (converted back to UNITS).
+void take_size(JIX_HEAPVAR *obj, const JIX_LONG max[4]) {
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  GrBufferData *b = gr_buffer_data(obj);
+  JIX_LONG rect[4] = {0, 0, 0, 0};
+  table_of(sd)->GetDimensions(context_of(sd), rect);
+  sd->clientdimensions[0] = static_cast<float>(rect[2]);
+  sd->clientdimensions[1] = static_cast<float>(rect[3]);
+  double fx = 1, fy = 1;
+  factors(sd, JIX_UNIT_DEVICE, static_cast<int>(b->units), max, &fx, &fy);
+  b->dimensions[0] = static_cast<float>(rect[2] * fx);
+  b->dimensions[1] = static_cast<float>(rect[3] * fy);
+}
+
+void store_floats(JIX_VPTR out, const float *v) {
+  JIX_VPTR t = nullptr;
+  std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &t), v, 2 * sizeof(float));
+  JIX_VarCopy(t, out);
+}
+
+// Runs RESTORE when the object came from a SAVE file: false when that failed.
+bool restored(JIX_HEAPVAR *obj) {
+  if (!(obj->flags & JIX_HV_STALE)) return true;
+  return JIX_igBufferRestore(obj, 0, MSG_LONGJMP, nullptr) != 0;
+}
+
+}  // namespace
+
+GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj) {
+  const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, "JIXGRBUFFER_TOP", MSG_LONGJMP, nullptr);
+  return reinterpret_cast<GrBufferData *>(obj->var.value.s.arr->data + offset);
+}
+
+JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) {
+  JIX_VPTR result = JIX_GettmpLong(1);
+  auto &&[kw, plain, nplain] = KwArgs<BufferSetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  JIX_ObjValidate(self->hvid, MSG_LONGJMP);
+  JIX_igBufferInit(self, argc, argv, &kw, MSG_LONGJMP, nullptr);
+  return result;
+}
+
+void buffer_cleanup(int, JIX_VPTR argv[], char *) { JIX_igBufferCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
+
+JIX_VPTR buffer_restore(int, JIX_VPTR argv[], char *) {
+  return JIX_GettmpLong(JIX_igBufferRestore(self_of(argv[0]), 0, MSG_LONGJMP, nullptr));
+}
+
+void buffer_setproperty(int argc, JIX_VPTR argv[], char *argk) {
+  auto &&[kw, plain, nplain] = KwArgs<BufferSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  if (!restored(self)) return;
+  JIX_igBufferSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
+}
+
+void buffer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
+  auto &&[kw, plain, nplain] = KwArgs<BufferGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  if (!restored(self)) return;
+  JIX_VPTR all = nullptr;
+  if (kw.sd.it.all) {
+    auto type = [](int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); };
+    JIX_MEMINT dims[6] = {0, 0, 0, 0, 0, 0};
+    JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("COLOR_MODEL"), nullptr, type(JIX_TYP_LONG), 0},
+                                 {const_cast<char *>("COMPONENT_VERSION"), nullptr, type(JIX_TYP_INT), 0},
+                                 {const_cast<char *>("DIMENSIONS"), &dims[2], type(JIX_TYP_FLOAT), 0},
+                                 {const_cast<char *>("FONT_SCALE"), nullptr, type(JIX_TYP_DOUBLE), 0},
+                                 {const_cast<char *>("GRAPHICS_TREE"), nullptr, type(JIX_TYP_OBJREF), 0},
+                                 {const_cast<char *>("LINE_QUALITY"), nullptr, type(JIX_TYP_LONG), 0},
+                                 {const_cast<char *>("NAME"), nullptr, type(JIX_TYP_STRING), 0},
+                                 {const_cast<char *>("N_COLORS"), nullptr, type(JIX_TYP_LONG), 0},
+                                 {const_cast<char *>("PALETTE"), nullptr, type(JIX_TYP_OBJREF), 0},
+                                 {const_cast<char *>("QUALITY"), nullptr, type(JIX_TYP_LONG), 0},
+                                 {const_cast<char *>("RESOLUTION"), &dims[0], type(JIX_TYP_DOUBLE), 0},
+                                 {const_cast<char *>("SCREEN_DIMENSIONS"), &dims[4], type(JIX_TYP_FLOAT), 0},
+                                 {const_cast<char *>("UNITS"), nullptr, type(JIX_TYP_LONG), 0},
+                                 {nullptr, nullptr, nullptr, 0}};
+    int map[13];
+    std::memcpy(map, kBufferAllTags, sizeof map);
+    JIX_igBufferAllStructDims(self, dims, map, tags);
+    JIX_MEMINT one = 1;
+    JIX_STRUCT_DEF *sdef = nullptr;
+    make_anonymous_temp(tags, 1, &one, &all, &sdef);
+  }
+  try {
+    JIX_igBufferGetProperty(self, &kw, all, all ? kBufferAllTags : nullptr, MSG_LONGJMP, nullptr);
+  } catch (...) {
+    if (all) JIX_Deltmp(all);
+    throw;
+  }
+  if (all) JIX_VarCopy(all, kw.sd.it.all);
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+int JIX_igBufferInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, BufferSetKw *kw, int action,
+                     JIX_ERRSTATE *errstate) {
+  JIX_ERRSTATE local{};
+  JIX_ERRSTATE *es = errstate ? errstate : &local;
+  const JIX_HVID id = obj->hvid;
+  gr_buffer_data(obj)->version = kBufferVersion;
+  int failed = 0;
+  if (JIX_igSrcDestInit(obj, argc, argv, &kw->sd, kDriver, MSG_SUPPRESS, es)) {
+    obj = JIX_HeapVarHashFind(id);
+    if (!obj) return 0;
+    GrBufferData *b = gr_buffer_data(obj);
+    JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+    b->units = 0;
+    sd->resolution[0] = sd->resolution[1] = kDefaultResolution;
+    b->dimensions[0] = 640.0f;
+    b->dimensions[1] = 480.0f;
+    sd->clientdimensions[0] = b->dimensions[0];
+    sd->clientdimensions[1] = b->dimensions[1];
+    JIX_igBufferSetProperty(obj, kw, 1, &failed, MSG_SUPPRESS, es);
+    if (!failed) {
+      obj = JIX_HeapVarHashFind(id);
+      if (!obj) return 0;
+      b = gr_buffer_data(obj);
+      SysvMagic &magic = sysv_magic();
+      if (magic.embed) {
+        magic.window = static_cast<JIX_LONG>(id);
+        magic.type = 2;
+        magic.xsize = static_cast<JIX_LONG>(b->dimensions[0]);
+        magic.ysize = static_cast<JIX_LONG>(b->dimensions[1]);
+      }
+      return JIX_igBufferRestore(obj, 1, action, errstate);
+    }
+  } else {
+    // The base part has cleaned up the object already.
+    JIX_MessageThrowErrstate(action, es);
+    return 0;
+  }
+  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igBufferCleanup(hv, MSG_INFO, nullptr);
+  JIX_MessageThrowErrstate(action, es);
+  return 0;
+}
+
+int JIX_igBufferCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
+  const JIX_HVID id = obj->hvid;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  if (!(obj->flags & JIX_HV_STALE) && sd->dist && sd->dev) table_of(sd)->DestroyTarget(context_of(sd), MSG_RET, errstate);
+  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igSrcDestCleanup(hv, action, errstate);
+  return 1;
+}
+
+int JIX_igBufferRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRSTATE *errstate) {
+  const JIX_HVID id = obj->hvid;
+  if (!initialising) {
+    if (!igSrcDestRestore(obj, kDriver, 0, action, errstate)) return 0;
+    obj = JIX_HeapVarHashFind(id);
+    if (!obj) return 0;
+  }
+  obj->flags &= ~JIX_HV_STALE;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  GrBufferData *b = gr_buffer_data(obj);
+  JIX_DS_TABLE *table = table_of(sd);
+  JIX_DS_CONTEXT *ctx = context_of(sd);
+  if (!table || !ctx) return 0;
+  JIX_LONG max[4], w = 0, h = 0;
+  pixel_size(sd, b, max, &w, &h);
+  clamp_axis(&w, max[2], 0, MSG_RET, nullptr);
+  clamp_axis(&h, max[3], 1, MSG_RET, nullptr);
+  const JIX_LONG rect[4] = {0, 0, w, h};
+  if (!table->CreateTarget(ctx, rect, 0, nullptr, nullptr, action, errstate)) return 0;
+  obj = JIX_HeapVarHashFind(id);
+  if (!obj) return 0;
+  take_size(obj, max);
+  sd = gr_srcdest_data(obj);
+  table->SetResolution(ctx, sd->resolution[0], sd->resolution[1]);
+  if (sd->ncolors < 0 || sd->ncolors > 256) sd->ncolors = 256;
+  ctx->n_colors = sd->ncolors;
+  JIX_igSrcDestDefaultPalette(obj);
+  return 1;
+}
+
+void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising, int *error_flag, int action,
+                             JIX_ERRSTATE *errstate) {
+  JIX_ERRSTATE local{};
+  ItErrors errors{errstate ? errstate : &local};
+  if (error_flag && *error_flag) errors.any = true;
+  const JIX_HVID id = obj->hvid;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  GrBufferData *b = gr_buffer_data(obj);
+  if (kw->resolution_n) {
+    if (kw->resolution[0] <= 0 || kw->resolution[1] <= 0) {
+      errors.record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
+    } else {
+      const double rx = kw->resolution[0] * 1000.0, ry = kw->resolution[1] * 1000.0;
+      if (rx != sd->resolution[0] || ry != sd->resolution[1]) {
+        sd->resolution[0] = rx;
+        sd->resolution[1] = ry;
+        if (!initialising && sd->dist && sd->dev) {
+          table_of(sd)->SetResolution(context_of(sd), rx, ry);
+          // Device objects are made for one resolution.
+          JIX_igSrcDestCacheClear(obj);
+          obj = JIX_HeapVarHashFind(id);
+          if (!obj) return;
+          sd = gr_srcdest_data(obj);
+          b = gr_buffer_data(obj);
+        }
+      }
+    }
+  }
+  if (kw->units_given) {
+    if (kw->units < 0 || kw->units > 3) {
+      errors.record(JIX_M_KEYWORD_BADVAL, "UNITS");
+    } else if (kw->units != b->units) {
+      if (!initialising && !kw->dimensions_n) {
+        JIX_LONG max[4];
+        max_rect(sd, max);
+        double fx = 1, fy = 1;
+        factors(sd, static_cast<int>(b->units), static_cast<int>(kw->units), max, &fx, &fy);
+        b->dimensions[0] = static_cast<float>(b->dimensions[0] * fx);
+        b->dimensions[1] = static_cast<float>(b->dimensions[1] * fy);
+      }
+      b->units = kw->units;
+    }
+  }
+  bool dims_ok = false;
+  if (kw->dimensions_n) {
+    if (kw->dimensions[0] <= 0 || kw->dimensions[1] <= 0) {
+      errors.record(JIX_M_GR2_ZEROSCENE, "DIMENSIONS");
+    } else {
+      b->dimensions[0] = kw->dimensions[0];
+      b->dimensions[1] = kw->dimensions[1];
+      dims_ok = true;
+    }
+  }
+  if (!initialising && dims_ok && sd->dist && sd->dev) {
+    JIX_LONG max[4], w = 0, h = 0;
+    pixel_size(sd, b, max, &w, &h);
+    for (int axis = 0; axis < 2; ++axis) {
+      JIX_LONG *size = axis ? &h : &w;
+      if (*size <= max[2 + axis]) continue;
+      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
+      clamp_axis(size, max[2 + axis], axis, MSG_SUPPRESS, errors.es);
+      errors.any = true;
+    }
+    const JIX_LONG rect[4] = {0, 0, w, h};
+    JIX_DS_TABLE *table = table_of(sd);
+    JIX_DS_CONTEXT *ctx = context_of(sd);
+    JIX_ERRSTATE resize{};
+    if (!table->SetDimensions(ctx, rect, MSG_SUPPRESS, &resize)) {
+      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
+      *errors.es = resize;
+      errors.any = true;
+    }
+    take_size(obj, max);
+  }
+  if (!initialising) {
+    JIX_ERRSTATE base{};
+    int base_failed = 0;
+    JIX_igSrcDestSetProperty(obj, &kw->sd, 0, &base_failed, MSG_SUPPRESS, &base);
+    if (base_failed) {
+      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
+      *errors.es = base;
+      errors.any = true;
+    }
+  }
+  if (!errors.any) return;
+  if (error_flag) *error_flag = 1;
+  if (action != MSG_SUPPRESS) {
+    if (error_flag) *error_flag = 0;
+    JIX_MessageThrowErrstate(action, errors.es);
+  }
+}
+
+void JIX_igBufferGetProperty(JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags, int action,
+                             JIX_ERRSTATE *errstate) {
+  GrBufferData *b = gr_buffer_data(obj);
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  if (kw->dimensions) store_floats(kw->dimensions, b->dimensions);
+  if (all && tags) std::memcpy(all_field<float>(all, tags[10]), b->dimensions, 2 * sizeof(float));
+  if (kw->screen_dimensions || all) {
+    JIX_LONG max[4];
+    max_rect(sd, max);
+    const float screen[2] = {static_cast<float>(max[2]), static_cast<float>(max[3])};
+    if (kw->screen_dimensions) store_floats(kw->screen_dimensions, screen);
+    if (all && tags) std::memcpy(all_field<float>(all, tags[11]), screen, sizeof screen);
+  }
+  if (kw->units) {
+    JIX_LONG units = b->units;
+    JIX_StoreScalar(kw->units, JIX_TYP_LONG, &units);
+  }
+  if (all && tags) *all_field<JIX_LONG>(all, tags[12]) = b->units;
+  JIX_igSrcDestGetProperty(obj, &kw->sd, all, tags, action, errstate);
+}
+
+void JIX_igBufferAllStructDims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist) {
+  dims[2] = dims[4] = 1;
+  dims[3] = dims[5] = 2;
+  JIX_igSrcDestAllStructDims(obj, dims, tags, taglist);
+}
+
+}  // extern "C"
