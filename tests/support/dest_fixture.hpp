@@ -22,9 +22,19 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/ds_recording.hpp"
+#include "ograph/dest/gdest.hpp"
 #include "support/statements.hpp"
 
 namespace jixtest {
+
+// Gives a destination made by OBJ_NEW the device context ctx (a test's own)
+// in place of the device its driver made, which is destroyed first so that
+// nothing leaks; the destination keeps no driver table and is off the live
+// list.
+inline void use_test_context(JIX_HEAPVAR *dest, JIX_DS_CONTEXT *ctx) {
+  JIX_igSrcDestDestroyDevice(dest);
+  jix::gr_srcdest_data(dest)->dev = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(ctx));
+}
 
 class RecordingDestination {
  public:

@@ -19,6 +19,7 @@
 #include "runtime/ident.hpp"
 #include "runtime/unwind.hpp"
 #include "support/ds_recording.hpp"
+#include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -123,7 +124,7 @@ class GrContainer : public jixtest::StatementTest {
   void make_destination() {
     rec_ = std::make_unique<jixtest::DsRecording>();
     run("dest = obj_new('JIXgrBuffer')");
-    jix::gr_srcdest_data(hv_of("dest"))->dev = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(rec_->context()));
+    jixtest::use_test_context(hv_of("dest"), rec_->context());
   }
   std::vector<std::string> drawn_names() const {
     std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include "runtime/error_state.hpp"
 #include "runtime/ident.hpp"
 #include "support/ds_recording.hpp"
+#include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -59,7 +60,7 @@ class GrGraphic : public jixtest::StatementTest {
   void make_destination() {
     rec_ = std::make_unique<jixtest::DsRecording>();
     run("dest = obj_new('JIXgrBuffer')");
-    jix::gr_srcdest_data(hv_of("dest"))->dev = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(rec_->context()));
+    jixtest::use_test_context(hv_of("dest"), rec_->context());
   }
   // The recorded slots of one DRAW of atom.
   std::vector<std::string> draw(const char *atom) {

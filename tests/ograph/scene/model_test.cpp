@@ -22,6 +22,7 @@
 #include "runtime/error_state.hpp"
 #include "runtime/ident.hpp"
 #include "support/ds_recording.hpp"
+#include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -142,7 +143,7 @@ class GrModel : public jixtest::StatementTest {
     t->SetClipPlanes = spy_set_planes;
     t->MultMatrix = spy_mult;
     run("dest = obj_new('JIXgrBuffer') & view = obj_new('JIXgrView')");
-    jix::gr_srcdest_data(hv_of("dest"))->dev = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(rec_->context()));
+    jixtest::use_test_context(hv_of("dest"), rec_->context());
   }
   // The recorded slots of one DRAW of the model.
   Names draw(const char *model) {

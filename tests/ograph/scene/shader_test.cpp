@@ -23,6 +23,7 @@
 #include "runtime/container.hpp"
 #include "runtime/error_state.hpp"
 #include "support/ds_recording.hpp"
+#include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -117,7 +118,7 @@ class GrShader : public jixtest::StatementTest {
   // destinations.
   void add_destination(const char *name, JIX_DS_CONTEXT *ctx) {
     run((std::string(name) + " = obj_new('JIXgrBuffer')").c_str());
-    jix::gr_srcdest_data(hv_of(name))->dev = static_cast<JIX_LONG64>(reinterpret_cast<uintptr_t>(ctx));
+    jixtest::use_test_context(hv_of(name), ctx);
     ASSERT_EQ(jix::srcdest_list_push(id_of(name), MSG_RET, nullptr), 1);
   }
   std::vector<std::string> shader_slots() const {
