@@ -63,6 +63,7 @@
 #include "export/jix_hershey.h"
 #include "export/jix_grid.h"
 #include "export/jix_tess.h"
+#include "export/jix_grimage.h"
 #include "export/jix_truetype.h"
 #include "export/jix_gpolygon.h"
 #include "export/jix_itprops.h"

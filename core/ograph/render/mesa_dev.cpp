@@ -13,6 +13,8 @@
 
 #include "jix_export.h"
 #include "ograph/render/mesa_dev.hpp"
+#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_table.hpp"
 
 namespace {
@@ -89,6 +91,31 @@ JIX_DS_TABLE *JIX_MesaCreateTable(JIX_DS_TABLE *base) {
   rec->base_SetViewport = rec->table.SetViewport;
   mesa_fill_slots(&rec->table);
   mesa_dev_fill_frame_slots(&rec->table);
+  // Textures, shaders, polylines and fill patterns.
+  rec->table.GetTextureTileCount = JIX_MesaGetTextureTileCount;
+  rec->table.CreateTexture = JIX_MesaCreateTexture;
+  rec->table.SetTexture = JIX_MesaSetTexture;
+  rec->table.DestroyTexture = JIX_MesaDestroyTexture;
+  rec->table.CreateShader = JIX_MesaCreateShader;
+  rec->table.DestroyShader = JIX_MesaDestroyShader;
+  rec->table.ActivateShader = JIX_MesaActivateShader;
+  rec->table.DeactivateShader = JIX_MesaDeactivateShader;
+  rec->table.SetFillPattern = JIX_MesaSetFillPattern;
+  rec->table.DestroyPolyline = JIX_MesaDestroyPolyline;
+  rec->table.DrawPolyline = JIX_MesaDrawPolyline;
+  // End of textures, shaders, polylines and fill patterns.
+  // Images and tiles.
+  JIX_MesaTileCacheReset();
+  rec->table.CreateImage = JIX_MesaCreateImage;
+  rec->table.DestroyImage = JIX_MesaDestroyImage;
+  rec->table.SetImageData = JIX_MesaSetImageData;
+  rec->table.QueryRequiredTiles = JIX_MesaQueryRequiredTiles;
+  rec->table.SetTileLoaded = JIX_MesaSetTileLoaded;
+  rec->table.SetTileData = JIX_MesaSetTileData;
+  rec->table.TileDataLoaded = JIX_MesaTileDataLoaded;
+  rec->table.DeleteTileData = JIX_MesaDeleteTileData;
+  rec->table.ComputeVisibleTiles = JIX_MesaComputeVisibleTiles;
+  // End of images and tiles.
 
   rec->table.name = "Mesa3D";
   return &rec->table;

@@ -334,3 +334,106 @@ JIX_EXPORT void JIX_MesaTessCleanup(void *handle) {
 }
 
 }  // extern "C"
+
+// ---- Pixel-image scaling -------------------------------------------------
+
+namespace {
+
+constexpr int kGluInvalidEnum = 100900;
+constexpr int kGluOutOfMemory = 100902;
+constexpr int kGlInvalidEnum = 1280;
+
+template <typename T> void load_floats(const void *in, float *out, size_t n) {
+  const T *p = static_cast<const T *>(in);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(p[i]);
+}
+
+void to_floats(unsigned int type, const void *in, float *out, size_t n) {
+  switch (type) {
+    case GL_BYTE: load_floats<int8_t>(in, out, n); break;
+    case GL_UNSIGNED_BYTE: load_floats<uint8_t>(in, out, n); break;
+    case GL_SHORT: load_floats<int16_t>(in, out, n); break;
+    case GL_UNSIGNED_SHORT: load_floats<uint16_t>(in, out, n); break;
+    case GL_INT: load_floats<int32_t>(in, out, n); break;
+    case GL_UNSIGNED_INT: load_floats<uint32_t>(in, out, n); break;
+    default: load_floats<float>(in, out, n); break;
+  }
+}
+
+// Truncation toward zero without clamping: signed types through a 32-bit
+// signed integer, unsigned ones through a 64-bit one keeping its low bytes.
+template <typename T, typename Via> void store(const float *in, void *out, size_t n) {
+  T *p = static_cast<T *>(out);
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<T>(static_cast<Via>(in[i]));
+}
+
+void from_floats(unsigned int type, const float *in, void *out, size_t n) {
+  switch (type) {
+    case GL_BYTE: store<int8_t, int32_t>(in, out, n); break;
+    case GL_UNSIGNED_BYTE: store<uint8_t, int64_t>(in, out, n); break;
+    case GL_SHORT: store<int16_t, int32_t>(in, out, n); break;
+    case GL_UNSIGNED_SHORT: store<uint16_t, int64_t>(in, out, n); break;
+    case GL_INT: store<int32_t, int32_t>(in, out, n); break;
+    case GL_UNSIGNED_INT: store<uint32_t, int64_t>(in, out, n); break;
+    default: std::memcpy(out, in, n * sizeof(float)); break;
+  }
+}
+
+}  // namespace
+
+int JIX_gluScaleImage(unsigned int format, int width_in, int height_in, unsigned int type_in, const void *data_in,
+                      int width_out, int height_out, unsigned int type_out, void *data_out, int action,
+                      JIX_ERRSTATE *errstate) {
+  if (format < GL_COLOR_INDEX || format > GL_LUMINANCE_ALPHA) return kGluInvalidEnum;
+  if (type_in < GL_BYTE || type_in > GL_FLOAT) return kGlInvalidEnum;
+  if (type_out < GL_BYTE || type_out > GL_FLOAT) return kGlInvalidEnum;
+  if (width_in <= 0 || height_in <= 0 || width_out <= 0 || height_out <= 0) return 0;
+  const int n = format == GL_RGB ? 3 : format == GL_RGBA ? 4 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
+  const size_t in_count = static_cast<size_t>(n) * static_cast<size_t>(width_in) * static_cast<size_t>(height_in);
+  const size_t out_count = static_cast<size_t>(n) * static_cast<size_t>(width_out) * static_cast<size_t>(height_out);
+  auto *scratch = static_cast<float *>(
+      JIX_MemAllocErrstate((in_count + out_count) * sizeof(float), "gluScaleImage", action, errstate));
+  if (!scratch) return kGluOutOfMemory;
+  float *in = scratch, *out = scratch + in_count;
+  to_floats(type_in, data_in, in, in_count);
+
+  const float sx = width_out > 1 ? static_cast<float>(width_in - 1) / static_cast<float>(width_out - 1)
+                                 : static_cast<float>(width_in - 1);
+  const float sy = height_out > 1 ? static_cast<float>(height_in - 1) / static_cast<float>(height_out - 1)
+                                  : static_cast<float>(height_in - 1);
+  const bool bilinear = sx < 1.0f && sy < 1.0f;
+  const size_t row = static_cast<size_t>(width_in) * static_cast<size_t>(n);
+  for (int i = 0; i < height_out; ++i) {
+    const float y = static_cast<float>(i) * sy;
+    const int y0 = static_cast<int>(y), y1 = y0 + 1 < height_in - 1 ? y0 + 1 : height_in - 1;
+    const float fy = y - static_cast<float>(y0);
+    const float *r0 = in + static_cast<size_t>(y0) * row, *r1 = in + static_cast<size_t>(y1) * row;
+    float *o = out + static_cast<size_t>(i) * static_cast<size_t>(width_out) * static_cast<size_t>(n);
+    for (int j = 0; j < width_out; ++j) {
+      const float x = static_cast<float>(j) * sx;
+      const int x0 = static_cast<int>(x), x1 = x0 + 1 < width_in - 1 ? x0 + 1 : width_in - 1;
+      const float fx = x - static_cast<float>(x0);
+      const size_t a = static_cast<size_t>(x0) * n, b = static_cast<size_t>(x1) * n;
+      for (int c = 0; c < n; ++c) {
+        float v;
+        if (bilinear) {
+          v = (r0[a + c] * (1 - fx) + r0[b + c] * fx) * (1 - fy) + (r1[a + c] * (1 - fx) + r1[b + c] * fx) * fy;
+        } else {
+          // The distinct pixels of the block: four, two at an edge, one at the corner.
+          float sum = r0[a + c];
+          int k = 1;
+          if (x1 != x0) sum += r0[b + c], ++k;
+          if (y1 != y0) {
+            sum += r1[a + c], ++k;
+            if (x1 != x0) sum += r1[b + c], ++k;
+          }
+          v = sum / static_cast<float>(k);
+        }
+        o[static_cast<size_t>(j) * n + c] = v;
+      }
+    }
+  }
+  from_floats(type_out, out, data_out, out_count);
+  JIX_MemFree(scratch, "gluScaleImage", MSG_RET);
+  return 0;
+}

@@ -15,6 +15,8 @@
 
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/render/mesa_dev.hpp"
+#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_light.hpp"
 #include "ograph/render/mesa_select.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -65,8 +67,7 @@ struct SlotCase {
 std::vector<SlotCase> slot_cases() {
   const std::vector<int> kept = {0,  1,  2,  4,  5,  6,  8,  10, 11, 12,  13,  14,  16,  19,  20,  49,  51,  52,  53,  58,
                                  59, 65, 66, 67, 68, 69, 70, 85, 86, 87, 88, 112, 113, 115, 116, 117, 118, 123, 124};
-  const std::vector<int> later = {55,  89,  90,  91,  92,  94,  95,  96,  97,  98,  99,  100, 101, 102,
-                                  103, 104, 106, 108, 119, 120, 121, 122, 125, 126, 127, 128, 129};
+  const std::vector<int> later = {91, 92, 125, 126, 127, 128, 129};
   std::vector<SlotCase> out(JIX_DS_SLOT_COUNT);
   for (int n = 0; n < JIX_DS_SLOT_COUNT; ++n) out[static_cast<size_t>(n)] = {n, "", nullptr, false};
   auto set = [&](int n, const char *name, Slot f) { out[static_cast<size_t>(n)] = {n, name, f, false}; };
@@ -134,6 +135,26 @@ std::vector<SlotCase> slot_cases() {
   set(110, "DestroyPolygon", as_slot(JIX_MesaDestroyPolygon));
   set(111, "DrawPolygon", as_slot(JIX_MesaDrawPolygon));
   set(114, "DrawText", as_slot(JIX_MesaDrawText));
+  set(101, "GetTextureTileCount", as_slot(JIX_MesaGetTextureTileCount));
+  set(102, "CreateTexture", as_slot(JIX_MesaCreateTexture));
+  set(103, "SetTexture", as_slot(JIX_MesaSetTexture));
+  set(104, "DestroyTexture", as_slot(JIX_MesaDestroyTexture));
+  set(89, "CreateImage", as_slot(JIX_MesaCreateImage));
+  set(90, "DestroyImage", as_slot(JIX_MesaDestroyImage));
+  set(94, "SetImageData", as_slot(JIX_MesaSetImageData));
+  set(95, "QueryRequiredTiles", as_slot(JIX_MesaQueryRequiredTiles));
+  set(96, "SetTileLoaded", as_slot(JIX_MesaSetTileLoaded));
+  set(97, "SetTileData", as_slot(JIX_MesaSetTileData));
+  set(98, "TileDataLoaded", as_slot(JIX_MesaTileDataLoaded));
+  set(99, "DeleteTileData", as_slot(JIX_MesaDeleteTileData));
+  set(100, "ComputeVisibleTiles", as_slot(JIX_MesaComputeVisibleTiles));
+  set(119, "CreateShader", as_slot(JIX_MesaCreateShader));
+  set(120, "DestroyShader", as_slot(JIX_MesaDestroyShader));
+  set(121, "ActivateShader", as_slot(JIX_MesaActivateShader));
+  set(122, "DeactivateShader", as_slot(JIX_MesaDeactivateShader));
+  set(55, "SetFillPattern", as_slot(JIX_MesaSetFillPattern));
+  set(106, "DestroyPolyline", as_slot(JIX_MesaDestroyPolyline));
+  set(108, "DrawPolyline", as_slot(JIX_MesaDrawPolyline));
   for (int n : later) out[static_cast<size_t>(n)] = {n, "later", nullptr, true};
   for (int n : kept) {
     EXPECT_EQ(out[static_cast<size_t>(n)].renderer, nullptr) << n;
