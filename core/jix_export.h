@@ -68,5 +68,6 @@
 #include "export/jix_gpolygon.h"
 #include "export/jix_itprops.h"
 #include "export/jix_ograph.h"
+#include "export/jix_gimage.h"
 
 #endif /* JIX_EXPORT_H */

@@ -45,6 +45,18 @@ typedef struct {
 JIX_EXPORT int igPolyCacheBuildHints(JIX_GR_POLYGON_DESC *desc, JIX_ULONG *flags, int action,
                                      JIX_ERRSTATE *errstate);
 
+/* The texture of a JIXgrImage object on a destination, kept in the
+   destination's cache under the image's identifier (owner tag 1) and
+   rebuilt when the image is dirty or, for one-channel images not shown
+   GREYSCALE, when the palette in effect changed. Null for a missing or
+   foreign image, a colour-index destination, an image without pixels, a
+   SUB_RECT clamped to no pixels, and after a failure (more than 4 channels,
+   allocation, CreateTexture, cache insertion: raised with action). The
+   cache owns the texture; allow_split is handed to CreateTexture. */
+JIX_EXPORT void *JIX_GrCreateTexFromImageObj(JIX_HEAPVAR *image, JIX_HEAPVAR *dest, JIX_DS_TABLE *table,
+                                             JIX_DS_CONTEXT *ctx, int allow_split, int action,
+                                             JIX_ERRSTATE *errstate);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_GATOMS_H */

@@ -221,6 +221,19 @@ void JIX_igContourDownhillPlanar(const JIX_GR_CONTOUR_GEOM *geom, const JIX_GR_C
 /* Rebuilds every level's downhill ticks (2 points per tick). */
 void JIX_igContourBuildTicks(JIX_GR_CONTOUR_DATA *c);
 
+/* ---- Labels ---- */
+
+/* Rebuilds every level's labels (obj: the contour object, or null for a
+   temporary instance). */
+void JIX_igContourBuildLabels(JIX_HEAPVAR *obj, JIX_GR_CONTOUR_DATA *c);
+/* Keeps the labels current for a draw on dest through view: the engine,
+   the build, the layouts and placement, the ticks as they are stale.
+   *changed (may be null) is 1 when anything was rebuilt. */
+void JIX_igContourUpdateLabels(JIX_HEAPVAR *obj, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, int *changed, int action,
+                               JIX_ERRSTATE *errstate);
+/* qsort comparison of two floats, ascending. */
+int JIX_igCompareFloatAscending(const void *a, const void *b);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_GCONTOUR_H */

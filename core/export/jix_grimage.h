@@ -79,6 +79,38 @@ typedef struct {
   JIX_LONG shader_flag;
 } JIX_GR_TILE_DATA_ARGS;
 
+/* The arguments of the draw-image slot after its window rectangle (x0, y0,
+   z0, x1, y1, z1 floats, window pixels; may be null). A null record draws
+   with world null, TRANSFORM_MODE 0, level -1, no cap, no boundaries, no
+   interpolation, no budget, no SHADER and action MSG_RET. */
+typedef struct {
+  const double *world;         /* x0, y0, z0, x1, y1, z1, or null */
+  const double *untransformed; /* not read by the software renderer */
+  JIX_LONG transform_mode;     /* 0: load the identity before the image transform */
+  JIX_LONG level;              /* -1 chooses */
+  JIX_LONG level_cap;          /* TILE_NUM_LEVELS; 0 or less: none */
+  JIX_LONG show_boundaries;    /* TILE_SHOW_BOUNDARIES */
+  JIX_LONG interpolate;
+  JIX_LONG budget_mb;          /* tile-cache budget */
+  JIX_HVID shader;             /* SHADER, 0 none */
+  JIX_LONG filter_chain;       /* the SHADER is a container of filters */
+  JIX_LONG shader_flag;        /* not read by the software renderer */
+  JIX_LONG stamp;              /* the filter chain's serial number */
+  JIX_LONG action;
+} JIX_GR_DRAW_IMAGE_ARGS;
+
+/* The arguments of the read-filtered-data slot (action and error state are
+   separate): a rectangle of level pixels (all zero for an untiled image). */
+typedef struct {
+  JIX_LONG x, y, width, height, level;
+  JIX_LONG budget_mb;
+  JIX_HVID shader;             /* SHADER, 0 none */
+  JIX_LONG filter_chain;
+  JIX_LONG shader_flag;        /* not read by the software renderer */
+  JIX_LONG read_position;      /* READ_POSITION: -1 all filters, 0 none, n the first n */
+  JIX_LONG data_type;          /* DATA_TYPE: 0 byte, 1 int, 2 float, 3 unsigned int */
+} JIX_GR_READ_FILTERED_ARGS;
+
 JIX_END_DECLS
 
 #endif

@@ -58,6 +58,8 @@ typedef struct {
     UCHAR *part_hide;
   };
   JIX_LONG n_extra_vertices;         /* vertices in extra_vertices; 0 when there are none */
+  JIX_HVID vertex_attributes;        /* the atom's vertex-attribute list, or 0 */
+  JIX_HVID data_id;                  /* the heap variable of the atom's vertex array, or 0 */
 } JIX_DS_POLYLINE_DESC;
 typedef JIX_DS_POLYLINE_DESC JIX_GR_POLYLINE_DESC;
 

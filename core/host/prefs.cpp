@@ -156,10 +156,6 @@ int parse_int(const JIX_PREF &pref, const std::string &text, JIX_LONG &out) {
   return 0;
 }
 
-bool same_value(const JIX_PREF &p, int a, int b) {
-  return p.kind == PrefKind::Integer ? p.ivalue[a] == p.ivalue[b] : p.text[a] == p.text[b];
-}
-
 // Whether two states of one preference have the same value in effect.
 bool same_effective(const JIX_PREF &a, const JIX_PREF &b) {
   return a.kind == PrefKind::Integer ? a.ivalue[a.current] == b.ivalue[b.current]
@@ -173,11 +169,11 @@ int highest_set(const JIX_PREF &p) {
 }
 
 // Makes the highest source in effect; runs the commit callback when the
-// value changed.
-void commit(JIX_PREF &p) {
-  int before = p.current;
+// value in effect differs from the one of the state `before` (taken before
+// the source's slot was written, which may be the slot in effect).
+void commit(JIX_PREF &p, const JIX_PREF &before) {
   p.current = highest_set(p);
-  if (g_initialised && !same_value(p, before, p.current) && p.commit) p.commit();
+  if (g_initialised && !same_effective(before, p) && p.commit) p.commit();
 }
 
 void report(int code, const char *name, const char *value, const char *where, int action = MSG_RET) {
@@ -255,6 +251,7 @@ std::string pref_value_text(const JIX_PREF &pref) {
 
 bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where, int action) {
   std::string value = trim(text ? text : "");
+  const JIX_PREF before = pref;
   if (pref.kind == PrefKind::Integer) {
     JIX_LONG n = 0;
     if (int code = parse_int(pref, value, n)) {
@@ -266,7 +263,7 @@ bool pref_set(JIX_PREF &pref, int source, const char *text, const char *where, i
     pref.text[source] = value;
   }
   pref.set[source] = true;
-  commit(pref);
+  commit(pref, before);
   return true;
 }
 

@@ -885,7 +885,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_BADSRCDEST"), E("%NUnable to create device context: %s.")},  // -872
     {E("JIX_M_GR2_BADWINDIM"), E("%NWindow DIMENSION[%d] exceeds maximum.\\nClamping to screen dimensions.")},  // -873
     {E("JIX_M_GR2_BADCTXT"), E("%NGr2 badctxt.")},  // -874
-    {E("JIX_M_GR2_AXISLOGTIME"), E("%NLOG not allowed with Date/Time TICKUNITS.")},  // -875
+    {E("JIX_M_GR2_AXISLOGTIME"), E("%NLOG not allowed with Date/Time TICKUNITS.\nSetting LOG property to zero.")},  // -875
     {E("JIX_M_CLIP_BADPLANE"), E("%NA cutting plane requires an array of four values.")},  // -876
     {E("JIX_M_CLIP_BADAUXDATA"), E("%NSecondary data must have at least one element per vertex.")},  // -877
     {E("JIX_M_CLIP_BADAUXDIM"), E("%NSecondary data final dimension must match the number of vertices.")},  // -878

@@ -62,6 +62,11 @@ RoutineTable it_routine_table();         // ograph/roi/it_table.cpp
 RoutineTable scene_routine_table();      // ograph/scene/scene_table.cpp
 RoutineTable axis_routine_table();       // ograph/atoms/axis_table.cpp
 RoutineTable ograph_text_routine_table();  // ograph/atoms/text_table.cpp
+RoutineTable polyline_routine_table();   // ograph/atoms/polyline_table.cpp
+RoutineTable ograph_image_routine_table();  // ograph/atoms/image_table.cpp
+RoutineTable volume_routine_table();     // ograph/atoms/volume_table.cpp
+RoutineTable polygon_routine_table();    // ograph/atoms/polygon_table.cpp
+RoutineTable contour_routine_table();    // ograph/atoms/contour_table.cpp
 RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
 RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
 std::span<const RoutineTable> core_routine_tables();

@@ -225,6 +225,11 @@ std::span<const RoutineTable> core_routine_tables() {
       scene_routine_table(),
       axis_routine_table(),
       ograph_text_routine_table(),
+      polyline_routine_table(),
+      ograph_image_routine_table(),
+      volume_routine_table(),
+      polygon_routine_table(),
+      contour_routine_table(),
       dest_routine_table(),
       buffer_routine_table(),
   };

@@ -84,8 +84,13 @@ TEST_F(Prefs, CommitCallbackRunsWhenTheValueChanges) {
   EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 50);
   JIX_PrefAddCmdLineOption("JIX_RBUF_SIZE", "50");
   EXPECT_EQ(g_commits, 1) << "same value: no commit";
+  JIX_PrefAddCmdLineOption("JIX_RBUF_SIZE", "60");
+  EXPECT_EQ(g_commits, 2) << "a new value from the source already in effect commits";
+  EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 60);
+  JIX_PrefAddCmdLineOption("JIX_RBUF_SIZE", "50");
+  EXPECT_EQ(g_commits, 3);
   JIX_PrefInit();
-  EXPECT_EQ(g_commits, 1) << "re-applying the same sources changes nothing";
+  EXPECT_EQ(g_commits, 3) << "re-applying the same sources changes nothing";
   JIX_PrefRegCommitCBJIX_RBUF_SIZE(other_commit);
 }
 

@@ -7,8 +7,6 @@
 namespace jix {
 namespace {
 
-const JIX_AXIS_TEXT_OPS *g_text_ops = nullptr;
-
 // The object identifiers a TICKTEXT value holds (scalar or array).
 void object_ids(JIX_VPTR v, const JIX_HVID **ids, JIX_MEMINT *n) {
   *ids = nullptr;
@@ -89,9 +87,6 @@ using namespace jix;
 
 extern "C" {
 
-void JIX_AxisSetTextOps(const JIX_AXIS_TEXT_OPS *ops) { g_text_ops = ops; }
-const JIX_AXIS_TEXT_OPS *JIX_AxisTextOps(void) { return g_text_ops; }
-
 void JIX_igAxisReleaseTickText(JIX_GR_AXIS_DATA *axis, JIX_VPTR value, int destroy) {
   if (axis->calcflags & JIX_AXIS_CALC_OWN_TEXT) {
     if (destroy)
@@ -104,7 +99,7 @@ void JIX_igAxisReleaseTickText(JIX_GR_AXIS_DATA *axis, JIX_VPTR value, int destr
     object_ids(value, &ids, &n);
     for (JIX_MEMINT i = 0; i < n; ++i) {
       JIX_HEAPVAR *text = ids[i] ? JIX_HeapVarHashFind(ids[i]) : nullptr;
-      if (text && g_text_ops) g_text_ops->set_subparent(text, 0);
+      if (text) axis_text_set_owner(text, 0);
     }
   }
   if (axis->ticktext && !(axis->calcflags & JIX_AXIS_CALC_KEEP_TEXT)) axis_drop(&axis->ticktext);

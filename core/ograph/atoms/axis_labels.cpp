@@ -51,22 +51,22 @@ void destroy_object(JIX_HVID id) {
 
 // The level's own label object: made, owned by the axis and held by a new
 // pointer in *slot (a previous one's object destroyed first).
-JIX_VPTR make_own_text(const JIX_AXIS_TEXT_OPS &ops, JIX_HEAPVAR *axis_object, JIX_HVID *slot, JIX_MEMINT count,
+JIX_VPTR make_own_text(JIX_HEAPVAR *axis_object, JIX_HVID *slot, JIX_MEMINT count,
                        const JIX_AXIS_TEXT_ORIENT &orient) {
   if (JIX_VPTR old = axis_pointee(*slot)) {
     JIX_MEMINT n;
     const JIX_HVID *ids = object_ids(old, &n);
     for (JIX_MEMINT i = 0; i < n; ++i) {
-      if (JIX_HEAPVAR *t = live(ids[i])) ops.set_subparent(t, 0);
+      if (JIX_HEAPVAR *t = live(ids[i])) axis_text_set_owner(t, 0);
       destroy_object(ids[i]);
       ids = object_ids(axis_pointee(*slot), &n);
       if (!ids) break;
     }
     axis_drop(slot);
   }
-  JIX_VPTR ref = ops.make(count, &orient, MSG_LONGJMP);
+  JIX_VPTR ref = axis_text_make(count, &orient, MSG_LONGJMP);
   if (!ref || ref->type != JIX_TYP_OBJREF) return nullptr;
-  ops.set_subparent(live(ref->value.hvid), axis_object->hvid);
+  axis_text_set_owner(live(ref->value.hvid), axis_object->hvid);
   // The pointer takes over the reference: the one the axis keeps.
   *slot = axis_keep(ref);
   return axis_pointee(*slot);
@@ -175,8 +175,7 @@ void JIX_igAxisMakeTickText(JIX_HEAPVAR *axis_object, JIX_GR_AXIS_DATA *axis, JI
     count = 1;
   else
     count = record ? record->ticks : axis->major;
-  const JIX_AXIS_TEXT_OPS *ops = JIX_AxisTextOps();
-  if (count <= 0 || !ops) {
+  if (count <= 0) {
     if (per_tick) *per_tick = 0;
     return;
   }
@@ -200,7 +199,7 @@ void JIX_igAxisMakeTickText(JIX_HEAPVAR *axis_object, JIX_GR_AXIS_DATA *axis, JI
       }
     } else if (m == 1) {
       JIX_HEAPVAR *t = live(ids[0]);
-      if (t && ops->string_count(t) == count) {
+      if (t && axis_text_count(t) == count) {
         usable = true;
       } else {
         if (!own) report_mismatch();
@@ -219,13 +218,13 @@ void JIX_igAxisMakeTickText(JIX_HEAPVAR *axis_object, JIX_GR_AXIS_DATA *axis, JI
     const JIX_HVID *ids = object_ids(text, &m);
     if (axis->calcflags & JIX_AXIS_CALC_KEEP_TEXT) {
       JIX_HEAPVAR *t = live(ids[0]);
-      ops->reset_strings(t, count);
-      ops->orient(t, &orient);
+      axis_text_reset_strings(t, count);
+      axis_text_orient(t, &orient);
       axis->calcflags &= ~JIX_AXIS_CALC_KEEP_TEXT;
     } else {
       const JIX_MEMINT n = per ? count : 1;
       for (JIX_MEMINT i = 0; i < n && i < m; ++i)
-        if (JIX_HEAPVAR *t = live(ids[i])) ops->orient(t, &orient);
+        if (JIX_HEAPVAR *t = live(ids[i])) axis_text_orient(t, &orient);
     }
   } else {
     if (!record) {
@@ -236,7 +235,7 @@ void JIX_igAxisMakeTickText(JIX_HEAPVAR *axis_object, JIX_GR_AXIS_DATA *axis, JI
       }
       axis->calcflags &= ~JIX_AXIS_CALC_KEEP_TEXT;
     }
-    text = make_own_text(*ops, axis_object, record ? &record->ticktext : &axis->ticktext, count, orient);
+    text = make_own_text(axis_object, record ? &record->ticktext : &axis->ticktext, count, orient);
     // Only level 0's text can be the program's; the flag is its.
     if (!record) axis->calcflags |= JIX_AXIS_CALC_OWN_TEXT;
     per = 0;
@@ -246,6 +245,7 @@ void JIX_igAxisMakeTickText(JIX_HEAPVAR *axis_object, JIX_GR_AXIS_DATA *axis, JI
     UCHAR unit = axis_level_unit(axis, level, JIX_AXIS_UNIT_STANDARD);
     if (unit == JIX_AXIS_UNIT_TIME) unit = static_cast<UCHAR>(JIX_igAxisTimeUnitForRange(axis->range));
     JIX_STRING format = axis_level_format(axis, level);
+    axis_use_text_services();
     JIX_AXIS_LABEL_CTX ctx{};
     ctx.og = axis_label_record(axis, &format, text);
     if (values && (values->flags & JIX_VAR_ARRAY) && values->type == JIX_TYP_DOUBLE) {

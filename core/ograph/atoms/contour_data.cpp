@@ -60,7 +60,7 @@ void JIX_igContourReleaseLabelObjects(JIX_HVID id, int keep) {
     for (JIX_HVID obj_id : ids) {
       JIX_HEAPVAR *obj = contour_heapvar(obj_id);
       if (!obj || !(obj->flags & JIX_HV_OBJ) || !gr_has_class(obj, kPredef_JIXGRTEXT)) continue;
-      if (const JIX_AXIS_TEXT_OPS *ops = JIX_AxisTextOps()) ops->set_subparent(obj, 0);
+      axis_text_set_owner(obj, 0);
       if (!keep) {
         JIX_VPTR ref = JIX_GettmpObjRef(obj_id);
         JIX_ObjDestroy(1, &ref, nullptr);

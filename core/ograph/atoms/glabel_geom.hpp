@@ -139,6 +139,46 @@ void JIX_igPolylineCutLabelGaps(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_I
                                 const JIX_GR_LABEL_BOX *boxes, int is_array, int keep_gaps,
                                 JIX_VPTR vertex_colors, const UCHAR *nogaps, JIX_LONG64 n_nogaps, int gouraud);
 
+// Summarises a LABEL_OBJECTS value (the variable a LABEL_OBJECTS pointer
+// heap variable holds): 1, or 0 when labels is null or undefined, or when a
+// single object does not exist or is a text whose strings are gone.
+int JIX_igLabelObjectsInit(JIX_VPTR labels, JIX_GR_LABEL_OBJECTS *summary);
+
+// Lays out every existing JIXgrText of the summary for dest and view, in
+// object order: layouts[k] receives the k-th text's layout (null when it
+// could not be laid out) and scale_pairs[2k], [2k + 1] its scale factors;
+// both have room for summary->n_texts entries. Any other existing object is
+// taken as a symbol. *changed is 1 when a layout was new or recomputed or a
+// symbol's properties changed (FLAGS 0x1000). Returns the number of layouts.
+JIX_LONG64 JIX_igPolylineLabelObjectsPrepare(JIX_VPTR labels, const JIX_GR_LABEL_OBJECTS *summary,
+                                             JIX_HEAPVAR *dest, JIX_HEAPVAR *view, double *scale_pairs,
+                                             struct _jix_gr_cache_entry **layouts, int *changed, int action,
+                                             JIX_ERRSTATE *errstate);
+
+// Places the labels of info along the polylines of desc: the box of each
+// label (a text's from its layout, a symbol's from its position, direction
+// and up vector in the record), then the gaps, the gapped connectivity, the
+// gap-end vertices and colours and the part index (JIX_igPolylineCutLabelGaps).
+// layouts and scale_pairs as JIX_igPolylineLabelObjectsPrepare filled them.
+// Labels whose object no longer exists, or is neither a text nor a symbol,
+// cut no gap. Nothing happens when labels cannot be summarised.
+void JIX_igPolylinePlaceLabels(const JIX_GR_POLYLINE_DESC *desc, JIX_GR_LABEL_INFO *info, JIX_VPTR labels,
+                               int keep_gaps, JIX_VPTR vertex_colors, const UCHAR *nogaps, JIX_LONG64 n_nogaps,
+                               int gouraud, struct _jix_gr_cache_entry *const *layouts, const double *scale_pairs,
+                               JIX_GR_SRCDEST_DATA *dest);
+
+// Builds or clears the label information of a JIXgrPolyline from its
+// LABEL_ properties (POLYLINEFLAGS 0x2 cleared, 0x4 and 0x8 set: the colours
+// and the placement follow at the next update).
+void JIX_igPolylineLabelInfoBuild(JIX_HEAPVAR *polyline);
+
+// Brings a JIXgrPolyline's labels up to date for a draw on dest through
+// view: the build when POLYLINEFLAGS 0x2 is set, the layouts, the placement
+// when 0x8 is set. *changed (may be null) is 1 when the cached device
+// polyline must be rebuilt.
+void JIX_igPolylineLabelsUpdate(JIX_HEAPVAR *polyline, JIX_HEAPVAR *dest, JIX_HEAPVAR *view, int *changed,
+                                int action, JIX_ERRSTATE *errstate);
+
 // Recomputes the label colours of a JIXgrPolyline (POLYLINEFLAGS 0x4
 // cleared): with LABEL_USE_VERTEX_COLOR (0x10), DATA and VERT_COLORS each
 // label takes the vertex colours under it, interpolated along its segment

@@ -1,6 +1,7 @@
 // JIXgrText: INIT, SETPROPERTY, GETPROPERTY, CLEANUP, the restore step, the
 // shared default font and the plain routines through which other atoms make
 // and edit label texts.
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gtext.hpp"
 
 #include <algorithm>
@@ -257,14 +258,11 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<GetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_restored(argv[0]);
   JIX_VPTR all = nullptr;
-  std::vector<JIX_STRUCT_TAG_DEF> tags;
+  AtomAllList tags;
   JIX_MEMINT three[2] = {1, 3}, two[2] = {1, 2}, fill_dims[2] = {1, 0}, loc_dims[3] = {0, 0, 0},
              str_dims[2] = {1, 0};
   if (kw.g.gr.it.all) {
-    static const struct {
-      const char *name;
-      int type;
-    } names[kAllCount] = {
+    static const AtomAllTag names[kAllCount] = {
         {"ALIGNMENT", JIX_TYP_FLOAT},         {"ALPHA_CHANNEL", JIX_TYP_FLOAT},
         {"BASELINE", JIX_TYP_FLOAT},          {"CHAR_DIMENSIONS", JIX_TYP_DOUBLE},
         {"CLIP_PLANES", JIX_TYP_DOUBLE},      {"COLOR", JIX_TYP_BYTE},
@@ -283,8 +281,7 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
         {"XCOORD_CONV", JIX_TYP_DOUBLE},      {"XRANGE", JIX_TYP_DOUBLE},
         {"YCOORD_CONV", JIX_TYP_DOUBLE},      {"YRANGE", JIX_TYP_DOUBLE},
         {"ZCOORD_CONV", JIX_TYP_DOUBLE},      {"ZRANGE", JIX_TYP_DOUBLE}};
-    for (const auto &t : names) tags.push_back({const_cast<char *>(t.name), nullptr, type_code(t.type), 0});
-    tags.push_back({nullptr, nullptr, nullptr, 0});
+    tags = AtomAllList(names);
     // JIX_igTextSetAllTagDims: the shapes of the variable tags.
     tags[kBaseline].dims = three;
     tags[kUpdir].dims = three;
@@ -311,17 +308,11 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     }
     GrGraphicTagDims dims{};
     JIX_igGraphicSetTagDims(self, &dims, &kAllTags.g, tags.data());
-    JIX_MEMINT one = 1;
-    JIX_STRUCT_DEF *sdef = nullptr;
-    make_anonymous_temp(tags.data(), 1, &one, &all, &sdef);
+    all = tags.make();
   }
-  try {
+  atom_get_all(all, kw.g.gr.it.all, [&] {
     JIX_igTextGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.g.gr.it.all);
+  });
 }
 
 void gr_text_cleanup(int, JIX_VPTR argv[], char *) { JIX_igTextCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }

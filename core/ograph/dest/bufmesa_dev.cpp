@@ -8,12 +8,12 @@
 #include <GL/glext.h>
 #include <GL/osmesa.h>
 
-#include <cfenv>
 #include <cstring>
 
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "export/jix_ogmesa_dev.h"
+#include "ograph/render/fp_quiet.hpp"
 
 namespace {
 
@@ -163,10 +163,8 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
   {
     // The renderer's set-up raises floating-point flags of its own; they are
     // no arithmetic error of the program.
-    std::fenv_t env;
-    std::feholdexcept(&env);
+    jix::RendererFpQuiet quiet;
     b->osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 16, 8, 0, nullptr);
-    std::fesetenv(&env);
   }
   if (!b->osmesa) {
     JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);

@@ -25,13 +25,20 @@ void cross(const T a[3], const T b[3], T out[3]) {
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// (v - u) x (w - v), made unit.
+// The unit normal of the mesh triangle (A, B, C): (C - B) x (A - B) divided
+// by its length. The squared length is formed in the vertices' precision
+// (so in single precision for FLOAT meshes) and widened; a cross product
+// whose squared length is exactly 1 or not above 0 is kept as it is.
 template <typename T>
-void triangle_normal(const T *u, const T *v, const T *w, T out[3]) {
-  const T e1[3] = {v[0] - u[0], v[1] - u[1], v[2] - u[2]};
-  const T e2[3] = {w[0] - v[0], w[1] - v[1], w[2] - v[2]};
-  cross(e1, e2, out);
-  make_unit(out);
+void mesh_triangle_normal(const T *a, const T *b, const T *c, T out[3]) {
+  const T cb[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+  const T ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  cross(cb, ab, out);
+  const T sq_t = out[0] * out[0] + out[1] * out[1] + out[2] * out[2];
+  const double sq = static_cast<double>(sq_t);
+  if (sq == 1.0 || !(sq > 0.0)) return;
+  const double len = std::sqrt(sq);
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<T>(static_cast<double>(out[k]) / len);
 }
 
 template <typename T>
@@ -41,7 +48,7 @@ void poly_normals(const T *vert, JIX_LONG n_vertices, const JIX_LONG *conn, JIX_
     T f[3] = {0, 0, 0};
     for (JIX_LONG i = 0; i + 2 < n_vertices; ++i) {
       T n[3];
-      triangle_normal(vert + 3 * i, vert + 3 * (i + 1), vert + 3 * (i + 2), n);
+      mesh_triangle_normal(vert + 3 * i, vert + 3 * (i + 1), vert + 3 * (i + 2), n);
       for (int k = 0; k < 3; ++k) f[k] += n[k];
     }
     if (vnorm)
@@ -67,7 +74,7 @@ void poly_normals(const T *vert, JIX_LONG n_vertices, const JIX_LONG *conn, JIX_
       T f[3] = {0, 0, 0};
       for (JIX_LONG j = 0; j + 2 < n; ++j) {
         T t[3];
-        triangle_normal(vert + 3 * k[j], vert + 3 * k[j + 1], vert + 3 * k[j + 2], t);
+        mesh_triangle_normal(vert + 3 * k[j], vert + 3 * k[j + 1], vert + 3 * k[j + 2], t);
         for (int c = 0; c < 3; ++c) f[c] += t[c];
       }
       if (vnorm)

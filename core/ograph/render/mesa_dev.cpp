@@ -115,6 +115,8 @@ JIX_DS_TABLE *JIX_MesaCreateTable(JIX_DS_TABLE *base) {
   rec->table.TileDataLoaded = JIX_MesaTileDataLoaded;
   rec->table.DeleteTileData = JIX_MesaDeleteTileData;
   rec->table.ComputeVisibleTiles = JIX_MesaComputeVisibleTiles;
+  rec->table.DrawImage = JIX_MesaDrawImage;
+  rec->table.ReadFilteredData = JIX_MesaReadFilteredData;
   // End of images and tiles.
 
   rec->table.name = "Mesa3D";

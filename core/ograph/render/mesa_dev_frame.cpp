@@ -18,6 +18,7 @@
 #include "jix_export.h"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/render/mesa_dev.hpp"
+#include "ograph/render/fp_quiet.hpp"
 #include "ograph/render/mesa_state.hpp"
 
 namespace {
@@ -63,7 +64,10 @@ void clear_index(JIX_DS_CONTEXT *ctx, JIX_ULONG index) {
 
 // Identity matrices, the context's viewport and a pixel projection, for the
 // read-back and depth-write paths; undone by the destructor.
+// Pixel transfers raise floating-point flags inside the renderer (a depth
+// buffer written back divides by zero there); the quiet guard drops them.
 struct PixelSpace {
+  jix::RendererFpQuiet quiet;
   PixelSpace(JIX_DS_CONTEXT *ctx, GLbitfield attributes) {
     glPushAttrib(attributes);
     glMatrixMode(GL_MODELVIEW);

@@ -247,7 +247,8 @@ int JIX_MesaDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int, JIX_ERRSTATE *) 
   if (!img) return 1;
   if (img->kind == 1) {
     if (img->owns_pixels && img->pixels) JIX_MemFree(img->pixels, "image data", MSG_RET);
-    if (img->interp_pixels) JIX_MemFree(img->interp_pixels, "image interp data", MSG_RET);
+    if (img->interp_pixels) JIX_MemFree(img->interp_pixels, "interp image", MSG_RET);
+    if (img->vector_pixels) JIX_MemFree(img->vector_pixels, "vector image", MSG_RET);
     JIX_MemFree(img, "image cache", MSG_RET);
     return 1;
   }
@@ -260,7 +261,9 @@ int JIX_MesaDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int, JIX_ERRSTATE *) 
   }
   if (img->palette_ref) JIX_MemFree(img->palette_ref, "Palette ref", MSG_RET);
   if (img->filter_source) JIX_MemFree(img->filter_source, "Filter source", MSG_RET);
+  if (img->index_source) JIX_MemFree(img->index_source, "Index source", MSG_RET);
   if (img->levels) JIX_MemFree(img->levels, kLevels, MSG_RET);
+  if (img->vector_pixels) JIX_MemFree(img->vector_pixels, "vector image", MSG_RET);
   JIX_MemFree(img, "image cache", MSG_RET);
   return 1;
 }
@@ -282,6 +285,20 @@ bool keep_filter_source(JIX_GR_IMAGE_CACHE *img, int action, JIX_ERRSTATE *errst
   if (bytes) std::memcpy(copy, img->desc.data, bytes);
   if (img->filter_source) JIX_MemFree(img->filter_source, "Filter source", MSG_RET);
   img->filter_source = copy;
+  return true;
+}
+
+// Keeps the index samples of a colour-index texture image, one byte a
+// pixel, for expanding them again after a palette change.
+bool keep_index_source(JIX_GR_IMAGE_CACHE *img, int action, JIX_ERRSTATE *errstate) {
+  const JIX_GR_IMAGE_DESC &d = img->desc;
+  if (d.format != 1 || d.channels != 1 || !d.data) return true;
+  const size_t w = static_cast<size_t>(d.width), h = static_cast<size_t>(d.height);
+  auto *copy = static_cast<UCHAR *>(JIX_MemAllocErrstate(w * h, "Index source", action, errstate));
+  if (!copy) return false;
+  for (size_t y = 0; y < h; ++y) std::memcpy(copy + y * w, d.data + y * static_cast<size_t>(d.row_length), w);
+  if (img->index_source) JIX_MemFree(img->index_source, "Index source", MSG_RET);
+  img->index_source = copy;
   return true;
 }
 
@@ -416,6 +433,7 @@ void *JIX_MesaCreateImage(JIX_DS_CONTEXT *ctx, void *desc, void *world, const JI
   }
   if (shader && img->desc.data && !keep_filter_source(img, MSG_SUPPRESS, errstate))
     return fail_destroy(ctx, img, action, errstate);
+  if (!keep_index_source(img, MSG_SUPPRESS, errstate)) return fail_destroy(ctx, img, action, errstate);
   if (handover) {
     // The caller's temporary goes now; the record must not point at it.
     free_handover(d, 1);
@@ -458,6 +476,8 @@ int JIX_MesaSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const voi
     }
   }
   if (ok && img->filter_source) ok = keep_filter_source(img, MSG_SUPPRESS, errstate) ? 1 : 0;
+  if (ok && img->index_source) ok = keep_index_source(img, MSG_SUPPRESS, errstate) ? 1 : 0;
+  img->filter_valid = 0;
   if (handover) {
     free_handover(d, 1);
     img->desc.data = nullptr;

@@ -19,6 +19,7 @@ typedef struct JIX_GR_TILE_S {
   JIX_ULONG texture;                 /* GL name, 0 until uploaded */
   int visible;
   int filter_stamp;
+  int filter_valid;                  /* the texture holds the filters of filter_stamp */
   UCHAR *tile_copy;                  /* source samples kept for filtering ("Tile Copy") */
   int x, y, w, h;                    /* own pixels in the level's grid */
   int texture_width, texture_height; /* powers of two */
@@ -65,8 +66,21 @@ typedef struct JIX_GR_IMAGE_CACHE_S {
   int bytes_per_texel;
   double world[6];
   int filter_stamp;
+  int filter_valid;             /* untiled: the textures hold the filters of filter_stamp */
   JIX_GR_IMAGE_DESC desc;       /* copy of the creating descriptor */
   UCHAR *filter_source;         /* private copy of the samples for filtering ("Filter source") */
+  UCHAR *index_source;          /* untiled colour-index texture: its index samples, pixel
+                                   interleaved, to expand again after a palette change ("Index source") */
+  /* The last drawing in vector mode, for the vector writer: position
+     relative to the viewport and drawn size in window pixels, the drawn
+     pixels (the record's own copy, "vector image", freed when the next
+     vector drawing replaces it and with the record), their columns and
+     rows, the colour tables of a colour-index image and the depth test. */
+  float vector_x, vector_y, vector_width, vector_height;
+  UCHAR *vector_pixels;
+  int vector_columns, vector_rows;
+  UCHAR vector_red[256], vector_green[256], vector_blue[256];
+  int vector_depth_test;
 } JIX_GR_IMAGE_CACHE;
 
 /* Slots 89, 90, 94. opts: JIX_GR_IMAGE_OPT_COUNT words (or null: all 0);
@@ -135,5 +149,33 @@ void JIX_MesaTileRange(const JIX_GR_IMAGE_CACHE *img, int x, int y, int width, i
                        int *c1, int *r0, int *r1);
 /* The tile at level pixels (x, y) of a level, or null. */
 JIX_GR_TILE *JIX_MesaFindTile(const JIX_GR_IMAGE_CACHE *img, int level, int x, int y);
+
+/* Filters in software. read_position -1 runs every filter; out_type 0 byte,
+   1 int, 2 float, 3 unsigned int. result null: draw mode (the filtered
+   samples go into the texture), else the read-back array (or null). */
+void JIX_MesaApplyImageFilters(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *tile, JIX_HVID shader,
+                               int chain, int stamp, int interpolate, int budget_mb, int read_position, int out_type,
+                               JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
+/* A temporary [4, w, h] of the output type holding the tile's own texels. */
+JIX_VPTR JIX_MesaReadTileTexels(JIX_GR_TILE *tile, int out_type, int action, JIX_ERRSTATE *errstate);
+/* Slot 92: args a JIX_GR_READ_FILTERED_ARGS. */
+void *JIX_MesaReadFilteredData(JIX_DS_CONTEXT *ctx, void *image, const void *args, int action,
+                               JIX_ERRSTATE *errstate);
+void JIX_MesaFilterAndBindTile(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *tile, JIX_HVID shader,
+                               int chain, int stamp, int interpolate, int budget_mb, int action,
+                               JIX_ERRSTATE *errstate);
+
+/* Slot 91: window x0, y0, z0, x1, y1, z1 (or null); args a
+   JIX_GR_DRAW_IMAGE_ARGS (or null). */
+void JIX_MesaDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *window, const void *args,
+                       JIX_ERRSTATE *errstate);
+/* Draws with glDrawPixels (pixel images, indexed destinations, vector mode). */
+void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const float *window, int interpolate,
+                            int action, JIX_ERRSTATE *errstate);
+/* The nearest loaded coarser tile over the missing tile at level pixels
+   (x, y) of level; tc receives its s, t pairs for the missing tile's four
+   corners. Null when no coarser level holds one. */
+JIX_GR_TILE *JIX_MesaFindCoarserTile(const JIX_GR_IMAGE_CACHE *img, const JIX_GR_TILE_LEVEL *lv, int level, int x,
+                                     int y, float *tc);
 
 JIX_END_DECLS

@@ -22,6 +22,7 @@
 #include "export/jix_ogmatrix.h"
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"
+#include "ograph/render/fp_quiet.hpp"
 #include "ograph/render/mesa_dev.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -66,27 +67,6 @@ void free_stroke(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action, 
 
 // The line-style texture: 1 x 16 luminance-alpha bytes, opaque where the
 // pattern's bit is set (solid for style 0).
-void *style_texture(JIX_DS_CONTEXT *ctx, JIX_LONG line_style, int action, JIX_ERRSTATE *errstate) {
-  const auto pattern = static_cast<unsigned>(line_style == 0 ? 0xFFFF : line_style);
-  auto *texels = static_cast<UCHAR *>(JIX_MemAllocErrstate(32, "stroke linestyle texture", action, errstate));
-  if (!texels) return nullptr;
-  for (int k = 0; k < 16; ++k) {
-    texels[2 * k] = 255;
-    texels[2 * k + 1] = (pattern >> k) & 1u ? 255 : 0;
-  }
-  JIX_GR_TEXTURE desc{};
-  desc.texels = texels;
-  desc.width = 1;
-  desc.height = 16;
-  desc.channels = 2;
-  desc.row_length = 2;
-  desc.type = JIX_TYP_BYTE;
-  int owned = 1;  // the record takes the texels over
-  void *t = ctx->table->CreateTexture(ctx, &desc, &owned, 0, 0, 0xFFFFFF, 2, action, errstate);
-  if (!t || owned) JIX_MemFreeErrstate(texels, "stroke linestyle texture", MSG_INFO, nullptr);
-  return t;
-}
-
 void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
   double mv[16], pr[16];
   GLint vp[4];
@@ -152,7 +132,8 @@ void draw_stroked(JIX_DS_CONTEXT *ctx, JIX_MESA_POLYLINE_CACHE *rec, int action,
     rec->stale = 0;
   }
   if (!rec->stroked_polygon) return;
-  if (!rec->style_texture) rec->style_texture = style_texture(ctx, ctx->line_style, action, errstate);
+  if (!rec->style_texture)
+    rec->style_texture = JIX_MesaStrokeStyleTexture(ctx, ctx->line_style, action, errstate);
   JIX_MESA_SET_TEXTURE_ARGS args{};
   args.alpha_test = 1;
   args.action = action;
@@ -300,7 +281,10 @@ void JIX_MesaSetFillPattern(JIX_DS_CONTEXT *ctx, const void *pattern_in) {
     glPixelZoom(zx, zy);
     glPixelStorei(GL_UNPACK_LSB_FIRST, 1);
     JIX_MesaSetWindowRasterPos(ctx->viewport[0], ctx->viewport[1], 0);
-    glDrawPixels(32, 32, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, cell);
+    {
+      jix::RendererFpQuiet quiet;  // flags of the zoomed transfer itself
+      glDrawPixels(32, 32, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, cell);
+    }
     glPixelZoom(zoom_x, zoom_y);
     glPixelStorei(GL_UNPACK_LSB_FIRST, lsb);
     glPixelStorei(GL_UNPACK_ALIGNMENT, align);

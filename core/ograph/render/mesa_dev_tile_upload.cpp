@@ -139,6 +139,9 @@ int JIX_MesaUploadTile(JIX_DS_CONTEXT *ctx, JIX_GR_TILE *t, JIX_GR_IMAGE_CACHE *
   const size_t pix = static_cast<size_t>(nc) * static_cast<size_t>(ss);
   const size_t dst_row = static_cast<size_t>(tw) * pix;
   if (!d->data) return 0;
+  // Colour-index tiles keep their indices to expand them again after a
+  // palette change.
+  if (tiled && d->format == 1 && nc == 1 && d->data != t->tile_copy) keep_copy = 1;
 
   UCHAR *texels = nullptr;
   bool owned = false;
@@ -307,6 +310,7 @@ int JIX_MesaUploadTile(JIX_DS_CONTEXT *ctx, JIX_GR_TILE *t, JIX_GR_IMAGE_CACHE *
   t->texture = name;
   t->visible = 0;
   t->requested = 0;
+  t->filter_valid = 0;
   if (owned) JIX_MemFree(texels, purpose, MSG_RET);
   if (lut_owned) JIX_MemFree(lut, "lut", MSG_RET);
 

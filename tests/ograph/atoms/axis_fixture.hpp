@@ -1,5 +1,6 @@
 // An axis object for tests of its tick levels and labels: OBJ_NEW's
-// instance with the axis part's defaults filled in, helpers that set
+// instance with what INIT computed let go of and the axis part's defaults
+// filled in afresh, helpers that set
 // TICKUNITS codes and run the recompute of every level, and the release of
 // everything the axis holds at the end.
 #pragma once
@@ -27,7 +28,10 @@ class AxisObjectTest : public StatementTest {
     ASSERT_NE(obj_, nullptr);
     axis_ = jix::axis_part(obj_);
     ASSERT_NE(axis_, nullptr);
+    // What INIT computed goes; each test sets up its own.
+    release_held();
     JIX_GR_AXIS_DATA &a = *axis_;
+    a = JIX_GR_AXIS_DATA{};
     a.version = JIX_AXIS_VERSION;
     a.calcflags = JIX_AXIS_CALC_INIT;
     a.range[1] = a.outrange[1] = 1;
@@ -47,6 +51,11 @@ class AxisObjectTest : public StatementTest {
   // Lets go of what the axis holds, as its CLEANUP will.
   void release_all() {
     if (!axis_) return;
+    release_held();
+    axis_ = nullptr;
+  }
+
+  void release_held() {
     if (JIX_VPTR t = jix::axis_pointee(axis_->ticktext))
       JIX_igAxisReleaseTickText(axis_, t, 1);
     else
@@ -56,7 +65,6 @@ class AxisObjectTest : public StatementTest {
     jix::axis_drop(&axis_->tickunitcodes);
     jix::axis_drop(&axis_->tickunits);
     jix::axis_drop(&axis_->array_tickformat);
-    axis_ = nullptr;
   }
 
   // TICKUNITS as unit codes: the code array, AXIS_TYPE and one level record

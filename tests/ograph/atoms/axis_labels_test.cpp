@@ -1,70 +1,42 @@
 // Tick labels of the axis object: the default orientation table, the
 // level label text (made, reused, replaced when the program's does not
 // fit the ticks, one per level), the labels written into it, and the
-// releases of tick text. The text operations are a small stand-in kept in
-// this file: plain model objects standing for the texts, whose strings,
-// orientation and owner the stand-in records.
+// releases of tick text. The label texts are real text objects.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "axis_fixture.hpp"
+#include "ograph/atoms/axis_text.hpp"
 #include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/gtext.hpp"
 #include "support/call.hpp"
 
 namespace {
 
 using jixtest::AxisObjectTest;
 
-struct FakeText {
-  std::vector<std::string> strings;
-  JIX_AXIS_TEXT_ORIENT orient{};
-  JIX_HVID subparent = 0;
-  int orient_calls = 0;
-};
-std::map<JIX_HVID, FakeText> g_texts;
+jix::GrTextView *text_view(JIX_HVID id) {
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id);
+  return hv ? jix::gr_text_part(hv) : nullptr;
+}
 
-JIX_VPTR fake_make(JIX_MEMINT n, const JIX_AXIS_TEXT_ORIENT *orient, int) {
-  JIX_VPTR name = JIX_StrToSTRING("JIXgrModel");
-  JIX_VPTR ref = JIX_ObjNew(1, &name, nullptr);
-  JIX_Deltmp(name);
-  FakeText &t = g_texts[ref->value.hvid];
-  t.strings.assign(static_cast<size_t>(n), "");
-  t.orient = *orient;
-  return ref;
+std::vector<std::string> strings_of(JIX_HVID id) {
+  jix::GrTextView *t = text_view(id);
+  if (!t) return {};
+  JIX_MEMINT n = 0;
+  JIX_STRING *s = JIX_igTextGetStrings(t->strings, &n);
+  std::vector<std::string> out;
+  for (JIX_MEMINT i = 0; i < n; ++i)
+    out.push_back(s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string());
+  return out;
 }
-void fake_orient(JIX_HEAPVAR *text, const JIX_AXIS_TEXT_ORIENT *orient) {
-  FakeText &t = g_texts[text->hvid];
-  t.orient = *orient;
-  ++t.orient_calls;
-}
-void fake_reset(JIX_HEAPVAR *text, JIX_MEMINT n) { g_texts[text->hvid].strings.assign(static_cast<size_t>(n), ""); }
-void fake_subparent(JIX_HEAPVAR *text, JIX_HVID owner) { g_texts[text->hvid].subparent = owner; }
-JIX_MEMINT fake_count(JIX_HEAPVAR *text) { return static_cast<JIX_MEMINT>(g_texts[text->hvid].strings.size()); }
-constexpr JIX_AXIS_TEXT_OPS kFakeOps = {fake_make, fake_orient, fake_reset, fake_subparent, fake_count};
-
-void fake_set_string(JIX_HEAPVAR *text, JIX_STRING *value, int index) {
-  auto &s = g_texts[text->hvid].strings;
-  if (index >= static_cast<int>(s.size())) s.resize(static_cast<size_t>(index) + 1);
-  s[static_cast<size_t>(index)] = value->slen > 0 ? std::string(value->s, static_cast<size_t>(value->slen)) : "";
-}
-JIX_HEAPVAR *fake_font(JIX_VPTR) { return nullptr; }
-int fake_formatting(JIX_VPTR) { return 0; }
-double fake_hershey(JIX_HEAPVAR *) { return 1; }
-constexpr JIX_AXIS_TEXT_SERVICES kFakeServices = {fake_set_string, fake_font, fake_formatting, fake_hershey};
 
 class AxisLabels : public AxisObjectTest {
  protected:
   std::vector<JIX_VPTR> program_texts_;
 
-  void SetUp() override {
-    AxisObjectTest::SetUp();
-    g_texts.clear();
-    JIX_AxisSetTextOps(&kFakeOps);
-    JIX_AxisSetTextServices(&kFakeServices);
-  }
   void TearDown() override {
     // Before any statement runs: statements reclaim temporaries.
     for (JIX_VPTR v : program_texts_) {
@@ -72,8 +44,6 @@ class AxisLabels : public AxisObjectTest {
       JIX_Deltmp(v);
     }
     AxisObjectTest::TearDown();
-    JIX_AxisSetTextOps(nullptr);
-    JIX_AxisSetTextServices(nullptr);
   }
 
   // n text objects of the program, held by the axis as TICKTEXT (with
@@ -83,14 +53,16 @@ class AxisLabels : public AxisObjectTest {
     auto *ids = reinterpret_cast<JIX_HVID *>(JIX_MakeTempVector(JIX_TYP_OBJREF, n, JIX_ARR_FILL_ZERO, &array));
     std::vector<JIX_HVID> out;
     for (int i = 0; i < n; ++i) {
-      JIX_VPTR ref = fake_make(strings, &kNoOrient, MSG_LONGJMP);
+      JIX_VPTR ref = jix::axis_text_make(strings, &kNoOrient, MSG_LONGJMP);
       program_texts_.push_back(ref);
       ids[i] = ref->value.hvid;
-      g_texts[ids[i]].strings.assign(static_cast<size_t>(strings), "mine");
-      g_texts[ids[i]].subparent = obj_->hvid;
+      JIX_HEAPVAR *hv = JIX_HeapVarHashFind(ids[i]);
+      JIX_STRING mine{};
+      JIX_StrStoreStatic(&mine, 0, "mine", 4);
+      for (int k = 0; k < strings; ++k) JIX_igTextSetString(hv, &mine, k);
+      JIX_igTextSetSubParent(hv, obj_->hvid);
       out.push_back(ids[i]);
     }
-    JIX_HeapIncrRefCount(ids, n);
     JIX_VPTR held = array;
     if (n == 1) {
       held = JIX_GettmpObjRef(ids[0]);
@@ -106,7 +78,7 @@ class AxisLabels : public AxisObjectTest {
     JIX_VPTR v = jix::axis_pointee(level_text_id(level));
     return v && v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_ARRAY) ? v->value.hvid : 0;
   }
-  std::vector<std::string> labels(int level) { return g_texts[text_of(level)].strings; }
+  std::vector<std::string> labels(int level) { return strings_of(text_of(level)); }
 
   static constexpr JIX_AXIS_TEXT_ORIENT kNoOrient{};
 };
@@ -169,8 +141,9 @@ TEST_F(AxisLabels, OwnLabelsOfANumericAxis) {
   EXPECT_TRUE(axis_->calcflags & JIX_AXIS_CALC_OWN_TEXT);
   EXPECT_EQ(last_per_tick_, 0);
   EXPECT_EQ(labels(0), (std::vector<std::string>{"0", "2", "4", "6", "8", "10"}));
-  EXPECT_EQ(g_texts[text].subparent, obj_->hvid);
-  EXPECT_EQ(g_texts[text].orient.alignment, 0.5f);
+  EXPECT_EQ(text_view(text)->subparent, obj_->hvid);
+  EXPECT_EQ(text_view(text)->alignment, 0.5f);
+  EXPECT_EQ(text_view(text)->vertical_alignment, 1.0f);
   // Fewer ticks: the same object, its strings made afresh.
   set_range(0, 3);
   run_levels(true);
@@ -189,7 +162,7 @@ TEST_F(AxisLabels, ProgramTextOfTheWrongCountIsReplaced) {
   EXPECT_EQ(labels(0).size(), 6u);
   for (JIX_HVID id : mine) {
     EXPECT_NE(JIX_HeapVarHashFind(id), nullptr);  // the program's: never destroyed
-    EXPECT_EQ(g_texts[id].subparent, 0u);
+    EXPECT_EQ(text_view(id)->subparent, 0u);
   }
   // Relabelling the axis's own text reports nothing.
   JIX_MessageResetSysvErrorState();
@@ -205,8 +178,8 @@ TEST_F(AxisLabels, ProgramTextThatFitsIsOnlyOriented) {
   EXPECT_EQ(last_per_tick_, 1);
   EXPECT_FALSE(axis_->calcflags & JIX_AXIS_CALC_OWN_TEXT);
   for (JIX_HVID id : per_tick) {
-    EXPECT_EQ(g_texts[id].strings, (std::vector<std::string>{"mine"}));
-    EXPECT_EQ(g_texts[id].orient_calls, 1);
+    EXPECT_EQ(strings_of(id), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(text_view(id)->alignment, 0.5f);  // oriented as the axis's labels
   }
 }
 
@@ -216,8 +189,8 @@ TEST_F(AxisLabels, OneProgramTextHoldingEveryLabel) {
   run_levels(true);
   EXPECT_EQ(last_per_tick_, 0);
   EXPECT_EQ(text_of(0), mine);
-  EXPECT_EQ(g_texts[mine].strings, std::vector<std::string>(6, "mine"));
-  EXPECT_EQ(g_texts[mine].orient_calls, 1);
+  EXPECT_EQ(strings_of(mine), std::vector<std::string>(6, "mine"));
+  EXPECT_EQ(text_view(mine)->vertical_alignment, 1.0f);
 }
 
 TEST_F(AxisLabels, EachLevelHasItsOwnText) {
@@ -229,7 +202,7 @@ TEST_F(AxisLabels, EachLevelHasItsOwnText) {
   EXPECT_EQ(labels(1), (std::vector<std::string>{"Feb"}));
   EXPECT_EQ(labels(2), (std::vector<std::string>{"2000"}));
   const JIX_HVID months = text_of(1);
-  EXPECT_EQ(g_texts[months].subparent, obj_->hvid);
+  EXPECT_EQ(text_view(months)->subparent, obj_->hvid);
   // A recompute makes the higher levels' text anew and destroys the old.
   run_levels(true);
   EXPECT_NE(text_of(1), months);
@@ -264,13 +237,5 @@ TEST_F(AxisLabels, ReleaseKeepsOrDestroysOwnText) {
   EXPECT_EQ(JIX_HeapVarHashFind(pointer), nullptr);
 }
 
-TEST_F(AxisLabels, NoTextOperationsNoLabels) {
-  JIX_AxisSetTextOps(nullptr);
-  set_range(0, 10);
-  run_levels(true);
-  EXPECT_EQ(axis_->ticktext, 0u);
-  EXPECT_EQ(last_per_tick_, 0);
-  EXPECT_EQ(values(0).size(), 6u);
-}
 
 }  // namespace

@@ -67,7 +67,7 @@ struct SlotCase {
 std::vector<SlotCase> slot_cases() {
   const std::vector<int> kept = {0,  1,  2,  4,  5,  6,  8,  10, 11, 12,  13,  14,  16,  19,  20,  49,  51,  52,  53,  58,
                                  59, 65, 66, 67, 68, 69, 70, 85, 86, 87, 88, 112, 113, 115, 116, 117, 118, 123, 124};
-  const std::vector<int> later = {91, 92, 125, 126, 127, 128, 129};
+  const std::vector<int> later = {125, 126, 127, 128, 129};
   std::vector<SlotCase> out(JIX_DS_SLOT_COUNT);
   for (int n = 0; n < JIX_DS_SLOT_COUNT; ++n) out[static_cast<size_t>(n)] = {n, "", nullptr, false};
   auto set = [&](int n, const char *name, Slot f) { out[static_cast<size_t>(n)] = {n, name, f, false}; };
@@ -148,6 +148,8 @@ std::vector<SlotCase> slot_cases() {
   set(98, "TileDataLoaded", as_slot(JIX_MesaTileDataLoaded));
   set(99, "DeleteTileData", as_slot(JIX_MesaDeleteTileData));
   set(100, "ComputeVisibleTiles", as_slot(JIX_MesaComputeVisibleTiles));
+  set(91, "DrawImage", as_slot(JIX_MesaDrawImage));
+  set(92, "ReadFilteredData", as_slot(JIX_MesaReadFilteredData));
   set(119, "CreateShader", as_slot(JIX_MesaCreateShader));
   set(120, "DestroyShader", as_slot(JIX_MesaDestroyShader));
   set(121, "ActivateShader", as_slot(JIX_MesaActivateShader));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_stroke.hpp"
 #include "support/osmesa_context.hpp"
 
@@ -502,6 +504,7 @@ struct TextureCall {
   int options[4] = {};
   int calls = 0;
   bool fail = false;
+  bool copy = false;
 };
 TextureCall texture_call;
 char texture_record;
@@ -510,14 +513,19 @@ void *fake_create_texture(JIX_DS_CONTEXT *, void *desc, int *owned, int o1, int 
                           JIX_ERRSTATE *) {
   ++texture_call.calls;
   if (texture_call.fail) return nullptr;
-  UCHAR *data = *static_cast<UCHAR **>(desc);
+  const auto *d = static_cast<const JIX_GR_TEXTURE *>(desc);
+  const auto *data = static_cast<UCHAR *>(d->texels);
   texture_call.texels.assign(data, data + 32);
-  const auto *fields = reinterpret_cast<const JIX_LONG *>(static_cast<char *>(desc) + sizeof(void *));
-  texture_call.fields.assign(fields, fields + 8);
+  texture_call.fields = {d->width, d->height, d->channels, d->row_length, d->interleave, d->format, d->type};
   texture_call.owned = *owned;
   const int o[4] = {o1, o2, o3, o4};
   std::memcpy(texture_call.options, o, sizeof o);
-  JIX_MemFreeQuiet(data);
+  if (texture_call.copy) {
+    *owned = 1;  // a copy of its own: the caller keeps and frees the texels
+  } else {
+    JIX_MemFreeQuiet(d->texels);
+    *owned = 0;  // taken over
+  }
   return &texture_record;
 }
 
@@ -539,18 +547,42 @@ TEST(MesaStroke, StyleTextureHasOneTexelPerPatternBit) {
       EXPECT_EQ(texture_call.texels[2 * k], 255) << k;
       EXPECT_EQ(texture_call.texels[2 * k + 1], (c.alpha_bits >> k) & 1u ? 255 : 0) << c.style << " " << k;
     }
-    EXPECT_EQ(texture_call.fields, (std::vector<JIX_LONG>{1, 16, 2, 2, 0, 1, 1, 3}));
+    // width, height, channels, row length, pixel interleave, no colour index, bytes
+    EXPECT_EQ(texture_call.fields, (std::vector<JIX_LONG>{1, 16, 2, 2, 0, 0, JIX_TYP_BYTE}));
     EXPECT_EQ(texture_call.owned, 1);
     EXPECT_EQ(texture_call.options[0], 0);
     EXPECT_EQ(texture_call.options[1], 0);
     EXPECT_EQ(texture_call.options[2], 0xFFFFFF);
     EXPECT_EQ(texture_call.options[3], 2);
   }
-  // A slot that makes nothing leaves the texels freed, not lost.
+  // A slot that makes nothing, or a copy of its own, leaves the texels
+  // freed here, not lost (the leak checker sees the difference).
   texture_call = TextureCall{};
   texture_call.fail = true;
   EXPECT_EQ(JIX_MesaStrokeStyleTexture(&ctx, 0, MSG_RET, nullptr), nullptr);
   EXPECT_EQ(texture_call.calls, 1);
+  texture_call = TextureCall{};
+  texture_call.copy = true;
+  EXPECT_EQ(JIX_MesaStrokeStyleTexture(&ctx, 0, MSG_RET, nullptr), &texture_record);
+  EXPECT_EQ(texture_call.calls, 1);
+}
+
+// Through the renderer's own texture slot: a texture record of 1 x 16
+// luminance-alpha texels that owns them and frees them when destroyed.
+TEST(MesaStroke, StyleTextureIsARendererTexture) {
+  jixtest::OsMesaContext gl(8, 8);
+  ASSERT_TRUE(gl.ok());
+  gl.table()->CreateTexture = JIX_MesaCreateTexture;
+  auto *t = static_cast<JIX_MESA_TEXTURE *>(JIX_MesaStrokeStyleTexture(gl.context(), 0xF0F0, MSG_RET, nullptr));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->desc.width, 1);
+  EXPECT_EQ(t->desc.height, 16);
+  EXPECT_EQ(t->desc.channels, 2);
+  EXPECT_EQ(t->desc.type, JIX_TYP_BYTE);
+  EXPECT_EQ(t->owns_texels, 1);
+  const auto *texels = static_cast<const UCHAR *>(t->desc.texels);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(texels[2 * k + 1], (0xF0F0 >> k) & 1 ? 255 : 0) << k;
+  EXPECT_EQ(JIX_MesaDestroyTexture(gl.context(), t, MSG_RET, nullptr), 1);
 }
 
 // Wide quadrilaterals on a 64 x 64 context whose eye units are its pixels.
