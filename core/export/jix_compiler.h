@@ -216,6 +216,24 @@ JIX_EXPORT void JIX_FrameResize(int32_t n_vars);
 JIX_EXPORT void JIX_MainFrameAddPendingVars(void);
 /* (end of interpreter section) */
 
+/* ---- The executive (for hosts) ---------------------------------------- */
+
+/* Mode 1 runs the interactive executive with the count strings as program
+   files, then lines from the line-input callback, until the interpreter
+   ends; mode 2 runs the count strings as statements and returns the code of
+   !ERROR_STATE. */
+#ifndef JIX_EXEC_INTERACTIVE
+#define JIX_EXEC_INTERACTIVE 1
+#define JIX_EXEC_STATEMENTS 2
+#define JIX_EXEC_CALLBACK 3
+#endif
+JIX_EXPORT int JIX_Executive(int mode, int count, char **strings);
+/* Bits of the interpreter's state: 0x1 the current frame has a resume
+   position (stopped inside a routine), 0x2 waiting for a typed line, 0x4 the
+   current frame has a caller, 0x8 events may be processed, 0x10 a main
+   program is present. */
+JIX_EXPORT int JIX_GetInterpreterState(void);
+
 /* ---- Line input, recall buffer, journal and key definitions ------------- */
 
 /* Reading a typed line. JIX_RlineInternal is the one entry point of the

@@ -116,6 +116,10 @@ JIX_EXPORT int JIX_VarArrayIndicesFrom1D(JIX_VPTR v, JIX_MEMINT index, int *n_di
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvert(JIX_VPTR v, int type);
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvertErrstate(JIX_VPTR v, int type, int action, JIX_ERRSTATE *errstate);
 JIX_EXPORT JIX_VPTR JIX_VarTypeConvertNoCheck(JIX_VPTR v, int type);
+/* A value typed as text (a host's variable editor) converted into the type
+   at dest; an empty text gives zero. 1 on success, 0 when it does not
+   convert or the type is not simple. flags is unused. */
+JIX_EXPORT int JIX_ConvertFromIDEString(const char *text, int flags, int type, void *dest);
 
 /* ---- Type-conversion routines ------------------------------------------- */
 

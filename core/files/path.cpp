@@ -239,8 +239,14 @@ int JIX_GetFullFilePath(const char *name, char *out, int size, const char *ext, 
     static const char *const kCandidates[] = {".pro", ""};
     char found[kPathMax + 1];
     std::string dirs = sysvar_path_text("!PATH");
-    if (JIX_FilePathSearchList(JIX_FILEPATH_OPT_EXT_HAS_DOT, found, name, kCandidates, 2, nullptr, 1, dirs.c_str()))
+    if (JIX_FilePathSearchList(JIX_FILEPATH_OPT_EXT_HAS_DOT, found, name, kCandidates, 2, nullptr, 1, dirs.c_str())) {
       path = found;
+      // A file found in the working directory is given with its full path.
+      if (!path.empty() && path[0] != '/') {
+        char cwd[kPathMax + 1];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+      }
+    }
   }
   if (ext && *ext) {
     size_t sep = path.find_last_of("/\\");

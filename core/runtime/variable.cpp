@@ -500,3 +500,36 @@ JIX_VPTR JIX_VarTypeConvertNoCheck(JIX_VPTR v, int type) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+// A value typed as text by a host's variable editor, stored into a value of
+// the given type at dest (a STRING's descriptor gets its own copy and the
+// old text is freed). An empty text gives zero. 1 on success, 0 when the
+// type cannot be edited as text or the text does not convert.
+int JIX_ConvertFromIDEString(const char *text, int flags, int type, void *dest) {
+  (void)flags;
+  if (!dest || !type_code_valid(type) || !type_is_simple(type)) return 0;
+  if (!text) text = "";
+  JIX_ERRSTATE es{};
+  if (type == JIX_TYP_STRING)
+    return JIX_StrStoreErrstate(static_cast<JIX_STRING *>(dest), 1, text, nullptr, MSG_RET, &es) ? 1 : 0;
+  const size_t size = static_cast<size_t>(JIX_TypeSizeFunc(type));
+  if (!*text) {
+    std::memset(dest, 0, size);
+    return 1;
+  }
+  JIX_VPTR src = JIX_StrToSTRING(text);
+  if (!src) return 0;
+  JIX_VPTR cvt = JIX_VarTypeConvertErrstate(src, type, MSG_RET, &es);
+  int ok = 0;
+  if (cvt && es.global_code == 0 && cvt->type == type) {
+    std::memcpy(dest, &cvt->value, size);
+    ok = 1;
+  }
+  if (cvt && cvt != src) JIX_Deltmp(cvt);
+  JIX_Deltmp(src);
+  return ok;
+}
+
+}  // extern "C"

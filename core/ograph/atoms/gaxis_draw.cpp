@@ -478,6 +478,28 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
     if (recomputed) changed = true;
     if (!refresh()) return nullptr;
   }
+  // A changed layout of a single level-0 label text gives its FONT to the
+  // label text of every higher level (the shared default font stays as it
+  // is).
+  if (changed && texts0.size() == 1) {
+    JIX_HEAPVAR *t0 = live(texts0[0]);
+    const GrTextView *v0 = live_text(t0) ? gr_text_part(t0) : nullptr;
+    const JIX_HVID font = v0 && !(v0->textflags & kTextSharedFont) ? v0->font : 0;
+    JIX_MEMINT nrec = 0;
+    const JIX_GR_AXIS_LEVEL *recs = axis_levels(axis_part(axis), &nrec);
+    std::vector<JIX_HVID> higher;
+    for (JIX_MEMINT k = 0; font && k < nrec; ++k)
+      for (JIX_HVID tid : object_ids(axis_pointee(recs[k].ticktext))) higher.push_back(tid);
+    for (JIX_HVID tid : higher) {
+      JIX_HEAPVAR *t = live(tid);
+      if (!live_text(t) || gr_text_part(t)->font == font) continue;
+      GrTextSetKw kw{};
+      kw.font = font;
+      kw.font_given = 1;
+      JIX_igTextSetProperty(t, &kw, 0, 0, nullptr, MSG_RET, es);
+      if (!refresh()) return nullptr;
+    }
+  }
   // 4.
   if (first && major && minor && !rebuild && !changed) {
     *major_out = major;

@@ -293,4 +293,24 @@ TEST_F(AxisDraw, EmptyLabelsKeepPositionsFinite) {
   run("obj_destroy, title");
 }
 
+TEST_F(AxisDraw, HigherLevelsTakeTheFontOfTheSingleLevelZeroText) {
+  run("f = obj_new('JIXgrFont', SIZE=20)");
+  run("axis = obj_new('JIXgrAxis', RANGE=[2458850d, 2458924d], TICKUNITS=['Days', 'Months'])");
+  run("axis->getproperty, TICKTEXT=t0 & t0->setproperty, FONT=f");
+  build();
+  const JIX_GR_AXIS_DATA *a = jix::axis_part(axis());
+  JIX_MEMINT nrec = 0;
+  const JIX_GR_AXIS_LEVEL *recs = jix::axis_levels(a, &nrec);
+  ASSERT_EQ(nrec, 1);
+  JIX_VPTR texts = jix::axis_pointee(recs[0].ticktext);
+  ASSERT_NE(texts, nullptr);
+  JIX_HEAPVAR *t1 = JIX_HeapVarHashFind(texts->value.hvid);
+  ASSERT_NE(t1, nullptr);
+  EXPECT_EQ(jix::gr_text_part(t1)->font, hv_of("f")->hvid);
+  // The font is counted once more for its new user and outlives the axis.
+  run("obj_destroy, axis");
+  EXPECT_EQ(run("print, obj_valid(f)"), "   1\n");
+  run("axis = obj_new() & obj_destroy, f");
+}
+
 }  // namespace
