@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/gsurface.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/ident.hpp"
 
@@ -59,6 +60,19 @@ void JIX_igPolygonDropComputedNormals(JIX_HEAPVAR *polygon) {
 
 void JIX_igGraphicComputeXYZRange(JIX_HEAPVAR *graphic) {
   if (!graphic) return;
+  if (jix::gr_has_class(graphic, jix::kPredef_JIXGRSURFACE)) {
+    const JIX_HVID id = graphic->hvid;
+    JIX_igSurfaceDiscardNormals(graphic);
+    if (!(graphic = JIX_HeapVarHashFind(id))) return;
+    jix::GrSurfaceView *s = jix::gr_surface_part(graphic);
+    double lo[3], hi[3];
+    JIX_igSurfaceComputeRange(s, lo, hi);
+    const jix::SurfaceGrid grid = jix::surface_grid(*s);
+    if (grid.array) s->precision = grid.is_double ? 1 : 0;
+    igGraphicSetXYZRange(graphic, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    JIX_igGraphicSetDataChanged(graphic, 0);
+    return;
+  }
   const bool polygon = jix::gr_has_class(graphic, jix::kPredef_JIXGRPOLYGON);
   if (!polygon && !jix::gr_has_class(graphic, jix::kPredef_JIXGRPOLYLINE)) return;
   if (polygon) JIX_igPolygonDropComputedNormals(graphic);
