@@ -15,6 +15,25 @@ namespace jix {
 
 JIX_HEAPVAR *atom_live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
 
+JIX_HVID atom_object_of(JIX_VPTR v) {
+  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_STRUCT)) return 0;
+  if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0;
+  return v->value.hvid;
+}
+
+void atom_swap_counted(JIX_HVID &field, JIX_HVID fresh) {
+  const JIX_HVID old = field;
+  if (fresh && atom_live(fresh)) {
+    JIX_HVID f = fresh;
+    JIX_HeapIncrRefCount(&f, 1);
+  }
+  field = fresh;
+  if (old && atom_live(old)) {
+    JIX_HVID o = old;
+    JIX_HeapDecrRefCount(&o, 1);
+  }
+}
+
 bool atom_has_component(JIX_HEAPVAR *obj) {
   return obj && (obj->var.flags & JIX_VAR_STRUCT) &&
          JIX_StructTagInfoByName(obj->var.value.s.sdef, "JIXITCOMPONENT_TOP", MSG_SUPPRESS, nullptr) >= 0;

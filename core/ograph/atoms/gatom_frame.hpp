@@ -30,6 +30,12 @@ namespace jix {
 
 // The live heap variable of id, or null (also for 0).
 JIX_HEAPVAR *atom_live(JIX_HVID id);
+// The object an OBJREF keyword value names (the first element of an array;
+// 0 for any other value).
+JIX_HVID atom_object_of(JIX_VPTR v);
+// Stores fresh in field, counting the new reference up and the old one down
+// (each only while it exists).
+void atom_swap_counted(JIX_HVID &field, JIX_HVID fresh);
 
 // The class part of an object's instance, at its top tag (as
 // "JIXGRPOLYLINE_TOP"); raises when the class has no such tag.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dgraphics/coord_vertex.hpp"
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gconn.hpp"
 #include "ograph/atoms/gpolygon.hpp"
 #include "ograph/atoms/gpolygon_internal.hpp"
@@ -200,26 +201,6 @@ void set_colour_array(Self &s, JIX_HVID GrPolygonView::*field, JIX_VPTR value, I
 
 // The object reference of a FILL_PATTERN or TEXTURE_MAP value (0 for
 // anything else).
-JIX_HVID object_of(JIX_VPTR v) {
-  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_STRUCT)) return 0;
-  if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0;
-  return v->value.hvid;
-}
-
-// Counts the new reference up and the old one down.
-void swap_counted(JIX_HVID &field, JIX_HVID fresh) {
-  const JIX_HVID old = field;
-  if (fresh && poly_live(fresh)) {
-    JIX_HVID f = fresh;
-    JIX_HeapIncrRefCount(&f, 1);
-  }
-  field = fresh;
-  if (old && poly_live(old)) {
-    JIX_HVID o = old;
-    JIX_HeapDecrRefCount(&o, 1);
-  }
-}
-
 // Makes each material colour that is missing (black, SPECULAR white); 0
 // when one could not be made (recorded in es).
 bool default_materials(Self &s, JIX_ERRSTATE *es) {
@@ -421,7 +402,7 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
     if (!s.refresh()) return;
   }
   // 4. FILL_PATTERN
-  if (given(kw->fill_pattern, kw->fill_pattern_given)) swap_counted(s.p->fillpattern, object_of(kw->fill_pattern));
+  if (given(kw->fill_pattern, kw->fill_pattern_given)) atom_swap_counted(s.p->fillpattern, atom_object_of(kw->fill_pattern));
   if (!s.refresh()) return;
   // 5. HIDDEN_LINES
   if (kw->hidden_lines_given) {
@@ -571,13 +552,13 @@ void JIX_igPolygonSetProperty(JIX_HEAPVAR *obj, GrPolygonSetKw *kw, int init, in
       s.p->polygonflags &= ~kPolygonTextureInterp;
   }
   // 22. TEXTURE_MAP
-  if (given(kw->texture_map, kw->texture_map_given)) swap_counted(s.p->txtrmap, object_of(kw->texture_map));
+  if (given(kw->texture_map, kw->texture_map_given)) atom_swap_counted(s.p->txtrmap, atom_object_of(kw->texture_map));
   if (!s.refresh()) return;
   // 23. THICK
   if (kw->thick_given) s.p->thick = kw->thick < 0.0f ? 0.0f : kw->thick > 10.0f ? 10.0f : kw->thick;
   // 24. SHARE_DATA
   if (given(kw->share_data, kw->share_data_given)) {
-    const JIX_HVID other = object_of(kw->share_data);
+    const JIX_HVID other = atom_object_of(kw->share_data);
     JIX_HEAPVAR *o = poly_live(other);
     if (!o || !(o->flags & JIX_HV_OBJ)) {
       errors.record(JIX_M_OBJREF_BAD, JIX_HeapVarName(other, 0, 1));
@@ -764,9 +745,9 @@ int JIX_igPolygonCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   }
   // The pattern and the texture image were counted when set: their counts
   // go back, so that a destroyed polygon keeps neither alive.
-  swap_counted(s.p->fillpattern, 0);
+  atom_swap_counted(s.p->fillpattern, 0);
   if (!s.refresh()) return 0;
-  swap_counted(s.p->txtrmap, 0);
+  atom_swap_counted(s.p->txtrmap, 0);
   if (!s.refresh()) return 0;
   s.p->data = 0;
   return JIX_igGraphicCleanup(s.obj, action, errstate);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gpolygon.hpp"
 #include "ograph/atoms/gpolygon_internal.hpp"
 #include "ograph/atoms/gsurface.hpp"
@@ -158,25 +159,6 @@ void remove_private(Self &s, JIX_HVID GrSurfaceView::*field) {
   s.p->*field = 0;
   poly_delete(old);
   s.refresh();
-}
-
-JIX_HVID object_of(JIX_VPTR v) {
-  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_STRUCT)) return 0;
-  if (v->flags & JIX_VAR_ARRAY) return v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0;
-  return v->value.hvid;
-}
-
-void swap_counted(JIX_HVID &field, JIX_HVID fresh) {
-  const JIX_HVID old = field;
-  if (fresh && poly_live(fresh)) {
-    JIX_HVID f = fresh;
-    JIX_HeapIncrRefCount(&f, 1);
-  }
-  field = fresh;
-  if (old && poly_live(old)) {
-    JIX_HVID o = old;
-    JIX_HeapDecrRefCount(&o, 1);
-  }
 }
 
 bool default_materials(Self &s, JIX_ERRSTATE *es) {
@@ -687,7 +669,7 @@ void JIX_igSurfaceSetProperty(JIX_HEAPVAR *obj, GrSurfaceSetKw *kw, int init, in
   }
   // SHARE_DATA
   if (given(kw->share_data, kw->share_data_given)) {
-    const JIX_HVID other = object_of(kw->share_data);
+    const JIX_HVID other = atom_object_of(kw->share_data);
     JIX_HEAPVAR *o = poly_live(other);
     if (!o || !(o->flags & JIX_HV_OBJ)) {
       errors.record(JIX_M_OBJREF_BAD, JIX_HeapVarName(other, 0, 1));
@@ -879,7 +861,7 @@ void JIX_igSurfaceSetProperty(JIX_HEAPVAR *obj, GrSurfaceSetKw *kw, int init, in
   }
   // TEXTURE_MAP
   if (given(kw->texture_map, kw->texture_map_given)) {
-    swap_counted(s.p->txtrmap, object_of(kw->texture_map));
+    atom_swap_counted(s.p->txtrmap, atom_object_of(kw->texture_map));
     if (!s.refresh()) return;
     dirty = true;
   }
@@ -978,7 +960,7 @@ int JIX_igSurfaceCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
     poly_delete(v);
     if (!s.refresh()) return 0;
   }
-  swap_counted(s.p->txtrmap, 0);
+  atom_swap_counted(s.p->txtrmap, 0);
   if (!s.refresh()) return 0;
   s.p->data = 0;
   return JIX_igGraphicCleanup(s.obj, action, errstate);
