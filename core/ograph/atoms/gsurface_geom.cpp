@@ -324,8 +324,9 @@ void JIX_igSurfaceBuildLego(const GrSurfaceView *s, JIX_GR_POLYGON_DESC *desc, c
   desc->line_conn_length = 0;
   desc->hints = nullptr;
   desc->texture_coords = nullptr;
-  // One colour per grid vertex cannot colour the column layers.
-  desc->vertex_colors = nullptr;
+  // The vertex colours stay: the renderer cycles a colour vector over the
+  // vertices, so with one colour per grid vertex every layer's vertex k
+  // takes grid vertex k's colour.
   *own |= 0x1 | 0x4;
 }
 

@@ -3,6 +3,7 @@
 // texture coordinates and normals, and the bounding box every record keeps.
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "ograph/atoms/gimage.hpp"
 #include "ograph/atoms/gpolygon.hpp"
@@ -23,7 +24,7 @@ struct Working {
   JIX_LONG *conn = nullptr;
   JIX_LONG n_conn = 0;
   bool own_verts = false, own_conn = false;
-  JIX_VPTR aux = nullptr;  // FLOAT [2, n_verts] texture coordinates, or null
+  JIX_VPTR aux = nullptr;  // FLOAT [m, n_verts] per-vertex values (see PerVertex), or null
   bool own_aux = false;
   bool empty() const { return !conn || n_conn <= 0 || conn[0] == -1; }
   void clip(float a, float b, float d) {
@@ -51,6 +52,60 @@ struct Working {
     own_verts = own_conn = own_aux = false;
   }
 };
+
+// The per-vertex values that follow the clipped vertices, as one FLOAT
+// [m, n] variable: the explicit texture coordinates (s, t) when there are
+// any, then the channels of the vertex colours (one for indices, three or
+// four for RGB and RGBA), the colour vector cycled over the vertices as the
+// renderer reads it.
+struct PerVertex {
+  JIX_VPTR var = nullptr;
+  JIX_LONG width = 0;      // m
+  JIX_LONG tex = 0;        // 2 when the coordinates lead each column, else 0
+  JIX_LONG channels = 0;   // colour channels after them, 0 for none
+  ~PerVertex() {
+    if (var) JIX_Deltmp(var);
+  }
+};
+
+JIX_LONG colour_channels(const JIX_GR_COLOR &c) {
+  return (c.flags & JIX_GR_COLOR_F_INDEX) ? 1 : (c.flags & JIX_GR_COLOR_F_ALPHA) ? 4 : 3;
+}
+
+void build_per_vertex(const JIX_GR_POLYGON_DESC &desc, PerVertex &pv) {
+  const JIX_GR_COLOR *vc = desc.vertex_colors;
+  pv.tex = desc.texture_coords ? 2 : 0;
+  pv.channels = vc && vc->count > 0 && vc->c.vector ? colour_channels(*vc) : 0;
+  pv.width = pv.tex + pv.channels;
+  if (!pv.width || desc.n_vertices <= 0) return;
+  JIX_MEMINT dims[2] = {pv.width, desc.n_vertices};
+  JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &pv.var);
+  auto *out = reinterpret_cast<float *>(pv.var->value.arr->data);
+  for (JIX_LONG k = 0; k < desc.n_vertices; ++k) {
+    float *col = out + static_cast<JIX_MEMINT>(k) * pv.width;
+    if (pv.tex) col[0] = desc.texture_coords[2 * k], col[1] = desc.texture_coords[2 * k + 1];
+    if (pv.channels) {
+      const UCHAR *c = vc->c.vector + static_cast<JIX_MEMINT>(k % vc->count) * pv.channels;
+      for (JIX_LONG ch = 0; ch < pv.channels; ++ch) col[pv.tex + ch] = c[ch];
+    }
+  }
+}
+
+// The colour blocks of the clipped tiles' records, which the renderer reads
+// while the record lives; each is freed when its cache entry goes.
+std::unordered_map<const JIX_GR_CACHE_ENTRY *, void *> &tile_colours() {
+  static std::unordered_map<const JIX_GR_CACHE_ENTRY *, void *> blocks;
+  return blocks;
+}
+
+int free_tile_entry(JIX_GR_CACHE_ENTRY *entry, int action, JIX_ERRSTATE *errstate) {
+  auto &blocks = tile_colours();
+  if (auto it = blocks.find(entry); it != blocks.end()) {
+    JIX_MemFree(it->second, "Clipped vertex colors", MSG_RET);
+    blocks.erase(it);
+  }
+  return JIX_igCacheEntryFreePaletteRef(entry, action, errstate);
+}
 
 float *float_copy(const double *v, JIX_MEMINT n) {
   auto *f = static_cast<float *>(JIX_MemAllocMSG_LONGJMP(sizeof(float) * static_cast<size_t>(n > 0 ? n : 1),
@@ -90,11 +145,12 @@ void JIX_igPolyDescSetBounds(JIX_GR_POLYGON_DESC *desc) {
 // DOUBLE surfaces are cut as a FLOAT copy of their vertices: the clip and
 // bounds routines work on FLOAT triples. The tile records own what they
 // use of that copy (ownership 0x1, precision 0). Explicit texture
-// coordinates travel through the clip as per-vertex data; vertex colours
-// do not follow the clipped vertices and are left out of clipped tiles;
+// coordinates and vertex colours travel through the clip as per-vertex
+// data (a clipped tile's colours live as long as its cache entry);
 // normals are computed per tile. The line list of the wire styles goes
 // with the first tile only, when that tile keeps the unclipped vertices
-// its indices refer to; otherwise it is freed here.
+// its indices refer to; otherwise it is freed here: its indices would
+// name other vertices, or none, of a clipped tile.
 void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_HEAPVAR *surface, JIX_DS_TABLE *table,
                                     const GrSurfaceView *, JIX_GR_POLYGON_DESC *desc, JIX_GR_CACHE_ENTRY **mesh,
                                     int c, int d, JIX_ULONG own, JIX_HEAPVAR *image) {
@@ -120,13 +176,9 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
                  "Surface single precision vertices");
     verts = reinterpret_cast<const float *>(single.get());
   }
-  // Explicit texture coordinates as a FLOAT [2, n] variable for the clip.
-  JIX_VPTR coords = nullptr;
-  if (desc->texture_coords) {
-    JIX_MEMINT dims[2] = {2, desc->n_vertices};
-    JIX_MakeTempArray(JIX_TYP_FLOAT, 2, dims, JIX_ARR_FILL_NONE, &coords);
-    std::memcpy(coords->value.arr->data, desc->texture_coords, sizeof(float) * 2 * static_cast<size_t>(desc->n_vertices));
-  }
+  // Explicit texture coordinates and vertex colours, for the clip.
+  PerVertex per_vertex;
+  build_per_vertex(*desc, per_vertex);
   JIX_GR_IMAGE_DIMS idims{};
   if (image && gr_has_class(image, kPredef_JIXGRIMAGE)) JIX_igImageGetDimensions(gr_image_part(image), &idims);
   // 2.
@@ -144,7 +196,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
       wk.n_verts = desc->n_vertices;
       wk.conn = desc->connectivity;
       wk.n_conn = desc->conn_length;
-      wk.aux = coords;
+      wk.aux = per_vertex.var;
       // 3.2
       const float xr = static_cast<float>(x0 + wx), yt = static_cast<float>(y0 + wy);
       if (!wk.empty() && x0 != x_lo) wk.clip(-1.0f, 0.0f, x0);
@@ -160,7 +212,33 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
       tile.line_connectivity = nullptr;
       tile.line_conn_length = 0;
       const bool clipped = wk.own_verts;
-      if (clipped) tile.vertex_colors = nullptr;
+      // The clipped values, when the tile's vertices are new ones.
+      const float *clipped_values = nullptr;
+      if (clipped && wk.own_aux && wk.aux && (wk.aux->flags & JIX_VAR_ARRAY) &&
+          wk.aux->value.arr->n_elts == static_cast<JIX_MEMINT>(per_vertex.width) * wk.n_verts)
+        clipped_values = reinterpret_cast<const float *>(wk.aux->value.arr->data);
+      SurfaceOwned colours;
+      JIX_GR_COLOR tile_colour{};
+      if (clipped && per_vertex.channels) {
+        tile.vertex_colors = nullptr;
+        if (clipped_values && wk.n_verts > 0) {
+          const JIX_LONG m = per_vertex.channels;
+          colours.reset(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(m) * static_cast<size_t>(wk.n_verts),
+                                                "Clipped vertex colors"),
+                        "Clipped vertex colors");
+          UCHAR *c = colours.get();
+          for (JIX_LONG k = 0; k < wk.n_verts; ++k)
+            for (JIX_LONG ch = 0; ch < m; ++ch) {
+              const float x = clipped_values[static_cast<JIX_MEMINT>(k) * per_vertex.width + per_vertex.tex + ch];
+              c[static_cast<JIX_MEMINT>(k) * m + ch] =
+                  static_cast<UCHAR>(std::isnan(x) ? 0 : x <= 0 ? 0 : x >= 255 ? 255 : std::lround(x));
+            }
+          tile_colour = *desc->vertex_colors;
+          tile_colour.count = wk.n_verts;
+          tile_colour.c.vector = c;
+          tile.vertex_colors = &tile_colour;
+        }
+      }
       SurfaceOwned texcoords;
       if (!desc->texture_coords) {
         // 3.3 Implicit coordinates of the tile.
@@ -186,14 +264,17 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
         } else {
           tile.texture_coords = nullptr;
         }
-      } else if (wk.own_aux && wk.aux && (wk.aux->flags & JIX_VAR_ARRAY) &&
-                 wk.aux->value.arr->n_elts == 2 * static_cast<JIX_MEMINT>(wk.n_verts)) {
+      } else if (clipped_values && wk.n_verts > 0) {
         texcoords.reset(JIX_MemAllocMSG_LONGJMP(sizeof(float) * 2 * static_cast<size_t>(wk.n_verts), "Clipped texture coords"),
                         "Clipped texture coords");
-        std::memcpy(texcoords.get(), wk.aux->value.arr->data, sizeof(float) * 2 * static_cast<size_t>(wk.n_verts));
-        tile.texture_coords = reinterpret_cast<float *>(texcoords.get());
+        auto *st = reinterpret_cast<float *>(texcoords.get());
+        for (JIX_LONG k = 0; k < wk.n_verts; ++k) {
+          st[2 * k] = clipped_values[static_cast<JIX_MEMINT>(k) * per_vertex.width];
+          st[2 * k + 1] = clipped_values[static_cast<JIX_MEMINT>(k) * per_vertex.width + 1];
+        }
+        tile.texture_coords = st;
         tile_own |= 0x10;
-      } else if (wk.own_aux) {
+      } else if (clipped) {
         tile.texture_coords = nullptr;
       }
       // 3.4
@@ -237,6 +318,10 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
             entry->owner_word = reinterpret_cast<uintptr_t>(JIX_igCreatePaletteRef(static_cast<JIX_HVID>(ctx->palette)));
             entry->predestroy = JIX_igCacheEntryFreePaletteRef;
           }
+          if (colours) {
+            tile_colours()[entry] = colours.release();
+            entry->predestroy = free_tile_entry;
+          }
           previous = entry;
         }
       }
@@ -246,7 +331,6 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
     }
     y0 = static_cast<float>(y0 + wy);
   }
-  if (coords) JIX_Deltmp(coords);
   desc->hints = nullptr;
 }
 

@@ -412,6 +412,16 @@ JIX_GR_CACHE_ENTRY *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_H
     if (!strings || nstr == 0) strings = &empty, nstr = 1;
     const bool fresh = entry == nullptr;
     TextCacheRecord *rec = record_of(entry);
+    // A new record belongs to this call until the cache takes it: an error
+    // of a text's creation (a font that cannot be opened) or a text that
+    // goes away meanwhile must not leave it behind.
+    struct Unstored {
+      JIX_DS_CONTEXT *ctx;
+      TextCacheRecord *rec = nullptr;
+      ~Unstored() {
+        if (rec) JIX_igTextCacheDestroy(ctx, rec, MSG_SUPPRESS, nullptr);
+      }
+    } unstored{ctx};
     if (fresh) {
       const size_t bytes = sizeof(TextCacheRecord) + static_cast<size_t>(nstr) * sizeof(void *);
       rec = static_cast<TextCacheRecord *>(JIX_MemAllocErrstate(bytes, kRecordPurpose, MSG_SUPPRESS, errstate));
@@ -428,6 +438,7 @@ JIX_GR_CACHE_ENTRY *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_H
       rec->texture_mode = texture ? 1 : 0;
       rec->ft_generation = JIX_FTGeneration();
       rec->items = reinterpret_cast<void **>(rec + 1);
+      unstored.rec = rec;
     }
     const int nitems = rec->count;
     const float align[2] = {t->alignment, t->vertical_alignment};
@@ -475,16 +486,15 @@ JIX_GR_CACHE_ENTRY *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_H
       }
     }
     if (fresh) {
-      if (!(dest = live(dest_id))) {
-        JIX_igTextCacheDestroy(ctx, rec, MSG_SUPPRESS, nullptr);
-        return nullptr;
-      }
+      if (!(dest = live(dest_id))) return nullptr;
       entry = JIX_igSrcDestCacheInsert(dest, id, rec, JIX_igTextCacheDestroy, nullptr, MSG_SUPPRESS, errstate);
       if (!entry) {
+        unstored.rec = nullptr;
         JIX_igTextCacheDestroy(ctx, rec, MSG_SUPPRESS, nullptr);
         JIX_MessageThrowErrstate(action, errstate);
         return nullptr;
       }
+      unstored.rec = nullptr;
       if ((text = live(id))) igGraphicSetXYZRange(text, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
     }
   }

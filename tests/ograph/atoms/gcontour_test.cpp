@@ -203,6 +203,77 @@ TEST_F(GrContourObject, LinesOnARecordingDestination) {
   EXPECT_EQ(ticks, 4);
 }
 
+// Labels: each level's labels are drawn after its line, under the alpha
+// lock, which is cleared again afterwards; a planar contour whose view is
+// turned by a half turn turns its labels (and turns them back).
+struct LabelEvent {
+  std::string name;
+  bool locked;
+};
+std::vector<LabelEvent> g_label_events;
+JIX_DS_DrawText_FN g_draw_text = nullptr;
+JIX_DS_DrawPolyline_FN g_draw_polyline = nullptr;
+void record_draw_text(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *es) {
+  g_label_events.push_back({"DrawText", (ctx->flags & JIX_DS_CTX_F_ALPHA_LOCK) != 0});
+  g_draw_text(ctx, text, action, es);
+}
+void record_draw_polyline(JIX_DS_CONTEXT *ctx, void *line, int action, JIX_ERRSTATE *es) {
+  g_label_events.push_back({"DrawPolyline", (ctx->flags & JIX_DS_CTX_F_ALPHA_LOCK) != 0});
+  g_draw_polyline(ctx, line, action, es);
+}
+
+TEST_F(GrContourObject, LabelsAfterTheirLineUnderTheAlphaLockAndTurnedWithTheView) {
+  make_dest();
+  JIX_DS_TABLE *t = dest_->rec().table();
+  g_draw_text = t->DrawText;
+  g_draw_polyline = t->DrawPolyline;
+  t->DrawText = record_draw_text;
+  t->DrawPolyline = record_draw_polyline;
+  run("z = fltarr(21, 21) & for i = 0, 20 do for j = 0, 20 do z[i, j] = sqrt((i - 10.)^2 + (j - 10.)^2)");
+  run("c = obj_new('JIXgrContour', z, C_VALUE=[4., 8], C_LABEL_SHOW=[1, 1], GEOMZ=0., /PLANAR, "
+      "C_USE_LABEL_ORIENTATION=2)");
+  run("m = obj_new('JIXgrModel') & m->add, c & v->add, m");
+  // Low quality draws no text labels.
+  dest_->rec().context()->quality = 0;
+  g_label_events.clear();
+  draw();
+  for (const LabelEvent &e : g_label_events) EXPECT_EQ(e.name, "DrawPolyline");
+  dest_->rec().context()->quality = 2;
+  g_label_events.clear();
+  draw();
+  int lines = 0, texts = 0;
+  for (const LabelEvent &e : g_label_events) {
+    if (e.name == "DrawPolyline") {
+      ++lines;
+      EXPECT_FALSE(e.locked);
+    } else {
+      ++texts;
+      EXPECT_TRUE(e.locked);
+      EXPECT_GE(lines, 1) << "a label before any line";
+    }
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_GT(texts, 0);
+  // The second level's labels come after its own line: the last line is
+  // drawn before the last text.
+  ASSERT_FALSE(g_label_events.empty());
+  EXPECT_EQ(g_label_events.back().name, "DrawText");
+  EXPECT_EQ(dest_->rec().context()->flags & JIX_DS_CTX_F_ALPHA_LOCK, 0u);
+  const auto turned = [this] {
+    return (jix::gr_contour_part(hv_of("c"))->contourflags & JIX_CONTOUR_F_TURNED) != 0;
+  };
+  EXPECT_FALSE(turned());
+  run("m->rotate, [0, 0, 1], 180");
+  draw();
+  EXPECT_TRUE(turned());
+  run("m->rotate, [0, 0, 1], 180");
+  draw();
+  EXPECT_FALSE(turned());
+  t->DrawText = g_draw_text;
+  t->DrawPolyline = g_draw_polyline;
+  run("obj_destroy, v & c = 0");
+}
+
 // Filled: NLEVELS - 1 polygons and no ticks even with DOWNHILL.
 TEST_F(GrContourObject, FilledLevelsOnARecordingDestination) {
   make_dest();

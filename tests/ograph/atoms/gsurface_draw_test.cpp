@@ -30,6 +30,8 @@ struct Described {
   std::vector<UCHAR> hints;
   std::vector<float> texcoords;
   bool has_normals = false, has_colours = false;
+  JIX_LONG colour_count = 0, channels = 0;
+  std::vector<UCHAR> colours;  // colour_count x channels bytes
   JIX_ULONG flags = 0;
 };
 std::vector<Described> g_polygons;
@@ -38,7 +40,13 @@ std::vector<Described> g_polygons;
 struct MockPolygon {
   JIX_GR_POLYGON_DESC desc;
   JIX_ULONG flags;
+  JIX_GR_COLOR colours;  // copied whole, as the renderer does; its data is the caller's
+  bool has_colours;
 };
+
+JIX_LONG channels_of(const JIX_GR_COLOR &c) {
+  return (c.flags & JIX_GR_COLOR_F_INDEX) ? 1 : (c.flags & JIX_GR_COLOR_F_ALPHA) ? 4 : 3;
+}
 
 void *mock_create(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG flags, int, JIX_ERRSTATE *) {
   const auto *d = static_cast<const JIX_GR_POLYGON_DESC *>(desc_in);
@@ -60,17 +68,31 @@ void *mock_create(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG flags, int, JIX_ERR
   }
   r.has_normals = d->normals != nullptr;
   r.has_colours = d->vertex_colors != nullptr;
+  if (d->vertex_colors && d->vertex_colors->count > 0) {
+    r.colour_count = d->vertex_colors->count;
+    r.channels = channels_of(*d->vertex_colors);
+    r.colours.assign(d->vertex_colors->c.vector, d->vertex_colors->c.vector + r.colour_count * r.channels);
+  }
   r.flags = flags;
   g_polygons.push_back(r);
   auto *p = static_cast<MockPolygon *>(JIX_MemAlloc(sizeof(MockPolygon), "mock polygon", MSG_LONGJMP));
   p->desc = *d;
   p->flags = flags;
+  p->has_colours = d->vertex_colors != nullptr;
+  if (p->has_colours) p->colours = *d->vertex_colors;
+  p->desc.vertex_colors = nullptr;  // the caller's record need not outlive the call
   return p;
 }
 
 int mock_destroy(JIX_DS_CONTEXT *, void *poly, int, JIX_ERRSTATE *) {
   auto *p = static_cast<MockPolygon *>(poly);
   const JIX_GR_POLYGON_DESC &d = p->desc;
+  // The colours must still be readable while the record lives (the
+  // sanitizer build reports a block freed too early).
+  if (p->has_colours && p->colours.count > 0) {
+    volatile unsigned sum = 0;
+    for (JIX_LONG k = 0; k < p->colours.count * channels_of(p->colours); ++k) sum = sum + p->colours.c.vector[k];
+  }
   if ((p->flags & 0x1) && d.vertices) JIX_MemFree(d.vertices, "mock", MSG_RET);
   if ((p->flags & 0x2) && d.normals) JIX_MemFree(d.normals, "mock", MSG_RET);
   if ((p->flags & 0x4) && d.connectivity) JIX_MemFree(d.connectivity, "mock", MSG_RET);
@@ -360,6 +382,14 @@ TEST_F(GrSurface, LegoColumns) {
   EXPECT_EQ(groups(g_polygons[0].conn), 4 * 6);
   EXPECT_TRUE(g_polygons[0].has_normals);
   EXPECT_FALSE(g_polygons[0].has_colours);
+  // Vertex colours stay with the columns: one per grid vertex, which the
+  // renderer cycles over the layers.
+  run("s->setproperty, VERT_COLORS=bindgen(3, 9)");
+  g_polygons.clear();
+  draw();
+  ASSERT_EQ(g_polygons.size(), 1u);
+  EXPECT_EQ(g_polygons[0].colour_count, 9);
+  run("s->setproperty, VERT_COLORS=0");
   // The bottom layer stands on the lowest valid z.
   EXPECT_DOUBLE_EQ(g_polygons[0].vertices[3 * 9 + 2], 0.0);
   run("s->setproperty, EXTENDED_LEGO=1, SHOW_SKIRT=1, SKIRT=-4");
@@ -525,6 +555,45 @@ TEST_F(GrSurfaceTexture, TilesWithExplicitCoordinatesAndEmptyTiles) {
   EXPECT_EQ(groups(g_polygons[0].conn), 2);
   for (size_t k = 1; k < 4; ++k) EXPECT_EQ(groups(g_polygons[k].conn), 0) << k;
   for (const Described &d : g_polygons) EXPECT_EQ(d.texcoords.size(), 2u * static_cast<size_t>(d.n_vertices));
+}
+
+// Vertex colours travel through the clips with the explicit coordinates:
+// a vertex made on a tile's edge gets the colour interpolated between the
+// two it lies between, and each tile's colours last as long as its record.
+TEST_F(GrSurfaceTexture, VertexColoursFollowTheClippedVertices) {
+  g_tiles_x = 2;
+  run("im = obj_new('JIXgrImage', bytarr(3, 1000, 600))");
+  // red 80 x, green 10 y, blue 7 on a 4 x 3 grid; the tiles meet at x = 1.5.
+  run("vc = bytarr(3, 12) & for k = 0, 11 do vc[*, k] = [80 * (k mod 4), 10 * (k / 4), 7]");
+  for (const char *coords : {"", ", TEXTURE_COORD=fltarr(2, 12) + 0.5"}) {
+    run((std::string("s = obj_new('JIXgrSurface', fltarr(4, 3), STYLE=2, TEXTURE_MAP=im, TEXTURE_HIGHRES=2, "
+                     "VERT_COLORS=vc") + coords + ")").c_str());
+    g_polygons.clear();
+    draw();
+    ASSERT_EQ(g_polygons.size(), 2u) << coords;
+    for (const Described &d : g_polygons) {
+      ASSERT_EQ(d.colour_count, d.n_vertices) << coords;
+      ASSERT_EQ(d.channels, 3);
+      bool edge_vertex = false;
+      for (JIX_LONG k = 0; k < d.n_vertices; ++k) {
+        const double x = d.vertices[3 * k], y = d.vertices[3 * k + 1];
+        edge_vertex = edge_vertex || x == 1.5;
+        EXPECT_EQ(d.colours[3 * k], std::lround(80 * x)) << coords << " x " << x;
+        EXPECT_EQ(d.colours[3 * k + 1], std::lround(10 * y)) << coords << " y " << y;
+        EXPECT_EQ(d.colours[3 * k + 2], 7);
+      }
+      EXPECT_TRUE(edge_vertex);
+      if (*coords) {
+        for (float t : d.texcoords) EXPECT_FLOAT_EQ(t, 0.5f);
+      }
+    }
+    // Drawn again from the kept records, then freed with them.
+    draw();
+    EXPECT_EQ(count("CreatePolygon"), 0);
+    EXPECT_EQ(count("DrawPolygon"), 2);
+    run("obj_destroy, s");
+  }
+  run("s = 0");
 }
 
 TEST(GrSurfaceBounds, EightCorners) {

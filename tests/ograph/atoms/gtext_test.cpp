@@ -336,6 +336,35 @@ TEST_F(GrText, CacheRecordReplacedWhenDirtyOrAfterTheLibraryCloses) {
   run("obj_destroy, [t, f, v]");
 }
 
+// A text whose creation fails part way (the second string's font cannot be
+// opened) leaves nothing behind: the record made for the first string and
+// that string's device text are freed, and the next draw starts afresh.
+JIX_DS_CreateText_FN g_create_text = nullptr;
+int g_create_text_calls = 0;
+void *create_text_failing_second(JIX_DS_CONTEXT *ctx, const char *s, int formatting, int kerning,
+                                 const float *align, int action, JIX_ERRSTATE *errstate) {
+  if (++g_create_text_calls == 2) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "no font for this text");
+  return g_create_text(ctx, s, formatting, kerning, align, action, errstate);
+}
+
+TEST_F(GrText, FailedCreationFreesTheUnstoredRecord) {
+  jixtest::RecordingDestination dest("dest");
+  run("f = obj_new('JIXgrFont', 'Hershey*3') & v = obj_new('JIXgrView')");
+  run("t = obj_new('JIXgrText', ['a', 'b', 'c'], FONT=f)");
+  g_create_text = dest.rec().table()->CreateText;
+  g_create_text_calls = 0;
+  dest.rec().table()->CreateText = create_text_failing_second;
+  dest.rec().clear();
+  EXPECT_NE(run("t->drawself, dest, v").find("no font for this text"), std::string::npos);
+  EXPECT_EQ(dest.rec().count("DestroyText"), 1);
+  dest.rec().table()->CreateText = g_create_text;
+  dest.rec().clear();
+  EXPECT_EQ(run("t->drawself, dest, v"), "");
+  EXPECT_EQ(dest.rec().count("CreateText"), 3);
+  EXPECT_EQ(dest.rec().count("DrawText"), 3);
+  run("obj_destroy, [t, f, v]");
+}
+
 // The automatic dimensions are computed at the first layout and kept;
 // bit 0x4 stays set, so GETPROPERTY shows them times the font size.
 TEST_F(GrText, AutomaticDimensionsAndLabelBox) {
