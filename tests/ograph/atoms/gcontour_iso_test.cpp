@@ -57,6 +57,28 @@ class GrIsocontour : public jixtest::StatementTest {
     l << "]";
     run(l.str().c_str());
   }
+  // A vector literal of the values: DOUBLE constants (exponent letter d)
+  // when asked, else integers.
+  static std::string list_of(const std::vector<double> &values, bool as_double) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::ostringstream v;
+      v.precision(17);
+      v << values[i];
+      std::string text = v.str();
+      if (std::isnan(values[i])) {
+        text = "!values.d_nan";
+      } else if (as_double) {
+        const size_t e = text.find('e');
+        if (e == std::string::npos)
+          text += "d";
+        else
+          text[e] = 'd';
+      }
+      out += (i ? ", " : "") + text;
+    }
+    return out + "]";
+  }
   static std::vector<double> numbers(const std::string &statement) {
     std::istringstream in(run(statement.c_str()));
     std::vector<double> out;
@@ -69,13 +91,28 @@ class GrIsocontour : public jixtest::StatementTest {
 TEST_F(GrIsocontour, GridLinesAgainstReference) {
   int checked = 0;
   for (const RefCase &rc : kRefCases) {
-    // Grids on their own indices, without a value range (ISOCONTOUR has no
-    // MIN_VALUE or MAX_VALUE).
-    if (rc.ny < 2 || !rc.x.empty() || rc.minval > -DBL_MAX || rc.maxval < DBL_MAX) continue;
+    // Grids on their own indices or on per-vertex coordinates, and
+    // irregular meshes, without a value range (ISOCONTOUR has no MIN_VALUE
+    // or MAX_VALUE).
+    if (rc.minval > -DBL_MAX || rc.maxval < DBL_MAX) continue;
     SCOPED_TRACE(rc.name);
     ++checked;
     make_values(rc);
-    run("isocontour, z, vv, cc, C_VALUE=lv, OUTCONN_INDICES=oi, LEVEL_VALUES=lev, /DOUBLE");
+    std::string extra;
+    if (!rc.x.empty()) {
+      run(("gx = " + list_of(rc.x, true)).c_str());
+      run(("gy = " + list_of(rc.y, true)).c_str());
+      extra += ", GEOMX=gx, GEOMY=gy";
+    }
+    if (rc.has_conn) {
+      std::vector<double> conn(rc.conn.begin(), rc.conn.end());
+      run(("pc = long(" + list_of(conn, false) + ")").c_str());
+      extra += ", POLYGONS=pc";
+    }
+    // NaN coordinates make the interpreter's note of an illegal operand.
+    const std::string printed =
+        run(("isocontour, z, vv, cc, C_VALUE=lv, OUTCONN_INDICES=oi, LEVEL_VALUES=lev, /DOUBLE" + extra).c_str());
+    EXPECT_EQ(printed.find("% ISOCONTOUR"), std::string::npos) << printed;
     const std::vector<double> v = numbers("print, vv, format='(3E26.17)'");
     const std::vector<double> c = numbers("print, cc");
     const std::vector<double> oi = numbers("print, oi");
@@ -103,7 +140,13 @@ TEST_F(GrIsocontour, GridLinesAgainstReference) {
           i += n + 1;
         }
       }
-      EXPECT_EQ(polylines, rc.lines[k].size());
+      // On coordinates (which hold NaN where the reference cuts) and on
+      // irregular meshes the lines are not oriented and may split, and the
+      // walk may bridge cut triangles: every reference point is ours.
+      const bool exact = rc.x.empty();
+      if (exact) {
+        EXPECT_EQ(polylines, rc.lines[k].size());
+      }
       auto found = [&](double x, double y) {
         for (const auto &p : ours)
           if (std::fabs(p[0] - x) < 1e-6 && std::fabs(p[1] - y) < 1e-6) return true;
@@ -117,6 +160,7 @@ TEST_F(GrIsocontour, GridLinesAgainstReference) {
         }
       EXPECT_GE(ours.size(), ref_points > 0 ? 1u : 0u);
       for (const auto &p : ours) {
+        if (!exact) break;
         bool hit = false;
         for (const auto &line : rc.lines[k])
           for (size_t j = 0; j + 1 < line.size() && !hit; j += 2)
@@ -125,7 +169,7 @@ TEST_F(GrIsocontour, GridLinesAgainstReference) {
       }
     }
   }
-  EXPECT_GE(checked, 1);
+  EXPECT_GE(checked, 4);
 }
 
 // The auxiliary grid interpolated on the triangle of the cell that holds
