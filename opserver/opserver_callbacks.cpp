@@ -256,22 +256,16 @@ void cb_delvar(const char *name) {
   must(send_code(JIX_VIZ_RESP_DELVAR, &err) && viz_write_cstr(resp(), name, &err), err);
 }
 
-// The core hands the two values over as texts: each goes as a string value
-// (an absent one as an undefined value).
-int write_text_value(const char *text, JIX_VIZ_ERROR *err) {
-  JIX_VARIABLE v{};
-  if (text) {
-    v.type = JIX_TYP_STRING;
-    v.value.str.slen = static_cast<int32_t>(std::strlen(text));
-    v.value.str.s = const_cast<char *>(text);
-  }
-  return JIX_VIZCoreWriteJIXVariable(resp(), &v, err);
+// An absent value goes as an undefined value.
+int write_notify_value(JIX_VARIABLE *value, JIX_VIZ_ERROR *err) {
+  JIX_VARIABLE undefined{};
+  return JIX_VIZCoreWriteJIXVariable(resp(), value ? value : &undefined, err);
 }
 
-JIX_MEMINT cb_notify(const char *name, const char *value1, const char *value2) {
+JIX_MEMINT cb_notify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) {
   JIX_VIZ_ERROR err{};
-  must(send_code(JIX_VIZ_RESP_NOTIFY, &err) && viz_write_cstr(resp(), name, &err) && write_text_value(value1, &err) &&
-           write_text_value(value2, &err),
+  must(send_code(JIX_VIZ_RESP_NOTIFY, &err) && viz_write_cstr(resp(), name, &err) && write_notify_value(value1, &err) &&
+           write_notify_value(value2, &err),
        err);
   return 1;
 }

@@ -44,6 +44,15 @@ packages=(
   locales-all  # the de_DE locale of the check that Qt leaves the C locale alone
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
+  libxerces-c-dev  # the XML module jix_xml: DOM, traversal and SAX parsing (xerces-c)
+  # the numerical module's stand-in libraries: special functions and
+  # distributions (GSL), the complex error function (libcerf), LAPACK's C interface
+  libgsl-dev libcerf-dev liblapacke-dev
+  # the HDF module: HDF4 without its netCDF names (libjpeg, zlib and XDR
+  # come with it), and HDF4's own tools, which make and read the tests' files
+  libhdf4-alt-dev libjpeg-dev hdf4-tools
+  openjdk-17-jdk-headless  # the Java bridge: jni.h, javac, jar and javap for its jars and tests
+  openjdk-17-jre-headless  # the Java bridge: lib/server/libjvm.so, the virtual machine it loads
 )
 
 missing=()

@@ -69,7 +69,7 @@ void reset_subsystems(bool full) {
     JIX_SysRtnResetSession();
     JIX_MessageResetSession();
     JIX_GrForgetLoadedDrivers();
-    JIX_DLinkUnloadAll();
+    JIX_DLinkUnloadAll();  // a RESIDENT module's library stays loaded (host/dlm.hpp)
     JIX_DlmReloadAll();
   }
 }

@@ -26,7 +26,9 @@ typedef void *(*JIX_UICB_GETAPPWINDOW)(void);
 typedef int (*JIX_UICB_GETKBRD)(int wait, int flag);
 typedef void (*JIX_UICB_HELPTOPIC)(const char *topic);
 typedef void (*JIX_UICB_INITTEXTDONE)(void);
-typedef JIX_MEMINT (*JIX_UICB_JIXNOTIFY)(const char *name, const char *value1, const char *value2);
+/* The routine JIXNOTIFY's identifier and its two values (either may be null);
+   the host may change the values in place. */
+typedef JIX_MEMINT (*JIX_UICB_JIXNOTIFY)(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2);
 typedef void (*JIX_UICB_MODALMSG)(const char *title, const char *text, int flag1, int flag2);
 typedef void (*JIX_UICB_NEWJIXROUTINE)(JIX_IDENT *name, int flag, int is_function);
 typedef void (*JIX_UICB_OPENFILE)(const char *path, int flag);

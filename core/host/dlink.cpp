@@ -13,6 +13,7 @@ namespace {
 struct Library {
   void *handle = nullptr;
   int usage = 0;
+  bool resident = false;  // kept through JIX_DLinkUnloadAll
 };
 
 // Opened libraries by path, in path order.
@@ -62,6 +63,7 @@ void *JIX_DLinkGetSymbol(int usage, int flags, const char *path, const char *sym
     it = libraries().emplace(path, Library{handle, 0}).first;
   }
   it->second.usage |= usage;
+  if (flags & JIX_DLINK_F_RESIDENT) it->second.resident = true;
   dlerror();
   void *address = dlsym(it->second.handle, symbol);
   if (!address && !(flags & JIX_DLINK_F_QUIET)) {
@@ -72,9 +74,14 @@ void *JIX_DLinkGetSymbol(int usage, int flags, const char *path, const char *sym
 }
 
 void JIX_DLinkUnloadAll(void) {
-  for (auto &[path, library] : libraries())
-    if (dlclose(library.handle) != 0) JIX_Message(JIX_M_DLINK_UNLOADERR, MSG_RET, path.c_str());
-  libraries().clear();
+  for (auto it = libraries().begin(); it != libraries().end();) {
+    if (it->second.resident) {
+      ++it;
+      continue;
+    }
+    if (dlclose(it->second.handle) != 0) JIX_Message(JIX_M_DLINK_UNLOADERR, MSG_RET, it->first.c_str());
+    it = libraries().erase(it);
+  }
 }
 
 void JIX_DLinkGlueInit(void) {

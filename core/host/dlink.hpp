@@ -16,6 +16,7 @@ extern "C" {
 // Flags of JIX_DLinkGetSymbol.
 #define JIX_DLINK_F_GLOBAL 0x1 /* the library's symbols resolve later libraries' references */
 #define JIX_DLINK_F_QUIET 0x2  /* a missing symbol is no error: null without a message */
+#define JIX_DLINK_F_RESIDENT 0x4 /* the library stays loaded through JIX_DLinkUnloadAll (a full session reset) */
 
 // Loads the library at path once (later calls with the same path reuse it)
 // and returns the address of symbol. Null after reporting with action
@@ -23,7 +24,9 @@ extern "C" {
 // symbol.
 void *JIX_DLinkGetSymbol(int usage, int flags, const char *path, const char *symbol, int action,
                          JIX_ERRSTATE *errstate);
-// Unloads every library that was loaded through JIX_DLinkGetSymbol.
+// Unloads every library that was loaded through JIX_DLinkGetSymbol, except
+// those asked for with JIX_DLINK_F_RESIDENT at least once: they stay loaded,
+// and cached, for the rest of the process.
 void JIX_DLinkUnloadAll(void);
 
 // A CALL_EXTERNAL glue entry: calls entry with the values that args point

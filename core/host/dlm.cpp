@@ -197,9 +197,11 @@ class Description {
     if (same_word(d, "VERSION")) return text_field(module_.version);
     if (same_word(d, "SOURCE")) return text_field(module_.source);
     if (same_word(d, "BUILD_DATE")) return text_field(module_.build_date);
-    if (same_word(d, "GLOBAL_SYMBOLS") || same_word(d, "PRELOAD")) {
+    if (same_word(d, "GLOBAL_SYMBOLS") || same_word(d, "PRELOAD") || same_word(d, "RESIDENT")) {
       if (w.size() > 1) return fail(JIX_M_DLM_SYNTAX2, w[1], line_no);
-      (same_word(d, "PRELOAD") ? module_.preload : module_.global_symbols) = true;
+      (same_word(d, "PRELOAD")    ? module_.preload
+       : same_word(d, "RESIDENT") ? module_.resident
+                                  : module_.global_symbols) = true;
       return true;
     }
     if (same_word(d, "STRUCTURE")) {
@@ -343,7 +345,7 @@ void load(DlmModule &m, int action) {
     JIX_Message(JIX_M_DLM_UNAVAILABLE, action, m.name.c_str());
     return;
   }
-  int flags = m.global_symbols ? JIX_DLINK_F_GLOBAL : 0;
+  int flags = (m.global_symbols ? JIX_DLINK_F_GLOBAL : 0) | (m.resident ? JIX_DLINK_F_RESIDENT : 0);
   auto entry = reinterpret_cast<int (*)()>(
       JIX_DLinkGetSymbol(JIX_DLINK_USAGE_DLM, flags, lib.c_str(), "JIX_Load", MSG_RET, nullptr));
   if (!entry || !entry()) {

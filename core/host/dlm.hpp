@@ -9,11 +9,17 @@
 //   DESCRIPTION text         VERSION text   SOURCE text   BUILD_DATE text
 //   CHECKSUM value           CRC-32 (decimal, or hex with 0x) of every other
 //                            line of the file, each with its line end
-//   STRUCTURE name           GLOBAL_SYMBOLS   PRELOAD
+//   STRUCTURE name           GLOBAL_SYMBOLS   PRELOAD   RESIDENT
 //   FUNCTION name min max [OBSOLETE] [KEYWORDS] [STATIC]
 //   PROCEDURE name min max [OBSOLETE] [KEYWORDS] [STATIC]
 // min and max are decimal numbers or JIX_MAX_ARRAY_DIM (8) or JIX_MAXPARAMS
 // (65535). Blank lines are skipped.
+// RESIDENT keeps the module's library loaded across a full session reset
+// (for a library whose process-wide state, such as pointers handed to an
+// outside library, must outlive the reset). The reset still forgets the
+// module's routines, classes and message block and reads its description
+// again, so the next call runs its JIX_Load once more, in the same loaded
+// library: such a JIX_Load must do its process-wide set-up only once.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +90,7 @@ struct DlmModule {
   std::vector<JIX_SYSFUN_DEF2 *> routines;  // the stubs made for it
   bool global_symbols = false;
   bool preload = false;
+  bool resident = false;  // RESIDENT: the library survives a full reset
   bool loaded = false;
   bool failed = false;  // its JIX_Load ran and failed
   std::string library;  // the library file that was loaded

@@ -16,6 +16,12 @@ template <class F, class... Args> void call_if_set(F slot, Args... args) {
 
 JIX_UICB_TABLE &jix::uicb_table() { return g_table; }
 
+JIX_VPTR jix::fn_jixnotify(int argc, JIX_VPTR argv[], char *) {
+  const char *name = JIX_VarGetString(argv[0]);
+  JIX_MEMINT answer = JIX_UicbJIXNotify(name, argc > 1 ? argv[1] : nullptr, argc > 2 ? argv[2] : nullptr);
+  return JIX_GettmpLong64(static_cast<JIX_LONG64>(answer));
+}
+
 extern "C" {
 
 #define UICB(N, T)                   \
@@ -39,7 +45,7 @@ void *JIX_UicbGetAppWindow(void) { return call_or<void *>(nullptr, g_table.GetAp
 int JIX_UicbGetKbrd(int wait, int flag) { return call_or<int>(0, g_table.GetKbrd, wait, flag); }
 void JIX_UicbHelpTopic(const char *topic) { call_if_set(g_table.HelpTopic, topic); }
 void JIX_UicbInitTextDone(void) { call_if_set(g_table.InitTextDone); }
-JIX_MEMINT JIX_UicbJIXNotify(const char *name, const char *value1, const char *value2) { return call_or<JIX_MEMINT>(0, g_table.JIXNotify, name, value1, value2); }
+JIX_MEMINT JIX_UicbJIXNotify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) { return call_or<JIX_MEMINT>(0, g_table.JIXNotify, name, value1, value2); }
 void JIX_UicbModalMsg(const char *title, const char *text, int flag1, int flag2) { call_if_set(g_table.ModalMsg, title, text, flag1, flag2); }
 int JIX_UicbModalMsgIsRegistered(void) { return g_table.ModalMsg != nullptr; }
 void JIX_UicbNewJIXRoutine(JIX_IDENT *name, int flag, int is_function) { call_if_set(g_table.NewJIXRoutine, name, flag, is_function); }

@@ -17,6 +17,10 @@ struct JIX_UICB_TABLE {
 namespace jix {
 // The registry itself (for the host-facing parts of the core and tests).
 JIX_UICB_TABLE &uicb_table();
+// JIXNOTIFY(identifier [, value1 [, value2]]): the host's JIXNotify answer as
+// a LONG64 (0 when no host listens). The values reach the host as they are,
+// so it may change them.
+JIX_VPTR fn_jixnotify(int argc, JIX_VPTR argv[], char *argk);
 }  // namespace jix
 
 extern "C" {
@@ -36,7 +40,7 @@ int JIX_UicbGetKbrd(int wait, int flag);
 void JIX_UicbHelpTopic(const char *topic);
 void JIX_UicbInitTextDone(void);
 // A notification to the host; its answer, 0 when not registered.
-JIX_MEMINT JIX_UicbJIXNotify(const char *name, const char *value1, const char *value2);
+JIX_MEMINT JIX_UicbJIXNotify(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2);
 void JIX_UicbModalMsg(const char *title, const char *text, int flag1, int flag2);
 int JIX_UicbModalMsgIsRegistered(void);
 void JIX_UicbNewJIXRoutine(JIX_IDENT *name, int flag, int is_function);

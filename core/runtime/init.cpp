@@ -138,6 +138,7 @@ std::string quoted_file_statement(const char *prefix, const char *file) {
     s += *p;
     if (*p == '\'') s += '\'';
   }
+  s += '\'';  // the parser refuses a string left open
   return s;
 }
 

@@ -24,6 +24,7 @@
 #include "host/prefs.hpp"
 #include "host/shm.hpp"
 #include "host/timers.hpp"
+#include "host/uicb.hpp"
 #include "runtime/array_create.hpp"
 #include "runtime/convert.hpp"
 #include "runtime/memory.hpp"
@@ -144,6 +145,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_strpos), const_cast<char *>("STRPOS"), 2, 3, kKw, nullptr},
     {code(fn_strcmp), const_cast<char *>("STRCMP"), 2, 3, kKw, nullptr},
     {code(fn_strjoin), const_cast<char *>("STRJOIN"), 1, 2, kKw, nullptr},
+    // Host notification (host/uicb.cpp).
+    {code(fn_jixnotify), const_cast<char *>("JIXNOTIFY"), 1, 3, 0, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {

@@ -39,8 +39,11 @@ void win_init_gui() {
   // error callbacks are the ones the host registers. The interrupt key is
   // the terminal's (SIGINT), taken only when this process reads its own
   // command line from a terminal: an embedding host keeps its signals and
-  // interrupts through JIX_BailOut(1).
-  if (!(JIX_GetModeWord() & JIX_MODE_NOCMDLINE) && ::isatty(0)) os_catch_interrupt(interrupt_key);
+  // interrupts through JIX_BailOut(1). A development-environment host (which
+  // may be a virtual machine with its own Ctrl+C handling) never loses its
+  // SIGINT: its interrupts come through that call as well.
+  const uint32_t mode = JIX_GetModeWord();
+  if (!(mode & (JIX_MODE_NOCMDLINE | JIX_MODE_DEVENV)) && ::isatty(0)) os_catch_interrupt(interrupt_key);
 }
 
 bool win_hotkey_arrived() { return g_interrupt_key.exchange(false); }

@@ -12,7 +12,7 @@ int dialog_no() { return 0; }
 int dialog_yes() { return 7; }
 void show_bp(const char *file, int line, int code) { g_log += std::string(file) + ":" + std::to_string(line) + ":" + std::to_string(code); }
 int rline(int cont, int flags) { return cont + flags; }
-JIX_MEMINT notify(const char *, const char *, const char *) { return JIX_MEMINT{1} << 40; }
+JIX_MEMINT notify(const char *, JIX_VARIABLE *, JIX_VARIABLE *) { return JIX_MEMINT{1} << 40; }
 void yield(int flags) { g_log += "yield" + std::to_string(flags); }
 void update_log(int flag) { g_log += "log" + std::to_string(flag); }
 
@@ -21,7 +21,7 @@ TEST(Uicb, DefaultsWhenNothingIsRegistered) {
   EXPECT_EQ(JIX_UicbRlineFromKbrd(0, 0x10), 0);
   EXPECT_EQ(JIX_UicbShowCompileErr("a.pro", 3, 4, 1), 0);
   EXPECT_EQ(JIX_UicbToutMoreQuery(), 0);
-  EXPECT_EQ(JIX_UicbJIXNotify("n", "a", "b"), 0);
+  EXPECT_EQ(JIX_UicbJIXNotify("n", nullptr, nullptr), 0);
   EXPECT_EQ(JIX_UicbGetAppWindow(), nullptr);
   EXPECT_FALSE(JIX_UicbModalMsgIsRegistered());
   JIX_UicbShowBreakpoint("a.pro", 1, 5);  // nothing happens
@@ -50,7 +50,7 @@ TEST(Uicb, RegisteredCallbacksAreCalledAndReplaced) {
   JIX_UicbRegYield(nullptr);
   JIX_UicbRegUpdateLog(nullptr);
   JIX_UicbRegJIXNotify(notify);
-  EXPECT_EQ(JIX_UicbJIXNotify("n", "a", "b"), JIX_MEMINT{1} << 40);
+  EXPECT_EQ(JIX_UicbJIXNotify("n", nullptr, nullptr), JIX_MEMINT{1} << 40);
   // Unregistering brings the default back.
   EXPECT_EQ(JIX_UicbRegResetSessionDialog(nullptr), dialog_yes);
   EXPECT_EQ(JIX_UicbResetSessionDialog(), 1);

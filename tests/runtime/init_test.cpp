@@ -131,7 +131,7 @@ TEST(Init, StatementsReportFailureWithoutStaleCode) {
 }
 
 TEST(Init, RuntimeExecQuotesAndRefusesOverlongNames) {
-  EXPECT_EQ(jix::quoted_file_statement("RESTORE,", "it's.sav"), "RESTORE,'it''s.sav");
+  EXPECT_EQ(jix::quoted_file_statement("RESTORE,", "it's.sav"), "RESTORE,'it''s.sav'");
   JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
   JIX_Initialize(&init);
   std::string long_name(jix::kStatementLineMax, 'a');

@@ -449,8 +449,9 @@ void gr_surface_drawself(int, JIX_VPTR argv[], char *) {
     for (JIX_GR_CACHE_ENTRY *e = JIX_igSrcDestCacheSeek(dest, id, nullptr, nullptr); e;
          e = JIX_igSrcDestCacheSeekNext(id, e)) {
       if (e->owner_tag == -1 && !skirt) skirt = e;
-      // Of several texture tiles only the first keeps the palette check.
-      if (e->owner_tag == 0 && (!mesh || (e->predestroy && !mesh->predestroy))) mesh = e;
+      // Of several texture tiles only the first keeps the palette check
+      // (its reference is the only one held).
+      if (e->owner_tag == 0 && (!mesh || (e->owner_word && !mesh->owner_word))) mesh = e;
     }
   }
   // 5.

@@ -28,6 +28,8 @@ std::vector<Made> g_lines, g_polys;
 
 struct MockObject {
   int kind;
+  JIX_ULONG flags;           // the ownership bits a polygon was handed
+  JIX_GR_POLYGON_DESC desc;  // a polygon's description, for what it owns
 };
 
 void *mock_create_polyline(JIX_DS_CONTEXT *, void *desc, int, int, JIX_ERRSTATE *) {
@@ -44,9 +46,23 @@ void *mock_create_polygon(JIX_DS_CONTEXT *, void *desc, JIX_ULONG flags, int, JI
   if ((flags & JIX_MESA_POLY_OWN_HINTS) && d->hints) JIX_MemFree(d->hints, "polygon hints", MSG_RET);
   auto *o = static_cast<MockObject *>(JIX_MemAlloc(sizeof(MockObject), "mock polygon", MSG_RET));
   o->kind = 2;
+  o->flags = flags;
+  o->desc = *d;
   return o;
 }
+// Frees what a polygon was handed with its ownership bits (the label
+// textures' quads give their vertices), as the renderer does.
 int mock_destroy(JIX_DS_CONTEXT *, void *object, int, JIX_ERRSTATE *) {
+  auto *o = static_cast<MockObject *>(object);
+  if (o->kind == 2) {
+    const JIX_GR_POLYGON_DESC &d = o->desc;
+    if ((o->flags & JIX_MESA_POLY_OWN_VERTICES) && d.vertices) JIX_MemFree(d.vertices, "mock", MSG_RET);
+    if ((o->flags & JIX_MESA_POLY_OWN_NORMALS) && d.normals) JIX_MemFree(d.normals, "mock", MSG_RET);
+    if ((o->flags & JIX_MESA_POLY_OWN_CONN) && d.connectivity) JIX_MemFree(d.connectivity, "mock", MSG_RET);
+    if ((o->flags & JIX_MESA_POLY_OWN_TEXCOORDS) && d.texture_coords) JIX_MemFree(d.texture_coords, "mock", MSG_RET);
+    if ((o->flags & JIX_MESA_POLY_OWN_LINE_CONN) && d.line_connectivity)
+      JIX_MemFree(d.line_connectivity, "mock", MSG_RET);
+  }
   JIX_MemFree(object, "mock object", MSG_RET);
   return 1;
 }

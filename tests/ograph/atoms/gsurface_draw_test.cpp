@@ -87,12 +87,6 @@ void *mock_create(JIX_DS_CONTEXT *, void *desc_in, JIX_ULONG flags, int, JIX_ERR
 int mock_destroy(JIX_DS_CONTEXT *, void *poly, int, JIX_ERRSTATE *) {
   auto *p = static_cast<MockPolygon *>(poly);
   const JIX_GR_POLYGON_DESC &d = p->desc;
-  // The colours must still be readable while the record lives (the
-  // sanitizer build reports a block freed too early).
-  if (p->has_colours && p->colours.count > 0) {
-    volatile unsigned sum = 0;
-    for (JIX_LONG k = 0; k < p->colours.count * channels_of(p->colours); ++k) sum = sum + p->colours.c.vector[k];
-  }
   if ((p->flags & 0x1) && d.vertices) JIX_MemFree(d.vertices, "mock", MSG_RET);
   if ((p->flags & 0x2) && d.normals) JIX_MemFree(d.normals, "mock", MSG_RET);
   if ((p->flags & 0x4) && d.connectivity) JIX_MemFree(d.connectivity, "mock", MSG_RET);
@@ -101,6 +95,18 @@ int mock_destroy(JIX_DS_CONTEXT *, void *poly, int, JIX_ERRSTATE *) {
   if ((p->flags & 0x40) && d.line_connectivity) JIX_MemFree(d.line_connectivity, "mock", MSG_RET);
   JIX_MemFree(p, "mock polygon", MSG_RET);
   return 1;
+}
+
+// The renderer reads the vertex colours whenever it draws the record: they
+// must still be there (the sanitizer build reports a block freed too early).
+JIX_DS_DrawPolygon_FN g_draw_polygon = nullptr;  // the recording slot
+void mock_draw(JIX_DS_CONTEXT *ctx, void *poly, int action, JIX_ERRSTATE *es) {
+  const auto *p = static_cast<const MockPolygon *>(poly);
+  if (p->has_colours && p->colours.count > 0) {
+    volatile unsigned sum = 0;
+    for (JIX_LONG k = 0; k < p->colours.count * channels_of(p->colours); ++k) sum = sum + p->colours.c.vector[k];
+  }
+  g_draw_polygon(ctx, poly, action, es);
 }
 
 int groups(const std::vector<JIX_LONG> &conn, int size = 0) {
@@ -117,6 +123,8 @@ class GrSurface : public jixtest::StatementTest {
     dest_ = std::make_unique<jixtest::RecordingDestination>("dest", 64, 64);
     dest_->rec().table()->CreatePolygon = mock_create;
     dest_->rec().table()->DestroyPolygon = mock_destroy;
+    g_draw_polygon = dest_->rec().table()->DrawPolygon;
+    dest_->rec().table()->DrawPolygon = mock_draw;
     g_polygons.clear();
     run("v = obj_new('JIXgrView')");
   }
@@ -565,6 +573,7 @@ TEST_F(GrSurfaceTexture, VertexColoursFollowTheClippedVertices) {
   run("im = obj_new('JIXgrImage', bytarr(3, 1000, 600))");
   // red 80 x, green 10 y, blue 7 on a 4 x 3 grid; the tiles meet at x = 1.5.
   run("vc = bytarr(3, 12) & for k = 0, 11 do vc[*, k] = [80 * (k mod 4), 10 * (k / 4), 7]");
+  run("pal = obj_new('JIXgrPalette') & pal2 = obj_new('JIXgrPalette')");
   for (const char *coords : {"", ", TEXTURE_COORD=fltarr(2, 12) + 0.5"}) {
     run((std::string("s = obj_new('JIXgrSurface', fltarr(4, 3), STYLE=2, TEXTURE_MAP=im, TEXTURE_HIGHRES=2, "
                      "VERT_COLORS=vc") + coords + ")").c_str());
@@ -587,13 +596,24 @@ TEST_F(GrSurfaceTexture, VertexColoursFollowTheClippedVertices) {
         for (float t : d.texcoords) EXPECT_FLOAT_EQ(t, 0.5f);
       }
     }
-    // Drawn again from the kept records, then freed with them.
+    // Drawn again from the kept records, also under a palette (the first
+    // tile keeps the palette check), rebuilt when the palette changes,
+    // then freed with them.
     draw();
     EXPECT_EQ(count("CreatePolygon"), 0);
     EXPECT_EQ(count("DrawPolygon"), 2);
+    dest_->rec().context()->palette = static_cast<JIX_LONG>(id_of("pal"));
+    draw();
+    EXPECT_EQ(count("CreatePolygon"), 2);
+    draw();
+    EXPECT_EQ(count("CreatePolygon"), 0);
+    dest_->rec().context()->palette = static_cast<JIX_LONG>(id_of("pal2"));
+    draw();
+    EXPECT_EQ(count("CreatePolygon"), 2);
+    dest_->rec().context()->palette = 0;
     run("obj_destroy, s");
   }
-  run("s = 0");
+  run("s = 0 & obj_destroy, [pal, pal2]");
 }
 
 TEST(GrSurfaceBounds, EightCorners) {

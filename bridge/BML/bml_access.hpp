@@ -1,0 +1,177 @@
+// The interface through which a session drives one core, and the
+// process-wide registries of the callbacks that every access object shares.
+#ifndef JIX_BML_ACCESS_HPP
+#define JIX_BML_ACCESS_HPP
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "bml_config.hpp"
+#include "jix_bml_interactive.hpp"
+
+namespace bml {
+
+// The layout of the core's !ERROR_STATE structure.
+struct BmlErrorState {
+  JIX_STRING name;
+  JIX_STRING block;
+  int32_t code;
+  int32_t sys_code[2];
+  JIX_STRING sys_code_type;
+  JIX_STRING msg;
+  JIX_STRING sys_msg;
+  JIX_STRING msg_prefix;
+};
+
+using OutputEntry = void (*)(const char *session, const char *text);
+using ArrayFreeEntry = int (*)(void *block);
+using NotifyEntry = int32_t (*)(const char *session, int32_t code, const char *text1, const char *text2);
+
+// One process-wide callback registry: one callback, a count of outstanding
+// registrations, and a lock that exists while the count is positive.
+template <class Fn> struct CallbackRegistry {
+  Fn callback = nullptr;
+  int32_t count = 0;
+  std::unique_ptr<std::recursive_mutex> lock;
+  std::atomic<uint32_t> ready{0};
+  std::mutex guard; // orders registration against itself
+
+  int Register(Fn fn) {
+    if (!fn)
+      return 0;
+    std::lock_guard<std::mutex> g(guard);
+    if (!callback) {
+      try {
+        lock = std::make_unique<std::recursive_mutex>();
+      } catch (...) {
+        return 0;
+      }
+      callback = fn;
+      ready = 1;
+    }
+    ++count;
+    return 1;
+  }
+  void Unregister() {
+    std::lock_guard<std::mutex> g(guard);
+    if (count <= 0)
+      return;
+    if (--count == 0 && ready) {
+      {
+        std::lock_guard<std::recursive_mutex> l(*lock);
+        callback = nullptr;
+        ready = 0;
+      }
+      lock.reset();
+    }
+  }
+  // Calls the stored callback under the registry's lock.
+  template <class R, class... A> R Forward(R none, A... args) {
+    std::unique_lock<std::mutex> g(guard);
+    if (!ready)
+      return none;
+    std::recursive_mutex *l = lock.get();
+    std::lock_guard<std::recursive_mutex> held(*l);
+    g.unlock();
+    if (!callback)
+      return none;
+    return callback(args...);
+  }
+  template <class... A> void Call(A... args) {
+    std::unique_lock<std::mutex> g(guard);
+    if (!ready)
+      return;
+    std::recursive_mutex *l = lock.get();
+    std::lock_guard<std::recursive_mutex> held(*l);
+    g.unlock();
+    if (callback)
+      callback(args...);
+  }
+};
+
+CallbackRegistry<OutputEntry> &output_registry();
+CallbackRegistry<ArrayFreeEntry> &array_free_registry();
+CallbackRegistry<NotifyEntry> &notify_registry();
+CallbackRegistry<JIX_BML_SESSION_INTERACTIVE_CB> &interactive_registry();
+
+class CJixAccess {
+public:
+  CJixAccess() = default;
+  CJixAccess(const CJixAccess &) = delete;
+  CJixAccess &operator=(const CJixAccess &) = delete;
+  virtual ~CJixAccess() = default;
+  virtual int32_t Initialize(const char *session, CBmlConfig *config) = 0;
+  virtual void Release() = 0;
+  virtual void ReleaseTemporaries() = 0;
+  virtual void ResetExecution() = 0;
+  virtual BmlErrorState *GetErrorState() = 0;
+  virtual int32_t AttachObjectVariable(const char *name, uint32_t hvid) = 0;
+  virtual int32_t Abort() = 0;
+  virtual uint32_t IsReleased() const { return released_; }
+  virtual int32_t RegisterOutputCallback(OutputEntry cb) { return output_registry().Register(cb); }
+  virtual int32_t RegisterArrayFreeCallback(ArrayFreeEntry cb) { return array_free_registry().Register(cb); }
+  virtual int32_t RegisterNotifyCallback(NotifyEntry cb) { return notify_registry().Register(cb); }
+  virtual void UnregisterOutputCallback() { output_registry().Unregister(); }
+  virtual void UnregisterArrayFreeCallback() { array_free_registry().Unregister(); }
+  virtual void UnregisterNotifyCallback() { notify_registry().Unregister(); }
+  virtual int32_t PushOutputFunction(JIX_TOUT_OUTF fn) = 0;
+  virtual int32_t ExecuteString(const char *statement, int32_t mode, void *out) = 0;
+  virtual int32_t SetVariable(const char *name, JIX_VARIABLE *value, int32_t copy) = 0;
+  virtual JIX_VARIABLE *GetVariable(const char *name, int32_t create, int32_t copy) = 0;
+  virtual void *AllocateMemory(int64_t count) = 0;
+  virtual void FreeMemory(void *p) = 0;
+  virtual int32_t ClearErrorState() = 0;
+  virtual int32_t Execute(const char *statement) { return ExecuteString(statement, 0, nullptr); }
+
+  // The session's configuration, owned from CreateSession on.
+  void SetOptions(std::unique_ptr<CBmlConfig> config) { options_ = std::move(config); }
+  CBmlConfig *Options() const { return options_.get(); }
+  uint32_t Aborted() const { return aborted_; }
+  const char *ErrorText() const { return error_; }
+  // Tells a waiting Abort whether its session is still held by the wrapper
+  // that asked; a wait for a statement ends when it is not.
+  void SetHoldCheck(std::function<bool()> check) { hold_check_ = std::move(check); }
+
+protected:
+  std::atomic<uint32_t> state_{0};
+  std::atomic<uint32_t> abort_pending_{0};
+  std::atomic<uint32_t> aborted_{0};
+  char error_[1025] = {};
+  std::unique_ptr<CBmlConfig> options_;
+  std::atomic<uint32_t> released_{0};
+  std::function<bool()> hold_check_;
+};
+
+// Fills an error record with only CODE and MSG set.
+void FillErrorState(BmlErrorState &state, int32_t code, char *text);
+
+// The out-of-process access is not in this library yet: wrappers of a
+// named session can be registered, but their sessions cannot be started.
+class CJixVizClient : public CJixAccess {
+public:
+  CJixVizClient();
+  int32_t Initialize(const char *session, CBmlConfig *config) override;
+  void Release() override { released_ = 1; }
+  void ReleaseTemporaries() override {}
+  void ResetExecution() override {}
+  BmlErrorState *GetErrorState() override { return &state_record_; }
+  int32_t AttachObjectVariable(const char *, uint32_t) override { return -1; }
+  int32_t Abort() override { return 0; }
+  int32_t PushOutputFunction(JIX_TOUT_OUTF) override { return 0; }
+  int32_t ExecuteString(const char *, int32_t, void *) override;
+  int32_t SetVariable(const char *, JIX_VARIABLE *, int32_t) override { return 0; }
+  JIX_VARIABLE *GetVariable(const char *, int32_t, int32_t) override { return nullptr; }
+  void *AllocateMemory(int64_t) override { return nullptr; }
+  void FreeMemory(void *) override {}
+  int32_t ClearErrorState() override { return 0; }
+
+private:
+  BmlErrorState state_record_{};
+};
+
+} // namespace bml
+
+#endif

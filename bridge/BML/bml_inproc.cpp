@@ -1,0 +1,372 @@
+// In-process access.
+#include "bml_inproc.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "bml_locate.hpp"
+
+namespace bml {
+
+namespace {
+
+// The core routines, bound by name once per load.
+struct CoreRoutines {
+  decltype(&JIX_Initialize) Initialize;
+  decltype(&JIX_ToutPush) ToutPush;
+  decltype(&JIX_ToutPop) ToutPop;
+  decltype(&JIX_ExecuteStr) ExecuteStr;
+  decltype(&JIX_GetVarAddr1) GetVarAddr1;
+  decltype(&JIX_ImportNamedArray) ImportNamedArray;
+  decltype(&JIX_MessageResetSysvErrorState) MessageResetSysvErrorState;
+  decltype(&JIX_ThreadAssertMain) ThreadAssertMain;
+  decltype(&JIX_SysvErrorStateAddr) SysvErrorStateAddr;
+  decltype(&JIX_ExceptClearFPE) ExceptClearFPE;
+  decltype(&JIX_MemAlloc) MemAlloc;
+  decltype(&JIX_MemFree) MemFree;
+  decltype(&JIX_BailOut) BailOut;
+  decltype(&JIX_TypeSizeFunc) TypeSizeFunc;
+  decltype(&JIX_MakeArray) MakeArray;
+  decltype(&JIX_UicbRegExitDone) UicbRegExitDone;
+  decltype(&JIX_Cleanup) Cleanup;
+  decltype(&JIX_UicbRegBMLNotify) UicbRegBMLNotify;
+  // Optional: tells a statement that ran EXIT, for a core that does not
+  // call the exit-done callback itself.
+  decltype(&JIX_ExecuteStr2) ExecuteStr2;
+};
+
+CoreRoutines g_core{};
+std::atomic<int> g_not_initialised{1};
+std::atomic<int> g_exited{0};
+std::atomic<int> g_instances{0};
+// The one loaded core of the process; the last release unloads it.
+DynamicLoadLibrary &core_library() {
+  static DynamicLoadLibrary lib;
+  return lib;
+}
+
+bool bind_core(std::string &error) {
+  if (g_core.ExecuteStr)
+    return true;
+  DynamicLoadLibrary &lib = core_library();
+  if (!lib.IsLoaded())
+    return false;
+  struct Entry {
+    const char *name;
+    void **slot;
+  };
+#define BML_CORE(n) {"JIX_" #n, reinterpret_cast<void **>(&bound.n)}
+  CoreRoutines bound{};
+  const Entry entries[] = {
+      BML_CORE(Initialize),       BML_CORE(ToutPush),       BML_CORE(ToutPop),
+      BML_CORE(ExecuteStr),       BML_CORE(GetVarAddr1),    BML_CORE(ImportNamedArray),
+      BML_CORE(MessageResetSysvErrorState), BML_CORE(ThreadAssertMain), BML_CORE(SysvErrorStateAddr),
+      BML_CORE(ExceptClearFPE),   BML_CORE(MemAlloc),       BML_CORE(MemFree),
+      BML_CORE(BailOut),          BML_CORE(TypeSizeFunc),   BML_CORE(MakeArray),
+      BML_CORE(UicbRegExitDone),  BML_CORE(Cleanup),        BML_CORE(UicbRegBMLNotify),
+  };
+#undef BML_CORE
+  for (const Entry &e : entries) {
+    void *p = lib.GetRoutineAddress(e.name);
+    if (!p) {
+      error = std::string("Get routine address failed on: ") + e.name;
+      return false;
+    }
+    *e.slot = p;
+  }
+  bound.ExecuteStr2 = reinterpret_cast<decltype(&JIX_ExecuteStr2)>(lib.GetRoutineAddress("JIX_ExecuteStr2"));
+  g_core = bound;
+  return true;
+}
+
+// Makes the calling thread the core's main thread for the length of a call.
+class MainThreadGuard {
+public:
+  MainThreadGuard() : previous_(g_core.ThreadAssertMain ? g_core.ThreadAssertMain(nullptr) : nullptr) {}
+  ~MainThreadGuard() {
+    if (previous_ && g_core.ThreadAssertMain)
+      g_core.ThreadAssertMain(previous_);
+  }
+  MainThreadGuard(const MainThreadGuard &) = delete;
+  MainThreadGuard &operator=(const MainThreadGuard &) = delete;
+
+private:
+  void *previous_;
+};
+
+void tout_entry(int, char *buf, int n) {
+  if (!buf || n <= 0)
+    return;
+  const std::string text(buf, static_cast<size_t>(n));
+  output_registry().Call(static_cast<const char *>(nullptr), text.c_str());
+}
+
+void notify_entry(int code, const char *text1, const char *text2) {
+  notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), static_cast<int32_t>(code), text1, text2);
+}
+
+void exit_done_entry(int) {
+  g_exited = 1;
+  notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), 0, "VIZ_NOTIFY_EXIT",
+                                     static_cast<const char *>(nullptr));
+}
+
+void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
+  array_free_registry().Forward<int>(0, static_cast<void *>(data));
+  if (ok)
+    *ok = 1;
+}
+
+std::string upper(const char *name) {
+  std::string s = name;
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+} // namespace
+
+bool CJixInProc::CoreInitialized() { return g_not_initialised == 0; }
+
+CJixInProc::CJixInProc() { ++g_instances; }
+
+CJixInProc::~CJixInProc() {
+  if (counted_) {
+    // Destroyed without a release: the count is given back, nothing else.
+    --g_instances;
+    counted_ = 0;
+  }
+}
+
+void CJixInProc::fail(int32_t code, const std::string &text) {
+  std::memset(error_, 0, sizeof error_);
+  CopyCut(error_, sizeof error_, text.c_str());
+  FillErrorState(own_state_, code, error_);
+}
+
+int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
+  if (g_not_initialised == 0)
+    return 1;
+  error_[0] = 0;
+  DynamicLoadLibrary &lib = core_library();
+  if (!lib.IsLoaded()) {
+    const std::string file = lib.MakeFileName("jix");
+    char dir[1024] = {};
+    JIX_BridgeFindCoreDir(dir, sizeof dir, "JixDir", file.c_str());
+    if (!lib.Load(file, dir)) {
+      fail(-1, lib.GetLastErrorText() + "\n");
+      return 0;
+    }
+  }
+  std::string why;
+  if (!bind_core(why)) {
+    fail(-1, "Could not connect with JIX.");
+    return 0;
+  }
+  JIX_HOST_INIT init{};
+  init.options = JIX_INIT_NOCMDLINE | JIX_INIT_QUIET;
+  {
+    MainThreadGuard guard;
+    if (!g_core.Initialize(&init)) {
+      fail(-1, "Failed to initialize and configure JIX.");
+      return 0;
+    }
+    g_core.ToutPush(&tout_entry);
+    g_core.UicbRegBMLNotify(&notify_entry);
+    g_core.UicbRegExitDone(&exit_done_entry);
+  }
+  g_exited = 0;
+  if (Execute("message,/reset") != 0) {
+    fail(-1, "Failed to initialize and configure JIX.");
+    return 0;
+  }
+  g_not_initialised = 0;
+  g_exited = 0;
+  if (config)
+    ResetExecution();
+  return 1;
+}
+
+void CJixInProc::Release() {
+  released_ = 1;
+  if (!counted_)
+    return;
+  counted_ = 0;
+  if (--g_instances > 0)
+    return;
+  if (!g_exited && g_core.ExecuteStr) {
+    ResetExecution();
+    MainThreadGuard guard;
+    g_core.ExecuteStr("RETALL & WIDGET_CONTROL, /RESET & CLOSE, /FORCE, /ALL & HEAP_GC, /VERBOSE ");
+    g_core.ExecuteStr(".FULL_RESET_SESSION");
+  }
+  if (g_core.ToutPop) {
+    MainThreadGuard guard;
+    g_core.ToutPop();
+  }
+  g_not_initialised = 1;
+  g_exited = 0;
+  // The core stays mapped: a core that has run keeps threads and exit
+  // handlers of its own, so its library is not unmapped under them; the next
+  // session binds it again and finds it initialised.
+  g_core = CoreRoutines{};
+  core_library().Reset(false);
+}
+
+void CJixInProc::ResetExecution() {
+  if (g_exited || !g_core.ExecuteStr)
+    return;
+  MainThreadGuard guard;
+  if (!abort_pending_)
+    state_ = 0;
+  g_core.ExceptClearFPE(0);
+  g_core.MessageResetSysvErrorState();
+  g_core.ExecuteStr("RETALL");
+}
+
+BmlErrorState *CJixInProc::GetErrorState() {
+  if (g_not_initialised || !g_core.SysvErrorStateAddr)
+    return &own_state_;
+  MainThreadGuard guard;
+  return static_cast<BmlErrorState *>(g_core.SysvErrorStateAddr());
+}
+
+int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
+  if (!name || !g_core.ExecuteStr)
+    return -1;
+  char statement[512];
+  const int n = std::snprintf(statement, sizeof statement, "%s = OBJ_VALID(%d,/CAST)", name, static_cast<int>(hvid));
+  if (n < 0 || n >= static_cast<int>(sizeof statement)) {
+    // A name that does not fit is refused rather than cut into another
+    // statement.
+    fail(-1, "Object name is too long.");
+    return -1;
+  }
+  MainThreadGuard guard;
+  return g_core.ExecuteStr(statement);
+}
+
+int32_t CJixInProc::Abort() {
+  if (state_ == 2)
+    return 2;
+  abort_pending_ = 1;
+  while (state_ == 0) {
+    // No statement yet: wait for the session's next one, but only while the
+    // session is still held by the asker and this access is in use.
+    if (released_ || (hold_check_ && !hold_check_())) {
+      abort_pending_ = 0;
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (state_ == 2) {
+    state_ = 0;
+    abort_pending_ = 0;
+    return 0;
+  }
+  aborted_ = 1;
+  if (g_core.BailOut)
+    g_core.BailOut(1);
+  while (state_ == 1)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  abort_pending_ = 0;
+  aborted_ = 0;
+  state_ = 0;
+  return 0;
+}
+
+int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
+  if (!g_core.ToutPush)
+    return 0;
+  MainThreadGuard guard;
+  g_core.ToutPush(fn);
+  return 0;
+}
+
+int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
+  if (g_exited || !g_core.ExecuteStr)
+    return -1;
+  int32_t result;
+  {
+    MainThreadGuard guard;
+    state_ = 1;
+    if (g_core.ExecuteStr2) {
+      int exited = 0;
+      result = g_core.ExecuteStr2(statement, &exited);
+      if (exited && !g_exited)
+        exit_done_entry(0);
+    } else {
+      result = g_core.ExecuteStr(statement);
+    }
+  }
+  if (aborted_) {
+    fail(-2002, "Command aborted.");
+    result = -2002;
+  } else if (g_exited) {
+    // The language executed EXIT: the process ends with its status.
+    g_core.Cleanup(0);
+    result = -1;
+  }
+  state_ = 2;
+  return result;
+}
+
+int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t copy) {
+  if (!name || !value || !(value->flags & JIX_VAR_ARRAY) || !value->value.arr || !g_core.GetVarAddr1)
+    return 0;
+  MainThreadGuard guard;
+  const JIX_ARRAY *arr = value->value.arr;
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
+    dims[i] = arr->dim[i];
+  if (copy) {
+    const int elt = g_core.TypeSizeFunc(value->type);
+    if (std::strlen(name) >= 512)
+      return 0;
+    const std::string upname = upper(name);
+    JIX_VPTR var = g_core.GetVarAddr1(upname.c_str(), 1);
+    if (!var)
+      return 0;
+    var->type = value->type;
+    JIX_ARRAY *made = g_core.MakeArray(arr->n_dim, dims, var, elt);
+    if (!made)
+      return 0;
+    std::memcpy(made->data, arr->data, static_cast<size_t>(made->arr_len));
+    return 1;
+  }
+  return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
+}
+
+JIX_VARIABLE *CJixInProc::GetVariable(const char *name, int32_t create, int32_t) {
+  if (!name || !g_core.GetVarAddr1 || std::strlen(name) >= 512)
+    return nullptr;
+  MainThreadGuard guard;
+  return g_core.GetVarAddr1(upper(name).c_str(), create);
+}
+
+void *CJixInProc::AllocateMemory(int64_t count) {
+  if (count <= 0 || !g_core.MemAlloc)
+    return nullptr;
+  MainThreadGuard guard;
+  return g_core.MemAlloc(static_cast<size_t>(count), nullptr, 0);
+}
+
+void CJixInProc::FreeMemory(void *p) {
+  if (!p || !g_core.MemFree)
+    return;
+  MainThreadGuard guard;
+  g_core.MemFree(p, nullptr, 0);
+}
+
+int32_t CJixInProc::ClearErrorState() {
+  if (!g_core.MessageResetSysvErrorState)
+    return 0;
+  MainThreadGuard guard;
+  g_core.MessageResetSysvErrorState();
+  return 0;
+}
+
+} // namespace bml

@@ -1,0 +1,161 @@
+// Library loader and shared-memory binding.
+#include "bml_loader.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+
+#include "bml_locate.hpp"
+
+namespace bml {
+
+bool DynamicLoadLibrary::Load(const std::string &file_name, const std::string &directory) {
+  directory_ = directory;
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\')
+    path += '/';
+  path += file_name;
+  // The current directory is left alone: it is process-wide and the
+  // client's threads use it; neighbours are found through $ORIGIN.
+  void *h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char *why = ::dlerror();
+    last_error_ = "LoadLibrary(" + path + ") failed: " + (why && *why ? why : "<unknown reason>");
+    return false;
+  }
+  handle_ = h;
+  path_ = path;
+  return true;
+}
+
+void DynamicLoadLibrary::Attach(void *handle) {
+  Unload();
+  handle_ = handle;
+}
+
+void DynamicLoadLibrary::Unload() {
+  if (!handle_)
+    return;
+  ::dlclose(handle_);
+  handle_ = nullptr;
+  last_error_.clear();
+}
+
+void DynamicLoadLibrary::Reset(bool unload) {
+  if (unload)
+    Unload();
+  last_error_.clear();
+  directory_.clear();
+  path_.clear();
+}
+
+void *DynamicLoadLibrary::GetRoutineAddress(const char *name) {
+  if (!handle_) {
+    last_error_ = "Module handle is null.  Library has not been loaded";
+    return nullptr;
+  }
+  ::dlerror();
+  void *p = ::dlsym(handle_, name ? name : "");
+  if (!p) {
+    last_error_ = std::string("GetRoutineAddress(") + (name ? name : "") + ") failed for library: " + directory_;
+    return nullptr;
+  }
+  return p;
+}
+
+GmemRoutines &gmem_routines() {
+  static GmemRoutines table{};
+  return table;
+}
+
+namespace {
+constexpr size_t kGmemErrorSize = 1024;
+}
+
+void CBmlGmemSegment::set_error(const std::string &text) {
+  if (!error_)
+    return;
+  std::memset(error_.get(), 0, kGmemErrorSize + 1);
+  std::memcpy(error_.get(), text.data(), std::min(text.size(), kGmemErrorSize));
+}
+
+int CBmlGmemSegment::BindLibrary(const char *directory) {
+  if (!error_) {
+    try {
+      error_ = std::make_unique<char[]>(kGmemErrorSize + 1);
+    } catch (...) {
+      code_ = -1;
+      return 0;
+    }
+  }
+  const bool dir_given = directory && *directory;
+  GmemRoutines &r = gmem_routines();
+  if (!library_.IsLoaded()) {
+    const std::string file = library_.MakeFileName("jix_gmem");
+    std::string dir;
+    if (dir_given) {
+      dir = directory;
+    } else {
+      char found[260] = {};
+      JIX_BridgeFindCoreDir(found, sizeof found, "JixDir", file.c_str());
+      dir = found;
+    }
+    if (!library_.Load(file, dir)) {
+      set_error(library_.GetLastErrorText() + "\n");
+      code_ = -1;
+      return 0;
+    }
+    struct Entry {
+      const char *name;
+      void **slot;
+    };
+    const Entry entries[] = {
+        {"JIX_GMEM_Initialize", reinterpret_cast<void **>(&r.Initialize)},
+        {"JIX_GMEM_Release", reinterpret_cast<void **>(&r.Release)},
+        {"JIX_GMEM_MapSegment", reinterpret_cast<void **>(&r.MapSegment)},
+        {"JIX_GMEM_UnmapSegment", reinterpret_cast<void **>(&r.UnmapSegment)},
+        {"JIX_GMEM_WriteVar", reinterpret_cast<void **>(&r.WriteVar)},
+        {"JIX_GMEM_ReadVar", reinterpret_cast<void **>(&r.ReadVar)},
+        {"JIX_GMEM_GetTempVar", reinterpret_cast<void **>(&r.GetTempVar)},
+        {"JIX_GMEM_CleanupTempVars", reinterpret_cast<void **>(&r.CleanupTempVars)},
+        {"JIX_GMEM_GetLastError", reinterpret_cast<void **>(&r.GetLastError)},
+    };
+    for (const Entry &e : entries) {
+      void *p = library_.GetRoutineAddress(e.name);
+      if (!p) {
+        char text[256];
+        std::snprintf(text, sizeof text, "Get routine address failed on: %s", e.name);
+        set_error(text);
+        code_ = -1;
+        return 0;
+      }
+      *e.slot = p;
+    }
+  }
+  JIX_GMEM_INIT init{dir_given ? 1u : 0u, dir_given ? directory : ""};
+  if (r.Initialize(&init) == 0)
+    return 1;
+  const char *why = r.GetLastError ? r.GetLastError() : "";
+  set_error(std::string("Failed to initialized global memory object.  ") + (why ? why : ""));
+  code_ = -1;
+  library_.Unload();
+  return 0;
+}
+
+void CBmlGmemSegment::Release() {
+  GmemRoutines &r = gmem_routines();
+  if (r.CleanupTempVars && name_[0])
+    r.CleanupTempVars(name_);
+  name_[0] = 0;
+  if (error_)
+    error_[0] = 0;
+  size_ = 0;
+  mapped_ = 0;
+  code_ = 0;
+  library_.Reset(false);
+}
+
+CBmlGmemSegment::~CBmlGmemSegment() { library_.Reset(false); }
+
+} // namespace bml

@@ -1,0 +1,28 @@
+// Finding the directory of the distribution's binaries. In place of a
+// registry each value has an environment variable of the same role:
+// "JixDir" JIX_BML_JIXDIR, "JixDir32" JIX_BML_JIXDIR32, "JixDir64"
+// JIX_BML_JIXDIR64, and the installation directory is the core's JIX_DIR,
+// whose binaries live in $JIX_DIR/bin/bin.x86_64/.
+#ifndef JIX_BML_LOCATE_HPP
+#define JIX_BML_LOCATE_HPP
+
+#include <cstdint>
+
+namespace bml {
+
+constexpr const char *kCoreFile = "libjix.so";
+constexpr const char *kArchDir = "bin.x86_64";
+
+const char *JIX_BridgeVersionName(char *undotted);
+int JIX_BridgeInstallDir(char *buffer, int *length);
+int JIX_BridgeInstallBinDir(char *buffer, int *length);
+int JIX_BridgeReadRegistry(const char *value_name, char *buffer, int length);
+int JIX_BridgeFindCoreDir(char *buffer, int length, const char *value_name, const char *file_name);
+int JIX_BridgeFindCoreDirByBits(int architecture, char *buffer, int length);
+int JIX_BridgeFindCoreDirAnyBits(int architecture, char *buffer, int length);
+const char *JIX_BridgeGetEnv(const char *name);
+int32_t JIX_BridgeDebugEnabled();
+
+} // namespace bml
+
+#endif

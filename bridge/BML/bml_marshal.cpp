@@ -1,0 +1,704 @@
+// Statements and value marshalling: client values become statement text or
+// array transfers on generated names, and results and output arguments come
+// back into client value records.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bml.hpp"
+
+namespace bml {
+
+namespace {
+
+constexpr const char *kTypeNames[] = {"JIX_TYP_UNDEF",   "JIX_TYP_BYTE",    "JIX_TYP_INT",    "JIX_TYP_LONG",
+                                      "JIX_TYP_FLOAT",   "JIX_TYP_DOUBLE",  "JIX_TYP_COMPLEX", "JIX_TYP_STRING",
+                                      "JIX_TYP_STRUCT",  "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",   "JIX_TYP_OBJREF",
+                                      "JIX_TYP_UINT",    "JIX_TYP_ULONG",   "JIX_TYP_LONG64", "JIX_TYP_ULONG64"};
+constexpr const char *kTypeDescriptions[] = {"unknown",        "byte",          "integer", "long",
+                                             "float",          "double",        "complex", "string",
+                                             "JIX structure",  "double complex", "unknown", "object reference",
+                                             "unsigned short", "unsigned long", "long64",  "unsigned long64"};
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+  char buf[4096];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+int32_t float_bits(float f) {
+  int32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+int64_t double_bits(double d) {
+  int64_t b;
+  std::memcpy(&b, &d, 8);
+  return b;
+}
+
+// A 64-bit literal of the language; the smallest value has none of its own
+// (its magnitude does not fit), so it is written as a difference.
+std::string int64_literal(int64_t v) {
+  if (v == INT64_MIN)
+    return "(-9223372036854775807LL - 1)";
+  return format("%" PRId64 "LL", v);
+}
+
+bool skip_blanks_is_bang(const char *name) {
+  while (*name == ' ' || *name == '\t')
+    ++name;
+  return *name == '!';
+}
+
+} // namespace
+
+const char *TypeCodeName(int type) { return type >= 0 && type <= 15 ? kTypeNames[type] : "JIX_TYP_UNDEF"; }
+const char *TypeDescription(int type) { return type >= 0 && type <= 15 ? kTypeDescriptions[type] : "unknown"; }
+
+int32_t CJixBml::run_statement(int32_t cookie, const char *statement, int32_t mode) {
+  if (!EnsureInitialized())
+    return -1;
+  if (!statement) {
+    SetLastError(-1, kMsgArgs);
+    return -1;
+  }
+  if (!*statement)
+    return 0;
+  if (std::strlen(statement) >= static_cast<size_t>(kStatementSize)) {
+    SetLastError(-1, kMsgLength);
+    return -1;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  if (TraceLevel() >= 2)
+    TraceText("[%s] ExecuteString: ", w->session_name ? w->session_name.get() : "-", statement);
+  const int32_t r = w->access->ExecuteString(statement, mode, nullptr);
+  if (r == 0)
+    return 0;
+  if (r == -2002) {
+    SetLastError(-2002, "Command aborted.");
+    return -2002;
+  }
+  return FetchSessionError(cookie);
+}
+
+int32_t CJixBml::ExecuteString(int32_t cookie, const char *statement, void *) {
+  return run_statement(cookie, statement, 1);
+}
+int32_t CJixBml::SilentExecuteString(int32_t cookie, const char *statement, void *) {
+  return run_statement(cookie, statement, 0);
+}
+
+int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int32_t flags) {
+  if (!name || !v)
+    return 0;
+  if (v->flags & JIX_VAR_ARRAY)
+    return AssignArray(cookie, name, v, flags);
+  std::string expr;
+  std::string statement;
+  switch (v->type) {
+  case JIX_TYP_BYTE:
+    expr = format("BYTE(%d)", static_cast<int>(v->value.c));
+    break;
+  case JIX_TYP_INT:
+    expr = format("FIX(%d)", static_cast<int>(v->value.i));
+    break;
+  case JIX_TYP_LONG:
+    expr = format("LONG(%d)", static_cast<int>(v->value.l));
+    break;
+  case JIX_TYP_FLOAT:
+    expr = format("FLOAT(%dL,0)", static_cast<int>(float_bits(v->value.f)));
+    break;
+  case JIX_TYP_DOUBLE:
+    expr = "DOUBLE(" + int64_literal(double_bits(v->value.d)) + ",0)";
+    break;
+  case JIX_TYP_COMPLEX:
+    statement = format("%s = COMPLEX(FLOAT(%dL,0),FLOAT(%dL,0))", name, static_cast<int>(float_bits(v->value.cmp.r)),
+                       static_cast<int>(float_bits(v->value.cmp.i)));
+    break;
+  case JIX_TYP_DCOMPLEX:
+    statement = std::string(name) + " = DCOMPLEX(DOUBLE(" + int64_literal(double_bits(v->value.dcmp.r)) +
+                ",0),DOUBLE(" + int64_literal(double_bits(v->value.dcmp.i)) + ",0))";
+    break;
+  case JIX_TYP_OBJREF:
+    expr = format("OBJ_VALID(%d, /CAST)", static_cast<int>(v->value.hvid));
+    break;
+  case JIX_TYP_UINT:
+    expr = format("UINT(%d)", static_cast<int>(v->value.ui));
+    break;
+  case JIX_TYP_ULONG:
+    expr = format("ULONG(%d)", static_cast<int>(v->value.l));
+    break;
+  case JIX_TYP_LONG64:
+    // With the suffix, so that no value's literal overflows.
+    expr = "LONG64" + (v->value.l64 == INT64_MIN ? int64_literal(v->value.l64)
+                                                 : "(" + int64_literal(v->value.l64) + ")");
+    break;
+  case JIX_TYP_ULONG64:
+    expr = format("ULONG64(%" PRIu64 "ULL)", static_cast<uint64_t>(v->value.ul64));
+    break;
+  case JIX_TYP_STRING: {
+    const JIX_STRING &s = v->value.str;
+    if (s.slen <= 0) {
+      expr = "''";
+      break;
+    }
+    if (!s.s) {
+      SetLastError(-1,
+                   format("String error.  Internal JIX string pointer is NULL for string variable: '%s'.", name).c_str());
+      return 0;
+    }
+    const size_t len = static_cast<size_t>(s.slen);
+    size_t quotes = 0;
+    for (size_t i = 0; i < len; ++i)
+      quotes += s.s[i] == '\'';
+    if (std::strlen(name) + quotes + len >= 32763) {
+      SetLastError(-1, kMsgLength);
+      return 0;
+    }
+    statement.reserve(std::strlen(name) + len + quotes + 8);
+    statement = name;
+    statement += " = '";
+    for (size_t i = 0; i < len; ++i) {
+      statement += s.s[i];
+      if (s.s[i] == '\'')
+        statement += '\'';
+    }
+    statement += '\'';
+    break;
+  }
+  default:
+    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(v->type)).c_str());
+    return 0;
+  }
+  if (statement.empty()) {
+    if (std::strlen(name) + expr.size() + 4 > static_cast<size_t>(kStatementSize)) {
+      SetLastError(-1, kMsgLength);
+      return 0;
+    }
+    statement = std::string(name) + " = " + expr;
+  }
+  return ExecuteString(cookie, statement.c_str(), nullptr) == 0 ? 1 : 0;
+}
+
+int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int32_t flags) {
+  if (!name || !v || !(v->flags & JIX_VAR_ARRAY) || !v->value.arr)
+    return 0;
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return 0;
+  }
+  JIX_VARIABLE pass = *v;
+  JIX_ARRAY copy{};
+  if (w->in_process == 1 && v->type == JIX_TYP_STRING) {
+    const JIX_ARRAY *arr = v->value.arr;
+    int64_t n = 1;
+    for (int i = 0; i < arr->n_dim; ++i)
+      n *= arr->dim[i];
+    auto *block = static_cast<JIX_STRING *>(AllocateMemory(cookie, static_cast<uint64_t>(arr->arr_len)));
+    if (!block)
+      return 0;
+    const auto *src = reinterpret_cast<const JIX_STRING *>(arr->data);
+    for (int64_t i = 0; i < n; ++i) {
+      const int32_t len = src[i].slen > 0 && src[i].s ? src[i].slen : 0;
+      char *text = static_cast<char *>(w->access->AllocateMemory(len + 1));
+      if (!text) {
+        for (int64_t k = 0; k < i; ++k)
+          w->access->FreeMemory(block[k].s);
+        return 0;
+      }
+      if (len)
+        std::memcpy(text, src[i].s, static_cast<size_t>(len));
+      text[len] = 0;
+      block[i].slen = len;
+      block[i].stype = 1;
+      block[i].s = text;
+    }
+    copy = *arr;
+    copy.data = reinterpret_cast<UCHAR *>(block);
+    pass.value.arr = &copy;
+  }
+  if (w->access->SetVariable(name, &pass, (flags & JIX_BML_ARG_COPY) ? 1 : 0))
+    return 1;
+  FetchSessionError(cookie);
+  return 0;
+}
+
+int CJixBml::AppendArguments(int32_t cookie, int32_t *first, char *statement, int capacity, int function_form,
+                             int32_t count, JIX_VARIABLE **argv, int32_t *argf, int leading_comma) {
+  if (!statement || capacity < 0 || (count > 0 && (!argv || !argf)))
+    return 0;
+  auto append = [&](const char *text) {
+    const size_t used = std::strlen(statement);
+    const size_t n = std::strlen(text);
+    if (used + n >= static_cast<size_t>(capacity))
+      return false;
+    std::memcpy(statement + used, text, n + 1);
+    return true;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    JIX_VARIABLE *v = argv[i];
+    if (!v || v->type == 0 || argf[i] == 0) {
+      SetLastError(-1, kMsgArgs);
+      return 0;
+    }
+    char temp[64];
+    GenerateVariableName(temp, sizeof temp, 0, nullptr);
+    if (!AssignValue(cookie, temp, v, argf[i])) {
+      SetLastError(-1, "Failed to create JIX method parameter.");
+      return 0;
+    }
+    int32_t position = -1;
+    const int t = TrackVariable(cookie, &position, temp, i, v->type == JIX_TYP_OBJREF, (argf[i] & 0x2) ? 1 : 0,
+                                v->type, v->flags);
+    if (t != 1 || position < 0) {
+      SetLastError(-1, kMsgTrack);
+      return 0;
+    }
+    if (i == 0 && first)
+      *first = position;
+    if (!(i == 0 && function_form && !leading_comma))
+      if (!append(", ")) {
+        SetLastError(-1, kMsgLength);
+        return 0;
+      }
+    if (!append(temp)) {
+      SetLastError(-1, kMsgLength);
+      return 0;
+    }
+  }
+  if (function_form && !append(")")) {
+    SetLastError(-1, kMsgLength);
+    return 0;
+  }
+  return 1;
+}
+
+JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
+  if (!name)
+    return nullptr;
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return nullptr;
+  }
+  const CBmlConfig *config = w->access->Options();
+  const int32_t control = config ? config->control : 0;
+  if (w->in_process == 1 && control == 1 && skip_blanks_is_bang(name)) {
+    SetLastError(-1, "System variables are not allowed to be retrieved.");
+    return nullptr;
+  }
+  JIX_VARIABLE *v = w->access->GetVariable(name, 0, control == 2 ? 1 : 0);
+  if (v && v->type != 0)
+    return v;
+  BmlErrorState *es = w->access->GetErrorState();
+  if (es && es->code < 0 && es->msg.slen > 0 && es->msg.s) {
+    SetLastError(-1, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
+  } else {
+    std::string text = format("Undefined variable: '%s'", name);
+    if (text.size() > 1023)
+      text.resize(1023);
+    SetLastError(-1, text.c_str());
+  }
+  return nullptr;
+}
+
+int CJixBml::ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE **out) {
+  if (!name || !out)
+    return 0;
+  JIX_VARIABLE *v = ReadVariable(cookie, name);
+  if (!v || v->type == 0)
+    return 0;
+  if (TrackVariable(cookie, nullptr, name, 0, v->type == JIX_TYP_OBJREF, 1, v->type, v->flags) != 1) {
+    SetLastError(-1, kMsgTrack);
+    return 0;
+  }
+  *out = v;
+  return 1;
+}
+
+int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv) {
+  if (count == 0)
+    return 1;
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->transaction) {
+    SetLastError(-1, kMsgCookie);
+    return 0;
+  }
+  const CBmlConfig *config = w->access ? w->access->Options() : nullptr;
+  const bool strict = config && config->strict_params.on() && config->strict_params.value == 1;
+  for (int32_t k = 0; k < count; ++k) {
+    TrackedVariable *entry = nullptr;
+    {
+      BmlLockHold hold(lock_);
+      if (!w->transaction->TrackedVariableAt(first + k, &entry, nullptr))
+        return 0;
+    }
+    if (!entry->is_output)
+      continue;
+    const TrackedVariable rec = {entry->name, entry->arg_index, entry->is_object, entry->is_output,
+                                 entry->type,  entry->flags,     entry->minus_one, {},
+                                 nullptr};
+    const std::string name = entry->name;
+    JIX_VARIABLE *v = ReadVariable(cookie, name.c_str());
+    if (!v)
+      return 0;
+    const int number = rec.arg_index + 1;
+    const char *m = method ? method : "";
+    if (strict) {
+      if ((v->flags & JIX_VAR_NOSCALAR_MASK) != (rec.flags & JIX_VAR_NOSCALAR_MASK)) {
+        SetLastError(-1, format("Parameter %d on method %s() changed from scalar type '%s' to Array|File|Struct, or "
+                                "vice-versa.",
+                                number, m, TypeDescription(rec.type))
+                             .c_str());
+        return 0;
+      }
+      bool ok;
+      if (rec.type < 1 || rec.type > 15 || rec.type == JIX_TYP_PTR)
+        ok = false;
+      else if (rec.type == JIX_TYP_STRING || rec.type == JIX_TYP_OBJREF)
+        ok = v->type == rec.type;
+      else
+        ok = v->type != 0 && v->type != JIX_TYP_STRING && v->type != JIX_TYP_STRUCT && v->type != JIX_TYP_PTR &&
+             v->type != JIX_TYP_OBJREF;
+      if (!ok) {
+        SetLastError(-1, format("Parameter %d on method %s() changed type from '%s' to '%s'.", number, m,
+                                TypeDescription(rec.type), TypeDescription(v->type))
+                             .c_str());
+        return 0;
+      }
+    }
+    if (rec.arg_index < 0 || rec.arg_index >= count || !argv[rec.arg_index])
+      return 0;
+    if (!CopyBackValue(cookie, argv[rec.arg_index], v, rec))
+      return 0;
+  }
+  return 1;
+}
+
+int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *session, const TrackedVariable &entry) {
+  if (session->flags & JIX_VAR_ARRAY) {
+    CBmlWrapper *w = Find(cookie);
+    const JIX_ARRAY *sarr = session->value.arr;
+    const bool client_array = (client->flags & JIX_VAR_ARRAY) && client->value.arr;
+    if (w && w->in_process == 1 && client_array && session->type != JIX_TYP_STRING &&
+        IsReleasedByCore(cookie, client->value.arr->data) == 0 && sarr->data == client->value.arr->data)
+      return 1; // the core wrote into the client's own buffer
+    if (!client_array) {
+      SetLastError(-1, format("Parameter %d on method changed from scalar to array.", entry.arg_index + 1).c_str());
+      return 0;
+    }
+    JIX_ARRAY *carr = client->value.arr;
+    if (client->type == JIX_TYP_STRING) {
+      const auto *texts = reinterpret_cast<JIX_STRING *>(carr->data);
+      for (int64_t i = 0; i < carr->n_elts; ++i)
+        if (texts[i].s)
+          ReleaseMemory(cookie, texts[i].s);
+    }
+    ReleaseMemory(cookie, carr->data);
+    auto *block = static_cast<UCHAR *>(AllocateMemory(cookie, static_cast<uint64_t>(sarr->arr_len)));
+    if (!block)
+      return 0;
+    client->flags = JIX_VAR_ARRAY | JIX_VAR_DYNAMIC;
+    client->type = session->type;
+    std::memcpy(carr, sarr, sizeof(JIX_ARRAY));
+    carr->data = block;
+    if (session->type == JIX_TYP_STRING) {
+      const auto *src = reinterpret_cast<const JIX_STRING *>(sarr->data);
+      auto *dst = reinterpret_cast<JIX_STRING *>(block);
+      for (int64_t i = 0; i < sarr->n_elts; ++i) {
+        const int32_t len = src[i].slen > 0 && src[i].s ? src[i].slen : 0;
+        auto *text = static_cast<char *>(AllocateMemory(cookie, static_cast<uint64_t>(len) + 1));
+        if (!text)
+          return 0;
+        if (len)
+          std::memcpy(text, src[i].s, static_cast<size_t>(len));
+        dst[i].slen = len;
+        dst[i].stype = 1;
+        dst[i].s = text;
+      }
+    } else {
+      std::memcpy(block, sarr->data, static_cast<size_t>(sarr->arr_len));
+    }
+    return 1;
+  }
+  const int t = session->type;
+  if (t < 1 || t > 15 || t == JIX_TYP_STRUCT || t == JIX_TYP_PTR) {
+    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(t)).c_str());
+    return 0;
+  }
+  if (t == JIX_TYP_STRING) {
+    const bool no_text = client->type != JIX_TYP_STRING || client->value.str.slen <= 0 || !client->value.str.s;
+    if (no_text || (client->flags & JIX_VAR_DYNAMIC)) {
+      if (client->type == JIX_TYP_STRING && client->value.str.s)
+        ReleaseMemory(cookie, client->value.str.s);
+      *client = *session; // the text points into the session's string until EndTransaction
+      client->flags = static_cast<UCHAR>(client->flags & ~JIX_VAR_DYNAMIC);
+      return 1;
+    }
+    SetLastError(-1, format("Expecting parameter %d to be marked as dynamic.", entry.arg_index + 1).c_str());
+    return 0;
+  }
+  if (t == JIX_TYP_OBJREF) {
+    SetLastError(-1, "Output OBJ Refs not supported yet...");
+    return 0;
+  }
+  if (client->flags & JIX_VAR_DYNAMIC) {
+    SetLastError(-1, "Scalar variable is marked Dynamic.");
+    return 0;
+  }
+  *client = *session;
+  return 1;
+}
+
+int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *value) {
+  if (!EnsureInitialized())
+    return -1;
+  if (cookie <= 0 || !name || !value) {
+    SetLastError(-1, kMsgArgs);
+    return -1;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  const CBmlConfig *config = w->access->Options();
+  if (config && config->restricts_types() &&
+      (value->type == 0 || value->type == JIX_TYP_STRUCT || value->type == JIX_TYP_PTR ||
+       value->type == JIX_TYP_OBJREF)) {
+    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(value->type)).c_str());
+    return -1;
+  }
+  if (!config || config->control != 4) {
+    const int32_t r = SilentExecuteString(cookie, "RETALL", nullptr);
+    if (r != 0)
+      return r;
+  }
+  return AssignValue(cookie, name, value, JIX_BML_ARG_COPY) ? 0 : LastErrorCode();
+}
+
+JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
+  if (!EnsureInitialized())
+    return nullptr;
+  if (cookie <= 0 || !name) {
+    SetLastError(-1, kMsgArgs);
+    return nullptr;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return nullptr;
+  }
+  const CBmlConfig *config = w->access->Options();
+  if (!config || config->control != 4)
+    if (SilentExecuteString(cookie, "RETALL", nullptr) != 0)
+      return nullptr;
+  JIX_VARIABLE *v = ReadVariable(cookie, name);
+  if (!v)
+    return nullptr;
+  if (config && config->restricts_types() && v->type == JIX_TYP_OBJREF) {
+    SetLastError(-1, format("Unsupported parameter type: %s", "JIX_TYP_OBJREF").c_str());
+    return nullptr;
+  }
+  return v;
+}
+
+int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,
+                              uint32_t window, const char *extra) {
+  if (!EnsureInitialized())
+    return -1;
+  CBmlWrapper *w = Find(cookie);
+  if (!w) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  if (StartJIXInstance(cookie) != 0)
+    return -1;
+  char var[128];
+  GenerateVariableName(var, sizeof var, 1, w);
+  if (!w->class_name) {
+    SetLastError(-1, "Unexpected error occurred.");
+    return -1;
+  }
+  ClearVariableName(*w);
+  if (!SetVariableName(*w, var)) {
+    SetLastError(-1, "Error setting internal wrapper tracking information.");
+    return -1;
+  }
+  char *st = w->statement.get();
+  std::memset(st, 0, kStatementSize);
+  if (static_cast<int32_t>(window) <= 0)
+    std::snprintf(st, kStatementSize, "%s = OBJ_NEW('%s'", var, w->class_name.get());
+  else if (extra && *extra)
+    std::snprintf(st, kStatementSize, "%s = OBJ_NEW('%s', EXTERNAL_WINDOW=%lu, %s", var, w->class_name.get(),
+                  static_cast<unsigned long>(window), extra);
+  else
+    std::snprintf(st, kStatementSize, "%s = OBJ_NEW('%s', EXTERNAL_WINDOW=%lu", var, w->class_name.get(),
+                  static_cast<unsigned long>(window));
+  if (!AppendArguments(cookie, nullptr, st, kStatementSize, 1, argc, argv, argf, 1))
+    return LastErrorCode();
+  const std::string statement = st;
+  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0)
+    return LastErrorCode();
+  JIX_VARIABLE *v = ReadVariable(cookie, var);
+  if (!v)
+    return LastErrorCode();
+  if (v->type == JIX_TYP_OBJREF) {
+    w->hvid = v->value.hvid;
+    if (TraceLevel() >= 1) {
+      const std::string cls = w->class_name.get();
+      const std::string p = format("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
+                                   cls.c_str(), cls.c_str());
+      SilentExecuteString(cookie, p.c_str(), nullptr);
+    }
+    return 0;
+  }
+  SetLastError(-1, format("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
+                       .c_str());
+  return -1;
+}
+
+int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JIX_VARIABLE **argv, int32_t *argf,
+                            JIX_VARIABLE **result) {
+  if (!EnsureInitialized())
+    return -1;
+  if (cookie <= 0 || !method || (argc > 0 && !argv)) {
+    SetLastError(-1, kMsgArgs);
+    return -1;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  const char *obj = w->object_variable ? w->object_variable.get() : "";
+  char *st = w->statement.get();
+  std::memset(st, 0, kStatementSize);
+  char result_name[128] = {};
+  if (result) {
+    GenerateVariableName(result_name, sizeof result_name, 0, w);
+    std::snprintf(st, kStatementSize, "%s = %s->%s(", result_name, obj, method);
+  } else {
+    std::snprintf(st, kStatementSize, "%s->%s", obj, method);
+  }
+  int32_t first = 0;
+  if (!AppendArguments(cookie, &first, st, kStatementSize, result ? 1 : 0, argc, argv, argf, 0))
+    return LastErrorCode();
+  const std::string statement = st;
+  if (SilentExecuteString(cookie, statement.c_str(), nullptr) != 0)
+    return LastErrorCode();
+  if (result && !ReadResultVariable(cookie, result_name, result))
+    return LastErrorCode();
+  if (!CopyBackOutputs(cookie, first, method, argc, argv))
+    return LastErrorCode();
+  return 0;
+}
+
+int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count, JIX_VARIABLE **values,
+                             int32_t *flags) {
+  if (!EnsureInitialized())
+    return -1;
+  if (cookie <= 0 || !property || count != 1 || !values || !flags) {
+    SetLastError(-1, kMsgArgs);
+    return -1;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  char var[128];
+  GenerateVariableName(var, sizeof var, 0, w);
+  JIX_VARIABLE *v = values[0];
+  if (!v || !AssignValue(cookie, var, v, flags[0]))
+    return v ? LastErrorCode() : (SetLastError(-1, kMsgArgs), -1);
+  if (TrackVariable(cookie, nullptr, var, 0, v->type == JIX_TYP_OBJREF, (flags[0] & 0x2) ? 1 : 0, v->type,
+                    v->flags) != 1) {
+    SetLastError(-1, kMsgTrack);
+    return -1;
+  }
+  const std::string statement =
+      format("%s->SetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
+  if (ExecuteString(cookie, statement.c_str(), nullptr) != 0)
+    return LastErrorCode();
+  return 0;
+}
+
+JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
+  if (!EnsureInitialized())
+    return nullptr;
+  if (cookie <= 0 || !property) {
+    SetLastError(-1, kMsgArgs);
+    return nullptr;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w) {
+    SetLastError(-1, kMsgCookie);
+    return nullptr;
+  }
+  char var[128];
+  GenerateVariableName(var, sizeof var, 0, w);
+  const std::string statement =
+      format("%s->GetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
+  JIX_VARIABLE *out = nullptr;
+  if (ExecuteString(cookie, statement.c_str(), nullptr) == 0 && ReadResultVariable(cookie, var, &out))
+    return out;
+  SetLastError(-1, "Property does not exist or failure in retrieving property value.");
+  return nullptr;
+}
+
+int32_t CJixBml::DestroyObject(int32_t cookie) {
+  CBmlWrapper *w = Find(cookie);
+  if (w && w->object_variable) {
+    const std::string n = w->object_variable.get();
+    const std::string statement = format("OBJ_DESTROY, %s & DELVAR, %s", n.c_str(), n.c_str());
+    SilentExecuteString(cookie, statement.c_str(), nullptr);
+    ClearVariableName(*w);
+  }
+  return 0;
+}
+
+int32_t CJixBml::AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
+  if (!EnsureInitialized())
+    return -1;
+  if (cookie <= 0) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  if (!name || !*name) {
+    SetLastError(-1, "Object name is NULL.");
+    return -1;
+  }
+  if (hvid == 0) {
+    SetLastError(-1, "Hvid is invalid.");
+    return -1;
+  }
+  CBmlWrapper *w = Find(cookie);
+  if (!w || !w->access) {
+    SetLastError(-1, kMsgCookie);
+    return -1;
+  }
+  const int32_t r = w->access->AttachObjectVariable(name, hvid);
+  if (r == 0)
+    return 0;
+  if (r == -1 && std::strlen(name) + 32 > 512) {
+    SetLastError(-1, w->access->ErrorText());
+    return -1;
+  }
+  return FetchSessionError(cookie);
+}
+
+} // namespace bml

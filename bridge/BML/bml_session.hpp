@@ -1,0 +1,125 @@
+// Shared session records, their busy owner and the asynchronous-command
+// worker of each session.
+#ifndef JIX_BML_SESSION_HPP
+#define JIX_BML_SESSION_HPP
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "bml_access.hpp"
+#include "bml_threads.hpp"
+
+namespace bml {
+
+struct CBmlWrapper;
+
+// A re-entrant lock created on demand, with a ready flag; users take it only
+// while it is ready.
+class CBmlLock {
+public:
+  int Create();
+  void Destroy();
+  bool Ready() const { return ready_ != 0; }
+  void Lock() {
+    if (ready_)
+      mutex_->lock();
+  }
+  void Unlock() {
+    if (ready_)
+      mutex_->unlock();
+  }
+
+private:
+  std::unique_ptr<std::recursive_mutex> mutex_;
+  std::atomic<uint32_t> ready_{0};
+};
+
+// Holds a CBmlLock for a scope (nothing when it is not ready).
+class BmlLockHold {
+public:
+  explicit BmlLockHold(CBmlLock &lock) : lock_(lock), held_(lock.Ready()) {
+    if (held_)
+      lock_.Lock();
+  }
+  ~BmlLockHold() { Release(); }
+  void Release() {
+    if (held_) {
+      lock_.Unlock();
+      held_ = false;
+    }
+  }
+  BmlLockHold(const BmlLockHold &) = delete;
+  BmlLockHold &operator=(const BmlLockHold &) = delete;
+
+private:
+  CBmlLock &lock_;
+  bool held_;
+};
+
+class CBmlSession {
+public:
+  CBmlSession(const char *name, CJixAccess *access, CBmlLock *manager_lock);
+  ~CBmlSession();
+  CBmlSession(const CBmlSession &) = delete;
+  CBmlSession &operator=(const CBmlSession &) = delete;
+
+  void ClearCommand();
+  int SetCommand(const char *statement);
+  void SetCommandError(int32_t code, const char *text);
+  int32_t CommandStatus();
+  int StartWorker();
+  void StopWorker();
+  int32_t QueueCommand(const char *statement, int32_t *command_cookie);
+
+  int32_t in_process = 0;
+  std::unique_ptr<char[]> name;
+  int32_t owner = 0;
+  int32_t refs = 0;
+  CJixAccess *access = nullptr;
+  std::atomic<uint32_t> executing{0};
+  int32_t command_cookie = 0;
+  int32_t status = 0;
+  int32_t error_code = -1;
+  std::unique_ptr<char[]> command;
+  char error_text[1024] = {};
+  std::atomic<uint32_t> stop{0};
+  uint32_t worker_started = 0;
+  std::atomic<uint32_t> worker_running{0};
+  uint32_t release_owner = 1;
+  JIX_BML_CMDDONE_CB done = nullptr;
+  void *done_user = nullptr;
+  std::unique_ptr<CThreadObject> worker; // a new one for each start
+  CThreadSyncObject command_signal;
+  CThreadSyncObject started_signal;
+  CBmlLock *lock = nullptr;
+};
+
+uint32_t AcmWorker(void *record);
+
+class CBmlSessionManager {
+public:
+  int Initialize();
+  CBmlSession *FindSession(const CBmlWrapper &wrapper);
+  int AddSessionRef(const CBmlWrapper &wrapper);
+  void ReleaseSessionRef(const CBmlWrapper &wrapper);
+  int TryAcquire(const CBmlWrapper &wrapper);
+  int IsBusy(const CBmlWrapper &wrapper);
+  int IsBusyBy(const CBmlWrapper &wrapper);
+  void ReleaseOwner(int32_t cookie);
+  int32_t OwnerOf(const char *session);
+  void Clear();
+  CBmlLock &Lock() { return lock_; }
+
+private:
+  CBmlSession *find_locked(const CBmlWrapper &wrapper);
+  std::vector<std::unique_ptr<CBmlSession>> sessions_;
+  CBmlLock lock_;
+  uint32_t initialised_ = 0;
+};
+
+} // namespace bml
+
+#endif

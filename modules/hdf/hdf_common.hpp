@@ -1,0 +1,169 @@
+// The HDF module's shared pieces: the message block and its codes, the
+// keyword-table builder, the type correspondences between HDF number types
+// and JIX types, and the small helpers through which every routine reads its
+// arguments and fills its outputs.
+//
+// Conventions of the module:
+// - Argument errors are raised with MSG_LONGJMP, failing HDF calls with
+//   MSG_IO_LONGJMP, optional reads with MSG_INFO and the quiet attribute.
+// - Identifiers are the HDF library's 32-bit values, handed out as LONG.
+// - Dimension lists are reversed between the language's order (fastest
+//   first) and HDF's (slowest first).
+// - Everything runs on the interpreter's main thread; the HDF library's state
+//   and the attachment registry are process-wide and unguarded.
+// - Keywords are processed into a record of the call (JIX_KWProcessByOffset),
+//   so nothing is left set between calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "jix_export.h"
+#include "mfhdf.h"
+
+namespace jix_hdf {
+
+// ---- Messages ----------------------------------------------------------
+
+enum HdfMessageIndex : int {
+#define HDF_MESSAGE(name, format) name##_INDEX,
+#include "hdf_messages.inc"
+#undef HDF_MESSAGE
+  HDF_MESSAGE_COUNT
+};
+// The block code of each message: minus its position in the table.
+enum HdfMessageCode : int {
+#define HDF_MESSAGE(name, format) name = -name##_INDEX,
+#include "hdf_messages.inc"
+#undef HDF_MESSAGE
+};
+
+extern JIX_MSG_BLOCK hdf_msg_block;
+extern JIX_MSG_ENTRY hdf_messages[HDF_MESSAGE_COUNT];
+
+// An unwinding message of the block (MSG_LONGJMP or MSG_IO_LONGJMP).
+[[noreturn]] void hdf_raise(int code, int action, ...);
+// A message of the block that returns (MSG_INFO, possibly quiet).
+void hdf_report(int code, int action, ...);
+constexpr int kQuietInfo = MSG_INFO | MSG_ATTR_QUIET;
+
+// The core's messages naming a variable, as unwinding calls.
+[[noreturn]] void raise_noexpr(JIX_VPTR v);
+[[noreturn]] void raise_notarray(JIX_VPTR v);
+[[noreturn]] void raise_notscalar(JIX_VPTR v);
+[[noreturn]] void raise_nostring(JIX_VPTR v);
+[[noreturn]] void raise_reqstr(JIX_VPTR v);
+[[noreturn]] void raise_struc_req(JIX_VPTR v);
+[[noreturn]] void raise_badarrdnum();
+[[noreturn]] void raise_wrong_arg_count();
+
+// ---- Keywords ----------------------------------------------------------
+
+// Builds a keyword table for a per-call record: each entry's value (and
+// "specified" word) is a byte offset into the record.
+class KwTable {
+ public:
+  // A flag: the int at offset holds the keyword's value (0 when absent).
+  KwTable &flag(const char *name, size_t offset, int mask = 1);
+  // A LONG value with its "specified" int.
+  KwTable &value(const char *name, size_t specified, size_t offset, int mask = 1);
+  // The caller's variable, unconverted (null when absent).
+  KwTable &input(const char *name, size_t offset, int mask = 1);
+  // The caller's variable, to receive a result (null when absent).
+  KwTable &output(const char *name, size_t offset, int mask = 1);
+  const JIX_KW_ITEM *items();
+
+ private:
+  std::vector<JIX_KW_ITEM> items_;
+  bool ended_ = false;
+};
+
+// Processes the call's keywords into the record (its first field is
+// JIX_KW_RESULT_FIRST_FIELD); the positional arguments go to plain.
+template <class Record>
+int process_keywords(int argc, JIX_VPTR argv[], char *argk, KwTable &table, JIX_VPTR plain[], Record &kw,
+                     int mask = 1) {
+  return JIX_KWProcessByOffset(argc, argv, argk, table.items(), plain, mask, &kw);
+}
+// Releases what keyword processing kept, on the normal path.
+template <class Record>
+void free_keywords(Record &kw) {
+  if (kw._jix_kw_free) JIX_KWFree();
+}
+
+// ---- Types -------------------------------------------------------------
+
+int hdf_type_to_jix(int32 hdf_type);
+int hdf_type_to_jix_bytes(int32 hdf_type);
+int32 jix_type_to_hdf(int jix_type);
+std::string hdf_type_name(int32 hdf_type);
+const char *jix_type_name(int jix_type);
+void hdf_store_jix_type_name(JIX_VPTR out, int jix_type);
+
+// A type keyword: its name and the HDF type it chooses.
+struct TypeKeyword {
+  const char *name;
+  int32 type;
+};
+// The SD routines' type keywords and those of the Vdata and Vgroup
+// attribute writers.
+constexpr int kSdTypeKeywordCount = 23;
+constexpr int kVTypeKeywordCount = 24;
+extern const TypeKeyword kSdTypeKeywords[kSdTypeKeywordCount];
+extern const TypeKeyword kVTypeKeywords[kVTypeKeywordCount];
+// The flags of a call, one int per keyword of its list.
+struct TypeFlags {
+  int set[kVTypeKeywordCount];
+};
+void add_type_keywords(KwTable &table, const TypeKeyword *list, int n, size_t flags_offset, int mask = 1);
+// None set: the default; one: its type; more: JIX_M_HDF_SD_TOOMANY_TYPES.
+int32 hdf_type_from_keywords(const TypeFlags &flags, const TypeKeyword *list, int n, int32 default_type);
+
+// ---- Arguments and outputs ---------------------------------------------
+
+std::string hdf_get_string(JIX_VPTR v, const char *text);
+std::string hdf_get_filename(JIX_VPTR v, int check);
+void hdf_store_string(const std::string &text, JIX_VPTR out);
+char *hdf_make_string_buffer(int length, JIX_VPTR *out);
+char *hdf_make_temp_array(int type, int n_dim, const int32 *dims, int init, JIX_VPTR *out);
+void *hdf_data_address(JIX_VPTR v);
+int hdf_var_byte_size(JIX_VPTR v);
+bool hdf_dims_differ(int n, const JIX_MEMINT *dims64, const int32 *dims32);
+void hdf_dims_to_int32(int n, const JIX_MEMINT *dims64, int32 *dims32);
+
+// The output variable must be a named variable.
+void require_named(JIX_VPTR v);
+// Stores a LONG scalar into a named variable.
+void store_long(JIX_VPTR out, JIX_LONG value);
+// Moves a temporary into a named variable.
+void store_value(JIX_VPTR out, JIX_VPTR value);
+// Frees a temporary made from an argument (not the argument itself).
+void free_converted(JIX_VPTR converted, JIX_VPTR original);
+// The text of a STRING (its first element for an array); empty for others.
+std::string string_text(JIX_VPTR v);
+inline bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
+inline JIX_MEMINT element_count(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
+
+// ---- Files and the attachment registry ---------------------------------
+
+int32 hdf_check_file_id(JIX_VPTR v);
+
+constexpr int kAttachVgroup = 1;
+constexpr int kAttachVdata = 2;
+constexpr int kAttachEither = 0;
+void hdf_attach_register(int32 id, int32 file, int kind);
+int32 hdf_check_attached(JIX_VPTR v, int kind);
+void hdf_attach_remove(int32 id);
+void hdf_attach_remove_file(int32 file);
+
+// The lone-list routine shared by Vgroups and Vdatas.
+using LoneCall = int32 (*)(int32 file, int32 *refs, int32 size);
+JIX_VPTR hdf_lone_list(JIX_VPTR file_arg, JIX_LONG maxsize, LoneCall call);
+// Attaches a Vgroup or Vdata (kind) for HDF_VG_ATTACH and HDF_VD_ATTACH and
+// registers the identifier.
+int32 attach_common(int argc, JIX_VPTR argv[], char *argk, int kind);
+
+}  // namespace jix_hdf

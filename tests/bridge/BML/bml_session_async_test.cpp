@@ -1,0 +1,265 @@
+// Asynchronous commands, aborts, and client threads meeting on the shared
+// in-process session.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bml.hpp"
+#include "jix_bml.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int32_t wait_status(int32_t cookie, int32_t command, int32_t until_not = 1) {
+  int32_t status = -1;
+  for (int i = 0; i < 1000; ++i) {
+    if (JIX_BML_ACM_GetStatus(cookie, command, &status) != 0)
+      return -100;
+    if (status != 0 && status != until_not)
+      return status;
+    std::this_thread::sleep_for(10ms);
+  }
+  return status;
+}
+
+class BmlAsync : public ::testing::Test {
+protected:
+  void SetUp() override {
+    cookie_ = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+    ASSERT_GT(cookie_, 0) << JIX_BML_GetLastError(nullptr);
+  }
+  void TearDown() override {
+    if (cookie_ > 0)
+      JIX_BML_ReleaseWrapper(cookie_);
+  }
+  int32_t cookie_ = 0;
+};
+
+TEST_F(BmlAsync, StatusesCookiesAndErrors) {
+  int32_t cmd = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.3 & bml_async = 1", &cmd), 0) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(cmd, 704512);
+  int32_t status = -1;
+  ASSERT_EQ(JIX_BML_ACM_GetStatus(cookie_, cmd, &status), 0);
+  EXPECT_EQ(status, 1) << "running as soon as the call returns";
+  EXPECT_EQ(JIX_BML_BeginTransaction(cookie_), -2001) << "the command holds the session";
+  EXPECT_EQ(wait_status(cookie_, cmd), 2);
+  int32_t code = 99;
+  EXPECT_STREQ(JIX_BML_ACM_GetLastError(cookie_, cmd, &code), "");
+  EXPECT_EQ(code, 0);
+
+  int32_t failing = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "bml_no_such_routine_q, 1", &failing), 0);
+  EXPECT_EQ(failing, 704513);
+  EXPECT_EQ(wait_status(cookie_, failing), 3);
+  const std::string msg = JIX_BML_ACM_GetLastError(cookie_, failing, &code);
+  EXPECT_LT(code, 0);
+  EXPECT_NE(msg.find("BML_NO_SUCH_ROUTINE_Q"), std::string::npos) << msg;
+  EXPECT_EQ(JIX_BML_ACM_GetStatus(cookie_, cmd, &status), -1) << "the previous command's cookie";
+  EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "The specified asynchronous command cookie does not match the ACM cmd "
+                                              "cookie tracked by the current JIX session.");
+
+  // A transaction holds the session: the command is refused until it ends.
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
+  int32_t refused = 0;
+  EXPECT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "x = 1", &refused), -2001);
+  EXPECT_EQ(refused, -1);
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  EXPECT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "x = 1", &refused), 0);
+  EXPECT_EQ(wait_status(cookie_, refused), 2);
+
+  EXPECT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "", &refused), -1);
+  EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Parameters are invalid or NULL for asynchronous command.");
+  EXPECT_EQ(JIX_BML_ACM_ExecuteString(4242, "x=1", &refused), -1);
+}
+
+TEST_F(BmlAsync, AbortOfARunningCommandReturnsAfterTheWorker) {
+  int32_t cmd = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "while 1 do bml_spin = 1", &cmd), 0);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(JIX_BML_ACM_Abort(cookie_, cmd + 1), -1) << "cookie mismatch";
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(JIX_BML_ACM_Abort(cookie_, cmd), 0) << JIX_BML_GetLastError(nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+  bml::CBmlSession *s = bml::CJixBmlInstance().Sessions().FindSession(*bml::CJixBmlInstance().Find(cookie_));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->executing.load(), 0u) << "the worker has finished the statement";
+  int32_t status = -1;
+  ASSERT_EQ(JIX_BML_ACM_GetStatus(cookie_, cmd, &status), 0);
+  EXPECT_EQ(status, 4);
+  EXPECT_STREQ(JIX_BML_ACM_GetLastError(cookie_, cmd, nullptr), "Command aborted.");
+  EXPECT_EQ(JIX_BML_ACM_Abort(cookie_, cmd), -2004) << "nobody holds the session now";
+  // The session goes on.
+  EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_after = 2"), 0) << JIX_BML_GetLastError(nullptr);
+}
+
+TEST_F(BmlAsync, AbortOwnerRules) {
+  const int32_t other = JIX_BML_RegisterWrapper("X", 0, nullptr);
+  ASSERT_GT(other, 0);
+  int32_t code = 0;
+  EXPECT_EQ(JIX_BML_Abort(cookie_), -2004);
+  EXPECT_STREQ(JIX_BML_GetLastError(&code), "There is no JIX activity to abort.");
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
+  EXPECT_EQ(JIX_BML_Abort(other), -2003);
+  EXPECT_STREQ(JIX_BML_GetLastError(&code), "Current object not allowed to abort another object's JIX activity.");
+  EXPECT_EQ(code, -2003);
+  EXPECT_EQ(JIX_BML_Abort(4242), -1);
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  JIX_BML_ReleaseWrapper(other);
+}
+
+TEST_F(BmlAsync, AbortOfAnIdleHeldSessionEndsWithTheTransaction) {
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
+  std::atomic<int> returned{0};
+  std::thread aborter([&] {
+    JIX_BML_Abort(cookie_);
+    returned = 1;
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(returned.load(), 0) << "waits for a statement of the holder";
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  for (int i = 0; i < 300 && !returned; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(returned.load(), 1) << "the holder let the session go: the wait ends";
+  aborter.join();
+  EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_fine = 1"), 0) << "no abort is left pending";
+}
+
+TEST_F(BmlAsync, AbortOfAStatementRunningOnAnotherThread) {
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
+  std::atomic<int32_t> result{1};
+  std::thread runner([&] { result = JIX_BML_ExecuteString(cookie_, "while 1 do bml_spin = 1"); });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(JIX_BML_Abort(cookie_), 0);
+  runner.join();
+  EXPECT_EQ(result.load(), -2002);
+  ASSERT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+}
+
+struct DoneLog {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::pair<int32_t, int32_t>> calls; // command, status
+  std::thread::id thread;
+  int32_t queued = 0;
+  bool chain = false;
+};
+
+void on_done(int32_t cookie, int32_t command, int32_t status, int32_t, const char *, void *user) {
+  auto *log = static_cast<DoneLog *>(user);
+  bool chain;
+  {
+    std::lock_guard<std::mutex> g(log->m);
+    log->calls.emplace_back(command, status);
+    log->thread = std::this_thread::get_id();
+    chain = log->chain;
+    log->chain = false;
+  }
+  if (chain) {
+    // A new command queued from inside the callback.
+    JIX_BML_ACM_RegisterCmdDoneCallback(cookie, &on_done, user);
+    int32_t next = 0;
+    const int32_t r = JIX_BML_ACM_ExecuteString(cookie, "bml_chained = 1", &next);
+    std::lock_guard<std::mutex> g(log->m);
+    log->queued = r == 0 ? next : -1;
+  }
+  log->cv.notify_all();
+}
+
+TEST_F(BmlAsync, DoneCallbackOnTheWorkerThread) {
+  DoneLog log;
+  int32_t cmd = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.05", &cmd), 0);
+  JIX_BML_ACM_RegisterCmdDoneCallback(cookie_, &on_done, &log);
+  EXPECT_EQ(wait_status(cookie_, cmd), 2);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(log.calls.empty()) << "registered after the command was queued";
+
+  log.chain = true;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.05", &cmd), 0);
+  std::unique_lock<std::mutex> g(log.m);
+  ASSERT_TRUE(log.cv.wait_for(g, 10s, [&] { return log.calls.size() >= 2; }));
+  EXPECT_EQ(log.calls[0], std::make_pair(cmd, 2));
+  EXPECT_NE(log.thread, std::this_thread::get_id());
+  EXPECT_EQ(log.queued, cmd + 1);
+  EXPECT_EQ(log.calls[1], std::make_pair(cmd + 1, 2));
+}
+
+TEST_F(BmlAsync, ReleaseWhileACommandRuns) {
+  int32_t cmd = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(cookie_, "wait, 0.3 & bml_slow = 1", &cmd), 0);
+  const int32_t second = JIX_BML_RegisterWrapper("X", 0, nullptr);
+  ASSERT_GT(second, 0);
+  // The session lives on through the second wrapper. The command ran
+  // through the first one's access object: the release interrupts it and
+  // returns only after the worker has returned.
+  bml::CJixBml &b = bml::CJixBmlInstance();
+  bml::CBmlSession *s = b.Sessions().FindSession(*b.Find(second));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(JIX_BML_ReleaseWrapper(cookie_), 0);
+  cookie_ = 0;
+  EXPECT_EQ(s->executing.load(), 0u);
+  EXPECT_EQ(s->worker, nullptr) << "the worker went with the access object";
+  EXPECT_EQ(s->access, nullptr);
+  ASSERT_EQ(JIX_BML_StartJIXInstance(second), 0) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(JIX_BML_ExecuteString(second, "bml_after_release = 1"), 0) << JIX_BML_GetLastError(nullptr);
+  int32_t again = 0;
+  ASSERT_EQ(JIX_BML_ACM_ExecuteString(second, "while 1 do bml_spin = 1", &again), 0);
+  std::this_thread::sleep_for(100ms);
+  // The last wrapper goes while a command runs: the command is interrupted
+  // and the worker waited for before the record is destroyed.
+  EXPECT_EQ(JIX_BML_ReleaseWrapper(second), 0);
+}
+
+TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
+  const int32_t first = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+  ASSERT_GT(first, 0) << JIX_BML_GetLastError(nullptr);
+  constexpr int kThreads = 8;
+  std::atomic<int> ran{0}, busy{0}, wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const int32_t c = JIX_BML_RegisterWrapper("X", 0, nullptr);
+      if (c <= 0) {
+        ++wrong;
+        return;
+      }
+      const std::string name = "BML_T" + std::to_string(t);
+      for (int k = 0; k < 40; ++k) {
+        const int32_t r = JIX_BML_BeginTransaction(c);
+        if (r == -2001) {
+          ++busy;
+          std::this_thread::yield();
+          continue;
+        }
+        if (r != 0) {
+          ++wrong;
+          continue;
+        }
+        const std::string st = name + " = " + std::to_string(k);
+        if (JIX_BML_ExecuteString(c, st.c_str()) != 0)
+          ++wrong;
+        JIX_VARIABLE *v = JIX_BML_GetJIXVariable(c, name.c_str());
+        if (!v || v->value.i != k)
+          ++wrong;
+        ++ran;
+        JIX_BML_EndTransaction(c);
+      }
+      JIX_BML_ReleaseWrapper(c);
+    });
+  }
+  for (auto &th : threads)
+    th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(ran.load(), 0);
+  EXPECT_EQ(ran.load() + busy.load(), kThreads * 40);
+  JIX_BML_ReleaseWrapper(first);
+}
+
+} // namespace

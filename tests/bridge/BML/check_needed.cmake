@@ -1,0 +1,16 @@
+# Fails when the library names a library of the system (libjix, libjix_viz,
+# libjix_gmem) among its needed libraries, or lacks the $ORIGIN run path.
+execute_process(COMMAND ${READELF} -d "${LIBRARY}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${READELF} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${out}")
+foreach(entry IN LISTS needed)
+  if(entry MATCHES "\\[libjix")
+    message(FATAL_ERROR "links a library of the system: ${entry}")
+  endif()
+endforeach()
+if(NOT out MATCHES "\\$ORIGIN")
+  message(FATAL_ERROR "no $ORIGIN run path:\n${out}")
+endif()
+message(STATUS "needed libraries are the system's run time only")

@@ -1,0 +1,138 @@
+// The numerical module's unit-test session: the core's shared library with
+// the module's objects and the recording stand-in linked in. The module's
+// JIX_Load registers the procedures directly (no description is on the
+// module path); statements run through JIX_ExecuteStr and their printed
+// output is captured.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "imsl_module.hpp"
+#include "jix_export.h"
+#include "recording.hpp"
+
+extern "C" int JIX_Load(void);
+
+namespace imsltest {
+
+inline std::string &captured() {
+  static std::string out;
+  return out;
+}
+
+inline void capture(int flags, char *buf, int n) {
+  captured().append(buf, static_cast<size_t>(n));
+  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
+}
+
+inline const std::string &work_dir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/jix_imsltest_XXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+// Routines of the tests: TCDF in double precision under CATCH (caught
+// becomes 1 and the message is printed when it raises).
+inline const char *const kHelpers =
+    "pro tcdf_try, s, r, caught\n"
+    "  caught = 0\n"
+    "  catch, e\n"
+    "  if e ne 0 then begin\n"
+    "    catch, /cancel\n"
+    "    caught = 1\n"
+    "    print, 'caught: ' + !error_state.msg\n"
+    "    return\n"
+    "  endif\n"
+    "  MATHSTAT_263, 5L, s, 1d, 3LL, 0d, u, r\n"
+    "end\n"
+    "pro imsl_try\n"
+    "end\n";
+
+class Session : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    setenv("JIX_DLM_PATH", work_dir().c_str(), 1);
+    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
+    ASSERT_TRUE(JIX_Initialize(&init));
+    JIX_ToutPush(capture);
+    ASSERT_EQ(JIX_Load(), 1);
+    compile("imsl_try", kHelpers);
+  }
+  void SetUp() override {
+    imslrec::reset();
+    run("!quiet = 0");
+  }
+
+  // Runs one statement; returns what it printed.
+  static std::string run(const std::string &statement) {
+    captured().clear();
+    JIX_ExecuteStr(statement.c_str());
+    return captured();
+  }
+  // What the statement printed, with the output's line wrapping undone.
+  static std::string flat(const std::string &statement) {
+    std::string out = run(statement), joined;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\n' && i + 1 < out.size() && out[i + 1] == ' ') {
+        while (i + 1 < out.size() && out[i + 1] == ' ') ++i;
+        joined += ' ';
+      } else {
+        joined += out[i];
+      }
+    }
+    return joined;
+  }
+  // The integer a statement printed.
+  static long number(const std::string &statement) {
+    const std::string out = run(statement);
+    try {
+      return std::stol(out);
+    } catch (...) {
+      ADD_FAILURE() << statement << " printed: " << out;
+      return -1;
+    }
+  }
+  // The code of the error the statement raised, 0 for none.
+  static long error_code(const std::string &statement) {
+    JIX_MessageResetSysvErrorState();
+    run(statement);
+    return number("print, !error_state.code");
+  }
+  // Compiles routines from text.
+  static void compile(const std::string &name, const std::string &text) {
+    const std::string file = work_dir() + "/" + name + ".pro";
+    std::ofstream(file) << text;
+    run(".compile " + file);
+  }
+  // The computing-export calls recorded (frame exports left out).
+  static std::vector<imslrec::Call> computing_calls() {
+    std::vector<imslrec::Call> out;
+    for (const imslrec::Call &c : imslrec::calls())
+      if (c.name.find("n1rty") == std::string::npos && c.name.find("e1p") == std::string::npos &&
+          c.name != "imsl_20306" && c.name != "imsls_20228")
+        out.push_back(c);
+    return out;
+  }
+  // The data address of a variable of the main level.
+  static void *data_of(const std::string &name) {
+    JIX_VPTR v = JIX_GetVarAddr(name.c_str());
+    if (!v) return nullptr;
+    JIX_MEMINT n = 0;
+    char *data = nullptr;
+    JIX_VarGetData(v, &n, &data, 0);
+    return data;
+  }
+};
+
+}  // namespace imsltest

@@ -1,0 +1,109 @@
+// Calling the numerical libraries' exports as the module does: typed word
+// lists, and an error callback that records what the libraries report.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "jixnum_abi.h"
+
+namespace numtest {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Reported {
+  int64_t type;
+  int64_t code;
+  std::string routine;
+  std::string text;
+};
+
+inline std::vector<Reported> &reports() {
+  static std::vector<Reported> r;
+  return r;
+}
+
+inline void record(int64_t type, int64_t code, const char *routine, const char *text) {
+  reports().push_back({type, code, routine ? routine : "", text ? text : ""});
+}
+
+// A list under construction: fixed words, then options, then the 0.
+class List {
+ public:
+  List &fixed(jixnum_word w) {
+    words_.push_back(w);
+    ++nfixed_;
+    return *this;
+  }
+  List &opt(jixnum_word w) {
+    words_.push_back(w);
+    return *this;
+  }
+  // Ends the list with 0 (unless end is false) and returns the view.
+  const jixnum_list *done(bool end = true) {
+    if (end) words_.push_back(jixnum_int(0));
+    list_.w = words_.data();
+    list_.n = static_cast<int64_t>(words_.size());
+    list_.nfixed = nfixed_;
+    list_.abort_flag = nullptr;
+    return &list_;
+  }
+
+ private:
+  std::vector<jixnum_word> words_;
+  int64_t nfixed_ = 0;
+  jixnum_list list_{};
+};
+
+inline jixnum_value call(jixnum_export fn, List &l, bool end = true) { return fn(l.done(end)); }
+
+inline int64_t n1rty_math() {
+  List l;
+  l.fixed(jixnum_int(1));
+  return imsl_n1rty(l.done()).v.i;
+}
+
+inline int64_t n1rty_stat() {
+  List l;
+  l.fixed(jixnum_int(1));
+  return imsls_n1rty(l.done()).v.i;
+}
+
+// Installs the recording callback in both libraries (once) and empties the
+// record before each test.
+class NumlibTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool installed = [] {
+      List m;
+      m.opt(jixnum_int(10195)).opt(jixnum_fun(reinterpret_cast<jixnum_fn>(&record)));
+      imsl_20306(m.done());
+      List s;
+      s.opt(jixnum_int(11420)).opt(jixnum_fun(reinterpret_cast<jixnum_fn>(&record)));
+      imsls_20228(s.done());
+      return true;
+    }();
+    (void)installed;
+    reports().clear();
+  }
+};
+
+// Distance in units of the last place of float, counting across zero.
+inline double float_ulps(float a, float b) {
+  if (a == b) return 0;
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::infinity();
+  auto key = [](float f) {
+    int32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    return i < 0 ? static_cast<int64_t>(INT32_MIN) - i : static_cast<int64_t>(i);
+  };
+  return std::fabs(static_cast<double>(key(a) - key(b)));
+}
+
+}  // namespace numtest
