@@ -152,6 +152,23 @@ void QAX_ReportLastError(const char *caption, const char *text) {
 
 // ---- Sync locks ---------------------------------------------------------------
 
+namespace {
+
+// The caller's own words on a failed lock operation, when it gave a format.
+void lock_failure_box(const char *caption, const char *format, va_list args) {
+  if (format) qaxErrorBox(caption, vformat(format, args).c_str());
+}
+
+// An operation on a lock that is not there fails as the system call it
+// stands for would, with the same report.
+bool lock_missing(const QAX_SYNC_LOCK *lock, const char *caption, const char *call) {
+  if (lock && *lock) return false;
+  QAX_ReportLastError(caption, call);
+  return true;
+}
+
+}  // namespace
+
 int QAX_SyncLockInitPlain(QAX_SYNC_LOCK *lock) {
   if (!lock) return 0;
   *lock = std::make_unique<qax_event>(false).release();
@@ -161,37 +178,29 @@ int QAX_SyncLockInitPlain(QAX_SYNC_LOCK *lock) {
 void QAX_SyncLockInit(QAX_SYNC_LOCK *lock, const char *format, ...) {
   if (QAX_SyncLockInitPlain(lock)) return;
   QAX_ReportLastError("QAX_SyncLockInit()", "CreateEvent()");
-  if (format) {
-    va_list args;
-    va_start(args, format);
-    qaxErrorBox("QAX_SyncLockInit()", vformat(format, args).c_str());
-    va_end(args);
-  }
+  va_list args;
+  va_start(args, format);
+  lock_failure_box("QAX_SyncLockInit()", format, args);
+  va_end(args);
 }
 
 int QAX_SyncLockDestroyPlain(QAX_SYNC_LOCK *lock) {
-  if (!lock || !*lock) {
-    QAX_ReportLastError("QAX_ReportLastError()", "CloseHandle()");
-    return 0;
-  }
+  if (lock_missing(lock, "QAX_ReportLastError()", "CloseHandle()")) return 0;
   std::unique_ptr<qax_event> owned(*lock);
   *lock = nullptr;
   return 1;
 }
 
 void QAX_SyncLockDestroy(QAX_SYNC_LOCK *lock, const char *format, ...) {
-  if (QAX_SyncLockDestroyPlain(lock) || !format) return;
+  if (QAX_SyncLockDestroyPlain(lock)) return;
   va_list args;
   va_start(args, format);
-  qaxErrorBox("QAX_SyncLockDestroy()", vformat(format, args).c_str());
+  lock_failure_box("QAX_SyncLockDestroy()", format, args);
   va_end(args);
 }
 
 int QAX_SyncLockWait(QAX_SYNC_LOCK *lock) {
-  if (!lock || !*lock) {
-    QAX_ReportLastError("QAX_SyncLockWait()", "WaitForSingleObject()");
-    return 0;
-  }
+  if (lock_missing(lock, "QAX_SyncLockWait()", "WaitForSingleObject()")) return 0;
   (*lock)->wait();
   (*lock)->reset();
   return 1;
@@ -199,29 +208,26 @@ int QAX_SyncLockWait(QAX_SYNC_LOCK *lock) {
 
 int QAX_SyncLockWaitMsg(QAX_SYNC_LOCK *lock, const char *format, ...) {
   int ok = QAX_SyncLockWait(lock);
-  if (!ok && format) {
+  if (!ok) {
     va_list args;
     va_start(args, format);
-    qaxErrorBox("QAX_SyncLockWait()", vformat(format, args).c_str());
+    lock_failure_box("QAX_SyncLockWait()", format, args);
     va_end(args);
   }
   return ok;
 }
 
 int QAX_SyncLockSignalPlain(QAX_SYNC_LOCK *lock) {
-  if (!lock || !*lock) {
-    QAX_ReportLastError("QAX_SyncLockSignal()", "SetEvent()");
-    return 0;
-  }
+  if (lock_missing(lock, "QAX_SyncLockSignal()", "SetEvent()")) return 0;
   (*lock)->signal();
   return 1;
 }
 
 void QAX_SyncLockSignal(QAX_SYNC_LOCK *lock, const char *format, ...) {
-  if (QAX_SyncLockSignalPlain(lock) || !format) return;
+  if (QAX_SyncLockSignalPlain(lock)) return;
   va_list args;
   va_start(args, format);
-  qaxErrorBox("QAX_SyncLockSignal()", vformat(format, args).c_str());
+  lock_failure_box("QAX_SyncLockSignal()", format, args);
   va_end(args);
 }
 

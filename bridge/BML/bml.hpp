@@ -152,6 +152,10 @@ private:
   void unregister_access_callbacks(CBmlWrapper &w);
   CJixInteractiveAccess *interactive_of(int32_t cookie);
   int32_t run_statement(int32_t cookie, const char *statement, int32_t mode);
+  CBmlWrapper *wrapper_of(int32_t cookie);
+  CBmlWrapper *session_wrapper_of(int32_t cookie);
+  CBmlTransaction *transaction_of(int32_t cookie);
+  CBmlSession *session_of(const CBmlWrapper &w);
 
   CBmlLock lock_;
   std::unique_ptr<CBmlConfig> default_config_;

@@ -11,21 +11,19 @@ void CJixInteractiveAccess::UnregisterInteractiveCallback() { bml::interactive_r
 
 namespace bml {
 
-CallbackRegistry<OutputEntry> &output_registry() {
-  static CallbackRegistry<OutputEntry> r;
+namespace {
+// One registry for each kind of entry (the kinds are distinct types).
+template <class Entry> CallbackRegistry<Entry> &registry_for() {
+  static CallbackRegistry<Entry> r;
   return r;
 }
-CallbackRegistry<ArrayFreeEntry> &array_free_registry() {
-  static CallbackRegistry<ArrayFreeEntry> r;
-  return r;
-}
-CallbackRegistry<NotifyEntry> &notify_registry() {
-  static CallbackRegistry<NotifyEntry> r;
-  return r;
-}
+} // namespace
+
+CallbackRegistry<OutputEntry> &output_registry() { return registry_for<OutputEntry>(); }
+CallbackRegistry<ArrayFreeEntry> &array_free_registry() { return registry_for<ArrayFreeEntry>(); }
+CallbackRegistry<NotifyEntry> &notify_registry() { return registry_for<NotifyEntry>(); }
 CallbackRegistry<JIX_BML_SESSION_INTERACTIVE_CB> &interactive_registry() {
-  static CallbackRegistry<JIX_BML_SESSION_INTERACTIVE_CB> r;
-  return r;
+  return registry_for<JIX_BML_SESSION_INTERACTIVE_CB>();
 }
 
 void FillErrorState(BmlErrorState &state, int32_t code, char *text) {

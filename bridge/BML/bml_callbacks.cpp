@@ -156,30 +156,24 @@ void CJixBml::UnregisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
 }
 
 void CJixBml::RegisterNotifyCallback(int32_t cookie, JIX_BML_NOTIFY_CB callback) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   if (callback)
     w->notify = callback;
 }
 
 void CJixBml::UnregisterNotifyCallback(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   w->notify = nullptr;
 }
 
 void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32_t flags) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   if (callback) {
     w->ims = callback;
     w->ims_flags = flags;
@@ -187,21 +181,17 @@ void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32
 }
 
 void CJixBml::UnregisterIMSCallback(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   w->ims = nullptr;
   w->ims_flags = 0;
 }
 
 void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB callback, void *user) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   if (callback) {
     w->interactive = callback;
     w->interactive_user = user;
@@ -209,11 +199,9 @@ void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB
 }
 
 void CJixBml::UnregisterInteractiveCallback(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   w->interactive = nullptr;
   w->interactive_user = nullptr;
 }
@@ -336,11 +324,9 @@ void CJixBml::ApplyCursor(CBmlWrapper &w) {
 int32_t CJixBml::OnEvent(int32_t cookie, const JIX_BML_EVENT *e) {
   if (!EnsureInitialized())
     return -1;
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (!e) {
     SetLastError(-1, kMsgArgs);
     return -1;

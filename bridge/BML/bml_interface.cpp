@@ -114,11 +114,9 @@ void CJixBml::ReleaseLayer() {
 }
 
 CJixInteractiveAccess *CJixBml::interactive_of(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
   if (!w->interactive_access || w->in_process) {
     SetLastError(-1, kMsgInteractiveOnly);
     return nullptr;

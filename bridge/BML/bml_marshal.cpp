@@ -52,6 +52,46 @@ std::string int64_literal(int64_t v) {
   return format("%" PRId64 "LL", v);
 }
 
+// A scalar as the language's conversion of an integer literal.
+template <class T> std::string converted(const char *function, T value) {
+  return format("%s(%d)", function, static_cast<int>(value));
+}
+
+// A floating value to the bit, as its pattern converted back.
+std::string exact(float f) { return format("FLOAT(%dL,0)", static_cast<int>(float_bits(f))); }
+std::string exact(double d) { return "DOUBLE(" + int64_literal(double_bits(d)) + ",0)"; }
+
+template <class T> std::string exact_pair(const char *function, T re, T im) {
+  return std::string(function) + "(" + exact(re) + "," + exact(im) + ")";
+}
+
+// Copies n texts, each into a fresh block of alloc(bytes) with its end
+// mark; stops at the first block refused and returns how many were copied.
+// For the core an empty text has no block (it frees only texts with one), so
+// core_empty gives empty texts none; the client gets a block for every text.
+template <class Alloc>
+int64_t copy_texts(JIX_STRING *dst, const JIX_STRING *src, int64_t n, bool core_empty, Alloc alloc) {
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t len = src[i].slen > 0 && src[i].s ? src[i].slen : 0;
+    if (len == 0 && core_empty) {
+      dst[i].slen = 0;
+      dst[i].stype = 0;
+      dst[i].s = nullptr;
+      continue;
+    }
+    auto *text = static_cast<char *>(alloc(len + 1));
+    if (!text)
+      return i;
+    if (len)
+      std::memcpy(text, src[i].s, static_cast<size_t>(len));
+    text[len] = 0;
+    dst[i].slen = len;
+    dst[i].stype = 1;
+    dst[i].s = text;
+  }
+  return n;
+}
+
 bool skip_blanks_is_bang(const char *name) {
   while (*name == ' ' || *name == '\t')
     ++name;
@@ -76,11 +116,9 @@ int32_t CJixBml::run_statement(int32_t cookie, const char *statement, int32_t mo
     SetLastError(-1, kMsgLength);
     return -1;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (TraceLevel() >= 2)
     TraceText("[%s] ExecuteString: ", w->session_name ? w->session_name.get() : "-", statement);
   const int32_t r = w->access->ExecuteString(statement, mode, nullptr);
@@ -109,36 +147,34 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
   std::string statement;
   switch (v->type) {
   case JIX_TYP_BYTE:
-    expr = format("BYTE(%d)", static_cast<int>(v->value.c));
+    expr = converted("BYTE", v->value.c);
     break;
   case JIX_TYP_INT:
-    expr = format("FIX(%d)", static_cast<int>(v->value.i));
+    expr = converted("FIX", v->value.i);
     break;
   case JIX_TYP_LONG:
-    expr = format("LONG(%d)", static_cast<int>(v->value.l));
+    expr = converted("LONG", v->value.l);
     break;
   case JIX_TYP_FLOAT:
-    expr = format("FLOAT(%dL,0)", static_cast<int>(float_bits(v->value.f)));
+    expr = exact(v->value.f);
     break;
   case JIX_TYP_DOUBLE:
-    expr = "DOUBLE(" + int64_literal(double_bits(v->value.d)) + ",0)";
+    expr = exact(v->value.d);
     break;
   case JIX_TYP_COMPLEX:
-    statement = format("%s = COMPLEX(FLOAT(%dL,0),FLOAT(%dL,0))", name, static_cast<int>(float_bits(v->value.cmp.r)),
-                       static_cast<int>(float_bits(v->value.cmp.i)));
+    statement = std::string(name) + " = " + exact_pair("COMPLEX", v->value.cmp.r, v->value.cmp.i);
     break;
   case JIX_TYP_DCOMPLEX:
-    statement = std::string(name) + " = DCOMPLEX(DOUBLE(" + int64_literal(double_bits(v->value.dcmp.r)) +
-                ",0),DOUBLE(" + int64_literal(double_bits(v->value.dcmp.i)) + ",0))";
+    statement = std::string(name) + " = " + exact_pair("DCOMPLEX", v->value.dcmp.r, v->value.dcmp.i);
     break;
   case JIX_TYP_OBJREF:
     expr = format("OBJ_VALID(%d, /CAST)", static_cast<int>(v->value.hvid));
     break;
   case JIX_TYP_UINT:
-    expr = format("UINT(%d)", static_cast<int>(v->value.ui));
+    expr = converted("UINT", v->value.ui);
     break;
   case JIX_TYP_ULONG:
-    expr = format("ULONG(%d)", static_cast<int>(v->value.l));
+    expr = converted("ULONG", v->value.l);
     break;
   case JIX_TYP_LONG64:
     // With the suffix, so that no value's literal overflows.
@@ -195,11 +231,9 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
 int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int32_t flags) {
   if (!name || !v || !(v->flags & JIX_VAR_ARRAY) || !v->value.arr)
     return 0;
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return 0;
-  }
   JIX_VARIABLE pass = *v;
   JIX_ARRAY copy{};
   if (w->in_process == 1 && v->type == JIX_TYP_STRING) {
@@ -211,20 +245,12 @@ int CJixBml::AssignArray(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
     if (!block)
       return 0;
     const auto *src = reinterpret_cast<const JIX_STRING *>(arr->data);
-    for (int64_t i = 0; i < n; ++i) {
-      const int32_t len = src[i].slen > 0 && src[i].s ? src[i].slen : 0;
-      char *text = static_cast<char *>(w->access->AllocateMemory(len + 1));
-      if (!text) {
-        for (int64_t k = 0; k < i; ++k)
-          w->access->FreeMemory(block[k].s);
-        return 0;
-      }
-      if (len)
-        std::memcpy(text, src[i].s, static_cast<size_t>(len));
-      text[len] = 0;
-      block[i].slen = len;
-      block[i].stype = 1;
-      block[i].s = text;
+    const int64_t copied =
+        copy_texts(block, src, n, true, [&](int32_t bytes) { return w->access->AllocateMemory(bytes); });
+    if (copied < n) {
+      for (int64_t k = 0; k < copied; ++k)
+        w->access->FreeMemory(block[k].s);
+      return 0;
     }
     copy = *arr;
     copy.data = reinterpret_cast<UCHAR *>(block);
@@ -289,11 +315,9 @@ int CJixBml::AppendArguments(int32_t cookie, int32_t *first, char *statement, in
 JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
   if (!name)
     return nullptr;
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
   const CBmlConfig *config = w->access->Options();
   const int32_t control = config ? config->control : 0;
   if (w->in_process == 1 && control == 1 && skip_blanks_is_bang(name)) {
@@ -418,17 +442,10 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
     if (session->type == JIX_TYP_STRING) {
       const auto *src = reinterpret_cast<const JIX_STRING *>(sarr->data);
       auto *dst = reinterpret_cast<JIX_STRING *>(block);
-      for (int64_t i = 0; i < sarr->n_elts; ++i) {
-        const int32_t len = src[i].slen > 0 && src[i].s ? src[i].slen : 0;
-        auto *text = static_cast<char *>(AllocateMemory(cookie, static_cast<uint64_t>(len) + 1));
-        if (!text)
-          return 0;
-        if (len)
-          std::memcpy(text, src[i].s, static_cast<size_t>(len));
-        dst[i].slen = len;
-        dst[i].stype = 1;
-        dst[i].s = text;
-      }
+      if (copy_texts(dst, src, sarr->n_elts, false,
+                     [&](int32_t bytes) { return AllocateMemory(cookie, static_cast<uint64_t>(bytes)); }) <
+          sarr->n_elts)
+        return 0;
     } else {
       std::memcpy(block, sarr->data, static_cast<size_t>(sarr->arr_len));
     }
@@ -470,11 +487,9 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   const CBmlConfig *config = w->access->Options();
   if (config && config->restricts_types() &&
       (value->type == 0 || value->type == JIX_TYP_STRUCT || value->type == JIX_TYP_PTR ||
@@ -497,11 +512,9 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
     SetLastError(-1, kMsgArgs);
     return nullptr;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
   const CBmlConfig *config = w->access->Options();
   if (!config || config->control != 4)
     if (SilentExecuteString(cookie, "RETALL", nullptr) != 0)
@@ -520,11 +533,9 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
                               uint32_t window, const char *extra) {
   if (!EnsureInitialized())
     return -1;
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (StartJIXInstance(cookie) != 0)
     return -1;
   char var[128];
@@ -579,11 +590,9 @@ int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JI
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   const char *obj = w->object_variable ? w->object_variable.get() : "";
   char *st = w->statement.get();
   std::memset(st, 0, kStatementSize);
@@ -615,11 +624,9 @@ int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count
     SetLastError(-1, kMsgArgs);
     return -1;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   JIX_VARIABLE *v = values[0];
@@ -644,11 +651,9 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
     SetLastError(-1, kMsgArgs);
     return nullptr;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   const std::string statement =
@@ -686,11 +691,9 @@ int32_t CJixBml::AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
     SetLastError(-1, "Hvid is invalid.");
     return -1;
   }
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   const int32_t r = w->access->AttachObjectVariable(name, hvid);
   if (r == 0)
     return 0;

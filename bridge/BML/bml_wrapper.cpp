@@ -118,11 +118,9 @@ void CJixBml::unregister_access_callbacks(CBmlWrapper &w) {
 }
 
 int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return 0;
-  }
   std::unique_ptr<CBmlConfig> config;
   try {
     w->transaction = std::make_unique<CBmlTransaction>();
@@ -182,11 +180,9 @@ int32_t CJixBml::RegisterWrapper(const char *class_name, int32_t out_of_process,
 }
 
 int32_t CJixBml::StartJIXInstance(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w || !w->access) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = session_wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   sessions_.TryAcquire(*w);
   CBmlConfig *config = w->access->Options() ? w->access->Options() : default_config_.get();
   const int32_t ok = w->access->Initialize(w->session_name.get(), config);
@@ -320,49 +316,71 @@ int CJixBml::DeleteVariable(int32_t cookie, const char *name) {
   return SilentExecuteString(cookie, statement, nullptr) == 0 ? 1 : 0;
 }
 
-int CJixBml::TrackVariable(int32_t cookie, int32_t *index, const char *name, int32_t arg_index, int32_t is_object,
-                           int32_t is_output, int32_t type, int32_t flags) {
-  BmlLockHold hold(lock_);
+// The wrapper of a cookie, with the error set when there is none.
+CBmlWrapper *CJixBml::wrapper_of(int32_t cookie) {
+  CBmlWrapper *w = Find(cookie);
+  if (!w)
+    SetLastError(-1, kMsgCookie);
+  return w;
+}
+
+// The same for a wrapper whose session has been set up.
+CBmlWrapper *CJixBml::session_wrapper_of(int32_t cookie) {
+  CBmlWrapper *w = Find(cookie);
+  if (w && w->access)
+    return w;
+  SetLastError(-1, kMsgCookie);
+  return nullptr;
+}
+
+// The session record of a wrapper, with the error set when there is none.
+CBmlSession *CJixBml::session_of(const CBmlWrapper &w) {
+  CBmlSession *s = sessions_.FindSession(w);
+  if (!s)
+    SetLastError(-1, kMsgNoSession);
+  return s;
+}
+
+// The transaction of a wrapper, with the error set when there is none; the
+// caller holds the lock.
+CBmlTransaction *CJixBml::transaction_of(int32_t cookie) {
   CBmlWrapper *w = FindWrapper(table_, cookie);
   if (!w) {
     SetLastError(-1, kMsgCookie);
-    return -1;
+    return nullptr;
   }
   if (!w->transaction) {
     SetLastError(-1, kMsgTransaction);
-    return -1;
+    return nullptr;
   }
-  return w->transaction->AddTrackedVariable(index, name, arg_index, is_object, is_output, type, flags);
+  return w->transaction.get();
+}
+
+int CJixBml::TrackVariable(int32_t cookie, int32_t *index, const char *name, int32_t arg_index, int32_t is_object,
+                           int32_t is_output, int32_t type, int32_t flags) {
+  BmlLockHold hold(lock_);
+  CBmlTransaction *t = transaction_of(cookie);
+  if (!t)
+    return -1;
+  return t->AddTrackedVariable(index, name, arg_index, is_object, is_output, type, flags);
 }
 
 int CJixBml::TrackMemory(int32_t cookie, void *block, int32_t kind) {
   if (!block)
     return 0;
   BmlLockHold hold(lock_);
-  CBmlWrapper *w = FindWrapper(table_, cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlTransaction *t = transaction_of(cookie);
+  if (!t)
     return -1;
-  }
-  if (!w->transaction) {
-    SetLastError(-1, kMsgTransaction);
-    return -1;
-  }
-  return w->transaction->AddTrackedMemory(block, kind);
+  return t->AddTrackedMemory(block, kind);
 }
 
 int32_t CJixBml::IsReleasedByCore(int32_t cookie, void *block) {
   BmlLockHold hold(lock_);
-  CBmlWrapper *w = FindWrapper(table_, cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlTransaction *t = transaction_of(cookie);
+  if (!t)
     return -1;
-  }
-  if (!w->transaction) {
-    SetLastError(-1, kMsgTransaction);
-    return -1;
-  }
-  return block ? w->transaction->GetTrackedMemoryFlag(block) : 0;
+  return block ? t->GetTrackedMemoryFlag(block) : 0;
 }
 
 void *CJixBml::AllocateMemory(int32_t cookie, uint64_t size) {
@@ -388,25 +406,15 @@ void CJixBml::ReleaseMemory(int32_t cookie, void *block) {
     return;
   }
   BmlLockHold hold(lock_);
-  CBmlWrapper *w = FindWrapper(table_, cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
-    return;
-  }
-  if (!w->transaction) {
-    SetLastError(-1, kMsgTransaction);
-    return;
-  }
-  w->transaction->RemoveTrackedMemory(block);
+  if (CBmlTransaction *t = transaction_of(cookie))
+    t->RemoveTrackedMemory(block);
 }
 
 int32_t CJixBml::FetchSessionError(int32_t cookie) {
   SetLastError(-1, "Could not get JIX error information.");
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (!w->access)
     return -1;
   BmlErrorState *es = w->access->GetErrorState();
@@ -447,22 +455,18 @@ int32_t CJixBml::ObjRefCookie2Hvid(int32_t client, int32_t object) {
 }
 
 const char *CJixBml::GetObjVariableName(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
   return w->object_variable.get();
 }
 
 // ---- Session manager operations of the layer ------------------------------
 
 int32_t CJixBml::Abort(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (!sessions_.IsBusy(*w)) {
     SetLastError(-2004, "There is no JIX activity to abort.");
     return -2004;
@@ -500,11 +504,9 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
     SetLastError(-1, kMsgCookie);
     return -1;
   }
-  CBmlSession *s = sessions_.FindSession(*w);
-  if (!s) {
-    SetLastError(-1, kMsgNoSession);
+  CBmlSession *s = session_of(*w);
+  if (!s)
     return -1;
-  }
   if (!sessions_.TryAcquire(*w)) {
     SetLastError(-2001, kMsgBusy);
     BmlLockHold h(sessions_.Lock());
@@ -548,20 +550,16 @@ constexpr const char *kMsgAcmCookie = "The specified asynchronous command cookie
 }
 
 int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (!status) {
     SetLastError(-1, "Parameters are invalid or NULL for asynchronous command.");
     return -1;
   }
-  CBmlSession *s = sessions_.FindSession(*w);
-  if (!s) {
-    SetLastError(-1, kMsgNoSession);
+  CBmlSession *s = session_of(*w);
+  if (!s)
     return -1;
-  }
   if (command != s->command_cookie) {
     SetLastError(-1, kMsgAcmCookie);
     return -1;
@@ -571,36 +569,28 @@ int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) 
 }
 
 const char *CJixBml::AcmGetLastError(int32_t cookie, int32_t, int32_t *code) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return nullptr;
-  }
-  CBmlSession *s = sessions_.FindSession(*w);
-  if (!s) {
-    SetLastError(-1, kMsgNoSession);
+  CBmlSession *s = session_of(*w);
+  if (!s)
     return nullptr;
-  }
   if (code)
     *code = s->error_code;
   return s->error_text;
 }
 
 int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return -1;
-  }
   if (!sessions_.IsBusy(*w)) {
     SetLastError(-2004, "There is no JIX activity to abort.");
     return -2004;
   }
-  CBmlSession *s = sessions_.FindSession(*w);
-  if (!s) {
-    SetLastError(-1, kMsgNoSession);
+  CBmlSession *s = session_of(*w);
+  if (!s)
     return -1;
-  }
   if (!sessions_.IsBusyBy(*w)) {
     SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");
     return -2003;
@@ -632,21 +622,17 @@ int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
 void CJixBml::AcmRegisterDone(int32_t cookie, JIX_BML_CMDDONE_CB callback, void *user) {
   if (!callback)
     return;
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   w->done = callback;
   w->done_user = user;
 }
 
 void CJixBml::AcmUnregisterDone(int32_t cookie) {
-  CBmlWrapper *w = Find(cookie);
-  if (!w) {
-    SetLastError(-1, kMsgCookie);
+  CBmlWrapper *w = wrapper_of(cookie);
+  if (!w)
     return;
-  }
   w->done = nullptr;
   w->done_user = nullptr;
 }

@@ -172,6 +172,33 @@ jobject cJBJNI::convertReference(JNIEnv *env, jobject *out, jobject local, int k
   return *out;
 }
 
+// The frame of a wrapped call: the environment, the target refused when null
+// (where the call needs one), the call, the exception check, the result.
+template <class R, class Target, class... Args>
+R cJBJNI::checkedCall(JNIEnv *env, const char *name, bool needsTarget, Target target,
+                      R (JNIEnv::*call)(Target, Args...), std::type_identity_t<Args>... args) {
+  env = resolve(env, name);
+  if (needsTarget && !target) throw cJBExceptJNIFailure("%s", name);
+  if constexpr (std::is_void_v<R>) {
+    (env->*call)(target, args...);
+    checkForException(env, nullptr, name);
+  } else {
+    R r = (env->*call)(target, args...);
+    checkForException(env, nullptr, name);
+    return r;
+  }
+}
+
+// The same for an object result, kept as the kind of reference asked for.
+template <class Target, class... Args>
+jobject cJBJNI::objectResult(JNIEnv *env, const char *name, bool needsTarget, Target target, int kind,
+                             const char *hint, jobject (JNIEnv::*call)(Target, Args...),
+                             std::type_identity_t<Args>... args) {
+  jobject r = checkedCall<jobject, Target, Args...>(env, name, needsTarget, target, call, args...);
+  jobject out = nullptr;
+  return convertReference(env, &out, r, kind, hint, name);
+}
+
 // ---------------------------------------------------------------------------
 // references
 
@@ -311,13 +338,23 @@ jclass cJBJNI::FindClass(JNIEnv *env, const char *name, int kind, const char *hi
   return static_cast<jclass>(convertReference(env, &out, cls, kind, hint, "FindClass"));
 }
 
+// Method and field lookups share one frame; a missing member raises the
+// error class given, caught by checkForException.
+template <class Id>
+Id cJBJNI::memberID(JNIEnv *env, jclass cls, const char *name, const char *signature,
+                    Id (JNIEnv::*lookup)(jclass, const char *, const char *), const char *label,
+                    const char *missingError, const char *failureSuffix) {
+  env = resolve(env, label);
+  if (!cls || !name || !signature) throw cJBExceptJNIFailure("%s%s", label, failureSuffix);
+  Id id = (env->*lookup)(cls, name, signature);
+  checkForException(env, missingError, label);
+  if (!id) throw cJBExceptJNIFailure("%s%s", label, failureSuffix);
+  return id;
+}
+
 jmethodID cJBJNI::getMethodID(JNIEnv *env, bool isStatic, jclass cls, const char *name, const char *signature) {
-  env = resolve(env, "getMethodID");
-  if (!cls || !name || !signature) throw cJBExceptJNIFailure("%s", "getMethodID");
-  jmethodID mid = isStatic ? env->GetStaticMethodID(cls, name, signature) : env->GetMethodID(cls, name, signature);
-  checkForException(env, "java/lang/NoSuchMethodError", "getMethodID");
-  if (!mid) throw cJBExceptJNIFailure("%s", "getMethodID");
-  return mid;
+  return memberID(env, cls, name, signature, isStatic ? &JNIEnv::GetStaticMethodID : &JNIEnv::GetMethodID,
+                  "getMethodID", "java/lang/NoSuchMethodError", "");
 }
 
 jmethodID cJBJNI::GetMethodID(JNIEnv *env, jclass cls, const char *name, const char *signature) {
@@ -329,12 +366,8 @@ jmethodID cJBJNI::GetStaticMethodID(JNIEnv *env, jclass cls, const char *name, c
 }
 
 jfieldID cJBJNI::getFieldID(JNIEnv *env, bool isStatic, jclass cls, const char *name, const char *signature) {
-  env = resolve(env, "getFieldID");
-  if (!cls || !name || !signature) throw cJBExceptJNIFailure("%s objectID=s NULL", "getFieldID");
-  jfieldID fid = isStatic ? env->GetStaticFieldID(cls, name, signature) : env->GetFieldID(cls, name, signature);
-  checkForException(env, "java/lang/NoSuchFieldError", "getFieldID");
-  if (!fid) throw cJBExceptJNIFailure("%s objectID=s NULL", "getFieldID");
-  return fid;
+  return memberID(env, cls, name, signature, isStatic ? &JNIEnv::GetStaticFieldID : &JNIEnv::GetFieldID,
+                  "getFieldID", "java/lang/NoSuchFieldError", " objectID=s NULL");
 }
 
 jfieldID cJBJNI::GetFieldID(JNIEnv *env, jclass cls, const char *name, const char *signature) {
@@ -417,40 +450,44 @@ jstring cJBJNI::NewString(JNIEnv *env, const jchar *chars, jsize length, int kin
   return static_cast<jstring>(convertReference(env, &out, s, kind, "", "NewString"));
 }
 
-const jchar *cJBJNI::GetStringChars(JNIEnv *env, jstring string, jboolean *isCopy, const char *hint) {
-  env = resolve(env, "GetStringChars");
+// The characters of a Java string, wide or modified UTF-8: the same frame,
+// tracked until released.
+template <class C>
+const C *cJBJNI::stringChars(JNIEnv *env, jstring string, jboolean *isCopy, const char *hint,
+                             const C *(JNIEnv::*get)(jstring, jboolean *), const char *label) {
+  env = resolve(env, label);
   if (!string) return nullptr;
-  const jchar *chars = env->GetStringChars(string, isCopy);
-  checkForException(env, nullptr, "GetStringChars");
-  if (!chars) throw cJBExceptJNIFailure("%s", "GetStringChars");
+  const C *chars = (env->*get)(string, isCopy);
+  checkForException(env, nullptr, label);
+  if (!chars) throw cJBExceptJNIFailure("%s", label);
   g_referenceTracker.trackChars(chars, hint);
   return chars;
+}
+
+template <class C>
+void cJBJNI::releaseStringChars(JNIEnv *env, jstring string, const C *chars, const char *hint,
+                                void (JNIEnv::*release)(jstring, const C *), const char *label) {
+  if (!chars) return;
+  env = resolve(env, label);
+  g_referenceTracker.untrackChars(chars, hint);
+  (env->*release)(string, chars);
+  checkForException(env, nullptr, label);
+}
+
+const jchar *cJBJNI::GetStringChars(JNIEnv *env, jstring string, jboolean *isCopy, const char *hint) {
+  return stringChars(env, string, isCopy, hint, &JNIEnv::GetStringChars, "GetStringChars");
 }
 
 const char *cJBJNI::GetStringUTFChars(JNIEnv *env, jstring string, jboolean *isCopy, const char *hint) {
-  env = resolve(env, "GetStringUTFChars");
-  if (!string) return nullptr;
-  const char *chars = env->GetStringUTFChars(string, isCopy);
-  checkForException(env, nullptr, "GetStringUTFChars");
-  if (!chars) throw cJBExceptJNIFailure("%s", "GetStringUTFChars");
-  g_referenceTracker.trackChars(chars, hint);
-  return chars;
+  return stringChars(env, string, isCopy, hint, &JNIEnv::GetStringUTFChars, "GetStringUTFChars");
 }
 
 void cJBJNI::ReleaseStringChars(JNIEnv *env, jstring string, const jchar *chars, const char *hint) {
-  if (!chars) return;
-  env = resolve(env, "ReleaseStringChars");
-  g_referenceTracker.untrackChars(chars, hint);
-  env->ReleaseStringChars(string, chars);
-  checkForException(env, nullptr, "ReleaseStringChars");
+  releaseStringChars(env, string, chars, hint, &JNIEnv::ReleaseStringChars, "ReleaseStringChars");
 }
 
 void cJBJNI::ReleaseStringUTFChars(JNIEnv *env, jstring string, const char *chars, const char *hint) {
-  if (!chars) return;
-  env = resolve(env, "ReleaseStringUTFChars");
-  g_referenceTracker.untrackChars(chars, hint);
-  env->ReleaseStringUTFChars(string, chars);
-  checkForException(env, nullptr, "ReleaseStringUTFChars");
+  releaseStringChars(env, string, chars, hint, &JNIEnv::ReleaseStringUTFChars, "ReleaseStringUTFChars");
 }
 
 // ---------------------------------------------------------------------------
@@ -468,48 +505,29 @@ jobject cJBJNI::NewObjectA(JNIEnv *env, jclass cls, jmethodID ctor, int kind, co
 
 void cJBJNI::CallVoidMethodA(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/,
                              const jvalue *args) {
-  env = resolve(env, "CallVoidMethodA");
-  if (!object) throw cJBExceptJNIFailure("%s", "CallVoidMethodA");
-  env->CallVoidMethodA(object, method, args);
-  checkForException(env, nullptr, "CallVoidMethodA");
+  checkedCall(env, "CallVoidMethodA", true, object, &JNIEnv::CallVoidMethodA, method, args);
 }
 
 void cJBJNI::CallStaticVoidMethodA(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/,
                                    const jvalue *args) {
-  env = resolve(env, "CallStaticVoidMethodA");
-  if (!cls) throw cJBExceptJNIFailure("%s", "CallStaticVoidMethodA");
-  env->CallStaticVoidMethodA(cls, method, args);
-  checkForException(env, nullptr, "CallStaticVoidMethodA");
+  checkedCall(env, "CallStaticVoidMethodA", true, cls, &JNIEnv::CallStaticVoidMethodA, method, args);
 }
 
 jobject cJBJNI::CallObjectMethodA(JNIEnv *env, jobject object, jmethodID method, int kind, const char *hint,
                                   const jvalue *args) {
-  env = resolve(env, "CallObjectMethodA");
-  if (!object) throw cJBExceptJNIFailure("%s", "CallObjectMethodA");
-  jobject r = env->CallObjectMethodA(object, method, args);
-  checkForException(env, nullptr, "CallObjectMethodA");
-  jobject out = nullptr;
-  return convertReference(env, &out, r, kind, hint, "CallObjectMethodA");
+  return objectResult(env, "CallObjectMethodA", true, object, kind, hint, &JNIEnv::CallObjectMethodA, method, args);
 }
 
 jobject cJBJNI::CallStaticObjectMethodA(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
                                         const jvalue *args) {
-  env = resolve(env, "CallStaticObjectMethodA");
-  if (!cls) throw cJBExceptJNIFailure("%s", "CallStaticObjectMethodA");
-  jobject r = env->CallStaticObjectMethodA(cls, method, args);
-  checkForException(env, nullptr, "CallStaticObjectMethodA");
-  jobject out = nullptr;
-  return convertReference(env, &out, r, kind, hint, "CallStaticObjectMethodA");
+  return objectResult(env, "CallStaticObjectMethodA", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodA, method,
+                      args);
 }
 
 jobject cJBJNI::CallStaticObjectMethodV(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
                                         va_list args) {
-  env = resolve(env, "CallStaticObjectMethodV");
-  if (!cls) throw cJBExceptJNIFailure("%s", "CallStaticObjectMethodV");
-  jobject r = env->CallStaticObjectMethodV(cls, method, args);
-  checkForException(env, nullptr, "CallStaticObjectMethodV");
-  jobject out = nullptr;
-  return convertReference(env, &out, r, kind, hint, "CallStaticObjectMethodV");
+  return objectResult(env, "CallStaticObjectMethodV", true, cls, kind, hint, &JNIEnv::CallStaticObjectMethodV, method,
+                      args);
 }
 
 jobject cJBJNI::CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method, int kind, const char *hint,
@@ -529,35 +547,23 @@ jobject cJBJNI::CallStaticObjectMethod(JNIEnv *env, jclass cls, jmethodID method
 #define JB_JNI_DEFINE_CALLS(Name, T, A)                                                                     \
   T cJBJNI::Call##Name##MethodA(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/,       \
                                 const jvalue *args) {                                                       \
-    env = resolve(env, "Call" #Name "MethodA");                                                             \
-    if (!object) throw cJBExceptJNIFailure("%s", "Call" #Name "MethodA");                                   \
-    T r = env->Call##Name##MethodA(object, method, args);                                                   \
-    checkForException(env, nullptr, "Call" #Name "MethodA");                                                \
-    return r;                                                                                               \
+    return checkedCall(env, "Call" #Name "MethodA", true, object,                                           \
+                       &JNIEnv::Call##Name##MethodA, method, args);                                         \
   }                                                                                                         \
   T cJBJNI::CallStatic##Name##MethodA(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/,     \
                                       const jvalue *args) {                                                 \
-    env = resolve(env, "CallStatic" #Name "MethodA");                                                       \
-    if (!cls) throw cJBExceptJNIFailure("%s", "CallStatic" #Name "MethodA");                                \
-    T r = env->CallStatic##Name##MethodA(cls, method, args);                                                \
-    checkForException(env, nullptr, "CallStatic" #Name "MethodA");                                         \
-    return r;                                                                                               \
+    return checkedCall(env, "CallStatic" #Name "MethodA", true, cls,                                        \
+                       &JNIEnv::CallStatic##Name##MethodA, method, args);                                   \
   }                                                                                                         \
   T cJBJNI::Call##Name##MethodV(JNIEnv *env, jobject object, jmethodID method, const char * /*hint*/,       \
                                 va_list args) {                                                             \
-    env = resolve(env, "Call" #Name "MethodV");                                                             \
-    if (!object) throw cJBExceptJNIFailure("%s", "Call" #Name "MethodV");                                   \
-    T r = env->Call##Name##MethodV(object, method, args);                                                   \
-    checkForException(env, nullptr, "Call" #Name "MethodV");                                                \
-    return r;                                                                                               \
+    return checkedCall(env, "Call" #Name "MethodV", true, object,                                           \
+                       &JNIEnv::Call##Name##MethodV, method, args);                                         \
   }                                                                                                         \
   T cJBJNI::CallStatic##Name##MethodV(JNIEnv *env, jclass cls, jmethodID method, const char * /*hint*/,     \
                                       va_list args) {                                                       \
-    env = resolve(env, "CallStatic" #Name "MethodV");                                                       \
-    if (!cls) throw cJBExceptJNIFailure("%s", "CallStatic" #Name "MethodV");                                \
-    T r = env->CallStatic##Name##MethodV(cls, method, args);                                                \
-    checkForException(env, nullptr, "CallStatic" #Name "MethodV");                                         \
-    return r;                                                                                               \
+    return checkedCall(env, "CallStatic" #Name "MethodV", true, cls,                                        \
+                       &JNIEnv::CallStatic##Name##MethodV, method, args);                                   \
   }                                                                                                         \
   T cJBJNI::Call##Name##Method(JNIEnv *env, jobject object, jmethodID method, const char *hint, ...) {      \
     env = resolve(env, hint ? hint : "<null>");                                                             \
@@ -645,11 +651,7 @@ jobjectArray cJBJNI::NewObjectArray(JNIEnv *env, jsize length, jclass elementCla
 }
 
 jobject cJBJNI::GetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, int kind, const char *hint) {
-  env = resolve(env, "GetObjectArrayElement");
-  jobject e = env->GetObjectArrayElement(array, index);
-  checkForException(env, nullptr, "GetObjectArrayElement");
-  jobject out = nullptr;
-  return convertReference(env, &out, e, kind, hint, "GetObjectArrayElement");
+  return objectResult(env, "GetObjectArrayElement", false, array, kind, hint, &JNIEnv::GetObjectArrayElement, index);
 }
 
 void cJBJNI::SetObjectArrayElement(JNIEnv *env, jobjectArray array, jsize index, jobject object,
@@ -671,54 +673,32 @@ jsize cJBJNI::GetArrayLength(JNIEnv *env, jarray array) {
 
 #define JB_JNI_DEFINE_FIELDS(Name, T, A)                                                  \
   T cJBJNI::Get##Name##Field(JNIEnv *env, jobject object, jfieldID field) {               \
-    env = resolve(env, "Get" #Name "Field");                                              \
-    T v = env->Get##Name##Field(object, field);                                           \
-    checkForException(env, nullptr, "Get" #Name "Field");                                 \
-    return v;                                                                             \
+    return checkedCall(env, "Get" #Name "Field", false, object, &JNIEnv::Get##Name##Field, field); \
   }                                                                                       \
   T cJBJNI::GetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field) {             \
-    env = resolve(env, "GetStatic" #Name "Field");                                        \
-    T v = env->GetStatic##Name##Field(cls, field);                                        \
-    checkForException(env, nullptr, "GetStatic" #Name "Field");                           \
-    return v;                                                                             \
+    return checkedCall(env, "GetStatic" #Name "Field", false, cls, &JNIEnv::GetStatic##Name##Field, field); \
   }                                                                                       \
   void cJBJNI::Set##Name##Field(JNIEnv *env, jobject object, jfieldID field, T value) {   \
-    env = resolve(env, "Set" #Name "Field");                                              \
-    env->Set##Name##Field(object, field, value);                                          \
-    checkForException(env, nullptr, "Set" #Name "Field");                                 \
+    checkedCall(env, "Set" #Name "Field", false, object, &JNIEnv::Set##Name##Field, field, value); \
   }                                                                                       \
   void cJBJNI::SetStatic##Name##Field(JNIEnv *env, jclass cls, jfieldID field, T value) { \
-    env = resolve(env, "SetStatic" #Name "Field");                                        \
-    env->SetStatic##Name##Field(cls, field, value);                                       \
-    checkForException(env, nullptr, "SetStatic" #Name "Field");                           \
+    checkedCall(env, "SetStatic" #Name "Field", false, cls, &JNIEnv::SetStatic##Name##Field, field, value); \
   }
 JB_JNI_PRIMITIVES(JB_JNI_DEFINE_FIELDS)
 #undef JB_JNI_DEFINE_FIELDS
 
 jobject cJBJNI::GetObjectField(JNIEnv *env, jobject object, jfieldID field, int kind, const char *hint) {
-  env = resolve(env, "GetObjectField");
-  jobject v = env->GetObjectField(object, field);
-  checkForException(env, nullptr, "GetObjectField");
-  jobject out = nullptr;
-  return convertReference(env, &out, v, kind, hint, "GetObjectField");
+  return objectResult(env, "GetObjectField", false, object, kind, hint, &JNIEnv::GetObjectField, field);
 }
 
 jobject cJBJNI::GetStaticObjectField(JNIEnv *env, jclass cls, jfieldID field, int kind, const char *hint) {
-  env = resolve(env, "GetStaticObjectField");
-  jobject v = env->GetStaticObjectField(cls, field);
-  checkForException(env, nullptr, "GetStaticObjectField");
-  jobject out = nullptr;
-  return convertReference(env, &out, v, kind, hint, "GetStaticObjectField");
+  return objectResult(env, "GetStaticObjectField", false, cls, kind, hint, &JNIEnv::GetStaticObjectField, field);
 }
 
 void cJBJNI::SetObjectField(JNIEnv *env, jobject object, jfieldID field, jobject value) {
-  env = resolve(env, "SetObjectField");
-  env->SetObjectField(object, field, value);
-  checkForException(env, nullptr, "SetObjectField");
+  checkedCall(env, "SetObjectField", false, object, &JNIEnv::SetObjectField, field, value);
 }
 
 void cJBJNI::SetStaticObjectField(JNIEnv *env, jclass cls, jfieldID field, jobject value) {
-  env = resolve(env, "SetStaticObjectField");
-  env->SetStaticObjectField(cls, field, value);
-  checkForException(env, nullptr, "SetStaticObjectField");
+  checkedCall(env, "SetStaticObjectField", false, cls, &JNIEnv::SetStaticObjectField, field, value);
 }

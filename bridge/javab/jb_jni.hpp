@@ -9,6 +9,7 @@
 #include <jni.h>
 
 #include <cstdarg>
+#include <type_traits>
 
 #include "jb_except.hpp"
 
@@ -230,6 +231,25 @@ class cJBJNI {
   static void checkForException(JNIEnv *env, const char *expectedClass, const char *name);
   static jobject convertReference(JNIEnv *env, jobject *out, jobject local, int kind, const char *hint,
                                   const char *name);
+  // The frames the wrapped calls share, one per call family (defined and
+  // used in jb_jni.cpp only).
+  template <class R, class Target, class... Args>
+  static R checkedCall(JNIEnv *env, const char *name, bool needsTarget, Target target,
+                       R (JNIEnv::*call)(Target, Args...), std::type_identity_t<Args>... args);
+  template <class Target, class... Args>
+  static jobject objectResult(JNIEnv *env, const char *name, bool needsTarget, Target target, int kind,
+                              const char *hint, jobject (JNIEnv::*call)(Target, Args...),
+                              std::type_identity_t<Args>... args);
+  template <class C>
+  static const C *stringChars(JNIEnv *env, jstring string, jboolean *isCopy, const char *hint,
+                              const C *(JNIEnv::*get)(jstring, jboolean *), const char *label);
+  template <class C>
+  static void releaseStringChars(JNIEnv *env, jstring string, const C *chars, const char *hint,
+                                 void (JNIEnv::*release)(jstring, const C *), const char *label);
+  template <class Id>
+  static Id memberID(JNIEnv *env, jclass cls, const char *name, const char *signature,
+                     Id (JNIEnv::*lookup)(jclass, const char *, const char *), const char *label,
+                     const char *missingError, const char *failureSuffix);
   static jmethodID getMethodID(JNIEnv *env, bool isStatic, jclass cls, const char *name, const char *signature);
   static jfieldID getFieldID(JNIEnv *env, bool isStatic, jclass cls, const char *name, const char *signature);
   static void preJNICall() {}

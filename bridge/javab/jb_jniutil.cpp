@@ -117,6 +117,17 @@ void cJBJNIUtil::callStaticVoidMethod(JNIEnv *env, jclass cls, const char *name)
 }
 
 namespace {
+// The primitive return and field letters: letter, jvalue member, JNI name.
+#define JB_JNIUTIL_PRIMITIVES(X) \
+  X('Z', z, Boolean)             \
+  X('B', b, Byte)                \
+  X('C', c, Char)                \
+  X('S', s, Short)               \
+  X('I', i, Int)                 \
+  X('J', j, Long)                \
+  X('F', f, Float)               \
+  X('D', d, Double)
+
 // Calls the method of the return letter and stores the result (instance or
 // static: target is the object or the class).
 template <bool Static>
@@ -126,22 +137,13 @@ void invoke(JNIEnv *env, jobject target, jmethodID mid, char letter, const jvalu
   const char *h = label.c_str();
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-    case 'Z': result->z = Static ? cJBJNI::CallStaticBooleanMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallBooleanMethodA(env, target, mid, h, args); break;
-    case 'B': result->b = Static ? cJBJNI::CallStaticByteMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallByteMethodA(env, target, mid, h, args); break;
-    case 'C': result->c = Static ? cJBJNI::CallStaticCharMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallCharMethodA(env, target, mid, h, args); break;
-    case 'S': result->s = Static ? cJBJNI::CallStaticShortMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallShortMethodA(env, target, mid, h, args); break;
-    case 'I': result->i = Static ? cJBJNI::CallStaticIntMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallIntMethodA(env, target, mid, h, args); break;
-    case 'J': result->j = Static ? cJBJNI::CallStaticLongMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallLongMethodA(env, target, mid, h, args); break;
-    case 'F': result->f = Static ? cJBJNI::CallStaticFloatMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallFloatMethodA(env, target, mid, h, args); break;
-    case 'D': result->d = Static ? cJBJNI::CallStaticDoubleMethodA(env, cls, mid, h, args)
-                                 : cJBJNI::CallDoubleMethodA(env, target, mid, h, args); break;
+#define JB_INVOKE(L, m, Name)                                                      \
+  case L:                                                                          \
+    result->m = Static ? cJBJNI::CallStatic##Name##MethodA(env, cls, mid, h, args) \
+                       : cJBJNI::Call##Name##MethodA(env, target, mid, h, args);   \
+    break;
+    JB_JNIUTIL_PRIMITIVES(JB_INVOKE)
+#undef JB_INVOKE
     case 'L':
     case '[':
       result->l = Static ? cJBJNI::CallStaticObjectMethodA(env, cls, mid, cJBJNI::GLOBAL_REF, h, args)
@@ -160,15 +162,22 @@ void invoke(JNIEnv *env, jobject target, jmethodID mid, char letter, const jvalu
 bool validReturn(char c) { return c && std::strchr("ZBCSIJFDL[V", c) != nullptr; }
 }  // namespace
 
+namespace {
+// The return letter of signature, or '\0' (logged under label) when it is
+// unusable; refused before the virtual machine sees it.
+char usableReturn(const char *signature, const char *label) {
+  char letter = returnLetter(signature);
+  if (validReturn(letter)) return letter;
+  logSevere("ERR -%s: return type invalid\n", label);
+  return '\0';
+}
+}  // namespace
+
 void cJBJNIUtil::callMethod(JNIEnv *env, jclass cls, jobject object, const char *name, const char *signature,
                             const jvalue *arguments, jvalue *result) {
   env = envOr(env);
-  // an unusable return letter is refused before the virtual machine sees it
-  char letter = returnLetter(signature);
-  if (!validReturn(letter)) {
-    logSevere("ERR -cJBJNIUtil::callMethod: return type invalid\n");
-    return;
-  }
+  char letter = usableReturn(signature, "cJBJNIUtil::callMethod");
+  if (!letter) return;
   jmethodID mid = cJBJNI::GetMethodID(env, cls, name, signature);
   invoke<false>(env, object, mid, letter, arguments, result, "cJBJNIUtil::callMethod");
 }
@@ -176,12 +185,8 @@ void cJBJNIUtil::callMethod(JNIEnv *env, jclass cls, jobject object, const char 
 void cJBJNIUtil::callStaticMethod(JNIEnv *env, jclass cls, const char *name, const char *signature,
                                   const jvalue *arguments, jvalue *result) {
   env = envOr(env);
-  // an unusable return letter is refused before the virtual machine sees it
-  char letter = returnLetter(signature);
-  if (!validReturn(letter)) {
-    logSevere("ERR -cJBJNIUtil::callStaticMethod: return type invalid\n");
-    return;
-  }
+  char letter = usableReturn(signature, "cJBJNIUtil::callStaticMethod");
+  if (!letter) return;
   jmethodID mid = cJBJNI::GetStaticMethodID(env, cls, name, signature);
   invoke<true>(env, cls, mid, letter, arguments, result, "cJBJNIUtil::callStaticMethod");
 }
@@ -191,16 +196,22 @@ template <bool Static>
 bool store(JNIEnv *env, jobject target, jfieldID fid, char letter, const jvalue &v) {
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-    case 'Z': Static ? cJBJNI::SetStaticBooleanField(env, cls, fid, v.z) : cJBJNI::SetBooleanField(env, target, fid, v.z); break;
-    case 'B': Static ? cJBJNI::SetStaticByteField(env, cls, fid, v.b) : cJBJNI::SetByteField(env, target, fid, v.b); break;
-    case 'C': Static ? cJBJNI::SetStaticCharField(env, cls, fid, v.c) : cJBJNI::SetCharField(env, target, fid, v.c); break;
-    case 'S': Static ? cJBJNI::SetStaticShortField(env, cls, fid, v.s) : cJBJNI::SetShortField(env, target, fid, v.s); break;
-    case 'I': Static ? cJBJNI::SetStaticIntField(env, cls, fid, v.i) : cJBJNI::SetIntField(env, target, fid, v.i); break;
-    case 'J': Static ? cJBJNI::SetStaticLongField(env, cls, fid, v.j) : cJBJNI::SetLongField(env, target, fid, v.j); break;
-    case 'F': Static ? cJBJNI::SetStaticFloatField(env, cls, fid, v.f) : cJBJNI::SetFloatField(env, target, fid, v.f); break;
-    case 'D': Static ? cJBJNI::SetStaticDoubleField(env, cls, fid, v.d) : cJBJNI::SetDoubleField(env, target, fid, v.d); break;
+#define JB_STORE(L, m, Name)                               \
+  case L:                                                  \
+    if (Static)                                            \
+      cJBJNI::SetStatic##Name##Field(env, cls, fid, v.m);  \
+    else                                                   \
+      cJBJNI::Set##Name##Field(env, target, fid, v.m);     \
+    break;
+    JB_JNIUTIL_PRIMITIVES(JB_STORE)
+#undef JB_STORE
     case 'L':
-    case '[': Static ? cJBJNI::SetStaticObjectField(env, cls, fid, v.l) : cJBJNI::SetObjectField(env, target, fid, v.l); break;
+    case '[':
+      if (Static)
+        cJBJNI::SetStaticObjectField(env, cls, fid, v.l);
+      else
+        cJBJNI::SetObjectField(env, target, fid, v.l);
+      break;
     default: return false;
   }
   return true;
@@ -210,14 +221,13 @@ template <bool Static>
 bool load(JNIEnv *env, jobject target, jfieldID fid, char letter, jvalue *r) {
   auto cls = static_cast<jclass>(target);
   switch (letter) {
-    case 'Z': r->z = Static ? cJBJNI::GetStaticBooleanField(env, cls, fid) : cJBJNI::GetBooleanField(env, target, fid); break;
-    case 'B': r->b = Static ? cJBJNI::GetStaticByteField(env, cls, fid) : cJBJNI::GetByteField(env, target, fid); break;
-    case 'C': r->c = Static ? cJBJNI::GetStaticCharField(env, cls, fid) : cJBJNI::GetCharField(env, target, fid); break;
-    case 'S': r->s = Static ? cJBJNI::GetStaticShortField(env, cls, fid) : cJBJNI::GetShortField(env, target, fid); break;
-    case 'I': r->i = Static ? cJBJNI::GetStaticIntField(env, cls, fid) : cJBJNI::GetIntField(env, target, fid); break;
-    case 'J': r->j = Static ? cJBJNI::GetStaticLongField(env, cls, fid) : cJBJNI::GetLongField(env, target, fid); break;
-    case 'F': r->f = Static ? cJBJNI::GetStaticFloatField(env, cls, fid) : cJBJNI::GetFloatField(env, target, fid); break;
-    case 'D': r->d = Static ? cJBJNI::GetStaticDoubleField(env, cls, fid) : cJBJNI::GetDoubleField(env, target, fid); break;
+#define JB_LOAD(L, m, Name)                                                \
+  case L:                                                                  \
+    r->m = Static ? cJBJNI::GetStatic##Name##Field(env, cls, fid)          \
+                  : cJBJNI::Get##Name##Field(env, target, fid);            \
+    break;
+    JB_JNIUTIL_PRIMITIVES(JB_LOAD)
+#undef JB_LOAD
     case 'L':
     case '[':
       r->l = Static ? cJBJNI::GetStaticObjectField(env, cls, fid, cJBJNI::GLOBAL_REF, "getStaticField")
@@ -227,29 +237,33 @@ bool load(JNIEnv *env, jobject target, jfieldID fid, char letter, jvalue *r) {
   }
   return true;
 }
+#undef JB_JNIUTIL_PRIMITIVES
 
 bool validField(char c) { return c && std::strchr("ZBCSIJFDL[", c) != nullptr; }
+
+// The field's letter, or '\0' (logged as "<what> invalid" under label) when
+// the signature names no field type.
+char usableField(const char *signature, const char *label, const char *what) {
+  char letter = signature ? signature[0] : '\0';
+  if (validField(letter)) return letter;
+  logSevere("ERR -%s: %s invalid\n", label, what);
+  return '\0';
+}
 }  // namespace
 
 void cJBJNIUtil::setField(JNIEnv *env, jclass cls, jobject object, const char *name, const char *signature,
                           jvalue value) {
   env = envOr(env);
-  char letter = signature ? signature[0] : '\0';
-  if (!validField(letter)) {
-    logSevere("ERR -%s: type invalid\n", "cJBJNIUtil::setField");
-    return;
-  }
+  char letter = usableField(signature, "cJBJNIUtil::setField", "type");
+  if (!letter) return;
   jfieldID fid = cJBJNI::GetFieldID(env, cls, name, signature);
   store<false>(env, object, fid, letter, value);
 }
 
 void cJBJNIUtil::setStaticField(JNIEnv *env, jclass cls, const char *name, const char *signature, jvalue value) {
   env = envOr(env);
-  char letter = signature ? signature[0] : '\0';
-  if (!validField(letter)) {
-    logSevere("ERR -%s: return type invalid\n", "setStaticField");
-    return;
-  }
+  char letter = usableField(signature, "setStaticField", "return type");
+  if (!letter) return;
   jfieldID fid = cJBJNI::GetStaticFieldID(env, cls, name, signature);
   store<true>(env, cls, fid, letter, value);
 }
@@ -257,22 +271,16 @@ void cJBJNIUtil::setStaticField(JNIEnv *env, jclass cls, const char *name, const
 void cJBJNIUtil::getField(JNIEnv *env, jclass cls, jobject object, const char *name, const char *signature,
                           jvalue *result) {
   env = envOr(env);
-  char letter = signature ? signature[0] : '\0';
-  if (!validField(letter)) {
-    logSevere("ERR -%s: type invalid\n", "getField");
-    return;
-  }
+  char letter = usableField(signature, "getField", "type");
+  if (!letter) return;
   jfieldID fid = cJBJNI::GetFieldID(env, cls, name, signature);
   load<false>(env, object, fid, letter, result);
 }
 
 void cJBJNIUtil::getStaticField(JNIEnv *env, jclass cls, const char *name, const char *signature, jvalue *result) {
   env = envOr(env);
-  char letter = signature ? signature[0] : '\0';
-  if (!validField(letter)) {
-    logSevere("ERR -%s: type invalid\n", "getStaticField");
-    return;
-  }
+  char letter = usableField(signature, "getStaticField", "type");
+  if (!letter) return;
   jfieldID fid = cJBJNI::GetStaticFieldID(env, cls, name, signature);
   load<true>(env, cls, fid, letter, result);
 }

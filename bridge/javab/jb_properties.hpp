@@ -16,10 +16,10 @@ using JBText = std::unique_ptr<char, JBTextFree>;
 // A copy of the text (null stays null).
 JBText jbCopyText(const char *text);
 
-// A read-only store of properties.
-class PropertySource {
+// What every store of properties has: loading and the descriptive texts.
+class PropertyStore {
  public:
-  virtual ~PropertySource() = default;
+  virtual ~PropertyStore() = default;
   virtual int load() = 0;      // reads the store again; 1 when it was read
   virtual void unload() = 0;   // clears the loaded flag
   virtual const char *getName() const = 0;
@@ -28,22 +28,18 @@ class PropertySource {
   virtual void setDescription(const char *description) = 0;
   virtual const char *getVersion() const = 0;
   virtual void setVersion(const char *version) = 0;
+};
+
+// A read-only store of properties.
+class PropertySource : public virtual PropertyStore {
+ public:
   // The value of a key, or null when the key has no value.
   virtual JBText getProperty(const char *key) = 0;
 };
 
 // A store that properties can be written to.
-class PropertySink {
+class PropertySink : public virtual PropertyStore {
  public:
-  virtual ~PropertySink() = default;
-  virtual int load() = 0;
-  virtual void unload() = 0;
-  virtual const char *getName() const = 0;
-  virtual void setName(const char *name) = 0;
-  virtual const char *getDescription() const = 0;
-  virtual void setDescription(const char *description) = 0;
-  virtual const char *getVersion() const = 0;
-  virtual void setVersion(const char *version) = 0;
   virtual int setProperty(const char *key, const char *value) = 0;
 };
 

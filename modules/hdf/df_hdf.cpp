@@ -290,6 +290,37 @@ char *hdf_make_string_buffer(int length, JIX_VPTR *out) {
   return v->value.str.s;
 }
 
+void *attribute_buffer(int32 nt, int32 count, int32 min_count, JIX_VPTR *out) {
+  int type = hdf_type_to_jix(nt);
+  if (type == JIX_TYP_STRING) return hdf_make_string_buffer(count, out);
+  return JIX_MakeTempVector(type, count < min_count ? min_count : count, JIX_ARR_FILL_ZERO, out);
+}
+
+KwTable &attr_info_table() {
+  using K = AttrInfoKeywords;
+  static KwTable table = KwTable()
+                             .output("COUNT", offsetof(K, count))
+                             .output("DATA", offsetof(K, data))
+                             .output("HDF_TYPE", offsetof(K, hdf_type))
+                             .output("NAME", offsetof(K, name))
+                             .output("TYPE", offsetof(K, type));
+  return table;
+}
+
+void store_attr_info(const AttrInfoOutputs &out, const char *name, int32 nt, int32 count) {
+  if (out.name) hdf_store_string(name, out.name);
+  if (out.count) store_long(out.count, count);
+  if (out.type) hdf_store_jix_type_name(out.type, hdf_type_to_jix(nt));
+  if (out.hdf_type) hdf_store_string(hdf_type_name(nt), out.hdf_type);
+}
+
+SdInfo sd_info(int32 id) {
+  SdInfo info;
+  if (SDgetinfo(id, info.name, &info.rank, info.dims, &info.type, &info.n_attrs) < 0)
+    hdf_raise(JIX_M_HDF_SD_GETDATASTRS, MSG_IO_LONGJMP);
+  return info;
+}
+
 char *hdf_make_temp_array(int type, int n_dim, const int32 *dims, int init, JIX_VPTR *out) {
   if (n_dim < 1 || n_dim > JIX_MAX_ARRAY_DIM) raise_badarrdnum();
   JIX_MEMINT d[JIX_MAX_ARRAY_DIM];

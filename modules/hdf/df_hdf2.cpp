@@ -13,20 +13,11 @@ namespace {
 
 constexpr int kMaxRank = JIX_MAX_ARRAY_DIM;
 
-// What SDgetinfo says of a data set.
-struct SdInfo {
-  char name[H4_MAX_NC_NAME + 1] = {};
-  int32 rank = 0;
-  int32 dims[H4_MAX_VAR_DIMS] = {};
-  int32 type = 0;
-  int32 n_attrs = 0;
-};
-
-SdInfo sd_info(int32 id) {
-  SdInfo info;
-  if (SDgetinfo(id, info.name, &info.rank, info.dims, &info.type, &info.n_attrs) < 0)
-    hdf_raise(JIX_M_HDF_SD_GETDATASTRS, MSG_IO_LONGJMP);
-  return info;
+// Ends the access of the identifier given through end; a refusal raises code
+// naming the identifier.
+void end_identifier(JIX_VPTR arg, intn (*end)(int32), int code) {
+  int32 id = JIX_LongScalar(arg);
+  if (end(id) < 0) hdf_raise(code, MSG_IO_LONGJMP, id);
 }
 
 }  // namespace
@@ -70,10 +61,7 @@ JIX_VPTR hdf_sd_start(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_GettmpLong(id);
 }
 
-void hdf_sd_end(int, JIX_VPTR argv[], char *) {
-  int32 id = JIX_LongScalar(argv[0]);
-  if (SDend(id) < 0) hdf_raise(JIX_M_HDF_SD_END, MSG_IO_LONGJMP, id);
-}
+void hdf_sd_end(int, JIX_VPTR argv[], char *) { end_identifier(argv[0], SDend, JIX_M_HDF_SD_END); }
 
 void hdf_sd_fileinfo(int, JIX_VPTR argv[], char *) {
   if (is_array(argv[0])) raise_notscalar(argv[0]);
@@ -136,10 +124,7 @@ JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_GettmpLong(id);
 }
 
-void hdf_sd_endaccess(int, JIX_VPTR argv[], char *) {
-  int32 id = JIX_LongScalar(argv[0]);
-  if (SDendaccess(id) < 0) hdf_raise(JIX_M_HDF_SD_ENDACCESS, MSG_IO_LONGJMP, id);
-}
+void hdf_sd_endaccess(int, JIX_VPTR argv[], char *) { end_identifier(argv[0], SDendaccess, JIX_M_HDF_SD_ENDACCESS); }
 
 JIX_VPTR hdf_sd_nametoindex(int, JIX_VPTR argv[], char *) {
   if (is_array(argv[0])) raise_notscalar(argv[0]);
@@ -266,6 +251,22 @@ KwTable &slab_table(bool with_unlimited) {
   return with_unlimited ? add : get;
 }
 
+// A hyperslab in HDF order: START and STRIDE as given, or zeros and ones;
+// the count is ones, for the caller to fill.
+struct Slab {
+  int32 start[kMaxRank], stride[kMaxRank], count[kMaxRank];
+};
+
+Slab slab_from_keywords(const SlabKeywords &kw, int rank, bool noreverse) {
+  Slab slab;
+  std::fill(slab.start, slab.start + kMaxRank, 0);
+  std::fill(slab.stride, slab.stride + kMaxRank, 1);
+  std::fill(slab.count, slab.count + kMaxRank, 1);
+  if (kw.stride) hdf_read_index_vector(kw.stride, rank, noreverse, kStride, slab.stride);
+  if (kw.start) hdf_read_index_vector(kw.start, rank, noreverse, kStart, slab.start);
+  return slab;
+}
+
 int checked_rank(const SdInfo &info) {
   if (info.rank > kMaxRank) raise_badarrdnum();
   return info.rank;
@@ -284,12 +285,8 @@ void hdf_sd_getdata(int argc, JIX_VPTR argv[], char *argk) {
   const int rank = checked_rank(info);
   const int type = hdf_type_to_jix(info.type);
   const bool noreverse = kw.noreverse != nullptr;
-  int32 start[kMaxRank], stride[kMaxRank], count[kMaxRank];
-  std::fill(start, start + kMaxRank, 0);
-  std::fill(stride, stride + kMaxRank, 1);
-  std::fill(count, count + kMaxRank, 1);
-  if (kw.stride) hdf_read_index_vector(kw.stride, rank, noreverse, kStride, stride);
-  if (kw.start) hdf_read_index_vector(kw.start, rank, noreverse, kStart, start);
+  Slab slab = slab_from_keywords(kw, rank, noreverse);
+  int32 *start = slab.start, *stride = slab.stride, *count = slab.count;
   for (int i = 0; i < rank; i++)
     count[i] = kw.stride && stride[i] > 0 ? (info.dims[i] - start[i] - 1) / stride[i] + 1 : info.dims[i] - start[i];
   if (kw.count) hdf_read_index_vector(kw.count, rank, noreverse, kCount, count);
@@ -347,16 +344,12 @@ void hdf_sd_adddata(int argc, JIX_VPTR argv[], char *argk) {
   int32 jdims[kMaxRank], ddim[kMaxRank];
   for (int i = 0; i < rank; i++) jdims[i] = is_array(data) && i < data->value.arr->n_dim ? static_cast<int32>(data->value.arr->dim[i]) : 1;
   for (int i = 0; i < rank; i++) ddim[i] = jdims[rank - 1 - i];
-  int32 start[kMaxRank], stride[kMaxRank], count[kMaxRank];
-  std::fill(start, start + kMaxRank, 0);
-  std::fill(stride, stride + kMaxRank, 1);
-  std::fill(count, count + kMaxRank, 1);
-  if (kw.stride) hdf_read_index_vector(kw.stride, rank, noreverse, kStride, stride);
-  if (kw.start) hdf_read_index_vector(kw.start, rank, noreverse, kStart, start);
+  Slab slab = slab_from_keywords(kw, rank, noreverse);
+  int32 *start = slab.start, *stride = slab.stride, *count = slab.count;
   if (kw.count)
     hdf_read_index_vector(kw.count, rank, noreverse, kCount, count);
   else
-    std::copy(ddim, ddim + rank, count);
+    for (int i = 0; i < rank; i++) count[i] = ddim[i];
   int32 needed = 0;
   for (int i = 0; i < rank; i++) {
     int32 last = start[i] + (count[i] - 1) * stride[i] + 1;

@@ -4,6 +4,7 @@
 //
 // A character data set keeps its range and fill value as BYTE values (the
 // raw characters), as its data are read and written.
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -17,21 +18,6 @@ namespace {
 
 constexpr int kTextLength = 256;
 
-struct SdInfo {
-  char name[H4_MAX_NC_NAME + 1] = {};
-  int32 rank = 0;
-  int32 dims[H4_MAX_VAR_DIMS] = {};
-  int32 type = 0;
-  int32 n_attrs = 0;
-};
-
-SdInfo sd_info(int32 id) {
-  SdInfo info;
-  if (SDgetinfo(id, info.name, &info.rank, info.dims, &info.type, &info.n_attrs) < 0)
-    hdf_raise(JIX_M_HDF_SD_GETDATASTRS, MSG_IO_LONGJMP);
-  return info;
-}
-
 // The JIX type that holds a data set's range and fill value.
 int value_type(int32 hdf_type) {
   int t = hdf_type_to_jix(hdf_type);
@@ -40,6 +26,46 @@ int value_type(int32 hdf_type) {
 
 // A text keyword's value ("" for an empty string).
 std::string keyword_text(JIX_VPTR v, const char *text) { return hdf_get_string(v, text); }
+
+// The text outputs and inputs of data sets and dimensions, in the order
+// LABEL, UNIT, FORMAT, COORDSYS (null where absent; dimensions have no
+// COORDSYS).
+constexpr int kTextCount = 4;
+using TextVars = std::array<JIX_VPTR, kTextCount>;
+
+// Reads the texts asked for through get(buffers) (the library call, a null
+// buffer for each text not asked for) and stores them; when the call fails,
+// code is reported quietly and the texts are empty.
+template <class Get>
+void store_texts(const TextVars &out, int code, Get get) {
+  for (JIX_VPTR v : out)
+    if (v) require_named(v);
+  char text[kTextCount][kTextLength] = {};
+  char *buffers[kTextCount];
+  for (int i = 0; i < kTextCount; i++) buffers[i] = out[i] ? text[i] : nullptr;
+  if (get(buffers) < 0) {
+    hdf_report(code, kQuietInfo);
+    for (char *t : text) t[0] = '\0';
+  }
+  for (char *t : text) t[kTextLength - 1] = '\0';
+  for (int i = 0; i < kTextCount; i++)
+    if (out[i]) hdf_store_string(text[i], out[i]);
+}
+
+// Hands the texts given to set(texts) (a null text for each not given) and
+// returns what it returns.
+template <class Set>
+int set_texts(const TextVars &in, Set set) {
+  static const char *const must[kTextCount] = {"LABEL must be a STRING", "UNIT must be a STRING",
+                                               "FORMAT must be a STRING", "COORDSYS must be a STRING"};
+  std::string text[kTextCount];
+  const char *texts[kTextCount] = {};
+  for (int i = 0; i < kTextCount; i++)
+    if (in[i]) text[i] = keyword_text(in[i], must[i]);
+  for (int i = 0; i < kTextCount; i++)
+    if (in[i]) texts[i] = text[i].c_str();
+  return set(texts);
+}
 
 // The calibration record as the program sees it.
 JIX_STRUCT_DEF *calibration_def() {
@@ -118,19 +144,8 @@ void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.name) hdf_store_string(info.name, kw.name);
   if (kw.label || kw.unit || kw.format || kw.coordsys) {
-    for (JIX_VPTR v : {kw.label, kw.unit, kw.format, kw.coordsys})
-      if (v) require_named(v);
-    char label[kTextLength] = {}, unit[kTextLength] = {}, format[kTextLength] = {}, coordsys[kTextLength] = {};
-    if (SDgetdatastrs(id, kw.label ? label : nullptr, kw.unit ? unit : nullptr, kw.format ? format : nullptr,
-                      kw.coordsys ? coordsys : nullptr, kTextLength) < 0) {
-      hdf_report(JIX_M_HDF_SD_SETDATASTRS, kQuietInfo);
-      label[0] = unit[0] = format[0] = coordsys[0] = '\0';
-    }
-    for (char *s : {label, unit, format, coordsys}) s[kTextLength - 1] = '\0';
-    if (kw.label) hdf_store_string(label, kw.label);
-    if (kw.unit) hdf_store_string(unit, kw.unit);
-    if (kw.format) hdf_store_string(format, kw.format);
-    if (kw.coordsys) hdf_store_string(coordsys, kw.coordsys);
+    store_texts({kw.label, kw.unit, kw.format, kw.coordsys}, JIX_M_HDF_SD_SETDATASTRS,
+                [&](char **b) { return SDgetdatastrs(id, b[0], b[1], b[2], b[3], kTextLength); });
   }
   if (kw.fill) {
     require_named(kw.fill);
@@ -219,13 +234,8 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     if (status < 0) hdf_raise(JIX_M_HDF_SD_SETINFO_RANGE, MSG_IO_LONGJMP);
   }
   if (kw.label || kw.unit || kw.format || kw.coordsys) {
-    std::string label, unit, format, coordsys;
-    if (kw.label) label = keyword_text(kw.label, "LABEL must be a STRING");
-    if (kw.unit) unit = keyword_text(kw.unit, "UNIT must be a STRING");
-    if (kw.format) format = keyword_text(kw.format, "FORMAT must be a STRING");
-    if (kw.coordsys) coordsys = keyword_text(kw.coordsys, "COORDSYS must be a STRING");
-    if (SDsetdatastrs(id, kw.label ? label.c_str() : nullptr, kw.unit ? unit.c_str() : nullptr,
-                      kw.format ? format.c_str() : nullptr, kw.coordsys ? coordsys.c_str() : nullptr) < 0)
+    if (set_texts({kw.label, kw.unit, kw.format, kw.coordsys},
+                  [&](const char **t) { return SDsetdatastrs(id, t[0], t[1], t[2], t[3]); }) < 0)
       hdf_raise(JIX_M_HDF_SD_SETDATASTRS, MSG_IO_LONGJMP);
   }
   if (kw.fill) {
@@ -268,42 +278,20 @@ JIX_VPTR hdf_sd_attrfind(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_sd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR count, data, hdf_type, name, type;
-  } kw{};
-  using K = decltype(kw);
-  static KwTable table = KwTable()
-                             .output("COUNT", offsetof(K, count))
-                             .output("DATA", offsetof(K, data))
-                             .output("HDF_TYPE", offsetof(K, hdf_type))
-                             .output("NAME", offsetof(K, name))
-                             .output("TYPE", offsetof(K, type));
+  AttrInfoKeywords kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  process_keywords(argc, argv, argk, attr_info_table(), plain, kw);
   int32 id = JIX_LongScalar(plain[0]);
   int32 index = JIX_LongScalar(plain[1]);
   char name[H4_MAX_NC_NAME + 1] = {};
   int32 nt = 0, count = 0;
   if (SDattrinfo(id, index, name, &nt, &count) < 0) hdf_raise(JIX_M_HDF_SD_ATTRINFO, MSG_IO_LONGJMP);
-  const int type = hdf_type_to_jix(nt);
-  if (kw.name) hdf_store_string(name, kw.name);
-  if (kw.count) store_long(kw.count, count);
-  if (kw.type) hdf_store_jix_type_name(kw.type, type);
-  if (kw.hdf_type) hdf_store_string(hdf_type_name(nt), kw.hdf_type);
+  store_attr_info({kw.name, kw.count, kw.type, kw.hdf_type}, name, nt, count);
   if (kw.data) {
     require_named(kw.data);
-    JIX_VPTR v;
-    void *d;
-    if (type == JIX_TYP_STRING)
-      d = hdf_make_string_buffer(count, &v);
-    else
-      d = JIX_MakeTempVector(type, count, JIX_ARR_FILL_ZERO, &v);
-    if (SDreadattr(id, index, d) < 0) {
-      JIX_Deltmp(v);
-      hdf_raise(JIX_M_HDF_SD_READATTR, MSG_IO_LONGJMP);
-    }
-    if (type == JIX_TYP_STRING) JIX_StrEnsureLength(&v->value.str, count);
+    JIX_VPTR v = read_attribute(
+        nt, count, 0, [&](void *d) { return SDreadattr(id, index, d); },
+        [] { hdf_raise(JIX_M_HDF_SD_READATTR, MSG_IO_LONGJMP); });
     store_value(kw.data, v);
   }
   free_keywords(kw);
@@ -325,10 +313,8 @@ void hdf_sd_attrset(int argc, JIX_VPTR argv[], char *argk) {
   int32 id = JIX_LongScalar(plain[0]);
   std::string name = hdf_get_string(plain[1], "Attribute Name must be a STRING");
   JIX_VPTR values = plain[2];
-  bool any_type = false;
-  for (int i = 0; i < kSdTypeKeywordCount; i++) any_type = any_type || kw.types.set[i];
-  int32 hdf_type = any_type ? hdf_type_from_keywords(kw.types, kSdTypeKeywords, kSdTypeKeywordCount, 0)
-                            : jix_type_to_hdf(values->type);
+  int32 hdf_type =
+      hdf_type_from_keywords(kw.types, kSdTypeKeywords, kSdTypeKeywordCount, jix_type_to_hdf(values->type));
   free_keywords(kw);
   const int type = hdf_type_to_jix(hdf_type);
   if ((values->type == JIX_TYP_STRING || type == JIX_TYP_STRING) && is_array(values))
@@ -398,18 +384,8 @@ void hdf_sd_dimget(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.count) store_long(kw.count, size);
   if (kw.nattr) store_long(kw.nattr, nattr);
   if (kw.label || kw.unit || kw.format) {
-    for (JIX_VPTR v : {kw.label, kw.unit, kw.format})
-      if (v) require_named(v);
-    char label[kTextLength] = {}, unit[kTextLength] = {}, format[kTextLength] = {};
-    if (SDgetdimstrs(dim, kw.label ? label : nullptr, kw.unit ? unit : nullptr, kw.format ? format : nullptr,
-                     kTextLength) < 0) {
-      hdf_report(JIX_M_HDF_SD_GETDIMSTRS, kQuietInfo);
-      label[0] = unit[0] = format[0] = '\0';
-    }
-    for (char *s : {label, unit, format}) s[kTextLength - 1] = '\0';
-    if (kw.label) hdf_store_string(label, kw.label);
-    if (kw.unit) hdf_store_string(unit, kw.unit);
-    if (kw.format) hdf_store_string(format, kw.format);
+    store_texts({kw.label, kw.unit, kw.format, nullptr}, JIX_M_HDF_SD_GETDIMSTRS,
+                [&](char **b) { return SDgetdimstrs(dim, b[0], b[1], b[2], kTextLength); });
   }
   if (kw.compatibility) {
     require_named(kw.compatibility);
@@ -471,12 +447,8 @@ void hdf_sd_dimset(int argc, JIX_VPTR argv[], char *argk) {
     if (SDsetdimname(dim, name.c_str()) < 0) hdf_raise(JIX_M_HDF_SD_SETDIMNAME, MSG_IO_LONGJMP, name.c_str());
   }
   if (kw.label || kw.unit || kw.format) {
-    std::string label, unit, format;
-    if (kw.label) label = keyword_text(kw.label, "LABEL must be a STRING");
-    if (kw.unit) unit = keyword_text(kw.unit, "UNIT must be a STRING");
-    if (kw.format) format = keyword_text(kw.format, "FORMAT must be a STRING");
-    if (SDsetdimstrs(dim, kw.label ? label.c_str() : nullptr, kw.unit ? unit.c_str() : nullptr,
-                     kw.format ? format.c_str() : nullptr) < 0)
+    if (set_texts({kw.label, kw.unit, kw.format, nullptr},
+                  [&](const char **t) { return SDsetdimstrs(dim, t[0], t[1], t[2]); }) < 0)
       hdf_raise(JIX_M_HDF_SD_SETDIMSTRS, MSG_IO_LONGJMP);
   }
   if (kw.scale) {

@@ -142,6 +142,20 @@ JIX_VPTR hdf_vg_getnext(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(Vgetnext(vg, JIX_LongScalar(argv[1])));
 }
 
+namespace {
+
+// Stores a Vgroup's class or name, whose length len_of tells and get reads.
+void store_vgroup_text(int32 vg, JIX_VPTR out, int32 (*len_of)(int32, uint16 *), int32 (*get)(int32, char *)) {
+  require_named(out);
+  uint16 len = 0;
+  len_of(vg, &len);
+  std::vector<char> text(static_cast<size_t>(len) + VGNAMELENMAX + 1, '\0');
+  get(vg, text.data());
+  hdf_store_string(text.data(), out);
+}
+
+}  // namespace
+
 void hdf_vg_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   struct {
     JIX_KW_RESULT_FIRST_FIELD;
@@ -158,22 +172,8 @@ void hdf_vg_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1];
   process_keywords(argc, argv, argk, table, plain, kw);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
-  if (kw.cls) {
-    require_named(kw.cls);
-    uint16 len = 0;
-    Vgetclassnamelen(vg, &len);
-    std::vector<char> text(static_cast<size_t>(len) + VGNAMELENMAX + 1, '\0');
-    Vgetclass(vg, text.data());
-    hdf_store_string(text.data(), kw.cls);
-  }
-  if (kw.name) {
-    require_named(kw.name);
-    uint16 len = 0;
-    Vgetnamelen(vg, &len);
-    std::vector<char> text(static_cast<size_t>(len) + VGNAMELENMAX + 1, '\0');
-    Vgetname(vg, text.data());
-    hdf_store_string(text.data(), kw.name);
-  }
+  if (kw.cls) store_vgroup_text(vg, kw.cls, Vgetclassnamelen, Vgetclass);
+  if (kw.name) store_vgroup_text(vg, kw.name, Vgetnamelen, Vgetname);
   if (kw.nattributes) store_long(kw.nattributes, Vnattrs(vg));
   if (kw.nentries) {
     require_named(kw.nentries);
@@ -216,16 +216,27 @@ JIX_VPTR hdf_vg_isvd(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(Visvs(vg, JIX_LongScalar(argv[1])) == TRUE ? 1 : 0);
 }
 
-JIX_VPTR hdf_vg_lone(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int maxsize_given;
-    JIX_LONG maxsize;
-  } kw{};
-  using K = decltype(kw);
+namespace {
+
+// The MAXSIZE keyword of HDF_VG_LONE and HDF_VG_GETTRS.
+struct MaxsizeKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  int maxsize_given;
+  JIX_LONG maxsize;
+};
+
+KwTable &maxsize_table() {
+  using K = MaxsizeKeywords;
   static KwTable table = KwTable().value("MAXSIZE", offsetof(K, maxsize_given), offsetof(K, maxsize));
+  return table;
+}
+
+}  // namespace
+
+JIX_VPTR hdf_vg_lone(int argc, JIX_VPTR argv[], char *argk) {
+  MaxsizeKeywords kw{};
   JIX_VPTR plain[1];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  process_keywords(argc, argv, argk, maxsize_table(), plain, kw);
   free_keywords(kw);
   return hdf_lone_list(plain[0], kw.maxsize_given ? kw.maxsize : 0, Vlone);
 }
@@ -241,15 +252,9 @@ JIX_VPTR hdf_vg_number(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vg_gettrs(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int maxsize_given;
-    JIX_LONG maxsize;
-  } kw{};
-  using K = decltype(kw);
-  static KwTable table = KwTable().value("MAXSIZE", offsetof(K, maxsize_given), offsetof(K, maxsize));
+  MaxsizeKeywords kw{};
   JIX_VPTR plain[4];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  process_keywords(argc, argv, argk, maxsize_table(), plain, kw);
   free_keywords(kw);
   int32 vg = hdf_check_attached(plain[0], kAttachVgroup);
   require_named(plain[1]);

@@ -443,13 +443,6 @@ int32 hdf_vdata_field_arg(int32 vd, JIX_VPTR v) {
 
 bool is_char_type(int32 t) { return t == DFNT_CHAR8 || t == DFNT_UCHAR8; }
 
-// Makes the vector or string that holds an attribute's values.
-void *attribute_buffer(int32 nt, int32 count, JIX_VPTR *out) {
-  int type = hdf_type_to_jix(nt);
-  if (type == JIX_TYP_STRING) return hdf_make_string_buffer(count, out);
-  return JIX_MakeTempVector(type, count < 1 ? 1 : count, JIX_ARR_FILL_ZERO, out);
-}
-
 struct AttrKeywords {
   JIX_KW_RESULT_FIRST_FIELD;
   TypeFlags types;
@@ -520,19 +513,9 @@ JIX_VPTR hdf_vd_attrfind(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_vd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR count, data, hdf_type, name, type;
-  } kw{};
-  using K = decltype(kw);
-  static KwTable table = KwTable()
-                             .output("COUNT", offsetof(K, count))
-                             .output("DATA", offsetof(K, data))
-                             .output("HDF_TYPE", offsetof(K, hdf_type))
-                             .output("NAME", offsetof(K, name))
-                             .output("TYPE", offsetof(K, type));
+  AttrInfoKeywords kw{};
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, table, plain, kw);
+  process_keywords(argc, argv, argk, attr_info_table(), plain, kw);
   free_keywords(kw);
   int32 vd = check_vdata(plain[0]);
   int32 field = hdf_vdata_field_arg(vd, plain[1]);
@@ -549,21 +532,13 @@ void hdf_vd_attrinfo(int argc, JIX_VPTR argv[], char *argk) {
   char name[kNameSize] = {};
   int32 nt = 0, count = 0, size = 0;
   if (VSattrinfo(vd, field, index, name, &nt, &count, &size) < 0) hdf_raise(JIX_M_HDF_VS_ATTRINFO, MSG_LONGJMP);
-  const int type = hdf_type_to_jix(nt);
   for (JIX_VPTR v : {kw.name, kw.count, kw.type, kw.hdf_type, kw.data})
     if (v) require_named(v);
-  if (kw.name) hdf_store_string(name, kw.name);
-  if (kw.count) store_long(kw.count, count);
-  if (kw.type) hdf_store_jix_type_name(kw.type, type);
-  if (kw.hdf_type) hdf_store_string(hdf_type_name(nt), kw.hdf_type);
+  store_attr_info({kw.name, kw.count, kw.type, kw.hdf_type}, name, nt, count);
   if (kw.data) {
-    JIX_VPTR v;
-    void *d = attribute_buffer(nt, count, &v);
-    if (VSgetattr(vd, field, index, d) < 0) {
-      JIX_Deltmp(v);
-      hdf_raise(JIX_M_HDF_VS_READATTR, MSG_IO_LONGJMP);
-    }
-    if (type == JIX_TYP_STRING) JIX_StrEnsureLength(&v->value.str, count);
+    JIX_VPTR v = read_attribute(
+        nt, count, 1, [&](void *d) { return VSgetattr(vd, field, index, d); },
+        [] { hdf_raise(JIX_M_HDF_VS_READATTR, MSG_IO_LONGJMP); });
     store_value(kw.data, v);
   }
 }
@@ -619,14 +594,9 @@ JIX_VPTR hdf_vg_attrget(int, JIX_VPTR argv[], char *) {
   int32 nt = 0, count = 0, size = 0;
   if (Vattrinfo(vg, index, name, &nt, &count, &size) < 0)
     hdf_raise(JIX_M_HDF_VG_ATTRGET, MSG_IO_LONGJMP, JIX_VarName(argv[0]));
-  JIX_VPTR v;
-  void *d = attribute_buffer(nt, count, &v);
-  if (Vgetattr(vg, index, d) < 0) {
-    JIX_Deltmp(v);
-    hdf_raise(JIX_M_HDF_VG_ATTRGET, MSG_IO_LONGJMP, JIX_VarName(argv[0]));
-  }
-  if (hdf_type_to_jix(nt) == JIX_TYP_STRING) JIX_StrEnsureLength(&v->value.str, count);
-  return v;
+  return read_attribute(
+      nt, count, 1, [&](void *d) { return Vgetattr(vg, index, d); },
+      [&] { hdf_raise(JIX_M_HDF_VG_ATTRGET, MSG_IO_LONGJMP, JIX_VarName(argv[0])); });
 }
 
 void hdf_vg_attrset(int, JIX_VPTR argv[], char *) {

@@ -147,6 +147,48 @@ std::string string_text(JIX_VPTR v);
 inline bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
 inline JIX_MEMINT element_count(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
 
+// ---- SD data sets and attributes ---------------------------------------
+
+// What SDgetinfo says of a data set.
+struct SdInfo {
+  char name[H4_MAX_NC_NAME + 1] = {};
+  int32 rank = 0;
+  int32 dims[H4_MAX_VAR_DIMS] = {};
+  int32 type = 0;
+  int32 n_attrs = 0;
+};
+// Raises JIX_M_HDF_SD_GETDATASTRS when the library cannot tell.
+SdInfo sd_info(int32 id);
+
+// The outputs of an attribute-information call (null when not asked for).
+struct AttrInfoOutputs {
+  JIX_VPTR name, count, type, hdf_type;
+};
+// The keywords of HDF_SD_ATTRINFO and HDF_VD_ATTRINFO.
+struct AttrInfoKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR count, data, hdf_type, name, type;
+};
+KwTable &attr_info_table();
+// Fills the outputs asked for, in the order NAME, COUNT, TYPE, HDF_TYPE.
+void store_attr_info(const AttrInfoOutputs &out, const char *name, int32 nt, int32 count);
+// Makes the vector (of at least min_count elements) or string that holds
+// count values of an attribute of HDF type nt.
+void *attribute_buffer(int32 nt, int32 count, int32 min_count, JIX_VPTR *out);
+// Reads an attribute's values into a new temporary: read(buffer) is the
+// library call (negative on failure), fail() raises the caller's message.
+template <class Read, class Fail>
+JIX_VPTR read_attribute(int32 nt, int32 count, int32 min_count, Read read, Fail fail) {
+  JIX_VPTR v;
+  void *d = attribute_buffer(nt, count, min_count, &v);
+  if (read(d) < 0) {
+    JIX_Deltmp(v);
+    fail();
+  }
+  if (hdf_type_to_jix(nt) == JIX_TYP_STRING) JIX_StrEnsureLength(&v->value.str, count);
+  return v;
+}
+
 // ---- Files and the attachment registry ---------------------------------
 
 int32 hdf_check_file_id(JIX_VPTR v);

@@ -68,6 +68,60 @@ void move_to_document(JIX_HVID child) { move_into(child, Dom::of(child).document
 JIX_VPTR string_of(const XMLCh *text) { return string_result(text); }
 JIX_VPTR node_result(xc::DOMNode *n, JIX_VPTR self) { return wrap_node(n, id(self)); }
 
+// Results of a query on SELF (self: the object the result belongs to).
+JIX_VPTR text_result(const XMLCh *text, JIX_VPTR) { return string_of(text); }
+JIX_VPTR flag_result(bool flag, JIX_VPTR) { return JIX_GettmpInt(flag ? 1 : 0); }
+JIX_VPTR list_result(xc::DOMNodeList *l, JIX_VPTR self) {
+  return wrap(l, "JIXffXMLDOMNodeList", id(self), g_layout.list);
+}
+JIX_VPTR map_result(xc::DOMNamedNodeMap *m, JIX_VPTR self) {
+  return wrap(m, "JIXffXMLDOMNamedNodeMap", id(self), g_layout.map);
+}
+template <class C> JIX_VPTR length_result(const C *c) {
+  return JIX_GettmpLong64(static_cast<JIX_LONG64>(c->getLength()));
+}
+
+// The methods that are one query of SELF's native T without arguments.
+template <class T, auto Query, auto Result> JIX_VPTR query(int, JIX_VPTR argv[], char *) {
+  return guarded([&]() -> JIX_VPTR { return Result((native_as<T>(argv[0])->*Query)(), argv[0]); });
+}
+// The methods that pass one text argument to SELF's native T.
+template <class T, auto Set> void set_text(int, JIX_VPTR argv[], char *) {
+  guarded([&] {
+    std::u16string v = text_arg(argv[1]);
+    (native_as<T>(argv[0])->*Set)(xp(v));
+  });
+}
+// The document's factories of one name or text.
+template <auto Create> JIX_VPTR factory(int, JIX_VPTR argv[], char *) {
+  return guarded([&]() -> JIX_VPTR {
+    std::u16string n = first_text_arg(argv[1]);
+    return node_result((native_as<xc::DOMDocument>(argv[0])->*Create)(xp(n)), argv[0]);
+  });
+}
+
+// SELF's native node, as the parent that is to take child.
+xc::DOMNode *parent_for(JIX_VPTR self, xc::DOMNode *child) {
+  xc::DOMNode *parent = Dom::self(self).need_node();
+  check_not_ancestor(child, parent);
+  return parent;
+}
+
+// The native list or map of SELF; a wrapper without one raises
+// INVALID_STATE_ERR.
+template <class C> C *collection_of(JIX_VPTR self, JIX_MEMINT offset) {
+  auto *c = Dom::self(self).ptr<C>(offset);
+  if (!c) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
+  return c;
+}
+xc::DOMNodeList *list_of(JIX_VPTR self) { return collection_of<xc::DOMNodeList>(self, g_layout.list); }
+xc::DOMNamedNodeMap *map_of(JIX_VPTR self) { return collection_of<xc::DOMNamedNodeMap>(self, g_layout.map); }
+// Item index of a list or map; a negative index gives a null reference.
+template <class C> JIX_VPTR item_result(C *c, JIX_VPTR index, JIX_VPTR self) {
+  JIX_LONG i = long_arg(index);
+  return node_result(i < 0 ? nullptr : c->item(static_cast<XMLSize_t>(i)), self);
+}
+
 #define FN(...) +[](int argc, JIX_VPTR argv[], char *argk) -> JIX_VPTR { \
     (void)argc; (void)argv; (void)argk;                                   \
     return guarded([&]() -> JIX_VPTR { __VA_ARGS__ }); }
@@ -91,13 +145,22 @@ struct CloneKw {
   JIX_LONG deep;
 };
 
+using xc::DOMAttr;
+using xc::DOMCharacterData;
+using xc::DOMDocument;
+using xc::DOMDocumentType;
+using xc::DOMElement;
+using xc::DOMEntity;
+using xc::DOMNode;
+using xc::DOMNotation;
+using xc::DOMProcessingInstruction;
+
 std::vector<Row> rows() {
   return {
       // JIXffXMLDOMNode
       row(true, "JIXFFXMLDOMNODE::APPENDCHILD", 2, 2, FN({
             xc::DOMNode *child = node_of(argv[1]);
-            check_not_ancestor(child, Dom::self(argv[0]).need_node());
-            Dom::self(argv[0]).need_node()->appendChild(child);
+            parent_for(argv[0], child)->appendChild(child);
             move_into(id(argv[1]), id(argv[0]));
             return JIX_GettmpObjRef(id(argv[1]));
           })),
@@ -109,28 +172,17 @@ std::vector<Row> rows() {
             kw.process(argc, argv, argk, table);
             return node_result(Dom::self(argv[0]).need_node()->cloneNode(kw.deep != 0), argv[0]);
           }), jixmod::kKeywords),
-      row(true, "JIXFFXMLDOMNODE::GETATTRIBUTES", 1, 1, FN({
-            xc::DOMNamedNodeMap *m = Dom::self(argv[0]).need_node()->getAttributes();
-            return wrap(m, "JIXffXMLDOMNamedNodeMap", id(argv[0]), g_layout.map);
-          })),
-      row(true, "JIXFFXMLDOMNODE::GETCHILDNODES", 1, 1, FN({
-            xc::DOMNodeList *l = Dom::self(argv[0]).need_node()->getChildNodes();
-            return wrap(l, "JIXffXMLDOMNodeList", id(argv[0]), g_layout.list);
-          })),
-      row(true, "JIXFFXMLDOMNODE::GETFIRSTCHILD", 1, 1,
-          FN({ return node_result(Dom::self(argv[0]).need_node()->getFirstChild(), argv[0]); })),
-      row(true, "JIXFFXMLDOMNODE::GETLASTCHILD", 1, 1,
-          FN({ return node_result(Dom::self(argv[0]).need_node()->getLastChild(), argv[0]); })),
-      row(true, "JIXFFXMLDOMNODE::GETNEXTSIBLING", 1, 1,
-          FN({ return node_result(Dom::self(argv[0]).need_node()->getNextSibling(), argv[0]); })),
+      row(true, "JIXFFXMLDOMNODE::GETATTRIBUTES", 1, 1, query<DOMNode, &DOMNode::getAttributes, map_result>),
+      row(true, "JIXFFXMLDOMNODE::GETCHILDNODES", 1, 1, query<DOMNode, &DOMNode::getChildNodes, list_result>),
+      row(true, "JIXFFXMLDOMNODE::GETFIRSTCHILD", 1, 1, query<DOMNode, &DOMNode::getFirstChild, node_result>),
+      row(true, "JIXFFXMLDOMNODE::GETLASTCHILD", 1, 1, query<DOMNode, &DOMNode::getLastChild, node_result>),
+      row(true, "JIXFFXMLDOMNODE::GETNEXTSIBLING", 1, 1, query<DOMNode, &DOMNode::getNextSibling, node_result>),
       row(true, "JIXFFXMLDOMNODE::GETPREVIOUSSIBLING", 1, 1,
-          FN({ return node_result(Dom::self(argv[0]).need_node()->getPreviousSibling(), argv[0]); })),
-      row(true, "JIXFFXMLDOMNODE::GETNODENAME", 1, 1,
-          FN({ return string_of(Dom::self(argv[0]).need_node()->getNodeName()); })),
+          query<DOMNode, &DOMNode::getPreviousSibling, node_result>),
+      row(true, "JIXFFXMLDOMNODE::GETNODENAME", 1, 1, query<DOMNode, &DOMNode::getNodeName, text_result>),
       row(true, "JIXFFXMLDOMNODE::GETNODETYPE", 1, 1,
           FN({ return JIX_GettmpInt(static_cast<JIX_INT>(Dom::self(argv[0]).need_node()->getNodeType())); })),
-      row(true, "JIXFFXMLDOMNODE::GETNODEVALUE", 1, 1,
-          FN({ return string_of(Dom::self(argv[0]).need_node()->getNodeValue()); })),
+      row(true, "JIXFFXMLDOMNODE::GETNODEVALUE", 1, 1, query<DOMNode, &DOMNode::getNodeValue, text_result>),
       row(true, "JIXFFXMLDOMNODE::GETOWNERDOCUMENT", 1, 1,
           FN({ return JIX_GettmpObjRef(Dom::self(argv[0]).document()); })),
       row(true, "JIXFFXMLDOMNODE::GETPARENTNODE", 1, 1, FN({
@@ -140,16 +192,14 @@ std::vector<Row> rows() {
               return JIX_GettmpObjRef(Dom::self(argv[0]).document());
             return node_result(parent, argv[0]);
           })),
-      row(true, "JIXFFXMLDOMNODE::HASCHILDNODES", 1, 1,
-          FN({ return JIX_GettmpInt(Dom::self(argv[0]).need_node()->hasChildNodes() ? 1 : 0); })),
+      row(true, "JIXFFXMLDOMNODE::HASCHILDNODES", 1, 1, query<DOMNode, &DOMNode::hasChildNodes, flag_result>),
       row(true, "JIXFFXMLDOMNODE::INSERTBEFORE", 2, 3, FN({
             xc::DOMNode *child = node_of(argv[1]);
             xc::DOMNode *ref = nullptr;
             if (argc > 2 && argv[2]->type == JIX_TYP_OBJREF && !(argv[2]->flags & JIX_VAR_NOSCALAR_MASK) &&
                 jixmod::object_exists(argv[2]->value.hvid))
               ref = node_of(argv[2]);
-            check_not_ancestor(child, Dom::self(argv[0]).need_node());
-            Dom::self(argv[0]).need_node()->insertBefore(child, ref);
+            parent_for(argv[0], child)->insertBefore(child, ref);
             move_into(id(argv[1]), id(argv[0]));
             return JIX_GettmpObjRef(id(argv[1]));
           })),
@@ -162,58 +212,34 @@ std::vector<Row> rows() {
       row(true, "JIXFFXMLDOMNODE::REPLACECHILD", 3, 3, FN({
             xc::DOMNode *child = node_of(argv[1]);
             xc::DOMNode *old = node_of(argv[2]);
-            check_not_ancestor(child, Dom::self(argv[0]).need_node());
-            Dom::self(argv[0]).need_node()->replaceChild(child, old);
+            parent_for(argv[0], child)->replaceChild(child, old);
             move_into(id(argv[1]), id(argv[0]));
             move_to_document(id(argv[2]));
             return JIX_GettmpObjRef(id(argv[2]));
           })),
-      row(false, "JIXFFXMLDOMNODE::SETNODEVALUE", 2, 2, PRO({
-            std::u16string v = text_arg(argv[1]);
-            Dom::self(argv[0]).need_node()->setNodeValue(xp(v));
-          })),
+      row(false, "JIXFFXMLDOMNODE::SETNODEVALUE", 2, 2, set_text<DOMNode, &DOMNode::setNodeValue>),
 
       // JIXffXMLDOMDocument: factories and queries
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATEATTRIBUTE", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createAttribute(xp(n)), argv[0]);
-          })),
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATECDATASECTION", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createCDATASection(xp(n)), argv[0]);
-          })),
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATECOMMENT", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createComment(xp(n)), argv[0]);
-          })),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATEATTRIBUTE", 2, 2, factory<&DOMDocument::createAttribute>),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATECDATASECTION", 2, 2, factory<&DOMDocument::createCDATASection>),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATECOMMENT", 2, 2, factory<&DOMDocument::createComment>),
       row(true, "JIXFFXMLDOMDOCUMENT::CREATEDOCUMENTFRAGMENT", 1, 1,
-          FN({ return node_result(native_as<xc::DOMDocument>(argv[0])->createDocumentFragment(), argv[0]); })),
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATEELEMENT", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createElement(xp(n)), argv[0]);
-          })),
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATEENTITYREFERENCE", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createEntityReference(xp(n)), argv[0]);
-          })),
+          query<DOMDocument, &DOMDocument::createDocumentFragment, node_result>),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATEELEMENT", 2, 2, factory<&DOMDocument::createElement>),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATEENTITYREFERENCE", 2, 2, factory<&DOMDocument::createEntityReference>),
       row(true, "JIXFFXMLDOMDOCUMENT::CREATEPROCESSINGINSTRUCTION", 3, 3, FN({
             std::u16string t = first_text_arg(argv[1]);
             std::u16string d = first_text_arg(argv[2]);
             return node_result(native_as<xc::DOMDocument>(argv[0])->createProcessingInstruction(xp(t), xp(d)),
                                argv[0]);
           })),
-      row(true, "JIXFFXMLDOMDOCUMENT::CREATETEXTNODE", 2, 2, FN({
-            std::u16string n = first_text_arg(argv[1]);
-            return node_result(native_as<xc::DOMDocument>(argv[0])->createTextNode(xp(n)), argv[0]);
-          })),
-      row(true, "JIXFFXMLDOMDOCUMENT::GETDOCTYPE", 1, 1,
-          FN({ return node_result(native_as<xc::DOMDocument>(argv[0])->getDoctype(), argv[0]); })),
+      row(true, "JIXFFXMLDOMDOCUMENT::CREATETEXTNODE", 2, 2, factory<&DOMDocument::createTextNode>),
+      row(true, "JIXFFXMLDOMDOCUMENT::GETDOCTYPE", 1, 1, query<DOMDocument, &DOMDocument::getDoctype, node_result>),
       row(true, "JIXFFXMLDOMDOCUMENT::GETDOCUMENTELEMENT", 1, 1,
-          FN({ return node_result(native_as<xc::DOMDocument>(argv[0])->getDocumentElement(), argv[0]); })),
+          query<DOMDocument, &DOMDocument::getDocumentElement, node_result>),
       row(true, "JIXFFXMLDOMDOCUMENT::GETELEMENTSBYTAGNAME", 2, 2, FN({
             std::u16string n = first_text_arg(argv[1]);
-            xc::DOMNodeList *l = native_as<xc::DOMDocument>(argv[0])->getElementsByTagName(xp(n));
-            return wrap(l, "JIXffXMLDOMNodeList", id(argv[0]), g_layout.list);
+            return list_result(native_as<xc::DOMDocument>(argv[0])->getElementsByTagName(xp(n)), argv[0]);
           })),
       row(true, "JIXFFXMLDOMDOCUMENT::GETIMPLEMENTATION", 1, 1, FN({ return JIX_GettmpObjRef(0); })),
 
@@ -229,15 +255,10 @@ std::vector<Row> rows() {
           })),
       row(true, "JIXFFXMLDOMELEMENT::GETELEMENTSBYTAGNAME", 2, 2, FN({
             std::u16string n = text_arg(argv[1]);
-            xc::DOMNodeList *l = native_as<xc::DOMElement>(argv[0])->getElementsByTagName(xp(n));
-            return wrap(l, "JIXffXMLDOMNodeList", id(argv[0]), g_layout.list);
+            return list_result(native_as<xc::DOMElement>(argv[0])->getElementsByTagName(xp(n)), argv[0]);
           })),
-      row(true, "JIXFFXMLDOMELEMENT::GETTAGNAME", 1, 1,
-          FN({ return string_of(native_as<xc::DOMElement>(argv[0])->getTagName()); })),
-      row(false, "JIXFFXMLDOMELEMENT::REMOVEATTRIBUTE", 2, 2, PRO({
-            std::u16string n = text_arg(argv[1]);
-            native_as<xc::DOMElement>(argv[0])->removeAttribute(xp(n));
-          })),
+      row(true, "JIXFFXMLDOMELEMENT::GETTAGNAME", 1, 1, query<DOMElement, &DOMElement::getTagName, text_result>),
+      row(false, "JIXFFXMLDOMELEMENT::REMOVEATTRIBUTE", 2, 2, set_text<DOMElement, &DOMElement::removeAttribute>),
       row(true, "JIXFFXMLDOMELEMENT::REMOVEATTRIBUTENODE", 2, 2, FN({
             auto *attr = dynamic_cast<xc::DOMAttr *>(node_of(argv[1]));
             if (!attr) report_dom_exception(xc::DOMException::NOT_FOUND_ERR);
@@ -255,31 +276,22 @@ std::vector<Row> rows() {
           })),
 
       // JIXffXMLDOMAttr
-      row(true, "JIXFFXMLDOMATTR::GETNAME", 1, 1, FN({ return string_of(native_as<xc::DOMAttr>(argv[0])->getName()); })),
-      row(true, "JIXFFXMLDOMATTR::GETSPECIFIED", 1, 1,
-          FN({ return JIX_GettmpInt(native_as<xc::DOMAttr>(argv[0])->getSpecified() ? 1 : 0); })),
-      row(true, "JIXFFXMLDOMATTR::GETVALUE", 1, 1,
-          FN({ return string_of(native_as<xc::DOMAttr>(argv[0])->getValue()); })),
-      row(false, "JIXFFXMLDOMATTR::SETVALUE", 2, 2, PRO({
-            std::u16string v = text_arg(argv[1]);
-            native_as<xc::DOMAttr>(argv[0])->setValue(xp(v));
-          })),
+      row(true, "JIXFFXMLDOMATTR::GETNAME", 1, 1, query<DOMAttr, &DOMAttr::getName, text_result>),
+      row(true, "JIXFFXMLDOMATTR::GETSPECIFIED", 1, 1, query<DOMAttr, &DOMAttr::getSpecified, flag_result>),
+      row(true, "JIXFFXMLDOMATTR::GETVALUE", 1, 1, query<DOMAttr, &DOMAttr::getValue, text_result>),
+      row(false, "JIXFFXMLDOMATTR::SETVALUE", 2, 2, set_text<DOMAttr, &DOMAttr::setValue>),
 
       // JIXffXMLDOMCharacterData
-      row(false, "JIXFFXMLDOMCHARACTERDATA::APPENDDATA", 2, 2, PRO({
-            std::u16string v = text_arg(argv[1]);
-            native_as<xc::DOMCharacterData>(argv[0])->appendData(xp(v));
-          })),
+      row(false, "JIXFFXMLDOMCHARACTERDATA::APPENDDATA", 2, 2, set_text<DOMCharacterData, &DOMCharacterData::appendData>),
       row(false, "JIXFFXMLDOMCHARACTERDATA::DELETEDATA", 3, 3, PRO({
             JIX_LONG offset = long_arg(argv[1]), count = long_arg(argv[2]);
             native_as<xc::DOMCharacterData>(argv[0])->deleteData(static_cast<XMLSize_t>(offset),
                                                                   static_cast<XMLSize_t>(count));
           })),
       row(true, "JIXFFXMLDOMCHARACTERDATA::GETDATA", 1, 1,
-          FN({ return string_of(native_as<xc::DOMCharacterData>(argv[0])->getData()); })),
-      row(true, "JIXFFXMLDOMCHARACTERDATA::GETLENGTH", 1, 1, FN({
-            return JIX_GettmpLong64(static_cast<JIX_LONG64>(native_as<xc::DOMCharacterData>(argv[0])->getLength()));
-          })),
+          query<DOMCharacterData, &DOMCharacterData::getData, text_result>),
+      row(true, "JIXFFXMLDOMCHARACTERDATA::GETLENGTH", 1, 1,
+          FN({ return length_result(native_as<xc::DOMCharacterData>(argv[0])); })),
       row(false, "JIXFFXMLDOMCHARACTERDATA::INSERTDATA", 3, 3, PRO({
             JIX_LONG offset = long_arg(argv[1]);
             std::u16string v = text_arg(argv[2]);
@@ -291,10 +303,7 @@ std::vector<Row> rows() {
             native_as<xc::DOMCharacterData>(argv[0])->replaceData(static_cast<XMLSize_t>(offset),
                                                                    static_cast<XMLSize_t>(count), xp(v));
           })),
-      row(false, "JIXFFXMLDOMCHARACTERDATA::SETDATA", 2, 2, PRO({
-            std::u16string v = text_arg(argv[1]);
-            native_as<xc::DOMCharacterData>(argv[0])->setData(xp(v));
-          })),
+      row(false, "JIXFFXMLDOMCHARACTERDATA::SETDATA", 2, 2, set_text<DOMCharacterData, &DOMCharacterData::setData>),
       row(true, "JIXFFXMLDOMCHARACTERDATA::SUBSTRINGDATA", 3, 3, FN({
             JIX_LONG offset = long_arg(argv[1]), count = long_arg(argv[2]);
             return string_of(native_as<xc::DOMCharacterData>(argv[0])->substringData(
@@ -312,78 +321,45 @@ std::vector<Row> rows() {
 
       // JIXffXMLDOMProcessingInstruction
       row(true, "JIXFFXMLDOMPROCESSINGINSTRUCTION::GETDATA", 1, 1,
-          FN({ return string_of(native_as<xc::DOMProcessingInstruction>(argv[0])->getData()); })),
+          query<DOMProcessingInstruction, &DOMProcessingInstruction::getData, text_result>),
       row(true, "JIXFFXMLDOMPROCESSINGINSTRUCTION::GETTARGET", 1, 1,
-          FN({ return string_of(native_as<xc::DOMProcessingInstruction>(argv[0])->getTarget()); })),
-      row(false, "JIXFFXMLDOMPROCESSINGINSTRUCTION::SETDATA", 2, 2, PRO({
-            std::u16string v = text_arg(argv[1]);
-            native_as<xc::DOMProcessingInstruction>(argv[0])->setData(xp(v));
-          })),
+          query<DOMProcessingInstruction, &DOMProcessingInstruction::getTarget, text_result>),
+      row(false, "JIXFFXMLDOMPROCESSINGINSTRUCTION::SETDATA", 2, 2,
+          set_text<DOMProcessingInstruction, &DOMProcessingInstruction::setData>),
 
       // JIXffXMLDOMDocumentType
-      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETENTITIES", 1, 1, FN({
-            return wrap(native_as<xc::DOMDocumentType>(argv[0])->getEntities(), "JIXffXMLDOMNamedNodeMap",
-                        id(argv[0]), g_layout.map);
-          })),
-      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNAME", 1, 1,
-          FN({ return string_of(native_as<xc::DOMDocumentType>(argv[0])->getName()); })),
-      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNOTATIONS", 1, 1, FN({
-            return wrap(native_as<xc::DOMDocumentType>(argv[0])->getNotations(), "JIXffXMLDOMNamedNodeMap",
-                        id(argv[0]), g_layout.map);
-          })),
+      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETENTITIES", 1, 1,
+          query<DOMDocumentType, &DOMDocumentType::getEntities, map_result>),
+      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNAME", 1, 1, query<DOMDocumentType, &DOMDocumentType::getName, text_result>),
+      row(true, "JIXFFXMLDOMDOCUMENTTYPE::GETNOTATIONS", 1, 1,
+          query<DOMDocumentType, &DOMDocumentType::getNotations, map_result>),
 
       // JIXffXMLDOMEntity, JIXffXMLDOMNotation
-      row(true, "JIXFFXMLDOMENTITY::GETNOTATIONNAME", 1, 1,
-          FN({ return string_of(native_as<xc::DOMEntity>(argv[0])->getNotationName()); })),
-      row(true, "JIXFFXMLDOMENTITY::GETPUBLICID", 1, 1,
-          FN({ return string_of(native_as<xc::DOMEntity>(argv[0])->getPublicId()); })),
-      row(true, "JIXFFXMLDOMENTITY::GETSYSTEMID", 1, 1,
-          FN({ return string_of(native_as<xc::DOMEntity>(argv[0])->getSystemId()); })),
-      row(true, "JIXFFXMLDOMNOTATION::GETPUBLICID", 1, 1,
-          FN({ return string_of(native_as<xc::DOMNotation>(argv[0])->getPublicId()); })),
-      row(true, "JIXFFXMLDOMNOTATION::GETSYSTEMID", 1, 1,
-          FN({ return string_of(native_as<xc::DOMNotation>(argv[0])->getSystemId()); })),
+      row(true, "JIXFFXMLDOMENTITY::GETNOTATIONNAME", 1, 1, query<DOMEntity, &DOMEntity::getNotationName, text_result>),
+      row(true, "JIXFFXMLDOMENTITY::GETPUBLICID", 1, 1, query<DOMEntity, &DOMEntity::getPublicId, text_result>),
+      row(true, "JIXFFXMLDOMENTITY::GETSYSTEMID", 1, 1, query<DOMEntity, &DOMEntity::getSystemId, text_result>),
+      row(true, "JIXFFXMLDOMNOTATION::GETPUBLICID", 1, 1, query<DOMNotation, &DOMNotation::getPublicId, text_result>),
+      row(true, "JIXFFXMLDOMNOTATION::GETSYSTEMID", 1, 1, query<DOMNotation, &DOMNotation::getSystemId, text_result>),
 
       // JIXffXMLDOMNodeList
-      row(true, "JIXFFXMLDOMNODELIST::GETLENGTH", 1, 1, FN({
-            auto *l = Dom::self(argv[0]).ptr<xc::DOMNodeList>(g_layout.list);
-            if (!l) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
-            return JIX_GettmpLong64(static_cast<JIX_LONG64>(l->getLength()));
-          })),
-      row(true, "JIXFFXMLDOMNODELIST::ITEM", 2, 2, FN({
-            auto *l = Dom::self(argv[0]).ptr<xc::DOMNodeList>(g_layout.list);
-            if (!l) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
-            JIX_LONG i = long_arg(argv[1]);
-            return node_result(i < 0 ? nullptr : l->item(static_cast<XMLSize_t>(i)), argv[0]);
-          })),
+      row(true, "JIXFFXMLDOMNODELIST::GETLENGTH", 1, 1, FN({ return length_result(list_of(argv[0])); })),
+      row(true, "JIXFFXMLDOMNODELIST::ITEM", 2, 2, FN({ return item_result(list_of(argv[0]), argv[1], argv[0]); })),
 
       // JIXffXMLDOMNamedNodeMap
-      row(true, "JIXFFXMLDOMNAMEDNODEMAP::GETLENGTH", 1, 1, FN({
-            auto *m = Dom::self(argv[0]).ptr<xc::DOMNamedNodeMap>(g_layout.map);
-            if (!m) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
-            return JIX_GettmpLong64(static_cast<JIX_LONG64>(m->getLength()));
-          })),
+      row(true, "JIXFFXMLDOMNAMEDNODEMAP::GETLENGTH", 1, 1, FN({ return length_result(map_of(argv[0])); })),
       row(true, "JIXFFXMLDOMNAMEDNODEMAP::GETNAMEDITEM", 2, 2, FN({
-            auto *m = Dom::self(argv[0]).ptr<xc::DOMNamedNodeMap>(g_layout.map);
-            if (!m) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
+            xc::DOMNamedNodeMap *m = map_of(argv[0]);
             std::u16string n = text_arg(argv[1]);
             return node_result(m->getNamedItem(xp(n)), argv[0]);
           })),
-      row(true, "JIXFFXMLDOMNAMEDNODEMAP::ITEM", 2, 2, FN({
-            auto *m = Dom::self(argv[0]).ptr<xc::DOMNamedNodeMap>(g_layout.map);
-            if (!m) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
-            JIX_LONG i = long_arg(argv[1]);
-            return node_result(i < 0 ? nullptr : m->item(static_cast<XMLSize_t>(i)), argv[0]);
-          })),
+      row(true, "JIXFFXMLDOMNAMEDNODEMAP::ITEM", 2, 2, FN({ return item_result(map_of(argv[0]), argv[1], argv[0]); })),
       row(true, "JIXFFXMLDOMNAMEDNODEMAP::REMOVENAMEDITEM", 2, 2, FN({
-            auto *m = Dom::self(argv[0]).ptr<xc::DOMNamedNodeMap>(g_layout.map);
-            if (!m) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
+            xc::DOMNamedNodeMap *m = map_of(argv[0]);
             std::u16string n = text_arg(argv[1]);
             return node_result(m->removeNamedItem(xp(n)), argv[0]);
           })),
       row(true, "JIXFFXMLDOMNAMEDNODEMAP::SETNAMEDITEM", 2, 2, FN({
-            auto *m = Dom::self(argv[0]).ptr<xc::DOMNamedNodeMap>(g_layout.map);
-            if (!m) report_dom_exception(xc::DOMException::INVALID_STATE_ERR);
+            xc::DOMNamedNodeMap *m = map_of(argv[0]);
             return node_result(m->setNamedItem(node_of(argv[1])), argv[0]);
           })),
   };

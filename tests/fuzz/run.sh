@@ -6,7 +6,7 @@
 #   tests/fuzz/run.sh [seconds] [target...]
 #
 # seconds: the time for each target (default 60); targets: pro, format,
-# restore, keys, text, ttfont, viz (default all). JIX_FUZZ_BUILD_DIR picks the build folder (default
+# restore, keys, text, ttfont, viz, jbconfig (default all). JIX_FUZZ_BUILD_DIR picks the build folder (default
 # build-fuzz-clang), JIX_JOBS the parallel compile jobs (default 8). New
 # inputs the fuzzer finds go to a scratch corpus beside the build, not into
 # the repository's corpus; crash, timeout and out-of-memory inputs go to
@@ -18,7 +18,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../modules/common/module_fixture.hpp"
 #include "export/jix_unwind.hpp"
 #include "hdf_common.hpp"
 
@@ -14,21 +15,15 @@ extern "C" int JIX_Load(void);
 namespace jix_hdf {
 namespace {
 
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
+using jixmodtest::captured;
 
-class HdfInternals : public ::testing::Test {
+// The module is linked in, so the core searches an empty directory for
+// module descriptions.
+class HdfInternals : public jixmodtest::SessionTest {
  protected:
   static void SetUpTestSuite() {
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
+    static const jixmodtest::TempDir no_modules;
+    start(no_modules.path());
     ASSERT_EQ(JIX_Load(), 1);
   }
   // What the call printed as it unwound, or "returned" when it did not.
@@ -102,21 +97,17 @@ TEST_F(HdfInternals, TypeKeywordsResolveToOneType) {
                      {"INT", DFNT_INT16},      {"LONG", DFNT_INT32},      {"DLONG", DFNT_INT64},
                      {"FLOAT", DFNT_FLOAT32},  {"DOUBLE", DFNT_FLOAT64},  {"STRING", DFNT_CHAR8},
                      {"CHAR", DFNT_CHAR8},     {"DFNT_CHAR", DFNT_CHAR8}, {"DFNT_UINT64", DFNT_UINT64}};
-  for (const Case &c : sd) {
+  // Each keyword alone chooses its type from its own list.
+  auto expect_alone = [&](const TypeKeyword *list, int n, const Case &c) {
     TypeFlags one{};
-    int i = index_of(kSdTypeKeywords, kSdTypeKeywordCount, c.name);
+    int i = index_of(list, n, c.name);
     ASSERT_GE(i, 0) << c.name;
     one.set[i] = 1;
-    EXPECT_EQ(hdf_type_from_keywords(one, kSdTypeKeywords, kSdTypeKeywordCount, 0), c.type) << c.name;
-  }
+    EXPECT_EQ(hdf_type_from_keywords(one, list, n, 0), c.type) << c.name;
+  };
+  for (const Case &c : sd) expect_alone(kSdTypeKeywords, kSdTypeKeywordCount, c);
   const Case v[] = {{"DFNT_CHAR8", DFNT_CHAR8}, {"DFNT_UCHAR8", DFNT_UCHAR8}, {"DFNT_UINT8", DFNT_UINT8}};
-  for (const Case &c : v) {
-    TypeFlags one{};
-    int i = index_of(kVTypeKeywords, kVTypeKeywordCount, c.name);
-    ASSERT_GE(i, 0) << c.name;
-    one.set[i] = 1;
-    EXPECT_EQ(hdf_type_from_keywords(one, kVTypeKeywords, kVTypeKeywordCount, 0), c.type) << c.name;
-  }
+  for (const Case &c : v) expect_alone(kVTypeKeywords, kVTypeKeywordCount, c);
   EXPECT_EQ(index_of(kSdTypeKeywords, kSdTypeKeywordCount, "DFNT_UCHAR8"), -1);
   // Two flags naming the same type still count as two.
   TypeFlags two{};

@@ -12,18 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../modules/common/module_fixture.hpp"
 #include "jix_export.h"
 
 namespace {
-
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
 
 struct Row {
   bool function;
@@ -83,19 +75,11 @@ std::vector<std::vector<std::string>> reference_aliases(const std::map<std::stri
   return groups;
 }
 
-class HdfModule : public ::testing::Test {
+class HdfModule : public jixmodtest::SessionTest {
  protected:
   static void SetUpTestSuite() {
-    setenv("JIX_DLM_PATH", JIX_TEST_HDF_MODULE_DIR, 1);
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
+    start(JIX_TEST_HDF_MODULE_DIR);
     run("x = hdf_hdf2jixtype(5)");  // loads the module
-  }
-  static std::string run(const std::string &statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement.c_str());
-    return captured();
   }
 };
 

@@ -3,6 +3,7 @@
 // the detached value copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -316,3 +317,38 @@ TEST(QaxVarCopy, StringAndArrayAreDetached) {
 }
 
 }  // namespace
+
+// A lock call that fails reports the system error and then, when the caller
+// gave a format, the caller's own formatted words under the same caption.
+TEST(QaxSyncLock, FailedCallsShowTheCallersMessage) {
+  struct Case {
+    const char *caption;
+    void (*call)(const char *format);
+  };
+  static QAX_SYNC_LOCK missing = nullptr;
+  const Case cases[] = {
+      {"QAX_SyncLockInit()", [](const char *f) { QAX_SyncLockInit(nullptr, f, 7); }},
+      {"QAX_SyncLockDestroy()", [](const char *f) { QAX_SyncLockDestroy(&missing, f, 7); }},
+      {"QAX_SyncLockWait()", [](const char *f) { EXPECT_EQ(QAX_SyncLockWaitMsg(&missing, f, 7), 0); }},
+      {"QAX_SyncLockSignal()", [](const char *f) { QAX_SyncLockSignal(&missing, f, 7); }},
+  };
+  auto lines = [](const std::string &text) { return std::count(text.begin(), text.end(), '\n'); };
+  const int saved = qaxDebug;
+  qaxDebug = 2;
+  for (const Case &k : cases) {
+    ::testing::internal::CaptureStderr();
+    k.call(nullptr);
+    const std::string plain = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(plain, "") << k.caption << ": the system error is reported";
+    ::testing::internal::CaptureStderr();
+    k.call("lock number %d");
+    const std::string worded = ::testing::internal::GetCapturedStderr();
+    const std::string own = std::string(k.caption) + ": lock number 7\n";
+    EXPECT_EQ(plain.find("lock number"), std::string::npos) << plain;
+    ASSERT_GE(worded.size(), own.size()) << worded;
+    EXPECT_EQ(worded.substr(worded.size() - own.size()), own) << "the caller's words come last: " << worded;
+    EXPECT_EQ(lines(worded), lines(plain) + 1) << worded;
+  }
+  qaxDebug = saved;
+  EXPECT_EQ(missing, nullptr);
+}

@@ -169,8 +169,8 @@ void gr_axis_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igAxisSetTagDims(self, &dims, &kAllTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igAxisGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igAxisGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

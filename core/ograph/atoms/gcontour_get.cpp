@@ -181,8 +181,8 @@ void gr_contour_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igContourSetTagDims(self, &dims, &kGraphicTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igContourGetProperty(self, &kw, all, all ? &kGraphicTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igContourGetProperty(self, record, all, all ? &kGraphicTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -330,8 +330,8 @@ void gr_image_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     igImageSetTagDims(self, &dims, &kAllTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    igImageGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    igImageGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

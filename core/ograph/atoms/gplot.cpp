@@ -243,8 +243,8 @@ void gr_plot_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igGraphicSetTagDims(self, &gdims, &kAllTags.g, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igPlotGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igPlotGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -134,8 +134,8 @@ void gr_polygon_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igPolygonSetTagDims(self, &dims, &kAllTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igPolygonGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igPolygonGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -148,8 +148,8 @@ void gr_polyline_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igPolylineSetTagDims(self, &dims, &kPolylineAllTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igPolylineGetProperty(self, &kw, all, all ? &kPolylineAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igPolylineGetProperty(self, record, all, all ? &kPolylineAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -121,8 +121,8 @@ void gr_surface_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igSurfaceSetAllTagDims(self, &dims, &kAllTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igSurfaceGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igSurfaceGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

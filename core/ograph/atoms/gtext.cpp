@@ -310,8 +310,8 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igGraphicSetTagDims(self, &dims, &kAllTags.g, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igTextGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igTextGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -252,8 +252,8 @@ void gr_volume_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igGraphicSetTagDims(self, &dims, &kAllTags.g, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
-    JIX_igVolumeGetProperty(self, &kw, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
+  atom_get_all(all, kw.g.gr.it.all, [&, record = &kw] {
+    JIX_igVolumeGetProperty(self, record, all, all ? &kAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }
 

@@ -251,11 +251,11 @@ JIX_VPTR srcdest_pickdata(int argc, JIX_VPTR argv[], char *argk) {
   }
   for (JIX_LONG i = 0; i < 3 * w * h; ++i) data[i] = -1.0;
   JIX_LONG code = -1;
-  auto finish = [&]() {
+  auto finish = [&, pick_status = kw.pick_status]() {
     JIX_VarCopy(data_t, argv[4]);
-    if (kw.pick_status) {
+    if (pick_status) {
       if (single) status_t->value.l = status ? status[0] : status_t->value.l;
-      JIX_VarCopy(status_t, kw.pick_status);
+      JIX_VarCopy(status_t, pick_status);
     } else {
       JIX_Deltmp(status_t);
     }

@@ -145,6 +145,48 @@ TEST_F(BmlObject, OutputArgumentsWithStrictChecks) {
   EXPECT_EQ(JIX_BML_EndTransaction(cookie_), 0);
 }
 
+// A string array goes in as texts of the session's own and comes back, grown,
+// as fresh texts of the client's; empty and missing texts become empty ones.
+TEST_F(BmlObject, StringArrayArgumentBothWays) {
+  create();
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0);
+  auto *texts = static_cast<JIX_STRING *>(JIX_BML_AllocateMemory(cookie_, 3 * sizeof(JIX_STRING)));
+  ASSERT_NE(texts, nullptr);
+  texts[0].slen = 2;
+  texts[0].s = static_cast<char *>(JIX_BML_AllocateMemory(cookie_, 3));
+  std::memcpy(texts[0].s, "ab", 3);
+  texts[1].slen = 0; // and texts[2] has a length but no text
+  texts[2].slen = 5;
+  JIX_ARRAY arr{};
+  arr.elt_len = sizeof(JIX_STRING);
+  arr.arr_len = 3 * sizeof(JIX_STRING);
+  arr.n_elts = 3;
+  arr.n_dim = 1;
+  arr.dim[0] = 3;
+  for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k)
+    arr.dim[k] = 1;
+  arr.data = reinterpret_cast<UCHAR *>(texts);
+  JIX_VARIABLE v{};
+  v.type = JIX_TYP_STRING;
+  v.flags = JIX_VAR_ARRAY;
+  v.value.arr = &arr;
+  JIX_VARIABLE *args[] = {&v};
+  int32_t out[] = {JIX_BML_ARG_INPUT | JIX_BML_ARG_OUTPUT};
+  ASSERT_EQ(JIX_BML_CallMethod(cookie_, "extend", 1, args, out, nullptr), 0) << JIX_BML_GetLastError(nullptr);
+  EXPECT_NE(log().find(" extend 3 ab||"), std::string::npos) << log();
+  ASSERT_EQ(v.value.arr, &arr);
+  EXPECT_EQ(v.type, JIX_TYP_STRING);
+  ASSERT_EQ(arr.n_elts, 4);
+  const auto *back = reinterpret_cast<const JIX_STRING *>(arr.data);
+  const char *expected[] = {"ab", "", "", "xyz"};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_NE(back[k].s, nullptr) << k;
+    EXPECT_EQ(std::string(back[k].s, static_cast<size_t>(back[k].slen)), expected[k]) << k;
+    EXPECT_EQ(back[k].s[back[k].slen], 0) << k;
+  }
+  EXPECT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+}
+
 TEST_F(BmlObject, Properties) {
   create();
   JIX_VARIABLE v = long_value(77);

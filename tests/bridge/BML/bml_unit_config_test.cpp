@@ -1,33 +1,18 @@
 // Session configuration from the client's options record.
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bml_config.hpp"
+#include "bml_saved_env.hpp"
 
 namespace {
 
 // Runs with no installation to be found unless a case sets one.
 class BmlConfig : public ::testing::Test {
 protected:
-  void SetUp() override {
-    for (const char *n : {"JIX_BML_JIXDIR", "JIX_BML_JIXDIR32", "JIX_BML_JIXDIR64", "JIX_DIR", "JIX_BRIDGE_DEBUG"}) {
-      const char *v = std::getenv(n);
-      saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-      ::unsetenv(n);
-    }
-  }
-  void TearDown() override {
-    for (auto &[n, v] : saved_) {
-      if (v)
-        ::setenv(n, v->c_str(), 1);
-      else
-        ::unsetenv(n);
-    }
-  }
-  std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
+  BmlSavedEnvironment env_;
 };
 
 TEST_F(BmlConfig, ErrorsOfEachStep) {

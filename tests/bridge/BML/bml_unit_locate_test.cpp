@@ -5,13 +5,13 @@
 #include <fstream>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <optional>
 #include <vector>
 #include <string>
 #include <unistd.h>
 
 #include "bml_loader.hpp"
 #include "bml_locate.hpp"
+#include "bml_saved_env.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,23 +22,10 @@ namespace {
 class BmlLocator : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char *n : kVars) {
-      const char *v = std::getenv(n);
-      saved_.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-      ::unsetenv(n);
-    }
     char tmpl[] = "/tmp/bml_locate_XXXXXX";
     root_ = ::mkdtemp(tmpl);
   }
-  void TearDown() override {
-    for (auto &[n, v] : saved_) {
-      if (v)
-        ::setenv(n, v->c_str(), 1);
-      else
-        ::unsetenv(n);
-    }
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   std::string dir(const std::string &rel, const char *file = nullptr) {
     const fs::path p = fs::path(root_) / rel;
     fs::create_directories(p);
@@ -46,9 +33,7 @@ protected:
       std::ofstream(p / file) << "x";
     return p.string();
   }
-  static constexpr const char *kVars[] = {"JIX_BML_JIXDIR", "JIX_BML_JIXDIR32", "JIX_BML_JIXDIR64", "JIX_DIR",
-                                          "JIX_BRIDGE_DEBUG"};
-  std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
+  BmlSavedEnvironment env_;
   std::string root_;
 };
 

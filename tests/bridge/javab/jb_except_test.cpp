@@ -12,6 +12,7 @@
 #include "jb_except.hpp"
 #include "jb_jni.hpp"
 #include "jb_log.hpp"
+#include "jb_tempdir.hpp"
 
 namespace {
 
@@ -19,9 +20,8 @@ namespace {
 class ExceptLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "jb_except_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_path = pattern + "/log.txt";
+    ASSERT_TRUE(m_dir.ok());
+    m_path = m_dir.path() + "/log.txt";
     cJBLog::open(m_path.c_str(), cJBLog::FINER);
   }
   std::string logText() const {
@@ -30,6 +30,7 @@ class ExceptLog : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  jbtest::TempDir m_dir{"jb_except_"};
   std::string m_path;
 };
 

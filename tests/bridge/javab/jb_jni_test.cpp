@@ -13,6 +13,7 @@
 
 #include "jb_jni.hpp"
 #include "jb_log.hpp"
+#include "jb_tempdir.hpp"
 #include "jb_testvm.hpp"
 
 namespace {
@@ -95,17 +96,11 @@ class RecordingHandler : public cJBExceptionHandler {
   std::string className;
 };
 
-class JbJni : public ::testing::Test {
+class JbJni : public jbtest::JniTest {
  protected:
   void SetUp() override {
-    env = jbtest::env();
-    ASSERT_NE(env, nullptr) << jbtest::testVM().error;
-    cJBJNI::init(env);
-    cJBJNI::setIsUsingExistingJVM(0);
-    cJBJNI::resumeExceptionChecking();
+    ASSERT_NO_FATAL_FAILURE(JniTest::SetUp());
     cJBJNI::registerExceptionHandler(&handler);
-    sample = env->FindClass("jbtest/Sample");
-    ASSERT_NE(sample, nullptr);
     jmethodID ctor = env->GetMethodID(sample, "<init>", "()V");
     object = env->NewObject(sample, ctor);
     ASSERT_NE(object, nullptr);
@@ -119,8 +114,6 @@ class JbJni : public ::testing::Test {
   jmethodID method(const char *name, const char *sig) { return env->GetMethodID(sample, name, sig); }
   jmethodID staticMethod(const char *name, const char *sig) { return env->GetStaticMethodID(sample, name, sig); }
 
-  JNIEnv *env = nullptr;
-  jclass sample = nullptr;
   jobject object = nullptr;
   RecordingHandler handler;
 };
@@ -178,9 +171,9 @@ TEST(JbJniRefusals, NullTargetAndMissingEnvironmentMakeNoJNICall) {
   EXPECT_EQ(var, nullptr);
 
   // no environment given and none stored: a log line, and the refusal
-  char dir[] = "/tmp/jb_jni_logXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string logPath = std::string(dir) + "/jb_log.txt";
+  const jbtest::TempDir dir("jb_jni_log");
+  ASSERT_TRUE(dir.ok());
+  std::string logPath = dir.path() + "/jb_log.txt";
   cJBLog *log = cJBLog::open(logPath.c_str(), 2);
   ASSERT_NE(log, nullptr);
   log->setEnabled(true);
@@ -197,8 +190,6 @@ TEST(JbJniRefusals, NullTargetAndMissingEnvironmentMakeNoJNICall) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("GetVersion Error: env=(nil)\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("my hint Error: env=(nil)\n"), std::string::npos);
-  std::remove(logPath.c_str());
-  rmdir(dir);
 }
 
 TEST_F(JbJni, DefaultEnvironmentUntilCleanup) {

@@ -12,23 +12,16 @@
 
 namespace {
 
-class JbJniUtil : public ::testing::Test {
+class JbJniUtil : public jbtest::JniTest {
  protected:
   void SetUp() override {
-    env = jbtest::env();
-    ASSERT_NE(env, nullptr) << jbtest::testVM().error;
-    cJBJNI::init(env);
-    cJBJNI::setIsUsingExistingJVM(0);
-    cJBJNI::resumeExceptionChecking();
+    ASSERT_NO_FATAL_FAILURE(JniTest::SetUp());
     cJBJNIUtil::init(env);
-    sample = env->FindClass("jbtest/Sample");
     object = env->NewObject(sample, env->GetMethodID(sample, "<init>", "()V"));
     ASSERT_NE(object, nullptr);
   }
   void TearDown() override { cJBJNIUtil::cleanup(nullptr); }
 
-  JNIEnv *env = nullptr;
-  jclass sample = nullptr;
   jobject object = nullptr;
 };
 
@@ -48,22 +41,8 @@ TEST_F(JbJniUtil, InitFillsClassTables) {
 }
 
 // FindClass through a table whose FindClass always misses.
-const JNINativeInterface_ *g_real = nullptr;
-jclass JNICALL missingFindClass(JNIEnv *e, const char *) { return g_real->FindClass(e, "no/Such/Klass"); }
-
 TEST_F(JbJniUtil, InitFailureIsFatal) {
-  JNINativeInterface_ table = *env->functions;
-  g_real = env->functions;
-  table.FindClass = missingFindClass;
-  env->functions = &table;
-  std::string text;
-  try {
-    cJBJNIUtil::init(env);
-  } catch (const cJBExceptJBFatal &e) {
-    text = e.getErrorMessage();
-  }
-  env->functions = g_real;
-  EXPECT_EQ(text, "initJNIUtil failure");
+  EXPECT_EQ(jbtest::fatalTextWithoutClasses(env, [&] { cJBJNIUtil::init(env); }), "initJNIUtil failure");
   EXPECT_FALSE(env->ExceptionCheck());
   cJBJNIUtil::init(env);
 }

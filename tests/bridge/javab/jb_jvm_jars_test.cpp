@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "jb_tempdir.hpp"
 #include "jb_testvm.hpp"
 
 namespace {
@@ -170,9 +171,9 @@ TEST(JbJars, StringMembersUsedByTheUtilities) {
 TEST(JbJarsJava, SessionClassesWork) {
   JNIEnv *env = jbtest::env();
   ASSERT_NE(env, nullptr) << jbtest::testVM().error;
-  char dir[] = "/tmp/jb_javalogXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string logfile = std::string(dir) + "/jb_javalog1.txt";
+  const jbtest::TempDir dir("jb_javalog");
+  ASSERT_TRUE(dir.ok());
+  std::string logfile = dir.path() + "/jb_javalog1.txt";
 
   jclass js = env->FindClass("com/quenra/javab/jSession");
   ASSERT_NE(js, nullptr);
@@ -209,8 +210,6 @@ TEST(JbJarsJava, SessionClassesWork) {
   log << in.rdbuf();
   EXPECT_NE(log.str().find("JNI version 65538, built today, platform linux, bridge 1.0"), std::string::npos)
       << log.str();
-  std::remove(logfile.c_str());
-  rmdir(dir);
   // the output trap took over System.out when the session was made
   jclass trap = env->FindClass("com/quenra/javab/outputTrap");
   EXPECT_TRUE(env->CallStaticBooleanMethod(trap, env->GetStaticMethodID(trap, "isInstalled", "()Z")));

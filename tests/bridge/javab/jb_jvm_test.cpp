@@ -19,27 +19,20 @@
 #include "jb_log.hpp"
 #include "jb_properties.hpp"
 #include "jb_refl.hpp"
+#include "jb_tempdir.hpp"
 #include "jb_testvm.hpp"
 
 namespace {
 
 std::string g_logPath;
 
-// Removes the log's file and folder when the test program ends.
-struct LogCleanup {
-  ~LogCleanup() {
-    if (g_logPath.empty()) return;
-    std::remove(g_logPath.c_str());
-    rmdir(g_logPath.substr(0, g_logPath.rfind('/')).c_str());
-  }
-} g_logCleanup;
-
-// The process's bridge log, admitting every level, in a temporary file.
+// The process's bridge log, admitting every level, in a temporary file; its
+// folder goes when the test program ends.
 void openTestLog() {
   if (g_logPath.empty()) {
-    char dir[] = "/tmp/jb_jvm_logXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    g_logPath = std::string(dir) + "/jb_log.txt";
+    static const jbtest::TempDir dir("jb_jvm_log");
+    ASSERT_TRUE(dir.ok());
+    g_logPath = dir.path() + "/jb_log.txt";
   }
   cJBLog *log = cJBLog::open(g_logPath.c_str(), 2);
   ASSERT_NE(log, nullptr);
@@ -55,14 +48,7 @@ std::string logText() {
 
 class TempTree {
  public:
-  TempTree() {
-    char dir[] = "/tmp/jb_jvm_treeXXXXXX";
-    root = mkdtemp(dir) ? dir : "";
-  }
-  ~TempTree() {
-    std::string cmd = "rm -rf '" + root + "'";
-    if (!root.empty() && std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-  }
+  TempTree() : root(m_dir.path()) {}
   // An empty file (parents made) at root/rel; returns its path.
   std::string file(const std::string &rel, const std::string &content = "") {
     std::string path = root + "/" + rel;
@@ -77,7 +63,12 @@ class TempTree {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return path;
   }
-  std::string root;
+
+ private:
+  jbtest::TempDir m_dir{"jb_jvm_tree"};
+
+ public:
+  const std::string root;
 };
 
 // Environment of one case; restores what it changed.

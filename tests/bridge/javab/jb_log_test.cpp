@@ -10,15 +10,9 @@
 #include <string>
 
 #include "jb_log.hpp"
+#include "jb_tempdir.hpp"
 
 namespace {
-
-std::string makeTempDir() {
-  std::string pattern = ::testing::TempDir() + "jb_log_XXXXXX";
-  const char *dir = ::mkdtemp(pattern.data());
-  EXPECT_NE(dir, nullptr);
-  return pattern;
-}
 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,7 +46,8 @@ void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << "threshold " << 
 class LogThreshold : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(LogThreshold, AdmitsLevelsAtOrAboveTheThreshold) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   cJBLog *log = cJBLog::open(path.c_str(), GetParam().threshold);
   ASSERT_NE(log, nullptr);
@@ -77,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogWrite, DropsMessagesBeforeOpen) {
   EXPECT_EQ(cJBLog::instance(), nullptr);
   logSevere("before %d\n", 1);  // must be a harmless no-op
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   cJBLog::open(path.c_str(), 4);
   logSevere("after\n");
@@ -85,7 +81,8 @@ TEST(LogWrite, DropsMessagesBeforeOpen) {
 }
 
 TEST(LogWrite, UnopenableFileLeavesTheLogSilent) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/missing/log.txt";
   cJBLog *log = cJBLog::open(path.c_str(), 4);
   ASSERT_NE(log, nullptr);
@@ -96,7 +93,8 @@ TEST(LogWrite, UnopenableFileLeavesTheLogSilent) {
 }
 
 TEST(LogWrite, CutsLongMessagesAt1024) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   cJBLog::open(path.c_str(), 4);
   std::string message;
@@ -106,7 +104,8 @@ TEST(LogWrite, CutsLongMessagesAt1024) {
 }
 
 TEST(LogWrite, FormatCharactersInsideArgumentsReachTheFile) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   cJBLog::open(path.c_str(), 4);
   logWarning("Java said: %s\n", "bad %s and %d and %n");
@@ -114,7 +113,8 @@ TEST(LogWrite, FormatCharactersInsideArgumentsReachTheFile) {
 }
 
 TEST(LogWrite, SwitchOffSuppressesLines) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   cJBLog *log = cJBLog::open(path.c_str(), 4);
   log->setEnabled(false);
@@ -125,7 +125,8 @@ TEST(LogWrite, SwitchOffSuppressesLines) {
 }
 
 TEST(LogOpen, SecondOpenReturnsTheFirstLogAndMakesNoFile) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string first = dir + "/first.txt";
   const std::string second = dir + "/second.txt";
   cJBLog *log = cJBLog::open(first.c_str(), 10);
@@ -140,7 +141,8 @@ TEST(LogOpen, SecondOpenReturnsTheFirstLogAndMakesNoFile) {
 // The log's name is predictable and its directory shared: a planted link
 // must not redirect the bridge's lines into another file.
 TEST(LogOpen, DoesNotFollowAPlantedSymbolicLink) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string victim = dir + "/victim.txt";
   const std::string path = dir + "/jb_log123.txt";
   { std::ofstream(victim) << "precious\n"; }
@@ -152,7 +154,8 @@ TEST(LogOpen, DoesNotFollowAPlantedSymbolicLink) {
 }
 
 TEST(LogOpen, FileIsPrivateAndTruncated) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   { std::ofstream(path) << "old contents\n"; }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
@@ -165,7 +168,8 @@ TEST(LogOpen, FileIsPrivateAndTruncated) {
 }
 
 TEST(LogOpen, NewFileHasMode0600) {
-  const std::string dir = makeTempDir();
+  const jbtest::TempDir tmp("jb_log_");
+  const std::string &dir = tmp.path();
   const std::string path = dir + "/log.txt";
   const mode_t old = ::umask(0);
   cJBLog::open(path.c_str(), 4);

@@ -13,14 +13,9 @@
 
 #include "jb_log.hpp"
 #include "jb_properties.hpp"
+#include "jb_tempdir.hpp"
 
 namespace {
-
-std::string makeTempDir(const char *tag) {
-  std::string pattern = ::testing::TempDir() + "jb_props_" + tag + "_XXXXXX";
-  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-  return pattern;
-}
 
 void writeFile(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary);
@@ -44,12 +39,12 @@ std::optional<std::string> value(cJBProperties &props, const char *key) {
 class NamedConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = makeTempDir("named");
-    m_path = m_dir + "/jixjavabrc";
+    m_path = m_tmp.path() + "/jixjavabrc";
     ::setenv("JIXJAVAB_CONFIG", m_path.c_str(), 1);
   }
   void TearDown() override { ::unsetenv("JIXJAVAB_CONFIG"); }
-  std::string m_dir, m_path;
+  jbtest::TempDir m_tmp{"jb_props_named_"};
+  std::string m_path;
 };
 
 struct LookupCase {
@@ -135,7 +130,7 @@ TEST_F(NamedConfig, OnlyTheFirst200LinesAreKept) {
 }
 
 TEST_F(NamedConfig, MissingFileIsCreatedEmptyWithoutWarning) {
-  const std::string logPath = m_dir + "/log.txt";
+  const std::string logPath = m_tmp.path() + "/log.txt";
   cJBLog::open(logPath.c_str(), cJBLog::FINER);
   cJBProperties props(nullptr);
   struct stat st {};
@@ -148,9 +143,9 @@ TEST_F(NamedConfig, MissingFileIsCreatedEmptyWithoutWarning) {
 }
 
 TEST_F(NamedConfig, MissingDirectoryIsWarnedWithThePath) {
-  const std::string logPath = m_dir + "/log.txt";
+  const std::string logPath = m_tmp.path() + "/log.txt";
   cJBLog::open(logPath.c_str(), cJBLog::FINER);
-  const std::string missing = m_dir + "/no/such/dir/jixjavabrc";
+  const std::string missing = m_tmp.path() + "/no/such/dir/jixjavabrc";
   ::setenv("JIXJAVAB_CONFIG", missing.c_str(), 1);
   cJBProperties props(nullptr);
   EXPECT_EQ(props.isLoaded(), 0);
@@ -178,15 +173,16 @@ class SearchedConfig : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("JIXJAVAB_CONFIG");
-    m_home = makeTempDir("home");
-    m_install = makeTempDir("install");
-    m_cwd = makeTempDir("cwd");
+    m_home = m_homeDir.path();
+    m_install = m_installDir.path();
+    m_cwd = m_cwdDir.path();
     const std::string bridgeDir = m_install + "/resource/bridges/import/java";
     ASSERT_EQ(std::system(("mkdir -p '" + bridgeDir + "'").c_str()), 0);
     m_bridgeFile = bridgeDir + "/jixjavabrc";
     ::setenv("HOME", m_home.c_str(), 1);
     ASSERT_EQ(::chdir(m_cwd.c_str()), 0);
   }
+  jbtest::TempDir m_homeDir{"jb_props_home_"}, m_installDir{"jb_props_install_"}, m_cwdDir{"jb_props_cwd_"};
   std::string m_home, m_install, m_cwd, m_bridgeFile;
 };
 
@@ -223,8 +219,9 @@ TEST_F(SearchedConfig, NothingFoundIsWarnedWithTheSearchPath) {
 }
 
 TEST(FileSearch, FindFileOnPath) {
-  const std::string a = makeTempDir("a");
-  const std::string b = makeTempDir("b");
+  const jbtest::TempDir aDir("jb_props_a_"), bDir("jb_props_b_");
+  const std::string &a = aDir.path();
+  const std::string &b = bDir.path();
   writeFile(b + "/libjvm.so", "");
   ASSERT_EQ(::mkdir((a + "/libjvm.so").c_str(), 0700), 0);  // a directory does not count
   struct Case {
@@ -251,7 +248,8 @@ TEST(FileSearch, FindFileOnPath) {
 }
 
 TEST(FileSearch, FileReadsWritesAndRemoves) {
-  const std::string dir = makeTempDir("file");
+  const jbtest::TempDir tmp("jb_props_file_");
+  const std::string &dir = tmp.path();
   FilePosix out("data.bin", dir.c_str());
   EXPECT_FALSE(out.exists());
   out.setFullPath((dir + "/data.bin").c_str());

@@ -20,18 +20,12 @@ std::string take(char *text) {
   return s;
 }
 
-class JbRefl : public ::testing::Test {
+class JbRefl : public jbtest::JniTest {
  protected:
   void SetUp() override {
-    env = jbtest::env();
-    ASSERT_NE(env, nullptr) << jbtest::testVM().error;
-    cJBJNI::init(env);
-    cJBJNI::setIsUsingExistingJVM(0);
-    cJBJNI::resumeExceptionChecking();
+    ASSERT_NO_FATAL_FAILURE(JniTest::SetUp());
     ASSERT_NE(cJBReflUtil::Instance(env), nullptr);
-    sample = env->FindClass("jbtest/Sample");
     cases = env->FindClass("jbtest/CaseFields");
-    ASSERT_NE(sample, nullptr);
     ASSERT_NE(cases, nullptr);
   }
   void TearDown() override { cJBReflUtil::Cleanup(env); }
@@ -40,8 +34,6 @@ class JbRefl : public ::testing::Test {
     return env->CallObjectMethod(o, env->GetMethodID(sample, name, sig));
   }
 
-  JNIEnv *env = nullptr;
-  jclass sample = nullptr;
   jclass cases = nullptr;
 };
 
@@ -161,23 +153,10 @@ TEST_F(JbRefl, SingletonLifecycle) {
   EXPECT_NE(cJBReflUtil::Instance(env), nullptr);
 }
 
-const JNINativeInterface_ *g_real = nullptr;
-jclass JNICALL missingFindClass(JNIEnv *e, const char *) { return g_real->FindClass(e, "no/Such/Klass"); }
-
 TEST_F(JbRefl, ConstructionFailureIsFatal) {
   cJBReflUtil::Cleanup(env);
-  JNINativeInterface_ table = *env->functions;
-  g_real = env->functions;
-  table.FindClass = missingFindClass;
-  env->functions = &table;
-  std::string text;
-  try {
-    cJBReflUtil::Instance(env);
-  } catch (const cJBExceptJBFatal &e) {
-    text = e.getErrorMessage();
-  }
-  env->functions = g_real;
-  EXPECT_EQ(text, "JNI error initializing native IDs");
+  EXPECT_EQ(jbtest::fatalTextWithoutClasses(env, [&] { cJBReflUtil::Instance(env); }),
+            "JNI error initializing native IDs");
   EXPECT_FALSE(cJBReflUtil::isRunning());
   EXPECT_EQ(cJBReflUtil::m_instance, nullptr);
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <jni.h>
 
 #include <string>
+
+#include "jb_jni.hpp"
 
 namespace jbtest {
 
@@ -61,5 +64,47 @@ inline TestVM &testVM() {
 }
 
 inline JNIEnv *env() { return testVM().env; }
+
+// A case against the machine: the checked layer bound to its environment,
+// exceptions checked, and the test class jbtest/Sample at hand. A derived
+// SetUp starts with ASSERT_NO_FATAL_FAILURE(JniTest::SetUp()).
+class JniTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env = jbtest::env();
+    ASSERT_NE(env, nullptr) << testVM().error;
+    cJBJNI::init(env);
+    cJBJNI::setIsUsingExistingJVM(0);
+    cJBJNI::resumeExceptionChecking();
+    sample = env->FindClass("jbtest/Sample");
+    ASSERT_NE(sample, nullptr);
+  }
+
+  JNIEnv *env = nullptr;
+  jclass sample = nullptr;
+};
+
+inline const JNINativeInterface_ *g_realFunctions = nullptr;
+inline jclass JNICALL missingFindClass(JNIEnv *e, const char *) {
+  return g_realFunctions->FindClass(e, "no/Such/Klass");
+}
+
+// Runs fn with env's FindClass always missing; the text of the fatal
+// failure it raised, or "" when none was.
+template <class Fn>
+std::string fatalTextWithoutClasses(JNIEnv *env, Fn fn) {
+  JNINativeInterface_ table = *env->functions;
+  g_realFunctions = env->functions;
+  table.FindClass = missingFindClass;
+  env->functions = &table;
+  std::string text;
+  try {
+    fn();
+  } catch (const cJBExceptJBFatal &e) {
+    text = e.getErrorMessage();
+  }
+  env->functions = g_realFunctions;
+  return text;
+}
 
 }  // namespace jbtest

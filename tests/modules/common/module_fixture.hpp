@@ -1,7 +1,8 @@
 // A fixture for the extension modules' tests. The test programs link the
 // core's shared library, as the jix program does, so a module loaded from its
 // description resolves the same core; only the exported interface is used.
-// Statements run through JIX_ExecuteStr and what they print is captured.
+// Statements run through JIX_ExecuteStr and what they print is captured,
+// into the same buffer as the core's statement tests use.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,18 +14,13 @@
 #include <fstream>
 #include <string>
 
+#include "../../support/statements.hpp"
 #include "jix_export.h"
 
 namespace jixmodtest {
 
-inline std::string &captured() {
-  static std::string out;
-  return out;
-}
-inline void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
+using jixtest::capture;
+using jixtest::captured;
 
 // A directory of the test's own, removed at the end.
 class TempDir {

@@ -7,29 +7,21 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "imsl_module.hpp"
 #include "jix_export.h"
+#include "module_fixture.hpp"
 #include "recording.hpp"
 
 extern "C" int JIX_Load(void);
 
 namespace imsltest {
 
-inline std::string &captured() {
-  static std::string out;
-  return out;
-}
-
-inline void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
+using jixmodtest::captured;
 
 inline const std::string &work_dir() {
   static const std::string dir = [] {
@@ -56,16 +48,14 @@ inline const char *const kHelpers =
     "pro imsl_try\n"
     "end\n";
 
-class Session : public ::testing::Test {
+class Session : public jixmodtest::SessionTest {
  protected:
   static void SetUpTestSuite() {
     static bool started = false;
     if (started) return;
     started = true;
-    setenv("JIX_DLM_PATH", work_dir().c_str(), 1);
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
+    start(work_dir());
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_EQ(JIX_Load(), 1);
     compile("imsl_try", kHelpers);
   }
@@ -74,12 +64,6 @@ class Session : public ::testing::Test {
     run("!quiet = 0");
   }
 
-  // Runs one statement; returns what it printed.
-  static std::string run(const std::string &statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement.c_str());
-    return captured();
-  }
   // What the statement printed, with the output's line wrapping undone.
   static std::string flat(const std::string &statement) {
     std::string out = run(statement), joined;
@@ -92,16 +76,6 @@ class Session : public ::testing::Test {
       }
     }
     return joined;
-  }
-  // The integer a statement printed.
-  static long number(const std::string &statement) {
-    const std::string out = run(statement);
-    try {
-      return std::stol(out);
-    } catch (...) {
-      ADD_FAILURE() << statement << " printed: " << out;
-      return -1;
-    }
   }
   // The code of the error the statement raised, 0 for none.
   static long error_code(const std::string &statement) {

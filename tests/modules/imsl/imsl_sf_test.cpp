@@ -30,6 +30,26 @@ class SpecialFunctions : public Session {
     EXPECT_EQ(c.words.back().kind, JIXNUM_INT) << label;
     EXPECT_EQ(c.words.back().v.i, 0) << label;
   }
+
+  struct Refusal {
+    const char *statement;
+    const char *message;
+  };
+  // Each statement, run after setup, is refused with its message before any
+  // computing call; with same_ring, no routine name is entered either.
+  void expect_refusals(const std::string &setup, const std::vector<Refusal> &cases, bool same_ring) {
+    for (const Refusal &c : cases) {
+      imslrec::reset();
+      run(setup);
+      const int64_t ring = imsl::ring_index();
+      const std::string out = run(c.statement);
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
+      EXPECT_TRUE(computing_calls().empty()) << c.statement;
+      if (same_ring) {
+        EXPECT_EQ(imsl::ring_index(), ring) << c.statement;
+      }
+    }
+  }
 };
 
 struct TcdfCase {
@@ -166,11 +186,7 @@ TEST_F(SpecialFunctions, DispatcherPicksMainOrAlternativeExport) {
 }
 
 TEST_F(SpecialFunctions, DispatcherRefusesBeforeAnyCall) {
-  struct Case {
-    const char *statement;
-    const char *message;
-  };
-  const Case cases[] = {
+  expect_refusals("s = 7LL & x = [1d, 2d] & r = dblarr(2) & r3 = fltarr(2) & yf = [1.0, 2.0] & y1 = [1d]", {
       {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'erf', r", "IMSL Error: erf: unknown special function."},
       {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'NOSUCH', r", "IMSL Error: NOSUCH: unknown special function."},
       {"MATHSTAT_135, 5L, s, x, 2LL, 0, '', r", "IMSL Error: MATHSTAT_135: unknown special function."},
@@ -181,16 +197,7 @@ TEST_F(SpecialFunctions, DispatcherRefusesBeforeAnyCall) {
       {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'BETA', r, y1", "IMSL Error: BETA: argument 7 has fewer elements"},
       {"MATHSTAT_135, 4L, s, x, 2LL, 0, 'ERF', r", "IMSL Error: ERF: argument 2 must be of type FLOAT."},
       {"MATHSTAT_135, 5L, s, x, 2LL, 0, 'ERF', u", "IMSL Error: MATHSTAT_135: argument 6 must be defined."},
-  };
-  for (const Case &c : cases) {
-    imslrec::reset();
-    run("s = 7LL & x = [1d, 2d] & r = dblarr(2) & r3 = fltarr(2) & yf = [1.0, 2.0] & y1 = [1d]");
-    const int64_t ring = imsl::ring_index();
-    const std::string out = run(c.statement);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
-    EXPECT_TRUE(computing_calls().empty()) << c.statement;
-    EXPECT_EQ(imsl::ring_index(), ring) << c.statement;
-  }
+  }, true);
 }
 
 TEST_F(SpecialFunctions, ComplexBesselCallsOncePerArgument) {
@@ -231,48 +238,24 @@ TEST_F(SpecialFunctions, ComplexBesselCallsOncePerArgument) {
 }
 
 TEST_F(SpecialFunctions, ComplexBesselRefusals) {
-  struct Case {
-    const char *statement;
-    const char *message;
-  };
-  const Case cases[] = {
+  expect_refusals("s = 7LL & nu = 0.5d & z = dcomplex([1, 2], [0.5, -1]) & r = dcomplexarr(6)", {
       {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'BESSX', r", "IMSL Error: BESSX: unknown Bessel function."},
       {"MATHSTAT_104, 9L, s, nu, z, 3LL, 2LL, 'bessj', r", "IMSL Error: bessj: unknown Bessel function."},
       {"MATHSTAT_104, 9L, s, nu, z, 4LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 7 has fewer elements"},
       {"MATHSTAT_104, 9L, s, nu, z, 3LL, 3LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 3 has fewer elements"},
       {"MATHSTAT_104, 9L, s, nu, z, -1LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 4 must not be negative."},
       {"MATHSTAT_104, 6L, s, nu, z, 3LL, 2LL, 'BESSJ', r", "IMSL Error: BESSJ: argument 3 must be of type COMPLEX."},
-  };
-  for (const Case &c : cases) {
-    imslrec::reset();
-    run("s = 7LL & nu = 0.5d & z = dcomplex([1, 2], [0.5, -1]) & r = dcomplexarr(6)");
-    const int64_t ring = imsl::ring_index();
-    const std::string out = run(c.statement);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
-    EXPECT_TRUE(computing_calls().empty()) << c.statement;
-    EXPECT_EQ(imsl::ring_index(), ring) << c.statement;
-  }
+  }, true);
 }
 
 TEST_F(SpecialFunctions, PoissonRefusals) {
-  struct Case {
-    const char *statement;
-    const char *message;
-  };
-  const Case cases[] = {
+  expect_refusals("s = 7LL & k = [1LL, 2LL, 3LL] & kl = [1L, 2L, 3L] & th = [0.5d, 1.5d, 2.5d] & r = dblarr(3) & "
+        "r2 = dblarr(2)", {
       {"MATHSTAT_172, 5L, s, k, th, 4LL, r", "IMSL Error: POISSONCDF: argument 2 has fewer elements"},
       {"MATHSTAT_172, 5L, s, kl, th, 3LL, r", "IMSL Error: POISSONCDF: argument 2 must be of type LONG64."},
       {"MATHSTAT_172, 4L, s, k, th, 3LL, r", "IMSL Error: POISSONCDF: argument 3 must be of type FLOAT."},
       {"MATHSTAT_172, 5L, s, k, th, 3LL, r2", "IMSL Error: POISSONCDF: argument 5 has fewer elements"},
-  };
-  for (const Case &c : cases) {
-    imslrec::reset();
-    run("s = 7LL & k = [1LL, 2LL, 3LL] & kl = [1L, 2L, 3L] & th = [0.5d, 1.5d, 2.5d] & r = dblarr(3) & "
-        "r2 = dblarr(2)");
-    const std::string out = run(c.statement);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
-    EXPECT_TRUE(computing_calls().empty()) << c.statement;
-  }
+  }, false);
 }
 
 // The libraries clear their error register at every call: a fatal error of

@@ -10,22 +10,13 @@
 #include <string>
 
 #include "jix_export.h"
+#include "module_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
-
-class ModuleLoad : public ::testing::Test {
+class ModuleLoad : public jixmodtest::SessionTest {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/jix_imslmod_XXXXXX";
@@ -38,16 +29,8 @@ class ModuleLoad : public ::testing::Test {
   // The core starts once per test program run (each test runs in a process
   // of its own under CTest).
   void start() {
-    setenv("JIX_DLM_PATH", dir_.c_str(), 1);
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
+    SessionTest::start(dir_);
     run("!quiet = 0");
-  }
-  static std::string run(const std::string &statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement.c_str());
-    return captured();
   }
   void replace_in_description(const std::string &from, const std::string &to) {
     const fs::path p = fs::path(dir_) / "jix_imsl.dlm";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "jix_export.h"
+#include "module_fixture.hpp"
 
 namespace {
 
@@ -37,29 +38,9 @@ const StatementRow kScalars[] = {
 #include "reference/sf_scalar_reference.inc"
 };
 
-std::string &captured() {
-  static std::string out;
-  return out;
-}
-
-void capture(int flags, char *buf, int n) {
-  captured().append(buf, static_cast<size_t>(n));
-  if (flags & JIX_TOUT_F_NLPOST) captured() += '\n';
-}
-
-class ModuleFunctions : public ::testing::Test {
+class ModuleFunctions : public jixmodtest::SessionTest {
  protected:
-  static void SetUpTestSuite() {
-    setenv("JIX_DLM_PATH", JIX_IMSL_MODULE_DIR, 1);
-    JIX_HOST_INIT init{JIX_INIT_QUIET, 0, nullptr, nullptr};
-    ASSERT_TRUE(JIX_Initialize(&init));
-    JIX_ToutPush(capture);
-  }
-  static std::string run(const std::string &statement) {
-    captured().clear();
-    JIX_ExecuteStr(statement.c_str());
-    return captured();
-  }
+  static void SetUpTestSuite() { start(JIX_IMSL_MODULE_DIR); }
   // Element i of a FLOAT or DOUBLE variable of the main level.
   static double element(const char *name, int i) {
     JIX_VPTR v = JIX_GetVarAddr(name);

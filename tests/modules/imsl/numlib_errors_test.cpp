@@ -11,6 +11,18 @@ namespace {
 
 class NumlibErrors : public NumlibTest {};
 
+// The option list the module hands a library at its first call, under that
+// library's codes: types 1 and 2 printed, 4 and 5 not stopping, callback cb.
+List module_options(int64_t print, int64_t stop, int64_t callback, jixnum_word cb) {
+  List l;
+  l.opt(jixnum_int(print)).opt(jixnum_int(1)).opt(jixnum_int(1));
+  l.opt(jixnum_int(print)).opt(jixnum_int(2)).opt(jixnum_int(1));
+  l.opt(jixnum_int(stop)).opt(jixnum_int(4)).opt(jixnum_int(0));
+  l.opt(jixnum_int(stop)).opt(jixnum_int(5)).opt(jixnum_int(0));
+  l.opt(jixnum_int(callback)).opt(cb);
+  return l;
+}
+
 jixnum_value gamma_d(double x) {
   List l;
   l.fixed(jixnum_dbl(x));
@@ -79,19 +91,9 @@ TEST_F(NumlibErrors, RegisterAnswersClearsAndStaysPerLibrary) {
 // terminal errors, told through the callback once installed.
 TEST_F(NumlibErrors, ErrorOptions) {
   auto cb = jixnum_fun(reinterpret_cast<jixnum_fn>(&record));
-  List m;
-  m.opt(jixnum_int(10188)).opt(jixnum_int(1)).opt(jixnum_int(1));
-  m.opt(jixnum_int(10188)).opt(jixnum_int(2)).opt(jixnum_int(1));
-  m.opt(jixnum_int(10190)).opt(jixnum_int(4)).opt(jixnum_int(0));
-  m.opt(jixnum_int(10190)).opt(jixnum_int(5)).opt(jixnum_int(0));
-  m.opt(jixnum_int(10195)).opt(cb);
+  List m = module_options(10188, 10190, 10195, cb);
   call(imsl_20306, m);
-  List s;
-  s.opt(jixnum_int(14520)).opt(jixnum_int(1)).opt(jixnum_int(1));
-  s.opt(jixnum_int(14520)).opt(jixnum_int(2)).opt(jixnum_int(1));
-  s.opt(jixnum_int(14530)).opt(jixnum_int(4)).opt(jixnum_int(0));
-  s.opt(jixnum_int(14530)).opt(jixnum_int(5)).opt(jixnum_int(0));
-  s.opt(jixnum_int(11420)).opt(cb);
+  List s = module_options(14520, 14530, 11420, cb);
   call(imsls_20228, s);
   EXPECT_TRUE(reports().empty());
 

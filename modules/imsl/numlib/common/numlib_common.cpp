@@ -127,46 +127,46 @@ const jixnum_word *Args::word(int64_t i) {
   return &list_->w[i];
 }
 
-double Args::real(int64_t i, bool single) {
-  const jixnum_word *w = word(i);
-  if (!w) return NAN;
-  int32_t want = single ? JIXNUM_FLT : JIXNUM_DBL;
-  if (w->kind != want) {
-    fail(kMajorViolation, "Argument %lld must be %s, not %s.", static_cast<long long>(i + 1), kind_name(want),
-         kind_name(w->kind));
-    return NAN;
+namespace {
+
+// Word i when it is of the kind wanted (a text or a function also set);
+// otherwise a failure and null. what names the kind in the message.
+const jixnum_word *word_of_kind(Args &args, int64_t i, int32_t kind, const char *what) {
+  const jixnum_word *w = args.word(i);
+  if (!w) return nullptr;
+  bool fits = w->kind == kind;
+  if (fits && kind == JIXNUM_TXT) fits = w->v.s != nullptr;
+  if (fits && kind == JIXNUM_FUN) fits = w->v.fn != nullptr;
+  if (!fits) {
+    args.fail(kMajorViolation, "Argument %lld must be %s, not %s.", static_cast<long long>(i + 1), what,
+              kind_name(w->kind));
+    return nullptr;
   }
+  return w;
+}
+
+}  // namespace
+
+double Args::real(int64_t i, bool single) {
+  const int32_t want = single ? JIXNUM_FLT : JIXNUM_DBL;
+  const jixnum_word *w = word_of_kind(*this, i, want, kind_name(want));
+  if (!w) return NAN;
   return single ? static_cast<double>(w->v.f) : w->v.d;
 }
 
 int64_t Args::integer(int64_t i) {
-  const jixnum_word *w = word(i);
-  if (!w) return 0;
-  if (w->kind != JIXNUM_INT) {
-    fail(kMajorViolation, "Argument %lld must be an integer, not %s.", static_cast<long long>(i + 1), kind_name(w->kind));
-    return 0;
-  }
-  return w->v.i;
+  const jixnum_word *w = word_of_kind(*this, i, JIXNUM_INT, "an integer");
+  return w ? w->v.i : 0;
 }
 
 const char *Args::text(int64_t i) {
-  const jixnum_word *w = word(i);
-  if (!w) return nullptr;
-  if (w->kind != JIXNUM_TXT || !w->v.s) {
-    fail(kMajorViolation, "Argument %lld must be a text, not %s.", static_cast<long long>(i + 1), kind_name(w->kind));
-    return nullptr;
-  }
-  return w->v.s;
+  const jixnum_word *w = word_of_kind(*this, i, JIXNUM_TXT, "a text");
+  return w ? w->v.s : nullptr;
 }
 
 jixnum_fn Args::function(int64_t i) {
-  const jixnum_word *w = word(i);
-  if (!w) return nullptr;
-  if (w->kind != JIXNUM_FUN || !w->v.fn) {
-    fail(kMajorViolation, "Argument %lld must be a function, not %s.", static_cast<long long>(i + 1), kind_name(w->kind));
-    return nullptr;
-  }
-  return w->v.fn;
+  const jixnum_word *w = word_of_kind(*this, i, JIXNUM_FUN, "a function");
+  return w ? w->v.fn : nullptr;
 }
 
 void *Args::array(int64_t i, int32_t type, int64_t need, const char *what) {

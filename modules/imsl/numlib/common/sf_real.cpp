@@ -46,12 +46,20 @@ double im_w_of_z(double x, double y);
 
 namespace jixnum {
 
+namespace {
+
+void set_v(SfError &e, int t, int c, const char *fmt, va_list ap) {
+  e.type = t;
+  e.code = c;
+  std::vsnprintf(e.text, sizeof e.text, fmt, ap);
+}
+
+}  // namespace
+
 void SfError::set(int t, int c, const char *fmt, ...) {
-  type = t;
-  code = c;
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
+  set_v(*this, t, c, fmt, ap);
   va_end(ap);
 }
 
@@ -65,6 +73,16 @@ using Pol = bp::policy<bp::domain_error<bp::errno_on_error>, bp::pole_error<bp::
 
 constexpr double kPi = 3.141592653589793238462643383279502884;
 
+// A fatal error: the message is filled in and the value is NaN.
+double fatal(SfError &e, int code, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+double fatal(SfError &e, int code, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  set_v(e, 4, code, fmt, ap);
+  va_end(ap);
+  return NAN;
+}
+
 void gsl_quiet() {
   static std::once_flag once;
   std::call_once(once, [] { gsl_set_error_handler_off(); });
@@ -74,10 +92,7 @@ void gsl_quiet() {
 // finite-argument result, underflow to 0 as a note.
 double finish(double v, SfError &e, int underflow_code = kLargeArgUnderflow) {
   if (e.type >= 4) return NAN;
-  if (std::isinf(v) || std::isnan(v)) {
-    e.set(4, kLargeArgOverflow, "The result overflows.");
-    return NAN;
-  }
+  if (std::isinf(v) || std::isnan(v)) return fatal(e, kLargeArgOverflow, "The result overflows.");
   if (v != 0.0 && std::fabs(v) < DBL_MIN) {
     e.set(1, underflow_code, "The result underflows; it is set to zero.");
     return 0.0;
@@ -107,14 +122,61 @@ double guarded(SfError &e, F &&f) {
 
 bool bad(double x) { return std::isnan(x); }
 
+// The argument checks several kernels share; each is true (and e filled in)
+// when the argument is out of its domain.
+bool bad_positive_x(double x, SfError &e) {
+  if (x == 0.0)
+    fatal(e, kZeroArgOverflow, "The function is infinite at X = 0.");
+  else if (!(x > 0.0))
+    fatal(e, kNonPositiveArgument, "The argument X = %g must be positive.", x);
+  else
+    return false;
+  return true;
+}
+
+bool bad_df(double df, SfError &e) {
+  if (df > 0.0) return false;
+  fatal(e, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
+  return true;
+}
+
+bool bad_df(int64_t df, SfError &e) {
+  if (df >= 1) return false;
+  fatal(e, kDfAtLeastOne, "The degrees of freedom DF = %lld must be at least 1.", static_cast<long long>(df));
+  return true;
+}
+
+bool bad_df2(double df1, double df2, SfError &e) {
+  if (df1 > 0.0 && df2 > 0.0) return false;
+  fatal(e, kDfnOrDfdNegative, "The degrees of freedom DF1 = %g and DF2 = %g must be positive.", df1, df2);
+  return true;
+}
+
+bool bad_shapes(double a, double b, SfError &e) {
+  if (!(a > 0.0)) {
+    fatal(e, kPinPositive, "The shape parameter A = %g must be positive.", a);
+    return true;
+  }
+  if (!(b > 0.0)) {
+    fatal(e, kQinPositive, "The shape parameter B = %g must be positive.", b);
+    return true;
+  }
+  return false;
+}
+
+bool bad_xyz(double x, double y, double z, SfError &e) {
+  if (x < 0 || y < 0 || z < 0) {
+    fatal(e, kLessThanZero, "The arguments X = %g, Y = %g, Z = %g must not be negative.", x, y, z);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 float narrow(double v, SfError &e) {
   if (e.type >= 4 || std::isnan(v)) return NAN;
-  if (std::fabs(v) > FLT_MAX) {
-    e.set(4, kLargeArgOverflow, "The result overflows in single precision.");
-    return NAN;
-  }
+  if (std::fabs(v) > FLT_MAX) return fatal(e, kLargeArgOverflow, "The result overflows in single precision.");
   if (v != 0.0 && std::fabs(v) < FLT_MIN) {
     if (e.type < 1) e.set(1, kLargeArgUnderflow, "The result underflows in single precision; it is set to zero.");
     return 0.0f;
@@ -130,46 +192,30 @@ static double gsl_value(int status, double v, SfError &e, double x) {
   return finish(v, e);
 }
 
+// A GSL function of x, its status turned into the value or the error.
+static double gsl_at(int (*fn)(double, gsl_sf_result *), double x, SfError &e) {
+  gsl_sf_result r;
+  int st = fn(x, &r);
+  return gsl_value(st, r.val, e, x);
+}
+
 double bessel_k0_exp(double x, SfError &e) {
   gsl_quiet();
-  if (x == 0.0) {
-    e.set(4, kZeroArgOverflow, "The function is infinite at X = 0.");
-    return NAN;
-  }
-  if (!(x > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The argument X = %g must be positive.", x);
-    return NAN;
-  }
-  gsl_sf_result r;
-  int st = gsl_sf_bessel_K0_scaled_e(x, &r);
-  return gsl_value(st, r.val, e, x);
+  if (bad_positive_x(x, e)) return NAN;
+  return gsl_at(gsl_sf_bessel_K0_scaled_e, x, e);
 }
 
 double bessel_k1_exp(double x, SfError &e) {
   gsl_quiet();
-  if (x == 0.0) {
-    e.set(4, kZeroArgOverflow, "The function is infinite at X = 0.");
-    return NAN;
-  }
-  if (!(x > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The argument X = %g must be positive.", x);
-    return NAN;
-  }
-  if (x < 2.0 * DBL_MIN) {
-    e.set(4, kSmallArgOverflow, "The function overflows at X = %g.", x);
-    return NAN;
-  }
-  gsl_sf_result r;
-  int st = gsl_sf_bessel_K1_scaled_e(x, &r);
-  return gsl_value(st, r.val, e, x);
+  if (bad_positive_x(x, e)) return NAN;
+  if (x < 2.0 * DBL_MIN) return fatal(e, kSmallArgOverflow, "The function overflows at X = %g.", x);
+  return gsl_at(gsl_sf_bessel_K1_scaled_e, x, e);
 }
 
 double bessel_i0_exp(double x, SfError &e) {
   gsl_quiet();
   if (bad(x)) return finish(x, e);
-  gsl_sf_result r;
-  int st = gsl_sf_bessel_I0_scaled_e(x, &r);
-  return gsl_value(st, r.val, e, x);
+  return gsl_at(gsl_sf_bessel_I0_scaled_e, x, e);
 }
 
 double bessel_i1_exp(double x, SfError &e) {
@@ -235,100 +281,58 @@ void fresnel_both(double x, double &c, double &s) {
   }
 }
 
+// One of the two integrals with the common limits and ending.
+double fresnel_one(double x, bool sine, SfError &e) {
+  if (bad(x)) return finish(x, e);
+  if (std::isinf(x)) return x > 0 ? 0.5 : -0.5;
+  double c, s;
+  fresnel_both(x, c, s);
+  return x == 0.0 ? 0.0 : finish_nz(sine ? s : c, e, kSmallArgUnderflow);
+}
+
 }  // namespace
 
-double fresnel_s(double x, SfError &e) {
-  if (bad(x)) return finish(x, e);
-  if (std::isinf(x)) return x > 0 ? 0.5 : -0.5;
-  double c, s;
-  fresnel_both(x, c, s);
-  return x == 0.0 ? 0.0 : finish_nz(s, e, kSmallArgUnderflow);
-}
+double fresnel_s(double x, SfError &e) { return fresnel_one(x, true, e); }
 
-double fresnel_c(double x, SfError &e) {
-  if (bad(x)) return finish(x, e);
-  if (std::isinf(x)) return x > 0 ? 0.5 : -0.5;
-  double c, s;
-  fresnel_both(x, c, s);
-  return x == 0.0 ? 0.0 : finish_nz(c, e, kSmallArgUnderflow);
-}
+double fresnel_c(double x, SfError &e) { return fresnel_one(x, false, e); }
 
 // ---- Carlson's integrals, complete elliptic integrals ----
 
 double carlson_rf(double x, double y, double z, SfError &e) {
-  if (x < 0 || y < 0 || z < 0) {
-    e.set(4, kLessThanZero, "The arguments X = %g, Y = %g, Z = %g must not be negative.", x, y, z);
-    return NAN;
-  }
-  if ((x == 0) + (y == 0) + (z == 0) > 1) {
-    e.set(4, kArgZero, "At most one of the arguments may be zero.");
-    return NAN;
-  }
+  if (bad_xyz(x, y, z, e)) return NAN;
+  if ((x == 0) + (y == 0) + (z == 0) > 1) return fatal(e, kArgZero, "At most one of the arguments may be zero.");
   return finish(guarded(e, [&] { return boost::math::ellint_rf(x, y, z, Pol()); }), e);
 }
 
 double carlson_rd(double x, double y, double z, SfError &e) {
-  if (x < 0 || y < 0) {
-    e.set(4, kLessThanZero, "The arguments X = %g and Y = %g must not be negative.", x, y);
-    return NAN;
-  }
-  if (x + y == 0) {
-    e.set(4, kArgZero, "X and Y must not both be zero.");
-    return NAN;
-  }
-  if (!(z > 0)) {
-    e.set(4, kNonPositiveArgument, "The argument Z = %g must be positive.", z);
-    return NAN;
-  }
+  if (x < 0 || y < 0) return fatal(e, kLessThanZero, "The arguments X = %g and Y = %g must not be negative.", x, y);
+  if (x + y == 0) return fatal(e, kArgZero, "X and Y must not both be zero.");
+  if (!(z > 0)) return fatal(e, kNonPositiveArgument, "The argument Z = %g must be positive.", z);
   return finish(guarded(e, [&] { return boost::math::ellint_rd(x, y, z, Pol()); }), e);
 }
 
 double carlson_rc(double x, double y, SfError &e) {
-  if (x < 0) {
-    e.set(4, kLessThanZero, "The argument X = %g must not be negative.", x);
-    return NAN;
-  }
-  if (y == 0) {
-    e.set(4, kArgZero, "The argument Y must not be zero.");
-    return NAN;
-  }
+  if (x < 0) return fatal(e, kLessThanZero, "The argument X = %g must not be negative.", x);
+  if (y == 0) return fatal(e, kArgZero, "The argument Y must not be zero.");
   return finish(guarded(e, [&] { return boost::math::ellint_rc(x, y, Pol()); }), e);
 }
 
 double carlson_rj(double x, double y, double z, double p, SfError &e) {
-  if (x < 0 || y < 0 || z < 0) {
-    e.set(4, kLessThanZero, "The arguments X = %g, Y = %g, Z = %g must not be negative.", x, y, z);
-    return NAN;
-  }
-  if ((x == 0) + (y == 0) + (z == 0) > 1) {
-    e.set(4, kArgZero, "At most one of X, Y and Z may be zero.");
-    return NAN;
-  }
-  if (p == 0) {
-    e.set(4, kArgZero, "The argument RHO must not be zero.");
-    return NAN;
-  }
+  if (bad_xyz(x, y, z, e)) return NAN;
+  if ((x == 0) + (y == 0) + (z == 0) > 1) return fatal(e, kArgZero, "At most one of X, Y and Z may be zero.");
+  if (p == 0) return fatal(e, kArgZero, "The argument RHO must not be zero.");
   return finish(guarded(e, [&] { return boost::math::ellint_rj(x, y, z, p, Pol()); }), e);
 }
 
 double ellip_k(double m, SfError &e) {
-  if (m == 1.0) {
-    e.set(4, kLargeArgOverflow, "The complete integral K(m) is infinite at m = 1.");
-    return NAN;
-  }
-  if (!(m < 1.0)) {
-    e.set(4, kLargeAbsArgFatal, "The parameter m = %g must be less than 1.", m);
-    return NAN;
-  }
+  if (m == 1.0) return fatal(e, kLargeArgOverflow, "The complete integral K(m) is infinite at m = 1.");
+  if (!(m < 1.0)) return fatal(e, kLargeAbsArgFatal, "The parameter m = %g must be less than 1.", m);
   return finish(guarded(e, [&] { return boost::math::ellint_rf(0.0, 1.0 - m, 1.0, Pol()); }), e);
 }
 
 double ellip_e(double m, SfError &e) {
   if (m == 1.0) return 1.0;
-  if (!(m < 1.0)) {
-    e.set(4, kLargeAbsArgFatal, "The parameter m = %g must not exceed 1.", m);
-    return NAN;
-  }
+  if (!(m < 1.0)) return fatal(e, kLargeAbsArgFatal, "The parameter m = %g must not exceed 1.", m);
   return finish(guarded(e, [&] { return 2.0 * boost::math::ellint_rg(0.0, 1.0 - m, 1.0, Pol()); }), e);
 }
 
@@ -365,10 +369,7 @@ double airy_ai(double x, bool deriv, SfError &e) {
     e.set(1, kLargeArgUnderflow, "The function underflows at X = %g; it is set to zero.", x);
     return 0.0;
   }
-  if (st != GSL_SUCCESS) {
-    e.set(4, kLargeArgOverflow, "The function cannot be evaluated at X = %g.", x);
-    return NAN;
-  }
+  if (st != GSL_SUCCESS) return fatal(e, kLargeArgOverflow, "The function cannot be evaluated at X = %g.", x);
   return finish(r.val, e);
 }
 
@@ -377,14 +378,8 @@ double airy_bi(double x, bool deriv, SfError &e) {
   if (bad(x)) return finish(x, e);
   gsl_sf_result r;
   int st = deriv ? gsl_sf_airy_Bi_deriv_e(x, GSL_PREC_DOUBLE, &r) : gsl_sf_airy_Bi_e(x, GSL_PREC_DOUBLE, &r);
-  if (st == GSL_EOVRFLW || !std::isfinite(r.val)) {
-    e.set(4, kLargeArgOverflow, "The function overflows at X = %g.", x);
-    return NAN;
-  }
-  if (st != GSL_SUCCESS) {
-    e.set(4, kLargeArgOverflow, "The function cannot be evaluated at X = %g.", x);
-    return NAN;
-  }
+  if (st == GSL_EOVRFLW || !std::isfinite(r.val)) return fatal(e, kLargeArgOverflow, "The function overflows at X = %g.", x);
+  if (st != GSL_SUCCESS) return fatal(e, kLargeArgOverflow, "The function cannot be evaluated at X = %g.", x);
   return finish(r.val, e);
 }
 
@@ -402,39 +397,21 @@ double erfc_fn(double x, SfError &e) {
 }
 
 double erf_inv_fn(double x, SfError &e) {
-  if (std::fabs(x) == 1.0) {
-    e.set(4, kInverseOverflow, "The inverse error function is infinite at X = %g.", x);
-    return NAN;
-  }
-  if (!(std::fabs(x) < 1.0)) {
-    e.set(4, kPOutsideOpenInterval, "The argument X = %g must lie in (-1, 1).", x);
-    return NAN;
-  }
+  if (std::fabs(x) == 1.0) return fatal(e, kInverseOverflow, "The inverse error function is infinite at X = %g.", x);
+  if (!(std::fabs(x) < 1.0)) return fatal(e, kPOutsideOpenInterval, "The argument X = %g must lie in (-1, 1).", x);
   return finish(guarded(e, [&] { return boost::math::erf_inv(x, Pol()); }), e);
 }
 
 double erfc_inv_fn(double x, SfError &e) {
-  if (x == 0.0 || x == 2.0) {
-    e.set(4, kInverseOverflow, "The inverse complementary error function is infinite at X = %g.", x);
-    return NAN;
-  }
-  if (!(x > 0.0 && x < 2.0)) {
-    e.set(4, kPOutsideOpenInterval, "The argument X = %g must lie in (0, 2).", x);
-    return NAN;
-  }
+  if (x == 0.0 || x == 2.0) return fatal(e, kInverseOverflow, "The inverse complementary error function is infinite at X = %g.", x);
+  if (!(x > 0.0 && x < 2.0)) return fatal(e, kPOutsideOpenInterval, "The argument X = %g must lie in (0, 2).", x);
   return finish(guarded(e, [&] { return boost::math::erfc_inv(x, Pol()); }), e);
 }
 
 double gamma_fn(double x, SfError &e) {
   if (bad(x)) return finish(x, e);
-  if (x <= 0.0 && x == std::floor(x)) {
-    e.set(4, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
-    return NAN;
-  }
-  if (x > 171.62437695630272) {
-    e.set(4, kLargeArgOverflow, "The gamma function overflows at X = %g.", x);
-    return NAN;
-  }
+  if (x <= 0.0 && x == std::floor(x)) return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
+  if (x > 171.62437695630272) return fatal(e, kLargeArgOverflow, "The gamma function overflows at X = %g.", x);
   if (x < -190.0) {
     e.set(1, kLargeAbsArgUnderflow, "The gamma function underflows at X = %g; it is set to zero.", x);
     return 0.0;
@@ -444,79 +421,44 @@ double gamma_fn(double x, SfError &e) {
 
 double lngamma_fn(double x, SfError &e) {
   if (bad(x)) return finish(x, e);
-  if (x <= 0.0 && x == std::floor(x)) {
-    e.set(4, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
-    return NAN;
-  }
-  if (std::isinf(x)) {
-    e.set(4, kLargeArgOverflow, "ln|Gamma(X)| overflows at X = %g.", x);
-    return NAN;
-  }
+  if (x <= 0.0 && x == std::floor(x)) return fatal(e, kNegativeInteger, "The gamma function has a pole at X = %g.", x);
+  if (std::isinf(x)) return fatal(e, kLargeArgOverflow, "ln|Gamma(X)| overflows at X = %g.", x);
   return finish(guarded(e, [&] { return boost::math::lgamma(x, Pol()); }), e);
 }
 
 double beta_fn(double a, double b, SfError &e) {
-  if (!(a > 0.0) || !(b > 0.0)) {
-    e.set(4, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
-    return NAN;
-  }
+  if (!(a > 0.0) || !(b > 0.0)) return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
   double v = guarded(e, [&] { return boost::math::beta(a, b, Pol()); });
   if (v == 0.0) {
     e.set(1, kBetaUnderflow, "The beta function underflows at A = %g, B = %g; it is set to zero.", a, b);
     return 0.0;
   }
-  if (std::isinf(v)) {
-    e.set(4, kSmallArgOverflow, "The beta function overflows at A = %g, B = %g.", a, b);
-    return NAN;
-  }
+  if (std::isinf(v)) return fatal(e, kSmallArgOverflow, "The beta function overflows at A = %g, B = %g.", a, b);
   return finish(v, e, kBetaUnderflow);
 }
 
 double lnbeta_fn(double a, double b, SfError &e) {
   gsl_quiet();
-  if (!(a > 0.0) || !(b > 0.0)) {
-    e.set(4, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
-    return NAN;
-  }
+  if (!(a > 0.0) || !(b > 0.0)) return fatal(e, kBetaNegArg, "Both arguments A = %g and B = %g must be positive.", a, b);
   gsl_sf_result r;
-  if (gsl_sf_lnbeta_e(a, b, &r) != GSL_SUCCESS) {
-    e.set(4, kLargeArgOverflow, "ln B(A, B) cannot be evaluated at A = %g, B = %g.", a, b);
-    return NAN;
-  }
+  if (gsl_sf_lnbeta_e(a, b, &r) != GSL_SUCCESS)
+    return fatal(e, kLargeArgOverflow, "ln B(A, B) cannot be evaluated at A = %g, B = %g.", a, b);
   return finish(r.val, e);
 }
 
 double gamma_lower(double a, double x, SfError &e) {
-  if (!(a > 0.0)) {
-    e.set(4, kFirstArgLtZero, "The argument A = %g must be positive.", a);
-    return NAN;
-  }
-  if (!(x >= 0.0)) {
-    e.set(4, kSecondArgLtZero, "The argument X = %g must not be negative.", x);
-    return NAN;
-  }
+  if (!(a > 0.0)) return fatal(e, kFirstArgLtZero, "The argument A = %g must be positive.", a);
+  if (!(x >= 0.0)) return fatal(e, kSecondArgLtZero, "The argument X = %g must not be negative.", x);
   if (x == 0.0) return 0.0;
   double v = guarded(e, [&] { return boost::math::tgamma_lower(a, x, Pol()); });
-  if (std::isinf(v)) {
-    e.set(4, kXAndATooLarge, "The incomplete gamma function overflows at A = %g, X = %g.", a, x);
-    return NAN;
-  }
+  if (std::isinf(v)) return fatal(e, kXAndATooLarge, "The incomplete gamma function overflows at A = %g, X = %g.", a, x);
   return finish(v, e);
 }
 
 double beta_inc(double x, double a, double b, SfError &e) {
-  if (!(a > 0.0)) {
-    e.set(4, kPinPositive, "The argument A = %g must be positive.", a);
-    return NAN;
-  }
-  if (!(b > 0.0)) {
-    e.set(4, kQinPositive, "The argument B = %g must be positive.", b);
-    return NAN;
-  }
-  if (!(x >= 0.0 && x <= 1.0)) {
-    e.set(4, kNeedZeroLtPLtOne, "The argument X = %g must lie in [0, 1].", x);
-    return NAN;
-  }
+  if (!(a > 0.0)) return fatal(e, kPinPositive, "The argument A = %g must be positive.", a);
+  if (!(b > 0.0)) return fatal(e, kQinPositive, "The argument B = %g must be positive.", b);
+  if (!(x >= 0.0 && x <= 1.0)) return fatal(e, kNeedZeroLtPLtOne, "The argument X = %g must lie in [0, 1].", x);
   return finish(guarded(e, [&] { return boost::math::ibeta(a, b, x, Pol()); }), e);
 }
 
@@ -557,33 +499,21 @@ double normal_inv(double p, SfError &e) {
 }
 
 double chisq_cdf(double x, double df, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   return finish(guarded(e, [&] { return boost::math::gamma_p(0.5 * df, 0.5 * x, Pol()); }), e);
 }
 
 double chisq_inv(double p, double df, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (!check_prob(p, true, false, e)) return NAN;
   if (p == 0.0) return 0.0;
   return finish(guarded(e, [&] { return 2.0 * boost::math::gamma_p_inv(0.5 * df, p, Pol()); }), e);
 }
 
 double chisq_nc_cdf(double x, double df, double lambda, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
-  if (!(lambda >= 0.0)) {
-    e.set(4, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
+  if (!(lambda >= 0.0)) return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   if (lambda == 0.0) return chisq_cdf(x, df, e);
   return finish(guarded(e, [&] {
@@ -592,14 +522,8 @@ double chisq_nc_cdf(double x, double df, double lambda, SfError &e) {
 }
 
 double chisq_nc_inv(double p, double df, double lambda, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
-  if (!(lambda >= 0.0)) {
-    e.set(4, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
+  if (!(lambda >= 0.0)) return fatal(e, kArgLessThanZero, "The noncentrality LAMBDA = %g must not be negative.", lambda);
   if (!check_prob(p, true, false, e)) return NAN;
   if (p == 0.0) return 0.0;
   if (lambda == 0.0) return chisq_inv(p, df, e);
@@ -609,62 +533,40 @@ double chisq_nc_inv(double p, double df, double lambda, SfError &e) {
 }
 
 double t_cdf(double t, double df, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (bad(t)) return finish(t, e);
   if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
   return finish(guarded(e, [&] { return boost::math::cdf(boost::math::students_t_distribution<double, Pol>(df), t); }), e);
 }
 
 double t_inv(double p, double df, SfError &e) {
-  if (!(df > 0.0)) {
-    e.set(4, kNonPositiveArgument, "The degrees of freedom DF = %g must be positive.", df);
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (!check_prob(p, false, false, e)) return NAN;
   return finish(guarded(e, [&] { return boost::math::quantile(boost::math::students_t_distribution<double, Pol>(df), p); }), e);
 }
 
 double gamma_cdf(double x, double a, SfError &e) {
-  if (!(a > 0.0)) {
-    e.set(4, kShapeNegative, "The shape parameter A = %g must be positive.", a);
-    return NAN;
-  }
+  if (!(a > 0.0)) return fatal(e, kShapeNegative, "The shape parameter A = %g must be positive.", a);
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   return finish(guarded(e, [&] { return boost::math::gamma_p(a, x, Pol()); }), e);
 }
 
 double f_cdf(double x, double df1, double df2, SfError &e) {
-  if (!(df1 > 0.0) || !(df2 > 0.0)) {
-    e.set(4, kDfnOrDfdNegative, "The degrees of freedom DF1 = %g and DF2 = %g must be positive.", df1, df2);
-    return NAN;
-  }
+  if (bad_df2(df1, df2, e)) return NAN;
   if (!(x > 0.0)) return bad(x) ? finish(x, e) : 0.0;
   if (std::isinf(x)) return 1.0;
   return finish(guarded(e, [&] { return boost::math::cdf(boost::math::fisher_f_distribution<double, Pol>(df1, df2), x); }), e);
 }
 
 double f_inv(double p, double df1, double df2, SfError &e) {
-  if (!(df1 > 0.0) || !(df2 > 0.0)) {
-    e.set(4, kDfnOrDfdNegative, "The degrees of freedom DF1 = %g and DF2 = %g must be positive.", df1, df2);
-    return NAN;
-  }
+  if (bad_df2(df1, df2, e)) return NAN;
   if (!check_prob(p, true, false, e)) return NAN;
   if (p == 0.0) return 0.0;
   return finish(guarded(e, [&] { return boost::math::quantile(boost::math::fisher_f_distribution<double, Pol>(df1, df2), p); }), e);
 }
 
 double beta_cdf(double x, double a, double b, SfError &e) {
-  if (!(a > 0.0)) {
-    e.set(4, kPinPositive, "The shape parameter A = %g must be positive.", a);
-    return NAN;
-  }
-  if (!(b > 0.0)) {
-    e.set(4, kQinPositive, "The shape parameter B = %g must be positive.", b);
-    return NAN;
-  }
+  if (bad_shapes(a, b, e)) return NAN;
   if (bad(x)) return finish(x, e);
   if (x <= 0.0) return 0.0;
   if (x >= 1.0) return 1.0;
@@ -672,14 +574,7 @@ double beta_cdf(double x, double a, double b, SfError &e) {
 }
 
 double beta_inv(double p, double a, double b, SfError &e) {
-  if (!(a > 0.0)) {
-    e.set(4, kPinPositive, "The shape parameter A = %g must be positive.", a);
-    return NAN;
-  }
-  if (!(b > 0.0)) {
-    e.set(4, kQinPositive, "The shape parameter B = %g must be positive.", b);
-    return NAN;
-  }
+  if (bad_shapes(a, b, e)) return NAN;
   if (!check_prob(p, true, true, e)) return NAN;
   if (p == 0.0) return 0.0;
   if (p == 1.0) return 1.0;
@@ -691,10 +586,7 @@ double beta_inv(double p, double a, double b, SfError &e) {
 // a_h = (k - rho h)/(h sqrt(1-rho^2)), a_k = (h - rho k)/(k sqrt(1-rho^2)),
 // beta = 1/2 when h k < 0 or (h k = 0 and h + k < 0), else 0.
 double binormal_cdf(double h, double k, double rho, SfError &e) {
-  if (!(rho >= -1.0 && rho <= 1.0)) {
-    e.set(4, kPOutsideExclusive, "The correlation RHO = %g must lie in [-1, 1].", rho);
-    return NAN;
-  }
+  if (!(rho >= -1.0 && rho <= 1.0)) return fatal(e, kPOutsideExclusive, "The correlation RHO = %g must lie in [-1, 1].", rho);
   if (bad(h) || bad(k)) return finish(NAN, e);
   SfError ignore;
   double ph = normal_cdf(h, ignore), pk = normal_cdf(k, ignore);
@@ -721,10 +613,7 @@ double binormal_cdf(double h, double k, double rho, SfError &e) {
 }
 
 double nct_cdf(double t, int64_t df, double delta, SfError &e) {
-  if (df < 1) {
-    e.set(4, kDfAtLeastOne, "The degrees of freedom DF = %lld must be at least 1.", static_cast<long long>(df));
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (bad(t) || bad(delta)) return finish(NAN, e);
   if (delta == 0.0) return t_cdf(t, static_cast<double>(df), e);
   return finish(guarded(e, [&] {
@@ -733,10 +622,7 @@ double nct_cdf(double t, int64_t df, double delta, SfError &e) {
 }
 
 double nct_inv(double p, int64_t df, double delta, SfError &e) {
-  if (df < 1) {
-    e.set(4, kDfAtLeastOne, "The degrees of freedom DF = %lld must be at least 1.", static_cast<long long>(df));
-    return NAN;
-  }
+  if (bad_df(df, e)) return NAN;
   if (!check_prob(p, false, false, e)) return NAN;
   if (delta == 0.0) return t_inv(p, static_cast<double>(df), e);
   return finish(guarded(e, [&] {
@@ -745,10 +631,7 @@ double nct_inv(double p, int64_t df, double delta, SfError &e) {
 }
 
 double poisson_cdf(int64_t k, double theta, SfError &e) {
-  if (!(theta > 0.0)) {
-    e.set(4, kThetaPositive, "The mean THETA = %g must be positive.", theta);
-    return NAN;
-  }
+  if (!(theta > 0.0)) return fatal(e, kThetaPositive, "The mean THETA = %g must be positive.", theta);
   if (k < 0) return 0.0;
   // P(X <= k) = Q(k+1, theta)
   return finish(guarded(e, [&] { return boost::math::gamma_q(static_cast<double>(k) + 1.0, theta, Pol()); }), e);
@@ -765,10 +648,7 @@ double hypergeo_cdf(int64_t k, int64_t n, int64_t m, int64_t l, SfError &e) {
           static_cast<long long>(n), static_cast<long long>(m));
     return NAN;
   }
-  if (l > 0xffffffffLL) {
-    e.set(4, kLargeArgOverflow, "The lot size L = %lld is too large.", static_cast<long long>(l));
-    return NAN;
-  }
+  if (l > 0xffffffffLL) return fatal(e, kLargeArgOverflow, "The lot size L = %lld is too large.", static_cast<long long>(l));
   int64_t lo = std::max<int64_t>(0, n + m - l), hi = std::min(n, m);
   if (k < lo) return 0.0;
   if (k >= hi) return 1.0;
@@ -780,14 +660,8 @@ double hypergeo_cdf(int64_t k, int64_t n, int64_t m, int64_t l, SfError &e) {
 }
 
 double binomial_cdf(int64_t k, int64_t n, double p, SfError &e) {
-  if (n < 0) {
-    e.set(4, kNeedNPositive, "The number of trials N = %lld must not be negative.", static_cast<long long>(n));
-    return NAN;
-  }
-  if (!(p >= 0.0 && p <= 1.0)) {
-    e.set(4, kBadProbability, "The probability P = %g must lie in [0, 1].", p);
-    return NAN;
-  }
+  if (n < 0) return fatal(e, kNeedNPositive, "The number of trials N = %lld must not be negative.", static_cast<long long>(n));
+  if (!(p >= 0.0 && p <= 1.0)) return fatal(e, kBadProbability, "The probability P = %g must lie in [0, 1].", p);
   if (k < 0) return 0.0;
   if (k >= n) return 1.0;
   if (p == 0.0) return 1.0;

@@ -59,6 +59,23 @@ int64_t &last_error_code() { return g_last_error_code; }
 
 using namespace imsl;
 
+namespace {
+
+// One library's error options at the first call: types 1 and 2 printed, 4
+// and 5 not stopping, every message through the module's callback.
+void set_up_library(jixnum_value (*options)(const jixnum_list *), int64_t print, int64_t stop, int64_t callback,
+                    jixnum_fn fn) {
+  const jixnum_word words[] = {jixnum_int(print),    jixnum_int(1),  jixnum_int(1),  //
+                               jixnum_int(print),    jixnum_int(2),  jixnum_int(1),  //
+                               jixnum_int(stop),     jixnum_int(4),  jixnum_int(0),  //
+                               jixnum_int(stop),     jixnum_int(5),  jixnum_int(0),  //
+                               jixnum_int(callback), jixnum_fun(fn), jixnum_int(0)};
+  const jixnum_list list{words, static_cast<int64_t>(sizeof words / sizeof words[0]), 0, nullptr};
+  options(&list);
+}
+
+}  // namespace
+
 void JIX_ImslEnterName(const char *name) {
   g_ring_index = g_ring_index + 1 == kRingSlots ? 0 : g_ring_index + 1;
   JIX_StrBase_strlcpy(g_ring[g_ring_index], name ? name : "", kSlotLength);
@@ -69,26 +86,8 @@ int JIX_ImslEnter(const char *name) {
   JIX_ImslEnterName(name);
   if (g_set_up) return 0;
   g_last_error_code = 0;
-  const jixnum_word math[] = {jixnum_int(10188), jixnum_int(1),
-                              jixnum_int(1),     jixnum_int(10188),
-                              jixnum_int(2),     jixnum_int(1),
-                              jixnum_int(10190), jixnum_int(4),
-                              jixnum_int(0),     jixnum_int(10190),
-                              jixnum_int(5),     jixnum_int(0),
-                              jixnum_int(10195), jixnum_fun(reinterpret_cast<jixnum_fn>(&JIX_ImslErrorCallbackMath)),
-                              jixnum_int(0)};
-  const jixnum_list math_list{math, static_cast<int64_t>(sizeof math / sizeof math[0]), 0, nullptr};
-  imsl_20306(&math_list);
-  const jixnum_word stat[] = {jixnum_int(14520), jixnum_int(1),
-                              jixnum_int(1),     jixnum_int(14520),
-                              jixnum_int(2),     jixnum_int(1),
-                              jixnum_int(14530), jixnum_int(4),
-                              jixnum_int(0),     jixnum_int(14530),
-                              jixnum_int(5),     jixnum_int(0),
-                              jixnum_int(11420), jixnum_fun(reinterpret_cast<jixnum_fn>(&JIX_ImslErrorCallbackStat)),
-                              jixnum_int(0)};
-  const jixnum_list stat_list{stat, static_cast<int64_t>(sizeof stat / sizeof stat[0]), 0, nullptr};
-  imsls_20228(&stat_list);
+  set_up_library(imsl_20306, 10188, 10190, 10195, reinterpret_cast<jixnum_fn>(&JIX_ImslErrorCallbackMath));
+  set_up_library(imsls_20228, 14520, 14530, 11420, reinterpret_cast<jixnum_fn>(&JIX_ImslErrorCallbackStat));
   g_set_up = true;
   return 0;
 }

@@ -16,6 +16,15 @@ using imsl::req;
 
 namespace {
 
+// The row of a dispatcher's table that the call names; the call is refused
+// when there is none.
+template <class Row, size_t N>
+const Row *named_row(imsl::Frame &f, const Row (&table)[N], const std::string &name, const char *unknown) {
+  for (const Row &r : table)
+    if (name == r.name) return &r;
+  f.refuse(unknown);
+}
+
 struct SpecialFunction {
   const char *name;
   jixnum_export single_fn, double_fn;
@@ -186,10 +195,7 @@ void jix_imsl_mathstat_135(int argc, JIX_VPTR argv[], char *) {
   Frame f(Frame::EnterLater{"MATHSTAT_135"}, argc, argv, specs, argc - 2);
   const std::string name = f.text(5);
   f.enter(name.c_str());
-  const SpecialFunction *row = nullptr;
-  for (const SpecialFunction &r : kSpecialFunctions)
-    if (name == r.name) row = &r;
-  if (!row) f.refuse("unknown special function");
+  const SpecialFunction *row = named_row(f, kSpecialFunctions, name, "unknown special function");
   const bool alternative = f.value(4) != 0;
   if (alternative && !row->alt_single) f.refuse("has no alternative form");
   const bool dbl = f.precision() == 5;
@@ -239,10 +245,7 @@ void jix_imsl_mathstat_104(int argc, JIX_VPTR argv[], char *) {
   Frame f(Frame::EnterLater{"MATHSTAT_104"}, argc, argv, specs, 6);
   const std::string name = f.text(6);
   f.enter(name.c_str());
-  const ComplexBessel *row = nullptr;
-  for (const ComplexBessel &r : kComplexBessel)
-    if (name == r.name) row = &r;
-  if (!row) f.refuse("unknown Bessel function");
+  const ComplexBessel *row = named_row(f, kComplexBessel, name, "unknown Bessel function");
   const bool dbl = f.precision() == 9;
   const jixnum_export fn = dbl ? row->dcomplex_fn : row->complex_fn;
   const int64_t m = f.value(4);

@@ -3,12 +3,14 @@ package com.quenra.javab;
 import java.lang.reflect.Constructor;
 import java.lang.reflect.Executable;
 import java.lang.reflect.Field;
+import java.lang.reflect.Member;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.util.ArrayList;
 import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Set;
+import java.util.function.Function;
 
 /**
  * Reflection queries of the bridge. Flags: bit 0 superclasses and interfaces
@@ -183,10 +185,12 @@ public class ReflObject {
         return new ArrayList<>(seen);
     }
 
-    static List<Method> methods(Class<?> c, String name, int flags) {
-        List<Method> out = new ArrayList<>();
+    /** The declared, non-synthetic members of the searched classes whose names match. */
+    static <M extends Member> List<M> members(Class<?> c, String name, int flags,
+                                              Function<Class<?>, M[]> declared) {
+        List<M> out = new ArrayList<>();
         for (Class<?> k : hierarchy(c, flags)) {
-            for (Method m : k.getDeclaredMethods()) {
+            for (M m : declared.apply(k)) {
                 if (!m.isSynthetic() && nameMatches(m.getName(), name, flags)) {
                     out.add(m);
                 }
@@ -195,16 +199,12 @@ public class ReflObject {
         return out;
     }
 
+    static List<Method> methods(Class<?> c, String name, int flags) {
+        return members(c, name, flags, Class::getDeclaredMethods);
+    }
+
     static List<Field> fields(Class<?> c, String name, int flags) {
-        List<Field> out = new ArrayList<>();
-        for (Class<?> k : hierarchy(c, flags)) {
-            for (Field f : k.getDeclaredFields()) {
-                if (!f.isSynthetic() && nameMatches(f.getName(), name, flags)) {
-                    out.add(f);
-                }
-            }
-        }
-        return out;
+        return members(c, name, flags, Class::getDeclaredFields);
     }
 
     /** Is a more specific than b (the Java language's rule, for fixed arity)? */
