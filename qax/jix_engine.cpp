@@ -5,6 +5,7 @@
 // arguments ("arg <text>" lines) and its open descriptors ("fd <n>" lines)
 // to that file and exits: a check of how it was started.
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,8 @@ int report(const char *path, int argc, char **argv) {
 
 int main(int argc, char **argv) {
   if (const char *path = std::getenv("JIX_ENGINE_REPORT")) return report(path, argc, argv);
+  // A client that went away shows as a failed write on the response pipe.
+  ::signal(SIGPIPE, SIG_IGN);
   int key = QAX_Create(nullptr, argc, argv);
   if (key < 0) return 1;
   QAX_Start(key);

@@ -45,12 +45,21 @@ packages=(
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
   libxerces-c-dev  # the XML module jix_xml: DOM, traversal and SAX parsing (xerces-c)
+  libcurl4-openssl-dev  # the network client CCurl of jix_url and jix_ogc: HTTP, HTTPS, FTP and FTPS (libcurl)
+  python3-pyftpdlib  # the FTP and FTPS fixture servers of the network client's tests
+  ctn-dev  # the DICOM module jix_dicom: the CTN library (static) that parses DICOM files
+  dcmtk python3-pydicom  # dump2dcm makes the DICOM module's test files, dcmdump and pydicom read them
+  libshp-dev  # the shapefile module jix_shape (shapelib)
+  python3-dev libpython3.11-dev  # the Python bridge jix_python3: the embedded interpreter (numpy's C headers come with python3-numpy)
   # the numerical module's stand-in libraries: special functions and
   # distributions (GSL), the complex error function (libcerf), LAPACK's C interface
   libgsl-dev libcerf-dev liblapacke-dev
   # the HDF module: HDF4 without its netCDF names (libjpeg, zlib and XDR
   # come with it), and HDF4's own tools, which make and read the tests' files
   libhdf4-alt-dev libjpeg-dev hdf4-tools
+  # the HDF module's EOS routines: HDF-EOS2 and its GCTP; GDAL reads the
+  # EOS files the tests write
+  libhdfeos-dev libgctp-dev gdal-bin python3-gdal
   openjdk-17-jdk-headless  # the Java bridge: jni.h, javac, jar and javap for its jars and tests
   openjdk-17-jre-headless  # the Java bridge: lib/server/libjvm.so, the virtual machine it loads
 )

@@ -20,6 +20,19 @@ import sys
 # naming the routine until their code lands.
 PENDING_PREFIXES = ("EOS_", "HDF_GR_", "HDF_AN_", "HDF_DFR8_", "HDF_DFP_", "HDF_DF24_",
                     "HDF_DFAN_", "HDF_DFSD_", "HDF_PACKDATA", "HDF_UNPACKDATA")
+# Routines of those families that are built already.
+BUILT_NAMES = frozenset(n.lower() for n in (
+    "EOS_SW_OPEN", "EOS_GD_OPEN", "EOS_PT_OPEN", "EOS_SW_CLOSE", "EOS_GD_CLOSE", "EOS_PT_CLOSE",
+    "EOS_SW_CREATE", "EOS_PT_CREATE", "EOS_SW_ATTACH", "EOS_GD_ATTACH", "EOS_PT_ATTACH",
+    "EOS_SW_DETACH", "EOS_GD_DETACH", "EOS_PT_DETACH", "EOS_SW_INQSWATH", "EOS_GD_INQGRID",
+    "EOS_PT_INQPOINT", "EOS_SW_ATTRINFO", "EOS_GD_ATTRINFO", "EOS_PT_ATTRINFO", "EOS_SW_INQATTRS",
+    "EOS_GD_INQATTRS", "EOS_PT_INQATTRS", "EOS_SW_READATTR", "EOS_GD_READATTR", "EOS_PT_READATTR",
+    "EOS_SW_WRITEATTR", "EOS_GD_WRITEATTR", "EOS_PT_WRITEATTR", "EOS_EH_CONVANG",
+    "EOS_EH_GETVERSION", "EOS_EH_IDINFO", "EOS_GD_CREATE",
+    "EOS_SW_DEFDIM", "EOS_GD_DEFDIM", "EOS_SW_DIMINFO", "EOS_GD_DIMINFO",
+    "EOS_SW_DEFDATAFIELD", "EOS_SW_DEFGEOFIELD", "EOS_GD_DEFFIELD", "EOS_SW_WRITEDATAMETA",
+    "EOS_SW_WRITEGEOMETA", "EOS_GD_WRITEFIELDMETA", "EOS_SW_FIELDINFO", "EOS_GD_FIELDINFO",
+    "EOS_GD_DEFPROJ", "EOS_SW_READFIELD", "EOS_GD_READFIELD", "EOS_SW_WRITEFIELD", "EOS_GD_WRITEFIELD"))
 DF_PLAIN = ("DFR8_", "DFP_", "DF24_", "DFAN_", "DFSD_")
 
 ROW = re.compile(r"`([A-Z0-9_]+)` (\d+)(?:–(\d+))?(?: (K?O?))?(?=,|\.|$)")
@@ -121,7 +134,7 @@ def main():
     with open(f"{module_dir}/hdf_impls.inc", "w") as f:
         f.write(head)
         for impl in sorted(kind):
-            built = 0 if impl.startswith(PENDING_PREFIXES) else 1
+            built = 0 if impl.startswith(PENDING_PREFIXES) and impl.lower() not in BUILT_NAMES else 1
             f.write(f"HDF_IMPL_{kind[impl]}({impl.lower()}, {built})\n")
     with open(f"{module_dir}/jix_hdf.dlm", "w") as f:
         f.write("MODULE JIX_HDF\nDESCRIPTION HDF4 and HDF-EOS files: SD, V, VS, GR, AN and the DF interfaces\n"

@@ -1,0 +1,42 @@
+// What the HDF-EOS routines share: the argument conventions and the
+// reversal of dimension lists between the language's order and HDF-EOS's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "hdf_common.hpp"
+
+namespace jix_hdf {
+
+constexpr int kEosMaxRank = 8;
+constexpr size_t kEosMaxDimName = 63;
+constexpr size_t kEosMaxDimList = 511;
+
+// An id argument: a scalar that is not a STRING, as a LONG.
+int32 eos_id(JIX_VPTR v);
+// A name argument: a scalar STRING.
+std::string eos_name(JIX_VPTR v);
+// An output argument: must be named; receives a zero scalar of type.
+void eos_preset(JIX_VPTR v, int type);
+// The JIX type of field or attribute data of an HDF number type; character
+// types are BYTE. An unknown type raises JIX_M_HDF_UNSUPPORTED_HDF_DATATYPE.
+int eos_data_type(int32 nt);
+
+// dst[i] = src[n-1-i].
+void eos_reverse_ints(int n, const int32 *src, int32 *dst);
+// An input list of names (separated by commas and blanks) reversed and
+// joined by commas; a list beyond the limits raises JIX_M_HDF_EOS_BADDIMLIST.
+std::string eos_reverse_dimlist(const std::string &list);
+// A list of n names from the library, reversed.
+std::string eos_reverse_dimlist_out(const std::string &list, int n);
+
+// Whether a hyperslab of rank n (HDF order) is sound: starts inside the
+// dimensions, strides not negative, edges at least 1, and no more elements
+// asked for than counts (the data's dimensions) hold.
+bool eos_check_subset(int n, const int32 *dims, const int32 *start, const int32 *stride, const int32 *edge,
+                      const JIX_MEMINT *counts);
+bool eos_check_subset32(int n, const int32 *dims, const int32 *start, const int32 *stride, const int32 *edge,
+                        const int32 *counts);
+
+}  // namespace jix_hdf
