@@ -103,16 +103,17 @@ JB_ARRAY_TRAITS(Float, jfloat, jfloatArray, 'F')
 JB_ARRAY_TRAITS(Double, jdouble, jdoubleArray, 'D')
 #undef JB_ARRAY_TRAITS
 
-// Deletes a global reference unless released.
-struct GlobalGuard {
+// Deletes a JNI reference (global or local, by the deleter) unless released.
+template <void (*Delete)(JNIEnv *, jobject, const char *)>
+struct RefGuard {
   jobject ref;
-  explicit GlobalGuard(jobject r) : ref(r) {}
-  GlobalGuard(const GlobalGuard &) = delete;
-  GlobalGuard &operator=(const GlobalGuard &) = delete;
-  ~GlobalGuard() {
+  explicit RefGuard(jobject r) : ref(r) {}
+  RefGuard(const RefGuard &) = delete;
+  RefGuard &operator=(const RefGuard &) = delete;
+  ~RefGuard() {
     if (!ref) return;
     try {
-      cJBJNI::DeleteGlobalRef(nullptr, ref, "array");
+      Delete(nullptr, ref, "array");
     } catch (const cJBExcept &) {
     }
   }
@@ -122,20 +123,8 @@ struct GlobalGuard {
     return r;
   }
 };
-
-struct LocalGuard {
-  jobject ref;
-  explicit LocalGuard(jobject r) : ref(r) {}
-  LocalGuard(const LocalGuard &) = delete;
-  LocalGuard &operator=(const LocalGuard &) = delete;
-  ~LocalGuard() {
-    if (!ref) return;
-    try {
-      cJBJNI::DeleteLocalRef(nullptr, ref, "array");
-    } catch (const cJBExcept &) {
-    }
-  }
-};
+using GlobalGuard = RefGuard<&cJBJNI::DeleteGlobalRef>;
+using LocalGuard = RefGuard<&cJBJNI::DeleteLocalRef>;
 
 template <class J>
 typename Prim<J>::Array make1D(JNIEnv *env, int count, const void *data, int typeCode, int kind, int64_t start,

@@ -177,13 +177,19 @@ std::vector<DCM_OBJECT *> items_of(DCM_ELEMENT *e) {
   return out;
 }
 
-// Reads a value of at most n bytes into buf; the returned length or -1.
-long read_value(DCM_OBJECT **obj, DCM_TAG tag, DCM_VALUEREPRESENTATION vr, void *buf, U32 n, CONDITION *cond) {
+// An element asking for at most n bytes of the value of tag into buf.
+DCM_ELEMENT value_request(DCM_TAG tag, DCM_VALUEREPRESENTATION vr, void *buf, U32 n) {
   DCM_ELEMENT e{};
   e.tag = tag;
   e.representation = vr;
   e.length = n;
   e.d.ot = buf;
+  return e;
+}
+
+// Reads a value of at most n bytes into buf; the returned length or -1.
+long read_value(DCM_OBJECT **obj, DCM_TAG tag, DCM_VALUEREPRESENTATION vr, void *buf, U32 n, CONDITION *cond) {
+  DCM_ELEMENT e = value_request(tag, vr, buf, n);
   U32 got = 0;
   void *ctx = nullptr;
   *cond = DCM_GetElementValue(obj, &e, &got, &ctx);
@@ -406,11 +412,7 @@ void advance(Walk &w) {
 bool read_run(DCM_OBJECT **obj, void **ctx, bool *done, char *dest, JIX_MEMINT room, U32 len, int verbose) {
   auto step = [&](void *buf, U32 n) {
     if (*done || n == 0) return true;
-    DCM_ELEMENT e{};
-    e.tag = kPixelData;
-    e.representation = DCM_OB;
-    e.length = n;
-    e.d.ot = buf;
+    DCM_ELEMENT e = value_request(kPixelData, DCM_OB, buf, n);
     U32 got = 0;
     CONDITION cond = DCM_GetElementValue(obj, &e, &got, ctx);
     if (cond == DCM_NORMAL) {

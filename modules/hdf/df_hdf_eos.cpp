@@ -554,60 +554,66 @@ Slab make_slab(const SlabKeywords &kw, int rank, const int32 *sizes) {
 
 using FieldIo = intn (*)(int32, const char *, int32[], int32[], int32[], VOIDP);
 
-JIX_VPTR eos_readfield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldIo read) {
+// What a field read or write starts from: its keywords and plain
+// arguments, the id and field name, and the field's shape and type as the
+// library reports them.
+struct FieldCall {
   SlabKeywords kw{};
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, slab_table(), plain, kw);
-  free_keywords(kw);
-  int32 id = eos_id(plain[0]);
-  std::string field = eos_name(plain[1]);
+  int32 id = 0;
+  std::string field;
   int32 rank = 0, nt = 0;
   int32 dims[kEosMaxRank] = {};
+};
+
+// Fills c from the arguments; false when the library does not know the field.
+bool open_field(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldCall &c) {
+  process_keywords(argc, argv, argk, slab_table(), c.plain, c.kw);
+  free_keywords(c.kw);
+  c.id = eos_id(c.plain[0]);
+  c.field = eos_name(c.plain[1]);
   char list[kEosMaxDimList + 1] = {};
-  if (info(id, field.c_str(), &rank, dims, &nt, list) < 0) return JIX_GettmpLong(-1);
-  if (rank < 1 || rank > kEosMaxRank) raise_badarrdnum();
-  Slab s = make_slab(kw, rank, dims);
+  if (info(c.id, c.field.c_str(), &c.rank, c.dims, &c.nt, list) < 0) return false;
+  if (c.rank < 1 || c.rank > kEosMaxRank) raise_badarrdnum();
+  return true;
+}
+
+JIX_VPTR eos_readfield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldIo read) {
+  FieldCall c;
+  if (!open_field(argc, argv, argk, info, c)) return JIX_GettmpLong(-1);
+  Slab s = make_slab(c.kw, c.rank, c.dims);
   JIX_MEMINT counts[kEosMaxRank];
-  for (int i = 0; i < rank; i++) counts[i] = s.edge[i];
-  if (!eos_check_subset(rank, dims, s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
+  for (int i = 0; i < c.rank; i++) counts[i] = s.edge[i];
+  if (!eos_check_subset(c.rank, c.dims, s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
                         counts))
     hdf_raise(JIX_M_HDF_DFGD_BADSUBRECT, MSG_LONGJMP);
-  require_named(plain[2]);
+  require_named(c.plain[2]);
   int32 jdims[kEosMaxRank];
-  eos_reverse_ints(rank, s.edge, jdims);
+  eos_reverse_ints(c.rank, s.edge, jdims);
   JIX_VPTR v;
-  char *data = hdf_make_temp_array(eos_data_type(nt), rank, jdims, JIX_ARR_FILL_ZERO, &v);
-  intn status = read(id, field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge, data);
-  store_value(plain[2], v);
+  char *data = hdf_make_temp_array(eos_data_type(c.nt), c.rank, jdims, JIX_ARR_FILL_ZERO, &v);
+  intn status = read(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge, data);
+  store_value(c.plain[2], v);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR eos_writefield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, FieldIo write) {
-  SlabKeywords kw{};
-  JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, slab_table(), plain, kw);
-  free_keywords(kw);
-  int32 id = eos_id(plain[0]);
-  std::string field = eos_name(plain[1]);
-  int32 rank = 0, nt = 0;
-  int32 dims[kEosMaxRank] = {};
-  char list[kEosMaxDimList + 1] = {};
-  if (info(id, field.c_str(), &rank, dims, &nt, list) < 0) return JIX_GettmpLong(-1);
-  if (rank < 1 || rank > kEosMaxRank) raise_badarrdnum();
-  JIX_VPTR data = plain[2];
+  FieldCall c;
+  if (!open_field(argc, argv, argk, info, c)) return JIX_GettmpLong(-1);
+  JIX_VPTR data = c.plain[2];
   if (!is_array(data)) raise_notarray(data);
   if (data->type == JIX_TYP_STRING) raise_nostring(data);
   int n_dim = data->value.arr->n_dim;
-  if (n_dim != rank) hdf_raise(JIX_M_HDF_DFGR_BADDIM, MSG_LONGJMP, "Data", n_dim, static_cast<int>(rank));
+  if (n_dim != c.rank) hdf_raise(JIX_M_HDF_DFGR_BADDIM, MSG_LONGJMP, "Data", n_dim, static_cast<int>(c.rank));
   int32 jsizes[kEosMaxRank], sizes[kEosMaxRank];
-  for (int i = 0; i < rank; i++) jsizes[i] = static_cast<int32>(data->value.arr->dim[i]);
-  eos_reverse_ints(rank, jsizes, sizes);
-  Slab s = make_slab(kw, rank, sizes);
-  if (!eos_check_subset(rank, dims, s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
+  for (int i = 0; i < c.rank; i++) jsizes[i] = static_cast<int32>(data->value.arr->dim[i]);
+  eos_reverse_ints(c.rank, jsizes, sizes);
+  Slab s = make_slab(c.kw, c.rank, sizes);
+  if (!eos_check_subset(c.rank, c.dims, s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
                         data->value.arr->dim))
     hdf_raise(JIX_M_HDF_DFGD_BADSUBRECT, MSG_LONGJMP);
-  JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(nt));
-  intn status = write(id, field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
+  JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
+  intn status = write(c.id, c.field.c_str(), s.has_start ? s.start : nullptr, s.has_stride ? s.stride : nullptr, s.edge,
                       converted->value.arr->data);
   free_converted(converted, data);
   return JIX_GettmpLong(status);

@@ -160,38 +160,33 @@ int CCurl::CurlSetProxyPort(const char* s) {
 }
 
 namespace {
-void CheckRange(int v, int lo, int hi, const char* text) {
-  if (v < lo || v > hi) throw CCurlException(text);
+// Every small-choice setter: store v if it lies in 0..hi, else refuse with text.
+void SetChoice(int& field, int v, int hi, const char* text) {
+  if (v < 0 || v > hi) throw CCurlException(text);
+  field = v;
 }
 }  // namespace
 
 void CCurl::CurlSetAuthentication(int v) {
-  CheckRange(v, 0, 3, "Error: Failed to set Authentictation. Value is not valid.");
-  m_authentication = v;
+  SetChoice(m_authentication, v, 3, "Error: Failed to set Authentictation. Value is not valid.");
 }
 void CCurl::CurlSetProxyAuthentication(int v) {
-  CheckRange(v, 0, 3, "Error: Failed to set ProxyAuthentictation. Value is not valid.");
-  m_proxyAuthentication = v;
+  SetChoice(m_proxyAuthentication, v, 3, "Error: Failed to set ProxyAuthentictation. Value is not valid.");
 }
 void CCurl::CurlSetEncode(int v) {
-  CheckRange(v, 0, 3, "Error: Failed to set Encode. Value is not valid.");
-  m_encode = v;
+  SetChoice(m_encode, v, 3, "Error: Failed to set Encode. Value is not valid.");
 }
 void CCurl::CurlSetFtpDirListType(int v) {
-  CheckRange(v, 0, 1, "Error: Failed to set FtpDirListType. Value is not valid.");
-  m_ftpDirListType = v;
+  SetChoice(m_ftpDirListType, v, 1, "Error: Failed to set FtpDirListType. Value is not valid.");
 }
 void CCurl::CurlSetFtpAscii(int v) {
-  CheckRange(v, 0, 1, "Error: Failed to set FtpAscii. Value is not valid.");
-  m_ftpAscii = v;
+  SetChoice(m_ftpAscii, v, 1, "Error: Failed to set FtpAscii. Value is not valid.");
 }
 void CCurl::CurlSetSslVersion(int v) {
-  CheckRange(v, 0, 3, "Error: Failed to set SSL Version. Value is not valid.");
-  m_sslVersion = v;
+  SetChoice(m_sslVersion, v, 3, "Error: Failed to set SSL Version. Value is not valid.");
 }
 void CCurl::CurlSetKeepFilename(int v) {
-  CheckRange(v, 0, 1, "Error: Failed to set filename extension version. Value is not valid.");
-  m_keepFilename = v;
+  SetChoice(m_keepFilename, v, 1, "Error: Failed to set filename extension version. Value is not valid.");
 }
 
 void CCurl::CurlSetUploadBuffer(int flag, const void* data, uint64_t length) {

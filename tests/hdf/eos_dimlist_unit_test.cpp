@@ -6,35 +6,13 @@
 #include <algorithm>
 #include <string>
 
-#include "../modules/common/module_fixture.hpp"
-#include "export/jix_unwind.hpp"
 #include "hdf_eos.hpp"
-
-extern "C" int JIX_Load(void);
+#include "hdf_unit_fixture.hpp"
 
 namespace jix_hdf {
 namespace {
 
-using jixmodtest::captured;
-
-class EosDimlist : public jixmodtest::SessionTest {
- protected:
-  static void SetUpTestSuite() {
-    static const jixmodtest::TempDir no_modules;
-    start(no_modules.path());
-    ASSERT_EQ(JIX_Load(), 1);
-  }
-  template <class F>
-  static std::string raised(F f) {
-    captured().clear();
-    try {
-      f();
-    } catch (const jix::MessageUnwind &) {
-      return captured();
-    }
-    return "returned";
-  }
-};
+class EosDimlist : public HdfUnitSession {};
 
 TEST_F(EosDimlist, InputListsAreSplitAtCommasAndBlanksAndReversed) {
   struct Case {

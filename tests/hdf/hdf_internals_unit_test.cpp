@@ -6,38 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "../modules/common/module_fixture.hpp"
-#include "export/jix_unwind.hpp"
 #include "hdf_common.hpp"
-
-extern "C" int JIX_Load(void);
+#include "hdf_unit_fixture.hpp"
 
 namespace jix_hdf {
 namespace {
 
-using jixmodtest::captured;
-
-// The module is linked in, so the core searches an empty directory for
-// module descriptions.
-class HdfInternals : public jixmodtest::SessionTest {
- protected:
-  static void SetUpTestSuite() {
-    static const jixmodtest::TempDir no_modules;
-    start(no_modules.path());
-    ASSERT_EQ(JIX_Load(), 1);
-  }
-  // What the call printed as it unwound, or "returned" when it did not.
-  template <class F>
-  static std::string raised(F f) {
-    captured().clear();
-    try {
-      f();
-    } catch (const jix::MessageUnwind &) {
-      return captured();
-    }
-    return "returned";
-  }
-};
+class HdfInternals : public HdfUnitSession {};
 
 TEST_F(HdfInternals, TypeNamesFollowTheLowTwelveBits) {
   struct Case {

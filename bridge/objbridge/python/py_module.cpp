@@ -275,6 +275,15 @@ PyObject *to_py(JIX_VPTR v) {
 
 // ---- The routines -----------------------------------------------------------
 
+// Starts Python and finds the object an id and attribute name stand for;
+// an id that stands for nothing is an invalid object.
+PyObject *started_target(JIX_MEMINT id, const std::string &name, Ref &holder) {
+  start();
+  PyObject *target = resolve(id, name.c_str(), holder);
+  if (!target) invalid_object();
+  return target;
+}
+
 template <class Body> auto guarded(Body &&body) -> decltype(body()) {
   return jixmod::guard(
       std::forward<Body>(body), [](std::exception_ptr) {},
@@ -287,10 +296,8 @@ JIX_VPTR python_callmethod(int argc, JIX_VPTR argv[], char *) {
     std::string name = text_arg(argv[1]);
     JIX_LONG count = JIX_LongScalar(argv[2]);
     if (count < 0 || count > argc - 3) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
-    start();
     Ref holder;
-    PyObject *target = resolve(id, name.c_str(), holder);
-    if (!target) invalid_object();
+    PyObject *target = started_target(id, name, holder);
     Ref fn(PyObject_GetAttrString(target, name.c_str()));
     check_error();
     if (!fn) g_block.fail(M_GENERIC2, "Python object does not have method", name.c_str());
@@ -312,10 +319,8 @@ JIX_VPTR python_getattr(int, JIX_VPTR argv[]) {
   return guarded([&] {
     JIX_MEMINT id = id_arg(argv[0]);
     std::string name = text_arg(argv[1]);
-    start();
     Ref holder;
-    PyObject *target = resolve(id, name.c_str(), holder);
-    if (!target) invalid_object();
+    PyObject *target = started_target(id, name, holder);
     Ref a(PyObject_GetAttrString(target, name.c_str()));
     check_error();
     if (!a) g_block.fail(M_GENERIC2, "Unknown attribute", name.c_str());
@@ -327,10 +332,8 @@ JIX_VPTR python_hasattr(int, JIX_VPTR argv[]) {
   return guarded([&] {
     JIX_MEMINT id = id_arg(argv[0]);
     std::string name = text_arg(argv[1]);
-    start();
     Ref holder;
-    PyObject *target = resolve(id, name.c_str(), holder);
-    if (!target) invalid_object();
+    PyObject *target = started_target(id, name, holder);
     int has = PyObject_HasAttrString(target, name.c_str());
     check_error();
     return JIX_GettmpByte(has ? 1 : 0);
@@ -399,10 +402,8 @@ void python_setattr(int, JIX_VPTR argv[]) {
   guarded([&] {
     JIX_MEMINT id = id_arg(argv[0]);
     std::string name = text_arg(argv[1]);
-    start();
     Ref holder;
-    PyObject *target = resolve(id, name.c_str(), holder);
-    if (!target) invalid_object();
+    PyObject *target = started_target(id, name, holder);
     Ref value(to_py(argv[2]));
     check_error();
     if (value) PyObject_SetAttrString(target, name.c_str(), value.get());

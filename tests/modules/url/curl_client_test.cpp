@@ -2,6 +2,7 @@
 // splitting, escaping against Python's urllib, the case-folding search, the
 // content-type extension and the response file-name rules.
 #include "curl_client.hpp"
+#include "thrown_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@
 namespace {
 
 std::string Str(const char* s) { return s ? s : "<null>"; }
-
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CCurlException& e) {
-    return e.Message();
-  }
-  return "<nothing thrown>";
-}
 
 std::string Built(const CCurl& c, bool request = false) {
   char buf[2048];

@@ -1,6 +1,7 @@
 // CCurl::CurlPerform against the local HTTP fixture (tests/fixtures/net),
 // and the upload callbacks with a fake transfer (no network).
 #include "curl_client.hpp"
+#include "thrown_text.hpp"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ThrownText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CCurlException& e) {
-    return e.Message();
-  }
-  return "<nothing thrown>";
-}
-
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -40,37 +32,63 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+std::vector<std::string> ReadLines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// A fixture server run by python3 from tests/fixtures/net; it prints its port
+// and a newline on stdout, and the pipe stays open while it runs.
+struct FixtureServer {
+  pid_t pid = -1;
+  int out = -1;
+  int port = 0;
+
+  void Start(const char* script, const std::vector<std::string>& args) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<std::string> words = {"python3", script};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      execv("/usr/bin/python3", argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out = fds[0];
+    std::string line;
+    char ch = 0;
+    while (read(out, &ch, 1) == 1 && ch != '\n') line += ch;
+    port = std::atoi(line.c_str());
+  }
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+};
+
 class HttpFixture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_http_" + std::to_string(::getpid()));
     fs::create_directories(s_dir);
     s_log = s_dir / "requests.log";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    s_pid = fork();
-    if (s_pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      execl("/usr/bin/python3", "python3", JIX_TEST_NET_FIXTURES "/http_fixture.py", s_log.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The pipe stays open while the server runs; the port ends at a newline.
-    s_pipe = fds[0];
-    std::string line;
-    char ch = 0;
-    while (read(s_pipe, &ch, 1) == 1 && ch != '\n') line += ch;
-    s_port = std::atoi(line.c_str());
+    s_server.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py", {s_log.string()});
+    s_port = s_server.port;
     ASSERT_GT(s_port, 0) << "the fixture server did not start";
   }
   static void TearDownTestSuite() {
-    if (s_pid > 0) {
-      kill(s_pid, SIGTERM);
-      waitpid(s_pid, nullptr, 0);
-    }
-    if (s_pipe >= 0) close(s_pipe);
+    s_server.Stop();
     fs::remove_all(s_dir);
   }
   void SetUp() override {
@@ -79,12 +97,7 @@ protected:
     s_current = this;
   }
   std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(s_port) + path; }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> out;
-    std::ifstream in(s_log);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
+  std::vector<std::string> LogLines() const { return ReadLines(s_log); }
   void Watch(CCurl& c) {
     c.CurlSetStatusCallback(&Status);
     c.CurlSetCallbackFunction("watch");
@@ -100,8 +113,7 @@ protected:
   std::function<int(const char*, const CurlProgress*)> answer;
 
   static inline fs::path s_dir, s_log;
-  static inline pid_t s_pid = -1;
-  static inline int s_pipe = -1;
+  static inline FixtureServer s_server;
   static inline int s_port = 0;
   static inline HttpFixture* s_current = nullptr;
 };
@@ -430,37 +442,18 @@ protected:
         "printf 'subjectAltName=DNS:elsewhere.test' > ext.cnf && openssl x509 -req -in srv.csr -CA ca.crt "
         "-CAkey ca.key -CAcreateserial -days 2 -extfile ext.cnf -out srv.crt 2>/dev/null";
     ASSERT_EQ(std::system(script.c_str()), 0);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    s_pid = fork();
-    if (s_pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      const std::string log = d + "/requests.log", crt = d + "/srv.crt", key = d + "/srv.key";
-      execl("/usr/bin/python3", "python3", JIX_TEST_NET_FIXTURES "/http_fixture.py", log.c_str(), crt.c_str(),
-            key.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    s_pipe = fds[0];
-    std::string line;
-    char ch = 0;
-    while (read(s_pipe, &ch, 1) == 1 && ch != '\n') line += ch;
-    s_port = std::atoi(line.c_str());
+    s_server.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py",
+                   {d + "/requests.log", d + "/srv.crt", d + "/srv.key"});
+    s_port = s_server.port;
     ASSERT_GT(s_port, 0) << "the HTTPS fixture server did not start";
   }
   static void TearDownTestSuite() {
-    if (s_pid > 0) {
-      kill(s_pid, SIGTERM);
-      waitpid(s_pid, nullptr, 0);
-    }
-    if (s_pipe >= 0) close(s_pipe);
+    s_server.Stop();
     fs::remove_all(s_dir);
   }
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(s_port) + "/hello"; }
   static inline fs::path s_dir;
-  static inline pid_t s_pid = -1;
-  static inline int s_pipe = -1;
+  static inline FixtureServer s_server;
   static inline int s_port = 0;
 };
 
@@ -517,30 +510,12 @@ protected:
     std::ofstream(s_root / "pub" / "a.txt", std::ios::binary) << "alpha\n";
     std::ofstream(s_root / "pub" / "b.txt", std::ios::binary) << "bravo\n";
     s_log = s_dir / "commands.log";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    s_pid = fork();
-    if (s_pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      execl("/usr/bin/python3", "python3", JIX_TEST_NET_FIXTURES "/ftp_fixture.py", s_root.c_str(), s_log.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    s_pipe = fds[0];
-    std::string line;
-    char ch = 0;
-    while (read(s_pipe, &ch, 1) == 1 && ch != '\n') line += ch;
-    s_port = std::atoi(line.c_str());
+    s_server.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {s_root.string(), s_log.string()});
+    s_port = s_server.port;
     ASSERT_GT(s_port, 0) << "the FTP fixture server did not start";
   }
   static void TearDownTestSuite() {
-    if (s_pid > 0) {
-      kill(s_pid, SIGTERM);
-      waitpid(s_pid, nullptr, 0);
-    }
-    if (s_pipe >= 0) close(s_pipe);
+    s_server.Stop();
     fs::remove_all(s_dir);
   }
   void SetUp() override { std::remove(s_log.c_str()); }
@@ -549,15 +524,9 @@ protected:
     c.CurlSetUsername("u");
     c.CurlSetPassword("p");
   }
-  std::vector<std::string> Commands() const {
-    std::vector<std::string> out;
-    std::ifstream in(s_log);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-  }
+  std::vector<std::string> Commands() const { return ReadLines(s_log); }
   static inline fs::path s_dir, s_root, s_log;
-  static inline pid_t s_pid = -1;
-  static inline int s_pipe = -1;
+  static inline FixtureServer s_server;
   static inline int s_port = 0;
 };
 

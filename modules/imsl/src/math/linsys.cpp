@@ -237,34 +237,37 @@ void jix_imsl_mathstat_215(int argc, JIX_VPTR argv[], char *) {
   norm_call(f, list, imsl_20481, imsl_20482, 7);
 }
 
-// MATRIX_NORM of a band matrix: 2 n; 3 lower and 4 upper codiagonals; 5
-// A in band storage; 6 one-norm and 7 infinity-norm switches; 8 symmetric
-// storage switch; 9 result.
-void jix_imsl_mathstat_216(int argc, JIX_VPTR argv[], char *) {
+// MATRIX_NORM of a band matrix or of one in coordinate storage: the two
+// take the same arguments and switches and differ in the order the
+// library wants n, the two integers and the elements in.
+namespace {
+void stored_norm(int argc, JIX_VPTR argv[], bool band, jixnum_export one, jixnum_export inf) {
   static const ArgSpec specs[] = {req(Arg::Value), req(Arg::Value), req(Arg::Value), req(Arg::Address),
                                   opt(Arg::Value), opt(Arg::Value), opt(Arg::Value), req(Arg::Address)};
   Frame f("MATRIX_NORM", argc, argv, specs, 8);
   CallList list;
-  list.integer(f.value(2)).integer(f.value(3)).integer(f.value(4)).add(f.pointer(5));
+  if (band)
+    list.integer(f.value(2)).integer(f.value(3)).integer(f.value(4)).add(f.pointer(5));
+  else
+    list.integer(f.value(2)).add(f.pointer(5)).integer(f.value(3)).integer(f.value(4));
   list.options();
   if (f.value(8) != 0) list.option(11150);
   if (f.value(6) != 0) list.option(10323);
   if (f.value(7) != 0) list.option(10324);
-  norm_call(f, list, imsl_20485, imsl_20486, 9);
+  norm_call(f, list, one, inf, 9);
+}
+}  // namespace
+
+// MATRIX_NORM of a band matrix: 2 n; 3 lower and 4 upper codiagonals; 5
+// A in band storage; 6 one-norm and 7 infinity-norm switches; 8 symmetric
+// storage switch; 9 result.
+void jix_imsl_mathstat_216(int argc, JIX_VPTR argv[], char *) {
+  stored_norm(argc, argv, true, imsl_20485, imsl_20486);
 }
 
 // MATRIX_NORM in coordinate storage: 2 n; 3, 4 the integers that follow
 // the elements in the list; 5 the elements; 6, 7 switches as above; 8
 // symmetric storage switch; 9 result.
 void jix_imsl_mathstat_217(int argc, JIX_VPTR argv[], char *) {
-  static const ArgSpec specs[] = {req(Arg::Value), req(Arg::Value), req(Arg::Value), req(Arg::Address),
-                                  opt(Arg::Value), opt(Arg::Value), opt(Arg::Value), req(Arg::Address)};
-  Frame f("MATRIX_NORM", argc, argv, specs, 8);
-  CallList list;
-  list.integer(f.value(2)).add(f.pointer(5)).integer(f.value(3)).integer(f.value(4));
-  list.options();
-  if (f.value(8) != 0) list.option(11150);
-  if (f.value(6) != 0) list.option(10323);
-  if (f.value(7) != 0) list.option(10324);
-  norm_call(f, list, imsl_20483, imsl_20484, 9);
+  stored_norm(argc, argv, false, imsl_20483, imsl_20484);
 }
