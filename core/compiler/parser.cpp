@@ -214,6 +214,17 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
       // the grammar's and the actions' numbers are one less.
       int len = t.r2[rule];
       int lhs = t.r1[rule];
+      // A program without its END is complete only at the end of the input:
+      // reduced before a token that begins no statement (an operator word
+      // such as LE at the start of a statement), that token is the error,
+      // not the end of the program with the rest of the input left unread.
+      if (lhs == t.r1[2] && len == 1 && lookahead && lookahead->symbol != 0) {
+        set_error_position(lookahead->column);
+        g_syntax_error = true;
+        compile_syntax_error_seen();
+        JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+        break;
+      }
       rule -= 1;
       for (const WordCheck &w : kWordChecks) {
         if (w.rule != rule) continue;
