@@ -46,10 +46,12 @@ packages=(
   clang libclang-rt-14-dev
   libxerces-c-dev  # the XML module jix_xml: DOM, traversal and SAX parsing (xerces-c)
   libcurl4-openssl-dev  # the network client CCurl of jix_url and jix_ogc: HTTP, HTTPS, FTP and FTPS (libcurl)
+  libxml2-utils  # xmllint: reads the XML test files of jix_xml and jix_ogc as an outside reader
   python3-pyftpdlib  # the FTP and FTPS fixture servers of the network client's tests
   ctn-dev  # the DICOM module jix_dicom: the CTN library (static) that parses DICOM files
   dcmtk python3-pydicom  # dump2dcm makes the DICOM module's test files, dcmdump and pydicom read them
   libshp-dev  # the shapefile module jix_shape (shapelib)
+  python3-pyshp  # the shapefile module's tests: pyshp reads the files it writes (ogrinfo and ogr2ogr come with gdal-bin)
   python3-dev libpython3.11-dev  # the Python bridge jix_python3: the embedded interpreter (numpy's C headers come with python3-numpy)
   # the numerical module's stand-in libraries: special functions and
   # distributions (GSL), the complex error function (libcerf), LAPACK's C interface
@@ -62,6 +64,8 @@ packages=(
   libhdfeos-dev libgctp-dev gdal-bin python3-gdal
   openjdk-17-jdk-headless  # the Java bridge: jni.h, javac, jar and javap for its jars and tests
   openjdk-17-jre-headless  # the Java bridge: lib/server/libjvm.so, the virtual machine it loads
+  libavcodec-dev libavutil-dev  # the movie module jix_mpeg: the MPEG-1/2 video encoders (libavcodec)
+  ffmpeg mpeg2dec  # ffprobe describes and mpeg2dec decodes the movies the movie module's tests write
 )
 
 missing=()
