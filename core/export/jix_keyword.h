@@ -106,6 +106,11 @@ JIX_EXPORT int JIX_KWProcessByAddr(int argc, JIX_VPTR *argv, char *argk, const J
    kept (the texts of STRING values). Calls nest with the processing. */
 JIX_EXPORT void JIX_KWFree(void);
 
+/* The built-in SCOPE_VARFETCH, for modules: with REF_EXTRA=name in argk, the
+   variable that the calling routine received by reference under that keyword
+   through _REF_EXTRA. */
+JIX_EXPORT JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR *argv, char *argk);
+
 /* The keyword of the table named keyword as the caller wrote it in the block
    argk of argc arguments, or null when the call does not give it. Used to
    name a keyword in messages. */

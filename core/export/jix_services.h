@@ -429,6 +429,13 @@ JIX_EXPORT JIX_STRUCT_DEF *JIX_ObjBridgeDefineClass(JIX_IDENT *class_name, JIX_O
    arguments and keywords that runs the bridge's dispatcher. Null otherwise. */
 JIX_EXPORT JIX_SYSFUN_DEF2 *JIX_ObjBridgeResolveMethod(JIX_VPTR self, JIX_OBJ_DEF *cls, const char *method,
                                                        char *full_name, int is_function);
+/* The name of the first class in the hierarchy of the instance data self
+   (the class itself first, then its superclasses) that one of the n bridges
+   serves, or null. */
+JIX_EXPORT const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges, int n);
+/* Calls every registered bridge's session reset with full (1 for a full
+   reset); bridges without one are skipped. */
+JIX_EXPORT void JIX_ObjBridgeResetSession(int full);
 /* HELP, BRIDGE: one line "** PREFIX - description" per bridge. */
 JIX_EXPORT void JIX_ObjBridgeHelp(void);
 

@@ -65,7 +65,11 @@ void load_bridge(const char *library) {
     std::string path = dir + "/" + library + ".so";
     if (access(path.c_str(), F_OK) != 0) continue;
     if (auto entry = reinterpret_cast<int (*)()>(
-            JIX_DLinkGetSymbol(JIX_DLINK_USAGE_BRIDGE, 0, path.c_str(), "JIX_Load", MSG_RET, nullptr)))
+            // Resident: the bridge's exit handler, descriptor, class reset and
+            // callbacks handed to a running virtual machine stay mapped through
+            // a full session reset.
+            JIX_DLinkGetSymbol(JIX_DLINK_USAGE_BRIDGE, JIX_DLINK_F_RESIDENT, path.c_str(), "JIX_Load", MSG_RET,
+                               nullptr)))
       if (!entry()) JIX_Message(JIX_M_DLM_FAIL, MSG_RET, library);
     return;
   }

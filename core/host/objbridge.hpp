@@ -25,10 +25,8 @@ JIX_OBJ_BRIDGE *JIX_ObjBridgeLookup(JIX_IDENT *class_name);
 // The name of the first class in the hierarchy of the instance data self
 // (the class itself first, then its superclasses) that one of the n bridges
 // serves, or null.
-const char *JIX_ObjBridgeClassName(JIX_VPTR self, JIX_OBJ_BRIDGE *const *bridges, int n);
-// Calls every registered bridge's session reset with full (1 for a full
-// reset); bridges without one are skipped.
-void JIX_ObjBridgeResetSession(int full);
+// JIX_ObjBridgeClassName and JIX_ObjBridgeResetSession are exported from
+// jix_services.h.
 
 }  // extern "C"
 

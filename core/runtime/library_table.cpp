@@ -30,7 +30,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     // Variables of other call levels (runtime/scope.cpp).
     {rtn_code(fn_scope_level), const_cast<char *>("SCOPE_LEVEL"), 0, 0, 0, nullptr},
     {rtn_code(fn_scope_traceback), const_cast<char *>("SCOPE_TRACEBACK"), 0, 0, kKw, nullptr},
-    {rtn_code(JIX_scope_varfetch), const_cast<char *>("SCOPE_VARFETCH"), 1, 1, kKw, nullptr},
+    {rtn_code(fn_scope_varfetch), const_cast<char *>("SCOPE_VARFETCH"), 1, 1, kKw, nullptr},
     {rtn_code(fn_scope_varname), const_cast<char *>("SCOPE_VARNAME"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     // Handles (runtime/handle.cpp).
     {rtn_code(fn_handle_create), const_cast<char *>("HANDLE_CREATE"), 0, 1, kKw | kObs, nullptr},

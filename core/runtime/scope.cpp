@@ -177,7 +177,7 @@ JIX_VPTR fn_scope_traceback(int argc, JIX_VPTR argv[], char *argk) {
   return JIX_CallStackDescribe(kw.structure, kw.system, 1);
 }
 
-JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
+JIX_VPTR fn_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {
     JIX_KW_RESULT_FIRST_FIELD;
     JIX_STRING common;
@@ -279,3 +279,7 @@ JIX_VPTR fn_scope_varname(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 }  // namespace jix
+
+extern "C" JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR argv[], char *argk) {
+  return jix::fn_scope_varfetch(argc, argv, argk);
+}

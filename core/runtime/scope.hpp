@@ -11,7 +11,7 @@ namespace jix {
 
 JIX_VPTR fn_scope_level(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_scope_traceback(int argc, JIX_VPTR argv[], char *argk);
-JIX_VPTR JIX_scope_varfetch(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR fn_scope_varfetch(int argc, JIX_VPTR argv[], char *argk);  // exported as JIX_scope_varfetch
 JIX_VPTR fn_scope_varname(int argc, JIX_VPTR argv[], char *argk);
 
 // The routine of the frame at call level `level` (as SCOPE_VARFETCH counts

@@ -1,0 +1,77 @@
+"""The Java object bridge across session resets and at exit, with commands
+read from standard input and the bridge's FINE log as the witness: a proxy
+is given back once (OBJ_DESTROY, else the session reset), the machine lives
+on through reset_session and full_reset_session (with "Restart Bridge" the
+full reset shuts the session down and the next use starts it again), and the
+exit strategy decides how the process ends."""
+import glob
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+jix, dlm_dir, jdk, classes, install_dir = sys.argv[1:6]
+
+
+def run(settings, commands):
+    """Runs the commands with a private configuration; (process, log text)."""
+    with tempfile.TemporaryDirectory(prefix="jbobj_resets") as d:
+        cfg = os.path.join(d, "jixjavabrc")
+        with open(cfg, "w") as f:
+            f.write("JVM LibLocation=%s/lib/server\nJVM Classpath=%s\nLog Location=%s\n"
+                    "Bridge Logging=FINE\n%s" % (jdk, classes, d, settings))
+        env = dict(os.environ, JIX_DLM_PATH=dlm_dir, JIXJAVAB_CONFIG=cfg, JIX_DIR=install_dir)
+        for k in ("CLASSPATH", "JIXJAVAB_LIB_LOCATION", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            env.pop(k, None)
+        p = subprocess.run([jix, "-quiet"], input="\n".join(commands) + "\n", capture_output=True, text=True,
+                           env=env, timeout=60)
+        logs = glob.glob(os.path.join(d, "jb_log*.txt"))
+        text = open(logs[0]).read() if logs else ""
+        return p, text
+
+
+def sb(name, text):
+    return "%s = obj_new('JIXJAVAOBJECT$JAVA_LANG_STRINGBUILDER', 'java.lang.StringBuilder', '%s')" % (name, text)
+
+
+failures = []
+
+
+def check(what, ok, p, log=""):
+    if not ok:
+        failures.append("%s: rc %s\nstdout %r\nstderr %r\nlog tail %r" % (what, p.returncode, p.stdout, p.stderr,
+                                                                          log[-2000:]))
+
+
+# Given back once: a by OBJ_DESTROY, b by reset_session, c by full_reset_session.
+p, log = run("", [sb("a", "a"), sb("b", "b"), "obj_destroy, a", ".reset_session", sb("c", "c"),
+                  "print, c->toString()", ".full_reset_session", sb("d", "d"), "print, d->toString()",
+                  "obj_destroy, d", "exit"])
+destroyed = log.count("<JIX_JBDestroyJavaObject\n")
+check("given back once", p.returncode == 0 and p.stdout.split() == ["c", "d"] and destroyed == 4, p, log)
+# the module's exit handler still runs after the full reset (its library stayed loaded)
+check("exit handler after a full reset", log.endswith("<JIX_JBExitHandler.\n"), p, log)
+check("no restart without the setting", "JIX_JBShutdown.\n" not in log.split("JIX_JBResetJavaBridge.\n")[-1]
+      .split(">JIX_JBExitHandler.\n")[0], p, log)
+
+# Restart Bridge: the full reset shuts the session down; the next OBJ_NEW
+# starts it again on the same machine.
+p, log = run("Restart Bridge=True\n", [sb("a", "a"), ".full_reset_session", sb("b", "b"),
+                                        "print, b->toString()", "exit"])
+after = log.split("JIX_JBResetJavaBridge.\n", 1)[-1]
+check("restart", p.returncode == 0 and p.stdout.split() == ["b"] and "JIX_JBShutdown.\n" in after
+      and after.count("-JIX_JBStartJavaBridge javaState=1\n") == 1, p, log)
+
+# Exit strategies: HARD aborts the process; NOSHUTDOWN leaves the machine up.
+p, log = run("Exit Strategy=hArD\n", [sb("a", "a"), "exit"])
+check("hard exit", p.returncode == -signal.SIGABRT, p, log)
+p, log = run("Exit Strategy=NOSHUTDOWN\n", [sb("a", "a"), "exit"])
+check("no shutdown", p.returncode == 0 and "JIX_JBShutdown.\n" not in log and "<JIX_JBExitHandler.\n" in log, p, log)
+p, log = run("", [sb("a", "a"), "exit"])
+check("plain exit", p.returncode == 0 and "JIX_JBShutdown.\n" in log, p, log)
+
+if failures:
+    print("\n\n".join(failures))
+    sys.exit(1)
+print("ok")
