@@ -43,7 +43,8 @@ function(jix_add_pro_tests dir program)
     set_tests_properties(${name} PROPERTIES TIMEOUT 60
       ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir};JIX_DLM_PATH=${CMAKE_BINARY_DIR}/bin/bin.x86_64${window_env}"
       # No display of the machine is reached: without the headless window
-      # system the start-up device is Z.
-      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;QT_QPA_PLATFORM=unset:")
+      # system the start-up device is Z. The embedded Python uses the
+      # system interpreter's own paths.
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;QT_QPA_PLATFORM=unset:;PYTHONHOME=unset:;PYTHONPATH=unset:")
   endforeach()
 endfunction()

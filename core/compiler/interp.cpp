@@ -2372,10 +2372,12 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   frames_init();
   traps_install_hooks();
   if (!call->routine) {
-    JIX_RBTREE *tree = call->is_function ? user_functions() : user_procedures();
-    call->routine = static_cast<PROBLK *>(JIX_RBtreeSearch_ID(tree, call->name));
-    if (!call->routine || call->routine->code_len == 0)
-      JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, call->name ? call->name->name : "");
+    // A routine not compiled yet is compiled from its program file on the
+    // path, as a call from the language would do.
+    if (!call->name) JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, "");
+    PROBLK *r = JIX_RoutineGetOrCreate(call->name, call->is_function ? user_functions() : user_procedures());
+    if (r->code_len == 0) resolve_undefined_routine(r, call->is_function != 0);
+    call->routine = r;
   }
   PROBLK *r = call->routine;
   // The arguments stay the calling routine's, temporaries too: they are

@@ -17,6 +17,10 @@
 #include "hdf_eos.hpp"
 #include "hdf_routines.hpp"
 
+// The grid's file, SD and vgroup ids: exported by the HDF-EOS library,
+// though its header does not declare it.
+extern "C" intn GDchkgdid(int32, char *, int32 *, int32 *, int32 *);
+
 namespace jix_hdf {
 
 // ---- Argument conventions ----------------------------------------------------
@@ -646,6 +650,939 @@ JIX_VPTR eos_sw_writegeometa(int, JIX_VPTR argv[], char *) { return eos_writemet
 JIX_VPTR eos_gd_writefieldmeta(int, JIX_VPTR argv[], char *) { return eos_writemeta(argv, gd_writefieldmeta); }
 JIX_VPTR eos_sw_fieldinfo(int, JIX_VPTR argv[], char *) { return eos_fieldinfo(argv, SWfieldinfo); }
 JIX_VPTR eos_gd_fieldinfo(int, JIX_VPTR argv[], char *) { return eos_fieldinfo(argv, GDfieldinfo); }
+
+// ---- Fill values -----------------------------------------------------------------
+
+namespace {
+
+using FillCall = intn (*)(int32, const char *, VOIDP);
+
+intn gd_setfillvalue(int32 id, const char *field, VOIDP value) {
+  std::string f(field);
+  return GDsetfillvalue(id, f.data(), value);
+}
+intn gd_getfillvalue(int32 id, const char *field, VOIDP value) {
+  std::string f(field);
+  return GDgetfillvalue(id, f.data(), value);
+}
+
+// The field's number type, or false when the library does not know it.
+bool field_type(int32 id, const std::string &field, FieldInfo info, int32 *nt) {
+  int32 rank = 0, dims[kEosMaxRank] = {};
+  char list[kEosMaxDimList + 1] = {};
+  return info(id, field.c_str(), &rank, dims, nt, list) >= 0;
+}
+
+// The value is converted to the field's type first: the library reads as
+// many bytes as that type needs.
+JIX_VPTR eos_setfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall set) {
+  int32 id = eos_id(argv[0]);
+  std::string field = eos_name(argv[1]);
+  JIX_VPTR value = argv[2];
+  if (is_array(value)) raise_notscalar(value);
+  int32 nt = 0;
+  if (!field_type(id, field, info, &nt)) return JIX_GettmpLong(-1);
+  JIX_VPTR converted;
+  if (nt == DFNT_CHAR8 || nt == DFNT_UCHAR8) {
+    JIX_VPTR one[1] = {value};
+    converted = JIX_CvtByte(1, one);
+  } else {
+    converted = JIX_VarTypeConvert(value, eos_data_type(nt));
+  }
+  intn status = set(id, field.c_str(), hdf_data_address(converted));
+  free_converted(converted, value);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_getfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall get) {
+  int32 id = eos_id(argv[0]);
+  std::string field = eos_name(argv[1]);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  int32 nt = 0;
+  if (!field_type(id, field, info, &nt)) return JIX_GettmpLong(-1);
+  int type = eos_data_type(nt);
+  JIX_VPTR v = JIX_Gettmp();
+  v->type = static_cast<UCHAR>(type);
+  std::memset(&v->value, 0, sizeof v->value);
+  intn status = get(id, field.c_str(), &v->value);
+  store_value(argv[2], v);
+  return JIX_GettmpLong(status);
+}
+
+}  // namespace
+
+JIX_VPTR eos_sw_setfillvalue(int, JIX_VPTR argv[], char *) {
+  return eos_setfillvalue(argv, SWfieldinfo, SWsetfillvalue);
+}
+JIX_VPTR eos_gd_setfillvalue(int, JIX_VPTR argv[], char *) {
+  return eos_setfillvalue(argv, GDfieldinfo, gd_setfillvalue);
+}
+JIX_VPTR eos_sw_getfillvalue(int, JIX_VPTR argv[], char *) {
+  return eos_getfillvalue(argv, SWfieldinfo, SWgetfillvalue);
+}
+JIX_VPTR eos_gd_getfillvalue(int, JIX_VPTR argv[], char *) {
+  return eos_getfillvalue(argv, GDfieldinfo, gd_getfillvalue);
+}
+
+// ---- Compression -----------------------------------------------------------------
+
+void eos_check_compression(int32 code, const intn *parms) {
+  bool ok = (code >= HDFE_COMP_NONE && code <= HDFE_COMP_SKPHUFF) ||
+            (code == HDFE_COMP_DEFLATE && parms[0] >= 1 && parms[0] <= 9);
+  if (!ok) hdf_raise(JIX_M_HDF_DFGD_BADCOMP, MSG_LONGJMP);
+}
+
+namespace {
+
+constexpr int kCompParms = 5;
+
+JIX_VPTR eos_defcomp(int argc, JIX_VPTR argv[], intn (*call)(int32, int32, intn[])) {
+  int32 id = eos_id(argv[0]);
+  int32 code = JIX_LongScalar(argv[1]);
+  intn parms[kCompParms] = {};
+  if (argc > 2) {
+    JIX_VPTR v = argv[2];
+    if (!is_array(v)) raise_notarray(v);
+    JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
+    const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
+    JIX_MEMINT n = std::min<JIX_MEMINT>(element_count(l), kCompParms);
+    for (JIX_MEMINT i = 0; i < n; i++) parms[i] = static_cast<intn>(p[i]);
+    free_converted(l, v);
+  }
+  eos_check_compression(code, parms);
+  return JIX_GettmpLong(call(id, code, parms));
+}
+
+JIX_VPTR eos_compinfo(JIX_VPTR argv[], intn (*call)(int32, const char *, int32 *, intn[])) {
+  int32 id = eos_id(argv[0]);
+  std::string field = eos_name(argv[1]);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  int32 code = 0;
+  intn parms[kCompParms] = {};
+  intn status = call(id, field.c_str(), &code, parms);
+  store_long(argv[2], code);
+  JIX_VPTR v;
+  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, kCompParms, JIX_ARR_FILL_ZERO, &v));
+  for (int i = 0; i < kCompParms; i++) d[i] = parms[i];
+  store_value(argv[3], v);
+  return JIX_GettmpLong(status);
+}
+
+}  // namespace
+
+JIX_VPTR eos_sw_defcomp(int argc, JIX_VPTR argv[], char *) { return eos_defcomp(argc, argv, SWdefcomp); }
+JIX_VPTR eos_gd_defcomp(int argc, JIX_VPTR argv[], char *) { return eos_defcomp(argc, argv, GDdefcomp); }
+JIX_VPTR eos_sw_compinfo(int, JIX_VPTR argv[], char *) { return eos_compinfo(argv, SWcompinfo); }
+JIX_VPTR eos_gd_compinfo(int, JIX_VPTR argv[], char *) { return eos_compinfo(argv, GDcompinfo); }
+
+// ---- Entries and lists -------------------------------------------------------------
+
+namespace {
+
+JIX_VPTR eos_nentries(int argc, JIX_VPTR argv[], char *argk, bool grid) {
+  LengthKeywords kw{};
+  JIX_VPTR plain[2];
+  process_keywords(argc, argv, argk, length_table(), plain, kw);
+  free_keywords(kw);
+  int32 id = eos_id(plain[0]);
+  int32 code = JIX_LongScalar(plain[1]);
+  if (kw.length) require_named(kw.length);
+  // The library leaves the length unset when it fails: 0 is stored then.
+  int32 len = 0;
+  int32 n = -1;
+  if (!grid)
+    n = SWnentries(id, code, &len);
+  else if (code == HDFE_NENTDIM || code == HDFE_NENTDFLD)
+    n = GDnentries(id, code, &len);
+  if (n < 0) len = 0;
+  if (kw.length) store_long(kw.length, len);
+  return JIX_GettmpLong(n);
+}
+
+// The names' count and total length of an entry code; a failure raises.
+int32 entry_count(int32 id, int32 code, bool grid, const char *what, int32 *len) {
+  *len = 0;
+  int32 n = grid ? GDnentries(id, code, len) : SWnentries(id, code, len);
+  if (n < 0) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
+  if (*len < 0) *len = 0;
+  return n;
+}
+
+// A LONG vector of n elements from an int32 list.
+void store_longs(JIX_VPTR out, int32 n, const int32 *values) {
+  JIX_VPTR v;
+  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &v));
+  for (int32 i = 0; i < n; i++) d[i] = values[i];
+  store_value(out, v);
+}
+
+// A DOUBLE vector of n elements.
+void store_doubles(JIX_VPTR out, int n, const float64 *values) {
+  JIX_VPTR v;
+  double *d = reinterpret_cast<double *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, n, JIX_ARR_FILL_ZERO, &v));
+  for (int i = 0; i < n; i++) d[i] = values[i];
+  store_value(out, v);
+}
+
+void store_minus_one(JIX_VPTR out) { store_long(out, -1); }
+
+JIX_VPTR eos_inqdims(JIX_VPTR argv[], bool grid) {
+  int32 id = eos_id(argv[0]);
+  eos_preset(argv[1], JIX_TYP_BYTE);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  int32 len = 0;
+  int32 n = entry_count(id, HDFE_NENTDIM, grid, "dimension", &len);
+  if (grid && n < 1) return JIX_GettmpLong(0);
+  if (len == 0 || n == 0) {
+    hdf_store_string("", argv[1]);
+    store_minus_one(argv[2]);
+    return JIX_GettmpLong(0);
+  }
+  std::vector<char> list(static_cast<size_t>(len) + 1, '\0');
+  std::vector<int32> dims(static_cast<size_t>(n), 0);
+  int32 result = grid ? GDinqdims(id, list.data(), dims.data()) : SWinqdims(id, list.data(), dims.data());
+  list[static_cast<size_t>(len)] = '\0';
+  hdf_store_string(list.data(), argv[1]);
+  store_longs(argv[2], n, dims.data());
+  return JIX_GettmpLong(result);
+}
+
+using InqFields = int32 (*)(int32, char *, int32[], int32[]);
+
+JIX_VPTR eos_inqfields(JIX_VPTR argv[], bool grid, int32 code, InqFields call) {
+  int32 id = eos_id(argv[0]);
+  eos_preset(argv[1], JIX_TYP_BYTE);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  int32 len = 0;
+  int32 n = entry_count(id, code, grid, "field", &len);
+  if (len == 0 || n == 0) {
+    hdf_store_string("", argv[1]);
+    if (!grid) {
+      store_minus_one(argv[2]);
+      store_minus_one(argv[3]);
+    }
+    return JIX_GettmpLong(0);
+  }
+  std::vector<char> list(static_cast<size_t>(len) + 1, '\0');
+  std::vector<int32> ranks(static_cast<size_t>(n), 0), types(static_cast<size_t>(n), 0);
+  int32 result = call(id, list.data(), ranks.data(), types.data());
+  list[static_cast<size_t>(len)] = '\0';
+  hdf_store_string(list.data(), argv[1]);
+  store_longs(argv[2], n, ranks.data());
+  store_longs(argv[3], n, types.data());
+  return JIX_GettmpLong(result);
+}
+
+}  // namespace
+
+JIX_VPTR eos_sw_nentries(int argc, JIX_VPTR argv[], char *argk) { return eos_nentries(argc, argv, argk, false); }
+JIX_VPTR eos_gd_nentries(int argc, JIX_VPTR argv[], char *argk) { return eos_nentries(argc, argv, argk, true); }
+JIX_VPTR eos_sw_inqdims(int, JIX_VPTR argv[], char *) { return eos_inqdims(argv, false); }
+JIX_VPTR eos_gd_inqdims(int, JIX_VPTR argv[], char *) { return eos_inqdims(argv, true); }
+JIX_VPTR eos_sw_inqdatafields(int, JIX_VPTR argv[], char *) {
+  return eos_inqfields(argv, false, HDFE_NENTDFLD, SWinqdatafields);
+}
+JIX_VPTR eos_sw_inqgeofields(int, JIX_VPTR argv[], char *) {
+  return eos_inqfields(argv, false, HDFE_NENTGFLD, SWinqgeofields);
+}
+JIX_VPTR eos_gd_inqfields(int, JIX_VPTR argv[], char *) { return eos_inqfields(argv, true, HDFE_NENTDFLD, GDinqfields); }
+
+// ---- Regions and periods ---------------------------------------------------------
+
+namespace {
+
+// The size of the library's region and period tables.
+constexpr int32 kEosMaxRegions = 256;
+
+bool region_id_ok(int32 id) { return id >= 0 && id < kEosMaxRegions; }
+
+// A vertical range: the DOUBLE values of an array argument.
+std::vector<float64> range_values(JIX_VPTR v, int *n_dim) {
+  if (!is_array(v)) raise_notarray(v);
+  *n_dim = v->value.arr->n_dim;
+  JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
+  const double *p = reinterpret_cast<const double *>(d->value.arr->data);
+  std::vector<float64> out(p, p + element_count(d));
+  free_converted(d, v);
+  return out;
+}
+
+using BoxCall = int32 (*)(int32, float64[], float64[]);
+
+JIX_VPTR eos_defbox(JIX_VPTR argv[], BoxCall call) {
+  int32 id = eos_id(argv[0]);
+  float64 lon[2], lat[2];
+  if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(call(id, lon, lat));
+}
+
+int32 pt_defvrtregion(int32 id, int32 region, const char *obj, float64 range[]) {
+  std::string o(obj);
+  return PTdefvrtregion(id, region, o.data(), range);
+}
+
+// The selection's shape: number type, rank, HDF-order dimensions, bytes.
+struct Selection {
+  int32 nt = 0, rank = 0, size = 0;
+  int32 dims[kEosMaxRank] = {};
+};
+
+void store_selection(JIX_VPTR argv[], const Selection &s) {
+  store_long(argv[0], s.nt);
+  store_long(argv[1], s.rank);
+  if (s.rank < 0 || s.rank > kEosMaxRank) raise_badarrdnum();
+  int32 j[kEosMaxRank];
+  eos_reverse_ints(s.rank, s.dims, j);
+  if (s.rank > 0) store_longs(argv[2], s.rank, j);
+  store_long(argv[3], s.size);
+}
+
+using SwInfoCall = intn (*)(int32, int32, const char *, int32 *, int32 *, int32[], int32 *);
+
+JIX_VPTR eos_sw_selinfo(JIX_VPTR argv[], SwInfoCall call) {
+  int32 id = eos_id(argv[0]);
+  int32 sel = eos_id(argv[1]);
+  std::string field = eos_name(argv[2]);
+  for (int i = 3; i < 7; i++) eos_preset(argv[i], JIX_TYP_LONG);
+  Selection s;
+  intn status = call(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size);
+  if (status < 0) return JIX_GettmpLong(status);
+  store_selection(argv + 3, s);
+  return JIX_GettmpLong(status);
+}
+
+// The extracted part as a zero-filled array of the selection's shape.
+char *selection_array(const Selection &s, JIX_VPTR *out) {
+  if (s.rank < 1 || s.rank > kEosMaxRank) raise_badarrdnum();
+  int32 j[kEosMaxRank];
+  eos_reverse_ints(s.rank, s.dims, j);
+  return hdf_make_temp_array(eos_data_type(s.nt), s.rank, j, JIX_ARR_FILL_ZERO, out);
+}
+
+// The bytes of a whole field: no selection of it can be larger. 0 when the
+// library does not know the field.
+size_t field_bytes(int32 id, const std::string &field, FieldInfo info) {
+  int32 rank = 0, nt = 0, dims[kEosMaxRank] = {};
+  char list[kEosMaxDimList + 1] = {};
+  if (info(id, field.c_str(), &rank, dims, &nt, list) < 0 || rank < 1 || rank > kEosMaxRank) return 0;
+  int32 size = DFKNTsize(nt);
+  size_t bytes = size > 0 ? static_cast<size_t>(size) : 1;
+  for (int i = 0; i < rank; i++) bytes *= static_cast<size_t>(std::max<int32>(dims[i], 0));
+  return bytes;
+}
+
+// Where an extraction writes. The library may write the whole box of a
+// region narrowed by a vertical range while reporting the narrowed shape,
+// so it writes into room for the whole field and the reported part is
+// copied into the result.
+class SelectionBuffer {
+ public:
+  SelectionBuffer(size_t field_bytes, char *data, JIX_VPTR array)
+      : data_(data), bytes_(static_cast<size_t>(hdf_var_byte_size(array))) {
+    if (field_bytes > bytes_) scratch_.assign(field_bytes, 0);
+  }
+  void *get() { return scratch_.empty() ? static_cast<void *>(data_) : scratch_.data(); }
+  void deliver() {
+    if (!scratch_.empty()) std::memcpy(data_, scratch_.data(), bytes_);
+  }
+
+ private:
+  char *data_;
+  size_t bytes_;
+  std::vector<char> scratch_;
+};
+
+using SwExtractCall = intn (*)(int32, int32, const char *, int32, VOIDP);
+
+JIX_VPTR eos_sw_extract(JIX_VPTR argv[], SwInfoCall info, SwExtractCall extract, bool period) {
+  int32 id = eos_id(argv[0]);
+  int32 sel = eos_id(argv[1]);
+  std::string field = eos_name(argv[2]);
+  int32 external = JIX_LongScalar(argv[3]);
+  eos_preset(argv[4], period ? JIX_TYP_DOUBLE : JIX_TYP_LONG);
+  if (!period && !region_id_ok(sel)) return JIX_GettmpLong(-1);
+  Selection s;
+  if (info(id, sel, field.c_str(), &s.nt, &s.rank, s.dims, &s.size) < 0) {
+    if (period) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, "period");
+    return JIX_GettmpLong(-1);
+  }
+  JIX_VPTR v;
+  char *data = selection_array(s, &v);
+  SelectionBuffer buffer(field_bytes(id, field, SWfieldinfo), data, v);
+  intn status = extract(id, sel, field.c_str(), external, buffer.get());
+  buffer.deliver();
+  store_value(argv[4], v);
+  return JIX_GettmpLong(status);
+}
+
+intn gd_regioninfo(int32 id, int32 region, const std::string &field, Selection &s, float64 *ul, float64 *lr) {
+  std::string f(field);
+  return GDregioninfo(id, region, f.data(), &s.nt, &s.rank, s.dims, &s.size, ul, lr);
+}
+
+}  // namespace
+
+JIX_VPTR eos_sw_defboxregion(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  float64 lon[2], lat[2];
+  if (!eos_corner(argv[1], lon) || !eos_corner(argv[2], lat)) return JIX_GettmpLong(-1);
+  int32 mode = JIX_LongScalar(argv[3]);
+  return JIX_GettmpLong(SWdefboxregion(id, lon, lat, mode));
+}
+JIX_VPTR eos_gd_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, GDdefboxregion); }
+JIX_VPTR eos_pt_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, PTdefboxregion); }
+
+// Every vertical range must hold the two values the library reads.
+JIX_VPTR eos_sw_defvrtregion(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 region = eos_id(argv[1]);
+  std::string obj = eos_name(argv[2]);
+  int n_dim = 0;
+  std::vector<float64> range = range_values(argv[3], &n_dim);
+  if (n_dim != 1 || range.size() < 2) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(SWdefvrtregion(id, region, obj.c_str(), range.data()));
+}
+JIX_VPTR eos_gd_defvrtregion(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 region = eos_id(argv[1]);
+  std::string obj = eos_name(argv[2]);
+  int n_dim = 0;
+  std::vector<float64> range = range_values(argv[3], &n_dim);
+  if (range.size() < 2) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(GDdefvrtregion(id, region, obj.c_str(), range.data()));
+}
+JIX_VPTR eos_pt_defvrtregion(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 region = eos_id(argv[1]);
+  std::string obj = eos_name(argv[2]);
+  int n_dim = 0;
+  std::vector<float64> range = range_values(argv[3], &n_dim);
+  if (range.size() < 2) return JIX_GettmpLong(-1);
+  float64 pair[2] = {range[0], range[1]};
+  return JIX_GettmpLong(pt_defvrtregion(id, region, obj.c_str(), pair));
+}
+
+JIX_VPTR eos_sw_deftimeperiod(int argc, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  float64 start = JIX_DoubleScalar(argv[1]);
+  float64 stop = JIX_DoubleScalar(argv[2]);
+  int32 mode = argc > 3 ? JIX_LongScalar(argv[3]) : HDFE_MIDPOINT;
+  return JIX_GettmpLong(SWdeftimeperiod(id, start, stop, mode));
+}
+JIX_VPTR eos_gd_deftimeperiod(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 period = eos_id(argv[1]);
+  return JIX_GettmpLong(GDdeftimeperiod(id, period, JIX_DoubleScalar(argv[2]), JIX_DoubleScalar(argv[3])));
+}
+JIX_VPTR eos_pt_deftimeperiod(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  return JIX_GettmpLong(PTdeftimeperiod(id, JIX_DoubleScalar(argv[1]), JIX_DoubleScalar(argv[2])));
+}
+
+JIX_VPTR eos_sw_dupregion(int, JIX_VPTR argv[], char *) {
+  int32 region = eos_id(argv[0]);
+  return JIX_GettmpLong(region_id_ok(region) ? SWdupregion(region) : -1);
+}
+JIX_VPTR eos_gd_dupregion(int, JIX_VPTR argv[], char *) {
+  int32 region = eos_id(argv[0]);
+  return JIX_GettmpLong(region_id_ok(region) ? GDdupregion(region) : -1);
+}
+
+JIX_VPTR eos_sw_regioninfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo(argv, SWregioninfo); }
+JIX_VPTR eos_sw_periodinfo(int, JIX_VPTR argv[], char *) { return eos_sw_selinfo(argv, SWperiodinfo); }
+
+JIX_VPTR eos_gd_regioninfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 region = eos_id(argv[1]);
+  std::string field = eos_name(argv[2]);
+  for (int i = 3; i < 7; i++) eos_preset(argv[i], JIX_TYP_LONG);
+  eos_preset(argv[7], JIX_TYP_DOUBLE);
+  eos_preset(argv[8], JIX_TYP_DOUBLE);
+  float64 ul[2] = {}, lr[2] = {};
+  Selection s;
+  intn status = gd_regioninfo(id, region, field, s, ul, lr);
+  if (status < 0) return JIX_GettmpLong(status);
+  store_selection(argv + 3, s);
+  for (int i = 0; i < 2; i++) {
+    const float64 *corner = i == 0 ? ul : lr;
+    JIX_VPTR v;
+    float64 *d = reinterpret_cast<float64 *>(JIX_MakeTempVector(JIX_TYP_DOUBLE, 2, JIX_ARR_FILL_ZERO, &v));
+    d[0] = corner[0];
+    d[1] = corner[1];
+    store_value(argv[7 + i], v);
+  }
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_sw_extractregion(int, JIX_VPTR argv[], char *) {
+  return eos_sw_extract(argv, SWregioninfo, SWextractregion, false);
+}
+JIX_VPTR eos_sw_extractperiod(int, JIX_VPTR argv[], char *) {
+  return eos_sw_extract(argv, SWperiodinfo, SWextractperiod, true);
+}
+JIX_VPTR eos_gd_extractregion(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 region = eos_id(argv[1]);
+  std::string field = eos_name(argv[2]);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  Selection s;
+  float64 ul[2], lr[2];
+  if (gd_regioninfo(id, region, field, s, ul, lr) < 0) return JIX_GettmpLong(-1);
+  JIX_VPTR v;
+  char *data = selection_array(s, &v);
+  SelectionBuffer buffer(field_bytes(id, field, GDfieldinfo), data, v);
+  std::string f(field);
+  intn status = GDextractregion(id, region, f.data(), buffer.get());
+  buffer.deliver();
+  store_value(argv[3], v);
+  return JIX_GettmpLong(status);
+}
+
+// ---- Dimension maps --------------------------------------------------------------
+
+JIX_VPTR eos_sw_defdimmap(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string geo = eos_name(argv[1]);
+  std::string data = eos_name(argv[2]);
+  return JIX_GettmpLong(
+      SWdefdimmap(id, geo.c_str(), data.c_str(), JIX_LongScalar(argv[3]), JIX_LongScalar(argv[4])));
+}
+
+// The library reads one index per element of the geolocation dimension: a
+// shorter array is refused.
+JIX_VPTR eos_sw_defidxmap(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string geo = eos_name(argv[1]);
+  std::string data = eos_name(argv[2]);
+  JIX_VPTR index = argv[3];
+  if (!is_array(index)) raise_notarray(index);
+  if (index->value.arr->n_dim != 1) return JIX_GettmpLong(-1);
+  int32 n = SWdiminfo(id, geo.c_str());
+  if (n < 0 || element_count(index) < n) return JIX_GettmpLong(-1);
+  JIX_VPTR l = JIX_VarTypeConvert(index, JIX_TYP_LONG);
+  intn status = SWdefidxmap(id, geo.c_str(), data.c_str(), reinterpret_cast<int32 *>(l->value.arr->data));
+  free_converted(l, index);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_sw_mapinfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string geo = eos_name(argv[1]);
+  std::string data = eos_name(argv[2]);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  eos_preset(argv[4], JIX_TYP_LONG);
+  int32 offset = 0, increment = 0;
+  intn status = SWmapinfo(id, geo.c_str(), data.c_str(), &offset, &increment);
+  store_long(argv[3], offset);
+  store_long(argv[4], increment);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_sw_idxmapinfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string geo = eos_name(argv[1]);
+  std::string data = eos_name(argv[2]);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  int32 n = SWdiminfo(id, geo.c_str());
+  if (n < 0) return JIX_GettmpLong(-1);
+  std::vector<int32> index(static_cast<size_t>(std::max<int32>(n, 1)), 0);
+  int32 result = SWidxmapinfo(id, geo.c_str(), data.c_str(), index.data());
+  if (n > 0) store_longs(argv[3], n, index.data());
+  return JIX_GettmpLong(result);
+}
+
+// The library counts maps only when it is given buffers to write them to:
+// the count comes from the entries, with the length of their list.
+size_t map_list_room(int32 len) { return static_cast<size_t>(len) + 1; }
+
+JIX_VPTR eos_sw_inqmaps(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  eos_preset(argv[1], JIX_TYP_BYTE);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  eos_preset(argv[3], JIX_TYP_LONG);
+  int32 len = 0;
+  int32 m = entry_count(id, HDFE_NENTMAP, false, "dimension map", &len);
+  if (m == 0) {
+    hdf_store_string("", argv[1]);
+    store_minus_one(argv[2]);
+    store_minus_one(argv[3]);
+    return JIX_GettmpLong(0);
+  }
+  std::vector<char> list(map_list_room(len), '\0');
+  std::vector<int32> offset(static_cast<size_t>(m), 0), increment(static_cast<size_t>(m), 0);
+  int32 result = SWinqmaps(id, list.data(), offset.data(), increment.data());
+  list.back() = '\0';
+  hdf_store_string(list.data(), argv[1]);
+  store_longs(argv[2], m, offset.data());
+  store_longs(argv[3], m, increment.data());
+  return JIX_GettmpLong(result);
+}
+
+JIX_VPTR eos_sw_inqidxmaps(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  eos_preset(argv[1], JIX_TYP_BYTE);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  int32 len = 0;
+  int32 m = entry_count(id, HDFE_NENTIMAP, false, "index map", &len);
+  if (m == 0) {
+    hdf_store_string("", argv[1]);
+    store_minus_one(argv[2]);
+    return JIX_GettmpLong(0);
+  }
+  std::vector<char> list(map_list_room(len), '\0');
+  std::vector<int32> sizes(static_cast<size_t>(m), 0);
+  int32 result = SWinqidxmaps(id, list.data(), sizes.data());
+  list.back() = '\0';
+  hdf_store_string(list.data(), argv[1]);
+  store_longs(argv[2], m, sizes.data());
+  return JIX_GettmpLong(result);
+}
+
+// ---- Grid extent, projection, origin and registration -------------------------------
+
+JIX_VPTR eos_gd_gridinfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  eos_preset(argv[1], JIX_TYP_LONG);
+  eos_preset(argv[2], JIX_TYP_LONG);
+  eos_preset(argv[3], JIX_TYP_DOUBLE);
+  eos_preset(argv[4], JIX_TYP_DOUBLE);
+  int32 x = 0, y = 0;
+  float64 ul[2] = {}, lr[2] = {};
+  intn status = GDgridinfo(id, &x, &y, ul, lr);
+  store_long(argv[1], x);
+  store_long(argv[2], y);
+  store_doubles(argv[3], 2, ul);
+  store_doubles(argv[4], 2, lr);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_gd_projinfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  for (int i = 1; i < 4; i++) eos_preset(argv[i], JIX_TYP_LONG);
+  eos_preset(argv[4], JIX_TYP_DOUBLE);
+  int32 proj = 0, zone = 0, sphere = 0;
+  float64 parms[13] = {};
+  intn status = GDprojinfo(id, &proj, &zone, &sphere, parms);
+  store_long(argv[1], proj);
+  store_long(argv[2], zone);
+  store_long(argv[3], sphere);
+  store_doubles(argv[4], 13, parms);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_gd_deforigin(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  return JIX_GettmpLong(GDdeforigin(id, JIX_LongScalar(argv[1])));
+}
+JIX_VPTR eos_gd_defpixreg(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  return JIX_GettmpLong(GDdefpixreg(id, JIX_LongScalar(argv[1])));
+}
+
+namespace {
+
+JIX_VPTR eos_code_info(JIX_VPTR argv[], intn (*call)(int32, int32 *)) {
+  int32 id = eos_id(argv[0]);
+  JIX_StoreScalarZero(argv[1], JIX_TYP_LONG);
+  int32 code = 0;
+  intn status = call(id, &code);
+  if (status >= 0) store_long(argv[1], code);
+  return JIX_GettmpLong(status);
+}
+
+}  // namespace
+
+JIX_VPTR eos_gd_origininfo(int, JIX_VPTR argv[], char *) { return eos_code_info(argv, GDorigininfo); }
+JIX_VPTR eos_gd_pixreginfo(int, JIX_VPTR argv[], char *) { return eos_code_info(argv, GDpixreginfo); }
+
+// ---- Tiles ---------------------------------------------------------------------------
+
+namespace {
+
+// The first values (at most 8) of an array argument as LONG; the count.
+int long_list(JIX_VPTR v, int32 *out) {
+  if (!is_array(v)) raise_notarray(v);
+  JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
+  const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
+  int n = static_cast<int>(std::min<JIX_MEMINT>(element_count(l), kEosMaxRank));
+  for (int i = 0; i < n; i++) out[i] = p[i];
+  free_converted(l, v);
+  return n;
+}
+
+struct Tiling {
+  int32 code = 0, rank = 0;
+  int32 dims[kEosMaxRank] = {};  // HDF order
+};
+
+bool tile_info(int32 id, const std::string &field, Tiling &t) {
+  std::string f(field);
+  if (GDtileinfo(id, f.data(), &t.code, &t.rank, t.dims) < 0) return false;
+  if (t.rank < 0 || t.rank > kEosMaxRank) raise_badarrdnum();
+  return true;
+}
+
+// What a tile transfer needs: the field's tiling and shape, and the tile's
+// coordinates in HDF order. False when the transfer cannot go ahead (the
+// library is not asked then).
+struct TileCall {
+  int32 id = 0;
+  std::string field;
+  Tiling tiling;
+  int32 coords[kEosMaxRank] = {};
+  int32 rank = 0, nt = 0;
+};
+
+}  // namespace
+
+JIX_VPTR eos_gd_deftile(int argc, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 code = JIX_LongScalar(argv[1]);
+  int32 rank = argc > 2 ? std::min<int32>(JIX_LongScalar(argv[2]), kEosMaxRank) : 0;
+  int32 jdims[kEosMaxRank] = {};
+  int n = 0;
+  if (argc > 3) n = std::min<int>(long_list(argv[3], jdims), std::max<int32>(rank, 0));
+  if (code == 0) return JIX_GettmpLong(GDdeftile(id, 0, 0, nullptr));
+  // The library reads one tile dimension per rank.
+  if (rank > 0 && n == 0) return JIX_GettmpLong(-1);
+  int32 dims[kEosMaxRank] = {};
+  eos_reverse_ints(n, jdims, dims);
+  return JIX_GettmpLong(GDdeftile(id, code, n, dims));
+}
+
+JIX_VPTR eos_gd_tileinfo(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string field = eos_name(argv[1]);
+  for (int i = 2; i < 5; i++) eos_preset(argv[i], JIX_TYP_LONG);
+  Tiling t;
+  if (!tile_info(id, field, t)) return JIX_GettmpLong(-1);
+  store_long(argv[2], t.code);
+  store_long(argv[3], t.rank);
+  if (t.code != 0 && t.rank > 0) {
+    int32 j[kEosMaxRank];
+    eos_reverse_ints(t.rank, t.dims, j);
+    store_longs(argv[4], t.rank, j);
+  }
+  return JIX_GettmpLong(0);
+}
+
+JIX_VPTR eos_gd_settilecache(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  std::string field = eos_name(argv[1]);
+  return JIX_GettmpLong(GDsettilecache(id, field.data(), JIX_LongScalar(argv[2]), 0));
+}
+
+namespace {
+
+// Fills c for a tile transfer; false (with the not-tiled message when
+// reading) when there is nothing to transfer.
+bool open_tile(JIX_VPTR argv[], bool reading, TileCall &c) {
+  c.id = eos_id(argv[0]);
+  c.field = eos_name(argv[1]);
+  int32 jcoords[kEosMaxRank] = {};
+  int n = long_list(argv[2], jcoords);
+  if (reading) eos_preset(argv[3], JIX_TYP_LONG);
+  if (!tile_info(c.id, c.field, c.tiling)) return false;
+  if (c.tiling.code == 0) {
+    if (reading) hdf_report(JIX_M_HDF_EOS_FIELDNOTTILED, kQuietInfo, c.field.c_str());
+    return false;
+  }
+  int32 dims[kEosMaxRank] = {};
+  char list[kEosMaxDimList + 1] = {};
+  if (GDfieldinfo(c.id, c.field.data(), &c.rank, dims, &c.nt, list) < 0) return false;
+  // The library reads one coordinate per tile dimension.
+  if (n < c.tiling.rank || c.rank != c.tiling.rank) return false;
+  eos_reverse_ints(c.tiling.rank, jcoords, c.coords);
+  return true;
+}
+
+}  // namespace
+
+JIX_VPTR eos_gd_readtile(int, JIX_VPTR argv[], char *) {
+  TileCall c;
+  if (!open_tile(argv, true, c)) return JIX_GettmpLong(-1);
+  int32 j[kEosMaxRank];
+  eos_reverse_ints(c.tiling.rank, c.tiling.dims, j);
+  JIX_VPTR v;
+  char *data = hdf_make_temp_array(eos_data_type(c.nt), c.tiling.rank, j, JIX_ARR_FILL_ZERO, &v);
+  intn status = GDreadtile(c.id, c.field.data(), c.coords, data);
+  store_value(argv[3], v);
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_gd_writetile(int, JIX_VPTR argv[], char *) {
+  TileCall c;
+  if (!open_tile(argv, false, c)) return JIX_GettmpLong(-1);
+  JIX_VPTR data = argv[3];
+  if (!is_array(data)) raise_notarray(data);
+  int n_dim = data->value.arr->n_dim;
+  if (n_dim != c.rank) hdf_raise(JIX_M_HDF_DFGR_BADDIM, MSG_LONGJMP, "Data", n_dim, static_cast<int>(c.rank));
+  int32 j[kEosMaxRank];
+  eos_reverse_ints(c.tiling.rank, c.tiling.dims, j);
+  for (int i = 0; i < n_dim; i++)
+    if (data->value.arr->dim[i] != j[i])
+      hdf_raise(JIX_M_HDF_DFGD_BADDIM, MSG_LONGJMP, "Data", i, static_cast<int>(data->value.arr->dim[i]),
+                static_cast<int>(j[i]));
+  JIX_VPTR converted = JIX_VarTypeConvert(data, eos_data_type(c.nt));
+  intn status = GDwritetile(c.id, c.field.data(), c.coords, converted->value.arr->data);
+  free_converted(converted, data);
+  return JIX_GettmpLong(status);
+}
+
+// ---- Pixels --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<float64> double_values(JIX_VPTR v) {
+  if (!is_array(v)) raise_notarray(v);
+  JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
+  const double *p = reinterpret_cast<const double *>(d->value.arr->data);
+  std::vector<float64> out(p, p + element_count(d));
+  free_converted(d, v);
+  return out;
+}
+
+std::vector<int32> long_values(JIX_VPTR v) {
+  if (!is_array(v)) raise_notarray(v);
+  JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
+  const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
+  std::vector<int32> out(p, p + element_count(l));
+  free_converted(l, v);
+  return out;
+}
+
+// A field read at pixels: its number type, and the values the library
+// delivers per pixel (the product of its dimensions besides XDim and YDim).
+// False when the library does not know the field; a field without XDim and
+// YDim raises.
+bool pixel_field(int32 id, const std::string &field, int32 *nt, size_t *per_pixel) {
+  int32 rank = 0, dims[kEosMaxRank] = {};
+  char list[kEosMaxDimList + 1] = {};
+  std::string f(field);
+  if (GDfieldinfo(id, f.data(), &rank, dims, nt, list) < 0) return false;
+  list[kEosMaxDimList] = '\0';
+  bool has_x = false, has_y = false;
+  size_t per = 1;
+  std::string names(list);
+  size_t start = 0;
+  for (int i = 0; start <= names.size(); i++) {
+    size_t comma = names.find(',', start);
+    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (name == "XDim")
+      has_x = true;
+    else if (name == "YDim")
+      has_y = true;
+    else if (i < rank && i < kEosMaxRank)
+      per *= static_cast<size_t>(std::max<int32>(dims[i], 1));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!has_x || !has_y) hdf_raise(JIX_M_HDF_DFEOS_NOXYDIM, MSG_LONGJMP, "field", field.c_str());
+  *per_pixel = per;
+  return true;
+}
+
+}  // namespace
+
+JIX_VPTR eos_gd_getpixels(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 nlonlat = JIX_LongScalar(argv[1]);
+  std::vector<float64> lon = double_values(argv[2]);
+  std::vector<float64> lat = double_values(argv[3]);
+  eos_preset(argv[4], JIX_TYP_LONG);
+  eos_preset(argv[5], JIX_TYP_LONG);
+  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(nlonlat, 0)), lon.size(), lat.size()}));
+  if (n < 1) return JIX_GettmpLong(-1);
+  std::vector<int32> row(static_cast<size_t>(n), 0), col(static_cast<size_t>(n), 0);
+  intn status = GDgetpixels(id, n, lon.data(), lat.data(), row.data(), col.data());
+  store_longs(argv[4], n, row.data());
+  store_longs(argv[5], n, col.data());
+  return JIX_GettmpLong(status);
+}
+
+JIX_VPTR eos_gd_getpixvalues(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 npixels = JIX_LongScalar(argv[1]);
+  std::vector<int32> row = long_values(argv[2]);
+  std::vector<int32> col = long_values(argv[3]);
+  std::string field = eos_name(argv[4]);
+  eos_preset(argv[5], JIX_TYP_LONG);
+  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(npixels, 0)), row.size(), col.size()}));
+  int32 nt = 0;
+  size_t per = 1;
+  if (!pixel_field(id, field, &nt, &per)) return JIX_GettmpLong(-1);
+  if (n < 1) return JIX_GettmpLong(-1);
+  JIX_VPTR v;
+  char *data = JIX_MakeTempVector(eos_data_type(nt), static_cast<JIX_MEMINT>(per) * n, JIX_ARR_FILL_ZERO, &v);
+  int32 result = GDgetpixvalues(id, n, row.data(), col.data(), field.data(), data);
+  store_value(argv[5], v);
+  return JIX_GettmpLong(result);
+}
+
+JIX_VPTR eos_gd_interpolate(int, JIX_VPTR argv[], char *) {
+  int32 id = eos_id(argv[0]);
+  int32 ninterp = JIX_LongScalar(argv[1]);
+  std::vector<float64> lon = double_values(argv[2]);
+  std::vector<float64> lat = double_values(argv[3]);
+  std::string field = hdf_get_string(argv[4], "Supplied variable name must be a STRING");
+  eos_preset(argv[5], JIX_TYP_DOUBLE);
+  int32 n = static_cast<int32>(std::min<size_t>({static_cast<size_t>(std::max<int32>(ninterp, 0)), lon.size(), lat.size()}));
+  int32 nt = 0;
+  size_t per = 1;
+  if (!pixel_field(id, field, &nt, &per)) return JIX_GettmpLong(-1);
+  if (n < 1) return JIX_GettmpLong(-1);
+  JIX_VPTR v;
+  float64 *data = reinterpret_cast<float64 *>(
+      JIX_MakeTempVector(JIX_TYP_DOUBLE, static_cast<JIX_MEMINT>(per) * n, JIX_ARR_FILL_ZERO, &v));
+  int32 status = GDinterpolate(id, n, lon.data(), lat.data(), field.data(), data);
+  store_value(argv[5], v);
+  return JIX_GettmpLong(status);
+}
+
+// ---- Block offsets ---------------------------------------------------------------------
+
+namespace {
+
+// The number of block offsets a grid holds, in its "_BLKSOM:<grid name>"
+// attribute (looked for among the grid's and the file's attributes); -1 when
+// it holds none.
+int32 som_offset_count(int32 id) {
+  int32 fid = 0, sd_id = 0, vgroup = 0;
+  char routine[] = "EOS_GD_BLKSOMOFFSET";
+  if (GDchkgdid(id, routine, &fid, &sd_id, &vgroup) != 0) return -1;
+  char grid[VGNAMELENMAX + 1] = {};
+  if (Vgetname(vgroup, grid) < 0) return -1;
+  std::string name = std::string("_BLKSOM:") + grid;
+  int32 count = -1, nt = 0, n = 0;
+  if (GDattrinfo(id, name.data(), &nt, &n) >= 0) count = n / 4;
+  int32 index = SDfindattr(sd_id, name.c_str());
+  char attr[H4_MAX_NC_NAME + 1] = {};
+  if (index >= 0 && SDattrinfo(sd_id, index, attr, &nt, &n) >= 0) count = std::max(count, n);
+  return count;
+}
+
+}  // namespace
+
+JIX_VPTR eos_gd_blksomoffset(int, JIX_VPTR argv[], char *) {
+  int32 id = JIX_LongScalar(argv[0]);
+  JIX_VPTR offset = argv[1];
+  std::string code = hdf_get_string(argv[2], "Supplied code must be a STRING");
+  bool writing = !code.empty() && code[0] == 'w';
+  std::string passed = writing ? code : std::string("r");
+  JIX_VPTR f = JIX_VarTypeConvert(offset, JIX_TYP_FLOAT);
+  JIX_MEMINT count = element_count(f);
+  // Reading stores every offset the grid holds.
+  if (!writing && som_offset_count(id) > count) {
+    free_converted(f, offset);
+    return JIX_GettmpLong(-1);
+  }
+  float32 *data = reinterpret_cast<float32 *>(hdf_data_address(f));
+  intn status = GDblkSOMoffset(id, data, static_cast<int32>(count), passed.data());
+  free_converted(f, offset);
+  return JIX_GettmpLong(status);
+}
 
 // ---- Utilities -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@ namespace jix_hdf {
 constexpr int kEosMaxRank = 8;
 constexpr size_t kEosMaxDimName = 63;
 constexpr size_t kEosMaxDimList = 511;
+constexpr int kEosMaxLevelFields = 256;
 
 // An id argument: a scalar that is not a STRING, as a LONG.
 int32 eos_id(JIX_VPTR v);
@@ -38,5 +39,19 @@ bool eos_check_subset(int n, const int32 *dims, const int32 *start, const int32 
                       const JIX_MEMINT *counts);
 bool eos_check_subset32(int n, const int32 *dims, const int32 *start, const int32 *stride, const int32 *edge,
                         const int32 *counts);
+
+// The bytes of one point record over n fields of the given HDF types and
+// orders; a character field needs an order of at least 1.
+int32 eos_pt_record_size(int n, const int32 *types, const int32 *orders);
+// The types and orders of a level's fields (level_list, comma separated)
+// in the order of the requested names; a name the level lacks gets type -1.
+// The number of requested names; more than 256 raise.
+int eos_pt_match_fields(const std::string &request, const std::string &level_list, const int32 *level_types,
+                        const int32 *level_orders, int32 *types, int32 *orders);
+
+// Refuses (JIX_M_HDF_DFGD_BADCOMP) a compression code other than none,
+// run-length, n-bit and skipping Huffman, and deflate outside levels 1-9;
+// parms holds 5 values.
+void eos_check_compression(int32 code, const intn *parms);
 
 }  // namespace jix_hdf

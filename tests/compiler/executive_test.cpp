@@ -213,6 +213,43 @@ TEST_F(LibraryRoutine, NotDefinedGivesTheUndefinedMessage) {
   EXPECT_EQ(run("lib_other"), "other\n");
 }
 
+// A built-in routine that calls a user function by name (a callback) finds
+// it on the path too; a name that no file defines gives the undefined-routine
+// message.
+TEST_F(LibraryRoutine, CallbackFromABuiltInIsCompiledFromThePath) {
+  file(dir_ + "/lib_callback.pro", "function lib_callback, a\n  return, a * 2\nend\n");
+  set_path(dir_);
+  JIX_VARIABLE arg{};
+  arg.type = JIX_TYP_LONG;
+  arg.value.l = 21;
+  JIX_VPTR argv[1] = {&arg};
+  JIX_SYSPROC_CALL call{};
+  call.is_function = 1;
+  call.argc = 1;
+  call.name = JIX_IdentHash("LIB_CALLBACK", 0, 0, MSG_LONGJMP, nullptr);
+  call.argv = argv;
+  captured().clear();
+  JIX_InterpCallFromSysproc(&call);
+  ASSERT_NE(call.result, nullptr);
+  EXPECT_EQ(call.result->type, JIX_TYP_LONG);
+  EXPECT_EQ(call.result->value.l, 42);
+  EXPECT_NE(captured().find("% Compiled module: LIB_CALLBACK."), std::string::npos) << captured();
+  if (call.result->flags & JIX_VAR_TEMP) JIX_Deltmp(call.result);
+
+  JIX_SYSPROC_CALL missing{};
+  missing.is_function = 1;
+  missing.name = JIX_IdentHash("LIB_NO_CALLBACK", 0, 0, MSG_LONGJMP, nullptr);
+  bool unwound = false;
+  try {
+    JIX_InterpCallFromSysproc(&missing);
+  } catch (...) {
+    unwound = true;
+  }
+  EXPECT_TRUE(unwound);
+  EXPECT_NE(captured().find("Attempt to call undefined procedure/function: 'LIB_NO_CALLBACK'."), std::string::npos)
+      << captured();
+}
+
 // A function declared with FORWARD_FUNCTION is compiled on its first call,
 // from inside a running main program; the file's own main-program
 // statements are not run and the running main program goes on unharmed.

@@ -107,5 +107,31 @@ TEST(EosSubset, EdgeProductsDoNotWrap) {
   EXPECT_FALSE(eos_check_subset32(2, dims, nullptr, nullptr, edge, small32));
 }
 
+
+class EosCompression : public HdfUnitSession {};
+
+TEST_F(EosCompression, DeflateNeedsALevelAndUnknownCodesAreRefused) {
+  struct Case {
+    int32 code;
+    intn level;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, 0, true}, {1, 0, true}, {2, 77, true}, {3, -5, true},  // any parameters
+      {4, 1, true}, {4, 9, true},                                // deflate levels
+      {4, 0, false}, {4, 10, false}, {4, -1, false},             // deflate without a level
+      {5, 8, false}, {-1, 0, false}, {6, 0, false},              // no szip; unknown codes
+  };
+  for (const Case &c : cases) {
+    const intn parms[5] = {c.level, 0, 0, 0, 0};
+    std::string text = raised([&] { eos_check_compression(c.code, parms); });
+    if (c.ok)
+      EXPECT_EQ(text, "returned") << c.code << " " << c.level;
+    else
+      EXPECT_NE(text.find("Invalid compression type or compression parameters."), std::string::npos)
+          << c.code << " " << c.level << text;
+  }
+}
+
 }  // namespace
 }  // namespace jix_hdf

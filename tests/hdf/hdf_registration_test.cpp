@@ -145,7 +145,7 @@ TEST_F(HdfModule, CallsAreCheckedAgainstTheRowOfTheirName) {
       {"hdf_dfr8_addimage, 'f', 1, 2", "Incorrect number of arguments."},
       {"dfan_getlabel, 'f', 1, 2, 3, /nonull", "Keyword parameters not allowed in call."},
       {"hdf_dfan_getlabel, 'f', 1, 2, 3, /nonull", "Internal error: HDF_DFAN_GETLABEL."},
-      {"x = eos_gd_setfillvalue(1, 'f', 0)", "Internal error: EOS_GD_SETFILLVALUE."},
+      {"x = hdf_gr_start(1)", "Internal error: HDF_GR_START."},
   };
   for (const Case &c : cases) EXPECT_NE(run(c.statement).find(c.printed), std::string::npos) << c.statement;
 }

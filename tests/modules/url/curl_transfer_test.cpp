@@ -2,6 +2,7 @@
 // and the upload callbacks with a fake transfer (no network).
 #include "curl_client.hpp"
 #include "thrown_text.hpp"
+#include "fixture_server.hpp"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -38,44 +39,6 @@ std::vector<std::string> ReadLines(const fs::path& p) {
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
 }
-
-// A fixture server run by python3 from tests/fixtures/net; it prints its port
-// and a newline on stdout, and the pipe stays open while it runs.
-struct FixtureServer {
-  pid_t pid = -1;
-  int out = -1;
-  int port = 0;
-
-  void Start(const char* script, const std::vector<std::string>& args) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::vector<std::string> words = {"python3", script};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      execv("/usr/bin/python3", argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fds[0];
-    std::string line;
-    char ch = 0;
-    while (read(out, &ch, 1) == 1 && ch != '\n') line += ch;
-    port = std::atoi(line.c_str());
-  }
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (out >= 0) close(out);
-  }
-};
 
 class HttpFixture : public ::testing::Test {
 protected:
