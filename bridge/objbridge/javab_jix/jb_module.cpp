@@ -214,6 +214,7 @@ JIX_JB_HANDLE JIX_JavaObjCreate(bool isStatic, int n, JIX_VPTR *args) {
     if (JIX_JavaArgsToJValues(nCtor, ctorArgs, ctor.text, values.slots.data()) < 0)
       fail("%s", "Error converting JIX parameters to Java parameters");
     status = JIX_JBCreateJavaObject(className, ctor.text, nCtor, values.slots.data(), &handle);
+    if (status == 0) JIX_JavaArgsCopyBack(nCtor, ctorArgs, ctor.text, values.slots.data());
   }
   if (status != 0) {
     if (handle) JIX_JBDestroyJavaObject(handle);
@@ -244,6 +245,7 @@ void JIX_JavaObjCallMethod(JIX_JB_HANDLE handle, const std::string &name, int n,
     if (JIX_JavaArgsToJValues(n, args, method.text, values.slots.data()) < 0)
       fail("%s", "Error converting JIX parameters to Java parameters");
     int status = JIX_JBCallMethod(handle, name.c_str(), method.text, n, values.slots.data(), &value);
+    JIX_JavaArgsCopyBack(n, args, method.text, values.slots.data());
     if (status != 0) fail("%s", status == -4 ? "Exception thrown" : "Error calling Java method");
   }
   if (result && JIX_JavaJValueToVar(returnType, value, result) != 0) fail("%s", "Error converting return value");

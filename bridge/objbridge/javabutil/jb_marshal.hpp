@@ -3,9 +3,9 @@
 // jvmlink chooses an overload), arguments to Java values along the chosen
 // signature, and Java results back into variables.
 //
-// Scalars, strings and Java objects cross here; arrays are typed in
-// signatures but their conversion is not done yet (the conversions answer
-// -1, which the callers report as a conversion error).
+// Scalars, strings and Java objects cross here; whole arrays are converted
+// by jvmlink, and after a call the Java arrays are copied back into the named
+// array variables passed, so that arrays behave as passed by reference.
 #pragma once
 
 #include <jni.h>
@@ -42,5 +42,14 @@ int JIX_JavaValueToJValue(JIX_VPTR v, const char **cursor, jvalue *slot);
 int JIX_JavaArgsToJValues(int n, JIX_VPTR *values, const char *signature, jvalue *slots);
 // Deletes the references made for string (and array) arguments.
 void JIX_JavaArgsRelease(int n, JIX_VPTR *values, jvalue *slots);
+// After a call: copies the Java arrays of the slots back into the named
+// (not temporary) array variables passed.
+void JIX_JavaArgsCopyBack(int n, JIX_VPTR *values, const char *signature, jvalue *slots);
+// One array: the variable keeps its type and takes the contents and shape of
+// the Java array (parameterSig describes it); a null or empty Java array
+// makes it a null object reference.
+void JIX_JavaArrayCopyBack(JIX_VPTR var, jarray array, const char *ownSig, int typeCode, const char *parameterSig);
+// A Java array result of the descriptor into the variable. 0 or -1.
+int JIX_JavaArrayToVar(JIX_VPTR var, jarray array, const char *descriptor);
 // Stores a result or field value of the descriptor into the variable. 0 or -1.
 int JIX_JavaJValueToVar(const char *descriptor, jvalue value, JIX_VPTR var);

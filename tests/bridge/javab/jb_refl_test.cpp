@@ -49,6 +49,18 @@ TEST_F(JbRefl, MethodSignatures) {
       {"echo", "Ljava/lang/String;", "(Ljava/lang/String;)Ljava/lang/String;"},
       {"echo", "Ljava/lang/Integer;", "(Ljava/lang/Object;)Ljava/lang/String;"},
       {"echo", "Xnull;", "(Ljava/lang/String;)Ljava/lang/String;"},
+      // an object array whose first element is null: the most specific array of references
+      {"pick", "[Xnull;", "([Ljava/lang/String;)Ljava/lang/String;"},
+      {"pick", "[[Xnull;", "<null>"},
+      {"pick", "[Ljava/lang/StringBuilder;", "([Ljava/lang/Object;)Ljava/lang/String;"},
+      {"pick", "[I", "([I)Ljava/lang/String;"},
+      {"pick", "[S", "<null>"},  // primitive arrays are not widened
+      // integers reach a boolean parameter, after every numeric one
+      {"truthy", "S", "(Z)Z"},
+      {"truthy", "J", "(Z)Z"},
+      {"truthy", "F", "<null>"},
+      {"flag", "S", "(J)Ljava/lang/String;"},
+      {"flag", "Z", "(Z)Ljava/lang/String;"},
       {"TWICE", "I", "(I)I"},   // loose names
       {"inherited", "", "()I"}, // superclass members count
       {"twice", "Ljava/lang/String;", "<null>"},

@@ -55,6 +55,17 @@ check("exit handler after a full reset", log.endswith("<JIX_JBExitHandler.\n"), 
 check("no restart without the setting", "JIX_JBShutdown.\n" not in log.split("JIX_JBResetJavaBridge.\n")[-1]
       .split(">JIX_JBExitHandler.\n")[0], p, log)
 
+# Objects that arrays brought in (an Object result holding a String[], and
+# the elements an Object[] argument came back with) are given back once each:
+# 1 Arr + 2 strings + 2 builders + 2 copied-back elements.
+p, log = run("", ["a = obj_new('JIXJAVAOBJECT$JBPROXY_ARR', 'jbproxy.Arr')", "no = a->namesAsObject()",
+                  sb("s1", "one"), sb("s2", "two"), "o = [s1, s2]", "a->swap, o", "o2 = o",
+                  "obj_destroy, [a, no, s1, s2]", "o = 0", "print, obj_valid(o2), o2[0]->toString()",
+                  ".reset_session", "exit"])
+destroyed = log.count("<JIX_JBDestroyJavaObject\n")
+check("array objects given back once", p.returncode == 0 and p.stdout.split() == ["1", "1", "two"]
+      and destroyed == 7, p, log)
+
 # Restart Bridge: the full reset shuts the session down; the next OBJ_NEW
 # starts it again on the same machine.
 p, log = run("Restart Bridge=True\n", [sb("a", "a"), ".full_reset_session", sb("b", "b"),

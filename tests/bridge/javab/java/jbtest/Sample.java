@@ -42,6 +42,30 @@ public class Sample extends Base {
         return "object";
     }
 
+    public boolean truthy(boolean z) {
+        return z;
+    }
+
+    public String flag(boolean z) {
+        return "boolean";
+    }
+
+    public String flag(long x) {
+        return "long";
+    }
+
+    public String pick(String[] s) {
+        return "String[]";
+    }
+
+    public String pick(Object[] o) {
+        return "Object[]";
+    }
+
+    public String pick(int[] a) {
+        return "int[]";
+    }
+
     public String echo(String s) {
         return "string";
     }

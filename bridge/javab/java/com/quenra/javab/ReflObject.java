@@ -107,7 +107,12 @@ public class ReflObject {
         if (a.equals(p)) {
             return true;
         }
-        if (a.equals("Z") || p.equals("Z") || p.equals("C") || primRank(a) == 0 || primRank(p) == 0) {
+        if (p.equals("Z")) {
+            // the language has no booleans: an integer goes to a boolean as
+            // its lowest bit, after every numeric parameter (see moreSpecific)
+            return "BSCIJ".contains(a) && a.length() == 1;
+        }
+        if (a.equals("Z") || p.equals("C") || primRank(a) == 0 || primRank(p) == 0) {
             return false;
         }
         if (a.equals("B") && p.equals("S")) {
@@ -145,6 +150,18 @@ public class ReflObject {
         }
         if (arg.startsWith("X")) {
             return !param.isPrimitive();
+        }
+        if (arg.startsWith("[") && arg.indexOf('X') > 0) {
+            // an object array whose first element is null: any array of
+            // references of that depth
+            Class<?> c = param;
+            for (int i = 0; i < arg.length() && arg.charAt(i) == '['; i++) {
+                if (c == null || !c.isArray()) {
+                    return false;
+                }
+                c = c.getComponentType();
+            }
+            return c != null && !c.isPrimitive();
         }
         if (!promote) {
             return false;
