@@ -551,9 +551,13 @@ QAX_EXPORT void QAX_Start(int key) {
     case QAX_SESSION_LOCAL:
       qaxRunLocal(s);
       break;
+    case QAX_SESSION_PROXY:
+      qaxProxyReader(key);
+      break;
+    case QAX_SESSION_SERVER:
+      qaxServerReader(key);
+      break;
     default:
-      // The command reader of a SERVER and the response reader of a PROXY
-      // come with the pipe protocol; until then there is nothing to read.
       break;
   }
 }

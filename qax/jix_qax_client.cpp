@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "jix_qax_int.hpp"
+#include "jix_qax_varinfo.hpp"
 
 namespace {
 
@@ -16,16 +17,10 @@ QAX_SESSION g_sessions[QAX_MAX_SESSIONS];
 int g_count = 0;
 uint32_t g_next_key = 0;
 
-// The process's own debug snapshot (its records come with the snapshot code).
-struct qax_debug_snapshot_storage {
-  int placeholder = 0;
-};
-qax_debug_snapshot_storage g_snapshot;
-
 }  // namespace
 
 int qaxSnapshotFullRefresh = 0;
-void (*qaxSnapshotRefreshHook)(const char *routine, int line, const char *file) = nullptr;
+void (*qaxSnapshotRefreshHook)(const char *routine, int line, const char *file) = qaxVarInfoRefreshReport;
 
 QAX_SESSION::QAX_SESSION(QAX_SESSION &&o) noexcept { *this = std::move(o); }
 
@@ -99,11 +94,7 @@ void QAX_SessionClearCallbacks(QAX_SESSION *s) {
   if (s) s->slots = QAX_SLOTS{};
 }
 
-void QAX_SessionInitServerSlots(QAX_SESSION *s) {
-  // The senders of the pipe protocol fill these slots; until they exist the
-  // slots of a SERVER session stay empty.
-  QAX_SessionClearCallbacks(s);
-}
+void QAX_SessionInitServerSlots(QAX_SESSION *s) { qaxServerSlots(&s->slots); }
 
 void QAX_SessionRemove(int key) {
   int index = -1;
@@ -143,6 +134,7 @@ int QAX_CreateProxySession(QAX_CB_INIT init, int readFd, int writeFd, int attach
   s->cmdWriteMutex = std::make_unique<std::mutex>();
   s->ops = &qaxProxyOperations;
   const int key = static_cast<int>(s->key);
+  s->snapshot = qaxProxySnapshot(key);
   if (init) init(key, 0, nullptr);
   if (attach) QAX_ClientAttach(key);
   return key;
@@ -603,10 +595,6 @@ int localIsQueueEmpty(int) {
 
 int localPing(int) { return 1; }
 
-// A proxy's stop: its engine's exit no longer ends this process (the STOP
-// command itself comes with the pipe protocol).
-void proxyStop(int key) { QAX_SessionSetPeerWatchActive(key, 0); }
-
 }  // namespace
 
 const QAX_OPERATIONS qaxLocalOperations = {
@@ -616,10 +604,6 @@ const QAX_OPERATIONS qaxLocalOperations = {
     localStop,          localIsQueueEmpty,     localPing,
 };
 
-const QAX_OPERATIONS qaxProxyOperations = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, proxyStop, nullptr, nullptr,
-};
 
 // ---- Client exports --------------------------------------------------------------
 
@@ -718,7 +702,7 @@ QAX_EXPORT QAX_DEBUG_SNAPSHOT *QAX_GetDebugSnapshot(int key) {
   QAX_SESSION *s = QAX_SessionFind(key);
   if (!s) return nullptr;
   if (s->kind == QAX_SESSION_PROXY) return s->snapshot;
-  return reinterpret_cast<QAX_DEBUG_SNAPSHOT *>(&g_snapshot);
+  return qaxEngineSnapshot();
 }
 
 }  // extern "C"

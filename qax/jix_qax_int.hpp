@@ -93,7 +93,7 @@ void qaxSetCurrentCommand(QAX_COMMAND *c);
 // Detached copies of variables for another process.
 JIX_VARIABLE *qaxVarCopy(const JIX_VARIABLE *v);
 void qaxVarFree(JIX_VARIABLE *copy);
-// Hook of the variable-information update (filled in with the snapshot).
+// Hook of the variable-information update (the snapshot's store of a value).
 extern void (*qaxVarUpdateValueHook)(uint32_t reference, const char *value);
 
 // ---- Queue ---------------------------------------------------------------------
@@ -259,6 +259,18 @@ void QAX_RegValueEvent(int key, QAX_CB_VALUE_EVENT cb);
 void QAX_RegClientPing(int key, QAX_CB_CONFIRM cb);
 
 int QAX_CreateProxySession(QAX_CB_INIT init, int readFd, int writeFd, int attach);
+// The response reader of a proxy session; returns when the link ends, after
+// every request still waiting has been woken with the empty result.
+void qaxProxyReader(int key);
+// The snapshot copy of a proxy session (made on first use).
+QAX_DEBUG_SNAPSHOT *qaxProxySnapshot(int key);
+// The command reader of a server session; returns when the link ends, after
+// every engine question still waiting has been woken.
+void qaxServerReader(int key);
+// The slots of a server session: senders of responses and questions.
+void qaxServerSlots(QAX_SLOTS *slots);
+// Frees a variable that a pipe reader made.
+void qaxFreePipeVariable(JIX_VARIABLE *v);
 // pairs: {read, write}. Own pipes: both pipes made here and their four ends
 // written back (command pipe into first, response pipe into second).
 int QAX_CreateServerSession(int first[2], int second[2], int ownPipes);
@@ -285,7 +297,7 @@ void qaxRunLocal(QAX_SESSION *s);
 bool QAX_FireCommandStarted(char *buffer, int size, int returnOnInput);
 void QAX_HandleDebugSend(const char *routine, int line, const char *file);
 int qaxRlineHook(int first, int second);
-// The snapshot refresh (filled in with the snapshot records).
+// The snapshot refresh of a report (frames, then system variables).
 extern void (*qaxSnapshotRefreshHook)(const char *routine, int line, const char *file);
 extern int qaxSnapshotFullRefresh;
 // The wake descriptor of the GUI layer (-1 when it offers none).

@@ -146,7 +146,7 @@ JIX_LONG64 QAX_PipeRead(int h, void *buf, JIX_LONG64 n) {
       if (errno == EINTR) continue;
       return readFail(h);
     }
-    if (r == 0) return -1;  // the other end closed the pipe
+    if (r == 0) return readFail(h);  // the other end closed the pipe: ended the same way
     done += r;
   }
   return done;

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "jix_qax_int.hpp"
+#include "jix_qax_varinfo.hpp"
 
-void (*qaxVarUpdateValueHook)(uint32_t reference, const char *value) = nullptr;
+void (*qaxVarUpdateValueHook)(uint32_t reference, const char *value) = qaxVarInfoUpdateValue;
 
 namespace {
 

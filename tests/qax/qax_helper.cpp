@@ -38,7 +38,7 @@ void on_error(int key, int code) {
 }
 
 void on_tout(int, int flags, const char *text, int length) {
-  std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+  if (text && length > 0) std::fwrite(text, 1, static_cast<size_t>(length), stdout);
   if (flags & JIX_TOUT_F_NLPOST) std::fputc('\n', stdout);
   std::fflush(stdout);
 }
@@ -66,6 +66,12 @@ int finish(int key) {
   return 3;
 }
 
+// An environment reads the engine's responses on a thread of its own.
+int start_reader(int key) {
+  if (key >= 0) QAX_StartThreaded(key);
+  return key;
+}
+
 std::atomic<bool> g_ready{false};
 void on_ready(int) { g_ready = true; }
 void init_ready(int key, int, char **) { QAX_RegServerReady(key, on_ready); }
@@ -83,11 +89,11 @@ int main(int argc, char **argv) {
   std::vector<char *> rest(argv + 2, argv + argc);
   rest.push_back(nullptr);
   const int n = argc - 2;
-  if (mode == "remote") return finish(QAX_CreateRemote(init, n, rest.data()));
+  if (mode == "remote") return finish(start_reader(QAX_CreateRemote(init, n, rest.data())));
   if (mode == "create") return finish(QAX_Create(init, n, rest.data()));
   if (mode == "full") {
     for (int i = 0; i < QAX_MAX_SESSIONS; ++i) QAX_Create(nullptr, 0, nullptr);
-    return finish(QAX_CreateRemote(init, n, rest.data()));
+    return finish(start_reader(QAX_CreateRemote(init, n, rest.data())));
   }
   if (mode == "local-e" && n == 1) {
     char qax[] = "QAX", dash_e[] = "-e";

@@ -142,6 +142,10 @@ TEST(QaxTable, RemovingTheSecondOfThreeKeepsTheThird) {
   EXPECT_EQ(::write(moved->cmdWrite, &c, 1), 1);
   EXPECT_EQ(::read(moved->input, &c, 1), 1);
   EXPECT_EQ(::fcntl(p2[0], F_GETFD), -1);
+  // Server sessions ask their questions over the pipe; none is left behind
+  // for the fan-out tests, which have no reader for it.
+  QAX_SessionRemove(k1);
+  QAX_SessionRemove(k3);
 }
 
 TEST(QaxTable, TheTableHolds128SessionsAndNeverReusesKeys) {
@@ -299,7 +303,9 @@ TEST_F(QaxFanOut, KeyboardAdapterGivesTheFirstKey) {
 }
 
 TEST_F(QaxFanOut, OperationsOnSessionsWithEmptyEntries) {
-  EXPECT_EQ(QAX_IsQueueEmpty(proxy), 1) << "an empty entry answers 1";
+  // A proxy without a link answers its requests at once with the empty
+  // result.
+  EXPECT_EQ(QAX_IsQueueEmpty(proxy), 0);
   EXPECT_EQ(QAX_GetVar(proxy, "X"), nullptr);
   int count = 5;
   EXPECT_EQ(QAX_GetRecallHistory(proxy, &count), nullptr);
