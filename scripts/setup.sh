@@ -23,6 +23,7 @@ packages=(
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   python3-matplotlib python3-shapely python3-skimage
+  python3-statsmodels  # the regression oracle of the numerical module (OLS, WLS, anova_lm, influence)
   python3-pil  # reads and writes the golden images of the graphics tests
   ghostscript  # reads the PostScript files the tests write
   hp2xx  # renders the HP-GL files the tests write

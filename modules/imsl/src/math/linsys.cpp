@@ -102,8 +102,8 @@ void jix_imsl_mathstat_221(int argc, JIX_VPTR argv[], char *) {
 }
 
 // QRSOL: 2 b; 3 A (optional: 0 in its place); 4 m; 5 n; 6 auxiliary, 7
-// pivots, 8 factor (a given factor: 10007 10151); 9 R out; 10 residual
-// out; 11 basis out; 12 solution out.
+// pivots, 8 factor (a given factor: 10007 10151); 9 Q out; 10 residual
+// out; 11 R out (9 and 11 are the pair of 11002); 12 solution out.
 void jix_imsl_mathstat_177(int argc, JIX_VPTR argv[], char *) {
   static const ArgSpec specs[] = {req(Arg::Address), opt(Arg::Address), req(Arg::Value),
                                   req(Arg::Value),   imsl::companion(Arg::Address, 8),
