@@ -66,10 +66,16 @@ void CurlGlobalCleanup() {
   }
 }
 
+// Lowering the connection limit closes nothing until a later transfer, so
+// the handle is replaced: its cleanup closes every connection it keeps open.
+// The running transfer's handle is never replaced.
 void CurlCloseConnections() {
-  if (!g_moduleHandle) return;
-  curl_easy_setopt(g_moduleHandle, CURLOPT_MAXCONNECTS, 0L);
-  curl_easy_setopt(g_moduleHandle, CURLOPT_MAXCONNECTS, 5L);
+  if (!g_moduleHandle || CurlTransferRunning()) return;
+  curl_easy_cleanup(g_moduleHandle);
+  g_moduleHandle = curl_easy_init();
+  // Without a handle the module counts as uninitialised; the next transfer
+  // initialises it again.
+  if (!g_moduleHandle) curl_global_cleanup();
 }
 
 CURL* CurlModuleHandle() { return g_moduleHandle; }
@@ -82,7 +88,10 @@ CCurl::CCurl() {
 }
 
 CCurl::~CCurl() {
-  if (g_moduleHandle) {
+  // The handle is shared by every client: while another client's transfer
+  // runs on it (this one destroyed from a callback), its options are that
+  // transfer's and stay as they are.
+  if (g_moduleHandle && !CurlTransferRunning()) {
     CURL* h = g_moduleHandle;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr));

@@ -344,6 +344,27 @@ TEST_F(HttpFixture, CallbackErrorArrivesAsItself) {
   EXPECT_EQ(c.CurlGetResponseCode(), 200) << "the object stays usable";
 }
 
+// A client destroyed and the connections closed from inside another
+// client's transfer leave the shared handle, and that transfer, as they are.
+TEST_F(HttpFixture, ClientDestroyedInsideAnotherTransfer) {
+  CCurl c;
+  Watch(c);
+  c.CurlSetWriteToBuffer(1);
+  CURL* const handle = CurlModuleHandle();
+  answer = [&](const char*, const CurlProgress* p) -> int {
+    if (p) {
+      { CCurl other; }
+      CurlCloseConnections();
+      EXPECT_EQ(CurlModuleHandle(), handle);
+    }
+    return 1;
+  };
+  c.CurlPerform(Url("/hello").c_str(), CCurl::kHttpGet);
+  answer = nullptr;
+  EXPECT_EQ(c.CurlGetResponseCode(), 200);
+  EXPECT_EQ(c.CurlGetResponseLength(), 25);
+}
+
 TEST_F(HttpFixture, NestedTransferIsRefused) {
   CCurl c;
   Watch(c);

@@ -428,6 +428,9 @@ TEST_F(HttpSession, NestedRequestIsRefused) {
   ASSERT_FALSE(n.empty()) << out;
   EXPECT_EQ(n[0], "JIXNETURL::GET:  Error: A request is already in progress.");
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25"}) << out;
+  // The object holds itself through its callback data: only a destroy frees
+  // it (later tests count what is left on the heap).
+  run("obj_destroy, o");
 }
 
 TEST_F(HttpSession, ClosingConnectionsInsideATransferIsRefused) {
@@ -439,6 +442,7 @@ TEST_F(HttpSession, ClosingConnectionsInsideATransferIsRefused) {
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25"}) << out;
   // Outside a transfer it closes them.
   EXPECT_EQ(run("o->closeconnections & print, 'ok'"), "ok\n");
+  run("obj_destroy, o");
 }
 
 // An object destroyed from inside its own transfer: the transfer ends on
@@ -457,6 +461,20 @@ TEST_F(HttpSession, DestroyingTheObjectInsideItsTransfer) {
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"   0"}) << out;
   EXPECT_EQ(Log().back(), "PUT /put  8");
   EXPECT_EQ(Lines(run("p = obj_new('JIXnetURL') & b = p->get(/buffer, url='" + Url("/hello") +
+                      "') & print, n_elements(b)")).back(),
+            "          25");
+}
+
+// Destroying another object closes the module's kept connections, but not
+// from inside a transfer, whose handle stays as it is.
+TEST_F(HttpSession, DestroyingAnotherObjectInsideATransfer) {
+  std::string out = run("p = obj_new('JIXnetURL') & o->setproperty, callback_function='url_destroy', callback_data=p & "
+                        "b = o->get(/buffer, url='" + Url("/hello") + "') & print, 'R|', n_elements(b), obj_valid(p)");
+  std::vector<std::string> n = Tagged(out, "N|");
+  ASSERT_FALSE(n.empty()) << out;
+  EXPECT_EQ(n[0], "destroyed") << out;
+  EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25   0"}) << out;
+  EXPECT_EQ(Lines(run("o->setproperty, callback_function='' & b = o->get(/buffer, url='" + Url("/hello") +
                       "') & print, n_elements(b)")).back(),
             "          25");
 }
@@ -532,9 +550,12 @@ class FtpSession : public UrlSession {
   }
   void SetUp() override {
     UrlSession::SetUp();
-    std::remove(s_log.c_str());
     run("o = obj_new('JIXnetURL', url_scheme='ftp', url_hostname='127.0.0.1', url_username='u', url_password='p', "
         "url_port='" + std::to_string(s_server.port) + "', ftp_connection_mode=0)");
+    // The module's handle keeps control connections open between transfers;
+    // each test begins on a new one, so the server log shows its login.
+    run("o->closeconnections");
+    std::remove(s_log.c_str());
   }
   static std::string Url(const std::string &path) {
     return "ftp://u:p@127.0.0.1:" + std::to_string(s_server.port) + path;
@@ -592,6 +613,27 @@ TEST_F(FtpSession, CommandsAndTheirReplies) {
   EXPECT_EQ(Tagged(out, "C|"), std::vector<std::string>{"         257"}) << out;
 }
 
+// The control connection is kept for the next transfer until
+// CLOSECONNECTIONS ends it (the server sees QUIT at once); the transfer after
+// it logs in again.
+TEST_F(FtpSession, CloseConnectionsEndsTheKeptConnection) {
+  auto get = [&] { return run("b = o->get(/buffer, url='" + Url("/pub/a.txt") + "') & print, string(b)"); };
+  EXPECT_EQ(get(), "alpha\n\n");
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log()[0], "USER u");
+  std::remove(s_log.c_str());
+  EXPECT_EQ(get(), "alpha\n\n");
+  const std::vector<std::string> again = Log();
+  EXPECT_EQ(std::count(again.begin(), again.end(), "USER u"), 0) << Slurp(s_log);
+  std::remove(s_log.c_str());
+  run("o->closeconnections");
+  EXPECT_EQ(Slurp(s_log), "QUIT\n");
+  std::remove(s_log.c_str());
+  EXPECT_EQ(get(), "alpha\n\n");
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log()[0], "USER u");
+}
+
 TEST_F(FtpSession, CommandRefusalsSendNothing) {
   struct Case {
     const char *statement;
@@ -633,7 +675,9 @@ TEST_F(FtpSession, ClosedPortReportsCurlCode) {
 
 // A test CA, a server certificate for 127.0.0.1 and localhost (good.*) and
 // one for another name (other.*), made with openssl; an HTTPS server for
-// each, an FTPS server with the good one and a plain FTP server.
+// each, an FTPS server with the good one (explicit TLS through AUTH), one
+// speaking TLS from the first byte (implicit, for ftps://) and a plain FTP
+// server.
 class TlsSession : public UrlSession {
  protected:
   static void SetUpTestSuite() {
@@ -656,13 +700,16 @@ class TlsSession : public UrlSession {
     s_other.Start(JIX_TEST_NET_FIXTURES "/http_fixture.py", {d + "/other.log", d + "/other.crt", d + "/other.key"});
     s_ftps.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {d + "/root", d + "/ftps.log", d + "/good.crt", d + "/good.key"});
     s_plain.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {d + "/root", d + "/plain.log"});
+    s_implicit.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py",
+                     {d + "/root", d + "/implicit.log", d + "/good.crt", d + "/good.key", "implicit"});
     ASSERT_GT(s_good.port, 0);
+    ASSERT_GT(s_implicit.port, 0);
     ASSERT_GT(s_other.port, 0);
     ASSERT_GT(s_ftps.port, 0);
     ASSERT_GT(s_plain.port, 0);
   }
   static void TearDownTestSuite() {
-    for (FixtureServer *f : {&s_good, &s_other, &s_ftps, &s_plain}) f->Stop();
+    for (FixtureServer *f : {&s_good, &s_other, &s_ftps, &s_plain, &s_implicit}) f->Stop();
     fs::remove_all(s_dir);
   }
   static std::string Ca() { return (s_dir / "ca.crt").string(); }
@@ -671,7 +718,7 @@ class TlsSession : public UrlSession {
            std::to_string(f.port) + path;
   }
   static inline fs::path s_dir;
-  static inline FixtureServer s_good, s_other, s_ftps, s_plain;
+  static inline FixtureServer s_good, s_other, s_ftps, s_plain, s_implicit;
 };
 
 TEST_F(TlsSession, PeerAndHostChecks) {
@@ -710,8 +757,7 @@ TEST_F(TlsSession, PeerAndHostChecks) {
 
 // FTP_EXPLICIT_SSL negotiates TLS on the control connection (AUTH before
 // the login); commands run over it. Without it the TLS server refuses the
-// login. (The fixture's TLS data connections do not work with this libcurl,
-// so no file is fetched here.)
+// login.
 TEST_F(TlsSession, ExplicitTlsCommands) {
   run("o = obj_new('JIXnetURL', ssl_certificate_file='" + Ca() + "', ftp_connection_mode=0)");
   std::string out = run("r = o->ftpcommand('MKD tlsdir', /ftp_explicit_ssl, url='" + At(s_ftps, "ftp", "/pub") +
@@ -725,6 +771,74 @@ TEST_F(TlsSession, ExplicitTlsCommands) {
             "') & o->getproperty, response_code=c & print, 'C|', c");
   EXPECT_FALSE(fs::exists(s_dir / "root" / "pub" / "plain"));
   EXPECT_NE(Tagged(out, "C|"), std::vector<std::string>{"         257"}) << out;
+}
+
+// GET into a file and a buffer, PUT of a file and of a buffer and a listing,
+// every data connection protected; the statements are run against the
+// explicit server (ftp:// with FTP_EXPLICIT_SSL) and the implicit one
+// (ftps://). A file of every byte value comes back unchanged.
+TEST_F(TlsSession, ProtectedTransfers) {
+  {
+    std::ofstream f(work->path() + "/bytes.dat", std::ios::binary);
+    for (int i = 0; i < 4096; i++) f.put(static_cast<char>(i % 256));
+  }
+  struct Case {
+    const char *name;
+    FixtureServer *server;
+    const char *scheme;
+    const char *flag;   // the keyword added to each transfer
+    const char *first;  // the first command the server logs
+    const char *log;
+  };
+  const Case cases[] = {
+      {"explicit", &s_ftps, "ftp", ", /ftp_explicit_ssl", "AUTH ", "ftps.log"},
+      {"implicit", &s_implicit, "ftps", "", "USER u", "implicit.log"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const fs::path log = s_dir / k.log;
+    const std::string sub = std::string("/pub/") + k.name;
+    auto url = [&](const std::string &path) { return "url='" + At(*k.server, k.scheme, path.c_str()) + "'"; };
+    run("o = obj_new('JIXnetURL', ssl_certificate_file='" + Ca() + "', ftp_connection_mode=0) & o->closeconnections");
+    std::remove(log.c_str());
+    EXPECT_EQ(run("r = o->get(filename='tls.txt'" + std::string(k.flag) + ", " + url("/pub/a.txt") + ") & print, r"),
+              work->path() + "/tls.txt\n");
+    EXPECT_EQ(Slurp(work->path() + "/tls.txt"), "alpha\n");
+    EXPECT_EQ(run("b = o->get(/buffer" + std::string(k.flag) + ", " + url("/pub/a.txt") + ") & print, string(b)"),
+              "alpha\n\n");
+    std::string out = run("r = o->put('bytes.dat'" + std::string(k.flag) + ", " + url(sub + "/bytes.dat") +
+                          ") & o->getproperty, response_code=c & print, 'C|', c");
+    EXPECT_EQ(Tagged(out, "C|"), std::vector<std::string>{"         226"}) << out;
+    EXPECT_EQ(Slurp(s_dir / "root" / "pub" / k.name / "bytes.dat"), Slurp(work->path() + "/bytes.dat"));
+    out = run("r = o->put(['one','two'], /buffer" + std::string(k.flag) + ", " + url(sub + "/lines.txt") + ")");
+    EXPECT_EQ(Slurp(s_dir / "root" / "pub" / k.name / "lines.txt"), "one\ntwo\n") << out;
+    EXPECT_EQ(Names(run("d = o->getftpdirlist(/short" + std::string(k.flag) + ", " + url(sub + "/") +
+                        ") & print, strjoin(d, '|')")),
+              (std::set<std::string>{"bytes.dat", "lines.txt"}));
+    std::vector<std::string> lines = Lines(Slurp(log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind(k.first, 0), 0u) << lines[0];
+    for (const char *want : {"PROT P", "RETR a.txt", "STOR bytes.dat", "STOR lines.txt", "NLST"})
+      EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string &l) { return strncasecmp(l.c_str(), want, strlen(want)) == 0; }),
+                lines.end())
+          << want << "\n" << Slurp(log);
+  }
+}
+
+// The scheme ftps in the properties selects the implicit connection as the
+// URL does; the server's certificate is checked against the CA file.
+TEST_F(TlsSession, ImplicitSchemeFromPropertiesChecksThePeer) {
+  const std::string props = "url_scheme='ftps', url_hostname='127.0.0.1', url_port='" +
+                            std::to_string(s_implicit.port) + "', url_username='u', url_password='p', "
+                            "url_path='pub/a.txt', ftp_connection_mode=0";
+  run("o = obj_new('JIXnetURL', " + props + ", ssl_certificate_file='" + Ca() + "')");
+  EXPECT_EQ(run("b = o->get(/buffer) & print, string(b)"), "alpha\n\n");
+  run("o = obj_new('JIXnetURL', " + props + ", ssl_certificate_file='/etc/ssl/certs/ca-certificates.crt')");
+  std::string out = run("b = o->get(/buffer)");
+  EXPECT_TRUE(Has(out, "Error = SSL certificate problem") && Has(out, "Curl Error Code = 60.")) << out;
+  out = run("o->getproperty, response_code=c & print, 'C|', c");
+  EXPECT_EQ(Tagged(out, "C|"), std::vector<std::string>{"          60"}) << out;
 }
 
 TEST_F(TlsSession, PlainServerRefusingAuth) {
