@@ -141,11 +141,13 @@ TEST_F(HdfModule, CallsAreCheckedAgainstTheRowOfTheirName) {
   // Routines not built yet report with their name once the core's checks of
   // the row have passed.
   const Case cases[] = {
-      {"dfr8_addimage, 'f', 1, 2", "Internal error: DFR8_ADDIMAGE."},
+      {"dfr8_addimage, 'f', 1, 2", "DFR8_ADDIMAGE: Expression must be an array in this context"},
       {"hdf_dfr8_addimage, 'f', 1, 2", "Incorrect number of arguments."},
       {"dfan_getlabel, 'f', 1, 2, 3, /nonull", "Keyword parameters not allowed in call."},
       {"hdf_dfan_getlabel, 'f', 1, 2, 3, /nonull", "Internal error: HDF_DFAN_GETLABEL."},
-      {"x = hdf_gr_start(1)", "Internal error: HDF_GR_START."},
+      {"x = hdf_an_start(1)", "Internal error: HDF_AN_START."},
+      // Built: the general raster routines reach the library.
+      {"print, hdf_gr_start(-1)", "-1"},
   };
   for (const Case &c : cases) EXPECT_NE(run(c.statement).find(c.printed), std::string::npos) << c.statement;
 }
