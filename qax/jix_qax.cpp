@@ -578,10 +578,6 @@ QAX_EXPORT uint32_t QAX_LaunchRemoteClient(const char *directory, const char *ex
   int commands[2] = {-1, -1}, responses[2] = {-1, -1};
   int key = QAX_CreateServerSession(commands, responses, 1);
   if (key < 0) return 0;
-  try {
-    std::thread(server_reader_thread, key).detach();
-  } catch (const std::system_error &) {
-  }
   std::vector<std::string> args;
   args.emplace_back(executable ? executable : "");
   args.emplace_back("-runProxy");
@@ -594,6 +590,19 @@ QAX_EXPORT uint32_t QAX_LaunchRemoteClient(const char *directory, const char *ex
     report_launch_failure("Error Launching Remote Client", executable ? executable : "", directory);
     QAX_SessionRemove(key);
     return 0;
+  }
+  // The client's ends now belong to the client alone: closed here once, so
+  // that its exit ends the reader, and no longer held by the session.
+  if (QAX_SESSION *s = QAX_SessionFind(key)) {
+    ::close(s->cmdWrite);
+    ::close(s->rspRead);
+    s->cmdWrite = s->rspRead = -1;
+  }
+  // Started only now, so that a failed launch removes a session no reader
+  // uses.
+  try {
+    std::thread(server_reader_thread, key).detach();
+  } catch (const std::system_error &) {
   }
   return static_cast<uint32_t>(pid);
 }

@@ -3,6 +3,7 @@
 // that wait for an answer, and the command reader with its reader workers.
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -290,9 +291,20 @@ int sendClientPing(int key) { return code_only(key, QAX_RSP_CLIENT_PING) ? 1 : 0
 
 // ---- Command reader ------------------------------------------------------------
 
+// The command handle of one run of the reader. The reader owns it; a worker
+// that reads a command's payload borrows it until it releases the reader.
+// A read failure closes the handle once, in the pipe layer; the worker marks
+// it closed before releasing, so the reader never reads or closes that
+// number again (it may already belong to another descriptor).
+struct ReaderEnd {
+  int in = -1;
+  std::atomic<bool> closed{false};
+};
+
+// A worker's handler: false when a read failed (the handle is closed).
 struct Worker {
-  void (*handler)(int key, int in);
-  int in;
+  bool (*handler)(int key, int in);
+  ReaderEnd *end;
 };
 
 QAX_SYNC_LOCK *reader_lock(int key) {
@@ -331,7 +343,6 @@ int execute_handler(int key, int in, bool worker) {
   if (good && (flags & QAX_CF_SYNC)) good = QAX_PipeReadToken(in, &token) >= 0;
   if (!good) {
     QAX_FreeStringHolder(&statement);
-    if (worker) release_reader(key);
     return -1;
   }
   const QAX_OPERATIONS *o = ops(key);
@@ -348,17 +359,15 @@ int execute_handler(int key, int in, bool worker) {
   return 0;
 }
 
-void execute_worker(int key, int in) { execute_handler(key, in, true); }
+bool execute_worker(int key, int in) { return execute_handler(key, in, true) == 0; }
 
-void get_var_worker(int key, int in) {
+bool get_var_worker(int key, int in) {
   uint32_t pid, tid;
   JIX_ULONG64 token;
   char *name = nullptr;
   if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadToken(in, &token) < 0 ||
-      QAX_PipeReadStringAlloc(in, &name) < 0) {
-    release_reader(key);
-    return;
-  }
+      QAX_PipeReadStringAlloc(in, &name) < 0)
+    return false;
   const QAX_OPERATIONS *o = ops(key);
   QAX_SYNC_LOCK *pl = put_lock(key);
   JIX_VARIABLE *v = nullptr;
@@ -370,15 +379,13 @@ void get_var_worker(int key, int in) {
            ok(QAX_PipeWriteVariable(h, v));
   });
   if (v) qaxVarFree(v);
+  return true;
 }
 
-void recall_worker(int key, int in) {
+bool recall_worker(int key, int in) {
   uint32_t pid, tid;
   JIX_ULONG64 token;
-  if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadToken(in, &token) < 0) {
-    release_reader(key);
-    return;
-  }
+  if (QAX_PipeReadIntPair(in, &pid, &tid) < 0 || QAX_PipeReadToken(in, &token) < 0) return false;
   const QAX_OPERATIONS *o = ops(key);
   QAX_SYNC_LOCK *pl = put_lock(key);
   int count = 0;
@@ -394,25 +401,37 @@ void recall_worker(int key, int in) {
   });
   for (int i = count - 1; i >= 0; --i) std::free(lines[i]);
   std::free(lines);
+  return true;
 }
 
 void run_worker(int key, void *user) {
   Worker w = *static_cast<Worker *>(user);
   std::free(user);
-  w.handler(key, w.in);
+  if (w.handler(key, w.end->in)) return;
+  // Marked before the reader is released, so that it sees the handle closed.
+  w.end->closed.store(true);
+  release_reader(key);
 }
 
-// Starts a worker for one command and waits until it has queued it.
-void start_worker(int key, int in, void (*handler)(int, int)) {
-  auto *w = static_cast<Worker *>(std::malloc(sizeof(Worker)));
-  if (!w) return;
-  w->handler = handler;
-  w->in = in;
-  if (qaxRunOnThread(run_worker, key, w) < 0) {
+// Starts a worker for one command and waits until it has queued it, or has
+// failed reading it. -1 when the handle is closed and the reader must end.
+int start_worker(int key, ReaderEnd &end, bool (*handler)(int, int)) {
+  QAX_SYNC_LOCK *lock = reader_lock(key);
+  auto *w = lock ? static_cast<Worker *>(std::malloc(sizeof(Worker))) : nullptr;
+  if (w) {
+    w->handler = handler;
+    w->end = &end;
+    if (qaxRunOnThread(run_worker, key, w) >= 0) {
+      QAX_SyncLockWaitMsg(lock, "createReaderWorkerThread()");
+      return end.closed.load() ? -1 : 0;
+    }
     std::free(w);
-    return;
   }
-  if (QAX_SYNC_LOCK *l = reader_lock(key)) QAX_SyncLockWaitMsg(l, "createReaderWorkerThread()");
+  // No worker read the payload: the stream is out of step and ends here,
+  // closed by its owner as a failed read would have closed it.
+  ::close(end.in);
+  end.closed.store(true);
+  return -1;
 }
 
 void other_sessions_disconnect(uint32_t pid) {
@@ -433,18 +452,17 @@ void exit_done_all() {
 
 // One command; -1 ends the reader after a read failure (which closed the
 // handle), -2 after DETACH or STOP.
-int handle_command(int key, int in, int32_t code) {
+int handle_command(int key, ReaderEnd &end, int32_t code) {
+  const int in = end.in;
   const QAX_OPERATIONS *o = ops(key);
   uint32_t pid, tid;
   switch (code) {
     case QAX_CMD_EXECUTE:
       return execute_handler(key, in, false);
     case QAX_CMD_EXECUTE_SYNC:
-      start_worker(key, in, execute_worker);
-      return 0;
+      return start_worker(key, end, execute_worker);
     case QAX_CMD_GET_VAR:
-      start_worker(key, in, get_var_worker);
-      return 0;
+      return start_worker(key, end, get_var_worker);
     case QAX_CMD_VAR_UPDATE_VALUE: {
       int32_t ref;
       char *text = nullptr;
@@ -490,8 +508,7 @@ int handle_command(int key, int in, int32_t code) {
     case QAX_CMD_PING:
       return 0;
     case QAX_CMD_GET_RECALL_HISTORY:
-      start_worker(key, in, recall_worker);
-      return 0;
+      return start_worker(key, end, recall_worker);
     case QAX_CMD_CLEAR_RECALL_HISTORY:
       if (QAX_PipeReadIntPair(in, &pid, &tid) < 0) return -1;
       if (o && o->clearRecallHistory) o->clearRecallHistory(key, pid, tid);
@@ -640,15 +657,17 @@ void qaxServerSlots(QAX_SLOTS *slots) {
 
 void qaxServerReader(int key) {
   QAX_SESSION *s = QAX_SessionFind(key);
-  const int in = s ? s->input : -1;
+  ReaderEnd end;
+  end.in = s ? s->input : -1;
+  const int in = end.in;
   bool failed = false;
-  while (in >= 0) {
+  while (in >= 0 && !end.closed.load()) {
     int32_t code;
     if (QAX_PipeReadInt(in, &code) < 0) {
       failed = true;
       break;
     }
-    const int r = handle_command(key, in, code);
+    const int r = handle_command(key, end, code);
     if (r == -1) failed = true;
     if (r < 0) break;
   }

@@ -26,6 +26,9 @@ struct Server {
   Server() {
     key = QAX_CreateServerSession(cmd, rsp, 1);
     EXPECT_GE(key, 0);
+    // The test writes the commands and closes their pipe end itself; the
+    // session must not close that number a second time.
+    if (QAX_SESSION *s = QAX_SessionFind(key)) s->cmdWrite = -1;
     reader = std::async(std::launch::async, [k = key] { QAX_Start(k); });
   }
   ~Server() {
@@ -118,7 +121,6 @@ TEST(QaxServerReader, DetachOfOneClientLeavesTheOther) {
   QAX_PipeWriteIntPair(a.cmd[1], 4321, 1);
   EXPECT_TRUE(a.ended());
   a.detached = true;
-  a.cmd[1] = -1;  // removing the session closed all its ends
   EXPECT_EQ(QAX_SessionFind(key_a), nullptr);
   EXPECT_EQ(g_disconnected.load(), 4321);
   QAX_PipeWriteInt(b.cmd[1], QAX_CMD_IS_QUEUE_EMPTY);
