@@ -6,7 +6,8 @@
 #   tests/fuzz/run.sh [seconds] [target...]
 #
 # seconds: the time for each target (default 60); targets: pro, format,
-# restore, keys, text, ttfont, viz, jbconfig (default all). JIX_FUZZ_BUILD_DIR picks the build folder (default
+# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom (default
+# all). JIX_FUZZ_BUILD_DIR picks the build folder (default
 # build-fuzz-clang), JIX_JOBS the parallel compile jobs (default 8). New
 # inputs the fuzzer finds go to a scratch corpus beside the build, not into
 # the repository's corpus; crash, timeout and out-of-memory inputs go to
@@ -18,7 +19,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -48,11 +49,15 @@ for t in "${targets[@]}"; do
     done
     seeds+=("$work/seeds")
   fi
+  # A variable-information record carries a 256-byte value, so the record
+  # trees at the nesting limit need longer inputs than the other targets.
+  maxlen=8192
+  [ "$t" = qax ] && maxlen=65536
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
   (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len=8192 \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
   # The allocator's warnings about refused blocks are damaged lengths being
