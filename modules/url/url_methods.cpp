@@ -233,18 +233,35 @@ bool JIXnetURLPutData(JIX_VPTR v, std::vector<unsigned char> &out) {
 
 namespace {
 
-// ---- GET --------------------------------------------------------------------------
+// The frame of every transfer method: its keywords and plain arguments, the
+// object's client (refused inside a callback), marked running while the body
+// works; a failure becomes the language's message. The body's result, if
+// any, is returned.
+using TransferKeywords = jixmod::Keywords<TransferKw>;
 
-JIX_VPTR url_get(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<TransferKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  kw.process(argc, argv, argk, kTransferKw, kGet, plain);
+template <size_t N, class Body>
+JIX_VPTR transfer(int argc, JIX_VPTR argv[], char *argk, Method method, Body &&body) {
+  TransferKeywords kw;
+  JIX_VPTR plain[N] = {};
+  kw.process(argc, argv, argk, kTransferKw, method, plain);
   UrlSelf s = JIXnetURLGetCurl(plain[0]);
   RefuseNested();
   JIX_VPTR result = nullptr;
   Guarded(MSG_LONGJMP, [&] {
     CCurl &c = NeedCurl(s);
     RunningClient running(c);
+    body(kw, plain, s, c, result);
+  });
+  return result;
+}
+
+JIX_VPTR or_empty(JIX_VPTR result) { return result ? result : string_result(""); }
+
+// ---- GET --------------------------------------------------------------------------
+
+JIX_VPTR url_get(int argc, JIX_VPTR argv[], char *argk) {
+  return or_empty(transfer<1>(argc, argv, argk, kGet,
+                   [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
     prepare(c, false);
     if (flag(kw.explicit_given, kw.explicit_ssl)) c.CurlSetFtpExplicitSsl(1);
     else c.CurlSetFtpExplicitSsl(0);
@@ -301,23 +318,15 @@ JIX_VPTR url_get(int argc, JIX_VPTR argv[], char *argk) {
       report(c, text);
     }
     report(c, std::string(who) + " Get completed.");
-  });
-  return result ? result : string_result("");
+  }));
 }
 
 // ---- PUT --------------------------------------------------------------------------
 
 JIX_VPTR url_put(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<TransferKw> kw;
-  JIX_VPTR plain[2] = {nullptr, nullptr};
-  kw.process(argc, argv, argk, kTransferKw, kPut, plain);
-  UrlSelf s = JIXnetURLGetCurl(plain[0]);
-  RefuseNested();
-  JIX_VPTR result = nullptr;
-  std::vector<unsigned char> data;  // the upload, owned here for the transfer
-  Guarded(MSG_LONGJMP, [&] {
-    CCurl &c = NeedCurl(s);
-    RunningClient running(c);
+  return or_empty(transfer<2>(argc, argv, argk, kPut,
+                   [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
+    std::vector<unsigned char> data;  // the upload, owned here for the transfer
     // The client never keeps the address of data past this method (and is
     // still alive here when its object was destroyed meanwhile).
     struct ForgetUpload {
@@ -399,22 +408,14 @@ JIX_VPTR url_put(int argc, JIX_VPTR argv[], char *argk) {
     } else {
       throw CCurlException("Error: Scheme must be HTTP, HTTPS, FTP or FTPS.");
     }
-  });
-  return result ? result : string_result("");
+  }));
 }
 
 // ---- GETFTPDIRLIST ----------------------------------------------------------------
 
 JIX_VPTR url_getftpdirlist(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<TransferKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  kw.process(argc, argv, argk, kTransferKw, kDir, plain);
-  UrlSelf s = JIXnetURLGetCurl(plain[0]);
-  RefuseNested();
-  JIX_VPTR result = nullptr;
-  Guarded(MSG_LONGJMP, [&] {
-    CCurl &c = NeedCurl(s);
-    RunningClient running(c);
+  return or_empty(transfer<1>(argc, argv, argk, kDir,
+                   [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
     prepare(c, true);
     c.CurlSetFtpGetFilename("DirRsp.dat");
     const bool names = flag(kw.short_given, kw.short_list);
@@ -454,8 +455,7 @@ JIX_VPTR url_getftpdirlist(int argc, JIX_VPTR argv[], char *argk) {
     }
     c.CurlFreeResponseBuffer();
     report(c, "Ftp Dir completed.");
-  });
-  return result ? result : string_result("");
+  }));
 }
 
 // ---- FTPCOMMAND -------------------------------------------------------------------
@@ -471,15 +471,8 @@ bool accepted_command(const std::string &t) {
 }
 
 JIX_VPTR url_ftpcommand(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<TransferKw> kw;
-  JIX_VPTR plain[2] = {nullptr, nullptr};
-  kw.process(argc, argv, argk, kTransferKw, kCmd, plain);
-  UrlSelf s = JIXnetURLGetCurl(plain[0]);
-  RefuseNested();
-  JIX_VPTR result = nullptr;
-  Guarded(MSG_LONGJMP, [&] {
-    CCurl &c = NeedCurl(s);
-    RunningClient running(c);
+  return or_empty(transfer<2>(argc, argv, argk, kCmd,
+                   [&](TransferKeywords &kw, JIX_VPTR *plain, UrlSelf &s, CCurl &c, JIX_VPTR &result) {
     prepare(c, false);
     c.CurlSetFtpExplicitSsl(flag(kw.explicit_given, kw.explicit_ssl) ? 1 : 0);
     c.CurlSetHttpPutFilename("FtpCmdRsp.dat");
@@ -537,21 +530,14 @@ JIX_VPTR url_ftpcommand(int argc, JIX_VPTR argv[], char *argk) {
     }
     report(c, "Ftp Cmd completed, check return value for status.");
     result = string_result(c.CurlGetResponseHeader());
-  });
-  return result ? result : string_result("");
+  }));
 }
 
 // ---- DELETE -----------------------------------------------------------------------
 
 void url_delete(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<TransferKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  kw.process(argc, argv, argk, kTransferKw, kDelete, plain);
-  UrlSelf s = JIXnetURLGetCurl(plain[0]);
-  RefuseNested();
-  Guarded(MSG_LONGJMP, [&] {
-    CCurl &c = NeedCurl(s);
-    RunningClient running(c);
+  transfer<1>(argc, argv, argk, kDelete,
+              [&](TransferKeywords &kw, JIX_VPTR *, UrlSelf &s, CCurl &c, JIX_VPTR &) {
     prepare(c, true);
     std::string given;
     if (kw.url_given && kw.url) given = converted_keyword(kw.url);

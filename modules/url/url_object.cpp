@@ -194,6 +194,12 @@ void store_tag(const UrlSelf &s, JIX_MEMINT offset, const std::string &text) {
   JIX_StrStore(&s.tag(offset), text.c_str());
 }
 
+// A part of the URL: given to the client and kept in the object's field.
+template <class Set> void keep_part(const UrlSelf &s, CCurl &c, Set set, JIX_MEMINT offset, const std::string &text) {
+  (c.*set)(text.c_str());
+  store_tag(s, offset, text);
+}
+
 void drop_callback_data(CCurl &c) {
   JIX_HVID id = c.CurlGetCallbackData();
   if (id && JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -241,48 +247,13 @@ void apply_one(const UrlSelf &s, CCurl &c, int k, JIX_VPTR v) {
       break;
     }
     case kHeaders: set_headers(c, v); break;
-    case kUrlScheme: {
-      std::string t = scalar_text(v);
-      c.CurlSetScheme(t.c_str());
-      store_tag(s, l.scheme, t);
-      break;
-    }
-    case kUrlHostname: {
-      std::string t = scalar_text(v);
-      c.CurlSetHost(t.c_str());
-      store_tag(s, l.hostname, t);
-      break;
-    }
-    case kUrlPort: {
-      std::string t = skip_blanks(scalar_text(v));
-      c.CurlSetPort(t.c_str());
-      store_tag(s, l.port, t);
-      break;
-    }
-    case kUrlPath: {
-      std::string t = scalar_text(v);
-      c.CurlSetPath(t.c_str());
-      store_tag(s, l.path, t);
-      break;
-    }
-    case kUrlQuery: {
-      std::string t = scalar_text(v);
-      c.CurlSetQuery(t.c_str());
-      store_tag(s, l.query, t);
-      break;
-    }
-    case kUrlUsername: {
-      std::string t = scalar_text(v);
-      c.CurlSetUsername(t.c_str());
-      store_tag(s, l.username, t);
-      break;
-    }
-    case kUrlPassword: {
-      std::string t = scalar_text(v);
-      c.CurlSetPassword(t.c_str());
-      store_tag(s, l.password, t);
-      break;
-    }
+    case kUrlScheme: keep_part(s, c, &CCurl::CurlSetScheme, l.scheme, scalar_text(v)); break;
+    case kUrlHostname: keep_part(s, c, &CCurl::CurlSetHost, l.hostname, scalar_text(v)); break;
+    case kUrlPort: keep_part(s, c, &CCurl::CurlSetPort, l.port, skip_blanks(scalar_text(v))); break;
+    case kUrlPath: keep_part(s, c, &CCurl::CurlSetPath, l.path, scalar_text(v)); break;
+    case kUrlQuery: keep_part(s, c, &CCurl::CurlSetQuery, l.query, scalar_text(v)); break;
+    case kUrlUsername: keep_part(s, c, &CCurl::CurlSetUsername, l.username, scalar_text(v)); break;
+    case kUrlPassword: keep_part(s, c, &CCurl::CurlSetPassword, l.password, scalar_text(v)); break;
     case kProxyHostname: c.CurlSetProxyHost(scalar_text(v).c_str()); break;
     case kProxyPort: c.CurlSetProxyPort(skip_blanks(scalar_text(v)).c_str()); break;
     case kEncode: c.CurlSetEncode(scalar_long(v)); break;

@@ -3,6 +3,7 @@
 #include "curl_client.hpp"
 #include "thrown_text.hpp"
 #include "fixture_server.hpp"
+#include "text_files.hpp"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -26,19 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> ReadLines(const fs::path& p) {
-  std::vector<std::string> out;
-  std::ifstream in(p);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+std::vector<std::string> ReadLines(const fs::path& p) { return Lines(Slurp(p)); }
 
 class HttpFixture : public ::testing::Test {
 protected:
@@ -489,10 +478,7 @@ protected:
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_ftp_" + std::to_string(::getpid()));
     s_root = s_dir / "root";
-    fs::create_directories(s_root / "pub");
-    fs::create_directories(s_root / "empty");
-    std::ofstream(s_root / "pub" / "a.txt", std::ios::binary) << "alpha\n";
-    std::ofstream(s_root / "pub" / "b.txt", std::ios::binary) << "bravo\n";
+    MakeFtpTree(s_root);
     s_log = s_dir / "commands.log";
     s_server.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {s_root.string(), s_log.string()});
     s_port = s_server.port;

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,3 +50,11 @@ struct FixtureServer {
     if (out >= 0) close(out);
   }
 };
+
+// The tree the FTP fixture serves below root: pub/a.txt, pub/b.txt, empty/.
+inline void MakeFtpTree(const std::filesystem::path& root) {
+  std::filesystem::create_directories(root / "pub");
+  std::filesystem::create_directories(root / "empty");
+  std::ofstream(root / "pub" / "a.txt", std::ios::binary) << "alpha\n";
+  std::ofstream(root / "pub" / "b.txt", std::ios::binary) << "bravo\n";
+}

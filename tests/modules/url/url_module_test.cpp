@@ -14,25 +14,12 @@
 #include <vector>
 
 #include "fixture_server.hpp"
+#include "text_files.hpp"
 #include "module_fixture.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
 
 // The lines that begin with the prefix, without it.
 std::vector<std::string> Tagged(const std::string &text, const std::string &prefix) {
@@ -108,6 +95,18 @@ class HttpSession : public UrlSession {
     return "http://127.0.0.1:" + std::to_string(s_server.port) + path;
   }
   static std::vector<std::string> Log() { return Lines(Slurp(s_log)); }
+  // A GET of /hello on o with the callback and its data set: what was
+  // printed, the result's length after "R|", then the more that is printed.
+  static std::string GetWithCallback(const std::string &callback, const std::string &data,
+                                     const std::string &more = "") {
+    return run("o->setproperty, callback_function='" + callback + "', callback_data=" + data +
+               " & b = o->get(/buffer, url='" + Url("/hello") + "') & print, 'R|', n_elements(b)" + more);
+  }
+  // The length a GET of /hello on obj prints, after the statements before.
+  static std::string HelloLength(const std::string &before, const std::string &obj) {
+    return Lines(run(before + " & b = " + obj + "->get(/buffer, url='" + Url("/hello") +
+                     "') & print, n_elements(b)")).back();
+  }
   static inline fs::path s_dir, s_log;
   static inline FixtureServer s_server;
 };
@@ -422,8 +421,7 @@ TEST_F(HttpSession, CallbackErrorArrivesAsItself) {
 }
 
 TEST_F(HttpSession, NestedRequestIsRefused) {
-  std::string out = run("o->setproperty, callback_function='url_nest', callback_data=o & b = o->get(/buffer, url='" +
-                        Url("/hello") + "') & print, 'R|', n_elements(b)");
+  std::string out = GetWithCallback("url_nest", "o");
   std::vector<std::string> n = Tagged(out, "N|");
   ASSERT_FALSE(n.empty()) << out;
   EXPECT_EQ(n[0], "JIXNETURL::GET:  Error: A request is already in progress.");
@@ -434,8 +432,7 @@ TEST_F(HttpSession, NestedRequestIsRefused) {
 }
 
 TEST_F(HttpSession, ClosingConnectionsInsideATransferIsRefused) {
-  std::string out = run("o->setproperty, callback_function='url_nest_close', callback_data=o & b = o->get(/buffer, "
-                        "url='" + Url("/hello") + "') & print, 'R|', n_elements(b)");
+  std::string out = GetWithCallback("url_nest_close", "o");
   std::vector<std::string> n = Tagged(out, "N|");
   ASSERT_FALSE(n.empty()) << out;
   EXPECT_EQ(n[0], "JIXNETURL::CLOSECONNECTIONS:  Error: A request is already in progress.");
@@ -448,8 +445,7 @@ TEST_F(HttpSession, ClosingConnectionsInsideATransferIsRefused) {
 // An object destroyed from inside its own transfer: the transfer ends on
 // its client, which is freed afterwards (the sanitizer build checks both).
 TEST_F(HttpSession, DestroyingTheObjectInsideItsTransfer) {
-  std::string out = run("o->setproperty, callback_function='url_destroy', callback_data=o & b = o->get(/buffer, "
-                        "url='" + Url("/hello") + "') & print, 'R|', n_elements(b)");
+  std::string out = GetWithCallback("url_destroy", "o");
   std::vector<std::string> n = Tagged(out, "N|");
   ASSERT_FALSE(n.empty()) << out;
   EXPECT_EQ(n[0], "destroyed") << out;
@@ -460,23 +456,19 @@ TEST_F(HttpSession, DestroyingTheObjectInsideItsTransfer) {
             "r = q->put([1L,2L], /buffer, /string_array, url='" + Url("/put") + "') & print, 'R|', obj_valid(q)");
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"   0"}) << out;
   EXPECT_EQ(Log().back(), "PUT /put  8");
-  EXPECT_EQ(Lines(run("p = obj_new('JIXnetURL') & b = p->get(/buffer, url='" + Url("/hello") +
-                      "') & print, n_elements(b)")).back(),
-            "          25");
+  EXPECT_EQ(HelloLength("p = obj_new('JIXnetURL')", "p"), "          25");
 }
 
 // Destroying another object closes the module's kept connections, but not
 // from inside a transfer, whose handle stays as it is.
 TEST_F(HttpSession, DestroyingAnotherObjectInsideATransfer) {
-  std::string out = run("p = obj_new('JIXnetURL') & o->setproperty, callback_function='url_destroy', callback_data=p & "
-                        "b = o->get(/buffer, url='" + Url("/hello") + "') & print, 'R|', n_elements(b), obj_valid(p)");
+  run("p = obj_new('JIXnetURL')");
+  std::string out = GetWithCallback("url_destroy", "p", ", obj_valid(p)");
   std::vector<std::string> n = Tagged(out, "N|");
   ASSERT_FALSE(n.empty()) << out;
   EXPECT_EQ(n[0], "destroyed") << out;
   EXPECT_EQ(Tagged(out, "R|"), std::vector<std::string>{"          25   0"}) << out;
-  EXPECT_EQ(Lines(run("o->setproperty, callback_function='' & b = o->get(/buffer, url='" + Url("/hello") +
-                      "') & print, n_elements(b)")).back(),
-            "          25");
+  EXPECT_EQ(HelloLength("o->setproperty, callback_function=''", "o"), "          25");
 }
 
 TEST_F(HttpSession, CallbackDataIsACopy) {
@@ -524,9 +516,7 @@ TEST_F(HttpSession, CleanupAndResetFreeTheClient) {
   EXPECT_EQ(counter("curl freed") - before, 2);
   EXPECT_TRUE(Has(run("help, /heap"), "# Pointer: 0"));
   dlclose(lib);
-  EXPECT_EQ(Lines(run("o = obj_new('JIXnetURL') & b = o->get(/buffer, url='" + Url("/hello") +
-                      "') & print, n_elements(b)")).back(),
-            "          25");
+  EXPECT_EQ(HelloLength("o = obj_new('JIXnetURL')", "o"), "          25");
 }
 
 // ---- FTP --------------------------------------------------------------------------
@@ -536,10 +526,7 @@ class FtpSession : public UrlSession {
   static void SetUpTestSuite() {
     s_dir = fs::temp_directory_path() / ("jix_url_mod_ftp_" + std::to_string(::getpid()));
     s_root = s_dir / "root";
-    fs::create_directories(s_root / "pub");
-    fs::create_directories(s_root / "empty");
-    std::ofstream(s_root / "pub" / "a.txt", std::ios::binary) << "alpha\n";
-    std::ofstream(s_root / "pub" / "b.txt", std::ios::binary) << "bravo\n";
+    MakeFtpTree(s_root);
     s_log = s_dir / "commands.log";
     s_server.Start(JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {s_root.string(), s_log.string()});
     ASSERT_GT(s_server.port, 0);
