@@ -47,6 +47,13 @@ inline JIX_STRUCT_TAG_DEF inherits(const char *super) {
 }
 inline JIX_STRUCT_TAG_DEF end_of_tags() { return JIX_STRUCT_TAG_DEF{nullptr, nullptr, nullptr, 0}; }
 
+// The offset of a tag from the tag base (the start of the structure when
+// base is null). An unknown tag raises with MSG_LONGJMP.
+inline JIX_MEMINT tag_offset(JIX_STRUCT_DEF *sdef, const char *base, const char *name) {
+  return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) -
+         (base ? JIX_StructTagInfoByName(sdef, base, MSG_LONGJMP, nullptr) : 0);
+}
+
 // Defines the instance structure of a class (name in upper case) from its
 // null-ended tag list and gives it a class record when no included
 // superclass made one. Failures raise with MSG_LONGJMP.

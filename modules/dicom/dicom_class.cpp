@@ -442,11 +442,6 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     jixmod::routine(dicom_dump, "JIXFFDICOM::DUMPELEMENTS", 1, 2),
 };
 
-JIX_MEMINT offset(JIX_STRUCT_DEF *sdef, const char *base, const char *name) {
-  return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) -
-         (base ? JIX_StructTagInfoByName(sdef, base, MSG_LONGJMP, nullptr) : 0);
-}
-
 int load() {
   using jixmod::end_of_tags;
   using jixmod::tag;
@@ -462,8 +457,9 @@ int load() {
   inst_tags[4].dims = preamble_dims;
   JIX_STRUCT_DEF *inst = jixmod::define_class("JIXFFDICOM", inst_tags);
   const char *top = "JIXFFDICOM_TOP";
-  g_inst = {offset(inst, top, "JIXFFDICOMVERSION"), offset(inst, top, "DICOMFLAGS"),
-            offset(inst, top, "DICOMELEMENTS"), offset(inst, top, "DICOMPREAMBLE"), offset(inst, top, "DICOMHANDLE")};
+  g_inst = {jixmod::tag_offset(inst, top, "JIXFFDICOMVERSION"), jixmod::tag_offset(inst, top, "DICOMFLAGS"),
+            jixmod::tag_offset(inst, top, "DICOMELEMENTS"), jixmod::tag_offset(inst, top, "DICOMPREAMBLE"),
+            jixmod::tag_offset(inst, top, "DICOMHANDLE")};
   JIX_STRUCT_TAG_DEF elt_tags[] = {tag("GROUP", JIX_TYP_LONG),   tag("ELEMENT", JIX_TYP_LONG),
                                    tag("DESCRIPTION", JIX_TYP_STRING), tag("VR", JIX_TYP_STRING),
                                    tag("LENGTH", JIX_TYP_LONG),  tag("VALUE", JIX_TYP_PTR),
@@ -472,14 +468,14 @@ int load() {
   JIX_STRUCT_DEF *elt = JIX_MakeStructInternal(const_cast<char *>("JIXFFDICOMELEMENT"), 0, elt_tags, MSG_LONGJMP);
   ElementLayout &L = g_element;
   L.sdef = elt;
-  L.group = offset(elt, nullptr, "GROUP");
-  L.element = offset(elt, nullptr, "ELEMENT");
-  L.description = offset(elt, nullptr, "DESCRIPTION");
-  L.vr = offset(elt, nullptr, "VR");
-  L.length = offset(elt, nullptr, "LENGTH");
-  L.value = offset(elt, nullptr, "VALUE");
-  L.item = offset(elt, nullptr, "ITEM");
-  L.sequence = offset(elt, nullptr, "SEQUENCE");
+  L.group = jixmod::tag_offset(elt, nullptr, "GROUP");
+  L.element = jixmod::tag_offset(elt, nullptr, "ELEMENT");
+  L.description = jixmod::tag_offset(elt, nullptr, "DESCRIPTION");
+  L.vr = jixmod::tag_offset(elt, nullptr, "VR");
+  L.length = jixmod::tag_offset(elt, nullptr, "LENGTH");
+  L.value = jixmod::tag_offset(elt, nullptr, "VALUE");
+  L.item = jixmod::tag_offset(elt, nullptr, "ITEM");
+  L.sequence = jixmod::tag_offset(elt, nullptr, "SEQUENCE");
   if (!g_block.define("JIX_MBLK_DICOM", g_entries, 1)) return 0;
   return jixmod::register_routines(g_functions, 2 + 10, g_procedures, 3);
 }

@@ -117,6 +117,13 @@ void drop_property(JIX_HVID &id) {
   id = 0;
 }
 
+NewPolygon::NewPolygon(JIX_MEMINT n_vertices, JIX_MEMINT n_parts) {
+  JIX_MEMINT dims[2] = {2, n_vertices};
+  xy = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, JIX_ARR_FILL_ZERO, vertices_.out()));
+  parts = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n_parts, JIX_ARR_FILL_ZERO, parts_.out()));
+  holes = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n_parts, JIX_ARR_FILL_ZERO, holes_.out()));
+}
+
 void replace_all(const Instance &in, JIX_VPTR vertices, JIX_VPTR parts, JIX_VPTR holes) {
   jixmod::Temp hold[3] = {jixmod::Temp(vertices), jixmod::Temp(parts), jixmod::Temp(holes)};
   JIX_HVID made[3] = {0, 0, 0};
@@ -366,14 +373,9 @@ void polyclip2dSetOperation(int kind, int argc, JIX_VPTR argv[]) {
   }
   JIX_MEMINT total = r.num_contours;
   for (int32_t c = 0; c < r.num_contours; ++c) total += r.contour[c].num_vertices;
-  JIX_VPTR tv = nullptr, tp = nullptr, th = nullptr;
-  JIX_MEMINT dims[2] = {2, total};
-  auto *xy = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, JIX_ARR_FILL_ZERO, &tv));
-  jixmod::Temp tv_hold(tv);
-  auto *parts = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, r.num_contours, JIX_ARR_FILL_ZERO, &tp));
-  jixmod::Temp tp_hold(tp);
-  auto *holes = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, r.num_contours, JIX_ARR_FILL_ZERO, &th));
-  jixmod::Temp th_hold(th);
+  NewPolygon out(total, r.num_contours);
+  double *xy = out.xy;
+  JIX_LONG *parts = out.parts, *holes = out.holes;
   JIX_MEMINT at = 0;
   for (int32_t c = 0; c < r.num_contours; ++c) {
     const polyclip::ClipContour &ct = r.contour[c];
@@ -386,7 +388,7 @@ void polyclip2dSetOperation(int kind, int argc, JIX_VPTR argv[]) {
       ++at;
     }
   }
-  replace_all(in, tv_hold.release(), tp_hold.release(), th_hold.release());
+  out.store(in);
 }
 
 template <int Kind> void polyclip2d_setop(int argc, JIX_VPTR argv[], char *) { polyclip2dSetOperation(Kind, argc, argv); }

@@ -74,6 +74,21 @@ void drop_property(JIX_HVID &id);
 // when making one of them fails.
 void replace_all(const Instance &in, JIX_VPTR vertices, JIX_VPTR parts, JIX_VPTR holes);
 
+// The temporaries a method fills with the object's new VERTICES
+// [2, n_vertices], PARTS and HOLES [n_parts], zero-filled; they are freed on
+// every way out unless store hands them to replace_all.
+class NewPolygon {
+ public:
+  NewPolygon(JIX_MEMINT n_vertices, JIX_MEMINT n_parts);
+  void store(const Instance &in) { replace_all(in, vertices_.release(), parts_.release(), holes_.release()); }
+  double *xy = nullptr;
+  JIX_LONG *parts = nullptr;
+  JIX_LONG *holes = nullptr;
+
+ private:
+  jixmod::Temp vertices_, parts_, holes_;
+};
+
 // Working memory from the core's allocator, released on every way out.
 template <class T> class WorkArray {
  public:

@@ -349,20 +349,13 @@ JIX_VPTR polyclip2d_simplify(int argc, JIX_VPTR argv[], char *argk) {
       total += polyclip2dSimplifyRing(tolerance, part, c, xy.data() + 2 * total);
     }
   }
-  JIX_VPTR tv = nullptr, tp = nullptr, th = nullptr;
-  JIX_MEMINT dims[2] = {2, total};
-  auto *v = reinterpret_cast<double *>(JIX_MakeTempArray(JIX_TYP_DOUBLE, 2, dims, JIX_ARR_FILL_ZERO, &tv));
-  jixmod::Temp tv_hold(tv);
-  auto *p = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, d.n_parts, JIX_ARR_FILL_ZERO, &tp));
-  jixmod::Temp tp_hold(tp);
-  auto *h = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, d.n_parts, JIX_ARR_FILL_ZERO, &th));
-  jixmod::Temp th_hold(th);
-  std::memcpy(v, xy.data(), static_cast<size_t>(2 * total) * sizeof(double));
+  NewPolygon out(total, d.n_parts);
+  std::memcpy(out.xy, xy.data(), static_cast<size_t>(2 * total) * sizeof(double));
   for (JIX_MEMINT i = 0; i < d.n_parts; ++i) {
-    p[i] = starts[static_cast<size_t>(i)];
-    h[i] = i == 0 ? 0 : 1;
+    out.parts[i] = starts[static_cast<size_t>(i)];
+    out.holes[i] = i == 0 ? 0 : 1;
   }
-  replace_all(in, tv_hold.release(), tp_hold.release(), th_hold.release());
+  out.store(in);
   return JIX_GettmpLong(1);
 }
 

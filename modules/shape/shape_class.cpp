@@ -249,11 +249,6 @@ void shape_getproperty(int argc, JIX_VPTR argv[], char *argk) {
 
 // ---- Tables and load -------------------------------------------------------------
 
-JIX_MEMINT offset(JIX_STRUCT_DEF *sdef, const char *base, const char *name) {
-  return JIX_StructTagInfoByName(sdef, name, MSG_LONGJMP, nullptr) -
-         (base ? JIX_StructTagInfoByName(sdef, base, MSG_LONGJMP, nullptr) : 0);
-}
-
 int load() {
   using jixmod::end_of_tags;
   using jixmod::tag;
@@ -265,13 +260,13 @@ int load() {
                                     tag("JIXFFSHAPE_BOTTOM", JIX_TYP_LONG64), end_of_tags()};
   JIX_STRUCT_DEF *inst = jixmod::define_class("JIXFFSHAPE", inst_tags);
   const char *top = "JIXFFSHAPE_TOP";
-  g_inst.version = offset(inst, top, "JIXFFSHAPEVERSION");
-  g_inst.filename = offset(inst, top, "FILENAME");
-  g_inst.isopen = offset(inst, top, "ISOPEN");
-  g_inst.shptype = offset(inst, top, "SHPTYPE");
-  g_inst.pattribute = offset(inst, top, "PATTRIBUTE");
-  g_inst.shape = offset(inst, top, "SHAPEHANDLE");
-  g_inst.dbf = offset(inst, top, "DBFHANDLE");
+  g_inst.version = jixmod::tag_offset(inst, top, "JIXFFSHAPEVERSION");
+  g_inst.filename = jixmod::tag_offset(inst, top, "FILENAME");
+  g_inst.isopen = jixmod::tag_offset(inst, top, "ISOPEN");
+  g_inst.shptype = jixmod::tag_offset(inst, top, "SHPTYPE");
+  g_inst.pattribute = jixmod::tag_offset(inst, top, "PATTRIBUTE");
+  g_inst.shape = jixmod::tag_offset(inst, top, "SHAPEHANDLE");
+  g_inst.dbf = jixmod::tag_offset(inst, top, "DBFHANDLE");
   // 2. The entity and attribute-description structures.
   static JIX_MEMINT bounds_dims[] = {1, 8};
   JIX_STRUCT_TAG_DEF ent_tags[] = {tag("SHAPE_TYPE", JIX_TYP_LONG), tag("ISHAPE", JIX_TYP_LONG),
@@ -284,21 +279,21 @@ int load() {
   JIX_STRUCT_DEF *ent = JIX_MakeStructInternal("JIX_SHAPE_ENTITY", 0, ent_tags, MSG_LONGJMP);
   EntityLayout &E = g_entity;
   E.sdef = ent;
-  E.shape_type = offset(ent, nullptr, "SHAPE_TYPE");
-  E.ishape = offset(ent, nullptr, "ISHAPE");
-  E.bounds = offset(ent, nullptr, "BOUNDS");
-  E.n_vertices = offset(ent, nullptr, "N_VERTICES");
-  E.vertices = offset(ent, nullptr, "VERTICES");
-  E.measure = offset(ent, nullptr, "MEASURE");
-  E.n_parts = offset(ent, nullptr, "N_PARTS");
-  E.parts = offset(ent, nullptr, "PARTS");
-  E.part_types = offset(ent, nullptr, "PART_TYPES");
-  E.attributes = offset(ent, nullptr, "ATTRIBUTES");
+  E.shape_type = jixmod::tag_offset(ent, nullptr, "SHAPE_TYPE");
+  E.ishape = jixmod::tag_offset(ent, nullptr, "ISHAPE");
+  E.bounds = jixmod::tag_offset(ent, nullptr, "BOUNDS");
+  E.n_vertices = jixmod::tag_offset(ent, nullptr, "N_VERTICES");
+  E.vertices = jixmod::tag_offset(ent, nullptr, "VERTICES");
+  E.measure = jixmod::tag_offset(ent, nullptr, "MEASURE");
+  E.n_parts = jixmod::tag_offset(ent, nullptr, "N_PARTS");
+  E.parts = jixmod::tag_offset(ent, nullptr, "PARTS");
+  E.part_types = jixmod::tag_offset(ent, nullptr, "PART_TYPES");
+  E.attributes = jixmod::tag_offset(ent, nullptr, "ATTRIBUTES");
   JIX_STRUCT_TAG_DEF info_tags[] = {tag("NAME", JIX_TYP_STRING), tag("TYPE", JIX_TYP_LONG),
                                     tag("WIDTH", JIX_TYP_LONG), tag("PRECISION", JIX_TYP_LONG), end_of_tags()};
   JIX_STRUCT_DEF *info = JIX_MakeStructInternal("JIX_SHAPE_ATTRIBUTE", 0, info_tags, MSG_LONGJMP);
-  g_attr_info = {info, offset(info, nullptr, "NAME"), offset(info, nullptr, "TYPE"), offset(info, nullptr, "WIDTH"),
-                 offset(info, nullptr, "PRECISION")};
+  g_attr_info = {info, jixmod::tag_offset(info, nullptr, "NAME"), jixmod::tag_offset(info, nullptr, "TYPE"),
+                 jixmod::tag_offset(info, nullptr, "WIDTH"), jixmod::tag_offset(info, nullptr, "PRECISION")};
   // 3. The session reset.
   JIX_ObjSetSessionResetFunc(inst, shape_session_reset);
   // 4. The message block.

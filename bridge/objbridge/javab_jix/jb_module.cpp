@@ -372,6 +372,21 @@ void JIX_JavaObjCleanup(int, JIX_VPTR *argv, char *) {
   destroyProxy(in);
 }
 
+// Hands each keyword argument, under its property name, to field (the set
+// or the get of the object's field), then restores the floating-point state.
+template <class Field>
+void eachProperty(int argc, JIX_VPTR *argv, const std::vector<std::string> &names, Field field) {
+  Instance in = selfInstance(argv[0]);
+  JIX_JB_HANDLE handle = handleOf(in);
+  for (int i = 1; i < argc; ++i) {
+    const std::string &name = names[static_cast<size_t>(i)];
+    if (name.empty()) continue;
+    if (!handle) failCore(JIX_M_OBJ_BRIDGE_DISPATCHERR);
+    field(handle, name.c_str(), argv[i]);
+  }
+  JIX_JavaFPERestore();
+}
+
 void JIX_JavaObjSetProperty(int argc, JIX_VPTR *argv, char *argk) {
   JIX_JavaBridgeCheck();
   JIX_JavaFPESave();
@@ -379,15 +394,7 @@ void JIX_JavaObjSetProperty(int argc, JIX_VPTR *argv, char *argk) {
   for (int i = 1; i < argc; ++i)
     if (!names[static_cast<size_t>(i)].empty() && !JIX_JavaValueCheck(argv[i]))
       fail("Illegal JIX value in property %s", names[static_cast<size_t>(i)].c_str());
-  Instance in = selfInstance(argv[0]);
-  JIX_JB_HANDLE handle = handleOf(in);
-  for (int i = 1; i < argc; ++i) {
-    const std::string &name = names[static_cast<size_t>(i)];
-    if (name.empty()) continue;
-    if (!handle) failCore(JIX_M_OBJ_BRIDGE_DISPATCHERR);
-    JIX_JavaObjSetField(handle, name.c_str(), argv[i]);
-  }
-  JIX_JavaFPERestore();
+  eachProperty(argc, argv, names, JIX_JavaObjSetField);
 }
 
 void JIX_JavaObjGetProperty(int argc, JIX_VPTR *argv, char *argk) {
@@ -398,15 +405,7 @@ void JIX_JavaObjGetProperty(int argc, JIX_VPTR *argv, char *argk) {
   for (const std::string &n : names) (n.empty() ? positional : keywords)++;
   if (keywords == 0) failCore(JIX_M_OBJ_BRIDGE_KEYWORD);
   if (positional > 1 && keywords > 1) failCore(JIX_M_OBJ_BRIDGE_PROPPARAMS);
-  Instance in = selfInstance(argv[0]);
-  JIX_JB_HANDLE handle = handleOf(in);
-  for (int i = 1; i < argc; ++i) {
-    const std::string &name = names[static_cast<size_t>(i)];
-    if (name.empty()) continue;
-    if (!handle) failCore(JIX_M_OBJ_BRIDGE_DISPATCHERR);
-    JIX_JavaObjGetField(handle, name.c_str(), argv[i]);
-  }
-  JIX_JavaFPERestore();
+  eachProperty(argc, argv, names, JIX_JavaObjGetField);
 }
 
 JIX_VPTR JIX_JavaObjCallFunction(int argc, JIX_VPTR *argv, char *) { return dispatch(argc, argv, true); }

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../../support/statements.hpp"
@@ -43,6 +45,44 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A symbol of a loaded module library (null when the library is not loaded).
+template <class F> F module_hook(const std::string &library, const char *name) {
+  void *h = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return nullptr;
+  auto f = reinterpret_cast<F>(dlsym(h, name));
+  dlclose(h);
+  return f;
+}
+
+// The routine a module registered: kind 1 for functions, 0 for procedures,
+// by its place in the registration order (null past the end).
+using RegisteredRoutine = const JIX_SYSFUN_DEF2 *(*)(int, int);
+
+// Checks each FUNCTION and PROCEDURE line of the description against the
+// routine registered at the same place; count receives how many lines of
+// each kind were read ([0] procedures, [1] functions).
+inline void check_description(const std::string &dlm, RegisteredRoutine routine, int (&count)[2]) {
+  std::ifstream in(dlm);
+  count[0] = count[1] = 0;
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream s(text);
+    std::string word, name, flag;
+    int min = 0, max = 0;
+    s >> word;
+    if (word != "FUNCTION" && word != "PROCEDURE") continue;
+    s >> name >> min >> max;
+    bool keywords = false;
+    while (s >> flag) keywords |= flag == "KEYWORDS";
+    int k = word == "FUNCTION" ? 1 : 0;
+    const JIX_SYSFUN_DEF2 *def = routine(k, count[k]++);
+    ASSERT_NE(def, nullptr) << name;
+    EXPECT_EQ(def->name, name);
+    EXPECT_EQ(def->arg_min, min) << name;
+    EXPECT_EQ(def->arg_max, max) << name;
+    EXPECT_EQ((def->flags & JIX_SYSFUN_DEF_F_KEYWORDS) != 0, keywords) << name;
+  }
+}
 
 class SessionTest : public ::testing::Test {
  public:

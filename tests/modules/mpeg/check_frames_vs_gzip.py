@@ -14,6 +14,7 @@ import tempfile
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from jixrun import Checks, run
 
 PROGRAM = r"""

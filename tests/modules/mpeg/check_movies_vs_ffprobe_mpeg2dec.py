@@ -17,6 +17,7 @@ import tempfile
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from jixrun import Checks, run
 
 W, H = 64, 48

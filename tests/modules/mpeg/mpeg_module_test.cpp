@@ -22,13 +22,7 @@ const std::string kLibrary = JIX_TEST_MODULE_OUTPUT_DIR "/jix_mpeg.so";
 class MpegModule : public jixmodtest::SessionTest {
  protected:
   void SetUp() override { start(JIX_TEST_MODULE_OUTPUT_DIR); }
-  template <class F> static F hook(const char *name) {
-    void *h = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto f = reinterpret_cast<F>(dlsym(h, name));
-    dlclose(h);
-    return f;
-  }
+  template <class F> static F hook(const char *name) { return jixmodtest::module_hook<F>(kLibrary, name); }
   // The parameter set of the latest SAVE, line by line.
   static std::vector<std::string> params() {
     auto f = hook<int (*)(char *, int)>("JIX_MpegTestParams");

@@ -25,13 +25,7 @@ class MrSIDFake : public jixmodtest::SessionTest {
     start(JIX_TEST_MRSID_FAKE_DIR);
     run(".reset_session");  // no object of an earlier test is left
   }
-  template <class F> static F hook(const char *name) {
-    void *h = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto f = reinterpret_cast<F>(dlsym(h, name));
-    dlclose(h);
-    return f;
-  }
+  template <class F> static F hook(const char *name) { return jixmodtest::module_hook<F>(kLibrary, name); }
   static int live() {
     auto f = hook<int (*)()>("JIX_MrSIDFakeLiveObjects");
     return f ? f() : -1;
@@ -80,27 +74,10 @@ const char *const kRgb = "size 1000 800\nbands 3\nlevels 5\nscheme 0\ndefault 9 
 // The description lists exactly the routines JIX_Load registers.
 TEST_F(MrSIDFake, DescriptionListsTheRegisteredRoutines) {
   open(kRgb);
-  auto routine = hook<const JIX_SYSFUN_DEF2 *(*)(int, int)>("JIX_ModuleTestRoutine");
+  auto routine = hook<jixmodtest::RegisteredRoutine>("JIX_ModuleTestRoutine");
   ASSERT_NE(routine, nullptr);
-  std::ifstream in(JIX_TEST_MRSID_FAKE_DIR "/jix_mrsid.dlm");
-  int index[2] = {0, 0};
-  for (std::string text; std::getline(in, text);) {
-    std::istringstream s(text);
-    std::string word, name, flag;
-    int min = 0, max = 0;
-    s >> word;
-    if (word != "FUNCTION" && word != "PROCEDURE") continue;
-    s >> name >> min >> max;
-    bool keywords = false;
-    while (s >> flag) keywords |= flag == "KEYWORDS";
-    int k = word == "FUNCTION" ? 1 : 0;
-    const JIX_SYSFUN_DEF2 *def = routine(k, index[k]++);
-    ASSERT_NE(def, nullptr) << name;
-    EXPECT_EQ(def->name, name);
-    EXPECT_EQ(def->arg_min, min) << name;
-    EXPECT_EQ(def->arg_max, max) << name;
-    EXPECT_EQ((def->flags & JIX_SYSFUN_DEF_F_KEYWORDS) != 0, keywords) << name;
-  }
+  int index[2];
+  ASSERT_NO_FATAL_FAILURE(jixmodtest::check_description(JIX_TEST_MRSID_FAKE_DIR "/jix_mrsid.dlm", routine, index));
   EXPECT_EQ(index[1], 3);
   EXPECT_EQ(index[0], 2);
   EXPECT_EQ(routine(1, 3), nullptr);

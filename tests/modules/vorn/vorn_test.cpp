@@ -71,32 +71,13 @@ class Vorn : public jixmodtest::SessionTest {
 TEST_F(Vorn, DescriptionListsTheRegisteredRoutines) {
   EXPECT_EQ(number("print, vorn_point_in_polygon([[0, 0], [1, 0], [0, 1]], 0.2, 0.2)"), 1);
   run("r = vorn_texture_statistics(fltarr(5, 5), 3, 3, 2, /mean)");
-  void *h = dlopen(JIX_TEST_MODULE_OUTPUT_DIR "/jix_vorn.so", RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(h, nullptr);
-  auto routine = reinterpret_cast<const JIX_SYSFUN_DEF2 *(*)(int, int)>(dlsym(h, "JIX_ModuleTestRoutine"));
-  auto loads = reinterpret_cast<int (*)()>(dlsym(h, "JIX_ModuleTestLoadCount"));
-  dlclose(h);
+  const std::string library = JIX_TEST_MODULE_OUTPUT_DIR "/jix_vorn.so";
+  auto routine = jixmodtest::module_hook<jixmodtest::RegisteredRoutine>(library, "JIX_ModuleTestRoutine");
+  auto loads = jixmodtest::module_hook<int (*)()>(library, "JIX_ModuleTestLoadCount");
   ASSERT_TRUE(routine && loads);
   EXPECT_EQ(loads(), 1);
-  std::ifstream in(JIX_TEST_MODULE_OUTPUT_DIR "/jix_vorn.dlm");
-  int index[2] = {0, 0};
-  for (std::string text; std::getline(in, text);) {
-    std::istringstream s(text);
-    std::string word, name, flag;
-    int min = 0, max = 0;
-    s >> word;
-    if (word != "FUNCTION" && word != "PROCEDURE") continue;
-    s >> name >> min >> max;
-    bool keywords = false;
-    while (s >> flag) keywords |= flag == "KEYWORDS";
-    int k = word == "FUNCTION" ? 1 : 0;
-    const JIX_SYSFUN_DEF2 *def = routine(k, index[k]++);
-    ASSERT_NE(def, nullptr) << name;
-    EXPECT_EQ(def->name, name);
-    EXPECT_EQ(def->arg_min, min) << name;
-    EXPECT_EQ(def->arg_max, max) << name;
-    EXPECT_EQ((def->flags & JIX_SYSFUN_DEF_F_KEYWORDS) != 0, keywords) << name;
-  }
+  int index[2];
+  ASSERT_NO_FATAL_FAILURE(jixmodtest::check_description(JIX_TEST_MODULE_OUTPUT_DIR "/jix_vorn.dlm", routine, index));
   EXPECT_EQ(index[1], 2);
   EXPECT_EQ(index[0], 7);
   EXPECT_EQ(routine(1, 2), nullptr);
@@ -242,14 +223,19 @@ struct TopoInputs {
     return "vorn_topo_measure, z, out, c, m, b, x0, x1, x2, x3, x4, win, " + std::to_string(kTopoScale) + ", " +
            std::to_string(ns) + "l, " + std::to_string(nl) + "l, 5l, 5l, light";
   }
+  // The ten planes measured over the ns x nl elevations z with the design
+  // above; the call must print nothing.
+  static std::vector<float> measure(const std::vector<float> &z, int ns, int nl) {
+    put_design();
+    Vorn::put<float>("z", z);
+    Vorn::put<float>("out", std::vector<float>(static_cast<size_t>(10 * ns * nl), -1));
+    EXPECT_EQ(Vorn::said(call(ns, nl)), "");
+    return Vorn::get<float>("OUT");
+  }
 };
 
 TEST_F(Vorn, TopoMeasureOfAQuadraticSurfaceIsExact) {
-  TopoInputs::put_design();
-  put<float>("z", kQuadZ);
-  put<float>("out", std::vector<float>(10 * kQuadNs * kQuadNl, -1));
-  EXPECT_EQ(said(TopoInputs::call(kQuadNs, kQuadNl)), "");
-  std::vector<float> got = get<float>("OUT");
+  std::vector<float> got = TopoInputs::measure(kQuadZ, kQuadNs, kQuadNl);
   const int n = kQuadNs * kQuadNl;
   // Interior pixels: their windows are not clamped.
   for (int y = 2; y < kQuadNl - 2; ++y)
@@ -262,11 +248,7 @@ TEST_F(Vorn, TopoMeasureOfAQuadraticSurfaceIsExact) {
 }
 
 TEST_F(Vorn, TopoMeasureOfARandomDemMatchesLeastSquares) {
-  TopoInputs::put_design();
-  put<float>("z", kDemZ);
-  put<float>("out", std::vector<float>(10 * kQuadNs * kQuadNl, -1));
-  EXPECT_EQ(said(TopoInputs::call(kQuadNs, kQuadNl)), "");
-  std::vector<float> got = get<float>("OUT");
+  std::vector<float> got = TopoInputs::measure(kDemZ, kQuadNs, kQuadNl);
   const int n = kQuadNs * kQuadNl;
   for (int q = 0; q < 10; ++q)
     for (int i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@ import tempfile
 
 from lxml import etree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import jixrun
 
 jix, dlm_path, fixtures = sys.argv[1:4]

@@ -5,11 +5,13 @@ instructions and CDATA content. The same for a URL of a local HTTP server,
 where a STOPPARSING from a callback has no effect."""
 import functools
 import http.server
+import os
 import sys
 import threading
 
 from lxml import etree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import jixrun
 
 jix, dlm_path, fixtures = sys.argv[1:4]

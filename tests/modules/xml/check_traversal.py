@@ -6,11 +6,13 @@ the same file in python3-lxml. The document is loaded from the file and
 once more from a URL of a local HTTP server."""
 import functools
 import http.server
+import os
 import sys
 import threading
 
 from lxml import etree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import jixrun
 
 jix, dlm_path, fixtures = sys.argv[1:4]

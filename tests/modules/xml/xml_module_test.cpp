@@ -24,13 +24,7 @@ class XmlModule : public jixmodtest::SessionTest {
  protected:
   void SetUp() override { start(JIX_TEST_MODULE_OUTPUT_DIR); }
   // A symbol of the loaded module library (null when it is not loaded).
-  template <class F> static F hook(const char *name) {
-    void *h = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto f = reinterpret_cast<F>(dlsym(h, name));
-    dlclose(h);
-    return f;
-  }
+  template <class F> static F hook(const char *name) { return jixmodtest::module_hook<F>(kLibrary, name); }
   static long counter(const char *name) {
     auto f = hook<long (*)(const char *)>("JIX_ModuleTestCounter");
     return f ? f(name) : -1;
