@@ -227,6 +227,39 @@ OgcTextItem::~OgcTextItem() {
   while (rest) rest = std::move(rest->next);
 }
 
+void COgcBase::SendQuery(const std::string& query, const std::string& file) {
+  // A query cut to the buffer would ask for something else.
+  if (query.size() > (sizeof requestBuffer - 1)) throw CCurlException("Error: Request is too long");
+  CurlSetQuery(query.c_str());
+  CurlSetHttpGetFilename(file.c_str());
+  requestBuffer[0] = '\0';
+  CurlBuildRequestUrl(requestBuffer, sizeof requestBuffer);
+  ReportStatus("Sending Http Get Request: ");
+  ReportStatus(requestBuffer);
+  std::string url = requestBuffer;
+  CurlPerform(url.c_str(), kHttpGet);
+}
+
+std::string COgcBase::CheckedResponse(const char* missing, const char* notFound, const char* writtenText) {
+  const char* got = CurlGetHttpGetFilename();
+  if (!got || !*got) throw CCurlException(missing);
+  std::string path = got;
+  CheckResponseFile(path.c_str(), notFound);
+  std::snprintf(responsePath, sizeof responsePath, "%s", path.c_str());
+  ReportStatus(writtenText);
+  ReportStatus(path.c_str());
+  return path;
+}
+
+void COgcBase::FailOnHtml() {
+  const char* e = CurlGetFileExtension();
+  if (e && strcasecmp(e, "html") == 0) {
+    char text[1024] = {};
+    CurlFormatHttpError(text, sizeof text);
+    throw CCurlException(text);
+  }
+}
+
 // ---- COgcWcsSaxHelper ----------------------------------------------------
 
 COgcWcsSaxHelper::COgcWcsSaxHelper(COgcBase* request) : request(request) {}

@@ -48,6 +48,15 @@ public:
   char requestBuffer[4096] = {};     // the query, then the request URL
   char responsePath[1024] = {};      // the current response file
   std::string version;               // sent as the Version parameter
+
+protected:
+  // Composes the query (refused when it does not fit), builds the request
+  // URL and runs the HTTP GET into file.
+  void SendQuery(const std::string& query, const std::string& file);
+  // The response file after a transfer, checked; copied to responsePath.
+  std::string CheckedResponse(const char* missing, const char* notFound, const char* writtenText);
+  // Throws the server's page as an error when the answer is HTML.
+  void FailOnHtml();
 };
 
 // One item of a text list; the owner holds the first item.

@@ -38,7 +38,6 @@ void SetName(std::string& field, const char* name, const char* refusal) {
   if (!name || !*name) throw CCurlException(refusal);
   field = name;
 }
-constexpr size_t kQueryMax = sizeof(COgcBase::requestBuffer) - 1;
 constexpr size_t kNamesMax = 2047;
 }  // namespace
 
@@ -71,39 +70,6 @@ void COgcWcs::WcsClearCoverageDescriptions() {
   WcsClearExceptionTexts();
   offerings.clear();
   offeringCount = 0;
-}
-
-void COgcWcs::SendQuery(const std::string& query, const std::string& file) {
-  // A query cut to the buffer would ask for something else.
-  if (query.size() > kQueryMax) throw CCurlException("Error: Request is too long");
-  CurlSetQuery(query.c_str());
-  CurlSetHttpGetFilename(file.c_str());
-  requestBuffer[0] = '\0';
-  CurlBuildRequestUrl(requestBuffer, sizeof requestBuffer);
-  ReportStatus("Sending Http Get Request: ");
-  ReportStatus(requestBuffer);
-  std::string url = requestBuffer;
-  CurlPerform(url.c_str(), kHttpGet);
-}
-
-std::string COgcWcs::CheckedResponse(const char* missing, const char* notFound, const char* writtenText) {
-  const char* got = CurlGetHttpGetFilename();
-  if (!got || !*got) throw CCurlException(missing);
-  std::string path = got;
-  CheckResponseFile(path.c_str(), notFound);
-  std::snprintf(responsePath, sizeof responsePath, "%s", path.c_str());
-  ReportStatus(writtenText);
-  ReportStatus(path.c_str());
-  return path;
-}
-
-void COgcWcs::FailOnHtml() {
-  const char* e = CurlGetFileExtension();
-  if (e && strcasecmp(e, "html") == 0) {
-    char text[1024] = {};
-    CurlFormatHttpError(text, sizeof text);
-    throw CCurlException(text);
-  }
 }
 
 void COgcWcs::WcsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking,

@@ -152,11 +152,4 @@ public:
   int offeringCount = 0;
   int coveragesRetrieved = 0;
 
-protected:
-  // Composes the query (refused when it does not fit), builds the request
-  // URL and runs the HTTP GET into file.
-  void SendQuery(const std::string& query, const std::string& file);
-  // The response file after a transfer, checked; copied to responsePath.
-  std::string CheckedResponse(const char* missing, const char* notFound, const char* writtenText);
-  void FailOnHtml();
 };

@@ -26,6 +26,11 @@ expected = [
     ("wcs_capabilities_101.xml", True, None, None),
     ("wcs_capabilities_noversion.xml", True, None, None),
     ("wcs_describe.xml", True, None, None),
+    ("wms_capabilities_111.xml", True, None, None),
+    ("wms_capabilities_130.xml", True, None, None),
+    ("wms_capabilities_100.xml", True, None, None),
+    ("wms_capabilities_noversion.xml", True, None, None),
+    ("wms_service_exception.xml", True, None, None),
 ]
 failures = 0
 for name, well_formed, dtd_valid, schema_valid in expected:
