@@ -260,9 +260,57 @@ void COgcBase::FailOnHtml() {
   }
 }
 
+bool COgcBase::ReadCapabilities(xercesc::DefaultHandler* handler, const std::string& query,
+                                const std::string& saveName, const char* fromFile, const char* fromUrl,
+                                int schemaChecking, int validationMode) {
+  requestBuffer[0] = '\0';
+  responsePath[0] = '\0';
+  const bool haveFile = fromFile && *fromFile, haveUrl = fromUrl && *fromUrl;
+  if (!haveFile && !haveUrl) {
+    SendQuery(query, saveName);
+    std::string path = CheckedResponse("Error: failed to get a capabilities doc",
+                                       "Error: Get Capabilities request failed to retrieve an xml file.",
+                                       "Get Capabilites response written to: ");
+    FailOnHtml();
+    ReportStatus("Parsing GetCapabilities XML doc...");
+    ParseXmlFile(handler, path.c_str(), schemaChecking, validationMode);
+  }
+  if (haveFile) {
+    std::snprintf(responsePath, sizeof responsePath, "%s", fromFile);
+    CheckResponseFile(fromFile, "Error: File does not exist.");
+    ReportStatus("Parsing capabilities from an existing XML file:");
+    ReportStatus(fromFile);
+    ParseXmlFile(handler, fromFile, schemaChecking, validationMode);
+  }
+  if (haveUrl) {
+    CurlSetHttpGetFilename(saveName.c_str());
+    ReportStatus("Sending Http Get Request: ");
+    ReportStatus(fromUrl);
+    std::string url = fromUrl;
+    CurlPerform(url.c_str(), kHttpGet);
+    ReportStatus("url response written to: ");
+    const char* got = CurlGetHttpGetFilename();
+    ReportStatus(got ? got : "");
+    return false;
+  }
+  return true;
+}
+
 // ---- COgcWcsSaxHelper ----------------------------------------------------
 
 COgcWcsSaxHelper::COgcWcsSaxHelper(COgcBase* request) : request(request) {}
+
+void COgcWcsSaxHelper::ReadServiceExceptionCode(const xercesc::Attributes& attributes) {
+  AppendText(request->serviceExceptionText, std::string(" Code="));
+  ReadAttribute(attributes, "code", request->serviceExceptionText);
+  AppendText(request->serviceExceptionText, std::string(" Locator="));
+  ReadAttribute(attributes, "locator", request->serviceExceptionText);
+}
+
+void COgcWcsSaxHelper::ReadExceptionReportCode(const xercesc::Attributes& attributes) {
+  AppendText(request->exceptionReportText, std::string(" Code="));
+  ReadAttribute(attributes, "exceptionCode", request->exceptionReportText);
+}
 
 namespace {
 

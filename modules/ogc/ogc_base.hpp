@@ -57,6 +57,13 @@ protected:
   std::string CheckedResponse(const char* missing, const char* notFound, const char* writtenText);
   // Throws the server's page as an error when the answer is HTML.
   void FailOnHtml();
+  // The capabilities document of the service: fetched with query into
+  // saveName and parsed when neither fromFile nor fromUrl is given, parsed
+  // from fromFile when given, fetched from fromUrl into saveName (not
+  // parsed) when given. Returns false after the fromUrl fetch, when the
+  // caller has no parsed records to report.
+  bool ReadCapabilities(xercesc::DefaultHandler* handler, const std::string& query, const std::string& saveName,
+                        const char* fromFile, const char* fromUrl, int schemaChecking, int validationMode);
 };
 
 // One item of a text list; the owner holds the first item.
@@ -110,6 +117,12 @@ protected:
   void Report(const char* text) {
     if (request) request->ReportStatus(text);
   }
+  // A ServiceException element: its code and locator go to the request's
+  // service exception text.
+  void ReadServiceExceptionCode(const xercesc::Attributes& attributes);
+  // An Exception element of an exception report: its code goes to the
+  // request's exception report text.
+  void ReadExceptionReportCode(const xercesc::Attributes& attributes);
 };
 
 namespace jixogc {

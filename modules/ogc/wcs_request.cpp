@@ -75,38 +75,9 @@ void COgcWcs::WcsClearCoverageDescriptions() {
 void COgcWcs::WcsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking,
                                  int validationMode) {
   WcsClearCapabilities();
-  requestBuffer[0] = '\0';
-  responsePath[0] = '\0';
-  const bool haveFile = fromFile && *fromFile, haveUrl = fromUrl && *fromUrl;
   const std::string query = "Version=" + version + "&Service=WCS&Request=GetCapabilities";
   COgcWcsSaxCapHandler handler(this);
-  if (!haveFile && !haveUrl) {
-    SendQuery(query, capabilitiesFile);
-    std::string path = CheckedResponse("Error: failed to get a capabilities doc",
-                                       "Error: Get Capabilities request failed to retrieve an xml file.",
-                                       "Get Capabilites response written to: ");
-    FailOnHtml();
-    ReportStatus("Parsing GetCapabilities XML doc...");
-    ParseXmlFile(&handler, path.c_str(), schemaChecking, validationMode);
-  }
-  if (haveFile) {
-    std::snprintf(responsePath, sizeof responsePath, "%s", fromFile);
-    CheckResponseFile(fromFile, "Error: File does not exist.");
-    ReportStatus("Parsing capabilities from an existing XML file:");
-    ReportStatus(fromFile);
-    ParseXmlFile(&handler, fromFile, schemaChecking, validationMode);
-  }
-  if (haveUrl) {
-    CurlSetHttpGetFilename(capabilitiesFile.c_str());
-    ReportStatus("Sending Http Get Request: ");
-    ReportStatus(fromUrl);
-    std::string url = fromUrl;
-    CurlPerform(url.c_str(), kHttpGet);
-    ReportStatus("url response written to: ");
-    const char* got = CurlGetHttpGetFilename();
-    ReportStatus(got ? got : "");
-    return;
-  }
+  if (!ReadCapabilities(&handler, query, capabilitiesFile, fromFile, fromUrl, schemaChecking, validationMode)) return;
   briefCursor = 0;
   char text[128];
   std::snprintf(text, sizeof text, "Number of brief coverage decriptions found: %d.", briefCount);

@@ -143,17 +143,13 @@ void COgcWcsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
       break;
     case sServiceException:
       if (Is(name, "ServiceException")) {
-        AppendText(request->serviceExceptionText, std::string(" Code="));
-        ReadAttribute(attributes, "code", request->serviceExceptionText);
-        AppendText(request->serviceExceptionText, std::string(" Locator="));
-        ReadAttribute(attributes, "locator", request->serviceExceptionText);
+        ReadServiceExceptionCode(attributes);
         element = eServiceExceptionText;
       }
       break;
     case sExceptionReport:
       if (Is(name, "Exception")) {
-        AppendText(request->exceptionReportText, std::string(" Code="));
-        ReadAttribute(attributes, "exceptionCode", request->exceptionReportText);
+        ReadExceptionReportCode(attributes);
       } else if (Is(name, "ExceptionText")) {
         element = eExceptionText;
       }

@@ -285,17 +285,13 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
       break;
     case sServiceException:
       if (Is(n, "ServiceException")) {
-        AppendText(request->serviceExceptionText, std::string(" Code="));
-        ReadAttribute(a, "code", request->serviceExceptionText);
-        AppendText(request->serviceExceptionText, std::string(" Locator="));
-        ReadAttribute(a, "locator", request->serviceExceptionText);
+        ReadServiceExceptionCode(a);
         element = eServiceExceptionText;
       }
       break;
     case sExceptionReport:
       if (Is(n, "Exception")) {
-        AppendText(request->exceptionReportText, std::string(" Code="));
-        ReadAttribute(a, "exceptionCode", request->exceptionReportText);
+        ReadExceptionReportCode(a);
       } else if (Is(n, "ExceptionText")) {
         element = eExceptionText;
       }

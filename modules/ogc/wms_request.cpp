@@ -46,39 +46,11 @@ void COgcWms::WmsSetFeatureInfoFilename(const char* name) {
 void COgcWms::WmsGetCapabilities(const char* fromFile, const char* fromUrl, int schemaChecking, int validationMode,
                                  int disableInheritance) {
   WmsClearCapabilities();
-  requestBuffer[0] = '\0';
-  responsePath[0] = '\0';
   if (!layerTable) WmsAllocLayerTable();
-  const bool haveFile = fromFile && *fromFile, haveUrl = fromUrl && *fromUrl;
   const std::string query = "Version=" + version + "&Service=WMS&Request=GetCapabilities";
   COgcWmsSaxCapHandler handler(this);
-  if (!haveFile && !haveUrl) {
-    SendQuery(query, capabilitiesFilename);
-    std::string path = CheckedResponse("Error: failed to get a capabilities doc",
-                                       "Error: Get Capabilities request failed to retrieve an xml file.",
-                                       "Get Capabilites response written to: ");
-    FailOnHtml();
-    ReportStatus("Parsing GetCapabilities XML doc...");
-    ParseXmlFile(&handler, path.c_str(), schemaChecking, validationMode);
-  }
-  if (haveFile) {
-    std::snprintf(responsePath, sizeof responsePath, "%s", fromFile);
-    CheckResponseFile(fromFile, "Error: File does not exist.");
-    ReportStatus("Parsing capabilities from an existing XML file:");
-    ReportStatus(fromFile);
-    ParseXmlFile(&handler, fromFile, schemaChecking, validationMode);
-  }
-  if (haveUrl) {
-    CurlSetHttpGetFilename(capabilitiesFilename.c_str());
-    ReportStatus("Sending Http Get Request: ");
-    ReportStatus(fromUrl);
-    std::string url = fromUrl;
-    CurlPerform(url.c_str(), kHttpGet);
-    ReportStatus("url response written to: ");
-    const char* got = CurlGetHttpGetFilename();
-    ReportStatus(got ? got : "");
+  if (!ReadCapabilities(&handler, query, capabilitiesFilename, fromFile, fromUrl, schemaChecking, validationMode))
     return;
-  }
   layerCursor = firstLayer.get();
   if (!disableInheritance) WmsInheritLayerProperties();
   char text[64];

@@ -353,16 +353,12 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   else if (currentLayer) LayerElement(n, a);
   if (section == kServiceExceptionReport && Is(n, "serviceexception")) {
     element = kServiceException;
-    AppendText(request->serviceExceptionText, std::string(" Code="));
-    ReadAttribute(a, "code", request->serviceExceptionText);
-    AppendText(request->serviceExceptionText, std::string(" Locator="));
-    ReadAttribute(a, "locator", request->serviceExceptionText);
+    ReadServiceExceptionCode(a);
   }
   if (section == kExceptionReport) {
     if (Is(n, "exception")) {
       element = kException;
-      AppendText(request->exceptionReportText, std::string(" Code="));
-      ReadAttribute(a, "exceptionCode", request->exceptionReportText);
+      ReadExceptionReportCode(a);
     } else if (Is(n, "exceptiontext")) {
       element = kExceptionText;
     }

@@ -8,6 +8,7 @@
 
 #include "fixture_server.hpp"
 #include "module_fixture.hpp"
+#include "ogc_served_test.hpp"
 
 namespace {
 
@@ -76,19 +77,10 @@ namespace {
 const std::string kData = JIX_TEST_OGC_DATA;
 
 // The request methods against the fixture server.
-class WcsMethods : public OgcClass {
+class WcsMethods : public ogctest::Served<OgcClass> {
  protected:
-  static void SetUpTestSuite() {
-    OgcClass::SetUpTestSuite();
-    s_dir = new jixmodtest::TempDir;
-    s_server.Start(JIX_TEST_NET_FIXTURES "/ogc_fixture.py", {kData, s_dir->file("requests.log")});
-  }
-  static void TearDownTestSuite() {
-    s_server.Stop();
-    delete s_dir;
-  }
   void SetUp() override {
-    std::filesystem::remove(s_dir->file("requests.log"));
+    ClearLog();
     run("w = obj_new('JIXnetOGCWCS', url_hostname='127.0.0.1', url_port='" + std::to_string(s_server.port) +
         "', capabilities_filename='" + s_dir->file("cap") + "', coverage_filename='" + s_dir->file("cov") +
         "', describe_coverage_filename='" + s_dir->file("descov") + "')");
@@ -116,8 +108,6 @@ class WcsMethods : public OgcClass {
     }
     return out;
   }
-  static inline FixtureServer s_server;
-  static inline jixmodtest::TempDir *s_dir = nullptr;
 };
 
 TEST_F(WcsMethods, CapabilitiesBriefsAndServiceSection) {

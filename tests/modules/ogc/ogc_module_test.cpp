@@ -1,14 +1,9 @@
 // jix_ogc as the jix program loads it: the description against the records
 // JIX_Load registers, one load, both kinds of session reset, and the
 // request object that a session reset frees with its object.
-#include <dlfcn.h>
-
 #include <cstring>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "module_fixture.hpp"
 #include "ogc_base.hpp"
@@ -20,13 +15,8 @@ const std::string kLibrary = JIX_TEST_MODULE_OUTPUT_DIR "/jix_ogc.so";
 class OgcModule : public jixmodtest::SessionTest {
  protected:
   void SetUp() override { start(JIX_TEST_MODULE_OUTPUT_DIR); }
-  template <class F> static F hook(const char *name) {
-    void *h = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto f = reinterpret_cast<F>(dlsym(h, name));
-    dlclose(h);
-    return f;
-  }
+  // A symbol of the loaded module library (null when it is not loaded).
+  template <class F> static F hook(const char *name) { return jixmodtest::module_hook<F>(kLibrary, name); }
   static long counter(const char *name) {
     auto f = hook<long (*)(const char *)>("JIX_ModuleTestCounter");
     return f ? f(name) : -1;
@@ -37,47 +27,15 @@ class OgcModule : public jixmodtest::SessionTest {
   }
 };
 
-struct Line {
-  bool function;
-  std::string name;
-  int min, max;
-  bool keywords;
-};
-
-std::vector<Line> description_lines() {
-  std::ifstream in(JIX_TEST_MODULE_OUTPUT_DIR "/jix_ogc.dlm");
-  std::vector<Line> lines;
-  std::string word;
-  for (std::string text; std::getline(in, text);) {
-    std::istringstream s(text);
-    s >> word;
-    if (word != "FUNCTION" && word != "PROCEDURE") continue;
-    Line l{word == "FUNCTION", "", 0, 0, false};
-    s >> l.name >> l.min >> l.max;
-    for (std::string flag; s >> flag;) l.keywords |= flag == "KEYWORDS";
-    lines.push_back(l);
-  }
-  return lines;
-}
-
 TEST_F(OgcModule, DescriptionListsExactlyTheRegisteredRoutines) {
   EXPECT_EQ(loads(), 0);
   // Naming a class structure loads the module.
   EXPECT_EQ(run("s = {jixnetogcwcs} & help, s, /structure"), run("help, {jixnetogcwcs}, /structure"));
   ASSERT_EQ(loads(), 1);
-  auto routine = hook<const JIX_SYSFUN_DEF2 *(*)(int, int)>("JIX_ModuleTestRoutine");
+  auto routine = hook<jixmodtest::RegisteredRoutine>("JIX_ModuleTestRoutine");
   ASSERT_NE(routine, nullptr);
-  std::vector<Line> lines = description_lines();
-  ASSERT_EQ(lines.size(), 21u);
   int index[2] = {0, 0};
-  for (const Line &l : lines) {
-    const JIX_SYSFUN_DEF2 *def = routine(l.function ? 1 : 0, index[l.function ? 1 : 0]++);
-    ASSERT_NE(def, nullptr) << l.name;
-    EXPECT_EQ(def->name, l.name);
-    EXPECT_EQ(def->arg_min, l.min) << l.name;
-    EXPECT_EQ(def->arg_max, l.max) << l.name;
-    EXPECT_EQ((def->flags & JIX_SYSFUN_DEF_F_KEYWORDS) != 0, l.keywords) << l.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(jixmodtest::check_description(JIX_TEST_MODULE_OUTPUT_DIR "/jix_ogc.dlm", routine, index));
   EXPECT_EQ(index[1], 13);
   EXPECT_EQ(index[0], 8);
   EXPECT_EQ(routine(1, 13), nullptr);

@@ -10,6 +10,7 @@
 
 #include "fixture_server.hpp"
 #include "module_fixture.hpp"
+#include "ogc_served_test.hpp"
 #include "ogc_test_support.hpp"
 #include "wcs_request.hpp"
 
@@ -20,25 +21,10 @@ using ogctest::ThrownText;
 
 const std::string kData = JIX_TEST_OGC_DATA;
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-class WcsRequest : public ::testing::Test {
+class WcsRequest : public ogctest::Served<> {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = new jixmodtest::TempDir;
-    s_server.Start(JIX_TEST_NET_FIXTURES "/ogc_fixture.py", {kData, s_dir->file("requests.log")});
-  }
-  static void TearDownTestSuite() {
-    s_server.Stop();
-    delete s_dir;
-  }
   void SetUp() override {
-    std::filesystem::remove(s_dir->file("requests.log"));
+    ClearLog();
     Statuses().clear();
     wcs.CurlSetStatusCallback(ogctest::RecordStatus);
     wcs.CurlSetCallbackFunction("record");
@@ -47,12 +33,6 @@ class WcsRequest : public ::testing::Test {
     wcs.WcsSetCapabilitiesFilename(s_dir->file("cap").c_str());
     wcs.WcsSetCoverageFilename(s_dir->file("cov").c_str());
   }
-  static std::vector<std::string> Log() { return Lines(s_dir->file("requests.log")); }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(s_server.port) + "/" + path;
-  }
-  static inline FixtureServer s_server;
-  static inline jixmodtest::TempDir* s_dir = nullptr;
   COgcWcs wcs;
 };
 

@@ -11,6 +11,7 @@
 
 #include "fixture_server.hpp"
 #include "module_fixture.hpp"
+#include "ogc_served_test.hpp"
 #include "ogc_test_support.hpp"
 #include "wms_store.hpp"
 
@@ -21,25 +22,10 @@ using ogctest::ThrownText;
 
 const std::string kData = JIX_TEST_OGC_DATA;
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-class WmsRequest : public ::testing::Test {
+class WmsRequest : public ogctest::Served<> {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = new jixmodtest::TempDir;
-    s_server.Start(JIX_TEST_NET_FIXTURES "/ogc_fixture.py", {kData, s_dir->file("requests.log")});
-  }
-  static void TearDownTestSuite() {
-    s_server.Stop();
-    delete s_dir;
-  }
   void SetUp() override {
-    std::filesystem::remove(s_dir->file("requests.log"));
+    ClearLog();
     Statuses().clear();
     wms.CurlSetStatusCallback(ogctest::RecordStatus);
     wms.CurlSetCallbackFunction("record");
@@ -50,12 +36,6 @@ class WmsRequest : public ::testing::Test {
     wms.WmsSetMapFilename(s_dir->file("map").c_str());
     wms.WmsSetFeatureInfoFilename(s_dir->file("feature").c_str());
   }
-  static std::vector<std::string> Log() { return Lines(s_dir->file("requests.log")); }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(s_server.port) + "/" + path;
-  }
-  static inline FixtureServer s_server;
-  static inline jixmodtest::TempDir* s_dir = nullptr;
   COgcWms wms;
 };
 
