@@ -27,6 +27,7 @@ extern "C" {
 }
 
 #include "dicom_module.hpp"
+#include "dicom_prescan.hpp"
 
 namespace jixdicom {
 
@@ -167,8 +168,17 @@ std::vector<DCM_ELEMENT *> elements_of(DCM_OBJECT **obj) {
   return out;
 }
 
+// Whether the library stored e as a sequence, its value a list of items.
+// The VR alone does not say so: the library keeps the VR the file gives, but
+// a group length (element 0000) is always its own four-byte value, whatever
+// the file calls it, and its value is then no list.
+bool holds_items(const DCM_ELEMENT *e) {
+  return e->representation == DCM_SQ && DCM_TAG_ELEMENT(e->tag) != 0x0000 && e->d.sq != nullptr;
+}
+
 std::vector<DCM_OBJECT *> items_of(DCM_ELEMENT *e) {
   std::vector<DCM_OBJECT *> out;
+  if (!holds_items(e)) return out;
   LST_HEAD *list = e->d.sq;
   if (!list) return out;
   for (auto *item = static_cast<DCM_SEQUENCE_ITEM *>(LST_Head(&list)); item;
@@ -614,8 +624,18 @@ JIX_VPTR FFDicomReadFile(const char *path, unsigned char *preamble, int debug, i
   unsigned long options = order | DCM_ACCEPTVRMISMATCH | DCM_PART10FILE;
   DCM_Debug(debug ? TRUE : FALSE);
   if (debug) FFDicomPrintf("DICOM File: %s\n", path);
+  // Each open is preceded by a check of the bytes in the way that open reads
+  // them; a file the library could not read safely counts as one that does
+  // not open.
+  ScanMode mode{true, order == DCM_ORDERBIGENDIAN || order == DCM_EXPLICITBIGENDIAN, order == DCM_ORDERBIGENDIAN};
+  auto open = [&](DCM_OBJECT **obj) -> CONDITION {
+    bool sound = FFDicomStreamIsSound(path, mode);
+    clear_conditions();
+    if (!sound) return DCM_FILEOPENFAILED;
+    return DCM_OpenFile(path, options, obj);
+  };
   OpenObject o;
-  CONDITION cond = DCM_OpenFile(path, options, &o.obj);
+  CONDITION cond = open(&o.obj);
   if (cond != DCM_NORMAL) {
     if (verbose) {
       dump_conditions();
@@ -624,7 +644,8 @@ JIX_VPTR FFDicomReadFile(const char *path, unsigned char *preamble, int debug, i
     o.close();
     clear_conditions();
     options &= ~static_cast<unsigned long>(DCM_PART10FILE);
-    cond = DCM_OpenFile(path, options, &o.obj);
+    mode.with_meta = false;
+    cond = open(&o.obj);
   }
   if (cond != DCM_NORMAL) {
     if (verbose) dump_conditions();
