@@ -59,6 +59,10 @@ void raise_nostring(JIX_VPTR v) {
   JIX_MessageVE_NOSTRING(v, MSG_LONGJMP);
   std::abort();
 }
+void require_data_array(JIX_VPTR v) {
+  if (!is_array(v)) raise_notarray(v);
+  if (v->type == JIX_TYP_STRING) raise_nostring(v);
+}
 void raise_reqstr(JIX_VPTR v) {
   JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   std::abort();
@@ -273,6 +277,13 @@ void store_long(JIX_VPTR out, JIX_LONG value) {
 void store_value(JIX_VPTR out, JIX_VPTR value) {
   require_named(out);
   JIX_VarCopy(value, out);
+}
+
+void store_longs(JIX_VPTR out, int32 n, const int32 *values) {
+  JIX_VPTR v;
+  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &v));
+  for (int32 i = 0; i < n; i++) d[i] = values[i];
+  store_value(out, v);
 }
 
 void free_converted(JIX_VPTR converted, JIX_VPTR original) {

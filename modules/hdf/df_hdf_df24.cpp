@@ -126,11 +126,7 @@ void hdf_df24_getinfo(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_df24_readref(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  int32 ref = JIX_LongScalar(argv[1]);
-  if (DF24readref(file.c_str(), static_cast<uint16>(ref)) < 0)
-    hdf_raise(JIX_M_HDF_RIG_REFNO_NOT_FOUND, MSG_IO_LONGJMP, static_cast<int>(ref), JIX_VarName(argv[1]),
-              file.c_str());
+  ref_routine(argv, DF24readref, JIX_M_HDF_RIG_REFNO_NOT_FOUND);
 }
 
 void hdf_df24_restart(int, JIX_VPTR[], char *) {
@@ -138,8 +134,7 @@ void hdf_df24_restart(int, JIX_VPTR[], char *) {
 }
 
 JIX_VPTR hdf_df24_nimages(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  return JIX_GettmpLong(DF24nimages(file.c_str()));
+  return file_count(argv, DF24nimages);
 }
 
 JIX_VPTR hdf_df24_lastref(int, JIX_VPTR[], char *) { return raster_uint(DF24lastref()); }

@@ -57,7 +57,9 @@ JIX_VPTR palette_buffer(uint8 **data) {
   return v;
 }
 
-using RefCall = intn (*)(const char *, uint16);
+}  // namespace
+
+// ---- Reference and count routines of the single-file image interfaces -------
 
 void ref_routine(JIX_VPTR argv[], RefCall call, int message) {
   std::string file = hdf_get_filename(argv[0], 1);
@@ -66,9 +68,10 @@ void ref_routine(JIX_VPTR argv[], RefCall call, int message) {
     hdf_raise(message, MSG_IO_LONGJMP, static_cast<int>(ref), JIX_VarName(argv[1]), file.c_str());
 }
 
-}  // namespace
-
-// ---- Compression keywords of the image writers -----------------------------
+JIX_VPTR file_count(JIX_VPTR argv[], intn (*call)(const char *)) {
+  std::string file = hdf_get_filename(argv[0], 1);
+  return JIX_GettmpLong(call(file.c_str()));
+}
 
 JIX_VPTR raster_uint(uint16 value) {
   JIX_VPTR v = JIX_Gettmp();
@@ -76,6 +79,8 @@ JIX_VPTR raster_uint(uint16 value) {
   v->value.ui = value;
   return v;
 }
+
+// ---- Compression keywords of the image writers -----------------------------
 
 const JIX_KW_ITEM *raster_keyword_table() {
   using K = RasterKeywords;
@@ -219,8 +224,7 @@ void hdf_dfr8_restart(int, JIX_VPTR[], char *) {
 }
 
 JIX_VPTR hdf_dfr8_nimages(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  return JIX_GettmpLong(DFR8nimages(file.c_str()));
+  return file_count(argv, DFR8nimages);
 }
 
 JIX_VPTR hdf_dfr8_lastref(int, JIX_VPTR[], char *) { return raster_uint(DFR8lastref()); }
@@ -286,8 +290,7 @@ void hdf_dfp_restart(int, JIX_VPTR[], char *) {
 }
 
 JIX_VPTR hdf_dfp_npals(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  return JIX_GettmpLong(DFPnpals(file.c_str()));
+  return file_count(argv, DFPnpals);
 }
 
 JIX_VPTR hdf_dfp_lastref(int, JIX_VPTR[], char *) { return raster_uint(DFPlastref()); }

@@ -42,6 +42,27 @@ void eos_preset(JIX_VPTR v, int type) {
   JIX_StoreScalarZero(v, type);
 }
 
+namespace {
+
+struct LengthKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR length;
+};
+
+KwTable &length_table() {
+  static KwTable table = KwTable().output("LENGTH", offsetof(LengthKeywords, length));
+  return table;
+}
+
+}  // namespace
+
+JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[]) {
+  LengthKeywords kw{};
+  process_keywords(argc, argv, argk, length_table(), plain, kw);
+  free_keywords(kw);
+  return kw.length;
+}
+
 // ---- Dimension order ---------------------------------------------------------
 
 void eos_reverse_ints(int n, const int32 *src, int32 *dst) {
@@ -72,7 +93,7 @@ std::string eos_reverse_dimlist(const std::string &list) {
   return out;
 }
 
-std::string eos_reverse_dimlist_out(const std::string &list, int n) {
+std::vector<std::string> eos_split_commas(const std::string &list) {
   std::vector<std::string> names;
   size_t start = 0;
   for (;;) {
@@ -81,6 +102,11 @@ std::string eos_reverse_dimlist_out(const std::string &list, int n) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return names;
+}
+
+std::string eos_reverse_dimlist_out(const std::string &list, int n) {
+  std::vector<std::string> names = eos_split_commas(list);
   if (list.size() > kEosMaxDimList || static_cast<int>(names.size()) < n)
     hdf_raise(JIX_M_HDF_EOS_BADDIMLIST, MSG_LONGJMP, list.c_str());
   std::string out;
@@ -174,23 +200,13 @@ JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *)) {
   return JIX_GettmpLong(call(fid, name.data()));
 }
 
-struct LengthKeywords {
-  JIX_KW_RESULT_FIRST_FIELD;
-  JIX_VPTR length;
-};
-
-KwTable &length_table() {
-  static KwTable table = KwTable().output("LENGTH", offsetof(LengthKeywords, length));
-  return table;
-}
-
 // The list routines: query(list, &len) is the library call for a file name
 // or a structure id. A failed first query raises for points and returns −1
 // (outputs at their presets) for the others.
 template <class Query>
-JIX_VPTR eos_list(JIX_VPTR list_out, const LengthKeywords &kw, bool raise_on_fail, const char *what, Query query) {
+JIX_VPTR eos_list(JIX_VPTR list_out, JIX_VPTR length, bool raise_on_fail, const char *what, Query query) {
   eos_preset(list_out, JIX_TYP_BYTE);
-  if (kw.length) require_named(kw.length);
+  if (length) require_named(length);
   int32 len = 0;  // the library leaves it unset when it fails
   int32 n = query(nullptr, &len);
   if (n < 0 || len < 0) {
@@ -206,27 +222,23 @@ JIX_VPTR eos_list(JIX_VPTR list_out, const LengthKeywords &kw, bool raise_on_fai
     buf[static_cast<size_t>(std::max<int32>(0, std::min<int32>(len, static_cast<int32>(buf.size()) - 1)))] = '\0';
     hdf_store_string(buf.data(), list_out);
   }
-  if (kw.length) store_long(kw.length, len);
+  if (length) store_long(length, len);
   return JIX_GettmpLong(n);
 }
 
 JIX_VPTR eos_inq(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {
-  LengthKeywords kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   std::string file = eos_name(plain[0]);
-  return eos_list(plain[1], kw, raise_on_fail, api.kind,
+  return eos_list(plain[1], length, raise_on_fail, api.kind,
                   [&](char *list, int32 *len) { return api.inq(file.data(), list, len); });
 }
 
 JIX_VPTR eos_inqattrs(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api, bool raise_on_fail) {
-  LengthKeywords kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   int32 id = eos_id(plain[0]);
-  return eos_list(plain[1], kw, raise_on_fail, "attribute",
+  return eos_list(plain[1], length, raise_on_fail, "attribute",
                   [&](char *list, int32 *len) { return api.inqattrs(id, list, len); });
 }
 
@@ -605,8 +617,7 @@ JIX_VPTR eos_writefield(int argc, JIX_VPTR argv[], char *argk, FieldInfo info, F
   FieldCall c;
   if (!open_field(argc, argv, argk, info, c)) return JIX_GettmpLong(-1);
   JIX_VPTR data = c.plain[2];
-  if (!is_array(data)) raise_notarray(data);
-  if (data->type == JIX_TYP_STRING) raise_nostring(data);
+  require_data_array(data);
   int n_dim = data->value.arr->n_dim;
   if (n_dim != c.rank) hdf_raise(JIX_M_HDF_DFGR_BADDIM, MSG_LONGJMP, "Data", n_dim, static_cast<int>(c.rank));
   int32 jsizes[kEosMaxRank], sizes[kEosMaxRank];
@@ -781,13 +792,11 @@ JIX_VPTR eos_gd_compinfo(int, JIX_VPTR argv[], char *) { return eos_compinfo(arg
 namespace {
 
 JIX_VPTR eos_nentries(int argc, JIX_VPTR argv[], char *argk, bool grid) {
-  LengthKeywords kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   int32 id = eos_id(plain[0]);
   int32 code = JIX_LongScalar(plain[1]);
-  if (kw.length) require_named(kw.length);
+  if (length) require_named(length);
   // The library leaves the length unset when it fails: 0 is stored then.
   int32 len = 0;
   int32 n = -1;
@@ -796,7 +805,7 @@ JIX_VPTR eos_nentries(int argc, JIX_VPTR argv[], char *argk, bool grid) {
   else if (code == HDFE_NENTDIM || code == HDFE_NENTDFLD)
     n = GDnentries(id, code, &len);
   if (n < 0) len = 0;
-  if (kw.length) store_long(kw.length, len);
+  if (length) store_long(length, len);
   return JIX_GettmpLong(n);
 }
 
@@ -807,14 +816,6 @@ int32 entry_count(int32 id, int32 code, bool grid, const char *what, int32 *len)
   if (n < 0) hdf_raise(JIX_M_HDF_DFEOS_BADINFO, MSG_LONGJMP, what);
   if (*len < 0) *len = 0;
   return n;
-}
-
-// A LONG vector of n elements from an int32 list.
-void store_longs(JIX_VPTR out, int32 n, const int32 *values) {
-  JIX_VPTR v;
-  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &v));
-  for (int32 i = 0; i < n; i++) d[i] = values[i];
-  store_value(out, v);
 }
 
 // A DOUBLE vector of n elements.
@@ -1034,34 +1035,37 @@ JIX_VPTR eos_sw_defboxregion(int, JIX_VPTR argv[], char *) {
 JIX_VPTR eos_gd_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, GDdefboxregion); }
 JIX_VPTR eos_pt_defboxregion(int, JIX_VPTR argv[], char *) { return eos_defbox(argv, PTdefboxregion); }
 
+namespace {
+
+// The arguments of the vertical subsetters: the structure, the region, the
+// field or dimension, and the range with its number of dimensions.
+struct VerticalRange {
+  int32 id, region;
+  std::string obj;
+  int n_dim = 0;
+  std::vector<float64> range;
+  explicit VerticalRange(JIX_VPTR argv[])
+      : id(eos_id(argv[0])), region(eos_id(argv[1])), obj(eos_name(argv[2])), range(range_values(argv[3], &n_dim)) {}
+};
+
+}  // namespace
+
 // Every vertical range must hold the two values the library reads.
 JIX_VPTR eos_sw_defvrtregion(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  int32 region = eos_id(argv[1]);
-  std::string obj = eos_name(argv[2]);
-  int n_dim = 0;
-  std::vector<float64> range = range_values(argv[3], &n_dim);
-  if (n_dim != 1 || range.size() < 2) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(SWdefvrtregion(id, region, obj.c_str(), range.data()));
+  VerticalRange a(argv);
+  if (a.n_dim != 1 || a.range.size() < 2) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(SWdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data()));
 }
 JIX_VPTR eos_gd_defvrtregion(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  int32 region = eos_id(argv[1]);
-  std::string obj = eos_name(argv[2]);
-  int n_dim = 0;
-  std::vector<float64> range = range_values(argv[3], &n_dim);
-  if (range.size() < 2) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(GDdefvrtregion(id, region, obj.c_str(), range.data()));
+  VerticalRange a(argv);
+  if (a.range.size() < 2) return JIX_GettmpLong(-1);
+  return JIX_GettmpLong(GDdefvrtregion(a.id, a.region, a.obj.c_str(), a.range.data()));
 }
 JIX_VPTR eos_pt_defvrtregion(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  int32 region = eos_id(argv[1]);
-  std::string obj = eos_name(argv[2]);
-  int n_dim = 0;
-  std::vector<float64> range = range_values(argv[3], &n_dim);
-  if (range.size() < 2) return JIX_GettmpLong(-1);
-  float64 pair[2] = {range[0], range[1]};
-  return JIX_GettmpLong(pt_defvrtregion(id, region, obj.c_str(), pair));
+  VerticalRange a(argv);
+  if (a.range.size() < 2) return JIX_GettmpLong(-1);
+  float64 pair[2] = {a.range[0], a.range[1]};
+  return JIX_GettmpLong(pt_defvrtregion(a.id, a.region, a.obj.c_str(), pair));
 }
 
 JIX_VPTR eos_sw_deftimeperiod(int argc, JIX_VPTR argv[], char *) {
@@ -1142,53 +1146,57 @@ JIX_VPTR eos_gd_extractregion(int, JIX_VPTR argv[], char *) {
 
 // ---- Dimension maps --------------------------------------------------------------
 
+namespace {
+
+// The first arguments of the swath dimension map routines: the swath id,
+// the geolocation dimension and the data dimension.
+struct DimMapArgs {
+  int32 id;
+  std::string geo, data;
+  explicit DimMapArgs(JIX_VPTR argv[]) : id(eos_id(argv[0])), geo(eos_name(argv[1])), data(eos_name(argv[2])) {}
+};
+
+}  // namespace
+
 JIX_VPTR eos_sw_defdimmap(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  std::string geo = eos_name(argv[1]);
-  std::string data = eos_name(argv[2]);
+  const DimMapArgs a(argv);
   return JIX_GettmpLong(
-      SWdefdimmap(id, geo.c_str(), data.c_str(), JIX_LongScalar(argv[3]), JIX_LongScalar(argv[4])));
+      SWdefdimmap(a.id, a.geo.c_str(), a.data.c_str(), JIX_LongScalar(argv[3]), JIX_LongScalar(argv[4])));
 }
 
 // The library reads one index per element of the geolocation dimension: a
 // shorter array is refused.
 JIX_VPTR eos_sw_defidxmap(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  std::string geo = eos_name(argv[1]);
-  std::string data = eos_name(argv[2]);
+  const DimMapArgs a(argv);
   JIX_VPTR index = argv[3];
   if (!is_array(index)) raise_notarray(index);
   if (index->value.arr->n_dim != 1) return JIX_GettmpLong(-1);
-  int32 n = SWdiminfo(id, geo.c_str());
+  int32 n = SWdiminfo(a.id, a.geo.c_str());
   if (n < 0 || element_count(index) < n) return JIX_GettmpLong(-1);
   JIX_VPTR l = JIX_VarTypeConvert(index, JIX_TYP_LONG);
-  intn status = SWdefidxmap(id, geo.c_str(), data.c_str(), reinterpret_cast<int32 *>(l->value.arr->data));
+  intn status = SWdefidxmap(a.id, a.geo.c_str(), a.data.c_str(), reinterpret_cast<int32 *>(l->value.arr->data));
   free_converted(l, index);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR eos_sw_mapinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  std::string geo = eos_name(argv[1]);
-  std::string data = eos_name(argv[2]);
+  const DimMapArgs a(argv);
   eos_preset(argv[3], JIX_TYP_LONG);
   eos_preset(argv[4], JIX_TYP_LONG);
   int32 offset = 0, increment = 0;
-  intn status = SWmapinfo(id, geo.c_str(), data.c_str(), &offset, &increment);
+  intn status = SWmapinfo(a.id, a.geo.c_str(), a.data.c_str(), &offset, &increment);
   store_long(argv[3], offset);
   store_long(argv[4], increment);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR eos_sw_idxmapinfo(int, JIX_VPTR argv[], char *) {
-  int32 id = eos_id(argv[0]);
-  std::string geo = eos_name(argv[1]);
-  std::string data = eos_name(argv[2]);
+  const DimMapArgs a(argv);
   eos_preset(argv[3], JIX_TYP_LONG);
-  int32 n = SWdiminfo(id, geo.c_str());
+  int32 n = SWdiminfo(a.id, a.geo.c_str());
   if (n < 0) return JIX_GettmpLong(-1);
   std::vector<int32> index(static_cast<size_t>(std::max<int32>(n, 1)), 0);
-  int32 result = SWidxmapinfo(id, geo.c_str(), data.c_str(), index.data());
+  int32 result = SWidxmapinfo(a.id, a.geo.c_str(), a.data.c_str(), index.data());
   if (n > 0) store_longs(argv[3], n, index.data());
   return JIX_GettmpLong(result);
 }

@@ -18,24 +18,10 @@ namespace {
 
 constexpr size_t kLevelListBytes = 33024;
 
+// The names of a comma separated list; none for an empty list.
 std::vector<std::string> split_names(const std::string &list) {
-  std::vector<std::string> names;
-  if (list.empty()) return names;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = list.find(',', start);
-    names.emplace_back(list, start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return names;
-}
-
-void store_longs(JIX_VPTR out, int32 n, const int32 *values) {
-  JIX_VPTR v;
-  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &v));
-  for (int32 i = 0; i < n; i++) d[i] = values[i];
-  store_value(out, v);
+  if (list.empty()) return {};
+  return eos_split_commas(list);
 }
 
 // The LONG values of an array argument.
@@ -86,21 +72,10 @@ JIX_VPTR records_array(int32 nrec, int32 size, char **data) {
 // The bytes of a WRITELEVEL or UPDATELEVEL data argument, checked to hold
 // nrec records of size bytes.
 void *record_data(JIX_VPTR data, int fields, int32 nrec, int32 size) {
-  if (!is_array(data)) raise_notarray(data);
-  if (data->type == JIX_TYP_STRING) raise_nostring(data);
+  require_data_array(data);
   if (static_cast<int64_t>(data->value.arr->arr_len) < static_cast<int64_t>(nrec) * size)
     hdf_raise(JIX_M_HDF_DFPT_NODATA, MSG_LONGJMP, fields, static_cast<int>(nrec));
   return data->value.arr->data;
-}
-
-struct LengthKeywords {
-  JIX_KW_RESULT_FIRST_FIELD;
-  JIX_VPTR length;
-};
-
-KwTable &length_table() {
-  static KwTable table = KwTable().output("LENGTH", offsetof(LengthKeywords, length));
-  return table;
 }
 
 using LinkInfo = intn (*)(int32, int32, char *);
@@ -240,14 +215,12 @@ JIX_VPTR eos_pt_levelindx(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
-  LengthKeywords kw{};
   JIX_VPTR plain[3];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   int32 id = eos_id(plain[0]);
   int32 level = eos_id(plain[1]);
   eos_preset(plain[2], JIX_TYP_BYTE);
-  if (kw.length) require_named(kw.length);
+  if (length) require_named(length);
   int32 len = 0;
   if (PTgetlevelname(id, level, nullptr, &len) < 0 || len < 0) return JIX_GettmpLong(-1);
   intn status = 0;
@@ -259,21 +232,19 @@ JIX_VPTR eos_pt_getlevelname(int argc, JIX_VPTR argv[], char *argk) {
     name[std::min<size_t>(static_cast<size_t>(std::max<int32>(len, 0)), name.size() - 1)] = '\0';
     hdf_store_string(name.data(), plain[2]);
   }
-  if (kw.length) store_long(kw.length, len);
+  if (length) store_long(length, len);
   return JIX_GettmpLong(status);
 }
 
 JIX_VPTR eos_pt_nfields(int argc, JIX_VPTR argv[], char *argk) {
-  LengthKeywords kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  free_keywords(kw);
+  JIX_VPTR length = eos_length_keyword(argc, argv, argk, plain);
   int32 id = eos_id(plain[0]);
   int32 level = eos_id(plain[1]);
-  if (kw.length) require_named(kw.length);
+  if (length) require_named(length);
   int32 len = 0;
   int32 n = PTnfields(id, level, &len);
-  if (kw.length) store_long(kw.length, n < 0 ? 0 : len);
+  if (length) store_long(length, n < 0 ? 0 : len);
   return JIX_GettmpLong(n);
 }
 

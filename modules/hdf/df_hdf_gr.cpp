@@ -54,13 +54,6 @@ std::string gr_name(JIX_VPTR v) {
 void preset_long(JIX_VPTR v) { JIX_StoreScalarZero(v, JIX_TYP_LONG); }
 void preset_name(JIX_VPTR v) { JIX_StoreScalarZero(v, JIX_TYP_BYTE); }
 
-void store_longs(JIX_VPTR out, int n, const int32 *values) {
-  JIX_VPTR v;
-  JIX_LONG *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, n, JIX_ARR_FILL_ZERO, &v));
-  for (int i = 0; i < n; i++) d[i] = values[i];
-  store_value(out, v);
-}
-
 // Data converted to the JIX type of an HDF type: the bytes for a character
 // type. The argument itself when it already has that type.
 JIX_VPTR convert_to(JIX_VPTR data, int32 nt) {
@@ -343,8 +336,7 @@ JIX_VPTR hdf_gr_writeimage(int argc, JIX_VPTR argv[], char *argk) {
   JIX_KWProcessByOffset(argc, argv, argk, image_table(), plain, 1, &kw);
   int32 ri = gr_id(plain[0]);
   JIX_VPTR original = plain[1];
-  if (!is_array(original)) raise_notarray(original);
-  if (original->type == JIX_TYP_STRING) raise_nostring(original);
+  require_data_array(original);
   ImageInfo info = image_info(ri);
   JIX_VPTR data = convert_to(original, info.nt);
   int n_dim = data->value.arr->n_dim;
@@ -567,8 +559,7 @@ JIX_VPTR hdf_gr_writelut(int argc, JIX_VPTR argv[], char *argk) {
   int32 id = gr_id(plain[0]);
   int32 nt = kw.datatype_given ? kw.datatype : DFNT_UINT8;
   JIX_VPTR original = plain[1];
-  if (!is_array(original)) raise_notarray(original);
-  if (original->type == JIX_TYP_STRING) raise_nostring(original);
+  require_data_array(original);
   if (original->value.arr->n_dim != 2) hdf_raise(JIX_M_HDF_DFGR_BADPALSIZE, MSG_LONGJMP);
   JIX_VPTR data = convert_to(original, nt);
   if (kw.interlace == 2) transpose_in_place(&data, original, 2, kSwap2);

@@ -55,6 +55,8 @@ constexpr int kQuietInfo = MSG_INFO | MSG_ATTR_QUIET;
 [[noreturn]] void raise_notarray(JIX_VPTR v);
 [[noreturn]] void raise_notscalar(JIX_VPTR v);
 [[noreturn]] void raise_nostring(JIX_VPTR v);
+// Refuses (with the messages above) a scalar or a STRING array.
+void require_data_array(JIX_VPTR v);
 [[noreturn]] void raise_reqstr(JIX_VPTR v);
 [[noreturn]] void raise_struc_req(JIX_VPTR v);
 [[noreturn]] void raise_badarrdnum();
@@ -140,6 +142,8 @@ void require_named(JIX_VPTR v);
 void store_long(JIX_VPTR out, JIX_LONG value);
 // Moves a temporary into a named variable.
 void store_value(JIX_VPTR out, JIX_VPTR value);
+// A LONG vector of n elements from an int32 list, into out.
+void store_longs(JIX_VPTR out, int32 n, const int32 *values);
 // Frees a temporary made from an argument (not the argument itself).
 void free_converted(JIX_VPTR converted, JIX_VPTR original);
 // The text of a STRING (its first element for an array); empty for others.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "hdf_common.hpp"
 
@@ -20,6 +21,9 @@ int32 eos_id(JIX_VPTR v);
 std::string eos_name(JIX_VPTR v);
 // An output argument: must be named; receives a zero scalar of type.
 void eos_preset(JIX_VPTR v, int type);
+// The LENGTH keyword of the list and count routines: the positional
+// arguments go to plain; the caller's LENGTH variable (null when absent).
+JIX_VPTR eos_length_keyword(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[]);
 // The JIX type of field or attribute data of an HDF number type; character
 // types are BYTE. An unknown type raises JIX_M_HDF_UNSUPPORTED_HDF_DATATYPE.
 int eos_data_type(int32 nt);
@@ -29,6 +33,8 @@ void eos_reverse_ints(int n, const int32 *src, int32 *dst);
 // An input list of names (separated by commas and blanks) reversed and
 // joined by commas; a list beyond the limits raises JIX_M_HDF_EOS_BADDIMLIST.
 std::string eos_reverse_dimlist(const std::string &list);
+// The names of a comma separated list, empty ones kept (at least one).
+std::vector<std::string> eos_split_commas(const std::string &list);
 // A list of n names from the library, reversed.
 std::string eos_reverse_dimlist_out(const std::string &list, int n);
 

@@ -29,4 +29,12 @@ int32 raster_compression(const RasterKeywords &kw, bool imcomp_allowed, comp_inf
 // A UINT scalar temporary (the last-reference functions).
 JIX_VPTR raster_uint(uint16 value);
 
+// The reference routines, call(file, ref): a failure raises message with the
+// reference, its variable's name and the file.
+using RefCall = intn (*)(const char *, uint16);
+void ref_routine(JIX_VPTR argv[], RefCall call, int message);
+
+// The counting routines, call(file): the count (or the library's -1) as a LONG.
+JIX_VPTR file_count(JIX_VPTR argv[], intn (*call)(const char *));
+
 }  // namespace jix_hdf
