@@ -14,20 +14,9 @@ namespace {
 #include "oracle/regress_oracle_table.inc"
 
 using numtest::List;
+using namespace numtest::words;
 
-jixnum_word I(int64_t i) { return jixnum_int(i); }
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  int32_t t = JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, float>) t = JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, int32_t>) t = JIXNUM_T_LONG;
-  return jixnum_ptr(v.data(), t, static_cast<int64_t>(v.size()));
-}
 jixnum_word slot(void **p) { return jixnum_ptr(p, JIXNUM_T_UNDEF, 1); }
-template <class T, size_t N>
-std::vector<T> vec(const double (&a)[N]) {
-  return std::vector<T>(a, a + N);
-}
 
 template <class T, size_t N>
 void expect_near(const std::vector<T> &got, const double (&want)[N], double tol, const char *label) {

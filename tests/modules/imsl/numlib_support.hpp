@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "jixnum_abi.h"
@@ -105,5 +106,24 @@ inline double float_ulps(float a, float b) {
   };
   return std::fabs(static_cast<double>(key(a) - key(b)));
 }
+
+// Words of a list: an integer, a typed address of a vector, and a vector
+// made from a reference row.
+namespace words {
+
+inline jixnum_word I(int64_t i) { return jixnum_int(i); }
+template <class T>
+jixnum_word ptr(std::vector<T> &v) {
+  int32_t t = JIXNUM_T_DOUBLE;
+  if constexpr (std::is_same_v<T, float>) t = JIXNUM_T_FLOAT;
+  if constexpr (std::is_same_v<T, int32_t>) t = JIXNUM_T_LONG;
+  return jixnum_ptr(v.data(), t, static_cast<int64_t>(v.size()));
+}
+template <class T, size_t N>
+std::vector<T> vec(const double (&a)[N]) {
+  return std::vector<T>(a, a + N);
+}
+
+}  // namespace words
 
 }  // namespace numtest

@@ -252,6 +252,13 @@ bool null_word(const jixnum_list *list, int64_t i) {
 
 bool bad_size(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
+// Refuses a matrix of M rows and N columns whose sizes are out of range.
+void check_sizes(Args &a, int64_t m, int64_t n) {
+  if (a.ok() && (bad_size(m) || bad_size(n)))
+    a.fail(kInvalidOptionValue, "The sizes M = %lld and N = %lld must be positive.", static_cast<long long>(m),
+           static_cast<long long>(n));
+}
+
 // A T-typed array of the option at the cursor, the cursor moved past it.
 template <class T>
 T *option_array(Args &a, int64_t need, const char *what, int32_t type = type_code<T>()) {
@@ -460,9 +467,7 @@ jixnum_value qr_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   const int64_t m = a.integer(0), n = a.integer(1);
-  if (a.ok() && (bad_size(m) || bad_size(n)))
-    a.fail(kInvalidOptionValue, "The sizes M = %lld and N = %lld must be positive.", static_cast<long long>(m),
-           static_cast<long long>(n));
+  check_sizes(a, m, n);
   if (!a.ok()) return jixnum_none();
   const int64_t k = std::min(m, n);
   const T *matrix = null_word(list, 2) ? nullptr : static_cast<const T *>(a.array(2, rtype, m * n, "the matrix A"));
@@ -717,9 +722,7 @@ jixnum_value svd_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t m = a.integer(0), n = a.integer(1);
-  if (a.ok() && (bad_size(m) || bad_size(n)))
-    a.fail(kInvalidOptionValue, "The sizes M = %lld and N = %lld must be positive.", static_cast<long long>(m),
-           static_cast<long long>(n));
+  check_sizes(a, m, n);
   if (!a.ok()) return jixnum_none();
   const int64_t k = std::min(m, n);
   const T *matrix = static_cast<const T *>(a.array(2, rtype, m * n, "the matrix A"));
@@ -802,9 +805,7 @@ jixnum_value norm_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t m = a.integer(0), n = a.integer(1);
-  if (a.ok() && (bad_size(m) || bad_size(n)))
-    a.fail(kInvalidOptionValue, "The sizes M = %lld and N = %lld must be positive.", static_cast<long long>(m),
-           static_cast<long long>(n));
+  check_sizes(a, m, n);
   const T *matrix = a.ok() ? static_cast<const T *>(a.array(2, type_code<T>(), m * n, "the matrix A")) : nullptr;
   const NormKind nk = norm_options(a, false);
   T value = std::numeric_limits<T>::quiet_NaN();

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "real_option.hpp"
 
 using namespace jixnum;
 
@@ -45,11 +46,6 @@ constexpr int64_t kAllCollinear = 3087;
 constexpr int64_t kDuplicatePoints = 3088;
 // The bordered system holds (ndata + 3)^2 doubles.
 constexpr int64_t kMaxPoints = 4096;
-
-template <class R>
-constexpr int32_t real_code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
 
 double thin_plate(double r2) { return r2 > 0 ? 0.5 * r2 * std::log(r2) : 0.0; }
 

@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "real_option.hpp"
 
 using namespace jixnum;
 
@@ -77,11 +78,6 @@ constexpr int64_t kNumberEqunLt1 = 7008;
 constexpr int64_t kTooManyFcnEvals = 7011;
 constexpr int64_t kMaxDegree = 4096;  // the companion matrix holds degree^2 values
 constexpr int64_t kNoProgress = 7013;
-
-template <class R>
-constexpr int32_t real_code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
 
 // One R read through the option's address.
 template <class R>

@@ -96,6 +96,7 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "real_option.hpp"
 
 using namespace jixnum;
 
@@ -241,11 +242,6 @@ const gsl_rng_type kBridgeType = {
 gsl_rng *bridge() {
   static gsl_rng r = {&kBridgeType, nullptr};
   return &r;
-}
-
-template <class R>
-constexpr int32_t real_code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
 }
 
 // How a distribution's fixed words are read and what it writes.

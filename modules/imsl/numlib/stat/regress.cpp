@@ -109,6 +109,7 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "real_option.hpp"
 #include "regress_record.hpp"
 
 using namespace jixnum;
@@ -116,18 +117,6 @@ using namespace jixnum;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class R>
-constexpr int32_t real_code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
-
-template <class R>
-R *option_array(Args &a, int64_t need, const char *what, int32_t type = real_code<R>()) {
-  R *p = static_cast<R *>(a.array(a.cursor(), type, need, what));
-  a.skip(1);
-  return p;
-}
 
 // The pointer slot that receives an allocated record.
 void **option_slot(Args &a, const char *what) {

@@ -112,24 +112,13 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "real_option.hpp"
 
 using namespace jixnum;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class R>
-constexpr int32_t real_code() {
-  return std::is_same_v<R, float> ? JIXNUM_T_FLOAT : JIXNUM_T_DOUBLE;
-}
-
-template <class R>
-R *option_array(Args &a, int64_t need, const char *what, int32_t type = real_code<R>()) {
-  R *p = static_cast<R *>(a.array(a.cursor(), type, need, what));
-  a.skip(1);
-  return p;
-}
 
 bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
