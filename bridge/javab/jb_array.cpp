@@ -142,6 +142,33 @@ typename Prim<J>::Array make1D(JNIEnv *env, int count, const void *data, int typ
   return arr;
 }
 
+// The elements of the outer array of a conversion of rank 2 or more: the
+// arrays of the next rank (sub gives one of count elements at offset o), or
+// at rank 2 the rows of the last dimension (row gives one of e1 elements from
+// start in steps of step). Majority order walks the source with the stride,
+// the other order by element.
+template <class Sub, class Row>
+void fillOuter(JNIEnv *env, jobjectArray outerArray, bool majority, int count, int rank, const int64_t *dims,
+               int64_t stride, int64_t offset, Sub sub, Row row) {
+  const int e0 = static_cast<int>(dims[0]);
+  if (rank > 2) {
+    const int each = e0 > 0 ? count / e0 : 0;
+    for (int i = 0; i < e0; ++i) {
+      int64_t o = majority ? offset + i * stride : offset * e0 + i;
+      GlobalGuard child(sub(each, o));
+      cJBJNI::SetObjectArrayElement(env, outerArray, i, child.ref, "array");
+    }
+  } else {
+    const int e1 = static_cast<int>(dims[1]);
+    for (int i = 0; i < e0; ++i) {
+      int64_t start = majority ? offset + i * stride : (offset * e0 + i) * e1;
+      int64_t step = majority ? stride * e0 : 1;
+      LocalGuard one(row(e1, start, step));
+      cJBJNI::SetObjectArrayElement(env, outerArray, i, one.ref, "array");
+    }
+  }
+}
+
 template <class J>
 jobject makePrimitive(JNIEnv *env, bool majority, int count, int rank, const int64_t *dims, const void *data,
                       int typeCode, int64_t stride, int64_t offset) {
@@ -152,22 +179,13 @@ jobject makePrimitive(JNIEnv *env, bool majority, int count, int rank, const int
   GlobalGuard cls(cJBJNI::FindClass(env, elementClass.c_str(), cJBJNI::GLOBAL_REF, "array class"));
   GlobalGuard outer(cJBJNI::NewObjectArray(env, e0, static_cast<jclass>(cls.ref), cJBJNI::GLOBAL_REF, "array"));
   auto outerArray = static_cast<jobjectArray>(outer.ref);
-  if (rank > 2) {
-    const int sub = e0 > 0 ? count / e0 : 0;
-    for (int i = 0; i < e0; ++i) {
-      int64_t o = majority ? offset + i * stride : offset * e0 + i;
-      GlobalGuard child(makePrimitive<J>(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o));
-      cJBJNI::SetObjectArrayElement(env, outerArray, i, child.ref, "array");
-    }
-  } else {
-    const int e1 = static_cast<int>(dims[1]);
-    for (int i = 0; i < e0; ++i) {
-      int64_t start = majority ? offset + i * stride : (offset * e0 + i) * e1;
-      int64_t step = majority ? stride * e0 : 1;
-      LocalGuard row(make1D<J>(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step));
-      cJBJNI::SetObjectArrayElement(env, outerArray, i, row.ref, "array");
-    }
-  }
+  fillOuter(env, outerArray, majority, count, rank, dims, stride, offset,
+            [&](int sub, int64_t o) {
+              return makePrimitive<J>(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
+            },
+            [&](int e1, int64_t start, int64_t step) {
+              return make1D<J>(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
+            });
   return outer.release();
 }
 
@@ -210,22 +228,13 @@ jobject makeObject(JNIEnv *env, bool majority, int count, int rank, const int64_
                                           : cJBJNIUtil::Class_java_lang_ObjectArray[rank - 1];
   GlobalGuard outer(cJBJNI::NewObjectArray(env, e0, cls, cJBJNI::GLOBAL_REF, "array"));
   auto outerArray = static_cast<jobjectArray>(outer.ref);
-  if (rank > 2) {
-    const int sub = e0 > 0 ? count / e0 : 0;
-    for (int i = 0; i < e0; ++i) {
-      int64_t o = majority ? offset + i * stride : offset * e0 + i;
-      GlobalGuard child(makeObject(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o));
-      cJBJNI::SetObjectArrayElement(env, outerArray, i, child.ref, "array");
-    }
-  } else {
-    const int e1 = static_cast<int>(dims[1]);
-    for (int i = 0; i < e0; ++i) {
-      int64_t start = majority ? offset + i * stride : (offset * e0 + i) * e1;
-      int64_t step = majority ? stride * e0 : 1;
-      LocalGuard row(makeObject1D(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step));
-      cJBJNI::SetObjectArrayElement(env, outerArray, i, row.ref, "array");
-    }
-  }
+  fillOuter(env, outerArray, majority, count, rank, dims, stride, offset,
+            [&](int sub, int64_t o) {
+              return makeObject(env, majority, sub, rank - 1, dims + 1, data, typeCode, stride * e0, o);
+            },
+            [&](int e1, int64_t start, int64_t step) {
+              return makeObject1D(env, e1, data, typeCode, cJBJNI::LOCAL_REF, start, step);
+            });
   return outer.release();
 }
 
