@@ -48,6 +48,9 @@ public:
   char requestBuffer[4096] = {};     // the query, then the request URL
   char responsePath[1024] = {};      // the current response file
   std::string version;               // sent as the Version parameter
+  // Requests of this object now running (a status callback runs user code
+  // in the middle of one); see jixogc::RequestRun.
+  int32_t requestsRunning = 0;
 
 protected:
   // Composes the query (refused when it does not fit), builds the request

@@ -1,7 +1,7 @@
 // The language side of the client classes: finding the request object of
 // SELF, INIT, CLEANUP, PARSEURL, GETPROPERTY and SETPROPERTY of
-// JIXnetOGCWCS with the property table, the per-user directory of the
-// downloaded files and the CA bundle.
+// JIXnetOGCWCS and JIXnetOGCWMS with their property tables, the per-user
+// directory of the downloaded files and the CA bundle.
 #include "ogc_class.hpp"
 
 #include <algorithm>
@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "ogc_methods.hpp"
 #include "ogc_routines.hpp"
 #include "wcs_request.hpp"
+#include "wms_store.hpp"
 
 namespace jixogc {
 
@@ -39,6 +41,25 @@ COgcWcs &OgcWcsOf(JIX_VPTR self) {
   JIX_LONG64 *slot = OgcWcsFromSelf(self);
   if (!*slot) OgcFail("Unable to acquire OGC WCS object");
   return *reinterpret_cast<COgcWcs *>(static_cast<intptr_t>(*slot));
+}
+
+JIX_LONG64 *OgcWmsFromSelf(JIX_VPTR self) {
+  return OgcSlotFromSelf(self, "JIXnetOGCWMS", "COGCWMSPTR", "Unable to acquire OGC WMS object");
+}
+
+COgcWms &OgcWmsOf(JIX_VPTR self) {
+  JIX_LONG64 *slot = OgcWmsFromSelf(self);
+  if (!*slot) OgcFail("Unable to acquire OGC WMS object");
+  return *reinterpret_cast<COgcWms *>(static_cast<intptr_t>(*slot));
+}
+
+RequestRun::RequestRun(COgcBase &request) : request_(request) {
+  if (request.requestsRunning > 0 || CurlTransferRunning()) OgcFail("Error: A request is already in progress.");
+  request.requestsRunning++;
+}
+
+void RefuseWhileRunning(const COgcBase &request) {
+  if (request.requestsRunning > 0) OgcFail("Error: A request is already in progress.");
 }
 
 std::string OgcUserDir(const char *appDir) {
@@ -70,15 +91,21 @@ namespace {
 
 // ---- Properties --------------------------------------------------------------
 
+// The rows of both classes' tables. The three rows of the service version
+// and the second and third response files are WCS_VERSION,
+// DESCRIBE_COVERAGE_FILENAME and COVERAGE_FILENAME for the WCS class and
+// WMS_VERSION, MAP_FILENAME and FEATURE_INFO_FILENAME for the WMS class.
 enum Prop {
   pAuthentication, pCallbackData, pCallbackFunction, pCapabilitiesFilename, pConnectTimeout, pContentType,
-  pCoverageFilename, pDescribeCoverageFilename, pEncode, pHeaders, pLastFile, pPassword, pProxyAuthentication,
+  pThirdFilename, pSecondFilename, pEncode, pHeaders, pLastFile, pPassword, pProxyAuthentication,
   pProxyHostname, pProxyPassword, pProxyPort, pProxyUsername, pResponseHeader, pSslCertificateFile,
   pSslVerifyHost, pSslVerifyPeer, pTimeout, pUrlHostname, pUrlPath, pUrlPort, pUrlQueryPrefix, pUrlQuerySuffix,
-  pUrlScheme, pUsername, pVerbose, pWcsVersion, pCount
+  pUrlScheme, pUsername, pVerbose, pVersion, pCount
 };
 
-const char *const kPropNames[pCount] = {
+using PropNames = std::array<const char *, pCount>;
+
+const PropNames kWcsNames = {
     "AUTHENTICATION", "CALLBACK_DATA", "CALLBACK_FUNCTION", "CAPABILITIES_FILENAME", "CONNECT_TIMEOUT",
     "CONTENT_TYPE", "COVERAGE_FILENAME", "DESCRIBE_COVERAGE_FILENAME", "ENCODE", "HEADERS", "LAST_FILE",
     "PASSWORD", "PROXY_AUTHENTICATION", "PROXY_HOSTNAME", "PROXY_PASSWORD", "PROXY_PORT", "PROXY_USERNAME",
@@ -86,19 +113,26 @@ const char *const kPropNames[pCount] = {
     "URL_PATH", "URL_PORT", "URL_QUERY_PREFIX", "URL_QUERY_SUFFIX", "URL_SCHEME", "USERNAME", "VERBOSE",
     "WCS_VERSION"};
 
+const PropNames kWmsNames = {
+    "AUTHENTICATION", "CALLBACK_DATA", "CALLBACK_FUNCTION", "CAPABILITIES_FILENAME", "CONNECT_TIMEOUT",
+    "CONTENT_TYPE", "FEATURE_INFO_FILENAME", "MAP_FILENAME", "ENCODE", "HEADERS", "LAST_FILE",
+    "PASSWORD", "PROXY_AUTHENTICATION", "PROXY_HOSTNAME", "PROXY_PASSWORD", "PROXY_PORT", "PROXY_USERNAME",
+    "RESPONSE_HEADER", "SSL_CERTIFICATE_FILE", "SSL_VERIFY_HOST", "SSL_VERIFY_PEER", "TIMEOUT", "URL_HOSTNAME",
+    "URL_PATH", "URL_PORT", "URL_QUERY_PREFIX", "URL_QUERY_SUFFIX", "URL_SCHEME", "USERNAME", "VERBOSE",
+    "WMS_VERSION"};
+
 // The order in which SETPROPERTY (and INIT) apply what was given.
 const Prop kSetOrder[] = {
     pCallbackFunction, pCallbackData, pHeaders, pUrlScheme, pUrlHostname, pUrlPort, pProxyHostname, pProxyPort,
-    pUrlPath, pUrlQueryPrefix, pUrlQuerySuffix, pCapabilitiesFilename, pDescribeCoverageFilename,
-    pCoverageFilename, pEncode, pTimeout, pConnectTimeout, pWcsVersion, pUsername, pPassword, pAuthentication,
-    pProxyAuthentication, pProxyPassword, pProxyUsername, pVerbose, pSslVerifyPeer, pSslVerifyHost,
-    pSslCertificateFile};
+    pUrlPath, pUrlQueryPrefix, pUrlQuerySuffix, pCapabilitiesFilename, pSecondFilename, pThirdFilename, pEncode,
+    pTimeout, pConnectTimeout, pVersion, pUsername, pPassword, pAuthentication, pProxyAuthentication,
+    pProxyPassword, pProxyUsername, pVerbose, pSslVerifyPeer, pSslVerifyHost, pSslCertificateFile};
 
 // The order in which GETPROPERTY fills what was asked for.
 const Prop kGetOrder[] = {
     pCallbackFunction, pCallbackData, pHeaders, pResponseHeader, pUrlHostname, pUrlPort, pProxyHostname,
     pProxyPort, pUrlPath, pUrlQueryPrefix, pUrlQuerySuffix, pLastFile, pConnectTimeout, pContentType, pUrlScheme,
-    pTimeout, pWcsVersion, pCapabilitiesFilename, pDescribeCoverageFilename, pCoverageFilename, pProxyUsername,
+    pTimeout, pVersion, pCapabilitiesFilename, pSecondFilename, pThirdFilename, pProxyUsername,
     pProxyAuthentication, pAuthentication, pUsername, pEncode, pSslVerifyPeer, pSslVerifyHost,
     pSslCertificateFile, pVerbose};
 
@@ -109,37 +143,115 @@ struct PropKw {
   JIX_VPTR value[pCount];
 };
 
-// A keyword table of the given rows, sorted by name (as kPropNames is);
-// row i of the table stands for the property rows[i].
+// A keyword table of the given rows, sorted by their names; row i of the
+// table stands for the property rows[i].
 struct PropTable {
   std::vector<Prop> rows;
   std::vector<JIX_KW_ITEM> items;
-  PropTable(const Prop *order, size_t n, int kind) : rows(order, order + n) {
-    std::sort(rows.begin(), rows.end());
+  PropTable(const PropNames &names, const Prop *order, size_t n, int kind) : rows(order, order + n) {
+    std::sort(rows.begin(), rows.end(),
+              [&](Prop a, Prop b) { return std::strcmp(names[a], names[b]) < 0; });
     for (size_t i = 0; i < rows.size(); i++)
-      items.push_back(JIX_KW_ITEM{kPropNames[rows[i]], 0, 1, kind | JIX_KW_ZERO,
+      items.push_back(JIX_KW_ITEM{names[rows[i]], 0, 1, kind | JIX_KW_ZERO,
                                   reinterpret_cast<void *>(offsetof(PropKw, given) + sizeof(int) * i),
                                   reinterpret_cast<void *>(offsetof(PropKw, value) + sizeof(JIX_VPTR) * i)});
     items.push_back(JIX_KW_ITEM{nullptr, 0, 0, 0, nullptr, nullptr});
   }
   int row(Prop p) const {
-    auto it = std::lower_bound(rows.begin(), rows.end(), p);
-    return it != rows.end() && *it == p ? static_cast<int>(it - rows.begin()) : -1;
+    auto it = std::find(rows.begin(), rows.end(), p);
+    return it != rows.end() ? static_cast<int>(it - rows.begin()) : -1;
   }
 };
 
-const PropTable &WcsSetTable() {
-  static const PropTable t(kSetOrder, sizeof kSetOrder / sizeof kSetOrder[0], JIX_KW_VIN);
-  return t;
-}
-const PropTable &WcsGetTable() {
-  static const PropTable t(kGetOrder, sizeof kGetOrder / sizeof kGetOrder[0], JIX_KW_OUT);
-  return t;
+template <size_t N> PropTable MakeTable(const PropNames &names, const Prop (&order)[N], int kind) {
+  return PropTable(names, order, N, kind);
 }
 
-std::string StringOf(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
+// What differs between the two classes.
+struct WcsClass {
+  using Request = COgcWcs;
+  static const PropTable &SetTable() {
+    static const PropTable t = MakeTable(kWcsNames, kSetOrder, JIX_KW_VIN);
+    return t;
+  }
+  static const PropTable &GetTable() {
+    static const PropTable t = MakeTable(kWcsNames, kGetOrder, JIX_KW_OUT);
+    return t;
+  }
+  static JIX_LONG64 *Slot(JIX_VPTR self) { return OgcWcsFromSelf(self); }
+  static Request &Of(JIX_VPTR self) { return OgcWcsOf(self); }
+  static void SetFile(Request &w, Prop p, const char *name) {
+    if (p == pCapabilitiesFilename) w.WcsSetCapabilitiesFilename(name);
+    if (p == pSecondFilename) w.WcsSetDescribeCoverageFilename(name);
+    if (p == pThirdFilename) w.WcsSetCoverageFilename(name);
+  }
+  static const std::string &File(const Request &w, Prop p) {
+    return p == pCapabilitiesFilename ? w.CapabilitiesFilename()
+           : p == pSecondFilename     ? w.DescribeCoverageFilename()
+                                      : w.CoverageFilename();
+  }
+  static void SetVersion(Request &w, const char *text) { w.WcsSetVersion(text); }
+  static void Release(Request &w) { w.WcsReset(); }
+  // A new request object with its response files in the per-user directory.
+  static std::unique_ptr<Request> Make() {
+    std::unique_ptr<Request> made;
+    try {
+      made = std::make_unique<Request>();
+    } catch (const std::bad_alloc &) {
+      OgcFail("Error: new memory allocation on COgcWcs failed");
+    }
+    return made;
+  }
+  static void Defaults(Request &w) {
+    const std::string dir = OgcUserDir("ogc_user_files_wcs");
+    w.WcsSetCapabilitiesFilename((dir + "/cap").c_str());
+    w.WcsSetDescribeCoverageFilename((dir + "/descov").c_str());
+    w.WcsSetCoverageFilename((dir + "/cov").c_str());
+  }
+};
+
+struct WmsClass {
+  using Request = COgcWms;
+  static const PropTable &SetTable() {
+    static const PropTable t = MakeTable(kWmsNames, kSetOrder, JIX_KW_VIN);
+    return t;
+  }
+  static const PropTable &GetTable() {
+    static const PropTable t = MakeTable(kWmsNames, kGetOrder, JIX_KW_OUT);
+    return t;
+  }
+  static JIX_LONG64 *Slot(JIX_VPTR self) { return OgcWmsFromSelf(self); }
+  static Request &Of(JIX_VPTR self) { return OgcWmsOf(self); }
+  static void SetFile(Request &w, Prop p, const char *name) {
+    if (p == pCapabilitiesFilename) w.WmsSetCapabilitiesFilename(name);
+    if (p == pSecondFilename) w.WmsSetMapFilename(name);
+    if (p == pThirdFilename) w.WmsSetFeatureInfoFilename(name);
+  }
+  static const std::string &File(const Request &w, Prop p) {
+    return p == pCapabilitiesFilename ? w.WmsGetCapabilitiesFilename()
+           : p == pSecondFilename     ? w.WmsGetMapFilename()
+                                      : w.WmsGetFeatureInfoFilename();
+  }
+  static void SetVersion(Request &w, const char *text) { w.WmsSetVersion(text); }
+  static void Release(Request &w) { w.WmsRelease(); }
+  static std::unique_ptr<Request> Make() {
+    std::unique_ptr<Request> made;
+    try {
+      made = std::make_unique<Request>();
+    } catch (const std::bad_alloc &) {
+      OgcFail("Error: new memory allocation on COgcWms failed");
+    }
+    return made;
+  }
+  static void Defaults(Request &w) {
+    const std::string dir = OgcUserDir("ogc_user_files_wms");
+    w.WmsSetCapabilitiesFilename((dir + "/cap").c_str());
+    w.WmsSetMapFilename((dir + "/map").c_str());
+    w.WmsSetFeatureInfoFilename((dir + "/feature").c_str());
+    // The layer table comes before the keywords are applied.
+    w.WmsAllocLayerTable();
+  }
+};
 
 // A scalar value converted to a string.
 std::string ScalarText(JIX_VPTR v) {
@@ -147,14 +259,6 @@ std::string ScalarText(JIX_VPTR v) {
   jixmod::Temp conv = jixmod::Temp::if_temp(JIX_VarTypeConvert(v, JIX_TYP_STRING), v);
   JIX_VPTR s = conv.get() ? conv.get() : v;
   return StringOf(s->value.str);
-}
-
-// A scalar value converted to LONG: 40000 stays 40000.
-long ScalarLong(JIX_VPTR v) {
-  if (v->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
-  jixmod::Temp conv = jixmod::Temp::if_temp(JIX_VarTypeConvert(v, JIX_TYP_LONG), v);
-  JIX_VPTR s = conv.get() ? conv.get() : v;
-  return static_cast<long>(s->value.l);
 }
 
 int SmallInt(long v) {
@@ -204,7 +308,7 @@ void SetHeaders(CCurl &c, JIX_VPTR v) {
   }
 }
 
-void ApplyWcs(COgcWcs &w, Prop p, JIX_VPTR v) {
+template <class C> void Apply(typename C::Request &w, Prop p, JIX_VPTR v) {
   switch (p) {
     case pCallbackFunction: w.CurlSetCallbackFunction(ScalarText(v).c_str()); break;
     case pCallbackData:
@@ -223,16 +327,16 @@ void ApplyWcs(COgcWcs &w, Prop p, JIX_VPTR v) {
     case pUrlPath: w.CurlSetPath(ScalarText(v).c_str()); break;
     case pUrlQueryPrefix: w.CurlSetQueryPrefix(ScalarText(v).c_str()); break;
     case pUrlQuerySuffix: w.CurlSetQuerySuffix(ScalarText(v).c_str()); break;
-    case pCapabilitiesFilename: w.WcsSetCapabilitiesFilename(ScalarText(v).c_str()); break;
-    case pDescribeCoverageFilename: w.WcsSetDescribeCoverageFilename(ScalarText(v).c_str()); break;
-    case pCoverageFilename: w.WcsSetCoverageFilename(ScalarText(v).c_str()); break;
+    case pCapabilitiesFilename:
+    case pSecondFilename:
+    case pThirdFilename: C::SetFile(w, p, ScalarText(v).c_str()); break;
     case pEncode: w.CurlSetEncode(SmallInt(ScalarLong(v))); break;
     case pTimeout: w.CurlSetTimeout(ScalarLong(v)); break;
     case pConnectTimeout: w.CurlSetConnectTimeout(ScalarLong(v)); break;
-    case pWcsVersion: {
+    case pVersion: {
       std::string t = ScalarText(v);
       if (t.empty()) OgcFail("Error: Version can not be null.");
-      w.WcsSetVersion(t.c_str());
+      C::SetVersion(w, t.c_str());
       break;
     }
     case pUsername: w.CurlSetUsername(ScalarText(v).c_str()); break;
@@ -249,11 +353,11 @@ void ApplyWcs(COgcWcs &w, Prop p, JIX_VPTR v) {
   }
 }
 
-void ApplyWcsProperties(COgcWcs &w, const PropKw &kw) {
-  const PropTable &t = WcsSetTable();
+template <class C> void ApplyProperties(typename C::Request &w, const PropKw &kw) {
+  const PropTable &t = C::SetTable();
   for (Prop p : kSetOrder) {
     int r = t.row(p);
-    if (r >= 0 && kw.given[r]) ApplyWcs(w, p, kw.value[r]);
+    if (r >= 0 && kw.given[r]) Apply<C>(w, p, kw.value[r]);
   }
 }
 
@@ -267,7 +371,7 @@ void PutLong(JIX_VPTR out, long v) {
   JIX_StoreScalar(out, JIX_TYP_LONG, &l);
 }
 
-void GetWcs(const COgcWcs &w, Prop p, JIX_VPTR out) {
+template <class C> void Get(const typename C::Request &w, Prop p, JIX_VPTR out) {
   switch (p) {
     case pCallbackFunction: PutText(out, w.CurlGetCallbackFunction()); break;
     case pCallbackData: {
@@ -305,10 +409,10 @@ void GetWcs(const COgcWcs &w, Prop p, JIX_VPTR out) {
     case pContentType: PutText(out, w.CurlGetFileExtension()); break;
     case pUrlScheme: PutText(out, w.CurlGetScheme()); break;
     case pTimeout: PutLong(out, static_cast<long>(w.CurlGetTimeout())); break;
-    case pWcsVersion: PutText(out, w.version); break;
-    case pCapabilitiesFilename: PutText(out, w.CapabilitiesFilename()); break;
-    case pDescribeCoverageFilename: PutText(out, w.DescribeCoverageFilename()); break;
-    case pCoverageFilename: PutText(out, w.CoverageFilename()); break;
+    case pVersion: PutText(out, w.version); break;
+    case pCapabilitiesFilename:
+    case pSecondFilename:
+    case pThirdFilename: PutText(out, C::File(w, p)); break;
     case pProxyUsername: PutText(out, w.CurlGetProxyUsername()); break;
     case pProxyAuthentication: PutLong(out, w.CurlGetProxyAuthentication()); break;
     case pAuthentication: PutLong(out, w.CurlGetAuthentication()); break;
@@ -322,89 +426,98 @@ void GetWcs(const COgcWcs &w, Prop p, JIX_VPTR out) {
   }
 }
 
+// The request object a slot holds, null for none.
+template <class C> typename C::Request *InSlot(const JIX_LONG64 *slot) {
+  return reinterpret_cast<typename C::Request *>(static_cast<intptr_t>(*slot));
+}
+
 // Frees the request object of a slot, with its callback data, and clears
 // the slot.
-void DestroyWcs(JIX_LONG64 *slot) {
+template <class C> void Destroy(JIX_LONG64 *slot) {
   if (!*slot) return;
-  std::unique_ptr<COgcWcs> owned(reinterpret_cast<COgcWcs *>(static_cast<intptr_t>(*slot)));
+  std::unique_ptr<typename C::Request> owned(InSlot<C>(slot));
   *slot = 0;
   DropCallbackData(*owned);
-  owned->WcsReset();
+  C::Release(*owned);
+}
+
+// ---- The methods both classes share ---------------------------------------------
+
+template <class C> JIX_VPTR Init(int argc, JIX_VPTR argv[], char *argk) {
+  jixmod::Keywords<PropKw> kw;
+  JIX_VPTR plain[1] = {nullptr};
+  kw.process(argc, argv, argk, C::SetTable().items.data(), 1, plain);
+  JIX_VPTR self = plain[0] ? plain[0] : argv[0];
+  if (self->type == JIX_TYP_OBJREF && !(self->flags & JIX_VAR_NOSCALAR_MASK)) jixmod::set_nosave(self->value.hvid);
+  JIX_LONG64 *slot = C::Slot(self);
+  if (*slot) RefuseWhileRunning(*InSlot<C>(slot));
+  bool ok = OgcGuarded(MSG_INFO, [&] {
+    Destroy<C>(slot);
+    std::unique_ptr<typename C::Request> made = C::Make();
+    typename C::Request &w = *made;
+    *slot = static_cast<JIX_LONG64>(reinterpret_cast<intptr_t>(made.release()));
+    C::Defaults(w);
+    w.CurlSetSslCertificateFile(OgcCaBundle().c_str());
+    ApplyProperties<C>(w, kw);
+  });
+  // The core drops an object whose INIT failed without calling CLEANUP.
+  if (!ok) Destroy<C>(slot);
+  return JIX_GettmpLong(ok ? 1 : 0);
+}
+
+template <class C> void SetProperty(int argc, JIX_VPTR argv[], char *argk) {
+  jixmod::Keywords<PropKw> kw;
+  JIX_VPTR plain[1] = {nullptr};
+  kw.process(argc, argv, argk, C::SetTable().items.data(), 1, plain);
+  typename C::Request &w = C::Of(plain[0] ? plain[0] : argv[0]);
+  OgcGuarded(MSG_LONGJMP, [&] { ApplyProperties<C>(w, kw); });
+}
+
+template <class C> void GetProperty(int argc, JIX_VPTR argv[], char *argk) {
+  jixmod::Keywords<PropKw> kw;
+  JIX_VPTR plain[1] = {nullptr};
+  const PropTable &t = C::GetTable();
+  kw.process(argc, argv, argk, t.items.data(), 1, plain);
+  const typename C::Request &w = C::Of(plain[0] ? plain[0] : argv[0]);
+  OgcGuarded(MSG_LONGJMP, [&] {
+    for (Prop p : kGetOrder) {
+      int r = t.row(p);
+      if (r >= 0 && kw.given[r] && kw.value[r]) Get<C>(w, p, kw.value[r]);
+    }
+  });
+}
+
+template <class C> void Cleanup(JIX_VPTR argv[]) {
+  JIX_LONG64 *slot = C::Slot(argv[0]);
+  if (!*slot) return;
+  // A request of this object may be running below a callback that asks
+  // for its cleanup: the object stays until the request has returned.
+  RefuseWhileRunning(*InSlot<C>(slot));
+  OgcGuarded(MSG_LONGJMP, [&] { Destroy<C>(slot); });
+}
+
+template <class C> void ParseUrl(JIX_VPTR argv[]) {
+  typename C::Request &w = C::Of(argv[0]);
+  std::string text = RequiredString(argv[1]);
+  OgcGuarded(MSG_LONGJMP, [&] { w.ParseOgcUrl(text.c_str()); });
 }
 
 }  // namespace
 
 // ---- Methods of JIXnetOGCWCS -------------------------------------------------
 
-JIX_VPTR WcsInitMethod(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<PropKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  kw.process(argc, argv, argk, WcsSetTable().items.data(), 1, plain);
-  JIX_VPTR self = plain[0] ? plain[0] : argv[0];
-  if (self->type == JIX_TYP_OBJREF && !(self->flags & JIX_VAR_NOSCALAR_MASK)) jixmod::set_nosave(self->value.hvid);
-  JIX_LONG64 *slot = OgcWcsFromSelf(self);
-  // The request object of a running request stays until it returns.
-  if (*slot && CurlTransferRunning()) OgcFail("Error: A request is already in progress.");
-  bool ok = OgcGuarded(MSG_INFO, [&] {
-    DestroyWcs(slot);
-    std::unique_ptr<COgcWcs> made;
-    try {
-      made = std::make_unique<COgcWcs>();
-    } catch (const std::bad_alloc &) {
-      OgcFail("Error: new memory allocation on COgcWcs failed");
-    }
-    COgcWcs &w = *made;
-    *slot = static_cast<JIX_LONG64>(reinterpret_cast<intptr_t>(made.release()));
-    const std::string dir = OgcUserDir("ogc_user_files_wcs");
-    w.WcsSetCapabilitiesFilename((dir + "/cap").c_str());
-    w.WcsSetDescribeCoverageFilename((dir + "/descov").c_str());
-    w.WcsSetCoverageFilename((dir + "/cov").c_str());
-    w.CurlSetSslCertificateFile(OgcCaBundle().c_str());
-    ApplyWcsProperties(w, kw);
-  });
-  // The core drops an object whose INIT failed without calling CLEANUP.
-  if (!ok) DestroyWcs(slot);
-  return JIX_GettmpLong(ok ? 1 : 0);
-}
+JIX_VPTR WcsInitMethod(int argc, JIX_VPTR argv[], char *argk) { return Init<WcsClass>(argc, argv, argk); }
+void WcsSetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) { SetProperty<WcsClass>(argc, argv, argk); }
+void WcsGetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) { GetProperty<WcsClass>(argc, argv, argk); }
+void WcsCleanupMethod(int, JIX_VPTR argv[], char *) { Cleanup<WcsClass>(argv); }
+void WcsParseUrlMethod(int, JIX_VPTR argv[], char *) { ParseUrl<WcsClass>(argv); }
 
-void WcsSetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<PropKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  kw.process(argc, argv, argk, WcsSetTable().items.data(), 1, plain);
-  COgcWcs &w = OgcWcsOf(plain[0] ? plain[0] : argv[0]);
-  OgcGuarded(MSG_LONGJMP, [&] { ApplyWcsProperties(w, kw); });
-}
+// ---- Methods of JIXnetOGCWMS -------------------------------------------------
 
-void WcsGetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) {
-  jixmod::Keywords<PropKw> kw;
-  JIX_VPTR plain[1] = {nullptr};
-  const PropTable &t = WcsGetTable();
-  kw.process(argc, argv, argk, t.items.data(), 1, plain);
-  COgcWcs &w = OgcWcsOf(plain[0] ? plain[0] : argv[0]);
-  OgcGuarded(MSG_LONGJMP, [&] {
-    for (Prop p : kGetOrder) {
-      int r = t.row(p);
-      if (r >= 0 && kw.given[r] && kw.value[r]) GetWcs(w, p, kw.value[r]);
-    }
-  });
-}
-
-void WcsCleanupMethod(int, JIX_VPTR argv[], char *) {
-  JIX_LONG64 *slot = OgcWcsFromSelf(argv[0]);
-  if (!*slot) return;
-  // A request of this object may be running below a callback that asks
-  // for its cleanup: the object stays until the request has returned.
-  if (CurlTransferRunning()) OgcFail("Error: A request is already in progress.");
-  OgcGuarded(MSG_LONGJMP, [&] { DestroyWcs(slot); });
-}
-
-void WcsParseUrlMethod(int, JIX_VPTR argv[], char *) {
-  COgcWcs &w = OgcWcsOf(argv[0]);
-  JIX_VPTR url = argv[1];
-  if (url->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(url, MSG_LONGJMP);
-  std::string text = (url->flags & JIX_VAR_ARRAY) ? StringOf(*reinterpret_cast<JIX_STRING *>(url->value.arr->data))
-                                                  : StringOf(url->value.str);
-  OgcGuarded(MSG_LONGJMP, [&] { w.ParseOgcUrl(text.c_str()); });
-}
+JIX_VPTR WmsInitMethod(int argc, JIX_VPTR argv[], char *argk) { return Init<WmsClass>(argc, argv, argk); }
+void WmsSetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) { SetProperty<WmsClass>(argc, argv, argk); }
+void WmsGetPropertyMethod(int argc, JIX_VPTR argv[], char *argk) { GetProperty<WmsClass>(argc, argv, argk); }
+void WmsCleanupMethod(int, JIX_VPTR argv[], char *) { Cleanup<WmsClass>(argv); }
+void WmsParseUrlMethod(int, JIX_VPTR argv[], char *) { ParseUrl<WmsClass>(argv); }
 
 }  // namespace jixogc

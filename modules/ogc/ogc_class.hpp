@@ -9,6 +9,7 @@
 #include "ogc_module.hpp"
 
 class COgcWcs;
+class COgcWms;
 
 namespace jixogc {
 
@@ -35,6 +36,26 @@ template <class Body> bool OgcGuarded(int action, Body &&body) {
   return false;
 }
 
+// Marks a request of one object as running, from the method's start to its
+// end on every path. A request is refused while another request of the same
+// object runs (a status callback may ask for one) and while any transfer
+// runs (the module's libcurl handle serves one transfer at a time).
+class RequestRun {
+public:
+  explicit RequestRun(COgcBase &request);
+  ~RequestRun() { request_.requestsRunning--; }
+  RequestRun(const RequestRun &) = delete;
+  RequestRun &operator=(const RequestRun &) = delete;
+
+private:
+  COgcBase &request_;
+};
+
+// INIT and CLEANUP of an object whose own request is running below them
+// (called from its status callback) are refused: the request still works
+// on the object.
+void RefuseWhileRunning(const COgcBase &request);
+
 // The address of the request-object tag of SELF, whose class must be or
 // inherit className; refusal raises unableText.
 JIX_LONG64 *OgcSlotFromSelf(JIX_VPTR self, const char *className, const char *slotTag, const char *unableText);
@@ -43,6 +64,9 @@ JIX_LONG64 *OgcSlotFromSelf(JIX_VPTR self, const char *className, const char *sl
 // CLEANUP) is refused with "Unable to acquire OGC WCS object".
 JIX_LONG64 *OgcWcsFromSelf(JIX_VPTR self);
 ::COgcWcs &OgcWcsOf(JIX_VPTR self);
+// The same for the WMS class ("Unable to acquire OGC WMS object").
+JIX_LONG64 *OgcWmsFromSelf(JIX_VPTR self);
+::COgcWms &OgcWmsOf(JIX_VPTR self);
 
 // The per-user directory of the application folder (created with its
 // README when missing).

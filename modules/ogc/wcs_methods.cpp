@@ -3,162 +3,16 @@
 // GETCOVERAGEOFFERING and GETCOVERAGE, with the anonymous structures that
 // hand the parsed model to the program.
 #include <algorithm>
-#include <array>
-#include <cstddef>
-#include <cstring>
-#include <deque>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
-#include "ogc_class.hpp"
+#include "ogc_methods.hpp"
 #include "ogc_routines.hpp"
 #include "wcs_request.hpp"
 
 namespace jixogc {
 
 namespace {
-
-// ---- Keywords ------------------------------------------------------------------
-
-struct Kw {
-  JIX_KW_RESULT_FIRST_FIELD;
-  int given[8];
-  JIX_VPTR value[8];
-};
-
-// A table of input keywords (names sorted) with an optional output one.
-std::vector<JIX_KW_ITEM> Table(std::initializer_list<const char *> names, const char *output = nullptr) {
-  std::vector<const char *> all(names);
-  if (output) all.push_back(output);
-  std::sort(all.begin(), all.end(), [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
-  std::vector<JIX_KW_ITEM> t;
-  for (size_t i = 0; i < all.size(); i++) {
-    int kind = output && std::strcmp(all[i], output) == 0 ? JIX_KW_OUT : JIX_KW_VIN;
-    t.push_back(JIX_KW_ITEM{all[i], 0, 1, kind | JIX_KW_ZERO,
-                            reinterpret_cast<void *>(offsetof(Kw, given) + sizeof(int) * i),
-                            reinterpret_cast<void *>(offsetof(Kw, value) + sizeof(JIX_VPTR) * i)});
-  }
-  t.push_back(JIX_KW_ITEM{nullptr, 0, 0, 0, nullptr, nullptr});
-  return t;
-}
-
-JIX_VPTR Given(const Kw &kw, const std::vector<JIX_KW_ITEM> &t, const char *name) {
-  for (size_t i = 0; t[i].keyword; i++)
-    if (std::strcmp(t[i].keyword, name) == 0) return kw.given[i] ? kw.value[i] : nullptr;
-  return nullptr;
-}
-
-std::string StringOf(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
-std::string RequiredString(JIX_VPTR v) {
-  if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
-  return (v->flags & JIX_VAR_ARRAY) ? StringOf(*reinterpret_cast<JIX_STRING *>(v->value.arr->data))
-                                    : StringOf(v->value.str);
-}
-
-long ScalarLong(JIX_VPTR v) {
-  if (v->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
-  jixmod::Temp conv = jixmod::Temp::if_temp(JIX_VarTypeConvert(v, JIX_TYP_LONG), v);
-  return static_cast<long>((conv.get() ? conv.get() : v)->value.l);
-}
-
-std::string FromFile(JIX_VPTR v) {
-  std::string path = RequiredString(v);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) g_block.fail(M_OGC_ERRS2, "Error: Passed in FROM_FILE does not exist: ", path.c_str());
-  return path;
-}
-
-int Mode(JIX_VPTR v, const char *refusal) {
-  if (!v) return 0;
-  long m = ScalarLong(v);
-  if (m < 0 || m > 2) OgcFail(refusal);
-  return static_cast<int>(m);
-}
-
-void SetCount(JIX_VPTR out, long n) {
-  if (!out) return;
-  JIX_LONG l = static_cast<JIX_LONG>(n);
-  JIX_StoreScalar(out, JIX_TYP_LONG, &l);
-}
-
-void RefuseNested() {
-  if (CurlTransferRunning()) OgcFail("Error: A request is already in progress.");
-}
-
-// ---- Anonymous structures ---------------------------------------------------------
-
-// The definitions made for one result: each value holds its own
-// reference, the one of the maker is given back when the result is built.
-class Defs {
-public:
-  Defs() = default;
-  Defs(const Defs &) = delete;
-  Defs &operator=(const Defs &) = delete;
-  ~Defs() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) JIX_StructDefRelease(*it, MSG_SUPPRESS, nullptr);
-  }
-  JIX_STRUCT_DEF *Keep(JIX_STRUCT_DEF *d) {
-    made_.push_back(d);
-    return d;
-  }
-
-private:
-  std::vector<JIX_STRUCT_DEF *> made_;
-};
-
-// The tags of one structure definition; dims live as long as the builder.
-class Layout {
-public:
-  void Text(const char *name) { Add(name, 0, reinterpret_cast<void *>(static_cast<intptr_t>(JIX_TYP_STRING)), false); }
-  // A string array of n, a plain string when n is 0.
-  void Texts(const char *name, int n) {
-    Add(name, n, reinterpret_cast<void *>(static_cast<intptr_t>(JIX_TYP_STRING)), false);
-  }
-  // An array of n of the structure, one structure when n is 0 (always an
-  // array when asArray).
-  void Structs(const char *name, int n, JIX_STRUCT_DEF *sub, bool asArray = false) { Add(name, n, sub, asArray); }
-  JIX_STRUCT_DEF *Make(Defs &defs) {
-    std::vector<JIX_STRUCT_TAG_DEF> tags = tags_;
-    tags.push_back(JIX_STRUCT_TAG_DEF{nullptr, nullptr, nullptr, 0});
-    return defs.Keep(JIX_MakeStruct(nullptr, tags.data()));
-  }
-
-private:
-  void Add(const char *name, int n, void *type, bool asArray) {
-    JIX_MEMINT *dims = nullptr;
-    if (n > 0 || asArray) {
-      dims_.push_back({1, std::max(n, 1)});
-      dims = dims_.back().data();
-    }
-    tags_.push_back(JIX_STRUCT_TAG_DEF{const_cast<char *>(name), dims, type, 0});
-  }
-  std::vector<JIX_STRUCT_TAG_DEF> tags_;
-  std::deque<std::array<JIX_MEMINT, 2>> dims_;
-};
-
-// Writing into one element of a structure.
-struct Element {
-  JIX_STRUCT_DEF *sdef;
-  char *base;
-  char *At(int tag) const { return base + sdef->tags[tag].offset; }
-  void Text(int tag, const std::string &text) const {
-    if (!text.empty()) JIX_StrStore(reinterpret_cast<JIX_STRING *>(At(tag)), text.c_str());
-  }
-  void Number(int tag, long n) const { Text(tag, std::to_string(n)); }
-  void Texts(int tag, const OgcTextList &list) const {
-    auto *s = reinterpret_cast<JIX_STRING *>(At(tag));
-    int j = 0;
-    for (const OgcTextItem *i = list.get(); i; i = i->next.get(), j++)
-      if (!i->text.empty()) JIX_StrStore(&s[j], i->text.c_str());
-  }
-  Element Sub(int tag, JIX_STRUCT_DEF *sub, size_t j) const {
-    return Element{sub, At(tag) + static_cast<JIX_MEMINT>(j) * sub->length};
-  }
-};
 
 // ---- Briefs and service section ---------------------------------------------------
 
@@ -413,13 +267,10 @@ JIX_VPTR WcsGetCapabilitiesMethod(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1] = {nullptr};
   kw.process(argc, argv, argk, t.data(), 1, plain);
   COgcWcs &w = OgcWcsOf(plain[0] ? plain[0] : argv[0]);
-  RefuseNested();
+  RequestRun run(w);
   std::string fromFile, fromUrl;
   if (JIX_VPTR v = Given(kw, t, "FROM_FILE")) fromFile = FromFile(v);
-  if (JIX_VPTR v = Given(kw, t, "FROM_URL")) {
-    fromUrl = RequiredString(v);
-    if (fromUrl.empty()) OgcFail("Error: Passed in FROM_URL is empty.");
-  }
+  if (JIX_VPTR v = Given(kw, t, "FROM_URL")) fromUrl = FromUrl(v);
   const int validation = Mode(Given(kw, t, "VALIDATION_MODE"), "Error: Validation_Mode keyword value is not valid.");
   const int schema = Mode(Given(kw, t, "SCHEMA_CHECKING"), "Error: Schema_Check keyword value is not valid.");
   OgcGuarded(MSG_LONGJMP, [&] {
@@ -468,7 +319,7 @@ JIX_VPTR WcsDescribeCoverageMethod(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1] = {nullptr};
   kw.process(argc, argv, argk, t.data(), 1, plain);
   COgcWcs &w = OgcWcsOf(plain[0] ? plain[0] : argv[0]);
-  RefuseNested();
+  RequestRun run(w);
   JIX_VPTR names = Given(kw, t, "NAMES"), file = Given(kw, t, "FROM_FILE");
   if (!names && !file) OgcFail("Error: The NAMES keyword must be set.");
   if (names && file) OgcFail("Error: NAMES and FROM_FILE keywords are mutally exclusive..");
@@ -477,25 +328,7 @@ JIX_VPTR WcsDescribeCoverageMethod(int argc, JIX_VPTR argv[], char *argk) {
   const int validation = Mode(Given(kw, t, "VALIDATION_MODE"), "Error: Validation_Mode keyword value is not valid.");
   const int schema = Mode(Given(kw, t, "SCHEMA_CHECKING"), "Error: Schema_Check keyword value is not valid.");
   std::vector<std::string> list;
-  if (names) {
-    JIX_VPTR cv[1] = {names};
-    jixmod::Temp conv = jixmod::Temp::if_temp(JIX_CvtString(1, cv, nullptr), names);
-    JIX_VPTR sv = conv.get() ? conv.get() : names;
-    JIX_MEMINT n = 1;
-    JIX_STRING *e = &sv->value.str;
-    if (sv->flags & JIX_VAR_ARRAY) {
-      n = sv->value.arr->n_elts;
-      e = reinterpret_cast<JIX_STRING *>(sv->value.arr->data);
-    }
-    for (JIX_MEMINT i = 0; i < n; i++) {
-      std::string name = StringOf(e[i]);
-      if (names->type != JIX_TYP_STRING) {
-        size_t k = name.find_first_not_of(' ');
-        name = k == std::string::npos ? std::string() : name.substr(k);
-      }
-      list.push_back(name);
-    }
-  }
+  if (names) list = TextsOf(names);
   std::vector<const char *> pointers;
   for (const std::string &s : list) pointers.push_back(s.c_str());
   OgcGuarded(MSG_LONGJMP, [&] {
@@ -534,7 +367,7 @@ JIX_VPTR WcsGetCoverageMethod(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2] = {nullptr, nullptr};
   kw.process(argc, argv, argk, t.data(), 1, plain);
   COgcWcs &w = OgcWcsOf(plain[0] ? plain[0] : argv[0]);
-  RefuseNested();
+  RequestRun run(w);
   std::string parameters = RequiredString(plain[1] ? plain[1] : argv[1]);
   if (parameters.empty()) OgcFail("Error: Passed in coverage argument is empty.");
   std::string path;

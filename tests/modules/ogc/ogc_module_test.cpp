@@ -99,3 +99,20 @@ TEST_F(OgcModule, SessionResetFreesTheRequestObjectOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The WMS class: a session reset frees the request object of every object
+// that still holds one, with the layers it read.
+TEST_F(OgcModule, SessionResetFreesTheWmsRequestObjects) {
+  static jixmodtest::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  run("a = obj_new('JIXnetOGCWMS') & b = obj_new('JIXnetOGCWMS') & c = obj_new('JIXnetOGCWMS') & c->cleanup");
+  run("n = a->getcapabilities(from_file='" JIX_TEST_OGC_DATA "/wms_capabilities_111.xml')");
+  EXPECT_EQ(run("print, n"), "       4\n");
+  const long before = counter("wms_freed_at_reset");
+  run(".reset_session");
+  EXPECT_EQ(counter("wms_freed_at_reset") - before, 2);
+}
+
+}  // namespace
