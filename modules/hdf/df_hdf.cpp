@@ -523,28 +523,6 @@ void hdf_lib_info(int argc, JIX_VPTR argv[], char *argk) {
   free_keywords(kw);
 }
 
-// ---- Routines whose families are not built yet -----------------------------
-
-namespace {
-[[noreturn]] void pending() {
-  const char *name = JIX_SysRtnGetCurrentName();
-  JIX_Message(JIX_M_INTERR, MSG_LONGJMP, name ? name : "HDF routine");
-  std::abort();
-}
-}  // namespace
-
-#define HDF_PENDING_FUN_0(impl) \
-  JIX_VPTR impl(int, JIX_VPTR[], char *) { pending(); }
-#define HDF_PENDING_PRO_0(impl) \
-  void impl(int, JIX_VPTR[], char *) { pending(); }
-#define HDF_PENDING_FUN_1(impl)
-#define HDF_PENDING_PRO_1(impl)
-#define HDF_IMPL_FUN(impl, built) HDF_PENDING_FUN_##built(impl)
-#define HDF_IMPL_PRO(impl, built) HDF_PENDING_PRO_##built(impl)
-#include "hdf_impls.inc"
-#undef HDF_IMPL_FUN
-#undef HDF_IMPL_PRO
-
 // ---- Registration ----------------------------------------------------------
 
 namespace {

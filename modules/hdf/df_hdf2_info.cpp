@@ -67,8 +67,10 @@ int set_texts(const TextVars &in, Set set) {
   return set(texts);
 }
 
+}  // namespace
+
 // The calibration record as the program sees it.
-JIX_STRUCT_DEF *calibration_def() {
+static JIX_STRUCT_DEF *calibration_def() {
   static JIX_STRUCT_TAG_DEF tags[] = {
       {const_cast<char *>("CAL"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
       {const_cast<char *>("CAL_ERR"), nullptr, reinterpret_cast<void *>(JIX_TYP_DOUBLE), 0},
@@ -79,6 +81,46 @@ JIX_STRUCT_DEF *calibration_def() {
   };
   return JIX_MakeStruct(nullptr, tags);
 }
+
+JIX_VPTR calibration_value(const float64 *values, int32 num_type, bool filled) {
+  JIX_STRUCT_DEF *sdef = calibration_def();
+  JIX_VPTR v;
+  char *d;
+  try {
+    d = JIX_MakeTempStructVector(sdef, 1, &v, 1);
+  } catch (const jix::MessageUnwind &) {
+    JIX_StructDefRelease(sdef, MSG_SUPPRESS, nullptr);
+    throw;
+  }
+  JIX_StructDefRelease(sdef, MSG_LONGJMP, nullptr);  // the value holds its own reference
+  if (filled) {
+    JIX_VPTR tmpl;
+    for (int i = 0; i < 4; i++)
+      std::memcpy(d + JIX_StructTagInfoByIndex(sdef, i, MSG_LONGJMP, &tmpl), &values[i], sizeof(double));
+    std::memcpy(d + JIX_StructTagInfoByIndex(sdef, 4, MSG_LONGJMP, &tmpl), &num_type, sizeof(int32));
+  }
+  return v;
+}
+
+void calibration_values(JIX_VPTR c, int bad_message, float64 *values, int32 *num_type) {
+  if (c->type != JIX_TYP_STRUCT) raise_struc_req(c);
+  JIX_STRUCT_DEF *sdef = c->value.s.sdef;
+  bool good = JIX_StructNumTags(sdef) == 5;
+  JIX_MEMINT offsets[5] = {};
+  for (int i = 0; good && i < 5; i++) {
+    JIX_VPTR tmpl = nullptr;
+    offsets[i] = JIX_StructTagInfoByIndex(sdef, i, MSG_LONGJMP, &tmpl);
+    good = tmpl && !(tmpl->flags & JIX_VAR_NOSCALAR_MASK) && tmpl->type == (i < 4 ? JIX_TYP_DOUBLE : JIX_TYP_LONG);
+  }
+  if (!good) hdf_raise(bad_message, MSG_LONGJMP, JIX_VarName(c));
+  const UCHAR *d = c->value.s.arr->data;
+  for (int i = 0; i < 4; i++) std::memcpy(&values[i], d + offsets[i], sizeof(double));
+  JIX_LONG nt;
+  std::memcpy(&nt, d + offsets[4], sizeof(JIX_LONG));
+  *num_type = nt;
+}
+
+namespace {
 
 // Swaps the two elements so that element 0 is the larger.
 template <class T>
@@ -162,26 +204,11 @@ void hdf_sd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.caldata) {
     require_named(kw.caldata);
-    JIX_STRUCT_DEF *sdef = calibration_def();
-    JIX_VPTR v;
-    char *d;
-    try {
-      d = JIX_MakeTempStructVector(sdef, 1, &v, 1);
-    } catch (const jix::MessageUnwind &) {
-      JIX_StructDefRelease(sdef, MSG_SUPPRESS, nullptr);
-      throw;
-    }
-    JIX_StructDefRelease(sdef, MSG_LONGJMP, nullptr);  // the value holds its own reference
-    JIX_VPTR tmpl;
-    float64 values[4];
+    float64 values[4] = {};
     int32 num_type = 0;
-    if (SDgetcal(id, &values[0], &values[1], &values[2], &values[3], &num_type) < 0) {
-      hdf_report(JIX_M_HDF_SD_GETCAL, kQuietInfo);
-    } else {
-      for (int i = 0; i < 4; i++)
-        std::memcpy(d + JIX_StructTagInfoByIndex(sdef, i, MSG_LONGJMP, &tmpl), &values[i], sizeof(double));
-      std::memcpy(d + JIX_StructTagInfoByIndex(sdef, 4, MSG_LONGJMP, &tmpl), &num_type, sizeof(int32));
-    }
+    bool filled = SDgetcal(id, &values[0], &values[1], &values[2], &values[3], &num_type) >= 0;
+    if (!filled) hdf_report(JIX_M_HDF_SD_GETCAL, kQuietInfo);
+    JIX_VPTR v = calibration_value(values, num_type, filled);
     store_value(kw.caldata, v);
   }
   free_keywords(kw);
@@ -247,22 +274,9 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     if (status < 0) hdf_raise(JIX_M_HDF_SD_SETFILL, MSG_IO_LONGJMP, JIX_VarName(kw.fill));
   }
   if (kw.caldata) {
-    JIX_VPTR c = kw.caldata;
-    if (c->type != JIX_TYP_STRUCT) raise_struc_req(c);
-    JIX_STRUCT_DEF *sdef = c->value.s.sdef;
-    bool good = JIX_StructNumTags(sdef) == 5;
-    JIX_MEMINT offsets[5] = {};
-    for (int i = 0; good && i < 5; i++) {
-      JIX_VPTR tmpl = nullptr;
-      offsets[i] = JIX_StructTagInfoByIndex(sdef, i, MSG_LONGJMP, &tmpl);
-      good = tmpl && !(tmpl->flags & JIX_VAR_NOSCALAR_MASK) && tmpl->type == (i < 4 ? JIX_TYP_DOUBLE : JIX_TYP_LONG);
-    }
-    if (!good) hdf_raise(JIX_M_HDF_SD_SETCAL_BADSTR, MSG_LONGJMP, JIX_VarName(c));
-    const UCHAR *d = c->value.s.arr->data;
     double v[4];
-    JIX_LONG num_type;
-    for (int i = 0; i < 4; i++) std::memcpy(&v[i], d + offsets[i], sizeof(double));
-    std::memcpy(&num_type, d + offsets[4], sizeof(JIX_LONG));
+    int32 num_type;
+    calibration_values(kw.caldata, JIX_M_HDF_SD_SETCAL_BADSTR, v, &num_type);
     if (SDsetcal(id, v[0], v[1], v[2], v[3], num_type) < 0) hdf_raise(JIX_M_HDF_SD_SETCAL, MSG_IO_LONGJMP);
   }
   free_keywords(kw);

@@ -193,6 +193,12 @@ JIX_VPTR read_attribute(int32 nt, int32 count, int32 min_count, Read read, Fail 
   return v;
 }
 
+// The calibration record {CAL, CAL_ERR, OFFSET, OFFSET_ERR, NUM_TYPE}: a new
+// one (zeroed unless filled), and the values of one given by the program
+// (a record of another form raises bad_message with its name).
+JIX_VPTR calibration_value(const float64 *values, int32 num_type, bool filled);
+void calibration_values(JIX_VPTR c, int bad_message, float64 *values, int32 *num_type);
+
 // ---- Files and the attachment registry ---------------------------------
 
 int32 hdf_check_file_id(JIX_VPTR v);

@@ -6,8 +6,8 @@
 
 namespace jix_hdf {
 
-#define HDF_IMPL_FUN(impl, built) JIX_VPTR impl(int argc, JIX_VPTR argv[], char *argk);
-#define HDF_IMPL_PRO(impl, built) void impl(int argc, JIX_VPTR argv[], char *argk);
+#define HDF_IMPL_FUN(impl) JIX_VPTR impl(int argc, JIX_VPTR argv[], char *argk);
+#define HDF_IMPL_PRO(impl) void impl(int argc, JIX_VPTR argv[], char *argk);
 #include "hdf_impls.inc"
 #undef HDF_IMPL_FUN
 #undef HDF_IMPL_PRO

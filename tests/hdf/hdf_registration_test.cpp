@@ -127,8 +127,7 @@ TEST_F(HdfModule, AliasesShareOneImplementationAndGroupsDiffer) {
     for (const std::string &n : g) EXPECT_EQ(code[n], code[g[0]]) << n << " and " << g[0] << " differ";
   std::set<JIX_SYSRTN_GENERIC> distinct;
   for (const auto &[n, c] : code) distinct.insert(c);
-  // Routines whose families are built later share the reporting stub; the
-  // built ones are one implementation per alias group.
+  // One implementation per alias group.
   for (const char *a : {"HDF_VG_ATTACH", "HDF_VD_ATTACH", "HDF_VG_INSERT", "HDF_SD_START", "HDF_OPEN"})
     for (const char *b : {"HDF_VG_GETNEXT", "HDF_VD_DEFINE", "HDF_VG_ISVG", "HDF_SD_CREATE"}) EXPECT_NE(code[a], code[b]);
 }
@@ -138,15 +137,13 @@ TEST_F(HdfModule, CallsAreCheckedAgainstTheRowOfTheirName) {
     const char *statement;
     const char *printed;  // part of what the call prints
   };
-  // Routines not built yet report with their name once the core's checks of
-  // the row have passed.
+  // The core checks the row of the name called before the routine runs.
   const Case cases[] = {
       {"dfr8_addimage, 'f', 1, 2", "DFR8_ADDIMAGE: Expression must be an array in this context"},
       {"hdf_dfr8_addimage, 'f', 1, 2", "Incorrect number of arguments."},
       {"dfan_getlabel, 'f', 1, 2, 3, /nonull", "Keyword parameters not allowed in call."},
-      {"hdf_dfan_getlabel, 'f', 1, 2, 3, /nonull", "Internal error: HDF_DFAN_GETLABEL."},
-      {"x = hdf_an_start(1)", "Internal error: HDF_AN_START."},
-      // Built: the general raster routines reach the library.
+      {"hdf_dfan_getlabel, 1, 1, 2, 3, /nonull", "HDF_DFAN_GETLABEL: Filename must be a STRING"},
+      {"print, hdf_an_start(-1)", "-1"},
       {"print, hdf_gr_start(-1)", "-1"},
   };
   for (const Case &c : cases) EXPECT_NE(run(c.statement).find(c.printed), std::string::npos) << c.statement;
