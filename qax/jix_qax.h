@@ -162,14 +162,61 @@ QAX_EXPORT char **QAX_GetRecallHistory(int key, int *count);
 QAX_EXPORT int QAX_RequestAbort(int key);
 QAX_EXPORT void QAX_AtomicLock(int key, uint32_t wait);
 QAX_EXPORT void QAX_AtomicUnlock(int key);
-QAX_EXPORT void QAX_CallRoutine(int key, const char *routine, int argc, JIX_VARIABLE **argv, JIX_VARIABLE *result);
-QAX_EXPORT void QAX_CallMethod(int key, JIX_HVID object, const char *method, int argc, JIX_VARIABLE **argv,
-                               JIX_VARIABLE *result);
 QAX_EXPORT void QAX_DetachRemoteClient(int key);
 QAX_EXPORT void QAX_Stop(int key);
 QAX_EXPORT int QAX_IsQueueEmpty(int key);
 QAX_EXPORT int QAX_GetClientID(void);
 QAX_EXPORT void QAX_SetJIXNotify(int value);
+
+/* ---- Routine and method calls (LOCAL sessions) ---------------------------
+   QAX_CallBegin opens an atomic group, QAX_CreateArg* build the arguments,
+   QAX_CallRoutine or QAX_CallMethod run the call on the interpreter thread,
+   the outputs are read from the argument list or with QAX_GetValueByKeyword,
+   and QAX_CallEnd deletes the variables the call named and closes the group.
+   Temporaries and output-only entries are given the main-level names
+   QAX_NamedVar001, QAX_NamedVar002, ... before the call, so that the routine
+   can store into them; a function's result is named the same way. Positional
+   arguments come first in the list. Limits: a name of at most 255
+   characters, at most 256 arguments, at most 8192 bytes of keyword names;
+   beyond them nothing is called. */
+
+typedef struct {
+  const char *keyword; /* null for a positional argument */
+  JIX_VARIABLE *var;   /* null for an output-only argument */
+} QAX_CALL_ARG;
+
+/* 0 once the group is open; inside a JIXNotify callback that performs a
+   call, the nesting depth, and nothing is locked. */
+QAX_EXPORT int QAX_CallBegin(int key);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArg(QAX_CALL_ARG *arg, const char *keyword, JIX_VARIABLE *var);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgInt(QAX_CALL_ARG *arg, const char *keyword, int16_t value);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgLong(QAX_CALL_ARG *arg, const char *keyword, int32_t value);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgFloat(QAX_CALL_ARG *arg, const char *keyword, float value);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgDouble(QAX_CALL_ARG *arg, const char *keyword, double value);
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgString(QAX_CALL_ARG *arg, const char *keyword, const char *text);
+/* result: null to call a procedure; else it receives the function's result
+   (a named variable), and stays as it was when the call was not made. */
+QAX_EXPORT void QAX_CallRoutine(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result);
+QAX_EXPORT void QAX_CallMethod(int key, JIX_HVID object, const char *method, int argc, QAX_CALL_ARG *args,
+                               JIX_VARIABLE **result);
+/* The variable of the first argument of the last call whose keyword starts
+   with name (compared without regard to case); null when none. */
+QAX_EXPORT JIX_VARIABLE *QAX_GetValueByKeyword(const char *name);
+QAX_EXPORT int QAX_CallEnd(int key);
+
+/* ---- Preferences and breakpoints ------------------------------------------ */
+
+/* The 29 preferences the environment shows, each "NAME value" (an empty
+   text when it could not be read). The table and its texts are this
+   library's: the calling thread's own, valid until its next call. */
+QAX_EXPORT char **QAX_GetJIXPreferences(int key, int *count);
+/* Each text "NAME value" sets and commits one preference; the texts are
+   modified (their first blank becomes a zero). */
+QAX_EXPORT void QAX_SetJIXPreferences(int key, int count, char **texts);
+/* Fills bp with the breakpoint at the file and line (all zero when there is
+   none). Its three texts must be null or this library's: they are freed
+   first; the new ones are freed with free(). */
+QAX_EXPORT void QAX_GetBreakpointInfo(const char *file, int line, QAX_BREAKPOINT *bp);
 
 /* The snapshot of the session: the process's own for LOCAL and SERVER
    sessions, the proxy's copy for a PROXY; null for an unknown key. */

@@ -2,12 +2,16 @@
 // interpreter's host callbacks; the operation table of LOCAL and SERVER
 // sessions and the exported client operations.
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "export/jix_unwind.hpp"
 #include "jix_qax_int.hpp"
 #include "jix_qax_varinfo.hpp"
 
@@ -230,25 +234,11 @@ template <class F, class... A> void fan(F QAX_SLOTS::*slot, A... args) {
   }
 }
 
-// A breakpoint record with copies of the core's texts; free_breakpoint_texts
-// releases them.
+// A breakpoint record with copies of the core's texts (all zero when there
+// is no breakpoint there); free_breakpoint_texts releases them.
 QAX_BREAKPOINT breakpoint_info(const char *file, int line) {
   QAX_BREAKPOINT bp{};
-  JIX_DEBUG_BREAKPOINT_INFO info{};
-  if (file && JIX_DebugGetBreakpointInfo(file, line, &info) == 1) {
-    bp.file = qaxStrDup(info.file);
-    bp.line = info.line;
-    bp.routine = qaxStrDup(info.routine);
-    bp.condition = qaxStrDup(info.condition);
-    bp.once = info.once;
-    bp.enabled = info.enabled;
-    bp.on_recompile = info.wait_for_recompile;
-    bp.resolved = info.placed;
-    bp.after = info.after;
-  } else {
-    bp.file = qaxStrDup(file);
-    bp.line = line;
-  }
+  QAX_GetBreakpointInfo(file, line, &bp);
   return bp;
 }
 
@@ -281,16 +271,24 @@ void host_breakpoint_moved(const char *file, int old_line, int new_line) {
 }
 
 JIX_MEMINT host_jixnotify(const char *id, JIX_VARIABLE *first, JIX_VARIABLE *second) {
-  // Routine and method call requests (the calls themselves come with the
-  // call records): handled here, never passed on.
-  if (id && (std::strcmp(id, "QAX_CALL_ROUTINE") == 0 || std::strcmp(id, "QAX_CALL_METHOD") == 0)) return 1;
+  // The depth goes back down however the calls end (an error of a called
+  // method unwinds through here to the statement that raised the request).
+  struct Depth {
+    Depth() { ++qaxNotifyDepth; }
+    ~Depth() { --qaxNotifyDepth; }
+  };
+  // Routine and method call requests: performed here, never passed on.
+  if (id && (std::strcmp(id, "QAX_CALL_ROUTINE") == 0 || std::strcmp(id, "QAX_CALL_METHOD") == 0)) {
+    Depth depth;
+    qaxPerformPendingCall();
+    return 1;
+  }
   JIX_LONG64 result = 0;
-  ++qaxNotifyDepth;
+  Depth depth;
   for (int i = 0; i < g_count; ++i) {
     QAX_SESSION &s = g_sessions[i];
     if (QAX_CB_JIXNOTIFY f = s.slots.JIXNotify) result = f(static_cast<int>(s.key), id, first, second);
   }
-  --qaxNotifyDepth;
   return static_cast<JIX_MEMINT>(result);
 }
 
@@ -462,6 +460,226 @@ void QAX_RegisterHostCallbacks() {
   JIX_UicbRegUpdateBreakpoints(host_update_breakpoints);
 }
 
+// ---- Routine and method calls ----------------------------------------------------
+
+namespace {
+
+// The call state of the process. The interpreter is parked in the caller's
+// group (or is the caller, inside a notification) whenever it is used.
+QAX_CALL_ARG *g_call_args = nullptr;  // the list of the last prepared call
+int g_call_count = 0;
+int g_named_count = 0;                // variables named since the last QAX_CallEnd
+
+struct PendingCall {
+  JIX_HVID object = 0;
+  const char *name = nullptr;
+  JIX_VARIABLE **result = nullptr;
+};
+PendingCall g_pending;
+
+constexpr size_t kMaxCallName = 256;   // names of this length and longer call nothing
+constexpr int kMaxCallArgs = 256;
+constexpr size_t kMaxKeywordBlock = 8192;
+
+bool holds_value(const JIX_VARIABLE *v) { return v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL); }
+
+// Main-level variables move when others are created (their store grows), so
+// the entries of the current list are found again by name before the call
+// and after each naming: the generated name, or the caller's variable's own
+// name; empty for a variable kept as given.
+std::vector<std::string> g_call_names;
+
+// A value taken over from a temporary.
+struct Taken {
+  JIX_VARIABLE value{};
+  bool has_value = false;
+};
+
+// Takes the value of a temporary (none for null) and frees the temporary.
+Taken take_over(JIX_VARIABLE *temp) {
+  Taken t;
+  if (!temp) return t;
+  if (holds_value(temp)) {
+    t.value.type = temp->type;
+    t.value.flags = temp->flags;
+    t.value.value = temp->value;
+    t.has_value = true;
+    // The value is the taken copy's now.
+    temp->flags = static_cast<UCHAR>(temp->flags & ~JIX_VAR_DYNAMIC);
+    temp->type = JIX_TYP_UNDEF;
+  }
+  JIX_Deltmp(temp);
+  return t;
+}
+
+// The next generated name, with its variable made in the interpreter's
+// current scope (empty when it could not be made).
+std::string new_name() {
+  char name[32];
+  std::snprintf(name, sizeof name, "QAX_NamedVar%03d", ++g_named_count);
+  return JIX_FindNamedVariable(name, 1) ? std::string(name) : std::string();
+}
+
+// The named variable made undefined, then given the taken value; null when
+// it does not exist.
+JIX_VARIABLE *store_taken(const std::string &name, Taken &t) {
+  JIX_VARIABLE *named = name.empty() ? nullptr : JIX_FindNamedVariable(name.c_str(), 0);
+  if (named) JIX_Delvar(named);
+  if (t.has_value) {
+    JIX_VARIABLE *holder = JIX_Gettmp();
+    holder->type = t.value.type;
+    holder->flags = static_cast<UCHAR>(t.value.flags | JIX_VAR_TEMP);
+    holder->value = t.value.value;
+    t.has_value = false;
+    if (named)
+      JIX_VarCopy(holder, named);
+    else
+      JIX_Deltmp(holder);
+  }
+  return named;
+}
+
+// Finds the entries of the current list again by their names.
+void refresh_current_list() {
+  for (int i = 0; i < g_call_count && static_cast<size_t>(i) < g_call_names.size(); ++i)
+    if (!g_call_names[static_cast<size_t>(i)].empty())
+      g_call_args[i].var = JIX_FindNamedVariable(g_call_names[static_cast<size_t>(i)].c_str(), 0);
+}
+
+// Runs the call on the interpreter thread, which is the calling thread.
+void direct_call(JIX_HVID object, const char *name, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result) {
+  if (!name || argc < 0 || argc > kMaxCallArgs || (argc > 0 && !args)) return;
+  const size_t length = ::strnlen(name, kMaxCallName);
+  if (length >= kMaxCallName) return;
+  size_t block_size = 1;
+  for (int i = 0; i < argc; ++i) block_size += (args[i].keyword ? std::strlen(args[i].keyword) : 0) + 1;
+  if (block_size > kMaxKeywordBlock) return;
+  if (args == g_call_args) refresh_current_list();
+  for (int i = 0; i < argc; ++i)
+    if (!args[i].var) return;  // an argument that could not be named
+  char upper[kMaxCallName];
+  std::memcpy(upper, name, length + 1);
+  qaxStrUpcase(upper);
+
+  // Keyword arguments follow the positional ones, in the order of their
+  // names; the names the entries are found by move with them.
+  int first_keyword = 0;
+  while (first_keyword < argc && !args[first_keyword].keyword) ++first_keyword;
+  std::vector<int> order(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) order[static_cast<size_t>(i)] = i;
+  std::sort(order.begin() + first_keyword, order.end(), [&](int a, int b) {
+    return std::strcmp(args[a].keyword ? args[a].keyword : "", args[b].keyword ? args[b].keyword : "") < 0;
+  });
+  {
+    std::vector<QAX_CALL_ARG> sorted(static_cast<size_t>(argc));
+    std::vector<std::string> names(static_cast<size_t>(argc));
+    const bool current = args == g_call_args && g_call_names.size() >= static_cast<size_t>(argc);
+    for (int i = 0; i < argc; ++i) {
+      sorted[static_cast<size_t>(i)] = args[order[static_cast<size_t>(i)]];
+      if (current) names[static_cast<size_t>(i)] = g_call_names[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    }
+    std::copy(sorted.begin(), sorted.end(), args);
+    if (current) std::copy(names.begin(), names.end(), g_call_names.begin());
+  }
+  std::vector<JIX_VARIABLE *> argv(static_cast<size_t>(argc));
+  std::vector<char> block;
+  block.reserve(block_size + 1);
+  if (object) block.push_back('\0');  // the object's own entry
+  bool named = false;
+  for (int i = 0; i < argc; ++i) {
+    argv[static_cast<size_t>(i)] = args[i].var;
+    if (const char *k = args[i].keyword) {
+      named = true;
+      block.insert(block.end(), k, k + std::strlen(k));
+    }
+    block.push_back('\0');
+  }
+  block.push_back('\0');
+  char *keywords = named ? block.data() : nullptr;
+
+  JIX_VARIABLE *value = result ? JIX_Gettmp() : nullptr;
+  int done = 0;
+  try {
+    if (object)
+      done = JIX_ObjCallMethodByStringEx(upper, object, value, argc, argv.data(), keywords, 1);
+    else
+      done = JIX_CallRoutineByStringEx(upper, value, argc, argv.data(), keywords, 0, 1);
+  } catch (const jix::MessageUnwind &) {
+    if (value) JIX_Deltmp(value);
+    throw;
+  }
+  if (!value) return;
+  if (done && holds_value(value)) {
+    Taken t = take_over(value);
+    const std::string result_name = new_name();
+    if (args == g_call_args) refresh_current_list();
+    if (JIX_VARIABLE *stored = store_taken(result_name, t)) *result = stored;
+  } else {
+    JIX_Deltmp(value);
+  }
+}
+
+// Names the temporaries and output-only entries of the list (caller's
+// thread; the interpreter is parked) and makes it the current list. Every
+// name is made first, then the values are moved in, so that no pointer
+// taken during the naming is kept past the growth of the store.
+void qaxCallPrepare(int argc, QAX_CALL_ARG *args) {
+  if (!args || argc < 0) argc = 0;
+  g_call_names.assign(static_cast<size_t>(argc), std::string());
+  std::vector<Taken> taken(static_cast<size_t>(argc));
+  std::vector<bool> generated(static_cast<size_t>(argc), false);
+  for (int i = 0; i < argc; ++i) {
+    JIX_VARIABLE *v = args[i].var;
+    const size_t k = static_cast<size_t>(i);
+    if (v && !(v->flags & JIX_VAR_TEMP)) {
+      // The caller's own variable: found again by its name when it is a
+      // variable of the current scope.
+      const char *own = JIX_VarName(v);
+      if (own && JIX_FindNamedVariable(own, 0) == v) g_call_names[k] = own;
+      continue;
+    }
+    taken[k] = take_over(v);
+    g_call_names[k] = new_name();
+    generated[k] = true;
+  }
+  for (int i = 0; i < argc; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (generated[k]) {
+      args[i].var = store_taken(g_call_names[k], taken[k]);
+    } else if (!g_call_names[k].empty()) {
+      args[i].var = JIX_FindNamedVariable(g_call_names[k].c_str(), 0);
+    }
+  }
+  g_call_args = args;
+  g_call_count = argc;
+}
+
+void qaxCallStep(int key, JIX_HVID object, const char *name, JIX_VARIABLE **result) {
+  if (qaxNotifyDepth >= 1) {
+    direct_call(object, name, g_call_count, g_call_args, result);
+    return;
+  }
+  // Carried to the interpreter by a statement of the caller's group, which
+  // comes back through the JIXNotify callback.
+  g_pending = PendingCall{object, name, result};
+  const int depth = qaxNotifyDepth;
+  char statement[64];
+  std::snprintf(statement, sizeof statement, "!null = jixnotify( '%s' )",
+                object ? "QAX_CALL_METHOD" : "QAX_CALL_ROUTINE");
+  QAX_ExecuteString(key, statement, QAX_CF_UPDATE | QAX_CF_HIDDEN | QAX_CF_SYNC);
+  g_pending = PendingCall{};
+  qaxNotifyDepth = depth;
+}
+
+}  // namespace
+
+void qaxPerformPendingCall() {
+  const PendingCall call = g_pending;
+  g_pending = PendingCall{};
+  if (!call.name || !QAX_SessionFindKind(QAX_SESSION_LOCAL)) return;
+  direct_call(call.object, call.name, g_call_count, g_call_args, call.result);
+}
+
 // ---- Local operations ------------------------------------------------------------
 
 namespace {
@@ -575,10 +793,16 @@ void localAtomicUnlock(int, uint32_t pid, uint32_t tid) {
   run_command(0, pid, tid, nullptr, [&](QAX_COMMAND *c) { QAX_CommandInitAtomicUnlock(c); }, no_result);
 }
 
-// Routine and method calls come with their call records; the entries exist
-// and do nothing until then.
-void localCallRoutine(int, const char *, int, JIX_VARIABLE **, JIX_VARIABLE *) {}
-void localCallMethod(int, JIX_HVID, const char *, int, JIX_VARIABLE **, JIX_VARIABLE *) {}
+void localCallRoutine(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result) {
+  qaxCallPrepare(argc, args);
+  qaxCallStep(key, 0, routine, result);
+}
+
+void localCallMethod(int key, JIX_HVID object, const char *method, int argc, QAX_CALL_ARG *args,
+                     JIX_VARIABLE **result) {
+  qaxCallPrepare(argc, args);
+  qaxCallStep(key, object, method, result);
+}
 
 void localClientAttach(int, uint32_t, uint32_t) {
   // A full snapshot with the next report; the SERVER_READY response comes
@@ -670,14 +894,14 @@ QAX_EXPORT void QAX_AtomicUnlock(int key) {
   if (const QAX_OPERATIONS *o = ops_of(key); o && o->atomicUnlock) o->atomicUnlock(key, qaxProcessId(), qaxThreadId());
 }
 
-QAX_EXPORT void QAX_CallRoutine(int key, const char *routine, int argc, JIX_VARIABLE **argv, JIX_VARIABLE *result) {
-  if (const QAX_OPERATIONS *o = ops_of(key); o && o->callRoutine) o->callRoutine(key, routine, argc, argv, result);
+QAX_EXPORT void QAX_CallRoutine(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result) {
+  if (const QAX_OPERATIONS *o = ops_of(key); o && o->callRoutine) o->callRoutine(key, routine, argc, args, result);
 }
 
-QAX_EXPORT void QAX_CallMethod(int key, JIX_HVID object, const char *method, int argc, JIX_VARIABLE **argv,
-                               JIX_VARIABLE *result) {
+QAX_EXPORT void QAX_CallMethod(int key, JIX_HVID object, const char *method, int argc, QAX_CALL_ARG *args,
+                               JIX_VARIABLE **result) {
   if (const QAX_OPERATIONS *o = ops_of(key); o && o->callMethod)
-    o->callMethod(key, object, method, argc, argv, result);
+    o->callMethod(key, object, method, argc, args, result);
 }
 
 QAX_EXPORT void QAX_DetachRemoteClient(int key) {
@@ -720,3 +944,199 @@ int QAX_Ping(int key) {
   const QAX_OPERATIONS *o = ops_of(key);
   return o && o->ping ? o->ping(key) : 0;
 }
+
+// ---- Call exports ------------------------------------------------------------------
+
+extern "C" {
+
+QAX_EXPORT int QAX_CallBegin(int key) {
+  if (qaxNotifyDepth != 0) return qaxNotifyDepth;
+  QAX_AtomicLock(key, 1);
+  return 0;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArg(QAX_CALL_ARG *arg, const char *keyword, JIX_VARIABLE *var) {
+  if (arg) {
+    arg->keyword = keyword;
+    arg->var = var;
+  }
+  return arg;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgInt(QAX_CALL_ARG *arg, const char *keyword, int16_t value) {
+  return arg ? QAX_CreateArg(arg, keyword, JIX_GettmpInt(value)) : arg;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgLong(QAX_CALL_ARG *arg, const char *keyword, int32_t value) {
+  return arg ? QAX_CreateArg(arg, keyword, JIX_GettmpLong(value)) : arg;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgFloat(QAX_CALL_ARG *arg, const char *keyword, float value) {
+  return arg ? QAX_CreateArg(arg, keyword, JIX_GettmpFloat(value)) : arg;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgDouble(QAX_CALL_ARG *arg, const char *keyword, double value) {
+  return arg ? QAX_CreateArg(arg, keyword, JIX_GettmpDouble(value)) : arg;
+}
+
+QAX_EXPORT QAX_CALL_ARG *QAX_CreateArgString(QAX_CALL_ARG *arg, const char *keyword, const char *text) {
+  return arg ? QAX_CreateArg(arg, keyword, JIX_StrToSTRING(text ? text : "")) : arg;
+}
+
+QAX_EXPORT JIX_VARIABLE *QAX_GetValueByKeyword(const char *name) {
+  if (!name || !g_call_args) return nullptr;
+  const size_t length = std::strlen(name);
+  for (int i = 0; i < g_call_count; ++i) {
+    const char *k = g_call_args[i].keyword;
+    if (k && ::strncasecmp(k, name, length) == 0) return g_call_args[i].var;
+  }
+  return nullptr;
+}
+
+QAX_EXPORT int QAX_CallEnd(int key) {
+  const int depth = qaxNotifyDepth;
+  const uint32_t flags = depth != 0 ? QAX_CF_HIDDEN : QAX_CF_HIDDEN | QAX_CF_SYNC;
+  for (int i = 1; i <= g_named_count; ++i) {
+    char statement[64];
+    std::snprintf(statement, sizeof statement, "delvar, QAX_NamedVar%03d", i);
+    QAX_ExecuteString(key, statement, flags);
+  }
+  g_named_count = 0;
+  if (depth != 0) return depth;
+  QAX_AtomicUnlock(key);
+  return 0;
+}
+
+}  // extern "C"
+
+// ---- Preferences and breakpoints ----------------------------------------------------
+
+namespace {
+
+constexpr int kPrefCount = 29;
+constexpr const char *kPrefNames[kPrefCount] = {
+    "JIX_PATH",           "JIX_CPU_TPOOL_MAX_ELTS",
+    "JIX_CPU_TPOOL_MIN_ELTS", "JIX_CPU_TPOOL_NTHREADS",
+    "JIX_CPU_VECTOR_ENABLE", "JIX_DATAFILE_USER_COMMENTS",
+    "JIX_DEVICE",         "JIX_DLM_PATH",
+    "JIX_EXCEPT",         "JIX_GR_TILECACHESIZE",
+    "JIX_GR_TTCACHESIZE", "JIX_HELP_PATH",
+    "JIX_MAKE_DLL_COMPILE_DIRECTORY", "JIX_MSG_PREFIX",
+    "JIX_PATH_CACHE_DISABLE", "JIX_PROMPT",
+    "JIX_QUIET",          "JIX_RBUF_PERSIST",
+    "JIX_RBUF_SIZE",      "JIX_START_DIR",
+    "JIX_STARTUP",        "JIX_TMPDIR",
+    "JIX_GR_WIN_HEIGHT",  "JIX_GR_WIN_LAYOUT",
+    "JIX_GR_WIN_ONTOP",   "JIX_GR_WIN_QSCREEN",
+    "JIX_GR_WIN_RENDERER", "JIX_GR_WIN_RETAIN",
+    "JIX_GR_WIN_WIDTH"};
+constexpr size_t kFirstPrefSize = 20480;  // JIX_PATH may be long
+constexpr size_t kPrefSize = 1024;
+constexpr const char *kPrefVariable = "JIXDT_TempPrefValue";
+
+// One mutex serialises the reads and writes of preferences. Each calling
+// thread has a result table of its own, kept until its next call, so that a
+// reader copying its table is never overwritten by another thread's call.
+std::mutex g_pref_mutex;
+struct PrefTable {
+  char first[kFirstPrefSize];
+  char rest[kPrefCount - 1][kPrefSize];
+  char *entries[kPrefCount];
+};
+thread_local std::unique_ptr<PrefTable> t_pref_table;
+char g_pref_set_statement[10240];
+
+// The text between single quotes of a statement, with its quotes doubled.
+std::string quoted(const char *text) {
+  std::string out;
+  for (const char *p = text; *p; ++p) {
+    out += *p;
+    if (*p == '\'') out += '\'';
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+QAX_EXPORT char **QAX_GetJIXPreferences(int key, int *count) {
+  std::lock_guard<std::mutex> guard(g_pref_mutex);
+  if (!t_pref_table) t_pref_table = std::make_unique<PrefTable>();
+  PrefTable &table = *t_pref_table;
+  std::memset(&table, 0, sizeof table);
+  table.entries[0] = table.first;
+  for (int i = 1; i < kPrefCount; ++i) table.entries[i] = table.rest[i - 1];
+  const QAX_SESSION *session = QAX_SessionFind(key);
+  const bool proxy = session && session->kind == QAX_SESSION_PROXY;
+  // One group: no other requester's statement runs between a read and the
+  // statement that made its value.
+  QAX_AtomicLock(key, 0);
+  for (int i = 0; i < kPrefCount; ++i) {
+    const char *name = kPrefNames[i];
+    char statement[256];
+    std::snprintf(statement, sizeof statement, "%s = strtrim(pref_get('%s'),1)", kPrefVariable, name);
+    QAX_ExecuteString(key, statement, QAX_CF_HIDDEN);
+    JIX_VARIABLE *v = QAX_GetVar(key, kPrefVariable);
+    if (!v) {
+      qaxTrace("Error fetching JIX pref: %s\n", name);
+      continue;
+    }
+    if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_ARRAY)) {
+      qaxTrace("JIX pref var is not a string: %s\n", name);
+    } else {
+      const char *text = v->value.str.slen > 0 && v->value.str.s ? v->value.str.s : "";
+      std::snprintf(table.entries[i], i == 0 ? kFirstPrefSize : kPrefSize, "%s %s", name, text);
+    }
+    // A temporary is given back, and so is a proxy's copy from the pipe
+    // (freed here, whatever its flags say); the engine's own variable stays.
+    if ((v->flags & JIX_VAR_TEMP) || proxy) QAX_Deltmp(key, v);
+  }
+  char statement[256];
+  std::snprintf(statement, sizeof statement, "DELVAR, %s", kPrefVariable);
+  QAX_ExecuteString(key, statement, QAX_CF_HIDDEN);
+  QAX_AtomicUnlock(key);
+  if (count) *count = kPrefCount;
+  return table.entries;
+}
+
+QAX_EXPORT void QAX_SetJIXPreferences(int key, int count, char **texts) {
+  if (!texts || count < 1) {
+    qaxTrace("Invalid params for SetJIXPreferences");
+    return;
+  }
+  std::lock_guard<std::mutex> guard(g_pref_mutex);
+  for (int i = 0; i < count; ++i) {
+    char *text = texts[i];
+    if (!text || !*text) continue;
+    char *blank = std::strchr(text, ' ');
+    if (!blank) continue;
+    *blank = '\0';
+    const std::string name = quoted(text), value = quoted(blank + 1);
+    std::memset(g_pref_set_statement, 0, sizeof g_pref_set_statement);
+    std::snprintf(g_pref_set_statement, sizeof g_pref_set_statement, "pref_set, '%s', '%s', /commit", name.c_str(),
+                  value.c_str());
+    QAX_ExecuteString(key, g_pref_set_statement, QAX_CF_HIDDEN);
+  }
+}
+
+QAX_EXPORT void QAX_GetBreakpointInfo(const char *file, int line, QAX_BREAKPOINT *bp) {
+  JIX_DEBUG_BREAKPOINT_INFO info{};
+  if (file) JIX_DebugGetBreakpointInfo(file, line, &info);
+  if (!bp) return;
+  std::free(bp->file);
+  std::free(bp->routine);
+  std::free(bp->condition);
+  *bp = QAX_BREAKPOINT{};
+  bp->file = qaxStrDup(info.file);
+  bp->line = info.line;
+  bp->routine = qaxStrDup(info.routine);
+  bp->condition = qaxStrDup(info.condition);
+  bp->once = info.once;
+  bp->enabled = info.enabled;
+  bp->on_recompile = info.wait_for_recompile;
+  bp->resolved = info.placed;
+  bp->after = info.after;
+}
+
+}  // extern "C"

@@ -167,9 +167,9 @@ struct QAX_OPERATIONS {
   int (*requestAbort)(int key);
   void (*atomicLock)(int key, uint32_t wait, uint32_t pid, uint32_t tid);
   void (*atomicUnlock)(int key, uint32_t pid, uint32_t tid);
-  void (*callRoutine)(int key, const char *routine, int argc, JIX_VARIABLE **argv, JIX_VARIABLE *result);
-  void (*callMethod)(int key, JIX_HVID object, const char *method, int argc, JIX_VARIABLE **argv,
-                     JIX_VARIABLE *result);
+  void (*callRoutine)(int key, const char *routine, int argc, QAX_CALL_ARG *args, JIX_VARIABLE **result);
+  void (*callMethod)(int key, JIX_HVID object, const char *method, int argc, QAX_CALL_ARG *args,
+                     JIX_VARIABLE **result);
   void (*clientAttach)(int key, uint32_t pid, uint32_t tid);
   void (*detachRemoteClient)(int key, uint32_t pid, uint32_t tid);
   void (*stop)(int key);
@@ -288,6 +288,9 @@ char **qaxFanProfiler();
 void qaxFanInterpreterStopped(const char *routine, const char *file, int line);
 void qaxFanDebugSend(const char *routine, int line, const char *file);
 int qaxFanReadLine(bool program, const char *prompt, char *line, int size);
+// The pending routine or method call of a JIXNotify call request, run on
+// the interpreter thread inside the notification.
+void qaxPerformPendingCall();
 // OpenFile normalisation into a 1024-byte buffer; false when nothing is left.
 bool qaxNormalizeOpenFilePath(const char *path, char out[1024]);
 

@@ -530,7 +530,8 @@ JIX_LONG64 QAX_PipeReadVariable(int h, JIX_VARIABLE **out) {
     if (v->type == JIX_TYP_STRING) {
       const auto slen = static_cast<int32_t>(static_cast<uint32_t>(getLE(image + 8, 4)));
       v->value.str.stype = static_cast<int16_t>(getLE(image + 12, 2));
-      if (slen > QAX_PIPE_MAX_STRING) {
+      // A string variable's length is 0 for the empty string, never negative.
+      if (slen < 0 || slen > QAX_PIPE_MAX_STRING) {
         std::free(v);
         return readFail(h);
       }

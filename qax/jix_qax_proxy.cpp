@@ -205,8 +205,8 @@ void proxyAtomicUnlock(int key, uint32_t pid, uint32_t tid) {
 }
 
 // Routine and method calls are not carried over the link.
-void proxyCallRoutine(int, const char *, int, JIX_VARIABLE **, JIX_VARIABLE *) {}
-void proxyCallMethod(int, JIX_HVID, const char *, int, JIX_VARIABLE **, JIX_VARIABLE *) {}
+void proxyCallRoutine(int, const char *, int, QAX_CALL_ARG *, JIX_VARIABLE **) {}
+void proxyCallMethod(int, JIX_HVID, const char *, int, QAX_CALL_ARG *, JIX_VARIABLE **) {}
 
 void proxyClientAttach(int key, uint32_t pid, uint32_t tid) {
   send(key, [&](int h) { return ok(QAX_PipeWriteInt(h, QAX_CMD_CLIENT_ATTACH)) && ok(QAX_PipeWriteIntPair(h, pid, tid)); });

@@ -193,6 +193,17 @@ typedef struct {
    instead as a call from native code. Returns where execution stopped. */
 JIX_EXPORT UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code);
 JIX_EXPORT void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call);
+/* Calls the routine of that name (upper case) from native code: with a
+   result variable the function (or, with try_procedure set and no such
+   function, the procedure, whose result is then the null value), without one
+   the procedure; built-in and compiled routines alike, a compiled one
+   compiled from its file on the path when needed. A function's value is
+   copied into result. argk: one zero-terminated keyword name per argument
+   (empty for positional ones, which come first) and a final zero, or null.
+   reserved: 0. Errors are trapped: reported, then 0 is returned; 1 after a
+   completed call. The arguments stay the caller's. */
+JIX_EXPORT int JIX_CallRoutineByStringEx(const char *name, JIX_VPTR result, int argc, JIX_VPTR *argv, char *argk,
+                                         int reserved, int try_procedure);
 JIX_EXPORT JIX_FRAME *JIX_InterpFrameAtLevel(int level);
 JIX_EXPORT void JIX_InterpUnwindTo(JIX_FRAME *frame);
 JIX_EXPORT JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second);

@@ -289,7 +289,7 @@ TEST(QaxProxyResponses, ExitDoneEndsTheLink) {
   EXPECT_EQ(QAX_Ping(link.key), 1);
   EXPECT_EQ(link.int32(), QAX_CMD_PING);
   // Calls are not carried over the link.
-  JIX_VARIABLE result{};
+  JIX_VARIABLE *result = nullptr;
   ops->callRoutine(link.key, "SOME_ROUTINE", 0, nullptr, &result);
   ops->callMethod(link.key, 3, "SOME_METHOD", 0, nullptr, &result);
   EXPECT_TRUE(link.idle());

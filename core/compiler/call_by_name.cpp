@@ -1,0 +1,139 @@
+// Calls of a routine by its name from native code (JIX_CallRoutineByStringEx):
+// a built-in or compiled function or procedure, with arguments and keywords
+// the caller built, under an error trap of its own.
+#include <cstring>
+#include <string>
+
+#include "compiler/compile_driver.hpp"
+#include "compiler/problk.hpp"
+#include "host/dlm.hpp"
+#include "runtime/structref.hpp"
+#include "runtime/sysrtn.hpp"
+#include "runtime/tmpvar.hpp"
+#include "runtime/unwind.hpp"
+
+namespace jix {
+namespace {
+
+// The number of leading positional entries of a keyword block, and whether
+// any argument after them is named.
+int positional_count(int argc, const char *argk) {
+  if (!argk) return argc;
+  int n = 0;
+  while (n < argc && argk[n] == '\0') ++n;
+  return n;
+}
+
+// A built-in routine: called as the interpreter calls it, with the
+// caller's arguments left to the caller.
+JIX_VPTR call_builtin_by_name(JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_VPTR *argv, char *argk) {
+  if (d->flags & JIX_SYSFUN_DEF_F_DLM_STUB) d = JIX_DlmResolveRoutine(d);
+  const int positional = positional_count(argc, argk);
+  const bool named = positional < argc;
+  const JIX_SYSFUN_DEF2 *previous = current_sysrtn();
+  set_current_sysrtn(d);
+  JIX_VPTR value = nullptr;
+  try {
+    if (named && !(d->flags & JIX_SYSFUN_DEF_F_KEYWORDS)) JIX_Message(JIX_M_KEYWORD_ILLEGAL, MSG_LONGJMP);
+    if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
+      JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    char *keywords = (d->flags & JIX_SYSFUN_DEF_F_KEYWORDS) ? argk : nullptr;
+    if (function)
+      value = reinterpret_cast<JIX_SYSRTN_FUN>(d->funct_addr)(argc, argv, keywords);
+    else
+      reinterpret_cast<JIX_SYSRTN_PRO>(d->funct_addr)(argc, argv, keywords);
+  } catch (...) {
+    set_current_sysrtn(previous);
+    throw;
+  }
+  set_current_sysrtn(previous);
+  return value;
+}
+
+// The compiled routine of that name, compiled from its file on the path
+// when it has no code yet; null when there is none.
+PROBLK *compiled_routine(JIX_IDENT *name, bool function) {
+  PROBLK *r = JIX_RoutineGetOrCreate(name, function ? user_functions() : user_procedures());
+  if (r->code_len == 0 && !JIX_CompileLibraryRoutine(r, function)) return nullptr;
+  return r;
+}
+
+JIX_VPTR call_compiled(PROBLK *r, bool function, int argc, JIX_VPTR *argv, char *argk) {
+  JIX_SYSPROC_CALL call{};
+  call.is_function = function ? 1 : 0;
+  call.argc = argc;
+  call.name = r->name;
+  call.routine = r;
+  call.argv = argv;
+  call.argk = argk;
+  JIX_InterpCallFromSysproc(&call);
+  return call.result;
+}
+
+// Finds and calls the routine; a function's value (null for a procedure).
+// as_null: a procedure was called where a function was asked for.
+JIX_VPTR call_by_name(const char *name, bool function, bool try_procedure, int argc, JIX_VPTR *argv, char *argk,
+                      bool &as_null) {
+  as_null = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool fn = pass == 0 ? function : false;
+    if (pass == 1 && !(function && try_procedure)) break;
+    if (JIX_SYSFUN_DEF2 *d = sysrtn_lookup(fn, name)) {
+      as_null = function && !fn;
+      return call_builtin_by_name(d, fn, argc, argv, argk);
+    }
+    JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+    if (PROBLK *r = compiled_routine(id, fn)) {
+      as_null = function && !fn;
+      return call_compiled(r, fn, argc, argv, argk);
+    }
+  }
+  JIX_Message(JIX_M_UPRO_UNDEF, MSG_LONGJMP, name);
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+int JIX_CallRoutineByStringEx(const char *name, JIX_VPTR result, int argc, JIX_VPTR *argv, char *argk, int,
+                              int try_procedure) {
+  if (!name || !*name || argc < 0 || (argc > 0 && !argv)) return 0;
+  const bool function = result != nullptr;
+  const int ref_levels = struct_ref_level_count();
+  // What the call leaves checked out has a level of its own: an error
+  // releases it, a call that completes hands it to the caller's level.
+  JIX_TMPVAR_NODE level{};
+  JIX_TmpvarPushLevel(&level);
+  try {
+    bool as_null = false;
+    JIX_VPTR value = call_by_name(name, function, try_procedure != 0, argc, argv, argk, as_null);
+    if (as_null) {
+      if (value && (value->flags & JIX_VAR_TEMP)) JIX_Deltmp(value);
+      value = JIX_GettmpNULL();
+    }
+    if (function && value) {
+      JIX_VarCopy(value, result);
+    } else if (value && (value->flags & JIX_VAR_TEMP)) {
+      JIX_Deltmp(value);
+    }
+    tmpvar_join_and_pop(&level);
+    return 1;
+  } catch (const MessageUnwind &) {
+    // Reported where it was raised; the call ends here.
+    struct_ref_level_count() = ref_levels;
+    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+    JIX_TmpvarPopLevel(&level);
+    return 0;
+  } catch (...) {
+    // An end of the statement or of the session: the unwinding goes on with
+    // the call's temporaries back in the caller's level.
+    tmpvar_join_and_pop(&level);
+    throw;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,7 @@
+package com.quenra.zaze.qax;
+
+public class HeapVariableDTO implements IJIXVariableContainer {
+  public String describe() {
+    return "heap";
+  }
+}

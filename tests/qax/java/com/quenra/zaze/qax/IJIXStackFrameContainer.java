@@ -1,0 +1,5 @@
+package com.quenra.zaze.qax;
+
+public interface IJIXStackFrameContainer {
+  String describe();
+}
