@@ -17,6 +17,7 @@ CURL* g_moduleHandle = nullptr;
 
 constexpr size_t kPartMax = 1023;     // URL parts being composed
 constexpr size_t kHostPartMax = 255;  // host with port
+constexpr size_t kHtmlScan = 8192;    // bytes of an answer searched for its page
 
 void CopyCut(char* dest, size_t size, const std::string& s) {
   if (!dest || size == 0) return;
@@ -428,22 +429,57 @@ void CCurl::CurlApplyFilenameExtension(std::string& name) {
 }
 
 void CCurl::CurlExtractHtml(const char* text, char* dest, size_t size) {
-  if (!dest || size == 0) return;
+  CurlExtractHtml(text, text ? strnlen(text, kHtmlScan) : 0, dest, size);
+}
+
+bool CCurl::CurlExtractHtml(const char* text, size_t length, char* dest, size_t size) {
+  if (!dest || size == 0) return false;
   dest[0] = '\0';
-  size_t limit = text ? strnlen(text, 8192) : 0;
-  size_t p = text ? CurlFindNoCase(limit, text, "<html>", 0) : 0;
+  const size_t limit = text ? (length < kHtmlScan ? length : kHtmlScan) : 0;
+  // The opening tag is "<html>" or "<html" with attributes up to its ">";
+  // a longer name such as "<htmlx>" is no opening tag.
+  size_t p = 0;
+  for (size_t at = 0; text && (at = CurlFindNoCase(limit, text, "<html", at)) != 0;) {
+    const char next = at < limit ? text[at] : '\0';
+    if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n') {
+      const void* close = std::memchr(text + at, '>', limit - at);
+      if (close) p = static_cast<size_t>(static_cast<const char*>(close) - text) + 1;
+      break;
+    }
+  }
   size_t q = p ? CurlFindNoCase(limit, text, "</html>", p) : 0;
   if (p && q) {
     CopyCut(dest, size, std::string(text + p, q - p));
-  } else {
-    CopyCut(dest, size, "No HTML found");
+    return true;
   }
+  CopyCut(dest, size, "No HTML found");
+  return false;
+}
+
+void CCurl::CurlResponseHtml(char* dest, size_t size) const {
+  if (!dest || size == 0) return;
+  dest[0] = '\0';
+  if (!m_responseBuffer.empty() && m_responseLength > 0) {
+    if (CurlExtractHtml(reinterpret_cast<const char*>(m_responseBuffer.data()),
+                        static_cast<size_t>(m_responseLength), dest, size))
+      return;
+  } else if (m_fileOpened && !m_bodyFile.empty()) {
+    // Only the start of the page is read, as much as the search looks at.
+    if (m_responseFile) std::fflush(m_responseFile);
+    if (FILE* f = std::fopen(m_bodyFile.c_str(), "rb")) {
+      std::string head(kHtmlScan, '\0');
+      head.resize(std::fread(head.data(), 1, head.size(), f));
+      std::fclose(f);
+      if (CurlExtractHtml(head.data(), head.size(), dest, size)) return;
+    }
+  }
+  CurlExtractHtml(m_responseHeader, dest, size);
 }
 
 size_t CCurl::CurlFormatHttpError(char* dest, size_t size) const {
   if (!dest || size == 0) return 0;
   char html[512];
-  CurlExtractHtml(m_responseHeader, html, sizeof html);
+  CurlResponseHtml(html, sizeof html);
   std::snprintf(dest, size,
                 "Error: Http Get did not succeed. Remote Host(%s), Http ErrCode(%d), Http Err(%s) Http ErrMsg(%s)",
                 m_host.c_str(), m_responseCode, m_reasonPhrase.c_str(), html);

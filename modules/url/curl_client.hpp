@@ -157,7 +157,11 @@ public:
   void CurlApplyHttpGetFilenameExtension() { CurlApplyFilenameExtension(m_httpGetFilename); }
 
   static size_t CurlFindNoCase(size_t limit, const char* text, const char* pattern, size_t start);
+  // The page between the opening html tag (attributes allowed) and the end
+  // of "</html>" in the first 8192 bytes of text; "No HTML found" without one
+  // (the longer form then gives false).
   static void CurlExtractHtml(const char* text, char* dest, size_t size);
+  static bool CurlExtractHtml(const char* text, size_t length, char* dest, size_t size);
   size_t CurlFormatHttpError(char* dest, size_t size) const;
 
   // Test and derived-class access to fields read only inside the class.
@@ -202,6 +206,9 @@ protected:
   void Report(const char* text) { CurlReportStatus(text, nullptr); }
   [[noreturn]] void ReportAndThrow(const char* text);
   std::string* OperationFile();
+  // The HTML of the last answer: from its body (the response buffer, or the
+  // start of the response file written), else from the response header.
+  void CurlResponseHtml(char* dest, size_t size) const;
   bool IsHttp() const { return (m_operation & 0x40) != 0; }
   void KeepPending(std::exception_ptr e);
 
@@ -262,6 +269,7 @@ protected:
   FILE* m_uploadFile = nullptr;
   bool m_responseOpened = false;  // the first body bytes arrived
   bool m_fileOpened = false;      // a response file was opened
+  std::string m_bodyFile;         // the path of that file
   void* m_curlHeaderList = nullptr;  // libcurl's string list of the headers
   std::exception_ptr m_pending;       // thrown in a callback, rethrown after the transfer
 };

@@ -85,6 +85,7 @@ void CCurl::CurlResetResponse() {
   m_uploadFile = nullptr;
   m_responseOpened = false;
   m_fileOpened = false;
+  m_bodyFile.clear();
   std::memset(m_errorBuffer, 0, sizeof m_errorBuffer);
   std::memset(m_statusText, 0, sizeof m_statusText);
   m_cancel = 0;
@@ -145,7 +146,7 @@ void CCurl::CurlReportHttpStatus() {
                     : c >= 500 && c <= 599 ? "http: Server Error."
                                            : "http: Unknown Status.";
   char html[512];
-  CurlExtractHtml(m_responseHeader, html, sizeof html);
+  CurlResponseHtml(html, sizeof html);
   const char* msg = html;
   std::string body;
   if (m_operation == kHttpDelete && !m_responseBuffer.empty()) {
@@ -175,10 +176,9 @@ int CCurl::CurlParseFtpResponse(const char* line, size_t n) {
 
 void CCurl::CurlOpenResponse() {
   m_responseOpened = true;
-  if (IsHttp()) {
-    CurlParseResponseHeader();
-    CurlReportHttpStatus();
-  }
+  // The status of the answer is reported when the transfer ends, once the
+  // page it carries has arrived.
+  if (IsHttp()) CurlParseResponseHeader();
   if (!m_writeToBuffer) {
     std::string* name = OperationFile();
     if (!name || name->empty()) return;
@@ -188,6 +188,7 @@ void CCurl::CurlOpenResponse() {
       std::remove(name->c_str());
     m_responseFile = std::fopen(name->c_str(), "w+b");
     m_fileOpened = m_responseFile != nullptr;
+    if (m_fileOpened) m_bodyFile = *name;
     if (!m_responseFile) {
       std::snprintf(m_statusText, 1024, "Error: file open failed. file: (%s)", name->c_str());
       Report(m_statusText);
@@ -549,8 +550,8 @@ void CCurl::CurlPerform(const char* url, uint32_t operation) {
 
   if (rc == CURLE_OK) {
     if (!IsHttp()) return;
-    if (!m_responseOpened && m_responseHeader[0]) {
-      CurlParseResponseHeader();
+    if (m_responseHeader[0]) {
+      if (!m_responseOpened) CurlParseResponseHeader();
       CurlReportHttpStatus();
     }
     if (m_responseCode >= 200 && m_responseCode <= 299) return;

@@ -413,15 +413,33 @@ TEST(CurlHelpers, ValidFilename) {
 }
 
 TEST(CurlHelpers, HtmlExtractAndError) {
+  struct Case {
+    std::string text;
+    const char* want;
+  };
+  const std::string late = std::string(8190, ' ') + "<html>x</html>";
+  const Case cases[] = {
+      {"HTTP/1.1 404\r\n\r\n<HTML><b>gone</b></HTML>tail", "<b>gone</b></HTML>"},
+      {"no markup", "No HTML found"},
+      {"<html>unclosed", "No HTML found"},
+      {"<!DOCTYPE html><html lang=\"en\" dir=ltr><p>a</p></html>", "<p>a</p></html>"},
+      {"<HTML\n  lang=en>b</HTML>", "b</HTML>"},
+      {"<htmlx>c</html>", "No HTML found"},  // another element's name
+      {"<htmlx><html>d</html>", "d</html>"},
+      {"<html lang=\"en\"", "No HTML found"},  // the tag never ends
+      {late, "No HTML found"},                  // only the first 8192 bytes are searched
+  };
   char out[64];
-  CCurl::CurlExtractHtml("HTTP/1.1 404\r\n\r\n<HTML><b>gone</b></HTML>tail", out, sizeof out);
-  EXPECT_STREQ(out, "<b>gone</b></HTML>");
-  CCurl::CurlExtractHtml("no markup", out, sizeof out);
-  EXPECT_STREQ(out, "No HTML found");
-  CCurl::CurlExtractHtml("<html>unclosed", out, sizeof out);
-  EXPECT_STREQ(out, "No HTML found");
+  for (const Case& k : cases) {
+    CCurl::CurlExtractHtml(k.text.c_str(), out, sizeof out);
+    EXPECT_STREQ(out, k.want) << k.text.substr(0, 60);
+  }
   CCurl::CurlExtractHtml("<html>0123456789</html>", out, 5);
   EXPECT_STREQ(out, "0123");
+  // A body with a zero byte before its page, searched by its length.
+  const std::string body("\0<html>e</html>", 15);
+  CCurl::CurlExtractHtml(body.data(), body.size(), out, sizeof out);
+  EXPECT_STREQ(out, "e</html>");
 
   CCurl c;
   c.CurlSetHost("example");

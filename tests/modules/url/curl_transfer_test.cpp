@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -136,6 +139,82 @@ TEST_F(HttpFixture, NotFoundKeepsFileAndReports) {
   ASSERT_FALSE(status.empty());
   EXPECT_NE(status.find("Http ErrCode(404)"), std::string::npos);
   EXPECT_EQ(text, "Error: Http Get Request Failed. Error =  " + status + ".");
+}
+
+// An error answer's status text, reported once and carried by the thrown
+// text, holds the page the server sent, whether the body went to a file or
+// to memory.
+TEST_F(HttpFixture, ErrorStatusCarriesThePage) {
+  struct Case {
+    const char* path;
+    int code;
+    const char* lead;  // the class text and the remote host
+    const char* reason;
+    const char* html;  // what follows "Http ErrMsg("
+  };
+  const Case cases[] = {
+      {"/missing", 404, "http: Client Error.", "Not Found", "<body>not here</body></html>"},
+      {"/langpage", 500, "http: Server Error.", "Internal Server Error", "\n<body>try later</body>\n</html>"},
+      {"/latepage", 404, "http: Client Error.", "Not Found", "No HTML found"},  // begins past 8192 bytes
+      {"/plainfail", 503, "http: Server Error.", "Service Unavailable", "No HTML found"},
+  };
+  for (const Case& k : cases) {
+    for (bool toFile : {true, false}) {
+      SCOPED_TRACE(std::string(k.path) + (toFile ? " into a file" : " into memory"));
+      reports.clear();
+      CCurl c;
+      Watch(c);
+      c.CurlParseUrl(Url(k.path).c_str());
+      c.CurlSetKeepFilename(1);
+      const std::string name = (s_dir / "page.out").string();
+      if (toFile)
+        c.CurlSetHttpGetFilename(name.c_str());
+      else
+        c.CurlSetWriteToBuffer(1);
+      std::string text = ThrownText([&] { c.CurlPerform(Url(k.path).c_str(), CCurl::kHttpGet); });
+      const std::string status = std::string(k.lead) + " Remote Host(127.0.0.1), Http ErrCode(" +
+                                 std::to_string(k.code) + "), Http Err(" + k.reason + ") Http ErrMsg(" + k.html + ")";
+      EXPECT_EQ(std::count(reports.begin(), reports.end(), status), 1);
+      EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                              [&](const std::string& r) { return r.rfind(k.lead, 0) == 0; }),
+                1);
+      EXPECT_EQ(text, "Error: Http Get Request Failed. Error =  " + status + ".");
+      EXPECT_EQ(c.CurlGetResponseCode(), k.code);
+      if (toFile) {
+        ASSERT_NE(c.CurlGetResponseFilename(), nullptr);
+        EXPECT_EQ(std::string(c.CurlGetResponseFilename()), name);
+        const std::string seeFile = "http: Error: Http Get Request Failed. see file: (" + name + ")";
+        auto at = [&](const std::string& r) { return std::find(reports.begin(), reports.end(), r) - reports.begin(); };
+        EXPECT_LT(at(status), at(seeFile)) << "the status comes before the file's name";
+        if (std::string(k.html) != "No HTML found") {
+          EXPECT_NE(Slurp(name).find(k.html), std::string::npos);
+        }
+      } else {
+        EXPECT_EQ(c.CurlGetResponseBuffer(), nullptr) << "the buffer of a failed answer is freed";
+      }
+    }
+  }
+}
+
+// A page answered with success: the failure text the service clients raise
+// for it carries the page from the file written or from memory.
+TEST_F(HttpFixture, HttpErrorTextOfAPageAnsweredWithSuccess) {
+  for (bool toFile : {true, false}) {
+    SCOPED_TRACE(toFile ? "into a file" : "into memory");
+    CCurl c;
+    c.CurlParseUrl(Url("/hello").c_str());
+    const std::string name = (s_dir / "ok.out").string();
+    if (toFile)
+      c.CurlSetHttpGetFilename(name.c_str());
+    else
+      c.CurlSetWriteToBuffer(1);
+    c.CurlPerform(Url("/hello").c_str(), CCurl::kHttpGet);
+    char err[512];
+    EXPECT_EQ(c.CurlFormatHttpError(err, sizeof err), sizeof err - 1);
+    EXPECT_STREQ(err,
+                 "Error: Http Get did not succeed. Remote Host(127.0.0.1), Http ErrCode(200), Http Err(OK) "
+                 "Http ErrMsg(hello world</html>)");
+  }
 }
 
 TEST_F(HttpFixture, RedirectKeepsOnlyFinalBlock) {
@@ -608,6 +687,59 @@ TEST(CurlUpload, SizesPastFourGibDoNotWrap) {
   EXPECT_EQ(CCurl::CurlReadCallback(window, 1, 8, &c), 3u);
   EXPECT_EQ(c.UploadPosition(), big);
   EXPECT_EQ(CCurl::CurlReadCallback(window, 1, 8, &c), 0u);
+}
+
+
+// A test program that dies without stopping its fixture server must not
+// leave the server behind: it would keep the program's output open and the
+// test run would wait for it. Each server here is started by a short-lived
+// child that ends at once; the server holds the write end of a pipe, so the
+// pipe ends when the server has gone.
+TEST(FixtureServers, EndWithTheProgramThatStartedThem) {
+  const fs::path dir = fs::temp_directory_path() / ("jix_url_orphan_" + std::to_string(::getpid()));
+  MakeFtpTree(dir / "root");
+  const std::string log = (dir / "requests.log").string();
+  struct Case {
+    const char* script;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {{JIX_TEST_NET_FIXTURES "/http_fixture.py", {log}},
+                        {JIX_TEST_NET_FIXTURES "/ftp_fixture.py", {(dir / "root").string(), log}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.script);
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      close(held[0]);
+      // The server's messages would go to this run's output.
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      FixtureServer server;
+      server.Start(k.script, k.args);
+      const pid_t started = server.port > 0 ? server.pid : -1;
+      (void)!write(held[1], &started, sizeof started);
+      _exit(0);  // without stopping the server
+    }
+    close(held[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    pid_t server = -1;
+    ASSERT_EQ(read(held[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    ASSERT_GT(server, 0) << "the server did not start";
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      pollfd p{held[0], POLLIN, 0};
+      char ch = 0;
+      if (poll(&p, 1, 100) > 0) ended = read(held[0], &ch, 1) == 0;
+    }
+    close(held[0]);
+    EXPECT_TRUE(ended) << "the server outlived the program that started it";
+    if (!ended) kill(server, SIGKILL);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

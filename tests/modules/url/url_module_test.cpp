@@ -248,6 +248,18 @@ TEST_F(HttpSession, NotFoundKeepsTheFile) {
   EXPECT_EQ(Slurp(l[1]), "<html><body>not here</body></html>");
 }
 
+// The error of a failed GET names the server's page, written to a file or
+// kept in memory.
+TEST_F(HttpSession, FailedGetNamesThePage) {
+  const std::string status =
+      "http: Client Error. Remote Host(127.0.0.1), Http ErrCode(404), Http Err(Not Found) "
+      "Http ErrMsg(<body>not here</body></html>).";
+  for (const char *how : {"", "/buffer, "}) {
+    std::string out = run(std::string("r = o->get(") + how + "url='" + Url("/missing") + "')");
+    EXPECT_TRUE(Has(out, "CCurlException:  Error: Http Get Request Failed. Error =  " + status)) << out;
+  }
+}
+
 TEST_F(HttpSession, HeadersGoOutOnceAndEmpty) {
   run("o->setproperty, headers=['X-A: 1','X-B: 2'] & o->setproperty, headers='X-C: 3'");
   run("b = o->get(/buffer, url='" + Url("/hello") + "') & b = o->get(/buffer, url='" + Url("/hello") + "')");
