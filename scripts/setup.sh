@@ -24,6 +24,9 @@ packages=(
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   python3-matplotlib python3-shapely python3-skimage
   python3-statsmodels  # the regression oracle of the numerical module (OLS, WLS, anova_lm, influence)
+  python3-patsy  # design matrices: the oracle of the numerical module's regressor matrices
+  libglpk-dev  # GLPK's simplex method: the numerical module's L1 and Chebyshev regressions and linear programs
+  python3-sklearn  # the multivariate oracle of the numerical module (KMeans, QuadraticDiscriminantAnalysis, FactorAnalysis)
   python3-pil  # reads and writes the golden images of the graphics tests
   ghostscript  # reads the PostScript files the tests write
   hp2xx  # renders the HP-GL files the tests write
@@ -57,6 +60,7 @@ packages=(
   # the numerical module's stand-in libraries: special functions and
   # distributions (GSL), the complex error function (libcerf), LAPACK's C interface
   libgsl-dev libcerf-dev liblapacke-dev
+  libsuitesparse-dev  # the numerical module's sparse LU (UMFPACK) and Cholesky (CHOLMOD)
   # the HDF module: HDF4 without its netCDF names (libjpeg, zlib and XDR
   # come with it), and HDF4's own tools, which make and read the tests' files
   libhdf4-alt-dev libjpeg-dev hdf4-tools

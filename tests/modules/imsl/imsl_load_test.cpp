@@ -98,12 +98,9 @@ TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
   };
   std::string allbest = "MATHSTAT_100, 5L, s";
   for (int i = 0; i < 19; ++i) allbest += ", u";
-  std::string bspline = "MATHSTAT_113, 5L, s";
-  for (int i = 2; i < 38; ++i) bspline += i == 28 ? ", 'BSINTERP'" : ", u";
   const Case cases[] = {
       {allbest.c_str(), "IMSL Error: ALLBEST: not yet available in this build."},
       {"MATHSTAT_124, 5L, s, u, u, u", "IMSL Error: CONSTANT: not yet available in this build."},
-      {bspline.c_str(), "IMSL Error: BSINTERP: not yet available in this build."},
       {"MATHSTAT_313, 5L, s, u, u", "IMSL Error: MATHSTAT_313: not yet available in this build."},
   };
   for (const Case &c : cases) {

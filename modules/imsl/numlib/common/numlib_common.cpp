@@ -303,6 +303,11 @@ jixnum_value free_block(const jixnum_list *list, const char *routine, BlockKind 
   return jixnum_none();
 }
 
+bool is_block(const void *p, BlockKind kind) {
+  auto it = blocks().find(const_cast<void *>(p));
+  return it != blocks().end() && it->second == kind;
+}
+
 jixnum_value unavailable(const jixnum_list *, const char *routine) {
   ExportCall call(routine);
   call.report_once(JIXNUM_ERR_TERMINAL, kMajorViolation, "This routine is not available in this build of the library.");

@@ -106,6 +106,8 @@ jixnum_value e1pop(const jixnum_list *list, const char *routine);
 enum class BlockKind { memory, symbolic_factor };
 void *alloc_block(std::size_t bytes, BlockKind kind);
 jixnum_value free_block(const jixnum_list *list, const char *routine, BlockKind kind);
+// Whether p is a live block of that kind handed out by this library.
+bool is_block(const void *p, BlockKind kind);
 
 // The export of the list that this build does not provide.
 jixnum_value unavailable(const jixnum_list *list, const char *routine);

@@ -10,7 +10,8 @@
 //   imsl_e1psh   TXT -> NONE; imsl_e1pop TXT -> NONE: the pair clears the
 //                register
 //   imsl_free_allocated_memory   PTR block handed out by an export -> NONE
-//   imsl_free_symbolic_factor    PTR symbolic factor record -> NONE
+//   imsl_free_symbolic_factor    PTR symbolic factor record -> NONE (with the
+//                coordinate Cholesky exports, sparse.cpp)
 #include "numlib_common.hpp"
 
 using namespace jixnum;
@@ -25,8 +26,4 @@ extern "C" jixnum_value imsl_e1pop(const jixnum_list *list) { return e1pop(list,
 
 extern "C" jixnum_value imsl_free_allocated_memory(const jixnum_list *list) {
   return free_block(list, "imsl_free_allocated_memory", BlockKind::memory);
-}
-
-extern "C" jixnum_value imsl_free_symbolic_factor(const jixnum_list *list) {
-  return free_block(list, "imsl_free_symbolic_factor", BlockKind::symbolic_factor);
 }

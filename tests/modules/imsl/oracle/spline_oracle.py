@@ -1,5 +1,26 @@
 #!/usr/bin/env python3
-"""Writes spline_oracle_table.inc: references for scattered interpolation.
+"""Writes spline_oracle_table.inc: references for the spline fits and
+scattered interpolation.
+
+- Cubic interpolation of 10 points with not-a-knot, first-derivative,
+  second-derivative, natural and periodic end conditions
+  (scipy.interpolate.CubicSpline): values and first derivatives at 23
+  points and the integral over [0.05, 0.93].
+- The Akima cubic of the same points (Akima1DInterpolator).
+- B-spline interpolation of orders 2 to 6 on the not-a-knot knots of the
+  library's rule (make_interp_spline with those knots): values, first
+  derivatives, integrals.
+- Tensor-product cubic interpolation on a 7 x 9 grid (RectBivariateSpline,
+  s = 0): values, the mixed derivative and the integral over a rectangle.
+- Weighted least squares with 8 coefficients (make_lsq_spline, scipy's
+  weights being the square roots of the library's) and on a grid
+  (LSQBivariateSpline): values and the weighted sum of squares.
+- Cubic smoothing with a given lambda and weights, and by generalised
+  cross-validation (make_smoothing_spline).
+- A least-squares fit under f' >= 0 at 11 points (scipy.optimize SLSQP
+  on the coefficients, the problem being a convex QP).
+- De Boor's optimal knots of order 4 for 9 points (fsolve on the
+  orthogonality conditions, integrals by BSpline.basis_element).
 
 - 50 scattered points in the unit square (numpy's default generator,
   seed 59) with f = exp(-((x - .4)^2 + (y - .6)^2) / .1) + x y, and a
@@ -12,7 +33,11 @@ Run from this folder after changing the cases:
     /usr/bin/python3 spline_oracle.py > spline_oracle_table.inc
 """
 import numpy as np
-from scipy.interpolate import RBFInterpolator
+from scipy.integrate import quad
+from scipy.interpolate import (Akima1DInterpolator, BSpline, CubicSpline, LSQBivariateSpline,
+                               RBFInterpolator, RectBivariateSpline, make_interp_spline,
+                               make_lsq_spline, make_smoothing_spline)
+from scipy.optimize import fsolve, minimize
 
 
 def arr(name, values):
@@ -43,6 +68,142 @@ def main():
     arr("kScat5Points", small)
     arr("kScat5Values", fs)
     arr("kScat5Surface", surface(small, fs, xout, yout))
+    splines()
+
+
+def not_a_knot(x, k):
+    n = len(x)
+    t = [x[0]] * k
+    for i in range(n - k):
+        t.append(x[i + k // 2] if k % 2 == 0 else 0.5 * (x[i + (k - 1) // 2] + x[i + (k + 1) // 2]))
+    return np.array(t + [x[-1]] * k)
+
+
+def lsq_knots(lo, hi, nbasis, k):
+    inner = [lo + (hi - lo) * (j + 1) / (nbasis - k + 1) for j in range(nbasis - k)]
+    return np.array([lo] * k + inner + [hi] * k)
+
+
+def splines():
+    x = np.array([0.0, 0.08, 0.21, 0.3, 0.42, 0.55, 0.61, 0.74, 0.88, 1.0])
+    y = np.sin(5 * x) + x * x
+    xe = np.linspace(-0.05, 1.05, 23)
+    arr("kSplX", x)
+    arr("kSplY", y)
+    arr("kSplEval", xe)
+    cases = [("NotAKnot", "not-a-knot"), ("Clamped", ((1, 0.5), (1, -1.0))), ("Second", ((2, 0.3), (2, -0.2))),
+             ("Natural", "natural")]
+    for name, bc in cases:
+        cs = CubicSpline(x, y, bc_type=bc)
+        arr("kCubic%sValue" % name, cs(xe))
+        arr("kCubic%sDeriv" % name, cs(xe, 1))
+        arr("kCubic%sIntegral" % name, [cs.integrate(0.05, 0.93)])
+    yp = np.cos(2 * np.pi * x)
+    yp[-1] = yp[0]
+    arr("kSplYPeriodic", yp)
+    cs = CubicSpline(x, yp, bc_type="periodic")
+    arr("kCubicPeriodicValue", cs(xe))
+    arr("kCubicPeriodicDeriv", cs(xe, 1))
+    arr("kCubicPeriodicIntegral", [cs.integrate(0.05, 0.93)])
+    ak = Akima1DInterpolator(x, y)
+    xin = np.linspace(0.0, 1.0, 23)
+    arr("kSplInside", xin)
+    arr("kAkimaValue", ak(xin))
+    arr("kAkimaDeriv", ak(xin, 1))
+    for order in range(2, 7):
+        t = not_a_knot(x, order)
+        b = make_interp_spline(x, y, k=order - 1, t=t)
+        arr("kBspOrder%dKnots" % order, t)
+        arr("kBspOrder%dValue" % order, b(xe))
+        arr("kBspOrder%dDeriv" % order, b(xe, 1))
+        arr("kBspOrder%dIntegral" % order, [b.integrate(-0.02, 0.97)])
+    gx = np.linspace(0.0, 2.0, 7) ** 1.2
+    gy = np.linspace(-1.0, 1.0, 9)
+    F = np.array([[np.exp(-u) * np.cos(2 * v) + u * v for v in gy] for u in gx])
+    arr("kGridX", gx)
+    arr("kGridY", gy)
+    arr("kGridF", F)
+    rb = RectBivariateSpline(gx, gy, F, kx=3, ky=3, s=0)
+    ex = np.linspace(0.1, 2.2, 5)
+    ey = np.linspace(-0.9, 0.8, 4)
+    arr("kGridEvalX", ex)
+    arr("kGridEvalY", ey)
+    arr("kTensorValue", rb(ex, ey))
+    arr("kTensorDxy", rb(ex, ey, dx=1, dy=1))
+    arr("kTensorIntegral", [rb.integral(0.2, 1.7, -0.5, 0.9)])
+    rng = np.random.default_rng(120)
+    xl = np.sort(rng.random(40) * 3)
+    yl = np.cos(2 * xl) + 0.05 * rng.standard_normal(40)
+    wl = 0.5 + rng.random(40)
+    arr("kLsqX", xl)
+    arr("kLsqY", yl)
+    arr("kLsqW", wl)
+    t = lsq_knots(xl[0], xl[-1], 8, 4)
+    b = make_lsq_spline(xl, yl, t, k=3, w=np.sqrt(wl))
+    xle = np.linspace(0.1, 2.9, 15)
+    arr("kLsqEval", xle)
+    arr("kLsqValue", b(xle))
+    arr("kLsqSse", [np.sum(wl * (yl - b(xl)) ** 2)])
+    wx = 0.5 + rng.random(len(gx))
+    wy = 0.5 + rng.random(len(gy))
+    arr("kGridWx", wx)
+    arr("kGridWy", wy)
+    tx = lsq_knots(gx[0], gx[-1], 5, 3)
+    ty = lsq_knots(gy[0], gy[-1], 6, 4)
+    X, Y = np.meshgrid(gx, gy, indexing="ij")
+    W = np.sqrt(np.outer(wx, wy))
+    lb = LSQBivariateSpline(X.ravel(), Y.ravel(), F.ravel(), tx[3:-3], ty[4:-4], w=W.ravel(), kx=2, ky=3,
+                            bbox=[gx[0], gx[-1], gy[0], gy[-1]])
+    arr("kTensorLsqValue", lb(ex[:-1], ey))
+    arr("kTensorLsqSse", [np.sum(np.outer(wx, wy) * (F - lb(gx, gy)) ** 2)])
+    xs = np.sort(rng.random(60))
+    ys = np.sin(2 * np.pi * xs) + 0.2 * rng.standard_normal(60)
+    ws = 0.5 + rng.random(60)
+    arr("kSmoothX", xs)
+    arr("kSmoothY", ys)
+    arr("kSmoothW", ws)
+    xse = np.linspace(0.0, 1.0, 17)
+    arr("kSmoothEval", xse)
+    arr("kSmoothLambdaValue", make_smoothing_spline(xs, ys, w=ws, lam=1e-4)(xse))
+    arr("kSmoothGcvValue", make_smoothing_spline(xs, ys)(xse))
+    # f' >= 0 at 11 points for data that dip in the middle
+    xc = np.linspace(0.0, 1.0, 30)
+    yc = xc + 0.3 * np.sin(3 * np.pi * xc)
+    t = lsq_knots(0.0, 1.0, 9, 4)
+    Bm = BSpline.design_matrix(xc, t, 3).toarray()
+    pts = np.linspace(0.0, 1.0, 11)
+    D = np.array([[BSpline(t, np.eye(9)[j], 3).derivative()(p) for j in range(9)] for p in pts])
+    c0 = np.linalg.lstsq(Bm, yc, rcond=None)[0]
+    res = minimize(lambda c: 0.5 * np.sum((Bm @ c - yc) ** 2), c0, jac=lambda c: Bm.T @ (Bm @ c - yc),
+                   constraints=[{"type": "ineq", "fun": lambda c: D @ c, "jac": lambda c: D}], method="SLSQP",
+                   options={"ftol": 1e-15, "maxiter": 500})
+    arr("kConX", xc)
+    arr("kConY", yc)
+    arr("kConPoints", pts)
+    arr("kConValue", BSpline(t, res.x, 3)(xle / 3))
+    arr("kConEval", xle / 3)
+    tau = np.array([0.0, 0.1, 0.25, 0.3, 0.5, 0.65, 0.8, 0.9, 1.0])
+    k = 4
+    n = len(tau)
+
+    def eqs(xi):
+        out = []
+        for i in range(n - k):
+            u = tau[i:i + k + 1]
+            b = BSpline.basis_element(u, extrapolate=False)
+            norm = k / (u[-1] - u[0])
+            cuts = [u[0]] + [z for z in xi if u[0] < z < u[-1]] + [u[-1]]
+            sgns = [(-1) ** sum(1 for z in xi if z <= lo) for lo in cuts[:-1]]
+            total = 0.0
+            for lo, hi, sg in zip(cuts[:-1], cuts[1:], sgns):
+                total += sg * norm * quad(lambda v: np.nan_to_num(b(v)), lo, hi, epsabs=1e-14, epsrel=1e-13)[0]
+            out.append(total)
+        return out
+
+    start = [np.mean(tau[j + 1:j + k]) for j in range(n - k)]
+    xi = fsolve(eqs, start, xtol=1e-13)
+    arr("kOptTau", tau)
+    arr("kOptKnots", xi)
 
 
 if __name__ == "__main__":
