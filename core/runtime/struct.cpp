@@ -249,6 +249,16 @@ JIX_STRUCT_DEF *make_struct(const char *name, int name_flags, JIX_STRUCT_TAG_DEF
   JIX_ERRSTATE es;
   JIX_IDENT *id = nullptr;
   void *old = nullptr;
+  // A name without tags asks for the existing definition of that name.
+  if (!tags) {
+    if (name) {
+      id = JIX_IdentHash(name, 0, 0, action, &es);
+      if (!id) return nullptr;
+      if (JIX_STRUCT_DEF *found = JIX_StructDefFind(id)) return found;
+    }
+    JIX_Message(JIX_M_STRUC_UNDEF, action, name ? name : "<anonymous>");
+    return nullptr;
+  }
   if (name) {
     id = JIX_IdentHash(name, 0, 0, action, &es);
     if (!id) return nullptr;

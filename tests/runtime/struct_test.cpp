@@ -189,6 +189,17 @@ TEST(StructNamed, UndefinedInheritedStructure) {
   EXPECT_EQ(JIX_StructGetNamedDefByStr("CHILD"), nullptr);
 }
 
+// A name without a tag list finds the existing definition; an unknown name
+// or no name at all is refused, never read through the null list.
+TEST(StructNamed, NameAloneFindsTheDefinition) {
+  JIX_STRUCT_DEF *point = make("LOOKED_UP", {{"X", JIX_TYP_LONG}});
+  EXPECT_EQ(JIX_MakeStruct("LOOKED_UP", nullptr), point);
+  EXPECT_EQ(raised_code([] { JIX_MakeStruct("NEVER_DEFINED", nullptr); }), JIX_M_STRUC_UNDEF);
+  EXPECT_EQ(raised_code([] { JIX_MakeStruct(nullptr, nullptr); }), JIX_M_STRUC_UNDEF);
+  EXPECT_EQ(JIX_MakeStructInternal("NEVER_DEFINED", 0, nullptr, MSG_RET), nullptr);
+  EXPECT_EQ(JIX_StructGetNamedDefByStr("NEVER_DEFINED"), nullptr) << "nothing is entered";
+}
+
 TEST(StructAnonymous, ReferenceCountsFreeNestedDefinitions) {
   warm_up({"NAMED_LEAF", "V", "S", "I", "N"});
   const JIX_MEMINT before = jix::mem_stats().current;
