@@ -6,9 +6,12 @@
 #   tests/fuzz/run.sh [seconds] [target...]
 #
 # seconds: the time for each target (default 60); targets: pro, format,
-# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom (default
-# all). JIX_FUZZ_BUILD_DIR picks the build folder (default
-# build-fuzz-clang), JIX_JOBS the parallel compile jobs (default 8). New
+# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc
+# (default all); only the programs of the targets named are built.
+# JIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz-clang),
+# JIX_JOBS the parallel compile jobs (default 8), JIX_FUZZ_FORK a number of
+# fuzzing processes per target (libFuzzer's fork mode, which goes on after a
+# finding and keeps each; default one process, which stops at the first). New
 # inputs the fuzzer finds go to a scratch corpus beside the build, not into
 # the repository's corpus; crash, timeout and out-of-memory inputs go to
 # <build>/findings/<target>/. The exit status is nonzero when a target found
@@ -19,13 +22,13 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null || exit 1
 fi
-cmake --build "$build" -- -j"${JIX_JOBS:-8}" >&2 || exit 1
+cmake --build "$build" --target "${targets[@]/#/fuzz_}" -- -j"${JIX_JOBS:-8}" >&2 || exit 1
 
 # Out-of-memory is the interpreter's message, not the fuzzer's finding: the
 # sanitizer's allocator refuses blocks over 1 GiB and the core reports that.
@@ -50,13 +53,20 @@ for t in "${targets[@]}"; do
     seeds+=("$work/seeds")
   fi
   # A variable-information record carries a 256-byte value, so the record
-  # trees at the nesting limit need longer inputs than the other targets.
+  # trees at the nesting limit need longer inputs than the other targets;
+  # a WMS layer table grows past its first 2000 layers only in a document
+  # of more than 16 KB.
   maxlen=8192
   [ "$t" = qax ] && maxlen=65536
+  [ "$t" = ogc ] && maxlen=32768
+  fork=()
+  [ -n "${JIX_FUZZ_FORK:-}" ] && fork=(-fork="$JIX_FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  stamp="$work/started"
+  touch "$stamp"
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
-  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" \
+  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
@@ -64,7 +74,9 @@ for t in "${targets[@]}"; do
   # refused, as they should be; they are left out of the summary.
   grep -E '^stat::number_of_executed_units|^stat::new_units_added|^==[0-9]+==|^SUMMARY|^artifact_prefix|Test unit written' \
     "$work/log.txt" | grep -v 'failed to allocate' >&2
-  if [ $rc -ne 0 ]; then
+  # Findings of this run (fork mode reports them without failing).
+  found=$(find "$findings" -type f -newer "$stamp" | wc -l)
+  if [ $rc -ne 0 ] || [ "$found" -gt 0 ]; then
     echo "fuzz_$t: found a fault (exit $rc); see $work/log.txt and $findings/" >&2
     status=1
   fi
