@@ -151,6 +151,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
         if (Is(n, "grid") || Is(n, "rectifiedgrid")) {
           o->grids.emplace_back();
           grid_ = static_cast<long>(o->grids.size()) - 1;
+          listCursor = nullptr;  // a grid opened inside another starts lists of its own
           WcsGrid& g = o->grids.back();
           ReadAttribute(a, "dimension", g.dimension);
           ReadAttribute(a, "srsname", g.srsName);
@@ -224,6 +225,7 @@ void COgcWcsSaxDesCovHandler::Actions(const std::string& n, const xercesc::Attri
         if (n == "AxisDescription") {
           o->axisDescriptions.emplace_back();
           axis_ = static_cast<long>(o->axisDescriptions.size()) - 1;
+          listCursor = nullptr;
           interval_ = nullptr;
         } else if (axis_ >= 0) {
           WcsAxisDescription& d = o->axisDescriptions[static_cast<size_t>(axis_)];

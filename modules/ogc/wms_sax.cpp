@@ -75,6 +75,18 @@ void COgcWmsSaxHelper::WmsCheckVersion(const xercesc::Attributes& attributes) {
   throw CCurlException(text);
 }
 
+void COgcWmsSaxCapHandler::AppendAt(OgcTextList& list, ListPlace& place) {
+  // A place of another list (the previous layer's, say) counts for
+  // nothing: the item then goes after the last one already in list.
+  if (place.list != &list) place.item = nullptr;
+  place.list = &list;
+  AppendListItem(list, place.item);
+}
+
+std::string* COgcWmsSaxCapHandler::TextAt(const OgcTextList& list, const ListPlace& place) {
+  return place.list == &list && place.item ? &place.item->text : nullptr;
+}
+
 int32_t COgcWmsSaxCapHandler::WmsFindParentLayer(int32_t level) const {
   int32_t found = -1;
   for (int32_t i = 0; i < wms->WmsGetLayerCount(); i++)
@@ -91,8 +103,6 @@ void COgcWmsSaxCapHandler::StartLayer(const xercesc::Attributes& attributes) {
   WmsLayer* layer = wms->WmsAddLayer(std::move(made));
   openLayers_.push_back(layer);
   currentLayer = layer;
-  listCursor = nullptr;
-  crsCursor_ = nullptr;
   layer->version = docVersion;
   layer->updateSequence = docUpdateSequence;
   ReadFlag(attributes, "queryable", layer->queryable);
@@ -127,17 +137,17 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
   if (subSection == kKeywordList && Is(n, "keyword")) {
     element = kLayerKeyword;
     l.keywordCount++;
-    AppendListItem(l.keywords, listCursor);
+    AppendAt(l.keywords, layerKeyword_);
   }
   if (subSection == kSrsBlock && Is(n, "srs")) {
     element = kSrs;
     l.srsCount++;
-    AppendListItem(l.srsList, listCursor);
+    AppendAt(l.srsList, srs_);
   }
   if (subSection == kCrsBlock && Is(n, "crs")) {
     element = kCrs;
     l.crsCount++;
-    AppendListItem(l.crsList, crsCursor_);
+    AppendAt(l.crsList, crs_);
   }
   if (subSection == kLatLonBox) {
     ReadAttribute(a, "minx", l.latLonBox.minx);
@@ -249,7 +259,6 @@ void COgcWmsSaxCapHandler::LayerElement(const std::string& n, const xercesc::Att
 }
 
 void COgcWmsSaxCapHandler::ServiceElement(const std::string& n, const xercesc::Attributes& a) {
-  if (!wms->WmsGetService() && !Is(n, "service")) listCursor = nullptr;
   if (Is(n, "service")) return;
   WmsService& s = wms->WmsServiceRecord();
   if (Is(n, "name")) element = kServiceName;
@@ -261,7 +270,7 @@ void COgcWmsSaxCapHandler::ServiceElement(const std::string& n, const xercesc::A
   } else if (Is(n, "keyword")) {
     s.keywordCount++;
     element = kServiceKeyword;
-    AppendListItem(s.keywords, listCursor);
+    AppendAt(s.keywords, serviceKeyword_);
   } else {
     for (int32_t k = 0; k < static_cast<int32_t>(std::size(kServiceNames)); k++)
       if (Is(n, kServiceNames[k])) {
@@ -280,47 +289,35 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
     WmsCheckVersion(a);
   }
   if (Is(n, "getmap")) {
-    listCursor = nullptr;
     mapFormatCount = 0;
     mapFormats = &wms->WmsNewFormatList();
     section = kRequest;
     subSection = kGetMap;
   }
   if (Is(n, "getfeatureinfo")) {
-    listCursor = nullptr;
     featureFormatCount = 0;
     featureFormats = &wms->WmsNewFormatList();
     section = kRequest;
     subSection = kGetFeatureInfo;
   }
   if (Is(n, "layer")) {
-    listCursor = nullptr;
     section = kLayer;
     subSection = kLayer;
   }
-  if (section == kLayer && subSection != kKeywordList && Is(n, "keywordlist")) {
-    listCursor = nullptr;
-    subSection = kKeywordList;
-  }
+  if (section == kLayer && subSection != kKeywordList && Is(n, "keywordlist")) subSection = kKeywordList;
   if (subSection != kSrsBlock && subSection != kBoundingBox && Is(n, "srs")) subSection = kSrsBlock;
   struct Block {
     const char* name;
     int32_t code;
   };
   auto open = [&](const Block& b) {
-    if (subSection != b.code && Is(n, b.name)) {
-      listCursor = nullptr;
-      subSection = b.code;
-    }
+    if (subSection != b.code && Is(n, b.name)) subSection = b.code;
   };
   for (const Block& b : {Block{"crs", kCrsBlock}, Block{"latlonboundingbox", kLatLonBox},
                          Block{"ex_geographicboundingbox", kGeoBox}, Block{"boundingbox", kBoundingBox},
                          Block{"extent", kExtentBlock}, Block{"dimension", kDimensionBlock}})
     open(b);
-  if (subSection == kAttribution && Is(n, "logourl")) {
-    listCursor = nullptr;
-    urlKind = kLogoUrl;
-  }
+  if (subSection == kAttribution && Is(n, "logourl")) urlKind = kLogoUrl;
   for (const Block& b : {Block{"attribution", kAttribution}, Block{"authorityurl", kAuthorityUrl},
                          Block{"identifier", kIdentifierBlock}, Block{"metadataurl", kMetadataUrl},
                          Block{"dataurl", kDataUrl}, Block{"featurelisturl", kFeatureListUrl}})
@@ -328,29 +325,25 @@ void COgcWmsSaxCapHandler::startElement(const XMLCh*, const XMLCh* localName, co
   if (subSection == kStyle) {
     int32_t kind = Is(n, "legendurl") ? kLegendUrl : Is(n, "stylesheeturl") ? kStyleSheetUrl
                                                     : Is(n, "styleurl")    ? kStyleUrl : 0;
-    if (kind) {
-      listCursor = nullptr;
-      urlKind = kind;
-    }
+    if (kind) urlKind = kind;
   }
   open(Block{"style", kStyle});
   if (subSection == kGetMap && Is(n, "format")) {
     mapFormatCount++;
     element = kMapFormat;
-    AppendListItem(*mapFormats, listCursor);
+    AppendAt(*mapFormats, mapFormat_);
   } else if (subSection == kGetFeatureInfo && Is(n, "format")) {
     featureFormatCount++;
     element = kFeatureFormat;
-    AppendListItem(*featureFormats, listCursor);
+    AppendAt(*featureFormats, featureFormat_);
   }
-  if (section != kService && Is(n, "service")) {
-    listCursor = nullptr;
-    section = kService;
-  }
+  if (section != kService && Is(n, "service")) section = kService;
   if (section != kServiceExceptionReport && Is(n, "serviceexceptionreport")) section = kServiceExceptionReport;
   if (section != kExceptionReport && Is(n, "exceptionreport")) section = kExceptionReport;
+  // Inside a Service element the service owns what comes, even where a
+  // layer is still open around it.
   if (Is(n, "layer")) StartLayer(a);
-  else if (currentLayer) LayerElement(n, a);
+  else if (currentLayer && section != kService) LayerElement(n, a);
   if (section == kServiceExceptionReport && Is(n, "serviceexception")) {
     element = kServiceException;
     ReadServiceExceptionCode(a);
@@ -375,12 +368,13 @@ std::string* COgcWmsSaxCapHandler::Target() {
       case kServiceName: return &s->name;
       case kServiceTitle: return &s->title;
       case kServiceAbstract: return &s->abstract;
-      case kServiceKeyword: return listCursor ? &listCursor->text : nullptr;
+      case kServiceKeyword: return TextAt(s->keywords, serviceKeyword_);
       case kServiceOnline: return &s->onlineResource;
       default: return ServiceField(*s, element);
     }
   }
-  if (element == kMapFormat || element == kFeatureFormat) return listCursor ? &listCursor->text : nullptr;
+  if (element == kMapFormat) return mapFormats ? TextAt(*mapFormats, mapFormat_) : nullptr;
+  if (element == kFeatureFormat) return featureFormats ? TextAt(*featureFormats, featureFormat_) : nullptr;
   if (!l) return nullptr;
   switch (element) {
     case kLayerName: return &l->name;
@@ -388,8 +382,8 @@ std::string* COgcWmsSaxCapHandler::Target() {
     case kLayerAbstract: return &l->abstract;
     case kMinScale: return &l->minScale.text;
     case kMaxScale: return &l->maxScale.text;
-    case kLayerKeyword: return listCursor ? &listCursor->text : nullptr;
-    case kCrs: return crsCursor_ ? &crsCursor_->text : nullptr;
+    case kLayerKeyword: return TextAt(l->keywords, layerKeyword_);
+    case kCrs: return TextAt(l->crsList, crs_);
     case kWest: return &l->geographicBox.west;
     case kEast: return &l->geographicBox.east;
     case kSouth: return &l->geographicBox.south;
@@ -433,7 +427,14 @@ void COgcWmsSaxCapHandler::Deliver() {
     AppendText(request->exceptionReportText, text_);
   } else if (element == kSrs) {
     // Codes written as one blank- or comma-separated text count one by one.
-    if (currentLayer && listCursor) currentLayer->srsCount += SplitList(text_.c_str());
+    // The split continues from the layer's SRS item and leaves the place
+    // on the last item it made.
+    if (currentLayer && TextAt(currentLayer->srsList, srs_)) {
+      listCursor = srs_.item;
+      currentLayer->srsCount += SplitList(text_.c_str());
+      srs_.item = listCursor;
+      listCursor = nullptr;
+    }
   } else if (std::string* field = Target()) {
     AppendText(*field, text_);
   }
@@ -442,7 +443,6 @@ void COgcWmsSaxCapHandler::Deliver() {
 void COgcWmsSaxCapHandler::EndBlock() {
   subSection = currentLayer && section == kLayer ? kLayer : 0;
   urlKind = 0;
-  listCursor = nullptr;
 }
 
 void COgcWmsSaxCapHandler::endElement(const XMLCh*, const XMLCh* localName, const XMLCh*) {
@@ -456,13 +456,11 @@ void COgcWmsSaxCapHandler::endElement(const XMLCh*, const XMLCh* localName, cons
     section = 0;
     subSection = 0;
     urlKind = 0;
-    listCursor = nullptr;
   }
   if (Is(n, "layer")) {
     depth--;
     if (!openLayers_.empty()) openLayers_.pop_back();
     currentLayer = openLayers_.empty() ? nullptr : openLayers_.back();
-    crsCursor_ = nullptr;
     EndBlock();
     return;
   }

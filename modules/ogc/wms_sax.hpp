@@ -52,7 +52,20 @@ private:
   std::string* Target();
   void Deliver();
 
+  // A place in one list: the list and the item last made in it. Every list
+  // the handler fills has a place of its own, and a place is only used on
+  // the list it was taken from, so that an item never goes after one of
+  // another list however the elements of a document nest.
+  struct ListPlace {
+    const OgcTextList* list = nullptr;
+    OgcTextItem* item = nullptr;
+  };
+  // Makes an empty item at the end of list; place then holds it.
+  static void AppendAt(OgcTextList& list, ListPlace& place);
+  // The text of the item place holds when place is one of list, else null.
+  static std::string* TextAt(const OgcTextList& list, const ListPlace& place);
+
   std::vector<WmsLayer*> openLayers_;  // the open Layer elements, innermost last
-  OgcTextItem* crsCursor_ = nullptr;
+  ListPlace layerKeyword_, srs_, crs_, serviceKeyword_, mapFormat_, featureFormat_;
   std::string text_;  // the pieces of the open element's text, joined
 };

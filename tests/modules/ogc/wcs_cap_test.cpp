@@ -337,6 +337,30 @@ TEST_F(WcsDescription, ExceptionsVersionsAndMissingFiles) {
             "Error: File does not exist.  file: (" + dir.file("none.xml") + ").");
 }
 
+// A grid or axis description opened inside another (never in a valid
+// document) starts lists of its own: no item goes into the outer one's.
+TEST_F(WcsDescription, NestedGridAndAxisDescriptionKeepTheirOwnLists) {
+  jixmodtest::TempDir dir;
+  const std::string doc =
+      "<CoverageDescription version=\"1.0.0\"><CoverageOffering><name>c</name><spatialDomain>"
+      "<Grid><offsetVector>1 0</offsetVector><axisName>a</axisName>"
+      "<Grid><axisName>b</axisName><offsetVector>0 1</offsetVector></Grid></Grid></spatialDomain>"
+      "<RangeSet><AxisDescription><values><singleValue>1</singleValue>"
+      "<AxisDescription><values><singleValue>2</singleValue></values></AxisDescription>"
+      "</values></AxisDescription></RangeSet></CoverageOffering></CoverageDescription>";
+  wcs.WcsDescribeCoverage(nullptr, 0, dir.write("nested.xml", doc).c_str(), 0, 0);
+  ASSERT_EQ(wcs.offeringCount, 1);
+  const WcsOffering& o = wcs.WcsGetCoverageOffering(0);
+  ASSERT_EQ(COgcWcs::WcsGridCount(o), 2);
+  EXPECT_EQ(Words(o.grids[0].axisNames), (V{"a"}));
+  EXPECT_EQ(Words(o.grids[0].offsetVectors), (V{"1 0"}));
+  EXPECT_EQ(Words(o.grids[1].axisNames), (V{"b"}));
+  EXPECT_EQ(Words(o.grids[1].offsetVectors), (V{"0 1"}));
+  ASSERT_EQ(o.axisDescriptions.size(), 2u);
+  EXPECT_EQ(Words(o.axisDescriptions[0].singleValues), (V{"1"}));
+  EXPECT_EQ(Words(o.axisDescriptions[1].singleValues), (V{"2"}));
+}
+
 TEST_F(WcsDescription, NameListThatDoesNotFitIsRefused) {
   std::string longName(2100, 'n');
   const char* names[] = {"a", longName.c_str()};

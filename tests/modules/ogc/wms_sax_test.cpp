@@ -261,4 +261,78 @@ TEST_F(WmsParse, TwoThousandAndOneLayers) {
   EXPECT_EQ(L(1999).index, 1999);
 }
 
+// Lists of different owners nested in ways a valid document never shows:
+// each item lands in its own owner's list and every count agrees with the
+// length of its list.
+TEST_F(WmsParse, MisnestedListsKeepEachItemWithItsOwner) {
+  struct Case {
+    const char* what;
+    const char* body;  // between the root's start and end
+    Texts layerKeywords, srs, crs, serviceKeywords;
+  };
+  const Case cases[] = {
+      {"SRS inside an open KeywordList",
+       "<Capability><Layer><KeywordList><Keyword>a</Keyword><SRS>EPSG:4326</SRS></KeywordList></Layer></Capability>",
+       {"a"}, {"EPSG:4326"}, {}, {}},
+      {"SRS written as one list inside a KeywordList",
+       "<Capability><Layer><KeywordList><Keyword>a</Keyword><SRS>EPSG:1 EPSG:2</SRS>"
+       "<Keyword>b</Keyword></KeywordList><SRS>EPSG:3</SRS></Layer></Capability>",
+       {"a"}, {"EPSG:1", "EPSG:2", "EPSG:3"}, {}, {}},
+      {"CRS inside an open KeywordList",
+       "<Capability><Layer><KeywordList><Keyword>a</Keyword><CRS>CRS:84</CRS></KeywordList>"
+       "<KeywordList><Keyword>b</Keyword></KeywordList><CRS>EPSG:1</CRS></Layer></Capability>",
+       {"a", "b"}, {}, {"CRS:84", "EPSG:1"}, {}},
+      {"service keyword inside a layer's KeywordList, service record made",
+       "<Service><Name>x</Name></Service><Capability><Layer><KeywordList><Service><Keyword>k</Keyword></Service>"
+       "</KeywordList></Layer></Capability>",
+       {}, {}, {}, {"k"}},
+      {"service keyword inside a layer's KeywordList, no service record yet",
+       "<Capability><Layer><KeywordList><Service><Keyword>k</Keyword></Service></KeywordList></Layer></Capability>",
+       {}, {}, {}, {"k"}},
+      {"service keywords before and inside a layer's KeywordList",
+       "<Service><KeywordList><Keyword>s1</Keyword></KeywordList></Service><Capability><Layer><KeywordList>"
+       "<Keyword>a</Keyword><Service><Keyword>s2</Keyword></Service></KeywordList></Layer></Capability>",
+       {"a"}, {}, {}, {"s1", "s2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jixmodtest::TempDir dir;
+    wms.WmsClearCapabilities();
+    wms.WmsAllocLayerTable();
+    Read(dir.write("misnested.xml", std::string("<?xml version=\"1.0\"?><WMT_MS_Capabilities version=\"1.1.1\">") +
+                                        c.body + "</WMT_MS_Capabilities>"));
+    ASSERT_EQ(wms.WmsGetLayerCount(), 1);
+    const WmsLayer& l = L(0);
+    EXPECT_EQ(Items(l.keywords.get()), c.layerKeywords);
+    EXPECT_EQ(l.keywordCount, static_cast<int32_t>(c.layerKeywords.size()));
+    EXPECT_EQ(Items(l.srsList.get()), c.srs);
+    EXPECT_EQ(l.srsCount, static_cast<int32_t>(c.srs.size()));
+    EXPECT_EQ(Items(l.crsList.get()), c.crs);
+    EXPECT_EQ(l.crsCount, static_cast<int32_t>(c.crs.size()));
+    const WmsService* s = wms.WmsGetService();
+    EXPECT_EQ(s ? Items(s->keywords.get()) : Texts{}, c.serviceKeywords);
+    EXPECT_EQ(s ? s->keywordCount : 0, static_cast<int32_t>(c.serviceKeywords.size()));
+  }
+}
+
+// A nested layer's lists between items of the enclosing layer's lists, and
+// formats read between them: none goes into another's list.
+TEST_F(WmsParse, ListsOfNestedLayersAndFormatsStaySeparate) {
+  jixmodtest::TempDir dir;
+  Read(dir.write("interleaved.xml",
+                 "<?xml version=\"1.0\"?><WMS_Capabilities version=\"1.3.0\"><Capability><Layer>"
+                 "<CRS>EPSG:1</CRS><KeywordList><Keyword>a</Keyword></KeywordList>"
+                 "<Layer><CRS>EPSG:2</CRS><KeywordList><Keyword>b</Keyword></KeywordList></Layer>"
+                 "<CRS>EPSG:3</CRS><KeywordList><Keyword>c</Keyword><GetMap><Format>image/png</Format></GetMap>"
+                 "</KeywordList></Layer></Capability></WMS_Capabilities>"));
+  ASSERT_EQ(wms.WmsGetLayerCount(), 2);
+  EXPECT_EQ(Items(L(0).crsList.get()), (Texts{"EPSG:1", "EPSG:3"}));
+  EXPECT_EQ(L(0).crsCount, 2);
+  EXPECT_EQ(Items(L(0).keywords.get()), (Texts{"a", "c"}));
+  EXPECT_EQ(L(0).keywordCount, 2);
+  EXPECT_EQ(Items(L(1).crsList.get()), (Texts{"EPSG:2"}));
+  EXPECT_EQ(Items(L(1).keywords.get()), (Texts{"b"}));
+  EXPECT_EQ(L(1).keywordCount, 1);
+}
+
 }  // namespace
