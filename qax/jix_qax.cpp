@@ -66,9 +66,6 @@ std::atomic<int> qaxStopped{0};
 namespace {
 
 int g_initialized = 0;
-// Call state of routine and method calls.
-int g_call_argc = 0;
-int g_generated_vars = 0;
 
 std::mutex g_done_mutex;
 std::condition_variable g_done_cv;
@@ -100,8 +97,6 @@ void qaxInitOnce() {
   qaxDebug = bits ? std::atoi(bits) : 0;
   std::atexit(destroy_local_queue);
   qaxNotifyDepth = 0;
-  g_call_argc = 0;
-  g_generated_vars = 0;
 }
 
 void qaxRunLoopDone() {

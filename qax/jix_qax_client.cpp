@@ -271,8 +271,8 @@ void host_breakpoint_moved(const char *file, int old_line, int new_line) {
 }
 
 JIX_MEMINT host_jixnotify(const char *id, JIX_VARIABLE *first, JIX_VARIABLE *second) {
-  // The depth goes back down however the calls end (an error of a called
-  // method unwinds through here to the statement that raised the request).
+  // The depth goes back down however the calls end (the called routines
+  // trap their own errors, but the end of a session still unwinds).
   struct Depth {
     Depth() { ++qaxNotifyDepth; }
     ~Depth() { --qaxNotifyDepth; }

@@ -68,7 +68,14 @@ struct qax_command {
   QAX_COMMAND_HOOK trace = nullptr;
   QAX_COMMAND *next = nullptr;
   bool refused = false;  // the queue refused it: its requester frees it
+  // An atomic lock the interpreter has taken from the head of the queue and
+  // waits on (it stays queued): QAX_LOCK_HELD. A queue emptied meanwhile
+  // marks it QAX_LOCK_DROPPED, and the interpreter frees it once woken.
+  std::atomic<int> hold{0};
 };
+
+#define QAX_LOCK_HELD 1
+#define QAX_LOCK_DROPPED 2
 
 QAX_COMMAND *QAX_CommandCreate(uint32_t flags);
 void QAX_CommandInitExecute(QAX_COMMAND *c, const char *statement);

@@ -125,11 +125,15 @@ void exec_var_update_value(QAX_COMMAND *c) {
 }
 
 void exec_atomic_lock(QAX_COMMAND *c) {
-  if (c->w2.depth < 1) {
+  // Dequeued (its group has ended): the interpreter owns it.
+  if (c->hold.load() != QAX_LOCK_HELD) {
     QAX_CommandFree(c);
     return;
   }
+  // Still queued: woken by each command of its group, and by a queue that
+  // lets go of it. Then it is either the queue's again or, dropped, ours.
   QAX_CommandWait(c);
+  if (c->hold.exchange(0) == QAX_LOCK_DROPPED) QAX_CommandFree(c);
 }
 
 void exec_atomic_unlock(QAX_COMMAND *c) {
@@ -508,6 +512,7 @@ QAX_COMMAND *QAX_QueueTake(QAX_QUEUE *q) {
     return nullptr;
   }
   if (c->type == QAX_CT_ATOMIC_LOCK && c->w2.depth > 0) {
+    c->hold.store(QAX_LOCK_HELD);
     QAX_QueueUnlock(q);
     return c;
   }
@@ -535,7 +540,18 @@ void QAX_QueueEmpty(QAX_QUEUE *q) {
   q->head = q->tail = nullptr;
   while (c) {
     QAX_COMMAND *next = c->next;
-    QAX_CommandFree(c);
+    c->next = nullptr;
+    if (c->hold.load() == QAX_LOCK_HELD) {
+      // The interpreter waits on this lock: it is woken first, and only
+      // when it has not let go of the lock by then does the lock pass to
+      // it, to be freed after its wait. Either way one owner frees it,
+      // after the last use of its event.
+      QAXCommandIsSynchronous(c);
+      int held = QAX_LOCK_HELD;
+      if (!c->hold.compare_exchange_strong(held, QAX_LOCK_DROPPED)) QAX_CommandFree(c);
+    } else {
+      QAX_CommandFree(c);
+    }
     c = next;
   }
   q->notEmpty.reset();

@@ -17,7 +17,10 @@
 #include "runtime/pending_services.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/struct.hpp"
+#include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
+#include "runtime/tmpvar.hpp"
+#include "runtime/unwind.hpp"
 
 struct _jix_obj_def {
   JIX_IDENT *name;
@@ -494,8 +497,11 @@ int JIX_ObjCallMethod(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR res
   return JIX_ObjCallMethodCore(kind, method, hv, result, argc, argv, argk, link, verbose, 0);
 }
 
-int JIX_ObjCallMethodByStringEx(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv,
-                                char *argk, int try_procedure) {
+namespace {
+
+// The call by name; errors unwind to the caller's trap.
+int call_method_by_string(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv, char *argk,
+                          int try_procedure) {
   // The caller's text is only read: the class part is split off in a copy.
   std::string method = name;
   if (size_t dot = method.find('.'); dot != std::string::npos) {
@@ -518,9 +524,36 @@ int JIX_ObjCallMethodByStringEx(const char *name, JIX_HVID hvid, JIX_VPTR result
   return JIX_ObjCallMethodCore(JIX_OBJ_CALL_ORDINARY, mid, hv, result, argc, argv, argk, nullptr, 0, try_procedure);
 }
 
+}  // namespace
+
+int JIX_ObjCallMethodByStringEx(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv,
+                                char *argk, int try_procedure) {
+  // Native callers (an environment's callback among them) get a status: an
+  // error of the method is trapped here, after it has been reported, and
+  // never unwinds through their frames.
+  if (!name) return 0;
+  const int ref_levels = struct_ref_level_count();
+  JIX_TMPVAR_NODE level{};
+  JIX_TmpvarPushLevel(&level);
+  try {
+    const int status = call_method_by_string(name, hvid, result, argc, argv, argk, try_procedure);
+    tmpvar_join_and_pop(&level);
+    return status;
+  } catch (const MessageUnwind &) {
+    struct_ref_level_count() = ref_levels;
+    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+    JIX_TmpvarPopLevel(&level);
+    return 0;
+  } catch (...) {
+    // An end of the statement or of the session goes on unwinding.
+    tmpvar_join_and_pop(&level);
+    throw;
+  }
+}
+
 int JIX_ObjCallMethodByString(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv,
                               char *argk) {
-  return JIX_ObjCallMethodByStringEx(name, hvid, result, argc, argv, argk, 0);
+  return call_method_by_string(name, hvid, result, argc, argv, argk, 0);
 }
 
 JIX_VPTR JIX_ObjNew(int argc, JIX_VPTR argv[], char *argk) {

@@ -447,8 +447,8 @@ TEST(QaxCalls, MethodCallsReachTheObject) {
   QAX_CallMethod(g_key, object, "qaxc_counter::get", 0, nullptr, &plain);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(value_text(plain), "L5");
-  // An error of the method call ends the statement that carried it; the
-  // call returns with the location as it was.
+  // An error of the method call is reported and trapped; the call returns
+  // with the location as it was.
   take_output();
   JIX_VARIABLE sentinel{};
   JIX_VARIABLE *failed = &sentinel;
