@@ -43,6 +43,17 @@ KwTable &length_table() {
   return table;
 }
 
+// Reads the LENGTH keyword and returns the annotation id that leads the arguments.
+int32 annotation_args(int argc, JIX_VPTR argv[], char *argk, JIX_VPTR plain[2], LengthKeyword &kw) {
+  process_keywords(argc, argv, argk, length_table(), plain, kw);
+  return long_arg(plain[0]);
+}
+
+// LENGTH, when given and positive, caps a count of characters.
+int32 capped_length(const LengthKeyword &kw, int32 n) {
+  return kw.length_given && kw.length > 0 && kw.length < n ? static_cast<int32>(kw.length) : n;
+}
+
 }  // namespace
 
 JIX_VPTR hdf_an_start(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(ANstart(long_arg(argv[0]))); }
@@ -100,8 +111,7 @@ JIX_VPTR hdf_an_annlen(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(ANa
 JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
   LengthKeyword kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  int32 id = long_arg(plain[0]);
+  int32 id = annotation_args(argc, argv, argk, plain, kw);
   JIX_VPTR out = plain[1];
   require_named(out);
   JIX_VPTR zero = JIX_Gettmp();
@@ -114,8 +124,7 @@ JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
     free_keywords(kw);
     return JIX_GettmpLong(-1);
   }
-  int32 n = len + 1;
-  if (kw.length_given && kw.length > 0 && kw.length + 1 < n) n = kw.length + 1;
+  int32 n = capped_length(kw, len) + 1;
   std::vector<char> buf(static_cast<size_t>(n), '\0');
   int32 status = ANreadann(id, buf.data(), n);
   buf[static_cast<size_t>(n) - 1] = '\0';
@@ -127,14 +136,12 @@ JIX_VPTR hdf_an_readann(int argc, JIX_VPTR argv[], char *argk) {
 JIX_VPTR hdf_an_writeann(int argc, JIX_VPTR argv[], char *argk) {
   LengthKeyword kw{};
   JIX_VPTR plain[2];
-  process_keywords(argc, argv, argk, length_table(), plain, kw);
-  int32 id = long_arg(plain[0]);
+  int32 id = annotation_args(argc, argv, argk, plain, kw);
   JIX_VPTR text_arg = plain[1];
   if (is_array(text_arg)) raise_notscalar(text_arg);
   if (text_arg->type != JIX_TYP_STRING) raise_reqstr(text_arg);
   std::string text = hdf_get_string(text_arg, "Supplied variable name must be a STRING");
-  int32 length = static_cast<int32>(text.size());
-  if (kw.length_given && kw.length > 0 && kw.length < length) length = kw.length;
+  int32 length = capped_length(kw, static_cast<int32>(text.size()));
   int32 status = ANwriteann(id, text.data(), length);
   free_keywords(kw);
   return JIX_GettmpLong(status);

@@ -53,6 +53,16 @@ class OpenFile {
 
 uint16 tag_or_ref(JIX_VPTR v) { return static_cast<uint16>(JIX_LongScalar(v)); }
 
+// The file name, tag and reference that lead the arguments of the label and description routines.
+struct TaggedObject {
+  std::string file;
+  uint16 tag, ref;
+};
+
+TaggedObject tagged_object(JIX_VPTR args[]) {
+  return {hdf_get_filename(args[0], 1), tag_or_ref(args[1]), tag_or_ref(args[2])};
+}
+
 // A description argument: a BYTE array, or a STRING scalar with its
 // terminating zero (length 0 for the empty string).
 struct Description {
@@ -152,15 +162,13 @@ void read_description(JIX_VPTR out, bool as_string, Len len, Read read, int len_
 }  // namespace
 
 void hdf_dfan_putlabel(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  uint16 tag = tag_or_ref(argv[1]), ref = tag_or_ref(argv[2]);
+  auto [file, tag, ref] = tagged_object(argv);
   std::string label = hdf_get_string(argv[3], "Description must be a STRING");
   write_with_retry([&] { return DFANputlabel(file.c_str(), tag, ref, label.data()); }, JIX_M_HDF_DFAN_PUTLABEL);
 }
 
 void hdf_dfan_putdesc(int, JIX_VPTR argv[], char *) {
-  std::string file = hdf_get_filename(argv[0], 1);
-  uint16 tag = tag_or_ref(argv[1]), ref = tag_or_ref(argv[2]);
+  auto [file, tag, ref] = tagged_object(argv);
   Description d;
   description_arg(argv[3], d);
   write_with_retry([&] { return DFANputdesc(file.c_str(), tag, ref, d.data, d.length); }, JIX_M_HDF_DFAN_PUTDESC);
@@ -172,8 +180,7 @@ void hdf_dfan_getlabel(int argc, JIX_VPTR argv[], char *argk) {
   static KwTable table = KwTable().flag("NONULL", offsetof(K, nonull));
   JIX_VPTR plain[4];
   process_keywords(argc, argv, argk, table, plain, kw);
-  std::string file = hdf_get_filename(plain[0], 1);
-  uint16 tag = tag_or_ref(plain[1]), ref = tag_or_ref(plain[2]);
+  auto [file, tag, ref] = tagged_object(plain);
   JIX_VPTR out = plain[3];
   require_named(out);
   int32 n = DFANgetlablen(file.c_str(), tag, ref);
@@ -199,8 +206,7 @@ void hdf_dfan_getdesc(int argc, JIX_VPTR argv[], char *argk) {
   static KwTable table = KwTable().flag("STRING", offsetof(K, string));
   JIX_VPTR plain[4];
   process_keywords(argc, argv, argk, table, plain, kw);
-  std::string file = hdf_get_filename(plain[0], 1);
-  uint16 tag = tag_or_ref(plain[1]), ref = tag_or_ref(plain[2]);
+  auto [file, tag, ref] = tagged_object(plain);
   OpenFile f(file, DFACC_READ);
   require_named(plain[3]);
   read_description(

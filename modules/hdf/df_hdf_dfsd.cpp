@@ -177,6 +177,23 @@ int read_elements(void *dest, JIX_MEMINT n, int elsize, Read read) {
 
 intn readref_call(const char *file, uint16 ref) { return DFSDreadref(const_cast<char *>(file), ref); }
 
+// The keywords of one dimension: given to DFSD_DIMSET, returned by DFSD_DIMGET.
+struct DimKeywords {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR format, label, scale, unit;
+};
+
+// The table of DimKeywords, its entries made by KwTable::input or KwTable::output.
+KwTable dim_table(KwTable &(KwTable::*entry)(const char *, size_t, int)) {
+  using K = DimKeywords;
+  KwTable table;
+  (table.*entry)("FORMAT", offsetof(K, format), 1);
+  (table.*entry)("LABEL", offsetof(K, label), 1);
+  (table.*entry)("SCALE", offsetof(K, scale), 1);
+  (table.*entry)("UNIT", offsetof(K, unit), 1);
+  return table;
+}
+
 }  // namespace
 
 // ---- Settings --------------------------------------------------------------
@@ -280,16 +297,8 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_dfsd_dimset(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR format, label, scale, unit;
-  } kw{};
-  using K = decltype(kw);
-  static KwTable table = KwTable()
-                             .input("FORMAT", offsetof(K, format))
-                             .input("LABEL", offsetof(K, label))
-                             .input("SCALE", offsetof(K, scale))
-                             .input("UNIT", offsetof(K, unit));
+  DimKeywords kw{};
+  static KwTable table = dim_table(&KwTable::input);
   JIX_VPTR plain[1];
   process_keywords(argc, argv, argk, table, plain, kw);
   int dim = hdf_dfsd_state().rank - JIX_LongScalar(plain[0]);
@@ -428,16 +437,8 @@ void hdf_dfsd_getinfo(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_dfsd_dimget(int argc, JIX_VPTR argv[], char *argk) {
-  struct {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR format, label, scale, unit;
-  } kw{};
-  using K = decltype(kw);
-  static KwTable table = KwTable()
-                             .output("FORMAT", offsetof(K, format))
-                             .output("LABEL", offsetof(K, label))
-                             .output("SCALE", offsetof(K, scale))
-                             .output("UNIT", offsetof(K, unit));
+  DimKeywords kw{};
+  static KwTable table = dim_table(&KwTable::output);
   JIX_VPTR plain[1];
   process_keywords(argc, argv, argk, table, plain, kw);
   DfsdState &s = hdf_dfsd_state();

@@ -330,14 +330,7 @@ TEST(QaxWbForwarding, EachNativeSendsItsCommand) {
 }
 
 jobject lines(JNIEnv *e, std::initializer_list<const char *> list) {
-  jclass sc = qaxtest::cls(e, "java/lang/String");
-  jobjectArray a = e->NewObjectArray(static_cast<jsize>(list.size()), sc, nullptr);
-  jsize i = 0;
-  for (const char *w : list) {
-    if (w) e->SetObjectArrayElement(a, i, e->NewStringUTF(w));
-    ++i;
-  }
-  return qaxtest::make(e, kLines, "([Ljava/lang/String;)V", a);
+  return qaxtest::make(e, kLines, "([Ljava/lang/String;)V", qaxtest::stringArray(e, list));
 }
 
 TEST(QaxWbPreferences, LinesFromTheSourceBecomeSettingStatements) {

@@ -10,6 +10,7 @@
 #include <jni.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,18 @@ inline std::string callStaticString(JNIEnv *e, const char *clsName, const char *
   std::string out = str(e, static_cast<jstring>(e->CallStaticObjectMethod(c, m)));
   e->DeleteLocalRef(c);
   return out;
+}
+
+// A String[] of the words; a null word leaves its element null.
+inline jobjectArray stringArray(JNIEnv *e, std::initializer_list<const char *> list) {
+  jclass sc = cls(e, "java/lang/String");
+  jobjectArray a = e->NewObjectArray(static_cast<jsize>(list.size()), sc, nullptr);
+  jsize i = 0;
+  for (const char *w : list) {
+    if (w) e->SetObjectArrayElement(a, i, e->NewStringUTF(w));
+    ++i;
+  }
+  return a;
 }
 
 // A new object through a constructor of the given signature.

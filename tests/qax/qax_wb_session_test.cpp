@@ -38,17 +38,6 @@ bool waitLog(JNIEnv *e, std::string &seen, const std::string &line) {
   return false;
 }
 
-jobjectArray words(JNIEnv *e, std::initializer_list<const char *> list) {
-  jclass sc = qaxtest::cls(e, "java/lang/String");
-  jobjectArray a = e->NewObjectArray(static_cast<jsize>(list.size()), sc, nullptr);
-  jsize i = 0;
-  for (const char *w : list) {
-    if (w) e->SetObjectArrayElement(a, i, e->NewStringUTF(w));
-    ++i;
-  }
-  return a;
-}
-
 std::string varText(JNIEnv *e, const char *name) {
   jstring n = e->NewStringUTF(name);
   jobject v = QAX_JNI(GetVar)(e, nullptr, n);
@@ -73,7 +62,7 @@ struct Session {
   explicit Session(JNIEnv *env0, std::initializer_list<const char *> args, bool nullArray = false) : e(env0) {
     jobject wb = qaxtest::make(e, "com/quenra/jixdt/core/qax/Workbench", "()V");
     WB_RegisterJava(e, wb);
-    jobjectArray a = nullArray ? nullptr : words(e, args);
+    jobjectArray a = nullArray ? nullptr : qaxtest::stringArray(e, args);
     jobject ga = a ? e->NewGlobalRef(a) : nullptr;
     interp = std::thread([ga] {
       JNIEnv *te = env();
