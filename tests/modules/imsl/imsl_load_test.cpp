@@ -87,8 +87,8 @@ TEST_F(Load, SecondLoadIsRefused) {
   }();
   EXPECT_NE(out.find("Attempt to install an existing message block: JIX_MBLK_IMSL."), std::string::npos) << out;
   // The module goes on working with the block it has.
-  const std::string stub = run("MATHSTAT_124, 5L, s, u, u, u");
-  EXPECT_NE(stub.find("IMSL Error: CONSTANT: not yet available in this build."), std::string::npos) << stub;
+  const std::string stub = run("MATHSTAT_139, 5L, s, u, u, u, u, u, u, u, u, u");
+  EXPECT_NE(stub.find("IMSL Error: FCNLSQ: not yet available in this build."), std::string::npos) << stub;
 }
 
 TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
@@ -96,11 +96,12 @@ TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
     const char *statement;
     const char *message;
   };
-  std::string allbest = "MATHSTAT_100, 5L, s";
-  for (int i = 0; i < 19; ++i) allbest += ", u";
+  std::string nonlinregress = "MATHSTAT_165, 5L, s";
+  for (int i = 0; i < 27; ++i) nonlinregress += ", u";
   const Case cases[] = {
-      {allbest.c_str(), "IMSL Error: ALLBEST: not yet available in this build."},
-      {"MATHSTAT_124, 5L, s, u, u, u", "IMSL Error: CONSTANT: not yet available in this build."},
+      {nonlinregress.c_str(), "IMSL Error: NONLINREGRESS: not yet available in this build."},
+      {"MATHSTAT_154, 5L, s, u, u, u, u, u, u, u, u, u, u, u, u, u",
+       "IMSL Error: LINPROG: not yet available in this build."},
       {"MATHSTAT_313, 5L, s, u, u", "IMSL Error: MATHSTAT_313: not yet available in this build."},
   };
   for (const Case &c : cases) {

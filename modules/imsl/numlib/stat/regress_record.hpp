@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include <gsl/gsl_cdf.h>
 #include <lapacke.h>
 
 #include "numlib_common.hpp"
@@ -115,6 +116,18 @@ inline int64_t pseudo_inverse_sym(std::vector<double> M, size_t n, double tol, s
       for (size_t j = 0; j < n; ++j) out[i * n + j] += M[i * n + k] * M[j * n + k] / ev[k];
   }
   return rank;
+}
+
+// The upper tail of F(df1, df2) at f and the two-sided p-value of t with df
+// degrees of freedom; NaN where they are undefined.
+inline double f_pvalue(double f, double df1, double df2) {
+  if (!(df1 > 0) || !(df2 > 0) || std::isnan(f)) return std::numeric_limits<double>::quiet_NaN();
+  return gsl_cdf_fdist_Q(std::max(f, 0.0), df1, df2);
+}
+
+inline double t_pvalue(double t, double df) {
+  if (!(df > 0) || std::isnan(t)) return std::numeric_limits<double>::quiet_NaN();
+  return 2 * gsl_cdf_tdist_Q(std::fabs(t), df);
 }
 
 // ---- polynomial ----

@@ -15,6 +15,9 @@ using imsl::CallList;
 using imsl::Frame;
 using imsl::opt;
 using imsl::req;
+using imsl::read_i64;
+using imsl::store_integer;
+using imsl::TempVar;
 
 namespace {
 
@@ -40,52 +43,9 @@ class LibraryBlock {
   void *p_ = nullptr;
 };
 
-// A core temporary, returned to the pool unless handed on.
-class TempVar {
- public:
-  TempVar() = default;
-  ~TempVar() {
-    if (v_) JIX_Deltmp(v_);
-  }
-  TempVar(const TempVar &) = delete;
-  TempVar &operator=(const TempVar &) = delete;
-  JIX_VPTR *out() { return &v_; }
-  JIX_VPTR release() {
-    JIX_VPTR v = v_;
-    v_ = nullptr;
-    return v;
-  }
-
- private:
-  JIX_VPTR v_ = nullptr;
-};
-
 jixnum_word slot_word(LibraryBlock &b) { return jixnum_ptr(b.slot(), JIXNUM_T_UNDEF, 1); }
 
 void put_float(unsigned char *at, float v) { std::memcpy(at, &v, sizeof v); }
-
-int64_t read_i64(const unsigned char *at) {
-  int64_t v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-
-// Stores an integer result into an output of the wrapper's making: as a
-// 64-bit integer into the 64-bit types, converted into any other numeric
-// type, never beyond the variable's data.
-void store_integer(const imsl::ArgData &out, int64_t v) {
-  if (!out.data || out.count < 1) return;
-  auto put = [&](auto x) { std::memcpy(out.data, &x, sizeof x); };
-  switch (out.type) {
-    case JIX_TYP_LONG64: case JIX_TYP_ULONG64: put(v); break;
-    case JIX_TYP_LONG: case JIX_TYP_ULONG: put(static_cast<int32_t>(v)); break;
-    case JIX_TYP_INT: case JIX_TYP_UINT: put(static_cast<int16_t>(v)); break;
-    case JIX_TYP_BYTE: put(static_cast<uint8_t>(v)); break;
-    case JIX_TYP_FLOAT: put(static_cast<float>(v)); break;
-    case JIX_TYP_DOUBLE: put(static_cast<double>(v)); break;
-    default: break;
-  }
-}
 
 constexpr const char *kInvalidInfo = "PREDICT_INFO is not valid, it must be exactly as returned by MULTIREGRESS";
 
