@@ -255,8 +255,12 @@ void server_ready_thread(int key, void *) {
   if (QAX_CB_NOTIFY f = slot(key, &QAX_SLOTS::ServerReady)) f(key);
 }
 
-// Handles one response; -1 when the link ended (a read failed or EXIT_DONE).
-int handle_response(int key, int in, int32_t code) {
+// What handle_response returns for EXIT_DONE: the link ended and the exit
+// status is in the last argument.
+constexpr int kExitDone = -2;
+
+// Handles one response; -1 when the link ended, kExitDone after EXIT_DONE.
+int handle_response(int key, int in, int32_t code, int32_t &exit_status) {
   auto notify = [&](QAX_CB_NOTIFY QAX_SLOTS::*m) {
     if (QAX_CB_NOTIFY f = slot(key, m)) f(key);
     return 0;
@@ -411,11 +415,11 @@ int handle_response(int key, int in, int32_t code) {
       return 0;
     }
     case QAX_RSP_EXIT_DONE: {
+      // The ExitDone slot is called by the reader once the link is wound
+      // down (see qaxProxyReader).
       QAX_SessionSetPeerWatchActive(key, 0);
-      int32_t status;
-      if (QAX_PipeReadInt(in, &status) < 0) return -1;
-      if (QAX_CB_INT f = slot(key, &QAX_SLOTS::ExitDone)) f(key, status);
-      return -1;
+      if (QAX_PipeReadInt(in, &exit_status) < 0) return -1;
+      return kExitDone;
     }
     case QAX_RSP_DEATH_HINT: {
       int32_t status;
@@ -543,11 +547,15 @@ void qaxFreePipeVariable(JIX_VARIABLE *v) {
 void qaxProxyReader(int key) {
   QAX_SESSION *s = QAX_SessionFind(key);
   const int in = s ? s->input : -1;
+  bool exited = false;
+  int32_t exit_status = 0;
   while (in >= 0) {
     int32_t code;
     if (QAX_PipeReadInt(in, &code) < 0) break;
-    if (handle_response(key, in, code) < 0) {
-      if (code == QAX_RSP_EXIT_DONE) {
+    const int handled = handle_response(key, in, code, exit_status);
+    if (handled < 0) {
+      if (handled == kExitDone) {
+        exited = true;
         if (QAX_SESSION *p = QAX_SessionFind(key)) {
           std::lock_guard<std::mutex> g(*p->cmdWriteMutex);
           if (p->cmdWrite >= 0) ::close(p->cmdWrite);
@@ -565,6 +573,12 @@ void qaxProxyReader(int key) {
     p->rspRead = p->input = -1;
   }
   pending_end_link(key);
+  // The exit is reported last: a host may end its process as soon as it has
+  // seen it, and static storage (the session table and its mutexes, the
+  // pending requests) goes with the process, so nothing of it is touched
+  // after the slot returns.
+  if (exited)
+    if (QAX_CB_INT f = slot(key, &QAX_SLOTS::ExitDone)) f(key, exit_status);
 }
 
 const QAX_OPERATIONS qaxProxyOperations = {

@@ -301,6 +301,41 @@ TEST(QaxProxyResponses, ExitDoneEndsTheLink) {
   EXPECT_EQ(QAX_GetVar(link.key, "A"), nullptr) << "no link: the empty result at once";
 }
 
+// A host may end its process as soon as its ExitDone slot has run, and the
+// process's static storage goes with it: by then the reader must have closed
+// the link's handles and woken every waiting request, and touch nothing
+// afterwards.
+std::atomic<bool> g_waiter_back{false};
+std::atomic<int> g_ping_in_slot{-1};
+std::atomic<int> g_waiter_back_in_slot{-1};
+void on_exit_check_wound_down(int key, int) {
+  g_ping_in_slot = QAX_Ping(key);
+  bool back = false;
+  for (int i = 0; i < 200 && !back; ++i) {
+    back = g_waiter_back.load();
+    if (!back) std::this_thread::sleep_for(10ms);
+  }
+  g_waiter_back_in_slot = back ? 1 : 0;
+}
+void init_exit_check(int key, int, char **) { QAX_RegExitDone(key, on_exit_check_wound_down); }
+
+TEST(QaxProxyResponses, ExitDoneSlotRunsAfterTheLinkIsWoundDown) {
+  Link link(init_exit_check);
+  JIX_VARIABLE *v = reinterpret_cast<JIX_VARIABLE *>(1);
+  std::thread waiter([&] {
+    v = QAX_GetVar(link.key, "A");
+    g_waiter_back = true;
+  });
+  EXPECT_EQ(link.int32(), QAX_CMD_GET_VAR);  // the request is pending
+  QAX_PipeWriteInt(link.rsp[1], QAX_RSP_EXIT_DONE);
+  QAX_PipeWriteInt(link.rsp[1], 3);
+  link.reader.join();
+  waiter.join();
+  EXPECT_EQ(v, nullptr);
+  EXPECT_EQ(g_ping_in_slot, 0) << "the command handle is closed before the slot runs";
+  EXPECT_EQ(g_waiter_back_in_slot, 1) << "waiting requests are woken before the slot runs";
+}
+
 TEST(QaxProxyCommands, PayloadsOfTheOneWayCommands) {
   Link link;
   QAX_SetTTYSize(link.key, 40, 120);
