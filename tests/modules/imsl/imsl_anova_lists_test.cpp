@@ -25,28 +25,13 @@ class AnovaProcedures : public Session {
   // Words: integers, d<value> for doubles, f<value> for floats, variables
   // by name, "null" for an address of an argument not given.
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_FLT) {
-        out << 'f' << w.v.f;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = w.v.p ? "?" : "null";
-        for (int k = 2; k <= 31; ++k)
-          if (w.v.p && w.v.p == data_of(gname(k))) name = gname(k);
-        if (w.v.p && w.v.p == data_of("C")) name = "C";
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(c, [](const jixnum_word &w) {
+      std::string name = w.v.p ? "?" : "null";
+      for (int k = 2; k <= 31; ++k)
+        if (w.v.p && w.v.p == data_of(gname(k))) name = gname(k);
+      if (w.v.p && w.v.p == data_of("C")) name = "C";
+      return name;
+    });
   }
   // The statement's single computing call, rendered, with s set to 0.
   std::string list_of(const std::string &statement, const char *export_name) {

@@ -36,36 +36,21 @@ class Covariance : public Session {
       n += std::to_string(k);
       names.push_back(n);
     }
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_FLT) {
-        out << 'f' << w.v.f;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = w.v.p ? "?" : "null";
-        for (const std::string &n : names) {
-          const char *base = static_cast<const char *>(data_of(n));
-          const char *p = static_cast<const char *>(w.v.p);
-          const size_t e = element_bytes(w.type);
-          if (p == base) name = n;
-          else if (base && p > base && p < base + 6 * e && (p - base) % e == 0 && name == "?") {
-            name = n;
-            name += '+';
-            name += std::to_string((p - base) / static_cast<std::ptrdiff_t>(e));
-          }
+    return render_list(c, [&](const jixnum_word &w) {
+      std::string name = w.v.p ? "?" : "null";
+      for (const std::string &n : names) {
+        const char *base = static_cast<const char *>(data_of(n));
+        const char *p = static_cast<const char *>(w.v.p);
+        const size_t e = element_bytes(w.type);
+        if (p == base) name = n;
+        else if (base && p > base && p < base + 6 * e && (p - base) % e == 0 && name == "?") {
+          name = n;
+          name += '+';
+          name += std::to_string((p - base) / static_cast<std::ptrdiff_t>(e));
         }
-        out << name;
-      } else {
-        out << "kind" << w.kind;
       }
-    }
-    return out.str();
+      return name;
+    });
   }
 };
 

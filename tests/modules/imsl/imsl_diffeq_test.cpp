@@ -59,29 +59,7 @@ class DiffEq : public Session {
     run("S20 = lon64arr(4) - 1 & X = [0d, 0.5d, 1d] & U0 = [1d, 2d, 3d] & U2 = dblarr(3) & H2 = dblarr(3, 4)");
     run("PSOL = dblarr(4, 5) & s = 7LL");
   }
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      switch (w.kind) {
-        case JIXNUM_INT: out << w.v.i; break;
-        case JIXNUM_DBL: out << 'd' << w.v.d; break;
-        case JIXNUM_FLT: out << 'f' << w.v.f; break;
-        case JIXNUM_FUN: out << "fun"; break;
-        case JIXNUM_PTR: {
-          std::string name = w.v.p ? "p" : "0";
-          for (const char *n : kNames)
-            if (w.v.p && w.v.p == data_of(n)) name = n;
-          out << name;
-          break;
-        }
-        default: out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "p"); }
   static std::vector<std::string> names(const std::vector<imslrec::Call> &calls) {
     std::vector<std::string> out;
     for (const auto &c : calls) out.push_back(c.name);

@@ -21,25 +21,7 @@ class Eigensystems : public Session {
   }
 
   // The list as text: "|" where the options start, pointers by variable.
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = w.v.p ? "?" : "0";
-        for (const char *n : kNames)
-          if (w.v.p && w.v.p == data_of(n)) name = n;
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
 };
 
 struct ListCase {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,50 @@ class Session : public jixmodtest::SessionTest {
     char *data = nullptr;
     JIX_VarGetData(v, &n, &data, 0);
     return data;
+  }
+  // The one computing call the statement made (a failure when it made
+  // none or several).
+  static imslrec::Call only_call(const std::string &statement) {
+    imslrec::reset();
+    run("s = 7LL");
+    const std::string out = run(statement);
+    auto calls = computing_calls();
+    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
+    return calls.empty() ? imslrec::Call{} : calls[0];
+  }
+  // A recorded call's words on one line: integers as they are, reals
+  // marked d or f, `fun` for a user function, a "| " before the first
+  // optional word, and a pointer by what `pointer(word)` calls it; the
+  // words before `from` are left out.
+  template <class PointerName>
+  static std::string render_list(const imslrec::Call &c, PointerName pointer, const char *fun = "fun",
+                                 int64_t from = 0) {
+    std::ostringstream out;
+    for (size_t i = static_cast<size_t>(from); i < c.words.size(); ++i) {
+      if (i > static_cast<size_t>(from)) out << ' ';
+      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
+      const jixnum_word &w = c.words[i];
+      switch (w.kind) {
+        case JIXNUM_INT: out << w.v.i; break;
+        case JIXNUM_DBL: out << 'd' << w.v.d; break;
+        case JIXNUM_FLT: out << 'f' << w.v.f; break;
+        case JIXNUM_FUN: out << fun; break;
+        case JIXNUM_PTR: out << pointer(w); break;
+        default: out << "kind" << w.kind;
+      }
+    }
+    return out.str();
+  }
+  // The same with a pointer named by the main-level variable whose data it
+  // is ("0" for none, `unknown` for another).
+  template <size_t N>
+  static std::string render_words(const imslrec::Call &c, const char *const (&names)[N], const char *unknown) {
+    return render_list(c, [&](const jixnum_word &w) {
+      std::string name = w.v.p ? unknown : "0";
+      for (const char *n : names)
+        if (w.v.p && w.v.p == data_of(n)) name = n;
+      return name;
+    });
   }
 };
 

@@ -33,25 +33,15 @@ class GoodnessOfFit : public Session {
     run("s = 7LL");
   }
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_FUN) {
-        out << "FUN";
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "?";
-        for (int k = 2; k <= 16; ++k)
-          if (w.v.p == data_of(aname(k))) name = aname(k);
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(
+        c,
+        [](const jixnum_word &w) {
+          std::string name = "?";
+          for (int k = 2; k <= 16; ++k)
+            if (w.v.p == data_of(aname(k))) name = aname(k);
+          return name;
+        },
+        "FUN");
   }
 };
 

@@ -29,35 +29,7 @@ class LinearSystems : public Session {
 
   // The list of a call as text: words separated by blanks, "|" where the
   // options start; reals as d<value> (double) or f<value> (single).
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      switch (w.kind) {
-        case JIXNUM_INT:
-          out << w.v.i;
-          break;
-        case JIXNUM_DBL:
-          out << 'd' << w.v.d;
-          break;
-        case JIXNUM_FLT:
-          out << 'f' << w.v.f;
-          break;
-        case JIXNUM_PTR: {
-          std::string name = w.v.p ? "?" : "0";
-          for (const char *n : kNames)
-            if (w.v.p && w.v.p == data_of(n)) name = n;
-          out << name;
-          break;
-        }
-        default:
-          out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
 };
 
 struct ListCase {

@@ -48,39 +48,7 @@ class Minimize : public Session {
     run("MS = 1d & X = dblarr(2) & LB = dblarr(2) & UB = dblarr(2) & FV = dblarr(3) & FJ = dblarr(6) & RK = 0LL");
     run("JI = dblarr(4) & AT = 1d & TR = 1d & RTOL = 1d & s = 7LL");
   }
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_FUN) {
-        out << "fun";
-      } else if (w.kind == JIXNUM_DBL) {
-        out << "d" << w.v.d;
-      } else if (w.kind == JIXNUM_FLT) {
-        out << "f" << w.v.f;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = w.v.p ? "?" : "0";
-        for (const char *n : kNames)
-          if (w.v.p && w.v.p == data_of(n)) name = n;
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
-  static imslrec::Call only_call(const std::string &statement) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(statement);
-    auto calls = computing_calls();
-    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
-    return calls.empty() ? imslrec::Call{} : calls[0];
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
 };
 
 TEST_F(Minimize, ListsFollowTheArguments) {

@@ -34,25 +34,12 @@ class Multivar : public Session {
     return st;
   }
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "tmp" + std::to_string(w.type) + ":" + std::to_string(w.count);
-        for (const char *n : kVars)
-          if (w.v.p == data_of(n)) name = n;
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(c, [](const jixnum_word &w) {
+      std::string name = "tmp" + std::to_string(w.type) + ":" + std::to_string(w.count);
+      for (const char *n : kVars)
+        if (w.v.p == data_of(n)) name = n;
+      return name;
+    });
   }
 };
 

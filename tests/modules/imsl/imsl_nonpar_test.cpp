@@ -37,34 +37,21 @@ class Nonparametric : public Session {
   static std::string render(const imslrec::Call &c) {
     std::vector<std::string> names = {"l9", "l4"};
     for (int k = 2; k <= 11; ++k) names.push_back(aname(k));
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "?";
-        for (const std::string &n : names) {
-          const char *base = static_cast<const char *>(data_of(n));
-          const char *p = static_cast<const char *>(w.v.p);
-          if (p == base) {
-            name = n;
-          } else if (base && p > base && p < base + 48 && (p - base) % 8 == 0 && name == "?") {
-            name = n;
-            name += '+';
-            name += std::to_string((p - base) / 8);
-          }
+    return render_list(c, [&](const jixnum_word &w) {
+      std::string name = "?";
+      for (const std::string &n : names) {
+        const char *base = static_cast<const char *>(data_of(n));
+        const char *p = static_cast<const char *>(w.v.p);
+        if (p == base) {
+          name = n;
+        } else if (base && p > base && p < base + 48 && (p - base) % 8 == 0 && name == "?") {
+          name = n;
+          name += '+';
+          name += std::to_string((p - base) / 8);
         }
-        out << name;
-      } else {
-        out << "kind" << w.kind;
       }
-    }
-    return out.str();
+      return name;
+    });
   }
 };
 

@@ -60,33 +60,18 @@ class Prediction : public Session {
   // Words: integers, reals (d/f), the variables by name with an element
   // offset, REC for an address that is none of them.
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_FLT) {
-        out << 'f' << w.v.f;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "REC";
-        for (const char *n : kNames) {
-          const char *base = static_cast<const char *>(data_of(n));
-          const char *p = static_cast<const char *>(w.v.p);
-          if (p >= base && p < base + 64) {
-            name = n;
-            if (p != base) name += "+" + std::to_string((p - base) / 8);
-          }
+    return render_list(c, [](const jixnum_word &w) {
+      std::string name = "REC";
+      for (const char *n : kNames) {
+        const char *base = static_cast<const char *>(data_of(n));
+        const char *p = static_cast<const char *>(w.v.p);
+        if (p >= base && p < base + 64) {
+          name = n;
+          if (p != base) name += "+" + std::to_string((p - base) / 8);
         }
-        out << name;
-      } else {
-        out << "kind" << w.kind;
       }
-    }
-    return out.str();
+      return name;
+    });
   }
 };
 

@@ -48,37 +48,7 @@ class Quadrature : public Session {
     run("W = dblarr(4) & X = dblarr(4) & RA = dblarr(4) & RB = dblarr(4) & FIX = [-1d] & NF = 1L & AB = [0.5d, 1d]");
     run("XD = dindgen(8) & FD = dblarr(8) & SM = dblarr(8) & s = 7LL");
   }
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      switch (w.kind) {
-        case JIXNUM_INT: out << w.v.i; break;
-        case JIXNUM_DBL: out << 'd' << w.v.d; break;
-        case JIXNUM_FLT: out << 'f' << w.v.f; break;
-        case JIXNUM_FUN: out << "fun"; break;
-        case JIXNUM_PTR: {
-          std::string name = w.v.p ? "?" : "0";
-          for (const char *n : kNames)
-            if (w.v.p && w.v.p == data_of(n)) name = n;
-          out << name;
-          break;
-        }
-        default: out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
-  static imslrec::Call only_call(const std::string &statement) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(statement);
-    auto calls = computing_calls();
-    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
-    return calls.empty() ? imslrec::Call{} : calls[0];
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
   // An INTFCN statement: every argument undefined unless given.
   static std::string intfcn(int code, int mode, std::map<int, std::string> given) {
     std::string s = "MATHSTAT_150, " + std::to_string(code) + "L, s";

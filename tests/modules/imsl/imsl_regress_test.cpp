@@ -61,25 +61,14 @@ class Regression : public Session {
     run("PI = 0b & INFO = 0b & s = 7LL");
   }
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "?";
-        for (const char *n : kNames)
-          if (w.v.p == data_of(n)) name = n;
-        if (name == "?" && w.v.p == fake_record().data()) name = "REC";
-        if (name == "?" && w.type == JIXNUM_T_UNDEF && w.count == 1) name = "SLOT";
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(c, [](const jixnum_word &w) {
+      std::string name = "?";
+      for (const char *n : kNames)
+        if (w.v.p == data_of(n)) name = n;
+      if (name == "?" && w.v.p == fake_record().data()) name = "REC";
+      if (name == "?" && w.type == JIXNUM_T_UNDEF && w.count == 1) name = "SLOT";
+      return name;
+    });
   }
   static size_t frees() { return imslrec::calls_of("imsls_free_allocated_memory").size(); }
 };

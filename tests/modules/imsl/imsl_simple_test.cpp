@@ -25,30 +25,17 @@ class Descriptive : public Session {
   // Words as text; a pointer is the variable it addresses, with +k for
   // element k of a variable of 8-byte elements.
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "?";
-        for (const char *n : kNames) {
-          const char *base = static_cast<const char *>(data_of(n));
-          const char *p = static_cast<const char *>(w.v.p);
-          if (p == base) name = n;
-          else if (p > base && p < base + 8 * 10 && (p - base) % 8 == 0 && name == "?")
-            name = std::string(n) + "+" + std::to_string((p - base) / 8);
-        }
-        out << name;
-      } else {
-        out << "kind" << w.kind;
+    return render_list(c, [](const jixnum_word &w) {
+      std::string name = "?";
+      for (const char *n : kNames) {
+        const char *base = static_cast<const char *>(data_of(n));
+        const char *p = static_cast<const char *>(w.v.p);
+        if (p == base) name = n;
+        else if (p > base && p < base + 8 * 10 && (p - base) % 8 == 0 && name == "?")
+          name = std::string(n) + "+" + std::to_string((p - base) / 8);
       }
-    }
-    return out.str();
+      return name;
+    });
   }
 };
 

@@ -18,27 +18,12 @@ class Spline : public Session {
   static std::string render(const imslrec::Call &c) {
     static const char *const names[] = {"XY", "F", "XO", "YO", "SUR", "X", "Y", "Z", "KX", "KY", "WX", "WY",
                                         "E1", "E2", "L1", "L2", "R1", "R2", "W2", "LAM", "CON", "P", "V", "K"};
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "ptr";
-        for (const char *n : names)
-          if (w.v.p == data_of(n)) name = n;
-        out << name << ':' << w.type << ':' << w.count;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << "d" << w.v.d;
-      } else if (w.kind == JIXNUM_FLT) {
-        out << "f" << w.v.f;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(c, [&](const jixnum_word &w) {
+      std::string name = "ptr";
+      for (const char *n : names)
+        if (w.v.p == data_of(n)) name = n;
+      return name + ':' + std::to_string(w.type) + ':' + std::to_string(w.count);
+    });
   }
 };
 

@@ -31,31 +31,19 @@ class SampleTestProcedures : public Session {
   // Words: integers, d<value> for doubles, variables by name (Gk, or Gk+1
   // for the element after the first), Ci / Cr for integer and real cells.
   static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_DBL) {
-        out << 'd' << w.v.d;
-      } else if (w.kind == JIXNUM_FUN) {
-        out << "FUN";
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = "?";
-        for (int k = 2; k <= 23; ++k) {
-          const auto *d = static_cast<const char *>(data_of(gname(k)));
-          if (w.v.p == d) name = gname(k);
-          if (w.v.p == d + 8) name = gname(k) + "+1";
-        }
-        if (name == "?") name = w.type == JIXNUM_T_LONG64 ? "Ci" : "Cr";
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
+    return render_list(
+        c,
+        [](const jixnum_word &w) {
+          std::string name = "?";
+          for (int k = 2; k <= 23; ++k) {
+            const auto *d = static_cast<const char *>(data_of(gname(k)));
+            if (w.v.p == d) name = gname(k);
+            if (w.v.p == d + 8) name = gname(k) + "+1";
+          }
+          if (name == "?") name = w.type == JIXNUM_T_LONG64 ? "Ci" : "Cr";
+          return name;
+        },
+        "FUN");
   }
 };
 

@@ -37,36 +37,8 @@ class Zeros : public Session {
     run("R = dblarr(2) & G = dblarr(2) & EA = 1d-9 & ER = 1d-9 & EP = 1d-5 & ET = 1d-2 & IT = lonarr(2)");
     run("X = dblarr(2) & XG = dblarr(2) & TOL = 1d-10 & FN = 0d & C = dblarr(4) & Z = dcomplexarr(3) & s = 7LL");
   }
-  static std::string render(const imslrec::Call &c) {
-    std::ostringstream out;
-    for (size_t i = 0; i < c.words.size(); ++i) {
-      if (i) out << ' ';
-      if (static_cast<int64_t>(i) == c.nfixed) out << "| ";
-      const jixnum_word &w = c.words[i];
-      if (w.kind == JIXNUM_INT) {
-        out << w.v.i;
-      } else if (w.kind == JIXNUM_FUN) {
-        out << "fun";
-      } else if (w.kind == JIXNUM_PTR) {
-        std::string name = w.v.p ? "?" : "0";
-        for (const char *n : kNames)
-          if (w.v.p && w.v.p == data_of(n)) name = n;
-        out << name;
-      } else {
-        out << "kind" << w.kind;
-      }
-    }
-    return out.str();
-  }
+  static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
   // The one computing call of a statement.
-  static imslrec::Call only_call(const std::string &statement) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(statement);
-    auto calls = computing_calls();
-    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
-    return calls.empty() ? imslrec::Call{} : calls[0];
-  }
 };
 
 TEST_F(Zeros, ListsFollowTheArgumentsGiven) {

@@ -55,6 +55,7 @@
 #include <limits>
 #include <vector>
 
+#include "element_type.hpp"
 #include "numlib_common.hpp"
 
 using namespace jixnum;
@@ -68,29 +69,6 @@ constexpr int64_t kBNotPositiveDefinite = 2028; // MATH_MATRIX_B_NOT_POS_DEFINIT
 constexpr int64_t kEigenNoConvergence = 14052;  // MATH_EIGENVALUE_NOT_CONVERGE
 constexpr int64_t kMatrixBSingular = 14058;     // MATH_MATRIX_B_ZERO
 
-using cf = std::complex<float>;
-using cd = std::complex<double>;
-
-template <class T>
-struct Real {
-  using type = T;
-};
-template <class R>
-struct Real<std::complex<R>> {
-  using type = R;
-};
-template <class T>
-using RealOf = typename Real<T>::type;
-template <class T>
-constexpr bool kComplex = !std::is_same_v<T, RealOf<T>>;
-
-template <class T>
-constexpr int32_t type_code() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
 
 // The LAPACK drivers of one element type.
 template <class T>

@@ -128,6 +128,7 @@
 #include <limits>
 #include <vector>
 
+#include "element_type.hpp"
 #include "numlib_common.hpp"
 #include "qp_dense.hpp"
 
@@ -139,30 +140,7 @@ constexpr int64_t kSingularMatrix = 1004;
 constexpr int64_t kNonpositiveMatrix = 1018;    // MATH_NONPOSITIVE_MATRIX
 constexpr int64_t kNotNonnegDefinite = 1049;    // MATH_NOT_NONNEG_DEFINITE
 
-using cf = std::complex<float>;
-using cd = std::complex<double>;
 
-template <class T>
-struct Real {
-  using type = T;
-};
-template <class R>
-struct Real<std::complex<R>> {
-  using type = R;
-};
-template <class T>
-using RealOf = typename Real<T>::type;
-
-template <class T>
-constexpr bool kComplex = !std::is_same_v<T, RealOf<T>>;
-
-template <class T>
-constexpr int32_t type_code() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
 
 template <class T>
 T conj_of(T v) {

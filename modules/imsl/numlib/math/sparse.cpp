@@ -147,6 +147,7 @@
 #include <memory>
 #include <vector>
 
+#include "element_type.hpp"
 #include "numlib_common.hpp"
 
 using namespace jixnum;
@@ -156,32 +157,9 @@ namespace {
 constexpr int64_t kSingularMatrix = 1004;     // MATH_SINGULAR_MATRIX
 constexpr int64_t kNonpositiveMatrix = 1018;  // MATH_NONPOSITIVE_MATRIX
 
-using cf = std::complex<float>;
-using cd = std::complex<double>;
-
-template <class T>
-struct Real {
-  using type = T;
-};
-template <class R>
-struct Real<std::complex<R>> {
-  using type = R;
-};
-template <class T>
-using RealOf = typename Real<T>::type;
-template <class T>
-constexpr bool kComplex = !std::is_same_v<T, RealOf<T>>;
 // The type the coordinate exports compute in.
 template <class T>
 using Wide = std::conditional_t<kComplex<T>, cd, double>;
-
-template <class T>
-constexpr int32_t type_code() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
 
 template <class T>
 T conj_of(T v) {
