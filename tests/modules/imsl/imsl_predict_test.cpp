@@ -67,7 +67,10 @@ class Prediction : public Session {
         const char *p = static_cast<const char *>(w.v.p);
         if (p >= base && p < base + 64) {
           name = n;
-          if (p != base) name += "+" + std::to_string((p - base) / 8);
+          if (p != base) {
+            name += '+';
+            name += std::to_string((p - base) / 8);
+          }
         }
       }
       return name;
