@@ -66,7 +66,12 @@ std::vector<std::string> contents(QAX_QUEUE *q) {
 std::vector<std::string> drain(QAX_QUEUE *q) {
   std::vector<std::string> ran;
   while (QAX_COMMAND *c = QAX_QueueTake(q)) {
-    if (c->type == QAX_CT_ATOMIC_LOCK && c->w2.depth > 0) break;  // the interpreter would wait here
+    if (c->type == QAX_CT_ATOMIC_LOCK && c->w2.depth > 0) {
+      // The interpreter would wait here; once it lets go, the lock is the
+      // queue's again.
+      c->hold.store(0);
+      break;
+    }
     if (c->type == QAX_CT_EXECUTE) ran.emplace_back(c->w1.text);
     if (c->type == QAX_CT_ATOMIC_LOCK || c->type == QAX_CT_ATOMIC_UNLOCK)
       c->execute(c);
@@ -155,6 +160,7 @@ TEST(QaxQueue, TakeLeavesAnActiveLockAtTheHead) {
   EXPECT_EQ(QAX_QueueTake(q.q), lock) << "the lock stays until its depth is 0";
   EXPECT_EQ(contents(q.q), (std::vector<std::string>{"LOCK1", "later"}));
   EXPECT_EQ(QAX_QueueIsEmpty(q.q), 0);
+  lock->hold.store(0);  // as the interpreter does when it lets go
 }
 
 TEST(QaxQueue, AtomicPutWakesTheBlockedLockHook) {
