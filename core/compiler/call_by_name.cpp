@@ -7,9 +7,8 @@
 #include "compiler/compile_driver.hpp"
 #include "compiler/problk.hpp"
 #include "host/dlm.hpp"
-#include "runtime/structref.hpp"
+#include "runtime/native_trap.hpp"
 #include "runtime/sysrtn.hpp"
-#include "runtime/tmpvar.hpp"
 #include "runtime/unwind.hpp"
 
 namespace jix {
@@ -103,12 +102,7 @@ int JIX_CallRoutineByStringEx(const char *name, JIX_VPTR result, int argc, JIX_V
                               int try_procedure) {
   if (!name || !*name || argc < 0 || (argc > 0 && !argv)) return 0;
   const bool function = result != nullptr;
-  const int ref_levels = struct_ref_level_count();
-  // What the call leaves checked out has a level of its own: an error
-  // releases it, a call that completes hands it to the caller's level.
-  JIX_TMPVAR_NODE level{};
-  JIX_TmpvarPushLevel(&level);
-  try {
+  return trapped_native_call([&] {
     bool as_null = false;
     JIX_VPTR value = call_by_name(name, function, try_procedure != 0, argc, argv, argk, as_null);
     if (as_null) {
@@ -120,20 +114,8 @@ int JIX_CallRoutineByStringEx(const char *name, JIX_VPTR result, int argc, JIX_V
     } else if (value && (value->flags & JIX_VAR_TEMP)) {
       JIX_Deltmp(value);
     }
-    tmpvar_join_and_pop(&level);
     return 1;
-  } catch (const MessageUnwind &) {
-    // Reported where it was raised; the call ends here.
-    struct_ref_level_count() = ref_levels;
-    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-    JIX_TmpvarPopLevel(&level);
-    return 0;
-  } catch (...) {
-    // An end of the statement or of the session: the unwinding goes on with
-    // the call's temporaries back in the caller's level.
-    tmpvar_join_and_pop(&level);
-    throw;
-  }
+  });
 }
 
 }  // extern "C"

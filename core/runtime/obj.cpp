@@ -14,6 +14,7 @@
 #include "runtime/ident.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
+#include "runtime/native_trap.hpp"
 #include "runtime/pending_services.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/struct.hpp"
@@ -532,23 +533,8 @@ int JIX_ObjCallMethodByStringEx(const char *name, JIX_HVID hvid, JIX_VPTR result
   // error of the method is trapped here, after it has been reported, and
   // never unwinds through their frames.
   if (!name) return 0;
-  const int ref_levels = struct_ref_level_count();
-  JIX_TMPVAR_NODE level{};
-  JIX_TmpvarPushLevel(&level);
-  try {
-    const int status = call_method_by_string(name, hvid, result, argc, argv, argk, try_procedure);
-    tmpvar_join_and_pop(&level);
-    return status;
-  } catch (const MessageUnwind &) {
-    struct_ref_level_count() = ref_levels;
-    JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-    JIX_TmpvarPopLevel(&level);
-    return 0;
-  } catch (...) {
-    // An end of the statement or of the session goes on unwinding.
-    tmpvar_join_and_pop(&level);
-    throw;
-  }
+  return trapped_native_call(
+      [&] { return call_method_by_string(name, hvid, result, argc, argv, argk, try_procedure); });
 }
 
 int JIX_ObjCallMethodByString(const char *name, JIX_HVID hvid, JIX_VPTR result, int argc, JIX_VPTR *argv,
