@@ -26,6 +26,7 @@ packages=(
   python3-statsmodels  # the regression oracle of the numerical module (OLS, WLS, anova_lm, influence)
   python3-patsy  # design matrices: the oracle of the numerical module's regressor matrices
   libglpk-dev  # GLPK's simplex method: the numerical module's L1 and Chebyshev regressions and linear programs
+  libnlopt-dev  # NLopt's SLSQP: the numerical module's constrained nonlinear programs
   python3-sklearn  # the multivariate oracle of the numerical module (KMeans, QuadraticDiscriminantAnalysis, FactorAnalysis)
   python3-pil  # reads and writes the golden images of the graphics tests
   ghostscript  # reads the PostScript files the tests write

@@ -29,7 +29,7 @@ def read(path):
                 sys.exit(f"{path}:{lineno}: bad number {num}")
             if int(lo) > int(hi):
                 sys.exit(f"{path}:{lineno}: minimum above maximum")
-            if family not in ("sf", "linsys", "zeros", "simple", "random", "regress", "spline", "timeseries", "multivar", "sparse", "tests", "predict", "quad", "diffeq", "minimize", "eigen", "transform", "covar", "util", "anova", "regvariants", "nonpar", "gof", "stub"):
+            if family not in ("sf", "linsys", "zeros", "simple", "random", "regress", "spline", "timeseries", "multivar", "sparse", "tests", "predict", "quad", "diffeq", "minimize", "eigen", "transform", "covar", "util", "anova", "regvariants", "nonpar", "gof", "faure", "fit", "iterative", "constrained", "nonlin", "randgen", "stub"):
                 sys.exit(f"{path}:{lineno}: unknown family {family}")
             rows.append((num, int(lo), int(hi), name, family))
     nums = [r[0] for r in rows]

@@ -87,8 +87,8 @@ TEST_F(Load, SecondLoadIsRefused) {
   }();
   EXPECT_NE(out.find("Attempt to install an existing message block: JIX_MBLK_IMSL."), std::string::npos) << out;
   // The module goes on working with the block it has.
-  const std::string stub = run("MATHSTAT_139, 5L, s, u, u, u, u, u, u, u, u, u");
-  EXPECT_NE(stub.find("IMSL Error: FCNLSQ: not yet available in this build."), std::string::npos) << stub;
+  const std::string stub = run("MATHSTAT_283, 5L, s, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u");
+  EXPECT_NE(stub.find("IMSL Error: NONLINOPT: not yet available in this build."), std::string::npos) << stub;
 }
 
 TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
@@ -100,9 +100,9 @@ TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
   for (int i = 0; i < 27; ++i) nonlinregress += ", u";
   const Case cases[] = {
       {nonlinregress.c_str(), "IMSL Error: NONLINREGRESS: not yet available in this build."},
-      {"MATHSTAT_154, 5L, s, u, u, u, u, u, u, u, u, u, u, u, u, u",
-       "IMSL Error: LINPROG: not yet available in this build."},
-      {"MATHSTAT_313, 5L, s, u, u", "IMSL Error: MATHSTAT_313: not yet available in this build."},
+      {"MATHSTAT_305, 5L, s, u, u, u, u, u, u, u, u, u, u",
+       "IMSL Error: RANDOM_SAMPLE: not yet available in this build."},
+      {"MATHSTAT_250, 5L, s, u, u, u", "IMSL Error: BINOMIALCOEF: not yet available in this build."},
   };
   for (const Case &c : cases) {
     const int64_t ring = imsl::ring_index();

@@ -27,18 +27,9 @@ enum Kind { kGeneral = 0, kSymmetric = 1, kGeneralComplex = 2, kHermitian = 3, k
 
 class Eigen : public numtest::NumlibTest {};
 
-template <class T>
-constexpr int32_t code_of() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, std::complex<float>>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
+using numtest::words::code_of;
 
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return jixnum_ptr(v.data(), code_of<T>(), static_cast<int64_t>(v.size()));
-}
+using numtest::words::ptr;
 
 bool before(cd x, cd y) {
   const double rx = std::round(x.real() * 1e6), ry = std::round(y.real() * 1e6);

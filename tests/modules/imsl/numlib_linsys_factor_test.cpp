@@ -15,23 +15,11 @@ using numtest::List;
 using cd = std::complex<double>;
 using cf = std::complex<float>;
 
-template <class T>
-constexpr int32_t code_of() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
+using numtest::words::code_of;
 
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return jixnum_ptr(v.data(), code_of<T>(), static_cast<int64_t>(v.size()));
-}
-jixnum_word ptr(std::vector<int32_t> &v) {
-  return jixnum_ptr(v.data(), JIXNUM_T_LONG, static_cast<int64_t>(v.size()));
-}
+using numtest::words::ptr;
 jixnum_word null_ptr() { return jixnum_ptr(nullptr, JIXNUM_T_UNDEF, 0); }
-jixnum_word I(int64_t i) { return jixnum_int(i); }
+using numtest::words::I;
 
 // A complex vector of T from interleaved pairs; a real one from values.
 template <class T, size_t N>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -112,12 +113,19 @@ inline double float_ulps(float a, float b) {
 namespace words {
 
 inline jixnum_word I(int64_t i) { return jixnum_int(i); }
+// The list's type code of an element type.
+template <class T>
+constexpr int32_t code_of() {
+  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
+  if constexpr (std::is_same_v<T, std::complex<float>>) return JIXNUM_T_COMPLEX;
+  if constexpr (std::is_same_v<T, std::complex<double>>) return JIXNUM_T_DCOMPLEX;
+  if constexpr (std::is_same_v<T, int32_t>) return JIXNUM_T_LONG;
+  if constexpr (std::is_same_v<T, int64_t>) return JIXNUM_T_LONG64;
+  return JIXNUM_T_DOUBLE;
+}
 template <class T>
 jixnum_word ptr(std::vector<T> &v) {
-  int32_t t = JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, float>) t = JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, int32_t>) t = JIXNUM_T_LONG;
-  return jixnum_ptr(v.data(), t, static_cast<int64_t>(v.size()));
+  return jixnum_ptr(v.data(), code_of<T>(), static_cast<int64_t>(v.size()));
 }
 template <class T, size_t N>
 std::vector<T> vec(const double (&a)[N]) {

@@ -28,18 +28,9 @@ enum Kind { kComplex = 0, kComplex2d = 1, kReal = 2, kCosine = 3, kSine = 4 };
 
 class Transforms : public numtest::NumlibTest {};
 
-template <class T>
-constexpr int32_t code_of() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
+using numtest::words::code_of;
 
-template <class T>
-jixnum_word ptr(std::vector<T> &v) {
-  return jixnum_ptr(v.data(), code_of<T>(), static_cast<int64_t>(v.size()));
-}
+using numtest::words::ptr;
 
 // The data of the table's cases.
 std::vector<cd> data(int n, bool complex_data) {

@@ -149,6 +149,7 @@
 
 #include "element_type.hpp"
 #include "numlib_common.hpp"
+#include "sparse_layout.hpp"
 
 using namespace jixnum;
 
@@ -401,16 +402,8 @@ jixnum_value band_pd_export(const jixnum_list *list, const char *routine) {
 
 // ---- coordinate matrices ----
 
-// One coordinate element as the interpreter lays the structure out.
-template <class T>
-struct Element {
-  int64_t row;
-  int64_t col;
-  T val;
-};
-static_assert(sizeof(Element<float>) == 24 && sizeof(Element<cf>) == 24 && sizeof(Element<double>) == 24 &&
-                  sizeof(Element<cd>) == 32,
-              "the sparse elements are 24 bytes, 32 in double complex");
+// Coordinate elements as the interpreter lays the structure out: Element
+// of sparse_layout.hpp.
 
 // A compressed-column matrix in double (complex double) arithmetic, elements
 // of one place summed.

@@ -99,7 +99,14 @@ const jixnum_list *CallList::list() {
 
 Frame::Frame(const char *name, int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) : name_(name ? name : "") {
   if (name) enter(name);
-  read(argc, argv, specs, n_specs);
+  // an error while reading (an undefined precision or status variable is
+  // the core's error) must not leave the routine's name on the ring
+  try {
+    read(argc, argv, specs, n_specs);
+  } catch (...) {
+    leave_now();
+    throw;
+  }
 }
 
 Frame::Frame(EnterLater later, int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs)
@@ -429,6 +436,18 @@ double scalar_thunk(int slot, double x, int type) {
 
 void vector_thunk(int slot, void *x, int64_t n, void *result, int type) {
   user_function_vector(slot, {UserArg::vector(x, n, type)}, result, n, type);
+}
+
+void LibraryBlock::release() {
+  if (!p_) return;
+  const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
+  const jixnum_list l{w, 2, 1, nullptr};
+  p_ = nullptr;
+  if (lib_ == JIX_IMSL_LIB_MATH) {
+    imsl_free_allocated_memory(&l);
+  } else {
+    imsls_free_allocated_memory(&l);
+  }
 }
 
 void stub_procedure(const char *name, const char *label, int name_arg, int argc, JIX_VPTR argv[]) {

@@ -104,6 +104,29 @@ struct FunctionSlot {
   JIX_IDENT *resolve(JIX_VPTR name_arg);
 };
 
+// A block one of the libraries allocated and handed out through a pointer
+// slot (a record, a matrix, a model), given back to that library on every
+// way out.
+class LibraryBlock {
+ public:
+  explicit LibraryBlock(int lib) : lib_(lib) {}
+  ~LibraryBlock() { release(); }
+  LibraryBlock(const LibraryBlock &) = delete;
+  LibraryBlock &operator=(const LibraryBlock &) = delete;
+  void set(void *p) { p_ = p; }
+  void *get() const { return p_; }
+  bool made() const { return p_ != nullptr; }
+  void **slot() { return &p_; }
+  // The slot as an option's pointer word.
+  jixnum_word slot_word() { return jixnum_ptr(&p_, JIXNUM_T_UNDEF, 1); }
+  // Frees the block now (nothing when none was made).
+  void release();
+
+ private:
+  int lib_;
+  void *p_ = nullptr;
+};
+
 class Frame {
  public:
   // Enters the ring with name first (the usual order) unless name is null;

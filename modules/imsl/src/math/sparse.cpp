@@ -64,26 +64,6 @@ void call_and_check(Frame &f, jixnum_export fn, CallList &list) {
   f.check(M);
 }
 
-// A block the library handed out through a pointer slot, freed on every way
-// out.
-class LibraryBlock {
- public:
-  LibraryBlock() = default;
-  ~LibraryBlock() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    imsl_free_allocated_memory(&l);
-  }
-  LibraryBlock(const LibraryBlock &) = delete;
-  LibraryBlock &operator=(const LibraryBlock &) = delete;
-  jixnum_word slot() { return jixnum_ptr(&p_, JIXNUM_T_UNDEF, 1); }
-  const void *data() const { return p_; }
-
- private:
-  void *p_ = nullptr;
-};
-
 // A core temporary, returned to the pool unless handed on.
 class TempVar {
  public:
@@ -118,23 +98,23 @@ void store_array(const Frame &f, int k, int type, const void *src, int64_t n, si
 
 // Copies the LU factor out (SP_LUFAC with shift 0, SP_LUSOL with 1): the
 // elements into argument 17 + shift, the permutations into 18 and 19 + shift.
-void copy_lu_factor(const Frame &f, int shift, const LibraryBlock &p1, const LibraryBlock &p2, const LibraryBlock &p3) {
+void copy_lu_factor(const Frame &f, int shift, const imsl::LibraryBlock &p1, const imsl::LibraryBlock &p2, const imsl::LibraryBlock &p3) {
   int32_t count = 0;
   if (f.arg(16 + shift).data) std::memcpy(&count, f.arg(16 + shift).data, sizeof count);
   const int64_t n = f.value(3 + shift);
   const int code = f.precision();
-  if (p1.data() && count > 0) {
+  if (p1.get() && count > 0) {
     // the definition JIX_Load made, found by its name
     JIX_STRUCT_DEF *sdef = JIX_StructGetNamedDefByStr(element_struct(code));
     TempVar temp;
     char *data = sdef ? JIX_MakeTempStructVector(sdef, count, temp.out(), 0) : nullptr;
     if (data) {
-      std::memcpy(data, p1.data(), static_cast<size_t>(count) * element_bytes(code));
+      std::memcpy(data, p1.get(), static_cast<size_t>(count) * element_bytes(code));
       JIX_VarCopy(temp.release(), f.arg(17 + shift).var);
     }
   }
-  store_array(f, 18 + shift, JIX_TYP_LONG64, p2.data(), n, 8);
-  store_array(f, 19 + shift, JIX_TYP_LONG64, p3.data(), n, 8);
+  store_array(f, 18 + shift, JIX_TYP_LONG64, p2.get(), n, 8);
+  store_array(f, 19 + shift, JIX_TYP_LONG64, p3.get(), n, 8);
 }
 
 // The option value of the ordering argument: 1, 2, 3 give 0, 1, 2; any
@@ -254,7 +234,7 @@ void jix_imsl_mathstat_207(int argc, JIX_VPTR argv[], char *) {
       opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Flag),    opt(Arg::Address), companion(Arg::Value, 20),
       opt(Arg::Address), companion(Arg::Address, 22), companion(Arg::Address, 22)};
   Frame f("SP_LUFAC", argc, argv, specs, 23);
-  LibraryBlock p1, p2, p3;
+  imsl::LibraryBlock p1(M), p2(M), p3(M);
   const jixnum_export fn = by_code(f.precision(), imsl_20491, imsl_20492, imsl_20511, imsl_20512);
   {
     CallList list;
@@ -274,7 +254,7 @@ void jix_imsl_mathstat_207(int argc, JIX_VPTR argv[], char *) {
     if (f.given(20)) list.option(11117).add(f.pointer(20)).integer(f.value(21));
     if (f.given(22)) list.option(11107).add(f.pointer(22)).add(f.pointer(23)).add(f.pointer(24));
     if (f.given(6)) list.option(11111).integer(ordering(f.value(6)));
-    if (f.given(17)) list.option(11109).add(p1.slot()).add(p2.slot()).add(p3.slot());
+    if (f.given(17)) list.option(11109).add(p1.slot_word()).add(p2.slot_word()).add(p3.slot_word());
     call_and_check(f, fn, list);  // raises on an error; the blocks are freed on the way out
   }
   if (fn) copy_lu_factor(f, 0, p1, p2, p3);
@@ -292,7 +272,7 @@ void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
       opt(Arg::Flag),    companion(Arg::Address, 26), companion(Arg::Address, 26), companion(Arg::Address, 26),
       req(Arg::Address)};
   Frame f("SP_LUSOL", argc, argv, specs, 29);
-  LibraryBlock p1, p2, p3;
+  imsl::LibraryBlock p1(M), p2(M), p3(M);
   const jixnum_export fn = by_code(f.precision(), imsl_20491, imsl_20492, imsl_20511, imsl_20512);
   {
     CallList list;
@@ -317,7 +297,7 @@ void jix_imsl_mathstat_208(int argc, JIX_VPTR argv[], char *) {
     if (f.given(23)) list.option(11107).add(f.pointer(23)).add(f.pointer(24)).add(f.pointer(25));
     if (f.given(13)) list.option(11106).integer(f.value(13));
     if (f.given(7)) list.option(11111).integer(ordering(f.value(7)));
-    if (f.given(18)) list.option(11109).add(p1.slot()).add(p2.slot()).add(p3.slot());
+    if (f.given(18)) list.option(11109).add(p1.slot_word()).add(p2.slot_word()).add(p3.slot_word());
     call_and_check(f, fn, list);
   }
   if (fn) copy_lu_factor(f, 1, p1, p2, p3);

@@ -37,27 +37,6 @@ namespace {
 
 constexpr int M = JIX_IMSL_LIB_MATH;
 
-// A record the library made, freed on every way out.
-class Record {
- public:
-  Record() = default;
-  ~Record() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    imsl_free_allocated_memory(&l);
-  }
-  Record(const Record &) = delete;
-  Record &operator=(const Record &) = delete;
-  void **slot() { return &p_; }
-  void set(void *p) { p_ = p; }
-  const int64_t *slots() const { return static_cast<const int64_t *>(p_); }
-  bool made() const { return p_ != nullptr; }
-
- private:
-  void *p_ = nullptr;
-};
-
 [[noreturn]] void refuse_here(const std::string &text) {
   const std::string message = std::string(imsl::ring_current()) + ": " + text;
   JIX_MessageFromBlock(JIX_ImslMsgBlock, JIX_M_IMSL_ERROR, MSG_LONGJMP, message.c_str());
@@ -308,17 +287,17 @@ void jix_imsl_mathstat_113(int argc, JIX_VPTR argv[], char *) {
   if (f.given(22)) list.option(10029);
   if (f.given(24)) list.option(10141).add(f.pointer(24));
   if (f.given(25)) list.option(11012).add(f.pointer(25));
-  Record rec;
+  imsl::LibraryBlock rec(M);
   rec.set(JIX_ImslCallArgsPointer(kModes[mode][f.single() ? 0 : 1], list.list()));
   const int precision = f.precision();
   f.check(M);
   if (!rec.made()) return;
   int64_t d, t, seq, prod, first;
-  record_totals(rec.slots(), d, t, seq, prod, first);
+  record_totals(static_cast<const int64_t *>(rec.get()), d, t, seq, prod, first);
   if (knots)
-    JIX_ImslSplineStoreKnots(argv + 31, rec.slots(), d, t, seq, prod, precision);
+    JIX_ImslSplineStoreKnots(argv + 31, static_cast<const int64_t *>(rec.get()), d, t, seq, prod, precision);
   else
-    JIX_ImslSplineStoreBreakpoints(argv + 31, rec.slots(), d, t, seq, first, precision);
+    JIX_ImslSplineStoreBreakpoints(argv + 31, static_cast<const int64_t *>(rec.get()), d, t, seq, first, precision);
 }
 
 // CONLSQ: 2 and 3 the data; 4 their number; 5 the spline-space dimension;
@@ -341,14 +320,14 @@ void jix_imsl_mathstat_123(int argc, JIX_VPTR argv[], char *) {
   list.option(10036).integer(f.value(10));
   if (f.given(11)) list.option(10035).add(f.pointer(11));
   if (f.given(9)) list.option(10141).add(f.pointer(9));
-  Record rec;
+  imsl::LibraryBlock rec(M);
   rec.set(JIX_ImslCallArgsPointer(f.single() ? imsl_20086 : imsl_20087, list.list()));
   const int precision = f.precision();
   f.check(M);
   if (!rec.made()) return;
   int64_t d, t, seq, prod, first;
-  record_totals(rec.slots(), d, t, seq, prod, first);
-  JIX_ImslSplineStoreKnots(argv + 12, rec.slots(), d, t, seq, prod, precision);
+  record_totals(static_cast<const int64_t *>(rec.get()), d, t, seq, prod, first);
+  JIX_ImslSplineStoreKnots(argv + 12, static_cast<const int64_t *>(rec.get()), d, t, seq, prod, precision);
 }
 
 // SPVALUE: 2 the points (x); 3 the structure (1-D) or the y points (2-D);
@@ -364,7 +343,7 @@ void jix_imsl_mathstat_190(int argc, JIX_VPTR argv[], char *) {
   const int64_t d = f.value(9), form = f.value(10);
   const bool one = d == 1;
   if (!one && !f.given(4)) f.refuse("argument 4 must be defined");
-  Record rec;
+  imsl::LibraryBlock rec(M);
   // two dimensions: knot form whatever the form says, as the export is
   JIX_ImslSplineFromStruct(f.arg(one ? 3 : 4).var, d, 1, f.precision(), one && form == 1 ? 1 : 0, rec.slot());
   if (!rec.made()) {
@@ -405,7 +384,7 @@ void jix_imsl_mathstat_189(int argc, JIX_VPTR argv[], char *) {
   const bool one = d == 1;
   if (!one && (!f.given(5) || !f.given(6))) f.refuse("arguments 5 and 6 must be defined");
   static const jixnum_export kIntegrals[6] = {imsl_20046, imsl_20047, imsl_20056, imsl_20057, imsl_20062, imsl_20063};
-  Record rec;
+  imsl::LibraryBlock rec(M);
   JIX_ImslSplineFromStruct(f.arg(one ? 4 : 6).var, d, 1, f.precision(), one && form == 1 ? 1 : 0, rec.slot());
   if (!rec.made()) {
     f.check(M);

@@ -29,26 +29,6 @@ namespace {
 constexpr int M = JIX_IMSL_LIB_MATH;
 constexpr int kFcn = 0;  // context slot of JIX_ImslLaplaceFcn
 
-// A block the library allocated, freed on every way out.
-class LibraryBlock {
- public:
-  LibraryBlock() = default;
-  ~LibraryBlock() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    imsl_free_allocated_memory(&l);
-  }
-  LibraryBlock(const LibraryBlock &) = delete;
-  LibraryBlock &operator=(const LibraryBlock &) = delete;
-  void set(void *p) { p_ = p; }
-  void **slot() { return &p_; }
-  void *get() const { return p_; }
-
- private:
-  void *p_ = nullptr;
-};
-
 // The export of a kind (1 cosine, 2 sine, other) and precision code: the
 // real exports for codes 4 and 5, the complex ones (other kinds only) for 6
 // and 9; null: no call.
@@ -154,7 +134,7 @@ void jix_imsl_mathstat_141(int argc, JIX_VPTR argv[], char *) {
     const int64_t room = static_cast<int64_t>(out.count) * JIX_TypeSizeFunc(out.type) / real_size(f.precision());
     if (length > room) f.refuse("output too short for the table");
   }
-  LibraryBlock table;
+  imsl::LibraryBlock table(M);
   if (fn) {
     CallList list;
     list.integer(n);
@@ -206,8 +186,8 @@ void jix_imsl_mathstat_223(int argc, JIX_VPTR argv[], char *) {
   list.option(11133).add(f.pointer(16));
   list.option(11134).add(f.pointer(17));
   list.option(11135).add(f.pointer(18));
-  LibraryBlock status;
-  list.option(11136).add(jixnum_ptr(status.slot(), JIXNUM_T_UNDEF, 1));
+  imsl::LibraryBlock status(M);
+  list.option(11136).add(status.slot_word());
   list.abort_flag(&scope.context().abort);
   imsl::guarded_call(
       f, scope.context(), [&] { JIX_ImslCallArgs(single ? imsl_20457 : imsl_20458, list.list()); }, [] {});
