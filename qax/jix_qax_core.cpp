@@ -112,6 +112,10 @@ bool QAX_FireCommandStarted(char *buffer, int size, int returnOnInput) {
           case QAX_CT_ATOMIC_LOCK:
           case QAX_CT_ATOMIC_UNLOCK:
             if (c->execute) c->execute(c);
+            // Freed by its hook, or a lock that stays queued and is the
+            // queue's again (a stop may free it at any time): either way no
+            // longer the active command.
+            qaxSetCurrentCommand(nullptr);
             break;
           default:
             qaxTrace("QAX_FireCommandStarted(): active command: %p", static_cast<void *>(c));

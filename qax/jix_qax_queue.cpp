@@ -137,12 +137,9 @@ void exec_atomic_lock(QAX_COMMAND *c) {
 }
 
 void exec_atomic_unlock(QAX_COMMAND *c) {
-  if (QAX_COMMAND *lock = c->w1.lock) {
-    QAX_QUEUE *q = qaxLocalQueue.load();
-    if (q) q->mutex.lock();
-    --lock->w2.depth;
-    if (q) q->mutex.unlock();
-  }
+  // The take has already lowered the depth of the lock it closes (see
+  // QAX_QueueTake): the lock stays the queue's, and the hook only completes
+  // the unlock itself.
   QAX_CommandFree(c);
 }
 
@@ -522,6 +519,14 @@ QAX_COMMAND *QAX_QueueTake(QAX_QUEUE *q) {
   if (q->tail == c) q->tail = nullptr;
   if (!q->head) q->notEmpty.reset();
   c->next = nullptr;
+  // An unlock closes its group as it leaves the queue, under the queue's
+  // mutex: the lock it names (still queued behind it) is never reached from
+  // outside the queue, so emptying the queue before the unlock's hook has
+  // run frees that lock safely.
+  if (c->type == QAX_CT_ATOMIC_UNLOCK && c->w1.lock) {
+    --c->w1.lock->w2.depth;
+    c->w1.lock = nullptr;
+  }
   validate(q, "QAX_QueueTake(): Dequeued head");
   QAX_QueueUnlock(q);
   return c;

@@ -3,67 +3,31 @@
 // the frames of its native caller, an environment's JIXNotify callback
 // among them. A LOCAL session runs the interpreter on a thread of the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
-#include <thread>
 
 #include "jix_qax_int.hpp"
+#include "qax_local_session.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-std::mutex g_mutex;
-std::condition_variable g_cv;
-bool g_ready = false;
-std::string g_output;
-int g_key = -1;
-std::thread g_interp;
-std::string g_dir;
-
-void on_ready(int) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  g_ready = true;
-  g_cv.notify_all();
-}
-
-void on_tout(int, int, const char *text, int length) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  if (text && length > 0) g_output.append(text, ::strnlen(text, static_cast<size_t>(length)));
-}
-
-std::string take_output() {
-  std::lock_guard<std::mutex> g(g_mutex);
-  std::string out;
-  out.swap(g_output);
-  return out;
-}
+using qaxtest::g_dir;
+using qaxtest::g_key;
+using qaxtest::take_output;
 
 std::string value_text(const JIX_VARIABLE *v) {
   if (!v) return "none";
   switch (v->type) {
-    case JIX_TYP_LONG: return "L" + std::to_string(v->value.l);
+    case JIX_TYP_LONG: return qaxtest::tagged('L', std::to_string(v->value.l));
     case JIX_TYP_UNDEF: return "U";
-    default: return "T" + std::to_string(v->type);
+    default: return qaxtest::tagged('T', std::to_string(v->type));
   }
 }
 
 JIX_LONG64 on_notify(int key, const char *id, JIX_VARIABLE *, JIX_VARIABLE *);
-
-void init(int key, int, char **) {
-  QAX_RegServerReady(key, on_ready);
-  QAX_ToutPush(key, on_tout);
-  QAX_RegJIXNotify(key, on_notify);
-}
 
 void write_programs() {
   std::ofstream(g_dir + "/qaxt_box__define.pro") << "function qaxt_box::get\n"
@@ -82,17 +46,8 @@ void write_programs() {
 
 int engine() {
   if (g_key >= 0) return g_key;
-  char dir[] = "/tmp/qax_trap_XXXXXX";
-  if (!::mkdtemp(dir)) return -1;
-  g_dir = dir;
-  write_programs();
-  g_key = QAX_Create(init, 0, nullptr);
-  g_interp = std::thread([] { QAX_Start(g_key); });
-  {
-    std::unique_lock<std::mutex> g(g_mutex);
-    g_cv.wait_for(g, 20s, [] { return g_ready; });
-  }
-  QAX_ExecuteString(g_key, ("!path = '" + g_dir + ":' + !path").c_str(), QAX_CF_SYNC);
+  if (qaxtest::start_session("/tmp/qax_trap_XXXXXX", write_programs, on_notify) < 0) return -1;
+  qaxtest::path_first();
   QAX_ExecuteString(g_key, "qaxt_obj = obj_new('qaxt_box')", QAX_CF_SYNC);
   return g_key;
 }
@@ -232,13 +187,4 @@ TEST(QaxCallTrap, FailingMethodFromTheEnvironmentsThreadLeavesTheGroupWorking) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  int result = RUN_ALL_TESTS();
-  if (g_key >= 0) {
-    QAX_Stop(g_key);
-    g_interp.join();
-  }
-  if (!g_dir.empty()) std::system(("rm -rf '" + g_dir + "'").c_str());
-  return result;
-}
+int main(int argc, char **argv) { return qaxtest::run_all_tests(argc, argv); }

@@ -5,50 +5,24 @@
 // folder of their own put first on the path. Two native routines of this
 // program record exactly what a call hands to a built-in routine.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "jix_qax_int.hpp"
+#include "qax_local_session.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-std::mutex g_mutex;
-std::condition_variable g_cv;
-bool g_ready = false;
-std::string g_output;
-int g_key = -1;
-std::thread g_interp;
-std::string g_dir;
-
-void on_ready(int) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  g_ready = true;
-  g_cv.notify_all();
-}
-
-void on_tout(int, int, const char *text, int length) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  if (text && length > 0) g_output.append(text, ::strnlen(text, static_cast<size_t>(length)));
-}
-
-std::string take_output() {
-  std::lock_guard<std::mutex> g(g_mutex);
-  std::string out;
-  out.swap(g_output);
-  return out;
-}
+using qaxtest::g_dir;
+using qaxtest::g_key;
+using qaxtest::tagged;
+using qaxtest::take_output;
 
 // ---- Native routines that record their calls ---------------------------------
 
@@ -62,14 +36,14 @@ Recorded g_recorded;
 
 std::string value_text(JIX_VARIABLE *v) {
   switch (v->type) {
-    case JIX_TYP_INT: return "I" + std::to_string(v->value.i);
-    case JIX_TYP_LONG: return "L" + std::to_string(v->value.l);
-    case JIX_TYP_FLOAT: return "F" + std::to_string(v->value.f);
-    case JIX_TYP_DOUBLE: return "D" + std::to_string(v->value.d);
+    case JIX_TYP_INT: return tagged('I', std::to_string(v->value.i));
+    case JIX_TYP_LONG: return tagged('L', std::to_string(v->value.l));
+    case JIX_TYP_FLOAT: return tagged('F', std::to_string(v->value.f));
+    case JIX_TYP_DOUBLE: return tagged('D', std::to_string(v->value.d));
     case JIX_TYP_STRING:
-      return "S" + (v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "");
+      return tagged('S', v->value.str.slen ? std::string(v->value.str.s, static_cast<size_t>(v->value.str.slen)) : "");
     case JIX_TYP_UNDEF: return "U";
-    default: return "T" + std::to_string(v->type);
+    default: return tagged('T', std::to_string(v->type));
   }
 }
 
@@ -147,29 +121,14 @@ void write_programs() {
 
 JIX_LONG64 on_notify(int key, const char *id, JIX_VARIABLE *, JIX_VARIABLE *);
 
-void init(int key, int, char **) {
-  QAX_RegServerReady(key, on_ready);
-  QAX_ToutPush(key, on_tout);
-  QAX_RegJIXNotify(key, on_notify);
-}
-
 int engine() {
   if (g_key >= 0) return g_key;
-  char dir[] = "/tmp/qax_client_XXXXXX";
-  if (!::mkdtemp(dir)) return -1;
-  g_dir = dir;
-  write_programs();
-  g_key = QAX_Create(init, 0, nullptr);
-  g_interp = std::thread([] { QAX_Start(g_key); });
-  {
-    std::unique_lock<std::mutex> g(g_mutex);
-    g_cv.wait_for(g, 20s, [] { return g_ready; });
-  }
+  if (qaxtest::start_session("/tmp/qax_client_XXXXXX", write_programs, on_notify) < 0) return -1;
   // Added while the interpreter is parked in a group.
   QAX_AtomicLock(g_key, 1);
   add_native_routines();
   QAX_AtomicUnlock(g_key);
-  QAX_ExecuteString(g_key, ("!path = '" + g_dir + ":' + !path").c_str(), QAX_CF_SYNC);
+  qaxtest::path_first();
   return g_key;
 }
 
@@ -652,13 +611,4 @@ TEST(QaxBreakpointInfo, RecordHoldsCopiesOrIsAllZero) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  int result = RUN_ALL_TESTS();
-  if (g_key >= 0) {
-    QAX_Stop(g_key);
-    g_interp.join();
-  }
-  if (!g_dir.empty()) std::system(("rm -rf '" + g_dir + "'").c_str());
-  return result;
-}
+int main(int argc, char **argv) { return qaxtest::run_all_tests(argc, argv); }

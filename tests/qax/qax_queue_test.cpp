@@ -2,6 +2,8 @@
 // policies (replace, atomic groups, refused puts), completion of commands and
 // the detached value copies.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,11 +63,13 @@ std::vector<std::string> contents(QAX_QUEUE *q) {
 }
 
 // Takes as the interpreter would (lock and unlock hooks run, statements are
-// completed), until the queue is empty or a lock blocks; the statements in
-// the order they ran.
-std::vector<std::string> drain(QAX_QUEUE *q) {
+// completed), until the queue is empty, a lock blocks or the head is of the
+// type to stop at; the statements in the order they ran.
+std::vector<std::string> drain(QAX_QUEUE *q, uint32_t stop_at = ~0u) {
   std::vector<std::string> ran;
-  while (QAX_COMMAND *c = QAX_QueueTake(q)) {
+  while (q->head && q->head->type != stop_at) {
+    QAX_COMMAND *c = QAX_QueueTake(q);
+    if (!c) break;
     if (c->type == QAX_CT_ATOMIC_LOCK && c->w2.depth > 0) {
       // The interpreter would wait here; once it lets go, the lock is the
       // queue's again.
@@ -175,6 +179,86 @@ TEST(QaxQueue, AtomicPutWakesTheBlockedLockHook) {
   QAX_QueuePut(q.q, statement("a1", 0, 1));
   interp.join();
   EXPECT_EQ(contents(q.q), (std::vector<std::string>{"a1", "LOCK1"}));
+}
+
+// The interpreter has taken a group's unlock from the head but not yet run
+// its hook when a stop empties the queue (or the queue is destroyed): the
+// lock still queued behind the unlock goes with the queue, and the hook run
+// afterwards must not reach it (the sanitizer build checks that, and that
+// the lock is freed exactly once). The queue then serves a new group.
+TEST(QaxQueue, EmptyingBetweenTakingAnUnlockAndRunningItLeavesNoDanglingLock) {
+  struct Case {
+    const char *name;
+    int locks;  // nested opens of the group
+    bool destroy;
+  };
+  const Case cases[] = {{"open once", 1, false}, {"opened twice", 2, false}, {"queue destroyed", 1, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    QAX_QUEUE *q = QAX_QueueCreate();
+    for (int i = 0; i < k.locks; ++i) QAX_QueuePut(q, lock_cmd(1));
+    QAX_QueuePut(q, statement("b1", 0, 2));
+    QAX_QueuePut(q, statement("a1", 0, 1));
+    QAX_QueuePut(q, unlock_cmd(1));
+    EXPECT_EQ(drain(q, QAX_CT_ATOMIC_UNLOCK), std::vector<std::string>{"a1"});
+    QAX_COMMAND *unlock = QAX_QueueTake(q);
+    ASSERT_NE(unlock, nullptr);
+    ASSERT_EQ(unlock->type, QAX_CT_ATOMIC_UNLOCK);
+    const std::string lock_left = std::string("LOCK").append(std::to_string(k.locks - 1));
+    EXPECT_EQ(contents(q), (std::vector<std::string>{lock_left, "b1"})) << "the take closed one level";
+    if (k.destroy) {
+      QAX_QueueDestroy(q);
+      q = nullptr;
+    } else {
+      QAX_QueueEmpty(q);
+    }
+    unlock->execute(unlock);
+    if (!q) continue;
+    EXPECT_EQ(QAX_QueueIsEmpty(q), 1);
+    QAX_QueuePut(q, lock_cmd(1));
+    QAX_QueuePut(q, statement("b2", 0, 2));
+    QAX_QueuePut(q, statement("a2", 0, 1));
+    QAX_QueuePut(q, unlock_cmd(1));
+    EXPECT_EQ(contents(q), (std::vector<std::string>{"a2", "UNLOCK", "LOCK1", "b2"}));
+    EXPECT_EQ(drain(q), (std::vector<std::string>{"a2", "b2"}));
+    QAX_QueueDestroy(q);
+  }
+}
+
+// The interpreter's loop takes a group's lock, whose hook lets go at once
+// (a command of the group was put meanwhile), and returns for window input
+// before it takes again. The lock stays queued, the queue's own. A report
+// made now (a timer or a window event stopping at a breakpoint) whose
+// callback stops the session must find no active command that the stop has
+// freed under it.
+QAX_QUEUE *g_report_queue = nullptr;
+int g_wake_fd = -1;
+
+TEST(QaxQueue, ALockLetGoIsNoLongerTheActiveCommand) {
+  g_wake_fd = ::eventfd(1, EFD_CLOEXEC);  // window input is waiting
+  ASSERT_GE(g_wake_fd, 0);
+  Queue q;
+  QAX_QUEUE *saved_queue = qaxLocalQueue.exchange(q.q);
+  auto *saved_wake = qaxGuiWakeFd;
+  auto *saved_refresh = qaxSnapshotRefreshHook;
+  qaxGuiWakeFd = [] { return g_wake_fd; };
+  g_report_queue = q.q;
+  qaxSnapshotRefreshHook = [](const char *, int, const char *) { QAX_QueueEmpty(g_report_queue); };
+
+  QAX_COMMAND *lock = lock_cmd(1);
+  QAX_QueuePut(q.q, lock);
+  QAXCommandIsSynchronous(lock);  // as a put of its group wakes it
+  char line[64] = "";
+  EXPECT_FALSE(QAX_FireCommandStarted(line, sizeof line, 1)) << "returns for the window input";
+  EXPECT_EQ(contents(q.q), std::vector<std::string>{"LOCK1"}) << "the lock was taken and let go";
+  EXPECT_EQ(qaxCurrentCommand(), nullptr);
+  QAX_HandleDebugSend("QAXQ_ROUTINE", 12, "/tmp/qaxq_routine.pro");
+  EXPECT_EQ(QAX_QueueIsEmpty(q.q), 1) << "the report's callback stopped the session";
+
+  qaxSnapshotRefreshHook = saved_refresh;
+  qaxGuiWakeFd = saved_wake;
+  ::close(g_wake_fd);
+  qaxLocalQueue.store(saved_queue);
 }
 
 TEST(QaxQueue, UnlockWithoutGroupIsReportedWithTheStageCaption) {
