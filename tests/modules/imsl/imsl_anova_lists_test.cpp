@@ -11,15 +11,11 @@ namespace {
 
 using imsltest::Session;
 
-std::string gname(int k) { return "G" + std::to_string(k); }
-
 class AnovaProcedures : public Session {
  protected:
   void SetUp() override {
     Session::SetUp();
-    std::string st;
-    for (int k = 2; k <= 31; ++k) st += (st.empty() ? "" : " & ") + gname(k) + " = dblarr(4)";
-    run(st);
+    make_numbered('G', 2, 31, "dblarr(4)");
     run("s = 7LL & R = 0d & C = 5LL");
   }
   // Words: integers, d<value> for doubles, f<value> for floats, variables
@@ -28,39 +24,21 @@ class AnovaProcedures : public Session {
     return render_list(c, [](const jixnum_word &w) {
       std::string name = w.v.p ? "?" : "null";
       for (int k = 2; k <= 31; ++k)
-        if (w.v.p && w.v.p == data_of(gname(k))) name = gname(k);
+        if (w.v.p && w.v.p == data_of(numbered('G', k))) name = numbered('G', k);
       if (w.v.p && w.v.p == data_of("C")) name = "C";
       return name;
     });
   }
-  // The statement's single computing call, rendered, with s set to 0.
-  std::string list_of(const std::string &statement, const char *export_name) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(statement);
-    auto calls = computing_calls();
-    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
-    if (calls.size() != 1) return out;
-    EXPECT_EQ(calls[0].name, export_name) << statement;
-    EXPECT_FALSE(calls[0].has_abort_flag) << statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << statement;
-    return render(calls[0]);
+  // The statement calling procedure num with arguments 2..last: the text
+  // of `values` where it gives one, else Gk for the ones listed, u
+  // (undefined) for the others.
+  static std::string statement(int num, const char *prec, int last, std::initializer_list<int> given,
+                               const std::map<int, std::string> &values = {}) {
+    std::map<int, std::string> args = values;
+    for (int k : given) args.emplace(k, numbered('G', k));
+    return procedure_call("MATHSTAT_" + std::to_string(num), prec, last, args);
   }
 };
-
-// The statement calling procedure num with arguments 2..last: Gk for the
-// ones listed, u (undefined) for the others, and `tail` after them.
-std::string statement(int num, const char *prec, int last, std::initializer_list<int> given,
-                      const std::map<int, std::string> &values = {}) {
-  std::string st = "MATHSTAT_" + std::to_string(num) + ", " + prec + ", s";
-  for (int k = 2; k <= last; ++k) {
-    auto v = values.find(k);
-    bool g = false;
-    for (int x : given) g = g || x == k;
-    st += ", " + (v != values.end() ? v->second : g ? gname(k) : std::string("u"));
-  }
-  return st;
-}
 
 TEST_F(AnovaProcedures, ListsFollowTheProceduresOrder) {
   const std::map<int, std::string> v4 = {{4, "3LL"}};
@@ -100,7 +78,7 @@ TEST_F(AnovaProcedures, ListsFollowTheProceduresOrder) {
       {statement(282, "4L", 31, {2, 4, 16}, {{19, "1LL"}, {20, "10LL"}, {22, "2LL"}, {23, "3LL"}, {27, "1LL"}, {30, "5LL"}, {31, "C"}}),
        "imsls_20076", "1 10 2 1 G2 15470 5 | 20200 3 null null 20230 0 G16 20240 null G4 0"},
   };
-  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name), c.list) << c.statement;
+  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
 }
 
 TEST_F(AnovaProcedures, CatGlmPassesEveryOptionWhole) {
@@ -108,7 +86,7 @@ TEST_F(AnovaProcedures, CatGlmPassesEveryOptionWhole) {
                                   {20, "10LL"}, {21, "1LL"},  {22, "2LL"},  {23, "2LL"},  {26, "0"},   {27, "1LL"},
                                   {30, "5LL"},  {31, "C"}};
   const std::string st = statement(282, "5L", 31, {2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 18, 24, 25, 28, 29}, v);
-  EXPECT_EQ(list_of(st, "imsls_20077"),
+  EXPECT_EQ(list_of(st, "imsls_20077", render),
             "1 10 2 1 G2 15470 5 | 20130 2 20120 1 20150 3 11380 G8 12970 40 13350 20200 2 G29 G9 20210 1 G12 20230 2 G16 "
             "20240 G24 G4 20260 G5 20290 G7 20300 G6 13130 G18 20330 G3 12690 G15 20370 G28 20400 G25 0");
   // seven fixed words and 41 option words, the closing 0 among them
@@ -152,11 +130,9 @@ TEST_F(AnovaProcedures, ResultsAreStoredBeforeTheCheck) {
 
 TEST_F(AnovaProcedures, CatGlmRefusesANarrowResultVariable) {
   for (const char *result : {"5L", "5d", "intarr(2)"}) {
-    imslrec::reset();
-    const std::string out = flat(statement(282, "5L", 31, {2},
-                                           {{19, "1LL"}, {20, "10LL"}, {22, "2LL"}, {27, "1LL"}, {30, "5LL"}, {31, result}}));
-    EXPECT_TRUE(computing_calls().empty()) << result;
-    EXPECT_NE(out.find("CAT_GLM: argument 31 must be a 64-bit integer."), std::string::npos) << out;
+    expect_refused(
+        statement(282, "5L", 31, {2}, {{19, "1LL"}, {20, "10LL"}, {22, "2LL"}, {27, "1LL"}, {30, "5LL"}, {31, result}}),
+        "CAT_GLM: argument 31 must be a 64-bit integer.");
   }
 }
 

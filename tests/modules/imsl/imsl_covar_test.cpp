@@ -15,13 +15,7 @@ class Covariance : public Session {
   void SetUp() override {
     Session::SetUp();
     // a2 .. a25 stand for the arguments of that position
-    std::string make = "a2 = dblarr(6)";
-    for (int k = 3; k <= 25; ++k) {
-      make += " & a";
-      make += std::to_string(k);
-      make += " = dblarr(6)";
-    }
-    run(make);
+    make_numbered('a', 2, 25, "dblarr(6)");
     run("a13 = [0LL, 3LL, -1LL] & a9l = [2LL, 4LL, 5LL] & f18 = fltarr(3) & s = 7LL");
   }
   static size_t element_bytes(int32_t type) {
@@ -31,25 +25,11 @@ class Covariance : public Session {
   // with +k for element k; "|" where the options start.
   static std::string render(const imslrec::Call &c) {
     std::vector<std::string> names = {"a9l", "f18"};
-    for (int k = 2; k <= 25; ++k) {
-      std::string n = "a";
-      n += std::to_string(k);
-      names.push_back(n);
-    }
+    for (int k = 2; k <= 25; ++k) names.push_back(numbered('a', k));
     return render_list(c, [&](const jixnum_word &w) {
-      std::string name = w.v.p ? "?" : "null";
-      for (const std::string &n : names) {
-        const char *base = static_cast<const char *>(data_of(n));
-        const char *p = static_cast<const char *>(w.v.p);
-        const size_t e = element_bytes(w.type);
-        if (p == base) name = n;
-        else if (base && p > base && p < base + 6 * e && (p - base) % e == 0 && name == "?") {
-          name = n;
-          name += '+';
-          name += std::to_string((p - base) / static_cast<std::ptrdiff_t>(e));
-        }
-      }
-      return name;
+      const std::string name = element_name(w.v.p, names, element_bytes(w.type), 6);
+      if (!name.empty()) return name;
+      return std::string(w.v.p ? "?" : "null");
     });
   }
 };
@@ -93,15 +73,7 @@ TEST_F(Covariance, ListsFollowTheArgumentsGiven) {
        "imsls_20362", "10 3 a2 2 | 15470 4 14280 a25 13720 d0.25 15040 d4 20850 f18 f18+1 f18+2 0"},
   };
   for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_FALSE(calls[0].has_abort_flag) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
+    EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
     EXPECT_EQ(imslrec::calls_of("imsls_n1rty").size(), 1u) << c.statement;
   }
 }
@@ -146,12 +118,7 @@ TEST_F(Covariance, UnsafeArgumentsAreRefused) {
       {"MATHSTAT_280, 5L, s, a2, 4LL, 3LL, 10LL, 2LL, u, u, u, u, u, u, u, u, 9d, u, u, u, u, u, u, u, u, u, a25",
        "argument 14 must be defined"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    const std::string out = flat(c.statement);
-    EXPECT_TRUE(computing_calls().empty()) << c.statement;
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
-  }
+  for (const auto &c : cases) expect_refused(c.statement, c.message);
 }
 
 }  // namespace

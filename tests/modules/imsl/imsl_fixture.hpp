@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstddef>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +142,83 @@ class Session : public jixmodtest::SessionTest {
       }
     }
     return out.str();
+  }
+  // The statement calling procedure `proc` with the precision code, the
+  // status s and arguments 2 .. last: the text given for a position, u
+  // (undefined) for the others.
+  static std::string procedure_call(const std::string &proc, const std::string &precision, int last,
+                                    const std::map<int, std::string> &args) {
+    std::string st = proc + ", " + precision + ", s";
+    for (int k = 2; k <= last; ++k) {
+      auto it = args.find(k);
+      st += ", ";
+      st += it == args.end() ? std::string("u") : it->second;
+    }
+    return st;
+  }
+  static std::string procedure_call(const std::string &proc, int precision, int last,
+                                    const std::map<int, std::string> &args) {
+    return procedure_call(proc, std::to_string(precision) + "L", last, args);
+  }
+  // The name of variable k of a numbered set (prefix, then k).
+  static std::string numbered(char prefix, int k) {
+    std::string name(1, prefix);
+    name += std::to_string(k);
+    return name;
+  }
+  // Makes the numbered variables first .. last, each set to `value`.
+  static void make_numbered(char prefix, int first, int last, const std::string &value) {
+    std::string st;
+    for (int k = first; k <= last; ++k) {
+      if (k > first) st += " & ";
+      st += numbered(prefix, k);
+      st += " = ";
+      st += value;
+    }
+    run(st);
+  }
+  // The variable among `names` whose data p addresses, with "+j" for element
+  // j (elements of `bytes` bytes, j below `elements`); an address of a
+  // variable's start wins over an element of another. Empty for none.
+  static std::string element_name(const void *p, const std::vector<std::string> &names, size_t bytes,
+                                  size_t elements) {
+    std::string name;
+    const char *at = static_cast<const char *>(p);
+    for (const std::string &n : names) {
+      const char *base = static_cast<const char *>(data_of(n));
+      if (!base || !at) continue;
+      if (at == base) return n;
+      if (name.empty() && at > base && at < base + bytes * elements && (at - base) % bytes == 0) {
+        name = n;
+        name += '+';
+        name += std::to_string((at - base) / static_cast<std::ptrdiff_t>(bytes));
+      }
+    }
+    return name;
+  }
+  // Runs the statement with the status s set to 7 and returns its one
+  // computing call shown by `render`, after checking that it went to
+  // `export_name` without an abort flag and that s was set to 0.
+  template <class Render>
+  static std::string list_of(const std::string &statement, const char *export_name, Render render) {
+    imslrec::reset();
+    run("s = 7LL");
+    const std::string out = run(statement);
+    auto calls = computing_calls();
+    EXPECT_EQ(calls.size(), 1u) << statement << "\n" << out;
+    if (calls.size() != 1) return out;
+    EXPECT_EQ(calls[0].name, export_name) << statement;
+    EXPECT_FALSE(calls[0].has_abort_flag) << statement;
+    EXPECT_EQ(run("print, s"), run("print, 0LL")) << statement;
+    return render(calls[0]);
+  }
+  // The statement is refused before any computing call, with a message
+  // that contains `message`.
+  static void expect_refused(const std::string &statement, const std::string &message) {
+    imslrec::reset();
+    const std::string out = flat(statement);
+    EXPECT_TRUE(computing_calls().empty()) << statement;
+    EXPECT_NE(out.find(message), std::string::npos) << statement << "\n" << out;
   }
   // The same with a pointer named by the main-level variable whose data it
   // is ("0" for none, `unknown` for another).

@@ -12,24 +12,12 @@ namespace {
 
 using imsltest::Session;
 
-// The name of the variable standing for argument k.
-std::string aname(int k) {
-  std::string name(1, 'a');
-  name += std::to_string(k);
-  return name;
-}
-
 class GoodnessOfFit : public Session {
  protected:
   void SetUp() override {
     Session::SetUp();
-    std::string make;
-    for (int k = 2; k <= 16; ++k) {
-      if (k > 2) make += " & ";
-      make += aname(k);
-      make += " = dblarr(6)";
-    }
-    run(make);
+    // a2 .. a16 stand for the arguments of that position
+    make_numbered('a', 2, 16, "dblarr(6)");
     run("s = 7LL");
   }
   static std::string render(const imslrec::Call &c) {
@@ -38,7 +26,7 @@ class GoodnessOfFit : public Session {
         [](const jixnum_word &w) {
           std::string name = "?";
           for (int k = 2; k <= 16; ++k)
-            if (w.v.p == data_of(aname(k))) name = aname(k);
+            if (w.v.p == data_of(numbered('a', k))) name = numbered('a', k);
           return name;
         },
         "FUN");
@@ -69,16 +57,7 @@ TEST_F(GoodnessOfFit, ListsFollowTheProceduresOrder) {
       {"MATHSTAT_265, 5L, s, a2, a3, 6LL, 5LL, a6, a7, a8, a9", "imsls_20321",
        "6 a2 5 a3 | 14280 a9 30020 a7 30021 a8 30019 a6 0"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
-  }
+  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
   // every option: MVAR_NORMALITY 20 entries, KOLMOGOROV2 13
   EXPECT_EQ(imslrec::calls_of("imsls_20321")[0].words.size(), 13u);
   imslrec::reset();
@@ -94,10 +73,8 @@ TEST_F(GoodnessOfFit, RandomnessTestStoresItsValueAndNeedsItsModesArguments) {
   run("r = 0d");
   run("MATHSTAT_277, 5L, s, a2, 50LL, 4LL, 3LL, u, u, u, u, a10, u, u, u, u, u, r");
   EXPECT_EQ(run("print, r"), run("print, 0.125d"));
-  imslrec::reset();
-  const std::string out = flat("MATHSTAT_277, 5L, s, a2, 50LL, 4LL, 2LL, u, u, 3LL, u, u, u, u, u, u, u, a16");
-  EXPECT_TRUE(computing_calls().empty());
-  EXPECT_NE(out.find("RANDOMNESS_TEST: argument 9 must be defined."), std::string::npos) << out;
+  expect_refused("MATHSTAT_277, 5L, s, a2, 50LL, 4LL, 2LL, u, u, 3LL, u, u, u, u, u, u, u, a16",
+                 "RANDOMNESS_TEST: argument 9 must be defined.");
 }
 
 TEST_F(GoodnessOfFit, Kolmogorov1CallsTheCdfOfEachCall) {

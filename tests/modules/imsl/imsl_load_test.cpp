@@ -87,30 +87,9 @@ TEST_F(Load, SecondLoadIsRefused) {
   }();
   EXPECT_NE(out.find("Attempt to install an existing message block: JIX_MBLK_IMSL."), std::string::npos) << out;
   // The module goes on working with the block it has.
-  const std::string stub = run("MATHSTAT_283, 5L, s, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u, u");
-  EXPECT_NE(stub.find("IMSL Error: NONLINOPT: not yet available in this build."), std::string::npos) << stub;
-}
-
-TEST_F(Load, StubsOfLaterProceduresRaiseTheirOwnError) {
-  struct Case {
-    const char *statement;
-    const char *message;
-  };
-  std::string nonlinregress = "MATHSTAT_165, 5L, s";
-  for (int i = 0; i < 27; ++i) nonlinregress += ", u";
-  const Case cases[] = {
-      {nonlinregress.c_str(), "IMSL Error: NONLINREGRESS: not yet available in this build."},
-      {"MATHSTAT_305, 5L, s, u, u, u, u, u, u, u, u, u, u",
-       "IMSL Error: RANDOM_SAMPLE: not yet available in this build."},
-      {"MATHSTAT_250, 5L, s, u, u, u", "IMSL Error: BINOMIALCOEF: not yet available in this build."},
-  };
-  for (const Case &c : cases) {
-    const int64_t ring = imsl::ring_index();
-    JIX_MessageResetSysvErrorState();
-    const std::string out = run(std::string("s = 7LL & ") + c.statement);
-    EXPECT_NE(out.find(c.message), std::string::npos) << c.statement << "\n" << out;
-    EXPECT_EQ(imsl::ring_index(), ring);
-  }
+  const std::string refused = run("s = 7LL & x = [1d, 2d] & y = dblarr(3) & MATHSTAT_135, 5L, s, x, 3LL, 0, 'ERF', y");
+  EXPECT_NE(refused.find("IMSL Error: ERF: argument 2 has fewer elements than the count asks."), std::string::npos)
+      << refused;
 }
 
 }  // namespace

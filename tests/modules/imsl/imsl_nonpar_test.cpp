@@ -12,45 +12,21 @@ namespace {
 
 using imsltest::Session;
 
-// The name of the variable standing for argument k.
-std::string aname(int k) {
-  std::string name(1, 'a');
-  name += std::to_string(k);
-  return name;
-}
-
 class Nonparametric : public Session {
  protected:
   void SetUp() override {
     Session::SetUp();
-    std::string make;
-    for (int k = 2; k <= 11; ++k) {
-      if (k > 2) make += " & ";
-      make += aname(k);
-      make += " = dblarr(6)";
-    }
-    run(make);
+    make_numbered('a', 2, 11, "dblarr(6)");
     run("f8 = [0.5, 0.25, 2.] & d8 = [0.125d, 4d, 8d] & l9 = [5LL, 6LL, 7LL, 8LL] & l4 = [1LL, 3LL] & s = 7LL");
   }
   // Words as text: integers, d<v> for doubles, a pointer as the variable
   // it addresses (+k for element k); "|" where the options start.
   static std::string render(const imslrec::Call &c) {
     std::vector<std::string> names = {"l9", "l4"};
-    for (int k = 2; k <= 11; ++k) names.push_back(aname(k));
+    for (int k = 2; k <= 11; ++k) names.push_back(numbered('a', k));
     return render_list(c, [&](const jixnum_word &w) {
-      std::string name = "?";
-      for (const std::string &n : names) {
-        const char *base = static_cast<const char *>(data_of(n));
-        const char *p = static_cast<const char *>(w.v.p);
-        if (p == base) {
-          name = n;
-        } else if (base && p > base && p < base + 48 && (p - base) % 8 == 0 && name == "?") {
-          name = n;
-          name += '+';
-          name += std::to_string((p - base) / 8);
-        }
-      }
-      return name;
+      const std::string name = element_name(w.v.p, names, 8, 6);
+      return name.empty() ? std::string("?") : name;
     });
   }
 };
@@ -82,17 +58,7 @@ TEST_F(Nonparametric, ListsFollowTheProceduresOrder) {
       {"MATHSTAT_258, 5L, s, a2, 9LL, 0d, a5, a6, a7", "imsls_20329", "9 a2 | 14280 a7 11870 d0 13440 a6 14810 a5 0"},
       {"MATHSTAT_252, 5L, s, a2, 8LL, 3LL, a5, a6", "imsls_20361", "8 3 a2 | 20600 a5 0"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_FALSE(calls[0].has_abort_flag) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
-  }
+  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
 }
 
 TEST_F(Nonparametric, ResultsAreStoredOnlyWhereTheProcedureHasOne) {
@@ -174,12 +140,7 @@ TEST_F(Nonparametric, ErrorsAndRefusals) {
       {"MATHSTAT_253, 5L, s, a2, 2LL, 2LL, a5, u, a7, a8", "EXACT_ENUM: argument 6 must be defined."},
       {"MATHSTAT_261, 5L, s, a2, 6LL, 4LL, u, 0.05d, u, u, u, a10", "FRIEDMANS_TEST: argument 5 must be defined."},
   };
-  for (const auto &c : refused) {
-    imslrec::reset();
-    const std::string msg = flat(c.statement);
-    EXPECT_TRUE(computing_calls().empty()) << c.statement;
-    EXPECT_NE(msg.find(c.message), std::string::npos) << c.statement << "\n" << msg;
-  }
+  for (const auto &c : refused) expect_refused(c.statement, c.message);
 }
 
 }  // namespace

@@ -108,14 +108,8 @@ TEST_F(Prediction, ListsFollowTheArgumentsGiven) {
        "REC 2 H A | 14280 P 15180 3 G 20943 O1 0"},
   };
   for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL & E = 0d");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
+    run("E = 0d");
+    EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
   }
 }
 

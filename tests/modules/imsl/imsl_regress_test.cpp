@@ -86,16 +86,7 @@ TEST_F(Regression, FitListsFollowTheArgumentsGiven) {
       {"MATHSTAT_174, 4L, s, X, Y, 8LL, 2LL, W, RS, AV, SQ, u, FI, TB, XI, SC, FR, CO", "imsls_20102",
        "2 X Y 8 | 14280 CO 15400 W 14720 TB 14690 FI 10090 AV 14220 RS 15490 SC 15520 FR 11210 SQ 14730 XI 0"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
-  }
+  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
 }
 
 // The record is requested for 13, 16 or 18; the second call comes for 16
@@ -280,13 +271,8 @@ TEST_F(Regression, PartialHypothesis) {
   for (const char *st : {"MATHSTAT_278, 5L, s, INFO, 400LL, u, 1L, H, u, u, u, u, q",
                          "MATHSTAT_278, 5L, s, INFO, 100LL, u, 1L, H, u, u, u, u, q",
                          "MATHSTAT_278, 4L, s, INFO, 392LL, u, 1L, H, u, u, u, u, q",
-                         "MATHSTAT_278, 5L, s, Y, 64LL, u, 1L, H, u, u, u, u, q"}) {
-    imslrec::reset();
-    const std::string out = flat(st);
-    EXPECT_TRUE(computing_calls().empty()) << st;
-    EXPECT_NE(out.find("HYPOTH_PARTIAL: PREDICT_INFO is not valid, it must be exactly as returned by MULTIREGRESS."),
-              std::string::npos) << st << "\n" << out;
-  }
+                         "MATHSTAT_278, 5L, s, Y, 64LL, u, 1L, H, u, u, u, u, q"})
+    expect_refused(st, "HYPOTH_PARTIAL: PREDICT_INFO is not valid, it must be exactly as returned by MULTIREGRESS.");
 }
 
 }  // namespace

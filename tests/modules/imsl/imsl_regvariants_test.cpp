@@ -124,16 +124,7 @@ TEST_F(RegressionVariants, ListsFollowTheArgumentsGiven) {
        "8 3 X Y | 30011 14280 A1 15400 A2 11790 A3 13350 14110 B1 20681 B2 20400 B4 30012 A4 30013 A5 16069 A9 "
        "11140 B3 25580 A8 14400 A7 30014 A6 0"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
-  }
+  for (const auto &c : cases) EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
 }
 
 // The export's result is C; argument 12 receives the library's matrix as a

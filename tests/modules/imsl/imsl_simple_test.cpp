@@ -1,6 +1,7 @@
 // The descriptive-statistics procedures against the recording stand-in:
 // the lists they build (fixed words, option order, element addresses of
 // the two-way table, switches by value), and the precisions' exports.
+#include <iterator>
 #include <sstream>
 
 #include "imsl_fixture.hpp"
@@ -25,16 +26,10 @@ class Descriptive : public Session {
   // Words as text; a pointer is the variable it addresses, with +k for
   // element k of a variable of 8-byte elements.
   static std::string render(const imslrec::Call &c) {
-    return render_list(c, [](const jixnum_word &w) {
-      std::string name = "?";
-      for (const char *n : kNames) {
-        const char *base = static_cast<const char *>(data_of(n));
-        const char *p = static_cast<const char *>(w.v.p);
-        if (p == base) name = n;
-        else if (p > base && p < base + 8 * 10 && (p - base) % 8 == 0 && name == "?")
-          name = std::string(n) + "+" + std::to_string((p - base) / 8);
-      }
-      return name;
+    const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
+    return render_list(c, [&](const jixnum_word &w) {
+      const std::string name = element_name(w.v.p, names, 8, 10);
+      return name.empty() ? std::string("?") : name;
     });
   }
 };
@@ -74,15 +69,7 @@ TEST_F(Descriptive, ListsFollowTheArgumentsGiven) {
        "5 2 X 1 | 10120 11180 12310 A9 11790 A8 13760 A13 13510 A18 A17 14960 A15 A16 A14 12810 A11 A10 A12 0"},
   };
   for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_FALSE(calls[0].has_abort_flag) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
+    EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
     EXPECT_EQ(imslrec::calls_of("imsls_n1rty").size(), 1u) << c.statement;
   }
 }
@@ -95,12 +82,7 @@ TEST_F(Descriptive, CompanionsMustBeDefined) {
       "MATHSTAT_188, 5L, s, X, 1LL, 5LL, 2LL, u, u, u, u, A10, u, A12, u, u, u, u, u, u",
       "MATHSTAT_188, 5L, s, X, 1LL, 5LL, 2LL, u, u, u, u, u, u, u, u, u, u, u, A17, u",
   };
-  for (const char *st : statements) {
-    imslrec::reset();
-    const std::string out = flat(st);
-    EXPECT_TRUE(computing_calls().empty()) << st;
-    EXPECT_NE(out.find("must be defined"), std::string::npos) << st << "\n" << out;
-  }
+  for (const char *st : statements) expect_refused(st, "must be defined");
 }
 
 }  // namespace

@@ -11,37 +11,24 @@ namespace {
 
 using imsltest::Session;
 
-// The name of the variable standing for argument k.
-std::string gname(int k) {
-  std::string name(1, 'G');
-  name += std::to_string(k);
-  return name;
-}
-
-
 class SampleTestProcedures : public Session {
  protected:
   void SetUp() override {
     Session::SetUp();
-    std::string st;
-    for (int k = 2; k <= 23; ++k) st += (st.empty() ? "" : " & ") + gname(k) + " = dblarr(4)";
-    run(st);
+    make_numbered('G', 2, 23, "dblarr(4)");
     run("s = 7LL");
   }
   // Words: integers, d<value> for doubles, variables by name (Gk, or Gk+1
   // for the element after the first), Ci / Cr for integer and real cells.
   static std::string render(const imslrec::Call &c) {
+    std::vector<std::string> names;
+    for (int k = 2; k <= 23; ++k) names.push_back(numbered('G', k));
     return render_list(
         c,
-        [](const jixnum_word &w) {
-          std::string name = "?";
-          for (int k = 2; k <= 23; ++k) {
-            const auto *d = static_cast<const char *>(data_of(gname(k)));
-            if (w.v.p == d) name = gname(k);
-            if (w.v.p == d + 8) name = gname(k) + "+1";
-          }
-          if (name == "?") name = w.type == JIXNUM_T_LONG64 ? "Ci" : "Cr";
-          return name;
+        [&](const jixnum_word &w) {
+          const std::string name = element_name(w.v.p, names, 8, 2);
+          if (!name.empty()) return name;
+          return std::string(w.type == JIXNUM_T_LONG64 ? "Ci" : "Cr");
         },
         "FUN");
   }
@@ -70,15 +57,8 @@ TEST_F(SampleTestProcedures, ListsFollowTheProceduresOrder) {
       {"MATHSTAT_170, 5L, s, G2, 4LL, G4, G5, 'x', 3, G8, G9", "imsls_20125", "4 G2 | 12780 G4 14550 G5 0"},
   };
   for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL & G6 = dblarr(4)");
-    const std::string out = run(c.statement);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << c.statement << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << c.statement;
-    EXPECT_EQ(render(calls[0]), c.list) << c.statement;
-    EXPECT_FALSE(calls[0].has_abort_flag) << c.statement;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << c.statement;
+    run("G6 = dblarr(4)");
+    EXPECT_EQ(list_of(c.statement, c.export_name, render), c.list) << c.statement;
   }
   // every option of NORM2SAMP: 50 entries, the last the 0
   imslrec::reset();
@@ -144,11 +124,8 @@ TEST_F(SampleTestProcedures, CellsAreCopiedIntoTheirOwnOutputs) {
   EXPECT_NE(out.find("STAT_NOT_ENOUGH_OBSERVATIONS"), std::string::npos) << out;
   EXPECT_EQ(run("print, G9"), run("print, 0.125d"));
   // a cell output too short is refused before any call
-  imslrec::reset();
-  const std::string refused = flat("MATHSTAT_167, 5L, s, G2, 4LL, u, dblarr(2), u, u, u, u, u, u, u, G13");
-  EXPECT_TRUE(computing_calls().empty());
-  EXPECT_NE(refused.find("NORM1SAMP: argument 5 must be a real array of at least 3 elements."), std::string::npos)
-      << refused;
+  expect_refused("MATHSTAT_167, 5L, s, G2, 4LL, u, dblarr(2), u, u, u, u, u, u, u, G13",
+                 "NORM1SAMP: argument 5 must be a real array of at least 3 elements.");
 }
 
 TEST_F(SampleTestProcedures, ChisqtestCallsTheUserCdfUnderTheGuard) {

@@ -26,16 +26,6 @@ class TimeSeries : public Session {
     run("RES = dblarr(20) & CV = dblarr(16) & ACV = dblarr(8) & RSS = 0d & OUT = dblarr(6) - 7 & OUTF = fltarr(6) - 7");
     run("PR = 90d & TOL = 1d-6 & s = 7LL");
   }
-  // A procedure call with the precision code and the arguments given
-  // (position -> text), the others undefined, up to argument last.
-  static std::string call(const std::string &proc, int precision, int last, const std::map<int, std::string> &args) {
-    std::string st = proc + ", " + std::to_string(precision) + "L, s";
-    for (int k = 2; k <= last; ++k) {
-      auto it = args.find(k);
-      st += ", " + (it == args.end() ? std::string("u") : it->second);
-    }
-    return st;
-  }
   static std::string render(const imslrec::Call &c, int64_t from = 0) {
     return render_list(
         c,
@@ -96,15 +86,8 @@ TEST_F(TimeSeries, ProceduresBuildTheirLists) {
        "20 X 1 LAGS | 14280 O 0"},
   };
   for (const auto &c : cases) {
-    imslrec::reset();
-    run("s = 7LL");
-    const std::string st = call(c.proc, c.precision, c.last, c.args);
-    const std::string out = run(st);
-    auto calls = computing_calls();
-    ASSERT_EQ(calls.size(), 1u) << st << "\n" << out;
-    EXPECT_EQ(calls[0].name, c.export_name) << st;
-    EXPECT_EQ(render(calls[0]), c.list) << st;
-    EXPECT_EQ(run("print, s"), run("print, 0LL")) << st;
+    const std::string st = procedure_call(c.proc, c.precision, c.last, c.args);
+    EXPECT_EQ(list_of(st, c.export_name, [](const imslrec::Call &call) { return render(call); }), c.list) << st;
     EXPECT_EQ(imslrec::calls_of("imsls_n1rty").size(), 1u) << st;
   }
 }
@@ -112,7 +95,7 @@ TEST_F(TimeSeries, ProceduresBuildTheirLists) {
 // KALMAN with every option fills 14 words behind its tolerance pair: 13
 // option words and the ending 0.
 TEST_F(TimeSeries, KalmanOptionAreaWithEveryOption) {
-  run(call("MATHSTAT_312", 5, 16,
+  run(procedure_call("MATHSTAT_312", 5, 16,
            {{2, "2LL"}, {3, "B"}, {4, "P"}, {5, "N"}, {6, "SS"}, {7, "LD"}, {8, "Y"}, {9, "Z"}, {10, "C"}, {11, "1LL"},
             {12, "T"}, {13, "Q"}, {14, "0.5"}, {15, "V"}, {16, "A"}}));
   auto calls = computing_calls();
@@ -138,12 +121,7 @@ TEST_F(TimeSeries, UndefinedRequiredArgumentsAreRefused) {
       {"MATHSTAT_255", 10, {{2, "X"}, {3, "4LL"}, {4, "20LL"}, {6, "SE"}, {10, "A"}}, "AUTOCORRELATION"},
       {"MATHSTAT_264", 7, {{2, "A"}, {3, "100LL"}, {4, "6LL"}, {5, "2LL"}, {7, "Y"}}, "LACK_OF_FIT"},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    const std::string st = call(c.proc, 5, c.last, c.args);
-    EXPECT_NE(flat(st).find(std::string(c.message) + ": "), std::string::npos) << st;
-    EXPECT_TRUE(computing_calls().empty()) << st;
-  }
+  for (const auto &c : cases) expect_refused(procedure_call(c.proc, 5, c.last, c.args), std::string(c.message) + ": ");
 }
 
 class Arma : public TimeSeries {
@@ -155,7 +133,7 @@ class Arma : public TimeSeries {
     args.emplace(4, std::to_string(q) + "LL");
     args.emplace(5, "20LL");
     args.emplace(28, out);
-    return call("MATHSTAT_103", precision, 28, args);
+    return procedure_call("MATHSTAT_103", precision, 28, args);
   }
   // Scripts the estimation: the buffers receive 1, 10, 11, ... and 20, 21,
   // ...; a model slot, when passed, receives kBlock.
@@ -288,12 +266,7 @@ TEST_F(Arma, InconsistentArgumentsAreRefused) {
       {5, 1, 1, "OUTF", {}},  // float array in double precision
       {5, 1, 1, "OUT", {{24, "A"}}},
   };
-  for (const auto &c : cases) {
-    imslrec::reset();
-    const std::string st = arma(c.precision, c.p, c.q, c.out, c.args);
-    EXPECT_NE(flat(st).find("ARMA: "), std::string::npos) << st;
-    EXPECT_TRUE(computing_calls().empty()) << st;
-  }
+  for (const auto &c : cases) expect_refused(arma(c.precision, c.p, c.q, c.out, c.args), "ARMA: ");
 }
 
 }  // namespace

@@ -12,13 +12,10 @@
 using numtest::List;
 using numtest::reports;
 using namespace numtest::words;
+using numtest::tools::dv;
 
 namespace {
 
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
 template <size_t N>
 std::vector<int64_t> iv(const double (&a)[N]) {
   return std::vector<int64_t>(a, a + N);

@@ -16,19 +16,7 @@ namespace {
 
 using numtest::List;
 using namespace numtest::words;
-
-template <class T, size_t N>
-void expect_near(const std::vector<T> &got, const double (&want)[N], double tol, const std::string &label) {
-  ASSERT_GE(got.size(), N) << label;
-  for (size_t i = 0; i < N; ++i) {
-    if (std::isnan(want[i])) {
-      EXPECT_TRUE(std::isnan(static_cast<double>(got[i]))) << label << " [" << i << "]";
-      continue;
-    }
-    EXPECT_NEAR(static_cast<double>(got[i]), want[i], tol * std::max(1.0, std::fabs(want[i])))
-        << label << " [" << i << "]";
-  }
-}
+using namespace numtest::tools;
 
 void expect_clean(const std::string &label) {
   ASSERT_TRUE(numtest::reports().empty()) << label << ": " << numtest::reports()[0].text;

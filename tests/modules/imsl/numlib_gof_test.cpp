@@ -14,22 +14,7 @@ namespace {
 using numtest::List;
 using numtest::reports;
 using namespace numtest::words;
-
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
-
-double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
-
-double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
-float normal_cdf_f(float x) { return static_cast<float>(normal_cdf(x)); }
-double bad_cdf(double x) { return x > 1 ? 1.5 : normal_cdf(x); }
-int g_calls = 0;
-double counting_cdf(double x) {
-  ++g_calls;
-  return normal_cdf(x);
-}
+using namespace numtest::tools;
 
 class GofTests : public numtest::NumlibTest {};
 
@@ -130,22 +115,9 @@ TEST_F(GofTests, KolmogorovOneSampleExactAndLimiting) {
 TEST_F(GofTests, KolmogorovCdfFailuresAndTheAbortFlag) {
   auto x = dv(kKs80);
   std::vector<double> st(3);
-  List l;
-  l.fixed(jixnum_fun(reinterpret_cast<jixnum_fn>(&bad_cdf))).fixed(I(80)).fixed(ptr(x)).opt(I(14280)).opt(ptr(st));
-  imsls_20317(l.done());
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].code, 11092);
-  EXPECT_EQ(reports()[0].type, 4);
-  reports().clear();
-  g_calls = 0;
-  volatile int32_t flag = 1;
-  List a;
-  a.fixed(jixnum_fun(reinterpret_cast<jixnum_fn>(&counting_cdf))).fixed(I(80)).fixed(ptr(x)).opt(I(14280)).opt(ptr(st));
-  const jixnum_list *list = a.done();
-  const jixnum_list flagged{list->w, list->n, list->nfixed, &flag};
-  imsls_20317(&flagged);
-  EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(g_calls, 1);
+  expect_cdf_faults(imsls_20317, [&](List &l, jixnum_word cdf) {
+    l.fixed(cdf).fixed(I(80)).fixed(ptr(x)).opt(I(14280)).opt(ptr(st));
+  });
 }
 
 TEST_F(GofTests, KolmogorovTwoSamplesWithTies) {

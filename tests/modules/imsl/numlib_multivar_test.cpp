@@ -16,17 +16,7 @@ using numtest::List;
 using numtest::reports;
 using numtest::words::I;
 using numtest::words::ptr;
-
-template <class T, size_t N>
-std::vector<T> V(const double (&a)[N]) {
-  return std::vector<T>(a, a + N);
-}
-
-bool reported(int64_t code) {
-  for (const auto &r : reports())
-    if (r.code == code) return true;
-  return false;
-}
+using namespace numtest::tools;
 
 // The columns of got (rows x cols) equal those of want up to sign and order.
 void expect_columns(const std::vector<double> &got, const double *want, int rows, int cols, double tol) {
@@ -49,11 +39,9 @@ void expect_columns(const std::vector<double> &got, const double *want, int rows
 }
 
 template <class T>
-class MultivarTyped : public numtest::NumlibTest {
+class MultivarTyped : public PrecisionTest<T> {
  protected:
-  static constexpr bool kSingle = std::is_same_v<T, float>;
-  static double tol() { return kSingle ? 1e-4 : 1e-9; }
-  static jixnum_export pick(jixnum_export s, jixnum_export d) { return kSingle ? s : d; }
+  static double tol() { return PrecisionTest<T>::kSingle ? 1e-4 : 1e-9; }
 };
 using Types = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(MultivarTyped, Types);

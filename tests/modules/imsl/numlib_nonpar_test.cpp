@@ -13,13 +13,7 @@ namespace {
 using numtest::List;
 using numtest::reports;
 using namespace numtest::words;
-
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
-
-double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
+using namespace numtest::tools;
 
 template <class R>
 jixnum_word rptr(std::vector<R> &v) {

@@ -16,22 +16,9 @@ namespace {
 
 using numtest::List;
 using namespace numtest::words;
+using namespace numtest::tools;
 
-jixnum_word slot(void **p) { return jixnum_ptr(p, JIXNUM_T_UNDEF, 1); }
 jixnum_word rec_word(void *p) { return jixnum_ptr(p, JIXNUM_T_BYTE, -1); }
-
-template <class T, size_t N>
-void expect_near(const std::vector<T> &got, const double (&want)[N], double tol, const char *label) {
-  ASSERT_GE(got.size(), N) << label;
-  for (size_t i = 0; i < N; ++i)
-    EXPECT_NEAR(static_cast<double>(got[i]), want[i], tol * std::max(1.0, std::fabs(want[i]))) << label << " [" << i << "]";
-}
-
-void free_record(void *p) {
-  List l;
-  l.fixed(jixnum_ptr(p, JIXNUM_T_UNDEF, -1));
-  imsls_free_allocated_memory(l.done());
-}
 
 // A fitted multiple regression's record (double, or single with R float).
 template <class R>

@@ -16,6 +16,7 @@ namespace {
 
 using numtest::List;
 using namespace numtest::words;
+using numtest::tools::free_record;
 
 template <size_t N>
 void expect_near(const double *got, const double (&want)[N], double tol, const char *label) {
@@ -26,12 +27,6 @@ void expect_near(const double *got, const double (&want)[N], double tol, const c
     }
     EXPECT_NEAR(got[i], want[i], tol * std::max(1.0, std::fabs(want[i]))) << label << " [" << i << "]";
   }
-}
-
-void free_block(void *p) {
-  List l;
-  l.fixed(jixnum_ptr(p, JIXNUM_T_UNDEF, -1));
-  imsls_free_allocated_memory(l.done());
 }
 
 class RegressionVariants : public numtest::NumlibTest {};
@@ -62,7 +57,7 @@ TEST_F(RegressionVariants, RegressorsAgreeWithPatsy) {
     ASSERT_NE(m, nullptr);
     const auto *got = static_cast<const double *>(m);
     for (int i = 0; i < 72; ++i) EXPECT_EQ(got[i], c.want[i]) << i;
-    free_block(m);
+    free_record(m);
   }
   // the default coding keeps every class; the main effects only by default;
   // single precision; the variables' columns picked by 16030 (b, a, x)
@@ -84,7 +79,7 @@ TEST_F(RegressionVariants, RegressorsAgreeWithPatsy) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(row[2 + k], kRgData[i * 3] == k + 1 ? 1.0f : 0.0f) << i;
     EXPECT_EQ(row[5], static_cast<float>(kRgData[i * 3 + 2])) << i;
   }
-  free_block(m);
+  free_record(m);
   // order 2 without a list: 3 main effects and 3 interactions
   std::vector<int32_t> none;
   void *m2 = nullptr;
@@ -92,7 +87,7 @@ TEST_F(RegressionVariants, RegressorsAgreeWithPatsy) {
   o.fixed(I(12)).fixed(ptr(x)).fixed(I(1)).fixed(I(2));
   o.opt(I(16000)).opt(jixnum_ptr(&m2, JIXNUM_T_UNDEF, 1)).opt(I(13210)).opt(I(2)).opt(I(11270)).opt(I(2));
   EXPECT_EQ(imsls_20122(o.done()).v.i, 2 + 1 + 1 + 2 + 2 + 1);
-  free_block(m2);
+  free_record(m2);
 }
 
 // The selection of each method, the final model's coefficient table,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -133,5 +134,96 @@ std::vector<T> vec(const double (&a)[N]) {
 }
 
 }  // namespace words
+
+// What the statistics exports' tests share: vectors from reference rows,
+// closeness to a reference, the fixture of a test over both precisions, the
+// reported codes, a normal CDF to hand to an export (also one that counts
+// its calls and one that is not a CDF) and the faults of an export that
+// calls one, and the record slot and its release.
+namespace tools {
+
+template <size_t N>
+std::vector<double> dv(const double (&a)[N]) {
+  return std::vector<double>(a, a + N);
+}
+template <class T, size_t N>
+std::vector<T> V(const double (&a)[N]) {
+  return std::vector<T>(a, a + N);
+}
+
+inline double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
+
+// Elementwise |got - want| <= tol * max(1, |want|); NaN must match NaN.
+template <class T, size_t N>
+void expect_near(const std::vector<T> &got, const double (&want)[N], double tol, const std::string &label) {
+  ASSERT_GE(got.size(), N) << label;
+  for (size_t i = 0; i < N; ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(static_cast<double>(got[i]))) << label << " [" << i << "]";
+      continue;
+    }
+    EXPECT_NEAR(static_cast<double>(got[i]), want[i], tol * std::max(1.0, std::fabs(want[i])))
+        << label << " [" << i << "]";
+  }
+}
+
+// The fixture of a test over both precisions (T float or double): pick()
+// chooses the export of T's precision.
+template <class T>
+class PrecisionTest : public NumlibTest {
+ protected:
+  static constexpr bool kSingle = std::is_same_v<T, float>;
+  static jixnum_export pick(jixnum_export s, jixnum_export d) { return kSingle ? s : d; }
+};
+
+// Whether an error of this code was reported.
+inline bool reported(int64_t code) {
+  for (const auto &r : reports())
+    if (r.code == code) return true;
+  return false;
+}
+
+inline double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+inline float normal_cdf_f(float x) { return static_cast<float>(normal_cdf(x)); }
+inline int g_calls = 0;
+inline double counting_cdf(double x) {
+  ++g_calls;
+  return normal_cdf(x);
+}
+inline double broken_cdf(double x) { return x > 1 ? 1.5 : normal_cdf(x); }
+
+// An export that evaluates a user CDF, its list made by make(list, cdf
+// word): a function that is not a CDF is the fatal 11092, and a set abort
+// flag stops the export at the first evaluation, nothing reported.
+template <class Make>
+void expect_cdf_faults(jixnum_export fn, Make make) {
+  List l;
+  make(l, jixnum_fun(reinterpret_cast<jixnum_fn>(&broken_cdf)));
+  fn(l.done());
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].code, 11092);
+  EXPECT_EQ(reports()[0].type, 4);
+  reports().clear();
+  g_calls = 0;
+  volatile int32_t flag = 1;
+  List a;
+  make(a, jixnum_fun(reinterpret_cast<jixnum_fn>(&counting_cdf)));
+  const jixnum_list *list = a.done();
+  const jixnum_list flagged{list->w, list->n, list->nfixed, &flag};
+  fn(&flagged);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(g_calls, 1);
+}
+
+// The slot word through which an export hands out a record it allocated,
+// and the release of such a record.
+inline jixnum_word slot(void **p) { return jixnum_ptr(p, JIXNUM_T_UNDEF, 1); }
+inline void free_record(void *p) {
+  List l;
+  l.fixed(jixnum_ptr(p, JIXNUM_T_UNDEF, -1));
+  imsls_free_allocated_memory(l.done());
+}
+
+}  // namespace tools
 
 }  // namespace numtest

@@ -14,22 +14,7 @@ namespace {
 using numtest::List;
 using numtest::reports;
 using namespace numtest::words;
-
-template <size_t N>
-std::vector<double> dv(const double (&a)[N]) {
-  return std::vector<double>(a, a + N);
-}
-
-double rel(double got, double want) { return std::fabs(got - want) / std::max(1e-300, std::fabs(want)); }
-
-double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
-float normal_cdf_f(float x) { return static_cast<float>(normal_cdf(x)); }
-int g_calls = 0;
-double counting_cdf(double x) {
-  ++g_calls;
-  return normal_cdf(x);
-}
-double broken_cdf(double x) { return x > 1 ? 1.5 : normal_cdf(x); }
+using namespace numtest::tools;
 
 jixnum_word cell(int64_t &c) { return jixnum_ptr(&c, JIXNUM_T_LONG64, 1); }
 jixnum_word cell(double &c) { return jixnum_ptr(&c, JIXNUM_T_DOUBLE, 1); }
@@ -73,25 +58,9 @@ TEST_F(SampleTests, GoodnessOfFitOfACdfCallback) {
 TEST_F(SampleTests, CdfFailuresAndTheAbortFlag) {
   auto x = dv(kGofX);
   std::vector<double> res(3);
-  List l;
-  l.fixed(jixnum_fun(reinterpret_cast<jixnum_fn>(&broken_cdf))).fixed(I(200)).fixed(I(10)).fixed(ptr(x));
-  l.opt(I(11110)).opt(ptr(res));
-  imsls_20209(l.done());
-  ASSERT_EQ(reports().size(), 1u);
-  EXPECT_EQ(reports()[0].code, 11092);
-  EXPECT_EQ(reports()[0].type, 4);
-  // a set abort flag stops at the first evaluation, reporting nothing
-  reports().clear();
-  g_calls = 0;
-  volatile int32_t flag = 1;
-  List a;
-  a.fixed(jixnum_fun(reinterpret_cast<jixnum_fn>(&counting_cdf))).fixed(I(200)).fixed(I(10)).fixed(ptr(x));
-  a.opt(I(11110)).opt(ptr(res));
-  const jixnum_list *list = a.done();
-  const jixnum_list flagged{list->w, list->n, list->nfixed, &flag};
-  imsls_20209(&flagged);
-  EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(g_calls, 1);
+  expect_cdf_faults(imsls_20209, [&](List &l, jixnum_word cdf) {
+    l.fixed(cdf).fixed(I(200)).fixed(I(10)).fixed(ptr(x)).opt(I(11110)).opt(ptr(res));
+  });
 }
 
 TEST_F(SampleTests, NormalOneAndTwoSamples) {

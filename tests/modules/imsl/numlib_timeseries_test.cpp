@@ -16,26 +16,14 @@ using numtest::List;
 using numtest::reports;
 using numtest::words::I;
 using numtest::words::ptr;
-
-template <class T, size_t N>
-std::vector<T> V(const double (&a)[N]) {
-  return std::vector<T>(a, a + N);
-}
+using namespace numtest::tools;
 
 jixnum_word R(double v, bool single) { return single ? jixnum_flt(static_cast<float>(v)) : jixnum_dbl(v); }
 
-bool reported(int64_t code) {
-  for (const auto &r : reports())
-    if (r.code == code) return true;
-  return false;
-}
-
 template <class T>
-class TimeSeriesTyped : public numtest::NumlibTest {
+class TimeSeriesTyped : public PrecisionTest<T> {
  protected:
-  static constexpr bool kSingle = std::is_same_v<T, float>;
-  static double tol() { return kSingle ? 2e-4 : 1e-10; }
-  static jixnum_export pick(jixnum_export s, jixnum_export d) { return kSingle ? s : d; }
+  static double tol() { return PrecisionTest<T>::kSingle ? 2e-4 : 1e-10; }
 };
 using Types = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(TimeSeriesTyped, Types);

@@ -166,45 +166,19 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int64_t kTooFew = 11072;      // STAT_NOT_ENOUGH_OBSERVATIONS
 constexpr int64_t kNoErrorDf = 11219;   // STAT_NO_DEG_FREEDOM
 constexpr int64_t kSingular = 11206;    // STAT_COV_IS_SINGULAR
 constexpr int64_t kNoConverge = 11200;  // STAT_TOO_MANY_ITERATIONS
 
-template <class R>
-jixnum_value real_value(double v) {
-  if constexpr (std::is_same_v<R, float>)
-    return jixnum_flt(static_cast<float>(v));
-  else
-    return jixnum_dbl(v);
-}
-
 double f_upper(double f, double d1, double d2) {
   if (!(d1 > 0) || !(d2 > 0) || std::isnan(f)) return kNaN;
   return gsl_cdf_fdist_Q(f, d1, d2);
-}
-
-template <class T, class V>
-void put(T *p, V v) {
-  if (p) *p = static_cast<T>(v);
-}
-
-template <class R>
-void put_all(R *out, const std::vector<double> &v) {
-  if (out)
-    for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
-}
-
-const int64_t *int_array(Args &a, int64_t need, const char *what) {
-  auto *p = static_cast<const int64_t *>(a.array(a.cursor(), JIXNUM_T_LONG64, need, what));
-  a.skip(1);
-  return p;
 }
 
 // ---- the studentized range distribution ----
@@ -1029,14 +1003,14 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
           a.fail(kInvalidOptionValue, "N_EFFECTS = %lld must lie in 1..1000.", static_cast<long long>(e));
           break;
         }
-        const int64_t *nve = int_array(a, e, "the variables of each effect");
+        const int64_t *nve = option_int64s(a, e, "the variables of each effect");
         int64_t sum = 0;
         for (int64_t i = 0; a.ok() && i < e; ++i) {
           if (nve[i] < 1 || nve[i] > nc + nv) a.fail(kInvalidOptionValue, "Effect %lld has %lld variables.", static_cast<long long>(i), static_cast<long long>(nve[i]));
           sum += a.ok() ? nve[i] : 0;
         }
         if (!a.ok()) break;
-        const int64_t *ind = int_array(a, sum, "the variables of the effects");
+        const int64_t *ind = option_int64s(a, sum, "the variables of the effects");
         if (!a.ok()) break;
         nvef.assign(nve, nve + e), indef.assign(ind, ind + sum);
         for (int64_t v : indef)
@@ -1047,7 +1021,7 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
         const int64_t c = a.integer(a.cursor());
         a.skip(1);
         if (a.ok() && c != nc) a.fail(kInvalidOptionValue, "%lld class columns for N_CLASS = %lld.", static_cast<long long>(c), static_cast<long long>(nc));
-        const int64_t *p = int_array(a, c, "the class columns");
+        const int64_t *p = option_int64s(a, c, "the class columns");
         if (a.ok()) class_cols.assign(p, p + c);
         break;
       }
@@ -1055,12 +1029,12 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
         const int64_t c = a.integer(a.cursor());
         a.skip(1);
         if (a.ok() && c != nv) a.fail(kInvalidOptionValue, "%lld continuous columns for N_CONTINUOUS = %lld.", static_cast<long long>(c), static_cast<long long>(nv));
-        const int64_t *p = int_array(a, c, "the continuous columns");
+        const int64_t *p = option_int64s(a, c, "the continuous columns");
         if (a.ok()) cont_cols.assign(p, p + c);
         break;
       }
       case 20240: {
-        const int64_t *k = int_array(a, 1, "the number of starting values");
+        const int64_t *k = option_int64s(a, 1, "the number of starting values");
         nstart = k ? *k : 0;
         const jixnum_word *w = a.word(a.cursor());
         a.skip(1);
@@ -1072,7 +1046,7 @@ jixnum_value catglm_export(const jixnum_list *list, const char *routine) {
       case 20300: at_cov = a.cursor(), a.skip(1); break;
       case 13130: at_means = a.cursor(), a.skip(1); break;
       case 20330: at_case = a.cursor(), a.skip(1); break;
-      case 12690: iter_out = static_cast<int64_t *>(const_cast<int64_t *>(int_array(a, 1, "the iterations"))); break;
+      case 12690: iter_out = static_cast<int64_t *>(const_cast<int64_t *>(option_int64s(a, 1, "the iterations"))); break;
       case 20370: at_dev = a.cursor(), a.skip(1); break;
       case 20400: at_missing = a.cursor(), a.skip(1); break;
       default: a.unknown_option(code);

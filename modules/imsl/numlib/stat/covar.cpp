@@ -132,16 +132,14 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kCovSingular = 11206;
 constexpr int64_t kNoConvergence = 20677;
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
 // A symmetric positive-definite matrix of order p factored as L L'; false
 // when it is not (numerically) positive definite.
@@ -222,10 +220,7 @@ jixnum_value covariances(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nobs = a.integer(0), nvar = a.integer(1);
-  if (a.ok() && (bad_count(nobs) || bad_count(nvar)))
-    a.fail(kInvalidOptionValue, "NOBS = %lld and NVAR = %lld must be positive.", static_cast<long long>(nobs),
-           static_cast<long long>(nvar));
-  if (!a.ok()) return jixnum_none();
+  if (!counts_ok(a, nobs, nvar)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(2, real_code<R>(), nobs * nvar, "the data"));
   R *out = nullptr, *means = nullptr, *sum_w = nullptr, *incidence = nullptr;
   int32_t *used_out = nullptr, *missing_out = nullptr;

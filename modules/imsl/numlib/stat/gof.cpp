@@ -92,37 +92,15 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int64_t kTooFew = 11072;        // STAT_NOT_ENOUGH_OBSERVATIONS
-constexpr int64_t kIncorrectCdf = 11092;  // STAT_INCORRECT_CDF_1
 constexpr int64_t kSingular = 20462;      // STAT_SINGULAR_MATRIX
 constexpr int64_t kOutOfRange = 11094;    // STAT_X_VALUE_OUT_OF_RANGE
 constexpr int64_t kTie = 11123;           // STAT_AT_LEAST_ONE_TIE
-
-template <class R>
-jixnum_value real_value(double v) {
-  if constexpr (std::is_same_v<R, float>)
-    return jixnum_flt(static_cast<float>(v));
-  else
-    return jixnum_dbl(v);
-}
-
-bool bad_count(int64_t v, int64_t least) { return v < least || v > 0x7fffffff; }
-
-template <class R>
-void put_all(R *p, std::initializer_list<double> v) {
-  if (!p) return;
-  for (double d : v) *p++ = static_cast<R>(d);
-}
-template <class T, class V>
-void put(T *p, V v) {
-  if (p) *p = static_cast<T>(v);
-}
 
 // ---- Mardia ----
 
@@ -339,8 +317,7 @@ jixnum_value ks1_export(const jixnum_list *list, const char *routine) {
   using Cdf = R (*)(R);
   const auto cdf = reinterpret_cast<Cdf>(a.function(0));
   const int64_t n = a.integer(1);
-  if (a.ok() && bad_count(n, 1)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return jixnum_none();
+  if (!count_ok(a, n)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(2, real_code<R>(), n, "the data"));
   R *out = nullptr, *pv = nullptr, *nmiss = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {

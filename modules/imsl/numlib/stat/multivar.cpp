@@ -141,41 +141,21 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using Mat = std::vector<double>;
 
-void fault(ExportCall &call, int type, int64_t code, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
-void fault(ExportCall &call, int type, int64_t code, const char *fmt, ...) {
-  char text[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  call.report_once(type, code, text);
-}
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
-
-int32_t *option_longs(Args &a, int64_t need, const char *what) {
-  int32_t *p = static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, need, what));
-  a.skip(1);
-  return p;
-}
-
-int64_t option_integer(Args &a) {
-  const int64_t v = a.integer(a.cursor());
-  a.skip(1);
-  return v;
-}
-
-template <class R>
-void narrow(const Mat &v, R *out) {
-  for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
+// The column count of option 15470, or `fallback`: it sizes x, so it is
+// read ahead of the options.
+int64_t column_count(const jixnum_list *list, int64_t fallback) {
+  for (int64_t i = list->nfixed; i + 1 < list->n; ++i)
+    if (list->w[i].kind == JIXNUM_INT && list->w[i].v.i == 15470 && list->w[i + 1].kind == JIXNUM_INT)
+      return list->w[i + 1].v.i;
+  return fallback;
 }
 
 // Eigenvalues (descending) and eigenvectors (column j of vec, row order) of
@@ -272,12 +252,7 @@ jixnum_value k_means(const jixnum_list *list, const char *routine) {
           static_cast<long long>(nobs));
     return jixnum_none();
   }
-  int64_t ncol = nvar;
-  for (int64_t i = list->nfixed; i + 1 < list->n; ++i)  // the column count sizes x
-    if (list->w[i].kind == JIXNUM_INT && list->w[i].v.i == 15470 && list->w[i + 1].kind == JIXNUM_INT) {
-      ncol = list->w[i + 1].v.i;
-      break;
-    }
+  const int64_t ncol = column_count(list, nvar);
   if (bad_count(ncol)) {
     fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The column count must be positive.");
     return jixnum_none();
@@ -414,12 +389,7 @@ jixnum_value discriminant(const jixnum_list *list, const char *routine) {
     fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "NROW, NVAR and the number of groups must be positive.");
     return jixnum_none();
   }
-  int64_t ncol = nvar + 1;
-  for (int64_t i = list->nfixed; i + 1 < list->n; ++i)
-    if (list->w[i].kind == JIXNUM_INT && list->w[i].v.i == 15470 && list->w[i + 1].kind == JIXNUM_INT) {
-      ncol = list->w[i + 1].v.i;
-      break;
-    }
+  const int64_t ncol = column_count(list, nvar + 1);
   if (bad_count(ncol)) {
     fault(call, JIXNUM_ERR_TERMINAL, kInvalidOptionValue, "The column count must be positive.");
     return jixnum_none();

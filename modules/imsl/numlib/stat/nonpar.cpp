@@ -133,45 +133,17 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kWorkspace = 220;        // STAT_WORKSPACE_ERROR
-constexpr int64_t kTooFew = 11072;         // STAT_NOT_ENOUGH_OBSERVATIONS
 constexpr int64_t kNegativeFuzz = 11120;   // STAT_NEGATIVE_FUZZ
 constexpr int64_t kBadTable = 11140;       // STAT_TABLE_VALUES_GT_0
 constexpr int64_t kNotBinary = 40077;      // STAT_INVALID_BINARY_VALUE
 constexpr double kMostTables = 1e8;        // the enumeration stops there
-
-template <class R>
-jixnum_value real_value(double v) {
-  if constexpr (std::is_same_v<R, float>)
-    return jixnum_flt(static_cast<float>(v));
-  else
-    return jixnum_dbl(v);
-}
-
-bool bad_count(int64_t v, int64_t least) { return v < least || v > 0x7fffffff; }
-
-template <class T, class V>
-void put(T *p, V v) {
-  if (p) *p = static_cast<T>(v);
-}
-
-template <class R>
-void put_all(R *p, std::initializer_list<double> v) {
-  if (!p) return;
-  for (double d : v) *p++ = static_cast<R>(d);
-}
-
-double dbl_option(Args &a) {
-  const double v = a.real(a.cursor(), false);
-  a.skip(1);
-  return v;
-}
 
 bool fuzz_ok(Args &a, ExportCall &call, double fuzz) {
   if (!a.ok()) return false;
@@ -392,8 +364,8 @@ jixnum_value fisher_export(const jixnum_list *list, const char *routine, bool by
           a.unknown_option(code);
           break;
         }
-        tol = dbl_option(a);
-        dbl_option(a), dbl_option(a);
+        tol = option_double(a);
+        option_double(a), option_double(a);
         break;
       case 20640:
         if (!by_network) {
@@ -461,8 +433,8 @@ jixnum_value friedman_export(const jixnum_list *list, const char *routine) {
   R *sums = nullptr, *stats = nullptr, *lsd = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 11870: fuzz = dbl_option(a); break;
-      case 10070: alpha = dbl_option(a); break;
+      case 11870: fuzz = option_double(a); break;
+      case 10070: alpha = option_double(a); break;
       case 11230: sums = option_array<R>(a, k, "the rank sums"); break;
       case 14810: stats = option_array<R>(a, 5, "the statistics"); break;
       case 30016: lsd = option_array<R>(a, 1, "the least significant difference"); break;
@@ -513,15 +485,14 @@ jixnum_value ties_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n, 1)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return jixnum_none();
+  if (!count_ok(a, n)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the data"));
   R *out = nullptr;
   double fuzz = 0;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: out = option_array<R>(a, 4, "the tie statistics"); break;
-      case 11870: fuzz = dbl_option(a); break;
+      case 11870: fuzz = option_double(a); break;
       default: a.unknown_option(code);
     }
   }
@@ -558,8 +529,7 @@ jixnum_value cox_stuart_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n, 1)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return jixnum_none();
+  if (!count_ok(a, n)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the data"));
   R *out = nullptr, *nmiss = nullptr, *moments = nullptr;
   double fuzz = 0;
@@ -567,7 +537,7 @@ jixnum_value cox_stuart_export(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: out = option_array<R>(a, 6, "the statistics"); break;
-      case 11870: fuzz = dbl_option(a); break;
+      case 11870: fuzz = option_double(a); break;
       case 13440: nmiss = option_array<R>(a, 1, "the missing values"); break;
       case 14810: moments = option_array<R>(a, 2, "the null moments"); break;
       case 30017:
@@ -620,15 +590,14 @@ jixnum_value noether_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n, 1)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return jixnum_none();
+  if (!count_ok(a, n)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the data"));
   R *out = nullptr, *nmiss = nullptr, *moments = nullptr;
   double fuzz = 0;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 14280: out = option_array<R>(a, 5, "the statistics"); break;
-      case 11870: fuzz = dbl_option(a); break;
+      case 11870: fuzz = option_double(a); break;
       case 13440: nmiss = option_array<R>(a, 1, "the missing values"); break;
       case 14810: moments = option_array<R>(a, 2, "the null moments"); break;
       default: a.unknown_option(code);
@@ -685,7 +654,7 @@ jixnum_value jt_export(const jixnum_list *list, const char *routine, bool with_f
           a.unknown_option(code);
           break;
         }
-        fuzz = dbl_option(a);
+        fuzz = option_double(a);
         break;
       default: a.unknown_option(code);
     }

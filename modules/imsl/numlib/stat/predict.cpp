@@ -88,6 +88,7 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 #include "regress_record.hpp"
 #include "sf_real.hpp"
 
@@ -95,14 +96,7 @@ using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double f_upper(double f, double df1, double df2) {
-  if (!(df1 > 0) || !(df2 > 0) || std::isnan(f)) return kNaN;
-  return gsl_cdf_fdist_Q(std::max(f, 0.0), df1, df2);
-}
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
+using regress::f_pvalue;
 
 // What one predicted row needs: yhat per dependent variable, q = x'Vx.
 struct RowFit {
@@ -201,20 +195,6 @@ double t_quantile(const double *level_percent, double dfe) {
   return t_inv(0.5 + c / 200, dfe, e);
 }
 
-template <class R>
-bool view_record(Args &a, const jixnum_word *w, regress::MultiView<R> &v) {
-  if (!a.ok()) return false;
-  if (!w || w->kind != JIXNUM_PTR || !w->v.p) {
-    a.fail(kNullPointer, "The regression record is a null address.");
-    return false;
-  }
-  if (!regress::open_multi<R>(static_cast<unsigned char *>(w->v.p), v)) {
-    a.fail(kInvalidOptionValue, "The regression record is not a valid multiple-regression record of this precision.");
-    return false;
-  }
-  return true;
-}
-
 // (X'WX)^-1 of a multiple-regression record.
 template <class R>
 std::vector<double> record_inverse(const regress::MultiView<R> &rec, double *kept) {
@@ -275,7 +255,7 @@ jixnum_value multi_predict(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
-  if (!view_record<R>(a, a.word(0), rec)) return jixnum_none();
+  if (!regress::view_multi<R>(a, a.word(0), rec)) return jixnum_none();
   const int64_t D = rec.head->D, K = rec.head->K, icpt = rec.head->intercept, W = K - icpt;
   const int64_t n = a.integer(1);
   if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "The number of rows %lld must be positive.", static_cast<long long>(n));
@@ -385,23 +365,23 @@ void multivariate(const Hypothesis &h, const std::vector<double> &ev, double out
     const double r = v - (p - q + 1) / 2, u = (p * q - 2) / 4;
     const double t = p * p + q * q - 5 > 0 ? std::sqrt((p * p * q * q - 4) / (p * p + q * q - 5)) : 1.0;
     const double df1 = p * q, df2 = r * t - 2 * u, lt = std::pow(wilks, 1 / t);
-    out[0][0] = wilks, out[0][1] = f_upper((1 - lt) / lt * df2 / df1, df1, df2);
+    out[0][0] = wilks, out[0][1] = f_pvalue((1 - lt) / lt * df2 / df1, df1, df2);
   }
   {
     const double r = std::max(p, q), df1 = r, df2 = v - r + q;
-    out[1][0] = roy, out[1][1] = f_upper(df2 / df1 * roy, df1, df2);
+    out[1][0] = roy, out[1][1] = f_pvalue(df2 / df1 * roy, df1, df2);
   }
   if (n > 0) {
     const double b = (p + 2 * n) * (q + 2 * n) / 2 / (2 * n + 1) / (n - 1);
     const double df1 = p * q, df2 = 4 + (p * q + 2) / (b - 1), c = (df2 - 2) / 2 / n;
-    out[2][0] = hl, out[2][1] = f_upper(df2 / df1 * hl / c, df1, df2);
+    out[2][0] = hl, out[2][1] = f_pvalue(df2 / df1 * hl / c, df1, df2);
   } else {
     const double df1 = s * (2 * m + s + 1), df2 = s * (s * n + 1);
-    out[2][0] = hl, out[2][1] = f_upper(df2 / df1 / s * hl, df1, df2);
+    out[2][0] = hl, out[2][1] = f_pvalue(df2 / df1 / s * hl, df1, df2);
   }
   {
     const double df1 = s * (2 * m + s + 1), df2 = s * (2 * n + s + 1);
-    out[3][0] = pillai, out[3][1] = f_upper(df2 / df1 * pillai / (s - pillai), df1, df2);
+    out[3][0] = pillai, out[3][1] = f_pvalue(df2 / df1 * pillai / (s - pillai), df1, df2);
   }
 }
 
@@ -418,7 +398,7 @@ jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
-  if (!view_record<R>(a, a.word(0), rec)) return result<R>(kNaN);
+  if (!regress::view_multi<R>(a, a.word(0), rec)) return result<R>(kNaN);
   const int64_t D = rec.head->D, K = rec.head->K;
   const double nh_real = a.real(1, std::is_same_v<R, float>);
   const int64_t nh = std::isfinite(nh_real) && nh_real >= 1 && nh_real <= 0x7fffffff ? static_cast<int64_t>(nh_real) : 0;
@@ -471,7 +451,7 @@ jixnum_value hypothesis_sscp(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 4, 4);
   regress::MultiView<R> rec;
-  if (!view_record<R>(a, a.word(0), rec)) return jixnum_none();
+  if (!regress::view_multi<R>(a, a.word(0), rec)) return jixnum_none();
   const int64_t D = rec.head->D, K = rec.head->K;
   const int64_t nh = a.integer(1);
   if (a.ok() && bad_count(nh))

@@ -96,6 +96,7 @@
 #include <vector>
 
 #include "numlib_common.hpp"
+#include "random_state.hpp"
 #include "real_option.hpp"
 
 using namespace jixnum;
@@ -129,6 +130,20 @@ class Generators {
 
   int which() const { return which_; }
   int64_t state() const { return which_ <= 6 ? x_ : last_seed_; }
+
+  // The shuffle table: the 128 entries, the last value given out and the
+  // congruential state they are refilled from.
+  void get_shuffle(int64_t *out) const {
+    std::memcpy(out, table_, sizeof table_);
+    out[kShuffle] = last_;
+    out[kShuffle + 1] = x_;
+  }
+  void set_shuffle(const int64_t *in) {
+    std::memcpy(table_, in, sizeof table_);
+    last_ = in[kShuffle];
+    x_ = in[kShuffle + 1];
+  }
+  gsl_rng *gfsr() { return gfsr_.get(); }
 
   void select(int g) {
     which_ = g;
@@ -672,6 +687,51 @@ jixnum_value gumbel_dist(const jixnum_list *l, const char *r) {
 }
 
 }  // namespace
+
+double jixnum::random_uniform() { return gen().uniform(); }
+
+gsl_rng *jixnum::random_bridge() { return bridge(); }
+
+double jixnum::random_normal(bool inverse) {
+  return inverse ? gsl_cdf_ugaussian_Pinv(gen().uniform()) : gsl_ran_gaussian_ziggurat(bridge(), 1.0);
+}
+
+int jixnum::random_generator() { return gen().which(); }
+
+void jixnum::shuffle_table_get(int64_t *out) { gen().get_shuffle(out); }
+
+void jixnum::shuffle_table_set(const int64_t *in) { gen().set_shuffle(in); }
+
+namespace {
+
+// GSL's state of its four-tap GFSR generator.
+struct GfsrState {
+  int position;
+  unsigned long words[16384];
+};
+
+GfsrState *gfsr_state() {
+  gsl_rng *r = gen().gfsr();
+  return gsl_rng_size(r) == sizeof(GfsrState) ? static_cast<GfsrState *>(gsl_rng_state(r)) : nullptr;
+}
+
+}  // namespace
+
+bool jixnum::gfsr_table_get(int64_t *out) {
+  const GfsrState *st = gfsr_state();
+  if (!st) return false;
+  out[0] = st->position;
+  for (int i = 0; i < 16384; ++i) out[i + 1] = static_cast<int64_t>(st->words[i]);
+  return true;
+}
+
+bool jixnum::gfsr_table_set(const int64_t *in) {
+  GfsrState *st = gfsr_state();
+  if (!st) return false;
+  st->position = static_cast<int>(in[0]);
+  for (int i = 0; i < 16384; ++i) st->words[i] = static_cast<unsigned long>(in[i + 1]);
+  return true;
+}
 
 #define JIXNUM_RANDOM_PAIR(single, dbl, fn)                                              \
   extern "C" jixnum_value single(const jixnum_list *l) { return fn<float>(l, #single); } \

@@ -110,13 +110,12 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 #include "regress_record.hpp"
 
 using namespace jixnum;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The pointer slot that receives an allocated record.
 void **option_slot(Args &a, const char *what) {
@@ -130,46 +129,10 @@ void **option_slot(Args &a, const char *what) {
   return static_cast<void **>(w->v.p);
 }
 
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
-
-double f_pvalue(double f, double df1, double df2) {
-  if (!(df1 > 0) || !(df2 > 0) || std::isnan(f)) return kNaN;
-  return gsl_cdf_fdist_Q(std::max(f, 0.0), df1, df2);
-}
-
-double t_pvalue(double t, double df) {
-  if (!(df > 0) || std::isnan(t)) return kNaN;
-  return 2 * gsl_cdf_tdist_Q(std::fabs(t), df);
-}
-
-// Fills the 15 analysis-of-variance entries.
-void anova(double *o, double dfr, double dfe, double sst, double sse, double ymean, bool intercept) {
-  const double ssr = sst - sse, dft = dfr + dfe;
-  const double msr = dfr > 0 ? ssr / dfr : kNaN, mse = dfe > 0 ? sse / dfe : kNaN;
-  const double f = msr / mse;
-  const double r2 = sst > 0 ? ssr / sst : kNaN;
-  const double adj = (dfe > 0 && dft > 0) ? 1 - (1 - r2) * dft / dfe : kNaN;
-  const double s = std::sqrt(mse);
-  (void)intercept;
-  const double v[15] = {dfr, dfe, dft, ssr, sse, sst, msr, mse, f, f_pvalue(f, dfr, dfe), r2, adj, s, ymean,
-                        100 * s / ymean};
-  std::copy(v, v + 15, o);
-}
-
-// Uses the record view over a block: checks the tag and the address words.
-template <class R>
-bool view_multi(Args &a, const jixnum_word *w, regress::MultiView<R> &v) {
-  if (!a.ok()) return false;
-  if (!w || w->kind != JIXNUM_PTR || !w->v.p) {
-    a.fail(kNullPointer, "The regression record is a null address.");
-    return false;
-  }
-  if (!regress::open_multi<R>(static_cast<unsigned char *>(w->v.p), v)) {
-    a.fail(kInvalidOptionValue, "The regression record is not a valid multiple-regression record of this precision.");
-    return false;
-  }
-  return true;
-}
+using regress::anova_entries;
+using regress::f_pvalue;
+using regress::t_pvalue;
+using regress::view_multi;
 
 // ---- multiple regression ----
 
@@ -358,7 +321,7 @@ jixnum_value multi_fit(const jixnum_list *list, const char *routine) {
   if (aov)
     for (size_t d = 0; d < d_; ++d) {
       double o[15];
-      anova(o, dfr, dfe, sst[d], ss[d * d_ + d], ymean[d], intercept);
+      anova_entries(o, dfr, dfe, sst[d], ss[d * d_ + d], ymean[d]);
       for (int i = 0; i < 15; ++i) aov[d * 15 + static_cast<size_t>(i)] = static_cast<R>(o[i]);
     }
   if (xtxi) {
@@ -571,7 +534,7 @@ jixnum_value poly_fit(const jixnum_list *list, const char *routine) {
     }
   if (aov) {
     double o[15];
-    anova(o, static_cast<double>(p_), dfe, pf.sst, pf.sse, pf.ymean, true);
+    anova_entries(o, static_cast<double>(p_), dfe, pf.sst, pf.sse, pf.ymean);
     for (int i = 0; i < 15; ++i) aov[i] = static_cast<R>(o[i]);
   }
   if (sse_out) *sse_out = static_cast<R>(pf.sse);

@@ -72,6 +72,23 @@ bool open_multi(unsigned char *block, MultiView<R> &v) {
   return true;
 }
 
+// The record view over the block of a list word, a terminal error reported
+// unless the word addresses a valid multiple-regression record of R.
+template <class R>
+bool view_multi(jixnum::Args &a, const jixnum_word *w, MultiView<R> &v) {
+  if (!a.ok()) return false;
+  if (!w || w->kind != JIXNUM_PTR || !w->v.p) {
+    a.fail(jixnum::kNullPointer, "The regression record is a null address.");
+    return false;
+  }
+  if (!open_multi<R>(static_cast<unsigned char *>(w->v.p), v)) {
+    a.fail(jixnum::kInvalidOptionValue,
+           "The regression record is not a valid multiple-regression record of this precision.");
+    return false;
+  }
+  return true;
+}
+
 // (X'X)^-1 from the factor R (row k the row of column k; dropped columns
 // have keep 0 and give zero rows and columns).
 inline std::vector<double> inverse_xtx(const double *Rm, const double *keep, size_t K) {
@@ -128,6 +145,23 @@ inline double f_pvalue(double f, double df1, double df2) {
 inline double t_pvalue(double t, double df) {
   if (!(df > 0) || std::isnan(t)) return std::numeric_limits<double>::quiet_NaN();
   return 2 * gsl_cdf_tdist_Q(std::fabs(t), df);
+}
+
+// Fills the 15 analysis-of-variance entries of a fit: the degrees of
+// freedom, sums of squares and mean squares of the regression, the error and
+// the total, F and its p-value, R^2, the adjusted R^2, the error's standard
+// deviation, the mean of y and the coefficient of variation (percent).
+inline void anova_entries(double *o, double dfr, double dfe, double sst, double sse, double ymean) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const double ssr = sst - sse, dft = dfr + dfe;
+  const double msr = dfr > 0 ? ssr / dfr : nan, mse = dfe > 0 ? sse / dfe : nan;
+  const double f = msr / mse;
+  const double r2 = sst > 0 ? ssr / sst : nan;
+  const double adj = (dfe > 0 && dft > 0) ? 1 - (1 - r2) * dft / dfe : nan;
+  const double s = std::sqrt(mse);
+  const double v[15] = {dfr, dfe, dft, ssr, sse, sst, msr, mse, f, f_pvalue(f, dfr, dfe), r2, adj, s, ymean,
+                        100 * s / ymean};
+  std::copy(v, v + 15, o);
 }
 
 // ---- polynomial ----

@@ -138,6 +138,7 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 #include "regress_record.hpp"
 
 #include <lapacke.h>
@@ -146,10 +147,7 @@ using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kBadP = 30022, kNoConvergence = 30027;
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
 using regress::f_pvalue;
 using regress::t_pvalue;
@@ -270,14 +268,7 @@ bool cross_products(Args &a, int64_t nobs, int64_t m, const R *x, const R *y, co
 // The 15 analysis-of-variance entries of a model with k candidates, as the
 // multiple regression gives them.
 void anova(double *o, const CrossProducts &cp, size_t k, double sse) {
-  const double dfr = static_cast<double>(k), dfe = cp.dfe(k), sst = cp.syy(), ssr = sst - sse;
-  const double msr = dfr > 0 ? ssr / dfr : kNaN, mse = dfe > 0 ? sse / dfe : kNaN, f = msr / mse;
-  const double r2 = sst > 0 ? ssr / sst : kNaN, dft = dfr + dfe;
-  const double adj = (dfe > 0 && dft > 0) ? 1 - (1 - r2) * dft / dfe : kNaN, s = std::sqrt(mse);
-  const double ymean = cp.have_means ? cp.mean[cp.m] : kNaN;
-  const double v[15] = {dfr, dfe, dft, ssr, sse, sst, msr, mse, f, f_pvalue(f, dfr, dfe), r2, adj, s, ymean,
-                        100 * s / ymean};
-  std::copy(v, v + 15, o);
+  regress::anova_entries(o, static_cast<double>(k), cp.dfe(k), cp.syy(), sse, cp.have_means ? cp.mean[cp.m] : kNaN);
 }
 
 // A LONG index array of n entries, each in [0, limit).

@@ -113,14 +113,11 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
 // ---- simple statistics ----
 
@@ -151,10 +148,7 @@ jixnum_value simple_stats(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   const int64_t nobs = a.integer(0), nvar = a.integer(1);
-  if (a.ok() && (bad_count(nobs) || bad_count(nvar)))
-    a.fail(kInvalidOptionValue, "NOBS = %lld and NVAR = %lld must be positive.", static_cast<long long>(nobs),
-           static_cast<long long>(nvar));
-  if (!a.ok()) return jixnum_none();
+  if (!counts_ok(a, nobs, nvar)) return jixnum_none();
   const R *x = static_cast<const R *>(a.array(2, real_code<R>(), nobs * nvar, "the data"));
   R *stats = nullptr;
   const R *w = nullptr, *fr = nullptr, *cm = nullptr, *cv = nullptr;

@@ -140,25 +140,13 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int64_t kIncorrectCdf = 11092;     // STAT_INCORRECT_CDF_1
-constexpr int64_t kTooFew = 11072;           // STAT_NOT_ENOUGH_OBSERVATIONS
 constexpr int64_t kZeroMargin = 11111;       // STAT_CONSTANT_VARIABLE
-
-template <class R>
-jixnum_value real_value(double v) {
-  if constexpr (std::is_same_v<R, float>)
-    return jixnum_flt(static_cast<float>(v));
-  else
-    return jixnum_dbl(v);
-}
-
-bool bad_count(int64_t v) { return v < 1 || v > 0x7fffffff; }
 
 template <class R>
 std::vector<double> values(const R *x, int64_t n, int64_t *missing = nullptr) {
@@ -213,15 +201,6 @@ double in_real(Args &a, const char *what) {
 template <class R>
 R *out1(Args &a, const char *what) {
   return option_array<R>(a, 1, what);
-}
-inline int64_t *int_cell(Args &a, const char *what) {
-  auto *p = static_cast<int64_t *>(a.array(a.cursor(), JIXNUM_T_LONG64, 1, what));
-  a.skip(1);
-  return p;
-}
-template <class T, class V>
-void put(T *p, V v) {
-  if (p) *p = static_cast<T>(v);
 }
 
 // ---- goodness of fit ----
@@ -333,8 +312,7 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return real_value<R>(kNaN);
+  if (!count_ok(a, n)) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the sample"));
   double mu0 = 0, conf = 95, var0 = 1;
   int64_t *t_df = nullptr, *c_df = nullptr;
@@ -343,7 +321,7 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
       case 20004: mu0 = in_real<R>(a, "the mean of the hypothesis"); break;
-      case 10510: t_df = int_cell(a, "the t test"), t_cells[0] = out1<R>(a, "the t test"), t_cells[1] = out1<R>(a, "the t test"); break;
+      case 10510: t_df = option_int64s(a, 1, "the t test"), t_cells[0] = out1<R>(a, "the t test"), t_cells[1] = out1<R>(a, "the t test"); break;
       case 10560: ml = out1<R>(a, "the mean limits"), mu = out1<R>(a, "the mean limits"); break;
       case 10590: vl = out1<R>(a, "the variance limits"), vu = out1<R>(a, "the variance limits"); break;
       case 20001: conf = in_real<R>(a, "the confidence"); break;
@@ -351,7 +329,7 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
       case 14830: var0 = in_real<R>(a, "the variance of the hypothesis"); break;
       case 20002: nmiss = out1<R>(a, "the missing count"); break;
       case 15130:
-        c_df = int_cell(a, "the variance test"), c_cells[0] = out1<R>(a, "the variance test"),
+        c_df = option_int64s(a, 1, "the variance test"), c_cells[0] = out1<R>(a, "the variance test"),
         c_cells[1] = out1<R>(a, "the variance test");
         break;
       default: a.unknown_option(code);
@@ -402,17 +380,17 @@ jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
       case 13120: means[0] = out1<R>(a, "the means"), means[1] = out1<R>(a, "the means"); break;
       case 16076: eq[0] = out1<R>(a, "the limits"), eq[1] = out1<R>(a, "the limits"); break;
       case 16077: ne[0] = out1<R>(a, "the limits"), ne[1] = out1<R>(a, "the limits"); break;
-      case 16073: pt_df = int_cell(a, "the t test"), pt[0] = out1<R>(a, "the t test"), pt[1] = out1<R>(a, "the t test"); break;
+      case 16073: pt_df = option_int64s(a, 1, "the t test"), pt[0] = out1<R>(a, "the t test"), pt[1] = out1<R>(a, "the t test"); break;
       case 16074:
         for (auto &c : st) c = out1<R>(a, "the t test");
         break;
       case 13850: psd = out1<R>(a, "the pooled sd"); break;
       case 10530: vlim[0] = out1<R>(a, "the limits"), vlim[1] = out1<R>(a, "the limits"); break;
-      case 10510: vc_df = int_cell(a, "the variance test"), vc[0] = out1<R>(a, "the variance test"), vc[1] = out1<R>(a, "the variance test"); break;
+      case 10510: vc_df = option_int64s(a, 1, "the variance test"), vc[0] = out1<R>(a, "the variance test"), vc[1] = out1<R>(a, "the variance test"); break;
       case 14840: vars[0] = out1<R>(a, "the variances"), vars[1] = out1<R>(a, "the variances"); break;
       case 16075: rl[0] = out1<R>(a, "the limits"), rl[1] = out1<R>(a, "the limits"); break;
       case 11920:
-        f_df[0] = int_cell(a, "the F test"), f_df[1] = int_cell(a, "the F test");
+        f_df[0] = option_int64s(a, 1, "the F test"), f_df[1] = option_int64s(a, 1, "the F test");
         fc[0] = out1<R>(a, "the F test"), fc[1] = out1<R>(a, "the F test");
         break;
       default: a.unknown_option(code);
@@ -466,8 +444,8 @@ jixnum_value contingency_export(const jixnum_list *list, const char *routine) {
   R *pc[2] = {}, *g[2] = {}, *expd = nullptr, *contrib = nullptr, *assoc = nullptr, *stdres = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
-      case 10450: pc_df = int_cell(a, "the chi^2 test"), pc[0] = out1<R>(a, "the chi^2 test"), pc[1] = out1<R>(a, "the chi^2 test"); break;
-      case 12880: g_df = int_cell(a, "the G^2 test"), g[0] = out1<R>(a, "the G^2 test"), g[1] = out1<R>(a, "the G^2 test"); break;
+      case 10450: pc_df = option_int64s(a, 1, "the chi^2 test"), pc[0] = out1<R>(a, "the chi^2 test"), pc[1] = out1<R>(a, "the chi^2 test"); break;
+      case 12880: g_df = option_int64s(a, 1, "the G^2 test"), g[0] = out1<R>(a, "the G^2 test"), g[1] = out1<R>(a, "the G^2 test"); break;
       case 11570: expd = option_array<R>(a, cells, "the expected values"); break;
       case 10480: contrib = option_array<R>(a, cells, "the contributions"); break;
       case 10500: assoc = option_array<R>(a, 5, "the association measures"); break;
@@ -544,8 +522,7 @@ jixnum_value sign_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return real_value<R>(kNaN);
+  if (!count_ok(a, n)) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the sample"));
   double q = 0, prob = 0.5;
   R *above = nullptr, *ties = nullptr;
@@ -636,8 +613,7 @@ jixnum_value signedrank_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return real_value<R>(kNaN);
+  if (!count_ok(a, n)) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the sample"));
   double fuzz = 0;
   R *res = nullptr, *stats = nullptr;
@@ -748,8 +724,7 @@ jixnum_value normality_export(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t n = a.integer(0);
-  if (a.ok() && bad_count(n)) a.fail(kInvalidOptionValue, "N = %lld must be positive.", static_cast<long long>(n));
-  if (!a.ok()) return real_value<R>(kNaN);
+  if (!count_ok(a, n)) return real_value<R>(kNaN);
   const R *x = static_cast<const R *>(a.array(1, real_code<R>(), n, "the sample"));
   R *lil = nullptr, *chi = nullptr;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {

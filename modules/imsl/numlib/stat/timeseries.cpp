@@ -140,50 +140,11 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "stat_export.hpp"
 
 using namespace jixnum;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void fault(ExportCall &call, int type, int64_t code, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
-void fault(ExportCall &call, int type, int64_t code, const char *fmt, ...) {
-  char text[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  call.report_once(type, code, text);
-}
-
-template <class R>
-std::vector<double> widen(const R *p, int64_t n) {
-  return std::vector<double>(p, p + n);
-}
-
-template <class R>
-void narrow(const std::vector<double> &v, R *out) {
-  for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<R>(v[i]);
-}
-
-int32_t *option_longs(Args &a, int64_t need, const char *what) {
-  int32_t *p = static_cast<int32_t *>(a.array(a.cursor(), JIXNUM_T_LONG, need, what));
-  a.skip(1);
-  return p;
-}
-
-int64_t option_integer(Args &a) {
-  const int64_t v = a.integer(a.cursor());
-  a.skip(1);
-  return v;
-}
-
-double option_double(Args &a) {
-  const double v = a.real(a.cursor(), false);
-  a.skip(1);
-  return v;
-}
 
 // An output array whose size is known only after the option list: null
 // (and the terminal error reported) unless w is an address of R with need
@@ -196,12 +157,6 @@ R *sized_out(ExportCall &call, const jixnum_word *w, int64_t need, const char *w
     return nullptr;
   }
   return static_cast<R *>(w->v.p);
-}
-
-const jixnum_word *option_word(Args &a) {
-  const jixnum_word *w = a.word(a.cursor());
-  a.skip(1);
-  return w;
 }
 
 // In place inverse of the symmetric positive definite n x n matrix a by

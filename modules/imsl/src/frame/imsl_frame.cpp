@@ -84,6 +84,11 @@ JIX_IDENT *FunctionSlot::resolve(JIX_VPTR name_arg) {
   return ident;
 }
 
+JIX_IDENT *FunctionSlot::replace(JIX_VPTR name_arg) {
+  ident = JIX_IdentHash(JIX_VarGetString(name_arg), 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  return ident;
+}
+
 const jixnum_list *CallList::list() {
   if (!ended_) {
     if (!options_started_) fixed_ = static_cast<int64_t>(words_.size());
@@ -448,16 +453,6 @@ void LibraryBlock::release() {
   } else {
     imsls_free_allocated_memory(&l);
   }
-}
-
-void stub_procedure(const char *name, const char *label, int name_arg, int argc, JIX_VPTR argv[]) {
-  std::string recorded = name && *name ? name : label;
-  if (name_arg >= 0 && name_arg < argc && argv[name_arg]->type == JIX_TYP_STRING &&
-      !(argv[name_arg]->flags & JIX_VAR_NOSCALAR_MASK) && argv[name_arg]->value.str.slen > 0)
-    recorded.assign(argv[name_arg]->value.str.s, static_cast<size_t>(argv[name_arg]->value.str.slen));
-  Frame frame(Frame::EnterLater{recorded.c_str()}, 0, argv, nullptr, 0);
-  if (name && *name) frame.enter(recorded.c_str());
-  frame.refuse("not yet available in this build");
 }
 
 }  // namespace imsl

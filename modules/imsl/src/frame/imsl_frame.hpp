@@ -102,6 +102,9 @@ CallContext *current_context();
 struct FunctionSlot {
   JIX_IDENT *ident = nullptr;
   JIX_IDENT *resolve(JIX_VPTR name_arg);
+  // Replaces the identifier with the text of name_arg whatever it is (an
+  // argument that is not a string stops with the core's message).
+  JIX_IDENT *replace(JIX_VPTR name_arg);
 };
 
 // A block one of the libraries allocated and handed out through a pointer
@@ -115,9 +118,11 @@ class LibraryBlock {
   LibraryBlock &operator=(const LibraryBlock &) = delete;
   void set(void *p) { p_ = p; }
   void *get() const { return p_; }
+  const unsigned char *bytes() const { return static_cast<const unsigned char *>(p_); }
   bool made() const { return p_ != nullptr; }
   void **slot() { return &p_; }
-  // The slot as an option's pointer word.
+  // The slot as the word of the option through which the library hands the
+  // block out.
   jixnum_word slot_word() { return jixnum_ptr(&p_, JIXNUM_T_UNDEF, 1); }
   // Frees the block now (nothing when none was made).
   void release();
@@ -252,11 +257,30 @@ double scalar_thunk(int slot, double x, int type);
 // Vector: f(x[0..n-1]) into result[0..n-1] (n elements of `type`).
 void vector_thunk(int slot, void *x, int64_t n, void *result, int type);
 
-// The stub of a procedure not yet available in this build: raises
-// "<name>: not yet available in this build" through the frame. name is the
-// recorded name (empty: the procedure records none and label is used);
-// name_arg >= 0 takes the name from that argument when it is a string.
-void stub_procedure(const char *name, const char *label, int name_arg, int argc, JIX_VPTR argv[]);
+// How an optional argument that is given enters the option list after its
+// code.
+enum class Pass : uint8_t {
+  Address,  // the argument's data address
+  Switch,   // nothing: the code alone
+  Value,    // the argument's integer value
+};
+
+// One line of a procedure's table of optional arguments.
+struct GivenOption {
+  int arg;
+  int64_t code;
+  Pass pass = Pass::Address;
+};
+
+// Appends, in the table's order, the option of every argument given.
+inline void add_given(const Frame &f, CallList &list, std::initializer_list<GivenOption> table) {
+  for (const GivenOption &o : table) {
+    if (!f.given(o.arg)) continue;
+    list.option(o.code);
+    if (o.pass == Pass::Address) list.add(f.pointer(o.arg));
+    else if (o.pass == Pass::Value) list.integer(f.value(o.arg));
+  }
+}
 
 // ---- templates ----------------------------------------------------------
 

@@ -14,7 +14,6 @@ JIX_SYSRTN_GENERIC code(R r) {
 
 }  // namespace
 
-#define JIX_IMSL_DEFINE_STUBS
 #define JIX_IMSL_DEFINE_TABLE
 #include "imsl_routines.inc"
 

@@ -8,24 +8,9 @@
 
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
-
-namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-// Appends `code` and the address of argument k when k is given.
-void address_option(const Frame &f, CallList &list, int k, int64_t code) {
-  if (f.given(k)) list.option(code).add(f.pointer(k));
-}
-
-}  // namespace
+using namespace imsl::stat_procedure;
 
 // ANOVA1: 2 the group sizes; 3 the responses; 4 the number of groups; 5 to
 // 14 address options; 15 the result.
@@ -38,8 +23,9 @@ void jix_imsl_mathstat_101(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
-  static const int64_t codes[] = {18000, 10090, 16059, 16058, 12100, 12120, 12140, 16061, 14440, 16057};
-  for (int k = 5; k <= 14; ++k) address_option(f, list, k, codes[k - 5]);
+  imsl::add_given(f, list,
+                  {{5, 18000}, {6, 10090}, {7, 16059}, {8, 16058}, {9, 12100}, {10, 12120}, {11, 12140},
+                   {12, 16061}, {13, 14440}, {14, 16057}});
   f.store_real(15, JIX_ImslCall(f.single() ? imsls_20092 : imsls_20093, list.list()));
   f.check(S);
 }
@@ -55,12 +41,9 @@ void jix_imsl_mathstat_102(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
-  if (f.given(5)) list.option(13210).integer(f.value(5));
-  address_option(f, list, 8, 10090);
-  address_option(f, list, 9, 13130);
-  address_option(f, list, 10, 14980);
-  if (f.given(6)) list.option(15620);
-  if (f.given(7)) list.option(13980);
+  imsl::add_given(f, list,
+                  {{5, 13210, Pass::Value}, {8, 10090}, {9, 13130}, {10, 14980}, {6, 15620, Pass::Switch},
+                   {7, 13980, Pass::Switch}});
   f.store_real(11, JIX_ImslCall(f.single() ? imsls_20094 : imsls_20095, list.list()));
   f.check(S);
 }
@@ -77,10 +60,7 @@ void jix_imsl_mathstat_275(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(2)).integer(f.value(3)).add(f.pointer(4)).add(f.pointer(5));
   list.option(10860).add(jixnum_dbl(f.real(6)));
   list.options();
-  address_option(f, list, 7, 10090);
-  address_option(f, list, 8, 15320);
-  address_option(f, list, 9, 11360);
-  address_option(f, list, 10, 30034);
+  imsl::add_given(f, list, {{7, 10090}, {8, 15320}, {9, 11360}, {10, 30034}});
   f.store_real(11, JIX_ImslCall(f.single() ? imsls_20306 : imsls_20307, list.list()));
   f.check(S);
 }
@@ -101,11 +81,7 @@ void jix_imsl_mathstat_276(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(5)).add(f.pointer(6)).add(f.pointer(7));
   list.option(10860).add(jixnum_dbl(f.real(11)));
   list.options();
-  address_option(f, list, 9, 20100);
-  address_option(f, list, 12, 10090);
-  address_option(f, list, 13, 15320);
-  address_option(f, list, 14, 11360);
-  address_option(f, list, 15, 30034);
+  imsl::add_given(f, list, {{9, 20100}, {12, 10090}, {13, 15320}, {14, 11360}, {15, 30034}});
   f.store_real(16, JIX_ImslCall(f.single() ? imsls_20302 : imsls_20303, list.list()));
   f.check(S);
 }
@@ -150,24 +126,16 @@ void jix_imsl_mathstat_282(int argc, JIX_VPTR argv[], char *) {
   list.add(f.pointer(2));
   list.option(15470).integer(f.value(30));
   list.options();
-  if (f.given(11)) list.option(20130).integer(f.value(11));
-  if (f.given(10)) list.option(20120).integer(f.value(10));
-  if (f.given(13)) list.option(20150).integer(f.value(13));
-  address_option(f, list, 8, 11380);
-  if (f.given(14)) list.option(12970).integer(f.value(14));
-  if (f.given(26)) list.option(13350);
+  imsl::add_given(f, list,
+                  {{11, 20130, Pass::Value}, {10, 20120, Pass::Value}, {13, 20150, Pass::Value}, {8, 11380},
+                   {14, 12970, Pass::Value}, {26, 13350, Pass::Switch}});
   if (f.given(23)) list.option(20200).integer(f.value(23)).add(f.pointer(29)).add(f.pointer(9));
   if (f.given(12)) list.option(20210).integer(f.value(21)).add(f.pointer(12));
   if (f.given(16)) list.option(20230).integer(f.value(17)).add(f.pointer(16));
   if (f.given(4)) list.option(20240).add(f.pointer(24)).add(f.pointer(4));
-  address_option(f, list, 5, 20260);
-  address_option(f, list, 7, 20290);
-  address_option(f, list, 6, 20300);
-  address_option(f, list, 18, 13130);
-  address_option(f, list, 3, 20330);
-  address_option(f, list, 15, 12690);
-  address_option(f, list, 28, 20370);
-  address_option(f, list, 25, 20400);
+  imsl::add_given(f, list,
+                  {{5, 20260}, {7, 20290}, {6, 20300}, {18, 13130}, {3, 20330}, {15, 12690}, {28, 20370},
+                   {25, 20400}});
   const jixnum_value v = JIX_ImslCall(f.single() ? imsls_20076 : imsls_20077, list.list());
   if (v.kind == JIXNUM_INT) std::memcpy(out.data, &v.v.i, sizeof v.v.i);
   f.check(S);

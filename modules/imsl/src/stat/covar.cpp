@@ -2,37 +2,12 @@
 // ROBUST_COV. None calls back into user code; each only maps its positional
 // arguments onto the export's fixed words and option list, and the library
 // writes its results into the caller's variables.
-#include <cstring>
-
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::companion;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
-
-namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-// The group-column option 20443: element 0 of argument `cols` (the group
-// column), the address of argument `index`, elements 1 and 2 (the frequency
-// and weight columns). The three are read as 64-bit integers, so a
-// narrower or shorter variable is refused rather than read past its end.
-void group_columns(Frame &f, CallList &list, int cols, int index) {
-  const imsl::ArgData &a = f.arg(cols);
-  if ((a.type != JIX_TYP_LONG64 && a.type != JIX_TYP_ULONG64) || a.count < 3)
-    f.refuse("argument " + std::to_string(cols) + " must hold three 64-bit integers");
-  int64_t c[3];
-  std::memcpy(c, a.data, sizeof c);
-  list.option(20443).integer(c[0]).add(f.pointer(index)).integer(c[1]).integer(c[2]);
-}
-
-}  // namespace
+using namespace imsl::stat_procedure;
+using imsl::group_columns;
 
 // COVARIANCES: 2 the data; 3 observations; 4 variables; 5, 11, 12, 13 the
 // form switches (11030, 11020, 14820, 15330); 6 frequencies (11790); 7
@@ -48,18 +23,10 @@ void jix_imsl_mathstat_126(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2));
   list.options();
   list.option(14280).add(f.pointer(17));
-  if (f.given(15)) list.option(20800).add(f.pointer(15));
-  if (f.given(16)) list.option(20400).add(f.pointer(16));
-  if (f.given(14)) list.option(15400).add(f.pointer(14));
-  if (f.given(6)) list.option(11790).add(f.pointer(6));
-  if (f.given(13)) list.option(15330);
-  if (f.given(11)) list.option(11020);
-  if (f.given(5)) list.option(11030);
-  if (f.given(12)) list.option(14820);
-  if (f.given(7)) list.option(16082).add(f.pointer(7));
-  if (f.given(8)) list.option(13130).add(f.pointer(8));
-  if (f.given(9)) list.option(16078).integer(f.value(9));
-  if (f.given(10)) list.option(15640).add(f.pointer(10));
+  imsl::add_given(f, list,
+                  {{15, 20800}, {16, 20400}, {14, 15400}, {6, 11790}, {13, 15330, Pass::Switch},
+                   {11, 11020, Pass::Switch}, {5, 11030, Pass::Switch}, {12, 14820, Pass::Switch}, {7, 16082},
+                   {8, 13130}, {9, 16078, Pass::Value}, {10, 15640}});
   JIX_ImslCallArgs(f.single() ? imsls_20210 : imsls_20211, list.list());
   f.check(S);
 }
@@ -80,9 +47,7 @@ void jix_imsl_mathstat_267(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(14280).add(f.pointer(11));
   if (f.given(9)) list.option(20693).integer(f.value(9)).add(f.pointer(9)).add(f.pointer(10));
-  if (f.given(7)) list.option(20690);
-  if (f.given(8)) list.option(20691);
-  if (f.given(6)) list.option(20443).add(f.pointer(6));
+  imsl::add_given(f, list, {{7, 20690, Pass::Switch}, {8, 20691, Pass::Switch}, {6, 20443}});
   JIX_ImslCallArgs(f.single() ? imsls_20356 : imsls_20357, list.list());
   f.check(S);
 }
@@ -103,11 +68,7 @@ void jix_imsl_mathstat_271(int argc, JIX_VPTR argv[], char *) {
   list.option(14280).add(f.pointer(14));
   list.option(15470).integer(f.value(3));
   if (f.given(13)) group_columns(f, list, 13, 12);
-  if (f.given(7)) list.option(12100).add(f.pointer(7));
-  if (f.given(8)) list.option(20820).add(f.pointer(8));
-  if (f.given(10)) list.option(13130).add(f.pointer(10));
-  if (f.given(11)) list.option(15280).add(f.pointer(11));
-  if (f.given(9)) list.option(20400).add(f.pointer(9));
+  imsl::add_given(f, list, {{7, 12100}, {8, 20820}, {10, 13130}, {11, 15280}, {9, 20400}});
   JIX_ImslCallArgs(f.single() ? imsls_20344 : imsls_20345, list.list());
   f.check(S);
 }
@@ -130,10 +91,7 @@ void jix_imsl_mathstat_280(int argc, JIX_VPTR argv[], char *) {
   Frame f("ROBUST_COV", argc, argv, specs, 24);
   const bool single = f.single();
   // the three reals of 20850 are passed as element addresses
-  if (f.given(18)) {
-    f.require_type(18, single ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE);
-    f.require_elements(18, 3);
-  }
+  if (f.given(18)) imsl::require_reals(f, 18, 3);
   CallList list;
   list.integer(f.value(5)).integer(f.value(4)).add(f.pointer(2)).integer(f.value(6));
   list.options();
@@ -143,16 +101,10 @@ void jix_imsl_mathstat_280(int argc, JIX_VPTR argv[], char *) {
   list.option(15040).add(jixnum_dbl(f.real(15)));
   if (f.given(9)) group_columns(f, list, 9, 8);
   if (f.given(18)) list.option(20850).add(f.pointer(18, 0)).add(f.pointer(18, 1)).add(f.pointer(18, 2));
-  if (f.given(12)) list.option(20830);
-  if (f.given(13)) list.option(20840);
+  imsl::add_given(f, list, {{12, 20830, Pass::Switch}, {13, 20840, Pass::Switch}});
   if (f.given(10)) list.option(25450).integer(1);
-  if (f.given(7)) list.option(12970).integer(f.value(7));
-  if (f.given(21)) list.option(13130).add(f.pointer(21));
-  if (f.given(22)) list.option(15280).add(f.pointer(22));
-  if (f.given(24)) list.option(20400).add(f.pointer(24));
-  if (f.given(19)) list.option(20870).add(f.pointer(19));
-  if (f.given(20)) list.option(20820).add(f.pointer(20));
-  if (f.given(23)) list.option(12100).add(f.pointer(23));
+  imsl::add_given(f, list,
+                  {{7, 12970, Pass::Value}, {21, 13130}, {22, 15280}, {24, 20400}, {19, 20870}, {20, 20820}, {23, 12100}});
   if (f.given(16)) list.option(20210).add(f.pointer(16)).add(f.pointer(17));
   JIX_ImslCall(single ? imsls_20362 : imsls_20363, list.list());
   f.check(S);

@@ -7,17 +7,12 @@
 // of its argument 2, also when that text is empty.
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
 
 namespace {
 
-constexpr int S = JIX_IMSL_LIB_STAT;
 constexpr int kCdfSlot = 0;
 
 // The function of the last KOLMOGOROV1 call (null before the first).
@@ -48,13 +43,7 @@ void jix_imsl_mathstat_270(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(3)).integer(f.value(4)).add(f.pointer(2));
   list.options();
   list.option(14280).add(f.pointer(12));
-  if (f.given(5)) list.option(15400).add(f.pointer(5));
-  if (f.given(6)) list.option(11790).add(f.pointer(6));
-  if (f.given(9)) list.option(20800).add(f.pointer(9));
-  if (f.given(10)) list.option(30035).add(f.pointer(10));
-  if (f.given(8)) list.option(13130).add(f.pointer(8));
-  if (f.given(7)) list.option(16069).add(f.pointer(7));
-  if (f.given(11)) list.option(20400).add(f.pointer(11));
+  imsl::add_given(f, list, {{5, 15400}, {6, 11790}, {9, 20800}, {10, 30035}, {8, 13130}, {7, 16069}, {11, 20400}});
   JIX_ImslCall(pick(f, imsls_20304, imsls_20305), list.list());
   f.check(S);
 }
@@ -85,10 +74,7 @@ void jix_imsl_mathstat_277(int argc, JIX_VPTR argv[], char *) {
     case 4: list.option(30023).add(f.pointer(11)); break;
     default: break;
   }
-  if (f.given(14)) list.option(11185).add(f.pointer(14));
-  if (f.given(12)) list.option(30032).add(f.pointer(12));
-  if (f.given(13)) list.option(10450).add(f.pointer(13));
-  if (f.given(15)) list.option(30030).add(f.pointer(15));
+  imsl::add_given(f, list, {{14, 11185}, {12, 30032}, {13, 10450}, {15, 30030}});
   const jixnum_value v = JIX_ImslCall(pick(f, imsls_20308, imsls_20309), list.list());
   f.store_real(16, v);
   f.check(S);
@@ -130,9 +116,7 @@ void jix_imsl_mathstat_265(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).add(f.pointer(2)).integer(f.value(5)).add(f.pointer(3));
   list.options();
   list.option(14280).add(f.pointer(9));
-  if (f.given(7)) list.option(30020).add(f.pointer(7));
-  if (f.given(8)) list.option(30021).add(f.pointer(8));
-  if (f.given(6)) list.option(30019).add(f.pointer(6));
+  imsl::add_given(f, list, {{7, 30020}, {8, 30021}, {6, 30019}});
   JIX_ImslCall(pick(f, imsls_20320, imsls_20321), list.list());
   f.check(S);
 }

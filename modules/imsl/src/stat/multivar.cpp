@@ -6,22 +6,9 @@
 
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::companion;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
-
-namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-bool is_8_byte_integer(int type) { return type == JIX_TYP_LONG64 || type == JIX_TYP_ULONG64; }
-
-}  // namespace
+using namespace imsl::stat_procedure;
 
 // K_MEANS: 2 the data; 3 their column count (15470); 4 observations; 5
 // variables; 6 the seeds; 7 clusters; 8 weights (15400); 9 frequencies
@@ -39,12 +26,7 @@ void jix_imsl_mathstat_153(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(15470).integer(f.value(3));
   list.option(14280).add(f.pointer(15));
-  if (f.given(8)) list.option(15400).add(f.pointer(8));
-  if (f.given(9)) list.option(11790).add(f.pointer(9));
-  if (f.given(10)) list.option(15750).add(f.pointer(10));
-  if (f.given(12)) list.option(15740).add(f.pointer(12));
-  if (f.given(13)) list.option(10670).add(f.pointer(13));
-  if (f.given(14)) list.option(15770).add(f.pointer(14));
+  imsl::add_given(f, list, {{8, 15400}, {9, 11790}, {10, 15750}, {12, 15740}, {13, 10670}, {14, 15770}});
   JIX_ImslCallArgs(f.single() ? imsls_20114 : imsls_20115, list.list());
   f.check(S);
 }
@@ -63,30 +45,17 @@ void jix_imsl_mathstat_281(int argc, JIX_VPTR argv[], char *) {
                                   opt(Arg::Address),         opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address),         opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address)};
-  static const struct {
-    int arg;
-    int64_t code;
-  } kPointerOptions[] = {{12, 20445}, {13, 20447}, {14, 12100}, {15, 13130}, {16, 20300}, {17, 20449},
-                         {18, 20451}, {19, 20453}, {20, 20459}, {21, 20455}, {22, 20457}, {23, 20400}};
   Frame f("DISCR_ANALYSIS", argc, argv, specs, 22);
-  // argument 8 is read as three 64-bit words: a narrower or shorter
-  // variable would be read past its end
-  if (f.given(8) && (!is_8_byte_integer(f.arg(8).type) || f.arg(8).count < 3))
-    f.refuse("argument 8 must hold three 64-bit integers");
+  if (f.given(8)) imsl::require_three_int64(f, 8);
   CallList list;
   list.integer(f.value(5)).integer(f.value(4)).add(f.pointer(2)).integer(f.value(6));
   list.options();
   list.option(15470).integer(f.value(3));
-  if (f.given(8)) {
-    int64_t e[3];
-    std::memcpy(e, f.arg(8).data, sizeof e);
-    list.option(20443).integer(e[0]).add(f.pointer(7)).integer(e[1]).integer(e[2]);
-  }
-  if (f.given(9)) list.option(13170).integer(f.value(9));
-  if (f.given(10)) list.option(20460);
-  if (f.given(11)) list.option(20444);
-  for (const auto &o : kPointerOptions)
-    if (f.given(o.arg)) list.option(o.code).add(f.pointer(o.arg));
+  if (f.given(8)) imsl::group_columns(f, list, 8, 7);
+  imsl::add_given(f, list,
+                  {{9, 13170, Pass::Value}, {10, 20460, Pass::Switch}, {11, 20444, Pass::Switch}, {12, 20445},
+                   {13, 20447}, {14, 12100}, {15, 13130}, {16, 20300}, {17, 20449}, {18, 20451}, {19, 20453},
+                   {20, 20459}, {21, 20455}, {22, 20457}, {23, 20400}});
   JIX_ImslCallArgs(f.single() ? imsls_20036 : imsls_20037, list.list());
   f.check(S);
 }
@@ -104,11 +73,8 @@ void jix_imsl_mathstat_175(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(3)).add(f.pointer(2));
   list.options();
   list.option(14280).add(f.pointer(11));
-  if (f.given(4)) list.option(15820);
-  if (f.given(5)) list.option(11030);
-  if (f.given(6)) list.option(15780).add(f.pointer(6));
-  if (f.given(7)) list.option(15790).add(f.pointer(7));
-  if (f.given(8)) list.option(15800).add(f.pointer(8));
+  imsl::add_given(f, list,
+                  {{4, 15820, Pass::Switch}, {5, 11030, Pass::Switch}, {6, 15780}, {7, 15790}, {8, 15800}});
   if (f.given(9)) list.option(15810).integer(f.value(9)).add(f.pointer(10));
   JIX_ImslCallArgs(f.single() ? imsls_20116 : imsls_20117, list.list());
   f.check(S);
@@ -149,33 +115,23 @@ void jix_imsl_mathstat_137(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(3)).add(f.pointer(2)).integer(f.value(4));
   list.options();
   list.option(14280).add(f.pointer(24));
-  if (f.given(5)) list.option(12900).integer(f.value(5));
-  if (f.given(6)) list.option(13890);
-  if (f.given(7)) list.option(13880);
-  if (f.given(8)) list.option(15240);
-  if (f.given(10)) list.option(12280);
-  if (f.given(9)) list.option(11940).integer(f.value(9));
+  imsl::add_given(f, list,
+                  {{5, 12900, Pass::Value}, {6, 13890, Pass::Switch}, {7, 13880, Pass::Switch},
+                   {8, 15240, Pass::Switch}, {10, 12280, Pass::Switch}, {9, 11940, Pass::Value}});
   if (f.given(11)) {
     double raw;
     std::memcpy(&raw, f.arg(11).data, sizeof raw);
     list.option(10070).add(jixnum_dbl(raw));
   }
-  if (f.given(12)) list.option(15210).add(f.pointer(12));
-  if (f.given(13)) list.option(12970).integer(f.value(13));
-  if (f.given(14)) list.option(13080).integer(f.value(14));
-  if (f.given(15)) list.option(20015).add(f.pointer(15));
-  if (f.given(16)) list.option(20016).add(f.pointer(16));
-  if (f.given(17)) list.option(15220).add(f.pointer(17));
-  if (f.given(18)) list.option(11310).add(f.pointer(18));
+  imsl::add_given(f, list,
+                  {{12, 15210}, {13, 12970, Pass::Value}, {14, 13080, Pass::Value}, {15, 20015}, {16, 20016},
+                   {17, 15220}, {18, 11310}});
   if (f.given(19)) {
     list.option(10510).add(jixnum_ptr(&cell_int, JIXNUM_T_LONG64, 1));
     if (single) list.add(jixnum_ptr(&cell_f[0], type, 1)).add(jixnum_ptr(&cell_f[1], type, 1));
     else list.add(jixnum_ptr(&cell_d[0], type, 1)).add(jixnum_ptr(&cell_d[1], type, 1));
   }
-  if (f.given(20)) list.option(15080).add(f.pointer(20));
-  if (f.given(21)) list.option(13430).add(f.pointer(21));
-  if (f.given(22)) list.option(11860).add(f.pointer(22));
-  if (f.given(23)) list.option(12690).add(f.pointer(23));
+  imsl::add_given(f, list, {{20, 15080}, {21, 13430}, {22, 11860}, {23, 12690}});
   JIX_ImslCallArgs(single ? imsls_20118 : imsls_20119, list.list());
   f.check(S);
   if (!f.given(19)) return;

@@ -9,17 +9,12 @@
 
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
+using imsl::require_reals;
 
 namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
 
 // Element i of argument k read in the routine's precision, as a double.
 double real_element(const Frame &f, int k, int i) {
@@ -38,12 +33,6 @@ int64_t int64_element(const Frame &f, int k, int i) {
   int64_t v;
   std::memcpy(&v, f.arg(k).data + 8 * i, sizeof v);
   return v;
-}
-
-// Argument k must hold n reals of the routine's precision.
-void require_reals(Frame &f, int k, int64_t n) {
-  f.require_type(k, f.single() ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE);
-  f.require_elements(k, n);
 }
 
 void require_int64s(Frame &f, int k, int64_t n) {
@@ -110,9 +99,7 @@ void jix_imsl_mathstat_261(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(11870).add(jixnum_dbl(f.real(5)));
   list.option(10070).add(jixnum_dbl(f.real(6)));
-  if (f.given(9)) list.option(11230).add(f.pointer(9));
-  if (f.given(7)) list.option(14810).add(f.pointer(7));
-  if (f.given(8)) list.option(30016).add(f.pointer(8));
+  imsl::add_given(f, list, {{9, 11230}, {7, 14810}, {8, 30016}});
   const jixnum_value v = JIX_ImslCall(pick(f, imsls_20314, imsls_20315), list.list());
   f.store_real(10, v);
   f.check(S);

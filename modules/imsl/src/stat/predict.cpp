@@ -10,19 +10,13 @@
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
 #include "regress.hpp"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
+using namespace imsl::stat_procedure;
 using imsl::read_i64;
-using imsl::req;
 using imsl::TempVar;
 
 namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
 
 constexpr const char *kInvalidMulti = "PREDICT_INFO is not valid, it must be exactly as returned by MULTIREGRESS";
 constexpr const char *kInvalidPoly = "PREDICT_INFO is not valid, it must be exactly as returned by POLYREGRESS";

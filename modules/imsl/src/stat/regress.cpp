@@ -8,42 +8,15 @@
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
 #include "regress.hpp"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
+using imsl::LibraryBlock;
 using imsl::read_i64;
 using imsl::store_integer;
 using imsl::TempVar;
 
 namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-// A record the library allocated, freed on every way out.
-class LibraryBlock {
- public:
-  LibraryBlock() = default;
-  ~LibraryBlock() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    imsls_free_allocated_memory(&l);
-  }
-  LibraryBlock(const LibraryBlock &) = delete;
-  LibraryBlock &operator=(const LibraryBlock &) = delete;
-  void **slot() { return &p_; }
-  const unsigned char *bytes() const { return static_cast<const unsigned char *>(p_); }
-  bool made() const { return p_ != nullptr; }
-
- private:
-  void *p_ = nullptr;
-};
-
-jixnum_word slot_word(LibraryBlock &b) { return jixnum_ptr(b.slot(), JIXNUM_T_UNDEF, 1); }
 
 void put_float(unsigned char *at, float v) { std::memcpy(at, &v, sizeof v); }
 
@@ -97,24 +70,17 @@ void jix_imsl_mathstat_162(int argc, JIX_VPTR argv[], char *) {
                                   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address), req(Arg::Address)};
   Frame f("MULTIREGRESS", argc, argv, specs, 18);
-  LibraryBlock record;
+  LibraryBlock record(S);
   const bool want_record = f.given(13) || f.given(16) || f.given(18);
   {
     CallList list;
     list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).add(f.pointer(3));
     list.options();
     list.option(14280).add(f.pointer(19));
-    if (f.given(10)) list.option(13350);
-    if (f.given(6)) list.option(20900).integer(f.value(6));
-    if (f.given(8)) list.option(15050).add(f.pointer(8));
-    if (f.given(7)) list.option(15400).add(f.pointer(7));
-    if (f.given(9)) list.option(11790).add(f.pointer(9));
-    if (f.given(12)) list.option(10090).add(f.pointer(12));
-    if (f.given(11)) list.option(14220).add(f.pointer(11));
-    if (f.given(14)) list.option(15490).add(f.pointer(14));
-    if (f.given(15)) list.option(10700).add(f.pointer(15));
-    if (f.given(17)) list.option(14110).add(f.pointer(17));
-    if (want_record) list.option(14140).add(slot_word(record));
+    imsl::add_given(f, list,
+                    {{10, 13350, Pass::Switch}, {6, 20900, Pass::Value}, {8, 15050}, {7, 15400}, {9, 11790},
+                     {12, 10090}, {11, 14220}, {14, 15490}, {15, 10700}, {17, 14110}});
+    if (want_record) list.option(14140).add(record.slot_word());
     JIX_ImslCallArgs(f.single() ? imsls_20202 : imsls_20203, list.list());
   }
   f.check(S);  // raises on an error; the record is freed on the way out
@@ -156,22 +122,16 @@ void jix_imsl_mathstat_174(int argc, JIX_VPTR argv[], char *) {
                                   opt(Arg::Address), opt(Arg::Address), opt(Arg::Address), opt(Arg::Address),
                                   opt(Arg::Address), opt(Arg::Address), req(Arg::Address)};
   Frame f("POLYREGRESS", argc, argv, specs, 15);
-  LibraryBlock record;
+  LibraryBlock record(S);
   {
     CallList list;
     list.integer(f.value(5)).add(f.pointer(2)).add(f.pointer(3)).integer(f.value(4));
     list.options();
     list.option(14280).add(f.pointer(16));
-    if (f.given(6)) list.option(15400).add(f.pointer(6));
-    if (f.given(12)) list.option(14720).add(f.pointer(12));
-    if (f.given(11)) list.option(14690).add(f.pointer(11));
-    if (f.given(8)) list.option(10090).add(f.pointer(8));
-    if (f.given(7)) list.option(14220).add(f.pointer(7));
-    if (f.given(14)) list.option(15490).add(f.pointer(14));
-    if (f.given(15)) list.option(15520).add(f.pointer(15));
-    if (f.given(9)) list.option(11210).add(f.pointer(9));
-    if (f.given(13)) list.option(14730).add(f.pointer(13));
-    if (f.given(10)) list.option(13840).add(slot_word(record));
+    imsl::add_given(f, list,
+                    {{6, 15400}, {12, 14720}, {11, 14690}, {8, 10090}, {7, 14220}, {14, 15490}, {15, 15520}, {9, 11210},
+                     {13, 14730}});
+    if (f.given(10)) list.option(13840).add(record.slot_word());
     JIX_ImslCallArgs(f.single() ? imsls_20102 : imsls_20103, list.list());
   }
   f.check(S);
@@ -220,10 +180,7 @@ void jix_imsl_mathstat_278(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.add(jixnum_ptr(rec, JIXNUM_T_BYTE, N - 16)).integer(f.value(5)).add(f.pointer(6));
   list.options();
-  if (f.given(9)) list.option(20947).add(f.pointer(9));
-  if (f.given(10)) list.option(20944).add(f.pointer(10));
-  if (f.given(7)) list.option(20945).add(f.pointer(7));
-  if (f.given(8)) list.option(20946).add(f.pointer(8));
+  imsl::add_given(f, list, {{9, 20947}, {10, 20944}, {7, 20945}, {8, 20946}});
   const int64_t result = JIX_ImslCallArgs(f.precision() == 5 ? imsls_20343 : imsls_20342, list.list());
   store_integer(f.arg(11), result);
   f.check(S);

@@ -7,39 +7,10 @@
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
 #include "regress.hpp"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
 using imsl::TempVar;
-
-namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-// The regressor matrix the library allocated, freed on every way out.
-class LibraryMatrix {
- public:
-  LibraryMatrix() = default;
-  ~LibraryMatrix() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    imsls_free_allocated_memory(&l);
-  }
-  LibraryMatrix(const LibraryMatrix &) = delete;
-  LibraryMatrix &operator=(const LibraryMatrix &) = delete;
-  jixnum_word slot_word() { return jixnum_ptr(&p_, JIXNUM_T_UNDEF, 1); }
-  const void *data() const { return p_; }
-
- private:
-  void *p_ = nullptr;
-};
-
-}  // namespace
 
 // REGRESSORS: 2 the data; 3, 4 the counts of class and continuous
 // variables; 5 the rows R; 6 the number of effects, 11 the variables per
@@ -51,7 +22,7 @@ void jix_imsl_mathstat_184(int argc, JIX_VPTR argv[], char *) {
                                   opt(Arg::Value),   opt(Arg::Address), opt(Arg::Value),   opt(Arg::Address),
                                   opt(Arg::Value),   opt(Arg::Address), req(Arg::Address)};
   Frame f("REGRESSORS", argc, argv, specs, 11);
-  LibraryMatrix matrix;
+  imsl::LibraryBlock matrix{S};
   int64_t columns = 0;
   {
     CallList list;
@@ -77,8 +48,8 @@ void jix_imsl_mathstat_184(int argc, JIX_VPTR argv[], char *) {
   if (dims[0] < 1 || dims[1] < 1) f.refuse("the regressor matrix has no elements");
   TempVar temp;
   char *out = JIX_MakeTempArray(type, 2, dims, JIX_ARR_FILL_ZERO, temp.out());
-  if (matrix.data())
-    std::memcpy(out, matrix.data(), static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * elem);
+  if (matrix.made())
+    std::memcpy(out, matrix.get(), static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * elem);
   JIX_VarCopy(temp.release(), f.arg(12).var);
 }
 
@@ -98,25 +69,15 @@ void jix_imsl_mathstat_192(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
-  static const struct {
-    int arg;
-    int64_t code;
-  } flags[] = {{6, 10060}, {7, 11630}, {8, 12410}, {9, 12680}, {11, 10200}, {10, 11770}, {12, 14860}};
-  for (const auto &s : flags)
-    if (f.given(s.arg)) list.option(s.code);
-  if (f.given(21)) list.option(15400).add(f.pointer(21));
-  if (f.given(20)) list.option(11790).add(f.pointer(20));
+  imsl::add_given(f, list,
+                  {{6, 10060, Pass::Switch}, {7, 11630, Pass::Switch}, {8, 12410, Pass::Switch},
+                   {9, 12680, Pass::Switch}, {11, 10200, Pass::Switch}, {10, 11770, Pass::Switch},
+                   {12, 14860, Pass::Switch}, {21, 15400}, {20, 11790}});
   if (f.given(22)) list.option(15670).integer(f.value(15)).add(f.pointer(22));
-  if (f.given(14)) list.option(11760).integer(f.value(14));
-  if (f.given(16)) list.option(15680).add(f.pointer(16));
-  if (f.given(13)) list.option(13490).integer(f.value(13));
-  static const struct {
-    int arg;
-    int64_t code;
-  } outputs[] = {{17, 20007}, {18, 20008}, {19, 15050}, {24, 10090}, {25, 10720},
-                 {26, 10740}, {27, 15910}, {28, 15900}, {23, 15880}, {29, 15890}};
-  for (const auto &o : outputs)
-    if (f.given(o.arg)) list.option(o.code).add(f.pointer(o.arg));
+  imsl::add_given(f, list,
+                  {{14, 11760, Pass::Value}, {16, 15680}, {13, 13490, Pass::Value}, {17, 20007}, {18, 20008},
+                   {19, 15050}, {24, 10090}, {25, 10720}, {26, 10740}, {27, 15910}, {28, 15900}, {23, 15880},
+                   {29, 15890}});
   JIX_ImslCallArgs(f.single() ? imsls_20112 : imsls_20113, list.list());
   f.check(S);
 }
@@ -136,13 +97,9 @@ void jix_imsl_mathstat_100(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).add(f.pointer(3));
   list.options();
   list.option(15660);
-  if (f.given(6)) list.option(15400).add(f.pointer(6));
-  if (f.given(7)) list.option(11790).add(f.pointer(7));
-  if (f.given(8)) list.option(14370).integer(f.value(8));
-  if (f.given(9)) list.option(10050);
-  if (f.given(10)) list.option(12890);
-  if (f.given(11)) list.option(13040).integer(f.value(11));
-  if (f.given(12)) list.option(13050).integer(f.value(12));
+  imsl::add_given(f, list,
+                  {{6, 15400}, {7, 11790}, {8, 14370, Pass::Value}, {9, 10050, Pass::Switch},
+                   {10, 12890, Pass::Switch}, {11, 13040, Pass::Value}, {12, 13050, Pass::Value}});
   if (f.given(14)) list.option(15670).integer(f.value(13)).add(f.pointer(14));
   if (f.given(16)) list.option(16065).add(f.pointer(15)).add(f.pointer(16));
   if (f.given(18)) list.option(16066).add(f.pointer(17)).add(f.pointer(18));
@@ -177,16 +134,9 @@ void jix_imsl_mathstat_279(int argc, JIX_VPTR argv[], char *) {
     list.option(method == 1 ? 30009 : 30011);
     list.option(14280).add(f.pointer(23));
   }
-  if (f.given(11)) list.option(15400).add(f.pointer(11));
-  if (f.given(12)) list.option(11790).add(f.pointer(12));
-  if (f.given(7)) list.option(13350);
-  static const struct {
-    int arg;
-    int64_t code;
-  } outputs[] = {{19, 14110}, {20, 20681}, {22, 20400}, {13, 30012}, {14, 30013}, {18, 16069},
-                 {21, 11140}, {17, 25580}, {16, 14400}, {15, 30014}};
-  for (const auto &o : outputs)
-    if (f.given(o.arg)) list.option(o.code).add(f.pointer(o.arg));
+  imsl::add_given(f, list,
+                  {{11, 15400}, {12, 11790}, {7, 13350, Pass::Switch}, {19, 14110}, {20, 20681}, {22, 20400},
+                   {13, 30012}, {14, 30013}, {18, 16069}, {21, 11140}, {17, 25580}, {16, 14400}, {15, 30014}});
   JIX_ImslCall(f.single() ? imsls_20324 : imsls_20325, list.list());
   f.check(S);
 }

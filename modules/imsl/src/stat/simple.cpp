@@ -4,16 +4,11 @@
 // writes its results into the caller's variables.
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
 
 namespace {
-constexpr int S = JIX_IMSL_LIB_STAT;
 }  // namespace
 
 // SIMPLESTAT: 2 data; 3 nobs; 4 nvar; 5, 6 confidence levels (always); 7
@@ -30,11 +25,9 @@ void jix_imsl_mathstat_187(int argc, JIX_VPTR argv[], char *) {
   list.option(14280).add(f.pointer(12));
   list.option(10890).add(f.pointer(5));
   list.option(10920).add(f.pointer(6));
-  if (f.given(11)) list.option(15400).add(f.pointer(11));
-  if (f.given(8)) list.option(11790).add(f.pointer(8));
-  if (f.given(7)) list.option(18011);
-  if (f.given(10)) list.option(13150);
-  if (f.given(9)) list.option(13160);
+  imsl::add_given(f, list,
+                  {{11, 15400}, {8, 11790}, {7, 18011, Pass::Switch}, {10, 13150, Pass::Switch},
+                   {9, 13160, Pass::Switch}});
   JIX_ImslCallArgs(f.single() ? imsls_20206 : imsls_20207, list.list());
   f.check(S);
 }
@@ -120,11 +113,7 @@ void jix_imsl_mathstat_188(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).integer(f.value(5)).add(f.pointer(2)).integer(f.value(3));
   list.options();
-  if (f.given(6)) list.option(10120);
-  if (f.given(7)) list.option(11180);
-  if (f.given(9)) list.option(12310).add(f.pointer(9));
-  if (f.given(8)) list.option(11790).add(f.pointer(8));
-  if (f.given(13)) list.option(13760).add(f.pointer(13));
+  imsl::add_given(f, list, {{6, 10120, Pass::Switch}, {7, 11180, Pass::Switch}, {9, 12310}, {8, 11790}, {13, 13760}});
   if (f.given(17)) list.option(13510).add(f.pointer(18)).add(f.pointer(17));
   if (f.given(14)) list.option(14960).add(f.pointer(15)).add(f.pointer(16)).add(f.pointer(14));
   if (f.given(10)) list.option(12810).add(f.pointer(11)).add(f.pointer(10)).add(f.pointer(12));

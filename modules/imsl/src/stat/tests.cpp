@@ -11,18 +11,12 @@
 
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::companion;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
+using namespace imsl::stat_procedure;
 
 namespace {
 
-constexpr int S = JIX_IMSL_LIB_STAT;
 constexpr int kCdfSlot = 0;
 
 imsl::FunctionSlot g_cdf;
@@ -122,14 +116,9 @@ void jix_imsl_mathstat_118(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(11110).add(f.pointer(16));
   if (f.given(7)) list.option(10300).add(f.pointer(7)).add(f.pointer(9));
-  if (f.given(10)) list.option(11100);
-  if (f.given(6)) list.option(11790).add(f.pointer(6));
-  if (f.given(8)) list.option(13450).add(f.pointer(8));
-  if (f.given(12)) list.option(10370).add(f.pointer(12));
-  if (f.given(13)) list.option(10390).add(f.pointer(13));
-  if (f.given(11)) list.option(10350).add(f.pointer(11));
-  if (f.given(15)) list.option(11140).add(f.pointer(15));
-  if (f.given(14)) list.option(10450).add(f.pointer(14));
+  imsl::add_given(f, list,
+                  {{10, 11100, Pass::Switch}, {6, 11790}, {8, 13450}, {12, 10370}, {13, 10390}, {11, 10350},
+                   {15, 11140}, {14, 10450}});
   list.abort_flag(&scope.context().abort);
   jixnum_value v = jixnum_none();
   imsl::guarded_call(
@@ -156,10 +145,7 @@ void jix_imsl_mathstat_167(int argc, JIX_VPTR argv[], char *) {
   if (f.given(5)) t.add_words(list.option(10510), f.single());
   if (f.given(6)) list.option(10560).add(f.pointer(6, 0)).add(f.pointer(6, 1));
   if (f.given(7)) list.option(10590).add(f.pointer(7, 0)).add(f.pointer(7, 1));
-  if (f.given(8)) list.option(20001).add(f.pointer(8));
-  if (f.given(9)) list.option(20003).add(f.pointer(9));
-  if (f.given(10)) list.option(14830).add(f.pointer(10));
-  if (f.given(11)) list.option(20002).add(f.pointer(11));
+  imsl::add_given(f, list, {{8, 20001}, {9, 20003}, {10, 14830}, {11, 20002}});
   if (f.given(12)) v.add_words(list.option(15130), f.single());
   call_store_check(f, f.single() ? imsls_20134 : imsls_20135, list, 13);
   if (f.given(5)) copy_cells(f, t);
@@ -194,10 +180,7 @@ void jix_imsl_mathstat_168(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(4)).add(f.pointer(2)).integer(f.value(5)).add(f.pointer(3));
   list.options();
-  if (f.given(6)) list.option(20001).add(f.pointer(6));
-  if (f.given(7)) list.option(20002).add(f.pointer(7));
-  if (f.given(8)) list.option(20003).add(f.pointer(8));
-  if (f.given(9)) list.option(20004).add(f.pointer(9));
+  imsl::add_given(f, list, {{6, 20001}, {7, 20002}, {8, 20003}, {9, 20004}});
   if (has_means) means.add_words(list.option(13120), f.single());
   if (f.given(12)) list.option(16076).add(f.pointer(12, 0)).add(f.pointer(12, 1));
   if (f.given(13)) list.option(16077).add(f.pointer(13, 0)).add(f.pointer(13, 1));
@@ -244,10 +227,7 @@ void jix_imsl_mathstat_125(int argc, JIX_VPTR argv[], char *) {
   list.options();
   if (f.given(5)) pearson.add_words(list.option(10450), f.single());
   if (f.given(6)) ratio.add_words(list.option(12880), f.single());
-  if (f.given(7)) list.option(11570).add(f.pointer(7));
-  if (f.given(8)) list.option(10480).add(f.pointer(8));
-  if (f.given(9)) list.option(10500).add(f.pointer(9));
-  if (f.given(10)) list.option(14790).add(f.pointer(10));
+  imsl::add_given(f, list, {{7, 11570}, {8, 10480}, {9, 10500}, {10, 14790}});
   call_store_check(f, f.single() ? imsls_20096 : imsls_20097, list, 11);
   if (f.given(5)) copy_cells(f, pearson);
   if (f.given(6)) copy_cells(f, ratio);
@@ -262,10 +242,7 @@ void jix_imsl_mathstat_186(int argc, JIX_VPTR argv[], char *) {
   CallList list;
   list.integer(f.value(3)).add(f.pointer(2));
   list.options();
-  if (f.given(6)) list.option(13460).add(f.pointer(6));
-  if (f.given(7)) list.option(15830).add(f.pointer(7));
-  if (f.given(5)) list.option(20006).add(f.pointer(5));
-  if (f.given(4)) list.option(20005).add(f.pointer(4));
+  imsl::add_given(f, list, {{6, 13460}, {7, 15830}, {5, 20006}, {4, 20005}});
   call_store_check(f, f.single() ? imsls_20098 : imsls_20099, list, 8);
 }
 

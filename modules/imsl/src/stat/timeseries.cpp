@@ -9,41 +9,9 @@
 
 #include "../frame/imsl_frame.hpp"
 #include "imsl_routines.inc"
+#include "stat_call.hpp"
 
-using imsl::Arg;
-using imsl::ArgSpec;
-using imsl::CallList;
-using imsl::companion;
-using imsl::Frame;
-using imsl::opt;
-using imsl::req;
-
-namespace {
-
-constexpr int S = JIX_IMSL_LIB_STAT;
-
-// The model block the estimation allocates, freed on every way out.
-class ModelBlock {
- public:
-  ModelBlock() = default;
-  ~ModelBlock() { release(); }
-  ModelBlock(const ModelBlock &) = delete;
-  ModelBlock &operator=(const ModelBlock &) = delete;
-  void **slot() { return &p_; }
-  void *get() const { return p_; }
-  void release() {
-    if (!p_) return;
-    const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};
-    const jixnum_list l{w, 2, 1, nullptr};
-    p_ = nullptr;
-    imsls_free_allocated_memory(&l);
-  }
-
- private:
-  void *p_ = nullptr;
-};
-
-}  // namespace
+using namespace imsl::stat_procedure;
 
 // KALMAN: 2 the state dimension; 3-7 state, covariance, count, residual sum
 // of squares and log-determinant (updated in place); 8 the observation with
@@ -64,10 +32,7 @@ void jix_imsl_mathstat_312(int argc, JIX_VPTR argv[], char *) {
   list.options();
   list.option(15040).add(jixnum_dbl(f.real(14)));
   if (f.given(8)) list.option(25920).integer(f.value(11)).add(f.pointer(8)).add(f.pointer(9)).add(f.pointer(10));
-  if (f.given(12)) list.option(40015).add(f.pointer(12));
-  if (f.given(13)) list.option(14000).add(f.pointer(13));
-  if (f.given(15)) list.option(15380).add(f.pointer(15));
-  if (f.given(16)) list.option(40013).add(f.pointer(16));
+  imsl::add_given(f, list, {{12, 40015}, {13, 14000}, {15, 15380}, {16, 40013}});
   JIX_ImslCallArgs(f.single() ? imsls_20455 : imsls_20456, list.list());
   f.check(S);
 }
@@ -135,9 +100,7 @@ void jix_imsl_mathstat_255(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).add(f.pointer(2)).integer(f.value(3));
   list.options();
   list.option(14280).add(f.pointer(10));
-  if (f.given(8)) list.option(30045).add(f.pointer(8));
-  if (f.given(9)) list.option(30006).add(f.pointer(9));
-  if (f.given(5)) list.option(30002).add(f.pointer(5));
+  imsl::add_given(f, list, {{8, 30045}, {9, 30006}, {5, 30002}});
   if (f.given(6)) list.option(30004).add(f.pointer(6)).integer(f.value(7));
   JIX_ImslCallArgs(f.single() ? imsls_20300 : imsls_20301, list.list());
   f.check(S);
@@ -174,10 +137,7 @@ void jix_imsl_mathstat_132(int argc, JIX_VPTR argv[], char *) {
   list.integer(f.value(4)).add(f.pointer(2)).integer(f.value(5)).add(f.pointer(3));
   list.options();
   list.option(14280).add(f.pointer(10));
-  if (f.given(6)) list.option(11540);
-  if (f.given(7)) list.option(14500);
-  if (f.given(8)) list.option(12840).add(f.pointer(8));
-  if (f.given(9)) list.option(13620).add(f.pointer(9));
+  imsl::add_given(f, list, {{6, 11540, Pass::Switch}, {7, 14500, Pass::Switch}, {8, 12840}, {9, 13620}});
   JIX_ImslCallArgs(f.single() ? imsls_20130 : imsls_20131, list.list());
   f.check(S);
 }
@@ -205,8 +165,7 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
   if (p < 0 || q < 0) f.refuse("p and q must not be negative");
   if (p > 100000 || q > 100000) f.refuse("p and q are too large");
   // argument 28 receives 1 + p + q reals of the routine's precision
-  f.require_type(28, single ? JIX_TYP_FLOAT : JIX_TYP_DOUBLE);
-  f.require_elements(28, 1 + p + q);
+  imsl::require_reals(f, 28, 1 + p + q);
 
   // the work buffers (constant, autoregressive, moving-average), each of at
   // least one element, in the routine's precision
@@ -217,7 +176,7 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
   // the tolerance goes as the address of a copy of its value
   double cell_d = f.given(18) ? f.real(18) : 0.0;
   float cell_f = static_cast<float>(cell_d);
-  ModelBlock model;
+  imsl::LibraryBlock model(S);
 
   CallList list;
   list.integer(f.value(5)).add(f.pointer(2)).integer(p).integer(q);
@@ -226,20 +185,11 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
       .add(jixnum_ptr(cbuf.data(), type, 1))
       .add(jixnum_ptr(arbuf.data(), type, nar))
       .add(jixnum_ptr(mabuf.data(), type, nma));
-  if (f.given(14)) list.option(10110).add(f.pointer(14));
-  if (f.given(15)) list.option(13110).add(f.pointer(15));
-  if (f.given(10)) list.option(10930);
-  if (f.given(13)) list.option(13340);
-  if (f.given(17)) list.option(20019).add(f.pointer(17));
-  if (f.given(7)) list.option(12970).integer(f.value(7));
-  if (f.given(11)) list.option(12700);
-  if (f.given(12)) list.option(13180);
-  if (f.given(20)) list.option(20018).add(f.pointer(20));
-  if (f.given(23)) list.option(16055).add(f.pointer(23));
-  if (f.given(25)) list.option(16053).add(f.pointer(25));
-  if (f.given(26)) list.option(14220).add(f.pointer(26));
-  if (f.given(27)) list.option(14740).add(f.pointer(27));
-  if (f.given(24)) list.option(16056).add(jixnum_ptr(model.slot(), JIXNUM_T_UNDEF, 1));
+  imsl::add_given(f, list,
+                  {{14, 10110}, {15, 13110}, {10, 10930, Pass::Switch}, {13, 13340, Pass::Switch}, {17, 20019},
+                   {7, 12970, Pass::Value}, {11, 12700, Pass::Switch}, {12, 13180, Pass::Switch}, {20, 20018},
+                   {23, 16055}, {25, 16053}, {26, 14220}, {27, 14740}});
+  if (f.given(24)) list.option(16056).add(model.slot_word());
   if (f.given(8)) list.option(20017).integer(f.value(8)).add(f.pointer(19));
   if (f.given(18)) {
     if (single) list.option(16051).add(jixnum_ptr(&cell_f, JIXNUM_T_FLOAT, 1));
@@ -266,8 +216,7 @@ void jix_imsl_mathstat_103(int argc, JIX_VPTR argv[], char *) {
   forecast.add(jixnum_ptr(model.get(), JIXNUM_T_UNDEF, -1)).integer(f.value(9));
   forecast.options();
   forecast.option(14280).add(f.pointer(24));
-  if (f.given(16)) forecast.option(18000).add(f.pointer(16));
-  if (f.given(6)) forecast.option(10210).integer(f.value(6));
+  imsl::add_given(f, forecast, {{16, 18000}, {6, 10210, Pass::Value}});
   JIX_ImslCallArgs(single ? imsls_20132 : imsls_20133, forecast.list());
   model.release();
   f.check(S);

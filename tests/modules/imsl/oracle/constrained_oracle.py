@@ -2,8 +2,12 @@
 """Writes constrained_oracle_table.inc: references for the quadratic
 programs of the mathematics library, solved by
 scipy.optimize.minimize(method='SLSQP') with tight tolerances, with the
-objective value 1/2 x'Hx + g'x at the solution. The tests check the KKT
-conditions of the library's multipliers directly.
+objective value 1/2 x'Hx + g'x at the solution; for the linear programs,
+by scipy.optimize.linprog(method='highs'); for the nonlinear programs and
+the minimisation under linear constraints, by SLSQP again (Hock and
+Schittkowski's problems 71 and 35, an inactive bound, an infeasible start,
+a problem with no feasible point). The tests check the KKT conditions of
+the library's multipliers directly.
 
 Run from this folder after changing the cases:
     /usr/bin/python3 constrained_oracle.py > constrained_oracle_table.inc
@@ -97,3 +101,105 @@ for what, A, b, bu, c, xlb, xub, types in lp_cases:
                 f'{flat(xub, 4)}, {{{", ".join(str(t) for t in types + [0] * (4 - len(types)))}}}, '
                 f'{flat(res.x, 4)}, {flat(dual, 4)}, {float(res.fun)!r}}}')
 print("const LpCase kLpCases[] = {\n    " + ",\n    ".join(rows) + "};")
+
+# ---- nonlinear programs: scipy.optimize.minimize(method='SLSQP') ----
+# Each problem: its name (the C++ test codes the same functions), n, the
+# constraints (equalities first, then c(x) >= 0), the bound kind (0 per
+# variable, 1 x >= 0, 3 the first pair for every variable), the bounds,
+# the start; feasible False for a problem without a feasible point.
+print("struct NlpCase {\n  const char *problem;\n  int64_t n, m, meq, kind;\n"
+      "  double xlb[4], xub[4], start[4], x[4], objective;\n  bool feasible;\n};")
+
+
+def hs71_f(x):
+    return x[0] * x[3] * (x[0] + x[1] + x[2]) + x[2]
+
+
+def hs35_f(x):
+    return 9 - 8 * x[0] - 6 * x[1] - 4 * x[2] + 2 * x[0] ** 2 + 2 * x[1] ** 2 + x[2] ** 2 + 2 * x[0] * x[1] \
+        + 2 * x[0] * x[2]
+
+
+nlp_problems = {
+    "hs71": (hs71_f, [lambda x: x @ x - 40], [lambda x: np.prod(x) - 25]),
+    "hs35": (hs35_f, [], [lambda x: 3 - x[0] - x[1] - 2 * x[2]]),
+    # min (x0 - 1)^2 + (x1 - 2)^2 under x0 + x1 <= 2: the bound x1 <= 1.6 stays inactive
+    "inactive_bound": (lambda x: (x[0] - 1) ** 2 + (x[1] - 2) ** 2, [], [lambda x: 2 - x[0] - x[1]]),
+    # Bracken and McCormick: a line and an ellipse, from a start that meets neither
+    "infeasible_start": (lambda x: (x[0] - 2) ** 2 + (x[1] - 1) ** 2, [lambda x: x[0] - 2 * x[1] + 1],
+                         [lambda x: 1 - x[0] ** 2 / 4 - x[1] ** 2]),
+    # the unit disc and x0 + x1 >= 3 have no common point
+    "no_feasible_point": (lambda x: x[0] ** 2 + x[1] ** 2, [], [lambda x: x[0] + x[1] - 3,
+                                                               lambda x: 1 - x[0] ** 2 - x[1] ** 2]),
+}
+BIG = 1e30
+nlp_cases = [
+    ("hs71", 4, 3, [1], [5], [1, 5, 5, 1]),
+    ("hs35", 3, 1, [0], [BIG], [0.5, 0.5, 0.5]),
+    ("inactive_bound", 2, 0, [-5, -5], [5, 1.6], [0, 0]),
+    ("infeasible_start", 2, 0, [-BIG, -BIG], [BIG, BIG], [2, 2]),
+    ("no_feasible_point", 2, 0, [-10, -10], [10, 10], [0, 0]),
+]
+rows = []
+for name, n, kind, xlb, xub, start in nlp_cases:
+    f, eqs, ineqs = nlp_problems[name]
+    if kind == 1:
+        bounds = [(0, None)] * n
+    elif kind == 3:
+        bounds = [(xlb[0], xub[0])] * n
+    else:
+        bounds = [(None if lo <= -BIG else lo, None if hi >= BIG else hi) for lo, hi in zip(xlb, xub)]
+    cons = [{"type": "eq", "fun": c} for c in eqs] + [{"type": "ineq", "fun": c} for c in ineqs]
+    res = minimize(f, np.array(start, dtype=float), method="SLSQP", bounds=bounds, constraints=cons,
+                   options={"ftol": 1e-12, "maxiter": 500})
+    violation = max([abs(c(res.x)) for c in eqs] + [max(0.0, -c(res.x)) for c in ineqs])
+    feasible = bool(res.success and violation < 1e-9)
+    if name == "no_feasible_point":
+        # no point of the disc reaches x0 + x1 = sqrt(2) < 3
+        assert not feasible and np.sqrt(2) < 3
+    else:
+        assert feasible, name
+    rows.append(f'{{"{name}", {n}, {len(eqs) + len(ineqs)}, {len(eqs)}, {kind}, {flat(xlb, 4)}, {flat(xub, 4)}, '
+                f'{flat(start, 4)}, {flat(res.x if feasible else [], 4)}, {float(res.fun) if feasible else 0.0!r}, '
+                f'{"true" if feasible else "false"}}}')
+print("const NlpCase kNlpCases[] = {\n    " + ",\n    ".join(rows) + "};")
+
+# ---- minimisation under linear constraints: SLSQP on the same rows ----
+print("struct LinConCase {\n  const char *problem;\n  int64_t n, m, meq;\n"
+      "  double A[9], b[3], xlb[3], xub[3], start[3], x[3], objective;\n  bool feasible;\n};")
+lin_problems = {
+    "quadratic": lambda x: (x[0] - 1) ** 2 + (x[1] - 2.5) ** 2,
+    "rosenbrock": lambda x: 100 * (x[1] - x[0] ** 2) ** 2 + (1 - x[0]) ** 2,
+    "spread": lambda x: (x[0] - 1) ** 2 + (x[1] - 2) ** 2 + (x[2] - 3) ** 2 + x[0] * x[2],
+}
+lin_cases = [
+    # three rows >= with x >= 0: the optimum on the first row
+    ("quadratic", 2, 0, [[1, -2], [-1, -2], [-1, 2]], [-2, -6, -2], [0, 0], [BIG, BIG], [2, 0]),
+    # a nonlinear objective against x0 + x1 <= 1, from outside it
+    ("rosenbrock", 2, 0, [[-1, -1]], [-1], [-BIG, -BIG], [BIG, BIG], [-1.2, 1]),
+    # an equality row and an inequality row, with a bound active
+    ("spread", 3, 1, [[1, 1, 1], [1, 0, -1]], [1, 0.5], [-BIG, -BIG, -BIG], [BIG, BIG, 0.0], [0, 0, 0]),
+    # rows no point within the bounds meets
+    ("quadratic", 2, 0, [[1, 1]], [3], [0, 0], [1, 1], [0, 0]),
+]
+rows = []
+for name, n, meq, A, b, xlb, xub, start in lin_cases:
+    f = lin_problems[name]
+    A = np.array(A, dtype=float)
+    b = np.array(b, dtype=float)
+    m = len(b)
+    bounds = [(None if lo <= -BIG else lo, None if hi >= BIG else hi) for lo, hi in zip(xlb, xub)]
+    cons = [{"type": "eq" if r < meq else "ineq", "fun": (lambda x, r=r: A[r] @ x - b[r]),
+             "jac": (lambda x, r=r: A[r])} for r in range(m)]
+    res = minimize(f, np.array(start, dtype=float), method="SLSQP", bounds=bounds, constraints=cons,
+                   options={"ftol": 1e-12, "maxiter": 500})
+    x = np.clip(res.x, [lo for lo in xlb], [hi for hi in xub])
+    violation = max([abs(A[r] @ x - b[r]) if r < meq else max(0.0, b[r] - A[r] @ x) for r in range(m)])
+    feasible = bool(res.success and violation < 1e-9)
+    if not feasible:
+        # x0 + x1 <= 2 on [0, 1]^2
+        assert m == 1 and b[0] > sum(xub)
+    rows.append(f'{{"{name}", {n}, {m}, {meq}, {flat(A, 9)}, {flat(b, 3)}, {flat(xlb, 3)}, {flat(xub, 3)}, '
+                f'{flat(start, 3)}, {flat(res.x if feasible else [], 3)}, {float(res.fun) if feasible else 0.0!r}, '
+                f'{"true" if feasible else "false"}}}')
+print("const LinConCase kLinConCases[] = {\n    " + ",\n    ".join(rows) + "};")
