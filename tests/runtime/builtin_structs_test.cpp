@@ -80,8 +80,15 @@ JIX_OBJ_DEF *record_class(JIX_IDENT *name, JIX_IDENT **supers, int n, int) {
 }
 
 TEST(BuiltinStructs, ClassEntriesGetClassRecords) {
-  jix::set_struct_class_hooks({record_class, nullptr, nullptr});
+  // the object code's hooks come back for the tests after this one
+  struct Restore {
+    jix::StructClassHooks saved = jix::set_struct_class_hooks({record_class, nullptr, nullptr});
+    ~Restore() { jix::set_struct_class_hooks(saved); }
+  } restore;
   jix::builtin_structs_init();
+  // the definitions are made once per process: after another test made
+  // them there is nothing to record (ctest runs each test alone)
+  if (g_classes.empty()) GTEST_SKIP() << "the built-in structures were defined earlier in this process";
   auto has = [](const std::string &e) { return std::find(g_classes.begin(), g_classes.end(), e) != g_classes.end(); };
   EXPECT_EQ(g_classes.front(), "JIX_OBJECT");
   EXPECT_TRUE(has("JIX_INT JIX_INTEGER"));

@@ -289,7 +289,10 @@ TEST(StructFind, DefineProcedureRunsOnFirstUse) {
   EXPECT_EQ(raised_code([&] { JIX_StructDefFindOrDefine(name); }), JIX_M_STRUC_UNDEF);
   EXPECT_EQ(JIX_StructDefIsAvailable("point3"), 0);
 
-  jix::set_struct_define_procedures({define_point3, point3_available});
+  struct Restore {
+    jix::StructDefineProcedures saved = jix::set_struct_define_procedures({define_point3, point3_available});
+    ~Restore() { jix::set_struct_define_procedures(saved); }
+  } restore;
   EXPECT_EQ(JIX_StructDefIsAvailable("point3"), 1);
   EXPECT_EQ(JIX_StructDefFind(name), nullptr) << "availability defines nothing";
   JIX_STRUCT_DEF *s = JIX_StructDefFindOrDefine(name);
@@ -312,7 +315,11 @@ JIX_OBJ_DEF *record_class(JIX_IDENT *name, JIX_IDENT **supers, int n, int) {
 }
 
 TEST(StructFind, NamedInheritanceMakesClasses) {
-  jix::set_struct_class_hooks({record_class, nullptr, nullptr});
+  // the object code's hooks come back for the tests after this one
+  struct Restore {
+    jix::StructClassHooks saved = jix::set_struct_class_hooks({record_class, nullptr, nullptr});
+    ~Restore() { jix::set_struct_class_hooks(saved); }
+  } restore;
   make("BASE_A", {{"A", JIX_TYP_LONG}});
   make("BASE_B", {{"B", JIX_TYP_LONG}});
   JIX_STRUCT_DEF *anon_base = make(nullptr, {{"C", JIX_TYP_LONG, kDim2}});
@@ -331,12 +338,16 @@ TEST(StructFind, NamedInheritanceMakesClasses) {
 // ---- Session reset -------------------------------------------------------------
 
 TEST(StructReset, KeepsPermanentModuleAndStubEntries) {
+  // what earlier tests of this process left: a full reset keeps only the
+  // permanent entries, which the count below starts from
+  JIX_StructResetSession(0);
+  JIX_RBTREE *tree = jix::builtin_tree(jix::BuiltinTree::GlobalStruct);
+  const auto kept = JIX_RBtreeNumEntries(tree);
   auto one = tag_list({{"V", JIX_TYP_LONG}});
   JIX_STRUCT_DEF *perm = JIX_MakeStructInternal("KEEP_PERM", JIX_STRUCT_NAME_F_PERMANENT, one.data(), MSG_LONGJMP);
   JIX_STRUCT_STUB *stub = JIX_StructStubAlloc(MSG_LONGJMP);
   JIX_IDENT *stub_name = JIX_IdentHash("MODULE_STRUCT", 0, 0, MSG_LONGJMP, nullptr);
   stub->id = stub_name;
-  JIX_RBTREE *tree = jix::builtin_tree(jix::BuiltinTree::GlobalStruct);
   JIX_RBtreeInsert_ID(tree, stub_name, stub, nullptr, MSG_LONGJMP, nullptr);
   // A stub that names no module cannot be resolved.
   EXPECT_EQ(raised_code([&] { JIX_StructDefFind(stub_name); }), JIX_M_DLM_NOSTRUCT);
@@ -355,7 +366,7 @@ TEST(StructReset, KeepsPermanentModuleAndStubEntries) {
   EXPECT_EQ(JIX_RBtreeSearch_ID(tree, stub_name), nullptr);
   EXPECT_EQ(JIX_LinkNodeFreeLength(&jix::struct_stub_pool()), free_before + 1) << "the stub goes back to its pool";
   EXPECT_EQ(JIX_StructGetNamedDefByStr("KEEP_PERM"), perm);
-  EXPECT_EQ(JIX_RBtreeNumEntries(tree), 1);
+  EXPECT_EQ(JIX_RBtreeNumEntries(tree), kept + 1);
 }
 
 // ---- Structure data --------------------------------------------------------------

@@ -13,7 +13,7 @@ namespace {
 using imsltest::Session;
 
 const char *const kNames[] = {"EST", "CYC", "NEV", "NSUB", "PTS", "LO", "HI", "ER", "EA", "ME", "EH", "BASE",
-                              "SKIP", "W", "X", "RA", "RB", "FIX", "NF", "AB", "XD", "FD", "SM", "R"};
+                              "SKIP", "W", "X", "RA", "RB", "FX", "NF", "AB", "XD", "FD", "SM", "R"};
 
 const char *const kUserFunctions =
     "function qt_sq, x\n"
@@ -45,7 +45,7 @@ class Quadrature : public Session {
     Session::SetUp();
     run("EST = 0d & CYC = dblarr(4) & NEV = 0L & NSUB = 0L & PTS = [0.5d] & LO = dblarr(2) & HI = dblarr(2)");
     run("ER = 1d-3 & EA = 1d-4 & ME = 1000L & EH = 0d & BASE = 3L & SKIP = 5L & R = 9d");
-    run("W = dblarr(4) & X = dblarr(4) & RA = dblarr(4) & RB = dblarr(4) & FIX = [-1d] & NF = 1L & AB = [0.5d, 1d]");
+    run("W = dblarr(4) & X = dblarr(4) & RA = dblarr(4) & RB = dblarr(4) & FX = [-1d] & NF = 1L & AB = [0.5d, 1d]");
     run("XD = dindgen(8) & FD = dblarr(8) & SM = dblarr(8) & s = 7LL");
   }
   static std::string render(const imslrec::Call &c) { return render_words(c, kNames, "?"); }
@@ -202,8 +202,8 @@ TEST_F(Quadrature, OtherProceduresBuildTheirLists) {
        "4 W X | 10240 10241 10242 10243 0", false},
       {"MATHSTAT_148, 4L, s, 4LL, W, X, 0, 0, 1, 0, 1, RA, RB, u, u, AB", "imsl_20110",
        "4 W X | 10243 11014 AB 11015 RA 0", false},
-      {"MATHSTAT_148, 6L, s, 4LL, W, X, 0, 0, 0, 0, 2, RA, RB, NF, FIX, u", "imsl_20110",
-       "4 W X | 11013 NF FIX 11016 RA RB 0", false},
+      {"MATHSTAT_148, 6L, s, 4LL, W, X, 0, 0, 0, 0, 2, RA, RB, NF, FX, u", "imsl_20110",
+       "4 W X | 11013 NF FX 11016 RA RB 0", false},
       {"MATHSTAT_148, 5L, s, u, u, u, 0, 1, 0, 0, u, u, u, u, u, u", "imsl_20111", "| 10241 0", false},
       // FCN_DERIV: the point in the precision, the step and tolerance as doubles.
       {"MATHSTAT_219, 5L, s, 'qt_cube', 2d, 0.125d, 1d-6, 2LL, R", "imsl_20424",

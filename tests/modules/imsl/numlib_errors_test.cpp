@@ -47,6 +47,9 @@ void pop(jixnum_export psh, jixnum_export pop) {
 // computing export starts and by e1psh followed by e1pop; separate for the
 // two libraries.
 TEST_F(NumlibErrors, RegisterAnswersClearsAndStaysPerLibrary) {
+  // whatever an earlier test left in the statistics register goes first
+  pop(imsls_e1psh, imsls_e1pop);
+  ASSERT_EQ(n1rty_stat(), 0);
   gamma_d(-2.0);  // a pole: fatal
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].type, 4);
