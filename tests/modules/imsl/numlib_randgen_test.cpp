@@ -50,13 +50,10 @@ struct TableCase {
 
 using numtest::List;
 
-jixnum_word I(int64_t i) { return jixnum_int(i); }
+using numtest::words::I;
 template <class T>
 jixnum_word P(std::vector<T> &v) {
-  int32_t t = JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, float>) t = JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, int64_t>) t = JIXNUM_T_LONG64;
-  return jixnum_ptr(v.data(), t, static_cast<int64_t>(v.size()));
+  return numtest::words::ptr(v);
 }
 template <class R, class S>
 std::vector<R> as(const S &values) {

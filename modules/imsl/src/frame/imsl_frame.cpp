@@ -443,6 +443,14 @@ void vector_thunk(int slot, void *x, int64_t n, void *result, int type) {
   user_function_vector(slot, {UserArg::vector(x, n, type)}, result, n, type);
 }
 
+jixnum_value guarded_export(Frame &frame, ContextScope &scope, jixnum_export fn, CallList &list) {
+  list.abort_flag(&scope.context().abort);
+  jixnum_value v = jixnum_none();
+  guarded_call(
+      frame, scope.context(), [&] { v = JIX_ImslCall(fn, list.list()); }, [] {});
+  return v;
+}
+
 void LibraryBlock::release() {
   if (!p_) return;
   const jixnum_word w[] = {jixnum_ptr(p_, JIXNUM_T_UNDEF, -1), jixnum_int(0)};

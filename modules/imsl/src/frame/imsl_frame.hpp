@@ -213,6 +213,11 @@ class ContextScope {
 template <class Call, class Release>
 void guarded_call(Frame &frame, CallContext &ctx, Call &&call, Release &&release);
 
+// An export call under the error guard with nothing of the caller's to
+// release, the list watching the context's abort flag: gives the export's
+// value (the caller goes on to its check).
+jixnum_value guarded_export(Frame &frame, ContextScope &scope, jixnum_export fn, CallList &list);
+
 // Runs a user-routine callback: own temporaries level, nothing escapes.
 // Returns false (and keeps the error in the context, sets its abort flag)
 // when the callback failed or the call is already being abandoned.

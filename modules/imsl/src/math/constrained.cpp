@@ -103,9 +103,7 @@ void add_given(const Frame &f, CallList &list, const OptionArg (&options)[N]) {
 // Runs the export under the error guard (nothing of ours to release),
 // then the check.
 void run_guarded(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list) {
-  list.abort_flag(&scope.context().abort);
-  imsl::guarded_call(
-      f, scope.context(), [&] { JIX_ImslCall(fn, list.list()); }, [] {});
+  imsl::guarded_export(f, scope, fn, list);
   f.check(M);
 }
 

@@ -83,15 +83,7 @@ jixnum_word fun(F *f) {
   return jixnum_fun(reinterpret_cast<jixnum_fn>(f));
 }
 
-// Runs the export under the error guard (nothing of ours to release) and
-// gives its value.
-jixnum_value guarded(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list) {
-  list.abort_flag(&scope.context().abort);
-  jixnum_value v = jixnum_none();
-  imsl::guarded_call(
-      f, scope.context(), [&] { v = JIX_ImslCall(fn, list.list()); }, [] {});
-  return v;
-}
+using imsl::guarded_export;
 
 // FMINV and NLINLSQ pick the export by code 5 and the thunks by code 4:
 // only those two codes agree.
@@ -141,7 +133,7 @@ void jix_imsl_mathstat_142(int argc, JIX_VPTR argv[], char *) {
     list.option(10101).add(jixnum_dbl(f.real(11)));
     list.option(10103).integer(f.value(10));
   }
-  const jixnum_value v = guarded(f, scope, fn, list);
+  const jixnum_value v = guarded_export(f, scope, fn, list);
   f.store_real(14, v);
   f.check(M);
 }
@@ -184,7 +176,7 @@ void jix_imsl_mathstat_143(int argc, JIX_VPTR argv[], char *) {
       list.integer(f.value(o.arg));
   }
   if (gradient) list.option(10105).add(single ? fun(fminv_g<float>) : fun(fminv_g<double>));
-  guarded(f, scope, f.precision() == 5 ? imsl_20147 : imsl_20146, list);
+  guarded_export(f, scope, f.precision() == 5 ? imsl_20147 : imsl_20146, list);
   f.check(M);
 }
 
@@ -234,6 +226,6 @@ void jix_imsl_mathstat_163(int argc, JIX_VPTR argv[], char *) {
   }
   if (jacobian) list.option(10118).add(single ? fun(nlinlsq_j<float>) : fun(nlinlsq_j<double>));
   jixnum_export fn = bounded ? (f.precision() == 5 ? imsl_20418 : imsl_20417) : (f.precision() == 5 ? imsl_20149 : imsl_20148);
-  guarded(f, scope, fn, list);
+  guarded_export(f, scope, fn, list);
   f.check(M);
 }

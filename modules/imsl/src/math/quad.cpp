@@ -87,14 +87,7 @@ CallList &option_real(CallList &l, const Frame &f, int k, bool single) {
   return l.add(jixnum_dbl(real_at(f, k, single)));
 }
 
-// Runs the export under the error guard and gives its value.
-jixnum_value guarded(Frame &f, imsl::ContextScope &scope, jixnum_export fn, CallList &list) {
-  list.abort_flag(&scope.context().abort);
-  jixnum_value v = jixnum_none();
-  imsl::guarded_call(
-      f, scope.context(), [&] { v = JIX_ImslCall(fn, list.list()); }, [] {});
-  return v;
-}
+using imsl::guarded_export;
 
 // The selector value of INTFCN: later non-zero arguments override earlier.
 int64_t selector(const Frame &f, std::initializer_list<std::pair<int, int64_t>> rules) {
@@ -218,7 +211,7 @@ void jix_imsl_mathstat_150(int argc, JIX_VPTR argv[], char *) {
     tail(list, f, single);
   }
   const ModeExports &e = kModes[mode];
-  const jixnum_value v = guarded(f, scope, single ? e.single : e.dbl, list);
+  const jixnum_value v = guarded_export(f, scope, single ? e.single : e.dbl, list);
   f.store_real(37, v);
   f.check(M);
 }
@@ -247,7 +240,7 @@ void hyper_call(const char *name, int argc, JIX_VPTR argv[], bool qmc) {
   if (qmc && f.given(10)) list.option(12100).add(f.pointer(10));
   if (qmc && f.given(11)) list.option(12101).add(f.pointer(11));
   jixnum_export fn = qmc ? (single ? imsl_20697 : imsl_20698) : (single ? imsl_20106 : imsl_20107);
-  const jixnum_value v = guarded(f, scope, fn, list);
+  const jixnum_value v = guarded_export(f, scope, fn, list);
   f.store_real(qmc ? 12 : 10, v);
   f.check(M);
 }
@@ -312,7 +305,7 @@ void jix_imsl_mathstat_219(int argc, JIX_VPTR argv[], char *) {
   option_real(list, f, 4, single);
   list.option(11138);
   option_real(list, f, 5, single);
-  const jixnum_value v = guarded(f, scope, single ? imsl_20423 : imsl_20424, list);
+  const jixnum_value v = guarded_export(f, scope, single ? imsl_20423 : imsl_20424, list);
   f.store_real(7, v);
   f.check(M);
 }

@@ -100,9 +100,7 @@ void jix_imsl_mathstat_269(int argc, JIX_VPTR argv[], char *) {
   list.option(14280).add(f.pointer(7));
   if (f.given(5)) list.option(30019).add(f.pointer(5));
   if (f.given(6)) list.option(13440).add(f.pointer(6));
-  list.abort_flag(&scope.context().abort);
-  imsl::guarded_call(
-      f, scope.context(), [&] { JIX_ImslCall(pick(f, imsls_20316, imsls_20317), list.list()); }, [] {});
+  imsl::guarded_export(f, scope, pick(f, imsls_20316, imsls_20317), list);
   f.check(S);
 }
 

@@ -54,11 +54,7 @@ jixnum_export pick(const Frame &f, jixnum_export single, jixnum_export dbl) { re
 jixnum_value guarded(Frame &f, int k, jixnum_export fn, CallList &list) {
   imsl::ContextScope scope;
   scope.context().function[kFcn] = JIX_ImslOneArgFcn.replace(f.arg(k).var);
-  list.abort_flag(&scope.context().abort);
-  jixnum_value v = jixnum_none();
-  imsl::guarded_call(
-      f, scope.context(), [&] { v = JIX_ImslCall(fn, list.list()); }, [] {});
-  return v;
+  return imsl::guarded_export(f, scope, fn, list);
 }
 
 }  // namespace

@@ -119,10 +119,7 @@ void jix_imsl_mathstat_118(int argc, JIX_VPTR argv[], char *) {
   imsl::add_given(f, list,
                   {{10, 11100, Pass::Switch}, {6, 11790}, {8, 13450}, {12, 10370}, {13, 10390}, {11, 10350},
                    {15, 11140}, {14, 10450}});
-  list.abort_flag(&scope.context().abort);
-  jixnum_value v = jixnum_none();
-  imsl::guarded_call(
-      f, scope.context(), [&] { v = JIX_ImslCall(f.single() ? imsls_20208 : imsls_20209, list.list()); }, [] {});
+  const jixnum_value v = imsl::guarded_export(f, scope, f.single() ? imsls_20208 : imsls_20209, list);
   f.store_real(17, v);
   f.check(S);
 }
