@@ -18,10 +18,7 @@
 #include "runtime/pending_services.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/struct.hpp"
-#include "runtime/structref.hpp"
 #include "runtime/sysrtn.hpp"
-#include "runtime/tmpvar.hpp"
-#include "runtime/unwind.hpp"
 
 struct _jix_obj_def {
   JIX_IDENT *name;
