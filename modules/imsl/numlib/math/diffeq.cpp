@@ -165,7 +165,6 @@ struct OdeState {
   jixnum_fn rhs = nullptr;
   const jixnum_list *list = nullptr;
   bool aborted = false;
-  std::vector<double> buf_y, buf_out, buf_v;
   ~OdeState() {
     if (driver) gsl_odeiv2_driver_free(driver);
   }
@@ -183,7 +182,7 @@ struct PdeState {
   jixnum_fn rhs = nullptr, bnd = nullptr;
   const jixnum_list *list = nullptr;
   bool aborted = false, bad_boundary = false;
-  std::vector<double> f0, f1, ypert, work_ux, work_uxx;
+  std::vector<double> f0, f1, ypert;  // the Jacobian's differences
   ~PdeState() {
     if (driver) gsl_odeiv2_driver_free(driver);
   }
@@ -204,8 +203,7 @@ S *find_state(int64_t id) {
 
 // Task 1 stores the new state's name; task 3 releases it.
 template <class S>
-S *manage(Args &a, ExportCall &call, int64_t task, bool &released) {
-  released = false;
+S *manage(Args &a, ExportCall &call, int64_t task) {
   const jixnum_word *w = a.word(1);
   if (!a.ok()) return nullptr;
   if (!w || w->kind != JIXNUM_PTR || !w->v.p || w->type != JIXNUM_T_LONG64 || w->count < 1) {
@@ -216,7 +214,6 @@ S *manage(Args &a, ExportCall &call, int64_t task, bool &released) {
   if (task == 3) {
     states<S>().erase(*word);
     *word = 0;
-    released = true;
     return nullptr;
   }
   if (task != 1) {
@@ -290,8 +287,7 @@ jixnum_value ode_manager(const jixnum_list *list, const char *routine, bool stif
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t task = a.integer(0);
-  bool released = false;
-  OdeState *s = a.ok() ? manage<OdeState>(a, call, task, released) : nullptr;
+  OdeState *s = a.ok() ? manage<OdeState>(a, call, task) : nullptr;
   if (!s) {
     if (a.ok() && task == 3) {
       for (int64_t code; a.ok() && (code = a.next_option()) != 0;) a.unknown_option(code);
@@ -567,8 +563,7 @@ jixnum_value pde_manager(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 2, 2);
   const int64_t task = a.integer(0);
-  bool released = false;
-  PdeState *s = a.ok() ? manage<PdeState>(a, call, task, released) : nullptr;
+  PdeState *s = a.ok() ? manage<PdeState>(a, call, task) : nullptr;
   if (!s) return jixnum_none();
   s->precision = std::is_same_v<R, float> ? 4 : 5;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {

@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "element_type.hpp"
 #include "numlib_common.hpp"
 #include "sparse_layout.hpp"
 
@@ -79,17 +80,7 @@ constexpr int64_t kBadJacobi = 1058;            // MATH_BAD_JACOBI_PRECONDITION
 constexpr int64_t kStagnation = 13014;          // MATH_GMRES_STAGNATION
 constexpr int64_t kBadRestart = 13015;          // MATH_BAD_KDMAX
 
-using cf = std::complex<float>;
-using cd = std::complex<double>;
 using Vec = std::vector<double>;
-
-template <class T>
-constexpr int32_t type_code() {
-  if constexpr (std::is_same_v<T, float>) return JIXNUM_T_FLOAT;
-  if constexpr (std::is_same_v<T, double>) return JIXNUM_T_DOUBLE;
-  if constexpr (std::is_same_v<T, cf>) return JIXNUM_T_COMPLEX;
-  return JIXNUM_T_DCOMPLEX;
-}
 
 // ---- the solvers ----------------------------------------------------------
 

@@ -397,8 +397,9 @@ bool sort_pairs(ExportCall &call, Vec &x, Vec &f, Vec *w, bool distinct) {
   return true;
 }
 
-bool strictly_increasing(const Vec &v) {
-  for (size_t i = 1; i < v.size(); ++i)
+template <class R>
+bool strictly_increasing(const R *v, int64_t n) {
+  for (int64_t i = 1; i < n; ++i)
     if (!(v[i] > v[i - 1])) return false;
   return true;
 }
@@ -1010,11 +1011,11 @@ bool read_grid(Args &a, ExportCall &call, int64_t nx, int64_t ix, int64_t ny, in
   if (!a.ok()) return false;
   x = widen(px, nx);
   y = widen(py, ny);
-  if (!strictly_increasing(x)) {
+  if (!strictly_increasing(x.data(), nx)) {
     call.report_once(JIXNUM_ERR_TERMINAL, kXdataNotIncreasing, "The x grid must be strictly increasing.");
     return false;
   }
-  if (!strictly_increasing(y)) {
+  if (!strictly_increasing(y.data(), ny)) {
     call.report_once(JIXNUM_ERR_TERMINAL, kYdataNotIncreasing, "The y grid must be strictly increasing.");
     return false;
   }
@@ -1875,13 +1876,6 @@ jixnum_value constrained_fit(const jixnum_list *list, const char *routine) {
 double thin_plate(double r2) { return r2 > 0 ? 0.5 * r2 * std::log(r2) : 0.0; }
 
 template <class R>
-bool increasing_grid(const R *v, int64_t n) {
-  for (int64_t i = 1; i < n; ++i)
-    if (!(v[i] > v[i - 1])) return false;
-  return true;
-}
-
-template <class R>
 jixnum_value scat2d(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 7, 7);
@@ -1924,11 +1918,11 @@ jixnum_value scat2d(const jixnum_list *list, const char *routine) {
   const R *yo = a.ok() ? static_cast<const R *>(a.array(6, real_code<R>(), ny, "yout")) : nullptr;
   R *sur = a.ok() ? static_cast<R *>(a.array(surface_at, real_code<R>(), nx * ny, "the surface")) : nullptr;
   if (!a.ok()) return jixnum_none();
-  if (!increasing_grid(xo, nx)) {
+  if (!strictly_increasing(xo, nx)) {
     call.report_once(JIXNUM_ERR_TERMINAL, kXoutNotIncreasing, "The x output points must be strictly increasing.");
     return jixnum_none();
   }
-  if (!increasing_grid(yo, ny)) {
+  if (!strictly_increasing(yo, ny)) {
     call.report_once(JIXNUM_ERR_TERMINAL, kYoutNotIncreasing, "The y output points must be strictly increasing.");
     return jixnum_none();
   }

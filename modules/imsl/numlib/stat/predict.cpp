@@ -386,19 +386,11 @@ void multivariate(const Hypothesis &h, const std::vector<double> &ev, double out
 }
 
 template <class R>
-jixnum_value result(double v) {
-  if constexpr (std::is_same_v<R, float>)
-    return jixnum_flt(static_cast<float>(v));
-  else
-    return jixnum_dbl(v);
-}
-
-template <class R>
 jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
   ExportCall call(routine);
   Args a(list, routine, 3, 3);
   regress::MultiView<R> rec;
-  if (!regress::view_multi<R>(a, a.word(0), rec)) return result<R>(kNaN);
+  if (!regress::view_multi<R>(a, a.word(0), rec)) return real_value<R>(kNaN);
   const int64_t D = rec.head->D, K = rec.head->K;
   const double nh_real = a.real(1, std::is_same_v<R, float>);
   const int64_t nh = std::isfinite(nh_real) && nh_real >= 1 && nh_real <= 0x7fffffff ? static_cast<int64_t>(nh_real) : 0;
@@ -420,14 +412,14 @@ jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
     }
   }
   Hypothesis h;
-  if (!a.ok() || !hypothesis<R>(a, rec, nh, H, G, h)) return result<R>(kNaN);
+  if (!a.ok() || !hypothesis<R>(a, rec, nh, H, G, h)) return real_value<R>(kNaN);
   const int d_ = static_cast<int>(h.D);
   // the eigenvalues of E^-1 SH: SH z = lambda E z
   std::vector<double> A = h.SH, B = h.E, ev(h.D);
   if (LAPACKE_dsygv(LAPACK_ROW_MAJOR, 1, 'N', 'U', d_, A.data(), d_, B.data(), d_, ev.data()) != 0) {
     call.report_once(JIXNUM_ERR_FATAL, kInvalidOptionValue,
                      "The error sums of squares and cross-products are singular: the hypothesis cannot be tested.");
-    return result<R>(kNaN);
+    return real_value<R>(kNaN);
   }
   for (double &l : ev) l = std::max(l, 0.0);
   double stats[4][2];
@@ -443,7 +435,7 @@ jixnum_value hypothesis_test(const jixnum_list *list, const char *routine) {
     const double lt = std::pow(stats[0][0], 1 / t);
     F = (1 - lt) / lt * (r * t - 2 * u) / (p * q);
   }
-  return result<R>(F);
+  return real_value<R>(F);
 }
 
 template <class R>

@@ -377,9 +377,7 @@ template <class R>
 jixnum_value normal01(const jixnum_list *l, const char *routine) {
   return real_dist<R>(
       l, routine, 0, [](const double *, Draw &) { return true; },
-      [](const double *, Draw &d) {
-        return d.alternative ? gsl_cdf_ugaussian_Pinv(gen().uniform()) : gsl_ran_gaussian_ziggurat(bridge(), 1.0);
-      },
+      [](const double *, Draw &d) { return jixnum::random_normal(d.alternative); },
       true);
 }
 

@@ -140,6 +140,7 @@
 
 #include "numlib_common.hpp"
 #include "real_option.hpp"
+#include "regress_record.hpp"
 #include "stat_export.hpp"
 
 using namespace jixnum;
@@ -170,7 +171,6 @@ double var_of(const std::vector<double> &v, double m) {
   return s / static_cast<double>(v.size() - 1);
 }
 
-double t_two(double t, double df) { return df > 0 && !std::isnan(t) ? 2 * gsl_cdf_tdist_Q(std::fabs(t), df) : kNaN; }
 double chi2_two(double x, double df) {
   if (!(df > 0) || std::isnan(x)) return kNaN;
   return std::min(1.0, 2 * std::min(gsl_cdf_chisq_P(x, df), gsl_cdf_chisq_Q(x, df)));
@@ -347,7 +347,7 @@ jixnum_value norm1_export(const jixnum_list *list, const char *routine) {
   const double m = mean_of(v), s2 = var_of(v, m), s = std::sqrt(s2), df = static_cast<double>(v.size() - 1);
   const double alpha = 1 - conf / 100, se = s / std::sqrt(static_cast<double>(v.size()));
   const double tq = t_upper(alpha / 2, df);
-  const double t = (m - mu0) / se, p = t_two(t, df);
+  const double t = (m - mu0) / se, p = regress::t_pvalue(t, df);
   const double chi = df * s2 / var0;
   put(sd, s), put(ml, m - tq * se), put(mu, m + tq * se);
   put(vl, df * s2 / gsl_cdf_chisq_Qinv(alpha / 2, df)), put(vu, df * s2 / gsl_cdf_chisq_Pinv(alpha / 2, df));
@@ -411,13 +411,13 @@ jixnum_value norm2_export(const jixnum_list *list, const char *routine) {
   const double q1 = s1 / a1, q2 = s2 / a2, se_u = std::sqrt(q1 + q2);
   const double dfu = (q1 + q2) * (q1 + q2) / (q1 * q1 / (a1 - 1) + q2 * q2 / (a2 - 1)), tu = (diff - d0) / se_u;
   const double tqp = t_upper(alpha / 2, df), tqu = t_upper(alpha / 2, dfu);
-  const double p_pooled = t_two(tp, df);
+  const double p_pooled = regress::t_pvalue(tp, df);
   put(pooled_var, sp2), put(psd, std::sqrt(sp2));
   put(means[0], m1), put(means[1], m2), put(vars[0], s1), put(vars[1], s2);
   put(eq[0], diff - tqp * se_p), put(eq[1], diff + tqp * se_p);
   put(ne[0], diff - tqu * se_u), put(ne[1], diff + tqu * se_u);
   put(pt_df, df), put(pt[0], tp), put(pt[1], p_pooled);
-  put(st[0], dfu), put(st[1], tu), put(st[2], t_two(tu, dfu));
+  put(st[0], dfu), put(st[1], tu), put(st[2], regress::t_pvalue(tu, dfu));
   put(vlim[0], df * sp2 / gsl_cdf_chisq_Qinv(alpha / 2, df)), put(vlim[1], df * sp2 / gsl_cdf_chisq_Pinv(alpha / 2, df));
   const double chi = df * sp2 / var0;
   put(vc_df, df), put(vc[0], chi), put(vc[1], chi2_two(chi, df));

@@ -140,12 +140,10 @@ void store_element(const Frame &f, int k, JIX_MEMINT i, int64_t v) {
   }
 }
 
-// The stepping loop both ODE and PDE_MOL run: the manager made the state;
-// each step copies the previous row into the next and integrates it in
-// place; the state is released on every path.
+// The integrator state ODE and PDE_MOL step with: the manager made it; each
+// step copies the previous row into the next and integrates it in place;
+// the state is released on every path.
 struct Stepping {
-  Frame &f;
-  imsl::ContextScope &scope;
   jixnum_export manager;
   int64_t state = 0;
   bool created = false;
@@ -211,7 +209,7 @@ void jix_imsl_mathstat_171(int argc, JIX_VPTR argv[], char *) {
   jixnum_export manager = stiff ? (single ? imsl_20114 : imsl_20115) : (single ? imsl_20118 : imsl_20119);
   jixnum_export stepper = stiff ? (single ? imsl_20112 : imsl_20113) : (single ? imsl_20116 : imsl_20117);
 
-  Stepping st{f, scope, manager};
+  Stepping st{manager};
   int64_t w_jac = 0, w_steps = 0, w_evals = 0;
   CallList setup;
   setup.integer(1).add(jixnum_ptr(&st.state, JIXNUM_T_LONG64, 1));
@@ -293,7 +291,7 @@ void jix_imsl_mathstat_224(int argc, JIX_VPTR argv[], char *) {
   }
   jixnum_export manager = single ? imsl_20523 : imsl_20524;
   jixnum_export stepper = single ? imsl_20487 : imsl_20488;
-  Stepping st{f, scope, manager};
+  Stepping st{manager};
   CallList setup;
   setup.integer(1).add(jixnum_ptr(&st.state, JIXNUM_T_LONG64, 1));
   setup.options();
