@@ -350,16 +350,25 @@ jixnum_value oneway_export(const jixnum_list *list, const char *routine) {
   const std::vector<double> t = anova_table(dfm, dfe, ssm, sse, grand);
   put_all(table, t);
   const double mse = t[7], alpha = 1 - conf / 100;
-  const double crit[4] = {range_upper(alpha, static_cast<int>(k), dfe) / std::sqrt(2.0),
-                          gsl_cdf_tdist_Qinv(alpha / (2 * static_cast<double>(pairs)), dfe),
-                          std::sqrt(dfm * gsl_cdf_fdist_Qinv(alpha, dfm, dfe)), gsl_cdf_tdist_Qinv(alpha / 2, dfe)};
+  // the critical value of each method, computed only for the intervals
+  // asked for (the studentized range quantile is a root search over a
+  // double quadrature)
+  const auto critical = [&](int m) {
+    switch (m) {
+      case 0: return range_upper(alpha, static_cast<int>(k), dfe) / std::sqrt(2.0);
+      case 1: return gsl_cdf_tdist_Qinv(alpha / (2 * static_cast<double>(pairs)), dfe);
+      case 2: return std::sqrt(dfm * gsl_cdf_fdist_Qinv(alpha, dfm, dfe));
+      default: return gsl_cdf_tdist_Qinv(alpha / 2, dfe);
+    }
+  };
   for (int m = 0; m < 4; ++m) {
     if (!intervals[m]) continue;
-    if (m == 0 && crit[0] != crit[0]) continue;
+    const double crit = critical(m);
+    if (m == 0 && crit != crit) continue;
     R *row = intervals[m];
     for (int64_t i = 0; i < k; ++i)
       for (int64_t j = i + 1; j < k; ++j, row += 5) {
-        const double d = mean[i] - mean[j], h = crit[m] * std::sqrt(mse * (1 / cnt[i] + 1 / cnt[j]));
+        const double d = mean[i] - mean[j], h = crit * std::sqrt(mse * (1 / cnt[i] + 1 / cnt[j]));
         row[0] = static_cast<R>(i + 1), row[1] = static_cast<R>(j + 1), row[2] = static_cast<R>(d);
         row[3] = static_cast<R>(d - h), row[4] = static_cast<R>(d + h);
       }

@@ -1081,10 +1081,11 @@ jixnum_value arma(const jixnum_list *list, const char *routine) {
         gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, fdf.n, fdf.p), &gsl_multifit_nlinear_free);
     gsl_vector_view xv = gsl_vector_view_array(x.data(), static_cast<size_t>(k));
     int info = 0;
-    gsl_set_error_handler_off();
+    gsl_error_handler_t *old_handler = gsl_set_error_handler_off();
     int status = gsl_multifit_nlinear_init(&xv.vector, &fdf, w.get());
     if (status == GSL_SUCCESS)
       status = gsl_multifit_nlinear_driver(static_cast<size_t>(maxit), tol, tol, tol, nullptr, nullptr, &info, w.get());
+    gsl_set_error_handler(old_handler);
     const gsl_vector *xs = gsl_multifit_nlinear_position(w.get());
     for (int64_t i = 0; i < k; ++i) x[i] = gsl_vector_get(xs, i);
     converged = status == GSL_SUCCESS;
