@@ -206,6 +206,23 @@ TEST_F(GofTests, RandomnessTestsOfEachMode) {
   }
 }
 
+// A lag that equals an option code is a value, not an option: the size
+// checks look only at the options given.
+TEST_F(GofTests, ALagEqualToAnOptionCodeIsAValue) {
+  const int64_t n = 11200;
+  std::vector<double> x(static_cast<size_t>(n)), counts(9);
+  for (int64_t i = 0; i < n; ++i) x[static_cast<size_t>(i)] = std::fmod(0.618033988749895 * static_cast<double>(i + 1), 1.0);
+  List l;
+  l.fixed(I(n)).fixed(ptr(x)).fixed(I(3));
+  l.opt(I(30027)).opt(I(11185)).opt(ptr(counts));
+  const jixnum_value p = imsls_20309(l.done());
+  ASSERT_TRUE(reports().empty()) << reports()[0].text;
+  EXPECT_FALSE(std::isnan(p.v.d));
+  double total = 0;
+  for (double c : counts) total += c;
+  EXPECT_EQ(total, static_cast<double>(n - 11185));
+}
+
 TEST_F(GofTests, RandomnessRefusals) {
   auto u = dv(kRandU);
   std::vector<double> counts(27), small(3), big = u, tie = {0.1, 0.5, 0.5, 0.2};

@@ -502,6 +502,9 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
   int mode = 0, tests = 0;
   int64_t lag = 0;
   R *counts = nullptr, *runs = nullptr, *stat = nullptr, *df_out = nullptr, *expd = nullptr, *cov = nullptr;
+  // the words of the expected counts and the covariances: their sizes are
+  // checked once the test, and so the sizes they need, are known
+  const jixnum_word *we = nullptr, *wc = nullptr;
   const int64_t cells2 = k * k, cells3 = k * k * k;
   for (int64_t code; a.ok() && (code = a.next_option()) != 0;) {
     switch (code) {
@@ -526,8 +529,16 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
         break;
       case 30032: stat = option_array<R>(a, 1, "the statistic"); break;
       case 10450: df_out = option_array<R>(a, 1, "the degrees of freedom"); break;
-      case 30030: expd = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the expected counts")); a.skip(1); break;
-      case 11185: cov = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the covariances")); a.skip(1); break;
+      case 30030:
+        we = a.word(a.cursor());
+        expd = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the expected counts"));
+        a.skip(1);
+        break;
+      case 11185:
+        wc = a.word(a.cursor());
+        cov = static_cast<R *>(a.array(a.cursor(), real_code<R>(), 1, "the covariances"));
+        a.skip(1);
+        break;
       default: a.unknown_option(code);
     }
   }
@@ -543,12 +554,6 @@ jixnum_value randomness_export(const jixnum_list *list, const char *routine) {
   // the sizes the expected counts and covariances need
   const int64_t classes = mode == 1 || mode == 3 ? k : (mode == 2 ? cells2 : cells3);
   const int64_t cov_len = mode == 1 ? 1 : classes * classes;
-  const jixnum_word *we = nullptr, *wc = nullptr;
-  for (int64_t i = list->nfixed; i + 1 < list->n; ++i) {
-    if (list->w[i].kind != JIXNUM_INT) continue;
-    if (list->w[i].v.i == 30030) we = &list->w[i + 1];
-    if (list->w[i].v.i == 11185) wc = &list->w[i + 1];
-  }
   if ((we && we->count < classes) || (wc && wc->count < cov_len)) {
     a.fail(kLengthOfVectors, "The expected counts need %lld elements and the covariances %lld.",
            static_cast<long long>(classes), static_cast<long long>(cov_len));
