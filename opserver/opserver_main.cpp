@@ -33,6 +33,8 @@ constexpr int kBpTextSize = JIX_VIZ_MAX_BP_TEXT + 1;
 // no more. Further records are read and dropped.
 constexpr int32_t kMaxBreakpoints = 1000;
 constexpr int kParentPollMs = 5000;
+// The longest wait at the shutdown for the interrupt reader's end.
+constexpr int kReaderWaitMs = 2000;
 
 // Bits of the core's line-input state: keep the line out of the recall
 // buffer and out of the journal.
@@ -122,6 +124,13 @@ void parent_watch(pid_t pid, int pidfd) {
 // Byte 1 interrupts the running statement; 255 interrupts and stops the
 // reading; anything else, the end of the pipe or a failure stops it.
 void interrupt_reader(int fd) {
+  struct Ended {
+    ~Ended() {
+      std::lock_guard lock(g_state.reader_mutex);
+      g_state.reader_running = false;
+      g_state.reader_ended.notify_all();
+    }
+  } ended;
   for (;;) {
     unsigned char b = 0;
     ssize_t n = read(fd, &b, 1);
@@ -386,6 +395,19 @@ int send_error_state(JIX_VIZ_ERROR *err) {
 
 // ---- The session ------------------------------------------------------------
 
+// The client writes byte 255 on the interrupt pipe before command 2. Its
+// interrupt must have been taken before the interpreter is given the EXIT
+// (which clears an interrupt that came while the prompt waited), or it could
+// stop that statement: the server would then wait for another command on a
+// pipe the client has closed and end through its fatal path. A client that
+// never writes the byte (one that aborts, closing its ends and ending the
+// server) is not waited for longer than the limit.
+void wait_interrupt_reader() {
+  ServerState &s = g_state;
+  std::unique_lock lock(s.reader_mutex);
+  s.reader_ended.wait_for(lock, std::chrono::milliseconds(kReaderWaitMs), [&] { return !s.reader_running; });
+}
+
 [[noreturn]] void server_exit() {
   g_state.watch_stopped.store(true);
   if (!g_cleaned_up) {
@@ -605,6 +627,7 @@ int JIX_VIZServerExecCommand(int poll_only, char *buf, int size, JIX_VIZ_ERROR *
     switch (c.code) {
       case JIX_VIZ_CMD_SHUTDOWN:
         s.watch_stopped.store(true);
+        wait_interrupt_reader();
         if (!server_send_simple(JIX_VIZ_RESP_SHUTDOWN, err)) return 0;
         s.exit_requested = true;
         return 3;
@@ -698,8 +721,12 @@ int main(int argc, char **argv) {
     if (pidfd < 0 && errno == ESRCH) _exit(1);
     try {
       std::thread(parent_watch, pid, pidfd).detach();
-      if (s.intr >= 0) std::thread(interrupt_reader, s.intr).detach();
+      if (s.intr >= 0) {
+        s.reader_running = true;
+        std::thread(interrupt_reader, s.intr).detach();
+      }
     } catch (const std::system_error &) {
+      s.reader_running = false;
       started = false;
     }
   }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ struct ServerState {
   // Parent watcher: it ends the process with status 1 when the client goes,
   // unless it was stopped first.
   std::atomic<bool> watch_stopped{false};
+  // The interrupt reader runs until byte 255, the end of its pipe or a
+  // failure; the shutdown waits for its end (opserver_main.cpp).
+  std::mutex reader_mutex;
+  std::condition_variable reader_ended;
+  bool reader_running = false;  // under reader_mutex
 
   JIX_HOST_INIT host{};
   std::vector<std::string> arg_text;  // the argument vector of command 1

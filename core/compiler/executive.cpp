@@ -711,11 +711,12 @@ int16_t interp_state() { return g_interp_state.load(); }
 const std::atomic<int16_t> &interp_state_word() { return g_interp_state; }
 void set_interp_state(int16_t state) { g_interp_state.store(state); }
 static_assert(std::atomic<int16_t>::is_always_lock_free, "the interrupt signal handler stores the state");
-void request_interrupt() {
+bool request_interrupt() {
   int16_t now = g_interp_state.load();
-  while ((now == kInterpRunning || now == kInterpStep || now == kInterpTrace) &&
+  while ((now == kInterpRunning || now == kInterpStep || now == kInterpTrace || now == kInterpDelvar) &&
          !g_interp_state.compare_exchange_weak(now, kInterpInterrupt)) {
   }
+  return g_interp_state.load() == kInterpInterrupt;
 }
 const std::string &executive_startup_file() { return g_startup_file; }
 

@@ -26,9 +26,11 @@ int16_t interp_state();
 const std::atomic<int16_t> &interp_state_word();
 // Asks the running program to stop at its next statement, as the interrupt
 // key does: safe in a signal handler and from any thread. Only a running,
-// stepping or tracing state becomes an interrupt (an exit or a reset asked
-// for stays).
-void request_interrupt();
+// stepping or tracing state (or the end of the main program by DELVAR, which
+// the executive takes as running) becomes an interrupt: an exit or a reset
+// asked for stays, so that a request arriving late from another thread never
+// undoes an EXIT that is under way. Returns whether an interrupt is pending.
+bool request_interrupt();
 void set_interp_state(int16_t state);
 
 // The start-up batch file noted for the executive (empty when none).

@@ -266,8 +266,9 @@ int JIX_RuntimeExec(const char *file) {
 
 int JIX_BailOut(int request) {
   if (request) {
-    set_interp_state(kInterpInterrupt);
-    JIX_AsyncTimerReset(0);
+    // From any thread. An exit or a session reset already asked for is not
+    // undone, and then the timers are left to the ending session.
+    if (request_interrupt()) JIX_AsyncTimerReset(0);
   } else if (win_hotkey_arrived()) {
     // The key asked for the interrupt already; what its handler could not do
     // safely (the timer reset) is done here.

@@ -311,6 +311,32 @@ TEST(OpserverSession, StatementOutputAndShutdownStatus) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The client's interrupt bytes may be taken by the server's reader thread
+// after command 2 has arrived: however late they come, the interpreter still
+// runs the EXIT and the server ends with its status. A storm of interrupts
+// written behind command 2 (as a slow reader would take them) stopped the
+// EXIT or undid it now and then, and the server then read a command from the
+// closed pipe and ended with status 1.
+TEST(OpserverSession, InterruptsTakenAfterTheShutdownCommandDoNotStopTheExit) {
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    RawServer s;
+    s.init();
+    s.stmt("a = 1");
+    s.u8(2);
+    s.close_cmd();
+    for (int i = 0; i < 4000; ++i) s.interrupt(1);
+    s.interrupt(255);
+    EXPECT_EQ(s.get_u8(), 3u);
+    EXPECT_EQ(s.get_errstate(), 0);
+    EXPECT_EQ(s.get_u8(), 4u);
+    EXPECT_EQ(s.get_ready().exited, 1u);
+    EXPECT_EQ(s.get_u8(), 21u);
+    EXPECT_EQ(s.get_i32(), 0);
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
 TEST(OpserverSession, ExitStatusOfTheInterpreter) {
   RawServer s;
   s.init();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compiler/executive.hpp"
@@ -146,6 +147,25 @@ TEST(Init, BailOutRequestAndPoll) {
   EXPECT_NE(JIX_BailOut(1), 0);
   EXPECT_NE(JIX_BailOut(0), 0);
   EXPECT_EQ(jix::interp_state(), jix::kInterpInterrupt);
+}
+
+// A request from another thread (the out-of-process server's interrupt
+// reader) interrupts a running, stepping or tracing interpreter; an EXIT or a
+// session reset already under way is not undone by it.
+TEST(Init, BailOutRequestLeavesAnExitOrResetUnderWay) {
+  struct Case {
+    int16_t before, after;
+  };
+  const Case cases[] = {{jix::kInterpRunning, jix::kInterpInterrupt}, {jix::kInterpStep, jix::kInterpInterrupt},
+                        {jix::kInterpTrace, jix::kInterpInterrupt},   {jix::kInterpDelvar, jix::kInterpInterrupt},
+                        {jix::kInterpExit, jix::kInterpExit},         {jix::kInterpReset, jix::kInterpReset},
+                        {jix::kInterpFullReset, jix::kInterpFullReset}};
+  for (const Case &c : cases) {
+    jix::set_interp_state(c.before);
+    std::thread([] { JIX_BailOut(1); }).join();
+    EXPECT_EQ(jix::interp_state(), c.after) << c.before;
+  }
+  jix::set_interp_state(jix::kInterpRunning);
 }
 
 TEST(Init, BailOutNeverReportsWithNoInterruptOption) {
