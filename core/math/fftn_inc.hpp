@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/tpool.hpp"
@@ -137,6 +138,12 @@ template <class T> class LinePlan {
   // a scratch area of the same size; the result is left in a. threads > 1
   // splits every pass over the pool.
   void run(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads) const {
+    Cx<T> *x = run_to(a, b, B, threads);
+    if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
+  }
+
+  // As run, leaving the result in a or b: the one returned.
+  Cx<T> *run_to(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads) const {
     Cx<T> *x = a, *y = b;
     for (const Pass &ps : passes_) {
       JIX_MEMINT sB = ps.s * B;
@@ -156,7 +163,7 @@ template <class T> class LinePlan {
       }
       std::swap(x, y);
     }
-    if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
+    return x;
   }
 
  private:
@@ -316,9 +323,6 @@ template <class T> class LinePlan {
   std::vector<Pass> passes_;
 };
 
-template <class T>
-void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads);
-
 // Contiguous lines at least this long are transformed in four steps so that
 // every sweep works on pieces that stay in cache.
 constexpr JIX_MEMINT kFourStepMin = JIX_MEMINT{1} << 15;
@@ -332,68 +336,95 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
   return d >= 32 ? d : 0;
 }
 
-// One contiguous line of n = n1 * n2 elements seen as n1 rows of n2: the
-// columns are transformed (length n1), each row is rotated by w^(j2 k1) and
-// transformed (length n2), and the n1 x n2 result is transposed, which puts
-// element k1 + n1 k2 of the transform in place. The rotations of a row come
-// from 32 exact steps and one exact rotation per block of 32, so each is the
-// product of two correctly rounded values, as the line passes' own are.
+// The transform of one contiguous line of n = n1 * n2 elements, from src
+// into dst, every element multiplied by scale. With j = j1 + n1 j2 and
+// k = k2 + n2 k1:
+//   step 1: for each j1, y[j1 + n1 k2] = w^(j1 k2) sum over j2 of
+//           src[j1 + n1 j2] w2^(j2 k2)                 (n1 lines of n2)
+//   step 2: dst[k2 + n2 k1] = sum over j1 of y[j1 + n1 k2] w1^(j1 k1)
+//                                                      (n2 lines of n1)
+// Both steps take kBatch neighbouring lines at once, gathered interleaved
+// into a scratch pair that stays in cache, so that every read and write of
+// the line moves whole runs of kBatch elements; the rotation of step 1 is
+// applied as its results go out and the scaling as step 2's do. y is work,
+// which may be src itself (then src is overwritten) but not dst. Each
+// rotation w^(j1 k2) is the product of two correctly rounded values, as the
+// line passes' own are.
 template <class T>
-void four_step(Cx<T> *line, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads) {
+void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads,
+               T scale) {
+  constexpr JIX_MEMINT kBatch = 16;
   const JIX_MEMINT n2 = n / n1;
-  transform_dimension(line, n, n1, n2, sign, threads);
-  std::vector<Cx<T>> out(static_cast<size_t>(n));
   const Rotations rot(n, sign);
-  const LinePlan<T> plan(n2, sign);
-  constexpr JIX_MEMINT kGroup = 4, kStep = 32;
-  const JIX_MEMINT groups = (n1 + kGroup - 1) / kGroup;
-  auto rows = [&](JIX_MEMINT g0, JIX_MEMINT g1) {
-    std::vector<Cx<T>> scratch(static_cast<size_t>(n2));
-    Cx<double> step[kStep];
-    for (JIX_MEMINT g = g0; g < g1; ++g) {
-      const JIX_MEMINT k1lo = g * kGroup, k1hi = std::min(n1, k1lo + kGroup);
-      for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) {
-        Cx<T> *row = line + k1 * n2;
-        for (JIX_MEMINT t = 0; t < kStep; ++t) step[t] = rot.at(k1 * t);
-        for (JIX_MEMINT j0 = 0; j0 < n2; j0 += kStep) {
-          const Cx<double> base = rot.at(k1 * j0);
-          const JIX_MEMINT jn = std::min(kStep, n2 - j0);
-          for (JIX_MEMINT t = 0; t < jn; ++t) {
-            const Cx<double> w = {base.re * step[t].re - base.im * step[t].im,
-                                  base.re * step[t].im + base.im * step[t].re};
-            const Cx<T> a = row[j0 + t];
-            row[j0 + t] = {static_cast<T>(a.re * w.re - a.im * w.im), static_cast<T>(a.re * w.im + a.im * w.re)};
-          }
-        }
-        plan.run(row, scratch.data(), 1, 1);
-      }
-      // The group's rows go out as columns: the kGroup entries of one output
-      // stretch lie side by side.
-      for (JIX_MEMINT k2 = 0; k2 < n2; ++k2) {
-        Cx<T> *dst = out.data() + k2 * n1;
-        for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) dst[k1] = line[k1 * n2 + k2];
-      }
+  const LinePlan<T> plan1(n2, sign), plan2(n1, sign);
+  // w^(b k2) for b < kBatch, the steps within a batch of step 1.
+  std::vector<Cx<double>> step(static_cast<size_t>(n2 * kBatch));
+  for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+    for (JIX_MEMINT b = 0; b < kBatch; ++b) step[static_cast<size_t>(k2 * kBatch + b)] = rot.at(b * k2);
+
+  auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
+    const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
+    auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+      std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
+      for (JIX_MEMINT t = t0; t < t1; ++t) batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+    };
+    if (threads > 1 && batches >= 2) {
+      const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
+      tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
+    } else {
+      range(0, batches);
     }
   };
-  if (threads > 1 && groups >= threads)
-    tpool_for_each(threads, [&](int i) { rows(groups * i / threads, groups * (i + 1) / threads); });
-  else
-    rows(0, groups);
-  std::memcpy(line, out.data(), static_cast<size_t>(n) * sizeof(Cx<T>));
+
+  run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+    for (JIX_MEMINT j2 = 0; j2 < n2; ++j2) std::copy(src + c0 + n1 * j2, src + c0 + n1 * j2 + B, a + j2 * B);
+    const Cx<T> *r = plan1.run_to(a, b, B, 1);
+    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2) {
+      const Cx<double> base = rot.at(c0 * k2);
+      const Cx<double> *st = &step[static_cast<size_t>(k2 * kBatch)];
+      Cx<T> *out = work + c0 + n1 * k2;
+      const Cx<T> *in = r + k2 * B;
+      for (JIX_MEMINT u = 0; u < B; ++u) {
+        const Cx<double> w = {base.re * st[u].re - base.im * st[u].im, base.re * st[u].im + base.im * st[u].re};
+        const Cx<T> v = in[u];
+        out[u] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
+      }
+    }
+  });
+  run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+    for (JIX_MEMINT j1 = 0; j1 < n1; ++j1)
+      for (JIX_MEMINT u = 0; u < B; ++u) a[j1 * B + u] = work[j1 + n1 * (g0 + u)];
+    const Cx<T> *r = plan2.run_to(a, b, B, 1);
+    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) {
+      Cx<T> *out = dst + g0 + n2 * k1;
+      const Cx<T> *in = r + k1 * B;
+      for (JIX_MEMINT u = 0; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
+    }
+  });
+}
+
+// The scratch line of a four-step transform, not cleared.
+template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
+  return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
 // Lines of one dimension: count lines of length n that start stride apart
 // in blocks: outer blocks of stride * n elements, each holding stride lines
 // of step stride.
+// of step stride. Only long contiguous lines (the four-step path) take the
+// scale; elsewhere it must be 1.
 template <class T>
-void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads) {
+void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
+                         int threads, T scale = 1) {
   if (n < 2) return;
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
-      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step(data + o * n, n, n1, sign, threads);
+      auto work = scratch_line<T>(n);
+      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
       return;
     }
   }
+  if (src != data) std::copy(src, src + nt, data);
   LinePlan<T> plan(n, sign);
   const JIX_MEMINT outer = nt / (n * stride);
   // Lines that lie side by side are done together (interleaved) so that a
@@ -481,10 +512,13 @@ void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &kept, int sign) {
   }
 }
 
+// The transform of src into raw (the same array, or one apart that src does
+// not overlap), as fftn_f and fftn_d describe.
 template <class T>
-void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
+void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
           JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
   Cx<T> *data = reinterpret_cast<Cx<T> *>(raw);
+  const Cx<T> *from = reinterpret_cast<const Cx<T> *>(src);
   const int sign = direction < 0 ? -1 : 1;
   std::vector<JIX_MEMINT> kept;
   std::vector<int> position;
@@ -496,7 +530,10 @@ void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_inp
     nt *= dims[d];
     if (selector == 0 || selector == d + 1) big_n *= dims[d];
   }
-  if (nt < 2) return;
+  if (nt < 2) {
+    if (src != raw) std::copy(src, src + 2 * nt, raw);
+    return;
+  }
 
   int threads = 1;
   if (slices && nt >= split_threshold) threads = std::max(1, tpool_nthreads());
@@ -505,33 +542,43 @@ void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_inp
   // reals into one complex element and transform half as much.
   const bool shortcut = real_input && selector == 0 && kept[0] % 2 == 0;
   if (shortcut) {
-    T *flat = raw;
     for (JIX_MEMINT k = 0; k < nt / 2; ++k) {
-      T re0 = flat[4 * k], re1 = flat[4 * k + 2];
-      flat[2 * k] = re0;
-      flat[2 * k + 1] = re1;
+      T re0 = src[4 * k], re1 = src[4 * k + 2];
+      raw[2 * k] = re0;
+      raw[2 * k + 1] = re1;
     }
+    from = data;
     kept[0] /= 2;
     nt /= 2;
   }
 
-  JIX_MEMINT nspan = 1;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (selector == 0 || selector == position[i]) transform_dimension(data, nt, kept[i], nspan, sign, threads);
-    nspan *= kept[i];
-  }
-
+  // The scaling factor; multiplied in as a four-step line goes out when
+  // that is the only transform, else in a pass of its own at the end.
+  T factor = 1;
   if (scaling != 0 && scaling != 1) {
     double s = scaling;
     if (s < 0) s = s < -1 ? std::sqrt(static_cast<double>(big_n)) : static_cast<double>(big_n);
-    if constexpr (sizeof(T) == sizeof(float)) {
-      const float f = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(s)));
-      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
-    } else {
-      const double f = 1.0 / s;
-      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
-    }
+    if constexpr (sizeof(T) == sizeof(float))
+      factor = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(s)));
+    else
+      factor = 1.0 / s;
   }
+  size_t transformed = 0;
+  for (size_t i = 0; i < kept.size(); ++i) transformed += selector == 0 || selector == position[i];
+  const bool fused = transformed == 1 && (selector == 0 || selector == position[0]) && four_step_split(kept[0]);
+
+  JIX_MEMINT nspan = 1;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (selector == 0 || selector == position[i]) {
+      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, fused ? factor : T(1));
+      from = data;
+    }
+    nspan *= kept[i];
+  }
+  if (from != data) std::copy(from, from + nt, data);  // nothing was transformed
+
+  if (factor != 1 && !fused)
+    for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= factor;
 
   if (shortcut) {
     kept[0] *= 2;
