@@ -98,6 +98,130 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
   return f;
 }
 
+// ---- Butterflies over runs of neighbouring elements -------------------------
+//
+// The radix-2 and radix-4 passes spend most of a transform in the loop over
+// u, the elements a group shares its rotation with; these run it on vectors
+// of 32 bytes (two DOUBLE or four COMPLEX elements), with the same products
+// and sums as one element at a time, so every path gives the same bits. The
+// code is compiled twice, for the baseline processor and with AVX2, and the
+// AVX2 form is taken where the processor has it.
+
+// The vectors never cross a call that is not inlined (g++ reports the
+// helpers' vector arguments at the end of the file, so the note stays off).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class T> struct VecOf;
+template <> struct VecOf<double> {
+  typedef double type __attribute__((vector_size(32)));
+};
+template <> struct VecOf<float> {
+  typedef float type __attribute__((vector_size(32)));
+};
+template <class T> using Vec32 = typename VecOf<T>::type;
+
+// The elements of a radix-r group at u: x[q] for q < r read, y[k] written.
+template <class T> struct Span {
+  const Cx<T> *x[4];
+  Cx<T> *y[4];
+  Cx<T> w[3];  // the rotations of outputs 1..r-1
+};
+
+template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) {
+  Vec32<T> v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { std::memcpy(p, &v, sizeof v); }
+// (re, im) pairs swapped to (im, re).
+template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) {
+  if constexpr (sizeof(T) == 8) {
+    using M = long long __attribute__((vector_size(32)));
+    return __builtin_shuffle(v, M{1, 0, 3, 2});
+  } else {
+    using M = int __attribute__((vector_size(32)));
+    return __builtin_shuffle(v, M{1, 0, 3, 2, 5, 4, 7, 6});
+  }
+}
+template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) {
+  Vec32<T> v;
+  for (size_t i = 0; i < sizeof v / sizeof(T); i += 2) v[i] = a, v[i + 1] = b;
+  return v;
+}
+// a times the rotation w, given as (w.re, w.re) and (-w.im, w.im) pairs.
+template <class T> [[gnu::always_inline]] inline Vec32<T> vrot(Vec32<T> a, Vec32<T> wr, Vec32<T> wi) {
+  return a * wr + vswap<T>(a) * wi;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void radix2_span_body(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
+  JIX_MEMINT u = u0;
+  for (; u + kStep <= u1; u += kStep) {
+    const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
+    vstore(g.y[0] + u, a + c);
+    vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
+  }
+  for (; u < u1; ++u) {
+    const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
+    g.y[0][u] = {a.re + c.re, a.im + c.im};
+    g.y[1][u] = {d.re * w.re - d.im * w.im, d.re * w.im + d.im * w.re};
+  }
+}
+
+template <class T>
+[[gnu::always_inline]] inline void radix4_span_body(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  Vec32<T> wr[3], wi[3];
+  for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+  const Vec32<T> turn = vpair(-sg, sg);  // sign * i
+  JIX_MEMINT u = u0;
+  for (; u + kStep <= u1; u += kStep) {
+    const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
+    const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
+    vstore(g.y[0] + u, s02 + s13);
+    vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
+    vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+    vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
+  }
+  auto mul = [](Cx<T> a, Cx<T> w) { return Cx<T>{a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; };
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
+    T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
+    T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
+    T jr = -sg * d13i, ji = sg * d13r;  // sign * i * (a1 - a3)
+    g.y[0][u] = {s02r + s13r, s02i + s13i};
+    g.y[1][u] = mul({d02r + jr, d02i + ji}, g.w[0]);
+    g.y[2][u] = mul({s02r - s13r, s02i - s13i}, g.w[1]);
+    g.y[3][u] = mul({d02r - jr, d02i - ji}, g.w[2]);
+  }
+}
+
+template <class T> void radix2_span(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) { radix2_span_body(g, u0, u1); }
+template <class T> [[gnu::target("avx2")]] void radix2_span_avx2(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
+  radix2_span_body(g, u0, u1);
+}
+template <class T> void radix4_span(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
+  radix4_span_body(g, sg, u0, u1);
+}
+template <class T>
+[[gnu::target("avx2")]] void radix4_span_avx2(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
+  radix4_span_body(g, sg, u0, u1);
+}
+
+// The butterflies this processor runs best, chosen once.
+template <class T> struct Butterflies {
+  void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
+  void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
+};
+template <class T> const Butterflies<T> &butterflies() {
+  static const Butterflies<T> b = __builtin_cpu_supports("avx2")
+                                      ? Butterflies<T>{radix2_span_avx2<T>, radix4_span_avx2<T>}
+                                      : Butterflies<T>{radix2_span<T>, radix4_span<T>};
+  return b;
+}
+
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
 template <class T> class LinePlan {
@@ -191,15 +315,13 @@ template <class T> class LinePlan {
   void pass2(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
+    const auto run = butterflies<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> w = ps.tw[static_cast<size_t>(p)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m);
-      Cx<T> *y0 = y + sB * 2 * p, *y1 = y0 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a = x0[u], c = x1[u];
-        y0[u] = {a.re + c.re, a.im + c.im};
-        y1[u] = mul({a.re - c.re, a.im - c.im}, w);
-      }
+      Span<T> g;
+      g.x[0] = x + sB * p, g.x[1] = x + sB * (p + m);
+      g.y[0] = y + sB * 2 * p, g.y[1] = g.y[0] + sB;
+      g.w[0] = ps.tw[static_cast<size_t>(p)];
+      run(g, u0, u1);
     }
   }
 
@@ -207,22 +329,12 @@ template <class T> class LinePlan {
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
+    const auto run = butterflies<T>().radix4;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>(3 * p)];
-      const Cx<T> w1 = tw[0], w2 = tw[1], w3 = tw[2];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m), *x3 = x + sB * (p + 3 * m);
-      Cx<T> *y0 = y + sB * 4 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u];
-        T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
-        T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
-        // sign * i * (a1 - a3)
-        T jr = -sg * d13i, ji = sg * d13r;
-        y0[u] = {s02r + s13r, s02i + s13i};
-        y1[u] = mul({d02r + jr, d02i + ji}, w1);
-        y2[u] = mul({s02r - s13r, s02i - s13i}, w2);
-        y3[u] = mul({d02r - jr, d02i - ji}, w3);
-      }
+      Span<T> g;
+      for (int q = 0; q < 4; ++q) g.x[q] = x + sB * (p + q * m), g.y[q] = y + sB * (4 * p + q);
+      for (int k = 0; k < 3; ++k) g.w[k] = ps.tw[static_cast<size_t>(3 * p + k)];
+      run(g, sg, u0, u1);
     }
   }
 
