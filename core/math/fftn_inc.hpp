@@ -198,28 +198,104 @@ template <class T>
   }
 }
 
-template <class T> void radix2_span(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) { radix2_span_body(g, u0, u1); }
-template <class T> [[gnu::target("avx2")]] void radix2_span_avx2(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
-  radix2_span_body(g, u0, u1);
-}
-template <class T> void radix4_span(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
-  radix4_span_body(g, sg, u0, u1);
-}
+// ---- The moves of the four-step transform, on the same vectors ------------
+
+// dst[j * B + u] = src[j * stride + u] for j < count, u < B: runs of B
+// elements gathered into an interleaved block.
 template <class T>
-[[gnu::target("avx2")]] void radix4_span_avx2(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
-  radix4_span_body(g, sg, u0, u1);
+[[gnu::always_inline]] inline void gather_runs_body(const Cx<T> *src, JIX_MEMINT stride, JIX_MEMINT count, Cx<T> *dst,
+                                                    JIX_MEMINT B) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  for (JIX_MEMINT j = 0; j < count; ++j) {
+    const Cx<T> *s = src + j * stride;
+    Cx<T> *d = dst + j * B;
+    JIX_MEMINT u = 0;
+    for (; u + kStep <= B; u += kStep) vstore(d + u, vload(s + u));
+    for (; u < B; ++u) d[u] = s[u];
+  }
 }
 
-// The butterflies this processor runs best, chosen once.
-template <class T> struct Butterflies {
+// dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
+// interleaved.
+template <class T>
+[[gnu::always_inline]] inline void interleave_rows_body(const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B) {
+  JIX_MEMINT j = 0;
+  if constexpr (sizeof(T) == 8) {
+    // Two elements of two rows at a time, as a 2 x 2 block.
+    using M = long long __attribute__((vector_size(32)));
+    if (B % 2 == 0)
+      for (; j + 2 <= n; j += 2)
+        for (JIX_MEMINT u = 0; u < B; u += 2) {
+          const Vec32<T> r0 = vload(rows + j + n * u), r1 = vload(rows + j + n * (u + 1));
+          vstore(dst + j * B + u, __builtin_shuffle(r0, r1, M{0, 1, 4, 5}));
+          vstore(dst + (j + 1) * B + u, __builtin_shuffle(r0, r1, M{2, 3, 6, 7}));
+        }
+  }
+  for (; j < n; ++j)
+    for (JIX_MEMINT u = 0; u < B; ++u) dst[j * B + u] = rows[j + n * u];
+}
+
+// out[u] = in[u] w_u for u < B, w_u = base step[u] formed in double.
+template <class T>
+[[gnu::always_inline]] inline void rotate_run_body(const Cx<T> *in, Cx<T> *out, const Cx<double> *step,
+                                                   Cx<double> base, JIX_MEMINT B) {
+  JIX_MEMINT u = 0;
+  if constexpr (sizeof(T) == 8) {
+    using M = long long __attribute__((vector_size(32)));
+    const Vec32<double> br = vpair(base.re, base.re), bi = vpair(-base.im, base.im), flip = vpair(-1.0, 1.0);
+    for (; u + 2 <= B; u += 2) {
+      const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
+      const Vec32<double> v = vload(in + u);
+      vstore(out + u, v * __builtin_shuffle(w, M{0, 0, 2, 2}) + vswap<double>(v) * (__builtin_shuffle(w, M{1, 1, 3, 3}) * flip));
+    }
+  }
+  for (; u < B; ++u) {
+    const Cx<double> w = {base.re * step[u].re - base.im * step[u].im, base.re * step[u].im + base.im * step[u].re};
+    const Cx<T> v = in[u];
+    out[u] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
+  }
+}
+
+// out[u] = in[u] scale for u < B.
+template <class T>
+[[gnu::always_inline]] inline void scale_run_body(const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const Vec32<T> f = vpair(scale, scale);
+  JIX_MEMINT u = 0;
+  for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
+  for (; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
+}
+
+// Each kernel twice: for the baseline processor and with AVX2.
+#define JIX_FFT_KERNEL(name, params, args)                                                  \
+  template <class T> void name params { name##_body args; }                                  \
+  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body args; }
+JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
+JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
+JIX_FFT_KERNEL(gather_runs, (const Cx<T> *src, JIX_MEMINT stride, JIX_MEMINT count, Cx<T> *dst, JIX_MEMINT B),
+               (src, stride, count, dst, B))
+JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
+JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
+               (in, out, step, base, B))
+JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
+#undef JIX_FFT_KERNEL
+
+// The kernels this processor runs best, chosen once.
+template <class T> struct Kernels {
   void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
   void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
+  void (*gather_runs)(const Cx<T> *, JIX_MEMINT, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
+  void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
+  void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
+  void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
-template <class T> const Butterflies<T> &butterflies() {
-  static const Butterflies<T> b = __builtin_cpu_supports("avx2")
-                                      ? Butterflies<T>{radix2_span_avx2<T>, radix4_span_avx2<T>}
-                                      : Butterflies<T>{radix2_span<T>, radix4_span<T>};
-  return b;
+template <class T> const Kernels<T> &kernels() {
+  static const Kernels<T> k =
+      __builtin_cpu_supports("avx2")
+          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, gather_runs_avx2<T>, interleave_rows_avx2<T>,
+                       rotate_run_avx2<T>, scale_run_avx2<T>}
+          : Kernels<T>{radix2_span<T>, radix4_span<T>, gather_runs<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
+  return k;
 }
 
 // The plan of one line length and direction: the factors and, per pass, the
@@ -315,7 +391,7 @@ template <class T> class LinePlan {
   void pass2(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
-    const auto run = butterflies<T>().radix2;
+    const auto run = kernels<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       g.x[0] = x + sB * p, g.x[1] = x + sB * (p + m);
@@ -329,7 +405,7 @@ template <class T> class LinePlan {
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
-    const auto run = butterflies<T>().radix4;
+    const auto run = kernels<T>().radix4;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
       for (int q = 0; q < 4; ++q) g.x[q] = x + sB * (p + q * m), g.y[q] = y + sB * (4 * p + q);
@@ -488,30 +564,17 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
     }
   };
 
+  const Kernels<T> &kern = kernels<T>();
   run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    for (JIX_MEMINT j2 = 0; j2 < n2; ++j2) std::copy(src + c0 + n1 * j2, src + c0 + n1 * j2 + B, a + j2 * B);
+    kern.gather_runs(src + c0, n1, n2, a, B);
     const Cx<T> *r = plan1.run_to(a, b, B, 1);
-    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2) {
-      const Cx<double> base = rot.at(c0 * k2);
-      const Cx<double> *st = &step[static_cast<size_t>(k2 * kBatch)];
-      Cx<T> *out = work + c0 + n1 * k2;
-      const Cx<T> *in = r + k2 * B;
-      for (JIX_MEMINT u = 0; u < B; ++u) {
-        const Cx<double> w = {base.re * st[u].re - base.im * st[u].im, base.re * st[u].im + base.im * st[u].re};
-        const Cx<T> v = in[u];
-        out[u] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
-      }
-    }
+    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+      kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
   });
   run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    for (JIX_MEMINT j1 = 0; j1 < n1; ++j1)
-      for (JIX_MEMINT u = 0; u < B; ++u) a[j1 * B + u] = work[j1 + n1 * (g0 + u)];
+    kern.interleave_rows(work + n1 * g0, n1, a, B);
     const Cx<T> *r = plan2.run_to(a, b, B, 1);
-    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) {
-      Cx<T> *out = dst + g0 + n2 * k1;
-      const Cx<T> *in = r + k1 * B;
-      for (JIX_MEMINT u = 0; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
-    }
+    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
   });
 }
 
@@ -520,11 +583,10 @@ template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
   return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
-// Lines of one dimension: count lines of length n that start stride apart
-// in blocks: outer blocks of stride * n elements, each holding stride lines
-// of step stride.
-// of step stride. Only long contiguous lines (the four-step path) take the
-// scale; elsewhere it must be 1.
+// Lines of one dimension, from src into data (the same array or apart):
+// count lines of length n that start stride apart in blocks: outer blocks of
+// stride * n elements, each holding stride lines of step stride. Only long
+// contiguous lines (the four-step path) take the scale; elsewhere it is 1.
 template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
