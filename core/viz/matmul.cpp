@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "host/thread.hpp"
@@ -71,9 +72,30 @@ template <class T> constexpr bool has_gemm_v = std::is_same_v<T, float> || std::
 // (the library's thread count is one setting for the process). The library gets the pool's thread count when
 // the pool's rule would split the product, else one thread, so it never runs
 // beside the pool's own threads. False when the loop must do it.
+// True when every part of the n complex values is finite (its exponent
+// bits are not all set).
+template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
+  using P = part_t<T>;
+  using U = std::conditional_t<sizeof(P) == 8, uint64_t, uint32_t>;
+  constexpr U kExponent = sizeof(P) == 8 ? U(0x7FF0000000000000ull) : U(0x7F800000u);
+  const P *p = reinterpret_cast<const P *>(x);
+  bool bad = false;
+  for (JIX_MEMINT i = 0; i < 2 * n; ++i) {
+    U u;
+    std::memcpy(&u, p + i, sizeof u);
+    bad |= (u & kExponent) == kExponent;
+  }
+  return !bad;
+}
+
 template <class T>
 bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
+  // The library scales complex operands by 1 + 0i, which turns an infinite
+  // part into NaN where the plain product keeps it: such operands stay in
+  // the loop.
+  if constexpr (is_complex_v<T>)
+    if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
   const Blas *blas = blas_library();
   if (!blas) return false;
   blas->set_threads(tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? tpool_nthreads() : 1);

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/tpool.hpp"
@@ -199,29 +200,32 @@ TEST_P(BlasProduct, EveryFloatingTypeMatchesTheLoop) {
 INSTANTIATE_TEST_SUITE_P(Shapes, BlasProduct, ::testing::ValuesIn(kProductCases));
 
 enum Kind { kFinite, kNaN, kPlusInf, kMinusInf };
-// A complex value by the sum of its parts: NaN when either part is.
-template <class T> Kind kind_of(T x) {
-  double v;
-  if constexpr (std::is_floating_point_v<T>) v = double(x);
-  else v = double(x.r) + double(x.i);
+Kind kind_of_part(double v) {
   if (std::isnan(v)) return kNaN;
   if (std::isinf(v)) return v > 0 ? kPlusInf : kMinusInf;
   return kFinite;
 }
+// The kinds of the real and the imaginary part (the same for a real value).
+template <class T> std::pair<Kind, Kind> kind_of(T x) {
+  if constexpr (std::is_floating_point_v<T>) return {kind_of_part(double(x)), kind_of_part(double(x))};
+  else return {kind_of_part(double(x.r)), kind_of_part(double(x.i))};
+}
 
 // NaN and infinities come out where the loop puts them: a NaN spoils its
 // row of the product, an infinity times 0 is NaN, and one times a positive
-// value stays infinite.
+// value stays infinite (a complex one too: the library's scaling by 1 + 0i
+// would make it NaN).
 template <class T> void expect_same_nonfinite() {
   using P = part_t<T>;
   constexpr JIX_MEMINT n = 64, k = 64, m = 64;
   std::vector<T> a(n * k), b(k * m);
-  auto set = [](T &x, P v) {
+  // Complex values have imaginary parts, so that an infinity meets them.
+  auto set = [](T &x, P v, P im = 0) {
     if constexpr (std::is_floating_point_v<T>) x = v;
-    else x = T{v, 0};
+    else x = T{v, im};
   };
-  for (JIX_MEMINT i = 0; i < n * k; ++i) set(a[size_t(i)], P(1 + i % 3));
-  for (JIX_MEMINT i = 0; i < k * m; ++i) set(b[size_t(i)], P(i % 5 == 0 ? 0 : 1));
+  for (JIX_MEMINT i = 0; i < n * k; ++i) set(a[size_t(i)], P(1 + i % 3), P(0.5));
+  for (JIX_MEMINT i = 0; i < k * m; ++i) set(b[size_t(i)], P(i % 5 == 0 ? 0 : 1), P(i % 5 == 0 ? 0 : -0.25));
   set(a[3 + 7 * n], std::numeric_limits<P>::quiet_NaN());  // A[3, 7]
   set(a[9 + 10 * n], std::numeric_limits<P>::infinity());  // A[9, 10] times B[10, j]
   set(a[20 + 11 * n], -std::numeric_limits<P>::infinity());
@@ -233,7 +237,7 @@ template <class T> void expect_same_nonfinite() {
   int nonfinite = 0;
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(kind_of(got[i]), kind_of(loop[i])) << "element " << i;
-    nonfinite += kind_of(loop[i]) != kFinite;
+    nonfinite += kind_of(loop[i]).first != kFinite;
   }
   EXPECT_GE(nonfinite, 3 * m);  // three rows touched, every column
   for (JIX_VPTR t : {va, vb, r}) JIX_Deltmp(t);
