@@ -14,6 +14,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "host/os.hpp"
 #include "host/thread.hpp"
 #include "host/tpool.hpp"
 #include "runtime/types.hpp"
@@ -47,7 +48,16 @@ constexpr int kColMajor = 102, kNoTrans = 111;
 // in for another library's. Null when it is not installed.
 const Blas *blas_library() {
   static const Blas *const loaded = []() -> const Blas * {
+    // Its threads wait for the next product asleep, not spinning (2^4
+    // cycles, where the library's own default is 2^28, a tenth of a second
+    // during which they would take processors from whatever the pool runs
+    // next). The library reads the setting as it loads; a setting of the
+    // user's stands, and the environment is left as it was.
+    char value[JIX_OS_ENV_MAX];
+    const bool set = !JIX_OSGetEnv("OPENBLAS_THREAD_TIMEOUT", value, 0) &&
+                     JIX_OSSetEnvInternal("OPENBLAS_THREAD_TIMEOUT=4", 0, MSG_RET);
     void *h = dlopen("libopenblas64.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (set) JIX_OSSetEnvInternal("OPENBLAS_THREAD_TIMEOUT=", 0, MSG_RET);
     if (!h) return nullptr;
     static Blas b;
     b.sgemm = reinterpret_cast<decltype(b.sgemm)>(dlsym(h, "cblas_sgemm"));
@@ -98,7 +108,8 @@ bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T
     if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
   const Blas *blas = blas_library();
   if (!blas) return false;
-  blas->set_threads(tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? tpool_nthreads() : 1);
+  const int threads = tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? tpool_nthreads() : 1;
+  blas->set_threads(threads);
   const int64_t N = n, K = k, M = m;
   if constexpr (std::is_same_v<T, float>) {
     blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, a, N, b, K, 0.0f, c, N);

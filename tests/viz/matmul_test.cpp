@@ -5,11 +5,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -198,6 +201,22 @@ TEST_P(BlasProduct, EveryFloatingTypeMatchesTheLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BlasProduct, ::testing::ValuesIn(kProductCases));
+
+// After a product on several threads the library's threads sleep: they
+// take no processor time from what runs next (they would spin for a tenth
+// of a second by the library's default).
+TEST(BlasProduct, LibraryThreadsSleepAfterAProduct) {
+  JIX_CpuResetFromPrefs();
+  JIX_ThreadPoolInit(4);
+  JIX_VPTR a = random_array<double>({400, 400}, 5), b = random_array<double>({400, 400}, 6);
+  JIX_VPTR r = JIX_OperBinaryCall(JIX_BINOP_MATMUL, a, b);
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const double cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpu_seconds, 0.05);
+  for (JIX_VPTR t : {a, b, r}) JIX_Deltmp(t);
+  JIX_ThreadPoolInit(1);
+}
 
 enum Kind { kFinite, kNaN, kPlusInf, kMinusInf };
 Kind kind_of_part(double v) {
