@@ -200,21 +200,6 @@ template <class T>
 
 // ---- The moves of the four-step transform, on the same vectors ------------
 
-// dst[j * B + u] = src[j * stride + u] for j < count, u < B: runs of B
-// elements gathered into an interleaved block.
-template <class T>
-[[gnu::always_inline]] inline void gather_runs_body(const Cx<T> *src, JIX_MEMINT stride, JIX_MEMINT count, Cx<T> *dst,
-                                                    JIX_MEMINT B) {
-  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
-  for (JIX_MEMINT j = 0; j < count; ++j) {
-    const Cx<T> *s = src + j * stride;
-    Cx<T> *d = dst + j * B;
-    JIX_MEMINT u = 0;
-    for (; u + kStep <= B; u += kStep) vstore(d + u, vload(s + u));
-    for (; u < B; ++u) d[u] = s[u];
-  }
-}
-
 // dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
 // interleaved.
 template <class T>
@@ -272,8 +257,6 @@ template <class T>
   template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body args; }
 JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
 JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
-JIX_FFT_KERNEL(gather_runs, (const Cx<T> *src, JIX_MEMINT stride, JIX_MEMINT count, Cx<T> *dst, JIX_MEMINT B),
-               (src, stride, count, dst, B))
 JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
 JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
                (in, out, step, base, B))
@@ -284,7 +267,6 @@ JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), 
 template <class T> struct Kernels {
   void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
   void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
-  void (*gather_runs)(const Cx<T> *, JIX_MEMINT, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
   void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
@@ -292,9 +274,9 @@ template <class T> struct Kernels {
 template <class T> const Kernels<T> &kernels() {
   static const Kernels<T> k =
       __builtin_cpu_supports("avx2")
-          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, gather_runs_avx2<T>, interleave_rows_avx2<T>,
-                       rotate_run_avx2<T>, scale_run_avx2<T>}
-          : Kernels<T>{radix2_span<T>, radix4_span<T>, gather_runs<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
+          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, interleave_rows_avx2<T>, rotate_run_avx2<T>,
+                       scale_run_avx2<T>}
+          : Kernels<T>{radix2_span<T>, radix4_span<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
   return k;
 }
 
@@ -342,11 +324,16 @@ template <class T> class LinePlan {
     if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
   }
 
-  // As run, leaving the result in a or b: the one returned.
-  Cx<T> *run_to(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads) const {
+  // As run, leaving the result in a or b: the one returned. With in given,
+  // the first pass reads the lines from there instead of from a, element
+  // (j, b) at in[j * in_stride + b], so that a gather is not needed.
+  Cx<T> *run_to(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads, const Cx<T> *in = nullptr,
+                JIX_MEMINT in_stride = 0) const {
     Cx<T> *x = a, *y = b;
+    const Cx<T> *from = in ? in : a;
     for (const Pass &ps : passes_) {
       JIX_MEMINT sB = ps.s * B;
+      const JIX_MEMINT sx = from == x ? sB : in_stride;
       if (threads > 1) {
         bool by_p = ps.m >= sB;
         JIX_MEMINT total = by_p ? ps.m : sB;
@@ -354,15 +341,18 @@ template <class T> class LinePlan {
         tpool_for_each(nt, [&](int i) {
           JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
           if (by_p)
-            pass(ps, x, y, sB, lo, hi, 0, sB);
+            pass(ps, from, sx, y, sB, lo, hi, 0, sB);
           else
-            pass(ps, x, y, sB, 0, ps.m, lo, hi);
+            pass(ps, from, sx, y, sB, 0, ps.m, lo, hi);
         });
       } else {
-        pass(ps, x, y, sB, 0, ps.m, 0, sB);
+        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB);
       }
       std::swap(x, y);
+      from = x;
     }
+    for (JIX_MEMINT j = 0; from != x && j < n_; ++j)  // no pass (length 1)
+      std::copy(from + j * in_stride, from + j * in_stride + B, x + j * B);
     return x;
   }
 
@@ -375,52 +365,52 @@ template <class T> class LinePlan {
 
   static inline Cx<T> mul(Cx<T> a, Cx<T> w) { return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; }
 
-  // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sB (p + j m)
+  // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
   // + u] go, transformed and rotated, to y[sB (r p + k) + u].
-  void pass(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
             JIX_MEMINT u1) const {
     switch (ps.r) {
-      case 2: pass2(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 3: pass3(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 4: pass4(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 5: pass5(ps, x, y, sB, p0, p1, u0, u1); break;
-      default: pass_odd(ps, x, y, sB, p0, p1, u0, u1); break;
+      case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 4: pass4(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 5: pass5(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      default: pass_odd(ps, x, sx, y, sB, p0, p1, u0, u1); break;
     }
   }
 
-  void pass2(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass2(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const auto run = kernels<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
-      g.x[0] = x + sB * p, g.x[1] = x + sB * (p + m);
+      g.x[0] = x + sx * p, g.x[1] = x + sx * (p + m);
       g.y[0] = y + sB * 2 * p, g.y[1] = g.y[0] + sB;
       g.w[0] = ps.tw[static_cast<size_t>(p)];
       run(g, u0, u1);
     }
   }
 
-  void pass4(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass4(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
     const auto run = kernels<T>().radix4;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       Span<T> g;
-      for (int q = 0; q < 4; ++q) g.x[q] = x + sB * (p + q * m), g.y[q] = y + sB * (4 * p + q);
+      for (int q = 0; q < 4; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (4 * p + q);
       for (int k = 0; k < 3; ++k) g.w[k] = ps.tw[static_cast<size_t>(3 * p + k)];
       run(g, sg, u0, u1);
     }
   }
 
-  void pass3(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass3(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> w1 = ps.tw[static_cast<size_t>(2 * p)], w2 = ps.tw[static_cast<size_t>(2 * p + 1)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m);
+      const Cx<T> *x0 = x + sx * p, *x1 = x + sx * (p + m), *x2 = x + sx * (p + 2 * m);
       Cx<T> *y0 = y + sB * 3 * p, *y1 = y0 + sB, *y2 = y1 + sB;
       for (JIX_MEMINT u = u0; u < u1; ++u) {
         Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u];
@@ -434,7 +424,7 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass5(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T c72 = static_cast<T>(0.30901699437494745), c36 = static_cast<T>(0.8090169943749473);
@@ -442,7 +432,7 @@ template <class T> class LinePlan {
     const T s36 = s72 * static_cast<T>(0.6180339887498949);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> *tw = &ps.tw[static_cast<size_t>(4 * p)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x0 + sB * m, *x2 = x1 + sB * m, *x3 = x2 + sB * m, *x4 = x3 + sB * m;
+      const Cx<T> *x0 = x + sx * p, *x1 = x0 + sx * m, *x2 = x1 + sx * m, *x3 = x2 + sx * m, *x4 = x3 + sx * m;
       Cx<T> *y0 = y + sB * 5 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB, *y4 = y3 + sB;
       for (JIX_MEMINT u = u0; u < u1; ++u) {
         Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u], a4 = x4[u];
@@ -463,7 +453,7 @@ template <class T> class LinePlan {
 
   // Any other prime r: the direct sum over the symmetric pairs, accumulated
   // in double precision.
-  void pass_odd(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
                 JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m, r = ps.r, h = (r - 1) / 2;
     const double *cs = ps.cs.data();
@@ -471,10 +461,10 @@ template <class T> class LinePlan {
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> *tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
       for (JIX_MEMINT u = u0; u < u1; ++u) {
-        const Cx<T> a0 = x[sB * p + u];
+        const Cx<T> a0 = x[sx * p + u];
         double x0r = a0.re, x0i = a0.im;
         for (JIX_MEMINT q = 1; q <= h; ++q) {
-          Cx<T> aq = x[sB * (p + q * m) + u], ar = x[sB * (p + (r - q) * m) + u];
+          Cx<T> aq = x[sx * (p + q * m) + u], ar = x[sx * (p + (r - q) * m) + u];
           sum[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) + ar.re;
           sum[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) + ar.im;
           dif[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) - ar.re;
@@ -531,10 +521,12 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
 //           src[j1 + n1 j2] w2^(j2 k2)                 (n1 lines of n2)
 //   step 2: dst[k2 + n2 k1] = sum over j1 of y[j1 + n1 k2] w1^(j1 k1)
 //                                                      (n2 lines of n1)
-// Both steps take kBatch neighbouring lines at once, gathered interleaved
-// into a scratch pair that stays in cache, so that every read and write of
-// the line moves whole runs of kBatch elements; the rotation of step 1 is
-// applied as its results go out and the scaling as step 2's do. y is work,
+// Both steps take kBatch neighbouring lines at once, transformed in a
+// scratch pair that stays in cache (the first step's first pass reads its
+// lines where they lie; the second step interleaves its rows first), so that
+// every read and write of the line moves whole runs of kBatch elements; the
+// rotation of step 1 is applied as its results go out and the scaling as
+// step 2's do. y is work,
 // which may be src itself (then src is overwritten) but not dst. Each
 // rotation w^(j1 k2) is the product of two correctly rounded values, as the
 // line passes' own are.
@@ -566,8 +558,7 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
 
   const Kernels<T> &kern = kernels<T>();
   run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    kern.gather_runs(src + c0, n1, n2, a, B);
-    const Cx<T> *r = plan1.run_to(a, b, B, 1);
+    const Cx<T> *r = plan1.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
     for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
       kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
   });
