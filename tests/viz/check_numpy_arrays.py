@@ -113,6 +113,19 @@ def lang_dims(shape):
     return d
 
 
+def fetch(s, got, tag, code, shape):
+    """The result of case tag in shape, or None after failing when it is
+    missing or not of type code and dimensions shape."""
+    if tag not in got:
+        fail('%s: no result' % tag)
+        return None
+    rcode, dims = got[tag]
+    if rcode != code or dims != lang_dims(shape):
+        fail('%s: type %d dims %s, wanted %d %s' % (tag, rcode, dims, code, lang_dims(shape)))
+        return None
+    return s.read(tag, code, dims).reshape(shape)
+
+
 def products(program):
     rng = np.random.default_rng(78)
     shapes = [('row', (1, 300), (300, 200)), ('column', (300, 200), (200, 1)), ('nonsquare', (37, 61), (61, 53)),
@@ -156,16 +169,10 @@ def products(program):
             else:
                 with np.errstate(over='ignore'):
                     ref = np.einsum('ip,pj->ij', a2, b2, dtype=a.dtype)
-            for t in (tag, tag + '_pp'):
-                if t not in got:
-                    if not t.endswith('_pp') or not tag.startswith('nonfinite'):
-                        fail('%s: no result' % t)
+            for t in (tag,) if tag.startswith('nonfinite') else (tag, tag + '_pp'):
+                r = fetch(s, got, t, code, ref.shape)
+                if r is None:
                     continue
-                rcode, dims = got[t]
-                if rcode != code or dims != lang_dims(ref.shape):
-                    fail('%s: type %d dims %s, wanted %d %s' % (t, rcode, dims, code, lang_dims(ref.shape)))
-                    continue
-                r = s.read(t, code, dims).reshape(ref.shape)
                 if code not in FLOATING:
                     if not np.array_equal(r, ref):
                         fail('%s: integer product differs' % t)
@@ -212,14 +219,9 @@ def transpose(program):
         for tag, code, a, perm in arrays:
             ref = a.reshape(-1, 1) if a.ndim == 1 else a
             ref = np.transpose(ref, perm)
-            if tag not in got:
-                fail('%s: no result' % tag)
+            r = fetch(s, got, tag, code, ref.shape)
+            if r is None:
                 continue
-            rcode, dims = got[tag]
-            if rcode != code or dims != lang_dims(ref.shape):
-                fail('%s: type %d dims %s, wanted %d %s' % (tag, rcode, dims, code, lang_dims(ref.shape)))
-                continue
-            r = s.read(tag, code, dims).reshape(ref.shape)
             if r.tobytes() != np.ascontiguousarray(ref).tobytes() and not np.array_equal(r, ref):
                 fail('%s: elements differ' % tag)
 
@@ -243,14 +245,10 @@ def fft(program):
             n = a.size if axes is None else a.shape[axes[0]]
             ref = np.fft.fftn(a, axes=axes) / n if direction < 0 else np.fft.ifftn(a, axes=axes) * n
             want = 6 if code in (4, 6) else 9
-            if tag not in got:
-                fail('%s: no result' % tag)
+            r = fetch(s, got, tag, want, shape)
+            if r is None:
                 continue
-            rcode, dims = got[tag]
-            if rcode != want or dims != list(shape):
-                fail('%s: type %d dims %s, wanted %d %s' % (tag, rcode, dims, want, list(shape)))
-                continue
-            r = s.read(tag, rcode, dims).astype(np.complex128)
+            r = r.astype(np.complex128)
             tol = (3e-6 if want == 6 else 1e-14) * np.log2(max(n, 2))
             err = abs(r - ref).max() / abs(ref).max()
             if err > tol:
