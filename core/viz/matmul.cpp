@@ -78,10 +78,6 @@ constexpr JIX_MEMINT kBlasMinWork = JIX_MEMINT{1} << 15;
 template <class T> constexpr bool has_gemm_v = std::is_same_v<T, float> || std::is_same_v<T, double> ||
                                                std::is_same_v<T, JIX_COMPLEX> || std::is_same_v<T, JIX_DCOMPLEX>;
 
-// c = a b through gemm when the BLAS can take it: from the main thread only
-// (the library's thread count is one setting for the process). The library gets the pool's thread count when
-// the pool's rule would split the product, else one thread, so it never runs
-// beside the pool's own threads. False when the loop must do it.
 // True when every part of the n complex values is finite (its exponent
 // bits are not all set).
 template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
@@ -98,6 +94,11 @@ template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
   return !bad;
 }
 
+// c = a b through gemm when the BLAS can take it: from the main thread only
+// (the library's thread count is one setting for the process). The library
+// gets the pool's thread count when the pool's rule would split the
+// product, else one thread, so it never runs beside the pool's own threads.
+// False when the loop must do it.
 template <class T>
 bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
