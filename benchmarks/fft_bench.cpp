@@ -1,7 +1,11 @@
 // Speed of the FFT kernels: a 2^20-point complex DOUBLE transform and a
-// 1024 x 1024 COMPLEX image, on one thread and on the pool. When the
-// optimised FFTW library is present (a benchmark-only comparison, never
-// linked into the core) the same transforms run through it as a yardstick.
+// 1024 x 1024 COMPLEX image, on one thread and on the pool, in place and
+// out of place. When the optimised FFTW library is present (a benchmark-only
+// comparison, never linked into the core) the same transforms run through it
+// as a yardstick, planned as its users plan a transform they run many times:
+// FFTW_MEASURE, out of place, with the wisdom kept in a file
+// (JIX_BENCH_FFTW_WISDOM, else fftw.wisdom beside this program) so that only
+// the first run pays for the measuring.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +16,10 @@
 
 #if defined(JIX_BENCH_FFTW)
 #include <fftw3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #endif
 
 namespace {
@@ -22,6 +30,9 @@ template <class T> std::vector<T> wave(size_t n) {
   return v;
 }
 
+// The 2^20-point DOUBLE transform on Arg threads: in place, then out of
+// place from an input that is left as it is (what FFT does with a DCOMPLEX
+// variable that it may not overwrite).
 void BM_Fft1dDouble(benchmark::State &state) {
   const int threads = static_cast<int>(state.range(0));
   JIX_ThreadPoolInit(threads);
@@ -35,6 +46,18 @@ void BM_Fft1dDouble(benchmark::State &state) {
   JIX_ThreadPoolInit(1);
 }
 BENCHMARK(BM_Fft1dDouble)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_Fft1dDoubleOutOfPlace(benchmark::State &state) {
+  JIX_ThreadPoolInit(1);
+  JIX_MEMINT n = JIX_MEMINT{1} << 20;
+  const auto in = wave<double>(static_cast<size_t>(n));
+  std::vector<double> out(in.size());
+  for (auto _ : state) {
+    jix::fftn_d_from(in.data(), out.data(), &n, 1, -1, 0, -1, nullptr, 1, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Fft1dDoubleOutOfPlace)->Unit(benchmark::kMillisecond);
 
 void BM_Fft2dComplex(benchmark::State &state) {
   const int threads = static_cast<int>(state.range(0));
@@ -51,28 +74,60 @@ void BM_Fft2dComplex(benchmark::State &state) {
 BENCHMARK(BM_Fft2dComplex)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 #if defined(JIX_BENCH_FFTW)
+// The wisdom file, read before the first plan and written after each.
+std::string wisdom_path() {
+  if (const char *p = std::getenv("JIX_BENCH_FFTW_WISDOM")) return p;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("fftw.wisdom") : (exe.parent_path() / "fftw.wisdom").string();
+}
+
+struct Wisdom {
+  Wisdom() {
+    fftw_import_wisdom_from_filename(wisdom_path().c_str());
+    fftwf_import_wisdom_from_filename((wisdom_path() + "f").c_str());
+  }
+  static void keep() {
+    fftw_export_wisdom_to_filename(wisdom_path().c_str());
+    fftwf_export_wisdom_to_filename((wisdom_path() + "f").c_str());
+  }
+};
+
+void use_wisdom() { static Wisdom w; }
+
 void BM_Fftw1dDouble(benchmark::State &state) {
+  use_wisdom();
   const int n = 1 << 20;
-  auto data = wave<double>(n);
-  auto *p = reinterpret_cast<fftw_complex *>(data.data());
-  fftw_plan plan = fftw_plan_dft_1d(n, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  auto *in = fftw_alloc_complex(n), *out = fftw_alloc_complex(n);
+  fftw_plan plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
+  Wisdom::keep();
+  const auto w = wave<double>(n);  // MEASURE overwrites the arrays: fill after planning
+  for (int i = 0; i < n; ++i) in[i][0] = w[2 * size_t(i)], in[i][1] = w[2 * size_t(i) + 1];
   for (auto _ : state) {
     fftw_execute(plan);
-    benchmark::DoNotOptimize(data.data());
+    benchmark::DoNotOptimize(out);
   }
   fftw_destroy_plan(plan);
+  fftw_free(in);
+  fftw_free(out);
 }
 BENCHMARK(BM_Fftw1dDouble)->Unit(benchmark::kMillisecond);
 
 void BM_Fftw2dComplex(benchmark::State &state) {
-  auto data = wave<float>(1024 * 1024);
-  auto *p = reinterpret_cast<fftwf_complex *>(data.data());
-  fftwf_plan plan = fftwf_plan_dft_2d(1024, 1024, p, p, FFTW_FORWARD, FFTW_ESTIMATE);
+  use_wisdom();
+  const int n = 1024 * 1024;
+  auto *in = fftwf_alloc_complex(n), *out = fftwf_alloc_complex(n);
+  fftwf_plan plan = fftwf_plan_dft_2d(1024, 1024, in, out, FFTW_FORWARD, FFTW_MEASURE);
+  Wisdom::keep();
+  const auto w = wave<float>(n);
+  for (int i = 0; i < n; ++i) in[i][0] = w[2 * size_t(i)], in[i][1] = w[2 * size_t(i) + 1];
   for (auto _ : state) {
     fftwf_execute(plan);
-    benchmark::DoNotOptimize(data.data());
+    benchmark::DoNotOptimize(out);
   }
   fftwf_destroy_plan(plan);
+  fftwf_free(in);
+  fftwf_free(out);
 }
 BENCHMARK(BM_Fftw2dComplex)->Unit(benchmark::kMillisecond);
 #endif

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libtirpc-dev
   libblas-dev liblapack-dev gfortran libfftw3-dev
+  libopenblas64-0-pthread  # the threaded OpenBLAS of the matrix products, beside the system's BLAS
   # the map projections of the GCTP library
   libgctp-dev
   # the polygon tessellator of GLU, and Mesa's off-screen renderer

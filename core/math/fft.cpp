@@ -12,17 +12,28 @@
 #include "runtime/copy.hpp"
 #include "runtime/sysrtn.hpp"
 #include "viz/array_routines.hpp"
+#include "viz/unary.hpp"
 
 namespace jix {
 
 void fftn_f(float *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
-  fft_detail::fftn<float>(data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+  fft_detail::fftn<float>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
 }
 
 void fftn_d(double *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
-  fft_detail::fftn<double>(data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+  fft_detail::fftn<double>(data, data, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+}
+
+void fftn_f_from(const float *src, float *dst, const JIX_MEMINT *dims, int ndims, int direction, int real_input,
+                 double scaling, JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
+  fft_detail::fftn<float>(src, dst, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
+}
+
+void fftn_d_from(const double *src, double *dst, const JIX_MEMINT *dims, int ndims, int direction, int real_input,
+                 double scaling, JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
+  fft_detail::fftn<double>(src, dst, dims, ndims, direction, real_input, scaling, slices, split_threshold, selector);
 }
 
 int fft_factor(JIX_MEMINT n, int *kt, JIX_MEMINT *factors) {
@@ -94,13 +105,17 @@ void center_shift(JIX_VPTR work, int selector, int sign) {
   if (temp) work->flags |= JIX_VAR_TEMP;
 }
 
-void run_kernel(JIX_VPTR work, const JIX_MEMINT *dims, int ndims, int direction, int real, double scaling,
-                JIX_FFT_SLICE *slices, JIX_MEMINT threshold, int selector) {
+// The transform of work in place, or of src into work when src is given.
+void run_kernel(const void *src, JIX_VPTR work, const JIX_MEMINT *dims, int ndims, int direction, int real,
+                double scaling, JIX_FFT_SLICE *slices, JIX_MEMINT threshold, int selector) {
   void *data = work->value.arr->data;
+  if (!src) src = data;
   if (work->type == JIX_TYP_DCOMPLEX)
-    fftn_d(static_cast<double *>(data), dims, ndims, direction, real, scaling, slices, threshold, selector);
+    fftn_d_from(static_cast<const double *>(src), static_cast<double *>(data), dims, ndims, direction, real, scaling,
+                slices, threshold, selector);
   else
-    fftn_f(static_cast<float *>(data), dims, ndims, direction, real, scaling, slices, threshold, selector);
+    fftn_f_from(static_cast<const float *>(src), static_cast<float *>(data), dims, ndims, direction, real, scaling,
+                slices, threshold, selector);
 }
 
 }  // namespace
@@ -126,9 +141,17 @@ JIX_VPTR fn_fft(int argc, JIX_VPTR argv[], char *argk) {
 
   JIX_VPTR conv = v->type == rtype ? v : JIX_VarTypeConvert(v, rtype);
   JIX_VPTR work = conv;
+  // An argument that may not be overwritten is transformed from where it
+  // lies into the result (copied first only to be centred).
+  const void *apart = nullptr;
   if (!(conv->flags & JIX_VAR_TEMP) && !kw.overwrite) {
-    work = JIX_Gettmp();
-    JIX_VarCopy(conv, work);
+    if (kw.center && direction > 0) {
+      work = JIX_Gettmp();
+      JIX_VarCopy(conv, work);
+    } else {
+      oper_temp_like(rtype, conv, &work);
+      apart = conv->value.arr->data;
+    }
   }
 
   const int n_dim = work->value.arr->n_dim;
@@ -185,7 +208,7 @@ JIX_VPTR fn_fft(int argc, JIX_VPTR argv[], char *argk) {
           std::memcpy(start + j * inner * elt, &line[static_cast<size_t>(j * elt)], static_cast<size_t>(elt));
       }
   } else {
-    run_kernel(work, dims, n_dim, direction, real, scaling, slices, threshold, sel);
+    run_kernel(apart, work, dims, n_dim, direction, real, scaling, slices, threshold, sel);
   }
 
   if (kw.center && direction < 0) center_shift(work, sel, 1);

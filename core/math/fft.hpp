@@ -35,6 +35,14 @@ void fftn_f(float *data, const JIX_MEMINT *dims, int ndims, int direction, int r
 void fftn_d(double *data, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
             JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector);
 
+// The same transforms from src into dst (as many elements, not overlapping
+// src), src left as it is: the same values as copying src to dst and
+// transforming dst in place, without the copy where a long line allows.
+void fftn_f_from(const float *src, float *dst, const JIX_MEMINT *dims, int ndims, int direction, int real_input,
+                 double scaling, JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector);
+void fftn_d_from(const double *src, double *dst, const JIX_MEMINT *dims, int ndims, int direction, int real_input,
+                 double scaling, JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector);
+
 // The factor list of n >= 1: square factors first (kt of them), the
 // square-free rest, then the square factors again in reverse. Returns the
 // number of factors m; factors must hold at least 2 * log2(n) + 2 entries.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/tpool.hpp"
@@ -97,6 +98,188 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
   return f;
 }
 
+// ---- Butterflies over runs of neighbouring elements -------------------------
+//
+// The radix-2 and radix-4 passes spend most of a transform in the loop over
+// u, the elements a group shares its rotation with; these run it on vectors
+// of 32 bytes (two DOUBLE or four COMPLEX elements), with the same products
+// and sums as one element at a time, so every path gives the same bits. The
+// code is compiled twice, for the baseline processor and with AVX2, and the
+// AVX2 form is taken where the processor has it.
+
+// The vectors never cross a call that is not inlined (g++ reports the
+// helpers' vector arguments at the end of the file, so the note stays off).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class T> struct VecOf;
+template <> struct VecOf<double> {
+  typedef double type __attribute__((vector_size(32)));
+};
+template <> struct VecOf<float> {
+  typedef float type __attribute__((vector_size(32)));
+};
+template <class T> using Vec32 = typename VecOf<T>::type;
+
+// The elements of a radix-r group at u: x[q] for q < r read, y[k] written.
+template <class T> struct Span {
+  const Cx<T> *x[4];
+  Cx<T> *y[4];
+  Cx<T> w[3];  // the rotations of outputs 1..r-1
+};
+
+template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) {
+  Vec32<T> v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { std::memcpy(p, &v, sizeof v); }
+// (re, im) pairs swapped to (im, re).
+template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) {
+  if constexpr (sizeof(T) == 8) {
+    using M = long long __attribute__((vector_size(32)));
+    return __builtin_shuffle(v, M{1, 0, 3, 2});
+  } else {
+    using M = int __attribute__((vector_size(32)));
+    return __builtin_shuffle(v, M{1, 0, 3, 2, 5, 4, 7, 6});
+  }
+}
+template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) {
+  Vec32<T> v;
+  for (size_t i = 0; i < sizeof v / sizeof(T); i += 2) v[i] = a, v[i + 1] = b;
+  return v;
+}
+// a times the rotation w, given as (w.re, w.re) and (-w.im, w.im) pairs.
+template <class T> [[gnu::always_inline]] inline Vec32<T> vrot(Vec32<T> a, Vec32<T> wr, Vec32<T> wi) {
+  return a * wr + vswap<T>(a) * wi;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void radix2_span_body(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
+  JIX_MEMINT u = u0;
+  for (; u + kStep <= u1; u += kStep) {
+    const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
+    vstore(g.y[0] + u, a + c);
+    vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
+  }
+  for (; u < u1; ++u) {
+    const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
+    g.y[0][u] = {a.re + c.re, a.im + c.im};
+    g.y[1][u] = {d.re * w.re - d.im * w.im, d.re * w.im + d.im * w.re};
+  }
+}
+
+template <class T>
+[[gnu::always_inline]] inline void radix4_span_body(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  Vec32<T> wr[3], wi[3];
+  for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+  const Vec32<T> turn = vpair(-sg, sg);  // sign * i
+  JIX_MEMINT u = u0;
+  for (; u + kStep <= u1; u += kStep) {
+    const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
+    const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
+    vstore(g.y[0] + u, s02 + s13);
+    vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
+    vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+    vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
+  }
+  auto mul = [](Cx<T> a, Cx<T> w) { return Cx<T>{a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; };
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
+    T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
+    T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
+    T jr = -sg * d13i, ji = sg * d13r;  // sign * i * (a1 - a3)
+    g.y[0][u] = {s02r + s13r, s02i + s13i};
+    g.y[1][u] = mul({d02r + jr, d02i + ji}, g.w[0]);
+    g.y[2][u] = mul({s02r - s13r, s02i - s13i}, g.w[1]);
+    g.y[3][u] = mul({d02r - jr, d02i - ji}, g.w[2]);
+  }
+}
+
+// ---- The moves of the four-step transform, on the same vectors ------------
+
+// dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
+// interleaved.
+template <class T>
+[[gnu::always_inline]] inline void interleave_rows_body(const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B) {
+  JIX_MEMINT j = 0;
+  if constexpr (sizeof(T) == 8) {
+    // Two elements of two rows at a time, as a 2 x 2 block.
+    using M = long long __attribute__((vector_size(32)));
+    if (B % 2 == 0)
+      for (; j + 2 <= n; j += 2)
+        for (JIX_MEMINT u = 0; u < B; u += 2) {
+          const Vec32<T> r0 = vload(rows + j + n * u), r1 = vload(rows + j + n * (u + 1));
+          vstore(dst + j * B + u, __builtin_shuffle(r0, r1, M{0, 1, 4, 5}));
+          vstore(dst + (j + 1) * B + u, __builtin_shuffle(r0, r1, M{2, 3, 6, 7}));
+        }
+  }
+  for (; j < n; ++j)
+    for (JIX_MEMINT u = 0; u < B; ++u) dst[j * B + u] = rows[j + n * u];
+}
+
+// out[u] = in[u] w_u for u < B, w_u = base step[u] formed in double.
+template <class T>
+[[gnu::always_inline]] inline void rotate_run_body(const Cx<T> *in, Cx<T> *out, const Cx<double> *step,
+                                                   Cx<double> base, JIX_MEMINT B) {
+  JIX_MEMINT u = 0;
+  if constexpr (sizeof(T) == 8) {
+    using M = long long __attribute__((vector_size(32)));
+    const Vec32<double> br = vpair(base.re, base.re), bi = vpair(-base.im, base.im), flip = vpair(-1.0, 1.0);
+    for (; u + 2 <= B; u += 2) {
+      const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
+      const Vec32<double> v = vload(in + u);
+      vstore(out + u, v * __builtin_shuffle(w, M{0, 0, 2, 2}) + vswap<double>(v) * (__builtin_shuffle(w, M{1, 1, 3, 3}) * flip));
+    }
+  }
+  for (; u < B; ++u) {
+    const Cx<double> w = {base.re * step[u].re - base.im * step[u].im, base.re * step[u].im + base.im * step[u].re};
+    const Cx<T> v = in[u];
+    out[u] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
+  }
+}
+
+// out[u] = in[u] scale for u < B.
+template <class T>
+[[gnu::always_inline]] inline void scale_run_body(const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  const Vec32<T> f = vpair(scale, scale);
+  JIX_MEMINT u = 0;
+  for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
+  for (; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
+}
+
+// Each kernel twice: for the baseline processor and with AVX2.
+#define JIX_FFT_KERNEL(name, params, args)                                                  \
+  template <class T> void name params { name##_body args; }                                  \
+  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body args; }
+JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
+JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
+JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
+JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
+               (in, out, step, base, B))
+JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
+#undef JIX_FFT_KERNEL
+
+// The kernels this processor runs best, chosen once.
+template <class T> struct Kernels {
+  void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
+  void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
+  void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
+  void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
+  void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
+};
+template <class T> const Kernels<T> &kernels() {
+  static const Kernels<T> k =
+      __builtin_cpu_supports("avx2")
+          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, interleave_rows_avx2<T>, rotate_run_avx2<T>,
+                       scale_run_avx2<T>}
+          : Kernels<T>{radix2_span<T>, radix4_span<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
+  return k;
+}
+
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
 template <class T> class LinePlan {
@@ -137,9 +320,20 @@ template <class T> class LinePlan {
   // a scratch area of the same size; the result is left in a. threads > 1
   // splits every pass over the pool.
   void run(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads) const {
+    Cx<T> *x = run_to(a, b, B, threads);
+    if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
+  }
+
+  // As run, leaving the result in a or b: the one returned. With in given,
+  // the first pass reads the lines from there instead of from a, element
+  // (j, b) at in[j * in_stride + b], so that a gather is not needed.
+  Cx<T> *run_to(Cx<T> *a, Cx<T> *b, JIX_MEMINT B, int threads, const Cx<T> *in = nullptr,
+                JIX_MEMINT in_stride = 0) const {
     Cx<T> *x = a, *y = b;
+    const Cx<T> *from = in ? in : a;
     for (const Pass &ps : passes_) {
       JIX_MEMINT sB = ps.s * B;
+      const JIX_MEMINT sx = from == x ? sB : in_stride;
       if (threads > 1) {
         bool by_p = ps.m >= sB;
         JIX_MEMINT total = by_p ? ps.m : sB;
@@ -147,16 +341,19 @@ template <class T> class LinePlan {
         tpool_for_each(nt, [&](int i) {
           JIX_MEMINT lo = total * i / nt, hi = total * (i + 1) / nt;
           if (by_p)
-            pass(ps, x, y, sB, lo, hi, 0, sB);
+            pass(ps, from, sx, y, sB, lo, hi, 0, sB);
           else
-            pass(ps, x, y, sB, 0, ps.m, lo, hi);
+            pass(ps, from, sx, y, sB, 0, ps.m, lo, hi);
         });
       } else {
-        pass(ps, x, y, sB, 0, ps.m, 0, sB);
+        pass(ps, from, sx, y, sB, 0, ps.m, 0, sB);
       }
       std::swap(x, y);
+      from = x;
     }
-    if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
+    for (JIX_MEMINT j = 0; from != x && j < n_; ++j)  // no pass (length 1)
+      std::copy(from + j * in_stride, from + j * in_stride + B, x + j * B);
+    return x;
   }
 
  private:
@@ -168,64 +365,52 @@ template <class T> class LinePlan {
 
   static inline Cx<T> mul(Cx<T> a, Cx<T> w) { return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; }
 
-  // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sB (p + j m)
+  // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
   // + u] go, transformed and rotated, to y[sB (r p + k) + u].
-  void pass(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
             JIX_MEMINT u1) const {
     switch (ps.r) {
-      case 2: pass2(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 3: pass3(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 4: pass4(ps, x, y, sB, p0, p1, u0, u1); break;
-      case 5: pass5(ps, x, y, sB, p0, p1, u0, u1); break;
-      default: pass_odd(ps, x, y, sB, p0, p1, u0, u1); break;
+      case 2: pass2(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 3: pass3(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 4: pass4(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      case 5: pass5(ps, x, sx, y, sB, p0, p1, u0, u1); break;
+      default: pass_odd(ps, x, sx, y, sB, p0, p1, u0, u1); break;
     }
   }
 
-  void pass2(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass2(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
+    const auto run = kernels<T>().radix2;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> w = ps.tw[static_cast<size_t>(p)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m);
-      Cx<T> *y0 = y + sB * 2 * p, *y1 = y0 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a = x0[u], c = x1[u];
-        y0[u] = {a.re + c.re, a.im + c.im};
-        y1[u] = mul({a.re - c.re, a.im - c.im}, w);
-      }
+      Span<T> g;
+      g.x[0] = x + sx * p, g.x[1] = x + sx * (p + m);
+      g.y[0] = y + sB * 2 * p, g.y[1] = g.y[0] + sB;
+      g.w[0] = ps.tw[static_cast<size_t>(p)];
+      run(g, u0, u1);
     }
   }
 
-  void pass4(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass4(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T sg = static_cast<T>(sign_);
+    const auto run = kernels<T>().radix4;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>(3 * p)];
-      const Cx<T> w1 = tw[0], w2 = tw[1], w3 = tw[2];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m), *x3 = x + sB * (p + 3 * m);
-      Cx<T> *y0 = y + sB * 4 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u];
-        T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
-        T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
-        // sign * i * (a1 - a3)
-        T jr = -sg * d13i, ji = sg * d13r;
-        y0[u] = {s02r + s13r, s02i + s13i};
-        y1[u] = mul({d02r + jr, d02i + ji}, w1);
-        y2[u] = mul({s02r - s13r, s02i - s13i}, w2);
-        y3[u] = mul({d02r - jr, d02i - ji}, w3);
-      }
+      Span<T> g;
+      for (int q = 0; q < 4; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (4 * p + q);
+      for (int k = 0; k < 3; ++k) g.w[k] = ps.tw[static_cast<size_t>(3 * p + k)];
+      run(g, sg, u0, u1);
     }
   }
 
-  void pass3(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass3(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> w1 = ps.tw[static_cast<size_t>(2 * p)], w2 = ps.tw[static_cast<size_t>(2 * p + 1)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x + sB * (p + m), *x2 = x + sB * (p + 2 * m);
+      const Cx<T> *x0 = x + sx * p, *x1 = x + sx * (p + m), *x2 = x + sx * (p + 2 * m);
       Cx<T> *y0 = y + sB * 3 * p, *y1 = y0 + sB, *y2 = y1 + sB;
       for (JIX_MEMINT u = u0; u < u1; ++u) {
         Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u];
@@ -239,7 +424,7 @@ template <class T> class LinePlan {
     }
   }
 
-  void pass5(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T c72 = static_cast<T>(0.30901699437494745), c36 = static_cast<T>(0.8090169943749473);
@@ -247,7 +432,7 @@ template <class T> class LinePlan {
     const T s36 = s72 * static_cast<T>(0.6180339887498949);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> *tw = &ps.tw[static_cast<size_t>(4 * p)];
-      const Cx<T> *x0 = x + sB * p, *x1 = x0 + sB * m, *x2 = x1 + sB * m, *x3 = x2 + sB * m, *x4 = x3 + sB * m;
+      const Cx<T> *x0 = x + sx * p, *x1 = x0 + sx * m, *x2 = x1 + sx * m, *x3 = x2 + sx * m, *x4 = x3 + sx * m;
       Cx<T> *y0 = y + sB * 5 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB, *y4 = y3 + sB;
       for (JIX_MEMINT u = u0; u < u1; ++u) {
         Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u], a4 = x4[u];
@@ -268,7 +453,7 @@ template <class T> class LinePlan {
 
   // Any other prime r: the direct sum over the symmetric pairs, accumulated
   // in double precision.
-  void pass_odd(const Pass &ps, const Cx<T> *x, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
+  void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
                 JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m, r = ps.r, h = (r - 1) / 2;
     const double *cs = ps.cs.data();
@@ -276,10 +461,10 @@ template <class T> class LinePlan {
     for (JIX_MEMINT p = p0; p < p1; ++p) {
       const Cx<T> *tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
       for (JIX_MEMINT u = u0; u < u1; ++u) {
-        const Cx<T> a0 = x[sB * p + u];
+        const Cx<T> a0 = x[sx * p + u];
         double x0r = a0.re, x0i = a0.im;
         for (JIX_MEMINT q = 1; q <= h; ++q) {
-          Cx<T> aq = x[sB * (p + q * m) + u], ar = x[sB * (p + (r - q) * m) + u];
+          Cx<T> aq = x[sx * (p + q * m) + u], ar = x[sx * (p + (r - q) * m) + u];
           sum[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) + ar.re;
           sum[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) + ar.im;
           dif[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) - ar.re;
@@ -316,9 +501,6 @@ template <class T> class LinePlan {
   std::vector<Pass> passes_;
 };
 
-template <class T>
-void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads);
-
 // Contiguous lines at least this long are transformed in four steps so that
 // every sweep works on pieces that stay in cache.
 constexpr JIX_MEMINT kFourStepMin = JIX_MEMINT{1} << 15;
@@ -332,68 +514,82 @@ inline JIX_MEMINT four_step_split(JIX_MEMINT n) {
   return d >= 32 ? d : 0;
 }
 
-// One contiguous line of n = n1 * n2 elements seen as n1 rows of n2: the
-// columns are transformed (length n1), each row is rotated by w^(j2 k1) and
-// transformed (length n2), and the n1 x n2 result is transposed, which puts
-// element k1 + n1 k2 of the transform in place. The rotations of a row come
-// from 32 exact steps and one exact rotation per block of 32, so each is the
-// product of two correctly rounded values, as the line passes' own are.
+// The transform of one contiguous line of n = n1 * n2 elements, from src
+// into dst, every element multiplied by scale. With j = j1 + n1 j2 and
+// k = k2 + n2 k1:
+//   step 1: for each j1, y[j1 + n1 k2] = w^(j1 k2) sum over j2 of
+//           src[j1 + n1 j2] w2^(j2 k2)                 (n1 lines of n2)
+//   step 2: dst[k2 + n2 k1] = sum over j1 of y[j1 + n1 k2] w1^(j1 k1)
+//                                                      (n2 lines of n1)
+// Both steps take kBatch neighbouring lines at once, transformed in a
+// scratch pair that stays in cache (the first step's first pass reads its
+// lines where they lie; the second step interleaves its rows first), so that
+// every read and write of the line moves whole runs of kBatch elements; the
+// rotation of step 1 is applied as its results go out and the scaling as
+// step 2's do. y is work,
+// which may be src itself (then src is overwritten) but not dst. Each
+// rotation w^(j1 k2) is the product of two correctly rounded values, as the
+// line passes' own are.
 template <class T>
-void four_step(Cx<T> *line, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads) {
+void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMINT n1, int sign, int threads,
+               T scale) {
+  constexpr JIX_MEMINT kBatch = 16;
   const JIX_MEMINT n2 = n / n1;
-  transform_dimension(line, n, n1, n2, sign, threads);
-  std::vector<Cx<T>> out(static_cast<size_t>(n));
   const Rotations rot(n, sign);
-  const LinePlan<T> plan(n2, sign);
-  constexpr JIX_MEMINT kGroup = 4, kStep = 32;
-  const JIX_MEMINT groups = (n1 + kGroup - 1) / kGroup;
-  auto rows = [&](JIX_MEMINT g0, JIX_MEMINT g1) {
-    std::vector<Cx<T>> scratch(static_cast<size_t>(n2));
-    Cx<double> step[kStep];
-    for (JIX_MEMINT g = g0; g < g1; ++g) {
-      const JIX_MEMINT k1lo = g * kGroup, k1hi = std::min(n1, k1lo + kGroup);
-      for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) {
-        Cx<T> *row = line + k1 * n2;
-        for (JIX_MEMINT t = 0; t < kStep; ++t) step[t] = rot.at(k1 * t);
-        for (JIX_MEMINT j0 = 0; j0 < n2; j0 += kStep) {
-          const Cx<double> base = rot.at(k1 * j0);
-          const JIX_MEMINT jn = std::min(kStep, n2 - j0);
-          for (JIX_MEMINT t = 0; t < jn; ++t) {
-            const Cx<double> w = {base.re * step[t].re - base.im * step[t].im,
-                                  base.re * step[t].im + base.im * step[t].re};
-            const Cx<T> a = row[j0 + t];
-            row[j0 + t] = {static_cast<T>(a.re * w.re - a.im * w.im), static_cast<T>(a.re * w.im + a.im * w.re)};
-          }
-        }
-        plan.run(row, scratch.data(), 1, 1);
-      }
-      // The group's rows go out as columns: the kGroup entries of one output
-      // stretch lie side by side.
-      for (JIX_MEMINT k2 = 0; k2 < n2; ++k2) {
-        Cx<T> *dst = out.data() + k2 * n1;
-        for (JIX_MEMINT k1 = k1lo; k1 < k1hi; ++k1) dst[k1] = line[k1 * n2 + k2];
-      }
+  const LinePlan<T> plan1(n2, sign), plan2(n1, sign);
+  // w^(b k2) for b < kBatch, the steps within a batch of step 1.
+  std::vector<Cx<double>> step(static_cast<size_t>(n2 * kBatch));
+  for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+    for (JIX_MEMINT b = 0; b < kBatch; ++b) step[static_cast<size_t>(k2 * kBatch + b)] = rot.at(b * k2);
+
+  auto run_batches = [&](JIX_MEMINT count, auto &&batch) {
+    const JIX_MEMINT batches = (count + kBatch - 1) / kBatch;
+    auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+      std::vector<Cx<T>> a(static_cast<size_t>(kBatch * std::max(n1, n2))), b(a.size());
+      for (JIX_MEMINT t = t0; t < t1; ++t) batch(t * kBatch, std::min(kBatch, count - t * kBatch), a.data(), b.data());
+    };
+    if (threads > 1 && batches >= 2) {
+      const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, batches));
+      tpool_for_each(nt, [&](int i) { range(batches * i / nt, batches * (i + 1) / nt); });
+    } else {
+      range(0, batches);
     }
   };
-  if (threads > 1 && groups >= threads)
-    tpool_for_each(threads, [&](int i) { rows(groups * i / threads, groups * (i + 1) / threads); });
-  else
-    rows(0, groups);
-  std::memcpy(line, out.data(), static_cast<size_t>(n) * sizeof(Cx<T>));
+
+  const Kernels<T> &kern = kernels<T>();
+  run_batches(n1, [&](JIX_MEMINT c0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+    const Cx<T> *r = plan1.run_to(a, b, B, 1, src + c0, n1);  // reads the runs where they lie
+    for (JIX_MEMINT k2 = 0; k2 < n2; ++k2)
+      kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
+  });
+  run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
+    kern.interleave_rows(work + n1 * g0, n1, a, B);
+    const Cx<T> *r = plan2.run_to(a, b, B, 1);
+    for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
+  });
 }
 
-// Lines of one dimension: count lines of length n that start stride apart
-// in blocks: outer blocks of stride * n elements, each holding stride lines
-// of step stride.
+// The scratch line of a four-step transform, not cleared.
+template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
+  return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
+}
+
+// Lines of one dimension, from src into data (the same array or apart):
+// count lines of length n that start stride apart in blocks: outer blocks of
+// stride * n elements, each holding stride lines of step stride. Only long
+// contiguous lines (the four-step path) take the scale; elsewhere it is 1.
 template <class T>
-void transform_dimension(Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign, int threads) {
+void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
+                         int threads, T scale = 1) {
   if (n < 2) return;
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
-      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step(data + o * n, n, n1, sign, threads);
+      auto work = scratch_line<T>(n);
+      for (JIX_MEMINT o = 0; o < nt / n; ++o) four_step<T>(src + o * n, data + o * n, work.get(), n, n1, sign, threads, scale);
       return;
     }
   }
+  if (src != data) std::copy(src, src + nt, data);
   LinePlan<T> plan(n, sign);
   const JIX_MEMINT outer = nt / (n * stride);
   // Lines that lie side by side are done together (interleaved) so that a
@@ -481,10 +677,13 @@ void real_unpack(Cx<T> *data, const std::vector<JIX_MEMINT> &kept, int sign) {
   }
 }
 
+// The transform of src into raw (the same array, or one apart that src does
+// not overlap), as fftn_f and fftn_d describe.
 template <class T>
-void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
+void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_input, double scaling,
           JIX_FFT_SLICE *slices, JIX_MEMINT split_threshold, int selector) {
   Cx<T> *data = reinterpret_cast<Cx<T> *>(raw);
+  const Cx<T> *from = reinterpret_cast<const Cx<T> *>(src);
   const int sign = direction < 0 ? -1 : 1;
   std::vector<JIX_MEMINT> kept;
   std::vector<int> position;
@@ -496,7 +695,10 @@ void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_inp
     nt *= dims[d];
     if (selector == 0 || selector == d + 1) big_n *= dims[d];
   }
-  if (nt < 2) return;
+  if (nt < 2) {
+    if (src != raw) std::copy(src, src + 2 * nt, raw);
+    return;
+  }
 
   int threads = 1;
   if (slices && nt >= split_threshold) threads = std::max(1, tpool_nthreads());
@@ -505,33 +707,43 @@ void fftn(T *raw, const JIX_MEMINT *dims, int ndims, int direction, int real_inp
   // reals into one complex element and transform half as much.
   const bool shortcut = real_input && selector == 0 && kept[0] % 2 == 0;
   if (shortcut) {
-    T *flat = raw;
     for (JIX_MEMINT k = 0; k < nt / 2; ++k) {
-      T re0 = flat[4 * k], re1 = flat[4 * k + 2];
-      flat[2 * k] = re0;
-      flat[2 * k + 1] = re1;
+      T re0 = src[4 * k], re1 = src[4 * k + 2];
+      raw[2 * k] = re0;
+      raw[2 * k + 1] = re1;
     }
+    from = data;
     kept[0] /= 2;
     nt /= 2;
   }
 
-  JIX_MEMINT nspan = 1;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (selector == 0 || selector == position[i]) transform_dimension(data, nt, kept[i], nspan, sign, threads);
-    nspan *= kept[i];
-  }
-
+  // The scaling factor; multiplied in as a four-step line goes out when
+  // that is the only transform, else in a pass of its own at the end.
+  T factor = 1;
   if (scaling != 0 && scaling != 1) {
     double s = scaling;
     if (s < 0) s = s < -1 ? std::sqrt(static_cast<double>(big_n)) : static_cast<double>(big_n);
-    if constexpr (sizeof(T) == sizeof(float)) {
-      const float f = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(s)));
-      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
-    } else {
-      const double f = 1.0 / s;
-      for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= f;
-    }
+    if constexpr (sizeof(T) == sizeof(float))
+      factor = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(s)));
+    else
+      factor = 1.0 / s;
   }
+  size_t transformed = 0;
+  for (size_t i = 0; i < kept.size(); ++i) transformed += selector == 0 || selector == position[i];
+  const bool fused = transformed == 1 && (selector == 0 || selector == position[0]) && four_step_split(kept[0]);
+
+  JIX_MEMINT nspan = 1;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (selector == 0 || selector == position[i]) {
+      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, fused ? factor : T(1));
+      from = data;
+    }
+    nspan *= kept[i];
+  }
+  if (from != data) std::copy(from, from + nt, data);  // nothing was transformed
+
+  if (factor != 1 && !fused)
+    for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= factor;
 
   if (shortcut) {
     kept[0] *= 2;

@@ -1,4 +1,4 @@
-// Array helpers other subsystems call directly: TRANSPOSE, HISTOGRAM with
+// Array helpers other subsystems call directly: HISTOGRAM with
 // NBINS, the extremes of a variable, the linear byte scaling of BYTSCL and
 // the equality of two data blocks.
 #include <algorithm>
@@ -59,58 +59,6 @@ template <class T> void min_max_index(const T *d, JIX_MEMINT n, bool skip_nan, J
 using namespace jix;
 
 extern "C" {
-
-JIX_VPTR JIX_transpose(int argc, JIX_VPTR argv[], char *) {
-  JIX_VPTR v = argv[0];
-  oper_check_operand(v);
-  if (!(v->flags & JIX_VAR_ARRAY)) return v;  // a scalar is its own transpose
-  const JIX_ARRAY *a = v->value.arr;
-  const int nd = a->n_dim;
-  int perm[JIX_MAX_ARRAY_DIM];
-  for (int i = 0; i < nd; ++i) perm[i] = nd - 1 - i;
-  if (nd == 1) perm[0] = 1;  // a vector becomes one row: [1, n]
-  if (argc > 1) {
-    JIX_VPTR p = JIX_VarTypeConvert(argv[1], JIX_TYP_LONG);
-    const JIX_LONG *pv = static_cast<const JIX_LONG *>(oper_data(p));
-    bool ok = oper_count(p) == nd;
-    bool seen[JIX_MAX_ARRAY_DIM] = {};
-    for (int i = 0; ok && i < nd; ++i) {
-      ok = pv[i] >= 0 && pv[i] < nd && !seen[pv[i]];
-      if (ok) seen[pv[i]] = true, perm[i] = pv[i];
-    }
-    if (p != argv[1]) JIX_Deltmp(p);
-    if (!ok) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "Permutation");
-  }
-  const int rd = std::max(nd, nd == 1 ? 2 : nd);
-  JIX_MEMINT src_dim[JIX_MAX_ARRAY_DIM], dim[JIX_MAX_ARRAY_DIM], stride[JIX_MAX_ARRAY_DIM];
-  std::fill(src_dim, src_dim + JIX_MAX_ARRAY_DIM, JIX_MEMINT(1));
-  std::copy(a->dim, a->dim + nd, src_dim);
-  // Zeroed although every stride read is set below: g++ 12 at -O3 cannot see
-  // that a permutation entry stays below rd and warns.
-  JIX_MEMINT s = 1, src_stride[JIX_MAX_ARRAY_DIM] = {};
-  for (int i = 0; i < rd; ++i) src_stride[i] = s, s *= src_dim[i];
-  for (int i = 0; i < rd; ++i) {
-    const int from = nd == 1 ? (i == 0 ? 1 : 0) : perm[i];
-    dim[i] = src_dim[from];
-    stride[i] = src_stride[from];
-  }
-  JIX_VPTR out = nullptr;
-  UCHAR *dst = static_cast<UCHAR *>(oper_temp(v->type, rd, dim, &out));
-  const JIX_MEMINT size = a->elt_len, n = a->n_elts;
-  JIX_MEMINT idx[JIX_MAX_ARRAY_DIM] = {};
-  JIX_MEMINT from = 0;
-  for (JIX_MEMINT i = 0; i < n; ++i) {
-    std::memcpy(dst + i * size, a->data + from * size, size_t(size));
-    for (int k = 0; k < rd; ++k) {  // odometer over the result's dimensions
-      from += stride[k];
-      if (++idx[k] < dim[k]) break;
-      from -= stride[k] * dim[k];
-      idx[k] = 0;
-    }
-  }
-  own_copied_elements(v->type, v->type == JIX_TYP_STRUCT ? v->value.s.sdef : nullptr, dst, n);
-  return out;
-}
 
 JIX_VPTR JIX_histogram(int argc, JIX_VPTR argv[], char *argk) {
   struct Kw {

@@ -1,13 +1,22 @@
 // Matrix products over row-major blocks: the language's A (first dimension
 // n, second k) is k rows of n values, B (k by m) is m rows of k, and the
-// product (n by m) is m rows of n. Each row of the product is accumulated in
-// one pass over the rows of A, so the inner loop runs over contiguous data;
-// rows of the product are split over the thread pool.
+// product (n by m) is m rows of n. Seen column by column this is the
+// column-major product of an n x k matrix with a k x m one, which is what the
+// BLAS gemm routines compute: FLOAT, DOUBLE, COMPLEX and DCOMPLEX products of
+// some size go to them. Every other product, and those the BLAS cannot take,
+// runs a blocked loop cut by elements of the product over the thread pool.
 #include "viz/matmul.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
+#include "host/os.hpp"
+#include "host/thread.hpp"
+#include "host/tpool.hpp"
 #include "runtime/types.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
@@ -16,6 +25,106 @@
 namespace jix {
 
 namespace {
+
+// ---- The BLAS ---------------------------------------------------------------
+
+// The gemm entries of the C interface with 64-bit sizes (column-major
+// layout 102, no transposition 111), and the library's thread-count setting.
+struct Blas {
+  using I = int64_t;
+  void (*sgemm)(int, int, int, I, I, I, float, const float *, I, const float *, I, float, float *, I);
+  void (*dgemm)(int, int, int, I, I, I, double, const double *, I, const double *, I, double, double *, I);
+  void (*cgemm)(int, int, int, I, I, I, const void *, const void *, I, const void *, I, const void *, void *, I);
+  void (*zgemm)(int, int, int, I, I, I, const void *, const void *, I, const void *, I, const void *, void *, I);
+  void (*set_threads)(int);
+};
+constexpr int kColMajor = 102, kNoTrans = 111;
+
+// The threaded OpenBLAS of 64-bit sizes, which is installed beside the
+// system's BLAS, not in its place, so that what other libraries compute
+// through that one stays as it is. Loaded at the first product that needs
+// it (its start-up, and the threads it starts, are not paid by a session
+// that never multiplies matrices), and local, so that its names never stand
+// in for another library's. Null when it is not installed.
+const Blas *blas_library() {
+  static const Blas *const loaded = []() -> const Blas * {
+    // Its threads wait for the next product asleep, not spinning (2^4
+    // cycles, where the library's own default is 2^28, a tenth of a second
+    // during which they would take processors from whatever the pool runs
+    // next). The library reads the setting as it loads; a setting of the
+    // user's stands, and the environment is left as it was.
+    char value[JIX_OS_ENV_MAX];
+    const bool set = !JIX_OSGetEnv("OPENBLAS_THREAD_TIMEOUT", value, 0) &&
+                     JIX_OSSetEnvInternal("OPENBLAS_THREAD_TIMEOUT=4", 0, MSG_RET);
+    void *h = dlopen("libopenblas64.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (set) JIX_OSSetEnvInternal("OPENBLAS_THREAD_TIMEOUT=", 0, MSG_RET);
+    if (!h) return nullptr;
+    static Blas b;
+    b.sgemm = reinterpret_cast<decltype(b.sgemm)>(dlsym(h, "cblas_sgemm"));
+    b.dgemm = reinterpret_cast<decltype(b.dgemm)>(dlsym(h, "cblas_dgemm"));
+    b.cgemm = reinterpret_cast<decltype(b.cgemm)>(dlsym(h, "cblas_cgemm"));
+    b.zgemm = reinterpret_cast<decltype(b.zgemm)>(dlsym(h, "cblas_zgemm"));
+    b.set_threads = reinterpret_cast<decltype(b.set_threads)>(dlsym(h, "openblas_set_num_threads"));
+    if (!b.sgemm || !b.dgemm || !b.cgemm || !b.zgemm || !b.set_threads) return nullptr;
+    return &b;
+  }();
+  return loaded;
+}
+
+// Products below this many multiply-adds stay in the loop: it is as fast
+// there, and a 4 x 4 transform needs no 30 MB library.
+constexpr JIX_MEMINT kBlasMinWork = JIX_MEMINT{1} << 15;
+
+template <class T> constexpr bool has_gemm_v = std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                                               std::is_same_v<T, JIX_COMPLEX> || std::is_same_v<T, JIX_DCOMPLEX>;
+
+// True when every part of the n complex values is finite (its exponent
+// bits are not all set).
+template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
+  using P = part_t<T>;
+  using U = std::conditional_t<sizeof(P) == 8, uint64_t, uint32_t>;
+  constexpr U kExponent = sizeof(P) == 8 ? U(0x7FF0000000000000ull) : U(0x7F800000u);
+  const P *p = reinterpret_cast<const P *>(x);
+  bool bad = false;
+  for (JIX_MEMINT i = 0; i < 2 * n; ++i) {
+    U u;
+    std::memcpy(&u, p + i, sizeof u);
+    bad |= (u & kExponent) == kExponent;
+  }
+  return !bad;
+}
+
+// c = a b through gemm when the BLAS can take it: from the main thread only
+// (the library's thread count is one setting for the process). The library
+// gets the pool's thread count when the pool's rule would split the
+// product, else one thread, so it never runs beside the pool's own threads.
+// False when the loop must do it.
+template <class T>
+bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
+  if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
+  // The library scales complex operands by 1 + 0i, which turns an infinite
+  // part into NaN where the plain product keeps it: such operands stay in
+  // the loop.
+  if constexpr (is_complex_v<T>)
+    if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
+  const Blas *blas = blas_library();
+  if (!blas) return false;
+  const int threads = tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? tpool_nthreads() : 1;
+  blas->set_threads(threads);
+  const int64_t N = n, K = k, M = m;
+  if constexpr (std::is_same_v<T, float>) {
+    blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, a, N, b, K, 0.0f, c, N);
+  } else if constexpr (std::is_same_v<T, double>) {
+    blas->dgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0, a, N, b, K, 0.0, c, N);
+  } else {
+    const T one{1, 0}, zero{0, 0};
+    auto gemm = std::is_same_v<T, JIX_COMPLEX> ? blas->cgemm : blas->zgemm;
+    gemm(kColMajor, kNoTrans, kNoTrans, N, M, K, &one, a, N, b, K, &zero, c, N);
+  }
+  return true;
+}
+
+// ---- The loop ---------------------------------------------------------------
 
 template <class T> T mul_add(T acc, T x, T y) {
   if constexpr (is_complex_v<T>) {
@@ -29,23 +138,39 @@ template <class T> T mul_add(T acc, T x, T y) {
   }
 }
 
+// Elements [e0, e1) of c = a b. A tile of a (kRowsP rows of a run of kColsJ
+// values) is kept in cache while every row of the slice takes its share of
+// it; each element still sums its terms in the order p = 0, 1, ..., k - 1.
 template <class T>
-void multiply_rows(JIX_MEMINT n, JIX_MEMINT k, const T *a, const T *b, T *c, JIX_MEMINT row_begin,
-                   JIX_MEMINT row_end) {
-  for (JIX_MEMINT i = row_begin; i < row_end; ++i) {
-    T *ci = c + i * n;
-    std::fill(ci, ci + n, T{});
-    for (JIX_MEMINT p = 0; p < k; ++p) {
-      const T bv = b[i * k + p];
-      const T *ap = a + p * n;
-      for (JIX_MEMINT j = 0; j < n; ++j) ci[j] = mul_add(ci[j], bv, ap[j]);
+void multiply_elements(JIX_MEMINT n, JIX_MEMINT k, const T *a, const T *b, T *c, JIX_MEMINT e0, JIX_MEMINT e1) {
+  constexpr JIX_MEMINT kColsJ = std::max<JIX_MEMINT>(1, 4096 / JIX_MEMINT(sizeof(T)));
+  constexpr JIX_MEMINT kRowsP = 64;
+  std::fill(c + e0, c + e1, T{});
+  const JIX_MEMINT i0 = e0 / n, i1 = (e1 + n - 1) / n;  // rows touched
+  const JIX_MEMINT j_lo = i1 - i0 == 1 ? e0 - i0 * n : 0, j_hi = i1 - i0 == 1 ? e1 - i0 * n : n;
+  for (JIX_MEMINT p0 = 0; p0 < k; p0 += kRowsP) {
+    const JIX_MEMINT p1 = std::min(k, p0 + kRowsP);
+    for (JIX_MEMINT j0 = j_lo; j0 < j_hi; j0 += kColsJ) {
+      const JIX_MEMINT j1 = std::min(j_hi, j0 + kColsJ);
+      for (JIX_MEMINT i = i0; i < i1; ++i) {
+        // The part of row i inside both the slice and the tile.
+        const JIX_MEMINT lo = std::max(j0, e0 - i * n), hi = std::min(j1, e1 - i * n);
+        if (lo >= hi) continue;
+        T *ci = c + i * n;
+        for (JIX_MEMINT p = p0; p < p1; ++p) {
+          const T bv = b[i * k + p];
+          const T *ap = a + p * n;
+          for (JIX_MEMINT j = lo; j < hi; ++j) ci[j] = mul_add(ci[j], bv, ap[j]);
+        }
+      }
     }
   }
 }
 
 template <class T> void multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
-  for_slices(m, JIX_MEMINT(sizeof(T)) * std::max<JIX_MEMINT>(n, 1), nullptr,
-             [&](JIX_MEMINT begin, JIX_MEMINT end) { multiply_rows(n, k, a, b, c, begin, end); });
+  if constexpr (has_gemm_v<T>)
+    if (blas_multiply(n, k, m, a, b, c)) return;
+  matmul_loop(n, k, m, a, b, c);
 }
 
 // The first two dimensions of a value as a matrix, and whether it is a
@@ -70,6 +195,28 @@ Shape shape_of(JIX_VPTR v) {
 }
 
 }  // namespace
+
+template <class T>
+bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
+  return tpool_run(n * m, JIX_MEMINT(sizeof(T)), nullptr,
+                   [&](JIX_MEMINT e0, JIX_MEMINT e1) { multiply_elements(n, k, a, b, c, e0, e1); });
+}
+
+#define JIX_MATMUL_LOOP(code)                                                                              \
+  template bool matmul_loop(JIX_MEMINT, JIX_MEMINT, JIX_MEMINT, const element_t<code> *, const element_t<code> *, \
+                            element_t<code> *);
+JIX_MATMUL_LOOP(JIX_TYP_BYTE)
+JIX_MATMUL_LOOP(JIX_TYP_INT)
+JIX_MATMUL_LOOP(JIX_TYP_UINT)
+JIX_MATMUL_LOOP(JIX_TYP_LONG)
+JIX_MATMUL_LOOP(JIX_TYP_ULONG)
+JIX_MATMUL_LOOP(JIX_TYP_LONG64)
+JIX_MATMUL_LOOP(JIX_TYP_ULONG64)
+JIX_MATMUL_LOOP(JIX_TYP_FLOAT)
+JIX_MATMUL_LOOP(JIX_TYP_DOUBLE)
+JIX_MATMUL_LOOP(JIX_TYP_COMPLEX)
+JIX_MATMUL_LOOP(JIX_TYP_DCOMPLEX)
+#undef JIX_MATMUL_LOOP
 
 JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right) {
   oper_check_operand(left);

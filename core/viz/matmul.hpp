@@ -11,4 +11,10 @@ namespace jix {
 // left # right as a new temporary of the binary result type.
 JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right);
 
+// The product without the BLAS: c (m rows of n) = b (m rows of k) times a
+// (k rows of n), every element summing its k terms in order, cut by elements
+// of c over the pool when the pool's rule splits n * m elements. True when
+// it was split. Instantiated for the numeric element types.
+template <class T> bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c);
+
 }  // namespace jix

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "math/fft.hpp"
+#include "math/fftn_inc.hpp"
 #include "support/call.hpp"
 
 namespace {
@@ -188,7 +190,7 @@ TEST(FftKernel, ForwardThenInverseRestoresInput) {
   }
 }
 
-// Long lines take the four-step path (columns, rotation, rows, transpose):
+// Long lines take the four-step path (two batched steps with a rotation):
 // bins spread over the whole output against the defining sum, in both
 // directions, for one and for several lines, and for a length whose split
 // would have too few columns.
@@ -254,6 +256,107 @@ TEST(FftKernel, SameBitsWithOneAndManyThreads) {
     EXPECT_EQ(one, many) << dims.size() << " dims";
     JIX_ThreadPoolInit(1);
   }
+}
+
+// The transform from one array into another has the bits of copying and
+// transforming in place, leaves its source as it was, and scales a long
+// line as it writes it exactly as the separate pass does.
+TEST(FftKernel, FromSourceGivesTheBitsOfInPlace) {
+  struct Case {
+    const char *what;
+    std::vector<JIX_MEMINT> dims;
+    int real, selector;
+    double scaling;
+  };
+  const Case cases[] = {
+      {"2^16 forward", {1 << 16}, 0, 0, -1},  {"2^16 by sqrt N", {1 << 16}, 0, 0, -2},
+      {"2^16 by 4", {1 << 16}, 0, 0, 4},     {"40000 unscaled", {40000}, 0, 0, 0},
+      {"2^16 real", {1 << 16}, 1, 0, -1},     {"two lines of 2^15, first", {1 << 15, 2}, 0, 1, -1},
+      {"64 x 96, second", {64, 96}, 0, 2, -1}, {"64 x 96 real", {64, 96}, 1, 0, -1},
+      {"1 x 1", {1, 1}, 0, 0, -1},
+  };
+  for (const Case &c : cases) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : c.dims) nt *= static_cast<size_t>(d);
+    const int nd = static_cast<int>(c.dims.size());
+    const auto x = flat<double>(random_data(nt, c.real, 4));
+    auto in_place = x;
+    jix::fftn_d(in_place.data(), c.dims.data(), nd, -1, c.real, c.scaling, nullptr, 0, c.selector);
+    auto src = x;
+    std::vector<double> dst(x.size(), -7);
+    jix::fftn_d_from(src.data(), dst.data(), c.dims.data(), nd, -1, c.real, c.scaling, nullptr, 0, c.selector);
+    EXPECT_EQ(dst, in_place) << c.what;
+    EXPECT_EQ(src, x) << c.what;
+    const auto xf = flat<float>(random_data(nt, c.real, 4));
+    auto in_place_f = xf;
+    jix::fftn_f(in_place_f.data(), c.dims.data(), nd, 1, c.real, c.scaling, nullptr, 0, c.selector);
+    std::vector<float> dst_f(xf.size());
+    jix::fftn_f_from(xf.data(), dst_f.data(), c.dims.data(), nd, 1, c.real, c.scaling, nullptr, 0, c.selector);
+    EXPECT_EQ(dst_f, in_place_f) << c.what;
+  }
+  // Scaled as it goes out: the unscaled transform times 1/N, bit for bit.
+  JIX_MEMINT n = 1 << 16;
+  const auto x = flat<double>(random_data(static_cast<size_t>(n), false, 8));
+  auto scaled = x, plain = x;
+  jix::fftn_d(scaled.data(), &n, 1, -1, 0, -1, nullptr, 0, 0);
+  jix::fftn_d(plain.data(), &n, 1, -1, 0, 0, nullptr, 0, 0);
+  for (double &v : plain) v *= 1.0 / static_cast<double>(n);
+  EXPECT_EQ(scaled, plain);
+}
+
+// The vector forms of the kernels (baseline and AVX2) give the bits of the
+// element-by-element loops they replace, over lengths with odd tails.
+template <class T> void expect_vector_forms_exact() {
+  using namespace jix::fft_detail;
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<T> u(-1, 1);
+  auto cx = [&] { return Cx<T>{u(gen), u(gen)}; };
+  auto mul = [](Cx<T> a, Cx<T> w) { return Cx<T>{a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; };
+  for (JIX_MEMINT len : {1, 2, 3, 7, 16, 33}) {
+    std::vector<Cx<T>> x(4 * static_cast<size_t>(len));
+    for (auto &v : x) v = cx();
+    Span<T> g;
+    std::vector<Cx<T>> want(x.size()), y(x.size());
+    for (int q = 0; q < 4; ++q) g.x[q] = x.data() + q * len;
+    for (int k = 0; k < 3; ++k) g.w[k] = cx();
+    for (T sg : {T(-1), T(1)}) {
+      for (JIX_MEMINT i = 0; i < len; ++i) {
+        Cx<T> a0 = g.x[0][i], a1 = g.x[1][i], a2 = g.x[2][i], a3 = g.x[3][i];
+        Cx<T> s02 = {a0.re + a2.re, a0.im + a2.im}, d02 = {a0.re - a2.re, a0.im - a2.im};
+        Cx<T> s13 = {a1.re + a3.re, a1.im + a3.im}, j = {-sg * (a1.im - a3.im), sg * (a1.re - a3.re)};
+        want[static_cast<size_t>(i)] = {s02.re + s13.re, s02.im + s13.im};
+        want[static_cast<size_t>(len + i)] = mul({d02.re + j.re, d02.im + j.im}, g.w[0]);
+        want[static_cast<size_t>(2 * len + i)] = mul({s02.re - s13.re, s02.im - s13.im}, g.w[1]);
+        want[static_cast<size_t>(3 * len + i)] = mul({d02.re - j.re, d02.im - j.im}, g.w[2]);
+      }
+      for (auto run : {radix4_span<T>, radix4_span_avx2<T>}) {
+        if (run == radix4_span_avx2<T> && !__builtin_cpu_supports("avx2")) continue;
+        for (int q = 0; q < 4; ++q) g.y[q] = y.data() + q * len;
+        run(g, sg, 0, len);
+        EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(Cx<T>)), 0) << "radix 4, length " << len;
+      }
+    }
+    // The rotation of a run: w = base * step[u] in double, then the product.
+    std::vector<Cx<double>> step(static_cast<size_t>(len));
+    for (auto &s : step) s = {double(u(gen)), double(u(gen))};
+    const Cx<double> base = {0.6, -0.8};
+    for (JIX_MEMINT i = 0; i < len; ++i) {
+      const Cx<double> &s = step[static_cast<size_t>(i)];
+      const Cx<double> w = {base.re * s.re - base.im * s.im, base.re * s.im + base.im * s.re};
+      const Cx<T> v = x[static_cast<size_t>(i)];
+      want[static_cast<size_t>(i)] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
+    }
+    for (auto run : {rotate_run<T>, rotate_run_avx2<T>}) {
+      if (run == rotate_run_avx2<T> && !__builtin_cpu_supports("avx2")) continue;
+      run(x.data(), y.data(), step.data(), base, len);
+      EXPECT_EQ(std::memcmp(y.data(), want.data(), static_cast<size_t>(len) * sizeof(Cx<T>)), 0) << "rotation, length " << len;
+    }
+  }
+}
+
+TEST(FftKernel, VectorFormsGiveTheBitsOfTheElementLoops) {
+  expect_vector_forms_exact<double>();
+  expect_vector_forms_exact<float>();
 }
 
 TEST(FftFactor, ListsFromTheFactoringRule) {
