@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file of this test program.
+fs::path this_program() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  return n > 0 ? fs::path(std::string(exe, static_cast<size_t>(n))) : fs::path();
+}
+
 // A scratch tree with its own environment for the role variables; the
 // variables are restored afterwards.
 class BmlLocator : public ::testing::Test {
@@ -85,11 +92,7 @@ TEST_F(BmlLocator, CandidatesInOrderAndOnesWithoutTheFilePassedOver) {
 // A failed search tells every place it looked in, in order, the unset
 // variables by name.
 TEST_F(BmlLocator, FailureTextNamesEveryCandidate) {
-  char exe[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  const std::string prog_dir = fs::path(exe).parent_path().string();
+  const std::string prog_dir = this_program().parent_path().string();
   char buf[1024];
   ASSERT_EQ(bml::JIX_BridgeFindCoreDir(buf, sizeof buf, "JixDir", "libnothing.so"), 0);
   // The layer's objects are in this program: its folder is both.
@@ -107,12 +110,9 @@ TEST_F(BmlLocator, FailureTextNamesEveryCandidate) {
 }
 
 TEST_F(BmlLocator, ProgramDirectoryIsACandidate) {
-  char exe[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  const std::string prog_dir = fs::path(exe).parent_path().string();
-  const std::string name = fs::path(exe).filename().string();
+  const fs::path exe = this_program();
+  const std::string prog_dir = exe.parent_path().string();
+  const std::string name = exe.filename().string();
   char buf[4096];
   ASSERT_EQ(bml::JIX_BridgeFindCoreDir(buf, sizeof buf, "JixDir", name.c_str()), 1);
   EXPECT_EQ(std::string(buf), prog_dir + "/");
