@@ -30,8 +30,9 @@ function(jix_add_pro_tests dir program)
       WORKING_DIRECTORY ${folder})
     # No print server is reachable from a test: the printer device's
     # output does not depend on the machine's own printers. Files a test
-    # makes in the temporary directory stay in this build's own.
-    # The extension modules are found where the build puts them.
+    # makes in the temporary directory stay in this build's own. The
+    # extension modules and the system's routines are found as a user
+    # finds them, through the distribution folder the program lies in.
     # The screen device's cases run on the headless window system (the
     # palette/ folder on its 8-bit palette display).
     set(window_env "")
@@ -41,10 +42,10 @@ function(jix_add_pro_tests dir program)
       set(window_env ";JIX_WINDOW_SYSTEM=headless")
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 60
-      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir};JIX_DLM_PATH=${CMAKE_BINARY_DIR}/bin/bin.x86_64${window_env}"
+      ENVIRONMENT "CUPS_SERVER=${CMAKE_BINARY_DIR}/no-print-server.sock;JIX_TMPDIR=${tmp_dir}${window_env}"
       # No display of the machine is reached: without the headless window
       # system the start-up device is Z. The embedded Python uses the
       # system interpreter's own paths.
-      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;QT_QPA_PLATFORM=unset:;PYTHONHOME=unset:;PYTHONPATH=unset:")
+      ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:;QT_QPA_PLATFORM=unset:;PYTHONHOME=unset:;PYTHONPATH=unset:;JIX_DIR=unset:;JIX_PATH=unset:;JIX_DLM_PATH=unset:")
   endforeach()
 endfunction()

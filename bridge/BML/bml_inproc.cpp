@@ -155,7 +155,10 @@ int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
   if (!lib.IsLoaded()) {
     const std::string file = lib.MakeFileName("jix");
     char dir[1024] = {};
-    JIX_BridgeFindCoreDir(dir, sizeof dir, "JixDir", file.c_str());
+    if (!JIX_BridgeFindCoreDir(dir, sizeof dir, "JixDir", file.c_str())) {
+      fail(-1, std::string(JIX_BridgeFindCoreDirTried()) + "\n");
+      return 0;
+    }
     if (!lib.Load(file, dir)) {
       fail(-1, lib.GetLastErrorText() + "\n");
       return 0;

@@ -16,6 +16,7 @@ namespace {
 char g_dotted[8];
 char g_undotted[8];
 char g_env[2048];
+std::string g_tried;  // the places the last search looked in, as a message
 
 bool ends_with_separator(const std::string &s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
@@ -144,6 +145,18 @@ int JIX_BridgeFindCoreDir(char *buffer, int length, const char *value_name, cons
     if (JIX_BridgeInstallBinDir(bin, &n))
       candidates[3] = bin;
   }
+  // Every place, named even when it is not there, for the caller's message.
+  {
+    const char *env = env_name_of(value_name);
+    const std::string role = env ? env : value_name;
+    const char *install = std::getenv("JIX_DIR");
+    const std::string bin = std::string("/bin/") + kArchDir;
+    auto place = [](const std::string &dir, const char *what) { return (dir.empty() ? "?" : dir) + " (" + what + ")"; };
+    g_tried = std::string(file_name) + " was not found in: " +
+              (candidates[0].empty() ? role + " (not set)" : place(candidates[0], role.c_str())) + ", " +
+              place(candidates[1], "the bridge library's folder") + ", " + place(candidates[2], "the program's folder") +
+              ", " + (install && *install ? place(install + bin, "JIX_DIR") : "JIX_DIR" + bin + " (JIX_DIR not set)");
+  }
   for (int i = 0; i < 4; ++i) {
     const std::string &c = candidates[i];
     if (c.empty()) {
@@ -198,6 +211,8 @@ int JIX_BridgeFindCoreDirAnyBits(int architecture, char *buffer, int length) {
     return JIX_BridgeFindCoreDirByBits(architecture, buffer, length);
   return JIX_BridgeFindCoreDirByBits(2, buffer, length) || JIX_BridgeFindCoreDirByBits(1, buffer, length);
 }
+
+const char *JIX_BridgeFindCoreDirTried() { return g_tried.c_str(); }
 
 const char *JIX_BridgeGetEnv(const char *name) {
   if (!name || !*name)

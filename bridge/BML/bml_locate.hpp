@@ -18,6 +18,10 @@ int JIX_BridgeInstallDir(char *buffer, int *length);
 int JIX_BridgeInstallBinDir(char *buffer, int *length);
 int JIX_BridgeReadRegistry(const char *value_name, char *buffer, int length);
 int JIX_BridgeFindCoreDir(char *buffer, int length, const char *value_name, const char *file_name);
+// Where the last JIX_BridgeFindCoreDir looked, as the text of a failure:
+// "<file> was not found in: " and every candidate in order, each with what
+// it is (a variable that is not set is named so).
+const char *JIX_BridgeFindCoreDirTried();
 int JIX_BridgeFindCoreDirByBits(int architecture, char *buffer, int length);
 int JIX_BridgeFindCoreDirAnyBits(int architecture, char *buffer, int length);
 const char *JIX_BridgeGetEnv(const char *name);

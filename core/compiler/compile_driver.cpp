@@ -102,9 +102,22 @@ bool read_file_line(std::FILE *f, std::string &line) {
   return any;
 }
 
+// A runtime application takes its routines from SAVE files only: no
+// program file is searched or opened for it.
+bool sources_allowed() { return !(JIX_GetModeWord() & JIX_MODE_RUNTIME); }
+
+bool is_program_file_name(const std::string &name) {
+  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".pro") == 0;
+}
+
 // Opens name, trying name + ".pro" first when it does not end in ".pro";
 // path receives the name that was opened.
 File open_program_file(const char *name, std::string &path) {
+  if (!sources_allowed()) {
+    path = name;
+    errno = ENOENT;
+    return File{};
+  }
   size_t n = std::strlen(name);
   if (n < 4 || std::strcmp(name + n - 4, ".pro") != 0) {
     path = std::string(name) + ".pro";
@@ -120,6 +133,10 @@ File open_program_file(const char *name, std::string &path) {
 // miss there costs no file-system access. path receives the name opened.
 File JIX_CompOpenSourceOnPath(const std::string &file_name, std::string &path) {
   path = file_name;
+  if (!sources_allowed() && is_program_file_name(file_name)) {
+    path.clear();
+    return File{};
+  }
   if (File f{std::fopen(path.c_str(), "r")}) return f;
   std::string dirs = sysvar_path_text("!PATH");
   const char *cursor = dirs.c_str();

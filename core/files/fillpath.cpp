@@ -223,6 +223,14 @@ std::string sysvar_path_text(const char *name) {
 void sysvar_store_text(const char *name, const std::string &text) {
   JIX_SYSVAR *sv = sysvar(name);
   if (!sv) return;
+  if (sv->data && sv->template_var.type == JIX_TYP_STRING && !(sv->template_var.flags & JIX_VAR_ARRAY)) {
+    auto *slot = static_cast<JIX_STRING *>(sv->data);
+    JIX_STRING fresh{};
+    JIX_StrStore(&fresh, text.c_str());
+    JIX_StrDelete(slot, 1);
+    *slot = fresh;
+    return;
+  }
   JIX_VARIABLE value{};
   value.type = JIX_TYP_STRING;
   value.value.str.slen = static_cast<int32_t>(text.size());
@@ -359,7 +367,9 @@ void JIX_FillPathSetHelpPath(void) {
 }
 
 void JIX_FillPathSetDlmPath(void) {
-  // The module loader expands !DLM_PATH and reads the descriptions along it.
+  // The module loader expands !DLM_PATH, reads the descriptions along it and
+  // stores the directories it names back into it.
+  dlm_set_path(sysvar_path_text("!DLM_PATH"));
   JIX_DlmInit();
 }
 

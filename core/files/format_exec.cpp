@@ -424,6 +424,9 @@ void step_group(CompiledFormat &cf, FmtCode &c) {
 
 // ---- The record buffer on input ----
 
+// The longest text a string holds, and so the widest A field on input.
+constexpr JIX_MEMINT kFieldTextMax = 2147483647;
+
 void read_record() {
   FormatTransfer &t = *g_m.t;
   if (!t.get_record) format_internal_error("no input record source in JIX_FmtInput");
@@ -577,13 +580,22 @@ void input_element(const FmtCode &c) {
   if (c.kind == kFmtA) {
     JIX_MEMINT left = rec_left() > 0 ? rec_left() : 0;
     JIX_LONG64 w = c.w < 1 ? left : c.w;
+    // The field becomes a string padded to the width: a width no string can
+    // hold is refused as the record buffer refuses it on output, one no
+    // memory can hold by the core's allocator.
+    if (w > kFieldTextMax)
+      JIX_MessageSyscode2(JIX_M_IO_BUFTOOBIG, JIX_MSG_SYSCODE_NONE, 0, MSG_LONGJMP, nullptr, kFieldTextMax);
     JIX_MEMINT take = w < left ? w : left;
     JIX_MEMINT off = cursor_off();
-    std::string text(line().base + off, static_cast<size_t>(take));
-    text.resize(static_cast<size_t>(w), ' ');
-    set_cursor(off + take);
     JIX_STRING s{};
-    JIX_StrStore(&s, text.c_str());
+    JIX_StrEnsureLength(&s, static_cast<int>(w));
+    if (w > 0) {
+      std::memcpy(s.s, line().base + off, static_cast<size_t>(take));
+      std::memset(s.s + take, ' ', static_cast<size_t>(w - take));
+      s.s[w] = '\0';
+      s.slen = static_cast<int>(std::strlen(s.s));  // the text ends at a zero byte of the record
+    }
+    set_cursor(off + take);
     if (type == JIX_TYP_STRING) {
       JIX_StrDelete(static_cast<JIX_STRING *>(g_m.cur.at()), 1);
       *static_cast<JIX_STRING *>(g_m.cur.at()) = s;  // the element owns the new text

@@ -46,7 +46,9 @@ std::vector<std::string> fillpath_expand(int kind, const std::string &spec, JIX_
 // The directories joined with the list separator.
 std::string join_list(const std::vector<std::string> &dirs);
 // The text of a string system variable ("" when it holds no scalar string),
-// and a store of a text into one.
+// and a store of a text into one. The store puts the text in the variable's
+// own string without running what assigning it in a program runs (a
+// rebuild stores its result so).
 std::string sysvar_path_text(const char *name);
 void sysvar_store_text(const char *name, const std::string &text);
 

@@ -481,6 +481,7 @@ void JIX_DlmInit(void) {
   // whatever library lies beside it.
   auto read = [](const char *file) { dlm_read_description(file, MSG_RET); };
   loader().expanded = join_list(fillpath_expand(JIX_FILLPATH_DLM, dlm_path(), read));
+  sysvar_store_text("!DLM_PATH", loader().expanded);
   for (const auto &m : loader().modules)
     if (m->preload) load(*m, MSG_RET);
 }

@@ -1,6 +1,5 @@
 #include "host/objbridge.hpp"
 
-#include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -57,11 +56,8 @@ std::string directory_of(const std::string &path) {
 
 // Loads a bridge library and runs its JIX_Load; the loader reports failures.
 void load_bridge(const char *library) {
-  Dl_info info{};
-  std::string core_dir =
-      dladdr(reinterpret_cast<void *>(&JIX_ObjBridgeLookup), &info) && info.dli_fname ? directory_of(info.dli_fname)
-                                                                                        : ".";
-  for (const std::string &dir : {core_dir, directory_of(os_exe_path())}) {
+  const std::string core_dir = os_core_dir();
+  for (const std::string &dir : {core_dir.empty() ? std::string(".") : core_dir, directory_of(os_exe_path())}) {
     std::string path = dir + "/" + library + ".so";
     if (access(path.c_str(), F_OK) != 0) continue;
     if (auto entry = reinterpret_cast<int (*)()>(

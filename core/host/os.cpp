@@ -1,5 +1,7 @@
 #include "host/os.hpp"
 
+#include <dlfcn.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +123,27 @@ std::string os_exe_path() {
   char buffer[JIX_OS_EXE_PATH_LEN];
   return JIX_OSExePath(buffer);
 }
+
+std::string os_core_dir() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void *>(&JIX_OSExePath), &info) || !info.dli_fname) return {};
+  char real[PATH_MAX];
+  if (!realpath(info.dli_fname, real)) return {};
+  std::string dir = real;
+  const size_t slash = dir.rfind('/');
+  return slash == std::string::npos ? std::string() : dir.substr(0, slash);
+}
+
+std::string distribution_dir_of(const std::string &core_dir) {
+  static constexpr std::string_view kBinDirs = "/bin/bin.x86_64";
+  std::string_view dir = core_dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+  if (dir.size() < kBinDirs.size() || dir.substr(dir.size() - kBinDirs.size()) != kBinDirs) return {};
+  dir.remove_suffix(kBinDirs.size());
+  return dir.empty() ? std::string("/") : std::string(dir);
+}
+
+std::string os_distribution_dir() { return distribution_dir_of(os_core_dir()); }
 
 std::string os_temp_dir() {
   for (const char *var : {"JIX_TMPDIR", "TMPDIR"})

@@ -90,6 +90,16 @@ int os_run_program(const std::vector<std::string> &argv, std::string &output);
 // The program's path (JIX_OSExePath) as a string.
 std::string os_exe_path();
 
+// The folder of the file that holds the running core (libjix.so, or the
+// program the core's objects are linked into), symbolic links resolved;
+// empty when it cannot be told.
+std::string os_core_dir();
+// The distribution folder of a core that lies in core_dir: the folder of
+// which core_dir is bin/bin.x86_64; empty for a core anywhere else.
+std::string distribution_dir_of(const std::string &core_dir);
+// The distribution folder of the running core (the built-in JIX_DIR).
+std::string os_distribution_dir();
+
 // The temporary directory: JIX_TMPDIR, else TMPDIR, else /tmp.
 std::string os_temp_dir();
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/os.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -95,14 +96,13 @@ JIX_PREF make_text(const char *name, const char *def) {
   return p;
 }
 
-// In name order, so a lookup is a bisection.
-JIX_PREF g_prefs[kPrefCount] = {
-#define PREF_INT(N, T, D, CB, EXP) make_int(#N, &k##T, D),
-#define PREF_TEXT(N, D, CB, EXP, DEF) make_text(#N, D),
-#include "host/prefs_list.hpp"
-#undef PREF_INT
-#undef PREF_TEXT
-};
+// In name order, so a lookup is a bisection. Filled by JIX_PrefRegisterAll.
+JIX_PREF g_prefs[kPrefCount];
+bool g_registered = false;
+
+void ensure_registered() {
+  if (!g_registered) JIX_PrefRegisterAll();
+}
 
 bool g_initialised = false;
 std::vector<std::pair<std::string, std::string>> g_cmdline;
@@ -118,6 +118,12 @@ void ensure_initialised() {
 
 JIX_PREF &at(PrefIndex i) {
   ensure_initialised();
+  return g_prefs[i];
+}
+
+// The record of a preference, its values as they are (no sources read).
+JIX_PREF &record(PrefIndex i) {
+  ensure_registered();
   return g_prefs[i];
 }
 
@@ -189,7 +195,24 @@ const std::vector<const PrefType *> &pref_types() {
   return types;
 }
 
+void JIX_PrefRegisterAll() {
+  if (g_registered) return;
+  g_registered = true;
+  int next = 0;
+  auto enter = [&next](const JIX_PREF &p) { g_prefs[next++] = p; };
+#define PREF_INT(N, T, D, CB, EXP) enter(make_int(#N, &k##T, D));
+#define PREF_TEXT(N, D, CB, EXP, DEF) enter(make_text(#N, D));
+#include "host/prefs_list.hpp"
+#undef PREF_INT
+#undef PREF_TEXT
+  // The distribution folder is where the running core lies: a core in
+  // bin/bin.x86_64 of a folder (the build folder, or the folder it was
+  // installed to) has that folder; any other core has none.
+  g_prefs[k_JIX_DIR].text[0] = os_distribution_dir();
+}
+
 JIX_PREF *pref_find(const char *name) {
+  ensure_registered();
   auto it = std::lower_bound(std::begin(g_prefs), std::end(g_prefs), name,
                              [](const JIX_PREF &p, const char *n) { return strcasecmp(p.name, n) < 0; });
   if (it == std::end(g_prefs) || strcasecmp(it->name, name) != 0) return nullptr;
@@ -226,6 +249,7 @@ const std::vector<PrefCategory> &JIX_PrefCategories() {
         "JIX_GR_WIN_RETAIN", "JIX_GR_WIN_WIDTH"}},
       {"PREF_OBS_MIGRATE", "Support for Obsolete Preference Mechanisms",
        [] {
+         ensure_registered();
          // The development environment's settings and the two that govern
          // obsolete settings.
          std::vector<const char *> names = {"JIX_PREF_OBSOLETE_MIGRATE", "JIX_PREF_OBSOLETE_WARN"};
@@ -320,6 +344,7 @@ void apply_cmdline(const std::string &name, const std::string &value) {
 extern "C" {
 
 void JIX_PrefInit(void) {
+  JIX_PrefRegisterAll();
   // Every run rebuilds the values from all sources; a value that differs from
   // the one in effect before is committed (on the first run nothing is: the
   // parts of the system that read preferences read them when they start).
@@ -332,8 +357,8 @@ void JIX_PrefInit(void) {
   bool first = !g_initialised;
   g_initialised = false;
   // JIX_DIR, which says where the distribution file is, comes only from the
-  // environment or the command line.
-  std::string dir;
+  // environment or the command line, else from where the core lies.
+  std::string dir = g_prefs[k_JIX_DIR].text[0];
   if (const char *env = std::getenv("JIX_DIR")) dir = env;
   for (const auto &[name, value] : g_cmdline)
     if (strcasecmp(name.c_str(), "JIX_DIR") == 0) dir = value;
@@ -445,11 +470,11 @@ int JIX_PrefWriteFileHeader(FILE *fp, char comment, const char *file, const char
 #define PREF_CB0(N, EXP)
 #define PREF_CB1(N, EXP)                                                          \
   PREF_CBEXP##EXP JIX_PREF_COMMIT_CB JIX_PrefRegCommitCB##N(JIX_PREF_COMMIT_CB cb) { \
-    return JIX_PrefRegCommitCB(&g_prefs[k_##N], cb);                              \
+    return JIX_PrefRegCommitCB(&record(k_##N), cb);                               \
   }
 #define PREF_DEF0(N, EXP)
 #define PREF_DEF1(N, EXP) \
-  PREF_CBEXP##EXP const char *JIX_PrefDefaultValue##N(void) { return g_prefs[k_##N].text[0].c_str(); }
+  PREF_CBEXP##EXP const char *JIX_PrefDefaultValue##N(void) { return record(k_##N).text[0].c_str(); }
 #define PREF_INT(N, T, D, CB, EXP)                                      \
   PREF_EXP##EXP JIX_LONG JIX_PrefValue##N(void) { return int_value(k_##N); } \
   PREF_CB##CB(N, EXP)

@@ -133,6 +133,10 @@ struct PrefCategory {
   std::vector<const char *> prefs;
 };
 const std::vector<PrefCategory> &JIX_PrefCategories();
+// Enters every preference with its built-in default (the preference
+// service's start-up; later calls do nothing). JIX_PrefInit, and reading any
+// preference record, run it first.
+void JIX_PrefRegisterAll();
 // The number of categories (7).
 int JIX_PrefNumCategories();
 

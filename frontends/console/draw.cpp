@@ -1,6 +1,9 @@
 // Drawing the edited line (see draw.hpp).
 #include "draw.hpp"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <string>
 
@@ -10,6 +13,30 @@ namespace jix::console {
 namespace {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The code point of the UTF-8 sequence text[index, end), or -1 when the
+// bytes are no well-formed character.
+long decode(std::string_view text, size_t index, size_t end) {
+  const auto lead = static_cast<unsigned char>(text[index]);
+  const size_t n = end - index;
+  if (lead < 0x80) return n == 1 ? lead : -1;
+  const size_t want = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (want == 0 || n != want) return -1;
+  long c = lead & (0x7F >> want);
+  for (size_t i = index + 1; i < end; i++) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[want] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  return c;
+}
+
+// glibc's character widths of UTF-8, whatever locale the program runs in.
+int wide_cells(long c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  const locale_t before = utf8 ? uselocale(utf8) : nullptr;
+  const int w = wcwidth(static_cast<wchar_t>(c));
+  if (utf8) uselocale(before);
+  return w;
+}
 
 void emit(ConsoleState &s, std::string_view text) {
   if (s.console_fd >= 0) s.drawing.append(text);
@@ -24,11 +51,25 @@ void emit_move(ConsoleState &s, int n, char direction) {
 // Writes text at the cursor. A text that ends in the last column leaves the
 // terminal's cursor there, waiting to wrap with the next character; the
 // screen position is already at the start of the next row.
+// A double-width character that would start in the last column is
+// preceded by a blank there, so that every terminal leaves that column the
+// same.
 void put_text(ConsoleState &s, std::string_view text) {
   if (text.empty()) return;
-  emit(s, text);
-  s.screen_position += cells(text);
-  s.wrap_pending = s.screen_position % s.width == 0;
+  const int w = s.width;
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); i = char_end(text, i)) {
+    const int n = std::min(char_cells(text, i), w);
+    if (n == 2 && s.screen_position % w == w - 1) {
+      emit(s, text.substr(from, i - from));
+      emit(s, " ");
+      from = i;
+      s.screen_position++;
+    }
+    s.screen_position += n;
+  }
+  emit(s, text.substr(from));
+  s.wrap_pending = s.screen_position % w == 0;
 }
 
 // Ends a wait to wrap: the cursor goes where the screen position says. (An
@@ -45,29 +86,64 @@ void erase_below(ConsoleState &s) {
 }
 
 
-int cells(std::string_view text) {
-  int n = 0;
-  for (char c : text)
-    if (!continuation(c)) n++;
-  return n;
-}
-
-size_t previous_char(const std::string &text, size_t index) {
-  if (index == 0) return 0;
-  do index--;
-  while (index > 0 && continuation(text[index]));
-  return index;
-}
-
-size_t next_char(const std::string &text, size_t index) {
+size_t char_end(std::string_view text, size_t index) {
   if (index >= text.size()) return text.size();
   do index++;
   while (index < text.size() && continuation(text[index]));
   return index;
 }
 
+int char_cells(std::string_view text, size_t index) {
+  const long c = decode(text, index, char_end(text, index));
+  if (c < 0x20) return 1;
+  const int w = wide_cells(c);
+  return w < 0 ? 1 : w;
+}
+
+int advance(int position, int width, std::string_view text) {
+  for (size_t i = 0; i < text.size(); i = char_end(text, i)) {
+    const int n = std::min(char_cells(text, i), width);
+    if (n == 2 && position % width == width - 1) position++;
+    position += n;
+  }
+  return position;
+}
+
+namespace {
+
+// The start of the character that holds byte index.
+size_t char_start(const std::string &text, size_t index) {
+  while (index > 0 && continuation(text[index])) index--;
+  return index;
+}
+
+}  // namespace
+
+size_t previous_char(const std::string &text, size_t index) {
+  index = std::min(index, text.size());
+  while (index > 0) {
+    index = char_start(text, index - 1);
+    if (char_cells(text, index) != 0) break;
+  }
+  return index;
+}
+
+size_t next_char(const std::string &text, size_t index) {
+  if (index >= text.size()) return text.size();
+  index = char_end(text, index);
+  while (index < text.size() && char_cells(text, index) == 0) index = char_end(text, index);
+  return index;
+}
+
+int position_after(const ConsoleState &s, size_t index) {
+  return advance(s.line_start, s.width, std::string_view(s.line).substr(0, index));
+}
+
 int position_of(const ConsoleState &s, size_t index) {
-  return s.line_start + cells(std::string_view(s.line).substr(0, index));
+  const int p = position_after(s, index);
+  const bool pushed = index < s.line.size() && std::min(char_cells(s.line, index), s.width) == 2 &&
+                      p % s.width == s.width - 1;
+  return pushed ? p + 1 : p;
 }
 
 void refresh_size(ConsoleState &s) {
@@ -100,7 +176,9 @@ void move_to(ConsoleState &s, int position) {
 }
 
 void draw_tail(ConsoleState &s, size_t index) {
-  move_to(s, position_of(s, index));
+  // From the start of the character (a combining mark is drawn with it).
+  if (index > 0 && index < s.line.size() && char_cells(s.line, index) == 0) index = previous_char(s.line, index);
+  move_to(s, position_after(s, index));
   put_text(s, std::string_view(s.line).substr(index));
   erase_below(s);
   s.line_end = s.screen_position;
@@ -155,8 +233,9 @@ int column_after(int column, int width, std::string_view text) {
         while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) i++;
       }
     } else if (static_cast<unsigned char>(c) >= 32 && !continuation(c)) {
-      if (column >= width) column = 0;
-      column++;
+      const int n = std::min(char_cells(text, i), width);
+      if (n > 0 && (column >= width || (n == 2 && column == width - 1))) column = 0;
+      column += n;
     }
   }
   return column;

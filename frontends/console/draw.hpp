@@ -9,14 +9,30 @@
 
 namespace jix::console {
 
-// Cells a text takes: one per character.
-int cells(std::string_view text);
+// Cells the character that starts at byte index of text takes on the
+// terminal, as glibc's wcwidth counts them in UTF-8: 2 for a double-width
+// character (CJK, most emoji), 0 for a combining mark, 1 for the others
+// (bytes that are no UTF-8 character and control characters included).
+int char_cells(std::string_view text, size_t index);
+// Byte index of the character after the one at index.
+size_t char_end(std::string_view text, size_t index);
 
-// Byte index of the character before / after the one at index in text.
+// The screen position after text written from position on a terminal of
+// the given width: a double-width character that would start in the last
+// column goes to the next row, that column staying blank.
+int advance(int position, int width, std::string_view text);
+
+// Byte index of the character before / after the one at index in text. A
+// character and the combining marks that follow it are passed over
+// together, so that the cursor never stands inside one.
 size_t previous_char(const std::string &text, size_t index);
 size_t next_char(const std::string &text, size_t index);
 
-// Screen position of byte index of the line.
+// Screen position just after the line's text before byte index (where
+// writing the rest of the line starts).
+int position_after(const ConsoleState &s, size_t index);
+// Screen position of the character at byte index of the line: the cursor
+// stands there (a double-width character pushed to the next row is on it).
 int position_of(const ConsoleState &s, size_t index);
 
 // Reads the terminal's size into the state (keeps the last one on failure).

@@ -175,7 +175,7 @@ class Editor {
       draw_tail(s_, at);
     } else if (s_.shown) {
       // Typed at the end: only the new character is written.
-      move_to(s_, position_of(s_, at));
+      move_to(s_, position_after(s_, at));
       put_text(s_, text);
       s_.line_end = s_.screen_position;
     }

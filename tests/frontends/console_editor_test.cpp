@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console.hpp"
 #include "support/pty.hpp"
@@ -125,6 +126,63 @@ TEST_F(ConsoleEditor, HistoryOfTheFrontEndsOwn) {
   ASSERT_TRUE(pty_.wait_for_cursor_row("> first")) << pty_.report();
   pty_.send("!\r");
   EXPECT_EQ(finish(g).second, "first!");
+}
+
+// Double-width characters take two columns and combining marks none: the
+// cursor stands on the character it is at, moves over a character and its
+// marks together, and a double-width character that would start in the
+// last column of a row begins the next one.
+TEST_F(ConsoleEditor, WideAndCombiningCharactersPlaceTheCursor) {
+  const std::string kan = "\xe6\xbc\xa2", ji = "\xe5\xad\x97";  // two double-width characters
+  const std::string acute = "\xcc\x81";                          // a combining mark
+  const std::string left = "\x1b[D", backspace = "\x7f";
+  struct Step {
+    std::string keys;
+    std::string row;  // the cursor's row afterwards
+    int column;       // and the cursor's column
+  };
+  struct Case {
+    const char *name;
+    std::vector<Step> steps;
+    std::string line;  // the line entered
+  } cases[] = {
+      {"typed", {{"ab" + kan + ji + "c", "> ab" + kan + ji + "c", 9}}, "ab" + kan + ji + "c"},
+      {"left over wide",
+       {{"ab" + kan + ji + "c", "> ab" + kan + ji + "c", 9},
+        {left, "> ab" + kan + ji + "c", 8},
+        {left, "> ab" + kan + ji + "c", 6},
+        {left, "> ab" + kan + ji + "c", 4},
+        {"X", "> abX" + kan + ji + "c", 5}},
+       "abX" + kan + ji + "c"},
+      {"inserted before text", {{"ab" + left + kan, "> a" + kan + "b", 5}}, "a" + kan + "b"},
+      {"backspace takes a wide character", {{kan + ji + backspace, "> " + kan, 4}}, kan},
+      {"mark joins its character",
+       {{"e" + acute + "x", "> e" + acute + "x", 4},
+        {left, "> e" + acute + "x", 3},
+        {left, "> e" + acute + "x", 2},
+        {"Z", "> Ze" + acute + "x", 3}},
+       "Ze" + acute + "x"},
+      {"backspace takes the mark with its character", {{"ae" + acute + backspace, "> a", 3}}, "a"},
+      // 37 characters after the prompt fill the row but its last column.
+      {"wide character at the row end",
+       {{std::string(37, 'a') + kan, kan, 2}, {left, kan, 0}, {left, "> " + std::string(37, 'a'), 38}},
+       std::string(37, 'a') + kan},
+  };
+  for (const Case &c : cases) {
+    auto f = read_async();
+    ASSERT_TRUE(pty_.wait_for_cursor_row(">")) << c.name << pty_.report();
+    for (const Step &s : c.steps) {
+      pty_.send(s.keys);
+      if (!pty_.wait_for_cursor_at(s.row, s.column)) {
+        ADD_FAILURE() << c.name << ": " << s.row << " with the cursor in column " << s.column << pty_.report();
+        pty_.send("\x03");  // the rest of this case would only wait
+        finish(f);
+        return;
+      }
+    }
+    pty_.send("\r");
+    EXPECT_EQ(finish(f).second, c.line) << c.name;
+  }
 }
 
 // A keyboard request: without waiting, the key already typed or nothing;

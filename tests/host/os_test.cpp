@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -162,6 +163,30 @@ TEST(OsProgram, ExePathAndVersion) {
   EXPECT_EQ(JIX_OSWinVersion(&minor), 0);
   EXPECT_EQ(minor, 0);
   EXPECT_EQ(JIX_OSWinVersion(nullptr), 0);
+}
+
+// The built-in distribution folder: the folder of which the core's folder
+// is bin/bin.x86_64; a core anywhere else (these tests link its objects
+// into their program) has none.
+TEST(OsProgram, DistributionFolderOfTheCore) {
+  struct Case {
+    const char *core_dir;
+    const char *dist;
+  } cases[] = {
+      {"/opt/jix/bin/bin.x86_64", "/opt/jix"},
+      {"/work/build/bin/bin.x86_64/", "/work/build"},
+      {"/bin/bin.x86_64", "/"},
+      {"/work/build/tests", ""},
+      {"/opt/jix/bin", ""},
+      {"/opt/jix/xbin/bin.x86_64", ""},
+      {"/opt/jix/bin/bin.x86_64/drivers", ""},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(jix::distribution_dir_of(c.core_dir), c.dist) << c.core_dir;
+  char exe[PATH_MAX];
+  ASSERT_NE(realpath("/proc/self/exe", exe), nullptr);
+  EXPECT_EQ(jix::os_core_dir() + "/" + std::filesystem::path(exe).filename().string(), exe);
+  EXPECT_EQ(jix::os_distribution_dir(), "");
 }
 
 TEST(OsProcess, ExitCodesOutputAndTermination) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "jix_export.h"
 #include "runtime/error_state.hpp"
@@ -178,6 +179,19 @@ TEST_F(Prefs, ObsoleteSettingWithMigrationOff) {
   unsetenv("JIX_PREF_OBSOLETE_MIGRATE");
   EXPECT_EQ(JIX_PrefMigrateObsoleteInt(jix::pref_obsolete_find("!EDIT_INPUT"), 55), 0);
   EXPECT_EQ(JIX_PrefValueJIX_RBUF_SIZE(), 20);
+}
+
+// The start-up enters every preference with its built-in default before a
+// source is read; JIX_DIR's is the folder the core lies in (none for these
+// tests, whose program holds the core).
+TEST(PrefTable, RegisteredWithTheirDefaultsBeforeAnySource) {
+  jix::JIX_PrefRegisterAll();
+  const JIX_PREF *dir = jix::pref_find("JIX_DIR");
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(dir->text[0], jix::os_distribution_dir());
+  EXPECT_EQ(jix::pref_find("JIX_DEVICE")->text[0], "Z");
+  EXPECT_EQ(jix::pref_find("jix_rbuf_size")->ivalue[0], 20);
+  EXPECT_EQ(jix::pref_find("JIX_PATH")->text[0], "<JIX_DEFAULT>");
 }
 
 TEST(PrefCategories, EveryPreferenceInExactlyOneCategory) {

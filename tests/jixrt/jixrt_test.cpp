@@ -102,6 +102,13 @@ class Launcher : public ::testing::Test {
     make("runtime.sav", "  print, 'runtime ran'\n  exit, status=3\n");
     make("b.sav", "  print, 'b ran'\n  exit, status=3\n");
     make("wait.sav", "  exitmark_arm\n  wait, 60\n  print, 'not interrupted'\n");
+    // An application that calls a routine it does not hold, and that
+    // routine in a SAVE file of its own.
+    make("helper_app.sav", "  jixrt_helper\n  exit, status=3\n");
+    writeFile(s_fixtures / "make.pro", "pro jixrt_helper\n  print, 'saved helper ran'\nend\n"
+                                       "save, 'JIXRT_HELPER', /routines, filename='jixrt_helper.sav'\nend\n");
+    const Outcome o = run(s_fixtures, kBin + "/jix", {"-quiet", "make.pro"});
+    ASSERT_TRUE(fs::exists(s_fixtures / "jixrt_helper.sav")) << o.out << o.err;
   }
   static void TearDownTestSuite() { fs::remove_all(s_fixtures); }
 
@@ -110,7 +117,7 @@ class Launcher : public ::testing::Test {
     ASSERT_TRUE(fs::exists(s_fixtures / "wait.sav")) << "the SAVE fixtures could not be made with jix";
     m_dir = s_fixtures / ("run_" + std::to_string(s_runs++));
     fs::create_directories(m_dir);
-    for (const char *file : {"app.sav", "runtime.sav", "b.sav", "wait.sav"})
+    for (const char *file : {"app.sav", "runtime.sav", "b.sav", "wait.sav", "helper_app.sav"})
       fs::copy_file(s_fixtures / file, m_dir / file);
   }
 
@@ -181,6 +188,20 @@ TEST_F(Launcher, MissingSaveFileIsTheCoresFailure) {
   const Outcome o = run(m_dir, kBin + "/jixrt", {"-quiet", "none.sav"}, kCleanEnv);
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err, "");
+}
+
+// A runtime application takes the routines it lacks from SAVE files only: a
+// program file of the routine's name in the working folder is not compiled.
+TEST_F(Launcher, RoutinesComeFromSaveFilesNotSources) {
+  writeFile(m_dir / "jixrt_helper.pro", "pro jixrt_helper\n  print, 'source ran'\nend\n");
+  const Outcome source_only = run(m_dir, kBin + "/jixrt", {"-quiet", "helper_app.sav"}, kCleanEnv);
+  EXPECT_EQ(source_only.out.find("source ran"), std::string::npos) << source_only.out;
+  EXPECT_NE(source_only.err.find("JIXRT_HELPER"), std::string::npos) << source_only.err;
+  EXPECT_NE(source_only.status, 3) << "the application went on past the missing routine";
+  fs::copy_file(s_fixtures / "jixrt_helper.sav", m_dir / "jixrt_helper.sav");
+  const Outcome saved = run(m_dir, kBin + "/jixrt", {"-quiet", "helper_app.sav"}, kCleanEnv);
+  EXPECT_EQ(saved.status, 3);
+  EXPECT_EQ(saved.out, "saved helper ran\n");
 }
 
 // Closing the application (SIGTERM, SIGHUP) while it waits: the core's

@@ -49,6 +49,10 @@ class PtyMaster {
   bool wait_for_cursor_row(const std::string &text) {
     return wait_until([&] { return screen_.row(screen_.cursor_row()) == text; });
   }
+  // Reads until the cursor's row reads text and the cursor is in column.
+  bool wait_for_cursor_at(const std::string &text, int column) {
+    return wait_until([&] { return screen_.row(screen_.cursor_row()) == text && screen_.cursor_column() == column; });
+  }
   // Reads until some row of the screen reads text.
   bool wait_for_row(const std::string &text) {
     return wait_until([&] {

@@ -2,8 +2,14 @@
 // terminal is fed in, and the rows and the cursor can be read back. It
 // knows the sequences the console editor and the core write (cursor
 // movement, erasing, carriage return, line feed with scrolling, the wrap at
-// the right edge); others are skipped. Each UTF-8 character takes one cell.
+// the right edge); others are skipped. A UTF-8 character takes the cells
+// glibc's wcwidth gives it: a double-width one two (one that would start in
+// the last column wraps first, as xterm does), a combining mark none (it
+// joins the character before it).
 #pragma once
+
+#include <locale.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,12 +89,34 @@ class VtScreen {
     put(std::string(1, static_cast<char>(c)));
   }
 
+  static int cell_width(const std::string &cell) {
+    if (cell.size() == 1) return 1;
+    wchar_t wc = 0;
+    mbstate_t state{};
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t before = uselocale(utf8);
+    const size_t n = mbrtowc(&wc, cell.data(), cell.size(), &state);
+    const int w = n == cell.size() ? wcwidth(wc) : 1;
+    uselocale(before);
+    return w < 0 ? 1 : w;
+  }
+
   void put(const std::string &cell) {
-    if (pending_wrap_) {
+    const int w = cell_width(cell);
+    if (w == 0) {
+      // A combining mark: onto the cell written last.
+      int c = pending_wrap_ ? column_ : column_ - 1;
+      while (c > 0 && cells_[static_cast<size_t>(row_)][static_cast<size_t>(c)].empty()) c--;
+      if (c >= 0) cells_[static_cast<size_t>(row_)][static_cast<size_t>(c)] += cell;
+      return;
+    }
+    if (pending_wrap_ || (w == 2 && column_ == width_ - 1)) {
       column_ = 0;
       line_feed();
     }
-    cells_[static_cast<size_t>(row_)][static_cast<size_t>(column_)] = cell;
+    Row &r = cells_[static_cast<size_t>(row_)];
+    r[static_cast<size_t>(column_)] = cell;
+    if (w == 2) r[static_cast<size_t>(++column_)].clear();  // the right half reads as nothing
     if (column_ == width_ - 1)
       pending_wrap_ = true;
     else

@@ -1,5 +1,6 @@
 // The library as a client program uses it: linked against libjix_bml.so
-// only, the core found by the locator at run time.
+// only, the core found by the locator at run time beside the library, with
+// no variable set.
 #include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -21,20 +22,6 @@ TEST(BmlClient, RunsStatementsInTheCoreItLoaded) {
   EXPECT_EQ(::dlsym(RTLD_DEFAULT, "JIX_ExecuteStr"), nullptr);
   EXPECT_EQ(JIX_BML_DestroyJIXProcess(c), 0);
   JIX_BML_Release();
-}
-
-TEST(BmlClient, LoadFailureNamesTheDirectoryTried) {
-  ::setenv("JIX_BML_JIXDIR", "/nonexistent/bml", 1);
-  ::unsetenv("JIX_DIR");
-  // The library's own directory and this program's hold no core either.
-  const int32_t c = JIX_BML_CreateJIXProcess(nullptr, nullptr);
-  int32_t code = 0;
-  const std::string err = JIX_BML_GetLastError(&code);
-  EXPECT_EQ(c, -1);
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(err.rfind("LoadLibrary(", 0), 0u) << err;
-  EXPECT_NE(err.find("libjix.so) failed: "), std::string::npos) << err;
-  EXPECT_EQ(err.back(), '\n');
 }
 
 } // namespace

@@ -49,6 +49,22 @@ protected:
   int32_t cookie_ = 0;
 };
 
+// Here the layer's objects are linked into the test program, whose folder
+// holds no core: with the variable naming a folder without it either, the
+// failure names every place looked in.
+TEST(BmlLayer, CoreNotFoundNamesEveryPlaceTried) {
+  ::setenv("JIX_BML_JIXDIR", "/nonexistent/bml", 1);
+  ::unsetenv("JIX_DIR");
+  EXPECT_EQ(JIX_BML_CreateJIXProcess(nullptr, nullptr), -1);
+  int32_t code = 0;
+  const std::string err = JIX_BML_GetLastError(&code);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(err.rfind("libjix.so was not found in: /nonexistent/bml (JIX_BML_JIXDIR), ", 0), 0u) << err;
+  for (const char *place : {" (the bridge library's folder), ", " (the program's folder), ",
+                            "JIX_DIR/bin/bin.x86_64 (JIX_DIR not set)\n"})
+    EXPECT_NE(err.find(place), std::string::npos) << place << " in " << err;
+}
+
 TEST(BmlLayer, LastErrorBeforeAnythingAndFirstCookies) {
   int32_t code = 99;
   EXPECT_STREQ(JIX_BML_GetLastError(&code), "BML in initialized state.");

@@ -17,6 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The file of this test program.
+fs::path this_program() {
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  return n > 0 ? fs::path(std::string(exe, static_cast<size_t>(n))) : fs::path();
+}
+
 // A scratch tree with its own environment for the role variables; the
 // variables are restored afterwards.
 class BmlLocator : public ::testing::Test {
@@ -82,13 +89,30 @@ TEST_F(BmlLocator, CandidatesInOrderAndOnesWithoutTheFilePassedOver) {
   EXPECT_EQ(std::string(buf), bin + "/") << "the installation candidate is the last one tried";
 }
 
+// A failed search tells every place it looked in, in order, the unset
+// variables by name.
+TEST_F(BmlLocator, FailureTextNamesEveryCandidate) {
+  const std::string prog_dir = this_program().parent_path().string();
+  char buf[1024];
+  ASSERT_EQ(bml::JIX_BridgeFindCoreDir(buf, sizeof buf, "JixDir", "libnothing.so"), 0);
+  // The layer's objects are in this program: its folder is both.
+  EXPECT_EQ(std::string(bml::JIX_BridgeFindCoreDirTried()),
+            "libnothing.so was not found in: JIX_BML_JIXDIR (not set), " + prog_dir +
+                " (the bridge library's folder), " + prog_dir +
+                " (the program's folder), JIX_DIR/bin/bin.x86_64 (JIX_DIR not set)");
+  const std::string env_dir = dir("env");
+  ::setenv("JIX_BML_JIXDIR", env_dir.c_str(), 1);
+  ::setenv("JIX_DIR", root_.c_str(), 1);
+  ASSERT_EQ(bml::JIX_BridgeFindCoreDir(buf, sizeof buf, "JixDir", "libnothing.so"), 0);
+  const std::string tried = bml::JIX_BridgeFindCoreDirTried();
+  EXPECT_EQ(tried.rfind("libnothing.so was not found in: " + env_dir + " (JIX_BML_JIXDIR), ", 0), 0u) << tried;
+  EXPECT_NE(tried.find(", " + root_ + "/bin/bin.x86_64 (JIX_DIR)"), std::string::npos) << tried;
+}
+
 TEST_F(BmlLocator, ProgramDirectoryIsACandidate) {
-  char exe[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  exe[n] = 0;
-  const std::string prog_dir = fs::path(exe).parent_path().string();
-  const std::string name = fs::path(exe).filename().string();
+  const fs::path exe = this_program();
+  const std::string prog_dir = exe.parent_path().string();
+  const std::string name = exe.filename().string();
   char buf[4096];
   ASSERT_EQ(bml::JIX_BridgeFindCoreDir(buf, sizeof buf, "JixDir", name.c_str()), 1);
   EXPECT_EQ(std::string(buf), prog_dir + "/");
