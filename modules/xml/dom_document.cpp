@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "xml_limits.hpp"
 #include "xml_module.hpp"
 
 namespace jixxml {
@@ -153,6 +154,7 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
   auto parser = std::make_unique<xc::XercesDOMParser>(nullptr, manager.get(), nullptr);
   auto reporter = std::make_unique<FFDOMParserErrorReporter>();
   parser->setErrorHandler(reporter.get());
+  jixmod::limit_entity_expansion(*parser);
   reporter->resetErrors();
   reporter->print = kw.quiet == 0;
   reporter->error_proc = error_proc;
