@@ -152,6 +152,9 @@ void shape_addattribute(int argc, JIX_VPTR argv[], char *argk) {
   JIX_LONG type = JIX_LongScalar(plain[2]);
   JIX_LONG width = JIX_LongScalar(plain[3]);
   JIX_LONG decimals = kw.precision_given ? kw.precision : 0;
+  // A negative count of decimals reaches the table's header as 255 and the
+  // records as the text of a broken format, whatever the field's type.
+  if (decimals < 0) g_block.fail(M_BADPREC);
   DBFFieldType field;
   switch (type) {
     case JIX_TYP_LONG: field = FTInteger; break;
