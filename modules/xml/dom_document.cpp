@@ -234,7 +234,14 @@ JIX_VPTR document_init(int argc, JIX_VPTR argv[], char *argk) {
     xc::DOMDocument *doc = empty_document(d);
     if (!doc) return JIX_GettmpLong(0);
     d.set_node(doc);
-    load_document(self, kw);
+    // An INIT that fails is not followed by CLEANUP: what the load made
+    // goes here.
+    try {
+      load_document(self, kw);
+    } catch (...) {
+      release_native(Dom::of(self));
+      throw;
+    }
     if (kw.policy_given && (kw.policy == 0 || kw.policy == 1))
       Dom::of(self).at<JIX_INT>(g_layout.policy) = static_cast<JIX_INT>(kw.policy);
     return JIX_GettmpLong(1);

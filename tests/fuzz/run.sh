@@ -61,9 +61,11 @@ for t in "${targets[@]}"; do
   [ "$t" = qax ] && maxlen=65536
   [ "$t" = ogc ] && maxlen=32768
   # A document at the XML parser's entity-expansion limit takes seconds under
-  # the sanitizers.
+  # the sanitizers (about a second without them): neither a hang nor a
+  # finding.
   timeout=10
-  [ "$t" = xml ] && timeout=60
+  slow=()
+  [ "$t" = xml ] && timeout=60 && slow=(-report_slow_units=60)
   fork=()
   [ -n "${JIX_FUZZ_FORK:-}" ] && fork=(-fork="$JIX_FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   stamp="$work/started"
@@ -71,7 +73,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
-  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" \
+  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" "${slow[@]}" \
       -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
