@@ -13,7 +13,6 @@
 #include "runtime/obj.hpp"
 #include "runtime/pending_services.hpp"
 #include "runtime/rbtree.hpp"
-#include "runtime/unwind.hpp"
 
 namespace jix {
 namespace {
@@ -367,7 +366,7 @@ void heap_end_objects() {
   for (JIX_HVID id : objects) {
     try {
       if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) obj_session_reset(hv);
-    } catch (const MessageUnwind &) {
+    } catch (...) {  // nothing stops the shutdown; the next object is ended all the same
     }
   }
   JIX_HeapRefCountSuspend(1, 0);
