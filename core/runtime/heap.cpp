@@ -352,6 +352,26 @@ JIX_HEAPVAR *heap_hold_temp(int type, JIX_VPTR tmp) {
   return hv;
 }
 
+void heap_end_objects() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The identifiers first: a reset function may delete heap variables.
+  std::vector<JIX_HVID> objects;
+  for (int64_t b = 0; b < g_heap.nbuckets; b++)
+    for (JIX_HEAPVAR *hv = g_heap.buckets[b]; hv; hv = hv->hash)
+      if (hv->flags & JIX_HV_OBJ) objects.push_back(hv->hvid);
+  if (objects.empty()) return;
+  JIX_HeapRefCountSuspend(0, 0);
+  for (JIX_HVID id : objects) {
+    try {
+      if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) obj_session_reset(hv);
+    } catch (...) {  // nothing stops the shutdown; the next object is ended all the same
+    }
+  }
+  JIX_HeapRefCountSuspend(1, 0);
+}
+
 }  // namespace jix
 
 using namespace jix;

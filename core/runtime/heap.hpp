@@ -37,4 +37,11 @@ JIX_VPTR heap_valid(int argc, JIX_VPTR argv[], char *argk, int kind);
 // unwinds).
 JIX_HEAPVAR *heap_hold_temp(int type, JIX_VPTR tmp);
 
+// The end of the process (JIX_Cleanup): the heap is not freed, but every
+// object is given the session-reset functions of its class, as a session
+// reset gives them, so that what it holds outside the core is released as
+// its CLEANUP would (a file it writes is completed and closed). Reference
+// counting is off meanwhile; runs once.
+void heap_end_objects();
+
 }  // namespace jix

@@ -24,6 +24,7 @@
 #include "host/uicb.hpp"
 #include "ograph/scene/class_table.hpp"
 #include "runtime/error_state.hpp"
+#include "runtime/heap.hpp"
 #include "runtime/builtin_structs.hpp"
 #include "runtime/motd.hpp"
 #include "runtime/rbtree.hpp"
@@ -281,6 +282,7 @@ int JIX_BailOut(int request) {
 int JIX_GetExitStatus(void) { return g_exit_status; }
 
 int JIX_Cleanup(int return_status) {
+  heap_end_objects();  // first: graphics and the bridges are still up
   JIX_GrLeaveGraphics(0);
   JIX_UicbDeathHint(return_status);
   JIX_ExitRunHandlers();

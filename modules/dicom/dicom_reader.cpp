@@ -14,6 +14,7 @@
 // version.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,11 @@ namespace {
 constexpr DCM_TAG kPixelData = DCM_MAKETAG(0x7FE0, 0x0010);
 constexpr DCM_TAG kNumberOfFrames = DCM_MAKETAG(0x0028, 0x0008);
 constexpr size_t kMaxText = 65534;
+// The frames of one pixel-data element take at most this many bytes per
+// stored byte, and this many more.
+constexpr uint64_t kFrameBytesPerStoredByte = 16;
+constexpr uint64_t kFrameBytesSlack = 65536;
+constexpr unsigned long kMaxUnboundedFrames = 65535;
 
 // ---- VR codes ----------------------------------------------------------------
 
@@ -219,8 +225,9 @@ unsigned read_us(DCM_OBJECT **obj, unsigned group, unsigned element, unsigned fa
 
 // The pixel data's frame count: the Number of Frames (1 when absent, 0 or
 // unreadable), taken in full but never more than the pixel data's bytes, so
-// that every frame has at least one byte. The count walk and the build walk
-// both use it, so they agree.
+// that every frame has at least one byte (at most 65535 when the data's
+// length is not known). The count walk and the build walk both use it, so
+// they agree.
 unsigned long frame_count(DCM_OBJECT **obj, int verbose, U32 *size_out, bool quiet_missing) {
   char text[13] = {0};
   CONDITION cond;
@@ -247,9 +254,25 @@ unsigned long frame_count(DCM_OBJECT **obj, int verbose, U32 *size_out, bool qui
     if (verbose) FFDicomPrintf("DCM_GetElementSize failed for %x.\n", kPixelData);
     size = 0;
   }
-  if (size != 0 && size != 0xFFFFFFFFu && frames > size) frames = size;
+  if (size != 0 && size != 0xFFFFFFFFu) frames = std::min<unsigned long>(frames, size);
+  else frames = std::min<unsigned long>(frames, kMaxUnboundedFrames);
   if (size_out) *size_out = size;
   return frames;
+}
+
+// Whether frames arrays of elt_bytes bytes per element, with dim giving
+// their shape, stay within what the pixel data's stored bytes can fill: a
+// few bits per element (a bitmap in 16-bit elements) and a small image from
+// data of undefined length pass, a frame the file cannot hold does not.
+bool frames_fit(const JIX_MEMINT *dim, int rank, size_t elt_bytes, unsigned long frames, U32 size) {
+  uint64_t stored = (size == 0xFFFFFFFFu) ? 0 : size;
+  uint64_t limit = kFrameBytesPerStoredByte * stored + kFrameBytesSlack;
+  uint64_t bytes = elt_bytes;
+  for (int i = 0; i < rank; ++i) {
+    bytes *= static_cast<uint64_t>(dim[i]);  // each at most 65535: no wrap
+    if (bytes > limit) return false;
+  }
+  return frames == 0 || bytes <= limit / frames;
 }
 
 // ---- Debug dump -------------------------------------------------------------------------
@@ -478,6 +501,14 @@ void pixel_frames(Walk &w, DCM_OBJECT **obj, DCM_ELEMENT *e, Vr v) {
   }
   int type = v == OB ? JIX_TYP_BYTE : representation == 1 ? JIX_TYP_INT : JIX_TYP_UINT;
   bool shaped = rows > 0 && cols > 0;
+  // Refused before anything is made: an array the stored bytes could never
+  // fill would only take the memory its description claims.
+  if (shaped && !frames_fit(dim, rank, v == OB ? 1 : 2, frames, size)) {
+    FFDicomPrintf("Rows %u, Columns %u and Samples per Pixel %u ask for frames far larger than the %lu bytes of "
+                  "pixel data; the frames are not read.\n",
+                  rows, cols, samples, static_cast<unsigned long>(size == 0xFFFFFFFFu ? 0 : size));
+    shaped = false;
+  }
   void *ctx = nullptr;
   bool done = false;
   for (unsigned long f = 0; f < frames && w.cursor < w.n; ++f) {

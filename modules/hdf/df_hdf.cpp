@@ -438,6 +438,7 @@ JIX_VPTR hdf_open(int argc, JIX_VPTR argv[], char *argk) {
   if (name == " ") return JIX_GettmpLong(-1);
   int32 file = Hopen(name.c_str(), access, n_dd);
   Vstart(file);
+  hdf_note_open(file, file, kOpenHFile);
   return JIX_GettmpLong(file);
 }
 
@@ -552,6 +553,24 @@ static_assert(HDF_MESSAGE_COUNT == 220);
 
 }  // namespace
 
+}  // namespace jix_hdf
+
+namespace jix_hdf {
+namespace {
+
+// The library is unloaded at a full session reset and at the end of the
+// process. The HDF library has no exit handler of its own (HDdont_atexit),
+// so what the program left open is closed first, as its closing routines
+// would: nothing written stays unwritten. A plain session reset leaves the
+// files open; they are closed here later.
+struct CloseAtUnload {
+  CloseAtUnload() = default;
+  CloseAtUnload(const CloseAtUnload &) = delete;
+  CloseAtUnload &operator=(const CloseAtUnload &) = delete;
+  ~CloseAtUnload() { hdf_close_all_open(); }
+} g_close_at_unload;
+
+}  // namespace
 }  // namespace jix_hdf
 
 extern "C" JIX_EXPORT int JIX_Load(void) {

@@ -58,10 +58,14 @@ JIX_VPTR hdf_sd_start(int argc, JIX_VPTR argv[], char *argk) {
   }
   int32 id = SDstart(name.c_str(), mode);
   if (id < 0) hdf_raise(JIX_M_HDF_SD_START, MSG_IO_LONGJMP);
+  hdf_note_open(id, id, kOpenSdFile);
   return JIX_GettmpLong(id);
 }
 
-void hdf_sd_end(int, JIX_VPTR argv[], char *) { end_identifier(argv[0], SDend, JIX_M_HDF_SD_END); }
+void hdf_sd_end(int, JIX_VPTR argv[], char *) {
+  end_identifier(argv[0], SDend, JIX_M_HDF_SD_END);
+  hdf_attach_remove(JIX_LongScalar(argv[0]), kOpenSdFile);
+}
 
 void hdf_sd_fileinfo(int, JIX_VPTR argv[], char *) {
   if (is_array(argv[0])) raise_notscalar(argv[0]);

@@ -1,5 +1,6 @@
 // The attachment registry of Vgroup and Vdata identifiers, and the Vgroup
 // routines of the V interface (HDF_VG_* and their older HDF_V* names).
+#include <algorithm>
 #include <vector>
 
 #include "hdf_common.hpp"
@@ -7,9 +8,12 @@
 
 namespace jix_hdf {
 
-// ---- The attachment registry -----------------------------------------------
+// ---- The registry of open identifiers ---------------------------------------
 // 199 buckets keyed by the identifier modulo 199 (unsigned); entries come from
 // permanent memory and are never returned: removed ones go onto a free list.
+// Attached Vgroups and Vdatas are checked against it; with the files,
+// interfaces and objects the program has opened it is also what the module
+// closes at its end (hdf_close_all_open).
 
 namespace {
 
@@ -17,12 +21,14 @@ struct AttachEntry {
   int32 id;
   int32 file;
   int kind;
+  uint64_t order;  // of registration: later entries are closed first
   AttachEntry *next;
 };
 
 constexpr unsigned kBuckets = 199;
 AttachEntry *g_buckets[kBuckets];
 AttachEntry *g_free;
+uint64_t g_order;
 
 AttachEntry *&bucket_of(int32 id) { return g_buckets[static_cast<uint32>(id) % kBuckets]; }
 
@@ -42,6 +48,27 @@ void remove_from(AttachEntry *&head, Pred drop) {
   }
 }
 
+bool in_hdf_file(int kind) { return kind <= kOpenAnInterface; }
+bool in_eos_file(int kind) { return kind >= kOpenSwFile && kind <= kOpenPoint; }
+
+// Ends what one entry stands for, as the routine that closes it would.
+void close_entry(const AttachEntry &e) {
+  switch (e.kind) {
+    case kAttachVgroup: Vdetach(e.id); break;
+    case kAttachVdata: VSdetach(e.id); break;
+    case kOpenHFile:
+      Vend(e.id);
+      Hclose(e.id);
+      break;
+    case kOpenGrInterface: GRend(e.id); break;
+    case kOpenGrImage: GRendaccess(e.id); break;
+    case kOpenAnInterface: ANend(e.id); break;
+    case kOpenSdFile: SDend(e.id); break;
+    case kOpenDfsdSlice: DFSDendslice(); break;
+    default: hdf_eos_close_entry(e.id, e.kind); break;
+  }
+}
+
 }  // namespace
 
 void hdf_attach_register(int32 id, int32 file, int kind) {
@@ -52,24 +79,51 @@ void hdf_attach_register(int32 id, int32 file, int kind) {
   else
     e = static_cast<AttachEntry *>(JIX_MemAllocPerm(sizeof(AttachEntry), "VGROUP hash entry", MSG_LONGJMP));
   AttachEntry *&head = bucket_of(id);
-  *e = AttachEntry{id, file, kind, head};
+  *e = AttachEntry{id, file, kind, ++g_order, head};
   head = e;
+}
+
+void hdf_note_open(int32 id, int32 file, int kind) {
+  if (id != FAIL) hdf_attach_register(id, file, kind);
+}
+
+int32 hdf_open_file_of(int32 id, int kind) {
+  for (AttachEntry *e = bucket_of(id); e; e = e->next)
+    if (e->id == id && e->kind == kind) return e->file;
+  return FAIL;
 }
 
 int32 hdf_check_attached(JIX_VPTR v, int kind) {
   int32 id = JIX_LongScalar(v);
   for (AttachEntry *e = bucket_of(id); e; e = e->next)
-    if (e->id == id && (kind == kAttachEither || e->kind == kind)) return id;
+    if (e->id == id && (kind == kAttachEither ? e->kind == kAttachVgroup || e->kind == kAttachVdata : e->kind == kind))
+      return id;
   int code = kind == kAttachVgroup ? JIX_M_HDF_VG_OK_VG : kind == kAttachVdata ? JIX_M_HDF_VG_OK_VD : JIX_M_HDF_VG_OK_VDVG;
   hdf_raise(code, MSG_LONGJMP, JIX_VarName(v));
 }
 
-void hdf_attach_remove(int32 id) {
-  remove_from(bucket_of(id), [id](const AttachEntry *e) { return e->id == id; });
+void hdf_attach_remove(int32 id, int kind) {
+  remove_from(bucket_of(id), [id, kind](const AttachEntry *e) { return e->id == id && e->kind == kind; });
 }
 
 void hdf_attach_remove_file(int32 file) {
-  for (AttachEntry *&head : g_buckets) remove_from(head, [file](const AttachEntry *e) { return e->file == file; });
+  for (AttachEntry *&head : g_buckets)
+    remove_from(head, [file](const AttachEntry *e) { return e->file == file && in_hdf_file(e->kind); });
+}
+
+void hdf_eos_remove_file(int32 file) {
+  for (AttachEntry *&head : g_buckets)
+    remove_from(head, [file](const AttachEntry *e) { return e->file == file && in_eos_file(e->kind); });
+}
+
+void hdf_close_all_open() {
+  std::vector<AttachEntry> open;
+  for (AttachEntry *&head : g_buckets) {
+    for (AttachEntry *e = head; e; e = e->next) open.push_back(*e);
+    remove_from(head, [](const AttachEntry *) { return true; });
+  }
+  std::sort(open.begin(), open.end(), [](const AttachEntry &a, const AttachEntry &b) { return a.order > b.order; });
+  for (const AttachEntry &e : open) close_entry(e);
 }
 
 // ---- Lone lists ---------------------------------------------------------------
@@ -128,7 +182,7 @@ JIX_VPTR hdf_vg_attach(int argc, JIX_VPTR argv[], char *argk) {
 
 void hdf_vg_detach(int, JIX_VPTR argv[], char *) {
   int32 vg = hdf_check_attached(argv[0], kAttachVgroup);
-  hdf_attach_remove(vg);
+  hdf_attach_remove(vg, kAttachVgroup);
   Vdetach(vg);
 }
 

@@ -75,7 +75,7 @@ JIX_VPTR hdf_vd_attach(int argc, JIX_VPTR argv[], char *argk) {
 
 void hdf_vd_detach(int, JIX_VPTR argv[], char *) {
   int32 vd = check_vdata(argv[0]);
-  hdf_attach_remove(vd);
+  hdf_attach_remove(vd, kAttachVdata);
   VSdetach(vd);
 }
 

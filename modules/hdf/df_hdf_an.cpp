@@ -56,11 +56,17 @@ int32 capped_length(const LengthKeyword &kw, int32 n) {
 
 }  // namespace
 
-JIX_VPTR hdf_an_start(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(ANstart(long_arg(argv[0]))); }
+JIX_VPTR hdf_an_start(int, JIX_VPTR argv[], char *) {
+  int32 file = long_arg(argv[0]);
+  int32 id = ANstart(file);
+  hdf_note_open(id, file, kOpenAnInterface);
+  return JIX_GettmpLong(id);
+}
 
 void hdf_an_end(int, JIX_VPTR argv[], char *) {
   int32 id = long_arg(argv[0]);
   if (ANend(id) < 0) hdf_raise(JIX_M_HDF_AN_END, MSG_IO_LONGJMP, static_cast<int>(id));
+  hdf_attach_remove(id, kOpenAnInterface);
 }
 
 JIX_VPTR hdf_an_fileinfo(int, JIX_VPTR argv[], char *) {

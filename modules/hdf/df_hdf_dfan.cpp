@@ -161,17 +161,19 @@ void read_description(JIX_VPTR out, bool as_string, Len len, Read read, int len_
 
 }  // namespace
 
+// (The lambdas take the object whole: a structured binding cannot be
+// captured by every compiler the fuzz targets are built with.)
 void hdf_dfan_putlabel(int, JIX_VPTR argv[], char *) {
-  auto [file, tag, ref] = tagged_object(argv);
+  const TaggedObject o = tagged_object(argv);
   std::string label = hdf_get_string(argv[3], "Description must be a STRING");
-  write_with_retry([&] { return DFANputlabel(file.c_str(), tag, ref, label.data()); }, JIX_M_HDF_DFAN_PUTLABEL);
+  write_with_retry([&] { return DFANputlabel(o.file.c_str(), o.tag, o.ref, label.data()); }, JIX_M_HDF_DFAN_PUTLABEL);
 }
 
 void hdf_dfan_putdesc(int, JIX_VPTR argv[], char *) {
-  auto [file, tag, ref] = tagged_object(argv);
+  const TaggedObject o = tagged_object(argv);
   Description d;
   description_arg(argv[3], d);
-  write_with_retry([&] { return DFANputdesc(file.c_str(), tag, ref, d.data, d.length); }, JIX_M_HDF_DFAN_PUTDESC);
+  write_with_retry([&] { return DFANputdesc(o.file.c_str(), o.tag, o.ref, d.data, d.length); }, JIX_M_HDF_DFAN_PUTDESC);
 }
 
 void hdf_dfan_getlabel(int argc, JIX_VPTR argv[], char *argk) {
@@ -206,12 +208,12 @@ void hdf_dfan_getdesc(int argc, JIX_VPTR argv[], char *argk) {
   static KwTable table = KwTable().flag("STRING", offsetof(K, string));
   JIX_VPTR plain[4];
   process_keywords(argc, argv, argk, table, plain, kw);
-  auto [file, tag, ref] = tagged_object(plain);
-  OpenFile f(file, DFACC_READ);
+  const TaggedObject o = tagged_object(plain);
+  OpenFile f(o.file, DFACC_READ);
   require_named(plain[3]);
   read_description(
-      plain[3], kw.string != 0, [&] { return DFANgetdesclen(file.c_str(), tag, ref); },
-      [&](char *buf, int32 n) { return DFANgetdesc(file.c_str(), tag, ref, buf, n); }, JIX_M_HDF_DFAN_GETDESCLEN,
+      plain[3], kw.string != 0, [&] { return DFANgetdesclen(o.file.c_str(), o.tag, o.ref); },
+      [&](char *buf, int32 n) { return DFANgetdesc(o.file.c_str(), o.tag, o.ref, buf, n); }, JIX_M_HDF_DFAN_GETDESCLEN,
       JIX_M_HDF_DFAN_GETDESC);
   f.close();
   free_keywords(kw);

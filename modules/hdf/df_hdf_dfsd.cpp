@@ -522,6 +522,7 @@ void hdf_dfsd_readref(int, JIX_VPTR argv[], char *) {
 void hdf_dfsd_startslice(int, JIX_VPTR argv[], char *) {
   std::string file = hdf_get_filename(argv[0], 1);
   if (DFSDstartslice(file.c_str()) < 0) hdf_raise(JIX_M_HDF_DFSD_STARTSLICE, MSG_IO_LONGJMP, JIX_VarName(argv[0]));
+  hdf_note_open(kDfsdSliceId, 0, kOpenDfsdSlice);
   DfsdState &s = hdf_dfsd_state();
   reversed_state_dims(s.slice_dims);
   s.slice_file = file;
@@ -560,6 +561,7 @@ void hdf_dfsd_putslice(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void hdf_dfsd_endslice(int, JIX_VPTR[], char *) {
+  hdf_attach_remove(kDfsdSliceId, kOpenDfsdSlice);
   if (DFSDendslice() < 0) hdf_raise(JIX_M_HDF_DFSD_ENDSLICE, MSG_IO_LONGJMP);
 }
 

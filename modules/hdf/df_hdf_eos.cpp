@@ -157,6 +157,7 @@ struct EosInterface {
   intn (*writeattr)(int32, char *, int32, int32, VOIDP);
   int read_preset;  // the JIX type READATTR presets its output to
   const char *kind;
+  int file_kind, object_kind;  // in the registry of open identifiers
 };
 
 // The swath calls take const texts; the grid and point calls do not.
@@ -169,11 +170,11 @@ intn sw_readattr(int32 id, char *n, VOIDP d) { return SWreadattr(id, n, d); }
 intn sw_writeattr(int32 id, char *n, int32 nt, int32 c, VOIDP d) { return SWwriteattr(id, n, nt, c, d); }
 
 const EosInterface kSwath{sw_open,    SWclose,     sw_attach,    SWdetach,     sw_inq,       sw_attrinfo,
-                          SWinqattrs, sw_readattr, sw_writeattr, JIX_TYP_BYTE, "swath"};
+                          SWinqattrs, sw_readattr, sw_writeattr, JIX_TYP_BYTE, "swath", kOpenSwFile, kOpenSwath};
 const EosInterface kGrid{GDopen,     GDclose,    GDattach,    GDdetach,     GDinqgrid,   GDattrinfo,
-                         GDinqattrs, GDreadattr, GDwriteattr, JIX_TYP_LONG, "grid"};
+                         GDinqattrs, GDreadattr, GDwriteattr, JIX_TYP_LONG, "grid",   kOpenGdFile, kOpenGrid};
 const EosInterface kPoint{PTopen,     PTclose,    PTattach,    PTdetach,     PTinqpoint,  PTattrinfo,
-                          PTinqattrs, PTreadattr, PTwriteattr, JIX_TYP_LONG, "point"};
+                          PTinqattrs, PTreadattr, PTwriteattr, JIX_TYP_LONG, "point", kOpenPtFile, kOpenPoint};
 
 struct OpenKeywords {
   JIX_KW_RESULT_FIRST_FIELD;
@@ -191,13 +192,31 @@ JIX_VPTR eos_open(int argc, JIX_VPTR argv[], char *argk, const EosInterface &api
   if ((kw.create != 0) + (kw.rdwr != 0) + (kw.read != 0) > 1) hdf_raise(JIX_M_HDF_EXCLUSIVE_KEYWORDS, MSG_LONGJMP);
   intn access = kw.create ? DFACC_CREATE : kw.rdwr ? DFACC_RDWR : DFACC_READ;
   std::string name = eos_name(plain[0]);
-  return JIX_GettmpLong(api.open(name.data(), access));
+  int32 fid = api.open(name.data(), access);
+  hdf_note_open(fid, fid, api.file_kind);
+  return JIX_GettmpLong(fid);
 }
 
-JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *)) {
+JIX_VPTR eos_attach(JIX_VPTR argv[], int32 (*call)(int32, char *), int kind) {
   int32 fid = JIX_LongScalar(argv[0]);
   std::string name = eos_name(argv[1]);
-  return JIX_GettmpLong(call(fid, name.data()));
+  int32 id = call(fid, name.data());
+  hdf_note_open(id, fid, kind);
+  return JIX_GettmpLong(id);
+}
+
+// The close and detach routines: what closed leaves the registry.
+JIX_VPTR eos_close(JIX_VPTR arg, const EosInterface &api) {
+  int32 fid = JIX_LongScalar(arg);
+  intn status = api.close(fid);
+  if (status != FAIL) hdf_eos_remove_file(fid);
+  return JIX_GettmpLong(status);
+}
+JIX_VPTR eos_detach(JIX_VPTR arg, const EosInterface &api) {
+  int32 id = eos_id(arg);
+  intn status = api.detach(id);
+  if (status != FAIL) hdf_attach_remove(id, api.object_kind);
+  return JIX_GettmpLong(status);
 }
 
 // The list routines: query(list, &len) is the library call for a file name
@@ -347,15 +366,15 @@ JIX_VPTR eos_sw_open(int argc, JIX_VPTR argv[], char *argk) { return eos_open(ar
 JIX_VPTR eos_gd_open(int argc, JIX_VPTR argv[], char *argk) { return eos_open(argc, argv, argk, kGrid); }
 JIX_VPTR eos_pt_open(int argc, JIX_VPTR argv[], char *argk) { return eos_open(argc, argv, argk, kPoint); }
 
-JIX_VPTR eos_sw_close(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(SWclose(JIX_LongScalar(argv[0]))); }
-JIX_VPTR eos_gd_close(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(GDclose(JIX_LongScalar(argv[0]))); }
-JIX_VPTR eos_pt_close(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(PTclose(JIX_LongScalar(argv[0]))); }
+JIX_VPTR eos_sw_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], kSwath); }
+JIX_VPTR eos_gd_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], kGrid); }
+JIX_VPTR eos_pt_close(int, JIX_VPTR argv[], char *) { return eos_close(argv[0], kPoint); }
 
-JIX_VPTR eos_sw_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_create); }
-JIX_VPTR eos_pt_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTcreate); }
-JIX_VPTR eos_sw_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_attach); }
-JIX_VPTR eos_gd_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, GDattach); }
-JIX_VPTR eos_pt_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTattach); }
+JIX_VPTR eos_sw_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_create, kOpenSwath); }
+JIX_VPTR eos_pt_create(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTcreate, kOpenPoint); }
+JIX_VPTR eos_sw_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, sw_attach, kOpenSwath); }
+JIX_VPTR eos_gd_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, GDattach, kOpenGrid); }
+JIX_VPTR eos_pt_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, PTattach, kOpenPoint); }
 
 // A corner point of a grid: an array of at least two values, as DOUBLE;
 // false when it is shorter.
@@ -377,7 +396,9 @@ JIX_VPTR eos_gd_create(int, JIX_VPTR argv[], char *) {
   int32 ydim = JIX_LongScalar(argv[3]);
   float64 upleft[2], lowright[2];
   if (!eos_corner(argv[4], upleft) || !eos_corner(argv[5], lowright)) return JIX_GettmpLong(-1);
-  return JIX_GettmpLong(GDcreate(fid, name.data(), xdim, ydim, upleft, lowright));
+  int32 id = GDcreate(fid, name.data(), xdim, ydim, upleft, lowright);
+  hdf_note_open(id, fid, kOpenGrid);
+  return JIX_GettmpLong(id);
 }
 
 JIX_VPTR eos_gd_defproj(int, JIX_VPTR argv[], char *) {
@@ -399,9 +420,16 @@ JIX_VPTR eos_gd_defproj(int, JIX_VPTR argv[], char *) {
   return JIX_GettmpLong(GDdefproj(id, proj, zone, sphere, parms));
 }
 
-JIX_VPTR eos_sw_detach(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(SWdetach(eos_id(argv[0]))); }
-JIX_VPTR eos_gd_detach(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(GDdetach(eos_id(argv[0]))); }
-JIX_VPTR eos_pt_detach(int, JIX_VPTR argv[], char *) { return JIX_GettmpLong(PTdetach(eos_id(argv[0]))); }
+JIX_VPTR eos_sw_detach(int, JIX_VPTR argv[], char *) { return eos_detach(argv[0], kSwath); }
+JIX_VPTR eos_gd_detach(int, JIX_VPTR argv[], char *) { return eos_detach(argv[0], kGrid); }
+JIX_VPTR eos_pt_detach(int, JIX_VPTR argv[], char *) { return eos_detach(argv[0], kPoint); }
+
+void hdf_eos_close_entry(int32 id, int kind) {
+  for (const EosInterface *api : {&kSwath, &kGrid, &kPoint}) {
+    if (kind == api->file_kind) api->close(id);
+    if (kind == api->object_kind) api->detach(id);
+  }
+}
 
 JIX_VPTR eos_sw_inqswath(int argc, JIX_VPTR argv[], char *argk) { return eos_inq(argc, argv, argk, kSwath, false); }
 JIX_VPTR eos_gd_inqgrid(int argc, JIX_VPTR argv[], char *argk) { return eos_inq(argc, argv, argk, kGrid, false); }

@@ -210,13 +210,27 @@ const int kSwap2[2] = {1, 0};
 JIX_VPTR hdf_gr_start(int, JIX_VPTR argv[], char *) {
   if (is_array(argv[0])) raise_notscalar(argv[0]);
   if (argv[0]->type == JIX_TYP_STRING) raise_nostring(argv[0]);
-  return JIX_GettmpLong(GRstart(JIX_LongScalar(argv[0])));
+  int32 file = JIX_LongScalar(argv[0]);
+  int32 id = GRstart(file);
+  hdf_note_open(id, file, kOpenGrInterface);
+  return JIX_GettmpLong(id);
 }
 
 void hdf_gr_end(int, JIX_VPTR argv[], char *) {
   int32 id = gr_id(argv[0]);
   if (GRend(id) < 0) hdf_raise(JIX_M_HDF_GR_END, MSG_IO_LONGJMP, static_cast<int>(id));
+  hdf_attach_remove(id, kOpenGrInterface);
 }
+
+namespace {
+
+// An image the interface gr gave, registered under the interface's file.
+JIX_VPTR gr_image(int32 gr, int32 image) {
+  hdf_note_open(image, hdf_open_file_of(gr, kOpenGrInterface), kOpenGrImage);
+  return JIX_GettmpLong(image);
+}
+
+}  // namespace
 
 JIX_VPTR hdf_gr_fileinfo(int, JIX_VPTR argv[], char *) {
   int32 id = gr_id(argv[0]);
@@ -242,16 +256,18 @@ JIX_VPTR hdf_gr_create(int, JIX_VPTR argv[], char *) {
   if (name.size() > kNameBytes) return JIX_GettmpLong(FAIL);
   int32 dims[2] = {0, 0};
   long_values(sizes, 2, dims);
-  return JIX_GettmpLong(GRcreate(id, name.c_str(), ncomp, nt, il, dims));
+  return gr_image(id, GRcreate(id, name.c_str(), ncomp, nt, il, dims));
 }
 
 JIX_VPTR hdf_gr_select(int, JIX_VPTR argv[], char *) {
-  return JIX_GettmpLong(GRselect(gr_id(argv[0]), JIX_LongScalar(argv[1])));
+  int32 gr = gr_id(argv[0]);
+  return gr_image(gr, GRselect(gr, JIX_LongScalar(argv[1])));
 }
 
 void hdf_gr_endaccess(int, JIX_VPTR argv[], char *) {
   int32 id = gr_id(argv[0]);
   if (GRendaccess(id) < 0) hdf_raise(JIX_M_HDF_GR_ENDACCESS, MSG_IO_LONGJMP, static_cast<int>(id));
+  hdf_attach_remove(id, kOpenGrImage);
 }
 
 JIX_VPTR hdf_gr_nametoindex(int, JIX_VPTR argv[], char *) {

@@ -203,13 +203,42 @@ void calibration_values(JIX_VPTR c, int bad_message, float64 *values, int32 *num
 
 int32 hdf_check_file_id(JIX_VPTR v);
 
+// The registry of open identifiers: attached Vgroups and Vdatas, and what
+// else the program opened and has not closed yet (file is the identifier of
+// the file each lies in). Its entries are closed, newest first, when the
+// module's library is unloaded (a full session reset, the end of the
+// process), so that what was written reaches the files.
+constexpr int kAttachEither = 0;
 constexpr int kAttachVgroup = 1;
 constexpr int kAttachVdata = 2;
-constexpr int kAttachEither = 0;
+constexpr int kOpenHFile = 3;         // HDF_OPEN
+constexpr int kOpenGrImage = 4;       // HDF_GR_CREATE, HDF_GR_SELECT
+constexpr int kOpenGrInterface = 5;   // HDF_GR_START
+constexpr int kOpenAnInterface = 6;   // HDF_AN_START
+constexpr int kOpenSdFile = 7;        // HDF_SD_START
+constexpr int kOpenDfsdSlice = 8;     // HDF_DFSD_STARTSLICE (one at a time)
+constexpr int32 kDfsdSliceId = 1;     // its entry's identifier
+constexpr int kOpenSwFile = 9;        // EOS_SW_OPEN
+constexpr int kOpenGdFile = 10;       // EOS_GD_OPEN
+constexpr int kOpenPtFile = 11;       // EOS_PT_OPEN
+constexpr int kOpenSwath = 12;        // EOS_SW_CREATE, EOS_SW_ATTACH
+constexpr int kOpenGrid = 13;         // EOS_GD_CREATE, EOS_GD_ATTACH
+constexpr int kOpenPoint = 14;        // EOS_PT_CREATE, EOS_PT_ATTACH
 void hdf_attach_register(int32 id, int32 file, int kind);
+// Registers what an opening call gave unless it failed.
+void hdf_note_open(int32 id, int32 file, int kind);
+// The file of a registered identifier, or FAIL.
+int32 hdf_open_file_of(int32 id, int kind);
 int32 hdf_check_attached(JIX_VPTR v, int kind);
-void hdf_attach_remove(int32 id);
+void hdf_attach_remove(int32 id, int kind);
+// Everything registered in the HDF file (HDF_CLOSE), or in the HDF-EOS file
+// (the EOS close routines).
 void hdf_attach_remove_file(int32 file);
+void hdf_eos_remove_file(int32 file);
+// Closes everything registered, newest first, and empties the registry.
+void hdf_close_all_open();
+// The closing of an HDF-EOS file or object of the registry.
+void hdf_eos_close_entry(int32 id, int kind);
 
 // The lone-list routine shared by Vgroups and Vdatas.
 using LoneCall = int32 (*)(int32 file, int32 *refs, int32 size);

@@ -19,6 +19,7 @@
 
 #include "export/jix_unwind.hpp"
 #include "ogc_module.hpp"
+#include "xml_limits.hpp"
 
 namespace xc = xercesc;
 
@@ -167,6 +168,7 @@ void COgcBase::ParseXmlFile(xc::DefaultHandler* handler, const char* path, int s
       jixogc::g_xmlPlatformReady = true;
     }
     std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader(xc::XMLPlatformUtils::fgMemoryManager));
+    jixmod::limit_entity_expansion(*reader);
     reader->setContentHandler(handler);
     reader->setErrorHandler(handler);
     switch (validationMode) {

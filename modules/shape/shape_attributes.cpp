@@ -1,6 +1,7 @@
 // The attribute table of a shapefile: the file's attribute structure (one tag
 // per field), reading records into it, adding fields to an empty table and
 // writing values by record and field or as whole records.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,11 +24,32 @@ JIX_MEMINT element_count(JIX_VPTR v) {
 // longer than its field is written cut (shapelib reports that as a failure,
 // the record is written all the same), and a number too wide for its field
 // is written as shapelib writes it.
+// Whether a number has room in field j: the digits of its whole part, with
+// its sign, must fit the field's width. The table would keep only the first
+// digits of a longer one, a different number; decimals past the width are
+// cut, as the format's fixed-width text does.
+bool fits(DBFHandle dbf, int j, double v) {
+  int width = 0;
+  DBFGetFieldInfo(dbf, j, nullptr, &width, nullptr);
+  char text[400];
+  return std::snprintf(text, sizeof text, "%.0f", std::trunc(v)) <= width;
+}
+
 bool write_value(DBFHandle dbf, JIX_LONG r, int j, int type, const void *value) {
   if (r < 0 || r > DBFGetRecordCount(dbf)) return false;
   switch (type) {
-    case JIX_TYP_LONG: DBFWriteIntegerAttribute(dbf, r, j, *static_cast<const JIX_LONG *>(value)); break;
-    case JIX_TYP_DOUBLE: DBFWriteDoubleAttribute(dbf, r, j, *static_cast<const double *>(value)); break;
+    case JIX_TYP_LONG: {
+      JIX_LONG v = *static_cast<const JIX_LONG *>(value);
+      if (!fits(dbf, j, v)) return false;
+      DBFWriteIntegerAttribute(dbf, r, j, v);
+      break;
+    }
+    case JIX_TYP_DOUBLE: {
+      double v = *static_cast<const double *>(value);
+      if (!fits(dbf, j, v)) return false;
+      DBFWriteDoubleAttribute(dbf, r, j, v);
+      break;
+    }
     case JIX_TYP_STRING: {
       std::string text = text_of(*static_cast<const JIX_STRING *>(value));
       DBFWriteStringAttribute(dbf, r, j, text.c_str());
@@ -130,6 +152,9 @@ void shape_addattribute(int argc, JIX_VPTR argv[], char *argk) {
   JIX_LONG type = JIX_LongScalar(plain[2]);
   JIX_LONG width = JIX_LongScalar(plain[3]);
   JIX_LONG decimals = kw.precision_given ? kw.precision : 0;
+  // A negative count of decimals reaches the table's header as 255 and the
+  // records as the text of a broken format, whatever the field's type.
+  if (decimals < 0) g_block.fail(M_BADPREC);
   DBFFieldType field;
   switch (type) {
     case JIX_TYP_LONG: field = FTInteger; break;

@@ -1,6 +1,7 @@
 // The JIXffShape class: opening, creating, closing and describing a
 // shapefile (the geometry file with its index, and its attribute table), the
 // session reset, and the module's load.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -71,6 +72,18 @@ std::string name_of(JIX_VPTR v) {
   return s ? text_of(*s) : std::string();
 }
 
+// A table whose header claims more records than its file holds is taken
+// for the records it holds: the count sizes what GETATTRIBUTES makes, and
+// records past the file's end could not be read anyway.
+void hold_to_file(DBFHandle dbf) {
+  if (!dbf || dbf->nRecordLength <= 0 || dbf->sHooks.FSeek(dbf->fp, 0, SEEK_END) != 0) return;
+  SAOffset size = dbf->sHooks.FTell(dbf->fp);
+  SAOffset held = size > static_cast<SAOffset>(dbf->nHeaderLength)
+                      ? (size - static_cast<SAOffset>(dbf->nHeaderLength)) / static_cast<SAOffset>(dbf->nRecordLength)
+                      : 0;
+  if (static_cast<SAOffset>(dbf->nRecords) > held) dbf->nRecords = static_cast<int>(held);
+}
+
 // Opens or creates the files; nothing is stored in the instance unless the
 // whole operation succeeded.
 bool open_files(const Instance &in, const std::string &name, const OpenKw &kw) {
@@ -99,6 +112,7 @@ bool open_files(const Instance &in, const std::string &name, const OpenKw &kw) {
       SHPGetInfo(shp, nullptr, &type, nullptr, nullptr);
     }
     dbf = DBFOpen(name.c_str(), mode);
+    hold_to_file(dbf);
     isopen = update ? kUpdate : kReadOnly;
   }
   in.shape_word() = static_cast<JIX_LONG64>(reinterpret_cast<intptr_t>(shp));

@@ -201,6 +201,12 @@ void put_one(const Instance &in, UCHAR *e) {
       heap_value(field<JIX_HVID>(e, L.parts), JIX_TYP_LONG, np, parts);
       const auto *p = static_cast<const JIX_LONG *>(parts.data);
       starts.assign(p, p + np);
+      // Parts divide the vertex list: the first starts at vertex 0, each
+      // later one after the one before, all within the list. shapelib would
+      // move a first start to 0 and write the others as they are, records
+      // it then cannot read back.
+      for (JIX_LONG i = 0; i < np; ++i)
+        if (starts[i] >= nv || (i == 0 ? starts[i] != 0 : starts[i] <= starts[i - 1])) g_block.fail(M_CREATEERR);
       if (type == SHPT_MULTIPATCH) {
         heap_value(field<JIX_HVID>(e, L.part_types), JIX_TYP_LONG, np, part_types);
         const auto *t = static_cast<const JIX_LONG *>(part_types.data);

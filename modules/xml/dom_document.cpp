@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "xml_limits.hpp"
 #include "xml_module.hpp"
 
 namespace jixxml {
@@ -153,6 +154,7 @@ void load_document(JIX_HVID self, const LoadKw &kw) {
   auto parser = std::make_unique<xc::XercesDOMParser>(nullptr, manager.get(), nullptr);
   auto reporter = std::make_unique<FFDOMParserErrorReporter>();
   parser->setErrorHandler(reporter.get());
+  jixmod::limit_entity_expansion(*parser);
   reporter->resetErrors();
   reporter->print = kw.quiet == 0;
   reporter->error_proc = error_proc;
@@ -232,7 +234,14 @@ JIX_VPTR document_init(int argc, JIX_VPTR argv[], char *argk) {
     xc::DOMDocument *doc = empty_document(d);
     if (!doc) return JIX_GettmpLong(0);
     d.set_node(doc);
-    load_document(self, kw);
+    // An INIT that fails is not followed by CLEANUP: what the load made
+    // goes here.
+    try {
+      load_document(self, kw);
+    } catch (...) {
+      release_native(Dom::of(self));
+      throw;
+    }
     if (kw.policy_given && (kw.policy == 0 || kw.policy == 1))
       Dom::of(self).at<JIX_INT>(g_layout.policy) = static_cast<JIX_INT>(kw.policy);
     return JIX_GettmpLong(1);

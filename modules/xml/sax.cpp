@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "xml_limits.hpp"
 #include "xml_module.hpp"
 
 namespace jixxml {
@@ -155,6 +156,7 @@ void make_reader(const Sax &s, PropKw kw, int action) {
     return;
   }
   s.set_reader(r);
+  jixmod::limit_entity_expansion(*r);
   if (!kw.prefixes_given) kw.prefixes_given = 1, kw.prefixes = 0;
   if (!kw.schema_given) kw.schema_given = 1, kw.schema = 1;
   apply_features(s, kw);

@@ -6,8 +6,9 @@
 #   tests/fuzz/run.sh [seconds] [target...]
 #
 # seconds: the time for each target (default 60); targets: pro, format,
-# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc
-# (default all); only the programs of the targets named are built.
+# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc, xml,
+# shape, shape_write, hdf (default all); only the programs of the targets
+# named are built.
 # JIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz-clang),
 # JIX_JOBS the parallel compile jobs (default 8), JIX_FUZZ_FORK a number of
 # fuzzing processes per target (libFuzzer's fork mode, which goes on after a
@@ -22,7 +23,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc xml shape shape_write hdf)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -59,6 +60,12 @@ for t in "${targets[@]}"; do
   maxlen=8192
   [ "$t" = qax ] && maxlen=65536
   [ "$t" = ogc ] && maxlen=32768
+  # A document at the XML parser's entity-expansion limit takes seconds under
+  # the sanitizers (about a second without them): neither a hang nor a
+  # finding.
+  timeout=10
+  slow=()
+  [ "$t" = xml ] && timeout=60 && slow=(-report_slow_units=60)
   fork=()
   [ -n "${JIX_FUZZ_FORK:-}" ] && fork=(-fork="$JIX_FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   stamp="$work/started"
@@ -66,8 +73,8 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
-  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
+  (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" "${slow[@]}" \
+      -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
   # The allocator's warnings about refused blocks are damaged lengths being

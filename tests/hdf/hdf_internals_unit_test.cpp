@@ -125,11 +125,33 @@ TEST_F(HdfInternals, RegistryKeepsKindsAndFilesApart) {
   // Removed entries are reused; removal takes every entry of the id.
   hdf_attach_register(7, 3, kAttachVgroup);
   hdf_attach_register(7, 3, kAttachVgroup);
-  hdf_attach_remove(7);
+  hdf_attach_remove(7, kAttachVgroup);
   EXPECT_FALSE(check(7, kAttachEither));
-  hdf_attach_remove(5 + 398);
-  hdf_attach_remove(-1);
+  hdf_attach_remove(5 + 398, kAttachVgroup);
+  hdf_attach_remove(-1, kAttachVdata);
   EXPECT_FALSE(check(5 + 398, kAttachVgroup));
+  // The other open identifiers share the registry: a file or an image of
+  // the same value is no Vgroup or Vdata, and removing one kind leaves the
+  // others; a failed opening is not registered.
+  hdf_note_open(9, 9, kOpenHFile);
+  hdf_note_open(9 + 199, 9, kOpenGrImage);
+  hdf_note_open(FAIL, 9, kOpenGrImage);
+  EXPECT_FALSE(check(9, kAttachEither));
+  EXPECT_FALSE(check(9 + 199, kAttachEither));
+  EXPECT_EQ(hdf_open_file_of(9 + 199, kOpenGrImage), 9);
+  EXPECT_EQ(hdf_open_file_of(FAIL, kOpenGrImage), FAIL);
+  hdf_attach_register(9, 9, kAttachVgroup);
+  hdf_attach_remove(9, kAttachVgroup);
+  EXPECT_EQ(hdf_open_file_of(9, kOpenHFile), 9);
+  // An HDF-EOS file's entries go with its own close, not with HDF_CLOSE of
+  // an HDF file of the same value, and the other way round.
+  hdf_note_open(11, 9, kOpenGrid);
+  hdf_attach_remove_file(9);
+  EXPECT_EQ(hdf_open_file_of(9, kOpenHFile), FAIL);
+  EXPECT_EQ(hdf_open_file_of(9 + 199, kOpenGrImage), FAIL);
+  EXPECT_EQ(hdf_open_file_of(11, kOpenGrid), 9);
+  hdf_eos_remove_file(9);
+  EXPECT_EQ(hdf_open_file_of(11, kOpenGrid), FAIL);
   JIX_Deltmp(id);
 }
 

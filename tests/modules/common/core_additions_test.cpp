@@ -1,9 +1,14 @@
 // What the core gives the extension modules: a module library marked
-// RESIDENT in its description stays loaded through a full session reset, and
-// RESTORE marks every object it brings back as restored (JIX_HV_STALE).
+// RESIDENT in its description stays loaded through a full session reset,
+// RESTORE marks every object it brings back as restored (JIX_HV_STALE), and
+// the core's shutdown gives every object its class's session-reset
+// functions.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "module_fixture.hpp"
 
@@ -76,6 +81,37 @@ TEST_F(CoreAdditions, RestoredObjectsCarryTheRestoredMark) {
   EXPECT_TRUE(hv_of("o")->flags & JIX_HV_STALE);
   EXPECT_TRUE(hv_of("i")->flags & JIX_HV_STALE);
   EXPECT_TRUE(hv_of("i")->flags & JIX_HV_OBJ);
+}
+
+// The shutdown (JIX_Cleanup) calls the session-reset functions of every
+// object, a subclass's object included, once, with reference counting off:
+// the object the reset function frees the only reference to is not destroyed
+// (no CLEANUP runs at the end) and gets its own call. The heap is left as it
+// is.
+std::vector<JIX_HVID> g_resets;
+JIX_HVID g_free_first = 0;
+void note_reset(JIX_HEAPVAR *hv) {
+  g_resets.push_back(hv->hvid);
+  if (g_free_first) JIX_HeapVarDelete(std::exchange(g_free_first, 0), nullptr, 0);
+}
+
+TEST_F(CoreAdditions, CleanupGivesEveryObjectItsSessionResetOnce) {
+  TempDir dir;
+  start(dir.path());
+  run("void = {end_probe, v:0L} & void = {end_probe_sub, inherits end_probe}");
+  run("a = obj_new('end_probe') & b = obj_new('end_probe_sub') & q = ptr_new(obj_new('end_probe'))");
+  run("other = obj_new('jix_container')");
+  JIX_ObjSetSessionResetFunc(JIX_StructGetNamedDefByStr("END_PROBE"), note_reset);
+  JIX_HVID a = hv_of("a")->hvid, b = hv_of("b")->hvid, inner = hv_of("*q")->hvid;
+  g_free_first = static_cast<JIX_HVID>(number("print, ptr_valid(q, /get_heap_identifier)"));
+  EXPECT_EQ(JIX_Cleanup(1), 0);
+  std::sort(g_resets.begin(), g_resets.end());
+  std::vector<JIX_HVID> want{a, b, inner};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(g_resets, want);
+  EXPECT_NE(JIX_HeapVarHashFind(inner), nullptr);  // its pointer went, it stayed
+  EXPECT_EQ(JIX_Cleanup(1), 0);
+  EXPECT_EQ(g_resets.size(), 3u);
 }
 
 }  // namespace

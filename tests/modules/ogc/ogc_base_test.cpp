@@ -270,6 +270,18 @@ TEST_F(OgcRequest, ParseXmlFileFailures) {
             "Error: unknown parse error.");
 }
 
+// Entities that expand into one another (a reference that would expand
+// 1,111,110 times) stop at the parser's limit with its fatal error, well
+// before the 3.3 million characters they stand for.
+TEST_F(OgcRequest, ParseXmlFileStopsAtTheEntityExpansionLimit) {
+  Recorder handler(&ogc);
+  std::string fatal = ThrownText([&] { ogc.ParseXmlFile(&handler, (kData + "/entity_expansion.xml").c_str(), 0, 0); });
+  EXPECT_EQ(fatal.rfind("Fatal Error: SAX Parser: Message (parser has encountered more than '50000' entity expansions", 0),
+            0u) << fatal;
+  ASSERT_EQ(handler.texts.size(), 1u);
+  EXPECT_LT(handler.texts[0].size(), 200000u);
+}
+
 TEST_F(OgcRequest, ParseXmlFileEndsWithTheServerException) {
   const struct {
     const char *file, *text;
