@@ -53,7 +53,7 @@ template <class T> struct Bins {
   // The bin of v, or -1 when v is not counted.
   JIX_MEMINT of(const T &x) const {
     const W v = W(x);
-    if (!(v >= min && v <= max)) return -1;
+    if (nan_value(x) || !(v >= min && v <= max)) return -1;
     JIX_MEMINT b;
     if constexpr (std::is_floating_point_v<W>) b = binsize > 0 ? JIX_MEMINT(std::floor((v - min) / binsize)) : 0;
     else b = JIX_MEMINT((JIX_ULONG64(v) - JIX_ULONG64(min)) / binsize);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -51,9 +52,18 @@ template <class Out, class V> inline Out to_out(const V &v) {
   }
 }
 
+// Whether a value is finite, from its exponent bits: a comparison with NaN
+// would raise the invalid-operand flag.
+template <class F> inline bool finite_bits(F f) {
+  using Bits = std::conditional_t<sizeof(F) == 4, std::uint32_t, std::uint64_t>;
+  constexpr Bits exponent = sizeof(F) == 4 ? Bits(0x7F800000u) : Bits(0x7FF0000000000000ull);
+  Bits b;
+  std::memcpy(&b, &f, sizeof b);
+  return (b & exponent) != exponent;
+}
 template <class T> inline bool finite_value(const T &x) {
-  if constexpr (is_complex_v<T>) return std::isfinite(x.r) && std::isfinite(x.i);
-  else if constexpr (std::is_floating_point_v<T>) return std::isfinite(x);
+  if constexpr (is_complex_v<T>) return finite_bits(x.r) && finite_bits(x.i);
+  else if constexpr (std::is_floating_point_v<T>) return finite_bits(x);
   else return true;
 }
 
