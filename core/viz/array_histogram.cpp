@@ -102,15 +102,8 @@ template <class T> bin_value_t<T> keyword_value(JIX_VPTR kv, const char *name) {
     scalar_to(kv, JIX_TYP_DOUBLE, &d, name);
     return d;
   } else {
-    constexpr int code = std::is_same_v<T, UCHAR>        ? JIX_TYP_BYTE
-                         : std::is_same_v<T, JIX_INT>    ? JIX_TYP_INT
-                         : std::is_same_v<T, JIX_UINT>   ? JIX_TYP_UINT
-                         : std::is_same_v<T, JIX_LONG>   ? JIX_TYP_LONG
-                         : std::is_same_v<T, JIX_ULONG>  ? JIX_TYP_ULONG
-                         : std::is_same_v<T, JIX_LONG64> ? JIX_TYP_LONG64
-                                                         : JIX_TYP_ULONG64;
     T t;
-    scalar_to(kv, code, &t, name);
+    scalar_to(kv, integer_type_code<T>(), &t, name);
     return bin_value_t<T>(t);
   }
 }
@@ -337,11 +330,8 @@ template <class T> JIX_VPTR histogram_of(int type, const T *x, JIX_MEMINT n, con
 }  // namespace
 
 JIX_VPTR fn_histogram(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<HistKw> k;
-  std::vector<JIX_VPTR> plain(size_t(argc) + 1);
-  const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kHistKw, plain.data(), 1, &k.kw);
+  auto &&[kw, plain, n_plain] = KwArgs<HistKw>(argc, argv, argk, kHistKw, 1);
   if (n_plain != 1) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
-  const HistKw &kw = k.kw;
   JIX_VPTR v = plain[0];
   require_values(v, false);
   if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);

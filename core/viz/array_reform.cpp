@@ -49,9 +49,7 @@ int new_dims(JIX_VPTR v, int argc, JIX_VPTR argv[], JIX_MEMINT *dim) {
 }  // namespace
 
 JIX_VPTR fn_reform(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<ReformKw> k;
-  std::vector<JIX_VPTR> plain(size_t(argc) + 1);
-  const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, kReformKw, plain.data(), 1, &k.kw);
+  auto &&[kw, plain, n_plain] = KwArgs<ReformKw>(argc, argv, argk, kReformKw, 1, 1);
   JIX_VPTR v = plain[0];
   if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
   if (v->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(v, MSG_LONGJMP);
@@ -62,10 +60,10 @@ JIX_VPTR fn_reform(int argc, JIX_VPTR argv[], char *argk) {
   const bool named = !(v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY));
   JIX_VPTR out = nullptr;
   if (!(v->flags & JIX_VAR_ARRAY)) {
-    out = JIX_VarScalarToArray(v, k.kw.overwrite && named);
+    out = JIX_VarScalarToArray(v, kw.overwrite && named);
   } else if (!named && (v->flags & JIX_VAR_TEMP)) {
     out = v;
-  } else if (k.kw.overwrite && named) {
+  } else if (kw.overwrite && named) {
     out = v;
   } else {
     const JIX_ARRAY *a = v->value.arr;

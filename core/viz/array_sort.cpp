@@ -194,28 +194,21 @@ const JIX_KW_ITEM kSortKw[] = {{"L64", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JI
 }  // namespace
 
 JIX_VPTR fn_sort(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<SortKw> k;
-  JIX_VPTR plain[1] = {};
-  JIX_KWProcessByOffset(argc, argv, argk, kSortKw, plain, 1, &k.kw);
+  auto &&[kw, plain, nplain] = KwArgs<SortKw>(argc, argv, argk, kSortKw, 1, 1);
   JIX_VPTR v = plain[0];
   require_values(v, true);
   JIX_MEMINT n = oper_count(v);
-  const int itype = index_type(k.kw.l64 != 0, n);
+  const int itype = index_type(kw.l64 != 0, n);
   JIX_VPTR out = nullptr;
   void *dst = oper_temp(itype, 1, &n, &out);
-  with_type_code(v->type, [&](auto code) {
-    using T = element_t<decltype(code)::value>;
-    if constexpr (is_numeric_code_v<decltype(code)::value> || std::is_same_v<T, JIX_STRING>) {
-      const T *x = static_cast<const T *>(oper_data(v));
-      with_index_type(itype, [&](auto idx) {
-        using Idx = decltype(idx);
-        if constexpr (std::is_same_v<T, JIX_STRING>) {
-          merge_sort_strings(x, n, static_cast<Idx *>(dst));
-        } else {
-          using K = decltype(sort_key(x[0]));
-          radix_sort<K>(n, [x](JIX_MEMINT i) { return sort_key(x[i]); }, static_cast<Idx *>(dst));
-        }
-      });
+  with_elements_and_index(v, itype, [&](const auto *x, auto idx) {
+    using T = std::remove_cv_t<std::remove_pointer_t<decltype(x)>>;
+    using Idx = decltype(idx);
+    if constexpr (std::is_same_v<T, JIX_STRING>) {
+      merge_sort_strings(x, n, static_cast<Idx *>(dst));
+    } else {
+      using K = decltype(sort_key(x[0]));
+      radix_sort<K>(n, [x](JIX_MEMINT i) { return sort_key(x[i]); }, static_cast<Idx *>(dst));
     }
   });
   return out;

@@ -329,17 +329,10 @@ template <class T> JIX_VPTR total_of(const T *x, const TotalCall &c, Want want, 
                : run_total<FloatSum<T, float, false>, JIX_TYP_FLOAT>(x, c);
   } else {
     constexpr bool wide = sizeof(T) == 8;
-    constexpr int own = std::is_same_v<T, UCHAR>        ? JIX_TYP_BYTE
-                        : std::is_same_v<T, JIX_INT>    ? JIX_TYP_INT
-                        : std::is_same_v<T, JIX_UINT>   ? JIX_TYP_UINT
-                        : std::is_same_v<T, JIX_LONG>   ? JIX_TYP_LONG
-                        : std::is_same_v<T, JIX_ULONG>  ? JIX_TYP_ULONG
-                        : std::is_same_v<T, JIX_LONG64> ? JIX_TYP_LONG64
-                                                        : JIX_TYP_ULONG64;
     using Wrap = IntSum<T, U64, U64, false>;
     if (want == Want::Integer)
       return run_total<Wrap, std::is_same_v<T, JIX_ULONG64> ? JIX_TYP_ULONG64 : JIX_TYP_LONG64>(x, c);
-    if (want == Want::Preserve) return run_total<Wrap, own>(x, c);
+    if (want == Want::Preserve) return run_total<Wrap, integer_type_code<T>()>(x, c);
     if constexpr (wide) {
       return run_total<FloatSum<T, double, false>, JIX_TYP_DOUBLE>(x, c);
     } else {
@@ -353,10 +346,7 @@ template <class T> JIX_VPTR total_of(const T *x, const TotalCall &c, Want want, 
 }  // namespace
 
 JIX_VPTR fn_total(int argc, JIX_VPTR argv[], char *argk) {
-  KwScope<TotalKw> k;
-  JIX_VPTR plain[2] = {};
-  argc = JIX_KWProcessByOffset(argc, argv, argk, kTotalKw, plain, 1, &k.kw);
-  const TotalKw &kw = k.kw;
+  auto &&[kw, plain, nplain] = KwArgs<TotalKw>(argc, argv, argk, kTotalKw, 1, 2);
   JIX_VPTR v = plain[0];
   require_values(v, false);
   if ((kw.use_double != 0) + (kw.integer != 0) + (kw.preserve != 0) > 1) JIX_Message(JIX_M_KEYWORD_CONFLICT, MSG_LONGJMP);
@@ -369,7 +359,7 @@ JIX_VPTR fn_total(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_MEMINT *dims = array ? v->value.arr->dim : &one;
   const JIX_MEMINT n = oper_count(v);
   JIX_LONG64 along = 0;
-  if (argc > 1) {
+  if (nplain > 1) {
     along = JIX_Long64Scalar(plain[1]);
     if (along < 0 || along > rank) JIX_Message(JIX_M_TOTAL_DIMARG, MSG_LONGJMP, rank);
   }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
+#include <type_traits>
+
 #include "host/tpool.hpp"
 #include "jix_export.h"
 #include "viz/convert.hpp"
+#include "viz/unary.hpp"
 
 namespace jix {
 
@@ -30,6 +33,29 @@ inline int index_type(bool l64, JIX_MEMINT n) {
 template <class F> decltype(auto) with_index_type(int type, F &&f) {
   if (type == JIX_TYP_LONG64) return f(JIX_LONG64{});
   return f(JIX_LONG{});
+}
+
+// Calls f(elements, index) with the elements of v, a number or string
+// value, and an index of the C type of the index type code itype.
+template <class F> void with_elements_and_index(JIX_VPTR v, int itype, F &&f) {
+  with_type_code(v->type, [&](auto code) {
+    using T = element_t<decltype(code)::value>;
+    if constexpr (is_numeric_code_v<decltype(code)::value> || std::is_same_v<T, JIX_STRING>) {
+      const T *x = static_cast<const T *>(oper_data(v));
+      with_index_type(itype, [&](auto idx) { f(x, idx); });
+    }
+  });
+}
+
+// The type code of an integer element type.
+template <class T> constexpr int integer_type_code() {
+  if constexpr (std::is_same_v<T, UCHAR>) return JIX_TYP_BYTE;
+  else if constexpr (std::is_same_v<T, JIX_INT>) return JIX_TYP_INT;
+  else if constexpr (std::is_same_v<T, JIX_UINT>) return JIX_TYP_UINT;
+  else if constexpr (std::is_same_v<T, JIX_LONG>) return JIX_TYP_LONG;
+  else if constexpr (std::is_same_v<T, JIX_ULONG>) return JIX_TYP_ULONG;
+  else if constexpr (std::is_same_v<T, JIX_LONG64>) return JIX_TYP_LONG64;
+  else return JIX_TYP_ULONG64;
 }
 
 // The number of parts a run over n items of item_bytes bytes each is cut
