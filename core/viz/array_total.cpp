@@ -75,8 +75,10 @@ template <class T> inline bool finite_value(const T &x) {
 template <class Acc, class At> Acc block_sum(const At &at, JIX_MEMINT begin, JIX_MEMINT n) {
   Acc lane[kLanes] = {};
   JIX_MEMINT i = 0;
-  for (; i + kLanes <= n; i += kLanes)
+  for (; i + kLanes <= n; i += kLanes) {
+#pragma GCC unroll 16
     for (JIX_MEMINT l = 0; l < kLanes; ++l) lane[l] = lane[l] + at(begin + i + l);
+  }
   for (JIX_MEMINT l = 0; i + l < n; ++l) lane[l] = lane[l] + at(begin + i + l);
   for (JIX_MEMINT w = kLanes / 2; w > 0; w /= 2)
     for (JIX_MEMINT l = 0; l < w; ++l) lane[l] = lane[l] + lane[l + w];
