@@ -74,14 +74,19 @@ void BM_Read(benchmark::State &state, JIX_MEMINT bytes) {
   JIX_Deltmp(a);
 }
 
-void BM_Total(benchmark::State &state) {
-  set_threads(state);
-  JIX_VPTR a = random_floats(kLarge);
+// Calls routine on the array a (as a named variable) for each iteration,
+// then frees a.
+void time_calls(benchmark::State &state, JIX_SYSRTN_FUN routine, JIX_VPTR a) {
   JIX_VARIABLE named = as_named(a);
   JIX_VPTR argv[1] = {&named};
-  for (auto _ : state) JIX_Deltmp(jix::fn_total(1, argv, nullptr));
-  state.SetBytesProcessed(state.iterations() * kLarge * 4);
+  for (auto _ : state) JIX_Deltmp(routine(1, argv, nullptr));
+  state.SetBytesProcessed(state.iterations() * a->value.arr->arr_len);
   JIX_Deltmp(a);
+}
+
+void BM_Total(benchmark::State &state) {
+  set_threads(state);
+  time_calls(state, jix::fn_total, random_floats(kLarge));
 }
 
 // WHERE on x > level for 10^8 uniform values: half of them true (0.5) or
@@ -91,20 +96,12 @@ void BM_Where(benchmark::State &state, float level) {
   JIX_VPTR x = random_floats(kLarge);
   JIX_VPTR c = above(x, level);
   JIX_Deltmp(x);
-  JIX_VARIABLE named = as_named(c);
-  JIX_VPTR argv[1] = {&named};
-  for (auto _ : state) JIX_Deltmp(jix::fn_where(1, argv, nullptr));
-  state.SetBytesProcessed(state.iterations() * kLarge);
-  JIX_Deltmp(c);
+  time_calls(state, jix::fn_where, c);
 }
 
 void BM_Sort(benchmark::State &state) {
   set_threads(state);
-  JIX_VPTR a = random_floats(kSort);
-  JIX_VARIABLE named = as_named(a);
-  JIX_VPTR argv[1] = {&named};
-  for (auto _ : state) JIX_Deltmp(jix::fn_sort(1, argv, nullptr));
-  JIX_Deltmp(a);
+  time_calls(state, jix::fn_sort, random_floats(kSort));
 }
 
 // HISTOGRAM of 10^8 BYTE (the 256 values) into 256 bins; with reverse is
