@@ -9,6 +9,11 @@
 #   array   c = a*2.0+1.0 on a = FINDGEN(10^7), 50 times, on the thread pool
 #           and on one thread, beside numpy on float32 (Debian's
 #           python3-numpy, installed here when missing)
+#   routines TOTAL of 10^8 FLOAT, WHERE on a 10^8-element comparison (one
+#           element in a hundred true), SORT of 10^7 random FLOAT and
+#           HISTOGRAM of 10^8 BYTE into 256 bins, on the pool and on one
+#           thread, beside numpy's sum, nonzero, argsort(kind='stable') and
+#           bincount on the same kinds of data
 # Each figure is the best of three runs of a fresh process, less the time of
 # a process that runs an empty program: processor time for the loops and the
 # compilation, wall-clock time for the array case (less a process that makes
@@ -147,3 +152,45 @@ echo
 printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "numpy f32 ms (worst)" "ratio"
 printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"
 printf '%-34s %16s %22s %7s%s\n' "one thread (TPOOL_NTHREADS=1)" "$array1 ($array1_worst)" "$np_array ($np_worst)" "$(ratio "$array1" "$np_array")" "   (target: at most 1)"
+
+# The array routines: per call, the best of three runs of a process that
+# calls the routine k more times less the best of three that calls it once,
+# in wall-clock milliseconds; the data is made once in each process.
+per_call() {
+  local once=$1 k=$2
+  shift 2
+  local b
+  b=$(best "$@")
+  python3 -c "print('%.1f' % (max(0.0, $b - $once) * 1000 / $k))"
+}
+routine_row() {
+  local label=$1 setup=$2 call=$3 np_setup=$4 np_call=$5 k=$6
+  printf '%s\n%s\nend\n' "$setup" "$call" > "$work/routine_once.pro"
+  printf '%s\n%s\nfor i = 1, %d do %s\nend\n' "$setup" "$call" "$k" "$call" > "$work/routine_loop.pro"
+  local once once1 pool one np="n/a"
+  once=$(best "$jix" -quiet "$work/routine_once.pro")
+  once1=$(JIX_CPU_TPOOL_NTHREADS=1 best "$jix" -quiet "$work/routine_once.pro")
+  pool=$(per_call "$once" "$k" "$jix" -quiet "$work/routine_loop.pro")
+  one=$(per_call "$once1" "$k" env JIX_CPU_TPOOL_NTHREADS=1 "$jix" -quiet "$work/routine_loop.pro")
+  if "$npy" -c 'import numpy' 2>/dev/null; then
+    local np_prog="import numpy as np
+rng = np.random.default_rng(1)
+$np_setup
+$np_call"
+    local np_once
+    np_once=$(best "$npy" -c "$np_prog")
+    np=$(per_call "$np_once" "$k" "$npy" -c "$np_prog
+for i in range($k): $np_call")
+  fi
+  printf '%-34s %10s %12s %10s %7s\n' "$label" "$pool" "$one" "$np" "$(ratio "$pool" "$np")"
+}
+echo
+printf '%-34s %10s %12s %10s %7s\n' "array routines, ms per call" "jix pool" "jix 1 thread" "numpy" "ratio"
+routine_row "TOTAL, 10^8 FLOAT (sum)" "a = randomu(1, 100000000L)" "s = total(a)" \
+  "a = rng.random(10**8, dtype=np.float32)" "s = a.sum()" 50
+routine_row "WHERE, 10^8, 1% true (nonzero)" "c = randomu(1, 100000000L) gt 0.99" "w = where(c)" \
+  "c = rng.random(10**8, dtype=np.float32) > 0.99" "w = np.nonzero(c)" 50
+routine_row "SORT, 10^7 FLOAT (argsort stable)" "f = randomu(2, 10000000L)" "s = sort(f)" \
+  "f = rng.random(10**7, dtype=np.float32)" "s = np.argsort(f, kind='stable')" 10
+routine_row "HISTOGRAM, 10^8 BYTE (bincount)" "b = byte(randomu(3, 100000000L) * 256)" "h = histogram(b)" \
+  "b = (rng.random(10**8) * 256).astype(np.uint8)" "h = np.bincount(b, minlength=256)" 20

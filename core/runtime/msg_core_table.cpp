@@ -182,7 +182,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_ILLGL_STRIDE"), E("Range subscript stride must not be zero: %s.")},  // -169
     {E("JIX_M_BAD_SUBS_ARRAY"), E("Array subscript for %s must have same size as source expression.")},  // -170
     {E("JIX_M_BAD_ARRAY_SUBS"), E("All array subscripts must be same size. Var = %s")},  // -171
-    {E("JIX_M_REFORM_BAD_SUBS"), E("%NReform bad subs.")},  // -172
+    {E("JIX_M_REFORM_BAD_SUBS"), E("%NNew subscripts must not change the number of elements in %s.")},  // -172
     {E("JIX_M_ISHFT_BADTYPE"), E("%NOperand must be integer: %s")},  // -173
     {E("JIX_M_TOOMANYSUBS"), E("Only %d subscripts allowed.")},  // -174
     {E("JIX_M_BADARRDNUM"), E("Arrays are allowed 1 - %d dimensions.")},  // -175
@@ -470,7 +470,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_SR_MTIMECNG"), E("%NSavefile modification time changed, content change possible: %s")},  // -457
     {E("JIX_M_SR_HEAPVARWRGTYPE"), E("%NAttempt to restore %s heap variable as %s: %s")},  // -458
     {E("JIX_M_STRPUT_BADDST"), E("%NDestination argument must be a named variable.")},  // -459
-    {E("JIX_M_HISTO_BADBIN"), E("%NHisto badbin.")},  // -460
+    {E("JIX_M_HISTO_BADBIN"), E("%NIllegal binsize or max/min.")},  // -460
     {E("JIX_M_SMOOTH_BADWIDTH"), E("%NWidth must be nonnegative and smaller than array dimensions: %s")},  // -461
     {E("JIX_M_INCOMPAT_DIM"), E("%NIncompatible dimensions for %s.")},  // -462
     {E("JIX_M_SETPLOT_NO_DEV"), E("Graphics device not available: %s.")},  // -463
@@ -529,7 +529,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GCTP_ERROR"), E("GCTP Library: %s: %s.")},  // -516
     {E("JIX_M_SPHERTRIANGFAIL"), E("%NSpherical triangulation failed.")},  // -517
     {E("JIX_M_DLGPICK_FILTERDIM"), E("%NFilter must be a one dimensional or [N,2] string array.")},  // -518
-    {E("JIX_M_TOTAL_DIMARG"), E("%NTotal dimarg.")},  // -519
+    {E("JIX_M_TOTAL_DIMARG"), E("%NDimension argument must be from 0 to %d.")},  // -519
     {E("JIX_M_POLYFILLV_OVERFLOW"), E("%NResult requires more elements than can be addressed in memory.")},  // -520
     {E("JIX_M_JIXNOTIFY_BADID"), E("%NJixnotify badid.")},  // -521
     {E("JIX_M_JIXNOTIFY_UNSUPPORTED_DATATYPE"), E("%NJixnotify unsupported datatype.")},  // -522

@@ -1,5 +1,5 @@
-// Array helpers other subsystems call directly: HISTOGRAM with
-// NBINS, the extremes of a variable, the linear byte scaling of BYTSCL and
+// Array helpers other subsystems call directly: HISTOGRAM, the
+// extremes of a variable, the linear byte scaling of BYTSCL and
 // the equality of two data blocks.
 #include <algorithm>
 #include <cmath>
@@ -25,11 +25,6 @@ template <class T> bool nan_of(const T &x) {
   if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
   else if constexpr (is_complex_v<T>) return std::isnan(x.r) || std::isnan(x.i);
   else return false;
-}
-
-void require_array(JIX_VPTR v) {
-  if (v->type == JIX_TYP_UNDEF) JIX_MessageVE_UNDEFVAR(v, MSG_LONGJMP);
-  if (!(v->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(v, MSG_LONGJMP);
 }
 
 void require_real_numeric(JIX_VPTR v) {
@@ -60,46 +55,8 @@ using namespace jix;
 
 extern "C" {
 
-JIX_VPTR JIX_histogram(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    int nbins_given;
-    JIX_LONG nbins;
-  } kw{};
-  static const JIX_KW_ITEM table[] = {
-      {"NBINS", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(Kw, nbins_given), JIX_KW_OFFSET(Kw, nbins)}, {nullptr, 0, 0, 0, nullptr, nullptr}};
-  std::vector<JIX_VPTR> plain(static_cast<size_t>(argc) + 1);
-  const int n_plain = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), 1, &kw);
-  if (n_plain < 1) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_histogram() - no array");
-  JIX_VPTR v = plain[0];
-  require_array(v);
-  require_real_numeric(v);
-  if (!kw.nbins_given || kw.nbins < 1) JIX_Message(JIX_M_HISTO_BADBIN, MSG_LONGJMP);
-  const JIX_MEMINT n = v->value.arr->n_elts;
-  JIX_MEMINT nbins = kw.nbins;
-  JIX_VPTR out = nullptr;
-  JIX_LONG *counts = static_cast<JIX_LONG *>(oper_temp(JIX_TYP_LONG, 1, &nbins, &out));
-  std::fill(counts, counts + nbins, JIX_LONG(0));
-  with_type_code(v->type, [&](auto code) {
-    using T = element_t<decltype(code)::value>;
-    if constexpr (is_numeric_v<T> && !is_complex_v<T>) {
-      const T *d = reinterpret_cast<const T *>(v->value.arr->data);
-      JIX_MEMINT lo, hi;
-      min_max_index(d, n, true, &lo, &hi);
-      if (lo < 0) return;
-      // With NBINS alone the bins span the data: the last bin holds the maximum.
-      const double mn = as_double(d[lo]), mx = as_double(d[hi]);
-      const double binsize = nbins > 1 ? (mx - mn) / double(nbins - 1) : 0;
-      for (JIX_MEMINT i = 0; i < n; ++i) {
-        if (nan_of(d[i])) continue;
-        JIX_MEMINT b = binsize > 0 ? JIX_MEMINT(std::floor((as_double(d[i]) - mn) / binsize)) : 0;
-        counts[std::clamp<JIX_MEMINT>(b, 0, nbins - 1)]++;
-      }
-    }
-  });
-  if (kw._jix_kw_free) JIX_KWFree();
-  return out;
-}
+// The language's HISTOGRAM itself.
+JIX_VPTR JIX_histogram(int argc, JIX_VPTR argv[], char *argk) { return fn_histogram(argc, argv, argk); }
 
 void JIX_VarMinMax(JIX_VPTR v, void **min, void **max, int nan, JIX_MEMINT *index_max) {
   oper_check_operand(v);

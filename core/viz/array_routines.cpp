@@ -1,6 +1,7 @@
 // Array functions of the language over any element type: N_ELEMENTS, MAX
 // and MIN (the subscript of the extreme element also goes to !C), SHIFT and
-// TRANSPOSE.
+// TRANSPOSE; the table of these and of TOTAL, WHERE, SORT, HISTOGRAM and
+// REFORM, each of which has a file of its own.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,6 +216,11 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_min), const_cast<char *>("MIN"), 1, 2, kRtnKeywords, nullptr},
     {rtn_code(fn_shift), const_cast<char *>("SHIFT"), 2, 9, 0, nullptr},
     {rtn_code(fn_transpose), const_cast<char *>("TRANSPOSE"), 1, 2, 0, nullptr},
+    {rtn_code(fn_total), const_cast<char *>("TOTAL"), 1, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_where), const_cast<char *>("WHERE"), 1, 2, kRtnKeywords, nullptr},
+    {rtn_code(fn_sort), const_cast<char *>("SORT"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(fn_histogram), const_cast<char *>("HISTOGRAM"), 1, 1, kRtnKeywords, nullptr},
+    {rtn_code(fn_reform), const_cast<char *>("REFORM"), 1, 9, kRtnKeywords, nullptr},
 };
 
 }  // namespace

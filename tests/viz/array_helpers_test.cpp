@@ -1,6 +1,6 @@
 // The array helpers: TRANSPOSE with and without a permutation, HISTOGRAM
-// with NBINS, the extremes of a variable, BYTSCL scaling and the equality
-// of two data blocks.
+// through its C entry, the extremes of a variable, BYTSCL scaling and the
+// equality of two data blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +73,19 @@ TEST(Histogram, NbinsSpanTheData) {
   jixtest::Call scalar_call("HISTOGRAM");
   scalar_call.arg(&s).kw("NBINS", scalar_call.own(JIX_GettmpLong(5)));
   EXPECT_EQ(raised_code([&] { scalar_call.fun(JIX_histogram); }), JIX_M_NOTARRAY);
+  JIX_Deltmp(a);
+}
+
+// JIX_histogram is the language's HISTOGRAM: the other keywords work through it.
+TEST(Histogram, CEntryTakesTheLanguageKeywords) {
+  JIX_VPTR a = array<JIX_LONG>(JIX_TYP_LONG, {6}, {5, 1, 3, 1, 9, 3});
+  jixtest::Named r;
+  jixtest::Call call("HISTOGRAM");
+  call.arg(a).kw("BINSIZE", call.own(JIX_GettmpLong(2))).kw("MIN", call.own(JIX_GettmpLong(1)));
+  call.kw("REVERSE_INDICES", r.get());
+  JIX_VPTR h = call.fun(JIX_histogram);
+  EXPECT_EQ(elements<JIX_LONG>(h), (std::vector<JIX_LONG>{2, 2, 1, 0, 1}));
+  EXPECT_EQ(elements<JIX_LONG>(r.get()), (std::vector<JIX_LONG>{6, 8, 10, 11, 11, 12, 1, 3, 2, 5, 0, 4}));
   JIX_Deltmp(a);
 }
 
