@@ -209,6 +209,11 @@ pro fp_case
   a = findgen(10)
   print, a[!values.f_nan]
 end)", "fp_case", "out of range"},
+    {"huge range bounds", R"(
+pro fp_case
+  a = findgen(10)
+  print, a[-1d300:2]
+end)", "fp_case", "Illegal subscript range"},
     {"array subscript of a scalar", R"(
 pro fp_case
   b = 7LL
