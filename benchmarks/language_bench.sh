@@ -6,6 +6,13 @@
 #   call    10^6 calls of a small user function
 #   subs    a loop over a 10^6-element array by subscript
 #   compile compiling 100,000 source lines (20 procedures)
+#   long64  the scalar loop in LONG64 (0LL), beside the LONG loop
+#   fib     recursive fib(25L), ten times, beside python3 and Lua
+#   read    s = s + a[i] over a 10^6-element DOUBLE array, ten times
+#   write   a[i] = i over a 10^6-element LONG array, ten times; both beside
+#           python3 and Lua (global variables, as the scalar loop has them,
+#           and local ones), less a process that only makes the array
+#   process the scalar loop's whole process in wall-clock time beside Lua's
 #   array   c = a*2.0+1.0 on a = FINDGEN(10^7), 50 times, on the thread pool
 #           and on one thread, beside numpy on float32 (Debian's
 #           python3-numpy, installed here when missing)
@@ -17,7 +24,12 @@
 # Each figure is the best of three runs of a fresh process, less the time of
 # a process that runs an empty program: processor time for the loops and the
 # compilation, wall-clock time for the array case (less a process that makes
-# the array and evaluates the expression once, per operation).
+# the array and evaluates the expression once, per operation). The long64,
+# fib, read and write loops are timed seven times, each run beside a run of
+# the process they are measured against, best of each. The interpreter's
+# loops run with the BLAS library on one thread
+# (OPENBLAS_NUM_THREADS=1): its idle threads spin for a while after start-up,
+# and their processor time would swamp a loop's.
 # Not run by the test suite.
 #
 #   benchmarks/language_bench.sh [path/to/jix]
@@ -89,14 +101,15 @@ if ! command -v lua5.4 > /dev/null; then
   apt-get install -y lua5.4 > /dev/null 2>&1 || true
 fi
 
-base=$(cpu_best "$jix" -quiet "$work/empty.pro")
+jixq=(env OPENBLAS_NUM_THREADS=1 "$jix" -quiet)
+base=$(cpu_best "${jixq[@]}" "$work/empty.pro")
 pybase=$(cpu_best "$npy" -c "pass")
 less_base() { python3 -c "print('%.3f' % max(0.0, $1 - $2))"; }
-run_jix() { less_base "$(cpu_best "$jix" -quiet "$1")" "$base"; }
+run_jix() { less_base "$(cpu_best "${jixq[@]}" "$1")" "$base"; }
 run_py() { less_base "$(cpu_best "$npy" -c "$1")" "$pybase"; }
 
 scalar=$(run_jix "$here/language/scalar.pro")
-read -r call_best call_worst < <(cpu_times "$jix" -quiet "$here/language/call.pro")
+read -r call_best call_worst < <(cpu_times "${jixq[@]}" "$here/language/call.pro")
 call=$(less_base "$call_best" "$base")
 call_worst=$(less_base "$call_worst" "$base")
 subs=$(run_jix "$here/language/subs.pro")
@@ -108,6 +121,78 @@ lua_scalar=""
 if command -v lua5.4 > /dev/null; then
   luabase=$(cpu_best lua5.4 -e "")
   lua_scalar=$(less_base "$(cpu_best lua5.4 -e 's=0 for i=0,9999999 do s=s+i end')" "$luabase")
+fi
+
+# The second round's rows: LONG64 beside LONG, fib(25L), the subscript
+# loops, and the whole process. Each loop's process is timed in turn with
+# the process it is measured against (an empty program, or one that only
+# makes the array), seven times, and the best of each is taken.
+less_paired() {
+  "$npy" - "$1" "$2" <<'PY'
+import resource, subprocess, sys
+def cpu(cmd):
+    r0 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    r1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (r1.ru_utime - r0.ru_utime) + (r1.ru_stime - r0.ru_stime)
+base, loop = [], []
+for _ in range(7):
+    base.append(cpu(sys.argv[1]))
+    loop.append(cpu(sys.argv[2]))
+print('%.3f' % max(0.0, min(loop) - min(base)))
+PY
+}
+# Each case is a pair of programs in $r2: NAME.EXT, timed, and NAME_base.EXT,
+# the process it is measured against.
+r2="$work/r2"
+mkdir -p "$r2"
+for name in scalar scalar64 fib; do
+  cp "$here/language/$name.pro" "$r2/$name.pro"
+  cp "$work/empty.pro" "$r2/${name}_base.pro"
+done
+for name in read write; do cp "$here/language/$name.pro" "$r2/$name.pro"; done
+printf 'a = dindgen(1000000)\ns = 0d\nprint, s\nend\n' > "$r2/read_base.pro"
+printf 'a = lonarr(1000000)\nprint, a[999999]\nend\n' > "$r2/write_base.pro"
+printf 'def fib(n):\n    if n < 2: return n\n    return fib(n - 1) + fib(n - 2)\nfor k in range(10): fib(25)\n' > "$r2/fib.py"
+echo 'pass' > "$r2/fib_base.py"
+printf 'a = [float(i) for i in range(1000000)]\ns = 0.0\n' > "$r2/read_base.py"
+printf 'for k in range(10):\n    for i in range(1000000): s = s + a[i]\n' | cat "$r2/read_base.py" - > "$r2/read.py"
+printf 'a = [0] * 1000000\n' > "$r2/write_base.py"
+printf 'for k in range(10):\n    for i in range(1000000): a[i] = i\n' | cat "$r2/write_base.py" - > "$r2/write.py"
+# Lua with global variables (as its scalar loop has them) and local ones.
+echo 'function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end for k = 1, 10 do fib(25) end' \
+  > "$r2/fib.lua"
+echo "local $(cat "$r2/fib.lua")" > "$r2/fib_local.lua"
+: > "$r2/fib_base.lua"
+: > "$r2/fib_local_base.lua"
+echo 'a = {} for i = 1, 1000000 do a[i] = i - 1.0 end s = 0.0' > "$r2/read_base.lua"
+echo 'local a = {} for i = 1, 1000000 do a[i] = i - 1.0 end local s = 0.0' > "$r2/read_local_base.lua"
+echo 'a = {} for i = 1, 1000000 do a[i] = 0 end' > "$r2/write_base.lua"
+echo 'local a = {} for i = 1, 1000000 do a[i] = 0 end' > "$r2/write_local_base.lua"
+read_loop='for k = 1, 10 do for i = 1, 1000000 do s = s + a[i] end end'
+write_loop='for k = 1, 10 do for i = 1, 1000000 do a[i] = i end end'
+for v in "" _local; do
+  echo "$(cat "$r2/read${v}_base.lua") $read_loop" > "$r2/read$v.lua"
+  echo "$(cat "$r2/write${v}_base.lua") $write_loop" > "$r2/write$v.lua"
+done
+declare -A t
+runner() {
+  case "$1" in
+    *.pro) echo "env OPENBLAS_NUM_THREADS=1 '$jix' -quiet" ;;
+    *.py) echo "$npy" ;;
+    *.lua) echo lua5.4 ;;
+  esac
+}
+cases="scalar.pro scalar64.pro fib.pro read.pro write.pro fib.py read.py write.py"
+command -v lua5.4 > /dev/null && cases="$cases fib.lua fib_local.lua read.lua read_local.lua write.lua write_local.lua"
+for c in $cases; do
+  run=$(runner "$c")
+  t[$c]=$(less_paired "$run '$r2/${c%.*}_base.${c##*.}'" "$run '$r2/$c'")
+done
+process="" lua_process=""
+if command -v lua5.4 > /dev/null; then
+  process=$(best env OPENBLAS_NUM_THREADS=1 "$jix" -quiet "$here/language/scalar.pro")
+  lua_process=$(best lua5.4 -e 's=0 for i=0,9999999 do s=s+i end')
 fi
 
 # Milliseconds per operation of the array loop: best of three of the loop's
@@ -148,6 +233,18 @@ if [ -n "$lua_scalar" ]; then
   python3 -c "print('%-28s %10s %10s %9.1fx   (target: at most 3x)' % ('', '$scalar', '$lua_scalar', $scalar / max($lua_scalar, 1e-6)))"
 fi
 python3 -c "print('%-28s %9.1fx   (target: at least 2x; slowest of the three jix runs %.3f s)' % ('calls: python3 / jix', $py_call / max($call, 1e-6), $call_worst))"
+echo
+python3 - <<PY
+def r(a, b): return '%.2f' % (float(a) / max(float(b), 1e-6)) if a and b else 'n/a'
+print('%-28s %10s %10s %10s %10s  %s' % ('', 'jix (s)', 'python3', 'lua5.4', 'lua locals', 'ratio'))
+print('%-28s %10s' % ('scalar loop 10^7, LONG', '${t[scalar.pro]}'))
+print('%-28s %10s %10s %10s %10s  LONG64/LONG %s (target: at most 1.1)' % ('scalar loop 10^7, LONG64', '${t[scalar64.pro]}', '', '', '', r('${t[scalar64.pro]}', '${t[scalar.pro]}')))
+print('%-28s %10s %10s %10s %10s  jix/python3 %s (target: at most 1.5), jix/lua %s' % ('fib(25L), ten times', '${t[fib.pro]}', '${t[fib.py]}', '${t[fib.lua]:-}', '${t[fib_local.lua]:-}', r('${t[fib.pro]}', '${t[fib.py]}'), r('${t[fib.pro]}', '${t[fib.lua]:-}')))
+print('%-28s %10s %10s %10s %10s  jix/lua %s (target: at most 1.5), jix/lua locals %s' % ('a[i] read, 10^7', '${t[read.pro]}', '${t[read.py]}', '${t[read.lua]:-}', '${t[read_local.lua]:-}', r('${t[read.pro]}', '${t[read.lua]:-}'), r('${t[read.pro]}', '${t[read_local.lua]:-}')))
+print('%-28s %10s %10s %10s %10s  jix/lua %s, jix/lua locals %s' % ('a[i] = i, 10^7', '${t[write.pro]}', '${t[write.py]}', '${t[write.lua]:-}', '${t[write_local.lua]:-}', r('${t[write.pro]}', '${t[write.lua]:-}'), r('${t[write.pro]}', '${t[write_local.lua]:-}')))
+p, l = '$process', '$lua_process'
+print('%-28s %10s %10s %10s %10s  jix/lua %s (target: at most 2)' % ('scalar loop, whole process', p and '%.3f' % float(p), '', l and '%.3f' % float(l), '', r(p, l)))
+PY
 echo
 printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "numpy f32 ms (worst)" "ratio"
 printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"

@@ -16,6 +16,7 @@
 #include "compiler/debug.hpp"
 #include "compiler/executive.hpp"
 #include "compiler/frame.hpp"
+#include "compiler/interp_fast.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
 #include "compiler/symbols.hpp"
@@ -45,6 +46,11 @@
 
 namespace jix {
 namespace {
+
+using namespace interp_fast;
+
+// The fast paths of the loop are taken (see interp_set_fast_paths).
+bool g_fast_paths = true;
 
 UCHAR *g_call_next = nullptr;
 JIX_VPTR g_return_value = nullptr;  // a function value returned out of an activation
@@ -250,257 +256,6 @@ bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR 
   return for_in_range(t, var->value, lim, down);
 }
 
-// ---- Scalar fast paths ------------------------------------------------------
-//
-// Loops spend most of their time on operators between two scalars, on the
-// store of the result into a local variable and on stepping an integer loop
-// counter. Those cases are computed here directly, by the element rules of
-// the operator kernels (viz/binary.cpp) and of the conversions
-// (viz/convert.hpp); everything else, and every case that reports something
-// (an integer division by zero), takes the general path.
-
-// The promotion rank of each type code that the fast path handles (0: the
-// general path): the result type of an operator is the operand type of the
-// higher rank.
-constexpr std::array<UCHAR, 256> make_fast_ranks() {
-  std::array<UCHAR, 256> r{};
-  r[JIX_TYP_BYTE] = 1;
-  r[JIX_TYP_INT] = 2;
-  r[JIX_TYP_UINT] = 3;
-  r[JIX_TYP_LONG] = 4;
-  r[JIX_TYP_ULONG] = 5;
-  r[JIX_TYP_LONG64] = 6;
-  r[JIX_TYP_ULONG64] = 7;
-  r[JIX_TYP_FLOAT] = 8;
-  r[JIX_TYP_DOUBLE] = 9;
-  return r;
-}
-constexpr std::array<UCHAR, 256> kFastRank = make_fast_ranks();
-
-// The value of a fast-path scalar in the computation type T.
-// The value of a scalar whose element type is T.
-template <class T> [[gnu::always_inline]] inline T fast_operand_as(JIX_VPTR v) {
-  T x;
-  std::memcpy(&x, &v->value, sizeof x);
-  return x;
-}
-
-template <class T> [[gnu::always_inline]] inline T fast_operand(JIX_VPTR v) {
-  const JIX_ALLTYPES &a = v->value;
-  // Integer literals are INT: tested before the jump through a table.
-  if (v->type == JIX_TYP_INT) return convert_value<T>(a.i);
-  switch (v->type) {
-    case JIX_TYP_BYTE: return convert_value<T>(a.c);
-    case JIX_TYP_INT: return convert_value<T>(a.i);
-    case JIX_TYP_UINT: return convert_value<T>(a.ui);
-    case JIX_TYP_LONG: return convert_value<T>(a.l);
-    case JIX_TYP_ULONG: return convert_value<T>(a.ul);
-    case JIX_TYP_LONG64: return convert_value<T>(a.l64);
-    case JIX_TYP_ULONG64: return convert_value<T>(a.ul64);
-    case JIX_TYP_FLOAT: return convert_value<T>(a.f);
-    default: return convert_value<T>(a.d);
-  }
-}
-
-// The value bytes of a fast-path result into v, in one 16-byte store: the
-// value is later copied whole, and a 16-byte load of what two 8-byte stores
-// just wrote waits for both to reach the cache.
-inline void set_fast_value(JIX_VPTR v, uint64_t bytes) {
-  static_assert(sizeof(JIX_ALLTYPES) == 16, "the value is 16 bytes");
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(&v->value), _mm_cvtsi64_si128(static_cast<long long>(bytes)));
-}
-
-template <class T> using fast_wide_t = std::conditional_t<(sizeof(T) < 4), uint32_t, std::make_unsigned_t<T>>;
-
-// Op on two values of the type Code: the value's bytes (every type of the
-// fast path fits 8 of them; the rest of the variable's value is zero) and
-// its type code (BYTE for a comparison); false for the cases left to the
-// general path. The value stays in a register: building it in memory piece
-// by piece would stall the 16-byte copy into the variable.
-template <UCHAR Op, int Code>
-[[gnu::always_inline]] inline bool fast_compute(element_t<Code> x, element_t<Code> y, uint64_t &out, UCHAR &type) {
-  using T = element_t<Code>;
-  constexpr bool integral = std::is_integral_v<T>;
-  using W = fast_wide_t<std::conditional_t<integral, T, int>>;
-  if constexpr (Op >= OP_EQ && Op <= OP_GT) {
-    type = JIX_TYP_BYTE;
-    if constexpr (Op == OP_EQ) out = x == y;
-    else if constexpr (Op == OP_NE) out = !(x == y);
-    else if constexpr (Op == OP_LE) out = x <= y;
-    else if constexpr (Op == OP_LT) out = x < y;
-    else if constexpr (Op == OP_GE) out = x >= y;
-    else out = x > y;
-    return true;
-  } else {
-    T z;
-    if constexpr (Op == OP_ADD) {
-      if constexpr (integral) z = T(W(x) + W(y)); else z = x + y;
-    } else if constexpr (Op == OP_SUBTRACT) {
-      if constexpr (integral) z = T(W(x) - W(y)); else z = x - y;
-    } else if constexpr (Op == OP_MUL) {
-      if constexpr (integral) z = T(W(x) * W(y)); else z = x * y;
-    } else if constexpr (Op == OP_DIV) {
-      if constexpr (integral) {
-        if (y == 0) return false;  // noted as a math error by the kernel
-        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(W(0) - W(x)) : T(x / y);  // the most negative value wraps
-        else z = T(x / y);
-      } else {
-        z = x / y;
-      }
-    } else if constexpr (Op == OP_MOD) {
-      if constexpr (integral) {
-        if (y == 0) return false;
-        if constexpr (std::is_signed_v<T>) z = y == -1 ? T(0) : T(x % y);  // the sign of the dividend
-        else z = T(x % y);
-      } else {
-        z = T(std::fmod(x, y));
-      }
-    } else {
-      static_assert(Op == OP_MIN || Op == OP_MAX, "an operator of the fast path");
-      // A NaN operand gives the other one.
-      if constexpr (!integral) {
-        if (std::isnan(x)) z = y;
-        else if (std::isnan(y)) z = x;
-        else if constexpr (Op == OP_MIN) z = y < x ? y : x;
-        else z = x < y ? y : x;
-      } else if constexpr (Op == OP_MIN) {
-        z = y < x ? y : x;
-      } else {
-        z = x < y ? y : x;
-      }
-    }
-    type = static_cast<UCHAR>(Code);
-    out = 0;
-    std::memcpy(&out, &z, sizeof z);
-    return true;
-  }
-}
-
-template <UCHAR Op, int Code>
-[[gnu::always_inline]] inline bool fast_mixed(JIX_VPTR l, JIX_VPTR r, uint64_t &out, UCHAR &type) {
-  using T = element_t<Code>;
-  // One operand has the result's type and needs no conversion.
-  if (l->type == Code) return fast_compute<Op, Code>(fast_operand_as<T>(l), fast_operand<T>(r), out, type);
-  if (r->type == Code) return fast_compute<Op, Code>(fast_operand<T>(l), fast_operand_as<T>(r), out, type);
-  return fast_compute<Op, Code>(fast_operand<T>(l), fast_operand<T>(r), out, type);
-}
-
-// Op on two scalars of the fast-path types: the value and its type code;
-// false when the general path is to be taken.
-template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, JIX_VPTR r, uint64_t &v, UCHAR &type) {
-  if ((l->flags | r->flags) & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_NULL)) return false;
-  const JIX_ALLTYPES &a = l->value, &b = r->value;
-  if (l->type == r->type) {
-    // Operands of one type (the usual case) need no conversion. The usual
-    // types are tested before the jump through a table of types.
-    if (l->type == JIX_TYP_LONG) return fast_compute<Op, JIX_TYP_LONG>(a.l, b.l, v, type);
-    if (l->type == JIX_TYP_DOUBLE) return fast_compute<Op, JIX_TYP_DOUBLE>(a.d, b.d, v, type);
-    switch (l->type) {
-      case JIX_TYP_LONG64: return fast_compute<Op, JIX_TYP_LONG64>(a.l64, b.l64, v, type);
-      case JIX_TYP_DOUBLE: return fast_compute<Op, JIX_TYP_DOUBLE>(a.d, b.d, v, type);
-      case JIX_TYP_FLOAT: return fast_compute<Op, JIX_TYP_FLOAT>(a.f, b.f, v, type);
-      case JIX_TYP_INT: return fast_compute<Op, JIX_TYP_INT>(a.i, b.i, v, type);
-      case JIX_TYP_BYTE: return fast_compute<Op, JIX_TYP_BYTE>(a.c, b.c, v, type);
-      case JIX_TYP_UINT: return fast_compute<Op, JIX_TYP_UINT>(a.ui, b.ui, v, type);
-      case JIX_TYP_ULONG: return fast_compute<Op, JIX_TYP_ULONG>(a.ul, b.ul, v, type);
-      case JIX_TYP_ULONG64: return fast_compute<Op, JIX_TYP_ULONG64>(a.ul64, b.ul64, v, type);
-      default: return false;
-    }
-  }
-  const int rl = kFastRank[l->type], rr = kFastRank[r->type];
-  if (!rl || !rr) return false;
-  const int common = rl >= rr ? l->type : r->type;
-  if (common == JIX_TYP_LONG) return fast_mixed<Op, JIX_TYP_LONG>(l, r, v, type);
-  if (common == JIX_TYP_DOUBLE) return fast_mixed<Op, JIX_TYP_DOUBLE>(l, r, v, type);
-  switch (common) {
-    case JIX_TYP_INT: return fast_mixed<Op, JIX_TYP_INT>(l, r, v, type);
-    case JIX_TYP_UINT: return fast_mixed<Op, JIX_TYP_UINT>(l, r, v, type);
-    case JIX_TYP_LONG: return fast_mixed<Op, JIX_TYP_LONG>(l, r, v, type);
-    case JIX_TYP_ULONG: return fast_mixed<Op, JIX_TYP_ULONG>(l, r, v, type);
-    case JIX_TYP_LONG64: return fast_mixed<Op, JIX_TYP_LONG64>(l, r, v, type);
-    case JIX_TYP_ULONG64: return fast_mixed<Op, JIX_TYP_ULONG64>(l, r, v, type);
-    case JIX_TYP_FLOAT: return fast_mixed<Op, JIX_TYP_FLOAT>(l, r, v, type);
-    default: return fast_mixed<Op, JIX_TYP_DOUBLE>(l, r, v, type);
-  }
-}
-
-// The temporary that receives a fast-path result: a temporary operand (the
-// other one, a temporary too, is handed back) or a new one. Fast-path
-// temporaries own nothing, so handing one back needs no release.
-inline JIX_VPTR fast_result(JIX_VPTR l, JIX_VPTR r, const uint64_t &v, UCHAR type) {
-  JIX_VPTR res;
-  if (l->flags & JIX_VAR_TEMP) {
-    res = l;
-    if (r->flags & JIX_VAR_TEMP) tmpvar_give_back(r);
-  } else if (r->flags & JIX_VAR_TEMP) {
-    res = r;
-  } else {
-    res = tmpvar_take();
-  }
-  res->type = type;
-  res->flags = JIX_VAR_TEMP;
-  res->flags2 = 0;
-  set_fast_value(res, v);
-  return res;
-}
-
-// Type codes whose scalars own nothing (no text, no heap reference): a
-// store of one is a copy of the variable record.
-constexpr std::array<bool, 256> make_plain_types() {
-  std::array<bool, 256> p{};
-  for (int t : {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_LONG, JIX_TYP_FLOAT, JIX_TYP_DOUBLE, JIX_TYP_COMPLEX,
-                JIX_TYP_DCOMPLEX, JIX_TYP_UINT, JIX_TYP_ULONG, JIX_TYP_LONG64, JIX_TYP_ULONG64})
-    p[size_t(t)] = true;
-  return p;
-}
-constexpr std::array<bool, 256> kPlainType = make_plain_types();
-
-// A named variable that may be overwritten and holds nothing to release
-// (undefined or a plain scalar).
-[[gnu::always_inline]] inline bool plain_target(JIX_VPTR target) {
-  constexpr UCHAR kRefused = JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC | JIX_VAR_TEMP | JIX_VAR_READONLY;
-  return !(target->flags & kRefused) && (target->type == JIX_TYP_UNDEF || kPlainType[target->type]);
-}
-
-// A fast-path value stored into a plain target, as JIX_VarCopy stores it.
-inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
-  target->type = type;
-  target->flags = 0;
-  target->flags2 = 0;
-  set_fast_value(target, v);
-}
-
-// value = target for a plain scalar value into a plain target, as
-// JIX_VarCopy does it; false when the general store is needed.
-[[gnu::always_inline]] inline bool fast_store(JIX_VPTR value, JIX_VPTR target) {
-  if ((value->flags & (JIX_VAR_NOSCALAR_MASK | JIX_VAR_DYNAMIC)) || !kPlainType[value->type] || !plain_target(target) ||
-      value == target)
-    return false;
-  const bool temp = value->flags & JIX_VAR_TEMP;
-  target->type = value->type;
-  target->flags = static_cast<UCHAR>(value->flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
-  target->flags2 = 0;
-  target->value = value->value;
-  if (temp) tmpvar_give_back(value);
-  return true;
-}
-
-// The step of an integer loop counter of type T in place; the loop goes on
-// while the result is within the limit. A step that would leave the type
-// ends the loop and leaves the counter as it was.
-template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES &counter, const UCHAR *rec, bool with_step) {
-  T v, limit, s = 1, next;
-  std::memcpy(&v, &counter, sizeof v);
-  std::memcpy(&limit, rec + 24, sizeof limit);
-  if (with_step) std::memcpy(&s, rec + 40, sizeof s);
-  if (__builtin_add_overflow(v, s, &next)) return false;
-  std::memcpy(&counter, &next, sizeof next);
-  if constexpr (std::is_signed_v<T>) {
-    if (s < 0) return next >= limit;
-  }
-  return next <= limit;
-}
-
 // The loop step: the integer counters that kept their loop's type are
 // stepped here, the rest by for_step.
 [[gnu::always_inline]] inline bool for_next(JIX_VPTR var, UCHAR *rec, bool with_step) {
@@ -508,8 +263,8 @@ template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES
     // The usual counter is tested first: a jump through a table of types
     // costs more than the test.
     if (var->type == JIX_TYP_LONG) [[likely]] return fast_for_step<JIX_LONG>(var->value, rec, with_step);
+    if (var->type == JIX_TYP_LONG64) return fast_for_step<JIX_LONG64>(var->value, rec, with_step);
     switch (var->type) {
-      case JIX_TYP_LONG64: return fast_for_step<JIX_LONG64>(var->value, rec, with_step);
       case JIX_TYP_INT: return fast_for_step<JIX_INT>(var->value, rec, with_step);
       case JIX_TYP_BYTE: return fast_for_step<UCHAR>(var->value, rec, with_step);
       case JIX_TYP_UINT: return fast_for_step<JIX_UINT>(var->value, rec, with_step);
@@ -1018,9 +773,17 @@ inline bool positional_fits(const PROBLK *r, int n) {
     f->args[j] = copied ? &f->vars[j] : a;
     copies |= copied;
   }
-  if (copies) [[unlikely]]
-    for (int j = 0; j < n; ++j)
-      if (args[j]->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_VarCopy(args[j], &f->vars[j]);
+  if (copies)
+    for (int j = 0; j < n; ++j) {
+      JIX_VPTR a = args[j];
+      if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) continue;
+      // A plain value (fib(n - 1)) is its record: copied, its temporary
+      // handed back, as JIX_VarCopy would.
+      if (plain_scalar(a)) [[likely]]
+        copy_plain(a, &f->vars[j]);
+      else
+        JIX_VarCopy(a, &f->vars[j]);
+    }
 }
 
 // Binds the matched keywords to the new frame; those taken through
@@ -1221,6 +984,7 @@ void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) 
   load_method_file(hv, method, function);
 }
 int32_t interp_call_depth() { return g_call_depth; }
+void interp_set_fast_paths(bool on) { g_fast_paths = on; }
 
 static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first);
 
@@ -1311,9 +1075,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // jump per instruction kind, which the branch predictor learns far better
   // than the single shared jump of the switch. The switch makes the first
   // dispatch of the activation.
+  //
+  // With the fast paths turned off (interp_set_fast_paths) the instructions
+  // that have one dispatch to their general path instead, and so does the
+  // first dispatch.
   static void *dispatch[256];
   static bool dispatch_made = false;
-  if (!dispatch_made) {
+  static bool dispatch_fast = true;
+  if (!dispatch_made || dispatch_fast != g_fast_paths) {
     for (void *&d : dispatch) d = &&at_other;
     dispatch[OP_LVAR32] = &&at_OP_LVAR32;
     dispatch[OP_LVAR16] = &&at_OP_LVAR16;
@@ -1417,6 +1186,20 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     dispatch[OP_EXECUTE] = &&at_OP_EXECUTE;
     dispatch[OP_EXECUTEN] = &&at_OP_EXECUTEN;
     dispatch[OP_END] = &&at_OP_END;
+    if (!g_fast_paths) {
+      for (UCHAR op : {OP_ADD, OP_SUBTRACT, OP_MUL, OP_DIV, OP_MIN, OP_MAX, OP_MOD, OP_EQ, OP_NE, OP_LE, OP_LT,
+                       OP_GE, OP_GT})
+        dispatch[op] = &&binary_general;
+      dispatch[OP_STORE] = &&store_general;
+      dispatch[OP_JUMPF] = &&jumpf_general;
+      dispatch[OP_JUMPFL] = &&jumpf_general;
+      dispatch[OP_FORNEXT] = &&fornext_general;
+      dispatch[OP_FORSTEPNEXT] = &&fornext_general;
+      dispatch[OP_INDEX] = &&index_general;
+      dispatch[OP_INDEXSTORE] = &&indexstore_general;
+      dispatch[OP_CALL] = &&call_general;
+    }
+    dispatch_fast = g_fast_paths;
     dispatch_made = true;
   }
 #define JIX_NEXT_INSTRUCTION goto *dispatch[*pc]
@@ -1444,6 +1227,15 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
     JIX_STOP_IF_INTERRUPTED();                                             \
   }
+  const bool fast_paths = dispatch_fast;
+  // The element read by a subscript for the operator that follows (OP_INDEX).
+  JIX_VARIABLE element{};
+  auto fast_element_copy = [&element](JIX_VPTR t) {
+    t->type = element.type;
+    t->flags = static_cast<UCHAR>(element.flags | JIX_VAR_TEMP);
+    t->value = element.value;
+  };
+  if (!fast_paths) JIX_NEXT_INSTRUCTION;
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
       case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
@@ -1457,6 +1249,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         if (i >= f->n_args) internal("parameter index beyond the routine's parameters");
         *sp++ = f->args[i];
         pc += 4;
+        JIX_SKIP_PADDING();
         JIX_NEXT_INSTRUCTION;
       }
       case OP_CONST: at_OP_CONST: *sp++ = reinterpret_cast<JIX_VPTR>(pc + 8); pc += 32; JIX_NEXT_INSTRUCTION;
@@ -1465,7 +1258,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       case OP_CONSTREF: at_OP_CONSTREF: *sp++ = reinterpret_cast<JIX_VPTR>(pc + op_i32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
 // The arithmetic and comparison operators on two scalars of the common
 // numeric types. A result that the next instructions store into a local
-// variable (s = s + i) goes there at once, without a temporary.
+// variable (s = s + i) goes there at once, without a temporary; so does a
+// comparison that a conditional jump tests (if n lt 2 then ...), whose value
+// is 0 or 1, true or false by either rule of truth.
 #define JIX_FAST_BINARY(OP)                                                          \
   {                                                                                  \
     JIX_VPTR r = sp[-1], l = sp[-2];                                                 \
@@ -1475,8 +1270,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) {                                 \
         JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 4)); \
         if (plain_target(target)) {                                                  \
-          if (l->flags & JIX_VAR_TEMP) tmpvar_give_back(l);                          \
-          if (r->flags & JIX_VAR_TEMP) tmpvar_give_back(r);                          \
+          give_back_if_temp(l);                                                      \
+          give_back_if_temp(r);                                                      \
           fast_assign(target, v, type);                                              \
           sp -= 2;                                                                   \
           pc += 7;                                                                   \
@@ -1484,9 +1279,23 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           JIX_NEXT_INSTRUCTION;                                                      \
         }                                                                            \
       }                                                                              \
+      if constexpr (OP >= OP_EQ && OP <= OP_GT) {                                    \
+        UCHAR *jump = pc + 2;                                                        \
+        if (*jump >= OP_NOP1 && *jump <= OP_NOP7 && jump != tag_end) jump += *jump - (OP_NOP1 - 1); \
+        if (*jump == OP_JUMPF || *jump == OP_JUMPFL) {                               \
+          give_back_if_temp(l);                                                      \
+          give_back_if_temp(r);                                                      \
+          sp -= 2;                                                                   \
+          const int32_t rel = v ? 8 : op_i32(jump, 4);                               \
+          pc = jump + rel;                                                           \
+          if (rel < 0) JIX_LOOP_POLL();                                              \
+          JIX_NEXT_INSTRUCTION;                                                      \
+        }                                                                            \
+      }                                                                              \
       sp[-2] = fast_result(l, r, v, type);                                           \
       --sp;                                                                          \
       pc += 2;                                                                       \
+      JIX_SKIP_PADDING();                                                            \
       JIX_NEXT_INSTRUCTION;                                                          \
     }                                                                                \
     goto binary_general;                                                             \
@@ -1507,6 +1316,13 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 #undef JIX_FAST_BINARY
       case OP_POW: at_OP_POW: case OP_AND: at_OP_AND: case OP_OR: at_OP_OR: case OP_XOR: at_OP_XOR:
       case OP_MATMUL: at_OP_MATMUL: case OP_MATMUL2: at_OP_MATMUL2: binary_general: {
+        if (sp[-1] == &element) [[unlikely]] {
+          // An element the fast path left (an integer division by zero):
+          // a temporary like any other.
+          JIX_VPTR t = tmpvar_take();
+          fast_element_copy(t);
+          sp[-1] = t;
+        }
         JIX_VPTR r = sp[-1], l = sp[-2];
         JIX_VPTR res = binary_call(*pc, l, r, true);  // l and r are freed just below
         --sp;
@@ -1527,12 +1343,17 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_STORE: at_OP_STORE: {
         JIX_VPTR target = sp[-1], value = sp[-2];
-        sp -= 2;
         if (fast_store(value, target)) [[likely]] {
+          sp -= 2;
           pc += 1;
           JIX_SKIP_PADDING();
           JIX_NEXT_INSTRUCTION;
         }
+        goto store_general;
+      }
+      store_general: {
+        JIX_VPTR target = sp[-1], value = sp[-2];
+        sp -= 2;
         if (target->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) {
           free_temp(value);
           JIX_MessageVarError(JIX_M_WRITE_TO_TEMP, target, MSG_LONGJMP);
@@ -1579,6 +1400,19 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_NEXT_INSTRUCTION;
       }
       case OP_JUMPF: at_OP_JUMPF: case OP_JUMPFL: at_OP_JUMPFL: {
+        JIX_VPTR v = sp[-1];
+        if (fast_scalar(v)) [[likely]] {
+          --sp;
+          const bool t = fast_truth(v, *pc == OP_JUMPFL);
+          give_back_if_temp(v);
+          const int32_t rel = t ? 8 : op_i32(pc, 4);
+          pc += rel;
+          if (rel < 0) JIX_LOOP_POLL();
+          JIX_NEXT_INSTRUCTION;
+        }
+        goto jumpf_general;
+      }
+      jumpf_general: {
         JIX_VPTR v = *--sp;
         int kind = JIX_VAR_ISTRUE_ARR_1ELT | JIX_VAR_ISTRUE_UNDEF_ERR | (*pc == OP_JUMPFL ? JIX_VAR_ISTRUE_INT : 0);
         int t = JIX_VarIsTrue(v, kind);
@@ -1684,17 +1518,23 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         }
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
-        UCHAR *rec = pc + op_i32(pc, 4);
-        bool step = *pc == OP_FORSTEPNEXT;
-        if (for_next(for_var(f, rec), rec, step)) [[likely]] {
-          pc = rec + (step ? 56 : 40);
-          JIX_LOOP_POLL();
-        } else {
-          pc += 8;
-        }
-        JIX_NEXT_INSTRUCTION;
-      }
+// The loop step by stepper (for_next, or for_step alone on the general
+// path): back to the loop body, or past the loop.
+#define JIX_FOR_NEXT(stepper)                                 \
+  {                                                           \
+    UCHAR *rec = pc + op_i32(pc, 4);                          \
+    bool step = *pc == OP_FORSTEPNEXT;                        \
+    if (stepper(for_var(f, rec), rec, step)) [[likely]] {     \
+      pc = rec + (step ? 56 : 40);                            \
+      JIX_LOOP_POLL();                                        \
+    } else {                                                  \
+      pc += 8;                                                \
+    }                                                         \
+    JIX_NEXT_INSTRUCTION;                                     \
+  }
+      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: JIX_FOR_NEXT(for_next)
+      fornext_general: JIX_FOR_NEXT(for_step)
+#undef JIX_FOR_NEXT
       case OP_FOREACH: at_OP_FOREACH: case OP_FOREACHKEY: at_OP_FOREACHKEY: {
         bool key = *pc == OP_FOREACHKEY;
         int k = key ? 3 : 2;
@@ -1743,7 +1583,34 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         pc += 4;
         JIX_NEXT_INSTRUCTION;
       }
-      case OP_INDEX: at_OP_INDEX: case OP_SYSVINDEX: at_OP_SYSVINDEX: case OP_INDEXREF: at_OP_INDEXREF: case OP_SYSVINDEXREF: at_OP_SYSVINDEXREF: {
+      case OP_INDEX: at_OP_INDEX: {
+        // a[i]: one scalar subscript of a plain numeric array. The element
+        // is the right operand of the operator that follows (s + a[i]): it
+        // goes in the activation's element variable, which the operator's
+        // fast path reads and forgets, instead of a temporary (its general
+        // path makes the temporary).
+        JIX_VPTR v = sp[-1], s = sp[-2];
+        JIX_MEMINT e;
+        if (pc[2] == 1 && op_u32(pc, 4) == 0 && fast_element(v, s, e)) [[likely]] {
+          sp -= 2;
+          if (pc[1]) give_back_if_temp(s);  // popped
+          else ++sp;
+          if (pc[1] && kFastOperator[pc[8]]) {
+            fast_element_into(&element, v, e, 0);
+            *sp++ = &element;
+          } else {
+            JIX_VPTR res = tmpvar_take();
+            fast_element_into(res, v, e, JIX_VAR_TEMP);
+            *sp++ = res;
+          }
+          free_temp(v);
+          pc += 8;
+          JIX_NEXT_INSTRUCTION;
+        }
+        goto index_general;
+      }
+      case OP_SYSVINDEX: at_OP_SYSVINDEX: case OP_INDEXREF: at_OP_INDEXREF: case OP_SYSVINDEXREF: at_OP_SYSVINDEXREF:
+      index_general: {
         // The ...REF forms load the left operand of a compound assignment:
         // its right-hand value lies above the subscripts and stays on top.
         bool sysv = *pc == OP_SYSVINDEX || *pc == OP_SYSVINDEXREF;
@@ -1769,6 +1636,22 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         JIX_NEXT_INSTRUCTION;
       }
       case OP_INDEXSTORE: at_OP_INDEXSTORE: {
+        // a[i] = v: one scalar subscript of a plain numeric array, a scalar
+        // value.
+        JIX_VPTR target = sp[-1], value = sp[-2], s = sp[-3];
+        if (pc[2] == 1 && op_u32(pc, 4) == 0 && fast_element_store(target, s, value)) [[likely]] {
+          give_back_if_temp(value);
+          sp -= 2;
+          if (pc[1]) {
+            give_back_if_temp(s);
+            --sp;
+          }
+          pc += 8;
+          JIX_NEXT_INSTRUCTION;
+        }
+        goto indexstore_general;
+      }
+      indexstore_general: {
         bool pop = pc[1] != 0;
         int n = pc[2];
         uint32_t kinds = op_u32(pc, 4);
@@ -2066,6 +1949,9 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
             JIX_NEXT_INSTRUCTION;
           }
         }
+        goto call_general;
+      }
+      call_general: {
         CallSite c = call_site(pc);
         UCHAR *next = pc + 24 + op_u16(pc, 10);
         JIX_VPTR *args = sp - c.n;
@@ -2163,12 +2049,16 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           if (v->flags & JIX_VAR_TEMP) {
             result = v;
           } else {
-            result = JIX_Gettmp();
             auto *at = reinterpret_cast<UCHAR *>(v);
             auto *slots = reinterpret_cast<UCHAR *>(f->vars);
             bool local = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
-            JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
-            result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
+            if (fast_paths && plain_scalar(v)) [[likely]] {
+              result = fast_return_value(v, local);
+            } else {
+              result = JIX_Gettmp();
+              JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
+              result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
+            }
           }
         }
         if (!g_held.empty()) {
@@ -2186,7 +2076,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         // v = f(...) into a local variable of the caller: a plain value goes
         // there at once, and its temporary goes back before the pop (which
         // then has no result to move into the caller's level).
-        if (wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
+        if (fast_paths && wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
             fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
           frame_pop(nullptr);
           ref_extra_release_gone();

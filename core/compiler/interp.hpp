@@ -3,7 +3,8 @@
 // jump through a table of label addresses to the next one, operands are read
 // in place as opcodes.def lays them out, and nothing is allocated per
 // instruction on the plain paths. Operators between two scalars of the common
-// numeric types, the store of such a value into a local variable and the
+// numeric types, the store of such a value into a local variable, the test
+// of a conditional jump, one scalar subscript of a numeric array and the
 // step of an integer FOR counter are computed in the loop itself. Calls of
 // user routines push a frame and go on in the same loop; only calls from
 // native code (JIX_InterpCallFromSysproc) start a nested activation.
@@ -30,6 +31,10 @@ bool interp_execute_state(JIX_FRAME *f, bool *quiet);
 // its callers up to the main level.
 UCHAR *interp_resume(UCHAR *pc);
 int32_t interp_call_depth();
+// Whether the loop takes its fast paths (compiler/interp_fast.hpp), from the
+// next activation on; on from the start. Off, every instruction takes its
+// general path: the tests compare the two.
+void interp_set_fast_paths(bool on);
 // Compiles CLASS__METHOD.pro from the path for the first class in the
 // object's method search order that has such a file, unless one of them
 // already has the method compiled.

@@ -24,7 +24,7 @@ struct KeptLevel {
 extern std::vector<KeptLevel> g_kept_levels;
 
 // Levels of kept keyword values not yet released (every call notes it).
-inline std::size_t kw_pending_levels() { return g_kept_levels.size(); }
+[[gnu::always_inline]] inline std::size_t kw_pending_levels() { return g_kept_levels.size(); }
 
 // Releases the levels above depth, newest first.
 void kw_release_to(std::size_t depth);

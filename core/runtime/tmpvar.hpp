@@ -22,22 +22,26 @@ int tmpvar_pushed_levels();
 void tmpvar_join_and_pop(JIX_TMPVAR_NODE *node);
 
 // The node of a temporary variable (the variable is the node's first field).
-inline JIX_TMPVAR_NODE *tmpvar_node(JIX_VPTR v) { return reinterpret_cast<JIX_TMPVAR_NODE *>(v); }
+[[gnu::always_inline]] inline JIX_TMPVAR_NODE *tmpvar_node(JIX_VPTR v) {
+  return reinterpret_cast<JIX_TMPVAR_NODE *>(v);
+}
 
 // ---- Circular lists of nodes ------------------------------------------------
 
-inline void tmpvar_list_make_empty(JIX_TMPVAR_NODE *h) { h->next = h->prev = h; }
-inline bool tmpvar_list_is_empty(const JIX_TMPVAR_NODE *h) { return h->next == h; }
+[[gnu::always_inline]] inline void tmpvar_list_make_empty(JIX_TMPVAR_NODE *h) { h->next = h->prev = h; }
+[[gnu::always_inline]] inline bool tmpvar_list_is_empty(const JIX_TMPVAR_NODE *h) { return h->next == h; }
 
-// The links are read into locals before any is written: read back through
-// the nodes after a store, they would wait for that store.
-inline void tmpvar_list_unlink(JIX_TMPVAR_NODE *n) {
+// The list steps are forced in line: the interpreter's loop, too large a
+// function for the compiler's own choice, calls them on every call and
+// return. The links are read into locals before any is written: read back
+// through the nodes after a store, they would wait for that store.
+[[gnu::always_inline]] inline void tmpvar_list_unlink(JIX_TMPVAR_NODE *n) {
   JIX_TMPVAR_NODE *prev = n->prev, *next = n->next;
   prev->next = next;
   next->prev = prev;
 }
 
-inline void tmpvar_list_insert_after(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *after) {
+[[gnu::always_inline]] inline void tmpvar_list_insert_after(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *after) {
   JIX_TMPVAR_NODE *next = after->next;
   n->next = next;
   n->prev = after;
@@ -46,7 +50,7 @@ inline void tmpvar_list_insert_after(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *after)
 }
 
 // Moves every node of list `from` into the (empty) list headed by `to`.
-inline void tmpvar_list_move(JIX_TMPVAR_NODE *from, JIX_TMPVAR_NODE *to) {
+[[gnu::always_inline]] inline void tmpvar_list_move(JIX_TMPVAR_NODE *from, JIX_TMPVAR_NODE *to) {
   JIX_TMPVAR_NODE *first = from->next, *last = from->prev;
   if (first == from) {
     tmpvar_list_make_empty(to);
@@ -61,12 +65,12 @@ inline void tmpvar_list_move(JIX_TMPVAR_NODE *from, JIX_TMPVAR_NODE *to) {
 
 // The first 8 bytes of a pushed level node's value link it to the next older
 // pushed level.
-inline JIX_TMPVAR_NODE *tmpvar_older_level(const JIX_TMPVAR_NODE *n) {
+[[gnu::always_inline]] inline JIX_TMPVAR_NODE *tmpvar_older_level(const JIX_TMPVAR_NODE *n) {
   JIX_TMPVAR_NODE *older;
   std::memcpy(&older, &n->var.value, sizeof older);
   return older;
 }
-inline void tmpvar_set_older_level(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *older) {
+[[gnu::always_inline]] inline void tmpvar_set_older_level(JIX_TMPVAR_NODE *n, JIX_TMPVAR_NODE *older) {
   std::memcpy(&n->var.value, &older, sizeof older);
 }
 
@@ -87,7 +91,7 @@ extern TmpvarLevels g_tmpvar_levels;
 
 // A free node keeps type UNDEF and flags JIX_VAR_TEMP, so handing it out
 // only clears the second flag byte and the value.
-inline void tmpvar_make_free(JIX_TMPVAR_NODE *n) {
+[[gnu::always_inline]] inline void tmpvar_make_free(JIX_TMPVAR_NODE *n) {
   n->var.type = JIX_TYP_UNDEF;
   n->var.flags = JIX_VAR_TEMP;
   n->next = g_tmpvar_levels.free_list;
@@ -95,7 +99,7 @@ inline void tmpvar_make_free(JIX_TMPVAR_NODE *n) {
 }
 
 // The first free node into the current level (the free list is not empty).
-inline JIX_VPTR tmpvar_take_free() {
+[[gnu::always_inline]] inline JIX_VPTR tmpvar_take_free() {
   TmpvarLevels &t = g_tmpvar_levels;
   JIX_TMPVAR_NODE *n = t.free_list;
   t.free_list = n->next;
@@ -145,12 +149,12 @@ inline void tmpvar_pop_level(JIX_TMPVAR_NODE *node) {
   if (!tmpvar_pop_level_plain(node)) [[unlikely]] JIX_TmpvarPopLevel(node);
 }
 
-inline void tmpvar_relink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) {
+[[gnu::always_inline]] inline void tmpvar_relink(JIX_TMPVAR_NODE *node, JIX_TMPVAR_NODE *after) {
   tmpvar_list_unlink(node);
   tmpvar_list_insert_after(node, after);
 }
 
 // Whether the current level holds no temporary (false before the pool is made).
-inline bool tmpvar_level_empty() { return tmpvar_list_is_empty(&g_tmpvar_levels.head); }
+[[gnu::always_inline]] inline bool tmpvar_level_empty() { return tmpvar_list_is_empty(&g_tmpvar_levels.head); }
 
 }  // namespace jix

@@ -219,15 +219,18 @@ bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, 
       break;
   }
   if (stride == 0) JIX_Message(JIX_M_ILLGL_STRIDE, MSG_LONGJMP, JIX_VarName(var));
-  if (start < 0 && -start <= limit) start += limit;
-  if (end < 0 && -end <= limit) end += limit;
+  // (Compared without negating the bound: the most negative one, which a
+  // huge or NaN floating subscript becomes, has no negation.)
+  if (start < 0 && start >= -limit) start += limit;
+  if (end < 0 && end >= -limit) end += limit;
+  const bool within = stride > 0 ? 0 <= start && start <= end && end < limit : 0 <= end && end <= start && start < limit;
   d->start = start;
   d->end = end;
   d->stride = stride;
-  d->count = form == JIX_SUBSCR_EXPR ? 1 : (end - start) / stride + 1;
+  // (Counted only within the bounds, where the difference cannot overflow.)
+  d->count = form == JIX_SUBSCR_EXPR ? 1 : within ? (end - start) / stride + 1 : 0;
   d->index = nullptr;
-  if (stride > 0) return 0 <= start && start <= end && end < limit;
-  return 0 <= end && end <= start && start < limit;
+  return within;
 }
 
 JIX_MEMINT subscript_scalar_element(JIX_VPTR v, JIX_VPTR *top, int n, JIX_MEMINT *start, int *consumed) {

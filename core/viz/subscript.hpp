@@ -42,7 +42,8 @@ inline JIX_MEMINT subscript_limit(const JIX_ARRAY *arr, int n, int k) {
 
 // Reads the values of a scalar (form 0) or range subscript at vals and
 // resolves them against limit into *d: negative bounds count from the end
-// when they can, the count is (end - start) / stride + 1. A zero stride
+// when they can, the count is (end - start) / stride + 1 (0 out of range,
+// whatever the bounds). A zero stride
 // raises JIX_M_ILLGL_STRIDE naming var. False when the result is out of
 // range (the caller raises the message its entry point gives).
 bool subscript_bounds(int form, JIX_VPTR *vals, JIX_MEMINT limit, JIX_VPTR var, SubscriptDim *d);
