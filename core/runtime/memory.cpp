@@ -6,14 +6,19 @@
 // gap byte just before the caller's pointer, so frees need no size, and the
 // process-wide statistics count every block with its overhead.
 //
+// Blocks of 2 MB and more start on a 2 MB boundary, span whole 2 MB units and
+// are advised for the system's huge pages, so that the first touch of their
+// memory faults in 2 MB at a time instead of 4 KiB.
+//
 // Large blocks (32 MB and more: from that size on the C library maps every
 // block afresh and unmaps it on free) do not go back on every free. A small
 // cache keeps the last few, so that a loop of array expressions, which frees
 // and makes blocks of one size over and over, reuses memory that is already
 // mapped instead of having the system map, zero and fault in fresh pages each
-// time. The cache is bounded (four blocks, 256 MB in all); a cached block that
-// several later large requests have passed over goes back, and so does the
-// whole cache when the C library refuses a request. The statistics describe
+// time. The cache is bounded: four blocks, and 256 MB in all or room for two
+// blocks of the largest size freed lately, whichever is more; a cached block
+// that several later large requests have passed over goes back, and so does
+// the whole cache when the C library refuses a request. The statistics describe
 // the blocks of the callers: a block counts as freed when it enters the cache
 // and as allocated again when it leaves it for a caller, so MEMORY and HELP
 // report what the program holds, not what the cache keeps.
@@ -21,7 +26,9 @@
 #include "runtime/memory.hpp"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -48,10 +55,32 @@ MemStats g_stats;
 
 // ---- The cache of large blocks ----------------------------------------------
 
+constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kCacheMinBlock = size_t{32} << 20;
 constexpr size_t kCacheSlots = 4;
 constexpr size_t kCacheMaxBytes = size_t{256} << 20;
 constexpr unsigned kCacheMaxAge = 8;  // large requests a cached block may miss
+
+// Asks the system to back [start, start + bytes) with huge pages (a hint:
+// nothing changes where the system has none).
+void advise_huge_pages(void *start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  madvise(start, bytes, MADV_HUGEPAGE);
+#else
+  (void)start, (void)bytes;
+#endif
+}
+
+// A block of total bytes from the C library: 2 MB aligned and advised for
+// huge pages from 2 MB on.
+UCHAR *library_block(size_t total) {
+  if (total < kHugePage) return static_cast<UCHAR *>(std::malloc(total));
+  if (total > SIZE_MAX - kHugePage) return nullptr;
+  const size_t bytes = (total + kHugePage - 1) & ~(kHugePage - 1);
+  auto *start = static_cast<UCHAR *>(std::aligned_alloc(kHugePage, bytes));
+  if (start) advise_huge_pages(start, bytes);
+  return start;
+}
 
 struct CachedBlock {
   UCHAR *start = nullptr;
@@ -63,6 +92,10 @@ struct BlockCache {
   std::array<CachedBlock, kCacheSlots> slot{};
   size_t count = 0;
   size_t bytes = 0;
+  size_t recent_largest = 0;  // the largest block freed in the last large requests
+  unsigned recent_age = 0;
+
+  size_t byte_bound() const { return std::max(kCacheMaxBytes, 2 * recent_largest); }
 
   void drop(size_t i) {
     JIX_UNPOISON(slot[i].start, slot[i].capacity);
@@ -75,7 +108,9 @@ struct BlockCache {
   // A cached block for total bytes, wasting at most an eighth of it, or null.
   // Blocks passed over grow older; the too old go back to the C library.
   UCHAR *take(size_t total) {
-    if (total < kCacheMinBlock || count == 0) return nullptr;
+    if (total < kCacheMinBlock) return nullptr;
+    if (++recent_age > kCacheMaxAge) recent_largest = 0;
+    if (count == 0) return nullptr;
     size_t best = count;
     for (size_t i = 0; i < count; ++i) {
       const size_t c = slot[i].capacity;
@@ -98,8 +133,13 @@ struct BlockCache {
   // blocks making room); false when the caller is to free it.
   bool put(UCHAR *start) {
     const size_t capacity = malloc_usable_size(start);
-    if (capacity < kCacheMinBlock || capacity > kCacheMaxBytes) return false;
-    while (count > 0 && (count == kCacheSlots || bytes + capacity > kCacheMaxBytes)) {
+    if (capacity < kCacheMinBlock) return false;
+    if (capacity >= recent_largest) {
+      recent_largest = capacity;
+      recent_age = 0;
+    }
+    if (capacity > byte_bound()) return false;
+    while (count > 0 && (count == kCacheSlots || bytes + capacity > byte_bound())) {
       size_t oldest = 0;
       for (size_t i = 1; i < count; ++i)
         if (slot[i].age > slot[oldest].age) oldest = i;
@@ -134,11 +174,11 @@ void *raw_alloc(size_t n) {
   }
   size_t total = n + kHeaderOverhead;
   auto *start = g_cache.take(total);
-  if (!start) start = static_cast<UCHAR *>(std::malloc(total));
+  if (!start) start = library_block(total);
   if (!start && g_cache.count > 0) {
     // What the cache holds may be what the system lacks.
     g_cache.clear();
-    start = static_cast<UCHAR *>(std::malloc(total));
+    start = library_block(total);
   }
   if (!start) return nullptr;
   auto addr = reinterpret_cast<uintptr_t>(start);

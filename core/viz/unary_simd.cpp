@@ -1,0 +1,198 @@
+// Vector kernels of the FLOAT element functions, compiled for each
+// instruction set of viz/simd.hpp: SQRT by the vector square root, the other
+// functions by SLEEF's single-precision functions of at most 1 ULP error for
+// the same vector width. The elements where SLEEF's value or its exception
+// flags could differ from the double-precision function's (arguments or
+// results that are not finite, results at the ends of the range) are
+// computed again by the caller's exact function, so that the operation's
+// NaN, infinity and domain-error results and flags stay those of the C
+// library; the flags SLEEF's own arithmetic raises are dropped.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "viz/unary_simd.cpp"
+#include "viz/simd.hpp"
+
+#include <hwy/foreach_target.h>  // must come before highway.h
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "jix_export.h"
+#include "viz/unary_simd.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace jix {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// SLEEF's functions of this target's vector width (1.0-ULP versions).
+#if HWY_TARGET == HWY_AVX3
+#define JIX_SLEEF(f) Sleef_##f##f16_u10avx512f
+#define JIX_SLEEF_RAW __m512
+#elif HWY_TARGET == HWY_AVX2
+#define JIX_SLEEF(f) Sleef_##f##f8_u10avx2
+#define JIX_SLEEF_RAW __m256
+#elif HWY_TARGET == HWY_SSE4
+#define JIX_SLEEF(f) Sleef_##f##f4_u10sse4
+#define JIX_SLEEF_RAW __m128
+#endif
+
+#ifdef JIX_SLEEF
+extern "C" {
+JIX_SLEEF_RAW JIX_SLEEF(acos)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(asin)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(atan)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(cos)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(cosh)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(exp)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(log)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(log10)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(log2)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(sin)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(sinh)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(tan)(JIX_SLEEF_RAW);
+JIX_SLEEF_RAW JIX_SLEEF(tanh)(JIX_SLEEF_RAW);
+}
+
+constexpr bool kHasSleef = true;
+
+template <int Op, class V> V apply(V x) {
+  if constexpr (Op == JIX_UOP_SQRT) return hn::Sqrt(x);
+  else if constexpr (Op == JIX_UOP_ACOS) return V{JIX_SLEEF(acos)(x.raw)};
+  else if constexpr (Op == JIX_UOP_ASIN) return V{JIX_SLEEF(asin)(x.raw)};
+  else if constexpr (Op == JIX_UOP_ATAN) return V{JIX_SLEEF(atan)(x.raw)};
+  else if constexpr (Op == JIX_UOP_COS) return V{JIX_SLEEF(cos)(x.raw)};
+  else if constexpr (Op == JIX_UOP_COSH) return V{JIX_SLEEF(cosh)(x.raw)};
+  else if constexpr (Op == JIX_UOP_EXP) return V{JIX_SLEEF(exp)(x.raw)};
+  else if constexpr (Op == JIX_UOP_ALOG) return V{JIX_SLEEF(log)(x.raw)};
+  else if constexpr (Op == JIX_UOP_ALOG10) return V{JIX_SLEEF(log10)(x.raw)};
+  else if constexpr (Op == JIX_UOP_ALOG2) return V{JIX_SLEEF(log2)(x.raw)};
+  else if constexpr (Op == JIX_UOP_SIN) return V{JIX_SLEEF(sin)(x.raw)};
+  else if constexpr (Op == JIX_UOP_SINH) return V{JIX_SLEEF(sinh)(x.raw)};
+  else if constexpr (Op == JIX_UOP_TAN) return V{JIX_SLEEF(tan)(x.raw)};
+  else return V{JIX_SLEEF(tanh)(x.raw)};
+}
+#else
+constexpr bool kHasSleef = false;  // no vector library for this target: exact() does all
+template <int Op, class V> V apply(V x) { return x; }
+#endif
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
+
+// The lanes whose result exact() gives: a NaN or infinite argument, a
+// result in the top binade or beyond (overflow, NaN), or a result below
+// 2^-125 other than the argument itself (underflow, zero results).
+hn::Mask<DI> needs_exact(VF x, VF r) {
+  const DI di;
+  const auto xb = hn::BitCast(di, x), rb = hn::BitCast(di, r);
+  const auto magnitude = hn::Set(di, 0x7FFFFFFF);
+  const auto ax = hn::And(xb, magnitude), ar = hn::And(rb, magnitude);
+  auto m = hn::Or(hn::Gt(ax, hn::Set(di, 0x7F7FFFFF)), hn::Gt(ar, hn::Set(di, 0x7EFFFFFF)));
+  return hn::Or(m, hn::AndNot(hn::Eq(rb, xb), hn::Lt(ar, hn::Set(di, 0x01000000))));
+}
+
+// valid lanes of r into out, the lanes of mask recomputed by exact() with
+// their flags added to raised.
+void store_exact(VF x, VF r, hn::Mask<DI> mask, float *out, size_t valid, float (*exact)(float),
+                 FpStatus &raised) {
+  const DF df;
+  const DI di;
+  alignas(64) float xs[kMaxLanes], rs[kMaxLanes];
+  alignas(64) int32_t ms[kMaxLanes];
+  hn::Store(x, df, xs);
+  hn::Store(r, df, rs);
+  hn::Store(hn::VecFromMask(di, mask), di, ms);
+  fp_status_clear();
+  for (size_t j = 0; j < valid; ++j)
+    if (ms[j]) rs[j] = exact(xs[j]);
+  raised |= fp_status_read();
+  std::memcpy(out, rs, valid * sizeof(float));
+}
+
+template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
+  if constexpr (!kHasSleef && Op != JIX_UOP_SQRT) {
+    for (size_t i = 0; i < n; ++i) d[i] = exact(s[i]);
+  } else {
+    const DF df;
+    const DI di;
+    const size_t N = hn::Lanes(df);
+    FpStatus raised = fp_status_read();
+    size_t i = 0;
+    for (; i + N <= n; i += N) {
+      const VF x = hn::LoadU(df, s + i);
+      const VF r = apply<Op>(x);
+      const auto mask = needs_exact(x, r);
+      if (hn::AllFalse(di, mask)) hn::StoreU(r, df, d + i);
+      else store_exact(x, r, mask, d + i, N, exact, raised);
+    }
+    if (i < n) {
+      // The last elements in a vector padded with an argument that is
+      // ordinary for every function.
+      alignas(64) float buf[kMaxLanes];
+      for (float &b : buf) b = 0.5f;
+      std::memcpy(buf, s + i, (n - i) * sizeof(float));
+      const VF x = hn::Load(df, buf);
+      const VF r = apply<Op>(x);
+      store_exact(x, r, needs_exact(x, r), d + i, n - i, exact, raised);
+    }
+    fp_status_restore(raised);
+  }
+}
+
+void FloatMathRun(int op, const float *s, float *d, size_t n, float (*exact)(float)) {
+  switch (op) {
+    case JIX_UOP_ACOS: return float_math_loop<JIX_UOP_ACOS>(s, d, n, exact);
+    case JIX_UOP_ALOG: return float_math_loop<JIX_UOP_ALOG>(s, d, n, exact);
+    case JIX_UOP_ALOG10: return float_math_loop<JIX_UOP_ALOG10>(s, d, n, exact);
+    case JIX_UOP_ALOG2: return float_math_loop<JIX_UOP_ALOG2>(s, d, n, exact);
+    case JIX_UOP_ASIN: return float_math_loop<JIX_UOP_ASIN>(s, d, n, exact);
+    case JIX_UOP_ATAN: return float_math_loop<JIX_UOP_ATAN>(s, d, n, exact);
+    case JIX_UOP_COS: return float_math_loop<JIX_UOP_COS>(s, d, n, exact);
+    case JIX_UOP_COSH: return float_math_loop<JIX_UOP_COSH>(s, d, n, exact);
+    case JIX_UOP_EXP: return float_math_loop<JIX_UOP_EXP>(s, d, n, exact);
+    case JIX_UOP_SIN: return float_math_loop<JIX_UOP_SIN>(s, d, n, exact);
+    case JIX_UOP_SINH: return float_math_loop<JIX_UOP_SINH>(s, d, n, exact);
+    case JIX_UOP_SQRT: return float_math_loop<JIX_UOP_SQRT>(s, d, n, exact);
+    case JIX_UOP_TAN: return float_math_loop<JIX_UOP_TAN>(s, d, n, exact);
+    case JIX_UOP_TANH: return float_math_loop<JIX_UOP_TANH>(s, d, n, exact);
+    default:
+      for (size_t i = 0; i < n; ++i) d[i] = exact(s[i]);
+  }
+}
+
+void DoubleSqrtRun(const double *s, double *d, size_t n) {
+  const hn::ScalableTag<double> dd;
+  const hn::CappedTag<double, 1> d1;
+  const size_t N = hn::Lanes(dd);
+  size_t i = 0;
+  for (; i + N <= n; i += N) hn::StoreU(hn::Sqrt(hn::LoadU(dd, s + i)), dd, d + i);
+  for (; i < n; ++i) hn::StoreU(hn::Sqrt(hn::LoadU(d1, s + i)), d1, d + i);
+}
+
+#undef JIX_SLEEF
+#undef JIX_SLEEF_RAW
+
+}  // namespace HWY_NAMESPACE
+}  // namespace jix
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace jix {
+
+HWY_EXPORT(FloatMathRun);
+HWY_EXPORT(DoubleSqrtRun);
+
+void simd_float_math(int op, const float *s, float *d, JIX_MEMINT n, float (*exact)(float)) {
+  HWY_DYNAMIC_DISPATCH(FloatMathRun)(op, s, d, size_t(n), exact);
+}
+
+void simd_double_sqrt(const double *s, double *d, JIX_MEMINT n) {
+  HWY_DYNAMIC_DISPATCH(DoubleSqrtRun)(s, d, size_t(n));
+}
+
+}  // namespace jix
+#endif  // HWY_ONCE
