@@ -46,7 +46,7 @@ template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
   auto imax = hn::Set(di, I(first)), imin = imax;
   auto index = hn::Iota(di, 0);
   const auto step = hn::Set(di, I(N));
-  auto nan_lanes = hn::Zero(d);
+  auto nan_lanes = hn::FirstN(d, 0);  // the lanes that have seen a NaN
   size_t i = 0;
   for (; i + N <= n; i += N, index = hn::Add(index, step)) {
     const auto v = hn::LoadU(d, p + i);
@@ -55,7 +55,7 @@ template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
     imax = hn::IfThenElse(hn::RebindMask(di, gt), index, imax);
     vmin = hn::IfThenElse(lt, v, vmin);
     imin = hn::IfThenElse(hn::RebindMask(di, lt), index, imin);
-    if constexpr (floating) nan_lanes = hn::Or(nan_lanes, hn::VecFromMask(d, hn::IsNaN(v)));
+    if constexpr (floating) nan_lanes = hn::Or(nan_lanes, hn::IsNaN(v));
   }
   alignas(64) T bmax[kMax], bmin[kMax];
   alignas(64) I jmax[kMax], jmin[kMax];
@@ -64,7 +64,7 @@ template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
   hn::Store(imax, di, jmax);
   hn::Store(imin, di, jmin);
   bool nan_seen = false;
-  if constexpr (floating) nan_seen = !hn::AllFalse(d, hn::Ne(nan_lanes, hn::Zero(d)));
+  if constexpr (floating) nan_seen = !hn::AllFalse(d, nan_lanes);
   T hi = bmax[0], lo = bmin[0];
   I at_hi = jmax[0], at_lo = jmin[0];
   for (size_t j = 1; j < N; ++j) {

@@ -26,19 +26,25 @@ namespace jix {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// SLEEF's functions of this target's vector width (1.0-ULP versions).
+// SLEEF's functions of this target's vector width (1.0-ULP versions), all
+// without fused multiply-add, so that every target computes each lane by
+// the same operations and gives the same value. Targets without a vector
+// version call the plain C version lane by lane.
 #if HWY_TARGET == HWY_AVX3
-#define JIX_SLEEF(f) Sleef_##f##f16_u10avx512f
+#define JIX_SLEEF(f) Sleef_##f##f16_u10avx512fnofma
 #define JIX_SLEEF_RAW __m512
 #elif HWY_TARGET == HWY_AVX2
-#define JIX_SLEEF(f) Sleef_##f##f8_u10avx2
+#define JIX_SLEEF(f) Sleef_##f##f8_u10avx
 #define JIX_SLEEF_RAW __m256
 #elif HWY_TARGET == HWY_SSE4
 #define JIX_SLEEF(f) Sleef_##f##f4_u10sse4
 #define JIX_SLEEF_RAW __m128
+#else
+#define JIX_SLEEF(f) Sleef_##f##f1_u10purec
+#define JIX_SLEEF_RAW float
+#define JIX_SLEEF_BY_LANE 1
 #endif
 
-#ifdef JIX_SLEEF
 extern "C" {
 JIX_SLEEF_RAW JIX_SLEEF(acos)(JIX_SLEEF_RAW);
 JIX_SLEEF_RAW JIX_SLEEF(asin)(JIX_SLEEF_RAW);
@@ -55,28 +61,38 @@ JIX_SLEEF_RAW JIX_SLEEF(tan)(JIX_SLEEF_RAW);
 JIX_SLEEF_RAW JIX_SLEEF(tanh)(JIX_SLEEF_RAW);
 }
 
-constexpr bool kHasSleef = true;
+// The SLEEF function of operation Op.
+template <int Op> constexpr JIX_SLEEF_RAW (*sleef_of())(JIX_SLEEF_RAW) {
+  if constexpr (Op == JIX_UOP_ACOS) return JIX_SLEEF(acos);
+  else if constexpr (Op == JIX_UOP_ASIN) return JIX_SLEEF(asin);
+  else if constexpr (Op == JIX_UOP_ATAN) return JIX_SLEEF(atan);
+  else if constexpr (Op == JIX_UOP_COS) return JIX_SLEEF(cos);
+  else if constexpr (Op == JIX_UOP_COSH) return JIX_SLEEF(cosh);
+  else if constexpr (Op == JIX_UOP_EXP) return JIX_SLEEF(exp);
+  else if constexpr (Op == JIX_UOP_ALOG) return JIX_SLEEF(log);
+  else if constexpr (Op == JIX_UOP_ALOG10) return JIX_SLEEF(log10);
+  else if constexpr (Op == JIX_UOP_ALOG2) return JIX_SLEEF(log2);
+  else if constexpr (Op == JIX_UOP_SIN) return JIX_SLEEF(sin);
+  else if constexpr (Op == JIX_UOP_SINH) return JIX_SLEEF(sinh);
+  else if constexpr (Op == JIX_UOP_TAN) return JIX_SLEEF(tan);
+  else return JIX_SLEEF(tanh);
+}
 
 template <int Op, class V> V apply(V x) {
-  if constexpr (Op == JIX_UOP_SQRT) return hn::Sqrt(x);
-  else if constexpr (Op == JIX_UOP_ACOS) return V{JIX_SLEEF(acos)(x.raw)};
-  else if constexpr (Op == JIX_UOP_ASIN) return V{JIX_SLEEF(asin)(x.raw)};
-  else if constexpr (Op == JIX_UOP_ATAN) return V{JIX_SLEEF(atan)(x.raw)};
-  else if constexpr (Op == JIX_UOP_COS) return V{JIX_SLEEF(cos)(x.raw)};
-  else if constexpr (Op == JIX_UOP_COSH) return V{JIX_SLEEF(cosh)(x.raw)};
-  else if constexpr (Op == JIX_UOP_EXP) return V{JIX_SLEEF(exp)(x.raw)};
-  else if constexpr (Op == JIX_UOP_ALOG) return V{JIX_SLEEF(log)(x.raw)};
-  else if constexpr (Op == JIX_UOP_ALOG10) return V{JIX_SLEEF(log10)(x.raw)};
-  else if constexpr (Op == JIX_UOP_ALOG2) return V{JIX_SLEEF(log2)(x.raw)};
-  else if constexpr (Op == JIX_UOP_SIN) return V{JIX_SLEEF(sin)(x.raw)};
-  else if constexpr (Op == JIX_UOP_SINH) return V{JIX_SLEEF(sinh)(x.raw)};
-  else if constexpr (Op == JIX_UOP_TAN) return V{JIX_SLEEF(tan)(x.raw)};
-  else return V{JIX_SLEEF(tanh)(x.raw)};
-}
+  if constexpr (Op == JIX_UOP_SQRT) {
+    return hn::Sqrt(x);
+  } else {
+#ifdef JIX_SLEEF_BY_LANE
+    const hn::DFromV<V> df;
+    alignas(64) float lanes[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(x, df, lanes);
+    for (size_t j = 0; j < hn::Lanes(df); ++j) lanes[j] = sleef_of<Op>()(lanes[j]);
+    return hn::Load(df, lanes);
 #else
-constexpr bool kHasSleef = false;  // no vector library for this target: exact() does all
-template <int Op, class V> V apply(V x) { return x; }
+    return V{sleef_of<Op>()(x.raw)};
 #endif
+  }
+}
 
 using DF = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<DF>;
@@ -113,10 +129,26 @@ void store_exact(VF x, VF r, hn::Mask<DI> mask, float *out, size_t valid, float 
   std::memcpy(out, rs, valid * sizeof(float));
 }
 
-template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
-  if constexpr (!kHasSleef && Op != JIX_UOP_SQRT) {
-    for (size_t i = 0; i < n; ++i) d[i] = exact(s[i]);
+// The odd functions whose value for |x| below 2^-12 rounds to x itself (the
+// cubic term is under a quarter of an ULP there): SLEEF's last bit can be
+// off for such arguments, so they are given x.
+constexpr bool identity_near_zero(int op) {
+  return op == JIX_UOP_SIN || op == JIX_UOP_TAN || op == JIX_UOP_ASIN || op == JIX_UOP_ATAN ||
+         op == JIX_UOP_SINH || op == JIX_UOP_TANH;
+}
+
+template <int Op> VF evaluate(VF x) {
+  const VF r = apply<Op>(x);
+  if constexpr (identity_near_zero(Op)) {
+    const DF df;
+    return hn::IfThenElse(hn::Lt(hn::Abs(x), hn::Set(df, 0x1p-12f)), x, r);
   } else {
+    return r;
+  }
+}
+
+template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
+  {
     const DF df;
     const DI di;
     const size_t N = hn::Lanes(df);
@@ -124,7 +156,7 @@ template <int Op> void float_math_loop(const float *s, float *d, size_t n, float
     size_t i = 0;
     for (; i + N <= n; i += N) {
       const VF x = hn::LoadU(df, s + i);
-      const VF r = apply<Op>(x);
+      const VF r = evaluate<Op>(x);
       const auto mask = needs_exact(x, r);
       if (hn::AllFalse(di, mask)) hn::StoreU(r, df, d + i);
       else store_exact(x, r, mask, d + i, N, exact, raised);
@@ -136,7 +168,7 @@ template <int Op> void float_math_loop(const float *s, float *d, size_t n, float
       for (float &b : buf) b = 0.5f;
       std::memcpy(buf, s + i, (n - i) * sizeof(float));
       const VF x = hn::Load(df, buf);
-      const VF r = apply<Op>(x);
+      const VF r = evaluate<Op>(x);
       store_exact(x, r, needs_exact(x, r), d + i, n - i, exact, raised);
     }
     fp_status_restore(raised);
@@ -175,6 +207,7 @@ void DoubleSqrtRun(const double *s, double *d, size_t n) {
 
 #undef JIX_SLEEF
 #undef JIX_SLEEF_RAW
+#undef JIX_SLEEF_BY_LANE
 
 }  // namespace HWY_NAMESPACE
 }  // namespace jix

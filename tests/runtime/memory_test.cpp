@@ -347,10 +347,37 @@ TEST_F(BlockCache, IsBoundedInCountAndBytes) {
   JIX_MemFreeQuiet(b);
   EXPECT_LE(cache().bytes, 256 * kMB);
   EXPECT_GE(cache().bytes, 240 * kMB);
-  // A block above the whole bound goes straight back.
-  jix::mem_cache_release();
-  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(300 * kMB, "too big"));
+}
+
+TEST_F(BlockCache, KeepsTwoBlocksOfTheLargestRecentSize) {
+  // Blocks above 256 MB (10^8 FLOAT elements and more) are kept too, two of
+  // them, so that a chain of operations on such arrays reuses its memory.
+  void *a = JIX_MemAllocMSG_RET(400 * kMB, "a"), *b = JIX_MemAllocMSG_RET(400 * kMB, "b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  JIX_MemFreeQuiet(a);
+  JIX_MemFreeQuiet(b);
+  EXPECT_EQ(cache().blocks, 2u);
+  void *c = JIX_MemAllocMSG_RET(400 * kMB, "c"), *d = JIX_MemAllocMSG_RET(400 * kMB, "d");
+  EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
   EXPECT_EQ(cache().blocks, 0u);
+  JIX_MemFreeQuiet(c);
+  JIX_MemFreeQuiet(d);
+  // A third large block pushes the oldest out: never more than two of them.
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(400 * kMB, "e"));
+  EXPECT_EQ(cache().blocks, 2u);
+  EXPECT_LT(cache().bytes, 3 * 400 * kMB);
+}
+
+TEST_F(BlockCache, BlocksOfTwoMegabytesAndMoreStartOnAHugePageBoundary) {
+  for (size_t n : {size_t(2 * kMB), size_t(3 * kMB + 5), size_t(40 * kMB)}) {
+    void *p = JIX_MemAllocMSG_RET(n, "aligned");
+    ASSERT_NE(p, nullptr);
+    // The caller's bytes follow the 24-byte header's 16 bytes at the start.
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(p) - 16) % (2 * kMB), 0u) << n;
+    EXPECT_EQ(jix::mem_usable_size(p), n);
+    JIX_MemFreeQuiet(p);
+  }
 }
 
 TEST_F(BlockCache, BlocksNoRequestWantsGoBack) {
