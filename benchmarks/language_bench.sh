@@ -147,3 +147,67 @@ echo
 printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "numpy f32 ms (worst)" "ratio"
 printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"
 printf '%-34s %16s %22s %7s%s\n' "one thread (TPOOL_NTHREADS=1)" "$array1 ($array1_worst)" "$np_array ($np_worst)" "$(ratio "$array1" "$np_array")" "   (target: at most 1)"
+
+# The element kernels beside numpy, per operation in wall-clock milliseconds:
+# a process that repeats the expression reps times less one that evaluates it
+# once, best of three each; MAX and the FLOAT functions on one thread, the
+# arithmetic at the sizes where the caches hold the arrays and at 10^8, where
+# the result blocks are huge (per element in nanoseconds there).
+kernel_ms() {  # reps program-once program-loop [env...]
+  local reps=$1 once=$2 loop=$3
+  shift 3
+  local t_once t_loop
+  t_once=$(best "$@" "$jix" -quiet "$once")
+  t_loop=$(best "$@" "$jix" -quiet "$loop")
+  python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
+}
+numpy_ms() {  # reps n setup expression
+  local reps=$1 n=$2 setup=$3 expr=$4
+  local t_once t_loop
+  t_once=$(best "$npy" -c "import numpy as np
+a = np.arange($n, dtype=np.float32)$setup
+c = $expr")
+  t_loop=$(best "$npy" -c "import numpy as np
+a = np.arange($n, dtype=np.float32)$setup
+c = $expr
+for i in range($reps): c = $expr")
+  python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
+}
+kernel_row() {  # label reps n jix-setup jix-expression numpy-setup numpy-expression threads
+  local label=$1 reps=$2 n=$3 jsetup=$4 jexpr=$5 nsetup=$6 nexpr=$7 threads=$8
+  printf 'a = findgen(%s)%s\nc = %s\nend\n' "$n" "$jsetup" "$jexpr" > "$work/k_once.pro"
+  printf 'a = findgen(%s)%s\nc = %s\nfor i = 1, %s do c = %s\nend\n' "$n" "$jsetup" "$jexpr" "$reps" "$jexpr" \
+    > "$work/k_loop.pro"
+  local j p
+  if [ "$threads" = 1 ]; then
+    j=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1)
+  else
+    j=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env)
+  fi
+  p=$(numpy_ms "$reps" "$n" "$nsetup" "$nexpr")
+  printf '%-40s %10s %12s %7s\n' "$label" "$j" "$p" "$(ratio "$j" "$p")"
+}
+echo
+printf '%-40s %10s %12s %7s\n' "element kernels (ms per operation)" "jix" "numpy f32" "ratio"
+kernel_row "MAX(a), 10^7 FLOAT, one thread" 20 10000000 "" "max(a)" "" "np.max(a)" 1
+kernel_row "SIN(a), 10^7 FLOAT, one thread" 10 10000000 "/1e6" "sin(a)" "/np.float32(1e6)" "np.sin(a)" 1
+kernel_row "SQRT(a), 10^7 FLOAT, one thread" 10 10000000 "" "sqrt(a)" "" "np.sqrt(a)" 1
+kernel_row "EXP(a), 10^7 FLOAT, one thread" 10 10000000 "/1e7" "exp(a)" "/np.float32(1e7)" "np.exp(a)" 1
+for n in 300000 1000000 3000000; do
+  reps=$((600000000 / n))
+  kernel_row "a*2.0+1.0, $n, one thread" "$reps" "$n" "" "a*2.0+1.0" "" "a*2.0+1.0" 1
+  kernel_row "a*2.0+1.0, $n, thread pool" "$reps" "$n" "" "a*2.0+1.0" "" "a*2.0+1.0" pool
+done
+for n in 10000000 100000000; do
+  reps=$((500000000 / n))
+  for threads in 1 pool; do
+    printf 'a = findgen(%s)\nc = a*2.0+1.0\nend\n' "$n" > "$work/k_once.pro"
+    printf 'a = findgen(%s)\nc = a*2.0+1.0\nfor i = 1, %s do c = a*2.0+1.0\nend\n' "$n" "$reps" > "$work/k_loop.pro"
+    if [ "$threads" = 1 ]; then
+      ms=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1)
+    else
+      ms=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env)
+    fi
+    python3 -c "print('%-40s %10.2f ns per element' % ('a*2.0+1.0, $n, ' + ('one thread' if '$threads' == '1' else 'thread pool'), $ms * 1e6 / $n))"
+  done
+done
