@@ -64,7 +64,9 @@ template <class T> UCHAR tilde_value(T x) {
 }
 template <class T> UCHAR istrue_value(T x) { return !tilde_value(x); }
 
-// Real element functions: FLOAT widens to double and rounds back.
+// Real element functions in double precision: the DOUBLE kernels, and for
+// FLOAT (widened, then rounded back) the elements at the edges of the vector
+// kernels in viz/unary_simd.cpp.
 template <class T, double (*F)(double)> T real_fn(T x) { return T(F(double(x))); }
 double c_acos(double x) { return std::acos(x); }
 double c_asin(double x) { return std::asin(x); }

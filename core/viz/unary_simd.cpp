@@ -148,31 +148,29 @@ template <int Op> VF evaluate(VF x) {
 }
 
 template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
-  {
-    const DF df;
-    const DI di;
-    const size_t N = hn::Lanes(df);
-    FpStatus raised = fp_status_read();
-    size_t i = 0;
-    for (; i + N <= n; i += N) {
-      const VF x = hn::LoadU(df, s + i);
-      const VF r = evaluate<Op>(x);
-      const auto mask = needs_exact(x, r);
-      if (hn::AllFalse(di, mask)) hn::StoreU(r, df, d + i);
-      else store_exact(x, r, mask, d + i, N, exact, raised);
-    }
-    if (i < n) {
-      // The last elements in a vector padded with an argument that is
-      // ordinary for every function.
-      alignas(64) float buf[kMaxLanes];
-      for (float &b : buf) b = 0.5f;
-      std::memcpy(buf, s + i, (n - i) * sizeof(float));
-      const VF x = hn::Load(df, buf);
-      const VF r = evaluate<Op>(x);
-      store_exact(x, r, needs_exact(x, r), d + i, n - i, exact, raised);
-    }
-    fp_status_restore(raised);
+  const DF df;
+  const DI di;
+  const size_t N = hn::Lanes(df);
+  FpStatus raised = fp_status_read();
+  size_t i = 0;
+  for (; i + N <= n; i += N) {
+    const VF x = hn::LoadU(df, s + i);
+    const VF r = evaluate<Op>(x);
+    const auto mask = needs_exact(x, r);
+    if (hn::AllFalse(di, mask)) hn::StoreU(r, df, d + i);
+    else store_exact(x, r, mask, d + i, N, exact, raised);
   }
+  if (i < n) {
+    // The last elements in a vector padded with an argument that is
+    // ordinary for every function.
+    alignas(64) float buf[kMaxLanes];
+    for (float &b : buf) b = 0.5f;
+    std::memcpy(buf, s + i, (n - i) * sizeof(float));
+    const VF x = hn::Load(df, buf);
+    const VF r = evaluate<Op>(x);
+    store_exact(x, r, needs_exact(x, r), d + i, n - i, exact, raised);
+  }
+  fp_status_restore(raised);
 }
 
 void FloatMathRun(int op, const float *s, float *d, size_t n, float (*exact)(float)) {
