@@ -45,37 +45,24 @@ namespace hn = hwy::HWY_NAMESPACE;
 #define JIX_SLEEF_BY_LANE 1
 #endif
 
+// The functions taken from SLEEF, by SLEEF name and operation.
+#define JIX_SLEEF_FUNCTIONS(X)                                                                                   \
+  X(acos, JIX_UOP_ACOS) X(asin, JIX_UOP_ASIN) X(atan, JIX_UOP_ATAN) X(cos, JIX_UOP_COS) X(cosh, JIX_UOP_COSH) \
+  X(exp, JIX_UOP_EXP) X(log, JIX_UOP_ALOG) X(log10, JIX_UOP_ALOG10) X(log2, JIX_UOP_ALOG2) X(sin, JIX_UOP_SIN) \
+  X(sinh, JIX_UOP_SINH) X(tan, JIX_UOP_TAN) X(tanh, JIX_UOP_TANH)
+
+#define JIX_SLEEF_DECLARE(f, op) JIX_SLEEF_RAW JIX_SLEEF(f)(JIX_SLEEF_RAW);
 extern "C" {
-JIX_SLEEF_RAW JIX_SLEEF(acos)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(asin)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(atan)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(cos)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(cosh)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(exp)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(log)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(log10)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(log2)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(sin)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(sinh)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(tan)(JIX_SLEEF_RAW);
-JIX_SLEEF_RAW JIX_SLEEF(tanh)(JIX_SLEEF_RAW);
+JIX_SLEEF_FUNCTIONS(JIX_SLEEF_DECLARE)
 }
+#undef JIX_SLEEF_DECLARE
 
 // The SLEEF function of operation Op.
-template <int Op> constexpr JIX_SLEEF_RAW (*sleef_of())(JIX_SLEEF_RAW) {
-  if constexpr (Op == JIX_UOP_ACOS) return JIX_SLEEF(acos);
-  else if constexpr (Op == JIX_UOP_ASIN) return JIX_SLEEF(asin);
-  else if constexpr (Op == JIX_UOP_ATAN) return JIX_SLEEF(atan);
-  else if constexpr (Op == JIX_UOP_COS) return JIX_SLEEF(cos);
-  else if constexpr (Op == JIX_UOP_COSH) return JIX_SLEEF(cosh);
-  else if constexpr (Op == JIX_UOP_EXP) return JIX_SLEEF(exp);
-  else if constexpr (Op == JIX_UOP_ALOG) return JIX_SLEEF(log);
-  else if constexpr (Op == JIX_UOP_ALOG10) return JIX_SLEEF(log10);
-  else if constexpr (Op == JIX_UOP_ALOG2) return JIX_SLEEF(log2);
-  else if constexpr (Op == JIX_UOP_SIN) return JIX_SLEEF(sin);
-  else if constexpr (Op == JIX_UOP_SINH) return JIX_SLEEF(sinh);
-  else if constexpr (Op == JIX_UOP_TAN) return JIX_SLEEF(tan);
-  else return JIX_SLEEF(tanh);
+using SleefFn = JIX_SLEEF_RAW (*)(JIX_SLEEF_RAW);
+template <int Op> constexpr SleefFn sleef_of() {
+#define JIX_SLEEF_PICK(f, op) if constexpr (Op == op) return JIX_SLEEF(f); else
+  JIX_SLEEF_FUNCTIONS(JIX_SLEEF_PICK) return nullptr;
+#undef JIX_SLEEF_PICK
 }
 
 template <int Op, class V> V apply(V x) {
@@ -206,6 +193,7 @@ void DoubleSqrtRun(const double *s, double *d, size_t n) {
 #undef JIX_SLEEF
 #undef JIX_SLEEF_RAW
 #undef JIX_SLEEF_BY_LANE
+#undef JIX_SLEEF_FUNCTIONS
 
 }  // namespace HWY_NAMESPACE
 }  // namespace jix
