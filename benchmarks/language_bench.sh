@@ -148,43 +148,54 @@ printf '%-34s %16s %22s %7s\n' "c = a*2.0+1.0, 10^7 FLOAT" "jix ms (worst)" "num
 printf '%-34s %16s %22s %7s%s\n' "thread pool (!CPU)" "$array ($array_worst)" "$np_array ($np_worst)" "$(ratio "$array" "$np_array")" "   (target: at most 0.5)"
 printf '%-34s %16s %22s %7s%s\n' "one thread (TPOOL_NTHREADS=1)" "$array1 ($array1_worst)" "$np_array ($np_worst)" "$(ratio "$array1" "$np_array")" "   (target: at most 1)"
 
-# The element kernels beside numpy, per operation in wall-clock milliseconds:
-# a process that repeats the expression reps times less one that evaluates it
-# once, best of three each; MAX and the FLOAT functions on one thread, the
-# arithmetic at the sizes where the caches hold the arrays and at 10^8, where
-# the result blocks are huge (per element in nanoseconds there).
-kernel_ms() {  # reps program-once program-loop [env...]
-  local reps=$1 once=$2 loop=$3
-  shift 3
+# The element kernels beside numpy, per operation in milliseconds: a process
+# that repeats the expression reps times less one that evaluates it once,
+# best of three each, in processor time on one thread (which a loaded machine
+# disturbs least) and in wall-clock time on the pool. MAX and the FLOAT
+# functions on one thread, the arithmetic at the sizes the caches hold and at
+# 10^8, where the result blocks are huge (per element in nanoseconds there).
+timed() {  # clock command...: processor or wall-clock seconds, best of three
+  local clock=$1
+  shift
+  if [ "$clock" = cpu ]; then cpu_best "$@"; else best "$@"; fi
+}
+kernel_ms() {  # clock reps program-once program-loop [env...]
+  local clock=$1 reps=$2 once=$3 loop=$4
+  shift 4
   local t_once t_loop
-  t_once=$(best "$@" "$jix" -quiet "$once")
-  t_loop=$(best "$@" "$jix" -quiet "$loop")
+  t_once=$(timed "$clock" "$@" "$jix" -quiet "$once")
+  t_loop=$(timed "$clock" "$@" "$jix" -quiet "$loop")
   python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
 }
-numpy_ms() {  # reps n setup expression
-  local reps=$1 n=$2 setup=$3 expr=$4
+numpy_ms() {  # clock reps n setup expression
+  local clock=$1 reps=$2 n=$3 setup=$4 expr=$5
   local t_once t_loop
-  t_once=$(best "$npy" -c "import numpy as np
+  t_once=$(timed "$clock" env OPENBLAS_NUM_THREADS=1 "$npy" -c "import numpy as np
 a = np.arange($n, dtype=np.float32)$setup
 c = $expr")
-  t_loop=$(best "$npy" -c "import numpy as np
+  t_loop=$(timed "$clock" env OPENBLAS_NUM_THREADS=1 "$npy" -c "import numpy as np
 a = np.arange($n, dtype=np.float32)$setup
 c = $expr
 for i in range($reps): c = $expr")
   python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
 }
-kernel_row() {  # label reps n jix-setup jix-expression numpy-setup numpy-expression threads
-  local label=$1 reps=$2 n=$3 jsetup=$4 jexpr=$5 nsetup=$6 nexpr=$7 threads=$8
-  printf 'a = findgen(%s)%s\nc = %s\nend\n' "$n" "$jsetup" "$jexpr" > "$work/k_once.pro"
-  printf 'a = findgen(%s)%s\nc = %s\nfor i = 1, %s do c = %s\nend\n' "$n" "$jsetup" "$jexpr" "$reps" "$jexpr" \
-    > "$work/k_loop.pro"
-  local j p
-  if [ "$threads" = 1 ]; then
-    j=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1)
+kernel_programs() {  # n reps jix-setup jix-expression
+  printf 'a = findgen(%s)%s\nc = %s\nend\n' "$1" "$3" "$4" > "$work/k_once.pro"
+  printf 'a = findgen(%s)%s\nc = %s\nfor i = 1, %s do c = %s\nend\n' "$1" "$3" "$4" "$2" "$4" > "$work/k_loop.pro"
+}
+kernel_jix_ms() {  # threads reps
+  if [ "$1" = 1 ]; then
+    kernel_ms cpu "$2" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1
   else
-    j=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env)
+    kernel_ms wall "$2" "$work/k_once.pro" "$work/k_loop.pro" env
   fi
-  p=$(numpy_ms "$reps" "$n" "$nsetup" "$nexpr")
+}
+kernel_row() {  # label reps n jix-setup jix-expression numpy-setup numpy-expression threads
+  local label=$1 reps=$2 n=$3 nsetup=$6 nexpr=$7 threads=$8
+  kernel_programs "$n" "$reps" "$4" "$5"
+  local j p
+  j=$(kernel_jix_ms "$threads" "$reps")
+  p=$(numpy_ms "$([ "$threads" = 1 ] && echo cpu || echo wall)" "$reps" "$n" "$nsetup" "$nexpr")
   printf '%-40s %10s %12s %7s\n' "$label" "$j" "$p" "$(ratio "$j" "$p")"
 }
 echo
@@ -201,13 +212,8 @@ done
 for n in 10000000 100000000; do
   reps=$((500000000 / n))
   for threads in 1 pool; do
-    printf 'a = findgen(%s)\nc = a*2.0+1.0\nend\n' "$n" > "$work/k_once.pro"
-    printf 'a = findgen(%s)\nc = a*2.0+1.0\nfor i = 1, %s do c = a*2.0+1.0\nend\n' "$n" "$reps" > "$work/k_loop.pro"
-    if [ "$threads" = 1 ]; then
-      ms=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1)
-    else
-      ms=$(kernel_ms "$reps" "$work/k_once.pro" "$work/k_loop.pro" env)
-    fi
+    kernel_programs "$n" "$reps" "" "a*2.0+1.0"
+    ms=$(kernel_jix_ms "$threads" "$reps")
     python3 -c "print('%-40s %10.2f ns per element' % ('a*2.0+1.0, $n, ' + ('one thread' if '$threads' == '1' else 'thread pool'), $ms * 1e6 / $n))"
   done
 done
