@@ -1,5 +1,6 @@
 // The vector kernels against the element-by-element rules they replace, on
-// every instruction set this processor runs: the arithmetic operators give
+// every instruction set this processor runs: the arithmetic operators and the
+// conversions to FLOAT and DOUBLE give
 // the plain loop's values bit for bit (NaN, infinities, signed zeros,
 // wrapping integers, every tail length and operand shape); MAX and MIN find
 // the same places (first extreme, first NaN, NaN skipped, ties, signed
@@ -20,6 +21,7 @@
 
 #include "jix_export.h"
 #include "viz/binary.hpp"
+#include "viz/convert.hpp"
 #include "viz/reduce_simd.hpp"
 #include "viz/simd.hpp"
 #include "viz/unary.hpp"
@@ -164,6 +166,63 @@ TEST(SimdBinary, FlagsOfTheOperationsAreKept) {
       }
     }
   });
+}
+
+// ---- Conversions -------------------------------------------------------------
+
+// Values of S that round (integers above 2^24, doubles between floats), that
+// overflow or underflow FLOAT, and the special ones.
+template <class S> std::vector<S> conversion_values(size_t n) {
+  std::vector<S> v = values_for<S>(n, unsigned(n) + 99);
+  if constexpr (std::is_same_v<S, double>) {
+    const double edge[] = {1e300, -1e300, 1e-300, 3.4028235677973366e38, 1.0000000596046448, 1e-45, -0.0};
+    for (size_t i = 0; i < n; i += 3) v[i] = edge[(i / 3) % 7];
+  } else if constexpr (std::is_same_v<S, JIX_LONG>) {
+    for (size_t i = 0; i < n; i += 3) v[i] = JIX_LONG(16777217 + int(i)) * (i % 2 ? -1 : 1);
+  }
+  return v;
+}
+
+template <class S, class D> void check_conversion(int from, int to) {
+  for (size_t n : {size_t(1), size_t(15), size_t(16), size_t(17), size_t(100), size_t(1001)}) {
+    const std::vector<S> src = conversion_values<S>(n);
+    std::vector<D> got(n), want(n);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (size_t i = 0; i < n; ++i) want[i] = static_cast<D>(src[i]);
+    const int want_flags = std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    jix::convert(src.data(), got.data(), JIX_MEMINT(n), from, to, jix::kConvertReport);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW), want_flags) << n << " elements";
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_TRUE(same_bits(got[i], want[i]) || (std::isnan(got[i]) && std::isnan(want[i])))
+          << "element " << i << " of " << n << ": " << got[i] << " for " << want[i];
+  }
+}
+
+TEST(SimdConvert, SameBitsAndFlagsAsTheElementConversionOnEveryTarget) {
+  for_each_target([](const std::string &) {
+    check_conversion<UCHAR, float>(JIX_TYP_BYTE, JIX_TYP_FLOAT);
+    check_conversion<JIX_INT, float>(JIX_TYP_INT, JIX_TYP_FLOAT);
+    check_conversion<JIX_LONG, float>(JIX_TYP_LONG, JIX_TYP_FLOAT);
+    check_conversion<double, float>(JIX_TYP_DOUBLE, JIX_TYP_FLOAT);
+    check_conversion<JIX_LONG, double>(JIX_TYP_LONG, JIX_TYP_DOUBLE);
+    check_conversion<float, double>(JIX_TYP_FLOAT, JIX_TYP_DOUBLE);
+  });
+}
+
+TEST(SimdConvert, InPlaceWhereTheElementsShrinkOrKeepTheirSize) {
+  // DOUBLE to FLOAT over its own storage, LONG to FLOAT in place.
+  std::vector<double> d(103);
+  for (size_t i = 0; i < d.size(); ++i) d[i] = double(i) + 0.1;
+  jix::convert(d.data(), d.data(), JIX_MEMINT(d.size()), JIX_TYP_DOUBLE, JIX_TYP_FLOAT, jix::kConvertReport);
+  const float *f = reinterpret_cast<const float *>(d.data());
+  for (size_t i = 0; i < d.size(); ++i) ASSERT_EQ(f[i], float(double(i) + 0.1)) << i;
+  std::vector<JIX_LONG> l(101);
+  for (size_t i = 0; i < l.size(); ++i) l[i] = JIX_LONG(i * 33333331);
+  jix::convert(l.data(), l.data(), JIX_MEMINT(l.size()), JIX_TYP_LONG, JIX_TYP_FLOAT, jix::kConvertReport);
+  const float *g = reinterpret_cast<const float *>(l.data());
+  for (size_t i = 0; i < l.size(); ++i) ASSERT_EQ(g[i], float(JIX_LONG(i * 33333331))) << i;
 }
 
 // ---- MAX and MIN places -----------------------------------------------------
