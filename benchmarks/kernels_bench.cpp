@@ -87,7 +87,8 @@ void BM_FloatMath(benchmark::State &state) {
   set_threads(state);
   const int op = int(state.range(1));
   JIX_VPTR a = filled<float>(JIX_TYP_FLOAT, kN, op == JIX_UOP_EXP ? 0.01f : 0.001f);
-  for (auto _ : state) JIX_Deltmp(jix::unary_apply(op, a));
+  JIX_VARIABLE named = as_named(a);  // a temporary operand would become the result
+  for (auto _ : state) JIX_Deltmp(jix::unary_apply(op, &named));
   JIX_Deltmp(a);
 }
 

@@ -1,8 +1,8 @@
 // Vector reduction kernels, compiled for each instruction set of
-// viz/simd.hpp. The extremes keep, per lane, the best value seen and the
-// index it was first seen at; the lanes are merged at the end, the smaller
-// index winning a tie, so the result is the first extreme element as a loop
-// in order finds it.
+// viz/simd.hpp. The extremes go by blocks: the vector maxima and minima of a
+// block, and the place of a new extreme found in that block again, so the
+// result is the first extreme element as a loop in order finds it; a block
+// that holds a NaN is taken in order.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "viz/reduce_simd.cpp"
 #include "viz/simd.hpp"
@@ -10,6 +10,7 @@
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +29,20 @@ template <class T> bool nan_element(T x) {
   else return false;
 }
 
+// The first index in [b, e) of an element equal to x.
+template <class T> size_t first_equal(const T *p, size_t b, size_t e, T x) {
+  while (b < e && !(p[b] == x)) ++b;
+  return b;
+}
+
+// Elements per block: a block's extremes are found by vector maxima and
+// minima, and only a block that holds a new extreme is read again (from the
+// first-level cache) for its place.
+constexpr size_t kExtremesBlock = 2048;
+
 template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
   constexpr bool floating = std::is_floating_point_v<T>;
-  using I = hwy::MakeSigned<T>;
   const hn::ScalableTag<T> d;
-  const hn::RebindToSigned<decltype(d)> di;
-  constexpr size_t kMax = HWY_MAX_BYTES / sizeof(T);
   const size_t N = hn::Lanes(d);
   ExtremePlaces out;
   size_t first = 0;
@@ -41,44 +50,51 @@ template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
   if (first > 0) out.first_nan = 0;
   if (first == n) return out;
 
-  const FpStatus status = fp_status_read();  // ordered compares of NaN may raise invalid
-  auto vmax = hn::Set(d, p[first]), vmin = vmax;
-  auto imax = hn::Set(di, I(first)), imin = imax;
-  auto index = hn::Iota(di, 0);
-  const auto step = hn::Set(di, I(N));
-  auto nan_lanes = hn::FirstN(d, 0);  // the lanes that have seen a NaN
-  size_t i = 0;
-  for (; i + N <= n; i += N, index = hn::Add(index, step)) {
-    const auto v = hn::LoadU(d, p + i);
-    const auto gt = hn::Gt(v, vmax), lt = hn::Lt(v, vmin);
-    vmax = hn::IfThenElse(gt, v, vmax);
-    imax = hn::IfThenElse(hn::RebindMask(di, gt), index, imax);
-    vmin = hn::IfThenElse(lt, v, vmin);
-    imin = hn::IfThenElse(hn::RebindMask(di, lt), index, imin);
-    if constexpr (floating) nan_lanes = hn::Or(nan_lanes, hn::IsNaN(v));
-  }
-  alignas(64) T bmax[kMax], bmin[kMax];
-  alignas(64) I jmax[kMax], jmin[kMax];
-  hn::Store(vmax, d, bmax);
-  hn::Store(vmin, d, bmin);
-  hn::Store(imax, di, jmax);
-  hn::Store(imin, di, jmin);
-  bool nan_seen = false;
-  if constexpr (floating) nan_seen = !hn::AllFalse(d, nan_lanes);
-  T hi = bmax[0], lo = bmin[0];
-  I at_hi = jmax[0], at_lo = jmin[0];
-  for (size_t j = 1; j < N; ++j) {
-    if (bmax[j] > hi || (bmax[j] == hi && jmax[j] < at_hi)) hi = bmax[j], at_hi = jmax[j];
-    if (bmin[j] < lo || (bmin[j] == lo && jmin[j] < at_lo)) lo = bmin[j], at_lo = jmin[j];
-  }
-  for (; i < n; ++i) {
-    const T x = p[i];
-    if (nan_element(x)) {
-      nan_seen = true;
+  const FpStatus status = fp_status_read();  // maxima and compares of NaN may raise invalid
+  T hi = p[first], lo = p[first];
+  size_t at_hi = first, at_lo = first;
+  bool nan_seen = first > 0;
+  for (size_t b = 0; b < n; b += kExtremesBlock) {
+    const size_t e = std::min(n, b + kExtremesBlock);
+    bool has_nan = false;
+    T bhi = p[b], blo = p[b];
+    size_t i = b;
+    if (e - b >= 2 * N) {
+      auto hi0 = hn::LoadU(d, p + b), hi1 = hn::LoadU(d, p + b + N);
+      auto lo0 = hi0, lo1 = hi1;
+      // A NaN makes the sums NaN (and so do infinities of both signs, which
+      // only sends the block the slow way).
+      auto sum0 = hi0, sum1 = hi1;
+      for (i = b + 2 * N; i + 2 * N <= e; i += 2 * N) {
+        const auto v0 = hn::LoadU(d, p + i), v1 = hn::LoadU(d, p + i + N);
+        hi0 = hn::Max(hi0, v0), hi1 = hn::Max(hi1, v1);
+        lo0 = hn::Min(lo0, v0), lo1 = hn::Min(lo1, v1);
+        if constexpr (floating) sum0 = hn::Add(sum0, v0), sum1 = hn::Add(sum1, v1);
+      }
+      if constexpr (floating) has_nan = !hn::AllFalse(d, hn::IsNaN(hn::Add(sum0, sum1)));
+      bhi = hn::GetLane(hn::MaxOfLanes(d, hn::Max(hi0, hi1)));
+      blo = hn::GetLane(hn::MinOfLanes(d, hn::Min(lo0, lo1)));
+    }
+    for (; i < e && !has_nan; ++i) {
+      if (nan_element(p[i])) has_nan = true;  // the block goes in order below
+      if (p[i] > bhi) bhi = p[i];
+      if (p[i] < blo) blo = p[i];
+    }
+    if (has_nan) {
+      // In order, leaving the NaNs out.
+      for (size_t j = b; j < e; ++j) {
+        const T x = p[j];
+        if (nan_element(x)) {
+          nan_seen = true;
+          continue;
+        }
+        if (x > hi) hi = x, at_hi = j;
+        if (x < lo) lo = x, at_lo = j;
+      }
       continue;
     }
-    if (x > hi) hi = x, at_hi = I(i);
-    if (x < lo) lo = x, at_lo = I(i);
+    if (bhi > hi) hi = bhi, at_hi = first_equal(p, b, e, bhi);
+    if (blo < lo) lo = blo, at_lo = first_equal(p, b, e, blo);
   }
   fp_status_restore(status);
   out.largest = JIX_MEMINT(at_hi);
