@@ -322,8 +322,9 @@ TEST_F(BlockCache, FreedLargeBlockIsReusedAndNotCountedAsInUse) {
 }
 
 TEST_F(BlockCache, OnlyLargeBlocksThatFitWithLittleWaste) {
-  // Blocks the C library keeps in its own heap do not enter the cache.
-  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(4 * kMB, "smaller"));
+  // Blocks below 2 MB, which the C library keeps in its own heap, do not
+  // enter the cache.
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(1 * kMB, "smaller"));
   EXPECT_EQ(cache().blocks, 0u);
   // A request far below a cached block's size gets a block of its own.
   void *big = JIX_MemAllocMSG_RET(64 * kMB, "big");
@@ -367,6 +368,22 @@ TEST_F(BlockCache, KeepsTwoBlocksOfTheLargestRecentSize) {
   JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(400 * kMB, "e"));
   EXPECT_EQ(cache().blocks, 2u);
   EXPECT_LT(cache().bytes, 3 * 400 * kMB);
+}
+
+TEST_F(BlockCache, BlocksFromTwoMegabytesOnAreReused) {
+  // The sizes of arrays of 10^6 FLOAT elements and a little more: the freed
+  // block serves the next request of its size, and of any size that needs
+  // as many 2 MB units.
+  void *p = JIX_MemAllocMSG_RET(4000000, "array");
+  JIX_MemFreeQuiet(p);
+  EXPECT_EQ(cache().blocks, 1u);
+  EXPECT_EQ(cache().bytes, 4 * kMB);
+  void *q = JIX_MemAllocMSG_RET(2 * kMB + 100, "same units");
+  EXPECT_EQ(q, p);
+  JIX_MemFreeQuiet(q);
+  void *r = JIX_MemAllocMSG_RET(2 * kMB - 100, "fewer units");
+  EXPECT_NE(r, p);
+  JIX_MemFreeQuiet(r);
 }
 
 TEST_F(BlockCache, BlocksOfTwoMegabytesAndMoreStartOnAHugePageBoundary) {
