@@ -1,26 +1,27 @@
 // The allocator family, permanent memory and link-node pools.
 //
-// Every block asks the C library for size + 24 bytes: a 64-bit total, then an
-// alignment gap of 1..16 bytes whose last byte holds its own length, then the
-// caller's bytes, which start 16-byte aligned. A free finds the start from the
-// gap byte just before the caller's pointer, so frees need no size, and the
+// Every block asks for size + 24 bytes: a 64-bit total, then an alignment
+// gap of 1..16 bytes whose last byte holds its own length, then the caller's
+// bytes, which start 16-byte aligned. A free finds the start from the gap
+// byte just before the caller's pointer, so frees need no size, and the
 // process-wide statistics count every block with its overhead.
 //
-// Blocks of 2 MB and more are mapped by the allocator itself: they start on a
-// 2 MB boundary, span whole 2 MB units and are advised for the system's huge
-// pages, so that the first touch of their memory faults in 2 MB at a time
-// instead of 4 KiB.
+// Blocks below 2 MB come from the C library. Blocks of 2 MB and more are
+// mapped by the allocator itself: they start on a 2 MB boundary, span whole
+// 2 MB units and are advised for the system's huge pages, so that the first
+// touch of their memory faults in 2 MB at a time instead of 4 KiB.
 //
 // Such blocks do not go back on every free. A small cache keeps the last
 // few, so that a loop of array expressions, which frees and makes blocks of
 // one size over and over, reuses memory that is already mapped instead of
-// having the system map, zero and fault in fresh pages each time. The cache is bounded: four blocks, and 256 MB in all or room for two
-// blocks of the largest size freed lately, whichever is more; a cached block
-// that several later large requests have passed over goes back, and so does
-// the whole cache when the C library refuses a request. The statistics describe
-// the blocks of the callers: a block counts as freed when it enters the cache
-// and as allocated again when it leaves it for a caller, so MEMORY and HELP
-// report what the program holds, not what the cache keeps.
+// having the system map, zero and fault in fresh pages each time. The cache
+// is bounded: four blocks, and 256 MB in all or room for two blocks of the
+// largest size freed lately, whichever is more; a cached block that several
+// later large requests have passed over goes back, and so does the whole
+// cache when a request is refused. The statistics describe the blocks of the
+// callers: a block counts as freed when it enters the cache and as allocated
+// again when it leaves it for a caller, so MEMORY and HELP report what the
+// program holds, not what the cache keeps.
 #include "jix_export.h"
 #include "runtime/memory.hpp"
 
@@ -155,7 +156,7 @@ struct BlockCache {
   }
 
   // A cached block for total bytes, wasting at most an eighth of it, or null.
-  // Blocks passed over grow older; the too old go back to the C library.
+  // Blocks passed over grow older; the too old go back to the system.
   UCHAR *take(size_t total) {
     if (total < kCacheMinBlock) return nullptr;
     if (++recent_age > kCacheMaxAge) recent_largest = 0;
