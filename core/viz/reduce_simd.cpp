@@ -29,8 +29,15 @@ template <class T> bool nan_element(T x) {
   else return false;
 }
 
-// The first index in [b, e) of an element equal to x.
+// The first index in [b, e) of an element equal to x (one there is).
 template <class T> size_t first_equal(const T *p, size_t b, size_t e, T x) {
+  const hn::ScalableTag<T> d;
+  const size_t N = hn::Lanes(d);
+  const auto v = hn::Set(d, x);
+  for (; b + N <= e; b += N) {
+    const intptr_t at = hn::FindFirstTrue(d, hn::Eq(hn::LoadU(d, p + b), v));
+    if (at >= 0) return b + size_t(at);
+  }
   while (b < e && !(p[b] == x)) ++b;
   return b;
 }
