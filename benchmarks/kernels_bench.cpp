@@ -163,7 +163,7 @@ BENCHMARK(BM_Add<double, JIX_TYP_DOUBLE>)->Arg(1)->Arg(0)->Unit(benchmark::kMill
 BENCHMARK(BM_MulAdd<float, JIX_TYP_FLOAT>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MulAdd<double, JIX_TYP_DOUBLE>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MulAddSized)
-    ->ArgsProduct({{1, 0}, {300000, 1000000, 3000000, 100000000}})
+    ->ArgsProduct({{1, 0}, {300000, 1000000, 3000000, 10000000, 100000000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloatMath)
     ->ArgsProduct({{1}, {JIX_UOP_SIN, JIX_UOP_COS, JIX_UOP_EXP, JIX_UOP_ALOG, JIX_UOP_SQRT, JIX_UOP_TANH}})
