@@ -65,6 +65,31 @@ template <int Op> constexpr SleefFn sleef_of() {
 #undef JIX_SLEEF_PICK
 }
 
+constexpr bool is_trig(int op) { return op == JIX_UOP_SIN || op == JIX_UOP_COS || op == JIX_UOP_TAN; }
+
+// SLEEF's sine, cosine and tangent reduce their arguments one of three ways,
+// chosen for the whole vector by its largest lane (below 125, below 39000,
+// beyond). So that a lane's value does not depend on its neighbours, each
+// class of lanes is computed in a vector of its own class, the other lanes
+// replaced by an argument of that class; lanes that are not finite take the
+// exact function later and stay out of every class.
+template <int Op, class V> V trig_by_class(V x) {
+  const hn::DFromV<V> df;
+  const auto call = [](V v) { return V{sleef_of<Op>()(v.raw)}; };
+  const auto ax = hn::Abs(x);
+  const auto finite = hn::Le(ax, hn::Set(df, 3.40282347e38f));
+  const auto small = hn::And(finite, hn::Lt(ax, hn::Set(df, 125.0f)));
+  if (hn::AllTrue(df, small)) return call(x);
+  const auto large = hn::And(finite, hn::Ge(ax, hn::Set(df, 39000.0f)));
+  const auto medium = hn::AndNot(small, hn::AndNot(large, finite));
+  V r = call(hn::IfThenElseZero(small, x));
+  if (!hn::AllFalse(df, medium))
+    r = hn::IfThenElse(medium, call(hn::IfThenElse(medium, x, hn::Set(df, 125.0f))), r);
+  if (!hn::AllFalse(df, large))
+    r = hn::IfThenElse(large, call(hn::IfThenElse(large, x, hn::Set(df, 39000.0f))), r);
+  return r;
+}
+
 template <int Op, class V> V apply(V x) {
   if constexpr (Op == JIX_UOP_SQRT) {
     return hn::Sqrt(x);
@@ -76,7 +101,8 @@ template <int Op, class V> V apply(V x) {
     for (size_t j = 0; j < hn::Lanes(df); ++j) lanes[j] = sleef_of<Op>()(lanes[j]);
     return hn::Load(df, lanes);
 #else
-    return V{sleef_of<Op>()(x.raw)};
+    if constexpr (is_trig(Op)) return trig_by_class<Op>(x);
+    else return V{sleef_of<Op>()(x.raw)};
 #endif
   }
 }

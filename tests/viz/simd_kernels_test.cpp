@@ -419,10 +419,23 @@ TEST(SimdFloatMath, OrdinaryArgumentsRaiseNoFlagButInexact) {
 }
 
 TEST(SimdFloatMath, EveryTargetGivesTheSameValues) {
+  // Arguments of every size side by side in one vector, the edges of the
+  // trigonometric functions' ways of reduction among them: each lane's value
+  // must be what the one-lane version gives it alone, whatever its
+  // neighbours, and so the same on every target.
   std::mt19937 gen(7);
   std::vector<float> x;
-  std::uniform_real_distribution<float> wide(-100, 100), unit(-1, 1);
-  for (int i = 0; i < 4000; ++i) x.push_back(i % 2 ? wide(gen) : unit(gen));
+  std::uniform_real_distribution<float> wide(-100, 100), unit(-1, 1), magnitude(-30, 38);
+  for (int i = 0; i < 4000; ++i) {
+    switch (i % 4) {
+      case 0: x.push_back(unit(gen)); break;
+      case 1: x.push_back(wide(gen)); break;
+      case 2: x.push_back(std::pow(10.0f, magnitude(gen)) * (i % 8 == 2 ? -1.0f : 1.0f)); break;
+      default: x.push_back(float(std::uniform_int_distribution<int>(100, 60000)(gen)) * 1.25f); break;
+    }
+  }
+  for (float edge : {124.99999f, 125.0f, 125.00001f, 38999.996f, 39000.0f, 39000.004f, kInfF, kNaNF})
+    for (int k = 0; k < 5; ++k) x.insert(x.begin() + std::uniform_int_distribution<int>(0, 3999)(gen), edge);
   for (const MathFn &fn : kFunctions) {
     std::vector<float> first;
     std::string first_name;
@@ -442,8 +455,10 @@ TEST(SimdFloatMath, EveryTargetGivesTheSameValues) {
 }
 
 TEST(SimdFloatMath, InPlaceAndSplitOverThePoolAsInOneRun) {
-  std::vector<float> x(100000);
-  for (size_t i = 0; i < x.size(); ++i) x[i] = float(i) * 0.001f - 50.0f;
+  // Large arguments here and there, so that the slices' last vectors mix
+  // sizes otherwise than the whole run's.
+  std::vector<float> x(100001);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = i % 13 == 0 ? 1e5f + float(i) : float(i) * 0.001f - 50.0f;
   for (const MathFn &fn : kFunctions) {
     const std::vector<float> once = run_kernel(fn.op, x).values;
     std::vector<float> in_place = x;
