@@ -10,6 +10,8 @@
 #include "jix_export.h"
 #include "runtime/error_state.hpp"
 #include "runtime/unwind.hpp"
+#include "viz/array_routines.hpp"
+#include "viz/binary.hpp"
 #include "viz/unary.hpp"
 
 namespace {
@@ -58,6 +60,45 @@ template <class T, int Type> void BM_MulAdd(benchmark::State &state) {
     JIX_Deltmp(JIX_OperBinaryCall(JIX_BINOP_ADD, t, &one));
     JIX_Deltmp(t);
   }
+  JIX_Deltmp(a);
+}
+
+// c = a * 2.0 + 1.0 on FLOAT arrays of range(1) elements (the sizes a cache
+// holds, and 10^8, where the result blocks are huge), one thread (range(0)
+// 1) or the pool (0).
+void BM_MulAddSized(benchmark::State &state) {
+  set_threads(state);
+  const JIX_MEMINT n = state.range(1);
+  JIX_VPTR a = filled<float>(JIX_TYP_FLOAT, n, 0.5f);
+  JIX_VARIABLE two{}, one{};
+  two.type = one.type = JIX_TYP_FLOAT;
+  two.value.f = 2;
+  one.value.f = 1;
+  for (auto _ : state) {
+    JIX_VPTR t = jix::binary_call(JIX_BINOP_MUL, a, &two, false);
+    JIX_Deltmp(jix::binary_call(JIX_BINOP_ADD, t, &one, true));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  JIX_Deltmp(a);
+}
+
+// A FLOAT element function over 10^7 elements (range(1) is the operation).
+void BM_FloatMath(benchmark::State &state) {
+  set_threads(state);
+  const int op = int(state.range(1));
+  JIX_VPTR a = filled<float>(JIX_TYP_FLOAT, kN, op == JIX_UOP_EXP ? 0.01f : 0.001f);
+  JIX_VARIABLE named = as_named(a);  // a temporary operand would become the result
+  for (auto _ : state) JIX_Deltmp(jix::unary_apply(op, &named));
+  JIX_Deltmp(a);
+}
+
+// MAX of 10^7 FLOAT elements: the places of both extremes.
+void BM_Max(benchmark::State &state) {
+  set_threads(state);
+  JIX_VPTR a = filled<float>(JIX_TYP_FLOAT, kN, 0.5f);
+  JIX_VARIABLE named = as_named(a);
+  JIX_VPTR argv[1] = {&named};
+  for (auto _ : state) JIX_Deltmp(jix::fn_max(1, argv, nullptr));
   JIX_Deltmp(a);
 }
 
@@ -121,6 +162,13 @@ BENCHMARK(BM_Add<float, JIX_TYP_FLOAT>)->Arg(1)->Arg(0)->Unit(benchmark::kMillis
 BENCHMARK(BM_Add<double, JIX_TYP_DOUBLE>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MulAdd<float, JIX_TYP_FLOAT>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MulAdd<double, JIX_TYP_DOUBLE>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MulAddSized)
+    ->ArgsProduct({{1, 0}, {300000, 1000000, 3000000, 10000000, 100000000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatMath)
+    ->ArgsProduct({{1}, {JIX_UOP_SIN, JIX_UOP_COS, JIX_UOP_EXP, JIX_UOP_ALOG, JIX_UOP_SQRT, JIX_UOP_TANH}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Max)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert<float, JIX_TYP_FLOAT, JIX_TYP_DOUBLE>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert<JIX_LONG, JIX_TYP_LONG, JIX_TYP_FLOAT>)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gather)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -291,3 +291,72 @@ routine_row "SORT, 10^7 FLOAT (argsort stable)" "f = randomu(2, 10000000L)" "s =
   "f = rng.random(10**7, dtype=np.float32)" "s = np.argsort(f, kind='stable')" 10
 routine_row "HISTOGRAM, 10^8 BYTE (bincount)" "b = byte(randomu(3, 100000000L) * 256)" "h = histogram(b)" \
   "b = (rng.random(10**8) * 256).astype(np.uint8)" "h = np.bincount(b, minlength=256)" 20
+# The element kernels beside numpy, per operation in milliseconds: a process
+# that repeats the expression reps times less one that evaluates it once,
+# best of three each, in processor time on one thread (which a loaded machine
+# disturbs least) and in wall-clock time on the pool. MAX and the FLOAT
+# functions on one thread, the arithmetic at the sizes the caches hold and at
+# 10^8, where the result blocks are huge (per element in nanoseconds there).
+timed() {  # clock command...: processor or wall-clock seconds, best of three
+  local clock=$1
+  shift
+  if [ "$clock" = cpu ]; then cpu_best "$@"; else best "$@"; fi
+}
+kernel_ms() {  # clock reps program-once program-loop [env...]
+  local clock=$1 reps=$2 once=$3 loop=$4
+  shift 4
+  local t_once t_loop
+  t_once=$(timed "$clock" "$@" "$jix" -quiet "$once")
+  t_loop=$(timed "$clock" "$@" "$jix" -quiet "$loop")
+  python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
+}
+numpy_ms() {  # clock reps n setup expression
+  local clock=$1 reps=$2 n=$3 setup=$4 expr=$5
+  local t_once t_loop
+  t_once=$(timed "$clock" env OPENBLAS_NUM_THREADS=1 "$npy" -c "import numpy as np
+a = np.arange($n, dtype=np.float32)$setup
+c = $expr")
+  t_loop=$(timed "$clock" env OPENBLAS_NUM_THREADS=1 "$npy" -c "import numpy as np
+a = np.arange($n, dtype=np.float32)$setup
+c = $expr
+for i in range($reps): c = $expr")
+  python3 -c "print('%.3f' % (max(0.0, $t_loop - $t_once) * 1000 / $reps))"
+}
+kernel_programs() {  # n reps jix-setup jix-expression
+  printf 'a = findgen(%s)%s\nc = %s\nend\n' "$1" "$3" "$4" > "$work/k_once.pro"
+  printf 'a = findgen(%s)%s\nc = %s\nfor i = 1, %s do c = %s\nend\n' "$1" "$3" "$4" "$2" "$4" > "$work/k_loop.pro"
+}
+kernel_jix_ms() {  # threads reps
+  if [ "$1" = 1 ]; then
+    kernel_ms cpu "$2" "$work/k_once.pro" "$work/k_loop.pro" env JIX_CPU_TPOOL_NTHREADS=1
+  else
+    kernel_ms wall "$2" "$work/k_once.pro" "$work/k_loop.pro" env
+  fi
+}
+kernel_row() {  # label reps n jix-setup jix-expression numpy-setup numpy-expression threads
+  local label=$1 reps=$2 n=$3 nsetup=$6 nexpr=$7 threads=$8
+  kernel_programs "$n" "$reps" "$4" "$5"
+  local j p
+  j=$(kernel_jix_ms "$threads" "$reps")
+  p=$(numpy_ms "$([ "$threads" = 1 ] && echo cpu || echo wall)" "$reps" "$n" "$nsetup" "$nexpr")
+  printf '%-40s %10s %12s %7s\n' "$label" "$j" "$p" "$(ratio "$j" "$p")"
+}
+echo
+printf '%-40s %10s %12s %7s\n' "element kernels (ms per operation)" "jix" "numpy f32" "ratio"
+kernel_row "MAX(a), 10^7 FLOAT, one thread" 100 10000000 "" "max(a)" "" "np.max(a)" 1
+kernel_row "SIN(a), 10^7 FLOAT, one thread" 30 10000000 "/1e6" "sin(a)" "/np.float32(1e6)" "np.sin(a)" 1
+kernel_row "SQRT(a), 10^7 FLOAT, one thread" 30 10000000 "" "sqrt(a)" "" "np.sqrt(a)" 1
+kernel_row "EXP(a), 10^7 FLOAT, one thread" 30 10000000 "/1e7" "exp(a)" "/np.float32(1e7)" "np.exp(a)" 1
+for n in 300000 1000000 3000000; do
+  reps=$((600000000 / n))
+  kernel_row "a*2.0+1.0, $n, one thread" "$reps" "$n" "" "a*2.0+1.0" "" "a*2.0+1.0" 1
+  kernel_row "a*2.0+1.0, $n, thread pool" "$reps" "$n" "" "a*2.0+1.0" "" "a*2.0+1.0" pool
+done
+for n in 10000000 100000000; do
+  reps=$((500000000 / n))
+  for threads in 1 pool; do
+    kernel_programs "$n" "$reps" "" "a*2.0+1.0"
+    ms=$(kernel_jix_ms "$threads" "$reps")
+    python3 -c "print('%-40s %10.2f ns per element' % ('a*2.0+1.0, $n, ' + ('one thread' if '$threads' == '1' else 'thread pool'), $ms * 1e6 / $n))"
+  done
+done

@@ -10,6 +10,8 @@ packages=(
   zlib1g-dev libtirpc-dev
   libblas-dev liblapack-dev gfortran libfftw3-dev
   libopenblas64-0-pthread  # the threaded OpenBLAS of the matrix products, beside the system's BLAS
+  libhwy-dev  # Highway: the element kernels' vectors, chosen at run time for the processor
+  libsleef-dev  # SLEEF: the vector single-precision functions of SIN, EXP, ALOG and the others
   # the map projections of the GCTP library
   libgctp-dev
   # the polygon tessellator of GLU, and Mesa's off-screen renderer

@@ -1,27 +1,33 @@
 // The allocator family, permanent memory and link-node pools.
 //
-// Every block asks the C library for size + 24 bytes: a 64-bit total, then an
-// alignment gap of 1..16 bytes whose last byte holds its own length, then the
-// caller's bytes, which start 16-byte aligned. A free finds the start from the
-// gap byte just before the caller's pointer, so frees need no size, and the
+// Every block asks for size + 24 bytes: a 64-bit total, then an alignment
+// gap of 1..16 bytes whose last byte holds its own length, then the caller's
+// bytes, which start 16-byte aligned. A free finds the start from the gap
+// byte just before the caller's pointer, so frees need no size, and the
 // process-wide statistics count every block with its overhead.
 //
-// Large blocks (32 MB and more: from that size on the C library maps every
-// block afresh and unmaps it on free) do not go back on every free. A small
-// cache keeps the last few, so that a loop of array expressions, which frees
-// and makes blocks of one size over and over, reuses memory that is already
-// mapped instead of having the system map, zero and fault in fresh pages each
-// time. The cache is bounded (four blocks, 256 MB in all); a cached block that
-// several later large requests have passed over goes back, and so does the
-// whole cache when the C library refuses a request. The statistics describe
-// the blocks of the callers: a block counts as freed when it enters the cache
-// and as allocated again when it leaves it for a caller, so MEMORY and HELP
-// report what the program holds, not what the cache keeps.
+// Blocks below 2 MB come from the C library. Blocks of 2 MB and more are
+// mapped by the allocator itself: they start on a 2 MB boundary, span whole
+// 2 MB units and are advised for the system's huge pages, so that the first
+// touch of their memory faults in 2 MB at a time instead of 4 KiB.
+//
+// Such blocks do not go back on every free. A small cache keeps the last
+// few, so that a loop of array expressions, which frees and makes blocks of
+// one size over and over, reuses memory that is already mapped instead of
+// having the system map, zero and fault in fresh pages each time. The cache
+// is bounded: four blocks, and 256 MB in all or room for two blocks of the
+// largest size freed lately, whichever is more; a cached block that several
+// later large requests have passed over goes back, and so does the whole
+// cache when a request is refused. The statistics describe the blocks of the
+// callers: a block counts as freed when it enters the cache and as allocated
+// again when it leaves it for a caller, so MEMORY and HELP report what the
+// program holds, not what the cache keeps.
 #include "jix_export.h"
 #include "runtime/memory.hpp"
 
-#include <malloc.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -48,14 +54,87 @@ MemStats g_stats;
 
 // ---- The cache of large blocks ----------------------------------------------
 
-constexpr size_t kCacheMinBlock = size_t{32} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kCacheMinBlock = kHugePage;
 constexpr size_t kCacheSlots = 4;
 constexpr size_t kCacheMaxBytes = size_t{256} << 20;
 constexpr unsigned kCacheMaxAge = 8;  // large requests a cached block may miss
 
+// Blocks of kHugePage and more are mapped here, in whole 2 MB units from a
+// 2 MB boundary (the C library's aligned blocks carry slack beyond what was
+// asked, which the cache could not tell from room). Their size in units is
+// kept in the alignment gap after the 64-bit total, which a block starting on
+// such a boundary always has (8 bytes, of which the last holds the gap's
+// length). Under the address sanitizer they come from the C library, whose
+// blocks the leak checker reads for pointers.
+size_t huge_units(size_t total) { return (total + kHugePage - 1) / kHugePage; }
+
+void set_mapped_bytes(UCHAR *start, size_t bytes) {
+  const uint32_t units = static_cast<uint32_t>(bytes / kHugePage);
+  std::memcpy(start + 8, &units, sizeof units);
+}
+size_t mapped_bytes(const UCHAR *start) {
+  uint32_t units;
+  std::memcpy(&units, start + 8, sizeof units);
+  return size_t{units} * kHugePage;
+}
+
+// Asks the system to back [start, start + bytes) with huge pages (a hint:
+// nothing changes where the system has none).
+void advise_huge_pages(void *start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  madvise(start, bytes, MADV_HUGEPAGE);
+#else
+  (void)start, (void)bytes;
+#endif
+}
+
+// bytes (whole 2 MB units) from a 2 MB boundary, advised for huge pages.
+UCHAR *map_huge(size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  auto *start = static_cast<UCHAR *>(std::aligned_alloc(kHugePage, bytes));
+#else
+  void *m = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(m);
+  const size_t head = (kHugePage - at % kHugePage) % kHugePage;
+  auto *start = static_cast<UCHAR *>(m) + head;
+  if (head) munmap(m, head);
+  munmap(start + bytes, kHugePage - head);
+#endif
+  if (start) advise_huge_pages(start, bytes);
+  return start;
+}
+
+void unmap_huge(UCHAR *start, size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)bytes;
+  std::free(start);
+#else
+  munmap(start, bytes);
+#endif
+}
+
+// A block for total bytes (header included): from the C library below
+// kHugePage, mapped from there on.
+UCHAR *library_block(size_t total) {
+  if (total < kHugePage) return static_cast<UCHAR *>(std::malloc(total));
+  if (total > SIZE_MAX - 2 * kHugePage || huge_units(total) > UINT32_MAX) return nullptr;
+  const size_t bytes = huge_units(total) * kHugePage;
+  UCHAR *start = map_huge(bytes);
+  if (start) set_mapped_bytes(start, bytes);
+  return start;
+}
+
+// Gives a block of total bytes back where library_block got it.
+void release_block(UCHAR *start, size_t total) {
+  if (total < kHugePage) std::free(start);
+  else unmap_huge(start, mapped_bytes(start));
+}
+
 struct CachedBlock {
   UCHAR *start = nullptr;
-  size_t capacity = 0;  // what the C library really gave
+  size_t capacity = 0;  // the bytes mapped
   unsigned age = 0;
 };
 
@@ -63,23 +142,30 @@ struct BlockCache {
   std::array<CachedBlock, kCacheSlots> slot{};
   size_t count = 0;
   size_t bytes = 0;
+  size_t recent_largest = 0;  // the largest block freed in the last large requests
+  unsigned recent_age = 0;
+
+  size_t byte_bound() const { return std::max(kCacheMaxBytes, 2 * recent_largest); }
 
   void drop(size_t i) {
     JIX_UNPOISON(slot[i].start, slot[i].capacity);
-    std::free(slot[i].start);
+    unmap_huge(slot[i].start, slot[i].capacity);
     bytes -= slot[i].capacity;
     slot[i] = slot[--count];
     slot[count] = CachedBlock{};
   }
 
   // A cached block for total bytes, wasting at most an eighth of it, or null.
-  // Blocks passed over grow older; the too old go back to the C library.
+  // Blocks passed over grow older; the too old go back to the system.
   UCHAR *take(size_t total) {
-    if (total < kCacheMinBlock || count == 0) return nullptr;
+    if (total < kCacheMinBlock) return nullptr;
+    if (++recent_age > kCacheMaxAge) recent_largest = 0;
+    if (count == 0) return nullptr;
     size_t best = count;
     for (size_t i = 0; i < count; ++i) {
       const size_t c = slot[i].capacity;
-      if (c >= total && c - total <= c / 8 && (best == count || c < slot[best].capacity)) best = i;
+      const bool fits = c >= total && (c - total <= c / 8 || c == huge_units(total) * kHugePage);
+      if (fits && (best == count || c < slot[best].capacity)) best = i;
     }
     UCHAR *found = nullptr;
     if (best < count) {
@@ -97,9 +183,13 @@ struct BlockCache {
   // Keeps a freed block when it is large and fits the bounds (the oldest
   // blocks making room); false when the caller is to free it.
   bool put(UCHAR *start) {
-    const size_t capacity = malloc_usable_size(start);
-    if (capacity < kCacheMinBlock || capacity > kCacheMaxBytes) return false;
-    while (count > 0 && (count == kCacheSlots || bytes + capacity > kCacheMaxBytes)) {
+    const size_t capacity = mapped_bytes(start);
+    if (capacity >= recent_largest) {
+      recent_largest = capacity;
+      recent_age = 0;
+    }
+    if (capacity > byte_bound()) return false;
+    while (count > 0 && (count == kCacheSlots || bytes + capacity > byte_bound())) {
       size_t oldest = 0;
       for (size_t i = 1; i < count; ++i)
         if (slot[i].age > slot[oldest].age) oldest = i;
@@ -134,11 +224,11 @@ void *raw_alloc(size_t n) {
   }
   size_t total = n + kHeaderOverhead;
   auto *start = g_cache.take(total);
-  if (!start) start = static_cast<UCHAR *>(std::malloc(total));
+  if (!start) start = library_block(total);
   if (!start && g_cache.count > 0) {
     // What the cache holds may be what the system lacks.
     g_cache.clear();
-    start = static_cast<UCHAR *>(std::malloc(total));
+    start = library_block(total);
   }
   if (!start) return nullptr;
   auto addr = reinterpret_cast<uintptr_t>(start);
@@ -173,7 +263,7 @@ void raw_free(void *m) {
   std::memcpy(&total, start, sizeof total);
   g_stats.current -= total;
   g_stats.num_free++;
-  if (static_cast<size_t>(total) < kCacheMinBlock || !g_cache.put(start)) std::free(start);
+  if (static_cast<size_t>(total) < kCacheMinBlock || !g_cache.put(start)) release_block(start, size_t(total));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runtime/types.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/convert.hpp"
+#include "viz/reduce_simd.hpp"
 #include "viz/unary.hpp"
 
 namespace jix {
@@ -44,8 +46,9 @@ template <bool Max, class T> bool better(const T &a, const T &b) {
 // Index of the extreme of n elements, and of the other extreme; without
 // skip_nan a NaN element wins at once (comparisons with NaN are false, so it
 // would otherwise be kept or lost by position). All NaN: index 0 for both.
+// Element by element: the types and lengths the vector kernel leaves.
 template <bool Max, class T>
-void extremes(const T *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *best, JIX_MEMINT *other) {
+void extremes_in_order(const T *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *best, JIX_MEMINT *other) {
   JIX_MEMINT b = -1, o = -1;
   for (JIX_MEMINT i = 0; i < n; ++i) {
     if (is_nan(d[i])) {
@@ -63,6 +66,56 @@ void extremes(const T *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *best, JIX_MEM
   }
   *best = b < 0 ? 0 : b;
   *other = o < 0 ? 0 : o;
+}
+
+// Below this many elements the loop in order costs less than the vector
+// kernel's set-up; both give the same indices.
+constexpr JIX_MEMINT kVectorExtremesMin = 64;
+
+// The places of the extremes of the whole array from those of consecutive
+// runs: the larger (smaller) value wins, the earlier index on a tie.
+template <class T> struct PlacesMerge {
+  const T *d;
+  ExtremePlaces all;
+  std::mutex lock;
+
+  void add(const ExtremePlaces &p, JIX_MEMINT offset) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (p.first_nan >= 0 && (all.first_nan < 0 || p.first_nan + offset < all.first_nan))
+      all.first_nan = p.first_nan + offset;
+    if (p.largest < 0) return;
+    const JIX_MEMINT hi = p.largest + offset, lo = p.smallest + offset;
+    if (all.largest < 0 || d[hi] > d[all.largest] || (d[hi] == d[all.largest] && hi < all.largest))
+      all.largest = hi;
+    if (all.smallest < 0 || d[lo] < d[all.smallest] || (d[lo] == d[all.smallest] && lo < all.smallest))
+      all.smallest = lo;
+  }
+};
+
+// extremes_in_order's result by the vector kernel, split over the pool like
+// the other cheap kernels.
+template <bool Max, int Code>
+void extremes(const element_t<Code> *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *best, JIX_MEMINT *other) {
+  if constexpr (!simd_extremes_has(Code)) {
+    extremes_in_order<Max>(d, n, skip_nan, best, other);
+  } else {
+    if (n < kVectorExtremesMin) return extremes_in_order<Max>(d, n, skip_nan, best, other);
+    using T = element_t<Code>;
+    PlacesMerge<T> merge{d, {}, {}};
+    for_slices_aligned(n, JIX_MEMINT(sizeof(T)), d, nullptr, kCheapSliceBytes, [&](JIX_MEMINT b, JIX_MEMINT e) {
+      for (JIX_MEMINT at = b; at < e; at += kSimdExtremesMaxRun)
+        merge.add(simd_extremes(Code, d + at, std::min(e - at, kSimdExtremesMaxRun)), at);
+    });
+    const ExtremePlaces &all = merge.all;
+    if (!skip_nan && all.first_nan >= 0) {
+      *best = *other = all.first_nan;
+    } else if (all.largest < 0) {
+      *best = *other = 0;
+    } else {
+      *best = Max ? all.largest : all.smallest;
+      *other = Max ? all.smallest : all.largest;
+    }
+  }
 }
 
 struct ExtremeKw {
@@ -93,7 +146,8 @@ template <bool Max> JIX_VPTR extreme_routine(int argc, JIX_VPTR argv[], char *ar
   JIX_MEMINT best = 0, other = 0;
   with_type_code(v->type, [&](auto code) {
     using T = element_t<decltype(code)::value>;
-    if constexpr (is_numeric_v<T>) extremes<Max>(reinterpret_cast<const T *>(data), n, k.kw.nan != 0, &best, &other);
+    if constexpr (is_numeric_v<T>)
+      extremes<Max, decltype(code)::value>(reinterpret_cast<const T *>(data), n, k.kw.nan != 0, &best, &other);
   });
   const JIX_MEMINT size = type_size(v->type);
   sysv_c() = static_cast<JIX_LONG>(best);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "runtime/types.hpp"
+#include "viz/binary_simd.hpp"
 #include "viz/convert.hpp"
 #include "viz/matmul.hpp"
 #include "viz/oper_overload.hpp"
@@ -229,7 +230,33 @@ template <class T, T (*F)(T, T)> void int_div_kernel(void *a, void *b, void *c, 
   if (zero) oper_note_condition(kExceptIntDivideByZero);
 }
 
+// The vector kernel of an arithmetic operator, from kVectorMin elements on
+// (below that the plain loop, which gives the same values, costs less).
+inline constexpr JIX_MEMINT kVectorMin = 16;
+template <int SimdOp, int Code, JIX_BOP_KERNEL Plain>
+void vector_kernel(void *a, void *b, void *c, JIX_MEMINT n, int aa, int ba) {
+  if (n < kVectorMin) return Plain(a, b, c, n, aa, ba);
+  simd_binary_run(SimdOp, Code, a, b, c, n, aa, ba);
+}
+
+constexpr int simd_op_of(int op) {
+  switch (op) {
+    case kAdd: return kSimdAdd;
+    case kSub: return kSimdSub;
+    case kMul: return kSimdMul;
+    case kDiv: return kSimdDiv;
+    default: return -1;
+  }
+}
+
+template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain();
+
 template <int O, int Code> constexpr JIX_BOP_KERNEL pick() {
+  if constexpr (simd_binary_has(simd_op_of(O), Code)) return vector_kernel<simd_op_of(O), Code, pick_plain<O, Code>()>;
+  else return pick_plain<O, Code>();
+}
+
+template <int O, int Code> constexpr JIX_BOP_KERNEL pick_plain() {
   using T = element_t<Code>;
   if constexpr (Code == JIX_TYP_STRING) {
     switch (O) {

@@ -15,6 +15,7 @@
 #include "runtime/message.hpp"
 #include "runtime/pending_services.hpp"
 #include "runtime/types.hpp"
+#include "viz/convert_simd.hpp"
 
 namespace jix {
 namespace {
@@ -98,6 +99,14 @@ template <int To> void string_to_number(const void *src, void *dst, JIX_MEMINT b
   for (JIX_MEMINT i = b; i < e; ++i) JIX_CvtStringToNumber(To, s[i], name, floating, mode, &d[i]);
 }
 
+// The vector kernel of a conversion, from kVectorMin elements on (below that
+// the element loop, which gives the same values, costs less).
+inline constexpr JIX_MEMINT kVectorMin = 16;
+template <int From, int To> void vector_kernel(const void *src, void *dst, JIX_MEMINT b, JIX_MEMINT e, int mode) {
+  if (e - b < kVectorMin) return numeric_kernel<element_t<From>, element_t<To>>(src, dst, b, e, mode);
+  simd_convert_run(From, To, src, dst, b, e);
+}
+
 template <int From> void number_to_string(const void *src, void *dst, JIX_MEMINT b, JIX_MEMINT e, int) {
   const auto *s = static_cast<const element_t<From> *>(src);
   auto *d = static_cast<JIX_STRING *>(dst);
@@ -164,6 +173,8 @@ template <int From, int To> constexpr ConvertKernel make_kernel() {
     return &refused<From, To>;
   } else if constexpr (From == To && numeric_from) {
     return &copy_kernel<S>;
+  } else if constexpr (simd_convert_has(From, To)) {
+    return &vector_kernel<From, To>;
   } else if constexpr (numeric_from && numeric_to) {
     return &numeric_kernel<S, D>;
   } else if constexpr (From == JIX_TYP_STRING && To == JIX_TYP_STRING) {

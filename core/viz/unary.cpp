@@ -14,6 +14,7 @@
 
 #include "runtime/types.hpp"
 #include "viz/convert.hpp"
+#include "viz/unary_simd.hpp"
 
 // The kernels below are plain loops left to the compiler's vectoriser, which
 // the default optimisation level does not run.
@@ -63,7 +64,9 @@ template <class T> UCHAR tilde_value(T x) {
 }
 template <class T> UCHAR istrue_value(T x) { return !tilde_value(x); }
 
-// Real element functions: FLOAT widens to double and rounds back.
+// Real element functions in double precision: the DOUBLE kernels, and for
+// FLOAT (widened, then rounded back) the elements at the edges of the vector
+// kernels in viz/unary_simd.cpp.
 template <class T, double (*F)(double)> T real_fn(T x) { return T(F(double(x))); }
 double c_acos(double x) { return std::acos(x); }
 double c_asin(double x) { return std::asin(x); }
@@ -163,8 +166,21 @@ template <class S, class D, D (*F)(S)> void map_kernel(void *src, void *dst, JIX
 }
 
 // The kernels of one math row: real function and complex function.
+// The FLOAT kernels of the math rows: in single precision on vectors, with
+// the double-precision function (Exact) for the elements at the edges.
+template <int Op, float (*Exact)(float)> void float_math_kernel(void *src, void *dst, JIX_MEMINT n) {
+  simd_float_math(Op, static_cast<const float *>(src), static_cast<float *>(dst), n, Exact);
+}
+void double_sqrt_kernel(void *src, void *dst, JIX_MEMINT n) {
+  simd_double_sqrt(static_cast<const double *>(src), static_cast<double *>(dst), n);
+}
+
 template <double (*R)(double), JIX_COMPLEX (*CF)(JIX_COMPLEX), JIX_DCOMPLEX (*CD)(JIX_DCOMPLEX)> struct MathRow {
   template <class T> static constexpr JIX_UOP_KERNEL real() { return map_kernel<T, T, real_fn<T, R>>; }
+  template <int Op> static constexpr JIX_UOP_KERNEL single() {
+    if constexpr (simd_float_math_has(Op)) return float_math_kernel<Op, real_fn<float, R>>;
+    else return real<float>();
+  }
   static constexpr JIX_UOP_KERNEL complex() { return map_kernel<JIX_COMPLEX, JIX_COMPLEX, CF>; }
   static constexpr JIX_UOP_KERNEL dcomplex() { return map_kernel<JIX_DCOMPLEX, JIX_DCOMPLEX, CD>; }
 };
@@ -236,9 +252,10 @@ template <int Op, int Code> constexpr JIX_UOP_KERNEL pick() {
     if constexpr (Op == JIX_UOP_NOT) return JIX_OperIllegalString;
     else return pick<Op, JIX_TYP_FLOAT>();
   } else if constexpr (math) {
-    if constexpr (is_integer_code(Code)) return Math::template real<float>();
+    if constexpr (is_integer_code(Code) || Code == JIX_TYP_FLOAT) return Math::template single<Op>();
     else if constexpr (Code == JIX_TYP_COMPLEX) return Math::complex();
     else if constexpr (Code == JIX_TYP_DCOMPLEX) return Math::dcomplex();
+    else if constexpr (Op == JIX_UOP_SQRT) return double_sqrt_kernel;
     else return Math::template real<T>();
   } else if constexpr (is_complex_code(Code)) {
     if constexpr (Op == JIX_UOP_ABS) return map_kernel<T, part_t<T>, complex_modulus<T>>;

@@ -322,8 +322,9 @@ TEST_F(BlockCache, FreedLargeBlockIsReusedAndNotCountedAsInUse) {
 }
 
 TEST_F(BlockCache, OnlyLargeBlocksThatFitWithLittleWaste) {
-  // Blocks the C library keeps in its own heap do not enter the cache.
-  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(4 * kMB, "smaller"));
+  // Blocks below 2 MB, which the C library keeps in its own heap, do not
+  // enter the cache.
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(1 * kMB, "smaller"));
   EXPECT_EQ(cache().blocks, 0u);
   // A request far below a cached block's size gets a block of its own.
   void *big = JIX_MemAllocMSG_RET(64 * kMB, "big");
@@ -347,10 +348,53 @@ TEST_F(BlockCache, IsBoundedInCountAndBytes) {
   JIX_MemFreeQuiet(b);
   EXPECT_LE(cache().bytes, 256 * kMB);
   EXPECT_GE(cache().bytes, 240 * kMB);
-  // A block above the whole bound goes straight back.
-  jix::mem_cache_release();
-  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(300 * kMB, "too big"));
+}
+
+TEST_F(BlockCache, KeepsTwoBlocksOfTheLargestRecentSize) {
+  // Blocks above 256 MB (10^8 FLOAT elements and more) are kept too, two of
+  // them, so that a chain of operations on such arrays reuses its memory.
+  void *a = JIX_MemAllocMSG_RET(400 * kMB, "a"), *b = JIX_MemAllocMSG_RET(400 * kMB, "b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  JIX_MemFreeQuiet(a);
+  JIX_MemFreeQuiet(b);
+  EXPECT_EQ(cache().blocks, 2u);
+  void *c = JIX_MemAllocMSG_RET(400 * kMB, "c"), *d = JIX_MemAllocMSG_RET(400 * kMB, "d");
+  EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
   EXPECT_EQ(cache().blocks, 0u);
+  JIX_MemFreeQuiet(c);
+  JIX_MemFreeQuiet(d);
+  // A third large block pushes the oldest out: never more than two of them.
+  JIX_MemFreeQuiet(JIX_MemAllocMSG_RET(400 * kMB, "e"));
+  EXPECT_EQ(cache().blocks, 2u);
+  EXPECT_LT(cache().bytes, 3 * 400 * kMB);
+}
+
+TEST_F(BlockCache, BlocksFromTwoMegabytesOnAreReused) {
+  // The sizes of arrays of 10^6 FLOAT elements and a little more: the freed
+  // block serves the next request of its size, and of any size that needs
+  // as many 2 MB units.
+  void *p = JIX_MemAllocMSG_RET(4000000, "array");
+  JIX_MemFreeQuiet(p);
+  EXPECT_EQ(cache().blocks, 1u);
+  EXPECT_EQ(cache().bytes, 4 * kMB);
+  void *q = JIX_MemAllocMSG_RET(2 * kMB + 100, "same units");
+  EXPECT_EQ(q, p);
+  JIX_MemFreeQuiet(q);
+  void *r = JIX_MemAllocMSG_RET(2 * kMB - 100, "fewer units");
+  EXPECT_NE(r, p);
+  JIX_MemFreeQuiet(r);
+}
+
+TEST_F(BlockCache, BlocksOfTwoMegabytesAndMoreStartOnAHugePageBoundary) {
+  for (size_t n : {size_t(2 * kMB), size_t(3 * kMB + 5), size_t(40 * kMB)}) {
+    void *p = JIX_MemAllocMSG_RET(n, "aligned");
+    ASSERT_NE(p, nullptr);
+    // The caller's bytes follow the 24-byte header's 16 bytes at the start.
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(p) - 16) % (2 * kMB), 0u) << n;
+    EXPECT_EQ(jix::mem_usable_size(p), n);
+    JIX_MemFreeQuiet(p);
+  }
 }
 
 TEST_F(BlockCache, BlocksNoRequestWantsGoBack) {

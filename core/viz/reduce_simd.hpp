@@ -1,0 +1,35 @@
+// Vector reduction kernels over contiguous elements (viz/reduce_simd.cpp):
+// the places of the extremes, as MAX and MIN need them, and sums.
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// The element types simd_extremes takes: FLOAT, DOUBLE, LONG, ULONG, LONG64
+// and ULONG64.
+constexpr bool simd_extremes_has(int type) {
+  return type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE || type == JIX_TYP_LONG || type == JIX_TYP_ULONG ||
+         type == JIX_TYP_LONG64 || type == JIX_TYP_ULONG64;
+}
+
+// The most elements one simd_extremes call takes (its indices count in the
+// element's width).
+inline constexpr JIX_MEMINT kSimdExtremesMaxRun = JIX_MEMINT{1} << 30;
+
+// Over the n elements at data (n at most kSimdExtremesMaxRun) of a type that
+// simd_extremes_has accepts: the index of the first largest and of the first
+// smallest element with NaNs left out (-1 for both when there is no other
+// element), and the index of the first NaN (-1 when there is none). Signed
+// zeros are equal. Leaves the exception flags as they were.
+struct ExtremePlaces {
+  JIX_MEMINT largest = -1, smallest = -1, first_nan = -1;
+};
+ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n);
+
+// The sum of n FLOAT or DOUBLE elements in double precision, by lanes: the
+// order of the additions is not the elements' order, so the last bits can
+// differ from a sum in order.
+double simd_sum(int type, const void *data, JIX_MEMINT n);
+
+}  // namespace jix

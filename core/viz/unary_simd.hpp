@@ -1,0 +1,34 @@
+// The vector kernels of the FLOAT element functions (viz/unary_simd.cpp).
+#pragma once
+
+#include "jix_export.h"
+
+namespace jix {
+
+// Whether simd_float_math computes the FLOAT function of unary operation op:
+// ACOS, ALOG, ALOG10, ALOG2, ASIN, ATAN, COS, COSH, EXP, SIN, SINH, SQRT,
+// TAN and TANH.
+constexpr bool simd_float_math_has(int op) {
+  switch (op) {
+    case JIX_UOP_ACOS: case JIX_UOP_ALOG: case JIX_UOP_ALOG10: case JIX_UOP_ALOG2: case JIX_UOP_ASIN:
+    case JIX_UOP_ATAN: case JIX_UOP_COS: case JIX_UOP_COSH: case JIX_UOP_EXP: case JIX_UOP_SIN:
+    case JIX_UOP_SINH: case JIX_UOP_SQRT: case JIX_UOP_TAN: case JIX_UOP_TANH: return true;
+    default: return false;
+  }
+}
+
+// d = f(s) over n FLOAT elements (d may be s) for the function of unary
+// operation op, in single precision on vectors: SQRT correctly rounded, the
+// others within 1 ULP. An element whose argument or result is not finite, or
+// whose result is near the ends of the FLOAT range (below 2^-125 and not the
+// argument itself, or above 2^127), takes exact(x) instead: the
+// double-precision function rounded to FLOAT, whose values and exception
+// flags (invalid, divide by zero, overflow, underflow) are the operation's.
+// No other element changes the exception flags but for inexact.
+void simd_float_math(int op, const float *s, float *d, JIX_MEMINT n, float (*exact)(float));
+
+// d = sqrt(s) over n DOUBLE elements, correctly rounded, with the flags of
+// the C library's sqrt.
+void simd_double_sqrt(const double *s, double *d, JIX_MEMINT n);
+
+}  // namespace jix
