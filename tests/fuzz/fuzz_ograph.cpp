@@ -5,13 +5,19 @@
 //   JIXgrSurface STYLE=6 SKIRT=-1 /SHOW_SKIRT DATA=dist(8)   an object
 //   .rotate [1,0,0], 30                                       a method call
 //   @2 COLOR=[1e30,0,0]                                       SETPROPERTY of object 2
+//   ~destroy 2   ~destroy buffer   ~set 3 HIDE=1   ~remove 1   ~draw
+//                                                   work done inside a draw
 //
 // A class name not in the table picks one by its length; keyword values are
 // expressions of numbers, strings, brackets, the objects made before (O1,
 // O2 ...) and a few array functions, and a value that holds anything else is
 // dropped, so that no input reaches files or processes. Graphics are added
 // to a model, models and lights to the top model, and the model to a view;
-// the view is drawn into a JIXgrBuffer (after a rotation, in a second view
+// the view is drawn into a JIXgrBuffer. The "~" lines are run by a model
+// of a class of the program's (FUZZ_HOOK) from inside its DRAW, so that a
+// draw meets objects destroyed, changed, removed or added under it, its
+// own destination and view destroyed, and a draw or erase asked for inside
+// a draw. The view is drawn (after a rotation, in a second view
 // of the other projection, and once more as it stands), read back, picked
 // and searched with SELECT, then everything is destroyed. Each statement
 // runs under the watchdog; a message is fine, a fault is a finding.
@@ -172,9 +178,32 @@ Args parse_args(const std::string &rest, size_t made) {
       if (!v.empty()) a.keywords.push_back(p.substr(0, eq) + "=" + v);
       continue;
     }
-    // Positional values, separated by commas at the top level.
-    const std::string v = safe_value(p, made);
-    if (!v.empty()) a.positional.push_back(v);
+    // Positional values, separated by spaces or commas outside brackets,
+    // parentheses and strings.
+    int depth = 0;
+    char q = 0;
+    std::string one;
+    auto flush = [&] {
+      const std::string v = safe_value(one, made);
+      if (!v.empty()) a.positional.push_back(v);
+      one.clear();
+    };
+    for (char c : p) {
+      if (q) {
+        if (c == q) q = 0;
+      } else if (c == '\'' || c == '"') {
+        q = c;
+      } else if (c == '(' || c == '[') {
+        ++depth;
+      } else if ((c == ')' || c == ']') && depth > 0) {
+        --depth;
+      } else if ((c == ' ' || c == ',') && depth == 0) {
+        if (!one.empty()) flush();
+        continue;
+      }
+      one += c;
+    }
+    if (!one.empty()) flush();
   }
   return a;
 }
@@ -191,6 +220,58 @@ const char *class_of(const std::string &word) {
   return kClasses[word.size() % (sizeof kClasses / sizeof *kClasses)];
 }
 
+// The class whose DRAW runs the statements of the "~" lines, in the scope
+// of the DRAW, with the objects of the run in fuzz_hook_objs (0 the buffer,
+// 1 the view, 2 and 3 the models, k + 3 object k).
+const char kHookClass[] =
+    "pro fuzz_hook::draw, dest, view\n"
+    "  common fuzz_hook_common, fuzz_hook_todo, fuzz_hook_objs\n"
+    "  for fuzz_i = 0L, n_elements(fuzz_hook_todo) - 1 do r = execute(fuzz_hook_todo[fuzz_i], 1)\n"
+    "  if obj_valid(self) then self->JIXgrModel::draw, dest, view\n"
+    "end\n"
+    "pro fuzz_hook__define\n"
+    "  s = {fuzz_hook, inherits JIXgrModel}\n"
+    "end\n";
+
+// The statements of a "~" line, one a line (empty when it is none).
+std::string hook_statement(const std::string &rest, size_t made) {
+  const size_t sp = rest.find(' ');
+  const std::string action = rest.substr(0, sp);
+  std::string arg = sp == std::string::npos ? std::string() : rest.substr(sp + 1);
+  while (!arg.empty() && arg.front() == ' ') arg.erase(0, 1);
+  auto object = [&](const std::string &a) -> std::string {
+    static const char *const kNamed[] = {"buffer", "view", "model", "top"};
+    for (int i = 0; i < 4; ++i)
+      if (strncasecmp(a.c_str(), kNamed[i], std::strlen(kNamed[i])) == 0) return std::to_string(i);
+    const long k = std::atol(a.c_str());
+    if (k < 1 || static_cast<size_t>(k) > made + 8) return {};
+    return std::to_string(k + 3);
+  };
+  if (strcasecmp(action.c_str(), "draw") == 0) return "fuzz_hook_objs[0]->draw, fuzz_hook_objs[1]";
+  if (strcasecmp(action.c_str(), "erase") == 0) return "fuzz_hook_objs[0]->erase";
+  if (strcasecmp(action.c_str(), "gc") == 0) return "heap_gc";
+  const std::string k = object(arg);
+  if (k.empty()) return {};
+  if (strcasecmp(action.c_str(), "destroy") == 0) return "obj_destroy, fuzz_hook_objs[" + k + "]";
+  if (strcasecmp(action.c_str(), "remove") == 0) return "fuzz_hook_objs[2]->remove, fuzz_hook_objs[" + k + "]";
+  if (strcasecmp(action.c_str(), "add") == 0) return "fuzz_hook_objs[2]->add, fuzz_hook_objs[" + k + "]";
+  if (strcasecmp(action.c_str(), "set") == 0) {
+    const size_t kw = arg.find(' ');
+    if (kw == std::string::npos) return {};
+    const Args a = parse_args(arg.substr(kw + 1), made);
+    if (a.keywords.empty()) return {};
+    return "fuzz_o = fuzz_hook_objs[" + k + "]\nfuzz_o->setproperty, " + a.keywords[0];
+  }
+  return {};
+}
+
+// text as a string literal of the language.
+std::string quoted(const std::string &text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
 constexpr int kMs = 200;
 constexpr size_t kMaxObjects = 24;
 
@@ -198,6 +279,15 @@ constexpr size_t kMaxObjects = 24;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   jixfuzz::init(false);
+  static const bool hook_compiled = [] {
+    const std::string path = jixfuzz::scratch_path("_hook.pro");
+    jixfuzz::write_file(path, reinterpret_cast<const uint8_t *>(kHookClass), sizeof kHookClass - 1);
+    jixfuzz::run(".run '" + path + "'");
+    jixfuzz::run("common fuzz_hook_common, fuzz_hook_todo, fuzz_hook_objs");
+    return true;
+  }();
+  (void)hook_compiled;
+  std::vector<std::string> hooks;
   std::string text(reinterpret_cast<const char *>(data), size);
   text = text.substr(0, text.find('\0'));
   jixfuzz::run("fuzz_b = obj_new('JIXgrBuffer', DIMENSIONS=[48, 40]) & fuzz_m = obj_new('JIXgrModel') & "
@@ -228,6 +318,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       jixfuzz::run_bounded(call + list, kMs);
       continue;
     }
+    if (head[0] == '~') {
+      // "~destroy 2" and "~ destroy 2" alike.
+      const std::string statements = hook_statement(head.size() > 1 ? line.substr(1) : rest, made);
+      for (size_t from = 0; !statements.empty() && hooks.size() < 16;) {
+        const size_t at = statements.find('\n', from);
+        hooks.push_back(statements.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 1;
+      }
+      continue;
+    }
     if (head[0] == '@') {
       const size_t k = static_cast<size_t>(std::atoi(head.c_str() + 1));
       if (k < 1 || k > made || args.keywords.empty()) continue;
@@ -251,6 +352,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              c != "JIXgrShader" && c != "JIXgrTessellator" && c != "JIXgrBuffer")
       jixfuzz::run_bounded("fuzz_m->add, " + name, kMs);
   }
+  if (!hooks.empty()) {
+    std::string list;
+    for (const std::string &h : hooks) list += (list.empty() ? "" : ", ") + quoted(h);
+    jixfuzz::run("fuzz_hook_todo = [" + list + "] & fuzz_hook_objs = objarr(" + std::to_string(made + 4) +
+                 ") & fuzz_hook_objs[0] = fuzz_b & fuzz_hook_objs[1] = fuzz_v & fuzz_hook_objs[2] = fuzz_m & "
+                 "fuzz_hook_objs[3] = fuzz_top");
+    for (size_t k = 1; k <= made; ++k)
+      jixfuzz::run("fuzz_hook_objs[" + std::to_string(k + 3) + "] = o" + std::to_string(k));
+    jixfuzz::run("fuzz_hook = obj_new('fuzz_hook') & fuzz_top->add, fuzz_hook & fuzz_m->add, obj_new('fuzz_hook')");
+  }
   jixfuzz::run_bounded("fuzz_b->draw, fuzz_v", 2000);
   jixfuzz::run_bounded("fuzz_b->getproperty, IMAGE_DATA=fuzz_img, ZBUFFER_DATA=fuzz_z", kMs);
   jixfuzz::run_bounded("fuzz_top->rotate, [1, 1, 0], 37 & fuzz_top->scale, 1.5, 0.5, 2 & fuzz_b->draw, fuzz_v", 2000);
@@ -270,6 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   jixfuzz::run("obj_destroy, [fuzz_b, fuzz_v, fuzz_m, fuzz_top] & obj_destroy, fuzz_b2");
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("obj_destroy, o" + std::to_string(k));
+  jixfuzz::run("fuzz_hook_todo = 0 & fuzz_hook_objs = 0 & obj_destroy, fuzz_hook");
   jixfuzz::run("heap_gc");
   jixfuzz::run("delvar, fuzz_b, fuzz_b2, fuzz_v, fuzz_m, fuzz_top, fuzz_img, fuzz_z, fuzz_s, fuzz_r, fuzz_xyz");
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("delvar, o" + std::to_string(k));
