@@ -7,12 +7,10 @@
 // rendering contexts.
 #pragma once
 
-#include <type_traits>
 #include <vector>
 
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itcomponent.hpp"
-#include "runtime/obj.hpp"
 
 namespace jix {
 
@@ -75,32 +73,6 @@ class SrcDestActiveScope {
 // already on any destination. SELECT then holds a scope named
 // "JIXGRSRCDEST::SELECT" while it runs.
 bool srcdest_draw_recursion();
-
-// Runs body with the destination held (obj_hold): a picture's DRAW of a
-// class of the program's may destroy the destination it draws into, and the
-// destroy then waits until body has returned, so that the device context
-// and the instance data stay valid while the draw uses them. An error that
-// the waiting destroy raises while body's own error unwinds is dropped.
-template <class Body>
-auto keeping_destination(JIX_HVID id, Body &&body) -> decltype(body()) {
-  if (!obj_hold(id)) return body();
-  try {
-    if constexpr (std::is_void_v<decltype(body())>) {
-      body();
-      obj_release(id);
-    } else {
-      auto result = body();
-      obj_release(id);
-      return result;
-    }
-  } catch (...) {
-    try {
-      obj_release(id);
-    } catch (...) {
-    }
-    throw;
-  }
-}
 
 // Methods (argv[0] is the object).
 JIX_VPTR srcdest_init(int argc, JIX_VPTR argv[], char *argk);

@@ -129,9 +129,10 @@ bool srcdest_draw_recursion() {
 
 void srcdest_set_printer_gamma_hook(PrinterGammaHook hook) { g_printer_gamma = hook; }
 
-namespace {
-
-void draw_picture(int argc, JIX_VPTR argv[], char *argk) {
+void srcdest_draw(int argc, JIX_VPTR argv[], char *argk) {
+  if (srcdest_draw_recursion()) return;
+  SrcDestActiveScope active(rtn_code(srcdest_draw), "JIXGRSRCDEST::DRAW");
+  DestinationHold hold(self_of(argv[0])->hvid);
   auto &&[kw, plain, n] = KwArgs<DrawKw>(argc, argv, argk, kDrawKeywords, 1);
   JIX_HEAPVAR *dest = self_of(argv[0]);
   const JIX_HVID id = dest->hvid;
@@ -232,14 +233,6 @@ void draw_picture(int argc, JIX_VPTR argv[], char *argk) {
     // resumes its way to the current handler.
     throw MessageUnwind{ctx->status};
   }
-}
-
-}  // namespace
-
-void srcdest_draw(int argc, JIX_VPTR argv[], char *argk) {
-  if (srcdest_draw_recursion()) return;
-  SrcDestActiveScope active(rtn_code(srcdest_draw), "JIXGRSRCDEST::DRAW");
-  keeping_destination(self_of(argv[0])->hvid, [&] { draw_picture(argc, argv, argk); });
 }
 
 void srcdest_erase(int argc, JIX_VPTR argv[], char *argk) {

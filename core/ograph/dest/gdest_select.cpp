@@ -223,51 +223,6 @@ std::vector<JIX_ULONG> select_views(JIX_HEAPVAR *dest, JIX_HEAPVAR *picture, flo
   return {found.rbegin(), found.rend()};
 }
 
-// SELECT once the guard has passed and the destination is held.
-JIX_VPTR select_picture(int argc, JIX_VPTR argv[], char *argk) {
-  auto &&[kw, plain, nplain] = KwArgs<SelectKw>(argc, argv, argk, kSelectKeywords, 1);
-  JIX_HEAPVAR *dest = ready_destination(self_of(argv[0]));
-  if (kw.order != 0 && kw.order != 1) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "ORDER");
-  int units = 0;
-  if (kw.units_given) {
-    if (kw.units < 0 || kw.units > 3)
-      JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "UNITS");
-    else
-      units = static_cast<int>(kw.units);
-  }
-  float loc[2];
-  location_of(argv[2], loc, MSG_LONGJMP);
-  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
-  double fx = 1, fy = 1;
-  if (units != JIX_UNIT_DEVICE)
-    JIX_GrUnitsConversion(units, JIX_UNIT_DEVICE, sd->resolution[0], sd->resolution[1], sd->clientdimensions[0],
-                          sd->clientdimensions[1], &fx, &fy);
-  const float x = static_cast<float>(loc[0] * fx), y = static_cast<float>(loc[1] * fy);
-  const float bw = kw.dimensions_n ? static_cast<float>(kw.dimensions[0] * fx) : 3.0f;
-  const float bh = kw.dimensions_n ? static_cast<float>(kw.dimensions[1] * fy) : 3.0f;
-
-  JIX_VPTR pv = argv[1];
-  if (pv->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(pv, MSG_LONGJMP);
-  if (pv->flags & JIX_VAR_ARRAY) JIX_Message(JIX_M_OBJREF_NOTSCALAR, MSG_LONGJMP, JIX_VarName(pv));
-  JIX_HEAPVAR *picture = JIX_HeapVarHashFind(pv->value.hvid);
-  const bool view = gr_has_class(picture, kPredef_JIXGRVIEW);
-  if (!view && !gr_has_class(picture, kPredef_JIXGRSCENE) && !gr_has_class(picture, kPredef_JIXGRVIEWGROUP))
-    JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "1", "JIXgrScene or JIXgrView or JIXgrViewGroup");
-
-  if (view) {
-    JIX_LONG hits = 0;
-    JIX_ULONG *list = select_view(dest, picture, x, y, bw, bh, kw, &hits);
-    if (!list) return JIX_GettmpLong(-1);
-    JIX_VPTR result = hits > 0 ? objref_vector(list, hits) : JIX_GettmpLong(-1);
-    JIX_MemFree(list, kSelectBuffer, MSG_RET);
-    return result;
-  }
-  const std::vector<JIX_ULONG> found = select_views(dest, picture, x, y, bw, bh);
-  put_null_objref(kw.sub_selection);
-  if (found.empty()) return JIX_GettmpLong(-1);
-  return objref_vector(found.data(), static_cast<JIX_LONG>(found.size()));
-}
-
 }  // namespace
 
 JIX_VPTR srcdest_select(int argc, JIX_VPTR argv[], char *argk) { return JIX_igSrcDestSelect(argc, argv, argk); }
@@ -414,7 +369,48 @@ extern "C" {
 JIX_VPTR JIX_igSrcDestSelect(int argc, JIX_VPTR argv[], char *argk) {
   if (srcdest_draw_recursion()) return JIX_GettmpLong(-1);
   SrcDestActiveScope active(rtn_code(srcdest_select), "JIXGRSRCDEST::SELECT");
-  return keeping_destination(self_of(argv[0])->hvid, [&] { return select_picture(argc, argv, argk); });
+  DestinationHold hold(self_of(argv[0])->hvid);
+  auto &&[kw, plain, nplain] = KwArgs<SelectKw>(argc, argv, argk, kSelectKeywords, 1);
+  JIX_HEAPVAR *dest = ready_destination(self_of(argv[0]));
+  if (kw.order != 0 && kw.order != 1) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "ORDER");
+  int units = 0;
+  if (kw.units_given) {
+    if (kw.units < 0 || kw.units > 3)
+      JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "UNITS");
+    else
+      units = static_cast<int>(kw.units);
+  }
+  float loc[2];
+  location_of(argv[2], loc, MSG_LONGJMP);
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
+  double fx = 1, fy = 1;
+  if (units != JIX_UNIT_DEVICE)
+    JIX_GrUnitsConversion(units, JIX_UNIT_DEVICE, sd->resolution[0], sd->resolution[1], sd->clientdimensions[0],
+                          sd->clientdimensions[1], &fx, &fy);
+  const float x = static_cast<float>(loc[0] * fx), y = static_cast<float>(loc[1] * fy);
+  const float bw = kw.dimensions_n ? static_cast<float>(kw.dimensions[0] * fx) : 3.0f;
+  const float bh = kw.dimensions_n ? static_cast<float>(kw.dimensions[1] * fy) : 3.0f;
+
+  JIX_VPTR pv = argv[1];
+  if (pv->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(pv, MSG_LONGJMP);
+  if (pv->flags & JIX_VAR_ARRAY) JIX_Message(JIX_M_OBJREF_NOTSCALAR, MSG_LONGJMP, JIX_VarName(pv));
+  JIX_HEAPVAR *picture = JIX_HeapVarHashFind(pv->value.hvid);
+  const bool view = gr_has_class(picture, kPredef_JIXGRVIEW);
+  if (!view && !gr_has_class(picture, kPredef_JIXGRSCENE) && !gr_has_class(picture, kPredef_JIXGRVIEWGROUP))
+    JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "1", "JIXgrScene or JIXgrView or JIXgrViewGroup");
+
+  if (view) {
+    JIX_LONG hits = 0;
+    JIX_ULONG *list = select_view(dest, picture, x, y, bw, bh, kw, &hits);
+    if (!list) return JIX_GettmpLong(-1);
+    JIX_VPTR result = hits > 0 ? objref_vector(list, hits) : JIX_GettmpLong(-1);
+    JIX_MemFree(list, kSelectBuffer, MSG_RET);
+    return result;
+  }
+  const std::vector<JIX_ULONG> found = select_views(dest, picture, x, y, bw, bh);
+  put_null_objref(kw.sub_selection);
+  if (found.empty()) return JIX_GettmpLong(-1);
+  return objref_vector(found.data(), static_cast<JIX_LONG>(found.size()));
 }
 
 void igSrcDestSubSelFreeCB(UCHAR *data, int *ok, int action, JIX_ERRSTATE *errstate) {
