@@ -5,7 +5,7 @@
 //   JIXgrSurface STYLE=6 SKIRT=-1 /SHOW_SKIRT DATA=dist(8)   an object
 //   .rotate [1,0,0], 30                                       a method call
 //   @2 COLOR=[1e30,0,0]                                       SETPROPERTY of object 2
-//   ~destroy 2   ~destroy buffer   ~set 3 HIDE=1   ~remove 1   ~draw
+//   ~destroy 2   ~destroy buffer   ~set 3 HIDE=1   ~remove 1   ~draw   ~drawview
 //                                                   work done inside a draw
 //
 // A class name not in the table picks one by its length; keyword values are
@@ -249,6 +249,8 @@ std::string hook_statement(const std::string &rest, size_t made) {
   };
   if (strcasecmp(action.c_str(), "draw") == 0) return "fuzz_hook_objs[0]->draw, fuzz_hook_objs[1]";
   if (strcasecmp(action.c_str(), "erase") == 0) return "fuzz_hook_objs[0]->erase";
+  // The view's own DRAW, inside the destination's.
+  if (strcasecmp(action.c_str(), "drawview") == 0) return "fuzz_hook_objs[1]->draw, fuzz_hook_objs[0]";
   if (strcasecmp(action.c_str(), "gc") == 0) return "heap_gc";
   const std::string k = object(arg);
   if (k.empty()) return {};
