@@ -214,7 +214,8 @@ void sweep(int kinds, int verbose, bool free_marked) {
     bool restart = false;
     while (JIX_HEAPVAR *hv = *link) {
       bool selected = free_marked ? (hv->flags & JIX_HV_FREEMARK) : !(hv->flags & JIX_HV_MARK);
-      if (!selected || (hv->flags & kKeep) || !(record_kind(hv) & kinds)) {
+      if (selected && (hv->flags & kHeapHeld) && (record_kind(hv) & kinds)) hv->flags |= kHeapDestroyHeld;
+      if (!selected || (hv->flags & (kKeep | kHeapHeld)) || !(record_kind(hv) & kinds)) {
         link = &hv->hash;
         continue;
       }
@@ -543,6 +544,10 @@ void JIX_HeapDecrRefCount(JIX_HVID *hvids, JIX_MEMINT n) {
       JIX_Message(JIX_M_HEAPVAR_NEGREFCOUNT, MSG_LONGJMP, JIX_HeapVarName(id, (hv->flags & JIX_HV_PTR) != 0, 1),
                   static_cast<int>(hv->refcount));
     hv->flags |= JIX_HV_NOAUTO;
+    if (hv->flags & kHeapHeld) {
+      hv->flags |= kHeapDestroyHeld;
+      continue;
+    }
     if (hv->flags & JIX_HV_OBJ)
       obj_destroy_record(id, nullptr, 0);
     else

@@ -157,6 +157,22 @@ void obj_destroy_record(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose) {
   if (hv) JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, link, verbose);
 }
 
+bool obj_hold(JIX_HVID hvid) {
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(hvid);
+  if (!hv || (hv->flags & kHeapHeld)) return false;
+  hv->flags |= kHeapHeld;
+  return true;
+}
+
+void obj_release(JIX_HVID hvid) {
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(hvid);
+  if (!hv) return;
+  const bool destroy = (hv->flags & kHeapDestroyHeld) != 0;
+  hv->flags &= ~(kHeapHeld | kHeapDestroyHeld);
+  if (destroy && !(hv->flags & JIX_HV_DESTROYING))
+    JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, 0, nullptr, nullptr, nullptr, 0);
+}
+
 void obj_session_reset(JIX_HEAPVAR *hv) { JIX_ObjCallSessionReset(class_of(hv), hv); }
 
 const char *obj_class_name(JIX_HEAPVAR *hv) {
@@ -563,6 +579,10 @@ void JIX_ObjDestroy(int argc, JIX_VPTR argv[], char *argk) {
     if (hv->flags & JIX_HV_IN_INIT) JIX_Message(JIX_M_OBJ_INITKILL, MSG_LONGJMP, JIX_HeapVarName(id, 0, 1));
     if (hv->flags & JIX_HV_DESTROYING) continue;
     hv->flags |= JIX_HV_NOAUTO;
+    if (hv->flags & kHeapHeld) {
+      hv->flags |= kHeapDestroyHeld;
+      continue;
+    }
     JIX_ObjCallMethod(JIX_OBJ_CALL_CLEANUP, nullptr, hv, nullptr, argc - 1, argv + 1, argk, nullptr, 0);
   }
 }

@@ -15,6 +15,20 @@ namespace jix {
 // is the chain link that points at the record.
 void obj_destroy_record(JIX_HVID hvid, JIX_HEAPVAR **link, int verbose);
 
+// Holds the object while a method runs that must keep it whatever the code
+// it calls does (a destination drawing a picture of user classes): while
+// held, OBJ_DESTROY, HEAP_FREE, the collection and the last reference going
+// only mark it, and obj_release destroys it. True when this call took the
+// hold; an object already held stays with its first holder.
+bool obj_hold(JIX_HVID hvid);
+// The heap flags of a hold (beside the JIX_HV_* flags of the exported
+// header): held, and destroyed while held.
+constexpr uint32_t kHeapHeld = 0x800;
+constexpr uint32_t kHeapDestroyHeld = 0x1000;
+// Ends the hold that obj_hold took and runs the destroy asked for meanwhile
+// (its CLEANUP may raise an error).
+void obj_release(JIX_HVID hvid);
+
 // The session-reset functions of the object's class and its ancestors.
 void obj_session_reset(JIX_HEAPVAR *hv);
 

@@ -364,7 +364,9 @@ extern "C" int ftRenderText(JIX_DS_CONTEXT *ctx, void *text, const JIX_FT_TEXT_O
   if (rec.count == 0 && opt->draw_cursor) std::memset(mask, 0xFF, (texels + 7) / 8);
 
   // 10. Glyphs and the selection.
-  const int ss = opt->selection_start, sl = opt->selection_length;
+  // The selection's end in 64 bits: SELECTION_START + SELECTION_LENGTH of
+  // two large LONG values does not fit 32.
+  const int64_t ss = opt->selection_start, sl = opt->selection_length, se = ss + sl;
   for (int i = 0; i < rec.count; ++i) {
     GlyphRecord &g = rec.data[i];
     bool drawn = true;
@@ -377,8 +379,8 @@ extern "C" int ftRenderText(JIX_DS_CONTEXT *ctx, void *text, const JIX_FT_TEXT_O
       }
     }
     if (drawn) {
-      const int f = layout[i].offset;
-      const bool selected = (f >= ss) != (f >= ss + sl);
+      const int64_t f = layout[i].offset;
+      const bool selected = (f >= ss) != (f >= se);
       const bool cursor = opt->draw_cursor && sl == 0 && ss == f;
       if (selected || cursor) {
         int x0 = static_cast<int>(g.pen_x >> 6) - xmin, x1;

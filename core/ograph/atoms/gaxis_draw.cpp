@@ -47,7 +47,7 @@ std::vector<double> doubles(JIX_VPTR v) {
 }
 
 float font_size_of(JIX_HEAPVAR *text) {
-  JIX_HEAPVAR *font = JIX_igTextGetFont(&text->var);
+  JIX_HEAPVAR *font = gr_text_font(text);
   return font && (font->flags & JIX_HV_OBJ) ? gr_font_part(font)->size : 12.0f;
 }
 
@@ -549,7 +549,11 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
         measured = true;
       }
     }
-    // 5.3.
+    // 5.3. A text that holds every label of the level is laid out once:
+    // placing a label only moves it, so its extent and the working
+    // dimensions stay those of the first layout.
+    JIX_GR_CACHE_ENTRY *shared_entry = nullptr;
+    double shared_dims[2] = {0, 0};
     for (JIX_MEMINT i = 0; i < lv.processed && !lv.texts.empty(); ++i) {
       const JIX_HVID tid = lv.per_tick ? (i < static_cast<JIX_MEMINT>(lv.texts.size()) ? lv.texts[i] : 0) : lv.texts[0];
       JIX_HEAPVAR *t = live(tid);
@@ -566,8 +570,17 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
       double p[3];
       g.point(along, across, p);
       double dims[2] = {0, 0};
-      JIX_GR_CACHE_ENTRY *entry = JIX_igTextLayout(t, dest, view, dims, -1, nullptr, action, es);
-      if (!refresh() || !(t = live(tid))) return nullptr;
+      JIX_GR_CACHE_ENTRY *entry = shared_entry;
+      if (entry) {
+        dims[0] = shared_dims[0], dims[1] = shared_dims[1];
+      } else {
+        entry = JIX_igTextLayout(t, dest, view, dims, -1, nullptr, action, es);
+        if (!refresh() || !(t = live(tid))) return nullptr;
+        if (!lv.per_tick) {
+          shared_entry = entry;
+          shared_dims[0] = dims[0], shared_dims[1] = dims[1];
+        }
+      }
       const GrTextView tv = *gr_text_part(t);
       float e[8];
       extent_of(table, ctx, text_item(entry, index), e);

@@ -50,10 +50,12 @@ const T *vector_of(JIX_HVID id, int type, JIX_MEMINT &n) {
   return reinterpret_cast<const T *>(data);
 }
 
-// Level i's colour from the C_COLOR record (n > 0 colours).
+// Level i's colour from the C_COLOR record (n > 0 colours), cycling: a
+// vector holds one colour index per level, a [3, n] or [4, n] array RGB or
+// RGBA colours.
 void set_level_color(AtomDraw &d, JIX_VPTR colors, JIX_LONG i) {
   JIX_GR_COLOR col{};
-  JIX_igColorFromArray(&col, colors, i, 1);
+  JIX_igColorFromArray(&col, colors, i, 0);
   JIX_igSrcDestSetColor(d.sd, &col);
   if (col.flags & JIX_GR_COLOR_F_ALPHA) d.table->SetAlphaChannel(d.ctx, static_cast<float>(col.c.rgba[3] / 255.0));
 }

@@ -481,7 +481,7 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
     } else if (!gr_has_class(font, kPredef_JIXGRFONT)) {
       errors.record(JIX_M_NOTCLASS, "FONT", "JIXgrFont");
     } else {
-      JIX_igTextReleaseFont(&obj->var);
+      gr_text_release_font(obj);
       if (!refresh()) return;
       t->font = kw->font;
       JIX_HVID f = kw->font;
@@ -807,7 +807,7 @@ int JIX_igTextCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   delete_var(str);
   delete_var(fill);
   if (!(obj = live(id))) return 0;
-  JIX_igTextReleaseFont(&obj->var);
+  gr_text_release_font(obj);
   if (!(obj = live(id))) return 0;
   return JIX_igGraphicCleanup(obj, action, errstate);
 }
@@ -924,15 +924,22 @@ void JIX_igTextSetLocation(JIX_HEAPVAR *obj, const double *values, int n, JIX_ME
   if (changed) set_dirty(obj);
 }
 
-JIX_HEAPVAR *JIX_igTextGetFont(JIX_VPTR instance) {
-  JIX_HEAPVAR *obj = JIX_HeapVarFromVar(instance);
+JIX_HEAPVAR *JIX_igTextGetFont(JIX_VPTR instance) { return gr_text_font(JIX_HeapVarFromVar(instance)); }
+
+void JIX_igTextReleaseFont(JIX_VPTR instance) { gr_text_release_font(JIX_HeapVarFromVar(instance)); }
+
+}  // extern "C"
+
+namespace jix {
+
+JIX_HEAPVAR *gr_text_font(JIX_HEAPVAR *obj) {
   if (!obj) return nullptr;
   const JIX_HVID id = obj->hvid;
   GrTextView *t = gr_text_part(obj);
   if (t->font) {
     if (t->textflags & kTextSharedFont) {
       if (g_default_font != t->font) {
-        JIX_igTextReleaseFont(instance);
+        gr_text_release_font(obj);
         JIX_FTInit();
       }
     } else if (JIX_HEAPVAR *f = live(t->font)) {
@@ -960,8 +967,7 @@ JIX_HEAPVAR *JIX_igTextGetFont(JIX_VPTR instance) {
   return live(g_default_font);
 }
 
-void JIX_igTextReleaseFont(JIX_VPTR instance) {
-  JIX_HEAPVAR *obj = JIX_HeapVarFromVar(instance);
+void gr_text_release_font(JIX_HEAPVAR *obj) {
   if (!obj) return;
   const JIX_HVID id = obj->hvid;
   GrTextView *t = gr_text_part(obj);
@@ -996,4 +1002,4 @@ void JIX_igTextReleaseFont(JIX_VPTR instance) {
   if (JIX_HEAPVAR *self = live(id)) gr_text_part(self)->font = 0;
 }
 
-}  // extern "C"
+}  // namespace jix

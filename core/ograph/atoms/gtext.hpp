@@ -126,6 +126,11 @@ void gr_text_drawself(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_text_getindexatcoord(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR gr_text_getindexrelativeto(int argc, JIX_VPTR argv[], char *argk);
 
+// JIX_igTextGetFont and JIX_igTextReleaseFont of a text's heap record (null:
+// none), without the search for the record of the instance data.
+JIX_HEAPVAR *gr_text_font(JIX_HEAPVAR *text);
+void gr_text_release_font(JIX_HEAPVAR *text);
+
 // The text cache record kept in a destination's cache under the text's
 // identifier: one device text record per string.
 struct TextCacheRecord {
@@ -172,7 +177,8 @@ void JIX_igTextGetLocations(JIX_HVID locations, JIX_MEMINT index, JIX_MEMINT *co
 void JIX_igTextSetString(JIX_HEAPVAR *obj, const JIX_STRING *value, JIX_MEMINT index);
 void JIX_igTextSetLocation(JIX_HEAPVAR *obj, const double *values, int n, JIX_MEMINT index);
 // The font the layout uses (the text's own, or the shared default font),
-// or null.
+// or null. The instance is a text's instance data: it is looked up among
+// all heap records, so code that holds the record calls gr_text_font.
 JIX_HEAPVAR *JIX_igTextGetFont(JIX_VPTR instance);
 void JIX_igTextReleaseFont(JIX_VPTR instance);
 

@@ -321,7 +321,7 @@ JIX_GR_CACHE_ENTRY *JIX_igTextLayout(JIX_HEAPVAR *text, JIX_HEAPVAR *dest, JIX_H
   JIX_igViewGetViewport(v, sd, rect, 1);
   const float vw = rect[2] > 0 ? rect[2] : 1, vh = rect[3] > 0 ? rect[3] : 1;
   // 3.
-  JIX_HEAPVAR *font = JIX_igTextGetFont(&text->var);
+  JIX_HEAPVAR *font = gr_text_font(text);
   if (!font) return nullptr;
   if (!(text = live(id)) || !(dest = live(dest_id)) || !(view = live(view_id))) return nullptr;
   t = gr_text_part(text);

@@ -132,6 +132,7 @@ void srcdest_set_printer_gamma_hook(PrinterGammaHook hook) { g_printer_gamma = h
 void srcdest_draw(int argc, JIX_VPTR argv[], char *argk) {
   if (srcdest_draw_recursion()) return;
   SrcDestActiveScope active(rtn_code(srcdest_draw), "JIXGRSRCDEST::DRAW");
+  DestinationHold hold(self_of(argv[0])->hvid);
   auto &&[kw, plain, n] = KwArgs<DrawKw>(argc, argv, argk, kDrawKeywords, 1);
   JIX_HEAPVAR *dest = self_of(argv[0]);
   const JIX_HVID id = dest->hvid;

@@ -369,6 +369,7 @@ extern "C" {
 JIX_VPTR JIX_igSrcDestSelect(int argc, JIX_VPTR argv[], char *argk) {
   if (srcdest_draw_recursion()) return JIX_GettmpLong(-1);
   SrcDestActiveScope active(rtn_code(srcdest_select), "JIXGRSRCDEST::SELECT");
+  DestinationHold hold(self_of(argv[0])->hvid);
   auto &&[kw, plain, nplain] = KwArgs<SelectKw>(argc, argv, argk, kSelectKeywords, 1);
   JIX_HEAPVAR *dest = ready_destination(self_of(argv[0]));
   if (kw.order != 0 && kw.order != 1) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, "ORDER");

@@ -6,10 +6,12 @@
 // device.
 #pragma once
 
+#include <exception>
 #include <vector>
 
 #include "jix_export.h"
 #include "export/jix_ograph.h"
+#include "runtime/obj.hpp"
 
 namespace jix {
 
@@ -33,6 +35,43 @@ void srcdest_reload_palette(JIX_HVID palette);
 JIX_DS_TABLE *srcdest_table(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
 JIX_DS_CONTEXT *srcdest_context(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
 JIX_GR_CACHE *srcdest_cache(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
+
+// Holds the destination a draw works on while the code that declares it
+// runs (obj_hold): a DRAW of a class of the program's, reached through the
+// guarded call, may destroy the destination it draws into, and the destroy
+// then waits until the outermost holder ends, so that the device context
+// and the instance data stay valid while the draw uses them. Every method
+// of the traversal that keeps the context across such a call declares one
+// first; an inner one changes nothing. The waiting destroy may raise an
+// error when the holder ends normally; while another error unwinds, the
+// destroy's own error is dropped.
+class DestinationHold {
+ public:
+  // The destination named by a method's argument (none when it names no
+  // single object).
+  static JIX_HVID id_of(JIX_VPTR arg) {
+    return arg && arg->type == JIX_TYP_OBJREF && !(arg->flags & JIX_VAR_ARRAY) ? arg->value.hvid : 0;
+  }
+  explicit DestinationHold(JIX_HVID id) : id_(id), held_(obj_hold(id)), unwinding_(std::uncaught_exceptions()) {}
+  ~DestinationHold() noexcept(false) {
+    if (!held_) return;
+    if (std::uncaught_exceptions() <= unwinding_) {
+      obj_release(id_);
+      return;
+    }
+    try {
+      obj_release(id_);
+    } catch (...) {
+    }
+  }
+  DestinationHold(const DestinationHold &) = delete;
+  DestinationHold &operator=(const DestinationHold &) = delete;
+
+ private:
+  JIX_HVID id_;
+  bool held_;
+  int unwinding_;
+};
 
 }  // namespace jix
 

@@ -165,6 +165,7 @@ JIX_LONG JIX_MesaStrokeBuildCount(void) { return g_stroke_builds; }
 void JIX_MesaDrawPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate) {
   auto *rec = static_cast<JIX_MESA_POLYLINE_CACHE *>(cache);
   if (!rec) return;
+  jix::RendererFpQuiet quiet;  // the rasteriser's own flags, as for polygons
   if (stroked(ctx, rec))
     draw_stroked(ctx, rec, action, errstate);
   else

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "jix_export.h"
+#include "ograph/render/fp_quiet.hpp"
 #include "ograph/render/mesa_polygon.hpp"
 #include "ograph/render/mesa_polygon_draw.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -213,6 +214,11 @@ void JIX_MesaDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int, JIX_ERRSTATE *) 
   using jix::mesa::PolygonDraw;
   auto *c = static_cast<const JIX_MESA_POLYGON_CACHE *>(cache);
   if (!ctx || !c) return;
+  // The rasteriser divides by the screen area of every triangle and drops
+  // those whose reciprocal is not finite (edge-on and degenerate faces, as
+  // a lego surface's sides of no height): those flags are no arithmetic
+  // error of the program.
+  jix::RendererFpQuiet quiet;
   PolygonDraw d;
   d.ctx = ctx;
   d.c = c;

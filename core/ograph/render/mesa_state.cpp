@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "jix_export.h"
+#include "ograph/render/fp_quiet.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/mesa_state.hpp"
 
@@ -73,7 +74,11 @@ int JIX_MesaDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errsta
   return JIX_MemFreeErrstate(ctx, "device context", action, errstate);
 }
 
-void JIX_MesaFlush(JIX_DS_CONTEXT *) { glFlush(); }
+void JIX_MesaFlush(JIX_DS_CONTEXT *) {
+  // What is still queued is rasterised here (see JIX_MesaDrawPolygon).
+  jix::RendererFpQuiet quiet;
+  glFlush();
+}
 
 int JIX_MesaBeginRender(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
   ctx->shininess = 25.0f;

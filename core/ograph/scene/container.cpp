@@ -367,6 +367,7 @@ void JIX_grContainerDraw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   if (gr_container_part(self)->list.count <= 0) return;
+  DestinationHold hold(argc > 1 ? DestinationHold::id_of(argv[1]) : 0);
   JIX_DS_CONTEXT *ctx = argc > 1 ? destination_context(argv[1]) : nullptr;
   const bool light_pass = ctx && (ctx->flags & JIX_DS_CTX_F_LIGHT_PASS);
   ContainerPart *c = &current_part(self)->list;

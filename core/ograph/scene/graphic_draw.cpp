@@ -279,6 +279,7 @@ void JIX_GrGraphicDraw(int argc, JIX_VPTR argv[], char *argk) {
   const GrGraphicView *g = gr_graphic_part(self);
   if (g->comp.hide || argc < 2) return;
   JIX_HEAPVAR *dest = JIX_ObjValidate(objref_of(argv[1]), MSG_LONGJMP);
+  DestinationHold hold(dest->hvid);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
   auto *ctx = reinterpret_cast<JIX_DS_CONTEXT *>(static_cast<uintptr_t>(sd->dev));
   if (!ctx) return;

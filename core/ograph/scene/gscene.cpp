@@ -243,6 +243,7 @@ void gr_scene_draw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_HEAPVAR *dest = gr_destination_arg(argc > 1 ? argv[1] : nullptr);
+  DestinationHold hold(dest->hvid);
   fix_up(self);
   self = JIX_ObjValidate(id, MSG_LONGJMP);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);

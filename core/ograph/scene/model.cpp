@@ -689,6 +689,7 @@ void gr_model_draw(int argc, JIX_VPTR argv[], char *argk) {
   gr_model_fix_up(self, false);
   JIX_HEAPVAR *dest = JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[1]), MSG_LONGJMP);
   if (argc > 2) JIX_ObjValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[2]), MSG_LONGJMP);
+  DestinationHold hold(dest->hvid);
   self = JIX_ObjValidate(id, MSG_LONGJMP);
   JIX_DS_CONTEXT *ctx = context_of(dest);
   if (!ctx || (ctx->flags & JIX_DS_CTX_F_ABORTED)) return;

@@ -600,6 +600,7 @@ void JIX_igSymbolDrawSelf(JIX_HEAPVAR *symbol, JIX_HEAPVAR *dest, JIX_HEAPVAR *v
   const JIX_HVID id = symbol->hvid;
   const JIX_HVID dest_id = dest->hvid;
   const JIX_HVID view_id = view ? view->hvid : 0;
+  DestinationHold hold(dest_id);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
   JIX_DS_TABLE *t = srcdest_table(dest, sd);
   JIX_DS_CONTEXT *ctx = srcdest_context(dest, sd);

@@ -570,6 +570,7 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
       destination->value.hvid)
     dest = JIX_HeapVarHashFind(destination->value.hvid);
   if (!gr_has_class(dest, kPredef_JIXGRSRCDEST)) JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "1", "JIXgrSrcDest");
+  DestinationHold hold(dest->hvid);
   fix_up(self);
   self = JIX_ObjValidate(id, MSG_LONGJMP);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);

@@ -82,6 +82,7 @@ void gr_viewgroup_draw(int argc, JIX_VPTR argv[], char *) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   const JIX_HVID id = self->hvid;
   JIX_HEAPVAR *dest = gr_destination_arg(argc > 1 ? argv[1] : nullptr);
+  DestinationHold hold(dest->hvid);
   JIX_DS_CONTEXT *ctx = srcdest_context(dest, gr_srcdest_data(dest));
   bool missing = false;
   const std::vector<JIX_HVID> members = gr_drawn_members(self, &missing);
