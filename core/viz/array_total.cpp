@@ -25,14 +25,15 @@
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 #include "viz/convert.hpp"
+#include "viz/reduce_simd.hpp"
 #include "viz/unary.hpp"
 
 namespace jix {
 
 namespace {
 
-constexpr JIX_MEMINT kLanes = 16;
-constexpr JIX_MEMINT kBlock = 256;
+constexpr JIX_MEMINT kLanes = kSumLanes;
+constexpr JIX_MEMINT kBlock = kSumBlock;
 constexpr JIX_MEMINT kChunk = 16384;
 constexpr JIX_MEMINT kRowBlock = 8;
 constexpr JIX_MEMINT kTile = 256;  // columns summed together along a later dimension
@@ -85,8 +86,17 @@ template <class Acc, class At> Acc block_sum(const At &at, JIX_MEMINT begin, JIX
   return lane[0];
 }
 
+// Whether the values of at are contiguous FLOAT or DOUBLE values summed in
+// their own type, which the vector kernel takes (with the same additions in
+// the same order as block_sum and tree_sum).
+template <class Acc, class At> constexpr bool plain_values() {
+  if constexpr (requires { At::kPlain; }) return At::kPlain && (std::is_same_v<Acc, float> || std::is_same_v<Acc, double>);
+  else return false;
+}
+
 // n values from begin: blocks, halved by block count and added pairwise.
 template <class Acc, class At> Acc tree_sum(const At &at, JIX_MEMINT begin, JIX_MEMINT n) {
+  if constexpr (plain_values<Acc, At>()) return simd_tree_sum(at.p + begin, n);
   if (n <= kBlock) return block_sum<Acc>(at, begin, n);
   const JIX_MEMINT left = (n + kBlock - 1) / kBlock / 2 * kBlock;
   return tree_sum<Acc>(at, begin, left) + tree_sum<Acc>(at, begin + left, n - left);
@@ -94,6 +104,7 @@ template <class Acc, class At> Acc tree_sum(const At &at, JIX_MEMINT begin, JIX_
 
 // The values of the chunk sums.
 template <class Acc> struct Sums {
+  static constexpr bool kPlain = true;
   const Acc *p;
   Acc operator()(JIX_MEMINT i) const { return p[i]; }
 };
@@ -136,6 +147,7 @@ template <class T, class A, bool SkipNonFinite> struct FloatSum {
   }
 
   struct Elements {
+    static constexpr bool kPlain = !SkipNonFinite && std::is_same_v<T, A>;
     const T *p;
     Acc operator()(JIX_MEMINT i) const { return load(p[i]); }
   };

@@ -126,35 +126,38 @@ ExtremePlaces ExtremesRun(int type, const void *data, size_t n) {
   }
 }
 
-double SumRun(int type, const void *data, size_t n) {
-  const hn::ScalableTag<double> dd;
-  const size_t N = hn::Lanes(dd);
-  auto s0 = hn::Zero(dd), s1 = s0, s2 = s0, s3 = s0;
+// One block of at most kSumBlock values: kSumLanes partial sums held in
+// kSumLanes / N vectors of N lanes, so that lane l of the whole is lane l of
+// the sums made one by one.
+template <class T> T BlockSum(const T *HWY_RESTRICT p, size_t n) {
+  constexpr size_t kLanes = size_t(kSumLanes);
+  const hn::CappedTag<T, kLanes> d;
+  constexpr size_t N = hn::MaxLanes(decltype(d)());
+  constexpr size_t K = kLanes / N;
+  static_assert(K * N == kLanes, "the partial sums fill whole vectors");
+  using V = hn::Vec<decltype(d)>;
+  V acc[K];
+  for (size_t k = 0; k < K; ++k) acc[k] = hn::Zero(d);
   size_t i = 0;
-  double tail = 0;
-  if (type == JIX_TYP_FLOAT) {
-    const float *p = static_cast<const float *>(data);
-    const hn::Rebind<float, decltype(dd)> df;  // half a vector of FLOAT per vector of doubles
-    for (; i + 4 * N <= n; i += 4 * N) {
-      s0 = hn::Add(s0, hn::PromoteTo(dd, hn::LoadU(df, p + i)));
-      s1 = hn::Add(s1, hn::PromoteTo(dd, hn::LoadU(df, p + i + N)));
-      s2 = hn::Add(s2, hn::PromoteTo(dd, hn::LoadU(df, p + i + 2 * N)));
-      s3 = hn::Add(s3, hn::PromoteTo(dd, hn::LoadU(df, p + i + 3 * N)));
-    }
-    for (; i < n; ++i) tail += double(p[i]);
-  } else {
-    const double *p = static_cast<const double *>(data);
-    for (; i + 4 * N <= n; i += 4 * N) {
-      s0 = hn::Add(s0, hn::LoadU(dd, p + i));
-      s1 = hn::Add(s1, hn::LoadU(dd, p + i + N));
-      s2 = hn::Add(s2, hn::LoadU(dd, p + i + 2 * N));
-      s3 = hn::Add(s3, hn::LoadU(dd, p + i + 3 * N));
-    }
-    for (; i < n; ++i) tail += p[i];
-  }
-  const auto s = hn::Add(hn::Add(s0, s1), hn::Add(s2, s3));
-  return hn::GetLane(hn::SumOfLanes(dd, s)) + tail;
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t k = 0; k < K; ++k) acc[k] = hn::Add(acc[k], hn::LoadU(d, p + i + k * N));
+  HWY_ALIGN T lane[kLanes];
+  for (size_t k = 0; k < K; ++k) hn::Store(acc[k], d, lane + k * N);
+  for (size_t l = 0; i + l < n; ++l) lane[l] = lane[l] + p[i + l];
+  for (size_t w = kLanes / 2; w > 0; w /= 2)
+    for (size_t l = 0; l < w; ++l) lane[l] = lane[l] + lane[l + w];
+  return lane[0];
 }
+
+template <class T> T TreeSum(const T *HWY_RESTRICT p, size_t n) {
+  constexpr size_t kBlock = size_t(kSumBlock);
+  if (n <= kBlock) return BlockSum(p, n);
+  const size_t left = (n + kBlock - 1) / kBlock / 2 * kBlock;
+  return TreeSum(p, left) + TreeSum(p + left, n - left);
+}
+
+float TreeSumFloat(const float *p, size_t n) { return TreeSum(p, n); }
+double TreeSumDouble(const double *p, size_t n) { return TreeSum(p, n); }
 
 }  // namespace HWY_NAMESPACE
 }  // namespace jix
@@ -164,13 +167,15 @@ HWY_AFTER_NAMESPACE();
 namespace jix {
 
 HWY_EXPORT(ExtremesRun);
-HWY_EXPORT(SumRun);
+HWY_EXPORT(TreeSumFloat);
+HWY_EXPORT(TreeSumDouble);
 
 ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n) {
   return HWY_DYNAMIC_DISPATCH(ExtremesRun)(type, data, size_t(n));
 }
 
-double simd_sum(int type, const void *data, JIX_MEMINT n) { return HWY_DYNAMIC_DISPATCH(SumRun)(type, data, size_t(n)); }
+float simd_tree_sum(const float *p, JIX_MEMINT n) { return HWY_DYNAMIC_DISPATCH(TreeSumFloat)(p, size_t(n)); }
+double simd_tree_sum(const double *p, JIX_MEMINT n) { return HWY_DYNAMIC_DISPATCH(TreeSumDouble)(p, size_t(n)); }
 
 }  // namespace jix
 #endif  // HWY_ONCE

@@ -27,9 +27,17 @@ struct ExtremePlaces {
 };
 ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n);
 
-// The sum of n FLOAT or DOUBLE elements in double precision, by lanes: the
-// order of the additions is not the elements' order, so the last bits can
-// differ from a sum in order.
-double simd_sum(int type, const void *data, JIX_MEMINT n);
+// The pairwise sum of TOTAL over n contiguous values, in their own type: a
+// block of kSumBlock values is summed in kSumLanes interleaved partial sums
+// (value k into lane k mod kSumLanes) that are then added pairwise (lane l
+// takes lane l + 8, then l + 4, l + 2, l + 1), and the blocks are added
+// pairwise, the first half of them (rounded down to whole blocks) before the
+// rest. The order of the additions is fixed by n alone, so every instruction
+// set gives the same bits and the same exception flags as the same additions
+// made one by one.
+inline constexpr JIX_MEMINT kSumLanes = 16;
+inline constexpr JIX_MEMINT kSumBlock = 256;
+float simd_tree_sum(const float *p, JIX_MEMINT n);
+double simd_tree_sum(const double *p, JIX_MEMINT n);
 
 }  // namespace jix

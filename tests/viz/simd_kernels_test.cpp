@@ -302,16 +302,61 @@ TEST(SimdExtremes, NaNComparesRaiseNoFlag) {
   });
 }
 
-TEST(SimdReduce, SumsInDouble) {
+// TOTAL's pairwise sum made one addition at a time, in the order the vector
+// kernel documents: the kernel must give these bits, and these flags, on
+// every instruction set.
+template <class T> T tree_sum_in_order(const T *p, size_t n) {
+  const size_t lanes = size_t(jix::kSumLanes), block = size_t(jix::kSumBlock);
+  if (n > block) {
+    const size_t left = (n + block - 1) / block / 2 * block;
+    return tree_sum_in_order(p, left) + tree_sum_in_order(p + left, n - left);
+  }
+  std::vector<T> lane(lanes, T(0));
+  for (size_t i = 0; i < n; ++i) lane[i % lanes] = lane[i % lanes] + p[i];
+  for (size_t w = lanes / 2; w > 0; w /= 2)
+    for (size_t l = 0; l < w; ++l) lane[l] = lane[l] + lane[l + w];
+  return lane[0];
+}
+
+template <class T> void expect_tree_sums(const std::vector<T> &x, const char *what) {
+  for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(255), size_t(256),
+                   size_t(257), size_t(1000), size_t(4097), x.size()}) {
+    SCOPED_TRACE(testing::Message() << what << ", " << n << " values");
+    jix::fp_status_clear();
+    const T want = tree_sum_in_order(x.data(), n);
+    const jix::FpStatus want_flags = jix::fp_status_read();
+    jix::fp_status_clear();
+    const T got = jix::simd_tree_sum(x.data(), JIX_MEMINT(n));
+    const jix::FpStatus got_flags = jix::fp_status_read();
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " against " << want;
+    EXPECT_EQ(got_flags, want_flags);
+  }
+  jix::fp_status_clear();
+}
+
+TEST(SimdReduce, TreeSumMakesTheDocumentedAdditionsOnEveryTarget) {
   for_each_target([](const std::string &) {
-    for (size_t n : {size_t(0), size_t(1), size_t(37), size_t(1000)}) {
-      std::vector<float> f(n);
-      std::vector<double> d(n);
-      double want = 0;
-      for (size_t i = 0; i < n; ++i) f[i] = float(i) * 0.25f, d[i] = double(i) * 0.5, want += double(i);
-      EXPECT_DOUBLE_EQ(jix::simd_sum(JIX_TYP_FLOAT, f.data(), JIX_MEMINT(n)), want * 0.25);
-      EXPECT_DOUBLE_EQ(jix::simd_sum(JIX_TYP_DOUBLE, d.data(), JIX_MEMINT(n)), want * 0.5);
+    std::mt19937 rng(7);
+    // Magnitudes far apart, so that any other order of the additions shows in
+    // the last bits.
+    std::uniform_real_distribution<double> mant(-1, 1);
+    std::uniform_int_distribution<int> expo(-30, 30);
+    std::vector<float> f(20000);
+    std::vector<double> d(20000);
+    for (size_t i = 0; i < f.size(); ++i) {
+      f[i] = float(std::ldexp(mant(rng), expo(rng)));
+      d[i] = std::ldexp(mant(rng), 4 * expo(rng));
     }
+    expect_tree_sums(f, "FLOAT");
+    expect_tree_sums(d, "DOUBLE");
+    // Overflow, an infinity and a NaN raise what the additions one by one raise.
+    std::vector<float> big(600, std::numeric_limits<float>::max());
+    expect_tree_sums(big, "FLOAT overflow");
+    std::vector<double> odd(600, 1.0);
+    odd[3] = std::numeric_limits<double>::infinity();
+    odd[300] = -std::numeric_limits<double>::infinity();
+    odd[500] = std::numeric_limits<double>::quiet_NaN();
+    expect_tree_sums(odd, "DOUBLE infinities and NaN");
   });
 }
 
