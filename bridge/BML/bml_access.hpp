@@ -134,6 +134,14 @@ public:
   // Tells a waiting Abort whether its session is still held by the wrapper
   // that asked; a wait for a statement ends when it is not.
   void SetHoldCheck(std::function<bool()> check) { hold_check_ = std::move(check); }
+  // A statement has been handed over and will run next (the command
+  // worker's, told before it lets the queuing client go on): the end of an
+  // earlier statement no longer stands for its end, and an Abort from now on
+  // waits for it to start instead of taking it for finished.
+  void StatementHandedOver() {
+    if (!abort_pending_)
+      state_ = 0;
+  }
 
 protected:
   std::atomic<uint32_t> state_{0};

@@ -173,6 +173,7 @@ uint32_t AcmWorker(void *argument) {
         rec->status = 1;
         rec->executing = 1;
       }
+      access->StatementHandedOver();
       rec->started_signal.Signal();
       const int32_t r = access->ExecuteString(statement.c_str(), 1, nullptr);
       int32_t owner, cookie, status, code;

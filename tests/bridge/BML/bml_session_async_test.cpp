@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bml.hpp"
+#include "bml_inproc.hpp"
 #include "jix_bml.h"
 
 namespace {
@@ -215,6 +216,65 @@ TEST_F(BmlAsync, ReleaseWhileACommandRuns) {
   // The last wrapper goes while a command runs: the command is interrupted
   // and the worker waited for before the record is destroyed.
   EXPECT_EQ(JIX_BML_ReleaseWrapper(second), 0);
+}
+
+// An in-process access whose statements wait at a gate before they start,
+// as a worker thread the scheduler holds back does.
+class GatedInProc : public bml::CJixInProc {
+public:
+  int32_t ExecuteString(const char *statement, int32_t mode, void *out) override {
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [&] { return open_; });
+    }
+    return CJixInProc::ExecuteString(statement, mode, out);
+  }
+  void Close() {
+    std::lock_guard<std::mutex> l(m_);
+    open_ = false;
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool open_ = true;
+};
+
+// A command queued after a statement that ran to its end, and stopped before
+// its worker has started it: the abort waits for it to start and interrupts
+// it. (The earlier statement's end was taken for this one's: the abort went
+// back at once, and the release then waited for the whole command.)
+TEST_F(BmlAsync, AStopBeforeTheQueuedStatementStartsInterruptsIt) {
+  GatedInProc access;
+  ASSERT_EQ(access.Initialize(nullptr, nullptr), 1);
+  ASSERT_EQ(access.ExecuteString("bml_gate_i = -1LL", 1, nullptr), 0);
+  bml::CBmlLock lock;
+  ASSERT_TRUE(lock.Create());
+  {
+    bml::CBmlSession session(nullptr, &access, &lock);
+    access.Close();
+    int32_t cmd = 0;
+    ASSERT_EQ(session.QueueCommand("for bml_gate_i = 0LL, 300000000LL do bml_gate_x = 1", &cmd), 0);
+    std::thread opener([&] {
+      std::this_thread::sleep_for(200ms);
+      access.Open();
+    });
+    session.StopWorker();
+    opener.join();
+  }
+  lock.Destroy();
+  JIX_VARIABLE *i = access.GetVariable("BML_GATE_I", 0, 0);
+  ASSERT_NE(i, nullptr);
+  ASSERT_EQ(i->type, JIX_TYP_LONG64);
+  EXPECT_GE(i->value.l64, 0);
+  EXPECT_LT(i->value.l64, 300000000LL) << "the command ran to its end";
 }
 
 TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
