@@ -203,17 +203,29 @@ TEST(QaxWbHandlers, AThrowingWorkbenchMethodIsDescribedAndTheEngineGoesOn) {
 
 // Answers from other threads once the request has reached Java; every
 // thread is joined before the test ends.
+// Answers the engine's blocking requests from another thread, as the
+// workbench does. An answer that comes before its request is pending is
+// dropped, so the answer is given again every few milliseconds until taken()
+// is called once the request has returned; taken() also waits for the
+// thread, so that no answer meant for one request reaches the next.
 struct Answerers {
-  std::vector<std::thread> threads;
+  std::atomic<bool> stop{false};
+  std::thread thread;
   void soon(std::function<void()> answer) {
-    threads.emplace_back([answer] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      answer();
+    taken();
+    stop = false;
+    thread = std::thread([this, answer] {
+      while (!stop.load()) {
+        answer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     });
   }
-  ~Answerers() {
-    for (auto &t : threads) t.join();
+  void taken() {
+    stop = true;
+    if (thread.joinable()) thread.join();
   }
+  ~Answerers() { taken(); }
 };
 
 TEST(QaxWbRequests, KeyboardAndLineAnswersReachTheEngineBuffer) {
@@ -224,6 +236,7 @@ TEST(QaxWbRequests, KeyboardAndLineAnswersReachTheEngineBuffer) {
   std::memset(keys, 'x', sizeof keys);
   answers.soon([] { WB_AnswerKeyboard(0x141); });  // the low byte only
   WB_HandleGetKbrd(1, 1, 0, keys);
+  answers.taken();
   EXPECT_EQ(keys[0], 'A');
   EXPECT_EQ(keys[1], '\0');
 
@@ -239,9 +252,11 @@ TEST(QaxWbRequests, KeyboardAndLineAnswersReachTheEngineBuffer) {
     const bool null = c.answer == nullptr;
     answers.soon([a, null] { WB_AnswerLine(null ? nullptr : a.c_str()); });
     EXPECT_EQ(WB_HandleReadIOLine(1, "Enter: ", line, c.size), 1);
+    answers.taken();
     EXPECT_STREQ(line, c.expected);
     answers.soon([a, null] { WB_AnswerLine(null ? nullptr : a.c_str()); });
     EXPECT_EQ(WB_HandleReadProgramLine(1, nullptr, line, c.size), 1);
+    answers.taken();
     EXPECT_STREQ(line, c.expected);
   }
   EXPECT_EQ(drainLog(e), "requestGetKeyboard 1\n" + [] {
@@ -258,16 +273,20 @@ TEST(QaxWbRequests, AnswersWithNoRequestPendingAreDropped) {
   WB_AnswerLine("stale");  // nothing asked
   WB_AnswerKeyboard('s');
   char line[32];
-  answers.soon([] {
-    WB_AnswerLine("fresh");
-    WB_AnswerLine("second");  // the request is answered already
-  });
+  // The first answer taken is the request's; those after it, while the
+  // request is still pending and once it has ended, are dropped.
+  std::atomic<int> sent{0};
+  answers.soon([&sent] { WB_AnswerLine(("fresh" + std::to_string(sent++)).c_str()); });
   WB_HandleReadIOLine(1, "", line, sizeof line);
-  EXPECT_STREQ(line, "fresh");
+  const int after = sent.load();
+  answers.taken();
+  ASSERT_EQ(std::string(line).rfind("fresh", 0), 0u) << line;
+  EXPECT_LT(std::stoi(line + 5), after) << "an answer given after the request had returned was taken";
   WB_AnswerLine("late");  // after the request ended
   char keys[128];
   answers.soon([] { WB_AnswerKeyboard('k'); });
   WB_HandleGetKbrd(1, 0, 0, keys);
+  answers.taken();
   EXPECT_EQ(keys[0], 'k');
 }
 
