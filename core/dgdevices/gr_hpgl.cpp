@@ -196,13 +196,15 @@ void set_size(JIX_LONG x, JIX_LONG y, bool set_x = true, bool set_y = true) {
   if (set_y) g_hp.y_size = d.y_size = d.y_vsize = y;
 }
 
+// Lengths beyond any plotter: a point plus the offset stays within the
+// integer range below this.
+constexpr double kMostUnits = 1 << 28;
+
 // A length in plotter units, truncated; lengths beyond any plotter (or not
-// a number) are held at a bound that keeps a point plus the offset within
-// the integer range.
+// a number) are held at the bound.
 JIX_LONG plotter_units(double v) {
-  constexpr double kLimit = 1 << 28;
   if (std::isnan(v)) return 0;
-  return static_cast<JIX_LONG>(std::clamp(v, -kLimit, kLimit));
+  return static_cast<JIX_LONG>(std::clamp(v, -kMostUnits, kMostUnits));
 }
 
 void page_keywords() {
@@ -222,8 +224,15 @@ void page_keywords() {
   const auto to_units = [units](float v) { return plotter_units(units * v); };
   if (g_kw.xoffset_given) g_hp.x_offset = to_units(g_kw.xoffset);
   if (g_kw.yoffset_given) g_hp.y_offset = to_units(g_kw.yoffset);
-  if (g_kw.xsize_given) set_size(to_units(g_kw.xsize), 0, true, false);
-  if (g_kw.ysize_given) set_size(0, to_units(g_kw.ysize), false, true);
+  // A size of no plotter unit, or past any plotter, is refused and the
+  // page keeps its size.
+  const auto size = [units](float v, const char *name, bool x) {
+    if (!device_size_fits(units * v, kMostUnits)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, name);
+    const JIX_LONG u = plotter_units(units * v);
+    set_size(u, u, x, !x);
+  };
+  if (g_kw.xsize_given) size(g_kw.xsize, "XSIZE", true);
+  if (g_kw.ysize_given) size(g_kw.ysize, "YSIZE", false);
 }
 
 }  // namespace

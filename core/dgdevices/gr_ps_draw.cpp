@@ -1,9 +1,12 @@
 // The PostScript device's drawing: vectors gathered into paths, filled
 // polygons, colours, and the preview raster drawn beside them.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "dgdevices/gr_ps.hpp"
+#include "dgraphics/clip_pol.hpp"
+#include "dgraphics/coord.hpp"
 
 namespace jix {
 namespace {
@@ -35,6 +38,35 @@ void preview_polygon(const int *x, const int *y, int n, JIX_LONG color) {
 }
 
 double unit_value(JIX_LONG v) { return static_cast<double>(v & 0xFF) / 255.0; }
+
+// How far beyond the drawing area paths reach: a vertex further out is cut
+// back to this box (lines and polygons are clipped to it, so what shows on
+// the page is what it was). Coordinates within it, and the relative moves
+// between them, are exact both as PostScript integers and as the single
+// precision reals an interpreter may turn them into.
+constexpr int64_t kPathReach = int64_t{1} << 22;
+// The integer device coordinates (as conversion makes them).
+constexpr int64_t kDeviceLimit = 2147000064;
+
+// The box {x0, y0, x1, y1} paths are clipped to.
+struct PathBox {
+  JIX_LONG b[4];
+  PathBox() {
+    const JIX_DEVICE &d = ps_device();
+    const auto held = [](int64_t v) { return static_cast<JIX_LONG>(std::clamp(v, -kDeviceLimit, kDeviceLimit)); };
+    b[0] = held(-kPathReach);
+    b[1] = held(-kPathReach);
+    b[2] = held(int64_t{d.x_size} + kPathReach);
+    b[3] = held(int64_t{d.y_size} + kPathReach);
+  }
+  bool holds(int64_t x, int64_t y) const { return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]; }
+};
+
+// A relative move: the difference of two device coordinates, which need
+// not fit an int.
+void relative(const char *op, int64_t dx, int64_t dy) {
+  JIX_Pout(out(), kPsToken, "%lld %lld %s", static_cast<long long>(dx), static_cast<long long>(dy), op);
+}
 
 }  // namespace
 }  // namespace jix
@@ -96,6 +128,10 @@ void JIX_PSPreviewVector(JIX_GR_POINT *from, JIX_GR_POINT *to) {
 
 void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   JIX_PS_STATE &s = st();
+  const jix::PathBox box;
+  if (!box.holds(p0->i.x, p0->i.y) || !box.holds(p1->i.x, p1->i.y)) {
+    if (!JIX_GrClipLine(&p0, &p1, box.b)) return;
+  }
   const float w = attr->thick != 0.0f ? attr->thick : 1.0f;
   jix::ps_need_page();
   if (s.segments >= 0 && (s.segments >= jix::kMaxSegments || w != s.cur_width ||
@@ -132,7 +168,7 @@ void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   }
   if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
     s.segments++;
-    JIX_Pout(out(), jix::kPsToken, "%d %d R", end->i.x - s.cur_x, end->i.y - s.cur_y);
+    jix::relative("R", int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y);
     s.cur_x = end->i.x;
     s.cur_y = end->i.y;
   }
@@ -160,8 +196,29 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     JIX_PSSetColor(color);
   }
   if (n < 1) return;
+  // A polygon reaching past the path box is clipped to it first.
+  const jix::PathBox box;
+  std::vector<int32_t> clipped;
+  JIX_VPTR grown = nullptr;
+  struct Free {
+    JIX_VPTR &v;
+    ~Free() {
+      if (v) JIX_Deltmp(v);
+    }
+  } free_grown{grown};
+  bool inside = true;
+  for (int i = 0; i < n && inside; i++) inside = box.holds(x[i], y[i]);
+  if (!inside) {
+    clipped.assign(x, x + n);
+    clipped.insert(clipped.end(), y, y + n);
+    JIX_GrClipPolygon(&n, &grown, clipped.data(), box.b);
+    if (n < 1) return;
+    const int32_t *xy = grown ? reinterpret_cast<const int32_t *>(grown->value.arr->data) : clipped.data();
+    x = const_cast<int *>(xy);
+    y = const_cast<int *>(xy + n);
+  }
   JIX_Pout(out(), jix::kPsToken, "%d %d M", x[0], y[0]);
-  for (int i = 1; i < n; i++) JIX_Pout(out(), jix::kPsToken, "%d %d R", x[i] - x[i - 1], y[i] - y[i - 1]);
+  for (int i = 1; i < n; i++) jix::relative("R", int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1]);
   s.cur_x = x[n - 1];
   s.cur_y = y[n - 1];
   if (s.preview_raster.data) jix::preview_polygon(x, y, n, color);

@@ -34,6 +34,10 @@ struct Box {
 };
 Box g_box;
 
+// A bounding-box corner, truncated, held within the integers (a page
+// scaled past them is drawn, its box then stops at their end).
+int box_corner(double v) { return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0)); }
+
 Box bounding_box() {
   const JIX_PS_STATE &s = st();
   const double k = kPsPointsPerUnit * s.scale_factor;
@@ -41,10 +45,10 @@ Box bounding_box() {
   Box b;
   if (!s.encapsulated_now) {
     b.llx = s.x_offset;
-    b.lly = s.landscape ? static_cast<int>(s.y_offset - w) : s.y_offset;
+    b.lly = s.landscape ? box_corner(s.y_offset - w) : s.y_offset;
   }
-  b.urx = static_cast<int>(b.llx + (s.landscape ? h : w));
-  b.ury = static_cast<int>(b.lly + (s.landscape ? w : h));
+  b.urx = box_corner(b.llx + (s.landscape ? h : w));
+  b.ury = box_corner(b.lly + (s.landscape ? w : h));
   return b;
 }
 

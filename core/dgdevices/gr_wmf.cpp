@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dgdevices/gr_win.hpp"
@@ -248,11 +249,23 @@ void font_keywords() {
   }
 }
 
+// A picture size in centimetres the header can hold: its frame, in
+// hundredths of a millimetre, is an int.
+constexpr double kMostCentimetres = INT32_MAX / 1000.0;
+
+// Refuses a size that gives no pixel (-959 or -960) or more than the header
+// holds (-124), before anything changes.
+void check_size(float cm, float px_cm, int too_small, const char *name) {
+  if (std::isnan(cm) || !(static_cast<double>(cm) * static_cast<int>(px_cm) >= 1)) JIX_Message(too_small, MSG_LONGJMP);
+  if (!(cm <= kMostCentimetres)) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, name);
+}
+
 void size_keywords() {
   if (!g_kw.xsize_given && !g_kw.ysize_given) return;
   const float factor = g_kw.inches ? 2.54f : 1.0f;
-  if (g_kw.xsize_given && !(g_kw.xsize > 0)) JIX_Message(JIX_M_GR1_MF_BADXSIZE, MSG_LONGJMP);
-  if (g_kw.ysize_given && !(g_kw.ysize > 0)) JIX_Message(JIX_M_GR1_MF_BADYSIZE, MSG_LONGJMP);
+  const JIX_DEVICE &d = metafile_device();
+  if (g_kw.xsize_given) check_size(g_kw.xsize * factor, d.x_px_cm, JIX_M_GR1_MF_BADXSIZE, "XSIZE");
+  if (g_kw.ysize_given) check_size(g_kw.ysize * factor, d.y_px_cm, JIX_M_GR1_MF_BADYSIZE, "YSIZE");
   if (g_kw.xsize_given) g_mf.x_size = g_kw.xsize * factor;
   if (g_kw.ysize_given) g_mf.y_size = g_kw.ysize * factor;
   create_metafile();

@@ -309,7 +309,7 @@ void gr_draw_roi(GrPathCall &call) {
 void gr_label_plots(GrPathCall &call) {
   JIX_DEVICE &dev = gr_device_view();
   JIX_LONG psym = call.psym;
-  if (call.psym_is_default && std::abs(psym) > 8) {
+  if (call.psym_is_default && !gr_psym_known(psym)) {
     JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_RET);
     psym = 0;
   }

@@ -137,8 +137,8 @@ void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int pr
                     const double *matrix) {
   JIX_GR_POINT at{};
   if (!JIX_GrConvertCoord(point, code, &at, JIX_COORD_NORMAL, precision, attr)) return;
-  const int which = std::abs(psym);
-  if (which > 8) JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_LONGJMP);
+  if (!gr_psym_known(psym)) JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_LONGJMP);
+  const int which = psym < 0 ? -psym : psym;
   if (which == 0) return;
   JIX_GR_ATTR sym = *attr;
   sym.linestyle = 0;

@@ -427,11 +427,19 @@ TEST_F(HpTest, PageKeywords) {
   run("device, xsize=10, ysize=5.5");
   EXPECT_EQ(dev().x_size, 4000);
   EXPECT_EQ(dev().y_vsize, 2200);
-  // Lengths beyond any plotter are held at a bound.
+  // Offsets beyond any plotter are held at a bound; a size beyond any
+  // plotter, or of no plotter unit, is refused and the page keeps its size.
   run("device, xoffset=1e30, yoffset=-1e30, xsize=3e9");
   EXPECT_EQ(hp().x_offset, 1 << 28);
   EXPECT_EQ(hp().y_offset, -(1 << 28));
-  EXPECT_EQ(dev().x_size, 1 << 28);
+  EXPECT_EQ(dev().x_size, 4000);
+  for (const char *size : {"xsize=0", "xsize=-5", "ysize=1e-4", "ysize=!values.f_nan"}) {
+    JIX_MessageResetSysvErrorState();
+    run((std::string("device, ") + size).c_str());
+    EXPECT_EQ(jixtest::last_message_code(), JIX_M_KEYWORD_BADVAL) << size;
+    EXPECT_EQ(dev().x_size, 4000);
+    EXPECT_EQ(dev().y_size, 2200);
+  }
   run("device, /portrait");
   run("device, set_character_size=[100, 150]");
   EXPECT_EQ(dev().x_ch_size, 100);

@@ -6,8 +6,8 @@
 #   tests/fuzz/run.sh [seconds] [target...]
 #
 # seconds: the time for each target (default 60); targets: pro, format,
-# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc
-# (default all); only the programs of the targets named are built.
+# restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc,
+# dgraphics (default all); only the programs of the targets named are built.
 # JIX_FUZZ_BUILD_DIR picks the build folder (default build-fuzz-clang),
 # JIX_JOBS the parallel compile jobs (default 8), JIX_FUZZ_FORK a number of
 # fuzzing processes per target (libFuzzer's fork mode, which goes on after a
@@ -22,7 +22,7 @@ root="$(cd "$here/../.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc)
+[ ${#targets[@]} -eq 0 ] && targets=(pro format restore keys text ttfont viz jbconfig qax url dicom ogc dgraphics)
 build="${JIX_FUZZ_BUILD_DIR:-$root/build-fuzz-clang}"
 
 if [ ! -f "$build/build.ninja" ]; then
