@@ -8,7 +8,9 @@
 // one must end in a picture or a message, never a fault or an endless run.
 //
 // JIX_FUZZ_PRINT=1 writes each statement to standard error before it runs,
-// which turns a finding into a program to run by hand.
+// and the milliseconds it took after, which turns a finding into a program
+// to run by hand.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +151,7 @@ class Program {
   std::string string_literal();
   std::string vector();
   std::string image();
+  std::string image_side();
   std::string value();
   std::string keyword(const char *name);
   template <size_t N> std::string keywords(const char *const (&names)[N], int most);
@@ -278,6 +281,13 @@ std::string Program::image() {
     default:
       return "findgen(" + nx + "," + ny + ",3)";
   }
+}
+
+// The side of an image a routine makes (its default, the device's size, is
+// millions of pixels on a plotter): small, or one that must be refused.
+std::string Program::image_side() {
+  static const char *const kRefused[] = {"0", "-1", "-2147483647L-1", "!values.f_nan", "1e30", "'a'"};
+  return in_.pick(8) ? std::to_string(1 + in_.pick(96)) : in_.one(kRefused);
 }
 
 std::string Program::value() {
@@ -417,11 +427,11 @@ std::string Program::other() {
              (in_.pick(2) ? ", values=" + vector() : std::string());
     case 5:
       return "o1 = polyshade([[0,0,0],[1,0,0],[1,1,0],[0,1,1]]*" + number() + ", [4,0,1,2,3]" +
-             (in_.pick(2) ? ", /t3d" : "") + (in_.pick(2) ? ", xsize=" + scalar() + ", ysize=" + scalar() : "") + ")";
+             (in_.pick(2) ? ", /t3d" : "") + ", xsize=" + image_side() + ", ysize=" + image_side() + ")";
     case 6:
       return "o1 = voxel_proj(byte(255*randomu(1," + std::to_string(1 + in_.pick(12)) + "," +
              std::to_string(1 + in_.pick(12)) + "," + std::to_string(1 + in_.pick(12)) + "))" +
-             (in_.pick(2) ? ", xsize=" + scalar() : "") + (in_.pick(2) ? ", step=" + vector() : "") + ")";
+             ", xsize=" + image_side() + ", ysize=" + image_side() + (in_.pick(2) ? ", step=" + vector() : "") + ")";
     case 7:
       return "color_convert, " + vector() + ", " + vector() + ", " + vector() + ", o1, o2, o3, /" +
              in_.one({"rgb_hsv", "hsv_rgb", "rgb_hls", "hls_rgb"});
@@ -469,8 +479,12 @@ std::string Program::statement() {
 bool g_print = false;
 
 void run(const std::string &statement) {
-  if (g_print) std::fprintf(stderr, "%s\n", statement.c_str());
+  if (!g_print) return jixfuzz::run_bounded(statement, 300);
+  std::fprintf(stderr, "%s\n", statement.c_str());
+  const auto start = std::chrono::steady_clock::now();
   jixfuzz::run_bounded(statement, 300);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::fprintf(stderr, "; %lld ms\n", static_cast<long long>(ms.count()));
 }
 
 }  // namespace
