@@ -199,6 +199,10 @@ void set_size(JIX_LONG x, JIX_LONG y, bool set_x = true, bool set_y = true) {
 // Lengths beyond any plotter: a point plus the offset stays within the
 // integer range below this.
 constexpr double kMostUnits = 1 << 28;
+// How far beyond the page vectors and polygons reach (device_file.hpp):
+// with a size and an offset each within kMostUnits, every point written,
+// and every move between two, stays well within the integers.
+constexpr int64_t kReach = int64_t{1} << 26;
 
 // A length in plotter units, truncated; lengths beyond any plotter (or not
 // a number) are held at the bound.
@@ -270,6 +274,7 @@ using jix::out;
 extern "C" {
 
 void JIX_HPDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
+  if (!jix::DeviceReach(jix::hp_device(), jix::kReach).clip_line(p0, p1)) return;
   jix::plotter_on_check();
   if (g_hp.segments >= 0 &&
       (g_hp.segments >= jix::kMaxSegments || jix::linestyle_of(attr->linestyle) != g_hp.cur_linestyle ||
@@ -337,6 +342,8 @@ void JIX_HPPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   jix::end_run();
   // A polygon needs a first edge; with fewer points there is nothing to fill.
   if (n < 2) return;
+  jix::DeviceReach reach(jix::hp_device(), jix::kReach);
+  if (!reach.clip_polygon(n, x, y) || n < 2) return;
   const JIX_GR_ATTR *attr = poly->attr;
   jix::set_pen(attr ? attr->color : 0);
   jix::set_linestyle(attr ? attr->linestyle : 0);

@@ -101,6 +101,7 @@ struct PsKeywords {
   JIX_LONG family[kFamilyCount - 1];  // AVANTGARDE .. ZAPFDINGBATS, table order
   JIX_LONG style;
   int bits_given;
+  JIX_LONG bits_per_pixel;
   JIX_LONG close_file;
   int cmyk_given;
   int color_given;
@@ -157,7 +158,7 @@ constexpr int kStyle = JIX_KW_ZERO | JIX_KW_VALUE;
 const JIX_KW_ITEM kPsKeywords[] = {
     {"", 0, 0, 0, nullptr, nullptr},
     {"AVANTGARDE", JIX_TYP_LONG, 1, kZero, nullptr, &g_kw.family[0]},
-    {"BITS_PER_PIXEL", JIX_TYP_LONG, 1, 0, &g_kw.bits_given, &g_ps.bits_per_pixel},
+    {"BITS_PER_PIXEL", JIX_TYP_LONG, 1, 0, &g_kw.bits_given, &g_kw.bits_per_pixel},
     {"BKMAN", JIX_TYP_LONG, 1, kZero, nullptr, &g_kw.family[1]},
     {"BOLD", JIX_TYP_LONG, 1, kStyle | 0x4, nullptr, &g_kw.style},
     {"BOOK", JIX_TYP_LONG, 1, kStyle | 0x40, nullptr, &g_kw.style},
@@ -497,6 +498,9 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
     JIX_StoreScalar(g_kw.get_decomposed, JIX_TYP_LONG, &v);
   }
   if (g_kw.decomposed_given) d.n_colors = g_ps.decomposed ? 16777216 : 256;
+  // Rounded as it is taken: a call that a later keyword stops leaves no
+  // depth the images cannot use.
+  if (g_kw.bits_given) g_ps.bits_per_pixel = jix::round_bits(g_kw.bits_per_pixel);
   jix::preview_keywords();
   jix::page_keywords();
   if (g_kw.scale_factor != 0.0f) {
@@ -515,8 +519,11 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
 
   int pending = -1;
   bool size_in_effect = false;
-  if (g_kw.font_size != 0.0f && g_kw.font_size != g_ps.font_size) {
-    float s = g_kw.font_size;
+  // A size whose characters the device's integers cannot hold is refused.
+  const float s = g_kw.font_size;
+  if (s != 0.0f && !std::islessequal(std::fabs(352.77777777777777 * s / 12), double{INT32_MAX})) {
+    jix::bad_value("FONT_SIZE");
+  } else if (s != 0.0f && s != g_ps.font_size) {
     g_ps.font_size = s;
     d.x_ch_size = static_cast<JIX_LONG>(222.25 * s / 12);
     d.y_ch_size = static_cast<JIX_LONG>(352.77777777777777 * s / 12);
@@ -545,7 +552,6 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
     if (pending < 0) pending = g_ps.font;
   }
   if (pending >= 0) JIX_PSSelectFont(pending);
-  g_ps.bits_per_pixel = jix::round_bits(g_ps.bits_per_pixel);
   d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
   if (g_kw.output_given) {
     jix::ps_need_page();

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
-#include "dgraphics/clip_pol.hpp"
-#include "dgraphics/coord.hpp"
 
 namespace jix {
 namespace {
@@ -39,28 +38,11 @@ void preview_polygon(const int *x, const int *y, int n, JIX_LONG color) {
 
 double unit_value(JIX_LONG v) { return static_cast<double>(v & 0xFF) / 255.0; }
 
-// How far beyond the drawing area paths reach: a vertex further out is cut
-// back to this box (lines and polygons are clipped to it, so what shows on
-// the page is what it was). Coordinates within it, and the relative moves
-// between them, are exact both as PostScript integers and as the single
-// precision reals an interpreter may turn them into.
+// How far beyond the drawing area paths reach (device_file.hpp):
+// coordinates within it, and the relative moves between them, are exact
+// both as PostScript integers and as the single precision reals an
+// interpreter may turn them into.
 constexpr int64_t kPathReach = int64_t{1} << 22;
-// The integer device coordinates (as conversion makes them).
-constexpr int64_t kDeviceLimit = 2147000064;
-
-// The box {x0, y0, x1, y1} paths are clipped to.
-struct PathBox {
-  JIX_LONG b[4];
-  PathBox() {
-    const JIX_DEVICE &d = ps_device();
-    const auto held = [](int64_t v) { return static_cast<JIX_LONG>(std::clamp(v, -kDeviceLimit, kDeviceLimit)); };
-    b[0] = held(-kPathReach);
-    b[1] = held(-kPathReach);
-    b[2] = held(int64_t{d.x_size} + kPathReach);
-    b[3] = held(int64_t{d.y_size} + kPathReach);
-  }
-  bool holds(int64_t x, int64_t y) const { return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]; }
-};
 
 // A relative move: the difference of two device coordinates, which need
 // not fit an int.
@@ -128,10 +110,7 @@ void JIX_PSPreviewVector(JIX_GR_POINT *from, JIX_GR_POINT *to) {
 
 void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   JIX_PS_STATE &s = st();
-  const jix::PathBox box;
-  if (!box.holds(p0->i.x, p0->i.y) || !box.holds(p1->i.x, p1->i.y)) {
-    if (!JIX_GrClipLine(&p0, &p1, box.b)) return;
-  }
+  if (!jix::DeviceReach(jix::ps_device(), jix::kPathReach).clip_line(p0, p1)) return;
   const float w = attr->thick != 0.0f ? attr->thick : 1.0f;
   jix::ps_need_page();
   if (s.segments >= 0 && (s.segments >= jix::kMaxSegments || w != s.cur_width ||
@@ -197,26 +176,8 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   }
   if (n < 1) return;
   // A polygon reaching past the path box is clipped to it first.
-  const jix::PathBox box;
-  std::vector<int32_t> clipped;
-  JIX_VPTR grown = nullptr;
-  struct Free {
-    JIX_VPTR &v;
-    ~Free() {
-      if (v) JIX_Deltmp(v);
-    }
-  } free_grown{grown};
-  bool inside = true;
-  for (int i = 0; i < n && inside; i++) inside = box.holds(x[i], y[i]);
-  if (!inside) {
-    clipped.assign(x, x + n);
-    clipped.insert(clipped.end(), y, y + n);
-    JIX_GrClipPolygon(&n, &grown, clipped.data(), box.b);
-    if (n < 1) return;
-    const int32_t *xy = grown ? reinterpret_cast<const int32_t *>(grown->value.arr->data) : clipped.data();
-    x = const_cast<int *>(xy);
-    y = const_cast<int *>(xy + n);
-  }
+  jix::DeviceReach reach(jix::ps_device(), jix::kPathReach);
+  if (!reach.clip_polygon(n, x, y)) return;
   JIX_Pout(out(), jix::kPsToken, "%d %d M", x[0], y[0]);
   for (int i = 1; i < n; i++) jix::relative("R", int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1]);
   s.cur_x = x[n - 1];

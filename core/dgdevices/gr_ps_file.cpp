@@ -11,6 +11,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/hershey.hpp"
+#include "dgraphics/coord.hpp"
 #include "files/sfile.hpp"
 #include "host/prefs.hpp"
 
@@ -36,7 +37,7 @@ Box g_box;
 
 // A bounding-box corner, truncated, held within the integers (a page
 // scaled past them is drawn, its box then stops at their end).
-int box_corner(double v) { return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0)); }
+int box_corner(double v) { return gr_int_held(v); }
 
 Box bounding_box() {
   const JIX_PS_STATE &s = st();

@@ -133,8 +133,10 @@ void window_from_cell(JIX_PLOT_STATE &s, int n_cells) {
   }
 }
 
+// A window or region value held on the page; one that is not a number (from
+// margins or a page of no size) counts as 0.
 float on_page(float v) {
-  if (v < 0) return 0;
+  if (std::isnan(v) || v < 0) return 0;
   if (v > kPageLimit) return kPageEdge;
   return v;
 }
@@ -208,7 +210,7 @@ void JIX_PlotLayout(void) {
   for (int k = 0; k < 6; ++k) {
     const int a = kAxisOf[k];
     const double scale = a == 0 ? d.x_vsize : a == 1 ? d.y_vsize : 1000.0;
-    const auto v = static_cast<JIX_LONG>(std::trunc(s.axis[a].window[kEndOf[k]] * scale));
+    const JIX_LONG v = gr_int_held(s.axis[a].window[kEndOf[k]] * scale);
     sys.clip[k] = v;
     s.plot.clip[k] = v;
   }

@@ -1,5 +1,6 @@
 // Plotting symbols: the built-in shapes PSYM 1 to 7, the user symbol (PSYM
 // 8) that USERSYM defines, and the drawing of one symbol at a point.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -125,6 +126,15 @@ void pro_usersym(int argc, JIX_VPTR argv[], char *argk) {
   }
   g_next.n = static_cast<int>(n);
   g_user = g_next;
+}
+
+double gr_symbol_reach(JIX_LONG psym) {
+  if (psym == 0 || !gr_psym_known(psym)) return 0;
+  if (psym != 8 && psym != -8) return 1;
+  double reach = 0;
+  for (int i = 0; i < g_user.n; ++i)
+    reach = std::max({reach, std::fabs(double{g_user.x[i]}), std::fabs(double{g_user.y[i]})});
+  return reach;
 }
 
 }  // namespace jix

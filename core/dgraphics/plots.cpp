@@ -276,7 +276,7 @@ bool fill_record(JIX_GR_POLY_ATTR &poly, int n, Temps &temps) {
   const bool lines = g_kw.line_fill != 0 || g_kw.spacing != 0 || g_kw.orientation_given;
   if (lines) {
     poly.style = JIX_GR_FILL_LINES;
-    JIX_LONG spacing = g_kw.spacing != 0 ? static_cast<JIX_LONG>(g_kw.spacing * dev.x_px_cm) : dev.x_vsize / 100;
+    JIX_LONG spacing = g_kw.spacing != 0 ? gr_int_held(g_kw.spacing * dev.x_px_cm) : dev.x_vsize / 100;
     poly.fill.lines.spacing = spacing != 0 ? spacing : 1;
     poly.fill.lines.a.angle = static_cast<float>(g_kw.orientation * 0.017453292);
   } else if (g_kw.pattern_given) {

@@ -51,6 +51,15 @@ void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int pr
 
 namespace jix {
 
+// How far the shape of symbol psym reaches from its point, in symbol units
+// (1 for the built-in shapes, the user symbol's largest coordinate, 0 for
+// none or one out of range).
+double gr_symbol_reach(JIX_LONG psym);
+
+}  // namespace jix
+
+namespace jix {
+
 // A PSYM that names a symbol (or none): -8 .. 8. Compared as it is, since
 // the magnitude of the most negative LONG does not fit a LONG.
 inline bool gr_psym_known(JIX_LONG psym) { return psym >= -8 && psym <= 8; }

@@ -538,6 +538,24 @@ TEST_F(PsTest, SizesOffsetsAndScalesThePageCannotTakeAreRefused) {
   expect_drawn_box(path("box.ps"), {54, 360, 558, 720});
 }
 
+// A call that a later keyword stops leaves the image depth rounded (the
+// images shift by it), and a font size whose characters the integers cannot
+// hold is refused with the character size as it was.
+TEST_F(PsTest, RefusedCallsLeaveTheDepthAndCharacterSizeUsable) {
+  EXPECT_EQ(code_of("device, bits_per_pixel=1000, font_index=99"), JIX_M_PS_BADFONTIDX);
+  EXPECT_EQ(ps().bits_per_pixel, 8);
+  EXPECT_EQ(code_of("device, bits_per_pixel=-75, font_index=2"), JIX_M_PS_BADFONTIDX);
+  EXPECT_EQ(ps().bits_per_pixel, 1);
+  for (const char *bad : {"device, font_size=1e30", "device, font_size=-3e9", "device, font_size=!values.f_nan"}) {
+    EXPECT_EQ(code_of(bad), JIX_M_KEYWORD_BADVAL) << bad;
+    EXPECT_EQ(dev().x_ch_size, 222);
+    EXPECT_EQ(dev().y_ch_size, 352);
+  }
+  open("depth.ps");
+  run("tv, bindgen(16, 4)");
+  close();
+}
+
 // A preview whose lines would need more bits, or whose whole more bytes,
 // than an int counts (PRE_RESOLUTION=1e9 wrapped the bytes per line) is
 // refused with -124 and the preview stays as it was; the document is then

@@ -508,6 +508,16 @@ TEST_F(ZFillTest, LinesFarWiderThanThePictureCoverWhatACoveringOneCovers) {
   }
 }
 
+// A line-fill spacing past the integers is held to the largest: only the
+// line at y 0 is a multiple of it (it wrapped to a negative spacing, which
+// filled every line).
+TEST_F(ZFillTest, LineFillSpacingBeyondTheIntegersIsHeld) {
+  run("polyfill, [0, 100, 100, 0], [0, 0, 100, 100], /device, /line_fill, spacing=1e30");
+  EXPECT_EQ(lit(), 100);
+  EXPECT_NE(px(50, 0), 0);
+  EXPECT_EQ(px(50, 1), 0);
+}
+
 // POLYFILL hands the fill its z values, vertex colours, pattern and texture.
 TEST_F(ZFillTest, PolyfillReachesTheDeviceFill) {
   run("polyfill, [0, 4, 4, 0], [0, 0, 4, 4], /device, color=3");

@@ -19,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "dgdevices/gr_cgm.hpp"
+#include "dgdevices/gr_hpgl.hpp"
+#include "dgdevices/gr_pcl.hpp"
+#include "dgdevices/gr_wmf.hpp"
+#include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "fuzz_common.hpp"
 
@@ -478,6 +483,13 @@ std::string Program::statement() {
 
 bool g_print = false;
 
+// The device records as start-up left them, put back after every input.
+struct Snapshot {
+  JIX_DEVICE *dev;
+  JIX_DEVICE initial;
+};
+std::vector<Snapshot> g_records;
+
 void run(const std::string &statement) {
   if (!g_print) return jixfuzz::run_bounded(statement, 300);
   std::fprintf(stderr, "%s\n", statement.c_str());
@@ -495,14 +507,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     first = false;
     jixfuzz::init(false);
     g_print = std::getenv("JIX_FUZZ_PRINT") != nullptr;
+    for (const char *name : {"Z", "PS", "CGM", "HP", "PCL", "METAFILE", "NULL"})
+      if (JIX_DEVICE *d = jix::gr_device_lookup(name)) g_records.push_back({d, *d});
   }
   Choices in(data, size);
   Program program(in);
   run(program.set_plot());
   for (int i = 0; i < 16 && !in.done(); i++) run(program.statement());
   // The files of this input are closed, and every device and plot setting
-  // goes back to its start, so that each input runs on its own.
+  // goes back to its start, so that each input runs on its own (and a
+  // finding is found again when its input runs alone).
   for (const std::string &dev : program.file_devices()) run("set_plot, '" + dev + "' & device, /close_file");
+  JIX_HPCloseFile(1);
+  jix::hp_state() = jix::hp_default_state();
+  JIX_CGMCloseFile(1);
+  const UCHAR registered = jix::cgm_state().exit_registered;
+  jix::cgm_state() = jix::cgm_default_state();
+  jix::cgm_state().exit_registered = registered;
+  jix::metafile_reset();
+  run("set_plot, 'PCL' & device, /close_file, /landscape & device, /portrait, resolution=300, optimize=0, color=0, "
+      "/floyd");
+  jix::pcl_default_lut(jix::pcl_state().lut);
+  for (const Snapshot &s : g_records) *s.dev = s.initial;
   run("set_plot, 'Z'");
   JIX_GraphicsResetSession();
   return 0;
