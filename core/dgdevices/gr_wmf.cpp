@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_win.hpp"
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
@@ -249,6 +250,11 @@ void font_keywords() {
   }
 }
 
+// How far beyond the picture vectors and polygons reach (device_file.hpp):
+// a point turned upside down (the picture's height less its y) stays an
+// int, well within what metafile readers take.
+constexpr int64_t kReach = int64_t{1} << 22;
+
 // A picture size in centimetres the header can hold: its frame, in
 // hundredths of a millimetre, is an int.
 constexpr double kMostCentimetres = INT32_MAX / 1000.0;
@@ -342,6 +348,7 @@ extern "C" {
 void JIX_METAFILEInit(void) { jix::metafile_reset(); }
 
 void JIX_METAFILEDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
+  if (!jix::DeviceReach(jix::metafile_device(), jix::kReach).clip_line(p0, p1)) return;
   jix::ensure_open();
   const jix::emf::Color c = jix::gdi_color(attr->color);
   const JIX_LONG w = jix::pen_width_of(attr->thick);
@@ -394,6 +401,10 @@ void JIX_METAFILEErase(JIX_GR_ATTR *attr) {
 void JIX_METAFILEPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   jix::ensure_open();
   jix::draw_pending();
+  // A polygon reaching past the box around the picture is clipped to it
+  // (one wholly outside draws nothing).
+  jix::DeviceReach reach(jix::metafile_device(), jix::kReach);
+  if (n > 0 && !reach.clip_polygon(n, x, y)) return;
   Object brush = 0;
   if (poly->style == JIX_GR_FILL_PATTERN) {
     const int32_t w = poly->geom.size.width, h = poly->geom.size.height;

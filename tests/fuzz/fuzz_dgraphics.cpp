@@ -389,8 +389,13 @@ std::string Program::plots() {
   return s + (call ? ")" : "");
 }
 
+// The array POLYFILLV scans has its lines walked (a few thousand million
+// take a minute): its sides stay below a hundred thousand, or are refused.
 std::string Program::polyfillv() {
-  std::string s = "o1 = polyfillv(" + vector() + ", " + vector() + ", " + scalar() + ", " + scalar();
+  const auto side = [this] {
+    return in_.pick(4) ? std::to_string(1 + in_.pick(256) * in_.pick(256) + in_.pick(256) * 128) : image_side();
+  };
+  std::string s = "o1 = polyfillv(" + vector() + ", " + vector() + ", " + side() + ", " + side();
   if (in_.pick(2)) s += ", 1";
   return s + ")";
 }
