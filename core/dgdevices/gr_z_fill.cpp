@@ -45,9 +45,6 @@ struct Fill {
   UCHAR solid[3] = {0, 0, 0};
 };
 
-// z clamped to [0, 1]; NaN counts as 0.
-template <class T> T unit(T z) { return !(z > 0) ? T(0) : (z > 1 ? T(1) : z); }
-
 // A float as an index 0 .. size - 1: below 0 (or NaN) is 0, anything at or
 // beyond the last is the last.
 int texel_index(float f, int size) {
@@ -75,12 +72,12 @@ void make_edge(const Fill &f, int a, int b, int64_t ymin, JIX_Z_EDGE &e) {
   if (f.depth) {
     if (p.z_double) {
       const auto *z = static_cast<const double *>(p.z);
-      const double za = unit(z[a]), zb = unit(z[b]);
+      const double za = z_unit(z[a]), zb = z_unit(z[b]);
       e.z = static_cast<float>(za) * kDepthScale + kFarthest;
       e.dz = static_cast<float>(zb - za) * kDepthScale / dy;
     } else {
       const auto *z = static_cast<const float *>(p.z);
-      const float za = unit(z[a]), zb = unit(z[b]);
+      const float za = z_unit(z[a]), zb = z_unit(z[b]);
       e.z = za * kDepthScale + kFarthest;
       e.dz = (zb - za) * kDepthScale / dy;
     }

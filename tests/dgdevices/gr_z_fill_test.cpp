@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -478,6 +479,18 @@ TEST_F(ZFillTest, ThickLinesCarryDepth) {
   EXPECT_EQ(px(20, 10), 6);
   EXPECT_EQ(px(20, 11), 9);
   EXPECT_EQ(depth(20, 11), depth_of(0.5f));
+}
+
+// A vector end whose z is not a number lies at the back, as a polygon's
+// vertex does (its depth was a NaN turned to an int).
+TEST_F(ZFillTest, VectorsOfNoDepthLieAtTheBack) {
+  JIX_GR_POINT a = jix::gr_idevice_point(5, 7, NAN), b = jix::gr_idevice_point(25, 7, 0.5f);
+  JIX_GR_ATTR attr{};
+  attr.color = 3;
+  JIX_ZDraw(&a, &b, &attr);
+  EXPECT_EQ(px(5, 7), 3);
+  EXPECT_EQ(depth(5, 7), -32765);
+  EXPECT_EQ(depth(25, 7), depth_of(0.5f));  // the ramp runs from 0 to the other end
 }
 
 // A line far wider than the picture covers what a line just wide enough to
