@@ -322,6 +322,9 @@ std::string Program::keyword(const char *name) {
   if (is_output(name)) return std::string(",") + name + "=o" + std::to_string(outputs_++ % 4);
   if (!std::strcmp(name, "FILENAME") || !std::strcmp(name, "OUTPUT") || !std::strcmp(name, "PATH_FILENAME"))
     return std::string(",") + name + "='" + in_.one(kFileNames) + "'";
+  // Each contour level costs its own pass over the grid: a thousand
+  // million of them take hours, as asked.
+  if (!std::strcmp(name, "NLEVELS")) return std::string(",") + name + "=" + image_side();
   switch (in_.pick(4)) {
     case 0:
       return std::string(",/") + name;
