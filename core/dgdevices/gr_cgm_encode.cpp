@@ -2,6 +2,7 @@
 // word, fixed-point real and string parameters, partitioned parameter lists)
 // collected in the output buffer, the clear-text encoding written as lines of
 // tokens, and the NCAR variant that cuts the binary stream into records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -141,7 +142,10 @@ void bin_word(int v) {
   if (s.bytes_left == 1 && s.partitions_left > 1) param_byte(0);
 }
 
+// A real in 16.16 fixed point: a value past its range (a line width of
+// 1e30) is held to the range, one that is not a number is 0.
 void bin_real(double v) {
+  v = std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0);
   const double whole = std::floor(v);
   bin_word(static_cast<int>(whole));
   bin_word(static_cast<int>((v - whole) * 65536.0));
@@ -213,7 +217,7 @@ void text_end() { JIX_Pout(out(), JIX_POUT_F_EL, nullptr, ";"); }
 void text_byte(int v) { JIX_Pout(out(), 0, "%d", v & 0xFF); }
 void text_word(int v) { JIX_Pout(out(), 0, "%d", static_cast<int>(static_cast<int16_t>(v))); }
 void text_real(double v) {
-  if (v == std::floor(v)) JIX_Pout(out(), 0, "%d", static_cast<int>(v));
+  if (v == std::floor(v) && std::fabs(v) < 2147483648.0) JIX_Pout(out(), 0, "%d", static_cast<int>(v));
   else JIX_Pout(out(), 0, "%f", v);
 }
 void text_string(const char *, int) {

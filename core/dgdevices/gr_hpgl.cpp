@@ -196,13 +196,19 @@ void set_size(JIX_LONG x, JIX_LONG y, bool set_x = true, bool set_y = true) {
   if (set_y) g_hp.y_size = d.y_size = d.y_vsize = y;
 }
 
+// Lengths beyond any plotter: a point plus the offset stays within the
+// integer range below this.
+constexpr double kMostUnits = 1 << 28;
+// How far beyond the page vectors and polygons reach (device_file.hpp):
+// with a size and an offset each within kMostUnits, every point written,
+// and every move between two, stays well within the integers.
+constexpr int64_t kReach = int64_t{1} << 26;
+
 // A length in plotter units, truncated; lengths beyond any plotter (or not
-// a number) are held at a bound that keeps a point plus the offset within
-// the integer range.
+// a number) are held at the bound.
 JIX_LONG plotter_units(double v) {
-  constexpr double kLimit = 1 << 28;
   if (std::isnan(v)) return 0;
-  return static_cast<JIX_LONG>(std::clamp(v, -kLimit, kLimit));
+  return static_cast<JIX_LONG>(std::clamp(v, -kMostUnits, kMostUnits));
 }
 
 void page_keywords() {
@@ -222,8 +228,15 @@ void page_keywords() {
   const auto to_units = [units](float v) { return plotter_units(units * v); };
   if (g_kw.xoffset_given) g_hp.x_offset = to_units(g_kw.xoffset);
   if (g_kw.yoffset_given) g_hp.y_offset = to_units(g_kw.yoffset);
-  if (g_kw.xsize_given) set_size(to_units(g_kw.xsize), 0, true, false);
-  if (g_kw.ysize_given) set_size(0, to_units(g_kw.ysize), false, true);
+  // A size of no plotter unit, or past any plotter, is refused and the
+  // page keeps its size.
+  const auto size = [units](float v, const char *name, bool x) {
+    if (!device_size_fits(units * v, kMostUnits)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, name);
+    const JIX_LONG u = plotter_units(units * v);
+    set_size(u, u, x, !x);
+  };
+  if (g_kw.xsize_given) size(g_kw.xsize, "XSIZE", true);
+  if (g_kw.ysize_given) size(g_kw.ysize, "YSIZE", false);
 }
 
 }  // namespace
@@ -261,6 +274,7 @@ using jix::out;
 extern "C" {
 
 void JIX_HPDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
+  if (!jix::DeviceReach(jix::hp_device(), jix::kReach).clip_line(p0, p1)) return;
   jix::plotter_on_check();
   if (g_hp.segments >= 0 &&
       (g_hp.segments >= jix::kMaxSegments || jix::linestyle_of(attr->linestyle) != g_hp.cur_linestyle ||
@@ -328,6 +342,8 @@ void JIX_HPPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   jix::end_run();
   // A polygon needs a first edge; with fewer points there is nothing to fill.
   if (n < 2) return;
+  jix::DeviceReach reach(jix::hp_device(), jix::kReach);
+  if (!reach.clip_polygon(n, x, y) || n < 2) return;
   const JIX_GR_ATTR *attr = poly->attr;
   jix::set_pen(attr ? attr->color : 0);
   jix::set_linestyle(attr ? attr->linestyle : 0);

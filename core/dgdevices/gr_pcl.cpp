@@ -249,10 +249,13 @@ void resolution_keyword(PageRequest &page) {
 // A page length or position in dots from a keyword's value, truncated;
 // values beyond any page (or not a number) are held at a bound that keeps
 // the page arithmetic within the integer range.
+// Page lengths beyond any printer: the page arithmetic stays within the
+// integers below this.
+constexpr double kMostDots = 1 << 24;
+
 int dots_of(double v) {
-  constexpr double kLimit = 1 << 24;
   if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+  return static_cast<int>(std::clamp(v, -kMostDots, kMostDots));
 }
 
 // Turns the page to the orientation asked for, when it is not so already.
@@ -278,14 +281,16 @@ void orientation_keywords(PageRequest &page) {
 void size_keywords(PageRequest &page) {
   const bool inches = g_kw.inches != 0, dots = !inches && g_kw.pixels != 0;
   const double k = inches ? g_pcl.resolution : dots ? 1.0 : static_cast<int>(g_pcl.resolution / 2.54);
-  if (g_kw.xsize != 0.0f) {
-    page.width = dots_of(g_kw.xsize * k);
+  // A size of no dot, or past any printer, is refused and the page keeps
+  // its size.
+  const auto size = [k, &page](float v, const char *name, int &dots) {
+    if (v == 0.0f) return;
+    if (!device_size_fits(v * k, kMostDots)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, name);
+    dots = dots_of(v * k);
     page.set = true;
-  }
-  if (g_kw.ysize != 0.0f) {
-    page.height = dots_of(g_kw.ysize * k);
-    page.set = true;
-  }
+  };
+  size(g_kw.xsize, "XSIZE", page.width);
+  size(g_kw.ysize, "YSIZE", page.height);
 }
 
 void offset_keywords() {

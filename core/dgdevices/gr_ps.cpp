@@ -5,9 +5,11 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "files/sfile.hpp"
@@ -99,6 +101,7 @@ struct PsKeywords {
   JIX_LONG family[kFamilyCount - 1];  // AVANTGARDE .. ZAPFDINGBATS, table order
   JIX_LONG style;
   int bits_given;
+  JIX_LONG bits_per_pixel;
   JIX_LONG close_file;
   int cmyk_given;
   int color_given;
@@ -155,7 +158,7 @@ constexpr int kStyle = JIX_KW_ZERO | JIX_KW_VALUE;
 const JIX_KW_ITEM kPsKeywords[] = {
     {"", 0, 0, 0, nullptr, nullptr},
     {"AVANTGARDE", JIX_TYP_LONG, 1, kZero, nullptr, &g_kw.family[0]},
-    {"BITS_PER_PIXEL", JIX_TYP_LONG, 1, 0, &g_kw.bits_given, &g_ps.bits_per_pixel},
+    {"BITS_PER_PIXEL", JIX_TYP_LONG, 1, 0, &g_kw.bits_given, &g_kw.bits_per_pixel},
     {"BKMAN", JIX_TYP_LONG, 1, kZero, nullptr, &g_kw.family[1]},
     {"BOLD", JIX_TYP_LONG, 1, kStyle | 0x4, nullptr, &g_kw.style},
     {"BOOK", JIX_TYP_LONG, 1, kStyle | 0x40, nullptr, &g_kw.style},
@@ -219,6 +222,10 @@ JIX_TT_FONT_CONTEXT *font_context() {
 
 void bad_value(const char *what) { JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, what); }
 
+// The largest page offset, in points: far past any paper, and with the page
+// added still within the integers of the bounding box.
+constexpr double kMostOffset = 1 << 30;
+
 // The family of the call: 0 when no family keyword was given, -1 when only
 // style keywords were; two family keywords are refused.
 int requested_family() {
@@ -243,23 +250,17 @@ void preview_keywords() {
   double pre_x = g_kw.pre_xsize, pre_y = g_kw.pre_ysize;
   if (!x_given) pre_x = static_cast<double>(r.width) / g_ps.preview_resolution;
   if (!y_given) pre_y = static_cast<double>(r.height) / g_ps.preview_resolution;
-  bool depth_changed = false, width_changed = false, height_changed = false;
   bool x_carried = false, y_carried = false;
-  if (g_kw.pre_depth_given) {
-    if (g_kw.pre_depth == 1 || g_kw.pre_depth == 8) {
-      depth_changed = g_kw.pre_depth != g_ps.preview_depth;
-      g_ps.preview_depth = static_cast<UCHAR>(g_kw.pre_depth);
-      if (g_kw.pre_depth == 8) r.flags |= JIX_RASTER_BYTES;
-      else r.flags &= ~static_cast<uint32_t>(JIX_RASTER_BYTES);
-    } else {
-      bad_value("PRE_DEPTH");
-    }
-  }
+  UCHAR depth = g_ps.preview_depth;
+  JIX_LONG resolution = g_ps.preview_resolution;
+  const bool depth_given = g_kw.pre_depth_given && (g_kw.pre_depth == 1 || g_kw.pre_depth == 8);
+  if (depth_given) depth = static_cast<UCHAR>(g_kw.pre_depth);
+  else if (g_kw.pre_depth_given) bad_value("PRE_DEPTH");
   if (g_kw.pre_resolution_given) {
     if (g_kw.pre_resolution <= 0) {
       bad_value("PRE_RESOLUTION");
     } else {
-      g_ps.preview_resolution = g_kw.pre_resolution;
+      resolution = g_kw.pre_resolution;
       if (!x_given) pre_x *= inches ? 1.0 : 2.54;
       if (!y_given) pre_y *= inches ? 1.0 : 2.54;
       x_carried = !x_given;
@@ -269,21 +270,38 @@ void preview_keywords() {
   }
   // A size carried over to a new resolution is rounded, not truncated: it
   // keeps its physical size without losing a pixel to the conversions.
-  const double f = inches ? g_ps.preview_resolution : g_ps.preview_resolution / 2.54;
-  const auto pixels = [f](double size, bool carried) {
-    return static_cast<JIX_LONG>(carried ? std::lround(size * f) : static_cast<long>(size * f));
-  };
+  const double f = inches ? resolution : resolution / 2.54;
+  const auto pixels = [f](double size, bool carried) { return carried ? std::round(size * f) : std::trunc(size * f); };
+  double w = r.width, h = r.height;
   if (x_given) {
-    JIX_LONG w = pixels(pre_x, x_carried);
-    if (g_ps.preview_depth == 1) w = (w + 7) / 8 * 8;
-    width_changed = w != r.width;
-    r.width = w;
+    w = pixels(pre_x, x_carried);
+    if (depth == 1) w = std::ceil(w / 8) * 8;
   }
-  if (y_given) {
-    JIX_LONG h = pixels(pre_y, y_carried);
-    height_changed = h != r.height;
-    r.height = h;
+  if (y_given) h = pixels(pre_y, y_carried);
+  // A raster that cannot be held (a negative size, a line of more bits or
+  // a whole of more bytes than an int counts) is refused, and the preview
+  // stays as it was.
+  const auto within = [](double v) { return std::isgreaterequal(v, 0.0) && std::islessequal(v, double{INT32_MAX}); };
+  const bool x_bad = !within(w * depth), y_bad = !within(h);
+  if (x_bad || y_bad || w * depth / 8 * h > INT32_MAX) {
+    if (x_bad && g_kw.pre_xsize_given) bad_value("PRE_XSIZE");
+    else if (y_bad && g_kw.pre_ysize_given) bad_value("PRE_YSIZE");
+    else if (resolution != g_ps.preview_resolution) bad_value("PRE_RESOLUTION");
+    else if (g_kw.pre_xsize_given) bad_value("PRE_XSIZE");
+    else if (g_kw.pre_ysize_given) bad_value("PRE_YSIZE");
+    else bad_value("PRE_DEPTH");
+    return;
   }
+  const bool depth_changed = depth != g_ps.preview_depth;
+  const bool width_changed = w != r.width, height_changed = h != r.height;
+  g_ps.preview_depth = depth;
+  if (depth_given) {
+    if (depth == 8) r.flags |= JIX_RASTER_BYTES;
+    else r.flags &= ~static_cast<uint32_t>(JIX_RASTER_BYTES);
+  }
+  g_ps.preview_resolution = resolution;
+  r.width = static_cast<JIX_LONG>(w);
+  r.height = static_cast<JIX_LONG>(h);
   if (width_changed || depth_changed) r.bytes_per_line = r.width * g_ps.preview_depth / 8;
   if (r.data && (!g_ps.preview || width_changed || height_changed || depth_changed)) ps_free_preview();
 }
@@ -311,10 +329,21 @@ void page_keywords() {
   const bool inches = g_kw.inches != 0;
   const double per_offset = inches ? 72.0 : 28.346457;
   const double per_size = inches ? 2540.0 : 1000.0;
-  if (g_kw.xoffset_given) g_ps.x_offset = static_cast<JIX_LONG>(g_kw.xoffset * per_offset);
-  if (g_kw.yoffset_given) g_ps.y_offset = static_cast<JIX_LONG>(g_kw.yoffset * per_offset);
-  if (g_kw.xsize_given) set_size(static_cast<JIX_LONG>(g_kw.xsize * per_size), 0, true, false);
-  if (g_kw.ysize_given) set_size(0, static_cast<JIX_LONG>(g_kw.ysize * per_size), false, true);
+  // A value the page cannot take is refused, and the page keeps what it had.
+  const auto offset = [per_offset](float v, const char *name, JIX_LONG &to) {
+    const double points = v * per_offset;
+    if (!std::islessequal(std::fabs(points), kMostOffset)) return bad_value(name);
+    to = static_cast<JIX_LONG>(points);
+  };
+  const auto size = [per_size](float v, const char *name, bool x) {
+    const double units = v * per_size;
+    if (!device_size_fits(units, INT32_MAX)) return bad_value(name);
+    set_size(static_cast<JIX_LONG>(units), static_cast<JIX_LONG>(units), x, !x);
+  };
+  if (g_kw.xoffset_given) offset(g_kw.xoffset, "XOFFSET", g_ps.x_offset);
+  if (g_kw.yoffset_given) offset(g_kw.yoffset, "YOFFSET", g_ps.y_offset);
+  if (g_kw.xsize_given) size(g_kw.xsize, "XSIZE", true);
+  if (g_kw.ysize_given) size(g_kw.ysize, "YSIZE", false);
 }
 
 // Step 13 without TT_FONT: the font of that name, or a user slot given it.
@@ -469,9 +498,18 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
     JIX_StoreScalar(g_kw.get_decomposed, JIX_TYP_LONG, &v);
   }
   if (g_kw.decomposed_given) d.n_colors = g_ps.decomposed ? 16777216 : 256;
+  // Rounded as it is taken: a call that a later keyword stops leaves no
+  // depth the images cannot use.
+  if (g_kw.bits_given) g_ps.bits_per_pixel = jix::round_bits(g_kw.bits_per_pixel);
   jix::preview_keywords();
   jix::page_keywords();
-  if (g_kw.scale_factor != 0.0f) g_ps.scale_factor = g_kw.scale_factor;
+  if (g_kw.scale_factor != 0.0f) {
+    // A scale that makes no page (or not a number) is refused.
+    if (std::isgreater(g_kw.scale_factor, 0.0f) && std::isfinite(g_kw.scale_factor))
+      g_ps.scale_factor = g_kw.scale_factor;
+    else
+      jix::bad_value("SCALE_FACTOR");
+  }
   if (g_kw.level_given && (g_ps.language_level < 1 || g_ps.language_level > 2)) {
     JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "LANGUAGE_LEVEL; Defaulting to 2");
     g_ps.language_level = 2;
@@ -481,8 +519,11 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
 
   int pending = -1;
   bool size_in_effect = false;
-  if (g_kw.font_size != 0.0f && g_kw.font_size != g_ps.font_size) {
-    float s = g_kw.font_size;
+  // A size whose characters the device's integers cannot hold is refused.
+  const float s = g_kw.font_size;
+  if (s != 0.0f && !std::islessequal(std::fabs(352.77777777777777 * s / 12), double{INT32_MAX})) {
+    jix::bad_value("FONT_SIZE");
+  } else if (s != 0.0f && s != g_ps.font_size) {
     g_ps.font_size = s;
     d.x_ch_size = static_cast<JIX_LONG>(222.25 * s / 12);
     d.y_ch_size = static_cast<JIX_LONG>(352.77777777777777 * s / 12);
@@ -511,7 +552,6 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
     if (pending < 0) pending = g_ps.font;
   }
   if (pending >= 0) JIX_PSSelectFont(pending);
-  g_ps.bits_per_pixel = jix::round_bits(g_ps.bits_per_pixel);
   d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
   if (g_kw.output_given) {
     jix::ps_need_page();

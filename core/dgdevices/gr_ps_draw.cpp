@@ -1,8 +1,10 @@
 // The PostScript device's drawing: vectors gathered into paths, filled
 // polygons, colours, and the preview raster drawn beside them.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
 
 namespace jix {
@@ -35,6 +37,18 @@ void preview_polygon(const int *x, const int *y, int n, JIX_LONG color) {
 }
 
 double unit_value(JIX_LONG v) { return static_cast<double>(v & 0xFF) / 255.0; }
+
+// How far beyond the drawing area paths reach (device_file.hpp):
+// coordinates within it, and the relative moves between them, are exact
+// both as PostScript integers and as the single precision reals an
+// interpreter may turn them into.
+constexpr int64_t kPathReach = int64_t{1} << 22;
+
+// A relative move: the difference of two device coordinates, which need
+// not fit an int.
+void relative(const char *op, int64_t dx, int64_t dy) {
+  JIX_Pout(out(), kPsToken, "%lld %lld %s", static_cast<long long>(dx), static_cast<long long>(dy), op);
+}
 
 }  // namespace
 }  // namespace jix
@@ -96,6 +110,7 @@ void JIX_PSPreviewVector(JIX_GR_POINT *from, JIX_GR_POINT *to) {
 
 void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   JIX_PS_STATE &s = st();
+  if (!jix::DeviceReach(jix::ps_device(), jix::kPathReach).clip_line(p0, p1)) return;
   const float w = attr->thick != 0.0f ? attr->thick : 1.0f;
   jix::ps_need_page();
   if (s.segments >= 0 && (s.segments >= jix::kMaxSegments || w != s.cur_width ||
@@ -132,7 +147,7 @@ void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   }
   if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
     s.segments++;
-    JIX_Pout(out(), jix::kPsToken, "%d %d R", end->i.x - s.cur_x, end->i.y - s.cur_y);
+    jix::relative("R", int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y);
     s.cur_x = end->i.x;
     s.cur_y = end->i.y;
   }
@@ -160,8 +175,11 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
     JIX_PSSetColor(color);
   }
   if (n < 1) return;
+  // A polygon reaching past the path box is clipped to it first.
+  jix::DeviceReach reach(jix::ps_device(), jix::kPathReach);
+  if (!reach.clip_polygon(n, x, y)) return;
   JIX_Pout(out(), jix::kPsToken, "%d %d M", x[0], y[0]);
-  for (int i = 1; i < n; i++) JIX_Pout(out(), jix::kPsToken, "%d %d R", x[i] - x[i - 1], y[i] - y[i - 1]);
+  for (int i = 1; i < n; i++) jix::relative("R", int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1]);
   s.cur_x = x[n - 1];
   s.cur_y = y[n - 1];
   if (s.preview_raster.data) jix::preview_polygon(x, y, n, color);

@@ -11,6 +11,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/hershey.hpp"
+#include "dgraphics/coord.hpp"
 #include "files/sfile.hpp"
 #include "host/prefs.hpp"
 
@@ -34,6 +35,10 @@ struct Box {
 };
 Box g_box;
 
+// A bounding-box corner, truncated, held within the integers (a page
+// scaled past them is drawn, its box then stops at their end).
+int box_corner(double v) { return gr_int_held(v); }
+
 Box bounding_box() {
   const JIX_PS_STATE &s = st();
   const double k = kPsPointsPerUnit * s.scale_factor;
@@ -41,10 +46,10 @@ Box bounding_box() {
   Box b;
   if (!s.encapsulated_now) {
     b.llx = s.x_offset;
-    b.lly = s.landscape ? static_cast<int>(s.y_offset - w) : s.y_offset;
+    b.lly = s.landscape ? box_corner(s.y_offset - w) : s.y_offset;
   }
-  b.urx = static_cast<int>(b.llx + (s.landscape ? h : w));
-  b.ury = static_cast<int>(b.lly + (s.landscape ? w : h));
+  b.urx = box_corner(b.llx + (s.landscape ? h : w));
+  b.ury = box_corner(b.lly + (s.landscape ? w : h));
   return b;
 }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_win.hpp"
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
@@ -248,11 +250,28 @@ void font_keywords() {
   }
 }
 
+// How far beyond the picture vectors and polygons reach (device_file.hpp):
+// a point turned upside down (the picture's height less its y) stays an
+// int, well within what metafile readers take.
+constexpr int64_t kReach = int64_t{1} << 22;
+
+// A picture size in centimetres the header can hold: its frame, in
+// hundredths of a millimetre, is an int.
+constexpr double kMostCentimetres = INT32_MAX / 1000.0;
+
+// Refuses a size that gives no pixel (-959 or -960) or more than the header
+// holds (-124), before anything changes.
+void check_size(float cm, float px_cm, int too_small, const char *name) {
+  if (std::isnan(cm) || !(static_cast<double>(cm) * static_cast<int>(px_cm) >= 1)) JIX_Message(too_small, MSG_LONGJMP);
+  if (!(cm <= kMostCentimetres)) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, name);
+}
+
 void size_keywords() {
   if (!g_kw.xsize_given && !g_kw.ysize_given) return;
   const float factor = g_kw.inches ? 2.54f : 1.0f;
-  if (g_kw.xsize_given && !(g_kw.xsize > 0)) JIX_Message(JIX_M_GR1_MF_BADXSIZE, MSG_LONGJMP);
-  if (g_kw.ysize_given && !(g_kw.ysize > 0)) JIX_Message(JIX_M_GR1_MF_BADYSIZE, MSG_LONGJMP);
+  const JIX_DEVICE &d = metafile_device();
+  if (g_kw.xsize_given) check_size(g_kw.xsize * factor, d.x_px_cm, JIX_M_GR1_MF_BADXSIZE, "XSIZE");
+  if (g_kw.ysize_given) check_size(g_kw.ysize * factor, d.y_px_cm, JIX_M_GR1_MF_BADYSIZE, "YSIZE");
   if (g_kw.xsize_given) g_mf.x_size = g_kw.xsize * factor;
   if (g_kw.ysize_given) g_mf.y_size = g_kw.ysize * factor;
   create_metafile();
@@ -329,6 +348,7 @@ extern "C" {
 void JIX_METAFILEInit(void) { jix::metafile_reset(); }
 
 void JIX_METAFILEDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
+  if (!jix::DeviceReach(jix::metafile_device(), jix::kReach).clip_line(p0, p1)) return;
   jix::ensure_open();
   const jix::emf::Color c = jix::gdi_color(attr->color);
   const JIX_LONG w = jix::pen_width_of(attr->thick);
@@ -381,6 +401,10 @@ void JIX_METAFILEErase(JIX_GR_ATTR *attr) {
 void JIX_METAFILEPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   jix::ensure_open();
   jix::draw_pending();
+  // A polygon reaching past the box around the picture is clipped to it
+  // (one wholly outside draws nothing).
+  jix::DeviceReach reach(jix::metafile_device(), jix::kReach);
+  if (n > 0 && !reach.clip_polygon(n, x, y)) return;
   Object brush = 0;
   if (poly->style == JIX_GR_FILL_PATTERN) {
     const int32_t w = poly->geom.size.width, h = poly->geom.size.height;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "dgdevices/device_file.hpp"
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/sysrtn.hpp"
@@ -181,11 +183,15 @@ void size_keywords() {
   const double kx = (units ? 1.0 : d.x_px_cm) * inch, ky = (units ? 1.0 : d.y_px_cm) * inch;
   if (g_kw.xoffset_given) g_state.x_off = static_cast<float>(g_kw.xoffset * kx);
   if (g_kw.yoffset_given) g_state.y_off = static_cast<float>(g_kw.yoffset * ky);
-  if (g_kw.xsize_given || g_kw.ysize_given) JIX_PRINTEREmpty();
-  float w = g_state.page_w, h = g_state.page_h;
-  if (g_kw.xsize_given) w = static_cast<float>(g_kw.xsize * kx);
-  if (g_kw.ysize_given) h = static_cast<float>(g_kw.ysize * ky);
-  if (g_kw.xsize_given || g_kw.ysize_given) set_page_size(w, h);
+  if (!g_kw.xsize_given && !g_kw.ysize_given) return;
+  // A size of no device unit, or past the integers, is refused and the page
+  // keeps its size.
+  const double w = g_kw.xsize_given ? g_kw.xsize * kx : g_state.page_w;
+  const double h = g_kw.ysize_given ? g_kw.ysize * ky : g_state.page_h;
+  if (g_kw.xsize_given && !device_size_fits(w, INT32_MAX)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "XSIZE");
+  if (g_kw.ysize_given && !device_size_fits(h, INT32_MAX)) return JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_RET, "YSIZE");
+  JIX_PRINTEREmpty();
+  set_page_size(static_cast<float>(w), static_cast<float>(h));
 }
 
 void output_keywords() {

@@ -191,7 +191,7 @@ void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
   bool depth = !g_z.depth_off && g_z.depth;
   float e = 0, f = 0;
   if (depth) {
-    float z0 = std::clamp(from->i.z, 0.0f, 1.0f), z1 = std::clamp(to->i.z, 0.0f, 1.0f);
+    float z0 = jix::z_unit(from->i.z), z1 = jix::z_unit(to->i.z);
     e = z0 * 65530.0f - 32765.0f;
     f = b ? (z1 - z0) * 65530.0f / static_cast<float>(b) : 0.0f;
   }

@@ -79,6 +79,8 @@ void z_put(UCHAR *p, const UCHAR rgb[3]);
 void z_map_color(JIX_ULONG i, UCHAR rgb[3]);
 // The bytes of a drawing colour at the current pixel depth.
 void z_resolve(JIX_LONG color, UCHAR rgb[3]);
+// A normal z held to [0, 1] for the depth buffer; NaN counts as 0.
+template <class T> T z_unit(T z) { return !(z > 0) ? T(0) : (z > 1 ? T(1) : z); }
 }  // namespace jix
 
 #endif  // JIX_DGDEVICES_GR_Z_HPP

@@ -45,9 +45,6 @@ struct Fill {
   UCHAR solid[3] = {0, 0, 0};
 };
 
-// z clamped to [0, 1]; NaN counts as 0.
-template <class T> T unit(T z) { return !(z > 0) ? T(0) : (z > 1 ? T(1) : z); }
-
 // A float as an index 0 .. size - 1: below 0 (or NaN) is 0, anything at or
 // beyond the last is the last.
 int texel_index(float f, int size) {
@@ -75,12 +72,12 @@ void make_edge(const Fill &f, int a, int b, int64_t ymin, JIX_Z_EDGE &e) {
   if (f.depth) {
     if (p.z_double) {
       const auto *z = static_cast<const double *>(p.z);
-      const double za = unit(z[a]), zb = unit(z[b]);
+      const double za = z_unit(z[a]), zb = z_unit(z[b]);
       e.z = static_cast<float>(za) * kDepthScale + kFarthest;
       e.dz = static_cast<float>(zb - za) * kDepthScale / dy;
     } else {
       const auto *z = static_cast<const float *>(p.z);
-      const float za = unit(z[a]), zb = unit(z[b]);
+      const float za = z_unit(z[a]), zb = z_unit(z[b]);
       e.z = za * kDepthScale + kFarthest;
       e.dz = (zb - za) * kDepthScale / dy;
     }
@@ -297,14 +294,20 @@ void JIX_ZPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   const Fill f = read_fill(x, y, n, poly);
   const int64_t ymin = *std::min_element(y, y + n);
   const int64_t ymax = *std::max_element(y, y + n);
-  // Lines at and above the picture's top draw nothing: the scan stops there.
+  // Only the picture's lines are walked: the scan starts at its bottom line
+  // (edges from below are moved on to it at once) and stops at its top.
   const int64_t n_lines = std::min<int64_t>(ymax, z_device().y_size) - ymin;
   scan_polygon<JIX_Z_EDGE>(
-      y, n, ymin, n_lines, [&](int lo, int hi, JIX_Z_EDGE &e) { make_edge(f, lo, hi, ymin, e); },
+      y, n, ymin, -ymin, n_lines, [&](int lo, int hi, JIX_Z_EDGE &e) { make_edge(f, lo, hi, ymin, e); },
       [&](const ScanActiveList<JIX_Z_EDGE> &active, int64_t k) { fill_line(f, active, ymin + k); },
       [](JIX_Z_EDGE &e) {
         e.x += e.dx;
         for (int a = 0; a < kAttributes; a++) e.*kValue[a] += e.*kStep[a];
+      },
+      [](JIX_Z_EDGE &e, int64_t lines) {
+        const double k = static_cast<double>(lines);
+        e.x = static_cast<float>(e.x + k * e.dx);
+        for (int a = 0; a < kAttributes; a++) e.*kValue[a] = static_cast<float>(e.*kValue[a] + k * e.*kStep[a]);
       });
 }
 

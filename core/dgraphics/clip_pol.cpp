@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "dgraphics/coord.hpp"
 #include "math/nr_driv.hpp"
 
 namespace {
@@ -82,12 +83,7 @@ float fdiff(int32_t a, int32_t b) { return static_cast<float>(int64_t{a} - b); }
 
 // A coordinate truncated toward zero, held to the int32 range (a rounding of
 // the single-precision arithmetic cannot leave it).
-int32_t trunc_coord(float f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483520.0f) return INT32_MAX;
-  if (f <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
+int32_t trunc_coord(float f) { return jix::gr_int_held(f); }
 
 // The parameter of the crossing of two lines: with (a1, a2, a3) and
 // (b1, b2, b3) the y and x rows of t·d1 + s·d2 = d3, the value of s.

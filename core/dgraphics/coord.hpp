@@ -4,6 +4,10 @@
 // attribute record every drawing request carries, and line clipping.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "jix_export.h"
 
 extern "C" {
@@ -63,6 +67,14 @@ inline JIX_GR_POINT gr_idevice_point(int x, int y, float z) {
   p.i.z = z;
   p.i.w = 1;
   return p;
+}
+
+// A floating value truncated toward zero and held within the int32 range,
+// NaN 0: what a keyword value (or a length made from one) becomes when it
+// is taken as a count or a length in device units.
+inline int32_t gr_int_held(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace jix

@@ -246,9 +246,49 @@ JIX_GR_PATH_WALK make_walk(const LabelPath &path, double first, double repeat) {
   return w;
 }
 
+// The box {x0, y0, x1, y1} of device points whose label can show: the
+// device with two device sizes around it (what a page device draws off its
+// drawing area stays as it was) and the reach of the symbol (held to two
+// device sizes more).
+struct LabelBox {
+  double b[4];
+  LabelBox(JIX_LONG psym, double symbol_size) {
+    const JIX_DEVICE &d = gr_device_view();
+    const double page = std::max<double>(d.x_size, d.y_size);
+    const double symbol = std::fabs(symbol_size) * gr_symbol_reach(psym) *
+                          std::max<double>(d.x_vsize, std::fabs(d.aspect) * d.y_vsize);
+    const double margin = 2 * page + (std::isless(symbol, 2 * page) ? symbol : 2 * page);
+    b[0] = b[1] = -margin;
+    b[2] = d.x_size + margin;
+    b[3] = d.y_size + margin;
+  }
+  // How far from p toward q the segment stays outside the box: 0 when p
+  // is inside, all of it when it misses the box.
+  double outside_run(const JIX_GR_POINT &p, const JIX_GR_POINT &q) const {
+    const double dx = q.d.x - p.d.x, dy = q.d.y - p.d.y;
+    const double length = std::hypot(dx, dy);
+    double enter = 0, leave = 1;
+    const double ds[4] = {-dx, -dy, dx, dy};
+    const double gaps[4] = {p.d.x - b[0], p.d.y - b[1], b[2] - p.d.x, b[3] - p.d.y};
+    for (int k = 0; k < 4; ++k) {
+      if (ds[k] == 0) {
+        if (gaps[k] < 0) return length;
+        continue;
+      }
+      const double t = gaps[k] / ds[k];
+      if (ds[k] < 0) enter = std::max(enter, t);
+      else leave = std::min(leave, t);
+    }
+    return enter <= leave ? enter * length : length;
+  }
+};
+
 // Walks one path: the label walk gives the symbols' places, the chord walk,
 // half a repeat behind and ahead of each, the direction each is turned to.
-// Returns the length left after the last label, in device units.
+// Returns the length left after the last label, in device units. Where the
+// path runs far off the device its labels cannot show: the walks pass over
+// such a stretch at once, so that a path reaching much further than its
+// labels are apart ends.
 double label_path(const LabelPath &path, double first, double repeat, JIX_LONG psym, GrPathCall &call) {
   JIX_GR_ATTR *attr = call.attr;
   JIX_GR_PATH_WALK labels = make_walk(path, first, repeat);
@@ -259,6 +299,7 @@ double label_path(const LabelPath &path, double first, double repeat, JIX_LONG p
   const auto vertex = [&](JIX_MEMINT i) {
     return path_vertex(path.xyz, path.vertices, path.strides, path.code, path.no_convert, attr, path.first + i);
   };
+  const LabelBox box(psym, call.symbol_size);
   JIX_GR_POINT behind{}, at{}, ahead{};
   if (!step(chords, behind)) behind = vertex(0);
   while (step(labels, at)) {
@@ -284,11 +325,67 @@ double label_path(const LabelPath &path, double first, double repeat, JIX_LONG p
     } restore{attr, transform};
     JIX_PlotSymbol(&at, psym, call.symbol_size, JIX_COORD_DEVICE, 1, attr, m);
     behind = ahead;
+    // The labels still off the device on this segment, the next excepted.
+    const double pass = std::floor(box.outside_run(at, labels.end) / repeat) - 1;
+    if (pass >= 1) {
+      labels.position += pass * repeat;
+      labels.available -= pass * repeat;
+      behind = gr_path_walk_on(path.xyz, path.vertices, path.strides, path.code, path.no_convert, attr, &chords,
+                               pass * repeat)
+                   ? gr_path_walk_point(chords)
+                   : vertex(path.count - 1);
+    }
   }
   return labels.available;
 }
 
 }  // namespace
+
+JIX_GR_POINT gr_path_walk_point(const JIX_GR_PATH_WALK &walk) {
+  const double t = walk.length > 0 ? walk.position / walk.length : 0;
+  JIX_GR_POINT p{};
+  p.d.x = walk.start.d.x + t * (walk.end.d.x - walk.start.d.x);
+  p.d.y = walk.start.d.y + t * (walk.end.d.y - walk.start.d.y);
+  p.d.z = walk.start.d.z + t * (walk.end.d.z - walk.start.d.z);
+  p.d.w = 1;
+  return p;
+}
+
+bool gr_path_walk_on(const double *const xyz[3], const JIX_LONG *vertices, const int strides[3], int code,
+                     int no_convert, JIX_GR_ATTR *attr, JIX_GR_PATH_WALK *walk, double distance) {
+  const double moved = walk->position + distance;
+  if (distance != 0 && walk->loaded && moved <= walk->length && moved != walk->position) {
+    walk->position = moved;
+  } else {
+    // What is left of the current segment, then whole segments, until the
+    // distance is reached. (A step that does not move the position, far
+    // along a segment longer than its precision, goes on to the next.)
+    double before = walk->loaded ? std::max(walk->length - walk->position, 0.0) : 0;
+    for (;;) {
+      if (!walk->loaded) {
+        if (walk->count < 1) return false;
+        walk->end = path_vertex(xyz, vertices, strides, code, no_convert, attr, walk->first);
+        walk->next = 1;
+        walk->loaded = 1;
+      }
+      if (walk->next >= walk->count) return false;
+      walk->start = walk->end;
+      walk->end = path_vertex(xyz, vertices, strides, code, no_convert, attr, walk->first + walk->next);
+      walk->next++;
+      walk->length = std::hypot(walk->end.d.x - walk->start.d.x, walk->end.d.y - walk->start.d.y);
+      // A segment to or from a point without a position counts for nothing.
+      if (!std::isfinite(walk->length)) walk->length = 0;
+      walk->available += walk->length;
+      if (distance == 0 || before + walk->length >= distance) {
+        walk->position = distance == 0 ? 0 : distance - before;
+        break;
+      }
+      before += walk->length;
+    }
+  }
+  walk->available -= distance;
+  return true;
+}
 
 void gr_draw_roi(GrPathCall &call) {
   const std::vector<JIX_HEAPVAR *> regions = regions_of(call.args.at(0));
@@ -309,7 +406,7 @@ void gr_draw_roi(GrPathCall &call) {
 void gr_label_plots(GrPathCall &call) {
   JIX_DEVICE &dev = gr_device_view();
   JIX_LONG psym = call.psym;
-  if (call.psym_is_default && std::abs(psym) > 8) {
+  if (call.psym_is_default && !gr_psym_known(psym)) {
     JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_RET);
     psym = 0;
   }
@@ -467,40 +564,8 @@ void JIX_GrRoiGroupFill(JIX_GR_POLY_ATTR *poly) {
 int JIX_GrPathStep(const double *const xyz[3], const JIX_LONG *vertices, const int strides[3], int code,
                    int no_convert, JIX_GR_ATTR *attr, JIX_GR_PATH_WALK *walk, JIX_GR_POINT *out) {
   const double distance = walk->steps == 0 ? walk->first_distance : walk->repeat;
-  if (distance != 0 && walk->loaded && walk->position + distance <= walk->length) {
-    walk->position += distance;
-  } else {
-    // What is left of the current segment, then whole segments, until the
-    // distance is reached.
-    double before = walk->loaded ? walk->length - walk->position : 0;
-    for (;;) {
-      if (!walk->loaded) {
-        if (walk->count < 1) return 0;
-        walk->end = path_vertex(xyz, vertices, strides, code, no_convert, attr, walk->first);
-        walk->next = 1;
-        walk->loaded = 1;
-      }
-      if (walk->next >= walk->count) return 0;
-      walk->start = walk->end;
-      walk->end = path_vertex(xyz, vertices, strides, code, no_convert, attr, walk->first + walk->next);
-      walk->next++;
-      walk->length = std::hypot(walk->end.d.x - walk->start.d.x, walk->end.d.y - walk->start.d.y);
-      // A segment to or from a point without a position counts for nothing.
-      if (!std::isfinite(walk->length)) walk->length = 0;
-      walk->available += walk->length;
-      if (distance == 0 || before + walk->length >= distance) {
-        walk->position = distance == 0 ? 0 : distance - before;
-        break;
-      }
-      before += walk->length;
-    }
-  }
-  const double t = walk->length > 0 ? walk->position / walk->length : 0;
-  out->d.x = walk->start.d.x + t * (walk->end.d.x - walk->start.d.x);
-  out->d.y = walk->start.d.y + t * (walk->end.d.y - walk->start.d.y);
-  out->d.z = walk->start.d.z + t * (walk->end.d.z - walk->start.d.z);
-  out->d.w = 1;
-  walk->available -= distance;
+  if (!jix::gr_path_walk_on(xyz, vertices, strides, code, no_convert, attr, walk, distance)) return 0;
+  *out = jix::gr_path_walk_point(*walk);
   walk->steps++;
   return 1;
 }

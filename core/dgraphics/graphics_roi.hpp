@@ -59,3 +59,16 @@ int JIX_GrPathStep(const double *const xyz[3], const JIX_LONG *vertices, const i
                    int no_convert, JIX_GR_ATTR *attr, JIX_GR_PATH_WALK *walk, JIX_GR_POINT *out);
 
 }  // extern "C"
+
+namespace jix {
+
+// Moves the walk on by distance (0: to the start of its next segment), as
+// JIX_GrPathStep moves it; false when the path is used up. Far along a
+// segment longer than the precision of its positions, a step that would not
+// move goes on into the next segment instead.
+bool gr_path_walk_on(const double *const xyz[3], const JIX_LONG *vertices, const int strides[3], int code,
+                     int no_convert, JIX_GR_ATTR *attr, JIX_GR_PATH_WALK *walk, double distance);
+// The point of the walk's place on its segment.
+JIX_GR_POINT gr_path_walk_point(const JIX_GR_PATH_WALK &walk);
+
+}  // namespace jix

@@ -3,6 +3,7 @@
 // each axis's WINDOW and REGION with the clip box they give.
 #include "dgraphics/plot.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,6 +25,10 @@ constexpr double kPageLimit = 1.001;
 constexpr float kPageEdge = 0.99999f;
 // Added to both ends of a cell's x and y window.
 constexpr double kCellEpsilon = 5e-6;
+// The most columns, rows or layers of a page: a cell is then already far
+// below a device pixel, and the cells of a page (at most 2^30) keep within
+// the LONG of !P.MULTI[0].
+constexpr JIX_LONG kMostCells = 1024;
 
 // The margin of end e of axis a, in normal units: outward from the window
 // (negative at the lower end).
@@ -36,8 +41,7 @@ double outward_margin(const JIX_PLOT_STATE &s, int a, int e) {
 int count_down_page(JIX_PLOT_STATE &s) {
   JIX_PLOT_COM &plot = s.plot;
   JIX_PLOT_COM &sys = *JIX_PlotComAddr();
-  for (int i = 1; i <= 3; ++i)
-    if (plot.multi[i] < 1) plot.multi[i] = 1;
+  for (int i = 1; i <= 3; ++i) plot.multi[i] = std::clamp(plot.multi[i], 1, kMostCells);
   const int n_cells = plot.multi[1] * plot.multi[2] * plot.multi[3];
   const bool noerase = (s.plot_flags & JIX_PLOT_NOERASE) != 0;
   if (sys.multi[0] <= 0 || sys.multi[0] > n_cells) {
@@ -129,8 +133,10 @@ void window_from_cell(JIX_PLOT_STATE &s, int n_cells) {
   }
 }
 
+// A window or region value held on the page; one that is not a number (from
+// margins or a page of no size) counts as 0.
 float on_page(float v) {
-  if (v < 0) return 0;
+  if (std::isnan(v) || v < 0) return 0;
   if (v > kPageLimit) return kPageEdge;
   return v;
 }
@@ -204,7 +210,7 @@ void JIX_PlotLayout(void) {
   for (int k = 0; k < 6; ++k) {
     const int a = kAxisOf[k];
     const double scale = a == 0 ? d.x_vsize : a == 1 ? d.y_vsize : 1000.0;
-    const auto v = static_cast<JIX_LONG>(std::trunc(s.axis[a].window[kEndOf[k]] * scale));
+    const JIX_LONG v = gr_int_held(s.axis[a].window[kEndOf[k]] * scale);
     sys.clip[k] = v;
     s.plot.clip[k] = v;
   }

@@ -1,5 +1,6 @@
 // Plotting symbols: the built-in shapes PSYM 1 to 7, the user symbol (PSYM
 // 8) that USERSYM defines, and the drawing of one symbol at a point.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -127,6 +128,15 @@ void pro_usersym(int argc, JIX_VPTR argv[], char *argk) {
   g_user = g_next;
 }
 
+double gr_symbol_reach(JIX_LONG psym) {
+  if (psym == 0 || !gr_psym_known(psym)) return 0;
+  if (psym != 8 && psym != -8) return 1;
+  double reach = 0;
+  for (int i = 0; i < g_user.n; ++i)
+    reach = std::max({reach, std::fabs(double{g_user.x[i]}), std::fabs(double{g_user.y[i]})});
+  return reach;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -137,8 +147,8 @@ void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int pr
                     const double *matrix) {
   JIX_GR_POINT at{};
   if (!JIX_GrConvertCoord(point, code, &at, JIX_COORD_NORMAL, precision, attr)) return;
-  const int which = std::abs(psym);
-  if (which > 8) JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_LONGJMP);
+  if (!gr_psym_known(psym)) JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_LONGJMP);
+  const int which = psym < 0 ? -psym : psym;
   if (which == 0) return;
   JIX_GR_ATTR sym = *attr;
   sym.linestyle = 0;

@@ -3,6 +3,7 @@
 // line drawing, the software polygon fill, and ERASE.
 #include "dgraphics/plots.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -275,7 +276,7 @@ bool fill_record(JIX_GR_POLY_ATTR &poly, int n, Temps &temps) {
   const bool lines = g_kw.line_fill != 0 || g_kw.spacing != 0 || g_kw.orientation_given;
   if (lines) {
     poly.style = JIX_GR_FILL_LINES;
-    JIX_LONG spacing = g_kw.spacing != 0 ? static_cast<JIX_LONG>(g_kw.spacing * dev.x_px_cm) : dev.x_vsize / 100;
+    JIX_LONG spacing = g_kw.spacing != 0 ? gr_int_held(g_kw.spacing * dev.x_px_cm) : dev.x_vsize / 100;
     poly.fill.lines.spacing = spacing != 0 ? spacing : 1;
     poly.fill.lines.a.angle = static_cast<float>(g_kw.orientation * 0.017453292);
   } else if (g_kw.pattern_given) {
@@ -353,7 +354,7 @@ double symbol_size() {
 void plot_points(const Coords &c, int mask, bool lines_too = false) {
   JIX_PLOT_COM *plot = JIX_PlotComAddr();
   JIX_LONG psym = g_kw.psym;
-  if ((mask & (kPlots | kLabelPlots)) && psym == plot->psym && std::abs(psym) > 8) {
+  if ((mask & (kPlots | kLabelPlots)) && psym == plot->psym && !gr_psym_known(psym)) {
     JIX_Message(JIX_M_PLOT_PSYMBAD, MSG_RET);
     psym = 0;
   }
@@ -680,6 +681,34 @@ bool gr_prepare_software_fill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, int
   return true;
 }
 
+void gr_software_fill_rows(const JIX_GR_POLY_ATTR &poly, int64_t &low, int64_t &high) {
+  const JIX_DEVICE &dev = gr_device_view();
+  const double w = dev.x_size, h = dev.y_size;
+  if (poly.style == JIX_GR_FILL_PATTERN) {
+    low = 0;
+    high = int64_t{dev.y_size} - 1;
+    return;
+  }
+  const double margin = 2 * std::max(w, h) + 1;
+  const double x0 = -margin, x1 = w + margin, y0 = -margin, y1 = h + margin;
+  double c = 1, s = 0;
+  if (poly.style == JIX_GR_FILL_LINES && poly.fill.lines.a.angle != 0.0f) {
+    c = poly.geom.dir.cos;
+    s = poly.geom.dir.sin;
+  }
+  // The rotated frame's y of the box's corners (as gr_fill_rotate turns
+  // the vertices).
+  double lo = INFINITY, hi = -INFINITY;
+  for (double cx : {x0, x1})
+    for (double cy : {y0, y1}) {
+      const double v = cy * c - cx * s;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  low = static_cast<int64_t>(std::floor(lo)) - 1;
+  high = static_cast<int64_t>(std::ceil(hi)) + 1;
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -811,8 +840,10 @@ void JIX_GrDrawLine(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, int
 void JIX_PolyfillSoftware(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   int spacing = 1;
   if (!jix::gr_prepare_software_fill(x, y, n, poly, &spacing)) return;
+  int64_t low = 0, high = 0;
+  gr_software_fill_rows(*poly, low, high);
   gr_fill_span_begin();
-  JIX_PolyfillScan(x, y, n, spacing, gr_fill_span, poly);
+  polyfill_scan_rows(x, y, n, spacing, low, high, gr_fill_span, poly);
 }
 
 }  // extern "C"

@@ -51,10 +51,28 @@ void JIX_PlotSymbol(JIX_GR_POINT *point, int psym, double size, int code, int pr
 
 namespace jix {
 
+// How far the shape of symbol psym reaches from its point, in symbol units
+// (1 for the built-in shapes, the user symbol's largest coordinate, 0 for
+// none or one out of range).
+double gr_symbol_reach(JIX_LONG psym);
+
+}  // namespace jix
+
+namespace jix {
+
+// A PSYM that names a symbol (or none): -8 .. 8. Compared as it is, since
+// the magnitude of the most negative LONG does not fit a LONG.
+inline bool gr_psym_known(JIX_LONG psym) { return psym >= -8 && psym <= 8; }
+
 // Prepares the fill record of a software fill of the n integer vertices as
 // the software polyfill does (plots.cpp), rotating line-fill vertices in
 // place; sets the line spacing, false for a style that draws nothing.
 bool gr_prepare_software_fill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, int *spacing);
+// The lines a software fill prepared so scans (in the frame of its turned
+// vertices): a pattern's stop at the device's edges, vectors reach two
+// device sizes beyond them (a pen device's joins and the lines drawn off the
+// drawing area stay as they were); what lies further is never walked.
+void gr_software_fill_rows(const JIX_GR_POLY_ATTR &poly, int64_t &low, int64_t &high);
 
 // Fills a polygon of n vertices: vertex(i, point) gives vertex i in system
 // `code` with the precision; each is converted to integer device (its z

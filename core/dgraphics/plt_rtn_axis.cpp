@@ -158,8 +158,27 @@ double tick_position(const JIX_AXIS &axis, double v) {
 
 // The minor ticks of one interval of width step from start, MINOR - 1 of
 // them evenly spaced, kept strictly inside the limits.
+// The minor count held where its ticks would come closer than an eighth of
+// a device unit: they then meet on every unit of the interval (span_units
+// long) many times over already, so a count of a thousand million draws
+// what a few thousand do. 0 for a span that is not a number (whose ticks
+// fall nowhere).
+int held_minor(int minor, double span_units) {
+  if (!std::isfinite(span_units)) return 0;
+  const double most = std::ceil(8 * std::fabs(span_units)) + 1;
+  return most < minor ? static_cast<int>(most) : minor;
+}
+
+// The length of one normal unit in device units, along the longer side of
+// the device (an axis is never longer).
+double normal_units() {
+  const JIX_DEVICE &d = gr_device_view();
+  return std::max<double>(d.x_vsize, d.y_vsize);
+}
+
 template <class Draw> void even_minor(double start, double step, int minor, double lo, double hi, Draw &&draw) {
   if (step == 0) return;
+  minor = held_minor(minor, step * normal_units());
   for (int k = 1; k < minor; ++k) {
     const double q = start + step * k / minor;
     if (q > lo && q < hi) draw(q);
@@ -172,6 +191,9 @@ template <class Draw>
 void log_minor(const JIX_AXIS &axis, double la, double lb, int minor, double lo, double hi, Draw &&draw) {
   if (la == lb) return;
   const double a = std::pow(10.0, la), b = std::pow(10.0, lb);
+  // Held by the spacing at the lower end, where the ticks lie furthest
+  // apart.
+  minor = held_minor(minor, a > 0 ? normal_units() * axis.s[1] * (b - a) / (a * std::log(10.0)) : 0.0);
   for (int k = 1; k < minor; ++k) {
     const double v = a + (b - a) * k / minor;
     const double q = axis.s[0] + axis.s[1] * (v > 0 ? std::log10(v) : kLogMinorFloor);

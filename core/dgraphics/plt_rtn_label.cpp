@@ -15,6 +15,7 @@
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
 #include "dgraphics/contour.hpp"
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
@@ -298,7 +299,7 @@ Pass measure(const std::vector<double> &x, const std::vector<bool> &finite, bool
     previous = v;
     have_previous = true;
   }
-  p.nint = amax >= 1 ? static_cast<int>(std::ceil(std::log10(amax))) : 0;
+  p.nint = amax >= 1 ? gr_int_held(std::ceil(std::log10(amax))) : 0;
   if (amax != 0 && amin / amax > 1e-6 && amin < 1000) {
     double v = amin;
     while (std::fabs(v - std::trunc(v + 0.5)) / v > 0.01 && p.decimals < max_decimals) {
@@ -307,8 +308,8 @@ Pass measure(const std::vector<double> &x, const std::vector<bool> &finite, bool
     }
   }
   if (p.d != 0 && p.d + 1e-6 < 1) {
-    p.decimals = std::max(p.decimals, static_cast<int>(std::ceil(-std::log10(p.d + 5e-7))));
-    if (first_pass) p.decimals = std::max(p.decimals, static_cast<int>(std::ceil(-std::log10(1 / p.d - 1))));
+    p.decimals = std::max(p.decimals, gr_int_held(std::ceil(-std::log10(p.d + 5e-7))));
+    if (first_pass) p.decimals = std::max(p.decimals, gr_int_held(std::ceil(-std::log10(1 / p.d - 1))));
   }
   p.decimals = std::min(p.decimals, max_decimals);
   p.width = p.decimals + p.nint + (p.negative ? 1 : 0);

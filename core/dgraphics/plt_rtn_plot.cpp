@@ -291,7 +291,7 @@ void JIX_PlotDrawData(const double *x, const double *y, JIX_MEMINT n) {
       pen.at_y = yv;
     } else {
       JIX_GR_POINT p = data_point(xv, yv, z);
-      if (psym != 0) JIX_PlotSymbol(&p, static_cast<int>(std::abs(psym)), size, JIX_COORD_DATA, 1, &attr, nullptr);
+      if (psym != 0) JIX_PlotSymbol(&p, static_cast<int>(psym), size, JIX_COORD_DATA, 1, &attr, nullptr);
       if (psym <= 0 && pen.down) {
         JIX_GR_POINT from = data_point(pen.x, pen.y, z);
         JIX_GrDrawLine(&from, &p, &attr, JIX_COORD_DATA, 1);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
@@ -334,7 +335,7 @@ void JIX_AxisScale(JIX_AXIS *axis, int axis_index, int multi_level, short level,
         c.interval = requested;
         JIX_AxisNiceTicks(x.crange[0], x.crange[1], n, &c.lo, &c.hi, &c.interval, &c.minor, count_given, log);
       }
-      if (!count_given) n = static_cast<int>((c.hi - c.lo) / c.interval + 0.1);
+      if (!count_given) n = gr_int_held((c.hi - c.lo) / c.interval + 0.1);
     }
     n = std::min(n, kMaxTicks);
 

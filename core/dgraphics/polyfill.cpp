@@ -47,8 +47,8 @@ void emit(const Edge *head, int y, JIX_POLYFILL_SPAN_FN writer, void *data) {
 
 }  // namespace
 
-extern "C" void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int line_step,
-                                 JIX_POLYFILL_SPAN_FN writer, void *data) {
+void jix::polyfill_scan_rows(const int32_t *x, const int32_t *y, int n, int line_step, int64_t y_low,
+                             int64_t y_high, JIX_POLYFILL_SPAN_FN writer, void *data) {
   if (n < 3) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
   if (line_step < 1) line_step = 1;
   const int64_t ymin = *std::min_element(y, y + n);
@@ -64,7 +64,16 @@ extern "C" void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int 
     const int64_t line_y = ymin + k;
     if (line_step == 1 || line_y % line_step == 0) emit(active.head(), static_cast<int>(line_y), writer, data);
   };
-  jix::scan_polygon<Edge>(y, n, ymin, ymax - ymin, make, line, [](Edge &e) { e.x += e.dx; });
+  const auto skip = [](Edge &e, int64_t lines) {
+    e.x = static_cast<float>(e.x + static_cast<double>(lines) * e.dx);
+  };
+  jix::scan_polygon<Edge>(y, n, ymin, y_low - ymin, std::min(ymax, y_high + 1) - ymin, make, line,
+                          [](Edge &e) { e.x += e.dx; }, skip);
+}
+
+extern "C" void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int line_step,
+                                 JIX_POLYFILL_SPAN_FN writer, void *data) {
+  jix::polyfill_scan_rows(x, y, n, line_step, INT32_MIN, INT32_MAX, writer, data);
 }
 
 namespace jix {
@@ -140,7 +149,13 @@ JIX_VPTR fn_polyfillv(int argc, JIX_VPTR argv[], char *) {
   if (argc > 4) spans.run_length = JIX_LongScalar(argv[4]) != 0;
 
   const int vertices = static_cast<int>(n);
-  JIX_PolyfillScan(nrdrv::data<int32_t>(xs), nrdrv::data<int32_t>(ys), vertices, 1, count_span, &spans);
+  // Only the array's rows are scanned: a vertex far off it (or a NaN made
+  // LONG) costs nothing.
+  const auto scan = [&](JIX_POLYFILL_SPAN_FN writer) {
+    polyfill_scan_rows(nrdrv::data<int32_t>(xs), nrdrv::data<int32_t>(ys), vertices, 1, 0, spans.sy - 1, writer,
+                       &spans);
+  };
+  scan(count_span);
   if (spans.count == 0) {
     JIX_Message(JIX_M_POLYFILLV_N, MSG_INFO | MSG_ATTR_QUIET);
     return JIX_GettmpLong(-1);
@@ -148,7 +163,7 @@ JIX_VPTR fn_polyfillv(int argc, JIX_VPTR argv[], char *) {
   spans.wide = int64_t{spans.sx} * spans.sy >= (int64_t{1} << 31);
   JIX_VPTR result = nullptr;
   spans.out = JIX_MakeTempVector(spans.wide ? JIX_TYP_LONG64 : JIX_TYP_LONG, spans.count, JIX_ARR_FILL_NONE, &result);
-  JIX_PolyfillScan(nrdrv::data<int32_t>(xs), nrdrv::data<int32_t>(ys), vertices, 1, write_span, &spans);
+  scan(write_span);
   return result;
 }
 

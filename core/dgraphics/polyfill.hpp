@@ -26,6 +26,12 @@ void JIX_PolyfillScan(const int32_t *x, const int32_t *y, int n, int line_step, 
 
 namespace jix {
 
+// JIX_PolyfillScan over the device lines y_low .. y_high only: lines outside
+// them are neither walked nor written, so the work is bounded by the window
+// however far the vertices lie.
+void polyfill_scan_rows(const int32_t *x, const int32_t *y, int n, int line_step, int64_t y_low, int64_t y_high,
+                        JIX_POLYFILL_SPAN_FN writer, void *data);
+
 // POLYFILLV(X, Y, Sx, Sy [, Run_Length]).
 JIX_VPTR fn_polyfillv(int argc, JIX_VPTR argv[], char *argk);
 

@@ -211,24 +211,23 @@ void fill_thick(ThickPolygon &p, JIX_D_POLYFILL fill, bool depth) {
   fill(p.x, p.y, p.n, &g_thick_poly);
 }
 
-}  // namespace
-}  // namespace jix
-
-extern "C" {
-
-void JIX_RasterDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_RASTER *raster) {
-  if (!jix::raster_usable(*raster)) return;
-  if (attr->thick > 1.0f) {
-    jix::g_raster = raster;
-    JIX_RasterDrawThick(from, to, attr, jix::fill_current_solid, raster->dash_scale);
-    return;
-  }
-  jix::draw_thin(*from, *to, *attr, *raster);
+// The widest half width a thick line into a w by h target needs: every
+// pixel of the target lies within its diagonal (and the ends' distance from
+// it) of either end, so the band and the caps (whose inner radius is above
+// 0.85 of the half width) cover the same pixels with this as with any
+// larger width; a larger one only makes a fill that walks its polygon's
+// lines walk further.
+double widest_half(const JIX_GR_POINT &from, const JIX_GR_POINT &to, double w, double h) {
+  const auto off = [w, h](const JIX_GR_POINT &p) {
+    const double x = p.i.x, y = p.i.y;
+    return std::hypot(std::max({0.0, -x, x - w}), std::max({0.0, -y, y - h}));
+  };
+  return 2 * (std::hypot(w, h) + std::max(off(from), off(to))) + 2;
 }
 
-void JIX_RasterDrawThick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_D_POLYFILL fill,
-                         int dash_scale) {
-  using namespace jix;
+// A thick line as fill_thick polygons, of half width at most widest.
+void draw_thick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_D_POLYFILL fill, int dash_scale,
+                double widest) {
   if (!fill) fill = JIX_PolyfillSoftware;
   g_thick_attr.color = attr->color;
   g_thick_attr.channel = attr->channel;
@@ -239,7 +238,8 @@ void JIX_RasterDrawThick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr
   const float dy = static_cast<float>(to->i.y) - static_cast<float>(from->i.y);
   const float len = std::sqrt(dx * dx + dy * dy);
   if (!(len > 0)) return;
-  const float ux = dx / len, uy = dy / len, half = (attr->thick - 1) / 2;
+  const float ux = dx / len, uy = dy / len;
+  const float half = static_cast<float>(std::min<double>((attr->thick - 1) / 2, widest));
   const float along_x = half * ux, along_y = half * uy;  // d: half the width along the line
   const float across_x = -half * uy, across_y = half * ux;  // n: half the width across it
   const bool depth = (gr_device_view().flags & JIX_D_DEPTH) != 0;
@@ -300,6 +300,29 @@ void JIX_RasterDrawThick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr
     pz = qz;
     left -= piece;
   }
+}
+
+}  // namespace
+}  // namespace jix
+
+extern "C" {
+
+void JIX_RasterDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_RASTER *raster) {
+  if (!jix::raster_usable(*raster)) return;
+  if (attr->thick > 1.0f) {
+    jix::g_raster = raster;
+    // The raster's fill pulls the vertices into it: any width costs the
+    // same, and is left as it is.
+    jix::draw_thick(from, to, attr, jix::fill_current_solid, raster->dash_scale, INFINITY);
+    return;
+  }
+  jix::draw_thin(*from, *to, *attr, *raster);
+}
+
+void JIX_RasterDrawThick(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr, JIX_D_POLYFILL fill,
+                         int dash_scale) {
+  const JIX_DEVICE &d = jix::gr_device_view();
+  jix::draw_thick(from, to, attr, fill, dash_scale, jix::widest_half(*from, *to, d.x_size, d.y_size));
 }
 
 void JIX_RasterPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly, JIX_RASTER *raster) {

@@ -64,13 +64,27 @@ template <class Side> int scan_sides(const int32_t *y, int n, int64_t ymin, int6
   return count;
 }
 
-// The bucketed table of a large polygon: one list head per line from 0 to
-// last_start, followed by n_edges records, in one scratch block owned by
-// temps. make(edges) fills the records; each then goes into the list of its
-// start line, ordered by x, then dx (before an equal one).
-template <class E, class Make>
-E **scan_buckets(int64_t last_start, int n_edges, nrdrv::Temps &temps, Make make) {
-  const JIX_MEMINT n_heads = last_start + 1;
+// Brings edge e to the scan window of lines first .. n_lines - 1: false
+// when it is active on none of them; one that began below first is moved
+// on to it by skip(e, lines) (x, and whatever else the fill steps, advanced
+// by that many lines at once) and starts there.
+template <class E, class Skip> bool scan_window(E &e, int64_t first, int64_t n_lines, Skip skip) {
+  if (e.end <= first || e.start >= n_lines) return false;
+  if (e.start < first) {
+    skip(e, first - e.start);
+    e.start = first;
+  }
+  return true;
+}
+
+// The bucketed table of a large polygon: one list head per line from first
+// to last, followed by n_edges records, in one scratch block owned by
+// temps. make(edges) fills the records; each kept by keep(e) then goes into
+// the list of its start line (from first .. last), ordered by x, then dx
+// (before an equal one).
+template <class E, class Make, class Keep>
+E **scan_buckets(int64_t first, int64_t last, int n_edges, nrdrv::Temps &temps, Make make, Keep keep) {
+  const JIX_MEMINT n_heads = last - first + 1;
   const JIX_MEMINT bytes =
       n_heads * static_cast<JIX_MEMINT>(sizeof(E *)) + n_edges * static_cast<JIX_MEMINT>(sizeof(E));
   JIX_VPTR block = nullptr;
@@ -81,7 +95,8 @@ E **scan_buckets(int64_t last_start, int n_edges, nrdrv::Temps &temps, Make make
   E *edges = reinterpret_cast<E *>(p + n_heads * sizeof(E *));
   make(edges);
   for (E *e = edges; e < edges + n_edges; e++) {
-    E **at = &heads[e->start];
+    if (!keep(*e)) continue;
+    E **at = &heads[e->start - first];
     while (*at && scan_before(**at, *e)) at = &(*at)->next;
     e->next = *at;
     *at = e;
@@ -150,12 +165,16 @@ template <class E> class ScanActiveList {
 
 // Scan-converts the closed polygon with vertex lines y[0 .. n - 1], ymin
 // the lowest: make(lo, hi, e) fills the record of each non-horizontal side
-// (lo and hi its lower and upper vertex); on each line k = 0 .. n_lines - 1
-// the edges starting there join the active list, line(active, k) draws, and
-// step(e) moves every edge that goes on to the next line. Fewer than two
-// edges draw nothing.
-template <class E, class Make, class Line, class Step>
-void scan_polygon(const int32_t *y, int n, int64_t ymin, int64_t n_lines, Make make, Line line, Step step) {
+// (lo and hi its lower and upper vertex); on each line k = first .. n_lines
+// - 1 the edges starting there join the active list, line(active, k) draws,
+// and step(e) moves every edge that goes on to the next line. Lines below
+// first are not walked: skip(e, lines) moves an edge that began there on to
+// first at once (see scan_window). Fewer than two edges draw nothing.
+template <class E, class Make, class Line, class Step, class Skip>
+void scan_polygon(const int32_t *y, int n, int64_t ymin, int64_t first, int64_t n_lines, Make make, Line line,
+                  Step step, Skip skip) {
+  first = std::max<int64_t>(first, 0);
+  if (first >= n_lines) return;
   int64_t last_start = 0;
   const int n_edges = scan_sides(y, n, ymin, &last_start, [](int, int) {});
   if (n_edges < 2) return;
@@ -163,6 +182,9 @@ void scan_polygon(const int32_t *y, int n, int64_t ymin, int64_t n_lines, Make m
     int k = 0;
     scan_sides(y, n, ymin, &last_start, [&](int lo, int hi) { make(lo, hi, out[k++]); });
   };
+  const auto keep = [&](E &e) { return scan_window(e, first, n_lines, skip); };
+  // The last line on which a kept edge can start.
+  const int64_t last = std::clamp<int64_t>(last_start, first, n_lines - 1);
   E table[kScanTableVertices - 1];
   E *sorted = nullptr;
   E **heads = nullptr;
@@ -170,21 +192,23 @@ void scan_polygon(const int32_t *y, int n, int64_t ymin, int64_t n_lines, Make m
   if (n < kScanTableVertices) {
     make_all(table);
     E *order[kScanTableVertices - 1];
-    for (int k = 0; k < n_edges; k++) order[k] = &table[k];
-    sorted = scan_sort(order, n_edges);
+    int kept = 0;
+    for (int k = 0; k < n_edges; k++)
+      if (keep(table[k])) order[kept++] = &table[k];
+    sorted = scan_sort(order, kept);
   } else {
-    heads = scan_buckets<E>(last_start, n_edges, temps, make_all);
+    heads = scan_buckets<E>(first, last, n_edges, temps, make_all, keep);
   }
   ScanActiveList<E> active;
-  for (int64_t k = 0; k < n_lines; k++) {
+  for (int64_t k = first; k < n_lines; k++) {
     if (!heads) {
       while (sorted && sorted->start == k) {
         E *e = sorted;
         sorted = sorted->next;
         active.insert(e);
       }
-    } else if (k <= last_start) {
-      for (E *e = heads[k]; e;) {
+    } else if (k <= last) {
+      for (E *e = heads[k - first]; e;) {
         E *next = e->next;
         active.insert(e);
         e = next;

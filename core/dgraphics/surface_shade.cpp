@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/polyshad.hpp"
@@ -26,10 +27,7 @@ using nrdrv::Temps;
 constexpr JIX_LONG kGrey = 65793;
 
 // A floating value truncated toward zero, held to the int32 range (NaN 0).
-JIX_LONG truncated(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<JIX_LONG>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
+JIX_LONG truncated(double v) { return gr_int_held(v); }
 
 bool valid_value(double v, const JIX_PLOT_STATE &s) {
   return std::isfinite(v) && !(s.max_value_given && v > s.max_value) && !(s.min_value_given && v < s.min_value);

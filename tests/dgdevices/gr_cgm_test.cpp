@@ -169,6 +169,23 @@ TEST_F(CgmTest, AttributesAndPolylineJoins) {
   EXPECT_EQ(slice(read_back("list", path("attr.cgm")), "5 3 4", 11), expected);
 }
 
+// A line width past the binary encoding's 16.16 fixed point is held to its
+// largest (its whole part went into a 16-bit word from an int it did not
+// fit); the clear-text encoding writes it whole.
+TEST_F(CgmTest, LineWidthsPastTheFixedPointAreHeld) {
+  open("wide.cgm");
+  draw(0, 0, 10, 0, 0, 0, 1e30f);
+  draw(20, 0, 30, 0, 0, 0, 70000.0f);
+  close();
+  EXPECT_EQ(slice(read_back("list", path("wide.cgm")), "5 3 4", 4),
+            (std::vector<std::string>{"5 3 4: 32767", "4 1 8: 0 0 10 0", "5 3 4: 32767", "4 1 8: 20 0 30 0"}));
+  run("device, /text");
+  open("wide.txt");
+  draw(0, 0, 10, 0, 0, 0, 1e30f);
+  close();
+  EXPECT_NE(read_file(path("wide.txt")).find("1000000015047466219876688855040.000000"), std::string::npos);
+}
+
 // 256 pending points are written as one polyline before the next.
 TEST_F(CgmTest, PolylineOf256PointsIsFlushed) {
   open("long.cgm");

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -427,11 +429,19 @@ TEST_F(HpTest, PageKeywords) {
   run("device, xsize=10, ysize=5.5");
   EXPECT_EQ(dev().x_size, 4000);
   EXPECT_EQ(dev().y_vsize, 2200);
-  // Lengths beyond any plotter are held at a bound.
+  // Offsets beyond any plotter are held at a bound; a size beyond any
+  // plotter, or of no plotter unit, is refused and the page keeps its size.
   run("device, xoffset=1e30, yoffset=-1e30, xsize=3e9");
   EXPECT_EQ(hp().x_offset, 1 << 28);
   EXPECT_EQ(hp().y_offset, -(1 << 28));
-  EXPECT_EQ(dev().x_size, 1 << 28);
+  EXPECT_EQ(dev().x_size, 4000);
+  for (const char *size : {"xsize=0", "xsize=-5", "ysize=1e-4", "ysize=!values.f_nan"}) {
+    JIX_MessageResetSysvErrorState();
+    run((std::string("device, ") + size).c_str());
+    EXPECT_EQ(jixtest::last_message_code(), JIX_M_KEYWORD_BADVAL) << size;
+    EXPECT_EQ(dev().x_size, 4000);
+    EXPECT_EQ(dev().y_size, 2200);
+  }
   run("device, /portrait");
   run("device, set_character_size=[100, 150]");
   EXPECT_EQ(dev().x_ch_size, 100);
@@ -440,6 +450,39 @@ TEST_F(HpTest, PageKeywords) {
   draw(0, 0, 1, 0);
   close();
   EXPECT_EQ(text("land.hp").substr(0, 33), "DF;RO0;IP;IW;SI 0.1625, 0.2625;LT");
+}
+
+// Vectors and plotter fills far off the page (an unclipped line across four
+// thousand million units, a polygon ten thousand pages out) are cut to a
+// box around the page before they are written: no point, and no move
+// between two, comes near the integers' end, and hp2xx reads the file.
+TEST_F(HpTest, FarVectorsAndPolygonsAreCutToABoxAroundThePage) {
+  open("far.hp", ", xon_xoff=0, /polyfill");
+  run("plots, [-1e5, 1e5], [0.5, 0.5], /normal, /noclip, color=1");
+  run("plots, [0.5, 0.5 + 1e4], [0.5, 0.5 - 1e4], /normal, /noclip, color=1");
+  run("polyfill, [0.5, 1e4, -1e4], [0.3, 1e4, 1e4], /normal, color=1");
+  close();
+  const std::string t = flat("far.hp");
+  long long most = 0;
+  int numbers = 0;
+  for (size_t at = 0; at < t.size();) {
+    if (std::isdigit(static_cast<unsigned char>(t[at])) || (t[at] == '-' && at + 1 < t.size() && std::isdigit(
+                                                                                  static_cast<unsigned char>(t[at + 1])))) {
+      size_t used = 0;
+      most = std::max(most, std::llabs(std::stoll(t.substr(at), &used)));
+      numbers++;
+      at += used;
+    } else {
+      at++;
+    }
+  }
+  EXPECT_GT(numbers, 12);
+  EXPECT_LT(most, 1LL << 29) << t;
+  EXPECT_NE(t.find("PM2;FP;"), std::string::npos);
+  std::string out;
+  EXPECT_EQ(shell("hp2xx -q -m png -d 20 -f '" + path("far.png").string() + "' '" + path("far.hp").string() + "'", &out),
+            0)
+      << out;
 }
 
 // ---- Render -------------------------------------------------------------

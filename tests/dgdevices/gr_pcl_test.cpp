@@ -656,16 +656,26 @@ TEST_F(PclTest, OrientationByValue) {
   EXPECT_EQ(count_of(read_file(path("turns.pcl")), "\033*rB\033E"), 6u);
 }
 
-// Sizes and offsets beyond any page are held at a bound instead of
-// overflowing the page arithmetic.
-TEST_F(PclTest, HugeSizesAndOffsetsAreBounded) {
+// Offsets beyond any page are held at a bound instead of overflowing the
+// page arithmetic; sizes beyond any page, or of no dot, are refused and the
+// page keeps its size.
+TEST_F(PclTest, HugeSizesAreRefusedAndOffsetsBounded) {
+  JIX_MessageResetSysvErrorState();
   run("device, xsize=1e30, ysize=3e9, xoffset=-1e30, yoffset=1e12, /pixels");
-  EXPECT_EQ(dev().x_size, 1 << 24);
-  EXPECT_EQ(dev().y_vsize, 1 << 24);
-  EXPECT_EQ(pcl().raster.bytes_per_line, (1 << 24) / 8);
+  EXPECT_EQ(jixtest::last_message_code(), JIX_M_KEYWORD_BADVAL);
+  EXPECT_EQ(dev().x_size, 2100);
+  EXPECT_EQ(dev().y_vsize, 1500);
+  EXPECT_EQ(pcl().raster.bytes_per_line, (2100 + 7) / 8);
   EXPECT_EQ(pcl().x_offset, -(1 << 24));
   EXPECT_EQ(pcl().y_offset, 1 << 24);
   EXPECT_NE(run("help, /device").find("(-16777216, 16777216) pixels."), std::string::npos);
+  for (const char *size : {"xsize=-5", "ysize=-1, /inches", "xsize=0.5, /pixels", "ysize=!values.f_nan"}) {
+    JIX_MessageResetSysvErrorState();
+    run((std::string("device, ") + size).c_str());
+    EXPECT_EQ(jixtest::last_message_code(), JIX_M_KEYWORD_BADVAL) << size;
+    EXPECT_EQ(dev().x_size, 2100);
+    EXPECT_EQ(dev().y_size, 1500);
+  }
   run("device, xsize=2100, ysize=1500, xoffset=150, yoffset=300, /pixels");
   EXPECT_EQ(dev().x_size, 2100);
   EXPECT_EQ(pcl().x_offset, 150);

@@ -512,6 +512,114 @@ TEST_F(PsTest, KeywordEffects) {
   EXPECT_FLOAT_EQ(ps().scale_factor, 0.5f);
 }
 
+// Values the page cannot take are refused with -124 and leave the page as
+// it was: sizes of no device unit or past the integers, offsets past any
+// paper, and scales that make no page. The document then carries the
+// default box, which Ghostscript reads (and every file is parsed again by
+// the fixture).
+TEST_F(PsTest, SizesOffsetsAndScalesThePageCannotTakeAreRefused) {
+  for (const char *bad : {"xsize=0", "xsize=-3", "ysize=1e9", "xsize=1e-4", "ysize=!values.f_nan", "xsize=5, /inches,"
+                          " ysize=1e7", "xoffset=1e30", "yoffset=-1e9, /inches", "scale_factor=-1",
+                          "scale_factor=!values.f_infinity"}) {
+    SCOPED_TRACE(bad);
+    const bool ok_x = std::string(bad).rfind("xsize=5", 0) == 0;
+    EXPECT_EQ(code_of((std::string("device, ") + bad).c_str()), JIX_M_KEYWORD_BADVAL);
+    EXPECT_EQ(dev().x_size, ok_x ? 12700 : 17780);
+    EXPECT_EQ(dev().y_vsize, 12700);
+    EXPECT_EQ(ps().x_offset, 54);
+    EXPECT_EQ(ps().y_offset, 360);
+    EXPECT_FLOAT_EQ(ps().scale_factor, 1.0f);
+    run("device, xsize=17.78");
+  }
+  open("box.ps");
+  run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
+  close();
+  EXPECT_NE(read_file(path("box.ps")).find("%%BoundingBox: 54 360 558 720\r\n"), std::string::npos);
+  expect_drawn_box(path("box.ps"), {54, 360, 558, 720});
+}
+
+// A call that a later keyword stops leaves the image depth rounded (the
+// images shift by it), and a font size whose characters the integers cannot
+// hold is refused with the character size as it was.
+TEST_F(PsTest, RefusedCallsLeaveTheDepthAndCharacterSizeUsable) {
+  EXPECT_EQ(code_of("device, bits_per_pixel=1000, font_index=99"), JIX_M_PS_BADFONTIDX);
+  EXPECT_EQ(ps().bits_per_pixel, 8);
+  EXPECT_EQ(code_of("device, bits_per_pixel=-75, font_index=2"), JIX_M_PS_BADFONTIDX);
+  EXPECT_EQ(ps().bits_per_pixel, 1);
+  for (const char *bad : {"device, font_size=1e30", "device, font_size=-3e9", "device, font_size=!values.f_nan"}) {
+    EXPECT_EQ(code_of(bad), JIX_M_KEYWORD_BADVAL) << bad;
+    EXPECT_EQ(dev().x_ch_size, 222);
+    EXPECT_EQ(dev().y_ch_size, 352);
+  }
+  open("depth.ps");
+  run("tv, bindgen(16, 4)");
+  close();
+}
+
+// A preview whose lines would need more bits, or whose whole more bytes,
+// than an int counts (PRE_RESOLUTION=1e9 wrapped the bytes per line) is
+// refused with -124 and the preview stays as it was; the document is then
+// written with it.
+TEST_F(PsTest, PreviewsBeyondTheIntegersAreRefused) {
+  open("pre.eps", ", /encapsulated, preview=1");
+  for (const char *bad : {"pre_resolution=1000000000", "pre_xsize=1e9", "pre_ysize=-1", "pre_xsize=!values.f_nan",
+                          "pre_resolution=400000000, pre_depth=1", "pre_xsize=5000, pre_ysize=5000, /inches"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(code_of((std::string("device, ") + bad).c_str()), JIX_M_KEYWORD_BADVAL);
+    const JIX_RASTER &r = ps().preview_raster;
+    EXPECT_EQ(r.width, 128);
+    EXPECT_EQ(r.height, 128);
+    EXPECT_EQ(r.bytes_per_line, 128);
+    EXPECT_EQ(ps().preview_resolution, 72);
+    EXPECT_EQ(ps().preview_depth, 8);
+  }
+  run("plots, [0, 1], [0, 1], /normal");
+  close();
+  EXPECT_NE(read_file(path("pre.eps")).find("%%BeginPreview: 128 128 8 328"), std::string::npos);
+}
+
+// Coordinates far off the page (a polygon reaching ten thousand pages out,
+// unclipped lines, one across four thousand million units) are cut to a
+// box around the page before they are written: every point of the path
+// lies within it, no relative move wraps, and Ghostscript draws what the Z
+// device draws.
+TEST_F(PsTest, FarCoordinatesAreCutToABoxAroundThePage) {
+  const char *drawing =
+      "polyfill, [0.5, 1e4, -1e4], [0.3, 1e4, 1e4], /normal, color=0 & "
+      "plots, [-1e5, 1e5], [0.1, 0.1], /normal, /noclip, color=0 & "
+      "plots, [0.9, 0.9 + 1e4], [0.9, 0.9 - 1e4], /normal, /noclip, color=0";
+  open("far.ps", ", /encapsulated, xsize=640/72., ysize=480/72., /inches");
+  run(drawing);
+  close();
+  const double reach = 1 << 22;
+  const std::vector<std::string> t = page_tokens("far.ps");
+  long long x = 0, y = 0;
+  int points = 0;
+  for (size_t i = 2; i < t.size(); i++) {
+    if (t[i] != "M" && t[i] != "R") continue;
+    const long long a = std::stoll(t[i - 2]), b = std::stoll(t[i - 1]);
+    x = t[i] == "M" ? a : x + a;
+    y = t[i] == "M" ? b : y + b;
+    EXPECT_GE(x, -reach);
+    EXPECT_LE(x, dev().x_size + reach);
+    EXPECT_GE(y, -reach);
+    EXPECT_LE(y, dev().y_size + reach);
+    points++;
+  }
+  EXPECT_GE(points, 7);
+  jixtest::z_picture_of(drawing, path("z.raw"), 255, "ps");
+  std::string out;
+  ASSERT_EQ(ghostscript("-sDEVICE=png16m -r72 -g640x480 -o '" + path("far.png").string() + "'", path("far.ps"), &out),
+            0)
+      << out;
+  ASSERT_EQ(shell(checker() + "compare '" + path("far.png").string() + "' '" + path("z.raw").string() + "' 640 480",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "ok\n");
+  JIX_ZResetSession();
+}
+
 // Font families, styles and names.
 TEST_F(PsTest, FontSelection) {
   const JIX_PS_FONT *fonts = jix::ps_fonts();

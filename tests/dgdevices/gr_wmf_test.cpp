@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -438,6 +439,56 @@ TEST_F(MetafileTest, SizesReopenTheMetafile) {
   run("device, xsize=12, set_character_size=[9, 15]");
   EXPECT_EQ(dev().x_ch_size, 9);
   EXPECT_EQ(dev().y_ch_size, 15);
+}
+
+// A size whose frame (in hundredths of a millimetre) the header cannot hold
+// is refused with -124, one of no pixel with the size message, and the
+// picture keeps its size: !D.X_SIZE wrapped to -2147483648 and the header
+// was malformed.
+TEST_F(MetafileTest, SizesPastTheHeaderAreRefused) {
+  struct Case {
+    const char *keywords;
+    int code;
+  } cases[] = {
+      {"xsize=1e30", JIX_M_KEYWORD_BADVAL},        {"ysize=3e6", JIX_M_KEYWORD_BADVAL},
+      {"xsize=1e6, /inches", JIX_M_KEYWORD_BADVAL}, {"xsize=!values.f_nan", JIX_M_GR1_MF_BADXSIZE},
+      {"ysize=1e-3", JIX_M_GR1_MF_BADYSIZE},        {"xsize=-!values.f_infinity", JIX_M_GR1_MF_BADXSIZE},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(code_of(("device, " + std::string(c.keywords)).c_str()), c.code) << c.keywords;
+    EXPECT_EQ(dev().x_size, 657);
+    EXPECT_EQ(dev().y_size, 469);
+  }
+  draw(0, 0, 10, 0);
+  jix::metafile_close();
+  const Lines l = dump(path("out.emf"));
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_EQ(l[0].substr(0, 48), "HEADER bounds=0,0,656,468 frame=0,0,17780,12700 ");
+}
+
+// Vectors and polygons far off the picture (unclipped, across four thousand
+// million pixels, or ten thousand pictures out) are cut to a box around it:
+// every point written, turned upside down, stays well within an int, the
+// dumper reads every record and emf2svg converts the file.
+TEST_F(MetafileTest, FarCoordinatesAreCutToABoxAroundThePicture) {
+  run("plots, [-1e5, 1e5], [0.5, 0.5], /normal, /noclip");
+  run("plots, [0.5, 0.5], [-1e5, 1e5], /normal, /noclip");
+  run("polyfill, [0.5, 1e4, -1e4], [0.3, 1e4, 1e4], /normal");
+  jix::metafile_close();
+  int points = 0;
+  for (const std::string &line : dump(path("out.emf"))) {
+    if (line.rfind("POLYLINE ", 0) != 0 && line.rfind("POLYGON ", 0) != 0) continue;
+    std::istringstream s(line.substr(line.find(' ') + 1));
+    for (long long x, y; s >> x && s.ignore(1) && s >> y; points++) {
+      EXPECT_LE(std::llabs(x), (1LL << 22) + 657) << line;
+      EXPECT_LE(std::llabs(y), (1LL << 22) + 469) << line;
+    }
+  }
+  EXPECT_GE(points, 7);
+  std::string out;
+  EXPECT_EQ(shell("emf2svg-conv -i '" + path("out.emf").string() + "' -o '" + path("out.svg").string() + "'", &out),
+            0)
+      << out;
 }
 
 TEST_F(MetafileTest, FilenameClosesTheOpenFile) {

@@ -510,6 +510,13 @@ TEST_F(PrinterFakeTest, SizesOffsetsScaleAndPageSize) {
   EXPECT_NEAR(printer().x_off, 600, 0.01);
   run("device, xsize=100, /device, /inches");
   EXPECT_EQ(d.x_size, 100);
+  // A size of no device unit, or past the integers, is refused and the page
+  // keeps its size (1e30 made a size past the integers).
+  for (const char *bad : {"xsize=1e30", "ysize=-2", "xsize=0", "ysize=!values.f_nan", "xsize=0.5, /device"}) {
+    EXPECT_EQ(code_of((std::string("device, ") + bad).c_str()), JIX_M_KEYWORD_BADVAL) << bad;
+    EXPECT_EQ(d.x_size, 100);
+    EXPECT_EQ(d.y_vsize, 1200);
+  }
   // SCALE_FACTOR recomputes everything: the default 7 inches come back,
   // in device units of half the printer pixels' number.
   run("device, scale_factor=2");

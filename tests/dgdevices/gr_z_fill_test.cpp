@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "dgdevices/gr_z.hpp"
+#include "dgraphics/coord.hpp"
 #include "dgraphics/polyfill.hpp"
 #include "support/call.hpp"
 #include "runtime/error_state.hpp"
@@ -390,6 +393,51 @@ TEST_F(ZFillTest, LargePolygonsFillAsTheTablePathDoes) {
   EXPECT_EQ(px(79, 48), 1);
 }
 
+// Vertices two thousand million lines away: only the picture's lines are
+// walked (16 vertices and more would also have a list head per line), and
+// the edges from below cross its first line where they should: x >= y
+// below the diagonal, exactly.
+TEST_F(ZFillTest, FarVerticesFillOnlyThePictureAndExactly) {
+  const int far = 1000000000;
+  std::vector<int> x = {-far, far, far}, y = {-far, -far, far};
+  std::vector<std::string> want;
+  for (int row = 9; row >= 0; row--) {
+    std::string r;
+    for (int col = 0; col < 10; col++) r += col >= row ? '#' : '.';
+    want.push_back(r);
+  }
+  fill(x, y);
+  EXPECT_EQ(picture(0, 0, 10, 10), want);
+  const int w = width(), h = jix::z_device().y_size;
+  EXPECT_EQ(lit(), h * w - h * (h - 1) / 2);
+  // The right side cut at 17 more points up it: the bucketed table.
+  for (int k = 1; k <= 17; k++) {
+    x.insert(x.begin() + k + 1, far);
+    y.insert(y.begin() + k + 1, -far + k * (far / 9));
+  }
+  JIX_ZResetSession();
+  fill(x, y);
+  EXPECT_EQ(picture(0, 0, 10, 10), want);
+  EXPECT_EQ(lit(), h * w - h * (h - 1) / 2);
+}
+
+// Edges that begin below the picture bring their colour channels and depth
+// along to its first line: a ramp from line -10 to line 10 reads 100 on
+// line 0 and 150 on line 5, and z, 0 at line -10 and 1 at line 10, is at
+// one half and three quarters there (steps a float holds exactly).
+TEST_F(ZFillTest, AttributesOfEdgesFromBelowThePicture) {
+  JIX_LONG colors[] = {0, 0, 200, 200};
+  float zs[] = {0.0f, 0.0f, 1.0f, 1.0f};
+  poly_.style = JIX_GR_FILL_VERTEX_COLORS;
+  poly_.colors = colors;
+  poly_.z = zs;
+  fill({0, 20, 20, 0}, {-10, -10, 10, 10});
+  EXPECT_EQ(px(5, 0), 100);
+  EXPECT_EQ(px(5, 5), 150);
+  EXPECT_EQ(depth(5, 0), depth_of(0.5f));
+  EXPECT_EQ(depth(5, 5), depth_of(0.75f));
+}
+
 TEST_F(ZFillTest, TheCallersArraysAreLeftAsTheyWere) {
   const UCHAR pattern[] = {5, 6, 7, 8};
   texture(pattern, 2, 2, 1);
@@ -431,6 +479,56 @@ TEST_F(ZFillTest, ThickLinesCarryDepth) {
   EXPECT_EQ(px(20, 10), 6);
   EXPECT_EQ(px(20, 11), 9);
   EXPECT_EQ(depth(20, 11), depth_of(0.5f));
+}
+
+// A vector end whose z is not a number lies at the back, as a polygon's
+// vertex does (its depth was a NaN turned to an int).
+TEST_F(ZFillTest, VectorsOfNoDepthLieAtTheBack) {
+  JIX_GR_POINT a = jix::gr_idevice_point(5, 7, NAN), b = jix::gr_idevice_point(25, 7, 0.5f);
+  JIX_GR_ATTR attr{};
+  attr.color = 3;
+  JIX_ZDraw(&a, &b, &attr);
+  EXPECT_EQ(px(5, 7), 3);
+  EXPECT_EQ(depth(5, 7), -32765);
+  EXPECT_EQ(depth(25, 7), depth_of(0.5f));  // the ramp runs from 0 to the other end
+}
+
+// A line far wider than the picture covers what a line just wide enough to
+// cover it covers: every line of the picture between the ends' columns
+// (a horizontal band's ends are exact).
+TEST_F(ZFillTest, LinesFarWiderThanThePictureCoverWhatACoveringOneCovers) {
+  const auto thick_line = [](int x0, int y0, int x1, int y1, float thick, JIX_LONG style) {
+    JIX_GR_POINT a = jix::gr_idevice_point(x0, y0, 0), b = jix::gr_idevice_point(x1, y1, 0);
+    JIX_GR_ATTR attr{};
+    attr.color = 1;
+    attr.thick = thick;
+    attr.linestyle = style;
+    JIX_ZDraw(&a, &b, &attr);
+  };
+  const int h = jix::z_device().y_size;
+  // Twice the diagonal of 640 x 480 as the half width, less than the bound.
+  const float covering = 4 * 800 + 1;
+  for (const auto &[x0, y0, x1, y1] : {std::array{100, 200, 300, 200}, std::array{320, 10, 320, 400}}) {
+    std::vector<std::vector<std::string>> pictures;
+    for (float thick : {covering, 1e9f, 3e38f}) {
+      JIX_ZResetSession();
+      thick_line(x0, y0, x1, y1, thick, 0);
+      pictures.push_back(picture(0, 0, width(), h));
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    EXPECT_EQ(pictures[2], pictures[0]);
+    EXPECT_EQ(lit(), y0 == y1 ? 201 * h : 390 * width());
+  }
+}
+
+// A line-fill spacing past the integers is held to the largest: only the
+// line at y 0 is a multiple of it (it wrapped to a negative spacing, which
+// filled every line).
+TEST_F(ZFillTest, LineFillSpacingBeyondTheIntegersIsHeld) {
+  run("polyfill, [0, 100, 100, 0], [0, 0, 100, 100], /device, /line_fill, spacing=1e30");
+  EXPECT_EQ(lit(), 100);
+  EXPECT_NE(px(50, 0), 0);
+  EXPECT_EQ(px(50, 1), 0);
 }
 
 // POLYFILL hands the fill its z values, vertex colours, pattern and texture.

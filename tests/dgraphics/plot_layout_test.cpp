@@ -132,6 +132,35 @@ TEST_F(PlotLayoutTest, MultiColumnMajorFillsColumnByColumn) {
   }
 }
 
+// Counts of columns, rows and layers beyond 1024 (whose product would not
+// fit an int) lay the page out as 1024 of them; the counts in !P.MULTI stay
+// as given, and the page counter counts down from 1024 x 1024 cells.
+TEST_F(PlotLayoutTest, MultiCountsBeyond1024AreLaidOutAs1024) {
+  struct Case {
+    const char *multi, *as;
+    JIX_LONG cells;
+  } cases[] = {
+      {"[0, 65536, 65536]", "[0, 1024, 1024]", 1024 * 1024},
+      {"[0, 2147483647L, 3, 2147483647L]", "[0, 1024, 3, 1024]", 1024 * 3 * 1024},
+      {"[0, -2147483647L-1, 5000, 0, 1]", "[0, 1, 1024, 0, 1]", 1024},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.multi);
+    for (int second : {0, 1}) {
+      run((std::string("!p.multi = ") + c.as).c_str());
+      for (int k = 0; k <= second; ++k) ASSERT_EQ(plot(), 0);
+      const Box want_window = window(), want_region = region();
+      run((std::string("!p.multi = ") + c.multi).c_str());
+      for (int k = 0; k <= second; ++k) ASSERT_EQ(plot(), 0);
+      expect_box(window(), want_window, "window", 0);
+      expect_box(region(), want_region, "region", 0);
+      EXPECT_EQ(sys().multi[0], c.cells - 1 - second);
+    }
+  }
+  EXPECT_EQ(sys().multi[1], -2147483647 - 1);
+  EXPECT_EQ(sys().multi[2], 5000);
+}
+
 TEST_F(PlotLayoutTest, SinglePageErasesEveryPlotInsideTheOuterMargins) {
   run("!p.multi = 0 & !p.background = 7 & !p.channel = 2 & !x.omargin = [2, 4] & !y.omargin = [1, 3]");
   const float cx = 8.0f / kXSize, cy = 16.0f / kYSize;

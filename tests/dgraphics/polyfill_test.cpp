@@ -107,6 +107,44 @@ TEST(PolyfillScan, WideSpansAndFarCoordinates) {
   }
 }
 
+std::vector<Span> rows_of(const std::vector<int32_t> &x, const std::vector<int32_t> &y, int64_t low, int64_t high) {
+  std::vector<Span> spans;
+  jix::polyfill_scan_rows(x.data(), y.data(), static_cast<int>(x.size()), 1, low, high, collect, &spans);
+  return spans;
+}
+
+// A window of lines gives the whole scan's spans on its lines and nothing
+// else, with either edge table; edges that begin below it are moved onto
+// its first line at once, so vertices two thousand million lines away
+// cost nothing and cross it where they should.
+TEST(PolyfillScan, AWindowOfLinesWalksOnlyItsLines) {
+  const std::vector<std::pair<std::vector<int32_t>, std::vector<int32_t>>> polygons = {
+      {{0, 10, 0}, {0, 0, 10}},
+      {{0, 6, 6, 0}, {0, 4, 0, 4}},
+      {{-3, 9, 9, -3}, {-9, -5, 9, 7}},
+  };
+  const std::pair<int64_t, int64_t> windows[] = {{-1, 2}, {1, 1}, {3, 100}, {-100, -9}, {5, 4}};
+  for (const auto &[x, y] : polygons) {
+    for (const auto &[low, high] : windows) {
+      std::vector<Span> want;
+      for (const Span &s : spans_of(x, y))
+        if (s.y >= low && s.y <= high) want.push_back(s);
+      EXPECT_EQ(rows_of(x, y, low, high), want) << x.size() << " vertices, lines " << low << " to " << high;
+      auto [rx, ry] = repeated(x, y, 6);
+      EXPECT_EQ(rows_of(rx, ry, low, high), want) << "bucketed, lines " << low << " to " << high;
+    }
+  }
+  // x >= y below the diagonal of a triangle whose corners lie 1e9 away:
+  // the left edge crosses line y at y exactly (the right one's 1e9 - 0.5 is
+  // 1e9 in single precision).
+  const std::vector<int32_t> fx = {-1000000000, 1000000000, 1000000000}, fy = {-1000000000, -1000000000, 1000000000};
+  std::vector<Span> want;
+  for (int line = 0; line < 10; line++) want.push_back({line, 1000000000, line});
+  EXPECT_EQ(rows_of(fx, fy, 0, 9), want);
+  auto [rx, ry] = repeated(fx, fy, 6);
+  EXPECT_EQ(rows_of(rx, ry, 0, 9), want) << "bucketed";
+}
+
 TEST(PolyfillScan, TooFewVertices) {
   const int32_t x[] = {0, 5}, y[] = {0, 5};
   std::vector<Span> spans;

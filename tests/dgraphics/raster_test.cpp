@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -301,6 +302,29 @@ TEST_F(RasterThickDepth, ZAlongTheLineOnADepthDevice) {
   ps = thick(point(0, 0, 0.5f), point(0, 10, 0.5f), attr_of(1, 8.0f), -1);
   ASSERT_EQ(ps.size(), 3u);
   EXPECT_EQ(ps[1].z, std::vector<float>(6, 0.5f));
+}
+
+// A width far beyond the device is held to what covers it: the band's
+// corners lie within twice the 64 x 64 device's diagonal (and the ends'
+// distance from it) of the line, not five hundred million units away, so
+// a fill that walks the polygon's lines walks few. Up to that width the
+// band is as wide as asked.
+TEST_F(RasterThickDepth, WidthBeyondTheDeviceIsHeldToWhatCoversIt) {
+  ASSERT_TRUE(jixtest::add_device_once(depth_device()));
+  ASSERT_TRUE(JIX_SetPlotSelect("RASTERZ", MSG_RET));
+  const int widest = static_cast<int>(2 * std::hypot(64.0, 64.0) + 2);
+  for (float width : {1e9f, 3e38f}) {
+    auto ps = thick(point(10, 20), point(50, 20), attr_of(1, width), 1);
+    ASSERT_EQ(ps.size(), 1u);
+    EXPECT_EQ(ps[0].v, (Verts{{10, 20 + widest}, {10, 20 - widest}, {50, 20 - widest}, {50, 20 + widest}})) << width;
+  }
+  // An end off the device widens the bound by its distance.
+  auto ps = thick(point(10, 20), point(100, 20), attr_of(1, 1e9f), 1);
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0].v[0], std::make_pair(10, 20 + static_cast<int>(2 * (std::hypot(64.0, 64.0) + 36) + 2)));
+  ps = thick(point(10, 20), point(50, 20), attr_of(1, 201.0f), 1);
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0].v[0], std::make_pair(10, 120));
 }
 
 // ---- Polygon fill ------------------------------------------------------------
