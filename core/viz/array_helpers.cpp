@@ -34,6 +34,8 @@ void require_real_numeric(JIX_VPTR v) {
 }
 
 // The extremes of n elements as indices; -1 when every element is skipped.
+// The comparisons are the quiet ones, as MAX and MIN make them: a NaN is
+// never smaller or larger and raises no illegal-operand flag.
 template <class T> void min_max_index(const T *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *lo, JIX_MEMINT *hi) {
   *lo = *hi = -1;
   for (JIX_MEMINT i = 0; i < n; ++i) {
@@ -42,8 +44,8 @@ template <class T> void min_max_index(const T *d, JIX_MEMINT n, bool skip_nan, J
       *lo = *hi = i;
       continue;
     }
-    if (as_double(d[i]) < as_double(d[*lo])) *lo = i;
-    if (as_double(d[i]) > as_double(d[*hi])) *hi = i;
+    if (std::isless(as_double(d[i]), as_double(d[*lo]))) *lo = i;
+    if (std::isgreater(as_double(d[i]), as_double(d[*hi]))) *hi = i;
   }
 }
 
@@ -88,11 +90,16 @@ JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_give
     if (!min_given) min = vmin;
     if (!max_given) max = vmax;
   }
-  top = std::clamp(top, 0.0, 255.0);
+  // A NaN top is no room above 0. With an infinite or NaN minimum or maximum
+  // there is no scale: an element equal to the maximum takes top, every
+  // other one 0 (and nothing is compared with a NaN, which would raise the
+  // illegal-operand flag).
+  top = std::isnan(top) ? 0.0 : std::clamp(top, 0.0, 255.0);
+  const bool scaled = std::isfinite(min) && std::isfinite(max);
   const JIX_MEMINT n = oper_count(image);
   JIX_VPTR out = nullptr;
   UCHAR *dst = static_cast<UCHAR *>(oper_temp_like(JIX_TYP_BYTE, image, &out));
-  const double scale = max > min ? (top + 1) / (max - min) : 0;
+  const double scale = scaled && max > min ? (top + 1) / (max - min) : 0;
   with_type_code(image->type, [&](auto code) {
     using T = element_t<decltype(code)::value>;
     if constexpr (is_numeric_v<T> && !is_complex_v<T>) {
@@ -100,8 +107,12 @@ JIX_VPTR JIX_BytsclInternal(JIX_VPTR image, double top, double min, int min_give
       for_slices(n, 1, settings, [&](JIX_MEMINT begin, JIX_MEMINT end) {
         for (JIX_MEMINT i = begin; i < end; ++i) {
           const double x = double(src[i]);
-          double b = std::isnan(x) ? 0 : x <= min ? 0 : x >= max ? top : std::floor((x - min) * scale);
-          dst[i] = UCHAR(std::min(b, top));
+          double b = std::isnan(x) ? 0
+                     : !scaled  ? (x == max ? top : 0)
+                     : x <= min ? 0
+                     : x >= max ? top
+                                : std::floor((x - min) * scale);
+          dst[i] = b >= 0 ? UCHAR(std::min(b, top)) : UCHAR(0);
         }
       });
     }
