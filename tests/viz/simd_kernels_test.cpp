@@ -321,6 +321,7 @@ template <class T> T tree_sum_in_order(const T *p, size_t n) {
 template <class T> void expect_tree_sums(const std::vector<T> &x, const char *what) {
   for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(255), size_t(256),
                    size_t(257), size_t(1000), size_t(4097), x.size()}) {
+    if (n > x.size()) continue;
     SCOPED_TRACE(testing::Message() << what << ", " << n << " values");
     jix::fp_status_clear();
     const T want = tree_sum_in_order(x.data(), n);
