@@ -455,7 +455,10 @@ TEST_F(HpTest, PageKeywords) {
 // Vectors and plotter fills far off the page (an unclipped line across four
 // thousand million units, a polygon ten thousand pages out) are cut to a
 // box around the page before they are written: no point, and no move
-// between two, comes near the integers' end, and hp2xx reads the file.
+// between two, comes near the integers' end, and hp2xx reads such a file.
+// hp2xx fills a polygon scan line by scan line over the polygon's height, so
+// the file it reads has far vectors and a fill that reaches the box's sides
+// but is one unit high (a fill to the box's top takes it minutes).
 TEST_F(HpTest, FarVectorsAndPolygonsAreCutToABoxAroundThePage) {
   open("far.hp", ", xon_xoff=0, /polyfill");
   run("plots, [-1e5, 1e5], [0.5, 0.5], /normal, /noclip, color=1");
@@ -479,9 +482,16 @@ TEST_F(HpTest, FarVectorsAndPolygonsAreCutToABoxAroundThePage) {
   EXPECT_GT(numbers, 12);
   EXPECT_LT(most, 1LL << 29) << t;
   EXPECT_NE(t.find("PM2;FP;"), std::string::npos);
+
+  open("read.hp", ", xon_xoff=0, /polyfill");
+  run("plots, [-1e5, 1e5], [0.5, 0.5], /normal, /noclip, color=1");
+  run("plots, [0.5, 0.5 + 1e4], [0.5, 0.5 - 1e4], /normal, /noclip, color=1");
+  run("polyfill, [-1e4, 1e4, 1e4, -1e4], [0.3, 0.3, 0.3001, 0.3001], /normal, color=1");
+  close();
+  EXPECT_NE(flat("read.hp").find("PD134224840,0,0,"), std::string::npos) << flat("read.hp");
   std::string out;
-  EXPECT_EQ(shell("hp2xx -q -m png -d 20 -f '" + path("far.png").string() + "' '" + path("far.hp").string() + "'", &out),
-            0)
+  EXPECT_EQ(
+      shell("hp2xx -q -m png -d 20 -f '" + path("read.png").string() + "' '" + path("read.hp").string() + "'", &out), 0)
       << out;
 }
 
