@@ -32,6 +32,8 @@ const char *env_name_of(const char *value_name) {
     return "JIX_BML_JIXDIR32";
   if (std::strcmp(value_name, "JixDir64") == 0)
     return "JIX_BML_JIXDIR64";
+  if (std::strcmp(value_name, "BmlDir") == 0)
+    return "JIX_BML_BMLDIR";
   if (std::strcmp(value_name, "InstallDir") == 0)
     return "JIX_DIR";
   return nullptr;

@@ -1,7 +1,8 @@
 // Finding the directory of the distribution's binaries. In place of a
 // registry each value has an environment variable of the same role:
 // "JixDir" JIX_BML_JIXDIR, "JixDir32" JIX_BML_JIXDIR32, "JixDir64"
-// JIX_BML_JIXDIR64, and the installation directory is the core's JIX_DIR,
+// JIX_BML_JIXDIR64, "BmlDir" (where the clients look for the bridge layer)
+// JIX_BML_BMLDIR, and the installation directory is the core's JIX_DIR,
 // whose binaries live in $JIX_DIR/bin/bin.x86_64/.
 #ifndef JIX_BML_LOCATE_HPP
 #define JIX_BML_LOCATE_HPP
