@@ -128,7 +128,7 @@ void ServeFileRequest();
 // its own: the status of an EXIT it reported, else 1.
 int StatusOfLostSession();
 
-// ---- The terminal (jixcl_main.cpp) ------------------------------------------
+// ---- The terminal (jixcl_callbacks.cpp) -------------------------------------
 
 // The terminal's mode as jixcl found it, and putting it back.
 void SaveTerminalMode();

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +70,17 @@ void lost_session(ConsoleSession &s, const char *format) {
 }
 
 }  // namespace
+
+namespace {
+bool g_mode_saved = false;
+termios g_mode{};
+}  // namespace
+
+void SaveTerminalMode() { g_mode_saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_mode) == 0; }
+
+void RestoreTerminalMode() {
+  if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_mode);
+}
 
 int StatusOfLostSession() { return state().exit_status.value_or(1); }
 

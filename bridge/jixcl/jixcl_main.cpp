@@ -2,7 +2,6 @@
 // and shutdown.
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,11 +19,6 @@ namespace jixcl {
 namespace con = jix::console;
 
 namespace {
-
-// ---- The terminal as jixcl found it ------------------------------------
-
-bool g_mode_saved = false;
-termios g_mode{};
 
 // ---- The interrupt key -----------------------------------------------------
 //
@@ -190,12 +184,6 @@ void main_loop() {
 }
 
 }  // namespace
-
-void SaveTerminalMode() { g_mode_saved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_mode) == 0; }
-
-void RestoreTerminalMode() {
-  if (g_mode_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_mode);
-}
 
 }  // namespace jixcl
 
