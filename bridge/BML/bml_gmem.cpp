@@ -51,11 +51,7 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
       code_ = -1;
       return 0;
     }
-    struct Entry {
-      const char *name;
-      void **slot;
-    };
-    const Entry entries[] = {
+    const char *missing = BindRoutines(library_, {
         {"JIX_GMEM_Initialize", reinterpret_cast<void **>(&r.Initialize)},
         {"JIX_GMEM_Release", reinterpret_cast<void **>(&r.Release)},
         {"JIX_GMEM_MapSegment", reinterpret_cast<void **>(&r.MapSegment)},
@@ -65,17 +61,11 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
         {"JIX_GMEM_GetTempVar", reinterpret_cast<void **>(&r.GetTempVar)},
         {"JIX_GMEM_CleanupTempVars", reinterpret_cast<void **>(&r.CleanupTempVars)},
         {"JIX_GMEM_GetLastError", reinterpret_cast<void **>(&r.GetLastError)},
-    };
-    for (const Entry &e : entries) {
-      void *p = library_.GetRoutineAddress(e.name);
-      if (!p) {
-        char text[256];
-        std::snprintf(text, sizeof text, "Get routine address failed on: %s", e.name);
-        set_error(text);
-        code_ = -1;
-        return 0;
-      }
-      *e.slot = p;
+    });
+    if (missing) {
+      set_error(std::string("Get routine address failed on: ") + missing);
+      code_ = -1;
+      return 0;
     }
   }
   JIX_GMEM_INIT init{dir_given ? 1u : 0u, dir_given ? directory : ""};

@@ -59,4 +59,13 @@ void *DynamicLoadLibrary::GetRoutineAddress(const char *name) {
   return p;
 }
 
+const char *BindRoutines(DynamicLoadLibrary &library, std::initializer_list<RoutineSlot> slots) {
+  for (const RoutineSlot &s : slots) {
+    *s.slot = library.GetRoutineAddress(s.name);
+    if (!*s.slot)
+      return s.name;
+  }
+  return nullptr;
+}
+
 } // namespace bml

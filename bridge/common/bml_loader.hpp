@@ -3,6 +3,7 @@
 #ifndef JIX_BML_LOADER_HPP
 #define JIX_BML_LOADER_HPP
 
+#include <initializer_list>
 #include <string>
 
 namespace bml {
@@ -33,6 +34,17 @@ private:
   std::string directory_;
   std::string path_;
 };
+
+// A routine to bind by name and the pointer that takes its address.
+struct RoutineSlot {
+  const char *name;
+  void **slot;
+};
+
+// Binds every slot from the library in turn; the name of the first routine
+// the library lacks (the slots before it are bound, the others untouched),
+// else nullptr.
+const char *BindRoutines(DynamicLoadLibrary &library, std::initializer_list<RoutineSlot> slots);
 
 } // namespace bml
 

@@ -7,21 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "bml_text.hpp"
 #include "gmem_segment.hpp"
 
 namespace gmem {
 
 namespace {
 
-std::string format(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *f, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(text, sizeof text, f, args);
-  va_end(args);
-  return text;
-}
+using bml::FormatText;
 
 template <class T> T value_as(const unsigned char (&bytes)[16]) {
   T v;
@@ -33,24 +26,24 @@ template <class T> T value_as(const unsigned char (&bytes)[16]) {
 // the data area, no further than the segment holds.
 std::string scalar_text(const JIX_GMEM_SEGMENT_HEADER &h, const unsigned char *data, uint64_t capacity) {
   switch (h.type) {
-    case JIX_TYP_BYTE: return format("%d ", value_as<UCHAR>(h.value));
-    case JIX_TYP_INT: return format("%d ", value_as<JIX_INT>(h.value));
-    case JIX_TYP_UINT: return format("%d ", value_as<JIX_UINT>(h.value));
+    case JIX_TYP_BYTE: return FormatText("%d ", value_as<UCHAR>(h.value));
+    case JIX_TYP_INT: return FormatText("%d ", value_as<JIX_INT>(h.value));
+    case JIX_TYP_UINT: return FormatText("%d ", value_as<JIX_UINT>(h.value));
     case JIX_TYP_LONG:
     case JIX_TYP_OBJREF:
-    case JIX_TYP_ULONG: return format("%d ", value_as<int32_t>(h.value));
-    case JIX_TYP_FLOAT: return format("%f ", static_cast<double>(value_as<float>(h.value)));
-    case JIX_TYP_DOUBLE: return format("%f ", value_as<double>(h.value));
+    case JIX_TYP_ULONG: return FormatText("%d ", value_as<int32_t>(h.value));
+    case JIX_TYP_FLOAT: return FormatText("%f ", static_cast<double>(value_as<float>(h.value)));
+    case JIX_TYP_DOUBLE: return FormatText("%f ", value_as<double>(h.value));
     case JIX_TYP_COMPLEX: {
       const auto c = value_as<JIX_COMPLEX>(h.value);
-      return format("COMPLEX(%f, %f)", static_cast<double>(c.r), static_cast<double>(c.i));
+      return FormatText("COMPLEX(%f, %f)", static_cast<double>(c.r), static_cast<double>(c.i));
     }
     case JIX_TYP_DCOMPLEX: {
       const auto c = value_as<JIX_DCOMPLEX>(h.value);
-      return format("DCOMPLEX(%f, %f)", c.r, c.i);
+      return FormatText("DCOMPLEX(%f, %f)", c.r, c.i);
     }
-    case JIX_TYP_LONG64: return format("%" PRId64 " ", value_as<int64_t>(h.value));
-    case JIX_TYP_ULONG64: return format("%" PRIu64 " ", value_as<uint64_t>(h.value));
+    case JIX_TYP_LONG64: return FormatText("%" PRId64 " ", value_as<int64_t>(h.value));
+    case JIX_TYP_ULONG64: return FormatText("%" PRIu64 " ", value_as<uint64_t>(h.value));
     case JIX_TYP_STRING: {
       int64_t length = value_as<int64_t>(h.value);
       if (length <= 0) return "''";
@@ -70,20 +63,20 @@ std::string value_description(const JIX_GMEM_SEGMENT_HEADER &h, const unsigned c
   if (verbose) {
     const int status = static_cast<int>(h.status);
     if (h.status == JIX_GMEM_STATUS_TOO_BIG)
-      out = format("<%d: %s : %" PRId64 "> ", status, StatusText(h.status), value_as<int64_t>(h.value));
+      out = FormatText("<%d: %s : %" PRId64 "> ", status, StatusText(h.status), value_as<int64_t>(h.value));
     else if (h.status == JIX_GMEM_STATUS_UNSUPPORTED)
-      out = format("<%d: %s : %d> ", status, StatusText(h.status), static_cast<int>(h.type));
+      out = FormatText("<%d: %s : %d> ", status, StatusText(h.status), static_cast<int>(h.type));
     else
-      out = format("<%d: %s> ", status, StatusText(h.status));
+      out = FormatText("<%d: %s> ", status, StatusText(h.status));
   }
   if (h.type == JIX_TYP_UNDEF) return out + "<Undefined>";
   if (h.n_dim != 0) {
     const int64_t n_dim = h.n_dim < 0 ? 0 : h.n_dim > JIX_MAX_ARRAY_DIM ? JIX_MAX_ARRAY_DIM : h.n_dim;
-    out += format("%" PRId64 " ", h.n_dim);
-    for (int64_t i = 0; i < n_dim; i++) out += format("%" PRId64 " ", h.dim[i]);
-    return out + format("%" PRId64 " %" PRId64 " ", h.type, h.n_elts);
+    out += FormatText("%" PRId64 " ", h.n_dim);
+    for (int64_t i = 0; i < n_dim; i++) out += FormatText("%" PRId64 " ", h.dim[i]);
+    return out + FormatText("%" PRId64 " %" PRId64 " ", h.type, h.n_elts);
   }
-  return out + format("%d  ", static_cast<int>(h.type)) + scalar_text(h, data, capacity);
+  return out + FormatText("%d  ", static_cast<int>(h.type)) + scalar_text(h, data, capacity);
 }
 
 }  // namespace
@@ -98,14 +91,14 @@ const std::vector<std::string> &GmemState::BuildListing(bool verbose) {
     if (verbose)
       mark = !s->Hidden() && !s->LockProtected()
                  ? "[  ]"
-                 : format("[%c%c]", s->Hidden() ? '-' : ' ', s->LockProtected() ? 'x' : ' ');
+                 : FormatText("[%c%c]", s->Hidden() ? '-' : ' ', s->LockProtected() ? 'x' : ' ');
     else
-      mark = format("[%c]", s->LockProtected() ? 'x' : ' ');
+      mark = FormatText("[%c]", s->LockProtected() ? 'x' : ' ');
     std::string line =
-        verbose ? format("%d ", j) + mark + " " + s->Name() +
-                      format("   %" PRId64 "   %" PRId64 "  ", static_cast<int64_t>(s->RequestedSize()),
+        verbose ? FormatText("%d ", j) + mark + " " + s->Name() +
+                      FormatText("   %" PRId64 "   %" PRId64 "  ", static_cast<int64_t>(s->RequestedSize()),
                              static_cast<int64_t>(s->TotalSize()))
-                : mark + " " + s->Name() + format("   %" PRId64 "   ", static_cast<int64_t>(s->RequestedSize()));
+                : mark + " " + s->Name() + FormatText("   %" PRId64 "   ", static_cast<int64_t>(s->RequestedSize()));
     // One copy of the header as another process may be rewriting it.
     JIX_GMEM_SEGMENT_HEADER h;
     std::memcpy(&h, s->View().Header(), sizeof h);

@@ -197,24 +197,13 @@ int GmemState::Initialize(const JIX_GMEM_INIT_OPTIONS *options) {
     if (!client_.library.Load(client_.library.MakeFileName("jix_ipcclient"), directory))
       return fail((client_.library.GetLastErrorText() + "\n").c_str());
   }
-  struct Entry {
-    const char *name;
-    void **slot;
-  } entries[] = {
+  const char *missing = bml::BindRoutines(client_.library, {
       {"JIX_IPCClientShmGetSegment", reinterpret_cast<void **>(&client_.get_segment)},
       {"JIX_IPCClientShmFreeSegment", reinterpret_cast<void **>(&client_.free_segment)},
       {"JIX_IPCClientGetErrorString", &client_.error_string},
       {"JIX_IPCClientGetSyserrorString", &client_.syserror_string},
-  };
-  for (const Entry &e : entries) {
-    if (*e.slot) continue;
-    *e.slot = client_.library.GetRoutineAddress(e.name);
-    if (!*e.slot) {
-      char text[256];
-      std::snprintf(text, sizeof text, "Get routine address failed on: %s", e.name);
-      return fail(text);
-    }
-  }
+  });
+  if (missing) return fail(("Get routine address failed on: " + std::string(missing)).c_str());
   initialised_ = true;
   return 0;
 }

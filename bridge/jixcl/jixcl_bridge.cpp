@@ -61,10 +61,7 @@ bool LoadBridge() {
       return false;
     }
   }
-  struct Entry {
-    const char *name;
-    void **slot;
-  } entries[] = {
+  if (bml::BindRoutines(b.library, {
       {"JIX_BML_Initialize", reinterpret_cast<void **>(&b.Initialize)},
       {"JIX_BML_Release", reinterpret_cast<void **>(&b.Release)},
       {"JIX_BML_BeginTransaction", reinterpret_cast<void **>(&b.BeginTransaction)},
@@ -73,13 +70,9 @@ bool LoadBridge() {
       {"JIX_BML_ACM_ExecuteString", reinterpret_cast<void **>(&b.AcmExecuteString)},
       {"JIX_BML_ACM_RegisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmRegisterCmdDone)},
       {"JIX_BML_ACM_UnregisterCmdDoneCallback", reinterpret_cast<void **>(&b.AcmUnregisterCmdDone)},
-  };
-  for (const Entry &e : entries) {
-    *e.slot = b.library.GetRoutineAddress(e.name);
-    if (!*e.slot) {
-      UnloadBridge();
-      return false;
-    }
+      })) {
+    UnloadBridge();
+    return false;
   }
   return true;
 }

@@ -69,6 +69,15 @@ void lost_session(ConsoleSession &s, const char *format) {
   s.ended = true;
 }
 
+// Session 0 has gone: jixcl ends with it, after a moment for the session's
+// last words to reach the screen.
+[[noreturn]] void end_with_session_zero(std::unique_lock<std::recursive_mutex> &lock) {
+  lock.unlock();
+  con::InterruptLineInput();
+  pause_ms(1000);
+  EndProcess(StatusOfLostSession());
+}
+
 }  // namespace
 
 namespace {
@@ -135,12 +144,7 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
       break;
     case JIX_VIZ_RESP_DEATH_HINT:
       if (!s) break;
-      if (s->id == 0) {
-        lock.unlock();
-        con::InterruptLineInput();
-        pause_ms(1000);
-        EndProcess(StatusOfLostSession());
-      }
+      if (s->id == 0) end_with_session_zero(lock);
       if (!s->one_shot) lost_session(*s, "JIX session %d is about to die.\n");
       s->ended = true;
       break;
@@ -181,12 +185,7 @@ int32_t InteractiveCallback(int32_t cookie, int32_t code, const void *data, void
       break;
     case 0xADEAD:  // the connection to the session's server is broken
       if (!s) break;
-      if (s->id == 0) {
-        lock.unlock();
-        con::InterruptLineInput();
-        pause_ms(1000);
-        EndProcess(StatusOfLostSession());
-      }
+      if (s->id == 0) end_with_session_zero(lock);
       lost_session(*s, "JIX session %d has died.\n");
       break;
     default:
