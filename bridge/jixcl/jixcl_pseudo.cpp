@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,8 +207,9 @@ void AddToHistory(const std::string &line) {
   if (line.empty()) return;
   std::lock_guard<std::recursive_mutex> g(con::console_state().lock);
   con::ListHistory &h = history();
-  const std::vector<std::string> entries = h.entries();
-  if (entries.empty() || entries.back() != line)
+  // The newest entry alone, not a copy of them all for every line.
+  const std::optional<std::string> newest = h.find(false, "1");
+  if (!newest || *newest != line)
     h.add(line);
   else
     h.rewind();

@@ -26,6 +26,7 @@ GroupRun run_group(const std::string &group, const std::vector<std::pair<std::st
   const int fd = mkstemp(log);
   if (fd >= 0) close(fd);
   std::string command;
+  if (*JIX_TEST_JAVA_PRELOAD) command += "LD_PRELOAD='" JIX_TEST_JAVA_PRELOAD "' ";
   for (const auto &[k, v] : env) command += k + "='" + v + "' ";
   command += "FAKE_BML_LOG='" + std::string(log) + "' " JIX_TEST_JAVA " -Xrs";
   if (headless) command += " -Djava.awt.headless=true";

@@ -174,8 +174,8 @@ class FakeInteractive final : public IJIXInteractive {
       gone->aborted = true;
     }
     g_wake.notify_all();
-    if (gone->worker.joinable()) gone->worker.detach();
-    gone.release();  // a running worker may still hold it; a test process is short
+    // A running worker finds its session by cookie, so it never sees this
+    // record again; the record's destructor lets the worker go on.
     return 0;
   }
   int32_t CreateJIXInstance(const char *name, JIX_BML_OPTIONS *o) override {

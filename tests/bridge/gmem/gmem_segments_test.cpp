@@ -219,6 +219,10 @@ TEST_F(GmemFake, ReleaseEndsWhenTheClientRefusesAndKeepsThoseSegments) {
   JIX_GMEM_Release();
   EXPECT_FALSE(gmem::State().Initialized());
   EXPECT_FALSE(gmem::State().BuildListing(true).empty()) << "the segment the client kept stays registered";
+  // and goes once the client lets it.
+  unsetenv("FAKE_IPC_REFUSE_FREE");
+  ASSERT_EQ(initialize(JIX_TEST_FAKE_IPC), 0) << JIX_GMEM_GetLastError();
+  EXPECT_EQ(JIX_GMEM_UnmapSegment("stays", 1), 0) << JIX_GMEM_GetLastError();
 }
 
 TEST(GmemInitialize, LoadAndEntryPointFailures) {
