@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_wait.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
@@ -63,17 +65,10 @@ class MenuProgram : public ::testing::Test {
     }
     if (while_running) while_running(pid);
     Result r;
-    int status = 0;
-    for (int i = 0; i < 2000; i++) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = read_file(err);
-        return r;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (const std::optional<int> status = jixtest::wait_child(pid, std::chrono::seconds(20))) {
+      r.status = *status;
+      r.err = read_file(err);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
     return r;
   }
   std::string recorded() {

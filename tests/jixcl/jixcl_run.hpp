@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_wait.hpp"
+
 namespace jixcltest {
 
 namespace fs = std::filesystem;
@@ -93,17 +95,7 @@ inline Result run_piped(const std::string &input, const Scratch &scratch, const 
     _exit(127);
   }
   Result r;
-  int status = 0;
-  for (int i = 0; i < 2000; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      r.out = read_file(out);
-      return r;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  r.status = jixtest::wait_child(pid, std::chrono::seconds(20)).value_or(-1);
   r.out = read_file(out);
   return r;
 }
