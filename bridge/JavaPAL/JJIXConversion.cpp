@@ -62,7 +62,7 @@ std::string qualified(const char *name) { return std::string(kPackage) + name; }
 // ---- Bridge memory --------------------------------------------------------
 
 template <class T> T *allocate(int cookie, uint64_t bytes) {
-  return static_cast<T *>(JIX_BML_AllocateMemory(cookie, bytes));
+  return static_cast<T *>(Bml().AllocateMemory(cookie, bytes));
 }
 
 JIX_VARIABLE *new_variable(int cookie) { return allocate<JIX_VARIABLE>(cookie, sizeof(JIX_VARIABLE)); }
@@ -102,7 +102,7 @@ bool heap_id_of(JNIEnv *env, int cookie, jobject object, JIX_HVID &id) {
   }
   id = 0;
   if (!object || object_cookie <= 0) return true;
-  const int32_t hvid = JIX_BML_ObjRefCookie2Hvid(cookie, static_cast<int32_t>(object_cookie));
+  const int32_t hvid = Bml().ObjRefCookie2Hvid(cookie, static_cast<int32_t>(object_cookie));
   if (hvid < 0) return false;
   id = static_cast<JIX_HVID>(hvid);
   return true;
@@ -182,7 +182,7 @@ JIX_VARIABLE *convert_array(JNIEnv *env, int cookie, int flags, jarray array, co
   if (letter == 'L') {
     void *fetched = cJBJNIArray::GetArrayObjects(env, majority, nullptr, array, count, rank, dims, cJBJNI::GLOBAL_REF);
     if (!fetched) {
-      JIX_BML_ReleaseMemory(cookie, data);
+      Bml().ReleaseMemory(cookie, data);
       return nullptr;
     }
     auto *refs = static_cast<jobject *>(fetched);
@@ -221,8 +221,8 @@ JIX_VARIABLE *convert_array(JNIEnv *env, int cookie, int flags, jarray array, co
   auto *a = ok ? allocate<JIX_ARRAY>(cookie, sizeof(JIX_ARRAY)) : nullptr;
   JIX_VARIABLE *v = a ? new_variable(cookie) : nullptr;
   if (!v) {
-    if (a) JIX_BML_ReleaseMemory(cookie, a);
-    JIX_BML_ReleaseMemory(cookie, data);
+    if (a) Bml().ReleaseMemory(cookie, a);
+    Bml().ReleaseMemory(cookie, data);
     return nullptr;
   }
   a->elt_len = size;
@@ -296,7 +296,7 @@ bool convert(JNIEnv *env, int cookie, int flags, jobject object, char **signatur
     int32_t length = 0;
     char *text = text_copy(env, cookie, s, length);
     if (!text) {
-      JIX_BML_ReleaseMemory(cookie, v);
+      Bml().ReleaseMemory(cookie, v);
       return false;
     }
     v->type = JIX_TYP_STRING;
@@ -535,7 +535,7 @@ bool javaObjectsToJIXVptrs(JNIEnv *env, int cookie, int count, const int32_t *fl
                            char **signatures, JIX_VARIABLE ***out) {
   *out = nullptr;
   if (count <= 0) return true;
-  auto **table = static_cast<JIX_VARIABLE **>(JIX_BML_AllocateMemory(cookie, sizeof(JIX_VARIABLE *) * static_cast<uint64_t>(count)));
+  auto **table = static_cast<JIX_VARIABLE **>(Bml().AllocateMemory(cookie, sizeof(JIX_VARIABLE *) * static_cast<uint64_t>(count)));
   if (!table) return false;
   for (int i = 0; i < count; i++) {
     bool ok = false;
@@ -594,12 +594,12 @@ void freeConvertedVariables(int cookie, int count, JIX_VARIABLE **table) {
     JIX_VARIABLE *v = table[i];
     if (!v) continue;
     if (v->flags & JIX_VAR_ARRAY)
-      JIX_BML_ReleaseMemory(cookie, v->value.arr);
+      Bml().ReleaseMemory(cookie, v->value.arr);
     else if (v->type == JIX_TYP_STRING && (v->flags & JIX_VAR_DYNAMIC))
-      JIX_BML_ReleaseMemory(cookie, v->value.str.s);
-    JIX_BML_ReleaseMemory(cookie, v);
+      Bml().ReleaseMemory(cookie, v->value.str.s);
+    Bml().ReleaseMemory(cookie, v);
   }
-  JIX_BML_ReleaseMemory(cookie, table);
+  Bml().ReleaseMemory(cookie, table);
 }
 
 bool javaEventToBMLEvent(JNIEnv *env, int, jobject event, jobject extra, JIX_BML_EVENT *out) {

@@ -6,7 +6,7 @@
 
 #include <jni.h>
 
-#include "jix_bml.h"
+#include "JJIXBridge.hpp"
 
 namespace jjix {
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "JJIXBridge.hpp"
 #include "JJIXConversion.hpp"
 #include "JJIXVMThreadManager.hpp"
 #include "jb_jni.hpp"
@@ -59,10 +60,10 @@ class FlagWords {
  public:
   FlagWords(JNIEnv *env, int cookie, int count, jintArray flags) : cookie_(cookie) {
     if (count <= 0) return;
-    words_ = static_cast<int32_t *>(JIX_BML_AllocateMemory(cookie, sizeof(int32_t) * static_cast<uint64_t>(count)));
+    words_ = static_cast<int32_t *>(Bml().AllocateMemory(cookie, sizeof(int32_t) * static_cast<uint64_t>(count)));
     if (words_ && flags) cJBJNI::GetIntArrayRegion(env, flags, 0, count, reinterpret_cast<jint *>(words_));
   }
-  ~FlagWords() { JIX_BML_ReleaseMemory(cookie_, words_); }
+  ~FlagWords() { Bml().ReleaseMemory(cookie_, words_); }
   FlagWords(const FlagWords &) = delete;
   FlagWords &operator=(const FlagWords &) = delete;
   int32_t *get() const { return words_; }
@@ -80,7 +81,7 @@ class Converted {
     if (signatures_) {
       for (int i = 0; i < count_; i++)
         if (signatures_[i]) cJBJNI::freeMemory(signatures_[i]);
-      JIX_BML_ReleaseMemory(-1, signatures_);
+      Bml().ReleaseMemory(-1, signatures_);
     }
     freeConvertedVariables(cookie_, count_, values_);
   }
@@ -88,7 +89,7 @@ class Converted {
   Converted &operator=(const Converted &) = delete;
   bool with_signatures() {
     if (count_ <= 0) return true;
-    signatures_ = static_cast<char **>(JIX_BML_AllocateMemory(-1, sizeof(char *) * static_cast<uint64_t>(count_)));
+    signatures_ = static_cast<char **>(Bml().AllocateMemory(-1, sizeof(char *) * static_cast<uint64_t>(count_)));
     return signatures_ != nullptr;
   }
   bool convert(JNIEnv *env, const int32_t *flags, jobjectArray args) {
@@ -110,7 +111,7 @@ struct OneValue {
   explicit OneValue(int c) : cookie(c) {}
   ~OneValue() {
     if (!v) return;
-    auto **table = static_cast<JIX_VARIABLE **>(JIX_BML_AllocateMemory(cookie, sizeof(JIX_VARIABLE *)));
+    auto **table = static_cast<JIX_VARIABLE **>(Bml().AllocateMemory(cookie, sizeof(JIX_VARIABLE *)));
     if (table) {
       table[0] = v;
       freeConvertedVariables(cookie, 1, table);
@@ -132,11 +133,11 @@ void give_back(int cookie, JIX_VARIABLE *v) {
   if ((v->flags & JIX_VAR_ARRAY) && v->value.arr) {
     if (v->type == JIX_TYP_STRING) {
       auto *s = reinterpret_cast<JIX_STRING *>(v->value.arr->data);
-      for (JIX_MEMINT i = 0; s && i < v->value.arr->n_elts; i++) JIX_BML_ReleaseMemory(cookie, s[i].s);
+      for (JIX_MEMINT i = 0; s && i < v->value.arr->n_elts; i++) Bml().ReleaseMemory(cookie, s[i].s);
     }
-    JIX_BML_ReleaseMemory(cookie, v->value.arr->data);
+    Bml().ReleaseMemory(cookie, v->value.arr->data);
   } else if (v->type == JIX_TYP_STRING) {
-    JIX_BML_ReleaseMemory(cookie, v->value.str.s);
+    Bml().ReleaseMemory(cookie, v->value.str.s);
   }
   std::memset(v, 0, sizeof *v);
 }
@@ -195,8 +196,8 @@ void ims_router(int32_t cookie, int32_t kind, int32_t argc, JIX_VARIABLE **argv)
 }
 
 // The checked JNI layer's memory comes from the bridge layer.
-char *allocate(int bytes) { return bytes < 1 ? nullptr : static_cast<char *>(JIX_BML_AllocateMemory(-1, static_cast<uint64_t>(bytes))); }
-void release(char *block) { JIX_BML_ReleaseMemory(-1, block); }
+char *allocate(int bytes) { return bytes < 1 ? nullptr : static_cast<char *>(Bml().AllocateMemory(-1, static_cast<uint64_t>(bytes))); }
+void release(char *block) { Bml().ReleaseMemory(-1, block); }
 
 struct ConstField {
   const char *name;
@@ -328,7 +329,7 @@ JJIX_NATIVE(jboolean, nativeIsRetValBad)(JNIEnv *, jclass, jlong value) { return
 JJIX_NATIVE(jstring, nativeGetLastBMLError)(JNIEnv *env, jclass, jobject holder) {
   try {
     int32_t code = 0;
-    const char *text = JIX_BML_GetLastError(&code);
+    const char *text = Bml().GetLastError(&code);
     if (holder) {
       jvalue arg;
       arg.j = code;
@@ -364,17 +365,17 @@ JJIX_NATIVE(jlong, nativeRegisterWrapper)(JNIEnv *env, jclass, jstring class_nam
     g_transaction = 0;
     cJBJNI::resumeExceptionChecking();
     Utf cls(env, class_name), proc(env, process);
-    JIX_BML_BeginTransaction(0);
-    const int32_t cookie = JIX_BML_RegisterWrapper(cls.get(), control, proc.get());
-    if (cookie > 0) JIX_BML_RegisterIMSCallback(cookie, ims_router, JIX_BML_IMS_CURSOR);
-    JIX_BML_EndTransaction(0);
+    Bml().BeginTransaction(0);
+    const int32_t cookie = Bml().RegisterWrapper(cls.get(), control, proc.get());
+    if (cookie > 0) Bml().RegisterIMSCallback(cookie, ims_router, JIX_BML_IMS_CURSOR);
+    Bml().EndTransaction(0);
     g_transaction = 0;
     return cookie;
   });
 }
 
 JJIX_NATIVE(jlong, nativeReleaseWrapper)(JNIEnv *, jclass, jint cookie) {
-  return guarded([&]() -> jlong { return JIX_BML_ReleaseWrapper(cookie); });
+  return guarded([&]() -> jlong { return Bml().ReleaseWrapper(cookie); });
 }
 
 JJIX_NATIVE(jlong, nativeCreateObject)
@@ -384,28 +385,28 @@ JJIX_NATIVE(jlong, nativeCreateObject)
     Converted values(cookie, count);
     if (!values.convert(env, words.get(), args)) return kInterrupted;
     Utf keywords(env, extra);
-    return JIX_BML_CreateObject(cookie, count, values.values(), words.get(), 0, static_cast<uint32_t>(window),
+    return Bml().CreateObject(cookie, count, values.values(), words.get(), 0, static_cast<uint32_t>(window),
                                 keywords.get());
   });
 }
 
 JJIX_NATIVE(jlong, nativeDestroyObject)(JNIEnv *, jclass, jint cookie) {
   return guarded([&]() -> jlong {
-    JIX_BML_UnregisterIMSCallback(cookie);
-    return JIX_BML_DestroyObject(cookie);
+    Bml().UnregisterIMSCallback(cookie);
+    return Bml().DestroyObject(cookie);
   });
 }
 
 JJIX_NATIVE(jint, nativeAttachObject)(JNIEnv *env, jclass, jint cookie, jint heap_id, jstring name) {
   return static_cast<jint>(guarded([&]() -> jlong {
     Utf n(env, name);
-    return JIX_BML_AttachObject(cookie, n.get(), static_cast<JIX_HVID>(heap_id));
+    return Bml().AttachObject(cookie, n.get(), static_cast<JIX_HVID>(heap_id));
   }));
 }
 
 JJIX_NATIVE(jlong, nativeObjRefCookie2HVID)(JNIEnv *, jclass, jint client, jint referenced) {
   try {
-    return JIX_BML_ObjRefCookie2Hvid(client, referenced);
+    return Bml().ObjRefCookie2Hvid(client, referenced);
   } catch (...) {
     reportError(kUnknown);
     return -1;
@@ -422,7 +423,7 @@ jlong call_method(JNIEnv *env, jint cookie, jstring method, jint count, jobjectA
   if (!values.with_signatures() || !values.convert(env, words.get(), args)) return kInterrupted;
   Utf name(env, method);
   JIX_VARIABLE *returned = nullptr;
-  const int32_t r = JIX_BML_CallMethod(cookie, name.get(), count, values.values(), words.get(),
+  const int32_t r = Bml().CallMethod(cookie, name.get(), count, values.values(), words.get(),
                                        function ? &returned : nullptr);
   if (r < 0) return r;  // nothing is written back
   if (function && returned) *result = JIXVptrToJavaObject(env, result_flags, cookie, returned, nullptr);
@@ -458,11 +459,11 @@ JJIX_NATIVE(jobject, nativeCallFunction)
 
 JJIX_NATIVE(jlong, nativeSetProperty)(JNIEnv *env, jclass, jint cookie, jstring property, jobject value, jint flags) {
   return guarded([&]() -> jlong {
-    auto *word = static_cast<int32_t *>(JIX_BML_AllocateMemory(cookie, sizeof(int32_t)));
+    auto *word = static_cast<int32_t *>(Bml().AllocateMemory(cookie, sizeof(int32_t)));
     struct Word {
       int cookie;
       int32_t *w;
-      ~Word() { JIX_BML_ReleaseMemory(cookie, w); }
+      ~Word() { Bml().ReleaseMemory(cookie, w); }
     } hold{cookie, word};
     if (!word) return kInterrupted;
     *word = flags;
@@ -470,14 +471,14 @@ JJIX_NATIVE(jlong, nativeSetProperty)(JNIEnv *env, jclass, jint cookie, jstring 
     if (!javaObjectToJIXVptr(env, cookie, flags, value, nullptr, &v.v)) return kInterrupted;
     Utf name(env, property);
     JIX_VARIABLE *values[] = {v.v};
-    return JIX_BML_SetProperty(cookie, name.get(), 1, values, word);
+    return Bml().SetProperty(cookie, name.get(), 1, values, word);
   });
 }
 
 JJIX_NATIVE(jobject, nativeGetProperty)(JNIEnv *env, jclass, jint cookie, jstring property, jint flags) {
   try {
     Utf name(env, property);
-    return value_result(env, cookie, JIX_BML_GetProperty(cookie, name.get()), flags);
+    return value_result(env, cookie, Bml().GetProperty(cookie, name.get()), flags);
   } catch (...) {
     reportError(kUnknown);
     return nullptr;
@@ -486,7 +487,7 @@ JJIX_NATIVE(jobject, nativeGetProperty)(JNIEnv *env, jclass, jint cookie, jstrin
 
 JJIX_NATIVE(jstring, nativeGetObjVariableName)(JNIEnv *env, jclass, jint cookie) {
   try {
-    const char *name = JIX_BML_GetObjVariableName(cookie);
+    const char *name = Bml().GetObjVariableName(cookie);
     return name ? cJBJNI::NewStringUTF(env, name, cJBJNI::LOCAL_REF) : nullptr;
   } catch (...) {
     reportError(kUnknown);
@@ -497,7 +498,7 @@ JJIX_NATIVE(jstring, nativeGetObjVariableName)(JNIEnv *env, jclass, jint cookie)
 JJIX_NATIVE(jobject, nativeGetJIXVariable)(JNIEnv *env, jclass, jint cookie, jstring name) {
   try {
     Utf n(env, name);
-    return value_result(env, cookie, JIX_BML_GetJIXVariable(cookie, n.get()), kConvertMajority);
+    return value_result(env, cookie, Bml().GetJIXVariable(cookie, n.get()), kConvertMajority);
   } catch (...) {
     reportError(kUnknown);
     return nullptr;
@@ -509,7 +510,7 @@ JJIX_NATIVE(jint, nativeSetJIXVariable)(JNIEnv *env, jclass, jint cookie, jstrin
     OneValue v(cookie);
     if (!javaObjectToJIXVptr(env, cookie, kConvertMajority, value, nullptr, &v.v)) return kInterrupted;
     Utf n(env, name);
-    return JIX_BML_SetJIXVariable(cookie, n.get(), v.v);
+    return Bml().SetJIXVariable(cookie, n.get(), v.v);
   }));
 }
 
@@ -517,40 +518,40 @@ JJIX_NATIVE(jint, nativeExecuteString)(JNIEnv *env, jclass, jint cookie, jstring
   return static_cast<jint>(guarded([&]() -> jlong {
     Utf s(env, statement);
     if (!s.get() || !*s.get()) return 0;  // nothing reaches the bridge
-    return JIX_BML_ExecuteString(cookie, s.get());
+    return Bml().ExecuteString(cookie, s.get());
   }));
 }
 
 JJIX_NATIVE(jlong, nativeAbort)(JNIEnv *, jclass, jint cookie) {
-  return guarded([&]() -> jlong { return JIX_BML_Abort(cookie); });
+  return guarded([&]() -> jlong { return Bml().Abort(cookie); });
 }
 
 JJIX_NATIVE(jlong, nativeBMLBeginTransaction)(JNIEnv *, jclass, jint cookie) {
   return guarded([&]() -> jlong {
     g_transaction = cookie;
     cJBJNI::resumeExceptionChecking();
-    return JIX_BML_BeginTransaction(cookie);
+    return Bml().BeginTransaction(cookie);
   });
 }
 
 JJIX_NATIVE(jint, nativeBMLEndTransaction)(JNIEnv *, jclass, jint cookie) {
   return static_cast<jint>(guarded([&]() -> jlong {
-    const int32_t r = JIX_BML_EndTransaction(cookie);
+    const int32_t r = Bml().EndTransaction(cookie);
     g_transaction = 0;
     return r;
   }));
 }
 
-JJIX_NATIVE(void, nativeRegisterOutputCallback)(JNIEnv *, jclass) { JIX_BML_RegisterOutputCallback(output_router); }
+JJIX_NATIVE(void, nativeRegisterOutputCallback)(JNIEnv *, jclass) { Bml().RegisterOutputCallback(output_router); }
 
-JJIX_NATIVE(void, nativeUnregisterOutputCallback)(JNIEnv *, jclass) { JIX_BML_UnregisterOutputCallback(output_router); }
+JJIX_NATIVE(void, nativeUnregisterOutputCallback)(JNIEnv *, jclass) { Bml().UnregisterOutputCallback(output_router); }
 
 JJIX_NATIVE(void, nativeRegisterNotifyCallback)(JNIEnv *, jclass, jint cookie) {
-  JIX_BML_RegisterNotifyCallback(cookie, notify_router);
+  Bml().RegisterNotifyCallback(cookie, notify_router);
 }
 
 JJIX_NATIVE(void, nativeUnregisterNotifyCallback)(JNIEnv *, jclass, jint cookie) {
-  JIX_BML_UnregisterNotifyCallback(cookie);
+  Bml().UnregisterNotifyCallback(cookie);
 }
 
 JJIX_NATIVE(jlong, nativeOnExpose)(JNIEnv *env, jclass, jint cookie, jobject component) {
@@ -558,7 +559,7 @@ JJIX_NATIVE(jlong, nativeOnExpose)(JNIEnv *env, jclass, jint cookie, jobject com
     std::fflush(nullptr);
     JIX_BML_EVENT e;
     if (!exposeEvent(env, component, &e)) return 0;
-    return JIX_BML_OnEvent(cookie, &e);
+    return Bml().OnEvent(cookie, &e);
   });
 }
 
@@ -567,7 +568,7 @@ JJIX_NATIVE(jlong, nativeOnEvent)(JNIEnv *env, jclass, jint cookie, jobject even
     std::fflush(nullptr);
     JIX_BML_EVENT e;
     if (!javaEventToBMLEvent(env, cookie, event, extra, &e)) return 0;
-    return JIX_BML_OnEvent(cookie, &e);
+    return Bml().OnEvent(cookie, &e);
   });
 }
 
