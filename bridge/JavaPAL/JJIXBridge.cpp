@@ -1,7 +1,6 @@
 // Loading the bridge layer for the Java adapter (see JJIXBridge.hpp).
 #include "JJIXBridge.hpp"
 
-#include <dlfcn.h>
 #include <jni.h>
 #include <unistd.h>
 
@@ -18,14 +17,6 @@ namespace {
 BmlRoutines g_routines;
 bml::DynamicLoadLibrary g_library;
 
-std::string own_directory() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&LoadBridgeLayer), &info) == 0 || !info.dli_fname) return {};
-  const std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 const BmlRoutines &Bml() { return g_routines; }
@@ -33,7 +24,7 @@ const BmlRoutines &Bml() { return g_routines; }
 std::string LoadBridgeLayer() {
   if (g_library.IsLoaded()) return {};
   const std::string file = g_library.MakeFileName("jix_bml");
-  std::string directory = own_directory();
+  std::string directory = bml::OwnLibraryDirectory();
   if (directory.empty() || access((directory + "/" + file).c_str(), F_OK) != 0) {
     char found[4096] = {};
     if (!bml::JIX_BridgeFindCoreDir(found, sizeof found, "BmlDir", file.c_str()))

@@ -8,6 +8,7 @@
 #define JIX_BML_LOCATE_HPP
 
 #include <cstdint>
+#include <string>
 
 namespace bml {
 
@@ -26,6 +27,10 @@ const char *JIX_BridgeFindCoreDirTried();
 int JIX_BridgeFindCoreDirByBits(int architecture, char *buffer, int length);
 int JIX_BridgeFindCoreDirAnyBits(int architecture, char *buffer, int length);
 const char *JIX_BridgeGetEnv(const char *name);
+// The folder of the library (or program) this copy of the locator is built
+// into, and the running program's folder; empty when unknown.
+std::string OwnLibraryDirectory();
+std::string ProgramDirectory();
 int32_t JIX_BridgeDebugEnabled();
 
 } // namespace bml

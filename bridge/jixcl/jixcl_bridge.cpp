@@ -11,15 +11,6 @@ namespace jixcl {
 
 namespace {
 
-std::string program_directory() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  std::string path(buffer, static_cast<size_t>(n));
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 // Debug output goes to standard output.
@@ -39,7 +30,7 @@ bool LoadBridge() {
   // programs (bin.x86_64 below jixcl's folder): then jixcl's own folder is
   // the one the bridge layer is told to take the client library and the
   // server from.
-  const std::string own = program_directory();
+  const std::string own = bml::ProgramDirectory();
   std::string directory;
   for (const std::string &d : {own, own + "/" + bml::kArchDir})
     if (!own.empty() && exists(d + "/" + file)) {
