@@ -73,6 +73,7 @@ packages=(
   libhdfeos-dev libgctp-dev gdal-bin python3-gdal
   openjdk-17-jdk-headless  # the Java bridge: jni.h, javac, jar and javap for its jars and tests
   openjdk-17-jre-headless  # the Java bridge: lib/server/libjvm.so, the virtual machine it loads
+  openjdk-17-jdk openjdk-17-jre  # the Java adapter's canvas windows: include/jawt.h and lib/libjawt.so
   libavcodec-dev libavutil-dev  # the movie module jix_mpeg: the MPEG-1/2 video encoders (libavcodec)
   ffmpeg mpeg2dec  # ffprobe describes and mpeg2dec decodes the movies the movie module's tests write
 )

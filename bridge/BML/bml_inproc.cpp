@@ -53,28 +53,20 @@ bool bind_core(std::string &error) {
   DynamicLoadLibrary &lib = core_library();
   if (!lib.IsLoaded())
     return false;
-  struct Entry {
-    const char *name;
-    void **slot;
-  };
 #define BML_CORE(n) {"JIX_" #n, reinterpret_cast<void **>(&bound.n)}
   CoreRoutines bound{};
-  const Entry entries[] = {
+  const char *missing = BindRoutines(lib, {
       BML_CORE(Initialize),       BML_CORE(ToutPush),       BML_CORE(ToutPop),
       BML_CORE(ExecuteStr),       BML_CORE(GetVarAddr1),    BML_CORE(ImportNamedArray),
       BML_CORE(MessageResetSysvErrorState), BML_CORE(ThreadAssertMain), BML_CORE(SysvErrorStateAddr),
       BML_CORE(ExceptClearFPE),   BML_CORE(MemAlloc),       BML_CORE(MemFree),
       BML_CORE(BailOut),          BML_CORE(TypeSizeFunc),   BML_CORE(MakeArray),
       BML_CORE(UicbRegExitDone),  BML_CORE(Cleanup),        BML_CORE(UicbRegBMLNotify),
-  };
+  });
 #undef BML_CORE
-  for (const Entry &e : entries) {
-    void *p = lib.GetRoutineAddress(e.name);
-    if (!p) {
-      error = std::string("Get routine address failed on: ") + e.name;
-      return false;
-    }
-    *e.slot = p;
+  if (missing) {
+    error = std::string("Get routine address failed on: ") + missing;
+    return false;
   }
   bound.ExecuteStr2 = reinterpret_cast<decltype(&JIX_ExecuteStr2)>(lib.GetRoutineAddress("JIX_ExecuteStr2"));
   g_core = bound;

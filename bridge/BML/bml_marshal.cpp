@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bml.hpp"
+#include "bml_text.hpp"
 
 namespace bml {
 
@@ -22,16 +23,6 @@ constexpr const char *kTypeDescriptions[] = {"unknown",        "byte",          
                                              "float",          "double",        "complex", "string",
                                              "JIX structure",  "double complex", "unknown", "object reference",
                                              "unsigned short", "unsigned long", "long64",  "unsigned long64"};
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  char buf[4096];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 
 int32_t float_bits(float f) {
   int32_t b;
@@ -49,16 +40,16 @@ int64_t double_bits(double d) {
 std::string int64_literal(int64_t v) {
   if (v == INT64_MIN)
     return "(-9223372036854775807LL - 1)";
-  return format("%" PRId64 "LL", v);
+  return FormatText("%" PRId64 "LL", v);
 }
 
 // A scalar as the language's conversion of an integer literal.
 template <class T> std::string converted(const char *function, T value) {
-  return format("%s(%d)", function, static_cast<int>(value));
+  return FormatText("%s(%d)", function, static_cast<int>(value));
 }
 
 // A floating value to the bit, as its pattern converted back.
-std::string exact(float f) { return format("FLOAT(%dL,0)", static_cast<int>(float_bits(f))); }
+std::string exact(float f) { return FormatText("FLOAT(%dL,0)", static_cast<int>(float_bits(f))); }
 std::string exact(double d) { return "DOUBLE(" + int64_literal(double_bits(d)) + ",0)"; }
 
 template <class T> std::string exact_pair(const char *function, T re, T im) {
@@ -168,7 +159,7 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
     statement = std::string(name) + " = " + exact_pair("DCOMPLEX", v->value.dcmp.r, v->value.dcmp.i);
     break;
   case JIX_TYP_OBJREF:
-    expr = format("OBJ_VALID(%d, /CAST)", static_cast<int>(v->value.hvid));
+    expr = FormatText("OBJ_VALID(%d, /CAST)", static_cast<int>(v->value.hvid));
     break;
   case JIX_TYP_UINT:
     expr = converted("UINT", v->value.ui);
@@ -182,7 +173,7 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
                                                  : "(" + int64_literal(v->value.l64) + ")");
     break;
   case JIX_TYP_ULONG64:
-    expr = format("ULONG64(%" PRIu64 "ULL)", static_cast<uint64_t>(v->value.ul64));
+    expr = FormatText("ULONG64(%" PRIu64 "ULL)", static_cast<uint64_t>(v->value.ul64));
     break;
   case JIX_TYP_STRING: {
     const JIX_STRING &s = v->value.str;
@@ -192,7 +183,7 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
     }
     if (!s.s) {
       SetLastError(-1,
-                   format("String error.  Internal JIX string pointer is NULL for string variable: '%s'.", name).c_str());
+                   FormatText("String error.  Internal JIX string pointer is NULL for string variable: '%s'.", name).c_str());
       return 0;
     }
     const size_t len = static_cast<size_t>(s.slen);
@@ -215,7 +206,7 @@ int CJixBml::AssignValue(int32_t cookie, const char *name, JIX_VARIABLE *v, int3
     break;
   }
   default:
-    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(v->type)).c_str());
+    SetLastError(-1, FormatText("Unsupported parameter type: %s", TypeCodeName(v->type)).c_str());
     return 0;
   }
   if (statement.empty()) {
@@ -331,7 +322,7 @@ JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
   if (es && es->code < 0 && es->msg.slen > 0 && es->msg.s) {
     SetLastError(-1, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
   } else {
-    std::string text = format("Undefined variable: '%s'", name);
+    std::string text = FormatText("Undefined variable: '%s'", name);
     if (text.size() > 1023)
       text.resize(1023);
     SetLastError(-1, text.c_str());
@@ -383,7 +374,7 @@ int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, 
     const char *m = method ? method : "";
     if (strict) {
       if ((v->flags & JIX_VAR_NOSCALAR_MASK) != (rec.flags & JIX_VAR_NOSCALAR_MASK)) {
-        SetLastError(-1, format("Parameter %d on method %s() changed from scalar type '%s' to Array|File|Struct, or "
+        SetLastError(-1, FormatText("Parameter %d on method %s() changed from scalar type '%s' to Array|File|Struct, or "
                                 "vice-versa.",
                                 number, m, TypeDescription(rec.type))
                              .c_str());
@@ -398,7 +389,7 @@ int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, 
         ok = v->type != 0 && v->type != JIX_TYP_STRING && v->type != JIX_TYP_STRUCT && v->type != JIX_TYP_PTR &&
              v->type != JIX_TYP_OBJREF;
       if (!ok) {
-        SetLastError(-1, format("Parameter %d on method %s() changed type from '%s' to '%s'.", number, m,
+        SetLastError(-1, FormatText("Parameter %d on method %s() changed type from '%s' to '%s'.", number, m,
                                 TypeDescription(rec.type), TypeDescription(v->type))
                              .c_str());
         return 0;
@@ -421,7 +412,7 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
         IsReleasedByCore(cookie, client->value.arr->data) == 0 && sarr->data == client->value.arr->data)
       return 1; // the core wrote into the client's own buffer
     if (!client_array) {
-      SetLastError(-1, format("Parameter %d on method changed from scalar to array.", entry.arg_index + 1).c_str());
+      SetLastError(-1, FormatText("Parameter %d on method changed from scalar to array.", entry.arg_index + 1).c_str());
       return 0;
     }
     JIX_ARRAY *carr = client->value.arr;
@@ -453,7 +444,7 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
   }
   const int t = session->type;
   if (t < 1 || t > 15 || t == JIX_TYP_STRUCT || t == JIX_TYP_PTR) {
-    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(t)).c_str());
+    SetLastError(-1, FormatText("Unsupported parameter type: %s", TypeCodeName(t)).c_str());
     return 0;
   }
   if (t == JIX_TYP_STRING) {
@@ -465,7 +456,7 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
       client->flags = static_cast<UCHAR>(client->flags & ~JIX_VAR_DYNAMIC);
       return 1;
     }
-    SetLastError(-1, format("Expecting parameter %d to be marked as dynamic.", entry.arg_index + 1).c_str());
+    SetLastError(-1, FormatText("Expecting parameter %d to be marked as dynamic.", entry.arg_index + 1).c_str());
     return 0;
   }
   if (t == JIX_TYP_OBJREF) {
@@ -494,7 +485,7 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
   if (config && config->restricts_types() &&
       (value->type == 0 || value->type == JIX_TYP_STRUCT || value->type == JIX_TYP_PTR ||
        value->type == JIX_TYP_OBJREF)) {
-    SetLastError(-1, format("Unsupported parameter type: %s", TypeCodeName(value->type)).c_str());
+    SetLastError(-1, FormatText("Unsupported parameter type: %s", TypeCodeName(value->type)).c_str());
     return -1;
   }
   if (!config || config->control != 4) {
@@ -523,7 +514,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   if (!v)
     return nullptr;
   if (config && config->restricts_types() && v->type == JIX_TYP_OBJREF) {
-    SetLastError(-1, format("Unsupported parameter type: %s", "JIX_TYP_OBJREF").c_str());
+    SetLastError(-1, FormatText("Unsupported parameter type: %s", "JIX_TYP_OBJREF").c_str());
     return nullptr;
   }
   return v;
@@ -571,13 +562,13 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
     w->hvid = v->value.hvid;
     if (TraceLevel() >= 1) {
       const std::string cls = w->class_name.get();
-      const std::string p = format("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
+      const std::string p = FormatText("print, 'Object <%s> created using file: ',(routine_info('%s::init',/source,/func)).path",
                                    cls.c_str(), cls.c_str());
       SilentExecuteString(cookie, p.c_str(), nullptr);
     }
     return 0;
   }
-  SetLastError(-1, format("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
+  SetLastError(-1, FormatText("Error getting JIX obj variable.  Expecting obj type, but got '%s'", TypeCodeName(v->type))
                        .c_str());
   return -1;
 }
@@ -638,7 +629,7 @@ int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count
     return -1;
   }
   const std::string statement =
-      format("%s->SetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
+      FormatText("%s->SetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
   if (ExecuteString(cookie, statement.c_str(), nullptr) != 0)
     return LastErrorCode();
   return 0;
@@ -657,7 +648,7 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   const std::string statement =
-      format("%s->GetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
+      FormatText("%s->GetProperty, %s=%s", w->object_variable ? w->object_variable.get() : "", property, var);
   JIX_VARIABLE *out = nullptr;
   if (ExecuteString(cookie, statement.c_str(), nullptr) == 0 && ReadResultVariable(cookie, var, &out))
     return out;
@@ -669,7 +660,7 @@ int32_t CJixBml::DestroyObject(int32_t cookie) {
   CBmlWrapper *w = Find(cookie);
   if (w && w->object_variable) {
     const std::string n = w->object_variable.get();
-    const std::string statement = format("OBJ_DESTROY, %s & DELVAR, %s", n.c_str(), n.c_str());
+    const std::string statement = FormatText("OBJ_DESTROY, %s & DELVAR, %s", n.c_str(), n.c_str());
     SilentExecuteString(cookie, statement.c_str(), nullptr);
     ClearVariableName(*w);
   }

@@ -57,8 +57,14 @@ class VtScreen {
       }
       utf8_.clear();
     }
+    if (state_ == State::kOsc) {
+      // An operating-system command (a window title) ends at BEL or ESC \.
+      if (c == 7) state_ = State::kText;
+      else if (c == 27) state_ = State::kEscape;
+      return;
+    }
     if (state_ == State::kEscape) {
-      state_ = c == '[' ? State::kCsi : State::kText;
+      state_ = c == '[' ? State::kCsi : c == ']' ? State::kOsc : State::kText;
       params_.clear();
       return;
     }
@@ -174,7 +180,7 @@ class VtScreen {
     }
   }
 
-  enum class State { kText, kEscape, kCsi };
+  enum class State { kText, kEscape, kCsi, kOsc };
   int width_, height_;
   std::vector<Row> cells_;
   int row_ = 0, column_ = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bml_gmem.hpp"
 #include "bml_loader.hpp"
 #include "bml_locate.hpp"
 #include "bml_saved_env.hpp"

@@ -5,6 +5,10 @@ package com.jix.javajix;
  * callbacks that the library calls on the bridge middle layer's threads.
  */
 public class JJIXPAL {
+    static {
+        System.loadLibrary("javajixb");
+    }
+
     public static native void nativeInitJPAL();
     public static native void nativeShutdownJPAL();
     public static native int nativeGetDebugLevel();

@@ -1,42 +1,15 @@
-// Loading the run-time libraries by name, and the binding of the
-// shared-memory library.
-#ifndef JIX_BML_LOADER_HPP
-#define JIX_BML_LOADER_HPP
+// The binding of the shared-memory library libjix_gmem.so by name.
+#ifndef JIX_BML_GMEM_HPP
+#define JIX_BML_GMEM_HPP
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "bml_loader.hpp"
 #include "jix_export.h"
 
 namespace bml {
-
-// dlopen(RTLD_NOW | RTLD_LOCAL) of one library, keeping the text of the last
-// failure. The destructor never unloads.
-class DynamicLoadLibrary {
-public:
-  DynamicLoadLibrary() = default;
-  DynamicLoadLibrary(const DynamicLoadLibrary &) = delete;
-  DynamicLoadLibrary &operator=(const DynamicLoadLibrary &) = delete;
-  virtual std::string GetLastErrorText() const { return last_error_; }
-  virtual bool IsLoaded() const { return handle_ != nullptr; }
-  virtual std::string MakeFileName(const std::string &base) const { return "lib" + base + ".so"; }
-  virtual bool Load(const std::string &file_name, const std::string &directory);
-  virtual void Attach(void *handle);
-  virtual void *GetHandle() const { return handle_; }
-  virtual void Unload();
-  virtual void Reset(bool unload);
-  virtual void *GetRoutineAddress(const char *name);
-  virtual std::string GetLibraryPath() const { return path_; }
-  virtual std::string GetLibraryDirectory() const { return directory_; }
-  ~DynamicLoadLibrary() = default;
-
-private:
-  void *handle_ = nullptr;
-  std::string last_error_;
-  std::string directory_;
-  std::string path_;
-};
 
 // Status record of the shared-memory library's reads and writes.
 struct JIX_GMEM_STATUS {

@@ -1,68 +1,13 @@
-// Library loader and shared-memory binding.
-#include "bml_loader.hpp"
+// Shared-memory binding.
+#include "bml_gmem.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 #include "bml_locate.hpp"
 
 namespace bml {
-
-bool DynamicLoadLibrary::Load(const std::string &file_name, const std::string &directory) {
-  directory_ = directory;
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\')
-    path += '/';
-  path += file_name;
-  // The current directory is left alone: it is process-wide and the
-  // client's threads use it; neighbours are found through $ORIGIN.
-  void *h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    const char *why = ::dlerror();
-    last_error_ = "LoadLibrary(" + path + ") failed: " + (why && *why ? why : "<unknown reason>");
-    return false;
-  }
-  handle_ = h;
-  path_ = path;
-  return true;
-}
-
-void DynamicLoadLibrary::Attach(void *handle) {
-  Unload();
-  handle_ = handle;
-}
-
-void DynamicLoadLibrary::Unload() {
-  if (!handle_)
-    return;
-  ::dlclose(handle_);
-  handle_ = nullptr;
-  last_error_.clear();
-}
-
-void DynamicLoadLibrary::Reset(bool unload) {
-  if (unload)
-    Unload();
-  last_error_.clear();
-  directory_.clear();
-  path_.clear();
-}
-
-void *DynamicLoadLibrary::GetRoutineAddress(const char *name) {
-  if (!handle_) {
-    last_error_ = "Module handle is null.  Library has not been loaded";
-    return nullptr;
-  }
-  ::dlerror();
-  void *p = ::dlsym(handle_, name ? name : "");
-  if (!p) {
-    last_error_ = std::string("GetRoutineAddress(") + (name ? name : "") + ") failed for library: " + directory_;
-    return nullptr;
-  }
-  return p;
-}
 
 GmemRoutines &gmem_routines() {
   static GmemRoutines table{};
@@ -106,11 +51,7 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
       code_ = -1;
       return 0;
     }
-    struct Entry {
-      const char *name;
-      void **slot;
-    };
-    const Entry entries[] = {
+    const char *missing = BindRoutines(library_, {
         {"JIX_GMEM_Initialize", reinterpret_cast<void **>(&r.Initialize)},
         {"JIX_GMEM_Release", reinterpret_cast<void **>(&r.Release)},
         {"JIX_GMEM_MapSegment", reinterpret_cast<void **>(&r.MapSegment)},
@@ -120,17 +61,11 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
         {"JIX_GMEM_GetTempVar", reinterpret_cast<void **>(&r.GetTempVar)},
         {"JIX_GMEM_CleanupTempVars", reinterpret_cast<void **>(&r.CleanupTempVars)},
         {"JIX_GMEM_GetLastError", reinterpret_cast<void **>(&r.GetLastError)},
-    };
-    for (const Entry &e : entries) {
-      void *p = library_.GetRoutineAddress(e.name);
-      if (!p) {
-        char text[256];
-        std::snprintf(text, sizeof text, "Get routine address failed on: %s", e.name);
-        set_error(text);
-        code_ = -1;
-        return 0;
-      }
-      *e.slot = p;
+    });
+    if (missing) {
+      set_error(std::string("Get routine address failed on: ") + missing);
+      code_ = -1;
+      return 0;
     }
   }
   JIX_GMEM_INIT init{dir_given ? 1u : 0u, dir_given ? directory : ""};

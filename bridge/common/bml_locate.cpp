@@ -32,6 +32,8 @@ const char *env_name_of(const char *value_name) {
     return "JIX_BML_JIXDIR32";
   if (std::strcmp(value_name, "JixDir64") == 0)
     return "JIX_BML_JIXDIR64";
+  if (std::strcmp(value_name, "BmlDir") == 0)
+    return "JIX_BML_BMLDIR";
   if (std::strcmp(value_name, "InstallDir") == 0)
     return "JIX_DIR";
   return nullptr;
@@ -56,14 +58,16 @@ std::string directory_of(const char *path) {
   return cut == std::string::npos ? std::string() : p.substr(0, cut);
 }
 
-std::string own_library_dir() {
+} // namespace
+
+std::string OwnLibraryDirectory() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void *>(&JIX_BridgeFindCoreDir), &info) == 0 || !info.dli_fname)
     return {};
   return directory_of(info.dli_fname);
 }
 
-std::string program_dir() {
+std::string ProgramDirectory() {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0)
@@ -71,8 +75,6 @@ std::string program_dir() {
   buf[n] = 0;
   return directory_of(buf);
 }
-
-} // namespace
 
 const char *JIX_BridgeVersionName(char *undotted) {
   std::strcpy(g_dotted, "8.5");
@@ -137,8 +139,8 @@ int JIX_BridgeFindCoreDir(char *buffer, int length, const char *value_name, cons
   char value[260];
   if (JIX_BridgeReadRegistry(value_name, value, sizeof value))
     candidates[0] = value;
-  candidates[1] = own_library_dir();
-  candidates[2] = program_dir();
+  candidates[1] = OwnLibraryDirectory();
+  candidates[2] = ProgramDirectory();
   {
     char bin[1024];
     int n = sizeof bin;

@@ -1,0 +1,148 @@
+// The shared-memory client library (see jix_ipcclient.h).
+#include "jix_ipcclient.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char kPrefix[] = "jixgmem.";
+
+// Two FNV-1a sums of the name with different offsets and primes: 128 bits,
+// written as 32 hexadecimal digits.
+std::string hash_of(const std::string &name) {
+  uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+  for (unsigned char c : name) {
+    a = (a ^ c) * 0x100000001b3ull;
+    b = (b ^ c) * 0x00000100000001b3ull + 0x9e3779b97f4a7c15ull;
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a),
+                static_cast<unsigned long long>(b));
+  return text;
+}
+
+// The object's name: "/" and the prefix, then the segment name when the
+// whole fits one file name, else the hash of the segment name.
+std::string object_name(const std::string &name) {
+  const size_t limit = NAME_MAX;
+  if (sizeof kPrefix - 1 + name.size() <= limit) return "/" + std::string(kPrefix) + name;
+  return "/" + std::string(kPrefix) + "#" + hash_of(name);
+}
+
+int fail(JIX_IPC_ERROR *error, int code, int sys_errno) {
+  if (error) {
+    error->code = code;
+    error->kind = sys_errno ? JIX_IPC_KIND_SYSTEM : JIX_IPC_KIND_NONE;
+    error->sys_errno = sys_errno;
+  }
+  if (sys_errno) errno = sys_errno;
+  return 0;
+}
+
+// ---- The system's side, each step behind one small function --------------
+
+int object_create(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600); }
+int object_open(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR, 0); }
+int object_set_length(int fd, uint64_t size) { return ftruncate(fd, static_cast<off_t>(size)); }
+int64_t object_length(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+void *object_map(int fd, uint64_t size) {
+  void *p = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+int object_remove(const std::string &os_name) { return shm_unlink(os_name.c_str()); }
+
+}  // namespace
+
+int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt, JIX_IPC_DESCRIPTOR *descriptor,
+                               JIX_IPC_ERROR *error) {
+  if (error) *error = JIX_IPC_ERROR{};
+  if (!name || !*name || !descriptor || size == 0) return fail(error, JIX_IPC_ERR_CREATE, EINVAL);
+  if (std::strchr(name, '/')) return fail(error, JIX_IPC_ERR_CREATE, EINVAL);
+  if (size > static_cast<uint64_t>(INT64_MAX)) return fail(error, JIX_IPC_ERR_LENGTH, EFBIG);
+  const std::string os_name = object_name(name);
+  bool created = false;
+  int fd = -1;
+  if (attempt == 0) {
+    fd = object_create(os_name);
+    created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) return fail(error, JIX_IPC_ERR_CREATE, errno);
+  }
+  if (fd < 0) fd = object_open(os_name);
+  if (fd < 0) return fail(error, JIX_IPC_ERR_CREATE, errno);
+  // Gives up the object: closed, and removed again when it was made here.
+  auto abandon = [&](int code, int sys_errno) {
+    close(fd);
+    if (created) object_remove(os_name);
+    return fail(error, code, sys_errno);
+  };
+  if (created) {
+    if (object_set_length(fd, size) != 0) return abandon(JIX_IPC_ERR_LENGTH, errno);
+  } else {
+    // Another process may have made the object an instant ago and not yet
+    // set its length.
+    int64_t length = object_length(fd);
+    for (int wait = 0; length >= 0 && static_cast<uint64_t>(length) < size && wait < 50; wait++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      length = object_length(fd);
+    }
+    if (length < 0) return abandon(JIX_IPC_ERR_MAP, errno);
+    if (static_cast<uint64_t>(length) < size) return abandon(JIX_IPC_ERR_MAP, 0);
+  }
+  void *base = object_map(fd, size);
+  if (!base) return abandon(JIX_IPC_ERR_MAP, errno);
+  if (close(fd) != 0) {
+    const int why = errno;
+    munmap(base, static_cast<size_t>(size));
+    if (created) object_remove(os_name);
+    return fail(error, JIX_IPC_ERR_CLOSE, why);
+  }
+  std::memset(descriptor, 0, sizeof *descriptor);
+  descriptor->base = base;
+  descriptor->size = size;
+  std::memcpy(descriptor->object_name, os_name.c_str(), os_name.size() + 1);
+  return 1;
+}
+
+int JIX_IPCClientShmFreeSegment(JIX_IPC_DESCRIPTOR *descriptor, int destroy, JIX_IPC_ERROR *error) {
+  if (error) *error = JIX_IPC_ERROR{};
+  if (!descriptor || !descriptor->base) return fail(error, JIX_IPC_ERR_UNMAP, EINVAL);
+  // The object goes first: when that fails the mapping is still whole.
+  if (destroy && object_remove(descriptor->object_name) != 0 && errno != ENOENT)
+    return fail(error, JIX_IPC_ERR_DESTROY, errno);
+  if (munmap(descriptor->base, static_cast<size_t>(descriptor->size)) != 0) return fail(error, JIX_IPC_ERR_UNMAP, errno);
+  descriptor->base = nullptr;
+  descriptor->size = 0;
+  return 1;
+}
+
+const char *JIX_IPCClientGetErrorString(int code) {
+  switch (code) {
+    case JIX_IPC_ERR_UNMAP: return "munmap failed";
+    case JIX_IPC_ERR_DESTROY: return "shm_unlink failed";
+    case JIX_IPC_ERR_CREATE: return "shm_open failed";
+    case JIX_IPC_ERR_MAP: return "mmap failed";
+    case JIX_IPC_ERR_LENGTH: return "ftruncate failed";
+    case JIX_IPC_ERR_CLOSE: return "close failed";
+    default: return "";
+  }
+}
+
+const char *JIX_IPCClientGetSyserrorString(int sys_errno) {
+  thread_local char text[256];
+  const char *s = strerror_r(sys_errno, text, sizeof text);
+  return s ? s : "";
+}

@@ -1,0 +1,99 @@
+// The Java adapter driven by a Java program (java/javapaltest), one group
+// of its checks per test: against the stand-in bridge layer (a copy of the
+// adapter in the stand-in's folder), against the real bridge layer with an
+// in-process session, the window handle of a canvas on a virtual X server,
+// and where the adapter finds the bridge layer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/xvfb_server.hpp"
+
+namespace {
+
+struct GroupRun {
+  int status = -1;
+  std::string out;
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Runs one group with the adapter of the given folder.
+GroupRun run_group(const std::string &group, const Env &env, bool headless,
+                   const std::string &library_dir = JIX_TEST_LIBRARY_DIR) {
+  char log[] = "/tmp/javapal_log_XXXXXX";
+  const int fd = mkstemp(log);
+  if (fd >= 0) close(fd);
+  std::string command;
+  if (*JIX_TEST_JAVA_PRELOAD) command += "LD_PRELOAD='" JIX_TEST_JAVA_PRELOAD "' ";
+  for (const auto &[k, v] : env) command += k + "='" + v + "' ";
+  command += "FAKE_BML_LOG='" + std::string(log) + "' " JIX_TEST_JAVA " -Xrs";
+  if (headless) command += " -Djava.awt.headless=true";
+  command += " -Djava.library.path=" + library_dir + " -cp " JIX_TEST_CLASS_PATH " javapaltest.JavaPalTest " + group + " 2>&1";
+  GroupRun r;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  unlink(log);
+  return r;
+}
+
+class JavaAdapterFake : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(JavaAdapterFake, Group) {
+  const GroupRun r = run_group(GetParam(), {}, true, JIX_TEST_FAKE_BML_DIR);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   "), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, JavaAdapterFake,
+                         ::testing::Values("errors", "to_language", "to_java", "calls", "events", "callbacks"));
+
+// An adapter without the bridge layer beside it takes the one that
+// JIX_BML_BMLDIR names; with none to be found Java refuses to load it, and
+// the adapter says where it looked.
+TEST(JavaAdapterLoading, ItsOwnFolderElseTheLocator) {
+  const GroupRun found = run_group("errors", {{"JIX_BML_BMLDIR", JIX_TEST_FAKE_BML_DIR}}, true, JIX_TEST_LONE_DIR);
+  EXPECT_EQ(found.status, 0) << found.out;
+  EXPECT_EQ(found.out.find("FAIL"), std::string::npos) << found.out;
+  // When a library refuses to load, the Java machine logs its name after
+  // unloading it: the sanitizers' check of printf arguments would stop there.
+  const char *sanitizer = std::getenv("ASAN_OPTIONS");
+  const GroupRun none = run_group(
+      "errors", {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":check_printf=0"}}, true, JIX_TEST_LONE_DIR);
+  EXPECT_NE(none.status, 0) << none.out;
+  EXPECT_NE(none.out.find("javajixb: the bridge layer could not be loaded: libjix_bml.so was not found in: "
+                          "JIX_BML_BMLDIR (not set), " JIX_TEST_LONE_DIR " (the bridge library's folder)"),
+            std::string::npos)
+      << none.out;
+  EXPECT_NE(none.out.find("UnsatisfiedLinkError"), std::string::npos) << none.out;
+}
+
+TEST(JavaAdapterReal, InProcessSession) {
+  const GroupRun r = run_group("real", {}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+}
+
+TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {
+  if (!jixtest::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  jixtest::XvfbServer x;
+  const std::string display = x.start();
+  ASSERT_FALSE(display.empty());
+  const GroupRun r = run_group("jawt", {{"DISPLAY", display}}, false);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("platformInfo="), std::string::npos) << "the surface information is printed" << r.out;
+}
+
+}  // namespace

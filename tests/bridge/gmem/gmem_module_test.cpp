@@ -1,0 +1,59 @@
+// The module in the jix program: a session reset unmaps this process's
+// segments and forgets their records, while the memory (and the flags its
+// first mapping gave it) stays for other processes.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string run_statements(const std::string &statements) {
+  char path[] = "/tmp/gmem_module_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "<no file>";
+  close(fd);
+  std::ofstream(path) << statements;
+  const std::string command = std::string(JIX_TEST_PROGRAM) + " -quiet < " + path + " 2>/dev/null";
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  unlink(path);
+  return out;
+}
+
+TEST(GmemModule, ResetSessionUnmapsThisProcessesSegments) {
+  const std::string a = "RESET_A_" + std::to_string(getpid()), b = "RESET_B_" + std::to_string(getpid());
+  const std::string out = run_statements(
+      "gmem_map, '" + a + "', 32, /hidden\n"
+      "gmem_map, '" + b + "', 32, /lock_protect\n"
+      "gmem_write, '" + b + "', 7\n"
+      "gmem_info, /verbose\n"
+      ".reset_session\n"
+      "print, 'after the reset:'\n"
+      "gmem_info, /verbose\n"
+      "gmem_map, '" + a + "', 32\n"
+      "gmem_map, '" + b + "', 32\n"
+      "gmem_info, /verbose\n"
+      "gmem_unmap, '" + a + "', /destroy\n"
+      "gmem_unmap, '" + b + "', /destroy\n");
+  // After the reset nothing is listed; mapped again without arguments, each
+  // segment has the flags its first mapping gave it.
+  const std::string expected = "0 [- ] " + a + "   32   224  <0: Success> <Undefined>\n" +
+                               "1 [ x] " + b + "   32   224  <0: Success> 2  7 \n" +
+                               "after the reset:\n" +
+                               "0 [- ] " + a + "   32   224  <0: Success> <Undefined>\n" +
+                               "1 [ x] " + b + "   32   224  <0: Success> 2  7 \n";
+  EXPECT_EQ(out, expected);
+  shm_unlink(("/jixgmem." + a).c_str());
+  shm_unlink(("/jixgmem." + b).c_str());
+}
+
+}  // namespace
