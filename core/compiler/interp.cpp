@@ -42,6 +42,7 @@
 #include "viz/gather.hpp"
 #include "viz/static_methods.hpp"
 #include "viz/subscript.hpp"
+#include "widgets/widgets.hpp"
 
 namespace jix {
 namespace {
@@ -1655,6 +1656,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                        \
       JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                    \
     }                                                                                \
+    if (!f->caller && widget_deferred_destroy_pending()) [[unlikely]]               \
+      JIX_WidgetProcessDeferredDestroy();                                            \
     pc += (length);                                                                  \
     JIX_NEXT_INSTRUCTION;                                                            \
   }
