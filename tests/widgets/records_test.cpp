@@ -202,6 +202,7 @@ TEST_F(Records, CallbackNames) {
   EXPECT_STREQ(slot->name->name, "MY_HANDLER");
   EXPECT_EQ(slot->is_function, 1);
   EXPECT_EQ(slot->routine, nullptr);
+  JIX_StrDelete(&name, 1);
   JIX_StrStore(&name, "obj::method");
   JIX_MessageResetSysvErrorState();
   bool refused = false;
