@@ -69,5 +69,6 @@
 #include "export/jix_itprops.h"
 #include "export/jix_ograph.h"
 #include "export/jix_gimage.h"
+#include "export/jix_widget.h"
 
 #endif /* JIX_EXPORT_H */

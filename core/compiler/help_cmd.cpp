@@ -22,6 +22,7 @@
 #include "windows/headless/headless_test_rtn.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/string.hpp"
+#include "widgets/widgets.hpp"
 
 namespace jix {
 namespace {
@@ -177,8 +178,13 @@ void enable_test_routines() {
       {rtn_code(JIX_RBtreeEnsureFull), const_cast<char *>("RBTREE_ENSURE_FULL"), 0, 0, 0, nullptr},
       {rtn_code(pro_stregex_reset_cache), const_cast<char *>("STREGEX_RESET_CACHE"), 0, 0, 0, nullptr},
       {rtn_code(pro_win_test_event), const_cast<char *>("WIN_TEST_EVENT"), 4, 7, 0, nullptr},
+      {rtn_code(pro_widget_test_inject), const_cast<char *>("WIDGET_TEST_INJECT"), 2, 5, 0, nullptr},
   };
-  if (!JIX_SysRtnAdd(procedures, 0, static_cast<int>(std::size(procedures))))
+  static JIX_SYSFUN_DEF2 functions[] = {
+      {rtn_code(fn_widget_test_native), const_cast<char *>("WIDGET_TEST_NATIVE"), 1, 1, 0, nullptr},
+  };
+  if (!JIX_SysRtnAdd(procedures, 0, static_cast<int>(std::size(procedures))) ||
+      !JIX_SysRtnAdd(functions, 1, static_cast<int>(std::size(functions))))
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unable to register test system procedures");
   registered = true;
 }
@@ -394,7 +400,7 @@ void help_routine(int argc, JIX_VPTR argv[], char *argk) {
       case kSignal: JIX_SignalHelp(); break;
       case kUIdent: JIX_IdentHashHelp(); break;
       case kUStrconst: JIX_StrConstHelp(); break;
-      case kWidgets:
+      case kWidgets: JIX_WidgetHelpStats(); break;
       case kLambda:
         not_available(code);
         break;

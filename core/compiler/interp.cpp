@@ -43,6 +43,7 @@
 #include "viz/gather.hpp"
 #include "viz/static_methods.hpp"
 #include "viz/subscript.hpp"
+#include "widgets/widgets.hpp"
 
 namespace jix {
 namespace {
@@ -1489,6 +1490,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                        \
       JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                    \
     }                                                                                \
+    if (!f->caller && widget_deferred_destroy_pending()) [[unlikely]]               \
+      JIX_WidgetProcessDeferredDestroy();                                            \
     pc += (length);                                                                  \
     JIX_NEXT_INSTRUCTION;                                                            \
   }

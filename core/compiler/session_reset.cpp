@@ -16,6 +16,7 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "runtime/unwind.hpp"
+#include "widgets/widgets.hpp"
 
 namespace jix {
 
@@ -50,6 +51,10 @@ struct RefCountSuspended {
 
 void reset_subsystems(bool full) {
   JIX_DebugClearAllBreakpoints();
+  // Every widget goes, without KILL_NOTIFY routines (and what an error in one
+  // left behind first).
+  JIX_WidgetProcessDeferredDestroy();
+  JIX_WidgetDestroyAll(1);
   JIX_igSessionFreeCursors();
   JIX_FileCloseAllUnits(1, 0);
   JIX_CommonBlockFreeAll();

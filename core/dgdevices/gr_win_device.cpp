@@ -381,11 +381,11 @@ void JIX_WINDevice(int argc, JIX_VPTR *argv, char *argk) {
   // 2, 3: the write mask.
   if (g_kw.get_write_mask) store_long(g_kw.get_write_mask, static_cast<JIX_LONG>(s.write_mask));
   if (g_kw.write_mask_given) set_write_mask_brush();
-  // 4: a widget's native handle (0 when there is no such widget).
+  // 4: a widget's native window (0 when there is no such widget, or it has
+  // no window yet).
   if (g_kw.widget_id_given && g_kw.get_widget_handle) {
-    void *widget = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(g_kw.widget_id));
-    (void)widget;  // no widget carries a native window yet
-    store_long(g_kw.get_widget_handle, 0);
+    WIDGET_REC *widget = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(g_kw.widget_id));
+    store_long(g_kw.get_widget_handle, widget ? static_cast<JIX_LONG>(widget->client_window) : 0);
   }
   // 5: facts of the display and the font.
   if (g_kw.get_decomposed) store_long(g_kw.get_decomposed, s.decomposed ? 1 : 0);

@@ -121,6 +121,70 @@ std::vector<TagSpec> contour_tags(int value) {
           {"N", JIX_TYP_LONG},    {"OFFSET", JIX_TYP_LONG},   {"VALUE", value}};
 }
 
+// The widget layer's structures: its events (ID, TOP and HANDLER first),
+// geometry, system colours and version.
+void widget_structs() {
+  constexpr int L = JIX_TYP_LONG, I = JIX_TYP_INT, S = JIX_TYP_STRING;
+  const std::vector<TagSpec> head = all_of(L, {"ID", "TOP", "HANDLER"});
+  const auto event = [&head](const char *name, std::vector<TagSpec> tags = {}) { define(name, head + tags); };
+  event("WIDGET_BASE", all_of(L, {"X", "Y"}));
+  event("WIDGET_BUTTON", {{"SELECT", L}});
+  event("WIDGET_COMBOBOX", {{"INDEX", L}, {"STR", S}});
+  event("WIDGET_DRAW", std::vector<TagSpec>{{"TYPE", I}} + all_of(L, {"X", "Y"}) +
+                           all_of(JIX_TYP_BYTE, {"PRESS", "RELEASE"}) + all_of(L, {"CLICKS", "MODIFIERS"}) +
+                           std::vector<TagSpec>{{"CH", JIX_TYP_BYTE}, {"KEY", L}});
+  event("WIDGET_DROPLIST", {{"INDEX", L}});
+  define("WIDGET_GEOMETRY", all_of(JIX_TYP_FLOAT, {"XOFFSET", "YOFFSET", "XSIZE", "YSIZE", "SCR_XSIZE", "SCR_YSIZE",
+                                                   "DRAW_XSIZE", "DRAW_YSIZE", "MARGIN", "XPAD", "YPAD", "SPACE"}));
+  event("WIDGET_KBRD_FOCUS", {{"ENTER", I}});
+  event("WIDGET_CONTEXT", all_of(L, {"X", "Y", "ROW", "COL"}));
+  event("WIDGET_DROP", {{"DRAG_ID", L}, {"POSITION", I}, {"X", L}, {"Y", L}, {"MODIFIERS", I}});
+  event("WIDGET_KILL_REQUEST");
+  event("WIDGET_LIST", all_of(L, {"INDEX", "CLICKS"}));
+  event("WIDGET_NOEVENT");
+  event("WIDGET_SLIDER", {{"VALUE", L}, {"DRAG", I}});
+  event("WIDGET_STUB", {{"VALUE", L}});
+  define("WIDGET_SYSTEM_COLORS",
+         all_of(I,
+                {"DARK_SHADOW_3D", "FACE_3D", "LIGHT_EDGE_3D", "LIGHT_3D", "SHADOW_3D", "ACTIVE_BORDER",
+                 "ACTIVE_CAPTION", "APP_WORKSPACE", "DESKTOP", "BUTTON_TEXT", "CAPTION_TEXT", "GRAY_TEXT",
+                 "HIGHLIGHT", "HIGHLIGHT_TEXT", "INACTIVE_BORDER", "INACTIVE_CAPTION", "INACTIVE_CAPTION_TEXT",
+                 "TOOLTIP_BK", "TOOLTIP_TEXT", "MENU", "MENU_TEXT", "SCROLLBAR", "WINDOW_BK", "WINDOW_FRAME",
+                 "WINDOW_TEXT"},
+                kDim3));
+  const std::vector<TagSpec> cell_sel =
+      std::vector<TagSpec>{{"TYPE", I}} + all_of(L, {"SEL_LEFT", "SEL_TOP", "SEL_RIGHT", "SEL_BOTTOM"});
+  for (const char *name : {"WIDGET_TABLE_CELL_SEL", "WIDGET_TABLE_CELL_DESEL", "WIDGET_TABLE_PASTE"})
+    event(name, cell_sel);
+  event("WIDGET_TABLE_CH", {{"TYPE", I}, {"OFFSET", L}, {"CH", JIX_TYP_BYTE}, {"X", L}, {"Y", L}});
+  event("WIDGET_TABLE_COL_WIDTH", {{"TYPE", I}, {"COL", L}, {"WIDTH", L}});
+  event("WIDGET_TABLE_DEL", std::vector<TagSpec>{{"TYPE", I}} + all_of(L, {"OFFSET", "LENGTH", "X", "Y"}));
+  event("WIDGET_TABLE_INVALID_ENTRY", {{"TYPE", I}, {"STR", S}, {"X", L}, {"Y", L}});
+  event("WIDGET_TABLE_ROW_HEIGHT", {{"TYPE", I}, {"ROW", L}, {"HEIGHT", L}});
+  event("WIDGET_TABLE_STR", {{"TYPE", I}, {"OFFSET", L}, {"STR", S}, {"X", L}, {"Y", L}});
+  event("WIDGET_TABLE_TEXT_SEL", std::vector<TagSpec>{{"TYPE", I}} + all_of(L, {"OFFSET", "LENGTH", "X", "Y"}));
+  event("WIDGET_TEXT_CH", {{"TYPE", I}, {"OFFSET", L}, {"CH", JIX_TYP_BYTE}});
+  event("WIDGET_TEXT_DEL", {{"TYPE", I}, {"OFFSET", L}, {"LENGTH", L}});
+  event("WIDGET_TEXT_SEL", {{"TYPE", I}, {"OFFSET", L}, {"LENGTH", L}});
+  event("WIDGET_TEXT_STR", {{"TYPE", I}, {"OFFSET", L}, {"STR", S}});
+  event("WIDGET_TLB_ICONIFY", {{"ICONIFIED", I}});
+  event("WIDGET_TLB_MOVE", all_of(L, {"X", "Y"}));
+  event("WIDGET_TIMER");
+  event("WIDGET_TRACKING", {{"ENTER", I}});
+  define("WIDGET_VERSION", all_of(S, {"STYLE", "TOOLKIT", "RELEASE"}));
+  event("WIDGET_TAB", {{"TAB", L}});
+  event("WIDGET_TREE_SEL", {{"TYPE", I}, {"CLICKS", L}});
+  event("WIDGET_TREE_EXPAND", {{"TYPE", I}, {"EXPAND", L}});
+  event("WIDGET_TREE_CHECKED", {{"TYPE", I}, {"STATE", L}});
+  event("WIDGET_PROPSHEET_CHANGE", {{"TYPE", I},
+                                    {"COMPONENT", JIX_TYP_OBJREF},
+                                    {"IDENTIFIER", S},
+                                    {"PROPTYPE", L},
+                                    {"SET_DEFINED", I}});
+  event("WIDGET_PROPSHEET_SELECT",
+        {{"TYPE", I}, {"COMPONENT", JIX_TYP_OBJREF}, {"IDENTIFIER", S}, {"NSELECTED", I}});
+}
+
 }  // namespace
 
 void builtin_structs_init() {
@@ -217,6 +281,7 @@ void builtin_structs_init() {
                          all_of(JIX_TYP_INT, {"MEMORY_BITS", "FILE_OFFSET_BITS"}));
   define("!WARN", all_of(B, {"OBS_ROUTINES", "OBS_SYSVARS", "PARENS"}));
   define("!MAGIC", all_of(JIX_TYP_LONG, {"EMBED", "WINDOW", "TYPE", "XSIZE", "YSIZE"}));
+  widget_structs();
 }
 
 }  // namespace jix

@@ -29,6 +29,7 @@
 #include "runtime/motd.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/gui.hpp"
 #include "windows/win_services.hpp"
 
@@ -176,6 +177,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   if ((g_mode & (JIX_MODE_OPSERVER | JIX_MODE_DEVENV)) && !(options & JIX_INIT_KEEP_CWD)) choose_working_dir();
   check_alignment();
   JIX_ExitRegisterAtexit();
+  JIX_WidgetHashResize();  // the first widget ID table
   builtin_structs_init();
   JIX_ObjDefineBuiltinClasses();
   os_record_start_time();

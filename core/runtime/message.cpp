@@ -320,6 +320,7 @@ void throw_errstate(int action, JIX_ERRSTATE *es) {
     std::_Exit(1);  // JIX_Cleanup(0) does not return
   }
   JIX_UicbExecutiveExit(1);
+  if (g_hooks.unwinding) g_hooks.unwinding();
   lock.release_all();
   throw MessageUnwind{action};
 }

@@ -79,6 +79,9 @@ struct MessageHooks {
   // The value of !QUIET.
   int (*quiet)() = nullptr;
   CompileErrorContext *compile = nullptr;
+  // Called on the main thread before an unwinding message is thrown (the
+  // widget layer clears the busy cursor); must not raise.
+  void (*unwinding)() = nullptr;
 };
 MessageHooks &message_hooks();
 

@@ -678,7 +678,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_WIDGET_BADEVSTRUC"), E("%NInvalid event returned by user event routine: %s.")},  // -665
     {E("JIX_M_WIDGET_KWNEEDSID"), E("%NSpecified keyword requires ID argument.")},  // -666
     {E("JIX_M_WIDGET_MUSTBEREAL"), E("%NRequest not allowed on unrealized widget.")},  // -667
-    {E("JIX_M_WIDGET_NOMOREIDS"), E("%NWidget nomoreids.")},  // -668
+    {E("JIX_M_WIDGET_NOMOREIDS"), E("All possible widget identifiers are in use.")},  // -668
     {E("JIX_M_WIDGET_NOOLHFILES"), E("No online help files found.")},  // -669
     {E("JIX_M_WIDGET_BADSENDEV"), E("%NInvalid SEND_EVENT value.")},  // -670
     {E("JIX_M_WIDGET_BADMBARPARENT"), E("%NOnly top level bases allow a menubar.")},  // -671

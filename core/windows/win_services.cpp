@@ -115,13 +115,9 @@ int JIX_WinModifierState(unsigned key_state) {
 int JIX_igWindowClearEventState(void *) { return 0; }
 int JIX_igWindowMouseEvent(jix::winsys::WindowId, const jix::winsys::Message &) { return 0; }
 
-void *JIX_WidgetHashFind(void *, JIX_ULONG) { return nullptr; }
-void *JIX_WinWidgetFromWindow(jix::winsys::WindowId) { return nullptr; }
-void *JIX_WidgetEventPost(void *) { return nullptr; }
-void JIX_WidgetDestroy(void *, int) {}
-void JIX_WSI_Show(void *, int) {}
-void JIX_WinWidgetFocusChanged(void *, jix::winsys::WindowId, const jix::winsys::Message &) {}
-void JIX_WinWidgetRevokeDropTarget(void *) {}
+void JIX_WinWidgetFocusChanged(WIDGET_REC *, jix::winsys::WindowId, const jix::winsys::Message &) {}
+void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *) {}
+void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *) {}
 
 namespace jix {
 

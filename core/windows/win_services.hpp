@@ -1,9 +1,8 @@
 // Services of the GUI layer that the WIN device and the draw widgets call:
 // the graphics parent window, cursors, the busy cursor, export and raw
 // printing, window property records, the message pump and the modifier
-// query, and the widget-layer calls, which answer "no widget" until the
-// widget toolkit exists. Fonts by name are in dgdevices/win_fonts.hpp.
-// Main thread only.
+// query, and the widget of a window. Fonts by name are in
+// dgdevices/win_fonts.hpp. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,6 @@
 
 #include "jix_export.h"
 #include "windows/winsys.hpp"
-
-// The window-system interface table of the widget layer (none yet: the WIN
-// device record's pointer to it stays null).
-struct JIX_WSI_TABLE;
 
 // The parent for new top-level graphics windows: 0, the desktop.
 jix::winsys::WindowId JIX_WinGetGraphicsParentWindow();
@@ -64,14 +59,14 @@ int JIX_WinModifierState(unsigned key_state);
 int JIX_igWindowClearEventState(void *event);
 int JIX_igWindowMouseEvent(jix::winsys::WindowId window, const jix::winsys::Message &message);
 
-// The widget layer: no widget exists yet.
-void *JIX_WidgetHashFind(void *unused, JIX_ULONG id);
-void *JIX_WinWidgetFromWindow(jix::winsys::WindowId window);
-void *JIX_WidgetEventPost(void *widget);
-void JIX_WidgetDestroy(void *widget, int flag);
-void JIX_WSI_Show(void *widget, int show);
-void JIX_WinWidgetFocusChanged(void *unused, jix::winsys::WindowId window, const jix::winsys::Message &message);
-void JIX_WinWidgetRevokeDropTarget(void *widget);
+// The widget whose window this is (its ID is the window's data word), or
+// null (core/windows/wid_w_i.cpp).
+WIDGET_REC *JIX_WinWidgetFromWindow(jix::winsys::WindowId window);
+// Focus changes and drop targets of other programs: nothing is done with
+// them yet.
+void JIX_WinWidgetFocusChanged(WIDGET_REC *widget, jix::winsys::WindowId window, const jix::winsys::Message &message);
+void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *widget);
+void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *widget);
 
 namespace jix {
 

@@ -129,6 +129,11 @@ struct CreateParams {
   int x = 0, y = 0;            // client origin on the screen (ignored for a child)
   int width = 0, height = 0;   // client size
   std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0
+  // A window of ours to live in (0: a top-level window). A child window's
+  // position is in its parent's client coordinates, it shows only while its
+  // parent does, and it is destroyed with its parent (after the parent's
+  // kDestroy, its own).
+  WindowId parent = 0;
   void *owner = nullptr;       // handed back by window_owner
   std::int64_t create_data = 0;  // window data word 0 from the start (kCreate sees it)
   WindowProc proc = nullptr;
@@ -136,8 +141,8 @@ struct CreateParams {
 };
 
 // Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
-// delivered. No window (0) when there is no display, off the GUI thread, or
-// when the toolkit refuses.
+// delivered. No window (0) when there is no display, off the GUI thread, for
+// a parent that does not exist, or when the toolkit refuses.
 WindowId create_window(const CreateParams &params);
 // Destroys a window: kDestroy is delivered, then the window is gone. Unknown
 // ids are ignored.
@@ -146,7 +151,7 @@ void destroy_window(WindowId window);
 // window with it).
 bool window_exists(WindowId window);
 void *window_owner(WindowId window);
-// Window data word 0.
+// Window data word 0 (a widget's window holds its widget's ID there).
 void set_window_word(WindowId window, std::int64_t value);
 std::int64_t window_word(WindowId window);
 // The class name given at creation ("" for none).
@@ -155,7 +160,9 @@ std::string window_class(WindowId window);
 bool client_size(WindowId window, int *width, int *height);
 // The client origin on the screen.
 bool client_origin(WindowId window, int *x, int *y);
-void move_window(WindowId window, int x, int y);  // client origin on the screen
+// The client origin on the screen; for a child window, in its parent's
+// client coordinates.
+void move_window(WindowId window, int x, int y);
 void resize_client(WindowId window, int width, int height);
 void set_title(WindowId window, const std::string &title);
 void show_window(WindowId window);

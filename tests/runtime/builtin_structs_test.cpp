@@ -54,7 +54,8 @@ TEST(BuiltinStructs, LayoutsOfRecordStructures) {
     EXPECT_EQ(c.sdef->data_length, c.data_length);
     EXPECT_TRUE(c.sdef->flags & JIX_STRUCT_F_PERMANENT);
   }
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 48);
+  // 48 and the widget layer's 40.
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 88);
   EXPECT_EQ(JIX_StructDefJIX_TRACEBACK()->tags[4].var.flags & JIX_VAR_BOOLEAN, JIX_VAR_BOOLEAN);
 }
 
@@ -113,7 +114,8 @@ TEST(BuiltinStructs, SurviveFullReset) {
   JIX_StructResetSession(1);
   EXPECT_EQ(named("FILE_INFO"), file_info);
   EXPECT_EQ(named("JIX_OBJECT"), object);
-  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 48);
+  // 48 and the widget layer's 40.
+  EXPECT_EQ(JIX_RBtreeNumEntries(jix::builtin_tree(jix::BuiltinTree::GlobalStruct)), 88);
   jix::builtin_structs_init();  // once only
   EXPECT_EQ(named("FILE_INFO"), file_info);
 }

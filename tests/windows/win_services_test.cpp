@@ -118,11 +118,10 @@ TEST_F(WinServices, FontNamesBeyondTheLimitsGive629) {
   EXPECT_NE(JIX_WinCreateFontFromName("DejaVu Sans Mono*bold*20"), nullptr);
 }
 
-TEST_F(WinServices, TheWidgetLayerAnswersNoWidget) {
+TEST_F(WinServices, WindowsWithoutWidgetsAnswerNoWidget) {
   ws::Message m;
   EXPECT_EQ(JIX_WidgetHashFind(nullptr, 5), nullptr);
   EXPECT_EQ(JIX_WinWidgetFromWindow(1), nullptr);
-  EXPECT_EQ(JIX_WidgetEventPost(nullptr), nullptr);
   EXPECT_EQ(JIX_igWindowMouseEvent(1, m), 0);
   EXPECT_EQ(JIX_igWindowClearEventState(nullptr), 0);
   EXPECT_EQ(JIX_WinGetGraphicsParentWindow(), ws::kNoWindow);

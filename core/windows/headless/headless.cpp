@@ -18,6 +18,7 @@ namespace {
 
 struct Window {
   WindowId id = kNoWindow;
+  WindowId parent = kNoWindow;  // a child window's parent
   std::string class_name, title;
   int x = 0, y = 0, width = 0, height = 0;
   bool visible = false, iconic = false, destroying = false;
@@ -62,8 +63,10 @@ class Headless final : public Backend {
   // ---- windows ----
   WindowId create_window(const CreateParams &p) override {
     if (p.foreign_parent != 0) return kNoWindow;  // no foreign window is valid here
+    if (p.parent != kNoWindow && !find(p.parent)) return kNoWindow;
     auto w = std::make_unique<Window>();
     w->id = ++last_id_;
+    w->parent = p.parent;
     w->class_name = p.class_name;
     w->title = p.title;
     w->x = p.x;
@@ -96,6 +99,11 @@ class Headless final : public Backend {
     Message m;
     m.kind = MsgKind::kDestroy;
     send(id, m);
+    // The child windows go with it.
+    std::vector<WindowId> children;
+    for (WindowId c : order_)
+      if (Window *cw = find(c); cw && cw->parent == id) children.push_back(c);
+    for (WindowId c : children) destroy_window(c);
     windows_.erase(id);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
     std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
@@ -130,6 +138,11 @@ class Headless final : public Backend {
     if (!w) return false;
     *x = w->x;
     *y = w->y;
+    // A child's position is in its parent's client coordinates.
+    for (Window *p = find(w->parent); p; p = find(p->parent)) {
+      *x += p->x;
+      *y += p->y;
+    }
     return true;
   }
   void move_window(WindowId id, int x, int y) override {
@@ -184,7 +197,8 @@ class Headless final : public Backend {
   }
   bool is_visible(WindowId id) override {
     Window *w = find(id);
-    return w && w->visible;
+    if (!w || !w->visible) return false;
+    return w->parent == kNoWindow || is_visible(w->parent);
   }
   void post_close(WindowId id) override {
     Message m;
@@ -554,11 +568,12 @@ bool window_facts(WindowId window, WindowFacts *f) {
   Window *w = h.find(window);
   if (!w) return false;
   f->title = w->title;
+  f->parent = w->parent;
   f->x = w->x;
   f->y = w->y;
   f->width = w->width;
   f->height = w->height;
-  f->visible = w->visible;
+  f->visible = h.is_visible(window);
   f->iconic = w->iconic;
   f->stacking = w->stacking;
   auto c = h.class_cursors_.find(w->class_name);

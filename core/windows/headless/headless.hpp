@@ -51,8 +51,9 @@ WindowId find_by_word(const std::string &class_name, std::int64_t value);
 // Facts of a window tests look at.
 struct WindowFacts {
   std::string title;
-  int x = 0, y = 0, width = 0, height = 0;
-  bool visible = false, iconic = false;
+  WindowId parent = kNoWindow;       // of a child window
+  int x = 0, y = 0, width = 0, height = 0;  // a child's x, y: in its parent
+  bool visible = false, iconic = false;     // visible: shown, and its parents too
   int stacking = 0;  // larger: nearer the top
   CursorId class_cursor = 0;
   bool captured = false;

@@ -13,13 +13,41 @@
 // and keys held (winsys kState* bits: 1 left, 2 right, 4 Shift, 8 Control,
 // 16 middle, 32 Alt); delay: milliseconds before the message arrives. The
 // pointer moves to the position of mouse messages.
+//
+// The widget test routines address widgets by ID:
+//
+//   WIDGET_TEST_INJECT, id, kind [, a [, b [, c]]]
+//
+// kind (any case): "REALIZE" realizes the widget's tree (slot 2);
+// "MANAGE" sets (a omitted or nonzero) or clears the managed mark of its
+// top-level base; "DESTROY" destroys it (slot 3); "CLOSE" asks its
+// top-level window to close, a milliseconds later when given (headless
+// window system); "EVENT" queues an event of kind a (0-9, 0x100 added for
+// the global queue) holding the structure b (at most 48 bytes; ID, TOP and
+// HANDLER are filled when it is taken), or for kind 1 the user value b;
+// "INTERRUPT" requests an interrupt a seconds later, as the interrupt key
+// would, and "SELECT" marks a tree node selected (a nonzero) or not.
+//
+//   WIDGET_TEST_NATIVE(id)
+//
+// gives {STATE, OPTIONS, XFLAGS (the record's words), X, Y, WIDTH, HEIGHT
+// (its layout), XSIZE, YSIZE, SCR_XSIZE, SCR_YSIZE, XOFFSET, YOFFSET,
+// FRAME_STYLE, WINDOW (its native window, 0 when not realized), CLASS,
+// VISIBLE, WIN_X, WIN_Y, WIN_WIDTH, WIN_HEIGHT (the headless window's
+// facts), CHILD_WINDOWS (its windows' direct children)}.
 #include "windows/headless/headless_test_rtn.hpp"
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/timers.hpp"
 #include "jix_export.h"
+#include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
 
 namespace jix {
@@ -86,6 +114,124 @@ void pro_win_test_event(int argc, JIX_VPTR argv[], char *) {
   }
   const int delay = argc > 6 ? static_cast<int>(JIX_LongScalar(argv[6])) : 0;
   winsys::headless::post(window, m, delay);
+}
+
+}  // namespace jix
+
+namespace jix {
+namespace {
+
+bool headless_running() {
+  const winsys::System system = winsys::active_system();
+  return system == winsys::System::kHeadless || system == winsys::System::kHeadless8;
+}
+
+WIDGET_REC *widget_of(JIX_VPTR v) {
+  const auto id = static_cast<JIX_ULONG>(JIX_LongScalar(v));
+  WIDGET_REC *w = nullptr;
+  JIX_WidgetLookupIds(&id, &w, 1, JIX_M_WIDGET_BADID, nullptr);
+  return w;
+}
+
+void queue_event(WIDGET_REC *w, int kind, JIX_VPTR value) {
+  if ((kind & 0xFF) == WIDGET_EV_USER) {
+    JIX_WidgetPostUserEvent(w, value, 0);
+    return;
+  }
+  if (value->type != JIX_TYP_STRUCT) JIX_MessageVE_STRUC_REQ(value, MSG_LONGJMP);
+  JIX_STRUCT_DEF *sdef = value->value.s.sdef;
+  if (sdef->length > WIDGET_EVENT_DATA_LENGTH)
+    JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_INJECT: the event structure is too long");
+  WIDGET_EVENT_NODE *node = (kind & WIDGET_EV_GLOBAL) ? JIX_WidgetEventPostGlobal(w) : JIX_WidgetEventPost(w);
+  node->kind = kind & 0xFF;
+  std::memcpy(node->data.bytes, value->value.s.arr->data, static_cast<size_t>(sdef->length));
+  JIX_StructDupStrings(sdef, node->data.bytes, 1);
+}
+
+void interrupt_now(int, void *) { JIX_BailOut(1); }
+
+}  // namespace
+
+void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *) {
+  WIDGET_REC *w = widget_of(argv[0]);
+  std::string kind = JIX_VarGetString(argv[1]);
+  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const auto arg = [&](int i) { return argc > i ? JIX_LongScalar(argv[i]) : 0; };
+  JIX_WidgetInstallWSI();
+  if (kind == "REALIZE") {
+    wsi().Realize(w);
+  } else if (kind == "MANAGE") {
+    if (argc < 3 || arg(2)) w->top->state |= WSTATE_MANAGED;
+    else w->top->state &= ~WSTATE_MANAGED;
+  } else if (kind == "DESTROY") {
+    wsi().Destroy(w);
+  } else if (kind == "CLOSE") {
+    if (!headless_running()) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_INJECT needs the headless window system");
+    if (!w->top->top_window) JIX_Message(JIX_M_WIDGET_MUSTBEREAL, MSG_LONGJMP);
+    winsys::Message m;
+    m.kind = winsys::MsgKind::kClose;
+    winsys::headless::post(w->top->top_window, m, static_cast<int>(arg(2)));
+  } else if (kind == "EVENT") {
+    if (argc < 4) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    queue_event(w, static_cast<int>(arg(2)), argv[3]);
+  } else if (kind == "INTERRUPT") {
+    JIX_AsyncTimerSet(argc > 2 ? JIX_DoubleScalar(argv[2]) : 0, interrupt_now, nullptr, MSG_LONGJMP);
+  } else if (kind == "SELECT") {
+    if (w->type != WIDGET_T_TREE) JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "SELECT");
+    w->native.tree.selected = argc < 3 || arg(2) ? 1 : 0;
+  } else {
+    JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, ("WIDGET_TEST_INJECT: unknown kind " + kind).c_str());
+  }
+}
+
+JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
+  WIDGET_REC *w = widget_of(argv[0]);
+  winsys::headless::WindowFacts facts;
+  const bool has_window = w->top_window && headless_running() && winsys::headless::window_facts(w->top_window, &facts);
+  int children = 0;
+  if (has_window)
+    for (winsys::WindowId id : winsys::headless::windows()) {
+      winsys::headless::WindowFacts f;
+      if (winsys::headless::window_facts(id, &f) && f.parent == w->top_window) ++children;
+    }
+  struct Field {
+    const char *name;
+    int type;
+  };
+  static const Field kFields[] = {
+      {"STATE", JIX_TYP_ULONG64}, {"OPTIONS", JIX_TYP_ULONG64}, {"XFLAGS", JIX_TYP_ULONG},
+      {"X", JIX_TYP_LONG},        {"Y", JIX_TYP_LONG},          {"WIDTH", JIX_TYP_LONG},
+      {"HEIGHT", JIX_TYP_LONG},   {"XSIZE", JIX_TYP_LONG},      {"YSIZE", JIX_TYP_LONG},
+      {"SCR_XSIZE", JIX_TYP_LONG}, {"SCR_YSIZE", JIX_TYP_LONG}, {"XOFFSET", JIX_TYP_LONG},
+      {"YOFFSET", JIX_TYP_LONG},  {"FRAME_STYLE", JIX_TYP_LONG}, {"WINDOW", JIX_TYP_ULONG64},
+      {"CLASS", JIX_TYP_STRING},  {"VISIBLE", JIX_TYP_LONG},    {"WIN_X", JIX_TYP_LONG},
+      {"WIN_Y", JIX_TYP_LONG},    {"WIN_WIDTH", JIX_TYP_LONG},  {"WIN_HEIGHT", JIX_TYP_LONG},
+      {"CHILD_WINDOWS", JIX_TYP_LONG}};
+  std::vector<JIX_STRUCT_TAG_DEF> tags;
+  for (const Field &f : kFields)
+    tags.push_back({const_cast<char *>(f.name), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(f.type)), 0});
+  tags.push_back({nullptr, nullptr, nullptr, 0});
+  JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags.data());
+  JIX_VPTR v = nullptr;
+  UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStructVector(sdef, 1, &v, 1));
+  const auto put = [&](int i, auto value) {
+    std::memcpy(data + sdef->tags[i].offset, &value, sizeof value);
+  };
+  put(0, static_cast<JIX_ULONG64>(w->state));
+  put(1, static_cast<JIX_ULONG64>(w->options));
+  put(2, static_cast<JIX_ULONG>(w->xflags));
+  const JIX_LONG numbers[] = {w->x,         w->y,         w->width,   w->height,  w->xsize,
+                              w->ysize,     w->scr_xsize, w->scr_ysize, w->xoffset, w->yoffset,
+                              w->frame_style};
+  for (int i = 0; i < 11; ++i) put(3 + i, numbers[i]);
+  put(14, static_cast<JIX_ULONG64>(w->top_window));
+  JIX_STRING cls{};
+  if (has_window) JIX_StrStore(&cls, winsys::window_class(w->top_window).c_str());
+  put(15, cls);
+  const JIX_LONG window_numbers[] = {has_window && facts.visible ? 1 : 0, facts.x, facts.y, facts.width,
+                                     facts.height, children};
+  for (int i = 0; i < 6; ++i) put(16 + i, window_numbers[i]);
+  return v;
 }
 
 }  // namespace jix

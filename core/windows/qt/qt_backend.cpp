@@ -179,6 +179,8 @@ void QtBackend::check_foreign_parents() {
 WindowId QtBackend::create_window(const CreateParams &p) {
   QApplication *app = qt_application();
   if (!app) return kNoWindow;
+  JIXL1GraphicWindow *parent = nullptr;
+  if (p.parent != kNoWindow && !(parent = widget(p.parent))) return kNoWindow;
   QWindow *foreign = nullptr;
   if (p.foreign_parent) {
     if (!foreign_window_valid(p.foreign_parent)) return kNoWindow;
@@ -191,8 +193,12 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   e.owner = p.owner;
   e.word = p.create_data;
   e.foreign_parent = p.foreign_parent;
+  e.parent = p.parent;
   e.widget = std::make_unique<JIXL1GraphicWindow>(*this, id, p.proc);
   JIXL1GraphicWindow *w = e.widget.get();
+  // A child lives in its parent's client area, which owns it in Qt's tree;
+  // the entry deletes it, and its parent's destruction destroys it first.
+  if (parent) w->setParent(parent);
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
   auto cc = class_cursors_.find(p.class_name);
   if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
@@ -224,6 +230,11 @@ void QtBackend::destroy_window(WindowId id) {
   m.window = id;
   m.time = tick_count();
   if (w) send(w->proc(), id, m);
+  // The child windows go with it.
+  std::vector<WindowId> children;
+  for (auto &[cid, c] : windows_)
+    if (c.parent == id && !c.destroying) children.push_back(cid);
+  for (WindowId c : children) destroy_window(c);
   windows_.erase(id);
   std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
   if (!w) return;
@@ -316,7 +327,7 @@ void QtBackend::post_close(WindowId id) {
 void QtBackend::frame_extras(int *width, int *height) {
   *width = *height = 0;
   for (auto &[id, e] : windows_) {
-    if (!e.widget || !e.widget->isVisible() || e.foreign_parent) continue;
+    if (!e.widget || !e.widget->isVisible() || e.foreign_parent || e.parent) continue;
     const QRect frame = e.widget->frameGeometry(), inner = e.widget->geometry();
     *width = std::max(0, frame.width() - inner.width());
     *height = std::max(0, frame.height() - inner.height());

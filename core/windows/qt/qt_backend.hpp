@@ -102,6 +102,7 @@ class QtBackend final : public Backend {
     void *owner = nullptr;
     std::int64_t word = 0;
     std::uint64_t foreign_parent = 0;
+    WindowId parent = kNoWindow;  // a child window's parent
     bool destroying = false;
   };
   Entry *find(WindowId id);

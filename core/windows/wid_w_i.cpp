@@ -1,0 +1,668 @@
+// The window-system interface table on the native-window layer (see
+// wid_w_i.hpp): the slots the generic widget layer calls, each keeping its
+// setting in the record and touching windows only for realized widgets; the
+// window procedures of the widget windows; and the create slots, which make
+// the record with what every type shares and what the generic layer reads
+// back (the option and state bits of each type, a base's layout settings
+// and menu bar, the value variable).
+#include "windows/wid_w_i.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/timers.hpp"
+#include "host/uicb.hpp"
+#include "windows/win_services.hpp"
+
+namespace ws = jix::winsys;
+
+namespace jix {
+namespace {
+
+// The native option bits the create slots set.
+constexpr uint64_t kOptMotionEvents = 0x2, kOptButtonEvents = 0x4, kOptViewportEvents = 0x8,
+                   kOptNoRelease = 0x80, kOptSliderDrag = 0x100, kOptEditable = 0x400, kOptAllEvents = 0x800,
+                   kOptExposeEvents = 0x200000, kOptKeyboardEvents = 0x800000000ULL,
+                   kOptKeyboardEvents2 = 0x1000000000ULL, kOptPushbuttonEvents = 0x8000000000ULL,
+                   kOptWheelEvents = 0x10000000000ULL, kOptFlat = 0x80000000000ULL;
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kDefaultDpi = 96;
+constexpr int kWaitMs = 20;
+
+bool g_busy = false;
+bool g_closed = false;  // a top-level base was closed by the user
+WIDGET_DRAG_STATE g_drag{};
+
+bool widget_window_class_name(const std::string &name) {
+  static const char *const kClasses[] = {kTlbClass, kWidgetClass, "JIXScrollClient", "button",
+                                         "scrollbar", "edit",      "static",          "listbox"};
+  for (const char *c : kClasses)
+    if (name == c) return true;
+  return false;
+}
+
+const char *value_purpose(int type) {
+  switch (type) {
+    case WIDGET_T_BUTTON: return "button value";
+    case WIDGET_T_TEXT: return "text value";
+    case WIDGET_T_LABEL: return "label value";
+    case WIDGET_T_LIST: return "list value";
+    case WIDGET_T_DROPLIST: return "droplist value";
+    case WIDGET_T_COMBOBOX: return "combobox value";
+    default: return nullptr;
+  }
+}
+
+bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
+bool is_top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
+bool is_context_menu(const WIDGET_REC *w) { return is_base(w) && (w->options & WOPT_CONTEXT_MENU); }
+
+WIDGET_REC *nearest_base(WIDGET_REC *w) {
+  while (w && w != &JIX_WidgetRootRec && !is_base(w)) w = w->parent;
+  return w == &JIX_WidgetRootRec ? nullptr : w;
+}
+
+// ---- Window procedures -----------------------------------------------------
+
+// The close request of a top-level base: an event when the program asked for
+// one, a deferred destruction when something must see the base first, else
+// the destruction.
+void close_request(WIDGET_REC *w) {
+  g_closed = true;
+  if (w->state & WSTATE_KILL_REQUEST) {
+    JIX_WidgetEventPost(w)->kind = WIDGET_EV_KILL_REQUEST;
+  } else if ((w->state & (WSTATE_DELAY_DESTROY | WSTATE_MANAGED)) || w->callbacks[WIDGET_CB_KILL_NOTIFY]) {
+    w->state |= WSTATE_CLOSE_PENDING;
+    JIX_WSI_SetMap(w, 0);
+  } else {
+    JIX_WSI_Destroy(w);
+  }
+}
+
+long tlb_proc(ws::WindowId window, const ws::Message &m) {
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (!w) return 1;
+  if (m.kind == ws::MsgKind::kClose) {
+    if (is_top_level(w)) close_request(w);
+    return 0;
+  }
+  return 1;
+}
+
+long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+
+// ---- Realization -----------------------------------------------------------
+
+void make_windows(WIDGET_REC *w) {
+  if (is_context_menu(w) || w->type == WIDGET_T_STUB || (w->state & WSTATE_DESTROYING)) return;
+  if (!w->top_window) {
+    ws::CreateParams p;
+    p.class_name = widget_window_class(w);
+    p.create_data = static_cast<std::int64_t>(w->id);
+    if (is_top_level(w)) {
+      p.title = w->title.slen ? std::string(w->title.s, static_cast<size_t>(w->title.slen)) : std::string();
+      p.proc = tlb_proc;
+      p.visible = false;
+    } else {
+      if (!w->parent->client_window) return;
+      p.parent = w->parent->client_window;
+      p.proc = is_base(w) ? tlb_proc : child_proc;
+      p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
+    }
+    const ws::WindowId id = ws::create_window(p);
+    if (!id) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
+    w->top_window = w->client_window = id;
+    w->state |= WSTATE_REALIZED;
+  }
+  for (WIDGET_REC *c = w->child; c; c = c->sibling) make_windows(c);
+}
+
+// The windows of a laid-out tree take the geometry of its records.
+void place(WIDGET_REC *w) {
+  if (w->top_window && widget_window(w->top_window)) {
+    ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height));
+    if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y);
+    else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
+  }
+  for (WIDGET_REC *c = w->child; c; c = c->sibling)
+    if (!(c->state & WSTATE_DESTROYING)) place(c);
+}
+
+// A realized tree laid out and placed again after a change of w.
+void relayout(WIDGET_REC *w) {
+  if (!w->top->top_window) return;
+  JIX_WidgetLayout(w->top);
+  place(w->top);
+}
+
+// ---- Natural sizes from fixed metrics ----------------------------------------
+
+int text_length(const WIDGET_REC *w) {
+  JIX_VPTR v = w->native.head.value_var;
+  if (!v || v->type != JIX_TYP_STRING) return 0;
+  if (!(v->flags & JIX_VAR_ARRAY)) return v->value.str.slen;
+  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
+  int longest = 0;
+  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) longest = std::max(longest, s[i].slen);
+  return longest;
+}
+
+int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, 0, 32767)); }
+
+// Sets the natural size: width × height, unless the widget was given a size
+// in pixels (SCR_XSIZE, or XSIZE for types measured in pixels).
+void natural(WIDGET_REC *w, long width, long height, bool xsize_in_pixels) {
+  if (w->scr_xsize > 0) width = w->scr_xsize;
+  else if (xsize_in_pixels && w->xsize > 0) width = w->xsize;
+  if (w->scr_ysize > 0) height = w->scr_ysize;
+  else if (xsize_in_pixels && w->ysize > 0) height = w->ysize;
+  if (w->frame_style == 1) {
+    width += 2L * std::max(1, w->frame);
+    height += 2L * std::max(1, w->frame);
+  }
+  w->width = clamp16(width);
+  w->height = clamp16(height);
+}
+
+void size_base(WIDGET_REC *w) {
+  // A base's own size comes from its layout; sizes given override it.
+  if (w->scr_xsize > 0) w->width = clamp16(w->scr_xsize);
+  else if (w->xsize > 0) w->width = clamp16(w->xsize);
+  if (w->scr_ysize > 0) w->height = clamp16(w->scr_ysize);
+  else if (w->ysize > 0) w->height = clamp16(w->ysize);
+}
+void size_button(WIDGET_REC *w) { natural(w, kCharWidth * text_length(w) + 2 * kCharWidth, kLineHeight + 8, true); }
+void size_slider(WIDGET_REC *w) { natural(w, 25 * kCharWidth, 2 * kLineHeight + 8, true); }
+void size_text(WIDGET_REC *w) {
+  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 20) + 8, kLineHeight * (w->ysize > 0 ? w->ysize : 1) + 8, false);
+}
+void size_draw(WIDGET_REC *w) { natural(w, 100, 100, true); }
+void size_label(WIDGET_REC *w) { natural(w, kCharWidth * text_length(w) + 4, kLineHeight + 4, true); }
+void size_list(WIDGET_REC *w) {
+  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 10) + 20, kLineHeight * (w->ysize > 0 ? w->ysize : 5) + 4,
+          false);
+}
+void size_stub(WIDGET_REC *w) { natural(w, 300, 300, true); }
+void size_droplist(WIDGET_REC *w) {
+  natural(w, kCharWidth * std::max(text_length(w), 10) + 24, kLineHeight + 8, true);
+}
+void size_table(WIDGET_REC *w) {
+  natural(w, 60L * (w->xsize > 0 ? w->xsize : 6) + 40, 20L * (w->ysize > 0 ? w->ysize : 6) + 20, false);
+}
+void size_tab(WIDGET_REC *w) { size_base(w); }
+void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
+void size_propertysheet(WIDGET_REC *w) {
+  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 40), kLineHeight * (w->ysize > 0 ? w->ysize : 10), false);
+}
+void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
+
+// ---- Create slots ------------------------------------------------------------
+
+// What every type shares: the record, tracking, the common fields, the
+// insensitive mark, and the value variable of the types that keep one.
+WIDGET_REC *common(WIDGET_REC *parent, int type) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = JIX_WidgetRecordNew(parent, 0, 0, type);
+  if (a.flags & WIDGET_CF_TRACKING_EVENTS) w->state |= WSTATE_TRACKING;
+  w->xflags = a.flags;
+  if (a.flags & WIDGET_CF_INSENSITIVE) w->xflags |= WA_INSENSITIVE;
+  w->frame_style = a.frame_style;
+  w->frame = a.frame;
+  w->xoffset = a.x_offset;
+  w->yoffset = a.y_offset;
+  w->xsize = a.x_size;
+  w->ysize = a.y_size;
+  if (a.value) {
+    if (const char *purpose = value_purpose(type)) {
+      auto *v = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
+      *v = JIX_VARIABLE{};
+      w->native.head.value_var = v;
+      JIX_VarCopy_strip(a.value, v, 0);
+    }
+  }
+  return w;
+}
+
+WIDGET_REC *create_base(WIDGET_REC *parent) {
+  WIDGET_CREATE_ARGS &a = widget_create_args();
+  const auto &b = a.u.base;
+  if (b.context_menu) {
+    parent->options |= WOPT_HAS_CONTEXT_MENU;
+    WIDGET_REC *w = JIX_WidgetRecordNew(parent, 0, 0, WIDGET_T_BASE);
+    w->options |= WOPT_CONTEXT_MENU | WOPT_CONTEXT_MENU_MARK;
+    return w;
+  }
+  WIDGET_REC *w = common(parent, WIDGET_T_BASE);
+  if (b.kind & 0xC) w->options |= WOPT_EXCLUSIVE_BASE;
+  if (b.kind & 0x10) w->options |= WOPT_TOOLBAR;
+  if (a.flags & WIDGET_CF_TLB_SIZE_EVENTS) w->options |= WOPT_TLB_SIZE_EVENTS;
+  if (b.tlb_move_events) w->options |= WOPT_TLB_MOVE_EVENTS;
+  if (b.tlb_iconify_events) w->options |= WOPT_TLB_ICONIFY_EVENTS;
+  if (b.tlb_resize_nodraw) w->options |= WOPT_TLB_RESIZE_NODRAW;
+  if (b.kind & 0x80) w->options |= WOPT_MODAL;
+  else if (b.kind & 0x40) w->options |= WOPT_FLOATING;
+  w->scroll = a.scroll;
+  w->x_scroll_size = a.x_scroll_size;
+  w->y_scroll_size = a.y_scroll_size;
+  if (a.title.slen > 0) JIX_StrStore(&w->title, std::string(a.title.s, static_cast<size_t>(a.title.slen)).c_str());
+  auto &n = w->native.base;
+  n.base_kind = b.kind;
+  n.line_count = b.count;
+  n.xpad = b.xpad;
+  n.ypad = b.ypad;
+  n.space = b.space;
+  n.show_allowed = 1;
+  n.group_leader = b.group_leader;
+  n.updates_enabled = 1;
+  w->area.base.plain = b.plain;
+  JIX_WSI_SetKbrdFocusEvents(w, a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS);
+  if (b.mbar) {
+    WIDGET_REC *bar = JIX_WidgetRecordNew(w, 0, 0, WIDGET_T_BASE);
+    bar->options |= WOPT_MENUBAR;
+    bar->state |= WSTATE_MENU | WSTATE_MAPPED;
+    bar->native.base.base_kind = 0x1;
+    bar->native.base.line_count = 1;
+    bar->native.base.xpad = bar->native.base.ypad = bar->native.base.space = -1;
+    a.u.base.mbar = bar->id;
+  }
+  return w;
+}
+
+WIDGET_REC *create_button(WIDGET_REC *parent) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = common(parent, WIDGET_T_BUTTON);
+  if (a.flags & WIDGET_CF_NO_RELEASE) w->options |= kOptNoRelease;
+  if (a.flags & WIDGET_CF_BUTTON_EVENTS) w->options |= kOptPushbuttonEvents;
+  if (a.flags & WIDGET_CF_FLAT) w->options |= kOptFlat;
+  if ((parent->state & WSTATE_MENU) || (parent->options & WOPT_CONTEXT_MENU) || a.u.button.kind == 2)
+    w->state |= WSTATE_MENU;
+  return w;
+}
+
+WIDGET_REC *create_slider(WIDGET_REC *parent) {
+  WIDGET_REC *w = common(parent, WIDGET_T_SLIDER);
+  if (widget_create_args().u.slider.drag) w->options |= kOptSliderDrag;
+  return w;
+}
+
+WIDGET_REC *create_text(WIDGET_REC *parent) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = common(parent, WIDGET_T_TEXT);
+  if (a.editable) w->options |= kOptEditable;
+  if (a.all_events) w->options |= kOptAllEvents;
+  JIX_WSI_SetKbrdFocusEvents(w, a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS);
+  return w;
+}
+
+WIDGET_REC *create_draw(WIDGET_REC *parent) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = common(parent, WIDGET_T_DRAW);
+  const uint32_t f = a.flags;
+  if (f & WIDGET_CF_MOTION_EVENTS) w->options |= kOptMotionEvents;
+  if (f & WIDGET_CF_BUTTON_EVENTS) w->options |= kOptButtonEvents;
+  if (f & WIDGET_CF_WHEEL_EVENTS) w->options |= kOptWheelEvents;
+  if ((f & WIDGET_CF_VIEWPORT_EVENTS) || a.u.draw.app_scroll) w->options |= kOptViewportEvents;
+  if ((f & WIDGET_CF_EXPOSE_EVENTS) || (a.u.draw.app_scroll && !a.u.draw.direct_graphics))
+    w->options |= kOptExposeEvents;
+  if (f & WIDGET_CF_KEYBOARD_EVENTS_1) w->options |= kOptKeyboardEvents;
+  if (f & WIDGET_CF_KEYBOARD_EVENTS_2) w->options |= kOptKeyboardEvents2;
+  w->scroll = a.scroll;
+  return w;
+}
+
+template <int Type> WIDGET_REC *create_plain(WIDGET_REC *parent) { return common(parent, Type); }
+
+WIDGET_REC *create_combobox(WIDGET_REC *parent) {
+  WIDGET_REC *w = common(parent, WIDGET_T_COMBOBOX);
+  if (widget_create_args().editable) w->options |= kOptEditable;
+  return w;
+}
+
+WIDGET_REC *create_table(WIDGET_REC *parent) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = common(parent, WIDGET_T_TABLE);
+  w->xflags |= a.u.table.flags & (WA_TBL_NO_ROW_HEADERS | WA_TBL_NO_COL_HEADERS);
+  if (a.all_events) w->options |= kOptAllEvents;
+  w->scroll = a.scroll;
+  w->x_scroll_size = a.x_scroll_size;
+  w->y_scroll_size = a.y_scroll_size;
+  return w;
+}
+
+WIDGET_REC *create_tree(WIDGET_REC *parent) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  WIDGET_REC *w = common(parent, WIDGET_T_TREE);
+  const auto &t = a.u.tree;
+  if (parent->type == WIDGET_T_TREE) {
+    w->native.tree.node_flags = t.folder;
+    w->area.tree.checkbox = t.checkbox_given ? t.checkbox : parent->area.tree.checkbox;
+    JIX_WidgetTreeSetCheckState(w, w->area.tree.checkbox ? t.checked : 0);
+    if (t.index >= 0) JIX_WidgetTreeMoveNode(w, t.index);
+    w->native.tree.root = parent->native.tree.root;
+  } else {
+    w->area.tree.checkbox = t.checkbox_given ? t.checkbox : 0;
+    w->native.tree.root = w;
+  }
+  return w;
+}
+
+// ---- Slots ---------------------------------------------------------------------
+
+void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp);
+
+void lock() {}
+void unlock() {}
+
+void set_sensitive(WIDGET_REC *w, int sensitive) {
+  if (sensitive) w->xflags &= ~WA_INSENSITIVE;
+  else w->xflags |= WA_INSENSITIVE;
+}
+
+void iconify(WIDGET_REC *w, int on) {
+  if (!w->top_window) return;
+  if (on) ws::iconify_window(w->top_window);
+  else ws::raise_window(w->top_window);
+}
+
+// Waits a little for window messages, the timers or the interrupt.
+void wait_a_little() {
+  const int fd = JIX_AsyncTimerEvent();
+  if (ws::idle_wait_active()) {
+    ws::idle_wait(&fd, fd >= 0 ? 1 : 0, kWaitMs);
+    return;
+  }
+  const ws::System s = ws::active_system();
+  if (s == ws::System::kHeadless || s == ws::System::kHeadless8) {
+    ws::wait_message(kWaitMs);
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  poll(&p, fd >= 0 ? 1 : 0, kWaitMs);
+}
+
+int process_events(int block) {
+  g_closed = false;
+  if (!ws::pump_messages() && block) wait_a_little();
+  return g_closed ? 1 : 0;
+}
+
+int command_input_pending() {
+  JIX_UicbYield(0);
+  pollfd p{0, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 ? 1 : 0;
+}
+
+void set_tab_mode(WIDGET_REC *w, int given, int mode) {
+  if (given) w->tab_mode = mode;
+}
+
+void timer_fired(int, void *data) {
+  const auto id = static_cast<JIX_ULONG>(reinterpret_cast<uintptr_t>(data));
+  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, id);
+  if (!w || (w->state & WSTATE_DESTROYING)) return;
+  JIX_WidgetEventPost(w)->kind = WIDGET_EV_TIMER;
+  ws::pump_messages();
+}
+
+void set_timer(WIDGET_REC *w, double seconds) {
+  w->timer_rest = 0;
+  JIX_AsyncTimerSet(std::max(0.0, seconds), timer_fired, reinterpret_cast<void *>(static_cast<uintptr_t>(w->id)),
+                    MSG_LONGJMP);
+}
+
+void get_geometry(WIDGET_REC *w, float *g) {
+  JIX_WidgetLayout(w);
+  WIDGET_BASE_LAYOUT lp{};
+  if (is_base(w)) base_layout(w, &lp);
+  const bool top = is_top_level(w);
+  g[0] = static_cast<float>(top ? w->xoffset : w->x);
+  g[1] = static_cast<float>(top ? w->yoffset : w->y);
+  g[2] = static_cast<float>(w->width);
+  g[3] = static_cast<float>(w->height);
+  g[4] = static_cast<float>(w->width);
+  g[5] = static_cast<float>(w->height);
+  g[6] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->xsize : 0);
+  g[7] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->ysize : 0);
+  g[8] = static_cast<float>(w->frame_style == 1 ? std::max(1, w->frame) : 0);
+  g[9] = static_cast<float>(lp.xpad);
+  g[10] = static_cast<float>(lp.ypad);
+  g[11] = static_cast<float>(lp.space);
+}
+
+int get_sensitive(WIDGET_REC *w) {
+  for (; w && w != &JIX_WidgetRootRec; w = w->parent)
+    if (w->xflags & WA_INSENSITIVE) return 0;
+  return 1;
+}
+
+void set_offset(WIDGET_REC *w, int xg, int x, int yg, int y) {
+  if (xg) w->xoffset = x;
+  if (yg) w->yoffset = y;
+  relayout(w);
+}
+
+void set_screen_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
+  if (xg) w->scr_xsize = x;
+  if (yg) w->scr_ysize = y;
+  relayout(w);
+}
+
+void set_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
+  if (xg) w->xsize = x;
+  if (yg) w->ysize = y;
+  relayout(w);
+}
+
+void set_tracking_events(WIDGET_REC *w, int on) {
+  if (on) w->state |= WSTATE_TRACKING;
+  else w->state &= ~WSTATE_TRACKING;
+}
+
+void pixels_per_mm(const char *, float *x, float *y) {
+  ws::ScreenFacts f;
+  const bool known = ws::screen_facts(&f, false);
+  *x = static_cast<float>((known ? f.dpi_x : kDefaultDpi) / kMmPerInch);
+  *y = static_cast<float>((known ? f.dpi_y : kDefaultDpi) / kMmPerInch);
+}
+
+uint64_t native_window(WIDGET_REC *w, void *) { return w ? w->top_window : JIX_WinGetGraphicsParentWindow(); }
+
+int display_available() { return ws::display_available() ? 1 : 0; }
+
+void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
+  *lp = WIDGET_BASE_LAYOUT{};
+  if (!is_base(base)) return;
+  const auto &n = base->native.base;
+  lp->flags = n.base_kind & 0x3;
+  lp->count = n.line_count;
+  lp->xpad = n.xpad < 0 ? kBasePad : n.xpad;
+  lp->ypad = n.ypad < 0 ? kBasePad : n.ypad;
+  lp->space = n.space < 0 ? kBaseSpace : n.space;
+  const int across = (lp->flags & 0x1) ? (base->scr_ysize > 0 ? base->scr_ysize : base->ysize)
+                                        : (base->scr_xsize > 0 ? base->scr_xsize : base->xsize);
+  lp->fixed_extent = lp->flags ? std::max(0, across) : 0;
+}
+
+int is_floating(WIDGET_REC *base) { return (base->options & WOPT_FLOATING) ? 1 : 0; }
+int is_modal(WIDGET_REC *base) { return (base->options & WOPT_MODAL) ? 1 : 0; }
+
+void collect_selected(WIDGET_REC *w, std::vector<JIX_LONG> &ids) {
+  for (WIDGET_REC *c = w->child; c; c = c->sibling) {
+    if (c->type != WIDGET_T_TREE) continue;
+    if (c->native.tree.selected) ids.push_back(static_cast<JIX_LONG>(c->id));
+    collect_selected(c, ids);
+  }
+}
+
+// all 0: the IDs of the selected nodes below w in tree order (null when
+// none); 1: whether w itself is selected.
+void tree_select(WIDGET_REC *w, int all, JIX_VPTR *out) {
+  if (all) {
+    *out = JIX_GettmpLong(w->native.tree.selected ? 1 : 0);
+    return;
+  }
+  std::vector<JIX_LONG> ids;
+  collect_selected(w->native.tree.root ? w->native.tree.root : w, ids);
+  if (ids.empty()) {
+    *out = nullptr;
+    return;
+  }
+  auto *data = reinterpret_cast<JIX_LONG *>(
+      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_NONE, out));
+  std::copy(ids.begin(), ids.end(), data);
+}
+
+int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 : 0; }
+JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
+
+JIX_WSI_TABLE make_table() {
+  JIX_WSI_TABLE t{};
+  t.Lock = lock;
+  t.Unlock = unlock;
+  t.Realize = JIX_WSI_Realize;
+  t.Destroy = JIX_WSI_Destroy;
+  t.SetSensitive = set_sensitive;
+  t.SetMap = JIX_WSI_SetMap;
+  t.ProcessEvents = process_events;
+  t.CommandInputPending = command_input_pending;
+  t.Show = JIX_WSI_Show;
+  t.Iconify = iconify;
+  t.SetHourglass = JIX_WSI_SetHourglass;
+  t.SetTabMode = set_tab_mode;
+  t.SetTimer = set_timer;
+  t.GetGeometry = get_geometry;
+  t.GetSensitive = get_sensitive;
+  t.SetOffset = set_offset;
+  t.SetScreenSize = set_screen_size;
+  t.SetSize = set_size;
+  t.SetTrackingEvents = set_tracking_events;
+  t.SetKbrdFocusEvents = JIX_WSI_SetKbrdFocusEvents;
+  t.GetPixelsPerMM = pixels_per_mm;
+  t.GetNativeWindow = native_window;
+  t.DisplayAvailable = display_available;
+  t.GetBaseLayout = base_layout;
+  t.IsFloating = is_floating;
+  t.IsModal = is_modal;
+  t.GetTreeSelect = tree_select;
+  t.GetTreeExpanded = tree_expanded;
+  t.GetTreeBitmap = tree_bitmap;
+  t.Create[WIDGET_T_BASE] = create_base;
+  t.Create[WIDGET_T_BUTTON] = create_button;
+  t.Create[WIDGET_T_SLIDER] = create_slider;
+  t.Create[WIDGET_T_TEXT] = create_text;
+  t.Create[WIDGET_T_DRAW] = create_draw;
+  t.Create[WIDGET_T_LABEL] = create_plain<WIDGET_T_LABEL>;
+  t.Create[WIDGET_T_LIST] = create_plain<WIDGET_T_LIST>;
+  t.Create[WIDGET_T_DROPLIST] = create_plain<WIDGET_T_DROPLIST>;
+  t.Create[WIDGET_T_TABLE] = create_table;
+  t.Create[WIDGET_T_TAB] = create_plain<WIDGET_T_TAB>;
+  t.Create[WIDGET_T_TREE] = create_tree;
+  t.Create[WIDGET_T_COMBOBOX] = create_combobox;
+  t.Create[WIDGET_T_PROPERTYSHEET] = create_plain<WIDGET_T_PROPERTYSHEET>;
+  t.Create[WIDGET_T_ACTIVEX] = create_plain<WIDGET_T_ACTIVEX>;
+  t.ComputeSize[WIDGET_T_BASE] = size_base;
+  t.ComputeSize[WIDGET_T_BUTTON] = size_button;
+  t.ComputeSize[WIDGET_T_SLIDER] = size_slider;
+  t.ComputeSize[WIDGET_T_TEXT] = size_text;
+  t.ComputeSize[WIDGET_T_DRAW] = size_draw;
+  t.ComputeSize[WIDGET_T_LABEL] = size_label;
+  t.ComputeSize[WIDGET_T_LIST] = size_list;
+  t.ComputeSize[WIDGET_T_STUB] = size_stub;
+  t.ComputeSize[WIDGET_T_DROPLIST] = size_droplist;
+  t.ComputeSize[WIDGET_T_TABLE] = size_table;
+  t.ComputeSize[WIDGET_T_TAB] = size_tab;
+  t.ComputeSize[WIDGET_T_TREE] = size_tree;
+  t.ComputeSize[WIDGET_T_COMBOBOX] = size_droplist;
+  t.ComputeSize[WIDGET_T_PROPERTYSHEET] = size_propertysheet;
+  t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
+  return t;
+}
+
+}  // namespace
+
+bool widget_window(ws::WindowId window) { return JIX_WinWidgetFromWindow(window) != nullptr; }
+
+const char *widget_window_class(const WIDGET_REC *w) {
+  switch (w->type) {
+    case WIDGET_T_BASE: return kTlbClass;
+    case WIDGET_T_BUTTON: return "button";
+    case WIDGET_T_SLIDER: return "scrollbar";
+    case WIDGET_T_TEXT: return "edit";
+    case WIDGET_T_LABEL: return "static";
+    case WIDGET_T_LIST: return "listbox";
+    case WIDGET_T_DRAW: return "JIXScrollClient";
+    default: return kWidgetClass;
+  }
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+const JIX_WSI_TABLE JIX_WSI_StaticTable = make_table();
+
+WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
+  if (!window || !widget_window_class_name(ws::window_class(window))) return nullptr;
+  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(ws::window_word(window)));
+  return w && (w->top_window == window || w->client_window == window) ? w : nullptr;
+}
+
+void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
+  JIX_VPTR v = w->native.head.value_var;
+  if (!v || !value_purpose(w->type)) return;
+  JIX_Delvar(v);
+  JIX_MemFree(v, value_purpose(w->type), MSG_RET);
+  w->native.head.value_var = nullptr;
+}
+
+WIDGET_DRAG_STATE &JIX_WinDragState() { return g_drag; }
+
+void JIX_WSI_Realize(WIDGET_REC *w) {
+  WidgetLock lock;
+  if (!ws::display_available()) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
+  WIDGET_REC *tlb = w->top;
+  const bool whole = !tlb->top_window;
+  make_windows(whole ? tlb : w);
+  JIX_WidgetLayout(whole ? tlb : w);
+  place(tlb);
+  if (whole && (tlb->state & WSTATE_MAPPED)) ws::show_window(tlb->top_window);
+}
+
+void JIX_WSI_Destroy(WIDGET_REC *w) {
+  WidgetLock lock;
+  if (w->top_window && widget_window(w->top_window)) ws::destroy_window(w->top_window);
+  JIX_WidgetDestroy(w, 0);
+}
+
+void JIX_WSI_SetMap(WIDGET_REC *w, int map) {
+  WIDGET_REC *b = nearest_base(w);
+  if (!b) return;
+  if (map) b->state |= WSTATE_MAPPED;
+  else b->state &= ~WSTATE_MAPPED;
+  if (!b->top_window || !widget_window(b->top_window)) return;
+  if (map) ws::show_window(b->top_window);
+  else ws::hide_window(b->top_window);
+}
+
+void JIX_WSI_Show(WIDGET_REC *w, int show) {
+  const ws::WindowId window = w->top->top_window;
+  if (!window || !widget_window(window)) return;
+  if (show) ws::raise_window(window);
+  else ws::lower_window(window);
+}
+
+void JIX_WSI_SetHourglass(int on) {
+  if ((on != 0) == g_busy) return;
+  g_busy = on != 0;
+  JIX_WinSetBusyCursor(on);
+}
+
+void JIX_WSI_SetKbrdFocusEvents(WIDGET_REC *w, int on) {
+  if (on) w->state |= WSTATE_KBRD_FOCUS;
+  else w->state &= ~WSTATE_KBRD_FOCUS;
+}
