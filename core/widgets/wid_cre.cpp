@@ -171,7 +171,7 @@ enum Kw {
       kKwCount
 };
 
-struct Spec {
+struct KeywordDef {
   const char *name;
   Kind kind;
   int mask;
@@ -179,10 +179,10 @@ struct Spec {
   int bits;
 };
 
-constexpr Spec kSpecs[] = {
-#define JIX_KW_SPEC(name, kind, mask, word, bits) {#name, kind, mask, word, bits},
-    JIX_WIDGET_KEYWORDS(JIX_KW_SPEC)
-#undef JIX_KW_SPEC
+constexpr KeywordDef kKeywordDefs[] = {
+#define JIX_KW_DEF(name, kind, mask, word, bits) {#name, kind, mask, word, bits},
+    JIX_WIDGET_KEYWORDS(JIX_KW_DEF)
+#undef JIX_KW_DEF
 };
 static_assert(kKwCount == 140, "the creation keyword table has 140 entries");
 
@@ -206,7 +206,7 @@ const JIX_KW_ITEM *keyword_table() {
   if (made) return table;
   table[0] = {"", 0, 0, 0, nullptr, nullptr};
   for (int i = 0; i < kKwCount; ++i) {
-    const Spec &s = kSpecs[i];
+    const KeywordDef &s = kKeywordDefs[i];
     JIX_KW_ITEM &e = table[i + 1];
     e.keyword = s.name;
     e.mask = s.mask;
@@ -700,7 +700,7 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   }
   // 5. Sizes are not negative.
   for (Kw k : {kw_XSIZE, kw_YSIZE, kw_X_SCROLL_SIZE, kw_Y_SCROLL_SIZE, kw_SCR_XSIZE, kw_SCR_YSIZE})
-    if (given(k) && num(k) < 0) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, kSpecs[k].name);
+    if (given(k) && num(k) < 0) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, kKeywordDefs[k].name);
   // 6. Sizes in the type's units or in pixels.
   const bool own_units = type == WIDGET_T_TEXT || type == WIDGET_T_LIST || type == WIDGET_T_TABLE ||
                          type == WIDGET_T_PROPERTYSHEET;
