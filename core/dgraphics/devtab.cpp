@@ -212,7 +212,6 @@ void JIX_DeviceTableInit(void) {
   for (JIX_DEVICE *dev : kBuiltin) JIX_DeviceTreeInsert(dev, JIX_IDENT_F_NOCOPY, MSG_EXIT);
   JIX_FillPathFindGrDrivers();
   g_built = true;
-  JIX_DSTablesInit();
 }
 
 }  // extern "C"

@@ -19,11 +19,11 @@ int JIX_DeviceTreeInsert(JIX_DEVICE *dev, int ident_flags, int action);
 // Records the driver library at path under its base name upper-cased; a
 // path without a directory part is ignored.
 void JIX_LoadableDriverAdd(const char *path);
-// Builds the device, loadable-driver and Device Services tables once.
+// Builds the device and loadable-driver tables once.
 void JIX_DeviceTableInit(void);
 
 // The Device Services tables (JIX_DS_TABLE, JIX_DSTableFind ...) are
-// declared in export/jix_ogds.h; JIX_DeviceTableInit builds them.
+// declared in export/jix_ogds.h; the first JIX_DSTableFind builds them.
 
 }  // extern "C"
 
