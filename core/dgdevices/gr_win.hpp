@@ -281,6 +281,11 @@ namespace jix {
 // The cell of text in the current hardware font: width (the advance),
 // height and descent, pixels. False without a font.
 bool win_text_extent(const char *text, int length, int *width, int *height, int *descent);
+// The ink of text (UTF-8) in font over a cell of w x h pixels, the baseline
+// descent pixels above its bottom: the mask's stride and bits (set width
+// and height first). False when the font cannot be drawn. In the fonts'
+// library (gr_win_text_raster.cpp).
+bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent, RasterMask &mask);
 }  // namespace jix
 
 // ==== Pixel transfer (gr_win_pixels*.cpp) ==================================
