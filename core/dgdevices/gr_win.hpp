@@ -134,6 +134,9 @@ JIX_DEVICE &win_device();
 // Measures the display into the state and the record from the window
 // layer's screen facts (fixed facts when there is no display).
 void win_measure_display();
+// The hardware font made and measured into the record, when there is none
+// yet (the device's first use: it is not measured at registration).
+void win_measure_font_once();
 // The default window size: half the screen, or JIX_GR_WIN_WIDTH/HEIGHT.
 void win_default_size(int *width, int *height);
 // The image format of the display (index images on a palette display).

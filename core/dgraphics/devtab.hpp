@@ -35,6 +35,11 @@ JIX_DEVICE &gr_null_device();
 JIX_DEVICE &gr_printer_device();
 // Whether JIX_DeviceTableInit has run.
 bool gr_tables_built();
+// What a built-in device does as it becomes current: the screen and the
+// metafile devices measure their font the first time, rather than when
+// they are registered, so that a session that never uses them loads no
+// fonts of the system.
+void gr_device_chosen(JIX_DEVICE *dev);
 // The registered device, loadable driver path or none, by name in any case.
 JIX_DEVICE *gr_device_lookup(const char *name);
 const char *gr_loadable_lookup(const char *name);
