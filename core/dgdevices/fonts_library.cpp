@@ -12,10 +12,7 @@ namespace {
 const FontsCoreCalls kCore = {JIX_FontParseModifiers, JIX_SFileGetName, JIX_ttLocateFont, unit_record};
 
 const FontsLibrary *library() {
-  static const FontsLibrary *const table = [] {
-    auto entry = reinterpret_cast<FontsLibraryEntry>(backend_library_entry(kFontsLibraryFile, kFontsLibraryEntry));
-    return entry ? entry(&kCore) : nullptr;
-  }();
+  static const FontsLibrary *const table = backend_table<FontsLibrary>(kFontsLibraryFile, kFontsLibraryEntry, &kCore);
   return table;
 }
 
@@ -63,11 +60,6 @@ JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {
   return f ? f->JIX_WinTextWidth(font, text) : 0;
 }
 
-#define JIX_FONTS_FORWARD_(result, name, params, args)      \
-  extern "C" result name params {                           \
-    const jix::FontsLibrary *table = jix::library();        \
-    if (!table) return jix::backend_not_loaded<result>();   \
-    return table->name args;                                \
-  }
+#define JIX_FONTS_FORWARD_(result, name, params, args) JIX_BACKEND_FORWARD(jix::library, result, name, params, args)
 JIX_FONTS_GLYPH_CALLS(JIX_FONTS_FORWARD_)
 #undef JIX_FONTS_FORWARD_

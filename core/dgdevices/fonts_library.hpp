@@ -69,6 +69,5 @@ struct FontsCoreCalls {
 constexpr const char *kFontsLibraryFile = "libjix_fonts.so";
 // extern "C" const FontsLibrary *jix_fonts_library(const FontsCoreCalls *core)
 constexpr const char *kFontsLibraryEntry = "jix_fonts_library";
-using FontsLibraryEntry = const FontsLibrary *(*)(const FontsCoreCalls *core);
 
 }  // namespace jix

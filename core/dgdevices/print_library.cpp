@@ -12,10 +12,7 @@ namespace jix {
 namespace {
 
 const PrintLibrary *library() {
-  static const PrintLibrary *const table = [] {
-    auto entry = reinterpret_cast<PrintLibraryEntry>(backend_library_entry(kPrintLibraryFile, kPrintLibraryEntry));
-    return entry ? entry() : nullptr;
-  }();
+  static const PrintLibrary *const table = backend_table<PrintLibrary>(kPrintLibraryFile, kPrintLibraryEntry);
   return table;
 }
 

@@ -36,6 +36,5 @@ struct PrintLibrary {
 constexpr const char *kPrintLibraryFile = "libjix_print.so";
 // extern "C" const PrintLibrary *jix_print_library(void)
 constexpr const char *kPrintLibraryEntry = "jix_print_library";
-using PrintLibraryEntry = const PrintLibrary *(*)();
 
 }  // namespace jix

@@ -19,11 +19,7 @@ const QtCoreCalls kCore = {
 
 // The library's table, loaded at the first call; null when it cannot be.
 const QtLibrary *library() {
-  static const QtLibrary *const table = [] {
-    auto entry = reinterpret_cast<QtLibraryEntry>(backend_library_entry(kQtLibraryFile, kQtLibraryEntry));
-    g_loaded = entry ? entry(&kCore) : nullptr;
-    return g_loaded;
-  }();
+  static const QtLibrary *const table = g_loaded = backend_table<QtLibrary>(kQtLibraryFile, kQtLibraryEntry, &kCore);
   return table;
 }
 

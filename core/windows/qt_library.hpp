@@ -51,6 +51,5 @@ struct QtCoreCalls {
 constexpr const char *kQtLibraryFile = "libjix_qt.so";
 // extern "C" const QtLibrary *jix_qt_library(const QtCoreCalls *core)
 constexpr const char *kQtLibraryEntry = "jix_qt_library";
-using QtLibraryEntry = const QtLibrary *(*)(const QtCoreCalls *core);
 
 }  // namespace jix::winsys

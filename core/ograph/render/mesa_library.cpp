@@ -17,10 +17,7 @@ const MesaCoreCalls kCore = {
 };
 
 const MesaLibrary *library() {
-  static const MesaLibrary *const table = [] {
-    auto entry = reinterpret_cast<MesaLibraryEntry>(backend_library_entry(kMesaLibraryFile, kMesaLibraryEntry));
-    return entry ? entry(&kCore) : nullptr;
-  }();
+  static const MesaLibrary *const table = backend_table<MesaLibrary>(kMesaLibraryFile, kMesaLibraryEntry, &kCore);
   return table;
 }
 
@@ -35,12 +32,7 @@ extern "C" JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVE
   return nullptr;
 }
 
-#define JIX_MESA_FORWARD_(result, name, params, args)       \
-  extern "C" result name params {                           \
-    const jix::MesaLibrary *table = jix::library();         \
-    if (!table) return jix::backend_not_loaded<result>();   \
-    return table->name args;                                \
-  }
+#define JIX_MESA_FORWARD_(result, name, params, args) JIX_BACKEND_FORWARD(jix::library, result, name, params, args)
 JIX_MESA_LIBRARY_CALLS(JIX_MESA_FORWARD_)
 #undef JIX_MESA_FORWARD_
 

@@ -72,6 +72,5 @@ struct MesaCoreCalls {
 constexpr const char *kMesaLibraryFile = "libjix_mesa.so";
 // extern "C" const MesaLibrary *jix_mesa_library(const MesaCoreCalls *core)
 constexpr const char *kMesaLibraryEntry = "jix_mesa_library";
-using MesaLibraryEntry = const MesaLibrary *(*)(const MesaCoreCalls *core);
 
 }  // namespace jix

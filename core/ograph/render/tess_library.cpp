@@ -10,21 +10,13 @@ namespace jix {
 namespace {
 
 const TessLibrary *library() {
-  static const TessLibrary *const table = [] {
-    auto entry = reinterpret_cast<TessLibraryEntry>(backend_library_entry(kTessLibraryFile, kTessLibraryEntry));
-    return entry ? entry() : nullptr;
-  }();
+  static const TessLibrary *const table = backend_table<TessLibrary>(kTessLibraryFile, kTessLibraryEntry);
   return table;
 }
 
 }  // namespace
 }  // namespace jix
 
-#define JIX_TESS_FORWARD_(result, name, params, args)                     \
-  extern "C" result name params {                                        \
-    const jix::TessLibrary *table = jix::library();                       \
-    if (!table) return jix::backend_not_loaded<result>();                \
-    return table->name args;                                             \
-  }
+#define JIX_TESS_FORWARD_(result, name, params, args) JIX_BACKEND_FORWARD(jix::library, result, name, params, args)
 JIX_TESS_LIBRARY_CALLS(JIX_TESS_FORWARD_)
 #undef JIX_TESS_FORWARD_

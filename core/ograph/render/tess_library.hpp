@@ -47,6 +47,5 @@ struct TessLibrary {
 constexpr const char *kTessLibraryFile = "libjix_tess.so";
 // extern "C" const TessLibrary *jix_tess_library(void)
 constexpr const char *kTessLibraryEntry = "jix_tess_library";
-using TessLibraryEntry = const TessLibrary *(*)();
 
 }  // namespace jix
