@@ -46,11 +46,16 @@ def dump(tag):
     )
 
 
+# The files a case writes (FILEPATH(/TMP)) stay in a folder of this run's own.
+scratch = tempfile.mkdtemp(prefix="startup_tmp_")
+
+
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "JIX_WINDOW_SYSTEM", "JIX_DIR",
                         "JIX_PATH", "JIX_DLM_PATH", "PYTHONHOME", "PYTHONPATH")}
-    env.setdefault("CUPS_SERVER", "/nonexistent/print-server.sock")
+    env["CUPS_SERVER"] = "/nonexistent/print-server.sock"
+    env["JIX_TMPDIR"] = scratch
     env.update(extra)
     return env
 
@@ -265,6 +270,7 @@ try:
 finally:
     shutil.rmtree(folder, ignore_errors=True)
 
+shutil.rmtree(scratch, ignore_errors=True)
 for f in failures:
     print(f)
 print("%d failures" % len(failures))
