@@ -88,15 +88,25 @@ def mapped(files, name):
     return any(name in os.path.basename(f) for f in files)
 
 
+# A sanitizer build links the XDR routines' library from the start (the
+# address sanitizer intercepts them), so there they are no first use.
+sanitized = None
+
+
 def check(case, out, err, tag, present=(), absent=(), threads=None):
+    global sanitized
     files, count = phase(out, tag)
     if not files:
         failures.append(f"{case}/{tag}: no maps listed\n--- out\n{out}\n--- err\n{err}")
         return
+    if sanitized is None:
+        sanitized = mapped(files, "libasan")
     for name in present:
         if not mapped(files, name):
             failures.append(f"{case}/{tag}: {name} is not mapped")
     for name in absent:
+        if sanitized and name in XDR:
+            continue
         if mapped(files, name):
             failures.append(f"{case}/{tag}: {name} is mapped")
     if threads is not None and count != threads:
