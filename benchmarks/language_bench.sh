@@ -21,6 +21,10 @@
 #           HISTOGRAM of 10^8 BYTE into 256 bins, on the pool and on one
 #           thread, beside numpy's sum, nonzero, argsort(kind='stable') and
 #           bincount on the same kinds of data
+#   startup a fresh process printing one value (jix -quiet, python3 -c,
+#           lua5.4 -e): wall time (hyperfine, Debian's, installed here when
+#           missing) and peak resident size (GNU time), and jix with an X
+#           display reachable (a virtual X server of the script's own)
 # Each figure is the best of three runs of a fresh process, less the time of
 # a process that runs an empty program: processor time for the loops and the
 # compilation, wall-clock time for the array case (less a process that makes
@@ -360,3 +364,53 @@ for n in 10000000 100000000; do
     python3 -c "print('%-40s %10.2f ns per element' % ('a*2.0+1.0, $n, ' + ('one thread' if '$threads' == '1' else 'thread pool'), $ms * 1e6 / $n))"
   done
 done
+
+# Start-up: a fresh process printing one value, in wall-clock time (the
+# mean of hyperfine's runs, after warm-up runs) and peak resident size (GNU
+# time's, the least of ten runs), beside python3 -c and lua5.4 -e in the
+# same run; then
+# the same with an X display reachable (a virtual server of the script's
+# own), where the screen device is current but no window is made.
+if ! command -v hyperfine > /dev/null; then
+  echo "installing hyperfine for the start-up row" >&2
+  apt-get install -y hyperfine > /dev/null 2>&1 || true
+fi
+startup_row() {  # label env... -- command...
+  local label=$1
+  shift
+  local envs=()
+  while [ "$1" != "--" ]; do envs+=("$1"); shift; done
+  shift
+  local ms="n/a"
+  if command -v hyperfine > /dev/null; then
+    hyperfine -N -w 5 -r 40 --export-json "$work/startup.json" -- "$(printf '%q ' env "${envs[@]}" "$@")" \
+      > /dev/null 2>&1 &&
+      ms=$(python3 -c "import json; print('%.1f' % (json.load(open('$work/startup.json'))['results'][0]['mean'] * 1000))")
+  fi
+  # GNU time's own process forks the command, so the figure is the
+  # command's alone (at least time's couple of MiB).
+  local kib="" k
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    k=$(env "${envs[@]}" /usr/bin/time -f '%M' -o "$work/startup.rss" "$@" > /dev/null 2>&1; cat "$work/startup.rss")
+    if [ -z "$kib" ] || [ "$k" -lt "$kib" ]; then kib=$k; fi
+  done
+  local mib
+  mib=$(python3 -c "print('%.1f' % ($kib / 1024))")
+  printf '%-40s %10s %10s\n' "$label" "$ms" "$mib"
+}
+printf 'print, 1\n' > "$work/one.pro"
+echo
+printf '%-40s %10s %10s\n' "start-up, printing one value" "wall (ms)" "peak (MiB)"
+startup_row "jix -quiet" DISPLAY= -- "$jix" -quiet "$work/one.pro"
+startup_row "python3 -c" DISPLAY= -- /usr/bin/python3 -c 'print(1)'
+command -v lua5.4 > /dev/null && startup_row "lua5.4 -e" DISPLAY= -- lua5.4 -e 'print(1)'
+if command -v Xvfb > /dev/null; then
+  exec 8< <(Xvfb -displayfd 9 -noreset -screen 0 1280x1024x24 -nolisten tcp 9>&1 2> /dev/null & echo "pid $!")
+  read -r _ xvfb_pid <&8
+  read -r xdisplay <&8 || xdisplay=""
+  if [ -n "$xdisplay" ]; then
+    startup_row "jix -quiet, X display reachable" DISPLAY=":$xdisplay" -- "$jix" -quiet "$work/one.pro"
+  fi
+  kill "$xvfb_pid" 2> /dev/null || true
+  exec 8<&-
+fi

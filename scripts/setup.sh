@@ -76,6 +76,7 @@ packages=(
   openjdk-17-jdk openjdk-17-jre  # the Java adapter's canvas windows: include/jawt.h and lib/libjawt.so
   libavcodec-dev libavutil-dev  # the movie module jix_mpeg: the MPEG-1/2 video encoders (libavcodec)
   ffmpeg mpeg2dec  # ffprobe describes and mpeg2dec decodes the movies the movie module's tests write
+  hyperfine time  # the start-up row of benchmarks/language_bench.sh: wall time, and peak resident size
 )
 
 missing=()

@@ -72,6 +72,10 @@ constexpr const char *kSystemFont = "DejaVu Sans Mono";
 JIX_WIN_STATE &win_state() { return g_state; }
 JIX_DEVICE &win_device() { return g_win; }
 
+void win_measure_font_once() {
+  if (!g_state.font) JIX_WINMeasureFont();
+}
+
 void win_measure_display() {
   JIX_WIN_STATE &s = g_state;
   JIX_DEVICE &d = g_win;
@@ -215,7 +219,8 @@ void JIX_WINMeasureFont(void) {
 void JIX_WINInit(void) {
   if (!g_measured) win_measure_display();
   g_state.retain_default = static_cast<int32_t>(JIX_PrefValueJIX_GR_WIN_RETAIN());
-  JIX_WINMeasureFont();
+  // The hardware font is measured when the device first becomes current
+  // (dgraphics/graphics.cpp).
   JIX_DEVICE &d = g_win;
   int n = d.table_size;
   if (n >= 256 || n <= 0) return;

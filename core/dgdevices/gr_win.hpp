@@ -134,6 +134,9 @@ JIX_DEVICE &win_device();
 // Measures the display into the state and the record from the window
 // layer's screen facts (fixed facts when there is no display).
 void win_measure_display();
+// The hardware font made and measured into the record, when there is none
+// yet (the device's first use: it is not measured at registration).
+void win_measure_font_once();
 // The default window size: half the screen, or JIX_GR_WIN_WIDTH/HEIGHT.
 void win_default_size(int *width, int *height);
 // The image format of the display (index images on a palette display).
@@ -281,6 +284,11 @@ namespace jix {
 // The cell of text in the current hardware font: width (the advance),
 // height and descent, pixels. False without a font.
 bool win_text_extent(const char *text, int length, int *width, int *height, int *descent);
+// The ink of text (UTF-8) in font over a cell of w x h pixels, the baseline
+// descent pixels above its bottom: the mask's stride and bits (set width
+// and height first). False when the font cannot be drawn. In the fonts'
+// library (gr_win_text_raster.cpp).
+bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent, RasterMask &mask);
 }  // namespace jix
 
 // ==== Pixel transfer (gr_win_pixels*.cpp) ==================================

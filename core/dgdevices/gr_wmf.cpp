@@ -309,7 +309,7 @@ void metafile_close() {
     JIX_MessageSyscode(JIX_M_GR1_MF_CLOSEERR, JIX_MSG_SYSCODE_ERRNO, errno, MSG_LONGJMP, g_mf.file_name.c_str());
 }
 
-void metafile_reset() {
+void metafile_reset(bool measure_font) {
   if (dc().is_open()) {
     g_mf.pending.clear();
     dc().close();
@@ -333,7 +333,11 @@ void metafile_reset() {
   JIX_DEVICE &d = metafile_device();
   d.n_colors = 256;
   set_resolution();
-  set_font(nullptr);
+  if (measure_font) set_font(nullptr);
+}
+
+void metafile_measure_font() {
+  if (!g_mf.font) set_font(nullptr);
 }
 
 }  // namespace jix
@@ -345,7 +349,7 @@ using jix::emf::Point;
 
 extern "C" {
 
-void JIX_METAFILEInit(void) { jix::metafile_reset(); }
+void JIX_METAFILEInit(void) { jix::metafile_reset(false); }
 
 void JIX_METAFILEDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   if (!jix::DeviceReach(jix::metafile_device(), jix::kReach).clip_line(p0, p1)) return;

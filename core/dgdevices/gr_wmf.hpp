@@ -64,8 +64,11 @@ namespace jix {
 JIX_METAFILE_STATE &metafile_state();
 JIX_DEVICE &metafile_device();
 // The state as init leaves it; the open metafile is closed first and the
-// objects the state held are deleted.
-void metafile_reset();
+// objects the state held are deleted. Init itself leaves the font to be
+// measured when the device first becomes current (measure_font false).
+void metafile_reset(bool measure_font = true);
+// The stock font made current and measured, when there is none yet.
+void metafile_measure_font();
 // Closes the open metafile, drawing what is pending; nothing when none.
 void metafile_close();
 // The dash pattern of a line style 1 .. 5 (drawn and skipped lengths).

@@ -22,17 +22,19 @@
 #include "jix_export.h"
 
 // The settings of a printer: the option list a job is created with (media,
-// orientation-requested, copies, and whatever else the destination gave).
+// orientation-requested, copies, and whatever else the destination gave),
+// kept by the print server's client library (the operations are the
+// printer's library's, gr_wp_cups.cpp).
 struct JIX_PRINTER_SETTINGS {
   int num_options = 0;
   cups_option_t *options = nullptr;
   JIX_PRINTER_SETTINGS() = default;
   JIX_PRINTER_SETTINGS(const JIX_PRINTER_SETTINGS &) = delete;
   JIX_PRINTER_SETTINGS &operator=(const JIX_PRINTER_SETTINGS &) = delete;
-  ~JIX_PRINTER_SETTINGS() { cupsFreeOptions(num_options, options); }
+  ~JIX_PRINTER_SETTINGS();
   // The value of an option, or null.
-  const char *get(const char *name) const { return cupsGetOption(name, num_options, options); }
-  void set(const char *name, const char *value) { num_options = cupsAddOption(name, value, num_options, &options); }
+  const char *get(const char *name) const;
+  void set(const char *name, const char *value);
   // Whether the orientation asks for a landscape page (4 or 5).
   bool landscape() const;
 };

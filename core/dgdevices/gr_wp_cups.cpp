@@ -15,6 +15,14 @@
 
 #include "dgdevices/gr_wp.hpp"
 
+JIX_PRINTER_SETTINGS::~JIX_PRINTER_SETTINGS() { cupsFreeOptions(num_options, options); }
+
+const char *JIX_PRINTER_SETTINGS::get(const char *name) const { return cupsGetOption(name, num_options, options); }
+
+void JIX_PRINTER_SETTINGS::set(const char *name, const char *value) {
+  num_options = cupsAddOption(name, value, num_options, &options);
+}
+
 bool JIX_PRINTER_SETTINGS::landscape() const {
   const char *o = get("orientation-requested");
   return o && (std::strcmp(o, "4") == 0 || std::strcmp(o, "5") == 0);

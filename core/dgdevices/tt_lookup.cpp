@@ -2,8 +2,6 @@
 // tt_lookup.hpp).
 #include "dgdevices/tt_lookup.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -68,31 +66,14 @@ bool regular_style(const std::string &style) {
 // index order joined by " & ", so that a face's position is its index.
 std::vector<TtInstalledValue> fontconfig_values() {
   std::vector<TtInstalledValue> values;
-  FcConfig *config = FcInitLoadConfigAndFonts();
-  if (!config) return values;
-  FcPattern *pattern = FcPatternCreate();
-  FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr);
-  FcFontSet *set = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
   std::map<std::string, std::map<int, std::string>> files;
-  for (int i = 0; set && i < set->nfont; ++i) {
-    FcPattern *font = set->fonts[i];
-    FcChar8 *family = nullptr, *style = nullptr, *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    if (index < 0 || index >= 0x10000) continue;  // named instances of variable fonts
-    if (!is_truetype_file(reinterpret_cast<const char *>(file))) continue;
-    std::string name = reinterpret_cast<const char *>(family);
-    if (FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch &&
-        !regular_style(reinterpret_cast<const char *>(style)))
-      name += std::string(" ") + reinterpret_cast<const char *>(style);
-    files[reinterpret_cast<const char *>(file)].emplace(index, name);
+  for (const TtInstalledFace &face : tt_installed_faces()) {
+    if (face.index < 0 || face.index >= 0x10000) continue;  // named instances of variable fonts
+    if (!is_truetype_file(face.file)) continue;
+    std::string name = face.family;
+    if (!regular_style(face.style)) name += " " + face.style;
+    files[face.file].emplace(face.index, name);
   }
-  if (set) FcFontSetDestroy(set);
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   for (const auto &[file, faces] : files) {
     std::string joined;
     for (const auto &[index, name] : faces) {

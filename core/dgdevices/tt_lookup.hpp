@@ -68,4 +68,14 @@ struct TtInstalledValue {
 // list returns to fontconfig. Data that are no absolute path lie in folder.
 void tt_set_installed_values(const std::vector<TtInstalledValue> &values, const std::string &folder);
 
+// A face fontconfig lists: its family, its style (empty when it has none),
+// its file and its index in the file.
+struct TtInstalledFace {
+  std::string family, style, file;
+  int index = 0;
+};
+// Every face of fontconfig's configuration (loaded afresh), in its order.
+// In the fonts' library (tt_fontconfig.cpp).
+std::vector<TtInstalledFace> tt_installed_faces();
+
 }  // namespace jix

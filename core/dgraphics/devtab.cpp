@@ -20,8 +20,9 @@
 #include "runtime/rbtree.hpp"
 
 namespace jix {
-// The screen device's record (dgdevices/gr_win.cpp).
+// The screen device's record and its font (dgdevices/gr_win.cpp).
 JIX_DEVICE &win_device();
+void win_measure_font_once();
 namespace {
 
 // A record with the values it starts with: visible size = total size, both
@@ -159,6 +160,11 @@ std::deque<std::string> g_driver_paths;
 JIX_DEVICE &gr_null_device() { return g_null; }
 JIX_DEVICE &gr_printer_device() { return g_printer; }
 bool gr_tables_built() { return g_built; }
+
+void gr_device_chosen(JIX_DEVICE *dev) {
+  if (dev == &win_device()) win_measure_font_once();
+  else if (dev == &g_metafile) metafile_measure_font();
+}
 JIX_RBTREE *gr_device_tree() { return builtin_tree(BuiltinTree::GR1GraphicsDevices); }
 JIX_RBTREE *gr_loadable_tree() { return builtin_tree(BuiltinTree::LoadableGR1GraphicsDevices); }
 
@@ -212,7 +218,6 @@ void JIX_DeviceTableInit(void) {
   for (JIX_DEVICE *dev : kBuiltin) JIX_DeviceTreeInsert(dev, JIX_IDENT_F_NOCOPY, MSG_EXIT);
   JIX_FillPathFindGrDrivers();
   g_built = true;
-  JIX_DSTablesInit();
 }
 
 }  // extern "C"

@@ -19,11 +19,11 @@ int JIX_DeviceTreeInsert(JIX_DEVICE *dev, int ident_flags, int action);
 // Records the driver library at path under its base name upper-cased; a
 // path without a directory part is ignored.
 void JIX_LoadableDriverAdd(const char *path);
-// Builds the device, loadable-driver and Device Services tables once.
+// Builds the device and loadable-driver tables once.
 void JIX_DeviceTableInit(void);
 
 // The Device Services tables (JIX_DS_TABLE, JIX_DSTableFind ...) are
-// declared in export/jix_ogds.h; JIX_DeviceTableInit builds them.
+// declared in export/jix_ogds.h; the first JIX_DSTableFind builds them.
 
 }  // extern "C"
 
@@ -35,6 +35,11 @@ JIX_DEVICE &gr_null_device();
 JIX_DEVICE &gr_printer_device();
 // Whether JIX_DeviceTableInit has run.
 bool gr_tables_built();
+// What a built-in device does as it becomes current: the screen and the
+// metafile devices measure their font the first time, rather than when
+// they are registered, so that a session that never uses them loads no
+// fonts of the system.
+void gr_device_chosen(JIX_DEVICE *dev);
 // The registered device, loadable driver path or none, by name in any case.
 JIX_DEVICE *gr_device_lookup(const char *name);
 const char *gr_loadable_lookup(const char *name);

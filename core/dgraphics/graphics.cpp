@@ -83,6 +83,7 @@ void plot_defaults() {
 }
 
 void make_current(JIX_DEVICE *dev) {
+  gr_device_chosen(dev);
   g_current = dev;
   sysvar_view_record("!D", dev);
   if (dev->flags & JIX_D_WHITE_BACKGROUND) {

@@ -4,9 +4,12 @@
 #include <rpc/types.h>
 #include <rpc/xdr.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "files/compress.hpp"
 
@@ -42,17 +45,52 @@ constexpr int kTable1 = 8831, kTable2 = 1051;
 const std::array<UCHAR, kTable1> g_table1 = make_table<kTable1>(0x6A1D2C39u);
 const std::array<UCHAR, kTable2> g_table2 = make_table<kTable2>(0x13579BDFu);
 
+// The XDR routines of the system's RPC library, loaded at the first XDR
+// stream (the library brings the Kerberos libraries with it, which a
+// session that writes no XDR file need not map); null when it cannot be
+// loaded, and every XDR stream then fails.
+struct Routines {
+  decltype(&::xdrmem_create) mem_create;
+  decltype(&::xdr_char) char_;
+  decltype(&::xdr_short) short_;
+  decltype(&::xdr_u_short) ushort_;
+  decltype(&::xdr_int) int_;
+  decltype(&::xdr_u_int) uint_;
+  decltype(&::xdr_float) float_;
+  decltype(&::xdr_double) double_;
+  decltype(&::xdr_int64_t) int64_;
+};
+
+const Routines *routines() {
+  static const Routines *const table = []() -> const Routines * {
+    void *h = dlopen("libtirpc.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return nullptr;
+    static Routines r;
+    auto find = [h](auto &slot, const char *name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(h, name));
+      return slot != nullptr;
+    };
+    if (!find(r.mem_create, "xdrmem_create") || !find(r.char_, "xdr_char") || !find(r.short_, "xdr_short") ||
+        !find(r.ushort_, "xdr_u_short") || !find(r.int_, "xdr_int") || !find(r.uint_, "xdr_u_int") ||
+        !find(r.float_, "xdr_float") || !find(r.double_, "xdr_double") || !find(r.int64_, "xdr_int64_t"))
+      return nullptr;
+    return &r;
+  }();
+  return table;
+}
+
 using Proc = bool_t (*)(XDR *, void *);
 
-bool_t x_char(XDR *x, void *v) { return xdr_char(x, static_cast<char *>(v)); }
-bool_t x_short(XDR *x, void *v) { return xdr_short(x, static_cast<short *>(v)); }
-bool_t x_ushort(XDR *x, void *v) { return xdr_u_short(x, static_cast<u_short *>(v)); }
-bool_t x_int(XDR *x, void *v) { return xdr_int(x, static_cast<int *>(v)); }
-bool_t x_uint(XDR *x, void *v) { return xdr_u_int(x, static_cast<u_int *>(v)); }
-bool_t x_float(XDR *x, void *v) { return xdr_float(x, static_cast<float *>(v)); }
-bool_t x_double(XDR *x, void *v) { return xdr_double(x, static_cast<double *>(v)); }
+// Only called on a stream made by JIX_SFileXdrInit, hence with the routines.
+bool_t x_char(XDR *x, void *v) { return routines()->char_(x, static_cast<char *>(v)); }
+bool_t x_short(XDR *x, void *v) { return routines()->short_(x, static_cast<short *>(v)); }
+bool_t x_ushort(XDR *x, void *v) { return routines()->ushort_(x, static_cast<u_short *>(v)); }
+bool_t x_int(XDR *x, void *v) { return routines()->int_(x, static_cast<int *>(v)); }
+bool_t x_uint(XDR *x, void *v) { return routines()->uint_(x, static_cast<u_int *>(v)); }
+bool_t x_float(XDR *x, void *v) { return routines()->float_(x, static_cast<float *>(v)); }
+bool_t x_double(XDR *x, void *v) { return routines()->double_(x, static_cast<double *>(v)); }
 // One hyper, high word first, for both signs.
-bool_t x_hyper(XDR *x, void *v) { return xdr_int64_t(x, static_cast<int64_t *>(v)); }
+bool_t x_hyper(XDR *x, void *v) { return routines()->int64_(x, static_cast<int64_t *>(v)); }
 
 void xdr_failed(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   sfile_report(JIX_M_XDR_IOFAIL, JIX_MSG_SYSCODE_NONE, 0, action, es, s);
@@ -196,7 +234,14 @@ size_t JIX_SFileXdrStateSize(void) { return sizeof(XdrState); }
 
 void JIX_SFileXdrInit(JIX_SFILE *s, void *block) {
   auto *st = new (block) XdrState{};
-  xdrmem_create(&st->xdrs, st->scratch, sizeof st->scratch, xdr_decoding(s) ? XDR_DECODE : XDR_ENCODE);
+  const Routines *r = routines();
+  // Without the routines the stream has no coder, and its every element
+  // fails with the XDR message.
+  if (!r) {
+    s->xdr_state = nullptr;
+    return;
+  }
+  r->mem_create(&st->xdrs, st->scratch, sizeof st->scratch, xdr_decoding(s) ? XDR_DECODE : XDR_ENCODE);
   s->xdr_state = st;
 }
 

@@ -11,8 +11,6 @@
 #include <array>
 #include <cstring>
 
-#include <GL/glu.h>
-
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "geometry/maps_gctp.hpp"
@@ -61,7 +59,7 @@ JIX_VPTR tessellate(JIX_VPTR result, JIX_VPTR polygons, Temps &temps) {
     ~Tess() { JIX_MesaTessCleanup(t); }
   } tess;
   if (!tess.t) JIX_Message(JIX_M_GR2_TESS_NOGLU, MSG_LONGJMP);
-  gluBeginPolygon(static_cast<GLUtesselator *>(tess.t));
+  JIX_MesaTessBegin(tess.t);
   const double *uv = reinterpret_cast<const double *>(result->value.arr->data);
   double *xyz = nrdrv::scratch<double>(3 * n, temps);
   for (JIX_MEMINT i = 0; i < n; ++i) {

@@ -24,35 +24,29 @@ struct JIX_TPOOL_WORK {
   std::exception_ptr failure;  // what the slice threw, if anything
 };
 
-// n - 1 helper threads asleep on start_cv. A dispatch sets the task, bumps
-// the generation and broadcasts; helper i runs task index i (when below the
-// task count) and the last one to finish signals done_cv.
+// n - 1 helper threads asleep on start_cv, started by the first dispatch
+// that splits (a session that never splits starts none). A dispatch sets the
+// task, bumps the generation and broadcasts; helper i runs task index i
+// (when below the task count) and the last one to finish signals done_cv.
 class Pool {
  public:
-  ~Pool() { resize(1); }
+  ~Pool() { stop(); }
 
-  int threads() const { return static_cast<int>(helpers_.size()) + 1; }
+  int threads() const { return size_; }
 
+  // The pool's size from now on; helpers already running stop, and the
+  // new ones start at the next split.
   void resize(int n) {
     if (n < 1) n = 1;
-    if (n == threads()) return;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stopping_ = true;
-    }
-    start_cv_.notify_all();
-    for (auto &t : helpers_) t.join();
-    helpers_.clear();
-    stopping_ = false;
+    if (n == size_) return;
+    stop();
+    size_ = n;
     work_.assign(static_cast<size_t>(n), JIX_TPOOL_WORK{});
-    // Each helper starts from the generation of now, so a dispatch made
-    // before it first looks is not missed.
-    std::uint64_t now = generation_;
-    for (int i = 1; i < n; ++i) helpers_.emplace_back([this, i, now] { helper(i, now); });
   }
 
   // Runs fn(ctx, i) for i in [0, count), count <= threads().
   void run(int count, void (*fn)(void *, int), void *ctx) {
+    if (count > 1 && helpers_.empty()) start();
     {
       std::lock_guard<std::mutex> lock(m_);
       fn_ = fn;
@@ -81,6 +75,25 @@ class Pool {
   }
 
  private:
+  void start() {
+    // Each helper starts from the generation of now, so a dispatch made
+    // before it first looks is not missed.
+    std::uint64_t now = generation_;
+    for (int i = 1; i < size_; ++i) helpers_.emplace_back([this, i, now] { helper(i, now); });
+  }
+
+  void stop() {
+    if (helpers_.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+    }
+    start_cv_.notify_all();
+    for (auto &t : helpers_) t.join();
+    helpers_.clear();
+    stopping_ = false;
+  }
+
   void run_one(int index, JIX_TPOOL_WORK &w) {
     try {
       fn_(ctx_, index);
@@ -112,6 +125,7 @@ class Pool {
   std::condition_variable start_cv_, done_cv_;
   std::vector<std::thread> helpers_;
   std::vector<JIX_TPOOL_WORK> work_{1};
+  int size_ = 1;
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
   int count_ = 0;

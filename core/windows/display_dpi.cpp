@@ -2,8 +2,7 @@
 // has open, else the customary 96 dots per inch.
 #include "windows/display_dpi.hpp"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include "windows/qt_library.hpp"
 
 namespace jix::winsys {
 namespace {
@@ -12,13 +11,6 @@ constexpr double kDefaultDpi = 96.0;
 
 bool g_read = false;
 double g_dpi = kDefaultDpi;
-
-void *open_x_display() {
-  auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-  if (!app) return nullptr;
-  auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? static_cast<void *>(x11->display()) : nullptr;
-}
 
 }  // namespace
 
@@ -34,10 +26,8 @@ extern "C" void JIX_WinDisplayDpi(double *x, double *y) {
   if (!g_read) {
     g_read = true;
     g_dpi = kDefaultDpi;
-    if (void *display = open_x_display()) {
-      const double dpi = x_resource_dpi(display);
-      if (dpi > 0) g_dpi = dpi;
-    }
+    const double dpi = qt_display_resource_dpi();
+    if (dpi > 0) g_dpi = dpi;
   }
   *x = *y = g_dpi;
 }

@@ -13,6 +13,7 @@
 #include "host/thread.hpp"
 #include "runtime/unwind.hpp"
 #include "windows/qt/qt_app.hpp"
+#include "windows/qt/qt_probe.hpp"
 #include "windows/winsys_backend.hpp"
 
 namespace jix::winsys {
@@ -24,18 +25,31 @@ struct Pending {
 };
 Pending g_pending;
 
+bool g_chosen = false;
+
 // The back end, or null when no display is reachable.
 Backend *backend() {
   static Backend *chosen = [] () -> Backend * {
+    g_chosen = true;
     switch (active_system()) {
       case System::kHeadless: return &headless_backend(false);
       case System::kHeadless8: return &headless_backend(true);
-      case System::kQt: return &qt_backend();
+      case System::kQt: return qt_backend();
       case System::kNone: break;
     }
     return nullptr;
   }();
   return chosen;
+}
+
+// The back end for a call that only works on what the back end has made
+// (windows, cursors, the application object): the Qt back end's library is
+// loaded by the first call that makes something, and until then nothing of
+// it exists, so such a call is answered as the back end would answer it
+// without loading the toolkit.
+Backend *made_backend() {
+  if (active_system() == System::kQt && !g_chosen) return nullptr;
+  return backend();
 }
 
 // Raises what a window procedure left behind, when the call that delivered
@@ -137,6 +151,18 @@ const char *standard_cursor_shape(int id) {
     Backend *b = backend(); \
     if (b) b->expr;         \
   } while (0)
+// The same for calls that only work on what the back end has made.
+#define JIX_WS_ASK(expr, none)   \
+  do {                           \
+    Backend *b = made_backend(); \
+    if (!b) return none;         \
+    return b->expr;              \
+  } while (0)
+#define JIX_WS_TELL(expr)        \
+  do {                           \
+    Backend *b = made_backend(); \
+    if (b) b->expr;              \
+  } while (0)
 
 WindowId create_window(const CreateParams &params) {
   if (!on_gui_thread()) return kNoWindow;
@@ -145,52 +171,52 @@ WindowId create_window(const CreateParams &params) {
 }
 void destroy_window(WindowId window) {
   RaiseOnReturn raise;
-  JIX_WS_DO(destroy_window(window));
+  JIX_WS_TELL(destroy_window(window));
 }
-bool window_exists(WindowId window) { JIX_WS_CALL(window_exists(window), false); }
-void *window_owner(WindowId window) { JIX_WS_CALL(window_owner(window), nullptr); }
-void set_window_word(WindowId window, std::int64_t value) { JIX_WS_DO(set_window_word(window, value)); }
-std::int64_t window_word(WindowId window) { JIX_WS_CALL(window_word(window), 0); }
-std::string window_class(WindowId window) { JIX_WS_CALL(window_class(window), std::string()); }
-bool client_size(WindowId window, int *width, int *height) { JIX_WS_CALL(client_size(window, width, height), false); }
-bool client_origin(WindowId window, int *x, int *y) { JIX_WS_CALL(client_origin(window, x, y), false); }
+bool window_exists(WindowId window) { JIX_WS_ASK(window_exists(window), false); }
+void *window_owner(WindowId window) { JIX_WS_ASK(window_owner(window), nullptr); }
+void set_window_word(WindowId window, std::int64_t value) { JIX_WS_TELL(set_window_word(window, value)); }
+std::int64_t window_word(WindowId window) { JIX_WS_ASK(window_word(window), 0); }
+std::string window_class(WindowId window) { JIX_WS_ASK(window_class(window), std::string()); }
+bool client_size(WindowId window, int *width, int *height) { JIX_WS_ASK(client_size(window, width, height), false); }
+bool client_origin(WindowId window, int *x, int *y) { JIX_WS_ASK(client_origin(window, x, y), false); }
 void move_window(WindowId window, int x, int y) {
   RaiseOnReturn raise;
-  JIX_WS_DO(move_window(window, x, y));
+  JIX_WS_TELL(move_window(window, x, y));
 }
 void resize_client(WindowId window, int width, int height) {
   RaiseOnReturn raise;
-  JIX_WS_DO(resize_client(window, width, height));
+  JIX_WS_TELL(resize_client(window, width, height));
 }
-void set_title(WindowId window, const std::string &title) { JIX_WS_DO(set_title(window, title)); }
+void set_title(WindowId window, const std::string &title) { JIX_WS_TELL(set_title(window, title)); }
 void show_window(WindowId window) {
   RaiseOnReturn raise;
-  JIX_WS_DO(show_window(window));
+  JIX_WS_TELL(show_window(window));
 }
 void hide_window(WindowId window) {
   RaiseOnReturn raise;
-  JIX_WS_DO(hide_window(window));
+  JIX_WS_TELL(hide_window(window));
 }
 void iconify_window(WindowId window) {
   RaiseOnReturn raise;
-  JIX_WS_DO(iconify_window(window));
+  JIX_WS_TELL(iconify_window(window));
 }
 void raise_window(WindowId window) {
   RaiseOnReturn raise;
-  JIX_WS_DO(raise_window(window));
+  JIX_WS_TELL(raise_window(window));
 }
-void lower_window(WindowId window) { JIX_WS_DO(lower_window(window)); }
-bool is_iconic(WindowId window) { JIX_WS_CALL(is_iconic(window), false); }
-bool is_visible(WindowId window) { JIX_WS_CALL(is_visible(window), false); }
-void post_close(WindowId window) { JIX_WS_DO(post_close(window)); }
+void lower_window(WindowId window) { JIX_WS_TELL(lower_window(window)); }
+bool is_iconic(WindowId window) { JIX_WS_ASK(is_iconic(window), false); }
+bool is_visible(WindowId window) { JIX_WS_ASK(is_visible(window), false); }
+void post_close(WindowId window) { JIX_WS_TELL(post_close(window)); }
 void frame_extras(int *width, int *height) {
   *width = *height = 0;
-  JIX_WS_DO(frame_extras(width, height));
+  JIX_WS_TELL(frame_extras(width, height));
 }
 void present(WindowId window, const ImageView &image, Rect rect) {
   if (!on_gui_thread()) return;
   RaiseOnReturn raise;
-  JIX_WS_DO(present(window, image, rect));
+  JIX_WS_TELL(present(window, image, rect));
 }
 void set_display_palette(int first, int count, const std::uint32_t *rgb) {
   JIX_WS_DO(set_display_palette(first, count, rgb));
@@ -198,23 +224,23 @@ void set_display_palette(int first, int count, const std::uint32_t *rgb) {
 bool pump_messages() {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
-  JIX_WS_CALL(pump_messages(), false);
+  JIX_WS_ASK(pump_messages(), false);
 }
 bool wait_message(int timeout_ms) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
-  JIX_WS_CALL(wait_message(timeout_ms), false);
+  JIX_WS_ASK(wait_message(timeout_ms), false);
 }
 bool idle_wait_active() {
   if (!on_gui_thread()) return false;
-  JIX_WS_CALL(idle_wait_active(), false);
+  JIX_WS_ASK(idle_wait_active(), false);
 }
 int idle_wait(const int *fds, int nfds, int timeout_ms) {
   RaiseOnReturn raise;
-  JIX_WS_CALL(idle_wait(fds, nfds, timeout_ms), -1);
+  JIX_WS_ASK(idle_wait(fds, nfds, timeout_ms), -1);
 }
 int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
-  Backend *b = backend();
+  Backend *b = made_backend();
   const int which = b ? b->idle_wait(fds, nfds, timeout_ms) : -1;
   g_pending = Pending{};
   return which;
@@ -235,20 +261,24 @@ CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[1
 }
 CursorId standard_cursor(int id) { JIX_WS_CALL(standard_cursor(id), 0); }
 CursorId cross_cursor() { JIX_WS_CALL(cross_cursor(), 0); }
-void destroy_cursor(CursorId cursor) { JIX_WS_DO(destroy_cursor(cursor)); }
+void destroy_cursor(CursorId cursor) { JIX_WS_TELL(destroy_cursor(cursor)); }
 CursorId set_class_cursor(const std::string &class_name, CursorId cursor) {
-  JIX_WS_CALL(set_class_cursor(class_name, cursor), 0);
+  JIX_WS_ASK(set_class_cursor(class_name, cursor), 0);
 }
-void set_busy_cursor(bool on) { JIX_WS_DO(set_busy_cursor(on)); }
-bool busy_cursor() { JIX_WS_CALL(busy_cursor(), false); }
-void warp_pointer(WindowId window, int x, int y) { JIX_WS_DO(warp_pointer(window, x, y)); }
-bool pointer_position(WindowId window, int *x, int *y) { JIX_WS_CALL(pointer_position(window, x, y), false); }
-unsigned buttons_and_keys_held() { JIX_WS_CALL(buttons_and_keys_held(), 0u); }
-bool caps_lock_on() { JIX_WS_CALL(caps_lock_on(), false); }
-void capture_mouse(WindowId window) { JIX_WS_DO(capture_mouse(window)); }
-void release_capture() { JIX_WS_DO(release_capture()); }
+void set_busy_cursor(bool on) { JIX_WS_TELL(set_busy_cursor(on)); }
+bool busy_cursor() { JIX_WS_ASK(busy_cursor(), false); }
+void warp_pointer(WindowId window, int x, int y) { JIX_WS_TELL(warp_pointer(window, x, y)); }
+bool pointer_position(WindowId window, int *x, int *y) { JIX_WS_ASK(pointer_position(window, x, y), false); }
+unsigned buttons_and_keys_held() { JIX_WS_ASK(buttons_and_keys_held(), 0u); }
+bool caps_lock_on() { JIX_WS_ASK(caps_lock_on(), false); }
+void capture_mouse(WindowId window) { JIX_WS_TELL(capture_mouse(window)); }
+void release_capture() { JIX_WS_TELL(release_capture()); }
 bool screen_facts(ScreenFacts *facts, bool make_application) {
   if (make_application && !on_gui_thread()) make_application = false;
+  // Before the application object, the Qt back end answers with the display
+  // probe's screen: no need to load the toolkit for that.
+  if (active_system() == System::kQt && !make_application && !qt_application_made())
+    return probe_screen_facts(facts);
   JIX_WS_CALL(screen_facts(facts, make_application), false);
 }
 std::vector<Monitor> monitors(int *primary) {
@@ -258,7 +288,7 @@ std::vector<Monitor> monitors(int *primary) {
 }
 bool foreign_window_valid(std::uint64_t id) { JIX_WS_CALL(foreign_window_valid(id), false); }
 bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) {
-  JIX_WS_CALL(clipboard_set_image(image, palette256), false);
+  JIX_WS_ASK(clipboard_set_image(image, palette256), false);
 }
 
 }  // namespace jix::winsys

@@ -66,9 +66,10 @@ class Backend {
   virtual bool application_exists() = 0;
 };
 
-// The back ends (each made on first use, living for the process).
+// The back ends (each made on first use, living for the process). The Qt
+// back end is null when its library cannot be loaded (windows/qt_library.hpp).
 Backend &headless_backend(bool palette);
-Backend &qt_backend();
+Backend *qt_backend();
 
 // The catch point: calls proc for the message. An unwind of ours or any
 // other exception is kept (the first one wins) and the call answers 0, so

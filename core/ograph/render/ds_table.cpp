@@ -204,7 +204,12 @@ int JIX_DSTableRegister(JIX_DS_TABLE *table, int action) {
 }
 
 JIX_DS_TABLE *JIX_DSTableFind(const char *name) {
-  if (!g_built) JIX_DeviceTableInit();
+  // Built at the first lookup, not with the direct-graphics devices: the
+  // drivers' inits load the renderer.
+  if (!g_built) {
+    JIX_DeviceTableInit();
+    JIX_DSTablesInit();
+  }
   if (!name) return nullptr;
   return static_cast<JIX_DS_TABLE *>(
       JIX_RBtreeSearchByName(builtin_tree(BuiltinTree::GR2GraphicsDevices), name));

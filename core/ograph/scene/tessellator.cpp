@@ -7,8 +7,6 @@
 #include "ograph/scene/tessellator.hpp"
 #include "runtime/heap.hpp"
 
-#include <GL/glu.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -391,7 +389,7 @@ JIX_VPTR gr_tess_tessellate(int argc, JIX_VPTR argv[], char *argk) {
 
   TessHandle tess{JIX_MesaTessInit(kw.quiet ? 1 : 0)};
   if (!tess.t) JIX_Message(JIX_M_GR2_TESS_NOGLU, MSG_LONGJMP);
-  gluBeginPolygon(static_cast<GLUtesselator *>(tess.t));
+  JIX_MesaTessBegin(tess.t);
 
   const JIX_LONG naux = t.iauxsize > 0 ? t.iauxsize : 0;
   std::vector<double> aux;
@@ -508,7 +506,7 @@ JIX_EXPORT JIX_LONG *JIX_igTessTriangulatePolygon(const float *vertices, JIX_LON
     JIX_Message(JIX_M_GR2_TESS_NOGLU, MSG_RET);
     return nullptr;
   }
-  gluBeginPolygon(static_cast<GLUtesselator *>(tess));
+  JIX_MesaTessBegin(tess);
   const JIX_LONG n = *n_vertices;
   JIX_MesaTessContour(tess, vertices, conn, conn ? conn_len : n, 0);
   JIX_LONG len = 0, n_new = 0;

@@ -548,24 +548,8 @@ bool QtBackend::screen_facts(ScreenFacts *f, bool make_application) {
     frame_extras(&f->frame_width, &f->frame_height);
     return true;
   }
-  const XProbe &x = x_probe_facts();
-  if (x.valid) {
-    f->width = x.width;
-    f->height = x.height;
-    f->width_mm = x.width_mm;
-    f->height_mm = x.height_mm;
-    f->depth = x.depth;
-  } else {
-    // A platform without an X server (offscreen): its fixed screen.
-    f->width = 800;
-    f->height = 800;
-    f->width_mm = 212;
-    f->height_mm = 212;
-  }
-  f->work_area = Rect{0, 0, f->width, f->height};
-  if (f->width_mm > 0) f->dpi_x = f->width * 25.4 / f->width_mm;
-  if (f->height_mm > 0) f->dpi_y = f->height * 25.4 / f->height_mm;
-  return true;
+  // Before the application exists: the display probe's screen.
+  return probe_screen_facts(f);
 }
 
 std::vector<Monitor> QtBackend::monitors(int *primary) {
@@ -610,9 +594,9 @@ bool QtBackend::clipboard_set_image(const ImageView &image, const std::uint32_t 
 
 bool QtBackend::application_exists() { return qt_application_made(); }
 
-Backend &qt_backend() {
+Backend *qt_backend() {
   static QtBackend instance;
-  return instance;
+  return &instance;
 }
 
 }  // namespace jix::winsys

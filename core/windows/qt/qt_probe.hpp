@@ -1,5 +1,8 @@
-// The X server's screen, read with a connection of our own before Qt runs.
+// The X server's screen, read with a connection of our own before Qt runs
+// (in the core: windows/display_test.cpp), and Caps Lock on Qt's X display.
 #pragma once
+
+#include "windows/winsys.hpp"
 
 namespace jix::winsys {
 
@@ -13,6 +16,10 @@ struct XProbe {
 bool x_probe(const char *display_name, XProbe *facts);
 // The facts of the display test's probe (valid false when it made none).
 const XProbe &x_probe_facts();
+// The primary screen before the application object exists: the probe's X
+// screen, or a platform without an X server's fixed screen. False when the
+// display test fails.
+bool probe_screen_facts(ScreenFacts *facts);
 // Caps Lock on the X display (an Xlib Display), read through XKB.
 bool x_caps_lock(void *display);
 
