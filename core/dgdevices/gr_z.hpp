@@ -39,6 +39,24 @@ void JIX_ZFreeBuffers(void);
 // 0 restores what save holds.
 void JIX_ZChannelMasks(int channel, UCHAR save[7]);
 
+// The attributes interpolated along a polygon's edges and across its spans,
+// by their slot in the edge record's arrays: the colour channels (index or
+// red; green; blue), the depth scaled to -32765 .. 32765, and the
+// perspective-weighted texture coordinates u * w, v * w with the weight w
+// (the vertex's 1 / w). In this order what each fill interpolates is one run
+// of slots: the channels with the depth, the depth alone, or the depth with
+// the texture's coordinates.
+enum {
+  JIX_Z_C0,
+  JIX_Z_C1,
+  JIX_Z_C2,
+  JIX_Z_DEPTH,
+  JIX_Z_U,
+  JIX_Z_V,
+  JIX_Z_W,
+  JIX_Z_SLOTS = 8 // the arrays' length (the last slot unused)
+};
+
 // One non-horizontal side of a polygon being filled, with the attributes
 // interpolated along it. Lines count from the polygon's lowest vertex.
 typedef struct JIX_Z_EDGE {
@@ -46,10 +64,9 @@ typedef struct JIX_Z_EDGE {
   int64_t start;  // first line on which it is active
   struct JIX_Z_EDGE *next; // in its bucket, the sorted list or the active list
   struct JIX_Z_EDGE *prev; // in the active list
-  float x, dx;             // crossing of the current line and its change per line
-  float z, dz;             // depth, scaled to -32765 .. 32765
-  float c0, dc0, c1, dc1, c2, dc2; // colour channels (index or red; green; blue)
-  float u, du, v, dv, w, dw;       // u * w, v * w and the weight w (1 / w of the vertex)
+  float value[JIX_Z_SLOTS]; // the attributes on the current line, by slot
+  float step[JIX_Z_SLOTS];  // their changes per line
+  float x, dx;              // crossing of the current line and its change per line
 } JIX_Z_EDGE;
 
 // Fills the closed polygon (x[i], y[i]), i < n, into the picture: solid,
