@@ -4,6 +4,8 @@
 #ifndef JIX_DGDEVICES_GR_Z_HPP
 #define JIX_DGDEVICES_GR_Z_HPP
 
+#include <vector>
+
 #include "jix_export.h"
 
 extern "C" {
@@ -96,6 +98,37 @@ void z_put(UCHAR *p, const UCHAR rgb[3]);
 void z_map_color(JIX_ULONG i, UCHAR rgb[3]);
 // The bytes of a drawing colour at the current pixel depth.
 void z_resolve(JIX_LONG color, UCHAR rgb[3]);
+// The side in pixels of the tiles of the depth floors (gr_z_floor.cpp).
+constexpr int kZTile = 8;
+// The depth floors: the lowest depth stored in each tile of kZTile x kZTile
+// pixels of the picture, or lower (gr_z_floor.cpp).
+class ZFloors {
+ public:
+  // True when every depth stored in columns x0 .. x1 of lines y0 .. y1
+  // (inside the picture) is greater than z.
+  bool behind(int x0, int y0, int x1, int y1, float z);
+  // The marks of the tiles of line y: the fill sets the mark of tile x /
+  // kZTile when it writes the depth of pixel x, and its floor is found again
+  // before it is next used.
+  UCHAR *marks(int y) { return marks_.data() + static_cast<size_t>(y / kZTile) * across_; }
+
+ private:
+  friend ZFloors *z_floors();
+  friend void z_depth_lowered();
+  bool valid_ = false;
+  const int16_t *buffer_ = nullptr;  // the depth buffer they were found in
+  int width_ = 0, height_ = 0;       // its size in pixels
+  int across_ = 0;                   // tiles in a row
+  std::vector<int16_t> low_;         // per tile, by rows from the bottom
+  std::vector<UCHAR> marks_;         // per tile
+};
+// The floors of the current depth buffer, found afresh where needed; null
+// when there is no depth buffer. They stay valid while only the fill and
+// the vectors draw (which only raise depths).
+ZFloors *z_floors();
+// Tells the depth floors that a stored depth may have been lowered or the
+// depth buffer replaced: whatever does either calls it.
+void z_depth_lowered();
 // A normal z held to [0, 1] for the depth buffer; NaN counts as 0.
 template <class T> T z_unit(T z) { return !(z > 0) ? T(0) : (z > 1 ? T(1) : z); }
 }  // namespace jix

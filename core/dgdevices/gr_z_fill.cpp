@@ -16,6 +16,7 @@
 // pixel x of a line is inside a pair of crossings when l.x <= x <= r.x.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dgdevices/gr_z.hpp"
@@ -55,6 +56,100 @@ struct Fill {
   int16_t *depths = nullptr;
   int x_size = 0, y_size = 0, bytes_per_pixel = 1;
   bool decomposed = false;
+  ZFloors *floors = nullptr;  // of a depth fill, when there is a depth buffer
+  // When the polygon is tested against the depth floors: the lines of the
+  // picture it can draw on, the columns and a depth it does not rise above
+  // on any of them, and the widening of columns and the margin of depth that
+  // allow for the rounding of its steps.
+  bool cull = false;
+  int64_t cull_y0 = 0, cull_y1 = 0;
+  double cull_x0 = 0, cull_x1 = 0, cull_top = 0;
+  double slack = 0, margin = 0;
+};
+
+// Whether a polygon may show on a line, by bands of kZTile lines (a row of
+// the depth floors' tiles): on a band where it lies wholly behind the
+// stored depths it draws nothing, and its edges are only stepped through.
+// With the polygon's edges as they start, a band is judged by where they
+// run on it; else by the polygon's bounds.
+class Bands {
+ public:
+  Bands(const Fill &f, int64_t ymin, JIX_Z_EDGE *const *edges = nullptr, int n_edges = 0) : f_(f), ymin_(ymin) {
+    for (int i = 0; i < n_edges && f.cull; i++) {
+      const JIX_Z_EDGE &e = *edges[i];
+      edges_[n_edges_++] = Run{e.start, e.end, e.x, e.dx, e.value[JIX_Z_DEPTH], e.step[JIX_Z_DEPTH]};
+    }
+  }
+  bool shows(int64_t y) {
+    if (!f_.cull) return true;
+    const int64_t band = y / kZTile;  // y is not negative
+    if (band != band_) {
+      band_ = band;
+      shows_ = !behind(band);
+    }
+    return shows_;
+  }
+  // The lines (from ymin) to walk of n_lines: up to the last band the
+  // polygon may show on; 0 when it lies wholly behind.
+  int64_t lines_to_walk(int64_t n_lines) const {
+    if (!f_.cull) return n_lines;
+    // Most hidden polygons are found behind as a whole at once.
+    if (behind_box(f_.cull_x0, f_.cull_x1, f_.cull_y0, f_.cull_y1, f_.cull_top)) return 0;
+    int64_t band = f_.cull_y1 / kZTile;
+    while (band >= f_.cull_y0 / kZTile && behind(band)) band--;
+    if (band < f_.cull_y0 / kZTile) return 0;
+    return std::min(n_lines, std::min(band * kZTile + kZTile, f_.cull_y1 + 1) - ymin_);
+  }
+
+ private:
+  // True when the polygon lies wholly behind the stored depths on band.
+  bool behind(int64_t band) const {
+    const int64_t y0 = std::max(band * kZTile, f_.cull_y0), y1 = std::min(band * kZTile + kZTile - 1, f_.cull_y1);
+    if (!n_edges_) return behind_box(f_.cull_x0, f_.cull_x1, y0, y1, f_.cull_top);
+    // The crossings and depths of the edges at the ends of their part of
+    // the band.
+    double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, top = -x0;
+    const int64_t k0 = y0 - ymin_, k1 = y1 - ymin_;
+    bool any = false;
+    for (int i = 0; i < n_edges_; i++) {
+      const Run &e = edges_[i];
+      const int64_t lo = std::max(k0, e.start), hi = std::min(k1, e.end - 1);
+      if (lo > hi) continue;
+      any = true;
+      const double a = static_cast<double>(lo - e.start), b = static_cast<double>(hi - e.start);
+      const double xa = e.x + a * e.dx, xb = e.x + b * e.dx;
+      const double za = e.z + a * e.dz, zb = e.z + b * e.dz;
+      x0 = std::min(x0, std::min(xa, xb));
+      x1 = std::max(x1, std::max(xa, xb));
+      top = std::max(top, std::max(za, zb));
+    }
+    return !any || behind_box(x0, x1, y0, y1, top);  // no edge on the band: nothing drawn there
+  }
+  // True when columns x0 .. x1 (widened by the slack) of lines y0 .. y1 hold
+  // depths all greater than top (raised by the margin); also when they lie
+  // outside the picture.
+  bool behind_box(double x0, double x1, int64_t y0, int64_t y1, double top) const {
+    const double v0 = x0 - f_.slack, v1 = x1 + f_.slack, last = f_.x_size - 1;
+    if (!(v0 <= v1)) return false;  // not a number: no test
+    if (v1 < 0 || v0 > last) return true;
+    // Whole columns from below v0 to above v1, within the picture.
+    const int c0 = v0 <= 0 ? 0 : static_cast<int>(v0);
+    const int c1 = v1 >= last ? f_.x_size - 1 : std::min(static_cast<int>(v1) + 1, f_.x_size - 1);
+    return f_.floors->behind(c0, static_cast<int>(y0), c1, static_cast<int>(y1), static_cast<float>(top + f_.margin));
+  }
+
+  // An edge as it starts: its lines, crossing and depth.
+  struct Run {
+    int64_t start, end;
+    double x, dx, z, dz;
+  };
+
+  const Fill &f_;
+  int64_t ymin_;
+  Run edges_[3];
+  int n_edges_ = 0;
+  int64_t band_ = -1;
+  bool shows_ = true;
 };
 
 // A float as an index 0 .. size - 1: below 0 (or NaN) is 0, anything at or
@@ -72,6 +167,13 @@ int to_int(float f) {
   return static_cast<int>(f);
 }
 
+// The depth of vertex i, scaled.
+float vertex_depth(const Fill &f, int i) {
+  const float z = f.poly->z_double ? static_cast<float>(z_unit(static_cast<const double *>(f.poly->z)[i]))
+                                   : z_unit(static_cast<const float *>(f.poly->z)[i]);
+  return z * kDepthScale + kFarthest;
+}
+
 // The edge of the side from vertex a up to vertex b.
 void make_edge(const Fill &f, int a, int b, int64_t ymin, JIX_Z_EDGE &e) {
   const JIX_GR_POLY_ATTR &p = *f.poly;
@@ -82,16 +184,13 @@ void make_edge(const Fill &f, int a, int b, int64_t ymin, JIX_Z_EDGE &e) {
   e.x = static_cast<float>(f.x[a]);
   e.dx = static_cast<float>(int64_t{f.x[b]} - f.x[a]) / dy;
   if (f.depth) {
+    e.value[JIX_Z_DEPTH] = vertex_depth(f, a);
     if (p.z_double) {
       const auto *z = static_cast<const double *>(p.z);
-      const double za = z_unit(z[a]), zb = z_unit(z[b]);
-      e.value[JIX_Z_DEPTH] = static_cast<float>(za) * kDepthScale + kFarthest;
-      e.step[JIX_Z_DEPTH] = static_cast<float>(zb - za) * kDepthScale / dy;
+      e.step[JIX_Z_DEPTH] = static_cast<float>(z_unit(z[b]) - z_unit(z[a])) * kDepthScale / dy;
     } else {
       const auto *z = static_cast<const float *>(p.z);
-      const float za = z_unit(z[a]), zb = z_unit(z[b]);
-      e.value[JIX_Z_DEPTH] = za * kDepthScale + kFarthest;
-      e.step[JIX_Z_DEPTH] = (zb - za) * kDepthScale / dy;
+      e.step[JIX_Z_DEPTH] = (z_unit(z[b]) - z_unit(z[a])) * kDepthScale / dy;
     }
   }
   if (f.source == Source::kShade) {
@@ -218,12 +317,15 @@ void fill_span(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int xl, 
     value[a] = flat ? la : la + step[a] * offset;
   }
   const JIX_MEMINT row = static_cast<JIX_MEMINT>(y) * f.x_size;
+  UCHAR *marks = Depth ? f.floors->marks(y) : nullptr;
   for (int x = xl; x <= xr; x++) {
     const JIX_MEMINT at = row + x;
     if constexpr (Depth) {
       const float z = value[JIX_Z_DEPTH];
-      if (!(static_cast<float>(f.depths[at]) > z) && draw_pixel<S>(f, value, x, y, at))
+      if (!(static_cast<float>(f.depths[at]) > z) && draw_pixel<S>(f, value, x, y, at)) {
         f.depths[at] = static_cast<int16_t>(std::clamp(z, -32768.0f, 32767.0f));
+        marks[x / kZTile] = 1;
+      }
     } else {
       draw_pixel<S>(f, value, x, y, at);
     }
@@ -240,10 +342,19 @@ template <Source S, bool Depth> void fill_pair(const Fill &f, const JIX_Z_EDGE &
   if (xr >= xl) fill_span<S, Depth>(f, l, r, xl, xr, y);
 }
 
-// Moves an edge on to the next line.
+// Four slots at a time, for the vector unit.
+using Lanes = float __attribute__((vector_size(16)));
+
+// Moves an edge on to the next line: its slots in two vector additions.
 void step_edge(JIX_Z_EDGE &e) {
   e.x += e.dx;
-  for (int a = 0; a < JIX_Z_SLOTS; a++) e.value[a] += e.step[a];
+  for (int a = 0; a < JIX_Z_SLOTS; a += 4) {
+    Lanes v, d;
+    std::memcpy(&v, e.value + a, sizeof v);
+    std::memcpy(&d, e.step + a, sizeof d);
+    v += d;
+    std::memcpy(e.value + a, &v, sizeof v);
+  }
 }
 
 // Moves an edge on by a number of lines at once.
@@ -257,9 +368,12 @@ void skip_edge(JIX_Z_EDGE &e, int64_t lines) {
 // through the general edge tables: on each line the active edges in pairs,
 // a lone last one left out.
 template <Source S, bool Depth> void walk(const Fill &f, int n, int64_t ymin, int64_t n_lines) {
+  Bands bands(f, ymin);
+  n_lines = bands.lines_to_walk(n_lines);
   scan_polygon<JIX_Z_EDGE>(
       f.y, n, ymin, -ymin, n_lines, [&](int lo, int hi, JIX_Z_EDGE &e) { make_edge(f, lo, hi, ymin, e); },
       [&](const ScanActiveList<JIX_Z_EDGE> &active, int64_t k) {
+        if (!bands.shows(ymin + k)) return;
         for (const JIX_Z_EDGE *l = active.head(); l && l->next; l = l->next->next)
           fill_pair<S, Depth>(f, *l, *l->next, static_cast<int>(ymin + k));
       },
@@ -282,10 +396,12 @@ template <Source S, bool Depth> void walk_triangle(const Fill &f, int64_t ymin, 
   int kept = 0;
   for (int k = 0; k < n_edges; k++)
     if (scan_window(table[k], first, n_lines, skip_edge)) order[kept++] = &table[k];
+  Bands bands(f, ymin, order, kept);
+  n_lines = bands.lines_to_walk(n_lines);
   JIX_Z_EDGE *waiting = scan_sort(order, kept);
   // The active edges in order of x: a, then b.
   JIX_Z_EDGE *a = nullptr, *b = nullptr;
-  for (int64_t k = first; k < n_lines; k++) {
+  for (int64_t k = first; k < n_lines;) {
     for (; waiting && waiting->start == k; waiting = waiting->next) {
       // After an edge of smaller x, or of equal x and smaller dx.
       if (!a) {
@@ -297,16 +413,26 @@ template <Source S, bool Depth> void walk_triangle(const Fill &f, int64_t ymin, 
         a = waiting;
       }
     }
-    if (!a) continue;
-    if (b) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
-    const bool keep_a = a->end != k + 1, keep_b = b && b->end != k + 1;
-    if (keep_a) step_edge(*a);
-    if (keep_b) step_edge(*b);
-    if (keep_a && keep_b) {
-      if (a->x > b->x) std::swap(a, b);
-    } else {
-      a = keep_a ? a : keep_b ? b : nullptr;
-      b = nullptr;
+    if (!a) {
+      k = waiting ? waiting->start : n_lines;
+      continue;
+    }
+    // The lines up to the end of this band or the next edge's start (the
+    // line ymin + k is not negative).
+    int64_t end = std::min(n_lines, ((ymin + k) | (kZTile - 1)) + 1 - ymin);
+    if (waiting) end = std::min(end, waiting->start);
+    const bool show = b && bands.shows(ymin + k);
+    for (; k < end && a; k++) {
+      if (show && b) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
+      const bool keep_a = a->end != k + 1, keep_b = b && b->end != k + 1;
+      if (keep_a) step_edge(*a);
+      if (keep_b) step_edge(*b);
+      if (keep_a && keep_b) {
+        if (a->x > b->x) std::swap(a, b);
+      } else {
+        a = keep_a ? a : keep_b ? b : nullptr;
+        b = nullptr;
+      }
     }
   }
 }
@@ -323,6 +449,31 @@ template <Source S> void walk(const Fill &f, int n, int64_t ymin, int64_t n_line
     walk_any<S, true>(f, n, ymin, n_lines);
   else
     walk_any<S, false>(f, n, ymin, n_lines);
+}
+
+// Sets the polygon up to be tested against the depth floors. Its depth on
+// a pixel is not above the highest of its vertices' (or of its edges on
+// that line) by more than the rounding of the additions that bring it there
+// (half a unit in the last place, at most 2^-8 below 2^16, for each step
+// along an edge and across a span, and less for the rounding of the steps
+// themselves): the margin is twice that. Its columns lie within its
+// vertices' (or its crossings') widened likewise by the rounding of the
+// crossings. No test when it draws on no line of the picture.
+void cull_setup(Fill &f, int n, int64_t ymin, int64_t ymax) {
+  const int64_t y0 = std::max<int64_t>(ymin, 0), y1 = std::min<int64_t>(ymax, f.y_size) - 1;
+  if (y1 < y0) return;
+  const auto [left, right] = std::minmax_element(f.x, f.x + n);
+  const double reach = std::max(std::abs(static_cast<double>(*left)), std::abs(static_cast<double>(*right))) + 2;
+  const double lines = static_cast<double>(y1 - y0 + 1) + 8;
+  f.cull = true;
+  f.cull_y0 = y0;
+  f.cull_y1 = y1;
+  f.cull_x0 = *left;
+  f.cull_x1 = *right;
+  f.cull_top = vertex_depth(f, 0);
+  for (int i = 1; i < n; i++) f.cull_top = std::max<double>(f.cull_top, vertex_depth(f, i));
+  f.slack = 2 + lines * reach * 0x1p-22;
+  f.margin = 1 + (lines + f.x_size + 16) * 0x1p-7;
 }
 
 // Reads the fill record: what to fill with, and the checks that come before
@@ -381,12 +532,16 @@ void JIX_ZPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   using namespace jix;
   JIX_ZAllocBuffers();
   if (n < 3) JIX_Message(JIX_M_POLYFILL_BADN, MSG_LONGJMP);
-  const Fill f = read_fill(x, y, n, poly);
+  Fill f = read_fill(x, y, n, poly);
   const int64_t ymin = *std::min_element(y, y + n);
   const int64_t ymax = *std::max_element(y, y + n);
   // Only the picture's lines are walked: the scan starts at its bottom line
   // (edges from below are moved on to it at once) and stops at its top.
   const int64_t n_lines = std::min<int64_t>(ymax, f.y_size) - ymin;
+  if (f.depth) {
+    f.floors = z_floors();
+    if (f.floors) cull_setup(f, n, ymin, ymax);
+  }
   switch (f.source) {
     case Source::kSolid:
       walk<Source::kSolid>(f, n, ymin, n_lines);

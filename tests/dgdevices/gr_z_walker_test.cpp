@@ -199,9 +199,12 @@ class ZWalkerTest : public jixtest::ZDeviceTest {
     if (z().depth) b.depth.assign(z().depth, z().depth + n_pixels());
     return b;
   }
+  // Puts the buffers back as b holds them (which may lower depths, so the
+  // depth floors are told).
   static void restore(const Buffers &b) {
     std::copy(b.pixels.begin(), b.pixels.end(), z().pixels);
     if (z().depth) std::copy(b.depth.begin(), b.depth.end(), z().depth);
+    jix::z_depth_lowered();
   }
   // Pixels and depths of no pattern, the depths over the whole range.
   static Buffers scrambled(unsigned seed) {
@@ -287,6 +290,60 @@ TEST_F(ZWalkerTest, RunsOfRandomTrianglesAsThePreviousFill) {
     }
     EXPECT_EQ(differences(want, got), 0);
   }
+}
+
+// Triangles drawn from the front backwards, as a surface is: most lie
+// wholly or partly behind what is drawn (and are passed over by bands of
+// lines), some at exactly the depth there (ties draw), some just in front.
+TEST_F(ZWalkerTest, FrontToBackRunsAsThePreviousFill) {
+  for (const char *setup : {"device, set_pixel_depth=8", "device, set_pixel_depth=24, decomposed=1"}) {
+    SCOPED_TRACE(setup);
+    configure(setup);
+    const bool packed = z().bytes_per_pixel == 3;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> column(-4, kWidth + 4), line(-4, kHeight + 4), near(-4, 4);
+    std::uniform_real_distribution<float> jitter(-0.02f, 0.02f);
+    Buffers want = snapshot(), got = want;
+    const int n = 3000;
+    for (int t = 0; t < n; t++) {
+      std::vector<int> x = {column(rng)}, y = {line(rng)};
+      for (int k = 0; k < 2; k++) {
+        x.push_back(x[0] + near(rng));
+        y.push_back(t % 4 ? line(rng) : y[0] + near(rng));
+      }
+      Record r(t % 6 ? Source::kShade : Source::kSolid, Depth::kFloat, 3, packed, static_cast<unsigned>(t));
+      const float depth = 1.0f - static_cast<float>(t) / n;
+      for (float &zv : r.z) zv = t % 9 == 0 ? depth : depth + jitter(rng);
+      const auto one = [&](Fill fill, Buffers &b) {
+        restore(b);
+        std::vector<int> xs = x, ys = y;
+        fill(xs.data(), ys.data(), 3, &r.poly);
+        b = snapshot();
+      };
+      one(previous_fill::polyfill, want);
+      one(JIX_ZPolyfill, got);
+      if (t % 500 == 499) {
+        ASSERT_EQ(differences(want, got), 0) << "after " << t + 1;
+      }
+    }
+  }
+}
+
+// Depths stored a unit in front of, at and a unit behind a polygon's
+// depth: only the first hides it.
+TEST_F(ZWalkerTest, PolygonsAtTheStoredDepthDrawAsThePreviousFill) {
+  configure("device, set_pixel_depth=8");
+  for (int offset : {1, 0, -1})
+    for (const Polygon &p : polygons()) {
+      SCOPED_TRACE(std::string(p.name) + ", stored depth " + std::to_string(offset) + " from the polygon's");
+      Buffers start = snapshot();
+      const float zv = 0.625f;  // scaled, 8191.25: stored 8191 draws it
+      const int16_t stored = static_cast<int16_t>(zv * 65530.0f - 32765.0f);
+      std::fill(start.depth.begin(), start.depth.end(), static_cast<int16_t>(stored + offset));
+      Record r(Source::kShade, Depth::kFloat, static_cast<int>(p.x.size()), false, 5);
+      std::fill(r.z.begin(), r.z.end(), zv);
+      ASSERT_EQ(compare(start, p.x, p.y, r), 0);
+    }
 }
 
 // SHADE_SURF and POLYSHADE of noisy data through the language, drawn by the
