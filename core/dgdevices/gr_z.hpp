@@ -98,9 +98,10 @@ void z_put(UCHAR *p, const UCHAR rgb[3]);
 void z_map_color(JIX_ULONG i, UCHAR rgb[3]);
 // The bytes of a drawing colour at the current pixel depth.
 void z_resolve(JIX_LONG color, UCHAR rgb[3]);
-// The side in pixels of the tiles of the depth floors (gr_z_floor.cpp).
-constexpr int kZTile = 8;
-// The depth floors: the lowest depth stored in each tile of kZTile x kZTile
+// The size of the tiles of the depth floors (gr_z_floor.cpp): narrow, as
+// the cells of a noisy surface are.
+constexpr int kZTileColumns = 4, kZTileLines = 16;
+// The depth floors: the lowest depth stored in each tile of kZTileColumns x kZTileLines
 // pixels of the picture, or lower (gr_z_floor.cpp).
 class ZFloors {
  public:
@@ -108,9 +109,9 @@ class ZFloors {
   // (inside the picture) is greater than z.
   bool behind(int x0, int y0, int x1, int y1, float z);
   // The marks of the tiles of line y: the fill sets the mark of tile x /
-  // kZTile when it writes the depth of pixel x, and its floor is found again
+  // kZTileColumns when it writes the depth of pixel x, and its floor is found again
   // before it is next used.
-  UCHAR *marks(int y) { return marks_.data() + static_cast<size_t>(y / kZTile) * across_; }
+  UCHAR *marks(int y) { return marks_.data() + static_cast<size_t>(y / kZTileLines) * across_; }
 
  private:
   friend ZFloors *z_floors();

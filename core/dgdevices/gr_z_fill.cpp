@@ -67,7 +67,7 @@ struct Fill {
   double slack = 0, margin = 0;
 };
 
-// Whether a polygon may show on a line, by bands of kZTile lines (a row of
+// Whether a polygon may show on a line, by bands of kZTileLines lines (a row of
 // the depth floors' tiles): on a band where it lies wholly behind the
 // stored depths it draws nothing, and its edges are only stepped through.
 // With the polygon's edges as they start, a band is judged by where they
@@ -82,7 +82,7 @@ class Bands {
   }
   bool shows(int64_t y) {
     if (!f_.cull) return true;
-    const int64_t band = y / kZTile;  // y is not negative
+    const int64_t band = y / kZTileLines;  // y is not negative
     if (band != band_) {
       band_ = band;
       shows_ = !behind(band);
@@ -95,16 +95,17 @@ class Bands {
     if (!f_.cull) return n_lines;
     // Most hidden polygons are found behind as a whole at once.
     if (behind_box(f_.cull_x0, f_.cull_x1, f_.cull_y0, f_.cull_y1, f_.cull_top)) return 0;
-    int64_t band = f_.cull_y1 / kZTile;
-    while (band >= f_.cull_y0 / kZTile && behind(band)) band--;
-    if (band < f_.cull_y0 / kZTile) return 0;
-    return std::min(n_lines, std::min(band * kZTile + kZTile, f_.cull_y1 + 1) - ymin_);
+    if (f_.cull_y0 / kZTileLines == f_.cull_y1 / kZTileLines) return n_lines;  // one band, no nearer look
+    int64_t band = f_.cull_y1 / kZTileLines;
+    while (band >= f_.cull_y0 / kZTileLines && behind(band)) band--;
+    if (band < f_.cull_y0 / kZTileLines) return 0;
+    return std::min(n_lines, std::min(band * kZTileLines + kZTileLines, f_.cull_y1 + 1) - ymin_);
   }
 
  private:
   // True when the polygon lies wholly behind the stored depths on band.
   bool behind(int64_t band) const {
-    const int64_t y0 = std::max(band * kZTile, f_.cull_y0), y1 = std::min(band * kZTile + kZTile - 1, f_.cull_y1);
+    const int64_t y0 = std::max(band * kZTileLines, f_.cull_y0), y1 = std::min(band * kZTileLines + kZTileLines - 1, f_.cull_y1);
     if (!n_edges_) return behind_box(f_.cull_x0, f_.cull_x1, y0, y1, f_.cull_top);
     // The crossings and depths of the edges at the ends of their part of
     // the band.
@@ -324,7 +325,7 @@ void fill_span(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int xl, 
       const float z = value[JIX_Z_DEPTH];
       if (!(static_cast<float>(f.depths[at]) > z) && draw_pixel<S>(f, value, x, y, at)) {
         f.depths[at] = static_cast<int16_t>(std::clamp(z, -32768.0f, 32767.0f));
-        marks[x / kZTile] = 1;
+        marks[x / kZTileColumns] = 1;
       }
     } else {
       draw_pixel<S>(f, value, x, y, at);
@@ -419,7 +420,7 @@ template <Source S, bool Depth> void walk_triangle(const Fill &f, int64_t ymin, 
     }
     // The lines up to the end of this band or the next edge's start (the
     // line ymin + k is not negative).
-    int64_t end = std::min(n_lines, ((ymin + k) | (kZTile - 1)) + 1 - ymin);
+    int64_t end = std::min(n_lines, ((ymin + k) | (kZTileLines - 1)) + 1 - ymin);
     if (waiting) end = std::min(end, waiting->start);
     const bool show = b && bands.shows(ymin + k);
     for (; k < end && a; k++) {
@@ -457,8 +458,10 @@ template <Source S> void walk(const Fill &f, int n, int64_t ymin, int64_t n_line
 // (half a unit in the last place, at most 2^-8 below 2^16, for each step
 // along an edge and across a span, and less for the rounding of the steps
 // themselves): the margin is twice that. Its columns lie within its
-// vertices' (or its crossings') widened likewise by the rounding of the
-// crossings. No test when it draws on no line of the picture.
+// vertices' (or its crossings') widened by the rounding of the crossings
+// (half a unit in the last place of the reach of x, for each step and for
+// the rounding of the vertex and of dx): the slack is four times that. No
+// test when it draws on no line of the picture.
 void cull_setup(Fill &f, int n, int64_t ymin, int64_t ymax) {
   const int64_t y0 = std::max<int64_t>(ymin, 0), y1 = std::min<int64_t>(ymax, f.y_size) - 1;
   if (y1 < y0) return;
@@ -472,7 +475,7 @@ void cull_setup(Fill &f, int n, int64_t ymin, int64_t ymax) {
   f.cull_x1 = *right;
   f.cull_top = vertex_depth(f, 0);
   for (int i = 1; i < n; i++) f.cull_top = std::max<double>(f.cull_top, vertex_depth(f, i));
-  f.slack = 2 + lines * reach * 0x1p-22;
+  f.slack = lines * reach * 0x1p-22 + 0x1p-10;
   f.margin = 1 + (lines + f.x_size + 16) * 0x1p-7;
 }
 

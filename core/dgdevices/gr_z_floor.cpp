@@ -1,5 +1,5 @@
 // The depth floors of the Z device: the lowest depth stored in each tile of
-// kZTile x kZTile pixels, so that the polygon fill can pass over a polygon,
+// kZTileColumns x kZTileLines pixels, so that the polygon fill can pass over a polygon,
 // or the lines of one, lying wholly behind what is drawn where it lies (most
 // cells of a surface drawn from the front do).
 //
@@ -23,8 +23,8 @@ ZFloors g_floors;
 
 // The lowest depth of tile (tx, ty) of the width x height buffer depth.
 int16_t tile_floor(const int16_t *depth, int width, int height, int tx, int ty) {
-  const int x0 = tx * kZTile, x1 = std::min(x0 + kZTile, width);
-  const int y0 = ty * kZTile, y1 = std::min(y0 + kZTile, height);
+  const int x0 = tx * kZTileColumns, x1 = std::min(x0 + kZTileColumns, width);
+  const int y0 = ty * kZTileLines, y1 = std::min(y0 + kZTileLines, height);
   int16_t low = std::numeric_limits<int16_t>::max();
   for (int y = y0; y < y1; y++) {
     const int16_t *row = depth + static_cast<JIX_MEMINT>(y) * width;
@@ -44,8 +44,8 @@ ZFloors *z_floors() {
   f.buffer_ = z.depth;
   f.width_ = d.x_size;
   f.height_ = d.y_size;
-  f.across_ = (f.width_ + kZTile - 1) / kZTile;
-  const int down = (f.height_ + kZTile - 1) / kZTile;
+  f.across_ = (f.width_ + kZTileColumns - 1) / kZTileColumns;
+  const int down = (f.height_ + kZTileLines - 1) / kZTileLines;
   f.low_.resize(static_cast<size_t>(f.across_) * down);
   f.marks_.assign(f.low_.size(), 0);
   for (int ty = 0; ty < down; ty++)
@@ -61,15 +61,21 @@ void z_depth_lowered() {
 }
 
 bool ZFloors::behind(int x0, int y0, int x1, int y1, float z) {
-  for (int ty = y0 / kZTile; ty <= y1 / kZTile; ty++)
-    for (int tx = x0 / kZTile; tx <= x1 / kZTile; tx++) {
-      const size_t t = static_cast<size_t>(ty) * across_ + tx;
-      if (marks_[t]) {
-        low_[t] = tile_floor(buffer_, width_, height_, tx, ty);
-        marks_[t] = 0;
+  // The corners are inside the picture, so not negative.
+  const unsigned tx0 = static_cast<unsigned>(x0) / kZTileColumns, tx1 = static_cast<unsigned>(x1) / kZTileColumns;
+  const unsigned ty1 = static_cast<unsigned>(y1) / kZTileLines;
+  for (unsigned ty = static_cast<unsigned>(y0) / kZTileLines; ty <= ty1; ty++) {
+    const size_t row = static_cast<size_t>(ty) * across_;
+    int16_t *low = low_.data() + row;
+    UCHAR *marks = marks_.data() + row;
+    for (unsigned tx = tx0; tx <= tx1; tx++) {
+      if (marks[tx]) {
+        low[tx] = tile_floor(buffer_, width_, height_, static_cast<int>(tx), static_cast<int>(ty));
+        marks[tx] = 0;
       }
-      if (!(static_cast<float>(low_[t]) > z)) return false;
+      if (!(static_cast<float>(low[tx]) > z)) return false;
     }
+  }
   return true;
 }
 
