@@ -304,9 +304,31 @@ template <Source S> bool draw_pixel(const Fill &f, const float value[], int x, i
   return true;
 }
 
+// Draws pixel x of line y (at index at) with the values there, testing and
+// writing its depth where the fill does.
+template <Source S, bool Depth> void fill_pixel(const Fill &f, const float value[], int x, int y, JIX_MEMINT at) {
+  if constexpr (Depth) {
+    const float z = value[JIX_Z_DEPTH];
+    if (!(static_cast<float>(f.depths[at]) > z) && draw_pixel<S>(f, value, x, y, at)) {
+      f.depths[at] = static_cast<int16_t>(std::clamp(z, -32768.0f, 32767.0f));
+      f.floors->marks(y)[x / kZTileColumns] = 1;
+    }
+  } else {
+    draw_pixel<S>(f, value, x, y, at);
+  }
+}
+
 // Fills pixels xl .. xr of line y between the crossings of l and r.
 template <Source S, bool Depth>
 void fill_span(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int xl, int xr, int y) {
+  const JIX_MEMINT row = static_cast<JIX_MEMINT>(y) * f.x_size;
+  // A span of one pixel takes the values of its left edge (as the rule
+  // below would, its changes being 0): the cells of a noisy surface are
+  // mostly such spans.
+  if (xl == xr) {
+    fill_pixel<S, Depth>(f, l.value, xl, y, row + xl);
+    return;
+  }
   constexpr int lo = Slots<S, Depth>::lo, hi = Slots<S, Depth>::hi;
   float value[JIX_Z_SLOTS], step[JIX_Z_SLOTS];
   const float width = r.x - l.x;
@@ -317,19 +339,8 @@ void fill_span(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int xl, 
     step[a] = flat ? 0.0f : static_cast<float>(static_cast<double>(r.value[a] - la) / width);
     value[a] = flat ? la : la + step[a] * offset;
   }
-  const JIX_MEMINT row = static_cast<JIX_MEMINT>(y) * f.x_size;
-  UCHAR *marks = Depth ? f.floors->marks(y) : nullptr;
   for (int x = xl; x <= xr; x++) {
-    const JIX_MEMINT at = row + x;
-    if constexpr (Depth) {
-      const float z = value[JIX_Z_DEPTH];
-      if (!(static_cast<float>(f.depths[at]) > z) && draw_pixel<S>(f, value, x, y, at)) {
-        f.depths[at] = static_cast<int16_t>(std::clamp(z, -32768.0f, 32767.0f));
-        marks[x / kZTileColumns] = 1;
-      }
-    } else {
-      draw_pixel<S>(f, value, x, y, at);
-    }
+    fill_pixel<S, Depth>(f, value, x, y, row + x);
     for (int a = lo; a < hi; a++) value[a] += step[a];
   }
 }
@@ -338,8 +349,16 @@ void fill_span(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int xl, 
 template <Source S, bool Depth> void fill_pair(const Fill &f, const JIX_Z_EDGE &l, const JIX_Z_EDGE &r, int y) {
   // The right end is the floor of the crossing (not its truncation toward
   // zero), so that a polygon ending left of the picture draws nothing.
-  const int xl = std::max(to_int(std::ceil(l.x)), 0);
-  const int xr = std::min(to_int(std::floor(r.x)), f.x_size - 1);
+  int xl, xr;
+  if (std::abs(l.x) < 0x1p30f && std::abs(r.x) < 0x1p30f) {
+    // Within the int range the truncation, moved up or down a column.
+    const int tl = static_cast<int>(l.x), tr = static_cast<int>(r.x);
+    xl = std::max(tl + (static_cast<float>(tl) < l.x), 0);
+    xr = std::min(tr - (static_cast<float>(tr) > r.x), f.x_size - 1);
+  } else {
+    xl = std::max(to_int(std::ceil(l.x)), 0);
+    xr = std::min(to_int(std::floor(r.x)), f.x_size - 1);
+  }
   if (xr >= xl) fill_span<S, Depth>(f, l, r, xl, xr, y);
 }
 
@@ -418,11 +437,21 @@ template <Source S, bool Depth> void walk_triangle(const Fill &f, int64_t ymin, 
       k = waiting ? waiting->start : n_lines;
       continue;
     }
-    // The lines up to the end of this band or the next edge's start (the
-    // line ymin + k is not negative).
+    // The lines up to the end of this band, the next edge's start or the
+    // end of an active edge (the line ymin + k is not negative); on all but
+    // the last of them both edges go on.
     int64_t end = std::min(n_lines, ((ymin + k) | (kZTileLines - 1)) + 1 - ymin);
     if (waiting) end = std::min(end, waiting->start);
+    end = std::min(end, b ? std::min(a->end, b->end) : a->end);
     const bool show = b && bands.shows(ymin + k);
+    if (b) {
+      for (; k < end - 1; k++) {
+        if (show) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
+        step_edge(*a);
+        step_edge(*b);
+        if (a->x > b->x) std::swap(a, b);
+      }
+    }
     for (; k < end && a; k++) {
       if (show && b) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
       const bool keep_a = a->end != k + 1, keep_b = b && b->end != k + 1;
