@@ -89,12 +89,13 @@ class Bands {
     }
     return shows_;
   }
-  // The lines (from ymin) to walk of n_lines: up to the last band the
-  // polygon may show on; 0 when it lies wholly behind.
+  // True when the polygon lies wholly behind, judged by its bounds (as most
+  // hidden polygons are found, before their edges are made).
+  bool hidden() const { return f_.cull && behind_box(f_.cull_x0, f_.cull_x1, f_.cull_y0, f_.cull_y1, f_.cull_top); }
+  // The lines (from ymin) to walk of n_lines, for a polygon not hidden: up
+  // to the last band it may show on; 0 when it lies wholly behind.
   int64_t lines_to_walk(int64_t n_lines) const {
     if (!f_.cull) return n_lines;
-    // Most hidden polygons are found behind as a whole at once.
-    if (behind_box(f_.cull_x0, f_.cull_x1, f_.cull_y0, f_.cull_y1, f_.cull_top)) return 0;
     if (f_.cull_y0 / kZTileLines == f_.cull_y1 / kZTileLines) return n_lines;  // one band, no nearer look
     int64_t band = f_.cull_y1 / kZTileLines;
     while (band >= f_.cull_y0 / kZTileLines && behind(band)) band--;
@@ -573,6 +574,7 @@ void JIX_ZPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   if (f.depth) {
     f.floors = z_floors();
     if (f.floors) cull_setup(f, n, ymin, ymax);
+    if (Bands(f, ymin).hidden()) return;
   }
   switch (f.source) {
     case Source::kSolid:
