@@ -228,17 +228,19 @@ class ZWalkerTest : public jixtest::ZDeviceTest {
                       << want.depth[i];
     return wrong;
   }
+  // Fills the polygon over the buffers b hold with fill, and keeps the
+  // result in b.
+  static void fill_over(Buffers &b, Fill fill, std::vector<int> x, std::vector<int> y, Record &r) {
+    restore(b);
+    fill(x.data(), y.data(), static_cast<int>(x.size()), &r.poly);
+    b = snapshot();
+  }
   // Fills with the previous fill and with the walker from the same start;
   // the number of differences.
-  static int compare(const Buffers &start, std::vector<int> x, std::vector<int> y, Record &r) {
-    const auto run_fill = [&](Fill fill) {
-      restore(start);
-      std::vector<int> xs = x, ys = y;
-      fill(xs.data(), ys.data(), static_cast<int>(xs.size()), &r.poly);
-      return snapshot();
-    };
-    const Buffers want = run_fill(previous_fill::polyfill);
-    const Buffers got = run_fill(JIX_ZPolyfill);
+  static int compare(const Buffers &start, const std::vector<int> &x, const std::vector<int> &y, Record &r) {
+    Buffers want = start, got = start;
+    fill_over(want, previous_fill::polyfill, x, y, r);
+    fill_over(got, JIX_ZPolyfill, x, y, r);
     return differences(want, got);
   }
 };
@@ -279,14 +281,8 @@ TEST_F(ZWalkerTest, RunsOfRandomTrianglesAsThePreviousFill) {
       }
       Record r(t % 5 ? Source::kShade : Source::kBilinear, t % 7 ? Depth::kFloat : Depth::kDouble, 3, packed,
                static_cast<unsigned>(t));
-      const auto one = [&](Fill fill, Buffers &b) {
-        restore(b);
-        std::vector<int> xs = x, ys = y;
-        fill(xs.data(), ys.data(), 3, &r.poly);
-        b = snapshot();
-      };
-      one(previous_fill::polyfill, want);
-      one(JIX_ZPolyfill, got);
+      fill_over(want, previous_fill::polyfill, x, y, r);
+      fill_over(got, JIX_ZPolyfill, x, y, r);
     }
     EXPECT_EQ(differences(want, got), 0);
   }
@@ -314,14 +310,8 @@ TEST_F(ZWalkerTest, FrontToBackRunsAsThePreviousFill) {
       Record r(t % 6 ? Source::kShade : Source::kSolid, Depth::kFloat, 3, packed, static_cast<unsigned>(t));
       const float depth = 1.0f - static_cast<float>(t) / n;
       for (float &zv : r.z) zv = t % 9 == 0 ? depth : depth + jitter(rng);
-      const auto one = [&](Fill fill, Buffers &b) {
-        restore(b);
-        std::vector<int> xs = x, ys = y;
-        fill(xs.data(), ys.data(), 3, &r.poly);
-        b = snapshot();
-      };
-      one(previous_fill::polyfill, want);
-      one(JIX_ZPolyfill, got);
+      fill_over(want, previous_fill::polyfill, x, y, r);
+      fill_over(got, JIX_ZPolyfill, x, y, r);
       if (t % 500 == 499) {
         ASSERT_EQ(differences(want, got), 0) << "after " << t + 1;
       }
