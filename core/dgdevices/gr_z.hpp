@@ -101,16 +101,16 @@ void z_resolve(JIX_LONG color, UCHAR rgb[3]);
 // The size of the tiles of the depth floors (gr_z_floor.cpp): narrow, as
 // the cells of a noisy surface are.
 constexpr int kZTileColumns = 4, kZTileLines = 16;
-// The depth floors: the lowest depth stored in each tile of kZTileColumns x kZTileLines
-// pixels of the picture, or lower (gr_z_floor.cpp).
+// The depth floors: the lowest depth stored in each tile of kZTileColumns x
+// kZTileLines pixels of the picture, or lower (gr_z_floor.cpp).
 class ZFloors {
  public:
   // True when every depth stored in columns x0 .. x1 of lines y0 .. y1
   // (inside the picture) is greater than z.
   bool behind(int x0, int y0, int x1, int y1, float z);
-  // The marks of the tiles of line y: the fill sets the mark of tile x /
-  // kZTileColumns when it writes the depth of pixel x, and its floor is found again
-  // before it is next used.
+  // The marks of the tiles of line y: the fill sets the mark of tile
+  // x / kZTileColumns when it writes the depth of pixel x, and its floor is
+  // found again before it is next used.
   UCHAR *marks(int y) { return marks_.data() + static_cast<size_t>(y / kZTileLines) * across_; }
 
  private:

@@ -7,9 +7,17 @@
 // slots in one loop, which the compiler does in two vector additions; a span
 // interpolates only the run of slots its fill uses. The walk is stamped out
 // per fill source and per use of depth, so that the per-pixel loop carries
-// no test of either: the cells of a noisy surface are slivers of one pixel
-// a line over hundreds of lines, most of them hidden, and cost little more
-// than the depth test of that pixel.
+// no test of either. A triangle, the most common polygon by far, holds its
+// two active edges as a pair.
+//
+// The cells of a noisy surface are slivers of a pixel or two a line over
+// a hundred lines, most of them hidden by the cells drawn before them. A
+// depth fill holds the polygon, and each band of lines of a triangle,
+// against the lowest depths stored where it lies (the depth floors,
+// gr_z_floor.cpp), with a margin for the rounding of its steps: what lies
+// wholly behind is not drawn, and a triangle's edges are only stepped
+// through its hidden bands, so that the values on the lines it shows on
+// and the pictures are exactly those of the whole walk.
 //
 // The edge tables are those of the general fill (dgraphics/scan_edges.hpp).
 // An edge's crossing of its first line is its lower vertex's x itself, so a
@@ -67,8 +75,8 @@ struct Fill {
   double slack = 0, margin = 0;
 };
 
-// Whether a polygon may show on a line, by bands of kZTileLines lines (a row of
-// the depth floors' tiles): on a band where it lies wholly behind the
+// Whether a polygon may show on a line, by bands of kZTileLines lines (a row
+// of the depth floors' tiles): on a band where it lies wholly behind the
 // stored depths it draws nothing, and its edges are only stepped through.
 // With the polygon's edges as they start, a band is judged by where they
 // run on it; else by the polygon's bounds.
@@ -106,7 +114,8 @@ class Bands {
  private:
   // True when the polygon lies wholly behind the stored depths on band.
   bool behind(int64_t band) const {
-    const int64_t y0 = std::max(band * kZTileLines, f_.cull_y0), y1 = std::min(band * kZTileLines + kZTileLines - 1, f_.cull_y1);
+    const int64_t y0 = std::max(band * kZTileLines, f_.cull_y0);
+    const int64_t y1 = std::min(band * kZTileLines + kZTileLines - 1, f_.cull_y1);
     if (!n_edges_) return behind_box(f_.cull_x0, f_.cull_x1, y0, y1, f_.cull_top);
     // The crossings and depths of the edges at the ends of their part of
     // the band.

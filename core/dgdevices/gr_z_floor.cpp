@@ -1,7 +1,7 @@
 // The depth floors of the Z device: the lowest depth stored in each tile of
-// kZTileColumns x kZTileLines pixels, so that the polygon fill can pass over a polygon,
-// or the lines of one, lying wholly behind what is drawn where it lies (most
-// cells of a surface drawn from the front do).
+// kZTileColumns x kZTileLines pixels, so that the polygon fill can pass over
+// a polygon, or the lines of one, lying wholly behind what is drawn where it
+// lies (most cells of a surface drawn from the front do).
 //
 // A floor only has to stay at or below every depth of its tile. The polygon
 // fill and the vectors only ever raise a depth (a pixel is written when it
