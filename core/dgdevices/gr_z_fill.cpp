@@ -375,10 +375,13 @@ template <Source S, bool Depth> void fill_pair(const Fill &f, const JIX_Z_EDGE &
 // Four slots at a time, for the vector unit.
 using Lanes = float __attribute__((vector_size(16)));
 
-// Moves an edge on to the next line: its slots in two vector additions.
-void step_edge(JIX_Z_EDGE &e) {
+// Moves an edge on to the next line: its slots in vector additions, the
+// second four only for a texture (the others' are 0 and not used).
+template <Source S> void step_edge(JIX_Z_EDGE &e) {
   e.x += e.dx;
-  for (int a = 0; a < JIX_Z_SLOTS; a += 4) {
+  constexpr int slots = S == Source::kTexture ? JIX_Z_SLOTS : 4;
+  static_assert(JIX_Z_C0 < 4 && JIX_Z_C2 < 4 && JIX_Z_DEPTH < 4 && JIX_Z_U >= 4);
+  for (int a = 0; a < slots; a += 4) {
     Lanes v, d;
     std::memcpy(&v, e.value + a, sizeof v);
     std::memcpy(&d, e.step + a, sizeof d);
@@ -407,7 +410,7 @@ template <Source S, bool Depth> void walk(const Fill &f, int n, int64_t ymin, in
         for (const JIX_Z_EDGE *l = active.head(); l && l->next; l = l->next->next)
           fill_pair<S, Depth>(f, *l, *l->next, static_cast<int>(ymin + k));
       },
-      step_edge, skip_edge);
+      step_edge<S>, skip_edge);
 }
 
 // The same walk for a triangle, which never has more than two active edges:
@@ -457,16 +460,16 @@ template <Source S, bool Depth> void walk_triangle(const Fill &f, int64_t ymin, 
     if (b) {
       for (; k < end - 1; k++) {
         if (show) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
-        step_edge(*a);
-        step_edge(*b);
+        step_edge<S>(*a);
+        step_edge<S>(*b);
         if (a->x > b->x) std::swap(a, b);
       }
     }
     for (; k < end && a; k++) {
       if (show && b) fill_pair<S, Depth>(f, *a, *b, static_cast<int>(ymin + k));
       const bool keep_a = a->end != k + 1, keep_b = b && b->end != k + 1;
-      if (keep_a) step_edge(*a);
-      if (keep_b) step_edge(*b);
+      if (keep_a) step_edge<S>(*a);
+      if (keep_b) step_edge<S>(*b);
       if (keep_a && keep_b) {
         if (a->x > b->x) std::swap(a, b);
       } else {
