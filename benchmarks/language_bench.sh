@@ -25,6 +25,8 @@
 #           lua5.4 -e): wall time (hyperfine, Debian's, installed here when
 #           missing) and peak resident size (GNU time), and jix with an X
 #           display reachable (a virtual X server of the script's own)
+#   shade   SHADE_SURF into the Z buffer of 500 x 500 RANDOMU and of smooth
+#           data of the same size
 # Each figure is the best of three runs of a fresh process, less the time of
 # a process that runs an empty program: processor time for the loops and the
 # compilation, wall-clock time for the array case (less a process that makes
@@ -414,3 +416,19 @@ if command -v Xvfb > /dev/null; then
   kill "$xvfb_pid" 2> /dev/null || true
   exec 8<&-
 fi
+# SHADE_SURF into the Z buffer of 500 x 500 noisy data (RANDOMU: every cell
+# a tall sliver of many scan lines) and of smooth data of the same size (the
+# distance from the nearest corner, as DIST makes it): processor seconds of
+# the drawing, each process timed seven times beside one that only makes the
+# data, best of each.
+for name in noisy smooth; do
+  case $name in
+    noisy) data='a = randomu(1, 500, 500)' ;;
+    smooth) data='x = findgen(500) < (500 - findgen(500)) & a = sqrt(x^2 # replicate(1, 500) + replicate(1, 500) # x^2)' ;;
+  esac
+  printf "set_plot, 'z'\n%s\nend\n" "$data" > "$work/shade_${name}_base.pro"
+  printf "set_plot, 'z'\n%s\nshade_surf, a\nend\n" "$data" > "$work/shade_$name.pro"
+  t[shade_$name]=$(less_paired "$(runner x.pro) '$work/shade_${name}_base.pro'" "$(runner x.pro) '$work/shade_$name.pro'")
+done
+echo
+python3 -c "print('%-40s %10s s  (smooth data %s s; noisy/smooth %.1f, target: at most 3)' % ('SHADE_SURF 500 x 500 RANDOMU into Z', '${t[shade_noisy]}', '${t[shade_smooth]}', float('${t[shade_noisy]}') / max(float('${t[shade_smooth]}'), 1e-6)))"

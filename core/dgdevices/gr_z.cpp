@@ -128,6 +128,7 @@ void JIX_ZAllocBuffers(void) {
       auto *d = reinterpret_cast<int16_t *>(da->data);
       std::fill(d, d + n, jix::kFarthest);
       g_z.depth = d;
+      jix::z_depth_lowered();
     } catch (...) {
       JIX_Delvar(&g_z.pixel_var);
       throw;
@@ -140,6 +141,7 @@ void JIX_ZFreeBuffers(void) {
   if (!g_z.pixels) return;
   JIX_Delvar(&g_z.pixel_var);
   if (g_z.depth) JIX_Delvar(&g_z.depth_var);
+  jix::z_depth_lowered();
   g_z.pixels = nullptr;
   g_z.depth = nullptr;
 }
@@ -234,7 +236,10 @@ void JIX_ZErase(JIX_GR_ATTR *attr) {
     if (color == 0) return;
   }
   JIX_MEMINT n = jix::n_pixels();
-  if (!g_z.depth_off && g_z.depth) std::fill(g_z.depth, g_z.depth + n, jix::kFarthest);
+  if (!g_z.depth_off && g_z.depth) {
+    std::fill(g_z.depth, g_z.depth + n, jix::kFarthest);
+    jix::z_depth_lowered();
+  }
   UCHAR rgb[3] = {0, 0, 0};
   if (g_z.bytes_per_pixel == 3 && !g_z.decomposed) {
     jix::z_map_color(static_cast<UCHAR>(color), rgb);
@@ -290,7 +295,10 @@ void JIX_ZPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_TV
     auto *v = reinterpret_cast<int16_t *>(data);
     for (int r = 0; r < ny; r++) {
       int16_t *row = g_z.depth + row_at(r);
-      if (write) std::memcpy(row, v + static_cast<JIX_MEMINT>(r) * nx, sizeof(int16_t) * nx);
+      if (write) {
+        std::memcpy(row, v + static_cast<JIX_MEMINT>(r) * nx, sizeof(int16_t) * nx);
+        jix::z_depth_lowered();
+      }
       else std::memcpy(v + static_cast<JIX_MEMINT>(r) * nx, row, sizeof(int16_t) * nx);
     }
     return;

@@ -4,6 +4,8 @@
 #ifndef JIX_DGDEVICES_GR_Z_HPP
 #define JIX_DGDEVICES_GR_Z_HPP
 
+#include <vector>
+
 #include "jix_export.h"
 
 extern "C" {
@@ -39,6 +41,24 @@ void JIX_ZFreeBuffers(void);
 // 0 restores what save holds.
 void JIX_ZChannelMasks(int channel, UCHAR save[7]);
 
+// The attributes interpolated along a polygon's edges and across its spans,
+// by their slot in the edge record's arrays: the colour channels (index or
+// red; green; blue), the depth scaled to -32765 .. 32765, and the
+// perspective-weighted texture coordinates u * w, v * w with the weight w
+// (the vertex's 1 / w). In this order what each fill interpolates is one run
+// of slots: the channels with the depth, the depth alone, or the depth with
+// the texture's coordinates.
+enum {
+  JIX_Z_C0,
+  JIX_Z_C1,
+  JIX_Z_C2,
+  JIX_Z_DEPTH,
+  JIX_Z_U,
+  JIX_Z_V,
+  JIX_Z_W,
+  JIX_Z_SLOTS = 8 // the arrays' length (the last slot unused)
+};
+
 // One non-horizontal side of a polygon being filled, with the attributes
 // interpolated along it. Lines count from the polygon's lowest vertex.
 typedef struct JIX_Z_EDGE {
@@ -46,10 +66,9 @@ typedef struct JIX_Z_EDGE {
   int64_t start;  // first line on which it is active
   struct JIX_Z_EDGE *next; // in its bucket, the sorted list or the active list
   struct JIX_Z_EDGE *prev; // in the active list
-  float x, dx;             // crossing of the current line and its change per line
-  float z, dz;             // depth, scaled to -32765 .. 32765
-  float c0, dc0, c1, dc1, c2, dc2; // colour channels (index or red; green; blue)
-  float u, du, v, dv, w, dw;       // u * w, v * w and the weight w (1 / w of the vertex)
+  float value[JIX_Z_SLOTS]; // the attributes on the current line, by slot
+  float step[JIX_Z_SLOTS];  // their changes per line
+  float x, dx;              // crossing of the current line and its change per line
 } JIX_Z_EDGE;
 
 // Fills the closed polygon (x[i], y[i]), i < n, into the picture: solid,
@@ -79,6 +98,38 @@ void z_put(UCHAR *p, const UCHAR rgb[3]);
 void z_map_color(JIX_ULONG i, UCHAR rgb[3]);
 // The bytes of a drawing colour at the current pixel depth.
 void z_resolve(JIX_LONG color, UCHAR rgb[3]);
+// The size of the tiles of the depth floors (gr_z_floor.cpp): narrow, as
+// the cells of a noisy surface are.
+constexpr int kZTileColumns = 4, kZTileLines = 16;
+// The depth floors: the lowest depth stored in each tile of kZTileColumns x
+// kZTileLines pixels of the picture, or lower (gr_z_floor.cpp).
+class ZFloors {
+ public:
+  // True when every depth stored in columns x0 .. x1 of lines y0 .. y1
+  // (inside the picture) is greater than z.
+  bool behind(int x0, int y0, int x1, int y1, float z);
+  // The marks of the tiles of line y: the fill sets the mark of tile
+  // x / kZTileColumns when it writes the depth of pixel x, and its floor is
+  // found again before it is next used.
+  UCHAR *marks(int y) { return marks_.data() + static_cast<size_t>(y / kZTileLines) * across_; }
+
+ private:
+  friend ZFloors *z_floors();
+  friend void z_depth_lowered();
+  bool valid_ = false;
+  const int16_t *buffer_ = nullptr;  // the depth buffer they were found in
+  int width_ = 0, height_ = 0;       // its size in pixels
+  int across_ = 0;                   // tiles in a row
+  std::vector<int16_t> low_;         // per tile, by rows from the bottom
+  std::vector<UCHAR> marks_;         // per tile
+};
+// The floors of the current depth buffer, found afresh where needed; null
+// when there is no depth buffer. They stay valid while only the fill and
+// the vectors draw (which only raise depths).
+ZFloors *z_floors();
+// Tells the depth floors that a stored depth may have been lowered or the
+// depth buffer replaced: whatever does either calls it.
+void z_depth_lowered();
 // A normal z held to [0, 1] for the depth buffer; NaN counts as 0.
 template <class T> T z_unit(T z) { return !(z > 0) ? T(0) : (z > 1 ? T(1) : z); }
 }  // namespace jix

@@ -41,19 +41,20 @@ class ZDeviceTest : public StatementTest {
   }
   void TearDown() override { JIX_ZResetSession(); }
 
-  // The 8-bit picture as a binary PGM file in golden_actual/ of the test's
-  // working folder; returns its path.
+  // The picture as a binary PGM file (8 bits) or PPM file (24 bits) in
+  // golden_actual/ of the test's working folder; returns its path.
   static std::filesystem::path write_pgm(const std::string &name) {
     std::filesystem::path dir = std::filesystem::current_path() / "golden_actual";
     std::filesystem::create_directories(dir);
-    std::filesystem::path path = dir / (name + ".pgm");
+    const int bpp = jix::z_state().bytes_per_pixel;
+    std::filesystem::path path = dir / (name + (bpp == 3 ? ".ppm" : ".pgm"));
     std::ofstream f(path, std::ios::binary);
     const JIX_DEVICE &d = jix::z_device();
-    f << "P5\n" << d.x_size << ' ' << d.y_size << "\n255\n";
+    f << (bpp == 3 ? "P6\n" : "P5\n") << d.x_size << ' ' << d.y_size << "\n255\n";
     // The picture's first row is the bottom one; image files start at the top.
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(d.x_size) * bpp;
     for (int y = d.y_size - 1; y >= 0; --y)
-      f.write(reinterpret_cast<const char *>(jix::z_state().pixels) + static_cast<std::ptrdiff_t>(y) * d.x_size,
-              d.x_size);
+      f.write(reinterpret_cast<const char *>(jix::z_state().pixels) + y * row, row);
     return path;
   }
   // Compares the picture named name with the golden image golden_dir/name.png
