@@ -64,6 +64,34 @@ std::string crossings(ws::WindowId a, ws::WindowId b) {
   return s;
 }
 
+// What window_owner answered with each kDestroy.
+std::vector<void *> &owners_at_destroy() {
+  static std::vector<void *> owners;
+  return owners;
+}
+long owner_proc(ws::WindowId window, const ws::Message &m) {
+  if (m.kind == ws::MsgKind::kDestroy) owners_at_destroy().push_back(ws::window_owner(window));
+  return 1;
+}
+// A parent and its child, each with an owner, destroyed together: both
+// procedures still find their owners with their last message.
+void check_owners_at_destroy() {
+  static int parent_owner, child_owner;
+  owners_at_destroy().clear();
+  ws::CreateParams p;
+  p.width = p.height = 20;
+  p.owner = &parent_owner;
+  p.proc = owner_proc;
+  const ws::WindowId parent = ws::create_window(p);
+  ASSERT_NE(parent, ws::kNoWindow);
+  p.parent = parent;
+  p.owner = &child_owner;
+  ASSERT_NE(ws::create_window(p), ws::kNoWindow);
+  ws::destroy_window(parent);
+  const std::vector<void *> want = {&parent_owner, &child_owner};
+  EXPECT_EQ(owners_at_destroy(), want);
+}
+
 class LayerHeadless : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +117,8 @@ class LayerQt : public ::testing::Test {
 }  // namespace
 
 // ---- Headless --------------------------------------------------------------
+
+TEST_F(LayerHeadless, AWindowGoingStillHasItsOwner) { check_owners_at_destroy(); }
 
 TEST_F(LayerHeadless, AChildMovesAndClipsWithItsParentAndGoesAfterIt) {
   const ws::WindowId parent = make(100, 50, 40, 30);
@@ -199,6 +229,8 @@ TEST_F(LayerHeadless, ClipboardDataKeepsEveryFormAndNoSurface) {
 }
 
 // ---- Qt offscreen ------------------------------------------------------------
+
+TEST_F(LayerQt, AWindowGoingStillHasItsOwner) { check_owners_at_destroy(); }
 
 TEST_F(LayerQt, AChildMovesAndClipsWithItsParentAndGoesAfterIt) {
   const ws::WindowId parent = make(100, 50, 40, 30);

@@ -313,6 +313,34 @@ void text_extent(JIX_HVID text, double out[3]) {
   out[2] = g->zrange[1] - g->zrange[0];
 }
 
+// OBJ_DESTROY of an object, when it still exists.
+void destroy_object(JIX_HVID id) {
+  JIX_HEAPVAR *obj = live(id);
+  if (!obj) return;
+  JIX_VPTR ref = JIX_GettmpObjRef(obj->hvid);
+  try {
+    JIX_ObjDestroy(1, &ref, nullptr);
+  } catch (...) {
+    JIX_Deltmp(ref);
+    throw;
+  }
+  JIX_Deltmp(ref);
+}
+
+// Initialises a new buffer object at the size of rect {x, y, width,
+// height}; on failure the record goes and the error is raised.
+void init_buffer(JIX_HVID buffer, const JIX_LONG *rect) {
+  BufferSetKw kw{};
+  kw.dimensions[0] = static_cast<float>(rect[2]);
+  kw.dimensions[1] = static_cast<float>(rect[3]);
+  kw.dimensions_n = 2;
+  JIX_ERRSTATE es{};
+  if (!JIX_igBufferInit(live(buffer), 1, nullptr, &kw, MSG_SUPPRESS, &es)) {
+    if (live(buffer)) JIX_HeapVarDelete(buffer, nullptr, 0);
+    JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+  }
+}
+
 }  // namespace
 
 // ---- Shared helpers ------------------------------------------------------------
@@ -794,22 +822,9 @@ void JIX_igWindowDrawToBuffer(JIX_HEAPVAR *window, void *dc, const JIX_LONG *rec
   // object without references goes as soon as a draw's user code lets go
   // of it as an argument.
   const JIX_HVID bid = buffer->hvid;
-  auto destroy = [bid] {
-    if (JIX_HEAPVAR *b = live(bid)) {
-      JIX_VPTR ref = JIX_GettmpObjRef(b->hvid);
-      JIX_ObjDestroy(1, &ref, nullptr);
-      JIX_Deltmp(ref);
-    }
-  };
-  BufferSetKw kw{};
-  kw.dimensions[0] = static_cast<float>(rect[2]);
-  kw.dimensions[1] = static_cast<float>(rect[3]);
-  kw.dimensions_n = 2;
+  auto destroy = [bid] { destroy_object(bid); };
+  init_buffer(bid, rect);
   JIX_ERRSTATE es{};
-  if (!JIX_igBufferInit(buffer, 1, nullptr, &kw, MSG_SUPPRESS, &es)) {
-    if (live(bid)) JIX_HeapVarDelete(bid, nullptr, 0);
-    JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
-  }
   // 2.
   JIX_HEAPVAR *picture = live(tree);
   if (!picture ||
@@ -884,17 +899,7 @@ std::string JIX_igWindowCopyToBuffer(JIX_HEAPVAR *window, JIX_HEAPVAR *buffer, c
   }
   const JIX_HVID bid = buffer->hvid;
   auto destroy_temporary = [bid, temporary] {
-    if (!temporary) return;
-    if (JIX_HEAPVAR *b = live(bid)) {
-      JIX_VPTR ref = JIX_GettmpObjRef(b->hvid);
-      try {
-        JIX_ObjDestroy(1, &ref, nullptr);
-      } catch (...) {
-        JIX_Deltmp(ref);
-        throw;
-      }
-      JIX_Deltmp(ref);
-    }
+    if (temporary) destroy_object(bid);
   };
   // 2.
   JIX_HEAPVAR *picture = window && gr_has_class(window, kPredef_JIXGRWINDOW) ? live(gr_srcdest_data(window)->graphics_tree)
@@ -908,15 +913,8 @@ std::string JIX_igWindowCopyToBuffer(JIX_HEAPVAR *window, JIX_HEAPVAR *buffer, c
   const JIX_HVID tree = picture->hvid;
   const bool indexed = gr_srcdest_data(window)->colormodel == 1;
   // 3.
-  BufferSetKw kw{};
-  kw.dimensions[0] = static_cast<float>(rect[2]);
-  kw.dimensions[1] = static_cast<float>(rect[3]);
-  kw.dimensions_n = 2;
+  init_buffer(bid, rect);
   JIX_ERRSTATE es{};
-  if (!JIX_igBufferInit(buffer, 1, nullptr, &kw, MSG_SUPPRESS, &es)) {
-    if (live(bid)) JIX_HeapVarDelete(bid, nullptr, 0);
-    JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
-  }
   // 4. The buffer draws the window's tree without a reference of its own:
   // the tree leaves the buffer on every way out, so that the buffer's
   // clean-up never takes the window's picture with it.

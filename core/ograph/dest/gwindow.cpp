@@ -418,16 +418,7 @@ void JIX_igWindowSetProperty(JIX_HEAPVAR *obj, WindowSetKw *kw, int init, int *e
       c->requested_swap_interval = kw->vsync ? 1 : 0;
   }
   // 11.
-  if (!init) {
-    JIX_ERRSTATE base{};
-    int base_failed = 0;
-    JIX_igSrcDestSetProperty(obj, &kw->sd, 0, &base_failed, MSG_SUPPRESS, &base);
-    if (base_failed) {
-      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
-      *errors.es = base;
-      errors.any = true;
-    }
-  }
+  if (!init) srcdest_set_base_collecting(obj, &kw->sd, errors);
   if (!errors.any) return;
   if (error_flag) *error_flag = 1;
   if (action != MSG_SUPPRESS) JIX_MessageThrowErrstate(action, errors.es);

@@ -136,14 +136,7 @@ JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   // The plug-in made a table of its own from a copy of the base.
   JIX_MemFree(base, "device table", MSG_RET);
   if (!table) return nullptr;
-  auto *ext = static_cast<JIX_DS_WIN_TABLE *>(table->extension);
-  ext->SetTitle = JIX_WindowDSSetTitle;
-  ext->UpdateColorCount = JIX_WindowDSUpdateColorCount;
-  ext->Show = JIX_WindowDSShow;
-  ext->SetCursor = JIX_WindowDSSetCursor;
-  ext->RegisterCursor = JIX_WindowDSRegisterCursor;
-  ext->SetEventMask = JIX_WindowDSSetEventMask;
-  ext->SetTimerInterval = JIX_WindowDSSetTimerInterval;
+  JIX_WindowDSSetExtensionSlots(static_cast<JIX_DS_WIN_TABLE *>(table->extension));
   return table;
 }
 
@@ -174,6 +167,11 @@ JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
   JIX_DS_TABLE *table = init(base, mode);
   JIX_DS_RC_SLOTS *rc = JIX_WindowDSRcSlots(table);
   if (!table || !rc) return nullptr;
+  JIX_WindowDSSetTableSlots(table, rc);
+  return table;
+}
+
+void JIX_WindowDSSetTableSlots(JIX_DS_TABLE *table, JIX_DS_RC_SLOTS *rc) {
   rc->BaseDestroyContext = table->DestroyContext;
   table->AcquireContext = JIX_WindowDSAcquireContext;
   table->CreateContext = JIX_WindowDSCreateContext;
@@ -188,7 +186,16 @@ JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
   rc->CheckResize = JIX_WindowDSUpdateScroll;
   rc->Attach = JIX_WinRealizePalette;
   rc->CreatePalette = JIX_WinCreatePalette;
-  return table;
+}
+
+void JIX_WindowDSSetExtensionSlots(JIX_DS_WIN_TABLE *ext) {
+  ext->SetTitle = JIX_WindowDSSetTitle;
+  ext->UpdateColorCount = JIX_WindowDSUpdateColorCount;
+  ext->Show = JIX_WindowDSShow;
+  ext->SetCursor = JIX_WindowDSSetCursor;
+  ext->RegisterCursor = JIX_WindowDSRegisterCursor;
+  ext->SetEventMask = JIX_WindowDSSetEventMask;
+  ext->SetTimerInterval = JIX_WindowDSSetTimerInterval;
 }
 
 // ---- Context ---------------------------------------------------------------

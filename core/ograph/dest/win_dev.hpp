@@ -191,6 +191,14 @@ JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode);
 
 // ---- Slots both window drivers share ---------------------------------------
 
+// Puts the shared slots into a window driver's table: the context and
+// target slots, the size slots and SetColorTable, with the base's
+// DestroyContext kept in rc, and the rendering-context operations that
+// deal with the window (CheckResize, Attach, CreatePalette).
+void JIX_WindowDSSetTableSlots(JIX_DS_TABLE *table, JIX_DS_RC_SLOTS *rc);
+// The window-extension slots SetTitle ... SetTimerInterval.
+void JIX_WindowDSSetExtensionSlots(JIX_DS_WIN_TABLE *ext);
+
 int JIX_WindowDSAcquireContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
 JIX_DS_CONTEXT *JIX_WindowDSCreateContext(int color_model, int action, JIX_ERRSTATE *errstate);
 int JIX_WindowDSDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);

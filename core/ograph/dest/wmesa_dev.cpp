@@ -140,21 +140,12 @@ JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   table->extension = ext;
   JIX_MemFree(renderer, "Mesa DIST", MSG_RET);
 
-  rc->BaseDestroyContext = table->DestroyContext;
-  table->AcquireContext = JIX_WindowDSAcquireContext;
+  JIX_WindowDSSetTableSlots(table, rc);
   table->CreateContext = JIX_MesaWindowDSCreateContext;
-  table->DestroyContext = JIX_WindowDSDestroyContext;
-  table->ReleaseContext = JIX_WindowDSReleaseContext;
-  table->CreateTarget = JIX_WindowDSCreateTarget;
-  table->DestroyTarget = JIX_WindowDSDestroyTarget;
   table->FinishFrame = JIX_MesaWindowDSFinishFrame;
-  table->GetMaxDimensions = JIX_WindowDSGetMaxDimensions;
-  table->GetDimensions = JIX_WindowDSGetDimensions;
-  table->SetDimensions = JIX_WindowDSSetDimensions;
   table->BeginInstance = JIX_MesaWindowDSBeginInstance;
   table->CreateInstance = JIX_MesaWindowDSCreateInstance;
   table->DrawInstance = JIX_MesaWindowDSDrawInstance;
-  table->SetColorTable = JIX_WindowDSSetColorTable;
 
   rc->MakeCurrent = JIX_MesaWindowRcMakeCurrent;
   rc->GetCurrent = [] { return static_cast<void *>(JIX_MesaWindowRcGetCurrent()); };
@@ -163,23 +154,14 @@ JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   rc->DrawBuffer = JIX_MesaWindowRcDrawBuffer;
   rc->Create = JIX_MesaWindowRcCreate;
   rc->ResizeBuffer = JIX_MesaWindowRcResizeBuffer;
-  rc->CheckResize = JIX_WindowDSUpdateScroll;
   rc->CopyToDC = JIX_MesaWindowRcCopyToDC;
   rc->PrepareDC = JIX_MesaWindowRcPrepareDC;
-  rc->Attach = JIX_WinRealizePalette;
   rc->UpdatePalette = JIX_MesaWindowRcUpdatePalette;
   rc->WriteRows = JIX_MesaWindowRcWriteRows;
-  rc->CreatePalette = JIX_WinCreatePalette;
   rc->SetSwapInterval = JIX_MesaWindowRcSetSwapInterval;
 
   // Software-rendered windows register cursors too.
-  ext->SetTitle = JIX_WindowDSSetTitle;
-  ext->UpdateColorCount = JIX_WindowDSUpdateColorCount;
-  ext->Show = JIX_WindowDSShow;
-  ext->SetCursor = JIX_WindowDSSetCursor;
-  ext->RegisterCursor = JIX_WindowDSRegisterCursor;
-  ext->SetEventMask = JIX_WindowDSSetEventMask;
-  ext->SetTimerInterval = JIX_WindowDSSetTimerInterval;
+  JIX_WindowDSSetExtensionSlots(ext);
   return table;
 }
 

@@ -273,8 +273,10 @@ void QtBackend::destroy_window(WindowId id) {
 
 bool QtBackend::window_exists(WindowId id) { return find(id) != nullptr; }
 void *QtBackend::window_owner(WindowId id) {
-  Entry *e = find(id);
-  return e ? e->owner : nullptr;
+  // Also while the window goes: its procedure finds its owner with its
+  // last message, kDestroy.
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.owner;
 }
 void QtBackend::set_window_word(WindowId id, std::int64_t value) {
   if (Entry *e = find(id)) e->word = value;
