@@ -5,6 +5,9 @@
 // by the WIN device's pump, timers, and closing the frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +21,9 @@
 #include "ograph/dest/wmesa_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "export/jix_unwind.hpp"
+#include "host/uicb.hpp"
+#include "export/jix_services.h"
+#include "windows/win_msgloop.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/it_events.hpp"
@@ -511,6 +517,49 @@ TEST_F(Window, WindowsDestroyedWhileTheirTimersRun) {
   EXPECT_EQ(hl::queued_messages(), 0);
 }
 
+// The host's handler of typed characters, which refuses them.
+int g_characters = 0;
+void refusing_input(unsigned, JIX_MEMINT, JIX_MEMINT) {
+  ++g_characters;
+  JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "character");
+}
+
+TEST_F(Window, AnErrorInAHandlerReachesTheCallerAndTheWindowGoesOn) {
+  run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[4, 4])");
+  run("w->Draw, OBJ_NEW('JIXgrView', COLOR=[0, 0, 200])");
+  const ws::WindowId draw = drawing("w");
+  pump();
+  JIX_UICB_TABLE &host = jix::uicb_table();
+  const auto saved = host.SendInputMessage;
+  host.SendInputMessage = refusing_input;
+  g_characters = 0;
+  ws::Message ch;
+  ch.kind = ws::MsgKind::kChar;
+  ch.ch = 'q';
+  for (int round = 0; round < 2; ++round) {
+    hl::post(draw, ch);
+    bool raised = false;
+    try {
+      if (round == 0) pump();
+      else JIX_Win32MessageLoop(1);
+    } catch (const jix::MessageUnwind &) {
+      raised = true;
+    }
+    EXPECT_TRUE(raised) << round;
+  }
+  EXPECT_EQ(g_characters, 2);
+  host.SendInputMessage = saved;
+  // The window still answers.
+  const std::vector<std::uint32_t> black(16, 0);
+  ws::present(draw, ws::ImageView{black.data(), 4, 4, 4 * 4, 32}, ws::Rect{0, 0, 4, 4});
+  ws::Message paint;
+  paint.kind = ws::MsgKind::kPaint;
+  paint.rect = {0, 0, 4, 4};
+  hl::post(draw, paint);
+  pump();
+  EXPECT_EQ(shown(draw)[0], 0x0000c8u);
+}
+
 class RaisingDraw : public Window {};
 
 const char kRaisingModel[] =
@@ -557,6 +606,63 @@ TEST_F(Window8, APaletteDisplayShowsTheDitherCube) {
   for (std::uint8_t i : indices) EXPECT_EQ(i, 5 + 0 * 6 + 1 * 36);
   const std::vector<std::uint32_t> pixels = shown(draw);
   EXPECT_EQ(pixels[0], 0xff0033u);
+}
+
+TEST_F(Window8, DitheredIndicesAreThoseOfTheOrderedDither) {
+  // A picture of many colours: a polygon shaded between its corners.
+  run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[37, 21])");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1]) & m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("m->Add, OBJ_NEW('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], SHADING=1, "
+      "VERT_COLORS=[[255, 0, 10], [0, 255, 90], [30, 60, 255], [200, 200, 200]])");
+  run("w->Draw, v");
+  std::vector<std::uint8_t> indices;
+  int width = 0, height = 0;
+  ASSERT_TRUE(hl::presented_indices(drawing("w"), &indices, &width, &height));
+  ASSERT_EQ(width, 37);
+  ASSERT_EQ(height, 21);
+  // The window's own pixels (bottom row first) against a dither computed
+  // here from the rule.
+  const std::string dir = ::testing::TempDir();
+  const std::string rgb = dir + "/jix_dither_rgb_" + std::to_string(::getpid()) + ".raw";
+  const std::string idx = dir + "/jix_dither_idx_" + std::to_string(::getpid()) + ".raw";
+  run(("im = w->Read() & im->GetProperty, DATA=d & openw, u, '" + rgb + "', /get_lun & writeu, u, d & free_lun, u")
+          .c_str());
+  {
+    FILE *f = std::fopen(idx.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(indices.data(), 1, indices.size(), f);
+    std::fclose(f);
+  }
+  const std::string program =
+      "import numpy as np, sys\n"
+      "w, h, n = 37, 21, 6\n"
+      "rgb = np.fromfile('" + rgb + "', dtype=np.uint8).reshape(h, w, 3)\n"
+      "shown = np.fromfile('" + idx + "', dtype=np.uint8).reshape(h, w)[::-1]\n"
+      "step = 255 / (n - 1)\n"
+      "M = np.array([[0, 14, 3, 13], [11, 5, 8, 6], [12, 2, 15, 1], [7, 9, 4, 10]], float)\n"
+      "d = (step - 1) / 16\n"
+      "T = np.array([[np.trunc(0.5 + (M[x % 4, y % 4] + M[(x // 4) % 4, (y // 4) % 4] / 16) * d) "
+      "for y in range(16)] for x in range(16)])\n"
+      "v = rgb.astype(float)\n"
+      "level = np.trunc(v / step)\n"
+      "rem = v - np.trunc(step * level)\n"
+      "ys, xs = np.mgrid[0:h, 0:w]\n"
+      "t = T[xs % 16, ys % 16][..., None]\n"
+      "L = level + (t < rem)\n"
+      "want = (L[..., 0] + n * (L[..., 1] + n * L[..., 2])).astype(np.uint8)\n"
+      "print(np.count_nonzero(want != shown), 'of', w * h, 'differ;', len(np.unique(shown)), 'indices')\n"
+      "sys.exit(0 if np.array_equal(want, shown) and len(np.unique(shown)) > 20 else 1)\n";
+  const std::string py = dir + "/jix_dither_" + std::to_string(::getpid()) + ".py";
+  {
+    FILE *f = std::fopen(py.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(program.c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + py).c_str()), 0);
+  std::remove(rgb.c_str());
+  std::remove(idx.c_str());
+  std::remove(py.c_str());
 }
 
 }  // namespace
