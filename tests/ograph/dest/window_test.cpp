@@ -191,6 +191,71 @@ TEST_F(Window, FrameHoldsTheDrawingWindowUnderTheDefaultTitle) {
   EXPECT_EQ(hy, 4);
 }
 
+TEST_F(Window, ShowHideAndIconify) {
+  run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[10, 10])");
+  const ws::WindowId frame = ws::parent_window(drawing("w"));
+  hl::WindowFacts f;
+  struct Case {
+    const char *statement;
+    bool visible, iconic;
+  };
+  const Case cases[] = {{"w->Show, 0", false, false},
+                        {"w->Show, 1", true, false},
+                        {"w->Iconify, 1", true, true},
+                        {"w->Iconify, 0", true, false}};
+  for (const Case &c : cases) {
+    run(c.statement);
+    ASSERT_TRUE(hl::window_facts(frame, &f));
+    EXPECT_EQ(f.visible, c.visible) << c.statement;
+    EXPECT_EQ(f.iconic, c.iconic) << c.statement;
+  }
+  // SHOW raises the window over another.
+  run("w2 = OBJ_NEW('JIXgrWindow', DIMENSIONS=[10, 10])");
+  hl::WindowFacts other;
+  ASSERT_TRUE(hl::window_facts(ws::parent_window(drawing("w2")), &other));
+  run("w->Show, 1");
+  ASSERT_TRUE(hl::window_facts(frame, &f));
+  EXPECT_GT(f.stacking, other.stacking);
+}
+
+// What the host was told, by notice name.
+std::vector<std::string> &notices() {
+  static std::vector<std::string> n;
+  return n;
+}
+JIX_MEMINT record_notice(const char *name, JIX_VARIABLE *value1, JIX_VARIABLE *value2) {
+  std::string text = name;
+  for (JIX_VARIABLE *v : {value1, value2})
+    if (v && v->type == JIX_TYP_STRING) text += std::string("|") + JIX_VarGetString(v);
+  notices().push_back(text);
+  return 0;
+}
+
+TEST_F(Window, RegisterCursorTellsTheHostItsPicture) {
+  notices().clear();
+  JIX_UICB_TABLE &host = jix::uicb_table();
+  const auto saved = host.JIXNotify;
+  host.JIXNotify = record_notice;
+  // Row 0 all image, row 1 masked out but for its first pixel, hot spot at
+  // line 1, column 2.
+  run("img = intarr(16) & img[0] = -1 & msk = replicate(-1, 16) & msk[1] = -32768 & "
+      "REGISTER_CURSOR, 'noticed', img, MASK=msk, HOTSPOT=[1, 2]");
+  host.JIXNotify = saved;
+  ASSERT_EQ(notices().size(), 1u);
+  const std::string &n = notices()[0];
+  ASSERT_EQ(n.rfind("GrWindowDefineCursor|NOTICED|", 0), 0u) << n;
+  const std::string picture = n.substr(std::string("GrWindowDefineCursor|NOTICED|").size());
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t nl; (nl = picture.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(picture.substr(at, nl - at));
+  lines.push_back(picture.substr(at));
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[0], std::string(16, '#'));
+  EXPECT_EQ(lines[1], ". $" + std::string(13, ' '));
+  EXPECT_EQ(lines[2], std::string(16, '.'));
+}
+
 TEST_F(Window, DrawShowsThePictureAndAnExposeShowsTheLastFrameAgain) {
   run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[8, 6])");
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 2, 1], COLOR=[0, 0, 255])");
@@ -666,6 +731,30 @@ TEST_F(Window8, DitheredIndicesAreThoseOfTheOrderedDither) {
 }
 
 }  // namespace
+
+// Without any display: no window, no application object, and a
+// clipboard copy places nothing.
+class WindowNoDisplay : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("JIX_WINDOW_SYSTEM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    if (ws::active_system() != ws::System::kNone) GTEST_SKIP() << "another back end was chosen in this process";
+    StatementTest::SetUp();
+  }
+};
+
+TEST_F(WindowNoDisplay, AWindowFailsAndNothingIsMade) {
+  EXPECT_EQ(code_of("w = OBJ_NEW('JIXgrWindow')"), -566);
+  EXPECT_EQ(run("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[2, 2]) & b->Draw, OBJ_NEW('JIXgrView') & print, 'drawn'"),
+            "drawn\n");
+  const unsigned char pixels[4] = {1, 2, 3, 255};
+  const double resolution[2] = {26.4, 26.4};
+  JIX_WinExportImage(pixels, 1, 1, 0, nullptr, 0, resolution, nullptr, 0, 0);
+  EXPECT_FALSE(ws::application_exists());
+}
 
 TEST(WindowDither, TablesOfSixLevels) {
   JIX_WMESA_DITHER_TABLES t{};
