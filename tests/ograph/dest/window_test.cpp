@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ograph/dest/gdest.hpp"
@@ -254,6 +255,30 @@ TEST_F(Window, RegisterCursorTellsTheHostItsPicture) {
   EXPECT_EQ(lines[0], std::string(16, '#'));
   EXPECT_EQ(lines[1], ". $" + std::string(13, ' '));
   EXPECT_EQ(lines[2], std::string(16, '.'));
+}
+
+TEST_F(Window, AnotherThreadGetsNoWindowAndNoContext) {
+  JIX_DS_TABLE *table = JIX_DSTableFind("MESA");
+  ASSERT_NE(table, nullptr);
+  JIX_DS_CONTEXT *ctx = table->CreateContext(0, MSG_RET, nullptr);
+  ASSERT_NE(ctx, nullptr);
+  ctx->table = table;
+  const JIX_LONG rect[4] = {0, 0, 10, 10};
+  JIX_ERRSTATE made{}, acquired{};
+  int made_ok = -1, acquired_ok = -1;
+  std::thread other([&] {
+    made_ok = table->CreateTarget(ctx, rect, 0, "x", nullptr, MSG_SUPPRESS, &made);
+    acquired_ok = table->AcquireContext(ctx, MSG_SUPPRESS, &acquired);
+  });
+  other.join();
+  EXPECT_EQ(made_ok, 0);
+  EXPECT_EQ(made.global_code, -566);
+  EXPECT_EQ(acquired_ok, 0);
+  EXPECT_EQ(acquired.global_code, -825);
+  // On the main thread the same context gets its window.
+  EXPECT_EQ(table->CreateTarget(ctx, rect, 0, "x", nullptr, MSG_RET, nullptr), 1);
+  table->DestroyTarget(ctx, MSG_RET, nullptr);
+  table->DestroyContext(ctx, MSG_RET, nullptr);
 }
 
 TEST_F(Window, DrawShowsThePictureAndAnExposeShowsTheLastFrameAgain) {
