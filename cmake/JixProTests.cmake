@@ -33,12 +33,13 @@ function(jix_add_pro_tests dir program)
     # makes in the temporary directory stay in this build's own. The
     # extension modules and the system's routines are found as a user
     # finds them, through the distribution folder the program lies in.
-    # The screen device's and the widgets' cases run on the headless window
-    # system (the palette/ folder on its 8-bit palette display).
+    # The screen device's, the widgets' and the object-graphics windows'
+    # cases run on the headless window system (the palette/ folder on its
+    # 8-bit palette display).
     set(window_env "")
     if(rel MATCHES "^dgdevices/win/palette")
       set(window_env ";JIX_WINDOW_SYSTEM=headless8")
-    elseif(rel MATCHES "^dgdevices/win" OR rel MATCHES "^widgets")
+    elseif(rel MATCHES "^dgdevices/win" OR rel MATCHES "^widgets" OR rel MATCHES "^ograph/dest/window")
       set(window_env ";JIX_WINDOW_SYSTEM=headless")
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 60

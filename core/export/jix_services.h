@@ -385,6 +385,11 @@ JIX_EXPORT int JIX_AsyncTimerPending(void);
    limit). The index of the readable descriptor, -1 on timeout; -2 at once
    when no such loop runs (the host then waits as it would). */
 JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
+/* The message loop of the graphics windows: peek_only set delivers what is
+   pending (until a delivery leaves the stop bit 0x2); otherwise waits and
+   delivers while its state word asks for it and its quit bit 0x40 is clear.
+   Returns the state word. */
+JIX_EXPORT JIX_ULONG JIX_Win32MessageLoop(int peek_only);
 /* Yields once to the host, then sleeps microseconds; a callback (a
    non-blocking timer) is refused with an internal error. */
 JIX_EXPORT void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);

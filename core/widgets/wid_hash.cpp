@@ -4,12 +4,10 @@
 // reclamation of records that an error in a KILL_NOTIFY routine left behind.
 #include <cstring>
 
+#include "ograph/dest/win_dev.hpp"
 #include "runtime/heap.hpp"
 #include "widgets/widgets.hpp"
 
-// The object-graphics window of a draw widget is searched only while its
-// flag 0x4 is clear; the test belongs to the window destination.
-extern "C" int JIX_WindowDSTestFlag4(void *window) __attribute__((weak));
 
 namespace jix {
 
@@ -55,7 +53,7 @@ template <class F> void for_each_root(F f) {
   for (int32_t b = 0; b < g_hash.size; ++b)
     for (WIDGET_REC *w = g_hash.buckets[b]; w; w = w->hash_next) {
       if (w->type == WIDGET_T_DRAW && w->native.draw.object_window && w->native.draw.object_id &&
-          !(JIX_WindowDSTestFlag4 && JIX_WindowDSTestFlag4(w->native.draw.object_window))) {
+          !JIX_WindowDSTestFlag4(static_cast<JIX_WINDOW_CONTEXT *>(w->native.draw.object_window))) {
         JIX_VARIABLE ref{};
         ref.type = JIX_TYP_OBJREF;
         ref.value.hvid = w->native.draw.object_id;

@@ -1,15 +1,22 @@
 // The GUI layer's services for the WIN device (win_services.hpp).
 #include "windows/win_services.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "dgdevices/gr_win.hpp"
+#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/win_dev.hpp"
 #include "windows/qt/qt_app.hpp"
 
 namespace {
 
 void *g_tracking_widget = nullptr;
+
+// Graphics data set on windows, where it differs from their owner.
+std::map<jix::winsys::WindowId, void *> g_graphics_data;
 
 }  // namespace
 
@@ -56,7 +63,7 @@ void JIX_WinExportGraphicsWindow(int index, int flag) {
 }
 
 jix::winsys::WindowId JIX_WinPropGetLinkedWindow(jix::winsys::WindowId) { return jix::winsys::kNoWindow; }
-void JIX_WinPropRemove(jix::winsys::WindowId) {}
+void JIX_WinPropRemove(jix::winsys::WindowId window) { g_graphics_data.erase(window); }
 void SetTrackingWidget(void *widget) { g_tracking_widget = widget; }
 void *JIX_WinTrackingWidget() { return g_tracking_widget; }
 
@@ -71,7 +78,24 @@ void JIX_WINLeaveGraphics(void) {
   jix::win_present(w, jix::winsys::Rect{0, 0, width, height});
 }
 
-int JIX_WinPumpMessages(void) { return jix::winsys::pump_messages() ? 1 : 0; }
+// One pass over the pending messages. The paint messages of object-graphics
+// windows are held back and queued again (an undispatched paint stays due):
+// the WIN device pumps while it draws, and a picture of an object-graphics
+// window must not be shown again from the middle of its own draw.
+int JIX_WinPumpMessages(void) {
+  const bool outer = !jix::win_paints_held();
+  if (outer) jix::win_hold_paints(true);
+  bool any = false;
+  try {
+    any = jix::winsys::pump_messages();
+  } catch (...) {
+    if (outer) jix::win_hold_paints(false);
+    throw;
+  }
+  const bool held = jix::win_paint_was_held();
+  if (outer) jix::win_hold_paints(false);
+  return any || held ? 1 : 0;
+}
 
 int JIX_WinModifierState(unsigned key_state) {
   int bits = 0;
@@ -83,7 +107,78 @@ int JIX_WinModifierState(unsigned key_state) {
 }
 
 int JIX_igWindowClearEventState(void *) { return 0; }
-int JIX_igWindowMouseEvent(jix::winsys::WindowId, const jix::winsys::Message &) { return 0; }
+
+int JIX_WinEventModifiers(unsigned key_state) { return JIX_WinModifierState(key_state); }
+
+// ---- Object-graphics windows -------------------------------------------------
+
+void JIX_WinMeasureDisplay(JIX_WIN_DISPLAY *display) {
+  *display = JIX_WIN_DISPLAY{};
+  jix::winsys::ScreenFacts f;
+  if (!jix::winsys::screen_facts(&f, false)) return;
+  display->width = f.width;
+  display->height = f.height;
+  display->frame_width = f.frame_width;
+  display->frame_height = f.frame_height;
+  display->dpi_x = f.dpi_x;
+  display->dpi_y = f.dpi_y;
+  display->palette = f.palette ? 1 : 0;
+  if (f.palette) {
+    display->palette_size = f.palette_size;
+    display->reserved = f.reserved;
+    display->available = f.palette_size - f.reserved;
+    display->shown = f.palette_size;
+  } else {
+    display->available = 256;
+    display->shown = 1LL << std::min(f.depth, 24);
+  }
+}
+
+void *JIX_WinPropGetGraphicsData(jix::winsys::WindowId window) {
+  auto it = g_graphics_data.find(window);
+  if (it != g_graphics_data.end()) return it->second;
+  return jix::winsys::window_owner(window);
+}
+
+int JIX_WinPropSetGraphicsData(jix::winsys::WindowId window, void *data) {
+  if (!jix::winsys::window_exists(window)) return 0;
+  if (jix::winsys::window_owner(window) == data) g_graphics_data.erase(window);
+  else g_graphics_data[window] = data;
+  return 1;
+}
+
+int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTATE *errstate) {
+  auto *ctx = static_cast<JIX_WINDOW_CONTEXT *>(record->context);
+  JIX_DS_RC_SLOTS *rc = ctx ? JIX_WindowDSRcSlots(ctx->ds.table) : nullptr;
+  if (!ctx || !rc) {
+    JIX_MessageSyscode2(JIX_M_GRAPHICS_CNTMKWINDOW, JIX_MSG_SYSCODE_NONE, 0, action, errstate);
+    return 0;
+  }
+  jix::winsys::CreateParams p;
+  p.class_name = "JIXGraphicWindow";
+  p.x = record->x;
+  p.y = record->y;
+  p.width = record->width;
+  p.height = record->height;
+  p.parent = record->parent;
+  p.foreign_parent = record->foreign;
+  p.owner = ctx;
+  p.proc = JIX_WinGraphicWindowProc;
+  p.opengl = record->opengl;
+  // The OpenGL back end chooses its pixel format before the surface exists.
+  if (record->opengl) rc->PrepareDC(ctx, nullptr, 0);
+  const jix::winsys::WindowId window = jix::winsys::create_window(p);
+  if (!window) {
+    JIX_MessageSyscode2(JIX_M_GRAPHICS_CNTMKWINDOW, JIX_MSG_SYSCODE_NONE, 0, action, errstate);
+    return 0;
+  }
+  ctx->window = window;
+  ctx->draw_widget = record->widget;
+  ctx->device_context = record->opengl ? jix::winsys::native_surface(window)
+                                       : reinterpret_cast<void *>(static_cast<uintptr_t>(window));
+  JIX_WinCreatePalette(ctx);
+  return 1;
+}
 
 void JIX_WinWidgetFocusChanged(WIDGET_REC *, jix::winsys::WindowId, const jix::winsys::Message &) {}
 void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *) {}

@@ -55,9 +55,58 @@ int JIX_WinPumpMessages(void);
 // state, 4 Caps Lock and 8 Alt as held now.
 int JIX_WinModifierState(unsigned key_state);
 
-// Object-graphics windows (not handled yet: 0).
+// ---- Object-graphics windows -------------------------------------------------
+
+// The display as the object-graphics windows see it: a palette display and
+// its entries, the entries the system keeps, the colours left to programs
+// (palette less reserved, or 256 on a true-colour display), the colours it
+// shows, its size, the frame extras and its logical dots per inch. Without a
+// display: 1024 x 768, true colour, 96 dots per inch.
+struct JIX_WIN_DISPLAY {
+  int palette = 0;
+  int palette_size = 0;
+  int reserved = 0;
+  int available = 256;
+  long long shown = 1LL << 24;
+  int width = 1024, height = 768;
+  int frame_width = 0, frame_height = 0;
+  double dpi_x = 96, dpi_y = 96;
+};
+void JIX_WinMeasureDisplay(JIX_WIN_DISPLAY *display);
+
+// The graphics data of a native window: the window context of an
+// object-graphics frame or drawing window (its owner in the layer, or what
+// was set here), or null.
+void *JIX_WinPropGetGraphicsData(jix::winsys::WindowId window);
+int JIX_WinPropSetGraphicsData(jix::winsys::WindowId window, void *data);
+
+// The drawing window of an object-graphics window, as a frame asks for it:
+// in parent (or in the foreign window, filling it), at x, y with the size,
+// for the window context; widget the draw widget's record when a widget
+// holds it (none yet). opengl asks for an OpenGL surface.
+struct JIX_WIN_DRAW_WIDGET {
+  void *widget = nullptr;
+  jix::winsys::WindowId parent = jix::winsys::kNoWindow;
+  std::uint64_t foreign = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  void *context = nullptr;  // the JIX_WINDOW_CONTEXT
+  int retain = 0;
+  bool opengl = false;
+};
+// Makes the drawing window (class "JIXGraphicWindow") and records it and
+// its device context in the window context; nonzero when made, else 0
+// after -566 into the error state.
+int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTATE *errstate);
+
+// Clears the position, button, click, modifier and character fields of a
+// draw-widget event node.
 int JIX_igWindowClearEventState(void *event);
+// The wheel message of a window: 1 when it was consumed (the window has a
+// widget record), else 0.
 int JIX_igWindowMouseEvent(jix::winsys::WindowId window, const jix::winsys::Message &message);
+// Modifier bits of an interactive-tools event: 1 Shift, 2 Control from the
+// message's key state, 4 Caps Lock, 8 Alt as held now.
+int JIX_WinEventModifiers(unsigned key_state);
 
 // The widget whose window this is (its ID is the window's data word), or
 // null (core/windows/wid_w_i.cpp).

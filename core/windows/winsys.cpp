@@ -291,4 +291,16 @@ bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256
   JIX_WS_ASK(clipboard_set_image(image, palette256), false);
 }
 
+void post_message(WindowId window, const Message &message) {
+  if (!on_gui_thread()) return;
+  JIX_WS_DO(post_message(window, message));
+}
+WindowId parent_window(WindowId window) { JIX_WS_CALL(parent_window(window), kNoWindow); }
+void set_window_cursor(WindowId window, CursorId cursor) { JIX_WS_DO(set_window_cursor(window, cursor)); }
+bool clipboard_set_data(const std::vector<ClipboardItem> &items) {
+  if (!on_gui_thread()) return false;
+  JIX_WS_CALL(clipboard_set_data(items), false);
+}
+void *native_surface(WindowId window) { JIX_WS_CALL(native_surface(window), nullptr); }
+
 }  // namespace jix::winsys

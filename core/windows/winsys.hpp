@@ -74,6 +74,9 @@ enum class MsgKind {
   kFocusIn,
   kFocusOut,
   kClose,        // the user (or post_close) asks the window to close
+  kMouseEnter,   // x, y: the pointer came into the window
+  kMouseLeave,   // the pointer left the window
+  kTimer,        // the window driver's timer message (1238), posted with post_message
 };
 
 // Key-state bits of mouse and key messages (the buttons and keys held).
@@ -128,16 +131,15 @@ struct CreateParams {
   std::string title;
   int x = 0, y = 0;            // client origin on the screen (ignored for a child)
   int width = 0, height = 0;   // client size
-  std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0
-  // A window of ours to live in (0: a top-level window). A child window's
-  // position is in its parent's client coordinates, it shows only while its
-  // parent does, and it is destroyed with its parent (after the parent's
-  // kDestroy, its own).
-  WindowId parent = 0;
+  std::uint64_t foreign_parent = 0;  // native id of a window of another program to live in, or 0;
+                                     // such a window fills it and follows its resizes (kSize)
   void *owner = nullptr;       // handed back by window_owner
   std::int64_t create_data = 0;  // window data word 0 from the start (kCreate sees it)
   WindowProc proc = nullptr;
   bool visible = true;         // shown once made
+  WindowId parent = kNoWindow; // a child window inside this one: x, y are then its place in the
+                               // parent's client area; it moves, shows and goes with the parent
+  bool opengl = false;         // the client area is an OpenGL surface (native_surface)
 };
 
 // Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
@@ -290,6 +292,29 @@ std::vector<Monitor> monitors(int *primary);
 bool foreign_window_valid(std::uint64_t id);
 // Puts the image on the clipboard; false without the application object.
 bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256);
+
+// ---- Child windows, window cursors, posted messages, clipboard data ----------
+
+// Queues a message for the window (its window field is set here); it is
+// delivered from the loop like the toolkit's own.
+void post_message(WindowId window, const Message &message);
+// The window a child was made in (0 for a top-level or unknown window).
+WindowId parent_window(WindowId window);
+// The window's own cursor, shown over it in place of its class cursor; 0
+// gives the class cursor back. The cursor stays the caller's.
+void set_window_cursor(WindowId window, CursorId cursor);
+// Puts data on the clipboard in each of the given forms at once (MIME type,
+// bytes). The toolkit's application object is made first when a display is
+// reachable; false (nothing placed) without one.
+struct ClipboardItem {
+  std::string mime;
+  std::string bytes;
+};
+bool clipboard_set_data(const std::vector<ClipboardItem> &items);
+// The OpenGL surface of a window made with CreateParams::opengl, as an
+// opaque pointer for a renderer plug-in (a QWindow under Qt); null for
+// other windows and on the headless back ends.
+void *native_surface(WindowId window);
 
 // ---- Errors from window procedures -----------------------------------------
 

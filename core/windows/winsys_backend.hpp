@@ -64,6 +64,13 @@ class Backend {
   virtual bool foreign_window_valid(std::uint64_t id) = 0;
   virtual bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) = 0;
   virtual bool application_exists() = 0;
+
+  // Child windows, window cursors, posted messages, clipboard data.
+  virtual void post_message(WindowId window, const Message &message) = 0;
+  virtual WindowId parent_window(WindowId window) = 0;
+  virtual void set_window_cursor(WindowId window, CursorId cursor) = 0;
+  virtual bool clipboard_set_data(const std::vector<ClipboardItem> &items) = 0;
+  virtual void *native_surface(WindowId window) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt

@@ -9,12 +9,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 extern char **environ;
 
 namespace jixtest {
+
+inline bool tool_present(const char *path) { return access(path, X_OK) == 0; }
+
+// Output of a shell command (empty when it fails).
+inline std::string capture_command(const std::string &command) {
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf{};
+  size_t n = 0;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  if (pclose(p) != 0) out.clear();
+  return out;
+}
 
 class XvfbServer {
  public:

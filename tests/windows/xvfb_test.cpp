@@ -94,3 +94,56 @@ TEST_F(Xvfb, ForeignWindowsAreCheckedAndTheirChildGoesWithThem) {
   EXPECT_FALSE(ws::window_exists(w));
   EXPECT_FALSE(ws::caps_lock_on());
 }
+
+namespace {
+
+std::vector<ws::Message> g_foreign_messages;
+long record_foreign(ws::WindowId, const ws::Message &m) {
+  g_foreign_messages.push_back(m);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(Xvfb, AChildOfAForeignWindowFillsItAndFollowsItsResizes) {
+  int screen = 0;
+  xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t host = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, host, root->root, 0, 0, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    root->root_visual, 0, nullptr);
+  xcb_map_window(c, host);
+  xcb_flush(c);
+
+  ws::CreateParams p;
+  p.proc = record_foreign;
+  p.foreign_parent = host;  // no size: the foreign window's
+  const ws::WindowId w = ws::create_window(p);
+  ASSERT_NE(w, ws::kNoWindow);
+  int width = 0, height = 0;
+  ASSERT_TRUE(ws::client_size(w, &width, &height));
+  EXPECT_EQ(width, 200);
+  EXPECT_EQ(height, 150);
+
+  g_foreign_messages.clear();
+  const uint32_t size[] = {320, 110};
+  xcb_configure_window(c, host, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  xcb_flush(c);
+  auto resized = [] {
+    for (const ws::Message &m : g_foreign_messages)
+      if (m.kind == ws::MsgKind::kSize && m.width == 320 && m.height == 110) return true;
+    return false;
+  };
+  for (int i = 0; i < 300 && !resized(); ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(resized());
+  ASSERT_TRUE(ws::client_size(w, &width, &height));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 110);
+  ws::destroy_window(w);
+  xcb_destroy_window(c, host);
+  xcb_disconnect(c);
+}

@@ -34,19 +34,9 @@ namespace ws = jix::winsys;
 
 namespace {
 
-bool tool_present(const char *path) { return access(path, X_OK) == 0; }
+using jixtest::capture_command;
+using jixtest::tool_present;
 
-// Output of a shell command (empty when it fails).
-std::string capture_command(const std::string &command) {
-  std::string out;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buf{};
-  size_t n = 0;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  if (pclose(p) != 0) out.clear();
-  return out;
-}
 
 class XvfbWindows : public jixtest::StatementTest {
  protected:

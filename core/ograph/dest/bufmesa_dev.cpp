@@ -47,17 +47,6 @@ void destroy_osmesa(JIX_BUFFER_DS_CONTEXT *b) {
   b->osmesa = nullptr;
 }
 
-// The size of the depth buffer of the context, which is the size of the
-// buffers it is bound to; false when it is not the current context. (Asking
-// OSMesa for its depth buffer itself would make it keep a copy of the
-// current size that it overruns after a resize.)
-bool depth_size_of(JIX_BUFFER_DS_CONTEXT *b, GLint *w, GLint *h) {
-  if (OSMesaGetCurrentContext() != osmesa_of(b)) return false;
-  glFinish();
-  OSMesaGetIntegerv(OSMESA_WIDTH, w);
-  OSMesaGetIntegerv(OSMESA_HEIGHT, h);
-  return *w > 0 && *h > 0;
-}
 
 // Tightly packed pixel transfers while it lives.
 class PixelPacking {
@@ -75,6 +64,78 @@ class PixelPacking {
 };
 
 }  // namespace
+
+namespace jix {
+
+bool mesa_bound_size(void *osmesa, int *width, int *height) {
+  if (!osmesa || OSMesaGetCurrentContext() != static_cast<OSMesaContext>(osmesa)) return false;
+  glFinish();
+  GLint w = 0, h = 0;
+  OSMesaGetIntegerv(OSMESA_WIDTH, &w);
+  OSMesaGetIntegerv(OSMESA_HEIGHT, &h);
+  *width = w;
+  *height = h;
+  return w > 0 && h > 0;
+}
+
+JIX_BUFFER_INSTANCE *mesa_instance_record(JIX_DS_CONTEXT *ctx, int width, int height, int action,
+                                          JIX_ERRSTATE *errstate) {
+  const size_t depth_size = static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(float);
+  const size_t colour_size = frame_bytes(width, height);
+  auto *rec = static_cast<JIX_BUFFER_INSTANCE *>(ctx->instance_buffer);
+  if (rec && (rec->depth_width != width || rec->depth_height != height)) {
+    JIX_MemFree(rec, "instance buffer", MSG_RET);
+    rec = nullptr;
+    ctx->instance_buffer = nullptr;
+  }
+  if (!rec) {
+    rec = static_cast<JIX_BUFFER_INSTANCE *>(
+        JIX_MemAllocErrstate(sizeof(JIX_BUFFER_INSTANCE) + colour_size + depth_size, "instance cache", action, errstate));
+    if (!rec) return nullptr;
+    std::memset(rec, 0, sizeof *rec);
+    ctx->instance_buffer = rec;
+  }
+  rec->depth_width = width;
+  rec->depth_height = height;
+  rec->row_length = static_cast<JIX_LONG>(width * kBytesPerPixel);
+  rec->colour = reinterpret_cast<UCHAR *>(rec + 1) + depth_size;
+  return rec;
+}
+
+void mesa_instance_save(JIX_BUFFER_INSTANCE *rec) {
+  PixelPacking packing;
+  glReadPixels(0, 0, rec->depth_width, rec->depth_height, GL_DEPTH_COMPONENT, GL_FLOAT, rec + 1);
+  glReadPixels(0, 0, rec->depth_width, rec->depth_height, GL_RGBA, GL_UNSIGNED_BYTE, rec->colour);
+}
+
+void mesa_instance_restore(const JIX_BUFFER_INSTANCE *rec, int restore_depth) {
+  const GLsizei dw = rec->depth_width, dh = rec->depth_height;
+  PixelPacking packing;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_FOG);
+  glPixelZoom(1.0f, 1.0f);
+  glWindowPos2i(0, 0);
+  glDisable(GL_DEPTH_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, rec->colour);
+  if (restore_depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDrawPixels(dw, dh, GL_DEPTH_COMPONENT, GL_FLOAT, rec + 1);
+  }
+  glPopAttrib();
+  glFinish();
+}
+
+}  // namespace jix
 
 extern "C" {
 
@@ -236,33 +297,14 @@ int JIX_BufferDSBeginInstance(JIX_DS_CONTEXT *) { return 1; }
 int JIX_BufferDSCreateInstance(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_BUFFER_DS_CONTEXT *b = buffer_of(ctx);
   if (!b->osmesa || !b->frame_buffer) return 0;
-  GLint dw = 0, dh = 0;
-  if (!depth_size_of(b, &dw, &dh)) return 0;
+  int dw = 0, dh = 0;
+  if (!jix::mesa_bound_size(b->osmesa, &dw, &dh)) return 0;
   // The depth buffer takes the target's size at the next acquisition; until
   // then the two do not describe one picture.
   if (dw != ctx->target[2] || dh != ctx->target[3]) return 0;
-  const size_t depth_size = static_cast<size_t>(dw) * static_cast<size_t>(dh) * sizeof(float);
-  const size_t colour_size = frame_bytes(ctx->target[2], ctx->target[3]);
-  auto *rec = static_cast<JIX_BUFFER_INSTANCE *>(ctx->instance_buffer);
-  if (rec && (rec->depth_width != dw || rec->depth_height != dh)) {
-    JIX_MemFree(rec, "instance buffer", MSG_RET);
-    rec = nullptr;
-    ctx->instance_buffer = nullptr;
-  }
-  if (!rec) {
-    rec = static_cast<JIX_BUFFER_INSTANCE *>(
-        JIX_MemAllocErrstate(sizeof(JIX_BUFFER_INSTANCE) + colour_size + depth_size, "instance cache", action, errstate));
-    if (!rec) return 0;
-    std::memset(rec, 0, sizeof *rec);
-    ctx->instance_buffer = rec;
-  }
-  rec->depth_width = dw;
-  rec->depth_height = dh;
-  rec->row_length = static_cast<JIX_LONG>(ctx->target[2] * kBytesPerPixel);
-  rec->colour = reinterpret_cast<UCHAR *>(rec + 1) + depth_size;
-  PixelPacking packing;
-  glReadPixels(0, 0, dw, dh, GL_DEPTH_COMPONENT, GL_FLOAT, rec + 1);
-  glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, rec->colour);
+  JIX_BUFFER_INSTANCE *rec = jix::mesa_instance_record(ctx, dw, dh, action, errstate);
+  if (!rec) return 0;
+  jix::mesa_instance_save(rec);
   return 1;
 }
 
@@ -270,36 +312,11 @@ int JIX_BufferDSDrawInstance(JIX_DS_CONTEXT *ctx, int restore_depth, int, JIX_ER
   JIX_BUFFER_DS_CONTEXT *b = buffer_of(ctx);
   auto *rec = static_cast<JIX_BUFFER_INSTANCE *>(ctx->instance_buffer);
   if (!rec || !b->osmesa || !b->frame_buffer) return 0;
-  GLint dw = 0, dh = 0;
-  if (!depth_size_of(b, &dw, &dh)) return 0;
+  int dw = 0, dh = 0;
+  if (!jix::mesa_bound_size(b->osmesa, &dw, &dh)) return 0;
   if (dw != rec->depth_width || dh != rec->depth_height) return 0;
   if (dw != ctx->target[2] || dh != ctx->target[3]) return 0;
-  // Written through the renderer: OSMesa copies its own buffers into the
-  // frame buffer when a frame ends, so a copy made behind its back would be
-  // lost.
-  PixelPacking packing;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_FOG);
-  glPixelZoom(1.0f, 1.0f);
-  glWindowPos2i(0, 0);
-  glDisable(GL_DEPTH_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, rec->colour);
-  if (restore_depth) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDrawPixels(dw, dh, GL_DEPTH_COMPONENT, GL_FLOAT, rec + 1);
-  }
-  glPopAttrib();
-  glFinish();
+  jix::mesa_instance_restore(rec, restore_depth);
   return 1;
 }
 

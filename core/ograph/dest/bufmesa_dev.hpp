@@ -62,3 +62,27 @@ int JIX_BufferDSDrawInstance(JIX_DS_CONTEXT *ctx, int restore_depth, int action,
 int JIX_BufferDSMakeCurrentAgain(void *ctx);
 
 }  // extern "C"
+
+namespace jix {
+
+// What the software drivers' instances share (the BUFFER driver's and the
+// software window driver's, whose contexts are OSMesa contexts as well).
+
+// The size of the buffers the current OSMesa context is bound to, when it
+// is osmesa; false otherwise. (Asking OSMesa for its depth buffer itself
+// would make it keep a copy of the current size that it overruns after a
+// resize.)
+bool mesa_bound_size(void *osmesa, int *width, int *height);
+// The instance record of ctx for a picture of width x height: the old one
+// when it has that size, else a new one (the old freed); null after the
+// allocation failed (reported with action and errstate).
+JIX_BUFFER_INSTANCE *mesa_instance_record(JIX_DS_CONTEXT *ctx, int width, int height, int action,
+                                          JIX_ERRSTATE *errstate);
+// Reads the current context's depth values and RGBA pixels into rec, and
+// writes them back (the depth values only with restore_depth), through the
+// renderer: OSMesa copies its own buffers into the caller's memory when a
+// frame ends, so a copy made behind its back would be lost.
+void mesa_instance_save(JIX_BUFFER_INSTANCE *rec);
+void mesa_instance_restore(const JIX_BUFFER_INSTANCE *rec, int restore_depth);
+
+}  // namespace jix

@@ -4,6 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
 #include "ograph/dest/gdest.hpp"
+#include "ograph/dest/gdest_read.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -13,6 +14,11 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(srcdest_init, "JIXGRSRCDEST::INIT", 1, 1, kRtnKeywords),
+    ROW(srcdest_read, "JIXGRSRCDEST::READ", 1, 1, 0),
+    ROW(srcdest_getfontnames, "JIXGRSRCDEST::GETFONTNAMES", 2, 2, kRtnKeywords),
+    ROW(srcdest_gettextdimensions, "JIXGRSRCDEST::GETTEXTDIMENSIONS", 2, 2, kRtnKeywords),
+    ROW(srcdest_queryrequiredtiles, "JIXGRSRCDEST::QUERYREQUIREDTILES", 3, 3, kRtnKeywords),
+    ROW(srcdest_getcontiguouspixels, "JIXGRSRCDEST::GETCONTIGUOUSPIXELS", 1, 1, 0),
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -21,6 +27,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(srcdest_setproperty, "JIXGRSRCDEST::SETPROPERTY", 1, 1, kRtnKeywords),
     ROW(srcdest_draw, "JIXGRSRCDEST::DRAW", 1, 2, kRtnKeywords),
     ROW(srcdest_erase, "JIXGRSRCDEST::ERASE", 1, 1, kRtnKeywords),
+    ROW(srcdest_getdeviceinfo, "JIXGRSRCDEST::GETDEVICEINFO", 1, 1, kRtnKeywords),
 };
 
 #undef ROW

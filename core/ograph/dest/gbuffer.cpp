@@ -338,16 +338,7 @@ void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising
     }
     take_size(obj, max);
   }
-  if (!initialising) {
-    JIX_ERRSTATE base{};
-    int base_failed = 0;
-    JIX_igSrcDestSetProperty(obj, &kw->sd, 0, &base_failed, MSG_SUPPRESS, &base);
-    if (base_failed) {
-      if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
-      *errors.es = base;
-      errors.any = true;
-    }
-  }
+  if (!initialising) srcdest_set_base_collecting(obj, &kw->sd, errors);
   if (!errors.any) return;
   if (error_flag) *error_flag = 1;
   if (action != MSG_SUPPRESS) {

@@ -262,6 +262,16 @@ void srcdest_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (all) JIX_VarCopy(all, kw.it.all);
 }
 
+void srcdest_set_base_collecting(JIX_HEAPVAR *obj, SrcDestSetKw *kw, ItErrors &errors) {
+  JIX_ERRSTATE base{};
+  int base_failed = 0;
+  JIX_igSrcDestSetProperty(obj, kw, 0, &base_failed, MSG_SUPPRESS, &base);
+  if (!base_failed) return;
+  if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
+  *errors.es = base;
+  errors.any = true;
+}
+
 }  // namespace jix
 
 using namespace jix;

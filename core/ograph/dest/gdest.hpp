@@ -74,6 +74,11 @@ class SrcDestActiveScope {
 // "JIXGRSRCDEST::SELECT" while it runs.
 bool srcdest_draw_recursion();
 
+// The base class's part of a subclass's SETPROPERTY, its errors collected
+// with the subclass's: a base error raises a pending subclass error first
+// (as information) and then stands for both.
+void srcdest_set_base_collecting(JIX_HEAPVAR *obj, SrcDestSetKw *kw, ItErrors &errors);
+
 // Methods (argv[0] is the object).
 JIX_VPTR srcdest_init(int argc, JIX_VPTR argv[], char *argk);
 void srcdest_cleanup(int argc, JIX_VPTR argv[], char *argk);

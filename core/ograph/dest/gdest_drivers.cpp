@@ -17,8 +17,6 @@ JIX_DS_TABLE *leave_out(JIX_DS_TABLE *base) {
 extern "C" {
 
 JIX_DS_TABLE *JIX_PrinterDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) { return leave_out(base); }
-JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) { return leave_out(base); }
-JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) { return leave_out(base); }
 JIX_DS_TABLE *VRMLD_Init(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) { return leave_out(base); }
 
 }  // extern "C"

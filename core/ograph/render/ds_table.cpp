@@ -42,9 +42,14 @@ const DsSlot kDefaults[JIX_DS_SLOT_COUNT] = {JIX_DS_SLOT_LIST(DS_SLOT_DEFAULT_)}
 // Each pair's init comes with the destination drivers; until one is given the
 // pair looks for its loadable module.
 const JIX_DS_DRIVER kDrivers[kDsDriverCount + 1] = {
-    {"PRINTER", nullptr}, {"WINDOW", nullptr}, {"MESA", nullptr},
-    {"BUFFER", JIX_BufferDSInit},   {"VRML", nullptr},         {nullptr, nullptr},
+    {"PRINTER", nullptr},         {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
+    {"BUFFER", JIX_BufferDSInit}, {"VRML", nullptr},            {nullptr, nullptr},
 };
+
+// A driver whose absence is the ordinary case, left out without a word: the
+// WINDOW driver exists only with the OpenGL plug-in, and windows draw
+// through MESA without it.
+bool silent_when_absent(const JIX_DS_DRIVER &pair) { return pair.init == JIX_WindowDSInit; }
 
 JIX_DS_TABLE *g_default = nullptr;
 bool g_built = false;
@@ -90,7 +95,7 @@ void build_driver(const JIX_DS_DRIVER &pair, JIX_DS_DRIVER_INIT init, const JIX_
     table = init(copy, drivers);
   }
   if (!table) {
-    JIX_Message(JIX_M_GRAPHICS_NOINIT, MSG_INFO, pair.name);
+    if (!silent_when_absent(pair)) JIX_Message(JIX_M_GRAPHICS_NOINIT, MSG_INFO, pair.name);
     return;
   }
   table->name = pair.name;

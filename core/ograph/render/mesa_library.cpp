@@ -1,6 +1,6 @@
 // The software renderer's calls in the core library: each loads the
 // renderer (libjix_mesa.so) at the first call and forwards to it. Without
-// the library the BUFFER driver gives no table (the table build reports it
+// the library the BUFFER and MESA drivers give no table (the table build reports it
 // as a driver that cannot start, and no buffer destination can be made),
 // and the other calls do nothing.
 #include "ograph/render/mesa_library.hpp"
@@ -14,6 +14,10 @@ const MesaCoreCalls kCore = {
 #define JIX_MESA_CORE_ENTRY_(result, name, params, args) &::name,
     JIX_MESA_CORE_CALLS(JIX_MESA_CORE_ENTRY_)
 #undef JIX_MESA_CORE_ENTRY_
+#define JIX_MESA_CORE_WINDOW_ENTRY_(result, name, params, args) &winsys::name,
+    JIX_MESA_CORE_WINDOW_CALLS(JIX_MESA_CORE_WINDOW_ENTRY_)
+#undef JIX_MESA_CORE_WINDOW_ENTRY_
+    &::JIX_WinMeasureDisplay,
 };
 
 const MesaLibrary *library() {
@@ -28,6 +32,13 @@ extern "C" JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVE
   const jix::MesaLibrary *table = jix::library();
   if (table) return table->JIX_BufferDSInit(base, drivers);
   // The base copy is the init's to consume.
+  JIX_MemFreeErrstate(base, "device table", MSG_SUPPRESS, nullptr);
+  return nullptr;
+}
+
+extern "C" JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
+  const jix::MesaLibrary *table = jix::library();
+  if (table) return table->JIX_MesaWindowDSInit(base, drivers);
   JIX_MemFreeErrstate(base, "device table", MSG_SUPPRESS, nullptr);
   return nullptr;
 }

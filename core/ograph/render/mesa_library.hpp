@@ -1,6 +1,7 @@
 // The software renderer as a library of its own (libjix_mesa.so: the
-// renderer's ograph/render/mesa_*.cpp and the BUFFER driver
-// ograph/dest/bufmesa_dev.cpp, drawing through Mesa's off-screen library,
+// renderer's ograph/render/mesa_*.cpp, the BUFFER driver
+// ograph/dest/bufmesa_dev.cpp and the windows' MESA driver
+// ograph/dest/wmesa_dev.cpp, drawing through Mesa's off-screen library,
 // beside the core library). The core reaches it through the calls listed
 // here: the BUFFER driver's init (the first table build of a session that
 // uses object graphics) and the renderer's exported calls, which the core
@@ -14,6 +15,8 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
+#include "windows/win_services.hpp"
+#include "windows/winsys.hpp"
 
 // The renderer's exported calls: result, name, parameters, arguments.
 #define JIX_MESA_LIBRARY_CALLS(X)                                                                                  \
@@ -41,19 +44,31 @@
   X(void, JIX_DSSetViewport, (JIX_DS_CONTEXT * ctx, const float *viewport), (ctx, viewport))                      \
   X(JIX_MM *, JIX_MMCreate, (int action, JIX_ERRSTATE *errstate), (action, errstate))                             \
   X(void, JIX_MMIdentity_d, (double *dst), (dst))                                                                 \
-  X(int, JIX_WMesaMakeCurrent, (JIX_WMESA_CONTEXT * context), (context))                                          \
   X(int, JIX_igDrawAliasState,                                                                                    \
     (JIX_DS_CONTEXT * ctx, JIX_HVID container, int free_flag, int action, JIX_ERRSTATE *errstate),                \
     (ctx, container, free_flag, action, errstate))                                                                \
   X(int, JIX_igSrcDestPushContext, (void *context, JIX_SRCDEST_REACTIVATE_FN reactivate), (context, reactivate))  \
-  X(int, JIX_igSrcDestPopContext, (void), ())
+  X(int, JIX_igSrcDestPopContext, (void), ())                                                                    \
+  X(void, JIX_WindowDSSetTableSlots, (JIX_DS_TABLE * table, JIX_DS_RC_SLOTS * rc), (table, rc))                  \
+  X(void, JIX_WindowDSSetExtensionSlots, (JIX_DS_WIN_TABLE * ext), (ext))                                        \
+  X(JIX_DS_CONTEXT *, JIX_WindowDSCreateContext, (int color_model, int action, JIX_ERRSTATE *errstate),           \
+    (color_model, action, errstate))
+
+// The core's C++ functions the windows' MESA driver calls: result, name,
+// parameters, arguments, each in the namespace where the core declares it.
+#define JIX_MESA_CORE_WINDOW_CALLS(X)                                                                              \
+  X(bool, client_size, (winsys::WindowId window, int *width, int *height), (window, width, height))               \
+  X(void, present, (winsys::WindowId window, const winsys::ImageView &image, winsys::Rect rect),                   \
+    (window, image, rect))                                                                                        \
+  X(void, set_display_palette, (int first, int count, const std::uint32_t *rgb), (first, count, rgb))
 
 namespace jix {
 
-// What the core reaches in the library: the BUFFER driver's init, each call
+// What the core reaches in the library: the BUFFER and MESA drivers' inits, each call
 // of the list and each thin-line emitter.
 struct MesaLibrary {
   decltype(&::JIX_BufferDSInit) JIX_BufferDSInit;
+  decltype(&::JIX_MesaWindowDSInit) JIX_MesaWindowDSInit;
 #define JIX_MESA_LIBRARY_MEMBER_(result, name, params, args) decltype(&::name) name;
   JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_MEMBER_)
 #undef JIX_MESA_LIBRARY_MEMBER_
@@ -67,6 +82,10 @@ struct MesaCoreCalls {
 #define JIX_MESA_CORE_MEMBER_(result, name, params, args) decltype(&::name) name;
   JIX_MESA_CORE_CALLS(JIX_MESA_CORE_MEMBER_)
 #undef JIX_MESA_CORE_MEMBER_
+#define JIX_MESA_CORE_WINDOW_MEMBER_(result, name, params, args) decltype(&winsys::name) name;
+  JIX_MESA_CORE_WINDOW_CALLS(JIX_MESA_CORE_WINDOW_MEMBER_)
+#undef JIX_MESA_CORE_WINDOW_MEMBER_
+  decltype(&::JIX_WinMeasureDisplay) JIX_WinMeasureDisplay;
 };
 
 constexpr const char *kMesaLibraryFile = "libjix_mesa.so";

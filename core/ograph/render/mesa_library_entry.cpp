@@ -11,6 +11,7 @@ const jix::MesaCoreCalls *g_core = nullptr;
 
 const jix::MesaLibrary kLibrary = {
     &::JIX_BufferDSInit,
+    &::JIX_MesaWindowDSInit,
 #define JIX_MESA_LIBRARY_ENTRY_(result, name, params, args) &::name,
     JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_ENTRY_)
 #undef JIX_MESA_LIBRARY_ENTRY_
@@ -25,6 +26,15 @@ const jix::MesaLibrary kLibrary = {
   extern "C" result name params { return g_core->name args; }
 JIX_MESA_CORE_CALLS(JIX_MESA_CORE_FORWARD_)
 #undef JIX_MESA_CORE_FORWARD_
+
+namespace jix::winsys {
+#define JIX_MESA_CORE_WINDOW_FORWARD_(result, name, params, args) \
+  result name params { return g_core->name args; }
+JIX_MESA_CORE_WINDOW_CALLS(JIX_MESA_CORE_WINDOW_FORWARD_)
+#undef JIX_MESA_CORE_WINDOW_FORWARD_
+}  // namespace jix::winsys
+
+void JIX_WinMeasureDisplay(JIX_WIN_DISPLAY *display) { g_core->JIX_WinMeasureDisplay(display); }
 
 extern "C" __attribute__((visibility("default"))) const jix::MesaLibrary *jix_mesa_library(
     const jix::MesaCoreCalls *core) {

@@ -18,7 +18,6 @@ namespace {
 
 struct Window {
   WindowId id = kNoWindow;
-  WindowId parent = kNoWindow;  // a child window's parent
   std::string class_name, title;
   int x = 0, y = 0, width = 0, height = 0;
   bool visible = false, iconic = false, destroying = false;
@@ -29,6 +28,10 @@ struct Window {
   WindowProc proc = nullptr;
   std::vector<std::uint32_t> rgb;    // true-colour display
   std::vector<std::uint8_t> index;   // palette display
+  WindowId parent = kNoWindow;       // a child's parent; x, y are then its place there
+  std::vector<WindowId> children;    // in order of creation
+  CursorId cursor = 0;               // the window's own cursor
+  bool opengl = false;
 };
 
 struct Cursor {
@@ -65,6 +68,7 @@ class Headless final : public Backend {
     if (p.foreign_parent != 0) return kNoWindow;  // no foreign window is valid here
     if (p.parent != kNoWindow && !find(p.parent)) return kNoWindow;
     auto w = std::make_unique<Window>();
+    w->opengl = p.opengl;
     w->id = ++last_id_;
     w->parent = p.parent;
     w->class_name = p.class_name;
@@ -81,6 +85,7 @@ class Headless final : public Backend {
     const WindowId id = w->id;
     order_.push_back(id);
     windows_[id] = std::move(w);
+    if (Window *parent = find(p.parent)) parent->children.push_back(id);
     Message m;
     m.kind = MsgKind::kCreate;
     send(id, m);
@@ -96,14 +101,18 @@ class Headless final : public Backend {
     if (!w || w->destroying) return;
     w->destroying = true;
     if (captured_ == id) captured_ = kNoWindow;
+    if (pointer_window_ == id) pointer_window_ = kNoWindow;
     Message m;
     m.kind = MsgKind::kDestroy;
     send(id, m);
-    // The child windows go with it.
-    std::vector<WindowId> children;
-    for (WindowId c : order_)
-      if (Window *cw = find(c); cw && cw->parent == id) children.push_back(c);
-    for (WindowId c : children) destroy_window(c);
+    // The children go after their parent's last message, as on the
+    // platform the procedures are written for.
+    if ((w = find_any(id))) {
+      const std::vector<WindowId> children = w->children;
+      for (WindowId child : children) destroy_window(child);
+    }
+    if ((w = find_any(id)))
+      if (Window *parent = find_any(w->parent)) std::erase(parent->children, id);
     windows_.erase(id);
     order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
     std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
@@ -138,7 +147,7 @@ class Headless final : public Backend {
     if (!w) return false;
     *x = w->x;
     *y = w->y;
-    // A child's position is in its parent's client coordinates.
+    // A child's place is in its parent's client area.
     for (Window *p = find(w->parent); p; p = find(p->parent)) {
       *x += p->x;
       *y += p->y;
@@ -152,8 +161,7 @@ class Headless final : public Backend {
     w->y = y;
     Message m;
     m.kind = MsgKind::kMove;
-    m.x = x;
-    m.y = y;
+    client_origin(id, &m.x, &m.y);
     send(id, m);
   }
   void resize_client(WindowId id, int width, int height) override { resize(id, width, height); }
@@ -195,10 +203,11 @@ class Headless final : public Backend {
     Window *w = find(id);
     return w && w->iconic;
   }
+  // A child shows only while its parents do.
   bool is_visible(WindowId id) override {
-    Window *w = find(id);
-    if (!w || !w->visible) return false;
-    return w->parent == kNoWindow || is_visible(w->parent);
+    for (Window *w = find(id); w; w = find(w->parent))
+      if (!w->visible) return false;
+    return find(id) != nullptr;
   }
   void post_close(WindowId id) override {
     Message m;
@@ -314,16 +323,16 @@ class Headless final : public Backend {
   void set_busy_cursor(bool on) override { busy_ = on; }
   bool busy_cursor() override { return busy_; }
   void warp_pointer(WindowId id, int x, int y) override {
-    Window *w = find(id);
-    if (!w) return;
-    pointer_x_ = w->x + x;
-    pointer_y_ = w->y + y;
+    int ox = 0, oy = 0;
+    if (!client_origin(id, &ox, &oy)) return;
+    pointer_x_ = ox + x;
+    pointer_y_ = oy + y;
   }
   bool pointer_position(WindowId id, int *x, int *y) override {
-    Window *w = find(id);
-    if (!w) return false;
-    *x = pointer_x_ - w->x;
-    *y = pointer_y_ - w->y;
+    int ox = 0, oy = 0;
+    if (!client_origin(id, &ox, &oy)) return false;
+    *x = pointer_x_ - ox;
+    *y = pointer_y_ - oy;
     return true;
   }
   unsigned buttons_and_keys_held() override { return held_; }
@@ -371,6 +380,22 @@ class Headless final : public Backend {
   }
   bool application_exists() override { return false; }
 
+  void post_message(WindowId id, const Message &m) override {
+    if (find(id)) post(id, m, 0);
+  }
+  WindowId parent_window(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->parent : kNoWindow;
+  }
+  void set_window_cursor(WindowId id, CursorId cursor) override {
+    if (Window *w = find(id)) w->cursor = cursor;
+  }
+  bool clipboard_set_data(const std::vector<ClipboardItem> &items) override {
+    clip_data_ = items;
+    return true;
+  }
+  void *native_surface(WindowId) override { return nullptr; }
+
   // ---- what the test interface reaches ----
   void post(WindowId id, Message m, int delay_ms) {
     m.window = id;
@@ -406,6 +431,8 @@ class Headless final : public Backend {
     if ((w = find(id)) && w->visible) expose(*w);
   }
 
+  // What the window shows: its own image with its visible children over
+  // it, each clipped to its parent's client area.
   bool image_of(WindowId id, std::vector<std::uint32_t> *pixels, int *width, int *height) {
     Window *w = find(id);
     if (!w) return false;
@@ -417,6 +444,9 @@ class Headless final : public Backend {
     } else {
       *pixels = w->rgb;
     }
+    compose_children(*w, *pixels, [this](WindowId c, std::vector<std::uint32_t> *p, int *cw, int *ch) {
+      return image_of(c, p, cw, ch);
+    });
     return true;
   }
   bool indices_of(WindowId id, std::vector<std::uint8_t> *indices, int *width, int *height) {
@@ -425,6 +455,9 @@ class Headless final : public Backend {
     *width = w->width;
     *height = w->height;
     *indices = w->index;
+    compose_children(*w, *indices, [this](WindowId c, std::vector<std::uint8_t> *p, int *cw, int *ch) {
+      return indices_of(c, p, cw, ch);
+    });
     return true;
   }
 
@@ -440,6 +473,8 @@ class Headless final : public Backend {
   std::vector<Delayed> delayed_;
   std::vector<std::uint32_t> clip_;
   int clip_width_ = 0, clip_height_ = 0;
+  std::vector<ClipboardItem> clip_data_;
+  WindowId pointer_window_ = kNoWindow;  // the window the pointer is in (enter and leave)
 
  private:
   template <class T>
@@ -507,9 +542,18 @@ class Headless final : public Backend {
   void dispatch(const Message &m) {
     Window *w = find(m.window);
     if (!w) return;
-    if (m.kind == MsgKind::kButtonDown || m.kind == MsgKind::kMouseMove || m.kind == MsgKind::kButtonUp) {
-      pointer_x_ = w->x + m.x;
-      pointer_y_ = w->y + m.y;
+    if (m.kind == MsgKind::kButtonDown || m.kind == MsgKind::kMouseMove || m.kind == MsgKind::kButtonUp ||
+        m.kind == MsgKind::kDoubleClick || m.kind == MsgKind::kWheel) {
+      int ox = 0, oy = 0;
+      client_origin(m.window, &ox, &oy);
+      pointer_x_ = ox + m.x;
+      pointer_y_ = oy + m.y;
+      track_pointer(m.window, m);
+      if (!(w = find(m.window))) return;
+    } else if (m.kind == MsgKind::kMouseEnter) {
+      pointer_window_ = m.window;
+    } else if (m.kind == MsgKind::kMouseLeave && pointer_window_ == m.window) {
+      pointer_window_ = kNoWindow;
     }
     const long answer = deliver(w->proc, m.window, m);
     if (answer != 0 && m.kind == MsgKind::kClose) destroy_window(m.window);
@@ -522,6 +566,45 @@ class Headless final : public Backend {
     auto it = delayed_.begin();
     for (; it != delayed_.end() && it->due <= now; ++it) queue_.push_back(std::move(it->message));
     delayed_.erase(delayed_.begin(), it);
+  }
+
+  Window *find_any(WindowId id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+
+  template <class T, class Image>
+  void compose_children(const Window &w, std::vector<T> &pixels, Image child_image) {
+    for (WindowId c : w.children) {
+      Window *child = find(c);
+      if (!child || !child->visible) continue;
+      std::vector<T> part;
+      int cw = 0, ch = 0;
+      if (!child_image(c, &part, &cw, &ch)) continue;
+      for (int y = std::max(0, -child->y); y < ch && child->y + y < w.height; ++y)
+        for (int x = std::max(0, -child->x); x < cw && child->x + x < w.width; ++x)
+          pixels[static_cast<std::size_t>(child->y + y) * static_cast<std::size_t>(w.width) +
+                 static_cast<std::size_t>(child->x + x)] = part[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) +
+                                                                static_cast<std::size_t>(x)];
+    }
+  }
+
+  // Mouse messages tell a window the pointer came in, and the window it was
+  // in before that it left.
+  void track_pointer(WindowId id, const Message &m) {
+    if (id == pointer_window_) return;
+    const WindowId old = pointer_window_;
+    pointer_window_ = id;
+    if (find(old)) {
+      Message leave;
+      leave.kind = MsgKind::kMouseLeave;
+      send(old, leave);
+    }
+    Message enter;
+    enter.kind = MsgKind::kMouseEnter;
+    enter.x = m.x;
+    enter.y = m.y;
+    send(id, enter);
   }
 
   bool palette_;
@@ -579,9 +662,13 @@ bool window_facts(WindowId window, WindowFacts *f) {
   auto c = h.class_cursors_.find(w->class_name);
   f->class_cursor = c == h.class_cursors_.end() ? 0 : c->second;
   f->captured = h.captured_ == window;
+  f->cursor = w->cursor;
+  f->shown_cursor = w->cursor ? w->cursor : f->class_cursor;
+  f->opengl = w->opengl;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }
+const std::vector<ClipboardItem> &clipboard_data() { return state().clip_data_; }
 const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height) {
   *width = state().clip_width_;
   *height = state().clip_height_;

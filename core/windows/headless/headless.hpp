@@ -24,14 +24,17 @@ constexpr int kScreenHeightMm = 270;
 constexpr int kPaletteSize = 256;
 constexpr int kHeadlessReserved = 20;
 
+// Mouse messages delivered to a window other than the one the pointer was
+// in first give that one kMouseLeave and the new one kMouseEnter.
+//
 // Queues a message for the window (its window field is set here). With
 // delay_ms above 0 the message becomes pending only after that many
 // milliseconds (a wait for input sees it arrive). Its time is the tick at
 // which it becomes pending unless time is set.
 void post(WindowId window, Message message, int delay_ms = 0);
 // What the window shows: width × height pixels 0x00RRGGBB, top row first
-// (a palette display's indices looked up in the display palette). False for
-// an unknown window.
+// (a palette display's indices looked up in the display palette), with its
+// visible child windows over it, clipped to it. False for an unknown window.
 bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height);
 // The indices a window of headless8 shows (empty on the true-colour display).
 bool presented_indices(WindowId window, std::vector<std::uint8_t> *indices, int *width, int *height);
@@ -57,10 +60,15 @@ struct WindowFacts {
   int stacking = 0;  // larger: nearer the top
   CursorId class_cursor = 0;
   bool captured = false;
+  CursorId cursor = 0;        // the window's own (set_window_cursor)
+  CursorId shown_cursor = 0;  // what shows over it: its own, else its class's
+  bool opengl = false;
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).
 int queued_messages();
+// Clipboard: the forms the last clipboard_set_data put there.
+const std::vector<ClipboardItem> &clipboard_data();
 // Clipboard: the last image put there (0x00RRGGBB), empty when none.
 const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height);
 // The rows a cursor was made from (for tests); false when unknown.

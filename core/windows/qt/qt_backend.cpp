@@ -3,10 +3,12 @@
 // Qt's loop while the application object exists.
 #include "windows/qt/qt_backend.hpp"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBitmap>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -69,6 +71,20 @@ Qt::CursorShape shape_of(int id) {
 }
 
 Rect rect_of(const QRect &r) { return Rect{r.x(), r.y(), r.width(), r.height()}; }
+
+// Resizes of foreign parents reach the windows living in them: X tells this
+// client of them once it has asked for the foreign window's structure events.
+class ForeignResizeFilter final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+    if (type != "xcb_generic_event_t" || !g_backend) return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto *c = static_cast<const xcb_configure_notify_event_t *>(message);
+    if (c->event == c->window) g_backend->foreign_resized(c->window, c->width, c->height);
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -179,14 +195,20 @@ void QtBackend::check_foreign_parents() {
 WindowId QtBackend::create_window(const CreateParams &p) {
   QApplication *app = qt_application();
   if (!app) return kNoWindow;
-  JIXL1GraphicWindow *parent = nullptr;
-  if (p.parent != kNoWindow && !(parent = widget(p.parent))) return kNoWindow;
   QWindow *foreign = nullptr;
   if (p.foreign_parent) {
     if (!foreign_window_valid(p.foreign_parent)) return kNoWindow;
     foreign = QWindow::fromWinId(static_cast<WId>(p.foreign_parent));
     if (!foreign) return kNoWindow;
   }
+  QWidget *parent_widget = nullptr;
+  if (p.parent != kNoWindow) {
+    Entry *pe = find(p.parent);
+    if (!pe || !pe->widget) return kNoWindow;
+    parent_widget = pe->widget.get();
+  }
+  int width = p.width, height = p.height;
+  if (p.foreign_parent) watch_foreign(p.foreign_parent, &width, &height);
   const WindowId id = ++last_id_;
   Entry &e = windows_[id];
   e.class_name = p.class_name;
@@ -194,11 +216,10 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   e.word = p.create_data;
   e.foreign_parent = p.foreign_parent;
   e.parent = p.parent;
-  e.widget = std::make_unique<JIXL1GraphicWindow>(*this, id, p.proc);
+  e.widget = std::make_unique<JIXL1GraphicWindow>(*this, id, p.proc, parent_widget);
   JIXL1GraphicWindow *w = e.widget.get();
-  // A child lives in its parent's client area, which owns it in Qt's tree;
-  // the entry deletes it, and its parent's destruction destroys it first.
-  if (parent) w->setParent(parent);
+  if (p.parent != kNoWindow) windows_[p.parent].children.push_back(id);
+  if (p.opengl) w->make_gl_surface();
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
   auto cc = class_cursors_.find(p.class_name);
   if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
@@ -208,7 +229,7 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   m.time = tick_count();
   send(p.proc, id, m);
   if (!find(id)) return kNoWindow;
-  w->resize(std::max(0, p.width), std::max(0, p.height));
+  w->resize(std::max(0, width), std::max(0, height));
   if (foreign) {
     w->winId();
     if (QWindow *handle = w->windowHandle()) handle->setParent(foreign);
@@ -224,30 +245,38 @@ void QtBackend::destroy_window(WindowId id) {
   Entry *e = find(id);
   if (!e) return;
   e->destroying = true;
-  std::unique_ptr<JIXL1GraphicWindow> w = std::move(e->widget);
   Message m;
   m.kind = MsgKind::kDestroy;
   m.window = id;
   m.time = tick_count();
-  if (w) send(w->proc(), id, m);
-  // The child windows go with it.
-  std::vector<WindowId> children;
-  for (auto &[cid, c] : windows_)
-    if (c.parent == id && !c.destroying) children.push_back(cid);
-  for (WindowId c : children) destroy_window(c);
-  windows_.erase(id);
+  if (e->widget) send(e->widget->proc(), id, m);
+  // The children go after their parent's last message (and before its
+  // widget, which would take theirs with it).
+  if (auto it = windows_.find(id); it != windows_.end()) {
+    const std::vector<WindowId> children = it->second.children;
+    for (WindowId child : children) destroy_window(child);
+  }
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  std::unique_ptr<JIXL1GraphicWindow> w = std::move(it->second.widget);
+  if (auto parent = windows_.find(it->second.parent); parent != windows_.end()) std::erase(parent->second.children, id);
+  windows_.erase(it);
   std::erase_if(queue_, [id](const Message &q) { return q.window == id; });
   if (!w) return;
   w->detach();
   w->hide();
+  // A child leaves its parent's widget, which deletes its children itself.
+  if (w->parentWidget()) w->setParent(nullptr);
   // Inside one of the widget's own handlers it must outlive the handler.
   if (handler_depth_ > 0) w.release()->deleteLater();
 }
 
 bool QtBackend::window_exists(WindowId id) { return find(id) != nullptr; }
 void *QtBackend::window_owner(WindowId id) {
-  Entry *e = find(id);
-  return e ? e->owner : nullptr;
+  // Also while the window goes: its procedure finds its owner with its
+  // last message, kDestroy.
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.owner;
 }
 void QtBackend::set_window_word(WindowId id, std::int64_t value) {
   if (Entry *e = find(id)) e->word = value;
@@ -471,17 +500,39 @@ void QtBackend::destroy_cursor(CursorId cursor) {
   for (auto &[name, id] : class_cursors_)
     if (id == cursor) set_class_cursor(name, 0);
   cursors_.erase(cursor);
+  for (auto &[id, e] : windows_)
+    if (e.cursor == cursor) {
+      e.cursor = 0;
+      apply_cursor(e);
+    }
 }
 
 CursorId QtBackend::set_class_cursor(const std::string &class_name, CursorId cursor) {
   CursorId previous = std::exchange(class_cursors_[class_name], cursor);
-  auto it = cursors_.find(cursor);
-  for (auto &[id, e] : windows_) {
-    if (!e.widget || e.class_name != class_name) continue;
-    if (it != cursors_.end()) e.widget->setCursor(it->second);
-    else e.widget->unsetCursor();
-  }
+  for (auto &[id, e] : windows_)
+    if (e.widget && e.class_name == class_name) apply_cursor(e);
   return previous;
+}
+
+// The window's own cursor, else its class's, else the arrow.
+void QtBackend::apply_cursor(Entry &e) {
+  if (!e.widget) return;
+  auto own = cursors_.find(e.cursor);
+  if (e.cursor && own != cursors_.end()) {
+    e.widget->setCursor(own->second);
+    return;
+  }
+  auto cc = class_cursors_.find(e.class_name);
+  auto it = cc == class_cursors_.end() ? cursors_.end() : cursors_.find(cc->second);
+  if (it != cursors_.end()) e.widget->setCursor(it->second);
+  else e.widget->unsetCursor();
+}
+
+void QtBackend::set_window_cursor(WindowId id, CursorId cursor) {
+  Entry *e = find(id);
+  if (!e) return;
+  e->cursor = cursor;
+  apply_cursor(*e);
 }
 
 void QtBackend::set_busy_cursor(bool on) {
@@ -593,6 +644,70 @@ bool QtBackend::clipboard_set_image(const ImageView &image, const std::uint32_t 
 }
 
 bool QtBackend::application_exists() { return qt_application_made(); }
+
+void QtBackend::post_message(WindowId id, const Message &message) {
+  if (!find(id)) return;
+  Message m = message;
+  m.window = id;
+  if (m.time == 0) m.time = tick_count();
+  post(std::move(m));
+}
+
+WindowId QtBackend::parent_window(WindowId id) {
+  Entry *e = find(id);
+  return e ? e->parent : kNoWindow;
+}
+
+bool QtBackend::clipboard_set_data(const std::vector<ClipboardItem> &items) {
+  if (!qt_application() || items.empty()) return false;
+  auto *data = new QMimeData;
+  for (const ClipboardItem &item : items) {
+    const QByteArray bytes(item.bytes.data(), static_cast<qsizetype>(item.bytes.size()));
+    // Text is given as text, which Qt also serves under the X text targets.
+    if (item.mime == "text/plain") data->setText(QString::fromLatin1(bytes));
+    else data->setData(QString::fromStdString(item.mime), bytes);
+  }
+  QApplication::clipboard()->setMimeData(data);
+  return true;
+}
+
+void *QtBackend::native_surface(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  return w ? static_cast<void *>(w->gl_surface()) : nullptr;
+}
+
+void QtBackend::watch_foreign(std::uint64_t foreign, int *width, int *height) {
+  xcb_connection_t *c = qt_x_connection();
+  if (!c || foreign > 0xFFFFFFFFu) return;
+  static ForeignResizeFilter filter;
+  static bool installed = false;
+  if (!installed) {
+    qApp->installNativeEventFilter(&filter);
+    installed = true;
+  }
+  const auto window = static_cast<xcb_window_t>(foreign);
+  // This client's events on the foreign window, structure events added.
+  xcb_get_window_attributes_reply_t *attrs =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const std::uint32_t mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  std::free(attrs);
+  xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+  if (*width <= 0 || *height <= 0) {
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (g) {
+      *width = g->width;
+      *height = g->height;
+    }
+    std::free(g);
+  }
+  xcb_flush(c);
+}
+
+void QtBackend::foreign_resized(std::uint64_t foreign, int width, int height) {
+  for (auto &[id, e] : windows_)
+    if (!e.destroying && e.widget && e.foreign_parent == foreign && e.widget->size() != QSize(width, height))
+      e.widget->resize(width, height);
+}
 
 Backend *qt_backend() {
   static QtBackend instance;

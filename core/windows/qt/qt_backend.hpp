@@ -91,6 +91,15 @@ class QtBackend final : public Backend {
   bool foreign_window_valid(std::uint64_t id) override;
   bool clipboard_set_image(const ImageView &image, const std::uint32_t *palette256) override;
   bool application_exists() override;
+  void post_message(WindowId window, const Message &message) override;
+  WindowId parent_window(WindowId window) override;
+  void set_window_cursor(WindowId window, CursorId cursor) override;
+  bool clipboard_set_data(const std::vector<ClipboardItem> &items) override;
+  void *native_surface(WindowId window) override;
+
+  // A foreign window was resized (from the native event filter): the
+  // windows living in it follow.
+  void foreign_resized(std::uint64_t foreign, int width, int height);
 
   // The widget of a window (tests grab it), or null.
   JIXL1GraphicWindow *widget(WindowId window);
@@ -102,9 +111,13 @@ class QtBackend final : public Backend {
     void *owner = nullptr;
     std::int64_t word = 0;
     std::uint64_t foreign_parent = 0;
-    WindowId parent = kNoWindow;  // a child window's parent
     bool destroying = false;
+    WindowId parent = kNoWindow;
+    std::vector<WindowId> children;
+    CursorId cursor = 0;  // the window's own, over its class's
   };
+  void apply_cursor(Entry &e);
+  void watch_foreign(std::uint64_t foreign, int *width, int *height);
   Entry *find(WindowId id);
   // Delivers what is queued; true when anything was. Stops after a paint
   // message when paint_stops.

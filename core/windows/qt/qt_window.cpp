@@ -3,6 +3,9 @@
 #include "windows/qt/qt_window.hpp"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QExposeEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -74,8 +77,8 @@ int virtual_key(int key) {
 
 }  // namespace
 
-JIXL1GraphicWindow::JIXL1GraphicWindow(QtBackend &backend, WindowId id, WindowProc proc)
-    : QWidget(nullptr), backend_(backend), id_(id), proc_(proc) {
+JIXL1GraphicWindow::JIXL1GraphicWindow(QtBackend &backend, WindowId id, WindowProc proc, QWidget *parent)
+    : QWidget(parent), backend_(backend), id_(id), proc_(proc) {
   setAttribute(Qt::WA_StaticContents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -112,6 +115,57 @@ void JIXL1GraphicWindow::expose_new_area() {
   backend_.post(m);
 }
 
+JIXL1GraphicWindow::~JIXL1GraphicWindow() {
+  if (surface_) static_cast<JIXL1GLSurface *>(surface_)->detach();
+}
+
+QWindow *JIXL1GraphicWindow::make_gl_surface() {
+  if (surface_) return surface_;
+  auto *surface = new JIXL1GLSurface(this);
+  surface->setSurfaceType(QSurface::OpenGLSurface);
+  container_ = QWidget::createWindowContainer(surface, this);
+  container_->setGeometry(rect());
+  container_->setFocusPolicy(Qt::NoFocus);
+  surface_ = surface;
+  return surface_;
+}
+
+void JIXL1GraphicWindow::surface_event(QEvent *event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+    case QEvent::Leave:
+      // The surface fills the window, so its coordinates are the window's.
+      QCoreApplication::sendEvent(this, event);
+      break;
+    case QEvent::Expose: {
+      if (!surface_ || !surface_->isExposed()) break;
+      Message m;
+      m.kind = MsgKind::kPaint;
+      m.window = id_;
+      m.rect = Rect{0, 0, width(), height()};
+      m.time = tick_count();
+      backend_.post(m);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+JIXL1GLSurface::JIXL1GLSurface(JIXL1GraphicWindow *host) : host_(host) {}
+
+bool JIXL1GLSurface::event(QEvent *event) {
+  if (host_) host_->surface_event(event);
+  return QWindow::event(event);
+}
+
 void JIXL1GraphicWindow::paintEvent(QPaintEvent *event) {
   QPainter p(this);
   const QRect r = event->rect();
@@ -132,6 +186,7 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
     exposed_width_ = std::min(exposed_width_, size.width());
     exposed_height_ = std::min(exposed_height_, size.height());
   }
+  if (container_) container_->setGeometry(rect());
   Message m;
   m.kind = MsgKind::kSize;
   m.width = size.width();
@@ -161,7 +216,12 @@ void JIXL1GraphicWindow::mouse(MsgKind kind, QMouseEvent *event) {
   send(m);
 }
 
-void JIXL1GraphicWindow::mousePressEvent(QMouseEvent *event) { mouse(MsgKind::kButtonDown, event); }
+void JIXL1GraphicWindow::mousePressEvent(QMouseEvent *event) {
+  // The press Qt makes a double click of is dropped: the double click stands
+  // for it, so that a double click reads down, up, double click, up.
+  if (event->flags() & Qt::MouseEventCreatedDoubleClick) return;
+  mouse(MsgKind::kButtonDown, event);
+}
 void JIXL1GraphicWindow::mouseReleaseEvent(QMouseEvent *event) { mouse(MsgKind::kButtonUp, event); }
 void JIXL1GraphicWindow::mouseDoubleClickEvent(QMouseEvent *event) { mouse(MsgKind::kDoubleClick, event); }
 void JIXL1GraphicWindow::mouseMoveEvent(QMouseEvent *event) { mouse(MsgKind::kMouseMove, event); }
@@ -235,6 +295,21 @@ void JIXL1GraphicWindow::closeEvent(QCloseEvent *event) {
   Message m;
   m.kind = MsgKind::kClose;
   if (send(m) != 0) backend_.request_destroy(id_);
+}
+
+void JIXL1GraphicWindow::enterEvent(QEnterEvent *event) {
+  Message m;
+  m.kind = MsgKind::kMouseEnter;
+  const QPoint at = event->position().toPoint();
+  m.x = at.x();
+  m.y = at.y();
+  send(m);
+}
+
+void JIXL1GraphicWindow::leaveEvent(QEvent *) {
+  Message m;
+  m.kind = MsgKind::kMouseLeave;
+  send(m);
 }
 
 void JIXL1GraphicWindow::changeEvent(QEvent *event) {

@@ -1,9 +1,12 @@
-// The image window of the Qt back end: a top-level widget that shows its
-// image 1:1 and turns Qt's events into the layer's messages.
+// The image window of the Qt back end: a top-level or child widget that
+// shows its image 1:1 and turns Qt's events into the layer's messages; a
+// window with an OpenGL surface holds that surface in a container filling it
+// and takes the surface's input as its own.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 
 #include "windows/winsys.hpp"
 
@@ -15,7 +18,9 @@ class JIXL1GraphicWindow : public QWidget {
   Q_OBJECT
 
  public:
-  JIXL1GraphicWindow(jix::winsys::QtBackend &backend, jix::winsys::WindowId id, jix::winsys::WindowProc proc);
+  JIXL1GraphicWindow(jix::winsys::QtBackend &backend, jix::winsys::WindowId id, jix::winsys::WindowProc proc,
+                     QWidget *parent = nullptr);
+  ~JIXL1GraphicWindow() override;
 
   jix::winsys::WindowId id() const { return id_; }
   // Stops delivering messages (the window is going).
@@ -25,6 +30,11 @@ class JIXL1GraphicWindow : public QWidget {
   // The area shown but not yet drawn by the window's owner: cleared and a
   // paint message queued (first showing and growth).
   void expose_new_area();
+  // Gives the window an OpenGL surface filling it; the surface, or null.
+  QWindow *make_gl_surface();
+  QWindow *gl_surface() const { return surface_; }
+  // The surface's input, handed on as this widget's.
+  void surface_event(QEvent *event);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -42,6 +52,8 @@ class JIXL1GraphicWindow : public QWidget {
   void focusOutEvent(QFocusEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
 
  private:
   long send(jix::winsys::Message &message);
@@ -52,4 +64,23 @@ class JIXL1GraphicWindow : public QWidget {
   jix::winsys::WindowProc proc_;
   QImage image_;
   int exposed_width_ = 0, exposed_height_ = 0;
+  QWindow *surface_ = nullptr;     // owned by its container
+  QWidget *container_ = nullptr;   // a child of this widget
+};
+
+// The OpenGL surface of a window: a plain QWindow whose input and exposure
+// go to the window that holds it.
+class JIXL1GLSurface : public QWindow {
+  Q_OBJECT
+
+ public:
+  explicit JIXL1GLSurface(JIXL1GraphicWindow *host);
+  // The host goes first: nothing is handed on any more.
+  void detach() { host_ = nullptr; }
+
+ protected:
+  bool event(QEvent *event) override;
+
+ private:
+  JIXL1GraphicWindow *host_;
 };

@@ -16,12 +16,17 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "support/statements.hpp"
+#include "windows/winsys.hpp"
 
 namespace {
+
+namespace ws = jix::winsys;
 
 class BufferDriver : public jixtest::StatementTest {
  protected:
   void SetUp() override {
+    // Windows, where a test needs one, come from the headless window system.
+    setenv("JIX_WINDOW_SYSTEM", "headless", 1);
     StatementTest::SetUp();
     table_ = JIX_DSTableFind("BUFFER");
     ASSERT_NE(table_, nullptr);
@@ -172,15 +177,24 @@ TEST_F(BufferDriver, ContextStack) {
 // The window code's current context is forgotten whenever an off-screen
 // context takes over and when a target goes.
 TEST_F(BufferDriver, ForgetsWindowContext) {
-  auto *fake = reinterpret_cast<JIX_WMESA_CONTEXT *>(this);
+  // A software window context on a window of the headless window system.
+  if (ws::active_system() != ws::System::kHeadless) GTEST_SKIP() << "another back end was chosen in this process";
+  ws::CreateParams p;
+  p.width = 6;
+  p.height = 5;
+  p.proc = [](ws::WindowId, const ws::Message &) -> long { return 1; };
+  const ws::WindowId window = ws::create_window(p);
+  ASSERT_NE(window, ws::kNoWindow);
+  JIX_WMESA_CONTEXT *wmesa = JIX_WMesaCreateContext(window, nullptr, nullptr, 1);
+  ASSERT_NE(wmesa, nullptr);
   JIX_DS_CONTEXT *ctx = make(0, 4, 4);
   ASSERT_NE(ctx, nullptr);
-  EXPECT_EQ(JIX_WMesaMakeCurrent(fake), 1);
-  EXPECT_EQ(JIX_MesaWindowRcGetCurrent(), fake);
+  EXPECT_EQ(JIX_WMesaMakeCurrent(wmesa), 1);
+  EXPECT_EQ(JIX_MesaWindowRcGetCurrent(), wmesa);
   ASSERT_EQ(table_->AcquireContext(ctx, MSG_RET, nullptr), 1);
   EXPECT_EQ(JIX_MesaWindowRcGetCurrent(), nullptr);
   table_->ReleaseContext(ctx, MSG_RET, nullptr);
-  JIX_WMesaMakeCurrent(fake);
+  EXPECT_EQ(JIX_WMesaMakeCurrent(wmesa), 1);
   table_->DestroyTarget(ctx, MSG_RET, nullptr);
   EXPECT_EQ(JIX_MesaWindowRcGetCurrent(), nullptr);
   EXPECT_EQ(buf(ctx)->osmesa, nullptr);
@@ -189,6 +203,8 @@ TEST_F(BufferDriver, ForgetsWindowContext) {
   EXPECT_EQ(table_->AcquireContext(ctx, MSG_RET, nullptr), 0);
   EXPECT_EQ(JIX_WMesaMakeCurrent(nullptr), 1);
   table_->DestroyContext(ctx, MSG_RET, nullptr);
+  JIX_WMesaDestroyContext(wmesa);
+  ws::destroy_window(window);
 }
 
 TEST_F(BufferDriver, Instances) {

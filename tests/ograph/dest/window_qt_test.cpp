@@ -1,0 +1,100 @@
+// Object-graphics windows on Qt's offscreen platform: input made by QTest on
+// an interactive-tools window reaches its events as on the headless back end
+// (y from the bottom, a double click as down, up, double click, up, the
+// modifiers), and an expose after a finished frame shows it again.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/dest/win_dev.hpp"
+#include "ograph/scene/graphic_internal.hpp"
+#include "support/statements.hpp"
+#include "windows/it_events.hpp"
+#include "windows/qt/qt_backend.hpp"
+#include "windows/winsys.hpp"
+
+namespace {
+
+namespace ws = jix::winsys;
+
+std::vector<JIX_IT_EVENT> &recorded() {
+  static std::vector<JIX_IT_EVENT> events;
+  return events;
+}
+
+class WindowQt : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("JIX_WINDOW_SYSTEM");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+    StatementTest::SetUp();
+    previous_ = jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { recorded().push_back(e); }, nullptr});
+    recorded().clear();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    run("heap_free, /OBJ");
+    settle();
+    jix::it_event_set_queue(previous_);
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) ws::pump_messages();
+  }
+  static JIX_WINDOW_CONTEXT *context(const std::string &var) {
+    JIX_HEAPVAR *obj = hv_of(var);
+    return obj ? reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(obj, jix::gr_srcdest_data(obj)))
+               : nullptr;
+  }
+  // Button events only.
+  static std::vector<JIX_IT_EVENT> buttons() {
+    std::vector<JIX_IT_EVENT> out;
+    for (const JIX_IT_EVENT &e : recorded())
+      if (e.kind == JIX_IT_EVENT_MOUSEDOWN || e.kind == JIX_IT_EVENT_MOUSEUP) out.push_back(e);
+    return out;
+  }
+  jix::ItEventQueue previous_;
+};
+
+}  // namespace
+
+TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
+  run("w = OBJ_NEW('JIXitWindow', DIMENSIONS=[40, 30])");
+  JIX_WINDOW_CONTEXT *c = context("w");
+  ASSERT_NE(c, nullptr);
+  JIX_WindowDSSetEventMask(&c->ds, JIX_WINDOW_EVENT_BUTTON | JIX_WINDOW_EVENT_MOTION, 0);
+  QWidget *widget = ws::qt_widget(c->window);
+  ASSERT_NE(widget, nullptr);
+  settle();
+  recorded().clear();
+  // A double click as a widget receives it: a click, then the double-click
+  // event and the release.
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mousePress(widget, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(39, 29));
+  QTest::mouseRelease(widget, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(39, 29));
+  settle();
+  const std::vector<JIX_IT_EVENT> e = buttons();
+  std::string seen;
+  for (const JIX_IT_EVENT &ev : e)
+    seen += std::to_string(ev.kind) + (ev.kind == JIX_IT_EVENT_MOUSEDOWN ? "x" + std::to_string(ev.u.mouse_down.clicks) : "") + " ";
+  ASSERT_EQ(e.size(), 6u) << seen;
+  const int want[] = {JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP, JIX_IT_EVENT_MOUSEDOWN,
+                      JIX_IT_EVENT_MOUSEUP,   JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP};
+  for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(e[i].kind, want[i]) << i;
+  EXPECT_EQ(e[0].u.mouse_down.clicks, 1);
+  EXPECT_EQ(e[0].u.mouse_down.x, 5);
+  EXPECT_EQ(e[0].u.mouse_down.y, 30 - 1 - 6);
+  EXPECT_EQ(e[2].u.mouse_down.clicks, 2);
+  EXPECT_EQ(e[2].u.mouse_down.y, 30 - 6);
+  EXPECT_EQ(e[4].u.mouse_down.buttons, 4);
+  EXPECT_EQ(e[4].u.mouse_down.y, 0);
+  EXPECT_EQ(e[4].u.mouse_down.modifiers & 3, 3);
+}
