@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -113,9 +114,12 @@ TEST_F(JixclTerminal, ACommandThatPrintsInterruptsTheRead) {
   ASSERT_TRUE(t->wait_for_cursor_row("JIX>")) << t->report();
   t->send(":2 jix" + kEnter);
   ASSERT_TRUE(t->wait_for_cursor_row("2:JIX>")) << t->report();
-  t->send(":2 fake:sleep 400;;out printed" + kEnter);
+  const std::string go = (scratch_.root() / "go").string();
+  t->send(":2 fake:waitfile " + go + ";;out printed" + kEnter);
   ASSERT_TRUE(t->wait_for_cursor_row("2:JIX>")) << t->report();
   t->send("xy");
+  ASSERT_TRUE(t->wait_for_cursor_at("2:JIX> xy", 9)) << "the keys are read before the output comes" << t->report();
+  std::fclose(std::fopen(go.c_str(), "w"));
   ASSERT_TRUE(t->wait_for_row("printed")) << t->report();
   ASSERT_TRUE(t->wait_for_cursor_at("2:JIX>", 7)) << t->report();
   t->send("fake:out z" + kEnter);

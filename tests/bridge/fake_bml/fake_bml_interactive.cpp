@@ -11,11 +11,14 @@
 //   help TOPIC    a help topic                   notify NAME TEXT  a notification
 //   broken        the connection is broken       code N TEXT any other code with a text
 //   sleep MS      run that long (an abort ends it)
+//   waitfile PATH run until the file exists (at most a minute; an abort ends it)
 // "\n" and "\r" in a text stand for line feed and carriage return.
 // Environment: FAKE_BML_HISTORY (recall history, entries separated by |),
 // FAKE_BML_INIT_FAIL=1, FAKE_BML_NO_INTERFACE=1, FAKE_BML_START_FAIL=N (the
 // session whose name ends in $N does not start), FAKE_BML_ABORT=N (what
 // Abort answers), FAKE_BML_TTY_FAIL=1.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -139,6 +142,17 @@ void run_directives(int32_t cookie, const std::string &statement) {
       const size_t cut = arg.find(' ');
       const std::string text = cut == std::string::npos ? "" : arg.substr(cut + 1);
       send(cookie, std::atoi(arg.c_str()), text.c_str());
+    } else if (verb == "waitfile") {
+      // Waits (at most a minute) for the test to make the file: an event of
+      // the test's, where a sleep would race a loaded machine.
+      for (int i = 0; i < 6000 && access(arg.c_str(), F_OK) != 0; i++) {
+        std::unique_lock<std::mutex> g(g_lock);
+        if (g_wake.wait_for(g, std::chrono::milliseconds(10), [&] {
+              Session *ses = session(cookie);
+              return !ses || ses->aborted;
+            }))
+          break;
+      }
     } else if (verb == "sleep") {
       std::unique_lock<std::mutex> g(g_lock);
       g_wake.wait_for(g, std::chrono::milliseconds(std::atoi(arg.c_str())), [&] {
