@@ -58,7 +58,7 @@ int ApplyArchitectureAndArguments(const std::vector<std::string> &words) {
   } else if (!b.arch.empty()) {
     bitness = b.arch.find("32") != std::string::npos ? 32 : 64;
   } else {
-    b.arch = "-" + std::to_string(kDefaultBitness);
+    b.arch = std::string("-").append(std::to_string(kDefaultBitness));
   }
   o.flags |= JIX_BML_OPT_ARCH;
   o.arch = b.arch.c_str();

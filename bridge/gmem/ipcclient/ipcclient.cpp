@@ -36,8 +36,9 @@ std::string hash_of(const std::string &name) {
 // whole fits one file name, else the hash of the segment name.
 std::string object_name(const std::string &name) {
   const size_t limit = NAME_MAX;
-  if (sizeof kPrefix - 1 + name.size() <= limit) return "/" + std::string(kPrefix) + name;
-  return "/" + std::string(kPrefix) + "#" + hash_of(name);
+  std::string object = std::string("/") + kPrefix;
+  if (sizeof kPrefix - 1 + name.size() <= limit) return object.append(name);
+  return object.append("#").append(hash_of(name));
 }
 
 int fail(JIX_IPC_ERROR *error, int code, int sys_errno) {

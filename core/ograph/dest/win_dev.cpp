@@ -140,6 +140,15 @@ JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   return table;
 }
 
+// The plug-in binds its own symbols first, so that its OpenGL is not the
+// software renderer's. The address sanitizer's run-time refuses such a
+// library, so a sanitized build binds it as any other.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPluginBinding = 0;
+#else
+constexpr int kPluginBinding = RTLD_DEEPBIND;
+#endif
+
 JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
   if (!base) return nullptr;
   // The plug-in draws into windows of the toolkit: none on the headless
@@ -159,7 +168,7 @@ JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
     if (slash == std::string::npos) return nullptr;
     folder.resize(slash);
     if (folder.empty() || folder[0] != '/') return nullptr;
-    plugin = dlopen((folder + "/opengl_device.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    plugin = dlopen((folder + "/opengl_device.so").c_str(), RTLD_NOW | RTLD_LOCAL | kPluginBinding);
     if (!plugin) return nullptr;
   }
   auto init = reinterpret_cast<JIX_WGL_INIT_FN>(dlsym(plugin, "JIX_WGL_Init"));

@@ -86,7 +86,9 @@ std::string element(int type, const void *p) {
     case JIX_TYP_ULONG64: std::snprintf(text, sizeof text, "%" PRIu64, *static_cast<const uint64_t *>(p)); break;
     case JIX_TYP_STRING: {
       const auto *s = static_cast<const JIX_STRING *>(p);
-      return "'" + (s->slen > 0 && s->s ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string()) + "'";
+      std::string quoted = "'";
+      if (s->slen > 0 && s->s) quoted.append(s->s, static_cast<size_t>(s->slen));
+      return quoted.append("'");
     }
     default: return "?";
   }
@@ -102,10 +104,10 @@ std::string Describe(const JIX_VARIABLE *v) {
   if ((v->flags & JIX_VAR_ARRAY) && v->value.arr) {
     const JIX_ARRAY &a = *v->value.arr;
     out += "[";
-    for (int i = 0; i < a.n_dim; i++) out += (i ? "," : "") + std::to_string(a.dim[i]);
+    for (int i = 0; i < a.n_dim; i++) out.append(i ? "," : "").append(std::to_string(a.dim[i]));
     out += "] {";
     for (JIX_MEMINT i = 0; i < a.n_elts; i++)
-      out += (i ? "," : "") + element(v->type, a.data + i * a.elt_len);
+      out.append(i ? "," : "").append(element(v->type, a.data + i * a.elt_len));
     return out + "}";
   }
   return out + " " + element(v->type, &v->value);

@@ -19,7 +19,7 @@ using namespace gmemtest;
 // The Python reader's line for each object.
 std::vector<std::string> read_back(const std::vector<std::string> &segments) {
   std::string command = "/usr/bin/python3 " JIX_TEST_GMEM_DIR "/read_segment.py";
-  for (const std::string &s : segments) command += " " + object_path(s);
+  for (const std::string &s : segments) command.append(" ").append(object_path(s));
   std::vector<std::string> lines;
   FILE *p = popen(command.c_str(), "r");
   if (!p) return lines;

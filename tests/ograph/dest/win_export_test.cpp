@@ -78,7 +78,8 @@ TEST_F(WinExport, BitmapsOfEveryWidthReadBackWithPillowAndImageMagick) {
       } else {
         pixels = rgba_picture(w, h);
       }
-      const std::string file = path("p" + std::to_string(indexed) + "_" + std::to_string(w) + ".bmp");
+      const std::string file = path(std::string("p").append(std::to_string(indexed)).append("_").append(
+          std::to_string(w)).append(".bmp"));
       JIX_WinExportImage(pixels.data(), w, h, indexed, indexed ? planes.data() : nullptr, 256, resolution,
                          file.c_str(), 0, 0);
       ASSERT_TRUE(fs::exists(file)) << file;

@@ -84,7 +84,11 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   const std::vector<JIX_IT_EVENT> e = buttons();
   std::string seen;
   for (const JIX_IT_EVENT &ev : e)
-    seen += std::to_string(ev.kind) + (ev.kind == JIX_IT_EVENT_MOUSEDOWN ? "x" + std::to_string(ev.u.mouse_down.clicks) : "") + " ";
+  {
+    seen += std::to_string(ev.kind);
+    if (ev.kind == JIX_IT_EVENT_MOUSEDOWN) seen.append("x").append(std::to_string(ev.u.mouse_down.clicks));
+    seen += " ";
+  }
   ASSERT_EQ(e.size(), 6u) << seen;
   const int want[] = {JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP, JIX_IT_EVENT_MOUSEDOWN,
                       JIX_IT_EVENT_MOUSEUP,   JIX_IT_EVENT_MOUSEDOWN, JIX_IT_EVENT_MOUSEUP};
