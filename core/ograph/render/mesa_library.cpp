@@ -28,19 +28,26 @@ const MesaLibrary *library() {
 }  // namespace
 }  // namespace jix
 
-extern "C" JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
-  const jix::MesaLibrary *table = jix::library();
-  if (table) return table->JIX_BufferDSInit(base, drivers);
-  // The base copy is the init's to consume.
+namespace jix {
+namespace {
+
+// A driver init of the library; without the library the base copy, which is
+// the init's to consume, is freed.
+template <auto Init> JIX_DS_TABLE *driver_init(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
+  if (const MesaLibrary *table = library()) return (table->*Init)(base, drivers);
   JIX_MemFreeErrstate(base, "device table", MSG_SUPPRESS, nullptr);
   return nullptr;
 }
 
+}  // namespace
+}  // namespace jix
+
+extern "C" JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
+  return jix::driver_init<&jix::MesaLibrary::JIX_BufferDSInit>(base, drivers);
+}
+
 extern "C" JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
-  const jix::MesaLibrary *table = jix::library();
-  if (table) return table->JIX_MesaWindowDSInit(base, drivers);
-  JIX_MemFreeErrstate(base, "device table", MSG_SUPPRESS, nullptr);
-  return nullptr;
+  return jix::driver_init<&jix::MesaLibrary::JIX_MesaWindowDSInit>(base, drivers);
 }
 
 #define JIX_MESA_FORWARD_(result, name, params, args) JIX_BACKEND_FORWARD(jix::library, result, name, params, args)
