@@ -116,9 +116,11 @@ TEST_F(JixclTerminal, ACommandThatPrintsInterruptsTheRead) {
   ASSERT_TRUE(t->wait_for_cursor_row("2:JIX>")) << t->report();
   const std::string go = (scratch_.root() / "go").string();
   t->send(":2 fake:waitfile " + go + ";;out printed" + kEnter);
-  ASSERT_TRUE(t->wait_for_cursor_row("2:JIX>")) << t->report();
+  // The new, empty prompt on the next row (the row of the command is drawn
+  // again as the editor takes it, and reads so for a moment).
+  ASSERT_TRUE(t->wait_for_cursor_at(2, "2:JIX>", 7)) << t->report();
   t->send("xy");
-  ASSERT_TRUE(t->wait_for_cursor_at("2:JIX> xy", 9)) << "the keys are read before the output comes" << t->report();
+  ASSERT_TRUE(t->wait_for_cursor_at(2, "2:JIX> xy", 9)) << "the keys are read before the output comes" << t->report();
   std::fclose(std::fopen(go.c_str(), "w"));
   ASSERT_TRUE(t->wait_for_row("printed")) << t->report();
   ASSERT_TRUE(t->wait_for_cursor_at("2:JIX>", 7)) << t->report();

@@ -53,6 +53,12 @@ class PtyMaster {
   bool wait_for_cursor_at(const std::string &text, int column) {
     return wait_until([&] { return screen_.row(screen_.cursor_row()) == text && screen_.cursor_column() == column; });
   }
+  // The same on the given row only.
+  bool wait_for_cursor_at(int row, const std::string &text, int column) {
+    return wait_until([&] {
+      return screen_.cursor_row() == row && screen_.row(row) == text && screen_.cursor_column() == column;
+    });
+  }
   // Reads until some row of the screen reads text.
   bool wait_for_row(const std::string &text) {
     return wait_until([&] {
