@@ -263,6 +263,9 @@ void JIXL1GraphicWindow::keyReleaseEvent(QKeyEvent *event) {
   m.vkey = virtual_key(event->key());
   m.key_data = 1u | 1u << 30 | 1u << 31;
   m.key_state = key_state(QGuiApplication::mouseButtons(), event->modifiers());
+  // The character of the key goes with its release too, as the key's own
+  // translation gives it on the way down.
+  m.text = event->text().toStdString();
   send(m);
 }
 

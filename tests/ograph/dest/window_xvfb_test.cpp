@@ -1,7 +1,8 @@
 // Object-graphics windows on a virtual X server (skipped without Xvfb or the
 // X tools): the title other clients read, the picture a screen grab gives
 // (also after another window covered it), the clipboard copy as another
-// client reads it, and windows living in a window of another client.
+// client reads it, windows living in a window of another client, and input
+// another client sends through the server.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,13 +13,19 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ograph/dest/gdest_read.hpp"
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/dest/win_dev.hpp"
+#include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "windows/it_events.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -200,4 +207,88 @@ TEST_F(XvfbObjectWindows, AWindowInAnotherClientsWindowFollowsItAndGoesWithIt) {
   }
   EXPECT_EQ(valid, "   0\n");
   xcb_disconnect(c);
+}
+
+// Input another client makes through the X server reaches an
+// interactive-tools window's events: motion, a click, wheel notches and a
+// key, with y counted from the bottom.
+TEST_F(XvfbObjectWindows, PointerWheelAndKeysFromTheServerReachTheWindowsEvents) {
+  struct Recording {
+    static std::vector<JIX_IT_EVENT> &events() {
+      static std::vector<JIX_IT_EVENT> e;
+      return e;
+    }
+  };
+  const jix::ItEventQueue previous =
+      jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { Recording::events().push_back(e); }, nullptr});
+  run("w = OBJ_NEW('JIXitWindow', DIMENSIONS=[60, 40], LOCATION=[30, 30])");
+  JIX_HEAPVAR *obj = hv_of("w");
+  ASSERT_NE(obj, nullptr);
+  auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(obj, jix::gr_srcdest_data(obj)));
+  ASSERT_NE(c, nullptr);
+  JIX_WindowDSSetEventMask(&c->ds,
+                           JIX_WINDOW_EVENT_BUTTON | JIX_WINDOW_EVENT_MOTION | JIX_WINDOW_EVENT_KEYBOARD |
+                               JIX_WINDOW_EVENT_WHEEL,
+                           0);
+  run("w->Draw, OBJ_NEW('JIXgrView', COLOR=[0, 0, 0])");
+  const unsigned long id = window_titled("JIX Object Window 32");
+  ASSERT_NE(id, 0u);
+  const std::string target = std::to_string(id);
+  auto count = [](int kind) {
+    int n = 0;
+    for (const JIX_IT_EVENT &e : Recording::events()) n += e.kind == kind;
+    return n;
+  };
+  // Runs an xdotool command, then serves the window until want holds.
+  auto drive = [&](const std::string &args, auto want) {
+    ASSERT_EQ(std::system(x_command("xdotool " + args).c_str()), 0) << args;
+    for (int i = 0; i < 500 && !want(); ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string kinds;
+    for (const JIX_IT_EVENT &e : Recording::events()) kinds += std::to_string(e.kind) + " ";
+    EXPECT_TRUE(want()) << args << ": events of kinds " << kinds;
+  };
+  drive("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
+        [&] { return count(JIX_IT_EVENT_MOUSEMOTION) > 0; });
+  drive("click 1", [&] { return count(JIX_IT_EVENT_MOUSEUP) > 0; });
+  drive("click 4 click 5 click 5", [&] { return count(JIX_IT_EVENT_WHEEL) >= 3; });
+  drive("key --clearmodifiers b", [&] {
+    for (const JIX_IT_EVENT &e : Recording::events())
+      if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.release) return true;
+    return false;
+  });
+  jix::it_event_set_queue(previous);
+
+  const JIX_IT_EVENT *motion = nullptr, *down = nullptr, *up = nullptr, *press = nullptr;
+  std::vector<int> notches;
+  for (const JIX_IT_EVENT &e : Recording::events()) {
+    if (e.kind == JIX_IT_EVENT_MOUSEMOTION && !motion) motion = &e;
+    if (e.kind == JIX_IT_EVENT_MOUSEDOWN && !down) down = &e;
+    if (e.kind == JIX_IT_EVENT_MOUSEUP && !up) up = &e;
+    if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.press && !press) press = &e;
+    if (e.kind == JIX_IT_EVENT_WHEEL) notches.push_back(e.u.wheel.clicks);
+  }
+  ASSERT_TRUE(motion && down && up && press);
+  EXPECT_EQ(motion->u.motion.x, 20);
+  EXPECT_EQ(motion->u.motion.y, 40 - 1 - 10);
+  EXPECT_EQ(down->u.mouse_down.x, 20);
+  EXPECT_EQ(down->u.mouse_down.y, 40 - 1 - 10);
+  EXPECT_EQ(down->u.mouse_down.buttons, 1);
+  EXPECT_EQ(down->u.mouse_down.clicks, 1);
+  EXPECT_EQ(up->u.mouse_up.buttons, 1);
+  // Button 4 turns the wheel away from the user, button 5 towards.
+  ASSERT_EQ(notches.size(), 3u);
+  EXPECT_EQ(notches[0], 1);
+  EXPECT_EQ(notches[1], -1);
+  EXPECT_EQ(notches[2], -1);
+  EXPECT_EQ(press->u.keyboard.is_ascii, 1);
+  EXPECT_EQ(press->u.keyboard.character, 'b');
+  // The release carries the key's character too.
+  for (const JIX_IT_EVENT &e : Recording::events())
+    if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.release) {
+      EXPECT_EQ(e.u.keyboard.is_ascii, 1);
+      EXPECT_EQ(e.u.keyboard.character, 'b');
+    }
 }
