@@ -823,3 +823,33 @@ TEST(WindowQueries, FontPatterns) {
   EXPECT_EQ(jix::font_pattern("Name", "bold"), "Name:bold");
   EXPECT_EQ(jix::font_pattern(" ", nullptr), " :*");
 }
+
+TEST_F(Window8, TheFirst216EntriesOfThePaletteAreTheColourCube) {
+  // Every cube colour once, as an image pixel for pixel on the window:
+  // colours exactly on the cube's levels dither to their own entry.
+  run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[36, 6])");
+  run("i = BINDGEN(216) & d = BYTARR(3, 36, 6) & d[0, *, *] = (i mod 6) * 51B & "
+      "d[1, *, *] = ((i / 6) mod 6) * 51B & d[2, *, *] = (i / 36) * 51B");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 36, 6]) & m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("m->Add, OBJ_NEW('JIXgrImage', d, INTERLEAVE=0) & w->Draw, v");
+  const ws::WindowId draw = drawing("w");
+  std::vector<std::uint8_t> indices;
+  int width = 0, height = 0;
+  ASSERT_TRUE(hl::presented_indices(draw, &indices, &width, &height));
+  ASSERT_EQ(width, 36);
+  ASSERT_EQ(height, 6);
+  const std::vector<std::uint32_t> pixels = shown(draw);
+  ASSERT_EQ(pixels.size(), 216u);
+  std::vector<bool> seen(216, false);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 36; ++x) {
+      // The image's first row is the window's bottom row.
+      const int n = (5 - y) * 36 + x;
+      const std::uint8_t index = indices[y * 36 + x];
+      EXPECT_EQ(index, n) << x << ", " << y;
+      const std::uint32_t r = 51u * (n % 6), g = 51u * (n / 6 % 6), b = 51u * (n / 36);
+      EXPECT_EQ(pixels[y * 36 + x], r << 16 | g << 8 | b) << "entry " << n;
+      if (index < 216) seen[index] = true;
+    }
+  for (int n = 0; n < 216; ++n) EXPECT_TRUE(seen[n]) << "entry " << n << " never shown";
+}
