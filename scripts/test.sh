@@ -19,8 +19,12 @@ jobs="${JIX_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 failed=()
+failed_output=()
 suite() {
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || failed+=("$2 suite")
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
+    failed+=("$2 suite")
+    failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
+  }
 }
 
 echo "== normal build and suite"
@@ -47,6 +51,8 @@ else
 fi
 
 if ((${#failed[@]})); then
+  # The failing tests' last lines once more, at the end of the log.
+  for output in "${failed_output[@]}"; do echo "$output"; done
   echo "Failed: ${failed[*]}" >&2
   exit 1
 fi

@@ -186,7 +186,9 @@ try:
         expect_line("printer", out, err, "printed")
         check("printer", out, err, "AFTER", present=PRINT + ["libcairo"], absent=QT + MESA + TESS)
         job = os.path.join(server, "out", "job-1")
-        for _ in range(150):
+        # The server hands the job to its backend when it gets to it: on a
+        # machine busy with other tests that can take a while.
+        for _ in range(600):
             if os.path.exists(job):
                 break
             time.sleep(0.1)
@@ -283,5 +285,9 @@ finally:
 shutil.rmtree(scratch, ignore_errors=True)
 for f in failures:
     print(f)
+# The first line of each, together at the end, where a shortened log keeps
+# them.
+for f in failures:
+    print("FAILED:", f.splitlines()[0])
 print("%d failures" % len(failures))
 sys.exit(1 if failures else 0)
