@@ -132,6 +132,9 @@ double tile(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_
   };
   std::vector<double> len_a, len_b;
   const double pa = lengths(a, na, len_a), pb = lengths(b, nb, len_b);
+  // The arc position of an edge; an outline of no length (all its vertices
+  // in one point) does not advance.
+  auto step = [](double len, double perimeter) { return perimeter > 0 ? len / perimeter : 0.0; };
 
   const size_t band = 4 * static_cast<size_t>(na + nb);
   std::vector<JIX_LONG> best(band), candidate(band);
@@ -140,8 +143,8 @@ double tile(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_
     JIX_MEMINT i = 0, k = s;
     double ta = 0, tb = 0, area = 0;
     for (size_t t = 0; t < band; t += 4) {
-      const double next_a = ta + len_a[static_cast<size_t>(i)] / pa;
-      const double next_b = tb + len_b[static_cast<size_t>(k)] / pb;
+      const double next_a = ta + step(len_a[static_cast<size_t>(i)], pa);
+      const double next_b = tb + step(len_b[static_cast<size_t>(k)], pb);
       JIX_LONG third;
       const JIX_LONG first = static_cast<JIX_LONG>(i), second = static_cast<JIX_LONG>(na + k);
       if (next_a < next_b) {
