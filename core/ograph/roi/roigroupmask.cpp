@@ -13,8 +13,8 @@
 
 #include "dgraphics/edge.hpp"
 #include "ograph/roi/anroi.hpp"
-#include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/anroi_kernels.hpp"
+#include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/roimask.hpp"
 #include "ograph/roi/roimesh.hpp"
 #include "runtime/container.hpp"
@@ -89,8 +89,10 @@ class EdgeTable {
     n_ = 0;
   }
   void add(JIX_AN_EDGE *list) {
-    if (n_ < capacity_) lists_[n_++] = list;
-    else edge::free_list(&list);  // cannot happen: one list per member at most
+    if (n_ < capacity_)
+      lists_[n_++] = list;
+    else
+      edge::free_list(&list);  // cannot happen: one list per member at most
   }
   size_t size() const { return n_; }
   JIX_AN_EDGE **lists() { return lists_; }

@@ -8,7 +8,7 @@
 #include "jix_export.h"
 #include "ograph/roi/roigeom.hpp"
 
-#define JIX_ANROI_SPLIT_END ((JIX_HVID) - 1)
+#define JIX_ANROI_SPLIT_END ((JIX_HVID)-1)
 
 extern "C" {
 

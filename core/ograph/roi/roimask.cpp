@@ -60,8 +60,7 @@ void mark(const JIX_AN_RASTER *m, JIX_LONG64 c, JIX_LONG64 r, JIX_LONG64 row) {
 }
 
 template <class T>
-void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m,
-                 JIX_LONG64 row) {
+void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
   for (JIX_MEMINT i = 0; i < n; ++i) {
     double p[2];
     frame_vertex(v, i, r, o, p);
@@ -70,8 +69,7 @@ void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], c
 }
 
 template <class T>
-void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m,
-               JIX_LONG64 row) {
+void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
   const JIX_AN_BOX box{0, 0, m->width - 1, m->height - 1};
   JIX_AN_EDGE edge{};
   double a[2], b[2];
@@ -86,7 +84,8 @@ void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], con
   }
 }
 
-template <class T> int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
+template <class T>
+int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
   const double z0 = p0[2], z1 = p1[2];
   if (!(std::min(z0, z1) <= level && level <= std::max(z0, z1))) return 0;
   const double dz = z1 - z0;
@@ -103,7 +102,8 @@ template <class T> int plane_crossing(const T p0[3], const T p1[3], T out[3], do
   return 1;
 }
 
-template <class T> void append_point(const T p[3], T **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
+template <class T>
+void append_point(const T p[3], T **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
   if (!*list || *capacity < *count + 3) {
     const JIX_MEMINT grown = *list ? 2 * *capacity : 3;
     auto *block = static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * static_cast<size_t>(grown), kCrossingPurpose));
@@ -253,13 +253,17 @@ const JIX_KW_ARR_DESC kPlaneNormalDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_normal)
 const JIX_KW_ARR_DESC kPlaneXaxisDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_xaxis), 3, 3,
                                          JIX_KW_OFFSET(RoiMaskKw, n_plane_xaxis)};
 
-template <class T> void *arr(const T &desc) { return const_cast<T *>(&desc); }
+template <class T>
+void *arr(const T &desc) {
+  return const_cast<T *>(&desc);
+}
 
 }  // namespace
 
 const JIX_KW_ITEM kRoiMaskKeywords[] = {
     {"DIMENSIONS", JIX_TYP_LONG64, 1, JIX_KW_ARRAY, nullptr, arr(kDimensionsDesc)},
-    {"INITIALIZE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, initialize_given), JIX_KW_OFFSET(RoiMaskKw, initialize)},
+    {"INITIALIZE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, initialize_given),
+     JIX_KW_OFFSET(RoiMaskKw, initialize)},
     {"LOCATION", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, nullptr, arr(kLocationDesc)},
     {"MASK_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RoiMaskKw, mask_in)},
     {"MASK_RULE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, mask_rule_given), JIX_KW_OFFSET(RoiMaskKw, mask_rule)},
@@ -300,7 +304,8 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   run_length = kw.run_length != 0;
   unsigned char *target = nullptr;
   if (run_length) {
-    rle.data = reinterpret_cast<JIX_ULONG *>(JIX_MakeTempVector(JIX_TYP_ULONG, kRunGrowth, JIX_ARR_FILL_NONE, &rle.var));
+    rle.data =
+        reinterpret_cast<JIX_ULONG *>(JIX_MakeTempVector(JIX_TYP_ULONG, kRunGrowth, JIX_ARR_FILL_NONE, &rle.var));
     rle.capacity = kRunGrowth;
     row_buffer = static_cast<unsigned char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(dims[0]), kRowBufferPurpose));
     std::memset(row_buffer, 0, static_cast<size_t>(dims[0]));
@@ -333,7 +338,8 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   JIX_anPlaneRotation(normal, rotation);
   for (int k = 0; k < 3; ++k) {
     neg_location[k] = -location[k];
-    rotated_origin[k] = rotation[3 * k] * location[0] + rotation[3 * k + 1] * location[1] + rotation[3 * k + 2] * location[2];
+    rotated_origin[k] =
+        rotation[3 * k] * location[0] + rotation[3 * k + 1] * location[1] + rotation[3 * k + 2] * location[2];
   }
   if (initialize == 1 && !run_length) std::memset(target, 255, static_cast<size_t>(dims[0] * dims[1]));
 
@@ -382,7 +388,8 @@ RoiByteRow::RoiByteRow(JIX_LONG64 width, const char *purpose) : purpose_(purpose
 
 RoiByteRow::~RoiByteRow() { JIX_MemFree(bytes_, purpose_, MSG_RET); }
 
-template <class T> void RoiCrossings<T>::clear() {
+template <class T>
+void RoiCrossings<T>::clear() {
   if (data) JIX_MemFree(data, kCrossingPurpose, MSG_RET);
   data = nullptr;
   count = capacity = 0;
@@ -419,10 +426,8 @@ void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMask
   visit(prev, first, true);
 }
 template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<float> &);
-template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &,
-                                        RoiCrossings<double> &);
-template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &,
-                                        RoiCrossings<double> &);
+template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
+template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
 
 void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last) {
   // Every edge still listed is freed however the scan ends.
@@ -531,8 +536,9 @@ JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {
   } else {
     auto draw = [&](auto &crossings, auto kernel) {
       if (crossings.count == 0) return;
-      each_row([&](JIX_LONG64 row) { kernel(crossings.data, crossings.count, mask.rotated_origin, &mask.raster,
-                                            static_cast<int>(roi->type), row); });
+      each_row([&](JIX_LONG64 row) {
+        kernel(crossings.data, crossings.count, mask.rotated_origin, &mask.raster, static_cast<int>(roi->type), row);
+      });
     };
     if (dbl) {
       RoiCrossings<double> crossings;
@@ -588,8 +594,8 @@ void JIX_anROIMaskCrossingsDouble(const double *list, JIX_MEMINT count, const do
                                   const JIX_AN_RASTER *mask, int type, JIX_LONG64 row) {
   mask_crossings(list, count, origin, mask, type, row);
 }
-void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3],
-                                 const JIX_AN_RASTER *mask, int type, JIX_LONG64 row) {
+void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3], const JIX_AN_RASTER *mask,
+                                 int type, JIX_LONG64 row) {
   mask_crossings(list, count, origin, mask, type, row);
 }
 
@@ -641,7 +647,8 @@ void JIX_anDoubleStepLine(JIX_LONG64 x0, JIX_LONG64 y0, JIX_LONG64 x1, JIX_LONG6
   // an end is i * ady / dx rounded, the same from either end, so the line is
   // symmetric.
   for (JIX_LONG64 i = 1; 2 * i <= dx; ++i) {
-    const auto off = static_cast<JIX_LONG64>((static_cast<__int128>(2 * i) * ady + dx) / (2 * static_cast<__int128>(dx)));
+    const auto off =
+        static_cast<JIX_LONG64>((static_cast<__int128>(2 * i) * ady + dx) / (2 * static_cast<__int128>(dx)));
     plot(x0 + i, y0 + sy * off, swapped, target);
     if (x1 - i != x0 + i) plot(x1 - i, y1 - sy * off, swapped, target);
   }

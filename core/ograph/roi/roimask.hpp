@@ -79,8 +79,8 @@ void JIX_anROIAppendPointFloat(const float p[3], float **list, JIX_MEMINT *count
 // the crossing line and joined in pairs. origin is the rotated mask origin.
 void JIX_anROIMaskCrossingsDouble(const double *list, JIX_MEMINT count, const double origin[3],
                                   const JIX_AN_RASTER *mask, int type, JIX_LONG64 row);
-void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3],
-                                 const JIX_AN_RASTER *mask, int type, JIX_LONG64 row);
+void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3], const JIX_AN_RASTER *mask,
+                                 int type, JIX_LONG64 row);
 
 // Append the runs of non-zero bytes of row buffer (row number k of a mask of
 // width columns), then clear the buffer.
@@ -151,8 +151,8 @@ class RoiMaskTarget {
   JIX_AN_BOX box{};
   bool run_length = false;
   double rotation[9]{};
-  double location[3]{};       // the mask origin
-  double neg_location[3]{};   // -LOCATION, the offset of the edge lists
+  double location[3]{};        // the mask origin
+  double neg_location[3]{};    // -LOCATION, the offset of the edge lists
   double rotated_origin[3]{};  // R LOCATION; its z is the level of crossings
   double normal[3]{};
   double d = 0;
@@ -183,7 +183,8 @@ class RoiByteRow {
 };
 
 // The crossing list of one precision, freed when it goes.
-template <class T> struct RoiCrossings {
+template <class T>
+struct RoiCrossings {
   T *data = nullptr;
   JIX_MEMINT count = 0;
   JIX_MEMINT capacity = 0;

@@ -26,19 +26,22 @@ constexpr double kNormalTol = 1e-8;
 
 const JIX_ANROI_INSTANCE *g_offset_reference = nullptr;
 
-template <class T> struct Vec3 {
+template <class T>
+struct Vec3 {
   double x, y, z;
   static Vec3 at(const T *v, JIX_MEMINT i) { return {double(v[3 * i]), double(v[3 * i + 1]), double(v[3 * i + 2])}; }
 };
 
-template <class T> double triangle_area(const Vec3<T> &p, const Vec3<T> &q, const Vec3<T> &r) {
+template <class T>
+double triangle_area(const Vec3<T> &p, const Vec3<T> &q, const Vec3<T> &r) {
   const double ux = r.x - q.x, uy = r.y - q.y, uz = r.z - q.z;
   const double vx = p.x - q.x, vy = p.y - q.y, vz = p.z - q.z;
   const double cx = uy * vz - uz * vy, cy = uz * vx - ux * vz, cz = ux * vy - uy * vx;
   return 0.5 * std::sqrt(cx * cx + cy * cy + cz * cz);
 }
 
-template <class T> double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT m) {
+template <class T>
+double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT m) {
   double area = 0;
   for (JIX_MEMINT pos = 0; pos < m;) {
     const JIX_LONG c = conn[pos];
@@ -56,7 +59,8 @@ template <class T> double conn_area(const T *v, const JIX_LONG *conn, JIX_MEMINT
 }
 
 // A block of the core allocator, freed when it goes unless released.
-template <class T> class CoreBlock {
+template <class T>
+class CoreBlock {
  public:
   CoreBlock(T *p, const char *purpose) : p_(p), purpose_(purpose) {}
   ~CoreBlock() {
@@ -125,7 +129,8 @@ double tile(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_
     len.resize(static_cast<size_t>(n));
     for (JIX_MEMINT i = 0; i < n; ++i) {
       const Vec3<T> p = Vec3<T>::at(v, i), q = Vec3<T>::at(v, (i + 1) % n);
-      len[static_cast<size_t>(i)] = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
+      len[static_cast<size_t>(i)] =
+          std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
       total += len[static_cast<size_t>(i)];
     }
     return total;
@@ -180,9 +185,8 @@ double tile(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_
     total += area;
   }
   if (caps & JIX_ANROI_TILE_CAP_LOWER) {
-    const double area = cap(a, na, best, [](const JIX_LONG t[3], JIX_LONG o[3]) {
-      o[0] = t[0], o[1] = t[1], o[2] = t[2];
-    });
+    const double area =
+        cap(a, na, best, [](const JIX_LONG t[3], JIX_LONG o[3]) { o[0] = t[0], o[1] = t[1], o[2] = t[2]; });
     if (area < 0) return 0;
     total += area;
   }
@@ -213,20 +217,24 @@ void load(const JIX_ANROI_INSTANCE *roi, const void *data, bool reversed, const 
     const JIX_MEMINT src = reversed ? n - 1 - i : i;
     double p[3];
     for (int c = 0; c < 3; ++c)
-      p[c] = roi->precision ? static_cast<const double *>(data)[3 * src + c] : static_cast<const float *>(data)[3 * src + c];
+      p[c] = roi->precision ? static_cast<const double *>(data)[3 * src + c]
+                            : static_cast<const float *>(data)[3 * src + c];
     for (int c = 0; c < 3; ++c)
       out[3 * i + c] = static_cast<T>(r ? r[3 * c] * p[0] + r[3 * c + 1] * p[1] + r[3 * c + 2] * p[2] : p[c]);
   }
 }
 
-template <class T> double tile_of(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_LONG base,
-                                  JIX_LONG **conn, JIX_MEMINT *length);
-template <> double tile_of(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base,
-                           JIX_LONG **conn, JIX_MEMINT *length) {
+template <class T>
+double tile_of(JIX_MEMINT na, const T *a, JIX_MEMINT nb, const T *b, int caps, JIX_LONG base, JIX_LONG **conn,
+               JIX_MEMINT *length);
+template <>
+double tile_of(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base, JIX_LONG **conn,
+               JIX_MEMINT *length) {
   return JIX_anROIGroupTileDouble(na, a, nb, b, caps, base, conn, length);
 }
-template <> double tile_of(JIX_MEMINT na, const float *a, JIX_MEMINT nb, const float *b, int caps, JIX_LONG base,
-                           JIX_LONG **conn, JIX_MEMINT *length) {
+template <>
+double tile_of(JIX_MEMINT na, const float *a, JIX_MEMINT nb, const float *b, int caps, JIX_LONG base, JIX_LONG **conn,
+               JIX_MEMINT *length) {
   return JIX_anROIGroupTileFloat(na, a, nb, b, caps, base, conn, length);
 }
 
@@ -247,7 +255,8 @@ bool build_mesh(const std::vector<JIX_ANROI_INSTANCE *> &recs, const JIX_ANROI_I
                 JIX_MEMINT total, const MeshKw &kw, MeshOut &out) {
   double r[9];
   JIX_anPlaneRotation(ref->plane, r);
-  std::vector<T> slots[2] = {std::vector<T>(3 * static_cast<size_t>(nmax)), std::vector<T>(3 * static_cast<size_t>(nmax))};
+  std::vector<T> slots[2] = {std::vector<T>(3 * static_cast<size_t>(nmax)),
+                             std::vector<T>(3 * static_cast<size_t>(nmax))};
   JIX_MEMINT dims[2] = {3, total};
   T *verts = reinterpret_cast<T *>(JIX_MakeTempArray(sizeof(T) == sizeof(double) ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT, 2,
                                                      dims, JIX_ARR_FILL_ZERO, &out.vertices));
@@ -381,7 +390,8 @@ JIX_VPTR anroigroup_computemesh(int argc, JIX_VPTR argv[], char *argk) {
     auto *buffer = static_cast<JIX_LONG *>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_LONG) * mesh.conn.size(), kMeshPurpose));
     std::copy(mesh.conn.begin(), mesh.conn.end(), buffer);
     JIX_MEMINT dim[1] = {length};
-    JIX_VPTR c = JIX_ImportArray(1, dim, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(buffer), JIX_anROIGroupMeshFree, nullptr);
+    JIX_VPTR c =
+        JIX_ImportArray(1, dim, JIX_TYP_LONG, reinterpret_cast<UCHAR *>(buffer), JIX_anROIGroupMeshFree, nullptr);
     JIX_VarCopy(c, out_conn);
   }
   if (kw.surface_area) JIX_StoreScalar(kw.surface_area, JIX_TYP_DOUBLE, &mesh.area);
@@ -394,8 +404,8 @@ using namespace jix;
 
 extern "C" {
 
-double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps,
-                                JIX_LONG base, JIX_LONG **conn, JIX_MEMINT *length) {
+double JIX_anROIGroupTileDouble(JIX_MEMINT na, const double *a, JIX_MEMINT nb, const double *b, int caps, JIX_LONG base,
+                                JIX_LONG **conn, JIX_MEMINT *length) {
   return tile(na, a, nb, b, caps, base, conn, length);
 }
 

@@ -3,6 +3,8 @@
 // run lists, the crossing order, the connectivity area, the tiling of one
 // pair of outlines with its caps, the offset order of member records, and
 // the split of a group by plane direction.
+#include "ograph/roi/roimask.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,6 @@
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/roigroupmask.hpp"
-#include "ograph/roi/roimask.hpp"
 #include "ograph/roi/roimesh.hpp"
 #include "runtime/container.hpp"
 #include "support/statements.hpp"
@@ -39,7 +40,7 @@ struct LineCase {
 // One pixel per unit of the major axis, both ends included, each within
 // half a pixel of the ideal line, and the same pixels either way round.
 TEST(RoiMaskLine, PixelsOfTheSymmetricLine) {
-  const LineCase cases[] = {{0, 0, 7, 3},   {0, 0, 3, 7}, {5, 5, -2, 1}, {0, 0, 0, 0},  {0, 0, 6, 6},
+  const LineCase cases[] = {{0, 0, 7, 3},  {0, 0, 3, 7}, {5, 5, -2, 1}, {0, 0, 0, 0},   {0, 0, 6, 6},
                             {0, 0, 6, -6}, {2, 3, 2, 9}, {0, 0, 10, 1}, {-4, 2, 9, -3}, {3, 1, 4, 12}};
   for (const LineCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
@@ -93,11 +94,10 @@ struct CrossingCase {
 };
 
 TEST(RoiMaskCrossing, KindsOfASegmentAgainstTheLevel) {
-  const CrossingCase cases[] = {
-      {{0, 0, -1}, {4, 2, 1}, 0, 1, {2, 1, 0}},   {{0, 0, -1}, {4, 2, 3}, 0, 1, {1, 0.5, 0}},
-      {{1, 2, 0}, {4, 2, 3}, 0, 2, {1, 2, 0}},    {{1, 2, -3}, {4, 5, 0}, 0, 3, {0, 0, 0}},
-      {{1, 2, 0}, {4, 5, 0}, 0, 0, {0, 0, 0}},    {{0, 0, 1}, {4, 2, 3}, 0, 0, {0, 0, 0}},
-      {{0, 0, 3}, {4, 2, 1}, 2, 1, {2, 1, 2}},    {{0, 0, 5}, {0, 0, 5}, 5, 0, {0, 0, 0}}};
+  const CrossingCase cases[] = {{{0, 0, -1}, {4, 2, 1}, 0, 1, {2, 1, 0}}, {{0, 0, -1}, {4, 2, 3}, 0, 1, {1, 0.5, 0}},
+                                {{1, 2, 0}, {4, 2, 3}, 0, 2, {1, 2, 0}},  {{1, 2, -3}, {4, 5, 0}, 0, 3, {0, 0, 0}},
+                                {{1, 2, 0}, {4, 5, 0}, 0, 0, {0, 0, 0}},  {{0, 0, 1}, {4, 2, 3}, 0, 0, {0, 0, 0}},
+                                {{0, 0, 3}, {4, 2, 1}, 2, 1, {2, 1, 2}},  {{0, 0, 5}, {0, 0, 5}, 5, 0, {0, 0, 0}}};
   for (const CrossingCase &c : cases) {
     SCOPED_TRACE(testing::Message() << c.p0[2] << " .. " << c.p1[2] << " at " << c.level);
     double out[3] = {-9, -9, -9};
@@ -249,8 +249,8 @@ TEST_F(RoiMaskRuntime, TileOnePairWithCaps) {
   EXPECT_NEAR(band, least, 1e-12);
   JIX_MemFree(conn, "test", MSG_RET);
 
-  const double capped = JIX_anROIGroupTileDouble(3, tri, 4, sq, JIX_ANROI_TILE_CAP_UPPER | JIX_ANROI_TILE_CAP_LOWER,
-                                                 0, &conn, &len);
+  const double capped =
+      JIX_anROIGroupTileDouble(3, tri, 4, sq, JIX_ANROI_TILE_CAP_UPPER | JIX_ANROI_TILE_CAP_LOWER, 0, &conn, &len);
   ASSERT_EQ(len, 28 + 4 * (2 + 1));
   EXPECT_NEAR(capped, band + 1.0 + 0.5, 1e-12);
   for (JIX_MEMINT t = 28; t < 36; t += 4)
