@@ -295,6 +295,7 @@ TEST_F(RoiMaskRuntime, SplitByPlaneDirection) {
   ASSERT_NE(g, nullptr);
   JIX_HEAPVAR *group = JIX_HeapVarHashFind(g->value.hvid);
   ASSERT_NE(group, nullptr);
+  const JIX_MEMINT heap_before = JIX_HeapVarNum();
   JIX_HEAPVAR *partition = JIX_anROIGroupSplitByNormal(group);
   ASSERT_NE(partition, nullptr);
   std::vector<std::vector<double>> subgroups;  // the z of each member's first vertex... its d
@@ -314,9 +315,10 @@ TEST_F(RoiMaskRuntime, SplitByPlaneDirection) {
   EXPECT_NEAR(subgroups[0][1], 3.0, 1e-12);
   ASSERT_EQ(subgroups[1].size(), 1u);
   EXPECT_NEAR(subgroups[1][0], 5.0, 1e-12);
-  const JIX_LONG64 heap_before = JIX_HeapVarNum();
+  // The partition, its sub-groups and their nodes are all gone.
+  EXPECT_GT(JIX_HeapVarNum(), heap_before);
   JIX_anROIGroupFreeSplit(partition);
-  EXPECT_LT(JIX_HeapVarNum(), heap_before);
+  EXPECT_EQ(JIX_HeapVarNum(), heap_before);
   EXPECT_EQ(number("print, g->count()"), 3);
   EXPECT_EQ(number("print, total(obj_valid(g->get(/ALL)))"), 3);
   run("obj_destroy, g");
