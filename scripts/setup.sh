@@ -26,6 +26,7 @@ packages=(
   # cartographic references
   gzip python3 python3-mpmath python3-numpy python3-scipy proj-bin
   python3-matplotlib python3-shapely python3-skimage
+  admesh  # checks the STL files the region-group mesh tests write (one part, no degenerate facets, volume)
   python3-statsmodels  # the regression oracle of the numerical module (OLS, WLS, anova_lm, influence)
   python3-patsy  # design matrices: the oracle of the numerical module's regressor matrices
   libglpk-dev  # GLPK's simplex method: the numerical module's L1 and Chebyshev regressions and linear programs

@@ -7,6 +7,9 @@
 #include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itmethods.hpp"
+#include "ograph/roi/roigroupmask.hpp"
+#include "ograph/roi/roimask.hpp"
+#include "ograph/roi/roimesh.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -36,6 +39,11 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(anroigroup_init, "JIXANROIGROUP::INIT", 1, 1, 0),
     ROW(anroigroup_containspoints, "JIXANROIGROUP::CONTAINSPOINTS", 2, 4, 0),
     // End of JIXANROIGROUP functions.
+    // Region and region-group masks and meshes.
+    ROW(anroi_computemask, "JIXANROI::COMPUTEMASK", 1, 1, kRtnKeywords),
+    ROW(anroigroup_computemask, "JIXANROIGROUP::COMPUTEMASK", 1, 1, kRtnKeywords),
+    ROW(anroigroup_computemesh, "JIXANROIGROUP::COMPUTEMESH", 3, 3, kRtnKeywords),
+    // End of region and region-group masks and meshes.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {

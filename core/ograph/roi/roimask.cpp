@@ -1,0 +1,675 @@
+// COMPUTEMASK of the analytic region: the mask set-up shared with the
+// region group, the drawing kernels (points, path segments, plane
+// crossings, run lists, the symmetric line), the polygon scan loop over the
+// edge routines, and the method itself.
+#include "ograph/roi/roimask.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "dgraphics/edge.hpp"
+#include "ograph/roi/anroi.hpp"
+#include "runtime/sysrtn.hpp"
+
+namespace jix {
+namespace {
+
+constexpr const char *kRowBufferPurpose = "Scanline Buffer for RLE";
+constexpr const char *kCrossingPurpose = "ROI mask crossing list";
+constexpr JIX_LONG64 kRunGrowth = 4096;
+constexpr int kLocalSortRecords = 20;
+constexpr double kPlaneTol = 1e-8;
+
+// Pixel indexes stay far inside int64, so that their differences never
+// overflow; NaN goes to the low end.
+constexpr double kPixelLimit = 4503599627370496.0;  // 2^52
+
+JIX_LONG64 pixel_of(double coordinate, float centre) {
+  const double v = coordinate - static_cast<double>(centre) + 0.5;
+  if (!(v >= -kPixelLimit)) return -static_cast<JIX_LONG64>(kPixelLimit);
+  if (v > kPixelLimit) return static_cast<JIX_LONG64>(kPixelLimit);
+  return static_cast<JIX_LONG64>(v);
+}
+
+unsigned char *bytes_of(const JIX_AN_RASTER *m) { return static_cast<unsigned char *>(m->target); }
+
+// Vertex i of v in the mask frame: R (v - origin), or v - origin.
+template <class T>
+void frame_vertex(const T *v, JIX_MEMINT i, const double *r, const double o[3], double out[2]) {
+  const double w[3] = {double(v[3 * i]) - o[0], double(v[3 * i + 1]) - o[1], double(v[3 * i + 2]) - o[2]};
+  if (!r) {
+    out[0] = w[0];
+    out[1] = w[1];
+    return;
+  }
+  out[0] = r[0] * w[0] + r[1] * w[1] + r[2] * w[2];
+  out[1] = r[3] * w[0] + r[4] * w[1] + r[5] * w[2];
+}
+
+// Marks pixel (c, r) of the whole mask (row < 0) or of the row buffer when r
+// is the row.
+void mark(const JIX_AN_RASTER *m, JIX_LONG64 c, JIX_LONG64 r, JIX_LONG64 row) {
+  if (c < 0 || c >= m->width) return;
+  if (row < 0) {
+    if (r >= 0 && r < m->height) bytes_of(m)[c + r * m->width] = 255;
+  } else if (r == row) {
+    bytes_of(m)[c] = 255;
+  }
+}
+
+template <class T>
+void mask_points(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    double p[2];
+    frame_vertex(v, i, r, o, p);
+    mark(m, pixel_of(p[0], m->x_origin), pixel_of(p[1], m->y_origin), row);
+  }
+}
+
+template <class T>
+void mask_path(const T *v, JIX_MEMINT n, const double *r, const double o[3], const JIX_AN_RASTER *m, JIX_LONG64 row) {
+  const JIX_AN_BOX box{0, 0, m->width - 1, m->height - 1};
+  JIX_AN_EDGE edge{};
+  double a[2], b[2];
+  if (n > 0) frame_vertex(v, 0, r, o, a);
+  for (JIX_MEMINT i = 1; i < n; ++i, a[0] = b[0], a[1] = b[1]) {
+    frame_vertex(v, i, r, o, b);
+    uint16_t flags = 0;
+    JIX_anMakeEdge(&edge, 1, 1, static_cast<float>(a[0]), static_cast<float>(a[1]), 0.0f, static_cast<float>(b[0]),
+                   static_cast<float>(b[1]), 0.0f, &flags, nullptr, m, nullptr);
+    if (flags & JIX_AN_EDGE_DEGENERATE) continue;
+    JIX_anDrawEdge(&edge, row >= 0 ? 1 : 0, row, &box, bytes_of(m), nullptr, m);
+  }
+}
+
+template <class T>
+int plane_crossing(const T p0[3], const T p1[3], T out[3], double level) {
+  const double z0 = p0[2], z1 = p1[2];
+  if (!(std::min(z0, z1) <= level && level <= std::max(z0, z1))) return 0;
+  const double dz = z1 - z0;
+  if (dz == 0) return 0;
+  double s = (level - z0) / dz;
+  if constexpr (sizeof(T) == sizeof(float)) s = static_cast<float>(s);
+  if (s == 0) {
+    std::copy(p0, p0 + 3, out);
+    return 2;
+  }
+  if (s == 1) return 3;
+  if (!(s > 0 && s < 1)) return 0;
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<T>(double(p0[k]) + s * (double(p1[k]) - double(p0[k])));
+  return 1;
+}
+
+template <class T>
+void append_point(const T p[3], T **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
+  if (!*list || *capacity < *count + 3) {
+    const JIX_MEMINT grown = *list ? 2 * *capacity : 3;
+    auto *block = static_cast<T *>(JIX_MemAllocMSG_LONGJMP(sizeof(T) * static_cast<size_t>(grown), kCrossingPurpose));
+    if (*list) {
+      std::memcpy(block, *list, sizeof(T) * static_cast<size_t>(*count));
+      JIX_MemFree(*list, kCrossingPurpose, MSG_RET);
+    }
+    *list = block;
+    *capacity = grown;
+  }
+  std::copy(p, p + 3, *list + *count);
+  *count += 3;
+}
+
+// The end pixels of a crossing line, kept under MASK_RULE 1 so that only
+// the inside of the line is marked.
+struct SavedEnd {
+  unsigned char *at = nullptr;
+  unsigned char value = 0;
+  void keep(unsigned char *p) {
+    at = p;
+    if (p) value = *p;
+  }
+  void restore() const {
+    if (at) *at = value;
+  }
+};
+
+// A line longer than this many times the mask's size is cut to the mask
+// (one pixel around it) before it is drawn, so that a crossing far outside
+// costs nothing.
+constexpr JIX_LONG64 kLineClipFactor = 4;
+
+// Cuts the segment (x0, y0)-(x1, y1) to [-1, w] x [-1, h]; false when
+// nothing of it is left.
+bool clip_line(JIX_LONG64 &x0, JIX_LONG64 &y0, JIX_LONG64 &x1, JIX_LONG64 &y1, JIX_LONG64 w, JIX_LONG64 h) {
+  double t0 = 0, t1 = 1;
+  const double dx = double(x1 - x0), dy = double(y1 - y0);
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {double(x0) + 1, double(w) - double(x0), double(y0) + 1, double(h) - double(y0)};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  const double ax = double(x0), ay = double(y0);
+  x0 = std::llround(ax + t0 * dx), y0 = std::llround(ay + t0 * dy);
+  x1 = std::llround(ax + t1 * dx), y1 = std::llround(ay + t1 * dy);
+  return true;
+}
+
+template <class T>
+void mask_crossings(const T *list, JIX_MEMINT count, const double o[3], const JIX_AN_RASTER *m, int type,
+                    JIX_LONG64 row) {
+  const JIX_MEMINT n = count / 3;
+  if (n <= 0) return;
+  const JIX_LONG64 ox = pixel_of(o[0], m->x_origin), oy = pixel_of(o[1], m->y_origin);
+  auto column = [&](JIX_MEMINT j) { return pixel_of(double(list[3 * j]), m->x_origin) - ox; };
+  auto line = [&](JIX_MEMINT j) { return pixel_of(double(list[3 * j + 1]), m->y_origin) - oy; };
+  if (type != JIX_ANROI_TYPE_POLYGON) {
+    for (JIX_MEMINT j = 0; j < n; ++j) mark(m, column(j), line(j), row);
+    return;
+  }
+
+  // The points of a closed polygon lie along the line where its plane meets
+  // the mask plane: they are ordered by their place along that line, taken
+  // from the first point towards the point farthest from it (pointing the
+  // way rows and columns grow together, whatever the line's direction).
+  const double x0 = double(list[0]), y0 = double(list[1]);
+  double dir[2] = {0, 0}, far = -1;
+  for (JIX_MEMINT j = 1; j < n; ++j) {
+    const double ex = double(list[3 * j]) - x0, ey = double(list[3 * j + 1]) - y0;
+    if (ex * ex + ey * ey > far) {
+      far = ex * ex + ey * ey;
+      dir[0] = ex, dir[1] = ey;
+    }
+  }
+  if (dir[0] + dir[1] < 0 || (dir[0] + dir[1] == 0 && dir[0] < 0)) dir[0] = -dir[0], dir[1] = -dir[1];
+  JIX_AN_CROSSING_KEY local[kLocalSortRecords];
+  JIX_VPTR scratch = nullptr;
+  auto *keys = reinterpret_cast<JIX_AN_CROSSING_KEY *>(JIX_GetScratchOnThreshold(
+      reinterpret_cast<char *>(local), kLocalSortRecords, n, sizeof(JIX_AN_CROSSING_KEY), &scratch));
+  struct Release {
+    JIX_VPTR &v;
+    ~Release() {
+      if (v) JIX_Deltmp(v);
+    }
+  } release{scratch};
+  keys[0] = {0, 0.0};
+  for (JIX_MEMINT j = 1; j < n; ++j)
+    keys[j] = {3 * j, (double(list[3 * j]) - x0) * dir[0] + (double(list[3 * j + 1]) - y0) * dir[1]};
+  std::stable_sort(keys, keys + n, [](const JIX_AN_CROSSING_KEY &a, const JIX_AN_CROSSING_KEY &b) {
+    return JIX_anCompareCrossingKeys(&a, &b) < 0;
+  });
+
+  const bool keep_ends = m->rule == JIX_AN_RULE_INTERIOR;
+  auto pixel_at = [&](JIX_LONG64 c, JIX_LONG64 r) -> unsigned char * {
+    if (c < 0 || c >= m->width) return nullptr;
+    if (row < 0) return r >= 0 && r < m->height ? bytes_of(m) + c + r * m->width : nullptr;
+    return r == row ? bytes_of(m) + c : nullptr;
+  };
+  JIX_AN_PLOT_MASK whole{bytes_of(m), m->width, m->height};
+  JIX_AN_PLOT_LINE one{bytes_of(m), m->width, row};
+  const JIX_LONG64 limit = kLineClipFactor * (m->width + m->height);
+  for (JIX_MEMINT j = 0; j + 1 < n; j += 2) {
+    const JIX_MEMINT a = keys[j].index / 3, b = keys[j + 1].index / 3;
+    // Every pair is drawn, also when its first point lies outside the mask,
+    // so that the mask shows the same pixels as the run list.
+    JIX_LONG64 c0 = column(a), r0 = line(a), c1 = column(b), r1 = line(b);
+    SavedEnd ends[2];
+    if (keep_ends) {
+      ends[0].keep(pixel_at(c0, r0));
+      ends[1].keep(pixel_at(c1, r1));
+    }
+    if ((std::max(std::llabs(c1 - c0), std::llabs(r1 - r0)) <= limit || clip_line(c0, r0, c1, r1, m->width, m->height)))
+      JIX_anDoubleStepLine(c0, r0, c1, r1, row < 0 ? JIX_anPlotMaskPixel : JIX_anPlotLinePixel,
+                           row < 0 ? static_cast<void *>(&whole) : static_cast<void *>(&one));
+    ends[1].restore();
+    ends[0].restore();
+  }
+}
+
+// An edge list freed when it goes.
+struct EdgeList {
+  JIX_AN_EDGE *head = nullptr;
+  EdgeList() = default;
+  EdgeList(const EdgeList &) = delete;
+  EdgeList &operator=(const EdgeList &) = delete;
+  ~EdgeList() { free(); }
+  void free() { edge::free_list(&head); }
+};
+
+const JIX_KW_ARR_DESC kDimensionsDesc = {JIX_KW_OFFSET(RoiMaskKw, dimensions), 2, 2,
+                                         JIX_KW_OFFSET(RoiMaskKw, n_dimensions)};
+const JIX_KW_ARR_DESC kLocationDesc = {JIX_KW_OFFSET(RoiMaskKw, location), 2, 3, JIX_KW_OFFSET(RoiMaskKw, n_location)};
+const JIX_KW_ARR_DESC kPixelCenterDesc = {JIX_KW_OFFSET(RoiMaskKw, pixel_center), 2, 2,
+                                          JIX_KW_OFFSET(RoiMaskKw, n_pixel_center)};
+const JIX_KW_ARR_DESC kPlaneNormalDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_normal), 3, 3,
+                                          JIX_KW_OFFSET(RoiMaskKw, n_plane_normal)};
+const JIX_KW_ARR_DESC kPlaneXaxisDesc = {JIX_KW_OFFSET(RoiMaskKw, plane_xaxis), 3, 3,
+                                         JIX_KW_OFFSET(RoiMaskKw, n_plane_xaxis)};
+
+template <class T>
+void *arr(const T &desc) {
+  return const_cast<T *>(&desc);
+}
+
+}  // namespace
+
+const JIX_KW_ITEM kRoiMaskKeywords[] = {
+    {"DIMENSIONS", JIX_TYP_LONG64, 1, JIX_KW_ARRAY, nullptr, arr(kDimensionsDesc)},
+    {"INITIALIZE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, initialize_given),
+     JIX_KW_OFFSET(RoiMaskKw, initialize)},
+    {"LOCATION", JIX_TYP_DOUBLE, 1, JIX_KW_ARRAY, nullptr, arr(kLocationDesc)},
+    {"MASK_IN", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RoiMaskKw, mask_in)},
+    {"MASK_RULE", JIX_TYP_LONG, 1, 0, JIX_KW_OFFSET(RoiMaskKw, mask_rule_given), JIX_KW_OFFSET(RoiMaskKw, mask_rule)},
+    {"PIXEL_CENTER", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPixelCenterDesc)},
+    {"PLANE_NORMAL", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPlaneNormalDesc)},
+    {"PLANE_XAXIS", JIX_TYP_FLOAT, 1, JIX_KW_ARRAY, nullptr, arr(kPlaneXaxisDesc)},
+    {"RUN_LENGTH", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RoiMaskKw, run_length)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
+RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
+  JIX_VPTR in = kw.mask_in;
+  if (in) {
+    JIX_VarEnsureSimple(in);
+    if (!(in->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(in, MSG_LONGJMP);
+    if (in->value.arr->n_dim != 2) JIX_Message(JIX_M_ARRAY_MUSTBEND, MSG_LONGJMP, 2, "MASK_IN");
+  }
+  if (kw.n_location >= 2) {
+    location[0] = kw.location[0];
+    location[1] = kw.location[1];
+    location[2] = kw.n_location == 3 ? kw.location[2] : 0.0;
+  }
+  JIX_MEMINT dims[2] = {100, 100};
+  if (in) {
+    dims[0] = in->value.arr->dim[0];
+    dims[1] = in->value.arr->dim[1];
+  } else if (kw.n_dimensions == 2) {
+    dims[0] = kw.dimensions[0];
+    dims[1] = kw.dimensions[1];
+    // Refused in both modes as the mask array would be: the run-length
+    // buffer is sized from the width too.
+    JIX_MEMINT n_elts = 0, len = 0;
+    JIX_ArrayCheckDims(2, dims, 1, &n_elts, &len);
+  }
+  box = JIX_AN_BOX{0, 0, dims[0] - 1, dims[1] - 1};
+  const JIX_LONG initialize = kw.initialize_given ? kw.initialize : (in ? -1 : 0);
+  const JIX_LONG rule = kw.mask_rule_given ? kw.mask_rule : JIX_AN_RULE_BOTH;
+
+  run_length = kw.run_length != 0;
+  unsigned char *target = nullptr;
+  if (run_length) {
+    rle.data =
+        reinterpret_cast<JIX_ULONG *>(JIX_MakeTempVector(JIX_TYP_ULONG, kRunGrowth, JIX_ARR_FILL_NONE, &rle.var));
+    rle.capacity = kRunGrowth;
+    row_buffer = static_cast<unsigned char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(dims[0]), kRowBufferPurpose));
+    std::memset(row_buffer, 0, static_cast<size_t>(dims[0]));
+    target = row_buffer;
+  } else if (in) {
+    JIX_VPTR conv = JIX_VarTypeConvert(in, JIX_TYP_BYTE);
+    if (conv == in && (in->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) {
+      // An expression or a constant is not drawn into: its copy is.
+      auto *data = JIX_MakeTempArray(JIX_TYP_BYTE, 2, dims, JIX_ARR_FILL_NONE, &conv);
+      std::memcpy(data, in->value.arr->data, static_cast<size_t>(dims[0] * dims[1]));
+    }
+    mask_ = conv;
+    own_mask_ = conv != in;
+    target = mask_->value.arr->data;
+    if (initialize == 0) std::memset(target, 0, static_cast<size_t>(dims[0] * dims[1]));
+  } else {
+    target = reinterpret_cast<unsigned char *>(JIX_MakeTempArray(JIX_TYP_BYTE, 2, dims, JIX_ARR_FILL_ZERO, &mask_));
+    own_mask_ = true;
+  }
+
+  const double pc[2] = {kw.n_pixel_center ? kw.pixel_center[0] : 0.0f, kw.n_pixel_center ? kw.pixel_center[1] : 0.0f};
+  normal[2] = 1.0;
+  if (kw.n_plane_normal == 3) {
+    for (int k = 0; k < 3; ++k) normal[k] = kw.plane_normal[k];
+    const double len2 = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+    if (len2 > 0 && len2 != 1.0)
+      for (double &c : normal) c /= std::sqrt(len2);
+  }
+  d = -(location[0] * normal[0] + location[1] * normal[1] + location[2] * normal[2]);
+  JIX_anPlaneRotation(normal, rotation);
+  for (int k = 0; k < 3; ++k) {
+    neg_location[k] = -location[k];
+    rotated_origin[k] =
+        rotation[3 * k] * location[0] + rotation[3 * k + 1] * location[1] + rotation[3 * k + 2] * location[2];
+  }
+  if (initialize == 1 && !run_length) std::memset(target, 255, static_cast<size_t>(dims[0] * dims[1]));
+
+  raster.width = dims[0];
+  raster.height = dims[1];
+  raster.target = target;
+  raster.boundary = nullptr;
+  raster.rule = rule;
+  raster.mode = JIX_AN_MODE_MASK;
+  raster.x_origin = static_cast<float>(pc[0]);
+  raster.y_origin = static_cast<float>(pc[1]);
+  raster.single_row = run_length ? 1 : 0;
+}
+
+RoiMaskTarget::~RoiMaskTarget() {
+  if (row_buffer) JIX_MemFree(row_buffer, kRowBufferPurpose, MSG_RET);
+  if (rle.var) JIX_Deltmp(rle.var);
+  if (own_mask_ && mask_) JIX_Deltmp(mask_);
+}
+
+bool RoiMaskTarget::in_plane(const double plane[4]) const {
+  const double a = plane[0], b = plane[1], c = plane[2], t = normal[0], o = normal[1], m = normal[2];
+  if (!(std::fabs(c * o - b * m) < kPlaneTol && std::fabs(a * m - c * t) < kPlaneTol &&
+        std::fabs(b * t - a * o) < kPlaneTol))
+    return false;
+  const bool opposite = std::fabs(a + t) < kPlaneTol && std::fabs(b + o) < kPlaneTol && std::fabs(c + m) < kPlaneTol;
+  return std::fabs(opposite ? d + plane[3] : d - plane[3]) < kPlaneTol;
+}
+
+JIX_VPTR RoiMaskTarget::result() {
+  if (!run_length) {
+    own_mask_ = false;
+    return mask_;
+  }
+  if (rle.count == 0) return JIX_GettmpLong(0);
+  JIX_VPTR out = nullptr;
+  auto *data = reinterpret_cast<JIX_ULONG *>(JIX_MakeTempVector(JIX_TYP_ULONG, rle.count, JIX_ARR_FILL_NONE, &out));
+  std::memcpy(data, rle.data, sizeof(JIX_ULONG) * static_cast<size_t>(rle.count));
+  return out;
+}
+
+RoiByteRow::RoiByteRow(JIX_LONG64 width, const char *purpose) : purpose_(purpose) {
+  bytes_ = static_cast<unsigned char *>(JIX_MemAllocMSG_LONGJMP(static_cast<size_t>(width), purpose));
+  std::memset(bytes_, 0, static_cast<size_t>(width));
+}
+
+RoiByteRow::~RoiByteRow() { JIX_MemFree(bytes_, purpose_, MSG_RET); }
+
+template <class T>
+void RoiCrossings<T>::clear() {
+  if (data) JIX_MemFree(data, kCrossingPurpose, MSG_RET);
+  data = nullptr;
+  count = capacity = 0;
+}
+template struct RoiCrossings<float>;
+template struct RoiCrossings<double>;
+
+template <class T, class Out>
+void roimask_collect_crossings(const T *v, JIX_MEMINT n, int type, const RoiMaskTarget &mask, RoiCrossings<Out> &out) {
+  if (n < 2) return;
+  const double *r = mask.rotation;
+  const double level = mask.rotated_origin[2];
+  auto turned = [&](JIX_MEMINT i, T q[3]) {
+    for (int k = 0; k < 3; ++k)
+      q[k] = static_cast<T>(r[3 * k] * double(v[3 * i]) + r[3 * k + 1] * double(v[3 * i + 1]) +
+                            r[3 * k + 2] * double(v[3 * i + 2]));
+  };
+  auto visit = [&](const T *p, const T *q, bool closing) {
+    T x[3];
+    const int kind = plane_crossing(p, q, x, level);
+    if (kind == 2 || (kind == 1 && type != JIX_ANROI_TYPE_POINTS && (!closing || type == JIX_ANROI_TYPE_POLYGON))) {
+      const Out o[3] = {Out(x[0]), Out(x[1]), Out(x[2])};
+      append_point(o, &out.data, &out.count, &out.capacity);
+    }
+  };
+  T first[3], prev[3], cur[3];
+  turned(0, first);
+  std::copy(first, first + 3, prev);
+  for (JIX_MEMINT i = 1; i < n; ++i) {
+    turned(i, cur);
+    visit(prev, cur, false);
+    std::copy(cur, cur + 3, prev);
+  }
+  visit(prev, first, true);
+}
+template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<float> &);
+template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
+template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
+
+void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last) {
+  // Every edge still listed is freed however the scan ends.
+  struct Pending {
+    JIX_AN_EDGE **lists;
+    size_t n;
+    ~Pending() {
+      for (size_t i = 0; i < n; ++i) {
+        EdgeList l;
+        l.head = lists[i];
+        lists[i] = nullptr;
+      }
+    }
+  } pending_guard{pending, n_pending};
+  const JIX_AN_RASTER *r = &mask.raster;
+  const JIX_AN_BOX *box = &mask.box;
+  unsigned char *base = bytes_of(r);
+  // Where outlines go on row k: nowhere under MASK_RULE 1, else that row of
+  // the mask or the row buffer.
+  auto outline = [&](JIX_LONG64 k) -> unsigned char * {
+    if (r->rule == JIX_AN_RULE_INTERIOR) return nullptr;
+    return mask.run_length ? base : base + k * r->width;
+  };
+  EdgeList active, horizontal, ended;
+  auto draw_ended = [&](JIX_LONG64 k) {
+    JIX_anActiveEdgesSetX(&ended.head, k, r);
+    for (JIX_AN_EDGE *e = ended.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
+  };
+  for (JIX_LONG64 k = first; k <= last; ++k) {
+    if (k > first) JIX_anActiveEdgesSetX(&active.head, k, r);
+    for (size_t i = 0; i < n_pending; ++i) JIX_anUpdateActiveEdges(&pending[i], k, &active.head, &horizontal.head, r);
+    if (k == first) {
+      JIX_anDropEndedEdges(&active.head, 0, k, &ended.head);
+      JIX_anDropEndedEdges(&horizontal.head, 1, k, nullptr);
+      if (ended.head) draw_ended(k);
+      ended.free();
+    }
+    for (JIX_AN_EDGE *e = active.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
+    for (JIX_AN_EDGE *e = horizontal.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
+    if (r->rule != JIX_AN_RULE_BOUNDARY && active.head) JIX_anFillActiveEdges(k, box, &active.head, r);
+    if (r->boundary) std::memset(r->boundary, 0, static_cast<size_t>(r->width));
+    mask.encode_row(k);
+    JIX_anFreeInactiveEdges(&active.head, k, &ended.head);
+    // Edges that end on the next row are drawn there, when it is scanned.
+    if (ended.head && k + 1 <= last) draw_ended(k + 1);
+    ended.free();
+    horizontal.free();
+  }
+}
+
+JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {
+  auto &&[kw, plain, nplain] = KwArgs<RoiMaskKw>(argc, argv, argk, kRoiMaskKeywords, 1, 1);
+  JIX_ANROI_INSTANCE *roi = nullptr;
+  if (!JIX_anROIValidate(JIX_HeapVarScalar(JIX_TYP_OBJREF, plain[0]), MSG_RET, &roi) || !roi->data)
+    return JIX_GettmpLong(0);
+  void *v = JIX_anROIVertices(roi, MSG_RET);
+  if (!v) return JIX_GettmpLong(0);
+
+  RoiMaskTarget mask(kw);
+  const JIX_MEMINT n = roi->nusedverts;
+  const bool dbl = roi->precision != 0;
+  const auto *vf = static_cast<const float *>(v);
+  const auto *vd = static_cast<const double *>(v);
+  if (roi->flags & JIX_ANROI_F_PLANE_STALE) {
+    dbl ? JIX_anROIFitPlaneDouble(vd, n, roi->plane) : JIX_anROIFitPlaneFloat(vf, n, roi->plane);
+    roi->flags &= ~JIX_ANROI_F_PLANE_STALE;
+  }
+  const JIX_LONG64 height = mask.raster.height;
+  // Runs the kernel over the whole mask, or row by row into the run list.
+  auto each_row = [&](auto kernel) {
+    if (!mask.run_length) {
+      kernel(-1);
+      return;
+    }
+    for (JIX_LONG64 k = 0; k < height; ++k) {
+      kernel(k);
+      mask.encode_row(k);
+    }
+  };
+
+  if (mask.in_plane(roi->plane)) {
+    if (roi->type == JIX_ANROI_TYPE_POINTS || roi->type == JIX_ANROI_TYPE_PATH) {
+      const bool points = roi->type == JIX_ANROI_TYPE_POINTS;
+      each_row([&](JIX_LONG64 row) {
+        if (points)
+          dbl ? JIX_anROIMaskPointsDouble(vd, n, mask.rotation, mask.location, &mask.raster, row)
+              : JIX_anROIMaskPointsFloat(vf, n, mask.rotation, mask.location, &mask.raster, row);
+        else
+          dbl ? JIX_anROIMaskPathDouble(vd, n, mask.rotation, mask.location, &mask.raster, row)
+              : JIX_anROIMaskPathFloat(vf, n, mask.rotation, mask.location, &mask.raster, row);
+      });
+    } else {
+      const bool interior = (roi->flags & JIX_ANROI_F_INTERIOR) != 0;
+      const JIX_LONG rule = mask.raster.rule;
+      std::unique_ptr<RoiByteRow> boundary;
+      if (rule == JIX_AN_RULE_INTERIOR || (rule == JIX_AN_RULE_BOTH && interior)) {
+        boundary = std::make_unique<RoiByteRow>(mask.raster.width, kRoiBoundaryPurpose);
+        mask.raster.boundary = boundary->get();
+      }
+      JIX_AN_EDGE *list =
+          dbl ? JIX_anPrepEdgeListDouble(0, vd, n, mask.neg_location, mask.rotation, interior ? 1 : 0, &mask.raster)
+              : JIX_anPrepEdgeListFloat(0, vf, n, mask.neg_location, mask.rotation, interior ? 1 : 0, &mask.raster);
+      if (list) roimask_scan(&list, 1, mask, 0, height - 1);
+      mask.raster.boundary = nullptr;
+    }
+  } else {
+    auto draw = [&](auto &crossings, auto kernel) {
+      if (crossings.count == 0) return;
+      each_row([&](JIX_LONG64 row) {
+        kernel(crossings.data, crossings.count, mask.rotated_origin, &mask.raster, static_cast<int>(roi->type), row);
+      });
+    };
+    if (dbl) {
+      RoiCrossings<double> crossings;
+      roimask_collect_crossings(vd, n, static_cast<int>(roi->type), mask, crossings);
+      draw(crossings, JIX_anROIMaskCrossingsDouble);
+    } else {
+      RoiCrossings<float> crossings;
+      roimask_collect_crossings(vf, n, static_cast<int>(roi->type), mask, crossings);
+      draw(crossings, JIX_anROIMaskCrossingsFloat);
+    }
+  }
+  return mask.result();
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+void JIX_anROIMaskPointsFloat(const float *v, JIX_MEMINT n, const double *rotation, const double origin[3],
+                              const JIX_AN_RASTER *mask, JIX_LONG64 row) {
+  mask_points(v, n, rotation, origin, mask, row);
+}
+void JIX_anROIMaskPointsDouble(const double *v, JIX_MEMINT n, const double *rotation, const double origin[3],
+                               const JIX_AN_RASTER *mask, JIX_LONG64 row) {
+  mask_points(v, n, rotation, origin, mask, row);
+}
+void JIX_anROIMaskPathFloat(const float *v, JIX_MEMINT n, const double *rotation, const double origin[3],
+                            const JIX_AN_RASTER *mask, JIX_LONG64 row) {
+  mask_path(v, n, rotation, origin, mask, row);
+}
+void JIX_anROIMaskPathDouble(const double *v, JIX_MEMINT n, const double *rotation, const double origin[3],
+                             const JIX_AN_RASTER *mask, JIX_LONG64 row) {
+  mask_path(v, n, rotation, origin, mask, row);
+}
+
+int JIX_anROIPlaneCrossingDouble(const double p0[3], const double p1[3], double out[3], double level) {
+  return plane_crossing(p0, p1, out, level);
+}
+int JIX_anROIPlaneCrossingFloat(const float p0[3], const float p1[3], float out[3], double level) {
+  return plane_crossing(p0, p1, out, level);
+}
+
+void JIX_anROIAppendPointDouble(const double p[3], double **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
+  append_point(p, list, count, capacity);
+}
+void JIX_anROIAppendPointFloat(const float p[3], float **list, JIX_MEMINT *count, JIX_MEMINT *capacity) {
+  append_point(p, list, count, capacity);
+}
+
+void JIX_anROIMaskCrossingsDouble(const double *list, JIX_MEMINT count, const double origin[3],
+                                  const JIX_AN_RASTER *mask, int type, JIX_LONG64 row) {
+  mask_crossings(list, count, origin, mask, type, row);
+}
+void JIX_anROIMaskCrossingsFloat(const float *list, JIX_MEMINT count, const double origin[3], const JIX_AN_RASTER *mask,
+                                 int type, JIX_LONG64 row) {
+  mask_crossings(list, count, origin, mask, type, row);
+}
+
+void JIX_anROIRunLengthAppend(JIX_AN_RLE *rle, JIX_ULONG length, JIX_ULONG start) {
+  if (rle->count >= rle->capacity) {
+    JIX_VPTR grown = nullptr;
+    auto *data = reinterpret_cast<JIX_ULONG *>(
+        JIX_MakeTempVector(JIX_TYP_ULONG, rle->capacity + kRunGrowth, JIX_ARR_FILL_NONE, &grown));
+    std::memcpy(data, rle->data, sizeof(JIX_ULONG) * static_cast<size_t>(rle->count));
+    if (rle->var && (rle->var->flags & JIX_VAR_TEMP)) JIX_Deltmp(rle->var);
+    rle->var = grown;
+    rle->data = data;
+    rle->capacity += kRunGrowth;
+  }
+  rle->data[rle->count++] = length;
+  rle->data[rle->count++] = start;
+}
+
+void JIX_anROIRunLengthLine(JIX_AN_RLE *rle, unsigned char *row, JIX_LONG64 width, JIX_LONG64 k) {
+  for (JIX_LONG64 c = 0; c < width;) {
+    if (!row[c]) {
+      ++c;
+      continue;
+    }
+    JIX_LONG64 end = c;
+    while (end + 1 < width && row[end + 1]) ++end;
+    JIX_anROIRunLengthAppend(rle, static_cast<JIX_ULONG>(end - c + 1), static_cast<JIX_ULONG>(k * width + c));
+    c = end + 1;
+  }
+  std::memset(row, 0, static_cast<size_t>(width));
+}
+
+void JIX_anDoubleStepLine(JIX_LONG64 x0, JIX_LONG64 y0, JIX_LONG64 x1, JIX_LONG64 y1, JIX_AN_PLOT_FN plot,
+                          void *target) {
+  const bool swapped = std::llabs(y1 - y0) > std::llabs(x1 - x0);
+  if (swapped) {
+    std::swap(x0, y0);
+    std::swap(x1, y1);
+  }
+  if (x1 < x0) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const JIX_LONG64 dx = x1 - x0, ady = std::llabs(y1 - y0), sy = y1 < y0 ? -1 : 1;
+  plot(x0, y0, swapped, target);
+  if (dx == 0) return;
+  plot(x1, y1, swapped, target);
+  // From both ends towards the middle: the minor offset at distance i from
+  // an end is i * ady / dx rounded, the same from either end, so the line is
+  // symmetric.
+  for (JIX_LONG64 i = 1; 2 * i <= dx; ++i) {
+    const auto off =
+        static_cast<JIX_LONG64>((static_cast<__int128>(2 * i) * ady + dx) / (2 * static_cast<__int128>(dx)));
+    plot(x0 + i, y0 + sy * off, swapped, target);
+    if (x1 - i != x0 + i) plot(x1 - i, y1 - sy * off, swapped, target);
+  }
+}
+
+void JIX_anPlotMaskPixel(JIX_LONG64 a, JIX_LONG64 b, int swapped, void *target) {
+  const auto *t = static_cast<const JIX_AN_PLOT_MASK *>(target);
+  const JIX_LONG64 c = swapped ? b : a, r = swapped ? a : b;
+  if (c >= 0 && c < t->width && r >= 0 && r < t->height) t->data[c + r * t->width] = 255;
+}
+
+void JIX_anPlotLinePixel(JIX_LONG64 a, JIX_LONG64 b, int swapped, void *target) {
+  const auto *t = static_cast<const JIX_AN_PLOT_LINE *>(target);
+  const JIX_LONG64 c = swapped ? b : a, r = swapped ? a : b;
+  if (r == t->row && c >= 0 && c < t->width) t->buffer[c] = 255;
+}
+
+int JIX_anCompareCrossingKeys(const void *p, const void *q) {
+  const double a = static_cast<const JIX_AN_CROSSING_KEY *>(p)->key;
+  const double b = static_cast<const JIX_AN_CROSSING_KEY *>(q)->key;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // extern "C"
