@@ -263,10 +263,14 @@ int32_t CJixInProc::Abort() {
     return 0;
   }
   aborted_ = 1;
-  if (g_core.BailOut)
-    g_core.BailOut(1);
-  while (state_ == 1)
+  // The interpreter starts each statement by clearing an interrupt asked
+  // for before it: one asked for between the hand-over and that start would
+  // be lost, so the request is made again until the statement has returned.
+  while (state_ == 1) {
+    if (g_core.BailOut)
+      g_core.BailOut(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   abort_pending_ = 0;
   aborted_ = 0;
   state_ = 0;
