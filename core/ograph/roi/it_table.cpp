@@ -5,6 +5,8 @@
 // counts include the object.
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroigroup.hpp"
+#include "ograph/roi/grroi.hpp"
+#include "ograph/roi/grroigroup.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/sysrtn.hpp"
@@ -36,6 +38,12 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(anroigroup_init, "JIXANROIGROUP::INIT", 1, 1, 0),
     ROW(anroigroup_containspoints, "JIXANROIGROUP::CONTAINSPOINTS", 2, 4, 0),
     // End of JIXANROIGROUP functions.
+    // JIXGRROI and JIXGRROIGROUP functions.
+    ROW(grroi_init, "JIXGRROI::INIT", 1, 4, kRtnKeywords),
+    ROW(grroi_pickvertex, "JIXGRROI::PICKVERTEX", 4, 4, kRtnKeywords),
+    ROW(grroigroup_init, "JIXGRROIGROUP::INIT", 1, 1, kRtnKeywords),
+    ROW(grroigroup_pickregion, "JIXGRROIGROUP::PICKREGION", 4, 4, kRtnKeywords),
+    // End of JIXGRROI and JIXGRROIGROUP functions.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -83,6 +91,18 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(anroigroup_translate, "JIXANROIGROUP::TRANSLATE", 2, 4, kRtnKeywords),
     ROW(anroigroup_scale, "JIXANROIGROUP::SCALE", 2, 4, kRtnKeywords),
     // End of JIXANROIGROUP procedures.
+    // JIXGRROI and JIXGRROIGROUP procedures.
+    ROW(grroi_cleanup, "JIXGRROI::CLEANUP", 1, 1, 0),
+    ROW(grroi_setproperty, "JIXGRROI::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroi_getproperty, "JIXGRROI::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroi_drawself, "JIXGRROI::DRAWSELF", 3, 3, 0),
+    ROW(grroigroup_cleanup, "JIXGRROIGROUP::CLEANUP", 1, 1, 0),
+    ROW(grroigroup_add, "JIXGRROIGROUP::ADD", 2, 2, kRtnKeywords),
+    ROW(grroigroup_remove, "JIXGRROIGROUP::REMOVE", 1, 2, kRtnKeywords),
+    ROW(grroigroup_setproperty, "JIXGRROIGROUP::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroigroup_getproperty, "JIXGRROIGROUP::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroigroup_drawself, "JIXGRROIGROUP::DRAWSELF", 3, 3, 0),
+    // End of JIXGRROI and JIXGRROIGROUP procedures.
 };
 
 #undef ROW
