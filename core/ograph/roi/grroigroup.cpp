@@ -402,9 +402,7 @@ int JIX_igROIGroupInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, GrGraphicSetK
   gr_roigroup_part(obj)->version = kGrRoiGroupVersion;
   // 4.
   if (kw->gr.it.register_given && kw->gr.it.register_properties) {
-    UCHAR one = 1;
-    JIX_VPTR args[3] = {JIX_GettmpObjRef(id), JIX_StrToSTRING("COLOR"), JIX_Gettmp()};
-    JIX_StoreScalar(args[2], JIX_TYP_BYTE, &one);
+    JIX_VPTR args[3] = {JIX_GettmpObjRef(id), JIX_StrToSTRING("COLOR"), JIX_GettmpByte(1)};
     char argk[] = "\0\0HIDE\0";
     try {
       JIX_itComponentSetPropAttribute(3, args, argk);
