@@ -221,6 +221,11 @@ bool gr_is_roi(JIX_HEAPVAR *obj) { return gr_has_class(obj, kPredef_JIXGRROI); }
 
 GrRoiView *gr_roi_part(JIX_HEAPVAR *obj) { return atom_part<GrRoiView>(obj, "JIXGRROI_TOP"); }
 
+const JIX_KW_ITEM kGrRoiPickKeywords[] = {
+    {"DISTANCE", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GrRoiPickKw, distance)},
+    {"PATH", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(GrRoiPickKw, path)},
+    {nullptr, 0, 0, 0, nullptr, nullptr}};
+
 JIX_HEAPVAR *grroi_pick_object(JIX_VPTR arg, const char *position, PredefIdent cls, const char *class_name) {
   if (arg->type != JIX_TYP_OBJREF || (arg->flags & JIX_VAR_STRUCT)) JIX_MessageVE_REQOBJREF(arg, MSG_LONGJMP);
   if (arg->flags & JIX_VAR_ARRAY) JIX_Message(JIX_M_OBJREF_NOTSCALAR, MSG_LONGJMP, JIX_VarName(arg));
@@ -355,17 +360,8 @@ void grroi_drawself(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR grroi_pickvertex(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR distance;
-    JIX_VPTR path;
-  };
-  static const JIX_KW_ITEM table[] = {
-      {"DISTANCE", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, distance)},
-      {"PATH", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, path)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
   // 1.
-  auto &&[kw, plain, n] = KwArgs<Kw>(argc, argv, argk, table, 1, 4);
+  auto &&[kw, plain, n] = KwArgs<GrRoiPickKw>(argc, argv, argk, kGrRoiPickKeywords, 1, 4);
   JIX_HEAPVAR *self = JIX_ObjValidate(self_of(plain[0])->hvid, MSG_LONGJMP);
   const JIX_HVID id = self->hvid;
   // 2, 3, 4.

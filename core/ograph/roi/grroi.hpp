@@ -88,6 +88,14 @@ void grroi_getproperty(int argc, JIX_VPTR argv[], char *argk);
 void grroi_drawself(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR grroi_pickvertex(int argc, JIX_VPTR argv[], char *argk);
 
+// The keywords of the picking methods: DISTANCE (output) and PATH.
+struct GrRoiPickKw {
+  JIX_KW_RESULT_FIRST_FIELD;
+  JIX_VPTR distance;
+  JIX_VPTR path;
+};
+extern const JIX_KW_ITEM kGrRoiPickKeywords[];
+
 // The checks of a picking method's destination (argument "1", class
 // JIXgrSrcDest) and view ("2", JIXgrView) arguments, and of its window
 // position (a two-element vector, converted to FLOAT) and PATH keyword

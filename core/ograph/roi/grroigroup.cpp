@@ -302,16 +302,7 @@ void grroigroup_drawself(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR grroigroup_pickregion(int argc, JIX_VPTR argv[], char *argk) {
-  struct Kw {
-    JIX_KW_RESULT_FIRST_FIELD;
-    JIX_VPTR distance;
-    JIX_VPTR path;
-  };
-  static const JIX_KW_ITEM table[] = {
-      {"DISTANCE", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, distance)},
-      {"PATH", 0, 1, JIX_KW_VIN | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Kw, path)},
-      {nullptr, 0, 0, 0, nullptr, nullptr}};
-  auto &&[kw, plain, n] = KwArgs<Kw>(argc, argv, argk, table, 1, 4);
+  auto &&[kw, plain, n] = KwArgs<GrRoiPickKw>(argc, argv, argk, kGrRoiPickKeywords, 1, 4);
   // 1.
   JIX_HVID chosen = 0;
   double chosen_distance = -1.0;
