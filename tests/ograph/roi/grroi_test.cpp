@@ -175,7 +175,7 @@ TEST_F(GrRoi, DrawSelfCallsInOrder) {
   EXPECT_TRUE(calls("Create").empty());
   EXPECT_EQ(drawself("r", d).front(), "PushName");
   run("r->setproperty, LINESTYLE=6");
-  const std::vector<std::string> names = drawself("r", d);
+  drawself("r", d);
   EXPECT_EQ(d.rec().count("DrawPolyline"), 0);
   EXPECT_EQ(d.rec().count("SetLineStyle"), 2);
   EXPECT_TRUE(calls("Create").empty());
