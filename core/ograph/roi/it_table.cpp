@@ -5,6 +5,8 @@
 // counts include the object.
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroigroup.hpp"
+#include "ograph/roi/grroi.hpp"
+#include "ograph/roi/grroigroup.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itmethods.hpp"
 #include "ograph/roi/roigroupmask.hpp"
@@ -44,6 +46,12 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(anroigroup_computemask, "JIXANROIGROUP::COMPUTEMASK", 1, 1, kRtnKeywords),
     ROW(anroigroup_computemesh, "JIXANROIGROUP::COMPUTEMESH", 3, 3, kRtnKeywords),
     // End of region and region-group masks and meshes.
+    // JIXGRROI and JIXGRROIGROUP functions.
+    ROW(grroi_init, "JIXGRROI::INIT", 1, 4, kRtnKeywords),
+    ROW(grroi_pickvertex, "JIXGRROI::PICKVERTEX", 4, 4, kRtnKeywords),
+    ROW(grroigroup_init, "JIXGRROIGROUP::INIT", 1, 1, kRtnKeywords),
+    ROW(grroigroup_pickregion, "JIXGRROIGROUP::PICKREGION", 4, 4, kRtnKeywords),
+    // End of JIXGRROI and JIXGRROIGROUP functions.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -91,6 +99,18 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(anroigroup_translate, "JIXANROIGROUP::TRANSLATE", 2, 4, kRtnKeywords),
     ROW(anroigroup_scale, "JIXANROIGROUP::SCALE", 2, 4, kRtnKeywords),
     // End of JIXANROIGROUP procedures.
+    // JIXGRROI and JIXGRROIGROUP procedures.
+    ROW(grroi_cleanup, "JIXGRROI::CLEANUP", 1, 1, 0),
+    ROW(grroi_setproperty, "JIXGRROI::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroi_getproperty, "JIXGRROI::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroi_drawself, "JIXGRROI::DRAWSELF", 3, 3, 0),
+    ROW(grroigroup_cleanup, "JIXGRROIGROUP::CLEANUP", 1, 1, 0),
+    ROW(grroigroup_add, "JIXGRROIGROUP::ADD", 2, 2, kRtnKeywords),
+    ROW(grroigroup_remove, "JIXGRROIGROUP::REMOVE", 1, 2, kRtnKeywords),
+    ROW(grroigroup_setproperty, "JIXGRROIGROUP::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroigroup_getproperty, "JIXGRROIGROUP::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(grroigroup_drawself, "JIXGRROIGROUP::DRAWSELF", 3, 3, 0),
+    // End of JIXGRROI and JIXGRROIGROUP procedures.
 };
 
 #undef ROW

@@ -206,13 +206,10 @@ GrAddItems gr_add_items(int argc, JIX_VPTR argv[], char *argk, bool with_alias) 
   return {items, ids, elements(items)};
 }
 
-void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
+void gr_remove_parents(int argc, JIX_VPTR argv[], char *argk, ContainerPart *c, JIX_HVID target) {
   KwScope<RemoveKw> scope;
   JIX_VPTR plain[2] = {nullptr, nullptr};
   const int n = remove_keywords(argc, argv, argk, plain, &scope.kw);
-  JIX_HEAPVAR *self = self_of(plain[0]);
-  JIX_HVID target = self->hvid;
-  ContainerPart *c = &gr_container_part(self)->list;
   if (c->count <= 0) return;
   if (scope.kw.all && scope.kw.position) JIX_Message(JIX_M_KEYWORD_EXCLUSIVE, MSG_LONGJMP, "ALL and POSITION");
   // The members about to leave, as the generic removal will pick them.
@@ -244,6 +241,13 @@ void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
     m->parent = 0;
     JIX_HeapDecrRefCount(&target, 1);
   }
+}
+
+void gr_container_remove(int argc, JIX_VPTR argv[], char *argk) {
+  JIX_HEAPVAR *self = self_of(argv[0]);
+  ContainerPart *c = &gr_container_part(self)->list;
+  if (c->count <= 0) return;
+  gr_remove_parents(argc, argv, argk, c, self->hvid);
   JIX_ContainerRemove(argc, argv, argk);
 }
 

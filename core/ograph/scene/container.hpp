@@ -53,6 +53,12 @@ JIX_VPTR gr_container_init(int argc, JIX_VPTR argv[], char *argk);
 void gr_container_cleanup(int argc, JIX_VPTR argv[], char *argk);
 void gr_container_add(int argc, JIX_VPTR argv[], char *argk);
 void gr_container_remove(int argc, JIX_VPTR argv[], char *argk);
+
+// The first step of a REMOVE of a container of graphics c (self target):
+// the arguments checked (ALL with POSITION, the objects, the position) and
+// every member about to leave whose PARENT is target released from it.
+// Nothing for an empty list. The removal itself is the caller's.
+void gr_remove_parents(int argc, JIX_VPTR argv[], char *argk, ContainerPart *c, JIX_HVID target);
 JIX_VPTR gr_container_getbyname(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix
