@@ -15,6 +15,7 @@
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
+#include "files/sfile.hpp"
 #include "windows/winsys.hpp"
 
 namespace {
@@ -26,6 +27,12 @@ const char *const kTextMemory = "EPS text memory";
 constexpr JIX_LONG kTextCapacity = 65536;
 
 emf::Metafile *metafile_of(const JIX_DS_VECTOR_STATE &vs) { return static_cast<emf::Metafile *>(vs.metafile_dc); }
+
+void delete_metafile(JIX_DS_VECTOR_STATE &vs) {
+  std::unique_ptr<emf::Metafile> mf(metafile_of(vs));
+  vs.metafile_dc = nullptr;
+  vs.metafile = nullptr;
+}
 
 void free_text(JIX_DS_VECTOR_STATE &vs) {
   if (vs.text) JIX_MemFree(vs.text, kTextMemory, MSG_RET);
@@ -394,6 +401,25 @@ class EmfWriter {
 }  // namespace
 
 namespace jix {
+
+void win_vector_discard(JIX_DS_CONTEXT *ctx) {
+  JIX_DS_VECTOR_STATE &vs = ctx->vector;
+  if (vs.stream) {
+    JIX_SFILE *s = vs.stream;
+    vs.stream = nullptr;
+    JIX_SFileClose(s, 1, nullptr, MSG_SUPPRESS, nullptr);
+  }
+  free_text(vs);
+  delete_metafile(vs);
+  // Feedback begun and never ended: its end slot, with nowhere left to
+  // write, leaves feedback mode and frees what it holds (an overflow
+  // begins again with an empty buffer, which the second call ends).
+  for (int i = 0; i < 2 && ctx->feedback_buffer; ++i) {
+    JIX_ERRSTATE ignored{};
+    JIX_LONG rect[4] = {0, 0, 0, 0};
+    if (ctx->table->EndFeedback(ctx, rect, MSG_SUPPRESS, &ignored)) break;
+  }
+}
 
 std::vector<uint32_t> emf_pen_style(int pattern, int factor) {
   const unsigned p = static_cast<unsigned>(pattern) & 0xFFFFu;

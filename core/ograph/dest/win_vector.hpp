@@ -39,6 +39,10 @@ JIX_END_DECLS
 
 namespace jix {
 
+// Drops an output that a failed drawing left open: the EPS file is closed,
+// the text buffer and the metafile freed, nothing reaches the clipboard;
+// feedback mode is left and its buffer freed.
+void win_vector_discard(JIX_DS_CONTEXT *ctx);
 // The pen style array of a 16-bit line pattern (bit 0 first) and factor.
 std::vector<uint32_t> emf_pen_style(int pattern, int factor);
 
