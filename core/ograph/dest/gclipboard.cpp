@@ -141,11 +141,17 @@ void draw_pixels(JIX_HVID id, const DrawKw &kw, const std::string &file, int arg
   const bool indexed = sd->colormodel == 1;
   JIX_ERRSTATE es{};
   int allocated = 0;
-  auto *pixels = static_cast<UCHAR *>(read_pixels(ctx, w, h, indexed, 4, nullptr, &allocated, MSG_LONGJMP, &es));
+  auto *pixels = static_cast<UCHAR *>(read_pixels(ctx, w, h, indexed, 4, nullptr, &allocated, MSG_SUPPRESS, &es));
   auto free_pixels = [&](int action) {
     if (pixels && allocated) JIX_MemFree(pixels, "image data", action);
     pixels = nullptr;
   };
+  if (!pixels) {
+    // The context goes back before the read's failure is raised.
+    JIX_igSrcDestAcquire(sd, 0, MSG_INFO, nullptr);
+    if (es.global_code) JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
+    JIX_Message(JIX_M_TV_CNTREAD, MSG_LONGJMP, "");
+  }
   UCHAR *lut = nullptr;
   JIX_LONG entries = 0;
   int lut_allocated = 0;
@@ -163,7 +169,6 @@ void draw_pixels(JIX_HVID id, const DrawKw &kw, const std::string &file, int arg
     free_pixels(MSG_INFO);
     JIX_MessageThrowErrstate(MSG_LONGJMP, &es);
   }
-  if (!pixels) JIX_Message(JIX_M_TV_CNTREAD, MSG_LONGJMP, "");
   const double resolution[2] = {sd->resolution[0], sd->resolution[1]};
   try {
     JIX_WinExportImage(pixels, static_cast<int>(w), static_cast<int>(h), indexed ? 1 : 0, planes, 256, resolution,

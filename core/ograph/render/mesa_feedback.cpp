@@ -421,9 +421,10 @@ int JIX_MesaBeginFeedback(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstat
 
 int JIX_MesaEndFeedback(JIX_DS_CONTEXT *ctx, void *rect, int action, JIX_ERRSTATE *errstate) {
   JIX_DS_VECTOR_STATE &vs = ctx->vector;
-  const GLint n = glRenderMode(GL_RENDER);
   auto *buffer = static_cast<float *>(ctx->feedback_buffer);
-  if (n < 0 || !buffer) {
+  if (!buffer) return 1;  // no feedback was begun
+  const GLint n = glRenderMode(GL_RENDER);
+  if (n < 0) {
     free_buffer(ctx);
     vs.feedback_size += kGrowthFloats;
     buffer = alloc_buffer(vs.feedback_size, MSG_SUPPRESS, errstate);
