@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace jix::emf {
 namespace {
@@ -120,6 +121,20 @@ Object create_pen(uint32_t style, int32_t width, Color color) {
   return add_object(Kind::kPen, kCreatePen, std::move(f));
 }
 
+Object create_ext_pen(uint32_t style, int32_t width, Color color, const std::vector<uint32_t> &user_style) {
+  std::vector<uint8_t> f;
+  // No brush bitmap: its offsets and sizes are 0.
+  for (int i = 0; i < 4; i++) put32(f, 0);
+  put32(f, style);
+  puti(f, width);
+  put32(f, 0);  // solid brush
+  put32(f, color);
+  put32(f, 0);  // no hatch
+  put32(f, static_cast<uint32_t>(user_style.size()));
+  for (uint32_t v : user_style) put32(f, v);
+  return add_object(Kind::kPen, kExtCreatePen, std::move(f));
+}
+
 Object create_solid_brush(Color color) {
   std::vector<uint8_t> f;
   put32(f, 0);  // solid
@@ -174,9 +189,13 @@ Metafile::~Metafile() = default;
 bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h, int32_t width_px,
                       int32_t height_px, const std::string &application, const std::string &title) {
   file_.reset();
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  file_.reset(f);
+  in_memory_ = path.empty();
+  bytes_.clear();
+  if (!in_memory_) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    file_.reset(f);
+  }
   body_.clear();
   records_ = 0;
   frame_w_ = frame_w;
@@ -198,7 +217,7 @@ bool Metafile::create(const std::string &path, int32_t frame_w, int32_t frame_h,
 }
 
 bool Metafile::close() {
-  if (!file_) return true;
+  if (!is_open()) return true;
   Record eof(kEof);
   eof.u32(0).u32(16).u32(20);  // no palette; its offset; the record's size
   add(eof);
@@ -241,6 +260,15 @@ bool Metafile::close() {
   set32(h, 4, static_cast<uint32_t>(h.size()));
   set32(h, bytes_at, static_cast<uint32_t>(h.size() + body_.size()));
 
+  if (in_memory_) {
+    in_memory_ = false;
+    bytes_ = std::move(h);
+    bytes_.insert(bytes_.end(), body_.begin(), body_.end());
+    body_.clear();
+    body_.shrink_to_fit();
+    recorded_.clear();
+    return true;
+  }
   std::FILE *f = file_.release();
   bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size();
   ok = ok && std::fwrite(body_.data(), 1, body_.size(), f) == body_.size();
@@ -430,6 +458,104 @@ void Metafile::text_out(Point p, const char *text, const std::vector<int32_t> &a
   r.bytes(chars);
   for (uint32_t i = 0; i < n; i++) r.i32(i < advances.size() ? advances[i] : 0);
   add(r);
+}
+
+void Metafile::ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Record r(kEllipse);
+  r.rect(left, top, right, bottom);
+  add(r);
+}
+
+namespace {
+int16_t short_of(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
+}  // namespace
+
+void Metafile::polyline16(const std::vector<Point> &points) {
+  if (points.empty()) return;
+  const Box x = box_of(points);
+  Record r(kPolyline16);
+  r.rect(x.l, x.t, x.r, x.b).u32(static_cast<uint32_t>(points.size()));
+  for (const Point &p : points) {
+    put16(r.b, static_cast<uint16_t>(short_of(p.x)));
+    put16(r.b, static_cast<uint16_t>(short_of(p.y)));
+  }
+  add(r);
+}
+
+bool Metafile::polygon16(const std::vector<Point> &points) {
+  if (points.size() < 2) return false;
+  const Box x = box_of(points);
+  Record r(kPolygon16);
+  r.rect(x.l, x.t, x.r, x.b).u32(static_cast<uint32_t>(points.size()));
+  for (const Point &p : points) {
+    put16(r.b, static_cast<uint16_t>(short_of(p.x)));
+    put16(r.b, static_cast<uint16_t>(short_of(p.y)));
+  }
+  add(r);
+  return true;
+}
+
+void Metafile::set_map_mode(uint32_t mode) {
+  Record r(kSetMapMode);
+  r.u32(mode);
+  add(r);
+}
+
+void Metafile::set_window_ext(int32_t cx, int32_t cy) {
+  Record r(kSetWindowExtEx);
+  r.i32(cx).i32(cy);
+  add(r);
+}
+
+void Metafile::set_viewport_ext(int32_t cx, int32_t cy) {
+  Record r(kSetViewportExtEx);
+  r.i32(cx).i32(cy);
+  add(r);
+}
+
+void Metafile::set_world_transform(const float xform[6]) {
+  Record r(kSetWorldTransform);
+  for (int i = 0; i < 6; i++) {
+    uint32_t bits;
+    std::memcpy(&bits, &xform[i], 4);
+    r.u32(bits);
+  }
+  add(r);
+}
+
+void Metafile::set_bk_mode(uint32_t mode) {
+  Record r(kSetBkMode);
+  r.u32(mode);
+  add(r);
+}
+
+void Metafile::set_graphics_mode(uint32_t mode) {
+  Record r(kSetGraphicsMode);
+  r.u32(mode);
+  add(r);
+}
+
+void Metafile::save_dc() {
+  Record r(kSaveDC);
+  add(r);
+}
+
+void Metafile::intersect_clip_rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  Record r(kIntersectClipRect);
+  r.rect(left, top, right, bottom);
+  add(r);
+}
+
+void Metafile::restore_dc() {
+  Record r(kRestoreDC);
+  r.i32(-1);
+  add(r);
+  // The reader goes back to the objects selected at the save; select the
+  // current ones again so that both agree.
+  const Object pen = pen_, brush = brush_, font = font_;
+  select(pen);
+  select(brush);
+  select(font);
 }
 
 }  // namespace jix::emf

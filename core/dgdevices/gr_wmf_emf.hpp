@@ -30,6 +30,15 @@ constexpr Object kDeviceDefaultFont = kStock | 14;
 // Pen styles.
 constexpr uint32_t kPenSolid = 0;
 constexpr uint32_t kPenNull = 5;
+constexpr uint32_t kPenUserStyle = 7;
+constexpr uint32_t kPenEndcapSquare = 0x100;
+constexpr uint32_t kPenGeometric = 0x10000;
+// Mapping, background and graphics modes.
+constexpr uint32_t kMapAnisotropic = 8;
+constexpr uint32_t kBkTransparent = 1;
+constexpr uint32_t kBkOpaque = 2;
+constexpr uint32_t kGraphicsCompatible = 1;
+constexpr uint32_t kGraphicsAdvanced = 2;
 // Text alignment: the reference point is on the baseline.
 constexpr uint32_t kAlignBaseline = 24;
 // Colour uses of bitmaps, and the copying raster operation.
@@ -41,22 +50,35 @@ enum RecordType : uint32_t {
   kHeader = 1,
   kPolygon = 3,
   kPolyline = 4,
+  kSetWindowExtEx = 9,
+  kSetViewportExtEx = 11,
   kEof = 14,
   kSetPixelV = 15,
+  kSetMapMode = 17,
+  kSetBkMode = 18,
   kSetTextAlign = 22,
   kSetTextColor = 24,
   kSetBkColor = 25,
   kMoveToEx = 27,
+  kIntersectClipRect = 30,
+  kSaveDC = 33,
+  kRestoreDC = 34,
+  kSetWorldTransform = 35,
   kSelectObject = 37,
   kCreatePen = 38,
   kCreateBrushIndirect = 39,
   kDeleteObject = 40,
+  kEllipse = 42,
   kRectangle = 43,
   kLineTo = 54,
+  kSetGraphicsMode = 67,
   kStretchDIBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutW = 84,
+  kPolygon16 = 86,
+  kPolyline16 = 87,
   kCreateDIBPatternBrushPt = 94,
+  kExtCreatePen = 95,
 };
 
 struct Point {
@@ -87,6 +109,9 @@ struct LogFont {
 // The object table. Creating never fails; deleting a stock object or an
 // unknown one does nothing and returns false.
 Object create_pen(uint32_t style, int32_t width, Color color);
+// A pen of the extended kind (style with kPenGeometric, end caps, and
+// kPenUserStyle with the lengths of its dashes and gaps in user_style).
+Object create_ext_pen(uint32_t style, int32_t width, Color color, const std::vector<uint32_t> &user_style);
 Object create_solid_brush(Color color);
 Object create_pattern_brush(const Dib &dib);
 Object create_font(const LogFont &font);
@@ -111,13 +136,16 @@ class Metafile {
   // Creates the file (replacing one of that name) for a picture of frame
   // width x height in 0.01 mm and a pixel area width_px x height_px; the
   // description holds the two texts. False (errno set) when the file cannot
-  // be made.
+  // be made. An empty path makes the metafile in memory: close() then
+  // leaves its bytes in bytes().
   bool create(const std::string &path, int32_t frame_w, int32_t frame_h, int32_t width_px, int32_t height_px,
               const std::string &application, const std::string &title);
   // Writes the header, the records and the end record and closes the file;
   // false (errno set) when writing fails. The metafile is closed either way.
   bool close();
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_ != nullptr || in_memory_; }
+  // The whole metafile made in memory, after close().
+  const std::vector<uint8_t> &bytes() const { return bytes_; }
   size_t record_count() const { return records_; }
 
   // Selects the object, recording its creation first when this metafile
@@ -143,6 +171,24 @@ class Metafile {
                       uint32_t rop);
   // Text (Latin-1 bytes) at p with the advance of each character.
   void text_out(Point p, const char *text, const std::vector<int32_t> &advances, int32_t ascent, int32_t descent);
+  // An ellipse filled with the brush and outlined with the pen, inside the
+  // box (right and bottom outside it).
+  void ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The 16-bit forms of polyline and polygon (coordinates cut to 16 bits).
+  void polyline16(const std::vector<Point> &points);
+  bool polygon16(const std::vector<Point> &points);
+  void set_map_mode(uint32_t mode);
+  void set_window_ext(int32_t cx, int32_t cy);
+  void set_viewport_ext(int32_t cx, int32_t cy);
+  // eM11, eM12, eM21, eM22, eDx, eDy.
+  void set_world_transform(const float xform[6]);
+  void set_bk_mode(uint32_t mode);
+  void set_graphics_mode(uint32_t mode);
+  // The clip rectangle, kept between save_dc and restore_dc; after the
+  // restore the objects selected now are selected again.
+  void save_dc();
+  void intersect_clip_rect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void restore_dc();
 
  private:
   struct Recorded {
@@ -156,6 +202,8 @@ class Metafile {
     void operator()(std::FILE *f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FileClose> file_;
+  bool in_memory_ = false;
+  std::vector<uint8_t> bytes_;  // the closed metafile made in memory
   std::vector<uint8_t> body_;  // the records after the header
   size_t records_ = 0;
   int32_t frame_w_ = 0, frame_h_ = 0, width_px_ = 0, height_px_ = 0;

@@ -27,9 +27,13 @@ NAMES = {
     37: "SELECTOBJECT", 38: "CREATEPEN", 39: "CREATEBRUSHINDIRECT",
     40: "DELETEOBJECT", 43: "RECTANGLE", 54: "LINETO", 81: "STRETCHDIBITS",
     82: "EXTCREATEFONTINDIRECTW", 84: "EXTTEXTOUTW", 94: "CREATEDIBPATTERNBRUSHPT",
+    9: "SETWINDOWEXTEX", 11: "SETVIEWPORTEXTEX", 17: "SETMAPMODE", 18: "SETBKMODE",
+    30: "INTERSECTCLIPRECT", 33: "SAVEDC", 34: "RESTOREDC", 35: "SETWORLDTRANSFORM",
+    42: "ELLIPSE", 67: "SETGRAPHICSMODE", 86: "POLYGON16", 87: "POLYLINE16", 95: "EXTCREATEPEN",
 }
 FIXED = {14: 20, 15: 20, 22: 12, 24: 12, 25: 12, 27: 16, 54: 16, 37: 12,
-         38: 28, 39: 24, 40: 12, 43: 24, 82: 104}
+         38: 28, 39: 24, 40: 12, 43: 24, 82: 104,
+         9: 16, 11: 16, 17: 12, 18: 12, 30: 24, 33: 8, 34: 12, 35: 32, 42: 24, 67: 12}
 STOCK = 0x80000000
 
 
@@ -116,6 +120,37 @@ def dump(path):
             ys = [p[1] for p in pts]
             need(n == 0 or box == (min(xs), min(ys), max(xs), max(ys)), name + " bounds " + str(box))
             line += " " + " ".join("%d,%d" % p for p in pts)
+        elif typ in (86, 87):
+            need(rsize >= 28, name + " too short")
+            box = struct.unpack_from("<4i", data, f)
+            (n,) = struct.unpack_from("<I", data, f + 16)
+            need(rsize == (28 + 4 * n + 3) // 4 * 4, "%s of %d points in %d bytes" % (name, n, rsize))
+            pts = [struct.unpack_from("<2h", data, f + 20 + 4 * i) for i in range(n)]
+            xs = [p[0] for p in pts]
+            ys = [p[1] for p in pts]
+            need(n == 0 or box == (min(xs), min(ys), max(xs), max(ys)), name + " bounds " + str(box))
+            line += " " + " ".join("%d,%d" % p for p in pts)
+        elif typ in (9, 11):
+            line += " %d,%d" % struct.unpack_from("<2i", data, f)
+        elif typ in (17, 18, 67):
+            line += " %d" % struct.unpack_from("<I", data, f)
+        elif typ == 34:
+            line += " %d" % struct.unpack_from("<i", data, f)
+        elif typ in (30, 42):
+            line += " %d,%d,%d,%d" % struct.unpack_from("<4i", data, f)
+        elif typ == 35:
+            line += " " + ",".join("%g" % v for v in struct.unpack_from("<6f", data, f))
+        elif typ == 95:
+            (h, offbmi, cbbmi, offbits, cbbits, style, w, bstyle, c, hatch, n) = struct.unpack_from(
+                "<11I", data, f)
+            need(not h & STOCK and h > 0, "creation into handle %d" % h)
+            need(h not in live, "handle %d created twice" % h)
+            need(offbmi == 0 and cbbmi == 0 and offbits == 0 and cbbits == 0, "pen without a brush bitmap")
+            need(rsize == 52 + 4 * n, "EXTCREATEPEN of %d style entries in %d bytes" % (n, rsize))
+            live[h] = name
+            used_max = max(used_max, h)
+            entries = struct.unpack_from("<%dI" % n, data, f + 44)
+            line += " %d style=%#x width=%d %s entries=%s" % (h, style, w, color(c), ",".join(map(str, entries)))
         elif typ == 14:
             (npal, offpal, last_size) = struct.unpack_from("<3I", data, f)
             need(npal == 0 and offpal == 16 and last_size == 20, "EOF fields")

@@ -78,17 +78,17 @@ void pixel_size(JIX_GR_SRCDEST_DATA *sd, const GrBufferData *b, JIX_LONG max[4],
 }
 
 // Reports a size above the maximum (index 0 width, 1 height) and clamps it.
-void clamp_axis(JIX_LONG *size, JIX_LONG max, int index, int action, JIX_ERRSTATE *es) {
+void clamp_axis(const BufferKind &kind, JIX_LONG *size, JIX_LONG max, int index, int action, JIX_ERRSTATE *es) {
   if (*size <= max) return;
-  JIX_MessageSyscode2(JIX_M_GR2_BADDESTDIM, 0, 0, action, es, "Buffer", index, static_cast<int>(max));
+  JIX_MessageSyscode2(JIX_M_GR2_BADDESTDIM, 0, 0, action, es, kind.name, index, static_cast<int>(max));
   *size = max;
 }
 
 // Takes the frame buffer's size from the device into CLIENTDIMENSIONS and
 // DIMENSIONS (converted back to UNITS).
-void take_size(JIX_HEAPVAR *obj, const JIX_LONG max[4]) {
+void take_size(const BufferKind &kind, JIX_HEAPVAR *obj, const JIX_LONG max[4]) {
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  GrBufferData *b = gr_buffer_data(obj);
+  GrBufferData *b = gr_buffer_data(obj, kind);
   JIX_LONG rect[4] = {0, 0, 0, 0};
   table_of(sd)->GetDimensions(context_of(sd), rect);
   sd->clientdimensions[0] = static_cast<float>(rect[2]);
@@ -106,44 +106,51 @@ void store_floats(JIX_VPTR out, const float *v) {
 }
 
 // Runs RESTORE when the object came from a SAVE file: false when that failed.
-bool restored(JIX_HEAPVAR *obj) {
+bool restored(const BufferKind &kind, JIX_HEAPVAR *obj) {
   if (!(obj->flags & JIX_HV_STALE)) return true;
-  return JIX_igBufferRestore(obj, 0, MSG_LONGJMP, nullptr) != 0;
+  return buffer_part_restore(kind, obj, 0, MSG_LONGJMP, nullptr) != 0;
 }
 
 }  // namespace
 
-GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj) {
-  const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, "JIXGRBUFFER_TOP", MSG_LONGJMP, nullptr);
+const BufferKind kBufferKind = {"Buffer", "JIXGRBUFFER_TOP", false, true};
+const BufferKind kClipboardKind = {"Clipboard", "JIXGRCLIPBOARD_TOP", true, false};
+
+GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj, const BufferKind &kind) {
+  const JIX_MEMINT offset = JIX_StructTagInfoByName(obj->var.value.s.sdef, kind.top_tag, MSG_LONGJMP, nullptr);
   return reinterpret_cast<GrBufferData *>(obj->var.value.s.arr->data + offset);
 }
 
-JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) {
+GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj) { return gr_buffer_data(obj, kBufferKind); }
+
+JIX_VPTR buffer_kind_init(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR result = JIX_GettmpLong(1);
   auto &&[kw, plain, nplain] = KwArgs<BufferSetKw>(argc, argv, argk, set_table().data(), kItMaskInit);
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_ObjValidate(self->hvid, MSG_LONGJMP);
-  JIX_igBufferInit(self, argc, argv, &kw, MSG_LONGJMP, nullptr);
+  buffer_part_init(kind, self, argc, argv, &kw, MSG_LONGJMP, nullptr);
   return result;
 }
 
-void buffer_cleanup(int, JIX_VPTR argv[], char *) { JIX_igBufferCleanup(self_of(argv[0]), MSG_LONGJMP, nullptr); }
-
-JIX_VPTR buffer_restore(int, JIX_VPTR argv[], char *) {
-  return JIX_GettmpLong(JIX_igBufferRestore(self_of(argv[0]), 0, MSG_LONGJMP, nullptr));
+void buffer_kind_cleanup(const BufferKind &kind, JIX_VPTR argv[]) {
+  buffer_part_cleanup(kind, self_of(argv[0]), MSG_LONGJMP, nullptr);
 }
 
-void buffer_setproperty(int argc, JIX_VPTR argv[], char *argk) {
+JIX_VPTR buffer_kind_restore(const BufferKind &kind, JIX_VPTR argv[]) {
+  return JIX_GettmpLong(buffer_part_restore(kind, self_of(argv[0]), 0, MSG_LONGJMP, nullptr));
+}
+
+void buffer_kind_setproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<BufferSetKw>(argc, argv, argk, set_table().data(), kItMaskSet);
   JIX_HEAPVAR *self = self_of(argv[0]);
-  if (!restored(self)) return;
-  JIX_igBufferSetProperty(self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
+  if (!restored(kind, self)) return;
+  buffer_part_setproperty(kind, self, &kw, 0, nullptr, MSG_LONGJMP, nullptr);
 }
 
-void buffer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
+void buffer_kind_getproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<BufferGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
-  if (!restored(self)) return;
+  if (!restored(kind, self)) return;
   JIX_VPTR all = nullptr;
   if (kw.sd.it.all) {
     auto type = [](int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); };
@@ -164,13 +171,13 @@ void buffer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
                                  {nullptr, nullptr, nullptr, 0}};
     int map[13];
     std::memcpy(map, kBufferAllTags, sizeof map);
-    JIX_igBufferAllStructDims(self, dims, map, tags);
+    buffer_part_all_struct_dims(self, dims, map, tags);
     JIX_MEMINT one = 1;
     JIX_STRUCT_DEF *sdef = nullptr;
     make_anonymous_temp(tags, 1, &one, &all, &sdef);
   }
   try {
-    JIX_igBufferGetProperty(self, &kw, all, all ? kBufferAllTags : nullptr, MSG_LONGJMP, nullptr);
+    buffer_part_getproperty(kind, self, &kw, all, all ? kBufferAllTags : nullptr, MSG_LONGJMP, nullptr);
   } catch (...) {
     if (all) JIX_Deltmp(all);
     throw;
@@ -178,23 +185,27 @@ void buffer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (all) JIX_VarCopy(all, kw.sd.it.all);
 }
 
-}  // namespace jix
+JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) { return buffer_kind_init(kBufferKind, argc, argv, argk); }
+void buffer_cleanup(int, JIX_VPTR argv[], char *) { buffer_kind_cleanup(kBufferKind, argv); }
+JIX_VPTR buffer_restore(int, JIX_VPTR argv[], char *) { return buffer_kind_restore(kBufferKind, argv); }
+void buffer_setproperty(int argc, JIX_VPTR argv[], char *argk) {
+  buffer_kind_setproperty(kBufferKind, argc, argv, argk);
+}
+void buffer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
+  buffer_kind_getproperty(kBufferKind, argc, argv, argk);
+}
 
-using namespace jix;
-
-extern "C" {
-
-int JIX_igBufferInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, BufferSetKw *kw, int action,
+int buffer_part_init(const BufferKind &kind, JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, BufferSetKw *kw, int action,
                      JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   JIX_ERRSTATE *es = errstate ? errstate : &local;
   const JIX_HVID id = obj->hvid;
-  gr_buffer_data(obj)->version = kBufferVersion;
+  gr_buffer_data(obj, kind)->version = kBufferVersion;
   int failed = 0;
   if (JIX_igSrcDestInit(obj, argc, argv, &kw->sd, kDriver, MSG_SUPPRESS, es)) {
     obj = JIX_HeapVarHashFind(id);
     if (!obj) return 0;
-    GrBufferData *b = gr_buffer_data(obj);
+    GrBufferData *b = gr_buffer_data(obj, kind);
     JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
     b->units = 0;
     sd->resolution[0] = sd->resolution[1] = kDefaultResolution;
@@ -202,31 +213,31 @@ int JIX_igBufferInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, BufferSetKw *kw
     b->dimensions[1] = 480.0f;
     sd->clientdimensions[0] = b->dimensions[0];
     sd->clientdimensions[1] = b->dimensions[1];
-    JIX_igBufferSetProperty(obj, kw, 1, &failed, MSG_SUPPRESS, es);
+    buffer_part_setproperty(kind, obj, kw, 1, &failed, MSG_SUPPRESS, es);
     if (!failed) {
       obj = JIX_HeapVarHashFind(id);
       if (!obj) return 0;
-      b = gr_buffer_data(obj);
+      b = gr_buffer_data(obj, kind);
       SysvMagic &magic = sysv_magic();
-      if (magic.embed) {
+      if (kind.record_magic && magic.embed) {
         magic.window = static_cast<JIX_LONG>(id);
         magic.type = 2;
         magic.xsize = static_cast<JIX_LONG>(b->dimensions[0]);
         magic.ysize = static_cast<JIX_LONG>(b->dimensions[1]);
       }
-      return JIX_igBufferRestore(obj, 1, action, errstate);
+      return buffer_part_restore(kind, obj, 1, action, errstate);
     }
   } else {
     // The base part has cleaned up the object already.
     JIX_MessageThrowErrstate(action, es);
     return 0;
   }
-  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igBufferCleanup(hv, MSG_INFO, nullptr);
+  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) buffer_part_cleanup(kind, hv, MSG_INFO, nullptr);
   JIX_MessageThrowErrstate(action, es);
   return 0;
 }
 
-int JIX_igBufferCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
+int buffer_part_cleanup(const BufferKind &, JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   if (!(obj->flags & JIX_HV_STALE) && sd->dist && sd->dev) table_of(sd)->DestroyTarget(context_of(sd), MSG_RET, errstate);
@@ -234,7 +245,8 @@ int JIX_igBufferCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   return 1;
 }
 
-int JIX_igBufferRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRSTATE *errstate) {
+int buffer_part_restore(const BufferKind &kind, JIX_HEAPVAR *obj, int initialising, int action,
+                        JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
   if (!initialising) {
     if (!igSrcDestRestore(obj, kDriver, 0, action, errstate)) return 0;
@@ -243,19 +255,19 @@ int JIX_igBufferRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRS
   }
   obj->flags &= ~JIX_HV_STALE;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  GrBufferData *b = gr_buffer_data(obj);
+  GrBufferData *b = gr_buffer_data(obj, kind);
   JIX_DS_TABLE *table = table_of(sd);
   JIX_DS_CONTEXT *ctx = context_of(sd);
   if (!table || !ctx) return 0;
   JIX_LONG max[4], w = 0, h = 0;
   pixel_size(sd, b, max, &w, &h);
-  clamp_axis(&w, max[2], 0, MSG_RET, nullptr);
-  clamp_axis(&h, max[3], 1, MSG_RET, nullptr);
+  clamp_axis(kind, &w, max[2], 0, MSG_RET, nullptr);
+  clamp_axis(kind, &h, max[3], 1, MSG_RET, nullptr);
   const JIX_LONG rect[4] = {0, 0, w, h};
   if (!table->CreateTarget(ctx, rect, 0, nullptr, nullptr, action, errstate)) return 0;
   obj = JIX_HeapVarHashFind(id);
   if (!obj) return 0;
-  take_size(obj, max);
+  take_size(kind, obj, max);
   sd = gr_srcdest_data(obj);
   table->SetResolution(ctx, sd->resolution[0], sd->resolution[1]);
   if (sd->ncolors < 0 || sd->ncolors > 256) sd->ncolors = 256;
@@ -264,14 +276,14 @@ int JIX_igBufferRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRS
   return 1;
 }
 
-void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising, int *error_flag, int action,
-                             JIX_ERRSTATE *errstate) {
+void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising,
+                             int *error_flag, int action, JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
   ItErrors errors{errstate ? errstate : &local};
   if (error_flag && *error_flag) errors.any = true;
   const JIX_HVID id = obj->hvid;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  GrBufferData *b = gr_buffer_data(obj);
+  GrBufferData *b = gr_buffer_data(obj, kind);
   if (kw->resolution_n) {
     if (kw->resolution[0] <= 0 || kw->resolution[1] <= 0) {
       errors.record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
@@ -287,7 +299,7 @@ void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising
           obj = JIX_HeapVarHashFind(id);
           if (!obj) return;
           sd = gr_srcdest_data(obj);
-          b = gr_buffer_data(obj);
+          b = gr_buffer_data(obj, kind);
         }
       }
     }
@@ -317,14 +329,21 @@ void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising
       dims_ok = true;
     }
   }
-  if (!initialising && dims_ok && sd->dist && sd->dev) {
+  // The clipboard re-sizes for a new unit or resolution too (its size
+  // stays in its unit); the clamping is reported for DIMENSIONS only.
+  const bool resize = dims_ok || (kind.resize_on_units_or_resolution && (kw->units_given || kw->resolution_n));
+  if (!initialising && resize && sd->dist && sd->dev) {
     JIX_LONG max[4], w = 0, h = 0;
     pixel_size(sd, b, max, &w, &h);
     for (int axis = 0; axis < 2; ++axis) {
       JIX_LONG *size = axis ? &h : &w;
       if (*size <= max[2 + axis]) continue;
+      if (!dims_ok) {
+        *size = max[2 + axis];
+        continue;
+      }
       if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
-      clamp_axis(size, max[2 + axis], axis, MSG_SUPPRESS, errors.es);
+      clamp_axis(kind, size, max[2 + axis], axis, MSG_SUPPRESS, errors.es);
       errors.any = true;
     }
     const JIX_LONG rect[4] = {0, 0, w, h};
@@ -336,7 +355,7 @@ void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising
       *errors.es = resize;
       errors.any = true;
     }
-    take_size(obj, max);
+    take_size(kind, obj, max);
   }
   if (!initialising) srcdest_set_base_collecting(obj, &kw->sd, errors);
   if (!errors.any) return;
@@ -347,9 +366,9 @@ void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising
   }
 }
 
-void JIX_igBufferGetProperty(JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags, int action,
-                             JIX_ERRSTATE *errstate) {
-  GrBufferData *b = gr_buffer_data(obj);
+void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags,
+                             int action, JIX_ERRSTATE *errstate) {
+  GrBufferData *b = gr_buffer_data(obj, kind);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   if (kw->dimensions) store_floats(kw->dimensions, b->dimensions);
   if (all && tags) std::memcpy(all_field<float>(all, tags[10]), b->dimensions, 2 * sizeof(float));
@@ -368,10 +387,38 @@ void JIX_igBufferGetProperty(JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, co
   JIX_igSrcDestGetProperty(obj, &kw->sd, all, tags, action, errstate);
 }
 
-void JIX_igBufferAllStructDims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist) {
+void buffer_part_all_struct_dims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist) {
   dims[2] = dims[4] = 1;
   dims[3] = dims[5] = 2;
   JIX_igSrcDestAllStructDims(obj, dims, tags, taglist);
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+int JIX_igBufferInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, jix::BufferSetKw *kw, int action,
+                     JIX_ERRSTATE *errstate) {
+  return buffer_part_init(kBufferKind, obj, argc, argv, kw, action, errstate);
+}
+int JIX_igBufferCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
+  return buffer_part_cleanup(kBufferKind, obj, action, errstate);
+}
+int JIX_igBufferRestore(JIX_HEAPVAR *obj, int initialising, int action, JIX_ERRSTATE *errstate) {
+  return buffer_part_restore(kBufferKind, obj, initialising, action, errstate);
+}
+void JIX_igBufferSetProperty(JIX_HEAPVAR *obj, jix::BufferSetKw *kw, int initialising, int *error_flag, int action,
+                             JIX_ERRSTATE *errstate) {
+  buffer_part_setproperty(kBufferKind, obj, kw, initialising, error_flag, action, errstate);
+}
+void JIX_igBufferGetProperty(JIX_HEAPVAR *obj, jix::BufferGetKw *kw, JIX_VPTR all, const int *tags, int action,
+                             JIX_ERRSTATE *errstate) {
+  buffer_part_getproperty(kBufferKind, obj, kw, all, tags, action, errstate);
+}
+void JIX_igBufferAllStructDims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist) {
+  buffer_part_all_struct_dims(obj, dims, tags, taglist);
 }
 
 }  // extern "C"

@@ -38,6 +38,37 @@ struct GrBufferData {
 };
 GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj);
 
+// What tells the buffer and the clipboard apart: the name in the size
+// messages, the tag that starts the class's part, whether a new UNITS or
+// RESOLUTION alone re-sizes the frame buffer, and whether INIT records
+// itself in !MAGIC.
+struct BufferKind {
+  const char *name;
+  const char *top_tag;
+  bool resize_on_units_or_resolution;
+  bool record_magic;
+};
+extern const BufferKind kBufferKind, kClipboardKind;
+GrBufferData *gr_buffer_data(JIX_HEAPVAR *obj, const BufferKind &kind);
+
+// The methods and workers of either kind (the JIX_igBuffer* and
+// JIX_igClipboard* calls below are these for their kind).
+JIX_VPTR buffer_kind_init(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk);
+void buffer_kind_cleanup(const BufferKind &kind, JIX_VPTR argv[]);
+JIX_VPTR buffer_kind_restore(const BufferKind &kind, JIX_VPTR argv[]);
+void buffer_kind_setproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk);
+void buffer_kind_getproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], char *argk);
+int buffer_part_init(const BufferKind &kind, JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, BufferSetKw *kw, int action,
+                     JIX_ERRSTATE *errstate);
+int buffer_part_cleanup(const BufferKind &kind, JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
+int buffer_part_restore(const BufferKind &kind, JIX_HEAPVAR *obj, int initialising, int action,
+                        JIX_ERRSTATE *errstate);
+void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSetKw *kw, int initialising,
+                             int *error_flag, int action, JIX_ERRSTATE *errstate);
+void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGetKw *kw, JIX_VPTR all, const int *tags,
+                             int action, JIX_ERRSTATE *errstate);
+void buffer_part_all_struct_dims(JIX_HEAPVAR *obj, JIX_MEMINT *dims, int *tags, JIX_STRUCT_TAG_DEF *taglist);
+
 JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk);
 void buffer_cleanup(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR buffer_restore(int argc, JIX_VPTR argv[], char *argk);

@@ -90,22 +90,6 @@ class Acquisition {
 
 // The picture of the destination's context as a request of ReadImage asks
 // it: the caller's pixels (or the driver's), null on failure.
-void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into, int *allocated,
-                  int action, JIX_ERRSTATE *errstate) {
-  const float viewport[4] = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-  ctx->table->SetViewport(ctx, viewport);
-  JIX_GR_TEXTURE request{};
-  request.texels = into;
-  request.width = w;
-  request.height = h;
-  request.channels = indexed ? 1 : channels;
-  request.row_length = request.channels * w;
-  request.format = indexed ? 1 : (channels == 4 ? 5 : 4);
-  request.type = JIX_TYP_BYTE;
-  *allocated = 0;
-  return ctx->table->ReadImage(ctx, &request, allocated, action, errstate);
-}
-
 // ---- GETDEVICEINFO ------------------------------------------------------------
 
 struct DeviceInfoKw {
@@ -364,6 +348,22 @@ std::string font_pattern(const std::string &family, const char *styles) {
   std::string name = family.substr(0, kMaxFamily);
   while (name.size() > 1 && name.back() == ' ') name.pop_back();
   return name + ":" + (styles ? styles : "*");
+}
+
+void *read_pixels(JIX_DS_CONTEXT *ctx, JIX_LONG w, JIX_LONG h, bool indexed, int channels, void *into, int *allocated,
+                  int action, JIX_ERRSTATE *errstate) {
+  const float viewport[4] = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+  ctx->table->SetViewport(ctx, viewport);
+  JIX_GR_TEXTURE request{};
+  request.texels = into;
+  request.width = w;
+  request.height = h;
+  request.channels = indexed ? 1 : channels;
+  request.row_length = request.channels * w;
+  request.format = indexed ? 1 : (channels == 4 ? 5 : 4);
+  request.type = JIX_TYP_BYTE;
+  *allocated = 0;
+  return ctx->table->ReadImage(ctx, &request, allocated, action, errstate);
 }
 
 const UCHAR *export_colour_planes(const UCHAR *planes, JIX_LONG count) {

@@ -25,19 +25,6 @@
 
 namespace {
 
-int bytes_per_pixel(int format) {
-  switch (format) {
-    case GL_RGB:
-      return 3;
-    case GL_RGBA:
-      return 4;
-    case GL_LUMINANCE_ALPHA:
-      return 2;
-    default:
-      return 1;
-  }
-}
-
 GLenum blend_factor(int code, GLenum fallback) {
   static const GLenum kFactors[9] = {0,
                                      GL_ONE,
@@ -144,7 +131,7 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
   GLenum format = static_cast<GLenum>(img->gl_format);
-  int bpp = bytes_per_pixel(img->gl_format);
+  int bpp = jix::gl_bytes_per_pixel(img->gl_format);
   const UCHAR *buffer = img->pixels;
   int cols = img->width, rows = img->height;
   const int mi = static_cast<int>(M), ni = static_cast<int>(N);
@@ -331,6 +318,7 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
         img->vector_columns = dcols;
         img->vector_rows = drows;
         img->vector_depth_test = (ctx->flags & JIX_DS_CTX_F_DEPTH_TEST) ? 1 : 0;
+        img->vector_format = static_cast<int>(format);
       }
     }
   }

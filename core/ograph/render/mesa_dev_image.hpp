@@ -75,12 +75,15 @@ typedef struct JIX_GR_IMAGE_CACHE_S {
      relative to the viewport and drawn size in window pixels, the drawn
      pixels (the record's own copy, "vector image", freed when the next
      vector drawing replaces it and with the record), their columns and
-     rows, the colour tables of a colour-index image and the depth test. */
+     rows and format (GL_COLOR_INDEX once an indexed destination has
+     dithered them), the colour tables of a colour-index image and the
+     depth test. */
   float vector_x, vector_y, vector_width, vector_height;
   UCHAR *vector_pixels;
   int vector_columns, vector_rows;
   UCHAR vector_red[256], vector_green[256], vector_blue[256];
   int vector_depth_test;
+  int vector_format;
 } JIX_GR_IMAGE_CACHE;
 
 /* Slots 89, 90, 94. opts: JIX_GR_IMAGE_OPT_COUNT words (or null: all 0);
@@ -179,3 +182,22 @@ JIX_GR_TILE *JIX_MesaFindCoarserTile(const JIX_GR_IMAGE_CACHE *img, const JIX_GR
                                      int y, float *tc);
 
 JIX_END_DECLS
+
+#ifdef __cplusplus
+namespace jix {
+// Bytes of one pixel of the library's pixel formats, as the image records
+// hold them (one for colour index, luminance and the rest).
+inline int gl_bytes_per_pixel(int format) {
+  switch (format) {
+    case 0x1907:  // GL_RGB
+      return 3;
+    case 0x1908:  // GL_RGBA
+      return 4;
+    case 0x190A:  // GL_LUMINANCE_ALPHA
+      return 2;
+    default:
+      return 1;
+  }
+}
+}  // namespace jix
+#endif

@@ -10,10 +10,13 @@
 // tests) calls it directly.
 #pragma once
 
+#include "dgraphics/text.hpp"
+#include "files/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
+#include "ograph/dest/win_vector.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
@@ -52,7 +55,16 @@
   X(void, JIX_WindowDSSetTableSlots, (JIX_DS_TABLE * table, JIX_DS_RC_SLOTS * rc), (table, rc))                  \
   X(void, JIX_WindowDSSetExtensionSlots, (JIX_DS_WIN_TABLE * ext), (ext))                                        \
   X(JIX_DS_CONTEXT *, JIX_WindowDSCreateContext, (int color_model, int action, JIX_ERRSTATE *errstate),           \
-    (color_model, action, errstate))
+    (color_model, action, errstate))                                                                              \
+  X(JIX_MEMINT, JIX_SFileWrite,                                                                                   \
+    (const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFILE *s, int action, JIX_ERRSTATE *es),             \
+    (buf, elt_size, n, s, action, es))                                                                            \
+  X(int, JIX_FontParseModifiers, (const char *name, int *bits, int *size), (name, bits, size))                   \
+  X(int, JIX_WinVectorBegin, (JIX_DS_CONTEXT * ctx), (ctx))                                                      \
+  X(int, JIX_WinVectorEnd, (JIX_DS_CONTEXT * ctx), (ctx))                                                        \
+  X(int, JIX_WinVectorBufferAppend, (JIX_DS_CONTEXT * ctx, const char *text), (ctx, text))                       \
+  X(void, JIX_WinFeedbackToEMF, (JIX_DS_CONTEXT * ctx, const JIX_FEEDBACK_KEY *keys, int32_t count),            \
+    (ctx, keys, count))
 
 // The core's C++ functions the windows' MESA driver calls: result, name,
 // parameters, arguments, each in the namespace where the core declares it.

@@ -1,11 +1,13 @@
 // The software renderer's slots of the Device Services table, one block per
 // subject.
 #include "jix_export.h"
+#include "ograph/render/mesa_feedback.hpp"
 #include "ograph/render/mesa_light.hpp"
 #include "ograph/render/mesa_select.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_table.hpp"
 #include "ograph/render/mesa_text.hpp"
+#include "ograph/render/mesa_vector_ps.hpp"
 
 void mesa_fill_slots(JIX_DS_TABLE *table) {
   // State, matrices and clip planes.
@@ -80,4 +82,12 @@ void mesa_fill_slots(JIX_DS_TABLE *table) {
   // Text.
   table->DrawText = JIX_MesaDrawText;
   // End of text.
+
+  // Vector output: feedback and the vector file.
+  table->BeginFeedback = JIX_MesaBeginFeedback;
+  table->EndFeedback = JIX_MesaEndFeedback;
+  table->BeginVectorFile = JIX_MesaBeginVectorFile;
+  table->EndVectorFile = JIX_MesaEndVectorFile;
+  table->WriteVectorFile = JIX_MesaWriteVectorFile;
+  // End of vector output.
 }

@@ -158,6 +158,36 @@ TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
     for (int x = 0; x < 7; ++x) EXPECT_EQ(img.pixel(x, y) & 0xffffff, 0x0c2238u);
 }
 
+TEST_F(XvfbObjectWindows, TheClipboardDestinationsFormsAreReadByAnotherClient) {
+  if (!tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  run("v = OBJ_NEW('JIXgrView', COLOR=[12, 34, 56])");
+  run("c = OBJ_NEW('JIXgrClipboard')");
+  auto ask = [this](const std::string &args) {
+    auto result = std::async(std::launch::async, [this, args] {
+      return capture_command(x_command("timeout 5 xclip -selection clipboard " + args + " -o"));
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) ws::pump_messages();
+    return result.get();
+  };
+  run("c->Draw, v");
+  std::string targets = ask("-t TARGETS");
+  EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+  const std::string bmp = ask("-t image/bmp");
+  const QImage img = QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
+  ASSERT_EQ(img.size(), QSize(640, 480));
+  EXPECT_EQ(img.pixel(320, 240) & 0xffffff, 0x0c2238u);
+  run("c->Draw, v, /VECTOR");
+  targets = ask("-t TARGETS");
+  EXPECT_NE(targets.find("image/x-emf"), std::string::npos) << targets;
+  run("c->Draw, v, /VECTOR, /POSTSCRIPT");
+  targets = ask("-t TARGETS");
+  EXPECT_NE(targets.find("application/postscript"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_EQ(ask("-t UTF8_STRING").rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  run("obj_destroy, [c, v]");
+}
+
 TEST_F(XvfbObjectWindows, AWindowInAnotherClientsWindowFollowsItAndGoesWithIt) {
   int screen = 0;
   xcb_connection_t *c = xcb_connect(display_.c_str(), &screen);

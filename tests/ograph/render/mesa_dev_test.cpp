@@ -21,6 +21,7 @@
 #include "ograph/render/mesa_select.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_text.hpp"
+#include "ograph/render/mesa_vector_ps.hpp"
 #include "support/osmesa_context.hpp"
 #include "support/statements.hpp"
 
@@ -54,24 +55,24 @@ void sentinel_fn() {}
 Slot sentinel(int n) { return reinterpret_cast<Slot>(reinterpret_cast<char *>(&sentinel_fn) + 16 * (n + 1)); }
 
 // What the renderer puts into slot n, or null where it keeps the base's.
-// Slots whose implementations belong to image, tile, texture, shader,
-// polyline-drawing and vector-file code not yet in the renderer keep the
-// base's for now (marked "later").
 struct SlotCase {
   int n;
   const char *name;
   Slot renderer;  // null: kept
-  bool later;     // set by the renderer once its implementation lands
 };
 
 std::vector<SlotCase> slot_cases() {
   const std::vector<int> kept = {0,  1,  2,  4,  5,  6,  8,  10, 11, 12,  13,  14,  16,  19,  20,  49,  51,  52,  53,  58,
                                  59, 65, 66, 67, 68, 69, 70, 85, 86, 87, 88, 112, 113, 115, 116, 117, 118, 123, 124};
-  const std::vector<int> later = {125, 126, 127, 128, 129};
   std::vector<SlotCase> out(JIX_DS_SLOT_COUNT);
-  for (int n = 0; n < JIX_DS_SLOT_COUNT; ++n) out[static_cast<size_t>(n)] = {n, "", nullptr, false};
-  auto set = [&](int n, const char *name, Slot f) { out[static_cast<size_t>(n)] = {n, name, f, false}; };
+  for (int n = 0; n < JIX_DS_SLOT_COUNT; ++n) out[static_cast<size_t>(n)] = {n, "", nullptr};
+  auto set = [&](int n, const char *name, Slot f) { out[static_cast<size_t>(n)] = {n, name, f}; };
   set(3, "DestroyContext", as_slot(JIX_MesaDestroyContext));
+  set(125, "BeginFeedback", as_slot(JIX_MesaBeginFeedback));
+  set(126, "EndFeedback", as_slot(JIX_MesaEndFeedback));
+  set(127, "BeginVectorFile", as_slot(JIX_MesaBeginVectorFile));
+  set(128, "EndVectorFile", as_slot(JIX_MesaEndVectorFile));
+  set(129, "WriteVectorFile", as_slot(JIX_MesaWriteVectorFile));
   set(7, "Erase", as_slot(JIX_MesaErase));
   set(9, "Flush", as_slot(JIX_MesaFlush));
   set(15, "GetDeviceInfo", as_slot(JIX_MesaGetDeviceInfo));
@@ -157,7 +158,6 @@ std::vector<SlotCase> slot_cases() {
   set(55, "SetFillPattern", as_slot(JIX_MesaSetFillPattern));
   set(106, "DestroyPolyline", as_slot(JIX_MesaDestroyPolyline));
   set(108, "DrawPolyline", as_slot(JIX_MesaDrawPolyline));
-  for (int n : later) out[static_cast<size_t>(n)] = {n, "later", nullptr, true};
   for (int n : kept) {
     EXPECT_EQ(out[static_cast<size_t>(n)].renderer, nullptr) << n;
     out[static_cast<size_t>(n)].name = "kept";
@@ -183,9 +183,8 @@ TEST_F(MesaDevTable, SetsNinetyOneSlotsAndKeepsThirtyNine) {
       ++kept;
     }
   }
-  const int later = static_cast<int>(std::count_if(cases.begin(), cases.end(), [](const SlotCase &c) { return c.later; }));
-  EXPECT_EQ(set + later, 91);
-  EXPECT_EQ(kept - later, 39);
+  EXPECT_EQ(set, 91);
+  EXPECT_EQ(kept, 39);
   EXPECT_STREQ(t->name, "Mesa3D");
   auto *rec = reinterpret_cast<JIX_MESA_DS_TABLE *>(t);
   EXPECT_EQ(as_slot(rec->base_SetViewport), sentinel(46));
