@@ -363,12 +363,15 @@ void CBmlVizSession::StopReaders() {
   // Wakes the output reader out of its wait for text.
   const char byte = 1;
   [[maybe_unused]] const ssize_t w = ::write(wake_write_, &byte, 1);
-  if (reader_running)
+  // Whether the reader ran when the stop began: once released below it may
+  // end at any moment, and the stop statement is sent all the same.
+  const bool reader_was_running = reader_running != 0;
+  if (reader_was_running)
     reader_go_signal.Signal(); // a reader parked for an issuer goes on and sees the stop
   const bool on_reader = std::this_thread::get_id() == response_thread_id_;
   bool stop_sent = false;
   JIX_VIZ_HANDLE *h = handle;
-  if (reader_running && !on_reader && Alive() && h) {
+  if (reader_was_running && !on_reader && Alive() && h) {
     LockState();
     waiter = 1;
     JIX_VIZ_ERROR err{};
@@ -376,7 +379,7 @@ void CBmlVizSession::StopReaders() {
     UnlockState();
     if (!stop_sent)
       EndServerProcess(); // nothing else would wake a reader blocked in its read
-  } else if (reader_running && !on_reader && !Alive()) {
+  } else if (reader_was_running && !on_reader && !Alive()) {
     EndServerProcess(); // a server that has ended its language answers nothing
   }
   join_readers();
