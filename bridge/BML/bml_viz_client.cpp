@@ -669,11 +669,14 @@ void CJixVizClient::DetachSession() {
     if (record->started && !aborting)
       UnmapSegment(record, 0);
     record->StopReaders();
-    JIX_VIZ_ERROR err{};
-    int status = -1;
-    viz_routines().Shutdown(record->handle, aborting || record->Dead() ? 1 : 0, &status, &err);
-    record->exit_status = status;
-    record->handle = nullptr;
+    // Taken once: a server that ended meanwhile was shut down by ServerDied.
+    const bool dead = record->Dead();
+    if (JIX_VIZ_HANDLE *h = record->handle.exchange(nullptr)) {
+      JIX_VIZ_ERROR err{};
+      int status = -1;
+      viz_routines().Shutdown(h, aborting || dead ? 1 : 0, &status, &err);
+      record->exit_status = status;
+    }
     record->shut_down = 1;
   }
   session_ = nullptr;

@@ -154,7 +154,7 @@ private:
   std::unique_ptr<CBmlGmemSegment> segment_;
   std::atomic<uint32_t> response_started_{0}, output_started_{0};
   std::atomic<bool> in_response_reader_{false};
-  std::thread::id response_thread_id_{}, output_thread_id_{};
+  std::atomic<std::thread::id> response_thread_id_{}, output_thread_id_{};
   std::mutex join_lock_;
   std::recursive_mutex owner_lock_;
   template <class F> bool with_owner(F f) {

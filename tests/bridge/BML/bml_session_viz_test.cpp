@@ -78,6 +78,7 @@ std::string last_error() { return JIX_BML_GetLastError(nullptr); }
 // Output of every session, with the cookie it reached.
 struct Output {
   std::mutex lock;
+  std::condition_variable changed;
   std::string text;
   std::vector<int32_t> cookies;
   void clear() {
@@ -92,9 +93,12 @@ struct Output {
 };
 Output g_output;
 void on_output(int32_t cookie, const char *text) {
-  std::lock_guard<std::mutex> g(g_output.lock);
-  g_output.text += text;
-  g_output.cookies.push_back(cookie);
+  {
+    std::lock_guard<std::mutex> g(g_output.lock);
+    g_output.text += text;
+    g_output.cookies.push_back(cookie);
+  }
+  g_output.changed.notify_all();
 }
 
 class Viz : public ::testing::Test {
@@ -395,14 +399,8 @@ struct Spinner {
     thread = std::thread([this, cookie] {
       result = JIX_BML_ExecuteString(cookie, "print, 'spinning' & while 1 do spin_x = 1");
     });
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> g(g_output.lock);
-        if (g_output.text.find("spinning") != std::string::npos)
-          return;
-      }
-      std::this_thread::yield();
-    }
+    std::unique_lock<std::mutex> g(g_output.lock);
+    g_output.changed.wait(g, [] { return g_output.text.find("spinning") != std::string::npos; });
   }
 };
 
