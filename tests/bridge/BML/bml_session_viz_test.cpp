@@ -458,6 +458,23 @@ TEST_F(Viz, ASessionResetMapsTheSegmentAgainBeforeTheCommandReturns) {
   JIX_BML_EndTransaction(c);
 }
 
+TEST_F(Viz, StatementsThatDoNotFitAreRefusedNotCut) {
+  const int32_t c = start(name_);
+  ASSERT_GT(c, 0);
+  ASSERT_EQ(JIX_BML_BeginTransaction(c), 0);
+  auto *access = dynamic_cast<bml::CJixVizClient *>(bml::CJixBmlInstance().Find(c)->access.get());
+  ASSERT_NE(access, nullptr);
+  const std::string long_name(600, 'q');
+  EXPECT_EQ(access->AttachObjectVariable(long_name.c_str(), 3), -1);
+  EXPECT_STREQ(access->ErrorText(), "Object name is too long.");
+  // A variable expression that does not fit the write statement.
+  const std::string long_expression = "x" + std::string(1100, '0');
+  EXPECT_EQ(access->GetVariable(long_expression.c_str(), 0, 0), nullptr);
+  EXPECT_EQ(access->GetErrorState()->code, -1);
+  EXPECT_EQ(JIX_BML_ExecuteString(c, "still_fine = 1"), 0) << "nothing half-sent: " << last_error();
+  JIX_BML_EndTransaction(c);
+}
+
 TEST(VizStart, ClientLibraryAndSessionNameProblemsAreReported) {
   JIX_BML_OPTIONS o = viz_options();
   o.client_dir = "/nonexistent/viz";
