@@ -428,7 +428,14 @@ int JIX_VIZServerRunLoop(JIX_VIZ_ERROR *err) {
       case 0:
         return 0;
       case 1:
-        if (events) JIX_ExecuteStr("WIDGET_PROCESS_EVENTS");
+        if (events) {
+          // Through the executive, not JIX_ExecuteStr, which clears the
+          // error state: the last statement's error stays there for the
+          // client's error-state commands.
+          char process_events[] = "WIDGET_PROCESS_EVENTS";
+          char *events_statement = process_events;
+          JIX_Executive(JIX_EXEC_STATEMENTS, 1, &events_statement);
+        }
         break;
       case 2: {
         g_state.stmt_pending = true;

@@ -1,4 +1,4 @@
-// Callback registries and the out-of-process access placeholder.
+// Callback registries.
 #include "bml_access.hpp"
 
 #include <cstring>
@@ -31,25 +31,6 @@ void FillErrorState(BmlErrorState &state, int32_t code, char *text) {
   state.code = code;
   state.msg.slen = static_cast<int32_t>(std::strlen(text));
   state.msg.s = text;
-}
-
-namespace {
-constexpr const char *kNoServer = "Out-of-process sessions are not available in this installation.";
-}
-
-CJixVizClient::CJixVizClient() {
-  CopyCut(error_, sizeof error_, kNoServer);
-  FillErrorState(state_record_, -3000, error_);
-}
-
-int32_t CJixVizClient::Initialize(const char *, CBmlConfig *) {
-  FillErrorState(state_record_, -3000, error_);
-  return 0;
-}
-
-int32_t CJixVizClient::ExecuteString(const char *, int32_t, void *) {
-  FillErrorState(state_record_, -3000, error_);
-  return -3000;
 }
 
 } // namespace bml

@@ -4,10 +4,12 @@
 #define JIX_BML_ACCESS_HPP
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "bml_config.hpp"
 #include "jix_bml_interactive.hpp"
@@ -144,6 +146,41 @@ public:
   }
 
 protected:
+  // The abort of a statement, for either access: waits for the next
+  // statement only while the session is held by the asker, this access is
+  // in use and can_come says one can still come; interrupts it and waits
+  // for its end. The interpreter starts each statement by clearing an
+  // interrupt asked for before it: one asked for between the hand-over and
+  // that start would be lost, so the request is made again every 10 ms
+  // until the statement has returned. State: 0 idle, 1 a statement runs,
+  // 2 it has ended.
+  template <class CanCome, class Interrupt> int32_t AbortStatement(CanCome can_come, Interrupt interrupt) {
+    abort_pending_ = 1;
+    while (state_ == 0) {
+      if (released_ || (hold_check_ && !hold_check_()) || !can_come()) {
+        abort_pending_ = 0;
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (state_ == 2) {
+      state_ = 0;
+      abort_pending_ = 0;
+      return 0;
+    }
+    aborted_ = 1;
+    interrupt();
+    while (state_ == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (state_ == 1)
+        interrupt();
+    }
+    abort_pending_ = 0;
+    aborted_ = 0;
+    state_ = 0;
+    return 0;
+  }
+
   std::atomic<uint32_t> state_{0};
   std::atomic<uint32_t> abort_pending_{0};
   std::atomic<uint32_t> aborted_{0};
@@ -155,30 +192,6 @@ protected:
 
 // Fills an error record with only CODE and MSG set.
 void FillErrorState(BmlErrorState &state, int32_t code, char *text);
-
-// The out-of-process access is not in this library yet: wrappers of a
-// named session can be registered, but their sessions cannot be started.
-class CJixVizClient : public CJixAccess {
-public:
-  CJixVizClient();
-  int32_t Initialize(const char *session, CBmlConfig *config) override;
-  void Release() override { released_ = 1; }
-  void ReleaseTemporaries() override {}
-  void ResetExecution() override {}
-  BmlErrorState *GetErrorState() override { return &state_record_; }
-  int32_t AttachObjectVariable(const char *, uint32_t) override { return -1; }
-  int32_t Abort() override { return 0; }
-  int32_t PushOutputFunction(JIX_TOUT_OUTF) override { return 0; }
-  int32_t ExecuteString(const char *, int32_t, void *) override;
-  int32_t SetVariable(const char *, JIX_VARIABLE *, int32_t) override { return 0; }
-  JIX_VARIABLE *GetVariable(const char *, int32_t, int32_t) override { return nullptr; }
-  void *AllocateMemory(int64_t) override { return nullptr; }
-  void FreeMemory(void *) override {}
-  int32_t ClearErrorState() override { return 0; }
-
-private:
-  BmlErrorState state_record_{};
-};
 
 } // namespace bml
 

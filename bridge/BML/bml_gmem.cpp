@@ -18,11 +18,12 @@ namespace {
 constexpr size_t kGmemErrorSize = 1024;
 }
 
+// The text is cut to the buffer's 1023 characters.
 void CBmlGmemSegment::set_error(const std::string &text) {
   if (!error_)
     return;
   std::memset(error_.get(), 0, kGmemErrorSize + 1);
-  std::memcpy(error_.get(), text.data(), std::min(text.size(), kGmemErrorSize));
+  std::memcpy(error_.get(), text.data(), std::min(text.size(), kGmemErrorSize - 1));
 }
 
 int CBmlGmemSegment::BindLibrary(const char *directory) {

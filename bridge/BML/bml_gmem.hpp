@@ -11,11 +11,15 @@
 
 namespace bml {
 
-// Status record of the shared-memory library's reads and writes.
+// Status record of the shared-memory library's reads and writes: the
+// status, the refused type's code (status -2) and the needed data size
+// (status -4).
 struct JIX_GMEM_STATUS {
   int32_t status;
-  int64_t size;
+  int32_t type;
+  uint64_t size;
 };
+static_assert(sizeof(JIX_GMEM_STATUS) == 16, "the status record is 16 bytes");
 struct JIX_GMEM_INIT {
   uint32_t options; // bit 0: a directory is given
   const char *directory;
@@ -25,10 +29,10 @@ struct JIX_GMEM_INIT {
 struct GmemRoutines {
   int (*Initialize)(JIX_GMEM_INIT *);
   void (*Release)();
-  int (*MapSegment)(const char *, int64_t, int32_t, int32_t);
+  int (*MapSegment)(const char *, uint64_t, int32_t, int32_t);
   int (*UnmapSegment)(const char *, int);
   int (*WriteVar)(const char *, JIX_VARIABLE *, int, int, JIX_GMEM_STATUS *);
-  JIX_VARIABLE *(*ReadVar)(const char *, int, JIX_GMEM_STATUS *);
+  JIX_VARIABLE *(*ReadVar)(const char *, int in_place, JIX_GMEM_STATUS *);
   JIX_VARIABLE *(*GetTempVar)(const char *, JIX_GMEM_STATUS *);
   void (*CleanupTempVars)(const char *);
   const char *(*GetLastError)();
@@ -48,12 +52,32 @@ public:
   const char *ErrorText() const { return error_ ? error_.get() : ""; }
   DynamicLoadLibrary &Library() { return library_; }
 
+  // Segment operations. Each clears the error first; a failure leaves code
+  // -1 and the reason in the error text.
+  int CreateAndMap(uint64_t size);
+  // The two words are the scalar-only flag and the byte order.
+  int WriteValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order, JIX_GMEM_STATUS *status);
+  // Mode nonzero: the segment's value, valid until the segment's next read
+  // or its unmapping; mode 0: a temporary copy kept until
+  // CleanupTemporaries.
+  JIX_VARIABLE *ReadValue(int32_t mode, JIX_GMEM_STATUS *status);
+  void CleanupTemporaries();
+  int ForgetSegment();
+  int Unmap(int32_t destroy);
+  uint32_t IsMapped() const { return mapped_ && name_[0]; }
+  const char *Name() const { return name_; }
+  uint64_t Size() const { return size_; }
+  // The name the next CreateAndMap of this process tries.
+  static std::string NextName();
+
 private:
   void set_error(const std::string &text);
+  void clear_error();
+  bool mapped_or_fail();
   int32_t code_ = 0;
   std::unique_ptr<char[]> error_;
   char name_[1001] = {};
-  int64_t size_ = 0;
+  uint64_t size_ = 0;
   uint32_t mapped_ = 0;
   DynamicLoadLibrary library_;
 };

@@ -247,34 +247,11 @@ int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
 int32_t CJixInProc::Abort() {
   if (state_ == 2)
     return 2;
-  abort_pending_ = 1;
-  while (state_ == 0) {
-    // No statement yet: wait for the session's next one, but only while the
-    // session is still held by the asker and this access is in use.
-    if (released_ || (hold_check_ && !hold_check_())) {
-      abort_pending_ = 0;
-      return 0;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (state_ == 2) {
-    state_ = 0;
-    abort_pending_ = 0;
-    return 0;
-  }
-  aborted_ = 1;
-  // The interpreter starts each statement by clearing an interrupt asked
-  // for before it: one asked for between the hand-over and that start would
-  // be lost, so the request is made again until the statement has returned.
-  while (state_ == 1) {
-    if (g_core.BailOut)
-      g_core.BailOut(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  abort_pending_ = 0;
-  aborted_ = 0;
-  state_ = 0;
-  return 0;
+  return AbortStatement([] { return true; },
+                        [] {
+                          if (g_core.BailOut)
+                            g_core.BailOut(1);
+                        });
 }
 
 int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {

@@ -11,6 +11,7 @@
 
 #include "bml.hpp"
 #include "bml_inproc.hpp"
+#include "bml_viz_client.hpp"
 
 namespace bml {
 

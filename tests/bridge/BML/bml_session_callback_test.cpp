@@ -142,10 +142,12 @@ TEST_F(BmlCallback, RegistrationCounts) {
 }
 
 TEST_F(BmlCallback, AFailedStartAndItsReleaseUndoTheRegistrationsOnce) {
+  // A session name too long for a server: its start fails.
+  const std::string name(200, 'e');
   for (int k = 0; k < 3; ++k) {
-    const int32_t named = JIX_BML_RegisterWrapper("X", 1, "elsewhere");
+    const int32_t named = JIX_BML_RegisterWrapper("X", 1, name.c_str());
     ASSERT_GT(named, 0) << JIX_BML_GetLastError(nullptr);
-    EXPECT_NE(JIX_BML_StartJIXInstance(named), 0) << "no server here";
+    EXPECT_NE(JIX_BML_StartJIXInstance(named), 0) << "no server for that name";
     EXPECT_EQ(JIX_BML_ReleaseWrapper(named), 0);
   }
   JIX_BML_RegisterOutputCallback(&out_a);

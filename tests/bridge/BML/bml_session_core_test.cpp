@@ -365,9 +365,9 @@ TEST(BmlLayer, ObjRefCookieAcrossSessions) {
   EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Client cookie does not map to any known wrapper objects.");
   EXPECT_EQ(JIX_BML_ObjRefCookie2Hvid(in1, 1), -1);
   EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Object referenced cookie does not map to any known wrapper objects.");
-  // A named session cannot start here; its failure is reported and the
-  // wrapper stays.
-  EXPECT_NE(JIX_BML_StartJIXInstance(upper), 0);
+  // A named session starts its server (the client library lies one folder
+  // above the core).
+  EXPECT_EQ(JIX_BML_StartJIXInstance(upper), 0) << JIX_BML_GetLastError(nullptr);
   for (int32_t c : {in1, in2, upper, lower, other})
     JIX_BML_ReleaseWrapper(c);
 }
