@@ -15,7 +15,7 @@
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
-#include "windows/it_events.hpp"
+#include "support/it_queue.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/winsys.hpp"
 
@@ -23,10 +23,13 @@ namespace {
 
 namespace ws = jix::winsys;
 
-std::vector<JIX_IT_EVENT> &recorded() {
-  static std::vector<JIX_IT_EVENT> events;
-  return events;
+JIX_HVID it_window_id() {
+  JIX_HVID id = 0;
+  JIX_VPTR v = JIX_GetVarAddr("W");
+  if (v && v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_ARRAY)) id = v->value.hvid;
+  return id;
 }
+std::vector<JIX_IT_EVENT> recorded() { return jixtest::queued(it_window_id()); }
 
 class WindowQt : public jixtest::StatementTest {
  protected:
@@ -35,14 +38,12 @@ class WindowQt : public jixtest::StatementTest {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    previous_ = jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { recorded().push_back(e); }, nullptr});
-    recorded().clear();
+    run(jixtest::it_fixtures_path_statement().c_str());
   }
   void TearDown() override {
     if (IsSkipped()) return;
     run("heap_free, /OBJ");
     settle();
-    jix::it_event_set_queue(previous_);
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) ws::pump_messages();
@@ -59,7 +60,6 @@ class WindowQt : public jixtest::StatementTest {
       if (e.kind == JIX_IT_EVENT_MOUSEDOWN || e.kind == JIX_IT_EVENT_MOUSEUP) out.push_back(e);
     return out;
   }
-  jix::ItEventQueue previous_;
 };
 
 }  // namespace
@@ -72,7 +72,7 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   QWidget *widget = ws::qt_widget(c->window);
   ASSERT_NE(widget, nullptr);
   settle();
-  recorded().clear();
+  jixtest::clear_queue(it_window_id());
   // A double click as a widget receives it: a click, then the double-click
   // event and the release.
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));

@@ -12,13 +12,17 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 
+#include "export/jix_unwind.hpp"
 #include "ograph/dest/gdest_read.hpp"
+#include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "windows/win_msgloop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -201,3 +205,38 @@ TEST_F(XvfbObjectWindows, AWindowInAnotherClientsWindowFollowsItAndGoesWithIt) {
   EXPECT_EQ(valid, "   0\n");
   xcb_disconnect(c);
 }
+
+namespace {
+
+TEST_F(XvfbObjectWindows, AClickOfAnotherClientReachesTheObserverOfAnInteractiveWindow) {
+  run(jixtest::it_fixtures_path_statement().c_str());
+  jixtest::compile_text_once(R"(
+pro clickobs__define
+  s = {clickobs, n: 0L}
+end
+pro clickobs::OnMouseDown, win, x, y, b, m, c
+  print, 'down', b, c, format='(A,2I3)'
+end
+)");
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[60, 40], TITLE='it click') & o = obj_new('clickobs')");
+  run("w->addwindoweventobserver, o & w->seteventmask, /BUTTON_EVENTS");
+  const unsigned long id = window_titled("it click");
+  ASSERT_NE(id, 0u);
+  jixtest::captured().clear();
+  const std::string click = x_command("xdotool mousemove --window " + std::to_string(id) + " 20 20 click 1");
+  auto clicked = std::async(std::launch::async, [click] { return std::system(click.c_str()); });
+  // The core's loop delivers the queued press; the click is awaited, not timed.
+  for (int i = 0; i < 3000 && jixtest::captured().find("down") == std::string::npos; ++i) {
+    try {
+      JIX_Win32MessageLoop(1);
+      JIX_WinMessageLoopGet();
+    } catch (const jix::MessageUnwind &) {
+      ADD_FAILURE() << "the loop raised: " << jixtest::captured();
+      break;
+    }
+  }
+  clicked.wait();
+  EXPECT_NE(jixtest::captured().find("down  1  1"), std::string::npos) << jixtest::captured();
+}
+
+}  // namespace
