@@ -4,7 +4,9 @@
 // modifiers), and an expose after a finished frame shows it again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
 #include "support/it_queue.hpp"
+#include "windows/win_msgloop.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/winsys.hpp"
 
@@ -102,3 +105,46 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   EXPECT_EQ(e[4].u.mouse_down.y, 0);
   EXPECT_EQ(e[4].u.mouse_down.modifiers & 3, 3);
 }
+
+namespace {
+
+TEST_F(WindowQt, PressWheelAndKeyReachTheObserversThroughTheCoreLoop) {
+  jixtest::compile_text_once(R"(
+pro qtobs__define
+  s = {qtobs, n: 0L}
+end
+pro qtobs::OnMouseDown, win, x, y, b, m, c
+  print, 'down', x, y, b, c, format='(A,4I4)'
+end
+pro qtobs::OnWheel, win, x, y, d, m
+  print, 'wheel', d, format='(A,I4)'
+end
+pro qtobs::OnKeyboard, win, kind, ch, key, x, y, press, release, m
+  print, 'key', kind, ch, press, release, format='(A,4I4)'
+end
+)");
+  run("w = OBJ_NEW('JIXitWindow', DIMENSIONS=[40, 30]) & o = OBJ_NEW('qtobs')");
+  run("w->addwindoweventobserver, o & w->seteventmask, /BUTTON_EVENTS, /WHEEL_EVENTS, /KEYBOARD_EVENTS");
+  JIX_WINDOW_CONTEXT *c = context("w");
+  ASSERT_NE(c, nullptr);
+  QWidget *widget = ws::qt_widget(c->window);
+  ASSERT_NE(widget, nullptr);
+  settle();
+  JIX_Win32MessageLoop(1);
+  jixtest::captured().clear();
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  const QPointF at(5, 6);
+  QWheelEvent notch(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &notch);
+  QTest::keyClick(widget, Qt::Key_A);
+  // The core's loop takes the window messages and delivers the queue.
+  for (int i = 0; i < 1000 && jixtest::captured().find("key   1  97   1   0") == std::string::npos; ++i) {
+    JIX_Win32MessageLoop(1);
+    JIX_WinMessageLoopGet();
+  }
+  EXPECT_EQ(jixtest::captured().substr(0, 51), "down   5  23   1   1\nwheel   1\nkey   1  97   1   0\n");
+}
+
+}  // namespace

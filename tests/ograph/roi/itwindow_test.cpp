@@ -56,6 +56,10 @@ end
 function obs::Count
   return, self.n
 end
+; The views a hit test looks at: groups of layer views.
+pro JIXitGrView__define
+  s = {JIXitGrView, inherits JIXgrViewGroup}
+end
 )";
 
 using Clock = std::chrono::steady_clock;
@@ -163,6 +167,72 @@ TEST_F(ItWindow, InjectedInputReachesTheObserversWithYFlippedAndMerged) {
             "key    1   97    1    0\n"
             "key    1   97    0    1\n"
             "wheel    4   20   -2\n");
+}
+
+// The window table's SetEventMask slot, recording each call's bits.
+struct MaskCalls {
+  static std::vector<std::pair<JIX_ULONG, JIX_ULONG>> &log() {
+    static std::vector<std::pair<JIX_ULONG, JIX_ULONG>> calls;
+    return calls;
+  }
+  static void (*&original())(JIX_DS_CONTEXT *, JIX_ULONG, JIX_ULONG) {
+    static void (*slot)(JIX_DS_CONTEXT *, JIX_ULONG, JIX_ULONG) = nullptr;
+    return slot;
+  }
+  static void record(JIX_DS_CONTEXT *ctx, JIX_ULONG set, JIX_ULONG clear) {
+    log().emplace_back(set, clear);
+    original()(ctx, set, clear);
+  }
+  explicit MaskCalls(JIX_HEAPVAR *window) {
+    JIX_DS_TABLE *t = jix::srcdest_table(window, jix::gr_srcdest_data(window));
+    ext_ = static_cast<JIX_DS_WIN_TABLE *>(t->extension);
+    original() = ext_->SetEventMask;
+    ext_->SetEventMask = record;
+    log().clear();
+  }
+  ~MaskCalls() { ext_->SetEventMask = original(); }
+  JIX_DS_WIN_TABLE *ext_;
+};
+
+TEST_F(ItWindow, TheDeviceIsToldEveryChangeOfTheMask) {
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[40, 30])");
+  ASSERT_NE(context(), nullptr);
+  // INIT passed the class's own bits.
+  EXPECT_EQ(context()->event_mask, 0x700u);
+  MaskCalls calls(window_object());
+  using Call = std::pair<JIX_ULONG, JIX_ULONG>;
+  run("w->seteventmask, /BUTTON_EVENTS, /WHEEL_EVENTS");
+  EXPECT_EQ(number("print, w->geteventmask()"), 0x21);
+  // The timer bit asked off while off changes nothing; on, then off again.
+  run("w->seteventmask, 16, TIMER_EVENTS=0");
+  run("w->seteventmask, /TIMER_EVENTS");
+  run("w->seteventmask");
+  const std::vector<Call> want = {{0x21, 0}, {0, 0x21}, {0x10, 0}, {0, 0x10}};
+  EXPECT_EQ(MaskCalls::log(), want);
+  EXPECT_EQ(context()->event_mask, 0x700u);
+  // CLEANUP stops the timer on the device.
+  MaskCalls::log().clear();
+  run("obj_destroy, w");
+  EXPECT_EQ(MaskCalls::log(), std::vector<Call>{Call(0, 0x10)});
+}
+
+TEST_F(ItWindow, HitTestTakesTheLastVisibleViewThenItsItems) {
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[40, 30])");
+  run("v1 = obj_new('JIXitGrView') & l1 = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2]) & v1->add, l1");
+  run("m1 = obj_new('JIXgrModel') & l1->add, m1 & p1 = obj_new('JIXgrPolygon', [-1, 1, 1, -1], [-1, -1, 1, 1])");
+  run("m1->add, p1 & w->add, v1");
+  run("v2 = obj_new('JIXitGrView', /HIDE) & l2 = obj_new('JIXgrView', VIEWPLANE_RECT=[-1, -1, 2, 2]) & v2->add, l2");
+  run("m2 = obj_new('JIXgrModel') & l2->add, m2 & p2 = obj_new('JIXgrPolygon', [-1, 1, 1, -1], [-1, -1, 1, 1])");
+  run("m2->add, p2 & w->add, v2");
+  settle();
+  // The hidden view on top is passed over; the items of the first one are
+  // asked in turn.
+  EXPECT_EQ(run("r = w->dohittest(20, 15, VIEWGROUP=vg, SUB_HIT=sub) & print, n_elements(r), obj_valid(r[0]), "
+                "vg eq v1, r[0] eq p1"),
+            "           1   1   1   1\n");
+  // With no graphic left the view is still hit, but no item is.
+  run("m1->remove, p1");
+  EXPECT_EQ(run("r = w->dohittest(20, 15, VIEWGROUP=vg) & print, obj_valid(r), vg eq v1"), "   0   1\n");
 }
 
 TEST_F(ItWindow, EventsOutsideTheMaskAreNotQueued) {
