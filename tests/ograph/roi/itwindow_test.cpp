@@ -308,6 +308,44 @@ end
   EXPECT_NE(jixtest::captured().find("delivered during the wait"), std::string::npos) << jixtest::captured();
 }
 
+TEST_F(ItWindow, ForceProcessEventWakesTheConsolesWaitForInput) {
+  // The console's line reader waits in JIX_WinIdleWait on its input; a
+  // handler's error there is reported and goes no further.
+  jixtest::compile_text_once(R"(
+pro failing__define
+  s = {failing, n: 0L}
+end
+pro failing::OnTimer
+  print, 'failing timer'
+  message, 'refused at the prompt'
+end
+)");
+  const auto target = static_cast<JIX_HVID>(number("f = obj_new('failing') & print, obj_valid(f, /GET_HEAP_IDENTIFIER)"));
+  ASSERT_NE(JIX_itEventRegisterObject(target, 1), nullptr);
+  JIX_IT_EVENT *record = JIX_itEventNewEventRecord(target);
+  record->kind = JIX_IT_EVENT_TIMER;
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  std::thread producer([&] {
+    while (!JIX_ForceProcessEvent()) std::this_thread::yield();
+    JIX_itEventQueueEvent(target, record);
+    JIX_ForceProcessEvent();
+    // Once the record has been taken the typed line comes.
+    while (JIX_itEventQueueHasEvent(target, JIX_IT_EVENT_TIMER)) std::this_thread::yield();
+    const char line = '\n';
+    EXPECT_EQ(write(input[1], &line, 1), 1);
+  });
+  jixtest::captured().clear();
+  int which = -2;
+  EXPECT_NO_THROW(which = JIX_WinIdleWait(&input[0], 1, -1));
+  producer.join();
+  JIX_itEventUnregisterObject(target);
+  close(input[0]);
+  close(input[1]);
+  EXPECT_EQ(which, 0);
+  EXPECT_NE(jixtest::captured().find("failing timer"), std::string::npos) << jixtest::captured();
+}
+
 TEST_F(ItWindow, RestoredWindowReceivesQueuedEvents) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("jix_itwindow_" + std::to_string(::getpid()) + ".sav")).string();
