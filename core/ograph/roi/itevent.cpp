@@ -1,11 +1,12 @@
 // The event queues of interactive-tools windows (itevent.hpp).
 #include "ograph/roi/itevent.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/graphic_internal.hpp"
-#include "runtime/ident.hpp"
 #include "windows/winsys.hpp"
 
 namespace jix {

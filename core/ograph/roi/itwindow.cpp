@@ -1,8 +1,11 @@
 // JIXitWindow's methods, MAKE_EVENT_MASK and QUERY_EVENT_MASK (itwindow.hpp).
 #include "ograph/roi/itwindow.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/jix_unwind.hpp"
