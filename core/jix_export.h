@@ -67,6 +67,7 @@
 #include "export/jix_truetype.h"
 #include "export/jix_gpolygon.h"
 #include "export/jix_itprops.h"
+#include "export/jix_itevent.h"
 #include "export/jix_ograph.h"
 #include "export/jix_gimage.h"
 #include "export/jix_widget.h"

@@ -379,11 +379,12 @@ JIX_EXPORT int JIX_AsyncTimerEvent(void);
 /* Runs the due timer callbacks; main thread only. */
 JIX_EXPORT void JIX_AsyncTimerInvokeCallbacks(void);
 JIX_EXPORT int JIX_AsyncTimerPending(void);
-/* While the window system's application object exists, a host's wait for
-   input runs the window system's event loop: waits until one of the nfds
-   descriptors (-1 entries skipped) is readable or timeout_ms passes (-1: no
-   limit). The index of the readable descriptor, -1 on timeout; -2 at once
-   when no such loop runs (the host then waits as it would). */
+/* A host's wait for input: waits until one of the nfds descriptors (-1
+   entries skipped) is readable or timeout_ms passes (-1: no limit), running
+   meanwhile the window system's event loop, the core's timers and the
+   delivery of queued interactive-tools events (also when JIX_ForceProcessEvent
+   wakes it). The index of the readable descriptor, -1 on timeout. Errors
+   raised meanwhile are reported and do not reach the host. */
 JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
 /* The message loop of the graphics windows: peek_only set delivers what is
    pending (until a delivery leaves the stop bit 0x2); otherwise waits and

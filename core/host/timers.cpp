@@ -15,7 +15,7 @@
 #include "dgraphics/graphics.hpp"
 #include "host/os.hpp"
 #include "host/uicb.hpp"
-#include "windows/winsys.hpp"
+#include "windows/win_msgloop.hpp"
 
 namespace jix {
 namespace {
@@ -145,8 +145,9 @@ void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *, void *) 
   if (callback)
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "non-blocking timer not available in JIX_TimerSet on this platform");
   JIX_UicbYield(0);
-  // With graphics windows up, the sleep runs the window system's loop.
-  if (!winsys::idle_sleep(microseconds)) os_sleep_microseconds(microseconds);
+  // The sleep runs the window system's loop and the core's timers, and
+  // delivers the interactive-tools events that arrive meanwhile.
+  win_idle_sleep(microseconds);
 }
 
 void JIX_AsyncTimerInit(void) {

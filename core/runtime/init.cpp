@@ -27,6 +27,7 @@
 #include "runtime/heap.hpp"
 #include "runtime/builtin_structs.hpp"
 #include "runtime/motd.hpp"
+#include "ograph/roi/itevent.hpp"
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "widgets/widgets.hpp"
@@ -196,6 +197,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   JIX_DlmInit();
   if (!quiet) JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "", 0);
   if (!quiet) motd_show();
+  JIX_itInitialize();
   JIX_AsyncTimerInit();
   if (!(g_mode & JIX_MODE_RUNTIME))
     if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())

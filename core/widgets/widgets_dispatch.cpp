@@ -9,13 +9,10 @@
 #include "compiler/executive.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "ograph/roi/itevent.hpp"
 #include "runtime/init.hpp"
 #include "widgets/widgets.hpp"
 
-// The interactive tools' event queue, which the engine asks and dispatches;
-// it belongs to the interactive-tools window.
-extern "C" int JIX_itEventPending(void) __attribute__((weak));
-extern "C" void JIX_itEventDispatchPending(void) __attribute__((weak));
 
 namespace jix {
 namespace {
@@ -30,11 +27,9 @@ int g_rr_index = 0;
 bool g_event_break = false;
 std::vector<WIDGET_REC *> g_modal;
 
-bool it_events_pending() { return JIX_itEventPending && JIX_itEventPending(); }
+bool it_events_pending() { return JIX_itEventPending() != 0; }
 
-void it_events_dispatch() {
-  if (JIX_itEventDispatchPending) JIX_itEventDispatchPending();
-}
+void it_events_dispatch() { JIX_itEventDispatchPending(); }
 
 // Mask and value of the managed-activity modes.
 struct Mode {

@@ -2,6 +2,8 @@
 // and its state word, over the native-window layer's pump and wait.
 #pragma once
 
+#include <cstdint>
+
 #include "jix_export.h"
 
 // Bits of the state word.
@@ -14,6 +16,22 @@ namespace jix {
 
 // The loop's state word (main thread only).
 JIX_ULONG &win_loop_state();
+
+// One pass of the core's idle waits (the console's line reader, WAIT):
+// waits at most timeout_ms (-1: no limit) for one of fds (-1 entries
+// skipped), a fired timer of the core, a wake byte (JIX_ForceProcessEvent)
+// or, while the toolkit's loop runs the waits, a window message; then runs
+// the core's timers, delivers the window messages of the headless system and
+// the waiting interactive-tools events. The index of the readable
+// descriptor, else -1. quiet: for a caller that cannot take an unwind (an
+// error is reported where it is raised and dropped).
+int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet);
+// Sleeps for microseconds in such passes; the interactive-tools events that
+// arrive meanwhile are delivered at once.
+void win_idle_sleep(std::int64_t microseconds);
+// Delivers the waiting interactive-tools events (after a pass of the
+// layer's pump or wait has returned).
+void win_dispatch_it_events();
 
 }  // namespace jix
 

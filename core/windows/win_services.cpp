@@ -9,7 +9,9 @@
 #include "dgdevices/gr_win.hpp"
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/dest/win_dev.hpp"
+#include "windows/gui.hpp"
 #include "windows/qt/qt_app.hpp"
+#include "windows/win_msgloop.hpp"
 
 namespace {
 
@@ -21,6 +23,8 @@ std::map<jix::winsys::WindowId, void *> g_graphics_data;
 }  // namespace
 
 jix::winsys::WindowId JIX_WinGetGraphicsParentWindow() { return jix::winsys::kNoWindow; }
+
+void *JIX_WinGetMainWindow() { return jix::win_main_window(); }
 
 jix::winsys::CursorId JIX_WinCreateCursor(const int16_t image[16], const int16_t *mask, int hot_x, int hot_y) {
   std::uint16_t rows[16], drawn[16];
@@ -93,7 +97,10 @@ int JIX_WinPumpMessages(void) {
     throw;
   }
   const bool held = jix::win_paint_was_held();
-  if (outer) jix::win_hold_paints(false);
+  if (outer) {
+    jix::win_hold_paints(false);
+    jix::win_dispatch_it_events();
+  }
   return any || held ? 1 : 0;
 }
 

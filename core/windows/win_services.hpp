@@ -49,8 +49,11 @@ void *JIX_WinTrackingWidget();
 // shows the whole picture of the current window again when it is iconic.
 void JIX_WINLeaveGraphics(void);
 // Delivers pending window messages until none are left or a paint message
-// was delivered; nonzero when any was.
+// was delivered, then (outside another pump) the interactive-tools events
+// the window procedures queued; nonzero when any message was delivered.
 int JIX_WinPumpMessages(void);
+// The host's main window noted at start-up (null without one).
+void *JIX_WinGetMainWindow();
 // Modifier bits of a mouse message: 1 Shift and 2 Control from its key
 // state, 4 Caps Lock and 8 Alt as held now.
 int JIX_WinModifierState(unsigned key_state);

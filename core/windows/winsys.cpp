@@ -3,11 +3,16 @@
 // returns to core code.
 #include "windows/winsys.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "host/thread.hpp"
@@ -245,17 +250,6 @@ int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
   g_pending = Pending{};
   return which;
 }
-bool idle_sleep(std::int64_t microseconds) {
-  if (!idle_wait_active()) return false;
-  using namespace std::chrono;
-  const auto until = steady_clock::now() + std::chrono::microseconds(microseconds);
-  for (;;) {
-    const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-    if (left <= 0) break;
-    idle_wait(nullptr, 0, static_cast<int>(std::min<long long>(left, 1000000)));
-  }
-  return true;
-}
 CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y) {
   JIX_WS_CALL(create_cursor(image, mask, hot_x, hot_y), 0);
 }
@@ -302,5 +296,41 @@ bool clipboard_set_data(const std::vector<ClipboardItem> &items) {
   JIX_WS_CALL(clipboard_set_data(items), false);
 }
 void *native_surface(WindowId window) { JIX_WS_CALL(native_surface(window), nullptr); }
+
+namespace {
+
+std::atomic<int> g_wake_read{-1}, g_wake_write{-1};
+
+}  // namespace
+
+int wake_fd() {
+  static std::once_flag made;
+  std::call_once(made, [] {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    g_wake_read.store(fds[0]);
+    g_wake_write.store(fds[1]);
+  });
+  return g_wake_read.load();
+}
+
+bool wake() {
+  const int fd = g_wake_write.load();
+  if (fd < 0) return false;
+  const char byte = 1;
+  // A full pipe wakes the wait already.
+  const ssize_t ignored = ::write(fd, &byte, 1);
+  (void)ignored;
+  return true;
+}
+
+bool take_wake() {
+  const int fd = g_wake_read.load();
+  if (fd < 0) return false;
+  bool any = false;
+  char buffer[64];
+  while (::read(fd, buffer, sizeof buffer) > 0) any = true;
+  return any;
+}
 
 }  // namespace jix::winsys

@@ -218,9 +218,17 @@ int idle_wait(const int *fds, int nfds, int timeout_ms);
 // reader at the prompt): an error a window procedure raised meanwhile has
 // been reported where it was raised and is dropped here.
 int idle_wait_quiet(const int *fds, int nfds, int timeout_ms);
-// Sleeps for microseconds running the toolkit's loop (WAIT); false, without
-// sleeping, when idle_wait_active() is false.
-bool idle_sleep(std::int64_t microseconds);
+
+// ---- Waking the core's waits ------------------------------------------------
+
+// The read end of the wake pipe, made at the first call (the core's waits
+// make it and watch it beside their descriptors); -1 when it cannot be made.
+int wake_fd();
+// Writes a wake byte, so that the current or next wait returns: any thread,
+// touches no toolkit object. False while no wait has made the pipe.
+bool wake();
+// Takes the waiting wake bytes; true when there were any.
+bool take_wake();
 
 // ---- Pointer and cursors ---------------------------------------------------
 

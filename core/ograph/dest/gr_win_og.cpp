@@ -12,7 +12,7 @@
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/ident.hpp"
-#include "windows/it_events.hpp"
+#include "ograph/roi/itevent.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
@@ -90,7 +90,8 @@ struct Mouse {
 void queue_mouse_down(JIX_HEAPVAR *obj, const Mouse &m) {
   queue(obj, JIX_IT_EVENT_MOUSEDOWN, [](JIX_IT_EVENT &e, const void *d) {
     const auto *m = static_cast<const Mouse *>(d);
-    e.u.mouse_down = {m->x, m->y, static_cast<int16_t>(m->buttons), m->modifiers, static_cast<int16_t>(m->clicks)};
+    e.u.mouse_down = {m->x, m->y, static_cast<uint16_t>(m->buttons), static_cast<uint32_t>(m->modifiers),
+                      static_cast<uint16_t>(m->clicks)};
   }, &m);
 }
 
@@ -117,7 +118,7 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
         const Mouse at{m.x, flip(window, m.y), 0, modifiers, 0};
         queue(obj, JIX_IT_EVENT_MOUSEMOTION, [](JIX_IT_EVENT &e, const void *d) {
           const auto *a = static_cast<const Mouse *>(d);
-          e.u.motion = {a->x, a->y, a->modifiers};
+          e.u.motion = {a->x, a->y, static_cast<uint32_t>(a->modifiers)};
         }, &at);
       }
       return 0;
@@ -136,7 +137,7 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       const Mouse up{m.x, flip(window, m.y), m.button, 0, 0};
       queue(obj, JIX_IT_EVENT_MOUSEUP, [](JIX_IT_EVENT &e, const void *d) {
         const auto *a = static_cast<const Mouse *>(d);
-        e.u.mouse_up = {a->x, a->y, static_cast<int16_t>(a->buttons)};
+        e.u.mouse_up = {a->x, a->y, static_cast<uint16_t>(a->buttons)};
       }, &up);
       return 0;
     }
@@ -159,7 +160,9 @@ struct Key {
 void queue_key(JIX_HEAPVAR *obj, const Key &k) {
   queue(obj, JIX_IT_EVENT_KEYBOARD, [](JIX_IT_EVENT &e, const void *d) {
     const auto *k = static_cast<const Key *>(d);
-    e.u.keyboard = {k->is_ascii, k->character, k->key_value, k->x, k->y, k->press, k->release, k->modifiers};
+    e.u.keyboard = {k->is_ascii,         k->character, static_cast<uint32_t>(k->key_value),
+                    k->x,                k->y,         k->press,
+                    k->release,          static_cast<uint32_t>(k->modifiers)};
   }, &k);
 }
 
@@ -412,7 +415,7 @@ int JIX_igWindowMouseEvent(ws::WindowId window, const ws::Message &m) {
       const int32_t e[4] = {m.x, flip(window, m.y), clicks, JIX_WinEventModifiers(m.key_state)};
       queue(obj, JIX_IT_EVENT_WHEEL, [](JIX_IT_EVENT &ev, const void *d) {
         const auto *v = static_cast<const int32_t *>(d);
-        ev.u.wheel = {v[0], v[1], v[2], v[3]};
+        ev.u.wheel = {v[0], v[1], v[2], static_cast<uint32_t>(v[3])};
       }, e);
     }
     return 1;

@@ -108,6 +108,10 @@ inline constexpr int kWindowAllTags[24] = {1,  10, 0,  5,  6,  7,  11, 12, 13, 1
 // half away from zero (0 for a zoom of 1).
 int window_zoom_steps(double zoom, double base);
 
+// The keyword table of INIT and SETPROPERTY (masks kItMaskInit and
+// kItMaskSet), for subclasses that process the keywords themselves.
+const JIX_KW_ITEM *window_set_keywords();
+
 // The methods (argv[0] is the object).
 JIX_VPTR window_init(int argc, JIX_VPTR argv[], char *argk);
 void window_cleanup(int argc, JIX_VPTR argv[], char *argk);

@@ -191,6 +191,8 @@ void zoom_step(JIX_VPTR self, int by) {
 
 }  // namespace
 
+const JIX_KW_ITEM *window_set_keywords() { return set_table().data(); }
+
 std::string cursor_picture(const JIX_INT image[16], const JIX_INT *mask, int hot_line, int hot_column) {
   std::string picture;
   for (int r = 0; r < 16; ++r) {

@@ -12,6 +12,7 @@
 #include "ograph/roi/roigroupmask.hpp"
 #include "ograph/roi/roimask.hpp"
 #include "ograph/roi/roimesh.hpp"
+#include "ograph/roi/itwindow.hpp"
 #include "runtime/sysrtn.hpp"
 
 namespace jix {
@@ -52,6 +53,16 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     ROW(grroigroup_init, "JIXGRROIGROUP::INIT", 1, 1, kRtnKeywords),
     ROW(grroigroup_pickregion, "JIXGRROIGROUP::PICKREGION", 4, 4, kRtnKeywords),
     // End of JIXGRROI and JIXGRROIGROUP functions.
+    // JIXITWINDOW functions.
+    ROW(itwin_init, "JIXITWINDOW::INIT", 1, 1, kRtnKeywords),
+    ROW(itwin_restore, "JIXITWINDOW::RESTORE", 1, 1, 0),
+    ROW(itwin_getscene, "JIXITWINDOW::GETSCENE", 1, 1, 0),
+    ROW(itwin_getcurrentview, "JIXITWINDOW::GETCURRENTVIEW", 1, 8, kRtnKeywords),
+    ROW(itwin_getselecteditems, "JIXITWINDOW::GETSELECTEDITEMS", 1, 8, kRtnKeywords),
+    ROW(itwin_geteventmask, "JIXITWINDOW::GETEVENTMASK", 1, 1, kRtnKeywords),
+    ROW(itwin_dohittest, "JIXITWINDOW::DOHITTEST", 3, 3, kRtnKeywords),
+    ROW(make_event_mask, "MAKE_EVENT_MASK", 0, 0, kRtnKeywords),
+    // End of JIXITWINDOW functions.
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -111,6 +122,36 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     ROW(grroigroup_getproperty, "JIXGRROIGROUP::GETPROPERTY", 1, 1, kRtnKeywords),
     ROW(grroigroup_drawself, "JIXGRROIGROUP::DRAWSELF", 3, 3, 0),
     // End of JIXGRROI and JIXGRROIGROUP procedures.
+    // JIXITWINDOW procedures.
+    ROW(itwin_cleanup, "JIXITWINDOW::CLEANUP", 1, 1, 0),
+    ROW(itwin_getproperty, "JIXITWINDOW::GETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(itwin_setproperty, "JIXITWINDOW::SETPROPERTY", 1, 1, kRtnKeywords),
+    ROW(itwin_add, "JIXITWINDOW::ADD", 2, 8, kRtnKeywords),
+    ROW(itwin_remove, "JIXITWINDOW::REMOVE", 1, 8, kRtnKeywords),
+    ROW(itwin_setcurrentview, "JIXITWINDOW::SETCURRENTVIEW", 2, 2, 0),
+    ROW(itwin_clearselections, "JIXITWINDOW::CLEARSELECTIONS", 1, 1, 0),
+    ROW(itwin_setmanipulatormanager, "JIXITWINDOW::SETMANIPULATORMANAGER", 2, 2, 0),
+    ROW(itwin_onmanipulatorchange, "JIXITWINDOW::ONMANIPULATORCHANGE", 2, 2, 0),
+    ROW(itwin_addwindoweventobserver, "JIXITWINDOW::ADDWINDOWEVENTOBSERVER", 2, 2, 0),
+    ROW(itwin_removewindoweventobserver, "JIXITWINDOW::REMOVEWINDOWEVENTOBSERVER", 2, 2, 0),
+    ROW(itwin_settimerinterval, "JIXITWINDOW::SETTIMERINTERVAL", 2, 2, 0),
+    ROW(itwin_seteventmask, "JIXITWINDOW::SETEVENTMASK", 1, 2, kRtnKeywords),
+    ROW(itwin_onmousedown, "JIXITWINDOW::ONMOUSEDOWN", 6, 6, 0),
+    ROW(itwin_onmouseup, "JIXITWINDOW::ONMOUSEUP", 4, 4, 0),
+    ROW(itwin_onmousemotion, "JIXITWINDOW::ONMOUSEMOTION", 4, 4, 0),
+    ROW(itwin_onwheel, "JIXITWINDOW::ONWHEEL", 5, 5, 0),
+    ROW(itwin_onkeyboard, "JIXITWINDOW::ONKEYBOARD", 9, 9, 0),
+    ROW(itwin_ontimer, "JIXITWINDOW::ONTIMER", 1, 1, 0),
+    ROW(itwin_onexpose, "JIXITWINDOW::ONEXPOSE", 5, 5, 0),
+    ROW(itwin_onresize, "JIXITWINDOW::ONRESIZE", 3, 3, 0),
+    ROW(itwin_onscroll, "JIXITWINDOW::ONSCROLL", 3, 3, 0),
+    ROW(itwin_onenter, "JIXITWINDOW::ONENTER", 1, 1, 0),
+    ROW(itwin_onenter, "JIXITWINDOW::ONEXIT", 1, 1, 0),
+    ROW(itwin_setcurrentzoom, "JIXITWINDOW::SETCURRENTZOOM", 1, 2, kRtnKeywords),
+    ROW(itwin_zoomin, "JIXITWINDOW::ZOOMIN", 1, 1, 0),
+    ROW(itwin_zoomout, "JIXITWINDOW::ZOOMOUT", 1, 1, 0),
+    ROW(query_event_mask, "QUERY_EVENT_MASK", 1, 1, kRtnKeywords),
+    // End of JIXITWINDOW procedures.
 };
 
 #undef ROW

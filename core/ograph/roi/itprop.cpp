@@ -23,17 +23,6 @@ template <class T> T *part_at(JIX_HEAPVAR *obj, const char *cls) {
 
 JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
-// Temporaries of one call, freed on every exit.
-struct Temps {
-  std::vector<JIX_VPTR> list;
-  JIX_VPTR add(JIX_VPTR v) {
-    list.push_back(v);
-    return v;
-  }
-  ~Temps() {
-    for (JIX_VPTR v : list) JIX_Deltmp(v);
-  }
-};
 
 // The string convention of the readers.
 int copy_out(const char *text, size_t length, char *buffer, int size) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "jix_export.h"
 
@@ -226,5 +227,20 @@ namespace jix {
 
 // Stores v into the output variable out as a LONG scalar.
 inline void store_long(JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); }
+
+// Temporaries of one call, freed on every exit.
+struct Temps {
+  std::vector<JIX_VPTR> list;
+  JIX_VPTR add(JIX_VPTR v) {
+    list.push_back(v);
+    return v;
+  }
+  Temps() = default;
+  Temps(const Temps &) = delete;
+  Temps &operator=(const Temps &) = delete;
+  ~Temps() {
+    for (JIX_VPTR v : list) JIX_Deltmp(v);
+  }
+};
 
 }  // namespace jix

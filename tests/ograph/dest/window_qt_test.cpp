@@ -4,7 +4,9 @@
 // modifiers), and an expose after a finished frame shows it again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -15,7 +17,8 @@
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
-#include "windows/it_events.hpp"
+#include "support/it_queue.hpp"
+#include "windows/win_msgloop.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/winsys.hpp"
 
@@ -23,10 +26,13 @@ namespace {
 
 namespace ws = jix::winsys;
 
-std::vector<JIX_IT_EVENT> &recorded() {
-  static std::vector<JIX_IT_EVENT> events;
-  return events;
+JIX_HVID it_window_id() {
+  JIX_HVID id = 0;
+  JIX_VPTR v = JIX_GetVarAddr("W");
+  if (v && v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_ARRAY)) id = v->value.hvid;
+  return id;
 }
+std::vector<JIX_IT_EVENT> recorded() { return jixtest::queued(it_window_id()); }
 
 class WindowQt : public jixtest::StatementTest {
  protected:
@@ -35,14 +41,12 @@ class WindowQt : public jixtest::StatementTest {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    previous_ = jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { recorded().push_back(e); }, nullptr});
-    recorded().clear();
+    run(jixtest::it_fixtures_path_statement().c_str());
   }
   void TearDown() override {
     if (IsSkipped()) return;
     run("heap_free, /OBJ");
     settle();
-    jix::it_event_set_queue(previous_);
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) ws::pump_messages();
@@ -59,7 +63,6 @@ class WindowQt : public jixtest::StatementTest {
       if (e.kind == JIX_IT_EVENT_MOUSEDOWN || e.kind == JIX_IT_EVENT_MOUSEUP) out.push_back(e);
     return out;
   }
-  jix::ItEventQueue previous_;
 };
 
 }  // namespace
@@ -72,7 +75,7 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   QWidget *widget = ws::qt_widget(c->window);
   ASSERT_NE(widget, nullptr);
   settle();
-  recorded().clear();
+  jixtest::clear_queue(it_window_id());
   // A double click as a widget receives it: a click, then the double-click
   // event and the release.
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
@@ -102,3 +105,46 @@ TEST_F(WindowQt, QTestInputReachesTheInteractiveWindowsEvents) {
   EXPECT_EQ(e[4].u.mouse_down.y, 0);
   EXPECT_EQ(e[4].u.mouse_down.modifiers & 3, 3);
 }
+
+namespace {
+
+TEST_F(WindowQt, PressWheelAndKeyReachTheObserversThroughTheCoreLoop) {
+  jixtest::compile_text_once(R"(
+pro qtobs__define
+  s = {qtobs, n: 0L}
+end
+pro qtobs::OnMouseDown, win, x, y, b, m, c
+  print, 'down', x, y, b, c, format='(A,4I4)'
+end
+pro qtobs::OnWheel, win, x, y, d, m
+  print, 'wheel', d, format='(A,I4)'
+end
+pro qtobs::OnKeyboard, win, kind, ch, key, x, y, press, release, m
+  print, 'key', kind, ch, press, release, format='(A,4I4)'
+end
+)");
+  run("w = OBJ_NEW('JIXitWindow', DIMENSIONS=[40, 30]) & o = OBJ_NEW('qtobs')");
+  run("w->addwindoweventobserver, o & w->seteventmask, /BUTTON_EVENTS, /WHEEL_EVENTS, /KEYBOARD_EVENTS");
+  JIX_WINDOW_CONTEXT *c = context("w");
+  ASSERT_NE(c, nullptr);
+  QWidget *widget = ws::qt_widget(c->window);
+  ASSERT_NE(widget, nullptr);
+  settle();
+  JIX_Win32MessageLoop(1);
+  jixtest::captured().clear();
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+  const QPointF at(5, 6);
+  QWheelEvent notch(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &notch);
+  QTest::keyClick(widget, Qt::Key_A);
+  // The core's loop takes the window messages and delivers the queue.
+  for (int i = 0; i < 1000 && jixtest::captured().find("key   1  97   1   0") == std::string::npos; ++i) {
+    JIX_Win32MessageLoop(1);
+    JIX_WinMessageLoopGet();
+  }
+  EXPECT_EQ(jixtest::captured().substr(0, 51), "down   5  23   1   1\nwheel   1\nkey   1  97   1   0\n");
+}
+
+}  // namespace

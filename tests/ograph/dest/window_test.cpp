@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,9 @@
 #include "host/uicb.hpp"
 #include "export/jix_services.h"
 #include "windows/win_msgloop.hpp"
+#include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/it_events.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
@@ -36,10 +37,22 @@ namespace {
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;
 
-std::vector<JIX_IT_EVENT> &recorded() {
-  static std::vector<JIX_IT_EVENT> events;
-  return events;
+// The records waiting in the queue of the window in w (the test's pump
+// delivers window messages only, never queued events).
+JIX_HVID it_window_id() {
+  JIX_HVID id = 0;
+  JIX_VPTR v = JIX_GetVarAddr("W");
+  if (v && v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_ARRAY)) id = v->value.hvid;
+  return id;
 }
+std::vector<JIX_IT_EVENT> recorded() { return jixtest::queued(it_window_id()); }
+// Lets the core's timers run out for seconds without a wait of the
+// language, which would deliver the window messages and the queued events.
+void elapse(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  JIX_AsyncTimerInvokeCallbacks();
+}
+void clear_recorded() { jixtest::clear_queue(it_window_id()); }
 
 class Window : public jixtest::StatementTest {
  protected:
@@ -48,18 +61,11 @@ class Window : public jixtest::StatementTest {
     const ws::System wanted = palette() ? ws::System::kHeadless8 : ws::System::kHeadless;
     if (ws::active_system() != wanted) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    recorded().clear();
-    previous_ = jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { recorded().push_back(e); },
-                                         [](JIX_HVID object, int kind) {
-                                           for (const JIX_IT_EVENT &e : recorded())
-                                             if (e.object == object && e.kind == kind) return true;
-                                           return false;
-                                         }});
+    run(jixtest::it_fixtures_path_statement().c_str());
   }
   void TearDown() override {
     if (!IsSkipped()) {
       run("heap_free, /OBJ");
-      jix::it_event_set_queue(previous_);
     }
   }
   virtual bool palette() const { return false; }
@@ -107,7 +113,7 @@ class Window : public jixtest::StatementTest {
     ASSERT_NE(c, nullptr);
     JIX_WindowDSSetEventMask(&c->ds, 0x3ff & ~JIX_WINDOW_EVENT_TIMER, 0);
     pump();
-    recorded().clear();
+    clear_recorded();
   }
   std::vector<int> kinds() const {
     std::vector<int> k;
@@ -121,8 +127,6 @@ class Window : public jixtest::StatementTest {
       if (e.kind != JIX_IT_EVENT_ENTER && e.kind != JIX_IT_EVENT_EXIT) out.push_back(e);
     return out;
   }
-
-  jix::ItEventQueue previous_;
 };
 
 class Window8 : public Window {
@@ -412,14 +416,15 @@ TEST_F(Window, ModifiersOfMouseEvents) {
                         {0, false, ws::kStateAlt, 8},
                         {ws::kStateShift | ws::kStateControl, true, ws::kStateAlt, 15}};
   for (const Case &k : cases) {
-    recorded().clear();
+    clear_recorded();
     hl::set_caps_lock(k.caps);
     hl::set_held(k.held);
     post(draw, ws::MsgKind::kButtonDown, 5, 5, 1, k.state | ws::kStateLeft);
     post(draw, ws::MsgKind::kButtonUp, 5, 5, 1);
     pump();
     ASSERT_GE(recorded().size(), 1u);
-    const JIX_IT_EVENT &down = recorded()[recorded().size() - 2];
+    const std::vector<JIX_IT_EVENT> all = recorded();
+    const JIX_IT_EVENT &down = all[all.size() - 2];
     ASSERT_EQ(down.kind, JIX_IT_EVENT_MOUSEDOWN);
     EXPECT_EQ(down.u.mouse_down.modifiers, k.bits) << k.state << " " << k.caps << " " << k.held;
   }
@@ -439,7 +444,7 @@ TEST_F(Window, EnterAndExitAlternateAndTheFrameForwardsNoDoubleClick) {
   pump();
   const std::vector<int> want = {JIX_IT_EVENT_ENTER, JIX_IT_EVENT_EXIT, JIX_IT_EVENT_ENTER};
   EXPECT_EQ(kinds(), want);
-  recorded().clear();
+  clear_recorded();
   // A button press reaching the frame belongs to the drawing window; a
   // double click does not. (The pointer's move to the frame and back gives
   // an exit and an enter.)
@@ -482,7 +487,7 @@ TEST_F(Window, WheelKeysExposeAndResizeOfAnInteractiveWindow) {
   ASSERT_GE(e.size(), 5u);
   EXPECT_EQ(e[0].kind, JIX_IT_EVENT_WHEEL);
   EXPECT_EQ(e[0].u.wheel.y, 20);
-  EXPECT_EQ(e[0].u.wheel.clicks, -2);
+  EXPECT_EQ(e[0].u.wheel.delta, -2);
   EXPECT_EQ(e[1].kind, JIX_IT_EVENT_KEYBOARD);
   EXPECT_EQ(e[1].u.keyboard.is_ascii, 1);
   EXPECT_EQ(e[1].u.keyboard.character, 'a');
@@ -568,26 +573,26 @@ TEST_F(Window, TimersPostOneTimerEventWhileNoneWaits) {
   EXPECT_FLOAT_EQ(c->timer_interval, 0.005f);
   JIX_WindowDSSetEventMask(&c->ds, JIX_WINDOW_EVENT_TIMER, 0);
   // Two time-outs before the messages are delivered give one event.
-  run("wait, 0.02");
-  run("wait, 0.02");
+  elapse(0.02);
+  elapse(0.02);
   pump();
   int timers = 0;
   for (int k : kinds()) timers += k == JIX_IT_EVENT_TIMER;
   EXPECT_EQ(timers, 1);
   // Each delivered timer message lets the next come.
-  recorded().clear();
+  clear_recorded();
   for (int i = 0; i < 3; ++i) {
-    run("wait, 0.02");
+    elapse(0.02);
     pump();
-    recorded().erase(recorded().begin(), recorded().end());
+    clear_recorded();
   }
-  run("wait, 0.02");
+  elapse(0.02);
   pump();
   EXPECT_EQ(kinds(), std::vector<int>{JIX_IT_EVENT_TIMER});
   // Clearing the bit stops them.
-  recorded().clear();
+  clear_recorded();
   JIX_WindowDSSetEventMask(&context("w")->ds, 0, JIX_WINDOW_EVENT_TIMER);
-  run("wait, 0.03");
+  elapse(0.03);
   pump();
   EXPECT_TRUE(recorded().empty());
 }
@@ -598,10 +603,10 @@ TEST_F(Window, WindowsDestroyedWhileTheirTimersRun) {
     JIX_WINDOW_CONTEXT *c = context("w");
     JIX_WindowDSSetTimerInterval(&c->ds, 0.005f);
     JIX_WindowDSSetEventMask(&c->ds, JIX_WINDOW_EVENT_TIMER, 0);
-    run("wait, 0.007");
+    elapse(0.007);
     if (round % 2) pump();
     run("OBJ_DESTROY, w");
-    run("wait, 0.007");
+    elapse(0.007);
     pump();
   }
   EXPECT_EQ(hl::queued_messages(), 0);

@@ -19,13 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "export/jix_unwind.hpp"
 #include "ograph/dest/gdest_read.hpp"
-#include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_dev.hpp"
-#include "ograph/scene/graphic_internal.hpp"
+#include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
-#include "windows/it_events.hpp"
+#include "windows/win_msgloop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -239,86 +238,103 @@ TEST_F(XvfbObjectWindows, AWindowInAnotherClientsWindowFollowsItAndGoesWithIt) {
   xcb_disconnect(c);
 }
 
-// Input another client makes through the X server reaches an
-// interactive-tools window's events: motion, a click, wheel notches and a
-// key, with y counted from the bottom.
-TEST_F(XvfbObjectWindows, PointerWheelAndKeysFromTheServerReachTheWindowsEvents) {
-  struct Recording {
-    static std::vector<JIX_IT_EVENT> &events() {
-      static std::vector<JIX_IT_EVENT> e;
-      return e;
-    }
-  };
-  const jix::ItEventQueue previous =
-      jix::it_event_set_queue({[](const JIX_IT_EVENT &e) { Recording::events().push_back(e); }, nullptr});
-  run("w = OBJ_NEW('JIXitWindow', DIMENSIONS=[60, 40], LOCATION=[30, 30])");
-  JIX_HEAPVAR *obj = hv_of("w");
-  ASSERT_NE(obj, nullptr);
-  auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(obj, jix::gr_srcdest_data(obj)));
-  ASSERT_NE(c, nullptr);
-  JIX_WindowDSSetEventMask(&c->ds,
-                           JIX_WINDOW_EVENT_BUTTON | JIX_WINDOW_EVENT_MOTION | JIX_WINDOW_EVENT_KEYBOARD |
-                               JIX_WINDOW_EVENT_WHEEL,
-                           0);
-  run("w->Draw, OBJ_NEW('JIXgrView', COLOR=[0, 0, 0])");
-  const unsigned long id = window_titled("JIX Object Window 32");
+namespace {
+
+// Input another client sends through the X server reaches an interactive
+// window's observer: motion, a click, wheel notches towards and away from
+// the user, and a key's press and release, with y counted from the bottom.
+TEST_F(XvfbObjectWindows, PointerWheelAndKeysOfAnotherClientReachTheObserver) {
+  run(jixtest::it_fixtures_path_statement().c_str());
+  jixtest::compile_text_once(R"(
+pro inputobs__define
+  s = {inputobs, n: 0L}
+end
+pro inputobs::OnMouseMotion, win, x, y, m
+  print, 'motion', x, y, format='(A,2I4)'
+end
+pro inputobs::OnMouseDown, win, x, y, b, m, c
+  print, 'down', x, y, b, c, format='(A,4I4)'
+end
+pro inputobs::OnMouseUp, win, x, y, b
+  print, 'up', x, y, b, format='(A,3I4)'
+end
+pro inputobs::OnWheel, win, x, y, delta, m
+  print, 'wheel', delta, format='(A,I4)'
+end
+pro inputobs::OnKeyboard, win, is_ascii, ch, key, x, y, press, release, m
+  print, 'key', is_ascii, ch, press, release, format='(A,4I4)'
+end
+)");
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[60, 40], TITLE='it input') & o = obj_new('inputobs')");
+  run("w->addwindoweventobserver, o & "
+      "w->seteventmask, /BUTTON_EVENTS, /MOTION_EVENTS, /WHEEL_EVENTS, /KEYBOARD_EVENTS");
+  const unsigned long id = window_titled("it input");
   ASSERT_NE(id, 0u);
   const std::string target = std::to_string(id);
-  auto count = [](int kind) {
-    int n = 0;
-    for (const JIX_IT_EVENT &e : Recording::events()) n += e.kind == kind;
-    return n;
-  };
-  // Runs an xdotool command, then serves the window until want holds.
-  auto drive = [&](const std::string &args, auto want) {
-    ASSERT_EQ(std::system(x_command("xdotool " + args).c_str()), 0) << args;
-    for (int i = 0; i < 500 && !want(); ++i) {
-      ws::pump_messages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Runs an xdotool command while the core's loop delivers, until the
+  // observer has printed want.
+  auto drive = [&](const std::string &args, const std::string &want) {
+    jixtest::captured().clear();
+    const std::string command = x_command("xdotool " + args);
+    auto done = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+    for (int i = 0; i < 3000 && jixtest::captured().find(want) == std::string::npos; ++i) {
+      try {
+        JIX_Win32MessageLoop(1);
+        JIX_WinMessageLoopGet();
+      } catch (const jix::MessageUnwind &) {
+        ADD_FAILURE() << "the loop raised: " << jixtest::captured();
+        break;
+      }
     }
-    std::string kinds;
-    for (const JIX_IT_EVENT &e : Recording::events()) kinds += std::to_string(e.kind) + " ";
-    EXPECT_TRUE(want()) << args << ": events of kinds " << kinds;
+    EXPECT_EQ(done.get(), 0) << args;
+    return jixtest::captured();
   };
-  drive("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
-        [&] { return count(JIX_IT_EVENT_MOUSEMOTION) > 0; });
-  drive("click 1", [&] { return count(JIX_IT_EVENT_MOUSEUP) > 0; });
-  drive("click 4 click 5 click 5", [&] { return count(JIX_IT_EVENT_WHEEL) >= 3; });
-  drive("key --clearmodifiers b", [&] {
-    for (const JIX_IT_EVENT &e : Recording::events())
-      if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.release) return true;
-    return false;
-  });
-  jix::it_event_set_queue(previous);
-
-  const JIX_IT_EVENT *motion = nullptr, *down = nullptr, *up = nullptr, *press = nullptr;
-  std::vector<int> notches;
-  for (const JIX_IT_EVENT &e : Recording::events()) {
-    if (e.kind == JIX_IT_EVENT_MOUSEMOTION && !motion) motion = &e;
-    if (e.kind == JIX_IT_EVENT_MOUSEDOWN && !down) down = &e;
-    if (e.kind == JIX_IT_EVENT_MOUSEUP && !up) up = &e;
-    if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.press && !press) press = &e;
-    if (e.kind == JIX_IT_EVENT_WHEEL) notches.push_back(e.u.wheel.clicks);
-  }
-  ASSERT_TRUE(motion && down && up && press);
-  EXPECT_EQ(motion->u.motion.x, 20);
-  EXPECT_EQ(motion->u.motion.y, 40 - 1 - 10);
-  EXPECT_EQ(down->u.mouse_down.x, 20);
-  EXPECT_EQ(down->u.mouse_down.y, 40 - 1 - 10);
-  EXPECT_EQ(down->u.mouse_down.buttons, 1);
-  EXPECT_EQ(down->u.mouse_down.clicks, 1);
-  EXPECT_EQ(up->u.mouse_up.buttons, 1);
-  // Button 4 turns the wheel away from the user, button 5 towards.
-  ASSERT_EQ(notches.size(), 3u);
-  EXPECT_EQ(notches[0], 1);
-  EXPECT_EQ(notches[1], -1);
-  EXPECT_EQ(notches[2], -1);
-  EXPECT_EQ(press->u.keyboard.is_ascii, 1);
-  EXPECT_EQ(press->u.keyboard.character, 'b');
-  // The release carries the key's character too.
-  for (const JIX_IT_EVENT &e : Recording::events())
-    if (e.kind == JIX_IT_EVENT_KEYBOARD && e.u.keyboard.release) {
-      EXPECT_EQ(e.u.keyboard.is_ascii, 1);
-      EXPECT_EQ(e.u.keyboard.character, 'b');
-    }
+  std::string seen = drive("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
+                           "motion  20  29");
+  EXPECT_NE(seen.find("motion  20  29"), std::string::npos) << seen;
+  seen = drive("click 1", "up");
+  EXPECT_NE(seen.find("down  20  29   1   1"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("up  20  29   1"), std::string::npos) << seen;
+  // One notch at a time: the queue keeps only the last of a run of wheels.
+  seen = drive("click 4", "wheel");
+  EXPECT_NE(seen.find("wheel   1"), std::string::npos) << seen;
+  seen = drive("click 5", "wheel");
+  EXPECT_NE(seen.find("wheel  -1"), std::string::npos) << seen;
+  // The release carries the key's character as the press does.
+  seen = drive("key --clearmodifiers b", "key   1  98   0   1");
+  EXPECT_NE(seen.find("key   1  98   1   0"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("key   1  98   0   1"), std::string::npos) << seen;
 }
+
+TEST_F(XvfbObjectWindows, AClickOfAnotherClientReachesTheObserverOfAnInteractiveWindow) {
+  run(jixtest::it_fixtures_path_statement().c_str());
+  jixtest::compile_text_once(R"(
+pro clickobs__define
+  s = {clickobs, n: 0L}
+end
+pro clickobs::OnMouseDown, win, x, y, b, m, c
+  print, 'down', b, c, format='(A,2I3)'
+end
+)");
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[60, 40], TITLE='it click') & o = obj_new('clickobs')");
+  run("w->addwindoweventobserver, o & w->seteventmask, /BUTTON_EVENTS");
+  const unsigned long id = window_titled("it click");
+  ASSERT_NE(id, 0u);
+  jixtest::captured().clear();
+  const std::string click = x_command("xdotool mousemove --window " + std::to_string(id) + " 20 20 click 1");
+  auto clicked = std::async(std::launch::async, [click] { return std::system(click.c_str()); });
+  // The core's loop delivers the queued press; the click is awaited, not timed.
+  for (int i = 0; i < 3000 && jixtest::captured().find("down") == std::string::npos; ++i) {
+    try {
+      JIX_Win32MessageLoop(1);
+      JIX_WinMessageLoopGet();
+    } catch (const jix::MessageUnwind &) {
+      ADD_FAILURE() << "the loop raised: " << jixtest::captured();
+      break;
+    }
+  }
+  clicked.wait();
+  EXPECT_NE(jixtest::captured().find("down  1  1"), std::string::npos) << jixtest::captured();
+}
+
+}  // namespace
