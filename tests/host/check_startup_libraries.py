@@ -36,13 +36,15 @@ EVERY = QT + MESA + TESS + PRINT + FONTS + XDR + X11 + ["libGL.so", "libEGL", "l
 
 def dump(tag):
     """Statements that print the mapped files and the thread count, each
-    line led by tag."""
+    line led by tag. Each goes out as one string with a format: a free-format
+    PRINT of the tag and a line longer than the output width (a map line of
+    a library in a deep folder) puts the line on a row of its own."""
     return (
         "openr, u, '/proc/self/maps', /get_lun & l = '' & "
-        f"while ~eof(u) do begin readf, u, l & print, '{tag} ', l & endwhile & free_lun, u\n"
+        f"while ~eof(u) do begin readf, u, l & print, '{tag} ' + l, format = '(A)' & endwhile & free_lun, u\n"
         "openr, u, '/proc/self/status', /get_lun & l = '' & "
-        f"while ~eof(u) do begin readf, u, l & if strpos(l, 'Threads:') eq 0 then print, '{tag} ', l & endwhile & "
-        "free_lun, u\n"
+        f"while ~eof(u) do begin readf, u, l & if strpos(l, 'Threads:') eq 0 then "
+        f"print, '{tag} ' + l, format = '(A)' & endwhile & free_lun, u\n"
     )
 
 
