@@ -7,7 +7,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -69,15 +71,38 @@ bool family_installed(const std::string &face) {
   return set && set->nfont > 0;
 }
 
-// The modifier bits of the name parser as a weight (0: none given).
-int weight_of(int bits) {
-  if (bits & 0x40) return 900;  // heavy
-  if (bits & 0x2) return 700;   // bold
-  if (bits & 0x8) return 600;   // demibold
-  if (bits & 0x4) return 500;   // medium
-  if (bits & 0x20) return 300;  // light
-  if (bits & 0x10) return 100;  // thin
-  return 0;
+// The modifiers of a font name, sorted by name: the lookup stops at the
+// first entry that sorts after the modifier.
+struct FontModifier {
+  const char *name;
+  void (*apply)(JIX_WIN_FONT_ATTRS &a);
+};
+constexpr unsigned char kPitchMask = 0x03, kFamilyMask = 0xF0;
+void pitch(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kFamilyMask) | v; }
+void family(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kPitchMask) | v; }
+constexpr FontModifier kFontModifiers[] = {
+    {"BOLD", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 700; }},
+    {"DECORATIVE", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x50); }},
+    {"DRAFT", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 1; }},
+    {"FIXED", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 1); }},
+    {"HEAVY", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 900; }},
+    {"ITALIC", [](JIX_WIN_FONT_ATTRS &a) { a.italic = 1; }},
+    {"LIGHT", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 300; }},
+    {"MODERN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x30); }},
+    {"PROOF", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 2; }},
+    {"ROMAN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x10); }},
+    {"SCRIPT", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x40); }},
+    {"STRIKEOUT", [](JIX_WIN_FONT_ATTRS &a) { a.strikeout = 1; }},
+    {"SWISS", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x20); }},
+    {"THIN", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 100; }},
+    {"UNDERLINE", [](JIX_WIN_FONT_ATTRS &a) { a.underline = 1; }},
+    {"VARIABLE", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 2); }},
+};
+
+// A height modifier: a digit first, or '-' and a digit.
+bool is_height(const char *m) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return digit(m[0]) || (m[0] == '-' && digit(m[1]));
 }
 
 
@@ -140,25 +165,55 @@ JIX_WIN_FONT_HANDLE make_font(const std::string &family, JIX_LONG height, int we
 }  // namespace
 }  // namespace jix
 
+void JIX_WinFontNameParse(const char *name, JIX_WIN_FONT_ATTRS *attrs) {
+  *attrs = JIX_WIN_FONT_ATTRS{};
+  const char *p = name;
+  size_t n = 0;
+  for (; *p && *p != '*'; ++p) {
+    if (n == sizeof attrs->face - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font name too long");
+    attrs->face[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  while (*p == '*') {
+    char modifier[12] = {};
+    size_t m = 0;
+    for (++p; *p && *p != '*'; ++p) {
+      if (m == sizeof modifier - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
+      modifier[m++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    if (m == 0) break;
+    if (jix::is_height(modifier)) {
+      attrs->height = static_cast<JIX_LONG>(std::strtol(modifier, nullptr, 10));
+      continue;
+    }
+    const jix::FontModifier *found = nullptr;
+    for (const jix::FontModifier &e : jix::kFontModifiers) {
+      const int order = std::strcmp(modifier, e.name);
+      if (order == 0) found = &e;
+      if (order <= 0) break;
+    }
+    if (!found) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "invalid font modifier");
+    found->apply(*attrs);
+  }
+}
+
 JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name) {
   if (!name) return nullptr;
-  const char *star = std::strchr(name, '*');
-  std::string face(name, star ? static_cast<size_t>(star - name) : std::strlen(name));
-  // The face must be under 50 characters and each modifier under 12.
-  if (face.size() >= 50) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font face name too long");
-  for (const char *m = star; m && *m;) {
-    const char *next = std::strchr(m + 1, '*');
-    const size_t length = (next ? static_cast<size_t>(next - m) : std::strlen(m)) - 1;
-    if (length >= 12) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
-    m = next;
+  JIX_WIN_FONT_ATTRS attrs;
+  JIX_WinFontNameParse(name, &attrs);
+  if (!attrs.face[0] || !jix::family_installed(attrs.face)) return nullptr;
+  const int weight = attrs.weight ? attrs.weight : 400;
+  const int italic = attrs.italic;
+  // The devices draw at the em height in pixels: the height's size either
+  // way (the character height, or the cell height the devices have always
+  // taken as the em).
+  const JIX_LONG asked = attrs.height < 0 ? -attrs.height : attrs.height;
+  JIX_WIN_FONT_HANDLE font = jix::make_font(attrs.face, asked ? asked : JIX_WIN_DEFAULT_FONT_HEIGHT, weight, italic);
+  if (!font) {
+    JIX_Message(JIX_M_MSWIN_ERR, MSG_RET, "Unable to create font.");
+    return nullptr;
   }
-  if (face.empty()) return nullptr;
-  int bits = 0, size = 0;
-  JIX_FontParseModifiers(name, &bits, &size);
-  if (!jix::family_installed(face)) return nullptr;
-  const int weight = jix::weight_of(bits);
-  return jix::make_font(face, size > 0 ? size : JIX_WIN_DEFAULT_FONT_HEIGHT, weight ? weight : 400,
-                        (bits & 0x180) != 0);
+  font->attrs = attrs;
+  return font;
 }
 
 JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont() {

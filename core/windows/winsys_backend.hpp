@@ -46,6 +46,8 @@ class Backend {
 
   virtual CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
                                  int hot_y) = 0;
+  virtual CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width,
+                                        int height, int hot_x, int hot_y) = 0;
   virtual CursorId standard_cursor(int id) = 0;
   virtual CursorId cross_cursor() = 0;
   virtual void destroy_cursor(CursorId cursor) = 0;
@@ -71,6 +73,11 @@ class Backend {
   virtual void set_window_cursor(WindowId window, CursorId cursor) = 0;
   virtual bool clipboard_set_data(const std::vector<ClipboardItem> &items) = 0;
   virtual void *native_surface(WindowId window) = 0;
+
+  // Fonts, text and style metrics.
+  virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,
+                            int *height) = 0;
+  virtual int style_metric(StyleMetric which) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt

@@ -1,0 +1,195 @@
+// Font names printed back and the font cache (w_utils.hpp).
+#include "windows/w_utils.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "dgraphics/tv.hpp"
+
+namespace {
+
+constexpr int kCacheEntries = 100;
+
+// Deletes a font the cache owns.
+void delete_font(JIX_WIN_FONT *font) { JIX_WIN_FONT_HANDLE{font}.reset(); }
+
+const char *weight_name(JIX_LONG weight) {
+  switch (weight) {
+    case 100: return "*THIN";
+    case 300: return "*LIGHT";
+    case 700: return "*BOLD";
+    case 900: return "*HEAVY";
+    default: return nullptr;
+  }
+}
+
+const char *family_name(unsigned char pitch_family) {
+  switch (pitch_family & 0xF0) {
+    case 0x10: return "*ROMAN";
+    case 0x20: return "*SWISS";
+    case 0x30: return "*MODERN";
+    case 0x40: return "*SCRIPT";
+    case 0x50: return "*DECORATIVE";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int JIX_WinFontToName(const JIX_WIN_FONT *font, char *buffer, int size) {
+  if (!font || !buffer || size < 1) return 0;
+  const JIX_WIN_FONT_ATTRS &a = font->attrs;
+  const size_t n = static_cast<size_t>(size);
+  if (a.height) std::snprintf(buffer, n, "%s*%d", a.face, static_cast<int>(a.height));
+  else std::snprintf(buffer, n, "%s", a.face);
+  const char *quality[] = {nullptr, "*DRAFT", "*PROOF"};
+  const char *pitch[] = {nullptr, "*FIXED", "*VARIABLE", nullptr};
+  const char *parts[] = {weight_name(a.weight),
+                         a.quality < 3 ? quality[a.quality] : nullptr,
+                         pitch[a.pitch_family & 0x3],
+                         family_name(a.pitch_family),
+                         a.italic ? "*ITALIC" : nullptr,
+                         a.underline ? "*UNDERLINE" : nullptr,
+                         a.strikeout ? "*STRIKEOUT" : nullptr};
+  for (const char *part : parts)
+    if (part) JIX_StrBase_strlcat(buffer, part, n);
+  return 1;
+}
+
+void JIX_WinFontCacheInit(FONT_CACHE *cache) { cache->count = 0; }
+
+void JIX_WinFontCacheFree(FONT_CACHE *cache) {
+  for (int i = 0; i < cache->count; ++i) {
+    delete_font(cache->entries[i].font);
+    cache->entries[i].font = nullptr;
+    cache->entries[i].use_count = 0;
+  }
+  cache->count = 0;
+}
+
+JIX_WIN_FONT *JIX_WinFontCacheAcquire(FONT_CACHE *cache, const char *name) {
+  JIX_WIN_FONT_HANDLE made = JIX_WinCreateFontFromName(name);
+  if (!made) return nullptr;
+  const int found = JIX_WinFontCacheFind(cache, made.get());
+  if (found >= 0) {
+    ++cache->entries[found].use_count;
+    return cache->entries[found].font;
+  }
+  if (cache->count + 1 >= kCacheEntries) return nullptr;
+  FONT_CACHE_ENTRY &e = cache->entries[cache->count++];
+  e.font = made.release();
+  e.use_count = 1;
+  return e.font;
+}
+
+int JIX_WinFontCacheFind(const FONT_CACHE *cache, const JIX_WIN_FONT *font) {
+  if (!font) return -1;
+  for (int i = 0; i < cache->count; ++i)
+    if (cache->entries[i].font->attrs == font->attrs) return i;
+  return -1;
+}
+
+void JIX_WinFontCacheRelease(FONT_CACHE *cache, const JIX_WIN_FONT *font) {
+  const int i = JIX_WinFontCacheFind(cache, font);
+  if (i < 0) return;
+  FONT_CACHE_ENTRY &e = cache->entries[i];
+  if (--e.use_count > 0) return;
+  delete_font(e.font);
+  std::memmove(&cache->entries[i], &cache->entries[i + 1],
+               static_cast<size_t>(cache->count - i - 1) * sizeof(FONT_CACHE_ENTRY));
+  --cache->count;
+  cache->entries[cache->count] = FONT_CACHE_ENTRY{nullptr, 0};
+}
+
+void JIX_WinCursorPlanes(const int16_t image[16], const int16_t *mask, int hot_x, int hot_y, int width, int height,
+                         JIX_WIN_CURSOR_PLANES *planes) {
+  hot_x = std::clamp(hot_x, 0, 15);
+  hot_y = std::clamp(hot_y, 0, 15);
+  // The 16 x 16 planes: two bytes a row, the high byte first.
+  UCHAR and16[32], xor16[32];
+  for (int r = 0; r < 16; ++r) {
+    const auto img = static_cast<std::uint16_t>(image[r]);
+    const auto msk = static_cast<std::uint16_t>(mask ? mask[r] : image[r]);
+    std::uint16_t and_word = 0, xor_word = 0;
+    for (int i = 0; i < 16; ++i) {
+      const bool im = (img >> i) & 1, mk = (msk >> i) & 1;
+      const std::uint16_t out = static_cast<std::uint16_t>(1u << (15 - i));
+      if (!mk) and_word |= out;        // transparent
+      else if (!im) xor_word |= out;   // white; image 1 is black (both 0)
+    }
+    and16[2 * r] = static_cast<UCHAR>(and_word >> 8);
+    and16[2 * r + 1] = static_cast<UCHAR>(and_word & 0xFF);
+    xor16[2 * r] = static_cast<UCHAR>(xor_word >> 8);
+    xor16[2 * r + 1] = static_cast<UCHAR>(xor_word & 0xFF);
+  }
+  JIX_MEMINT x0 = 0, y0 = 0;
+  if (width <= 16 && height <= 16) {
+    planes->width = planes->height = 16;
+    planes->and_plane.assign(and16, and16 + 32);
+    planes->xor_plane.assign(xor16, xor16 + 32);
+  } else {
+    planes->width = width;
+    planes->height = height;
+    const size_t bytes = (static_cast<size_t>(width) * static_cast<size_t>(height) + 7) / 8;
+    planes->and_plane.assign(bytes, 0xFF);
+    planes->xor_plane.assign(bytes, 0);
+    JIX_BitmapCenterCopy(and16, 16, 16, planes->and_plane.data(), width, height, &x0, &y0);
+    JIX_BitmapCenterCopy(xor16, 16, 16, planes->xor_plane.data(), width, height, nullptr, nullptr);
+  }
+  planes->hot_x = static_cast<int>(x0) + hot_x;
+  planes->hot_y = static_cast<int>(y0) + 15 - hot_y;
+}
+
+jix::winsys::FontSpec JIX_WinFontSpec(const JIX_WIN_FONT_ATTRS &attrs, const JIX_WIN_FONT *font) {
+  namespace ws = jix::winsys;
+  ws::FontSpec spec;
+  spec.face = font && !font->face.empty() ? font->face : attrs.face;
+  spec.height = attrs.height;
+  spec.weight = attrs.weight;
+  spec.italic = attrs.italic != 0;
+  spec.underline = attrs.underline != 0;
+  spec.strikeout = attrs.strikeout != 0;
+  switch (attrs.pitch_family & 0xF0) {
+    case 0x10: spec.hint = ws::FontHint::kSerif; break;
+    case 0x20: spec.hint = ws::FontHint::kSansSerif; break;
+    case 0x30: spec.hint = ws::FontHint::kTypeWriter; break;
+    case 0x40: spec.hint = ws::FontHint::kCursive; break;
+    case 0x50: spec.hint = ws::FontHint::kDecorative; break;
+    default: spec.hint = (attrs.pitch_family & 0x3) == 1 ? ws::FontHint::kMonospace : ws::FontHint::kAny; break;
+  }
+  return spec;
+}
+
+JIX_WIN_TEXTMETRIC JIX_WinGetTextExtent(const char *text, const JIX_WIN_FONT *font, int *width, int *height) {
+  jix::winsys::FontSpec spec;
+  if (font) spec = JIX_WinFontSpec(font->attrs, font);
+  jix::winsys::TextMetrics m;
+  int w = 0, h = 0;
+  if (!jix::winsys::text_metrics(font ? &spec : nullptr, text, &m, &w, &h)) return JIX_WIN_TEXTMETRIC{0, 0, 0, 0, 0};
+  if (text) {
+    *width = w;
+    *height = h;
+  } else {
+    *width = 0;
+    *height = m.height;
+  }
+  return JIX_WIN_TEXTMETRIC{m.height, m.ave_char_width, m.external_leading, m.ascent, m.descent};
+}
+
+void JIX_WinCenterWindow(jix::winsys::WindowId window) {
+  namespace ws = jix::winsys;
+  int cw = 0, ch = 0, fw = 0, fh = 0;
+  ws::ScreenFacts screen;
+  if (!ws::client_size(window, &cw, &ch) || !ws::screen_facts(&screen, false)) return;
+  // A child window keeps no frame; a top-level one has the frame's extras,
+  // the border on every side and the caption on top.
+  if (!ws::parent_window(window)) ws::frame_extras(&fw, &fh);
+  const int left = screen.width / 2 - (cw + fw) / 2, top = screen.height / 2 - (ch + fh) / 2;
+  ws::move_window(window, left + fw / 2, top + fh - fw / 2);
+  ws::Message paint;
+  paint.kind = ws::MsgKind::kPaint;
+  paint.rect = ws::Rect{0, 0, cw, ch};
+  ws::post_message(window, paint);
+}
