@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dgdevices/win_raster.hpp"
 #include "dgraphics/tv.hpp"
 
 namespace {
@@ -192,4 +193,62 @@ void JIX_WinCenterWindow(jix::winsys::WindowId window) {
   paint.kind = ws::MsgKind::kPaint;
   paint.rect = ws::Rect{0, 0, cw, ch};
   ws::post_message(window, paint);
+}
+
+namespace {
+
+// A pen moving over an image: line_to draws from the current point up to,
+// not including, the end point (horizontal and vertical lines).
+struct Pen {
+  jix::RasterImage *image;
+  std::uint32_t colour = 0;
+  int x = 0, y = 0;
+  void move_to(int to_x, int to_y) {
+    x = to_x;
+    y = to_y;
+  }
+  void line_to(int to_x, int to_y) {
+    const int dx = (to_x > x) - (to_x < x), dy = (to_y > y) - (to_y < y);
+    for (; x != to_x || y != to_y; x += dx, y += dy)
+      image->store(x, y, colour);  // outside the image: left out
+    image->touch(jix::RasterRect{0, 0, image->width(), image->height()});
+  }
+  // Two lines from a through b to c in the colour.
+  void corner(std::uint32_t c, int ax, int ay, int bx, int by, int cx, int cy) {
+    colour = c;
+    move_to(ax, ay);
+    line_to(bx, by);
+    line_to(cx, cy);
+  }
+};
+
+}  // namespace
+
+void JIX_WinDraw3DFrame(jix::RasterImage *image, int type, const JIX_WIN_RECT &r) {
+  namespace ws = jix::winsys;
+  if (!image || type < 0 || type > 3) return;
+  const std::uint32_t shadow = ws::system_colour(ws::SystemColour::kButtonShadow);
+  const std::uint32_t highlight = ws::system_colour(ws::SystemColour::kButtonHighlight);
+  const std::uint32_t light = ws::system_colour(ws::SystemColour::kButtonLight);
+  constexpr std::uint32_t kBlack = 0;
+  const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+  Pen pen{image};
+  switch (type) {
+    case 0:
+      pen.corner(shadow, L, B, R, B, R, T - 1);
+      pen.corner(light, R - 1, T, L, T, L, B);
+      break;
+    case 1:
+      pen.corner(light, L, B, R, B, R, T);
+      pen.corner(shadow, R, T, L, T, L, B + 1);
+      break;
+    case 2:
+      pen.corner(highlight, R - 1, T, L, T, L, B + 1);
+      pen.corner(kBlack, L, B, R, B, R, T - 1);
+      break;
+    case 3:
+      pen.corner(kBlack, R, T, L, T, L, B + 1);
+      pen.corner(highlight, L, B, R, B, R, T);
+      break;
+  }
 }

@@ -78,3 +78,18 @@ JIX_WIN_TEXTMETRIC JIX_WinGetTextExtent(const char *text, const JIX_WIN_FONT *fo
 // Moves the window, keeping its size, so that its centre is the primary
 // screen's centre, and has it drawn again.
 void JIX_WinCenterWindow(jix::winsys::WindowId window);
+
+// Draws one of four one-pixel 3-D frames around rect {left, top, right,
+// bottom} into image (an RGB image of the project, as owner-drawn controls
+// paint): 0 raised (shadow bottom and right, light top and left), 1 sunken,
+// 2 raised with a dark outline, 3 sunken with a dark outline, in the style's
+// shadow, highlight and light colours and black. Lines end before their end
+// point, as a pen moving from point to point draws; pixels outside the image
+// are left out. Other types draw nothing.
+struct JIX_WIN_RECT {
+  int left, top, right, bottom;
+};
+namespace jix {
+class RasterImage;
+}
+void JIX_WinDraw3DFrame(jix::RasterImage *image, int type, const JIX_WIN_RECT &rect);

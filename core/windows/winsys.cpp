@@ -268,6 +268,10 @@ bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, 
   JIX_WS_CALL(text_metrics(font, text, metrics, width, height), false);
 }
 int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
+std::uint32_t system_colour(SystemColour which) {
+  Backend *b = backend();
+  return b ? b->system_colour(which) : headless_backend(false).system_colour(which);
+}
 CursorId cross_cursor() { JIX_WS_CALL(cross_cursor(), 0); }
 void destroy_cursor(CursorId cursor) { JIX_WS_TELL(destroy_cursor(cursor)); }
 CursorId set_class_cursor(const std::string &class_name, CursorId cursor) {

@@ -351,6 +351,12 @@ bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, 
 // 16); 0 without a display.
 enum class StyleMetric { kFrameWidth, kScrollBarExtent };
 int style_metric(StyleMetric which);
+// A colour of the style's palette as 0x00RRGGBB: the window background, the
+// button face, the buttons' shadow, highlight and light edge. Without a
+// display, and on the headless back ends, fixed: 0xFFFFFF, 0xF0F0F0,
+// 0xA0A0A0, 0xFFFFFF, 0xE3E3E3.
+enum class SystemColour { kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight };
+std::uint32_t system_colour(SystemColour which);
 
 // ---- Errors from window procedures -----------------------------------------
 

@@ -78,6 +78,7 @@ class Backend {
   virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,
                             int *height) = 0;
   virtual int style_metric(StyleMetric which) = 0;
+  virtual std::uint32_t system_colour(SystemColour which) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt
@@ -92,6 +93,18 @@ Backend *qt_backend();
 long deliver(WindowProc proc, WindowId window, const Message &message);
 // True while an unwind is kept.
 bool unwind_pending();
+
+// The fixed palette colours (headless, and Qt without a display).
+inline std::uint32_t fixed_system_colour(SystemColour which) {
+  switch (which) {
+    case SystemColour::kWindow: return 0xFFFFFF;
+    case SystemColour::kButtonFace: return 0xF0F0F0;
+    case SystemColour::kButtonShadow: return 0xA0A0A0;
+    case SystemColour::kButtonHighlight: return 0xFFFFFF;
+    case SystemColour::kButtonLight: return 0xE3E3E3;
+  }
+  return 0;
+}
 
 // The cursor of the standard identifiers as a shape name shared by the back
 // ends: "arrow", "ibeam", "wait", "cross", "uparrow", "sizenwse", "sizenesw",

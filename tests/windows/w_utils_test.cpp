@@ -11,6 +11,7 @@
 #include "runtime/error_state.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
+#include "dgdevices/win_raster.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_utils.hpp"
@@ -345,4 +346,42 @@ TEST_F(WinUtils, TheFontSpecTakesTheNamesAttributesAndTheFamilyAsItsHint) {
   EXPECT_EQ(s.height, -11);
   EXPECT_EQ(s.weight, 700);
   EXPECT_TRUE(s.italic && s.underline && s.strikeout);
+}
+
+TEST_F(WinUtils, ThreeDFramesDrawTheirLinesUpToTheirEndPoints) {
+  // S shadow, L light, H highlight, K black, . untouched; rect {1, 1, 4, 3}.
+  const char *pictures[4][5] = {
+      {"......", ".LLLS.", ".L..S.", ".SSSS.", "......"},
+      {"......", ".SSSS.", ".S..L.", ".SLLL.", "......"},
+      {"......", ".HHHK.", ".H..K.", ".KKKK.", "......"},
+      {"......", ".KKKK.", ".K..H.", ".HHHH.", "......"},
+  };
+  constexpr std::uint32_t kBackground = 0x123456;
+  for (int type = 0; type < 4; ++type) {
+    jix::RasterImage image(6, 5, jix::RasterFormat::kRgb32);
+    image.fill(kBackground);
+    JIX_WinDraw3DFrame(&image, type, JIX_WIN_RECT{1, 1, 4, 3});
+    for (int y = 0; y < 5; ++y) {
+      std::string row;
+      for (int x = 0; x < 6; ++x) {
+        const std::uint32_t p = image.pixel(x, y);
+        row += p == kBackground ? '.'
+               : p == ws::system_colour(ws::SystemColour::kButtonShadow)    ? 'S'
+               : p == ws::system_colour(ws::SystemColour::kButtonLight)     ? 'L'
+               : p == ws::system_colour(ws::SystemColour::kButtonHighlight) ? 'H'
+               : p == 0                                                     ? 'K'
+                                                                            : '?';
+      }
+      EXPECT_EQ(row, pictures[type][y]) << "type " << type << " row " << y;
+    }
+  }
+  // Another type draws nothing; a frame over the edge is cut.
+  jix::RasterImage image(3, 3, jix::RasterFormat::kRgb32);
+  image.fill(kBackground);
+  JIX_WinDraw3DFrame(&image, 4, JIX_WIN_RECT{0, 0, 2, 2});
+  JIX_WinDraw3DFrame(&image, -1, JIX_WIN_RECT{0, 0, 2, 2});
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y), kBackground);
+  JIX_WinDraw3DFrame(&image, 0, JIX_WIN_RECT{-2, -2, 5, 5});
+  EXPECT_EQ(image.pixel(1, 1), kBackground);
 }

@@ -374,6 +374,7 @@ class Headless final : public Backend {
     }
     return true;
   }
+  std::uint32_t system_colour(SystemColour which) override { return fixed_system_colour(which); }
   int style_metric(StyleMetric which) override {
     return which == StyleMetric::kFrameWidth ? kFixedFrameWidth : kFixedScrollBarExtent;
   }

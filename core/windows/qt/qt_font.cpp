@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPalette>
 #include <QStyle>
 
 #include <cmath>
@@ -69,6 +70,20 @@ int QtBackend::style_metric(StyleMetric which) {
   if (!style) return 0;
   return style->pixelMetric(which == StyleMetric::kFrameWidth ? QStyle::PM_DefaultFrameWidth
                                                                : QStyle::PM_ScrollBarExtent);
+}
+
+std::uint32_t QtBackend::system_colour(SystemColour which) {
+  if (!qt_application()) return fixed_system_colour(which);
+  const QPalette palette = QApplication::palette();
+  QPalette::ColorRole role = QPalette::Window;
+  switch (which) {
+    case SystemColour::kWindow: role = QPalette::Base; break;
+    case SystemColour::kButtonFace: role = QPalette::Button; break;
+    case SystemColour::kButtonShadow: role = QPalette::Dark; break;
+    case SystemColour::kButtonHighlight: role = QPalette::Light; break;
+    case SystemColour::kButtonLight: role = QPalette::Midlight; break;
+  }
+  return static_cast<std::uint32_t>(palette.color(role).rgb()) & 0xFFFFFFu;
 }
 
 }  // namespace jix::winsys
