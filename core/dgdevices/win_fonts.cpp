@@ -7,9 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -71,41 +69,6 @@ bool family_installed(const std::string &face) {
   return set && set->nfont > 0;
 }
 
-// The modifiers of a font name, sorted by name: the lookup stops at the
-// first entry that sorts after the modifier.
-struct FontModifier {
-  const char *name;
-  void (*apply)(JIX_WIN_FONT_ATTRS &a);
-};
-constexpr unsigned char kPitchMask = 0x03, kFamilyMask = 0xF0;
-void pitch(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kFamilyMask) | v; }
-void family(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kPitchMask) | v; }
-constexpr FontModifier kFontModifiers[] = {
-    {"BOLD", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 700; }},
-    {"DECORATIVE", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x50); }},
-    {"DRAFT", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 1; }},
-    {"FIXED", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 1); }},
-    {"HEAVY", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 900; }},
-    {"ITALIC", [](JIX_WIN_FONT_ATTRS &a) { a.italic = 1; }},
-    {"LIGHT", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 300; }},
-    {"MODERN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x30); }},
-    {"PROOF", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 2; }},
-    {"ROMAN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x10); }},
-    {"SCRIPT", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x40); }},
-    {"STRIKEOUT", [](JIX_WIN_FONT_ATTRS &a) { a.strikeout = 1; }},
-    {"SWISS", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x20); }},
-    {"THIN", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 100; }},
-    {"UNDERLINE", [](JIX_WIN_FONT_ATTRS &a) { a.underline = 1; }},
-    {"VARIABLE", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 2); }},
-};
-
-// A height modifier: a digit first, or '-' and a digit.
-bool is_height(const char *m) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return digit(m[0]) || (m[0] == '-' && digit(m[1]));
-}
-
-
 double advance(cairo_scaled_font_t *f, const std::string &utf8) {
   cairo_text_extents_t e{};
   cairo_scaled_font_text_extents(f, utf8.c_str(), &e);
@@ -164,37 +127,6 @@ JIX_WIN_FONT_HANDLE make_font(const std::string &family, JIX_LONG height, int we
 
 }  // namespace
 }  // namespace jix
-
-void JIX_WinFontNameParse(const char *name, JIX_WIN_FONT_ATTRS *attrs) {
-  *attrs = JIX_WIN_FONT_ATTRS{};
-  const char *p = name;
-  size_t n = 0;
-  for (; *p && *p != '*'; ++p) {
-    if (n == sizeof attrs->face - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font name too long");
-    attrs->face[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  }
-  while (*p == '*') {
-    char modifier[12] = {};
-    size_t m = 0;
-    for (++p; *p && *p != '*'; ++p) {
-      if (m == sizeof modifier - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
-      modifier[m++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    }
-    if (m == 0) break;
-    if (jix::is_height(modifier)) {
-      attrs->height = static_cast<JIX_LONG>(std::strtol(modifier, nullptr, 10));
-      continue;
-    }
-    const jix::FontModifier *found = nullptr;
-    for (const jix::FontModifier &e : jix::kFontModifiers) {
-      const int order = std::strcmp(modifier, e.name);
-      if (order == 0) found = &e;
-      if (order <= 0) break;
-    }
-    if (!found) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "invalid font modifier");
-    found->apply(*attrs);
-  }
-}
 
 JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name) {
   if (!name) return nullptr;

@@ -1,8 +1,11 @@
-// Font names printed back and the font cache (w_utils.hpp).
+// Font names parsed and printed back, the font cache, cursor planes, text
+// extents, centring and 3-D frames (w_utils.hpp).
 #include "windows/w_utils.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +13,40 @@
 #include "dgraphics/tv.hpp"
 
 namespace {
+
+// The modifiers of a font name, sorted by name: the lookup stops at the
+// first entry that sorts after the modifier.
+struct FontModifier {
+  const char *name;
+  void (*apply)(JIX_WIN_FONT_ATTRS &a);
+};
+constexpr unsigned char kPitchMask = 0x03, kFamilyMask = 0xF0;
+void pitch(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kFamilyMask) | v; }
+void family(JIX_WIN_FONT_ATTRS &a, unsigned char v) { a.pitch_family = (a.pitch_family & kPitchMask) | v; }
+constexpr FontModifier kFontModifiers[] = {
+    {"BOLD", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 700; }},
+    {"DECORATIVE", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x50); }},
+    {"DRAFT", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 1; }},
+    {"FIXED", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 1); }},
+    {"HEAVY", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 900; }},
+    {"ITALIC", [](JIX_WIN_FONT_ATTRS &a) { a.italic = 1; }},
+    {"LIGHT", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 300; }},
+    {"MODERN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x30); }},
+    {"PROOF", [](JIX_WIN_FONT_ATTRS &a) { a.quality = 2; }},
+    {"ROMAN", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x10); }},
+    {"SCRIPT", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x40); }},
+    {"STRIKEOUT", [](JIX_WIN_FONT_ATTRS &a) { a.strikeout = 1; }},
+    {"SWISS", [](JIX_WIN_FONT_ATTRS &a) { family(a, 0x20); }},
+    {"THIN", [](JIX_WIN_FONT_ATTRS &a) { a.weight = 100; }},
+    {"UNDERLINE", [](JIX_WIN_FONT_ATTRS &a) { a.underline = 1; }},
+    {"VARIABLE", [](JIX_WIN_FONT_ATTRS &a) { pitch(a, 2); }},
+};
+
+// A height modifier: a digit first, or '-' and a digit.
+bool is_height(const char *m) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return digit(m[0]) || (m[0] == '-' && digit(m[1]));
+}
 
 constexpr int kCacheEntries = 100;
 
@@ -38,6 +75,37 @@ const char *family_name(unsigned char pitch_family) {
 }
 
 }  // namespace
+
+void JIX_WinFontNameParse(const char *name, JIX_WIN_FONT_ATTRS *attrs) {
+  *attrs = JIX_WIN_FONT_ATTRS{};
+  const char *p = name;
+  size_t n = 0;
+  for (; *p && *p != '*'; ++p) {
+    if (n == sizeof attrs->face - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font name too long");
+    attrs->face[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  while (*p == '*') {
+    char modifier[12] = {};
+    size_t m = 0;
+    for (++p; *p && *p != '*'; ++p) {
+      if (m == sizeof modifier - 1) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
+      modifier[m++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    }
+    if (m == 0) break;
+    if (is_height(modifier)) {
+      attrs->height = static_cast<JIX_LONG>(std::strtol(modifier, nullptr, 10));
+      continue;
+    }
+    const FontModifier *found = nullptr;
+    for (const FontModifier &e : kFontModifiers) {
+      const int order = std::strcmp(modifier, e.name);
+      if (order == 0) found = &e;
+      if (order <= 0) break;
+    }
+    if (!found) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "invalid font modifier");
+    found->apply(*attrs);
+  }
+}
 
 int JIX_WinFontToName(const JIX_WIN_FONT *font, char *buffer, int size) {
   if (!font || !buffer || size < 1) return 0;
