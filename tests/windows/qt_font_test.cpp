@@ -25,6 +25,11 @@ class QtFont : public ::testing::Test {
     unsetenv("JIX_WINDOW_SYSTEM");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+    // Through the back end, which makes the application object: the back
+    // end must exist before it (its exit step refers to it).
+    ws::TextMetrics m;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ws::text_metrics(nullptr, "x", &m, &w, &h));
     ASSERT_NE(ws::qt_application(), nullptr);
   }
 };

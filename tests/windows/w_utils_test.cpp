@@ -175,6 +175,10 @@ TEST_F(FontNames, TheCacheSharesOneFontPerDescriptionAndKeepsItsOrder) {
   EXPECT_EQ(JIX_WinFontCacheFind(&cache, c), 2);
   EXPECT_EQ(JIX_WinFontCacheAcquire(&cache, "No Such Face At All"), nullptr);
   EXPECT_EQ(cache.count, 3);
+  // A name that does not parse raises and leaves the cache as it was.
+  EXPECT_EQ(jixtest::raised_code([&] { JIX_WinFontCacheAcquire(&cache, "DejaVu Sans*BOLDER"); }), JIX_M_MSWIN_ERR);
+  EXPECT_EQ(cache.count, 3);
+  EXPECT_EQ(cache.entries[2].use_count, 1);
   // A font of the same description found through another font.
   JIX_WIN_FONT_HANDLE same = JIX_WinCreateFontFromName("DEJAVU SANS*12*bold");
   EXPECT_EQ(JIX_WinFontCacheFind(&cache, same.get()), 1);
