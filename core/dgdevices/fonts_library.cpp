@@ -9,7 +9,7 @@
 namespace jix {
 namespace {
 
-const FontsCoreCalls kCore = {JIX_FontParseModifiers, JIX_SFileGetName, JIX_ttLocateFont, unit_record};
+const FontsCoreCalls kCore = {JIX_FontParseModifiers, JIX_WinFontNameParse, JIX_SFileGetName, JIX_ttLocateFont, unit_record};
 
 const FontsLibrary *library() {
   static const FontsLibrary *const table = backend_table<FontsLibrary>(kFontsLibraryFile, kFontsLibraryEntry, &kCore);

@@ -61,6 +61,7 @@ struct FontsLibrary {
 // What the fonts' code calls in the core beyond its exported interface.
 struct FontsCoreCalls {
   decltype(&::JIX_FontParseModifiers) JIX_FontParseModifiers;
+  decltype(&::JIX_WinFontNameParse) JIX_WinFontNameParse;
   decltype(&::JIX_SFileGetName) JIX_SFileGetName;
   decltype(&::JIX_ttLocateFont) JIX_ttLocateFont;
   decltype(&jix::unit_record) unit_record;

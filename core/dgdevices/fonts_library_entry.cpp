@@ -27,6 +27,7 @@ const jix::FontsLibrary kLibrary = {
 int JIX_FontParseModifiers(const char *name, int *bits, int *size) {
   return g_core->JIX_FontParseModifiers(name, bits, size);
 }
+void JIX_WinFontNameParse(const char *name, JIX_WIN_FONT_ATTRS *attrs) { g_core->JIX_WinFontNameParse(name, attrs); }
 const char *JIX_SFileGetName(JIX_SFILE *s) { return g_core->JIX_SFileGetName(s); }
 int JIX_ttLocateFont(const char *name, int *unit, float *scales, uint32_t *face) {
   return g_core->JIX_ttLocateFont(name, unit, scales, face);

@@ -69,18 +69,6 @@ bool family_installed(const std::string &face) {
   return set && set->nfont > 0;
 }
 
-// The modifier bits of the name parser as a weight (0: none given).
-int weight_of(int bits) {
-  if (bits & 0x40) return 900;  // heavy
-  if (bits & 0x2) return 700;   // bold
-  if (bits & 0x8) return 600;   // demibold
-  if (bits & 0x4) return 500;   // medium
-  if (bits & 0x20) return 300;  // light
-  if (bits & 0x10) return 100;  // thin
-  return 0;
-}
-
-
 double advance(cairo_scaled_font_t *f, const std::string &utf8) {
   cairo_text_extents_t e{};
   cairo_scaled_font_text_extents(f, utf8.c_str(), &e);
@@ -142,23 +130,22 @@ JIX_WIN_FONT_HANDLE make_font(const std::string &family, JIX_LONG height, int we
 
 JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name) {
   if (!name) return nullptr;
-  const char *star = std::strchr(name, '*');
-  std::string face(name, star ? static_cast<size_t>(star - name) : std::strlen(name));
-  // The face must be under 50 characters and each modifier under 12.
-  if (face.size() >= 50) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font face name too long");
-  for (const char *m = star; m && *m;) {
-    const char *next = std::strchr(m + 1, '*');
-    const size_t length = (next ? static_cast<size_t>(next - m) : std::strlen(m)) - 1;
-    if (length >= 12) JIX_Message(JIX_M_MSWIN_ERR, MSG_LONGJMP, "font modifier too long");
-    m = next;
+  JIX_WIN_FONT_ATTRS attrs;
+  JIX_WinFontNameParse(name, &attrs);
+  if (!attrs.face[0] || !jix::family_installed(attrs.face)) return nullptr;
+  const int weight = attrs.weight ? attrs.weight : 400;
+  const int italic = attrs.italic;
+  // The devices draw at the em height in pixels: the height's size either
+  // way (the character height, or the cell height the devices have always
+  // taken as the em).
+  const JIX_LONG asked = attrs.height < 0 ? -attrs.height : attrs.height;
+  JIX_WIN_FONT_HANDLE font = jix::make_font(attrs.face, asked ? asked : JIX_WIN_DEFAULT_FONT_HEIGHT, weight, italic);
+  if (!font) {
+    JIX_Message(JIX_M_MSWIN_ERR, MSG_RET, "Unable to create font.");
+    return nullptr;
   }
-  if (face.empty()) return nullptr;
-  int bits = 0, size = 0;
-  JIX_FontParseModifiers(name, &bits, &size);
-  if (!jix::family_installed(face)) return nullptr;
-  const int weight = jix::weight_of(bits);
-  return jix::make_font(face, size > 0 ? size : JIX_WIN_DEFAULT_FONT_HEIGHT, weight ? weight : 400,
-                        (bits & 0x180) != 0);
+  font->attrs = attrs;
+  return font;
 }
 
 JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont() {

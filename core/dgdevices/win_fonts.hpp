@@ -5,10 +5,36 @@
 #ifndef JIX_DGDEVICES_WIN_FONTS_HPP
 #define JIX_DGDEVICES_WIN_FONTS_HPP
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "jix_export.h"
+
+// What a font name FACE*MODIFIER*... asks for. The face is upper-cased;
+// height in logical units (positive: cell height, negative: character
+// height, 0: default); weight 0 (any) or 100..900; quality 0 default, 1
+// draft, 2 proof; pitch_family: pitch in the low two bits (1 fixed, 2
+// variable), family in the high four (0x10 roman, 0x20 swiss, 0x30 modern,
+// 0x40 script, 0x50 decorative).
+struct JIX_WIN_FONT_ATTRS {
+  JIX_LONG height = 0;
+  JIX_LONG weight = 0;
+  unsigned char italic = 0, underline = 0, strikeout = 0, quality = 0, pitch_family = 0;
+  char face[50] = {};
+  bool operator==(const JIX_WIN_FONT_ATTRS &o) const {
+    return height == o.height && weight == o.weight && italic == o.italic && underline == o.underline &&
+           strikeout == o.strikeout && quality == o.quality && pitch_family == o.pitch_family &&
+           std::strcmp(face, o.face) == 0;
+  }
+};
+
+// Parses a font name into attrs. A face of 50 or more characters, a
+// modifier of 12 or more, and a modifier that is neither a height nor one of
+// BOLD DECORATIVE DRAFT FIXED HEAVY ITALIC LIGHT MODERN PROOF ROMAN SCRIPT
+// STRIKEOUT SWISS THIN UNDERLINE VARIABLE raise -629 (MSG_LONGJMP). An empty
+// modifier ends the name; a later modifier overrides an earlier one.
+void JIX_WinFontNameParse(const char *name, JIX_WIN_FONT_ATTRS *attrs);
 
 // The measuring engine of a font (cairo's scaled font); opaque here.
 struct JIX_WIN_FONT_ENGINE;
@@ -16,6 +42,7 @@ struct JIX_WIN_FONT_ENGINE;
 // A font made from a name: what a device needs to describe it in its output
 // and to measure text in it.
 struct JIX_WIN_FONT {
+  JIX_WIN_FONT_ATTRS attrs;  // as the name asked (the font's description)
   std::string face;        // the family fontconfig chose
   JIX_LONG height = 0;     // character (em) height, pixels
   JIX_LONG weight = 400;   // 100 thin ... 400 normal, 700 bold ... 900 heavy
@@ -31,7 +58,7 @@ using JIX_WIN_FONT_HANDLE = std::unique_ptr<JIX_WIN_FONT>;
 constexpr JIX_LONG JIX_WIN_DEFAULT_FONT_HEIGHT = 13;
 
 // The font for name, or null when its face is missing or not installed.
-// Unsupported modifiers are reported (-588) and ignored.
+// A name that does not parse raises -629 (JIX_WinFontNameParse).
 JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name);
 // The stock device font: fontconfig's "sans-serif" at the default height.
 JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont();

@@ -468,6 +468,22 @@ JIX_EXPORT void JIX_ExitUnregister(JIX_EXIT_HANDLER handler);
 /* Runs and removes every handler, newest first, until the list is empty. */
 JIX_EXPORT void JIX_ExitRunHandlers(void);
 
+/* ---- Front-end settings ----------------------------------------------- */
+
+/* Numbered settings a front end exchanges with the core (0 the accelerator
+   table of its main window, 1 the line-reading state, 2 the terminal's lines
+   and columns, 3 the GUI layer's wait and event word, 18 the registry base
+   key cut to size bytes, 19 its length, 27 a window kept only when it
+   belongs to the widget system, 36 end the session, 42 show the help topic
+   named by the C string in). 1 when served, 0 for an unknown selector or a
+   null buffer, which is then untouched. */
+JIX_EXPORT int JIX_GetValue(int selector, void *out, int size);
+JIX_EXPORT int JIX_SetValue(int selector, const void *in);
+/* Sets (on nonzero) or clears a wait condition: type 1 waiting for a command
+   line, 2 waiting for widget input, 3 the third wait bit. The bit's previous
+   value (0x10, 0x1, 0x4, or 0); other types answer 0. */
+JIX_EXPORT int JIX_SetWait(int type, int on);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_SERVICES_H */

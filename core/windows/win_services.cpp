@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "dgdevices/gr_win.hpp"
@@ -11,14 +10,17 @@
 #include "ograph/dest/win_dev.hpp"
 #include "windows/gui.hpp"
 #include "windows/qt/qt_app.hpp"
+#include "windows/w_metrics.hpp"
+#include "windows/w_utils.hpp"
 #include "windows/win_msgloop.hpp"
 
 namespace {
 
 void *g_tracking_widget = nullptr;
-
-// Graphics data set on windows, where it differs from their owner.
-std::map<jix::winsys::WindowId, void *> g_graphics_data;
+// The busy cursor: shown over the cursor it replaced, and wanted (the busy
+// flag the dialogs and the event engine read).
+bool g_busy_shown = false;
+bool g_busy_wanted = false;
 
 }  // namespace
 
@@ -27,19 +29,37 @@ jix::winsys::WindowId JIX_WinGetGraphicsParentWindow() { return jix::winsys::kNo
 void *JIX_WinGetMainWindow() { return jix::win_main_window(); }
 
 jix::winsys::CursorId JIX_WinCreateCursor(const int16_t image[16], const int16_t *mask, int hot_x, int hot_y) {
-  std::uint16_t rows[16], drawn[16];
-  for (int i = 0; i < 16; ++i) {
-    rows[i] = static_cast<std::uint16_t>(image[i]);
-    drawn[i] = static_cast<std::uint16_t>(mask ? mask[i] : image[i]);
-  }
-  return jix::winsys::create_cursor(rows, drawn, hot_x < 0 ? 0 : hot_x > 15 ? 15 : hot_x,
-                                    hot_y < 0 ? 0 : hot_y > 15 ? 15 : hot_y);
+  JIX_WIN_CURSOR_PLANES planes;
+  JIX_WinCursorPlanes(image, mask, hot_x, hot_y, JIX_WinGetSystemMetrics(SM_CXCURSOR),
+                      JIX_WinGetSystemMetrics(SM_CYCURSOR), &planes);
+  return jix::winsys::create_cursor_planes(planes.and_plane.data(), planes.xor_plane.data(), planes.width,
+                                           planes.height, planes.hot_x, planes.hot_y);
 }
 
-void JIX_WinSetBusyCursor(int flag) {
-  jix::winsys::set_busy_cursor(flag != 0);
-  if (!flag) jix::winsys::release_capture();
+// The busy cursor stands in front of the cursor it replaced while it shows;
+// "on" while it shows keeps that cursor, so a doubled "on" is undone by one
+// "off".
+int JIX_WinSetBusyCursor(int flag) {
+  const int was_shown = g_busy_shown ? 1 : 0;
+  if (flag) {
+    // Nothing shows before the window system has its application object.
+    if (!g_busy_shown) {
+      jix::winsys::set_busy_cursor(true);
+      g_busy_shown = jix::winsys::busy_cursor();
+    }
+    g_busy_wanted = true;
+  } else {
+    if (g_busy_shown) {
+      jix::winsys::set_busy_cursor(false);
+      g_busy_shown = false;
+    }
+    jix::winsys::release_capture();
+    g_busy_wanted = false;
+  }
+  return was_shown;
 }
+
+int JIX_WinBusyCursorWanted() { return g_busy_wanted ? 1 : 0; }
 
 void JIX_WinExportGraphicsWindow(int index, int flag) {
   if (flag != 0 && flag != 1) return;
@@ -66,8 +86,6 @@ void JIX_WinExportGraphicsWindow(int index, int flag) {
   jix::winsys::clipboard_set_image(view, nullptr);
 }
 
-jix::winsys::WindowId JIX_WinPropGetLinkedWindow(jix::winsys::WindowId) { return jix::winsys::kNoWindow; }
-void JIX_WinPropRemove(jix::winsys::WindowId window) { g_graphics_data.erase(window); }
 void SetTrackingWidget(void *widget) { g_tracking_widget = widget; }
 void *JIX_WinTrackingWidget() { return g_tracking_widget; }
 
@@ -139,19 +157,6 @@ void JIX_WinMeasureDisplay(JIX_WIN_DISPLAY *display) {
     display->available = 256;
     display->shown = 1LL << std::min(f.depth, 24);
   }
-}
-
-void *JIX_WinPropGetGraphicsData(jix::winsys::WindowId window) {
-  auto it = g_graphics_data.find(window);
-  if (it != g_graphics_data.end()) return it->second;
-  return jix::winsys::window_owner(window);
-}
-
-int JIX_WinPropSetGraphicsData(jix::winsys::WindowId window, void *data) {
-  if (!jix::winsys::window_exists(window)) return 0;
-  if (jix::winsys::window_owner(window) == data) g_graphics_data.erase(window);
-  else g_graphics_data[window] = data;
-  return 1;
 }
 
 int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTATE *errstate) {

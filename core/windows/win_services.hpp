@@ -1,8 +1,9 @@
 // Services of the GUI layer that the WIN device and the draw widgets call:
 // the graphics parent window, cursors, the busy cursor, export and raw
-// printing, window property records, the message pump and the modifier
-// query, and the widget of a window. Fonts by name are in
-// dgdevices/win_fonts.hpp. Main thread only.
+// printing, the message pump and the modifier query, and the widget of a
+// window. Fonts by name are in
+// dgdevices/win_fonts.hpp, the window property records in w_prop.hpp.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +11,24 @@
 #include <string>
 
 #include "jix_export.h"
+#include "windows/w_prop.hpp"
 #include "windows/winsys.hpp"
 
 // The parent for new top-level graphics windows: 0, the desktop.
 jix::winsys::WindowId JIX_WinGetGraphicsParentWindow();
 
-// A 16 × 16 cursor from 16 image rows and 16 mask rows (null: the image is
-// the mask); bit 15 of a row is its leftmost pixel; the hot spot is limited
-// to 0..15. 0 when no window system runs.
+// A cursor from 16 image rows and 16 mask rows (null: the image is the
+// mask) at the system cursor size: bit 0 of a row is its leftmost pixel,
+// image 1 black and 0 white where the mask is 1, transparent where it is 0;
+// the hot spot is limited to 0..15, its y counted from the bottom row (see
+// JIX_WinCursorPlanes). 0 when no window system runs.
 jix::winsys::CursorId JIX_WinCreateCursor(const int16_t image[16], const int16_t *mask, int hot_x, int hot_y);
-// Flag nonzero: the busy cursor over every window; 0: the cursor it
-// replaced comes back and the mouse capture is released.
-void JIX_WinSetBusyCursor(int flag);
+// Flag nonzero: the busy cursor over every window (once: a second "on"
+// keeps the cursor it replaced); 0: that cursor comes back and the mouse
+// capture is released. 1 when the busy cursor was showing before the call.
+int JIX_WinSetBusyCursor(int flag);
+// 1 while the busy cursor is wanted (between "on" and "off").
+int JIX_WinBusyCursorWanted();
 
 // For the WIN window of that index: flag 0 puts its picture (the backing
 // store, else what the window shows) on the clipboard, 1 prints it. Other
@@ -38,9 +45,6 @@ struct JIX_WIN_PRINTER_DC {
 };
 std::unique_ptr<JIX_WIN_PRINTER_DC> JIX_WinGetDefaultPrinterDC();
 
-// Window property records (the frame of a scrolling draw widget): none yet.
-jix::winsys::WindowId JIX_WinPropGetLinkedWindow(jix::winsys::WindowId window);
-void JIX_WinPropRemove(jix::winsys::WindowId window);
 // The widget under the pointer (tracking events), or null.
 void SetTrackingWidget(void *widget);
 void *JIX_WinTrackingWidget();
@@ -76,12 +80,6 @@ struct JIX_WIN_DISPLAY {
   double dpi_x = 96, dpi_y = 96;
 };
 void JIX_WinMeasureDisplay(JIX_WIN_DISPLAY *display);
-
-// The graphics data of a native window: the window context of an
-// object-graphics frame or drawing window (its owner in the layer, or what
-// was set here), or null.
-void *JIX_WinPropGetGraphicsData(jix::winsys::WindowId window);
-int JIX_WinPropSetGraphicsData(jix::winsys::WindowId window, void *data);
 
 // The drawing window of an object-graphics window, as a frame asks for it:
 // in parent (or in the foreign window, filling it), at x, y with the size,

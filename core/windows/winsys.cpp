@@ -253,7 +253,19 @@ int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
 CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y) {
   JIX_WS_CALL(create_cursor(image, mask, hot_x, hot_y), 0);
 }
+CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
+                              int hot_x, int hot_y) {
+  JIX_WS_CALL(create_cursor_planes(and_plane, xor_plane, width, height, hot_x, hot_y), 0);
+}
 CursorId standard_cursor(int id) { JIX_WS_CALL(standard_cursor(id), 0); }
+bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) {
+  JIX_WS_CALL(text_metrics(font, text, metrics, width, height), false);
+}
+int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
+std::uint32_t system_colour(SystemColour which) {
+  Backend *b = backend();
+  return b ? b->system_colour(which) : headless_backend(false).system_colour(which);
+}
 CursorId cross_cursor() { JIX_WS_CALL(cross_cursor(), 0); }
 void destroy_cursor(CursorId cursor) { JIX_WS_TELL(destroy_cursor(cursor)); }
 CursorId set_class_cursor(const std::string &class_name, CursorId cursor) {

@@ -238,6 +238,12 @@ using CursorId = std::uint64_t;  // 0: none (the arrow)
 // the shape, mask bits the pixels drawn (black where the image is 0, white
 // where 1); hot spot in 0..15.
 CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x, int hot_y);
+// A cursor of width x height pixels from its AND and XOR planes (rows of
+// width / 8 bytes, the most significant bit leftmost): AND 0 XOR 0 black,
+// AND 0 XOR 1 white, AND 1 XOR 0 transparent, AND 1 XOR 1 the screen
+// inverted. The hot spot counts from the top left.
+CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
+                              int hot_x, int hot_y);
 // A standard cursor by the platform identifier (32512 arrow, 32513 I-beam,
 // 32514 wait, 32515 cross, 32516 up arrow, 32642–32646 sizing, 32648 no,
 // 32649 hand, 32650 arrow with hourglass, 32651 help); others give the arrow.
@@ -323,6 +329,42 @@ bool clipboard_set_data(const std::vector<ClipboardItem> &items);
 // opaque pointer for a renderer plug-in (a QWindow under Qt); null for
 // other windows and on the headless back ends.
 void *native_surface(WindowId window);
+
+// ---- Fonts, text and style metrics -------------------------------------------
+
+// A font as the widgets ask for it: the face (as fontconfig resolved it),
+// the height in pixels (negative: the character height; positive: the cell
+// height, ascent plus descent; 0: the toolkit's default), the weight (0 or
+// 100..900), the decorations, and the family to fall back on when the face
+// is not installed.
+enum class FontHint { kAny, kSerif, kSansSerif, kTypeWriter, kCursive, kDecorative, kMonospace };
+struct FontSpec {
+  std::string face;
+  int height = 0;
+  int weight = 0;
+  bool italic = false, underline = false, strikeout = false;
+  FontHint hint = FontHint::kAny;
+};
+// Metrics of a font: height (ascent plus descent), average character width,
+// external leading, ascent, descent; all 0 when there is no display.
+struct TextMetrics {
+  int height = 0, ave_char_width = 0, external_leading = 0, ascent = 0, descent = 0;
+};
+// The metrics of the font (null: the toolkit's default font) and, with a
+// text, its width and height in that font. False (nothing measured) without
+// a display. The headless back ends answer fixed metrics: 8 pixels a
+// character, 16 a line (ascent 13, descent 3), no external leading.
+bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height);
+// The style's frame width and scroll-bar extent in pixels (headless: 2 and
+// 16); 0 without a display.
+enum class StyleMetric { kFrameWidth, kScrollBarExtent };
+int style_metric(StyleMetric which);
+// A colour of the style's palette as 0x00RRGGBB: the window background, the
+// button face, the buttons' shadow, highlight and light edge. Without a
+// display, and on the headless back ends, fixed: 0xFFFFFF, 0xF0F0F0,
+// 0xA0A0A0, 0xFFFFFF, 0xE3E3E3.
+enum class SystemColour { kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight };
+std::uint32_t system_colour(SystemColour which);
 
 // ---- Errors from window procedures -----------------------------------------
 

@@ -46,6 +46,8 @@ class Backend {
 
   virtual CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
                                  int hot_y) = 0;
+  virtual CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width,
+                                        int height, int hot_x, int hot_y) = 0;
   virtual CursorId standard_cursor(int id) = 0;
   virtual CursorId cross_cursor() = 0;
   virtual void destroy_cursor(CursorId cursor) = 0;
@@ -71,6 +73,12 @@ class Backend {
   virtual void set_window_cursor(WindowId window, CursorId cursor) = 0;
   virtual bool clipboard_set_data(const std::vector<ClipboardItem> &items) = 0;
   virtual void *native_surface(WindowId window) = 0;
+
+  // Fonts, text and style metrics.
+  virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,
+                            int *height) = 0;
+  virtual int style_metric(StyleMetric which) = 0;
+  virtual std::uint32_t system_colour(SystemColour which) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt
@@ -85,6 +93,18 @@ Backend *qt_backend();
 long deliver(WindowProc proc, WindowId window, const Message &message);
 // True while an unwind is kept.
 bool unwind_pending();
+
+// The fixed palette colours (headless, and Qt without a display).
+inline std::uint32_t fixed_system_colour(SystemColour which) {
+  switch (which) {
+    case SystemColour::kWindow: return 0xFFFFFF;
+    case SystemColour::kButtonFace: return 0xF0F0F0;
+    case SystemColour::kButtonShadow: return 0xA0A0A0;
+    case SystemColour::kButtonHighlight: return 0xFFFFFF;
+    case SystemColour::kButtonLight: return 0xE3E3E3;
+  }
+  return 0;
+}
 
 // The cursor of the standard identifiers as a shape name shared by the back
 // ends: "arrow", "ibeam", "wait", "cross", "uparrow", "sizenwse", "sizenesw",

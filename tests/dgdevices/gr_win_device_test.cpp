@@ -97,17 +97,23 @@ TEST_F(WinDevice, CursorsReplaceTheClassCursor) {
   ASSERT_TRUE(hl::window_facts(hwnd, &f));
   EXPECT_EQ(f.class_cursor, cross);
   // An image with its hot spot; the next call starts from (0, 0) again.
+  // The image sits in the middle of the 32 x 32 system cursor, bit 0 of a
+  // row leftmost, the hot spot's row counted from the bottom.
   run("device, cursor_image=intarr(16) + 255, cursor_xy=[3, 9]");
   ASSERT_TRUE(hl::window_facts(hwnd, &f));
-  ASSERT_TRUE(hl::cursor_rows(f.class_cursor, rows, mask, &hx, &hy, &shape));
-  EXPECT_EQ(rows[0], 255);
-  EXPECT_EQ(hx, 3);
-  EXPECT_EQ(hy, 9);
+  std::vector<uint8_t> and_plane, xor_plane;
+  int width = 0, height = 0;
+  ASSERT_TRUE(hl::cursor_planes(f.class_cursor, &and_plane, &xor_plane, &width, &height, &hx, &hy));
+  EXPECT_EQ(and_plane[8 * 4 + 1], 0x00);  // pixels 0..7 of image row 0: black
+  EXPECT_EQ(and_plane[8 * 4 + 2], 0xff);  // 8..15: transparent
+  EXPECT_EQ(xor_plane[8 * 4 + 1], 0x00);
+  EXPECT_EQ(hx, 8 + 3);
+  EXPECT_EQ(hy, 8 + 15 - 9);
   run("device, cursor_image=intarr(16) + 1");
   ASSERT_TRUE(hl::window_facts(hwnd, &f));
-  ASSERT_TRUE(hl::cursor_rows(f.class_cursor, rows, mask, &hx, &hy, &shape));
-  EXPECT_EQ(hx, 0);
-  EXPECT_EQ(hy, 0);
+  ASSERT_TRUE(hl::cursor_planes(f.class_cursor, &and_plane, &xor_plane, &width, &height, &hx, &hy));
+  EXPECT_EQ(hx, 8);
+  EXPECT_EQ(hy, 23);
   // A pixmap takes no cursor.
   run("window, 3, xsize=4, ysize=4, /pixmap");
   EXPECT_EQ(code_of("device, /cursor_original"), JIX_M_WINDOW_NOPIXMAP);

@@ -386,9 +386,12 @@ TEST_F(MetafileTest, FontsByName) {
   EXPECT_EQ(mf().face_name, "DejaVu Serif");
   ASSERT_TRUE(mf().font);
   EXPECT_EQ(mf().font->height, 20);
-  // Unsupported modifiers are reported and ignored.
+  // A modifier the font names do not have is refused and the current font
+  // stays.
   const std::string mod = run("device, set_font='DejaVu Sans*Wobbly*14'");
-  EXPECT_NE(mod.find("Ignoring unsupported font modifier: wobbly."), std::string::npos) << mod;
+  EXPECT_NE(mod.find("invalid font modifier"), std::string::npos) << mod;
+  EXPECT_EQ(mf().face_name, "DejaVu Serif");
+  run("device, set_font='DejaVu Sans*14'");
   EXPECT_EQ(mf().face_name, "DejaVu Sans");
   EXPECT_EQ(mf().font->height, 14);
   run("device, get_current_font=f");

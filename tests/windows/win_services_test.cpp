@@ -65,14 +65,18 @@ TEST_F(WinServices, CursorFromRowsUsesTheImageAsMaskAndLimitsTheHotSpot) {
   image[0] = static_cast<int16_t>(0x8001);
   const ws::CursorId c = JIX_WinCreateCursor(image, nullptr, 40, -2);
   ASSERT_NE(c, 0u);
+  std::vector<std::uint8_t> and_plane, xor_plane;
+  int width = 0, height = 0, hx = -1, hy = -1;
+  ASSERT_TRUE(hl::cursor_planes(c, &and_plane, &xor_plane, &width, &height, &hx, &hy));
+  // Row 0 of the image is row 8 of the 32 x 32 cursor, columns 8 and 23
+  // black, the rest transparent.
+  EXPECT_EQ(and_plane[8 * 4 + 1], 0x7f);
+  EXPECT_EQ(and_plane[8 * 4 + 2], 0xfe);
+  EXPECT_EQ(xor_plane[8 * 4 + 1], 0);
+  EXPECT_EQ(hx, 23);  // (15, 0) in the image
+  EXPECT_EQ(hy, 23);
   std::uint16_t rows[16], mask[16];
-  int hx = -1, hy = -1;
   std::string shape;
-  ASSERT_TRUE(hl::cursor_rows(c, rows, mask, &hx, &hy, &shape));
-  EXPECT_EQ(rows[0], 0x8001);
-  EXPECT_EQ(mask[0], 0x8001);
-  EXPECT_EQ(hx, 15);
-  EXPECT_EQ(hy, 0);
   EXPECT_EQ(ws::standard_cursor(32649) != 0, true);
   ASSERT_TRUE(hl::cursor_rows(ws::standard_cursor(32649), rows, mask, &hx, &hy, &shape));
   EXPECT_EQ(shape, "hand");

@@ -8,7 +8,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
 #include "runtime/ident.hpp"
-#include "windows/gui_values.hpp"
+#include "windows/w_commnd.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {
@@ -29,7 +29,7 @@ void mark_front_end(bool acquired) {
   JIX_ULONG state = 0;
   JIX_GetValue(kGuiStateSetting, &state, sizeof state);
   state = acquired ? (state | kGuiStateContextAcquired) : (state & ~kGuiStateContextAcquired);
-  JIX_SetValue(kGuiStateSetting, &state, sizeof state);
+  JIX_SetValue(kGuiStateSetting, &state);
 }
 
 // Gives up a live device the destination still has: its cache, then its

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -37,7 +38,9 @@ struct Window {
 struct Cursor {
   std::uint16_t image[16] = {}, mask[16] = {};
   int hot_x = 0, hot_y = 0;
-  std::string shape;  // "" for a cursor made from rows
+  std::string shape;  // "" for a cursor made from rows or planes
+  int width = 16, height = 16;
+  std::vector<std::uint8_t> and_plane, xor_plane;  // empty for a cursor made from rows
 };
 
 struct Delayed {
@@ -299,6 +302,28 @@ class Headless final : public Backend {
     cursors_[++last_cursor_] = c;
     return last_cursor_;
   }
+  CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
+                                int hot_x, int hot_y) override {
+    Cursor c;
+    const size_t bytes = static_cast<size_t>(width / 8) * static_cast<size_t>(height);
+    c.and_plane.assign(and_plane, and_plane + bytes);
+    c.xor_plane.assign(xor_plane, xor_plane + bytes);
+    c.width = width;
+    c.height = height;
+    c.hot_x = std::clamp(hot_x, 0, width - 1);
+    c.hot_y = std::clamp(hot_y, 0, height - 1);
+    // The 16 x 16 corner as rows too: drawn where AND is 0, image 1 black.
+    for (int r = 0; r < 16 && r < height; ++r)
+      for (int x = 0; x < 16 && x < width; ++x) {
+        const size_t at = static_cast<size_t>(r) * static_cast<size_t>(width / 8) + static_cast<size_t>(x / 8);
+        const int bit = 0x80 >> (x % 8);
+        const std::uint16_t pixel = static_cast<std::uint16_t>(0x8000 >> x);
+        if (!(and_plane[at] & bit)) c.mask[r] |= pixel;
+        if (!(and_plane[at] & bit) && !(xor_plane[at] & bit)) c.image[r] |= pixel;
+      }
+    cursors_[++last_cursor_] = c;
+    return last_cursor_;
+  }
   CursorId standard_cursor(int id) override {
     Cursor c;
     c.shape = standard_cursor_shape(id);
@@ -339,6 +364,20 @@ class Headless final : public Backend {
   bool caps_lock_on() override { return caps_; }
   void capture_mouse(WindowId id) override { captured_ = id; }
   void release_capture() override { captured_ = kNoWindow; }
+
+  // ---- fonts and style metrics: fixed, so that layout arithmetic is exact ----
+  bool text_metrics(const FontSpec *, const char *text, TextMetrics *m, int *width, int *height) override {
+    *m = TextMetrics{kFixedLine, kFixedChar, 0, kFixedAscent, kFixedLine - kFixedAscent};
+    if (text) {
+      *width = kFixedChar * static_cast<int>(std::strlen(text));
+      *height = kFixedLine;
+    }
+    return true;
+  }
+  std::uint32_t system_colour(SystemColour which) override { return fixed_system_colour(which); }
+  int style_metric(StyleMetric which) override {
+    return which == StyleMetric::kFrameWidth ? kFixedFrameWidth : kFixedScrollBarExtent;
+  }
 
   // ---- screens ----
   bool screen_facts(ScreenFacts *f, bool) override {
@@ -673,6 +712,18 @@ const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height) {
   *width = state().clip_width_;
   *height = state().clip_height_;
   return state().clip_;
+}
+bool cursor_planes(CursorId cursor, std::vector<std::uint8_t> *and_plane, std::vector<std::uint8_t> *xor_plane,
+                   int *width, int *height, int *hot_x, int *hot_y) {
+  auto it = state().cursors_.find(cursor);
+  if (it == state().cursors_.end() || it->second.and_plane.empty()) return false;
+  *and_plane = it->second.and_plane;
+  *xor_plane = it->second.xor_plane;
+  *width = it->second.width;
+  *height = it->second.height;
+  *hot_x = it->second.hot_x;
+  *hot_y = it->second.hot_y;
+  return true;
 }
 bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
                  std::string *shape) {

@@ -3,7 +3,8 @@
 // tests through the calls below.
 //
 // The display: 1280 × 1024 pixels, 96 dots per inch (338 × 270 mm), depth 24,
-// work area the whole screen, no frame extras. headless8 is a palette display
+// work area the whole screen, no frame extras; text of every font 8 pixels a
+// character and 16 a line, frames 2 pixels, scroll bars 16. headless8 is a palette display
 // of 256 entries of which the first 10 and the last 10 are the system's
 // (kHeadlessReserved), so 236 are left to programs; its windows hold palette
 // indices and show through the display palette.
@@ -23,6 +24,13 @@ constexpr int kScreenWidthMm = 338;
 constexpr int kScreenHeightMm = 270;
 constexpr int kPaletteSize = 256;
 constexpr int kHeadlessReserved = 20;
+// The fixed metrics of text and of the style (winsys::text_metrics,
+// style_metric).
+constexpr int kFixedChar = 8;
+constexpr int kFixedLine = 16;
+constexpr int kFixedAscent = 13;
+constexpr int kFixedFrameWidth = 2;
+constexpr int kFixedScrollBarExtent = 16;
 
 // Mouse messages delivered to a window other than the one the pointer was
 // in first give that one kMouseLeave and the new one kMouseEnter.
@@ -71,7 +79,12 @@ int queued_messages();
 const std::vector<ClipboardItem> &clipboard_data();
 // Clipboard: the last image put there (0x00RRGGBB), empty when none.
 const std::vector<std::uint32_t> &clipboard_pixels(int *width, int *height);
-// The rows a cursor was made from (for tests); false when unknown.
+// The planes of a cursor made from planes (for tests); false for another.
+bool cursor_planes(CursorId cursor, std::vector<std::uint8_t> *and_plane, std::vector<std::uint8_t> *xor_plane,
+                   int *width, int *height, int *hot_x, int *hot_y);
+// The rows a cursor was made from (for tests); false when unknown. For a
+// cursor made from planes: its top-left 16 x 16 pixels (mask: drawn, image:
+// black).
 bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
                  std::string *shape);
 

@@ -486,6 +486,25 @@ CursorId QtBackend::create_cursor(const std::uint16_t image[16], const std::uint
   return last_cursor_;
 }
 
+// Qt's pair: bitmap 1 and mask 1 black, bitmap 0 and mask 1 white, bitmap 1
+// and mask 0 the screen inverted (XOR), both 0 transparent; so the mask is
+// the inverted AND plane and the bitmap the inverted XOR of the two planes.
+CursorId QtBackend::create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width,
+                                         int height, int hot_x, int hot_y) {
+  if (!qt_application() || width <= 0 || height <= 0 || width % 8) return 0;
+  const size_t bytes = static_cast<size_t>(width / 8) * static_cast<size_t>(height);
+  std::vector<uchar> shape(bytes), drawn(bytes);
+  for (size_t i = 0; i < bytes; ++i) {
+    shape[i] = static_cast<uchar>(~(and_plane[i] ^ xor_plane[i]));
+    drawn[i] = static_cast<uchar>(~and_plane[i]);
+  }
+  const QBitmap bitmap = QBitmap::fromData(QSize(width, height), shape.data(), QImage::Format_Mono);
+  const QBitmap bitmask = QBitmap::fromData(QSize(width, height), drawn.data(), QImage::Format_Mono);
+  cursors_[++last_cursor_] =
+      QCursor(bitmap, bitmask, std::clamp(hot_x, 0, width - 1), std::clamp(hot_y, 0, height - 1));
+  return last_cursor_;
+}
+
 CursorId QtBackend::standard_cursor(int id) {
   cursors_[++last_cursor_] = QCursor(shape_of(id));
   return last_cursor_;

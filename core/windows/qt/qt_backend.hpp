@@ -72,6 +72,11 @@ class QtBackend final : public Backend {
   bool wait_message(int timeout_ms) override;
   bool idle_wait_active() override;
   int idle_wait(const int *fds, int nfds, int timeout_ms) override;
+  bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) override;
+  int style_metric(StyleMetric which) override;
+  std::uint32_t system_colour(SystemColour which) override;
+  CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
+                                int hot_x, int hot_y) override;
   CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
                          int hot_y) override;
   CursorId standard_cursor(int id) override;

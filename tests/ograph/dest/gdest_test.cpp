@@ -16,7 +16,7 @@
 #include "support/dest_fixture.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
-#include "windows/gui_values.hpp"
+#include "windows/w_commnd.hpp"
 
 namespace {
 

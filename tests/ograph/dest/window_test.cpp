@@ -187,13 +187,20 @@ TEST_F(Window, FrameHoldsTheDrawingWindowUnderTheDefaultTitle) {
   ASSERT_TRUE(hl::window_facts(draw, &child));
   ASSERT_TRUE(hl::cursor_rows(child.shown_cursor, image, mask, &hx, &hy, &shape));
   EXPECT_EQ(mask[15], 0);
+  // The 16 x 16 image sits in the middle of the 32 x 32 system cursor; its
+  // hot spot row counts from the bottom.
   run("w->SetCurrentCursor, /SHOW");
   ASSERT_TRUE(hl::window_facts(draw, &child));
-  ASSERT_TRUE(hl::cursor_rows(child.shown_cursor, image, mask, &hx, &hy, &shape));
-  EXPECT_EQ(image[0], 0);
-  EXPECT_EQ(image[15], 0xffff);
-  EXPECT_EQ(hx, 3);
-  EXPECT_EQ(hy, 4);
+  std::vector<std::uint8_t> and_plane, xor_plane;
+  int width = 0, height = 0;
+  ASSERT_TRUE(hl::cursor_planes(child.shown_cursor, &and_plane, &xor_plane, &width, &height, &hx, &hy));
+  ASSERT_EQ(width, 32);
+  ASSERT_EQ(height, 32);
+  EXPECT_EQ(and_plane[8 * 4 + 1], 0xff);  // image row 0: transparent
+  EXPECT_EQ(and_plane[23 * 4 + 1], 0);    // image row 15: black
+  EXPECT_EQ(xor_plane[23 * 4 + 1], 0);
+  EXPECT_EQ(hx, 11);
+  EXPECT_EQ(hy, 19);
 }
 
 TEST_F(Window, ShowHideAndIconify) {

@@ -1,0 +1,125 @@
+// Accelerator strings and image blending (widgets_accel.hpp).
+#include "widgets/widgets_accel.hpp"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The key-name table; codes are the platform's virtual-key codes.
+struct KeyName {
+  const char *name;
+  int code;
+  bool needs_modifier;
+};
+constexpr KeyName kKeyNames[] = {
+    {"BackSpace", 0x08, true},      {"Tab", 0x09, true},          {"Space", 0x20, true},
+    {"NumPad0", 0x60, true},        {"NumPad1", 0x61, true},      {"NumPad2", 0x62, true},
+    {"NumPad3", 0x63, true},        {"NumPad4", 0x64, true},      {"NumPad5", 0x65, true},
+    {"NumPad6", 0x66, true},        {"NumPad7", 0x67, true},      {"NumPad8", 0x68, true},
+    {"NumPad9", 0x69, true},        {"NumPadMultiply", 0x6A, true}, {"NumPadAdd", 0x6B, true},
+    {"NumPadSubtract", 0x6D, true}, {"NumPadDecimal", 0x6E, true}, {"NumPadDivide", 0x6F, true},
+    {"Return", 0x0D, false},        {"Escape", 0x1B, false},      {"Prior", 0x21, false},
+    {"PageUp", 0x21, false},        {"Next", 0x22, false},        {"PageDown", 0x22, false},
+    {"End", 0x23, false},           {"Home", 0x24, false},        {"Left", 0x25, false},
+    {"Right", 0x27, false},         {"Up", 0x26, false},          {"Down", 0x28, false},
+    {"Insert", 0x2D, false},        {"Del", 0x2E, false},         {"F1", 0x70, false},
+    {"F2", 0x71, false},            {"F3", 0x72, false},          {"F4", 0x73, false},
+    {"F5", 0x74, false},            {"F6", 0x75, false},          {"F7", 0x76, false},
+    {"F8", 0x77, false},            {"F9", 0x78, false},          {"F10", 0x79, false},
+    {"F11", 0x7A, false},           {"F12", 0x7B, false},
+};
+static_assert(sizeof kKeyNames / sizeof kKeyNames[0] == 44, "the 44 key names");
+
+constexpr int kTokenSize = 32;
+
+void malformed() { JIX_Message(JIX_M_WIDGET_BADACCEL, MSG_LONGJMP); }
+
+}  // namespace
+
+char *JIX_WidgetAccelNextToken(const char **cursor, char *buffer, int size) {
+  const char *p = *cursor;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (!*p) {
+    *cursor = p;
+    return nullptr;
+  }
+  const char *start = p;
+  if (*p == '+') ++p;
+  else
+    while (*p && *p != '+' && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+  *cursor = p;
+  if (size < 1) return buffer;
+  const size_t n = std::min(static_cast<size_t>(p - start), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, start, n);
+  buffer[n] = '\0';
+  return buffer;
+}
+
+int JIX_WinAccelKeyLookup(const char *token, int *needs_modifier) {
+  for (const KeyName &k : kKeyNames)
+    if (strcasecmp(token, k.name) == 0) {
+      *needs_modifier = k.needs_modifier ? 1 : 0;
+      return k.code;
+    }
+  if (token[0] && !token[1]) {
+    *needs_modifier = 1;
+    return std::toupper(static_cast<unsigned char>(token[0]));
+  }
+  return 0;
+}
+
+void JIX_WidgetParseAccelerator(const char *text, unsigned *modifiers, char *key, int key_size) {
+  if (key_size > 0) key[0] = '\0';
+  int alt = 0, ctrl = 0, shift = 0, plus = 0, code = 0, needs_modifier = 0;
+  bool bad = false, after_modifier = false;
+  const char *cursor = text ? text : "";
+  char token[kTokenSize];
+  while (JIX_WidgetAccelNextToken(&cursor, token, sizeof token)) {
+    if (std::strcmp(token, "+") == 0) {
+      if (!after_modifier || code) bad = true;
+      after_modifier = false;
+      ++plus;
+    } else if (strcasecmp(token, "ALT") == 0) {
+      ++alt;
+      after_modifier = true;
+    } else if (strcasecmp(token, "CTRL") == 0) {
+      ++ctrl;
+      after_modifier = true;
+    } else if (strcasecmp(token, "SHIFT") == 0) {
+      ++shift;
+      after_modifier = true;
+    } else if (!code && (code = JIX_WinAccelKeyLookup(token, &needs_modifier)) != 0) {
+      after_modifier = false;
+    } else {
+      bad = true;
+    }
+    if (bad) break;
+  }
+  if (bad || !code || alt > 1 || ctrl > 1 || shift > 1 || plus != alt + ctrl + shift) malformed();
+  if (needs_modifier && !(alt || ctrl || shift)) JIX_Message(JIX_M_WIDGET_BADACCELMOD, MSG_LONGJMP);
+  *modifiers = (alt ? kAccelAlt : 0) | (ctrl ? kAccelCtrl : 0) | (shift ? kAccelShift : 0);
+  if (key_size > 0) key[0] = static_cast<char>(code);
+  if (key_size > 1) key[1] = '\0';
+}
+
+JIX_VPTR JIX_WidgetBlendImageAlpha(JIX_VPTR image, int red, int green, int blue) {
+  if (!image || image->type != JIX_TYP_BYTE || !(image->flags & JIX_VAR_ARRAY)) return nullptr;
+  const JIX_ARRAY *a = image->value.arr;
+  if (a->n_dim != 3 || a->dim[2] != 4) return nullptr;
+  JIX_MEMINT dims[3] = {a->dim[0], a->dim[1], 3};
+  const JIX_MEMINT n = dims[0] * dims[1];
+  JIX_VPTR out = nullptr;
+  auto *dst = reinterpret_cast<UCHAR *>(JIX_MakeTempArray(JIX_TYP_BYTE, 3, dims, JIX_ARR_FILL_NONE, &out));
+  const UCHAR *src = a->data;
+  const int background[3] = {red, green, blue};
+  for (int c = 0; c < 3; ++c)
+    for (JIX_MEMINT i = 0; i < n; ++i) {
+      const int alpha = src[3 * n + i], v = src[c * n + i];
+      dst[c * n + i] = static_cast<UCHAR>(background[c] * (255 - alpha) / 255 + v * alpha / 255);
+    }
+  return out;
+}

@@ -1,0 +1,34 @@
+// ACCELERATOR strings of buttons and IGNORE_ACCELERATORS lists: the token
+// reader, the key-name table and the parser; and the blending of a
+// four-plane image over a background colour for the tree's node bitmaps.
+// Main thread only.
+#pragma once
+
+#include "jix_export.h"
+
+// Modifier bits of an accelerator.
+constexpr unsigned kAccelAlt = 0x1, kAccelCtrl = 0x2, kAccelShift = 0x4;
+
+// The next token of an accelerator string, copied into buffer cut to size - 1
+// characters, and *cursor moved past it; null at the end of the text. White
+// space separates tokens; "+" is a token by itself.
+char *JIX_WidgetAccelNextToken(const char **cursor, char *buffer, int size);
+// The virtual-key code of a key name of the 44-name table (BackSpace, Tab,
+// Space, NumPad0..NumPad9, NumPadMultiply, NumPadAdd, NumPadSubtract,
+// NumPadDecimal, NumPadDivide need a modifier; Return, Escape, Prior/PageUp,
+// Next/PageDown, End, Home, Left, Right, Up, Down, Insert, Del, F1..F12 do
+// not), any case; a single character not in the table is itself upper-cased
+// and needs a modifier. 0 for anything else.
+int JIX_WinAccelKeyLookup(const char *token, int *needs_modifier);
+// Parses an ACCELERATOR string: up to three of ALT, CTRL, SHIFT (any case)
+// each followed by "+", then one key. The modifier bits into *modifiers, the
+// key code into key (with its NUL when key_size is above 1). A malformed
+// string raises -729, a key that needs a modifier given without one -731
+// (MSG_LONGJMP).
+void JIX_WidgetParseAccelerator(const char *text, unsigned *modifiers, char *key, int key_size);
+
+// A BYTE [w, h, 4] image (red, green, blue and alpha planes) blended over
+// the background colour: a new temporary BYTE [w, h, 3], channel by channel
+// background * (255 - alpha) / 255 + value * alpha / 255, each quotient
+// truncated. Null for any other array.
+JIX_VPTR JIX_WidgetBlendImageAlpha(JIX_VPTR image, int red, int green, int blue);

@@ -1,0 +1,89 @@
+// Fonts of the widgets on Qt (qt_font.hpp) and the back end's text and
+// style metrics.
+#include "windows/qt/qt_font.hpp"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QStyle>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "windows/qt/qt_backend.hpp"
+
+namespace jix::winsys {
+
+namespace {
+
+QFont::StyleHint style_hint(FontHint hint) {
+  switch (hint) {
+    case FontHint::kSerif: return QFont::Serif;
+    case FontHint::kSansSerif: return QFont::SansSerif;
+    case FontHint::kTypeWriter: return QFont::TypeWriter;
+    case FontHint::kCursive: return QFont::Cursive;
+    case FontHint::kDecorative: return QFont::Decorative;
+    case FontHint::kMonospace: return QFont::Monospace;
+    case FontHint::kAny: break;
+  }
+  return QFont::AnyStyle;
+}
+
+}  // namespace
+
+QFont qt_font(const FontSpec &spec) {
+  QFont font = QApplication::font();
+  if (!spec.face.empty()) font.setFamilies({QString::fromUtf8(spec.face.c_str())});
+  font.setStyleHint(style_hint(spec.hint));
+  if (spec.weight >= 100 && spec.weight <= 900) font.setWeight(static_cast<QFont::Weight>(spec.weight));
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setStrikeOut(spec.strikeout);
+  if (spec.height != 0) {
+    const int asked = std::abs(spec.height);
+    font.setPixelSize(asked);
+    if (spec.height > 0) {
+      // A cell height: the pixel size that makes ascent plus descent match.
+      const int cell = QFontMetrics(font).height();
+      if (cell > 0 && cell != asked)
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(static_cast<double>(asked) * asked / cell))));
+    }
+  }
+  return font;
+}
+
+bool QtBackend::text_metrics(const FontSpec *spec, const char *text, TextMetrics *m, int *width, int *height) {
+  if (!qt_application()) return false;
+  const QFontMetrics fm(spec ? qt_font(*spec) : QApplication::font());
+  *m = TextMetrics{fm.height(), fm.averageCharWidth(), fm.leading(), fm.ascent(), fm.descent()};
+  if (text) {
+    const QString s = QString::fromLatin1(text);
+    *width = fm.horizontalAdvance(s);
+    *height = fm.height();
+  }
+  return true;
+}
+
+int QtBackend::style_metric(StyleMetric which) {
+  if (!qt_application()) return 0;
+  QStyle *style = QApplication::style();
+  if (!style) return 0;
+  return style->pixelMetric(which == StyleMetric::kFrameWidth ? QStyle::PM_DefaultFrameWidth
+                                                               : QStyle::PM_ScrollBarExtent);
+}
+
+std::uint32_t QtBackend::system_colour(SystemColour which) {
+  if (!qt_application()) return fixed_system_colour(which);
+  const QPalette palette = QApplication::palette();
+  QPalette::ColorRole role = QPalette::Window;
+  switch (which) {
+    case SystemColour::kWindow: role = QPalette::Base; break;
+    case SystemColour::kButtonFace: role = QPalette::Button; break;
+    case SystemColour::kButtonShadow: role = QPalette::Dark; break;
+    case SystemColour::kButtonHighlight: role = QPalette::Light; break;
+    case SystemColour::kButtonLight: role = QPalette::Midlight; break;
+  }
+  return static_cast<std::uint32_t>(palette.color(role).rgb()) & 0xFFFFFFu;
+}
+
+}  // namespace jix::winsys

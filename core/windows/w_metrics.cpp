@@ -1,0 +1,33 @@
+// System metrics (w_metrics.hpp), from the native-window layer.
+#include "windows/w_metrics.hpp"
+
+#include "windows/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+int JIX_WinGetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return ws::style_metric(ws::StyleMetric::kFrameWidth);
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+      return ws::style_metric(ws::StyleMetric::kScrollBarExtent);
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+      ws::ScreenFacts f;
+      if (!ws::screen_facts(&f, false)) return 0;
+      return index == SM_CXSCREEN ? f.width : f.height;
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,25 @@
+// The system metrics the GUI layer's arithmetic uses, by their numbers:
+// borders 1, edges the style's frame width, scroll bars the style's
+// scroll-bar extent, the primary screen's size, cursors 32 x 32. The
+// headless back ends answer fixed values (2 for edges, 16 for scroll bars,
+// a 1280 x 1024 screen), so that layouts are checked exactly.
+#pragma once
+
+enum : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CXVSCROLL = 2,
+  SM_CYHSCROLL = 3,
+  SM_CXBORDER = 5,
+  SM_CYBORDER = 6,
+  SM_CXCURSOR = 13,
+  SM_CYCURSOR = 14,
+  SM_CYVSCROLL = 20,
+  SM_CXHSCROLL = 21,
+  SM_CXEDGE = 45,
+  SM_CYEDGE = 46,
+};
+
+// The metric, or 0 for a number not listed above (and for the screen and
+// style metrics without a display).
+int JIX_WinGetSystemMetrics(int index);
