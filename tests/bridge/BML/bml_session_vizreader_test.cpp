@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -31,10 +32,16 @@ struct Fake {
   std::vector<std::pair<std::string, std::string>> output; // session, text
   int bodies_read = 0;
   int until_calls = 0;
+  int reads_begun = 0; // reads of a code begun (the reader blocks in them)
 };
 Fake *g_fake = nullptr;
 
 int fake_code(JIX_VIZ_HANDLE *, int, int *code, JIX_VIZ_ERROR *err) {
+  {
+    std::lock_guard<std::mutex> g(g_fake->lock);
+    ++g_fake->reads_begun;
+  }
+  g_fake->changed.notify_all();
   unsigned char c = 0;
   if (::read(g_fake->response[0], &c, 1) != 1) {
     if (err)
@@ -204,6 +211,11 @@ TEST_F(Readers, AResponseIsHandedToTheWaitingIssuer) {
 }
 
 TEST_F(Readers, StoppingAReaderBlockedInItsReadSendsOneStatement) {
+  {
+    // The reader is in its read before the stop comes.
+    std::unique_lock<std::mutex> g(fake_.lock);
+    ASSERT_TRUE(fake_.changed.wait_for(g, std::chrono::seconds(60), [&] { return fake_.reads_begun > 0; }));
+  }
   record_->StopReaders();
   EXPECT_TRUE(record_->response_thread.IsFinished());
   EXPECT_EQ(fake_.statements, std::vector<std::string>({"print, '' "}));
