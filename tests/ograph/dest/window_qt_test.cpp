@@ -140,11 +140,12 @@ end
   QApplication::sendEvent(widget, &notch);
   QTest::keyClick(widget, Qt::Key_A);
   // The core's loop takes the window messages and delivers the queue.
-  for (int i = 0; i < 1000 && jixtest::captured().find("key   1  97   1   0") == std::string::npos; ++i) {
+  for (int i = 0; i < 1000 && jixtest::captured().find("key   1  97   0   1") == std::string::npos; ++i) {
     JIX_Win32MessageLoop(1);
     JIX_WinMessageLoopGet();
   }
-  EXPECT_EQ(jixtest::captured().substr(0, 51), "down   5  23   1   1\nwheel   1\nkey   1  97   1   0\n");
+  // The key's release carries its character as the press does.
+  EXPECT_EQ(jixtest::captured(), "down   5  23   1   1\nwheel   1\nkey   1  97   1   0\nkey   1  97   0   1\n");
 }
 
 }  // namespace
