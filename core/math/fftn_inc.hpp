@@ -136,11 +136,9 @@ template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> 
 // (re, im) pairs swapped to (im, re).
 template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) {
   if constexpr (sizeof(T) == 8) {
-    using M = long long __attribute__((vector_size(32)));
-    return __builtin_shuffle(v, M{1, 0, 3, 2});
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2);
   } else {
-    using M = int __attribute__((vector_size(32)));
-    return __builtin_shuffle(v, M{1, 0, 3, 2, 5, 4, 7, 6});
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
   }
 }
 template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) {
@@ -207,13 +205,12 @@ template <class T>
   JIX_MEMINT j = 0;
   if constexpr (sizeof(T) == 8) {
     // Two elements of two rows at a time, as a 2 x 2 block.
-    using M = long long __attribute__((vector_size(32)));
     if (B % 2 == 0)
       for (; j + 2 <= n; j += 2)
         for (JIX_MEMINT u = 0; u < B; u += 2) {
           const Vec32<T> r0 = vload(rows + j + n * u), r1 = vload(rows + j + n * (u + 1));
-          vstore(dst + j * B + u, __builtin_shuffle(r0, r1, M{0, 1, 4, 5}));
-          vstore(dst + (j + 1) * B + u, __builtin_shuffle(r0, r1, M{2, 3, 6, 7}));
+          vstore(dst + j * B + u, __builtin_shufflevector(r0, r1, 0, 1, 4, 5));
+          vstore(dst + (j + 1) * B + u, __builtin_shufflevector(r0, r1, 2, 3, 6, 7));
         }
   }
   for (; j < n; ++j)
@@ -226,12 +223,11 @@ template <class T>
                                                    Cx<double> base, JIX_MEMINT B) {
   JIX_MEMINT u = 0;
   if constexpr (sizeof(T) == 8) {
-    using M = long long __attribute__((vector_size(32)));
     const Vec32<double> br = vpair(base.re, base.re), bi = vpair(-base.im, base.im), flip = vpair(-1.0, 1.0);
     for (; u + 2 <= B; u += 2) {
       const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
       const Vec32<double> v = vload(in + u);
-      vstore(out + u, v * __builtin_shuffle(w, M{0, 0, 2, 2}) + vswap<double>(v) * (__builtin_shuffle(w, M{1, 1, 3, 3}) * flip));
+      vstore(out + u, v * __builtin_shufflevector(w, w, 0, 0, 2, 2) + vswap<double>(v) * (__builtin_shufflevector(w, w, 1, 1, 3, 3) * flip));
     }
   }
   for (; u < B; ++u) {
