@@ -247,12 +247,10 @@ private:
   bool open_ = true;
 };
 
-// A command queued after a statement that ran to its end, and stopped before
-// its worker has started it: the abort waits for it to start and interrupts
-// it. (The earlier statement's end was taken for this one's: the abort went
-// back at once, and the release then waited for the whole command.)
-TEST_F(BmlAsync, AStopBeforeTheQueuedStatementStartsInterruptsIt) {
-  GatedInProc access;
+// Queues a long counting loop on a session over access with its gate
+// closed, opens the gate 200 ms later from another thread while the worker
+// is stopped, and checks the stop interrupted the loop.
+void StopAGatedCommand(GatedInProc &access) {
   ASSERT_EQ(access.Initialize(nullptr, nullptr), 1);
   ASSERT_EQ(access.ExecuteString("bml_gate_i = -1LL", 1, nullptr), 0);
   bml::CBmlLock lock;
@@ -277,62 +275,30 @@ TEST_F(BmlAsync, AStopBeforeTheQueuedStatementStartsInterruptsIt) {
   EXPECT_LT(i->value.l64, 300000000LL) << "the command ran to its end";
 }
 
+// A command queued after a statement that ran to its end, and stopped before
+// its worker has started it: the abort waits for it to start and interrupts
+// it. (The earlier statement's end was taken for this one's: the abort went
+// back at once, and the release then waited for the whole command.)
+TEST_F(BmlAsync, AStopBeforeTheQueuedStatementStartsInterruptsIt) {
+  GatedInProc access;
+  StopAGatedCommand(access);
+}
+
 // An access whose statement counts as started before the interpreter has
 // begun it, as when the worker is held back between the two.
-class LateStartInProc : public bml::CJixInProc {
+class LateStartInProc : public GatedInProc {
 public:
   int32_t ExecuteString(const char *statement, int32_t mode, void *out) override {
     state_ = 1;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [&] { return open_; });
-    }
-    return CJixInProc::ExecuteString(statement, mode, out);
+    return GatedInProc::ExecuteString(statement, mode, out);
   }
-  void Close() {
-    std::lock_guard<std::mutex> l(m_);
-    open_ = false;
-  }
-  void Open() {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-
-private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = true;
 };
 
 TEST_F(BmlAsync, AStopAsTheStatementStartsInterruptsIt) {
   // The interrupt is asked for while the statement counts as started but
   // the interpreter has not begun it (and so would clear the request).
   LateStartInProc access;
-  ASSERT_EQ(access.Initialize(nullptr, nullptr), 1);
-  ASSERT_EQ(access.ExecuteString("bml_late_i = -1LL", 1, nullptr), 0);
-  bml::CBmlLock lock;
-  ASSERT_TRUE(lock.Create());
-  {
-    bml::CBmlSession session(nullptr, &access, &lock);
-    access.Close();
-    int32_t cmd = 0;
-    ASSERT_EQ(session.QueueCommand("for bml_late_i = 0LL, 300000000LL do bml_late_x = 1", &cmd), 0);
-    std::thread opener([&] {
-      std::this_thread::sleep_for(200ms);
-      access.Open();
-    });
-    session.StopWorker();
-    opener.join();
-  }
-  lock.Destroy();
-  JIX_VARIABLE *i = access.GetVariable("BML_LATE_I", 0, 0);
-  ASSERT_NE(i, nullptr);
-  ASSERT_EQ(i->type, JIX_TYP_LONG64);
-  EXPECT_GE(i->value.l64, 0);
-  EXPECT_LT(i->value.l64, 300000000LL) << "the command ran to its end";
+  StopAGatedCommand(access);
 }
 
 TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
