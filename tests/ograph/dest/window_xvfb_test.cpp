@@ -59,6 +59,26 @@ class XvfbObjectWindows : public jixtest::StatementTest {
   }
   std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
 
+  // Runs an xdotool command while the core's loop delivers queued window
+  // events (the input is awaited, not timed), until the program has printed
+  // want; what it printed meanwhile.
+  std::string xdotool_until(const std::string &args, const std::string &want) {
+    jixtest::captured().clear();
+    const std::string command = x_command("xdotool " + args);
+    auto done = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+    for (int i = 0; i < 3000 && jixtest::captured().find(want) == std::string::npos; ++i) {
+      try {
+        JIX_Win32MessageLoop(1);
+        JIX_WinMessageLoopGet();
+      } catch (const jix::MessageUnwind &) {
+        ADD_FAILURE() << "the loop raised: " << jixtest::captured();
+        break;
+      }
+    }
+    EXPECT_EQ(done.get(), 0) << args;
+    return jixtest::captured();
+  }
+
   unsigned long window_titled(const std::string &title) {
     for (int i = 0; i < 300; ++i) {
       ws::pump_messages();
@@ -271,37 +291,19 @@ end
   const unsigned long id = window_titled("it input");
   ASSERT_NE(id, 0u);
   const std::string target = std::to_string(id);
-  // Runs an xdotool command while the core's loop delivers, until the
-  // observer has printed want.
-  auto drive = [&](const std::string &args, const std::string &want) {
-    jixtest::captured().clear();
-    const std::string command = x_command("xdotool " + args);
-    auto done = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
-    for (int i = 0; i < 3000 && jixtest::captured().find(want) == std::string::npos; ++i) {
-      try {
-        JIX_Win32MessageLoop(1);
-        JIX_WinMessageLoopGet();
-      } catch (const jix::MessageUnwind &) {
-        ADD_FAILURE() << "the loop raised: " << jixtest::captured();
-        break;
-      }
-    }
-    EXPECT_EQ(done.get(), 0) << args;
-    return jixtest::captured();
-  };
-  std::string seen = drive("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
+  std::string seen = xdotool_until("windowfocus --sync " + target + " mousemove --window " + target + " --sync 20 10",
                            "motion  20  29");
   EXPECT_NE(seen.find("motion  20  29"), std::string::npos) << seen;
-  seen = drive("click 1", "up");
+  seen = xdotool_until("click 1", "up");
   EXPECT_NE(seen.find("down  20  29   1   1"), std::string::npos) << seen;
   EXPECT_NE(seen.find("up  20  29   1"), std::string::npos) << seen;
   // One notch at a time: the queue keeps only the last of a run of wheels.
-  seen = drive("click 4", "wheel");
+  seen = xdotool_until("click 4", "wheel");
   EXPECT_NE(seen.find("wheel   1"), std::string::npos) << seen;
-  seen = drive("click 5", "wheel");
+  seen = xdotool_until("click 5", "wheel");
   EXPECT_NE(seen.find("wheel  -1"), std::string::npos) << seen;
   // The release carries the key's character as the press does.
-  seen = drive("key --clearmodifiers b", "key   1  98   0   1");
+  seen = xdotool_until("key --clearmodifiers b", "key   1  98   0   1");
   EXPECT_NE(seen.find("key   1  98   1   0"), std::string::npos) << seen;
   EXPECT_NE(seen.find("key   1  98   0   1"), std::string::npos) << seen;
 }
@@ -320,20 +322,7 @@ end
   run("w->addwindoweventobserver, o & w->seteventmask, /BUTTON_EVENTS");
   const unsigned long id = window_titled("it click");
   ASSERT_NE(id, 0u);
-  jixtest::captured().clear();
-  const std::string click = x_command("xdotool mousemove --window " + std::to_string(id) + " 20 20 click 1");
-  auto clicked = std::async(std::launch::async, [click] { return std::system(click.c_str()); });
-  // The core's loop delivers the queued press; the click is awaited, not timed.
-  for (int i = 0; i < 3000 && jixtest::captured().find("down") == std::string::npos; ++i) {
-    try {
-      JIX_Win32MessageLoop(1);
-      JIX_WinMessageLoopGet();
-    } catch (const jix::MessageUnwind &) {
-      ADD_FAILURE() << "the loop raised: " << jixtest::captured();
-      break;
-    }
-  }
-  clicked.wait();
+  xdotool_until("mousemove --window " + std::to_string(id) + " 20 20 click 1", "down");
   EXPECT_NE(jixtest::captured().find("down  1  1"), std::string::npos) << jixtest::captured();
 }
 
