@@ -183,9 +183,25 @@ JIX_VPTR anroigroup_computemask(int argc, JIX_VPTR argv[], char *argk) {
     mask.raster.boundary = boundary->get();
   }
   Partition partition(self);
-  const JIX_LONG64 passes = mask.run_length ? mask.raster.height : 1;
-  for (JIX_LONG64 pass = 0; pass < passes; ++pass) {
-    const JIX_LONG64 row = mask.run_length ? pass : -1;
+  // Row by row, only the rows some member reaches are scanned.
+  RoiRows rows;
+  if (mask.run_length) {
+    JIX_HVID it = 0;
+    JIX_MEMINT count = 0;
+    while (JIX_ANROI_INSTANCE **recs = JIX_anROIGroupNextSubgroup(partition.get(), &it, &count)) {
+      for (JIX_MEMINT i = 0; i < count; ++i) {
+        const void *v = recs[i] && recs[i]->data ? anroigroup_member_vertices(recs[i]) : nullptr;
+        if (!v) continue;
+        recs[i]->precision ? mask.widen_rows(static_cast<const double *>(v), recs[i]->nusedverts, rows)
+                           : mask.widen_rows(static_cast<const float *>(v), recs[i]->nusedverts, rows);
+      }
+      JIX_MemFree(recs, kSubgroupPurpose, MSG_RET);
+    }
+  } else {
+    rows.first = rows.last = -1;
+  }
+  for (JIX_LONG64 pass = rows.first; pass <= rows.last; ++pass) {
+    const JIX_LONG64 row = pass;
     JIX_HVID it = 0;
     JIX_MEMINT count = 0;
     while (JIX_ANROI_INSTANCE **recs = JIX_anROIGroupNextSubgroup(partition.get(), &it, &count)) {

@@ -302,6 +302,11 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   const JIX_LONG rule = kw.mask_rule_given ? kw.mask_rule : JIX_AN_RULE_BOTH;
 
   run_length = kw.run_length != 0;
+  // A run starts at a pixel index held in a ULONG: larger masks would give
+  // wrapped indices.
+  if (run_length && static_cast<unsigned __int128>(dims[0]) * static_cast<unsigned __int128>(dims[1]) >
+                        static_cast<unsigned __int128>(std::numeric_limits<JIX_ULONG>::max()) + 1)
+    JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "DIMENSIONS");
   unsigned char *target = nullptr;
   if (run_length) {
     rle.data =
@@ -353,6 +358,23 @@ RoiMaskTarget::RoiMaskTarget(RoiMaskKw &kw) {
   raster.y_origin = static_cast<float>(pc[1]);
   raster.single_row = run_length ? 1 : 0;
 }
+
+template <class T>
+void RoiMaskTarget::widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const {
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    double p[2];
+    frame_vertex(v, i, rotation, location, p);
+    const JIX_LONG64 k = pixel_of(p[1], raster.y_origin);
+    // The edge lists hold single-precision coordinates: far from the origin
+    // their rows can lie further off.
+    const double spread = std::fabs(p[1]) * 0x1p-21;
+    const JIX_LONG64 margin = 2 + (spread < 1e15 ? static_cast<JIX_LONG64>(spread) : JIX_LONG64(1e15));
+    rows.first = std::min(rows.first, std::max<JIX_LONG64>(0, k - margin));
+    rows.last = std::max(rows.last, std::min(raster.height - 1, k + margin));
+  }
+}
+template void RoiMaskTarget::widen_rows(const float *, JIX_MEMINT, RoiRows &) const;
+template void RoiMaskTarget::widen_rows(const double *, JIX_MEMINT, RoiRows &) const;
 
 RoiMaskTarget::~RoiMaskTarget() {
   if (row_buffer) JIX_MemFree(row_buffer, kRowBufferPurpose, MSG_RET);
@@ -495,14 +517,16 @@ JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {
     dbl ? JIX_anROIFitPlaneDouble(vd, n, roi->plane) : JIX_anROIFitPlaneFloat(vf, n, roi->plane);
     roi->flags &= ~JIX_ANROI_F_PLANE_STALE;
   }
-  const JIX_LONG64 height = mask.raster.height;
+  // Only the rows the region reaches are scanned: the others stay empty.
+  RoiRows rows;
+  dbl ? mask.widen_rows(vd, n, rows) : mask.widen_rows(vf, n, rows);
   // Runs the kernel over the whole mask, or row by row into the run list.
   auto each_row = [&](auto kernel) {
     if (!mask.run_length) {
       kernel(-1);
       return;
     }
-    for (JIX_LONG64 k = 0; k < height; ++k) {
+    for (JIX_LONG64 k = rows.first; k <= rows.last; ++k) {
       kernel(k);
       mask.encode_row(k);
     }
@@ -530,7 +554,7 @@ JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {
       JIX_AN_EDGE *list =
           dbl ? JIX_anPrepEdgeListDouble(0, vd, n, mask.neg_location, mask.rotation, interior ? 1 : 0, &mask.raster)
               : JIX_anPrepEdgeListFloat(0, vf, n, mask.neg_location, mask.rotation, interior ? 1 : 0, &mask.raster);
-      if (list) roimask_scan(&list, 1, mask, 0, height - 1);
+      if (list) roimask_scan(&list, 1, mask, rows.first, rows.last);
       mask.raster.boundary = nullptr;
     }
   } else {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 
 #include "jix_export.h"
 #include "ograph/roi/roigeom.hpp"
@@ -125,6 +126,13 @@ struct RoiMaskKw {
 };
 extern const JIX_KW_ITEM kRoiMaskKeywords[];
 
+// The rows of a mask that its regions can mark, first to last; empty until
+// widened.
+struct RoiRows {
+  JIX_LONG64 first = std::numeric_limits<JIX_LONG64>::max();
+  JIX_LONG64 last = std::numeric_limits<JIX_LONG64>::min();
+};
+
 // The mask of one COMPUTEMASK call: its storage (the mask variable, or the
 // run list and its row buffer), its description and the mask plane. What it
 // allocates is released when it goes, except what result() hands out.
@@ -142,6 +150,11 @@ class RoiMaskTarget {
   // The mask variable, or with RUN_LENGTH a new ULONG vector of the runs
   // (LONG 0 when there are none).
   JIX_VPTR result();
+  // Widens rows to the mask rows that the n vertices v can mark: their rows
+  // in the mask frame, two rows either side for the kernels' rounding, kept
+  // inside the mask.
+  template <class T>
+  void widen_rows(const T *v, JIX_MEMINT n, RoiRows &rows) const;
   // With RUN_LENGTH: encode row k of the row buffer and clear it.
   void encode_row(JIX_LONG64 k) {
     if (run_length) JIX_anROIRunLengthLine(&rle, row_buffer, raster.width, k);
