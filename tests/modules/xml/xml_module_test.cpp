@@ -120,8 +120,11 @@ TEST_F(XmlModule, ResetsFreeEachNativeObjectOnceAndTheModuleGoesOn) {
 
 TEST_F(XmlModule, TheLibrarysMemoryIsCountedAndReturned) {
   run("s = obj_new('JIXffXMLSAX') & obj_destroy, s");  // loaded, platform up
+  // The name is a variable made first: a long string constant is interned
+  // for the session, and would count as held in a deep folder.
+  run("f = '" + kFixtures + "/good.xml'");
   long before = number("print, memory(/current)");
-  run("d = obj_new('JIXffXMLDOMDocument', filename='" + kFixtures + "/good.xml')");
+  run("d = obj_new('JIXffXMLDOMDocument', filename=f)");
   long loaded = number("print, memory(/current)");
   EXPECT_GT(loaded - before, 4000);  // the parser and its document
   run("e = (d->getdocumentelement())->getfirstchild() & obj_destroy, d");
