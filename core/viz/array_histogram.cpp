@@ -338,7 +338,7 @@ JIX_VPTR fn_histogram(int argc, JIX_VPTR argv[], char *argk) {
   if (v->type == JIX_TYP_COMPLEX || v->type == JIX_TYP_DCOMPLEX) JIX_MessageVE_NOCOMPLEX(v, MSG_LONGJMP);
   for (JIX_VPTR out : {kw.locations, kw.omin, kw.omax, kw.reverse_indices})
     if (out) need_named(out);
-  return with_type_code(v->type, [&](auto code) -> JIX_VPTR {
+  return with_type_code(v->type, [&, &kw = kw](auto code) -> JIX_VPTR {
     using T = element_t<decltype(code)::value>;
     if constexpr (is_numeric_code_v<decltype(code)::value> && !is_complex_v<T>)
       return histogram_of(v->type, reinterpret_cast<const T *>(v->value.arr->data), v->value.arr->n_elts, kw);

@@ -142,7 +142,7 @@ JIX_VPTR fn_where(int argc, JIX_VPTR argv[], char *argk) {
   std::vector<JIX_MEMINT> counts(size_t(parts) + 1, 0);
   std::vector<JIX_MEMINT> kept(static_cast<size_t>(parts)), resume(static_cast<size_t>(parts));
   JIX_VPTR result = nullptr, rest = nullptr;
-  with_elements_and_index(v, itype, [&](const auto *x, auto idx) {
+  with_elements_and_index(v, itype, [&, &kw = kw](const auto *x, auto idx) {
     using Idx = decltype(idx);
     const JIX_MEMINT room = complement ? 0 : std::min(kKeptRoom / parts, n / parts + 1);
     Scratch<Idx> first(room * parts);

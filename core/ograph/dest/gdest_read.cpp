@@ -695,7 +695,7 @@ JIX_VPTR srcdest_queryrequiredtiles(int argc, JIX_VPTR argv[], char *argk) {
   JIX_igViewGetViewport(gr_view_part(live(view_id)), sd, viewport, 1);
   // 7, 9.
   JIX_LONG count = 0;
-  auto query = [&](JIX_LONG at_level) {
+  auto query = [&, &kw = kw](JIX_LONG at_level) {
     JIX_GR_TILE_VIEW_ARGS v{};
     v.modelview = modelview;
     v.projection = projection;

@@ -238,7 +238,7 @@ void grroigroup_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igGraphicSetTagDims(self, &gdims, &kGraphicTags, tags.data());
     all = tags.make();
   }
-  atom_get_all(all, kw.g.gr.it.all, [&] {
+  atom_get_all(all, kw.g.gr.it.all, [&, &kw = kw] {
     // 3.
     JIX_anROIGroupGetRanges(self, &kw.group, all, all ? kGroupTags : nullptr, MSG_LONGJMP, nullptr);
     JIX_HEAPVAR *obj = JIX_ObjValidate(id, MSG_LONGJMP);
@@ -306,7 +306,7 @@ JIX_VPTR grroigroup_pickregion(int argc, JIX_VPTR argv[], char *argk) {
   // 1.
   JIX_HVID chosen = 0;
   double chosen_distance = -1.0;
-  auto finish = [&]() {
+  auto finish = [&, &kw = kw]() {
     if (kw.distance) JIX_StoreScalar(kw.distance, JIX_TYP_DOUBLE, &chosen_distance);
     return JIX_GettmpObjRef(chosen);
   };
