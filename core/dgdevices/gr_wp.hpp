@@ -28,6 +28,7 @@
 struct JIX_PRINTER_SETTINGS {
   int num_options = 0;
   cups_option_t *options = nullptr;
+  int scale_percent = 0;  // the page's scale of the printing dialogs; 0 none
   JIX_PRINTER_SETTINGS() = default;
   JIX_PRINTER_SETTINGS(const JIX_PRINTER_SETTINGS &) = delete;
   JIX_PRINTER_SETTINGS &operator=(const JIX_PRINTER_SETTINGS &) = delete;
@@ -53,6 +54,7 @@ struct JIX_PRINTER_POINT {
 // printer pixels and in millimetres, and whether images can be drawn.
 struct JIX_PRINTER_CAPS {
   int32_t width_px = 0, height_px = 0;
+  int32_t offset_x_px = 0, offset_y_px = 0;  // the printable area's corner on the paper
   double width_mm = 0, height_mm = 0;
   bool stretch_images = true;
 };

@@ -90,9 +90,13 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     } else if (!default_media(&size)) {
       return false;
     }
-    if (page_open_) return false;
+    const bool landscape = settings && settings->landscape();
+    // An open page keeps its paper: only the job's options may change.
+    if (page_open_ && (landscape != landscape_ || std::strcmp(size.media, size_.media) != 0 ||
+                       size.width != size_.width || size.length != size_.length))
+      return false;
     size_ = size;
-    landscape_ = settings && settings->landscape();
+    landscape_ = landscape;
     if (settings) {
       options_.clear();
       for (int i = 0; i < settings->num_options; ++i)
@@ -112,6 +116,8 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     JIX_PRINTER_CAPS c;
     c.width_px = static_cast<int32_t>(w / 2540.0 * JIX_PRINTER_DPI);
     c.height_px = static_cast<int32_t>(h / 2540.0 * JIX_PRINTER_DPI);
+    c.offset_x_px = static_cast<int32_t>((landscape_ ? size_.bottom : size_.left) / 2540.0 * JIX_PRINTER_DPI);
+    c.offset_y_px = static_cast<int32_t>((landscape_ ? size_.left : size_.top) / 2540.0 * JIX_PRINTER_DPI);
     c.width_mm = c.width_px * 25.4 / JIX_PRINTER_DPI;
     c.height_mm = c.height_px * 25.4 / JIX_PRINTER_DPI;
     return c;
@@ -449,7 +455,7 @@ JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETT
   auto nm = std::make_unique<JIX_PRINTER_NAMES>();
   nm->name = dest->name ? dest->name : "";
   nm->instance = dest->instance ? dest->instance : "";
-  for (const char *key : {"media", "orientation-requested", "copies"})
+  for (const char *key : {"media", "orientation-requested", "copies", "print-quality", "print-color-mode"})
     if (const char *v = cupsGetOption(key, dest->num_options, dest->options)) s->set(key, v);
   auto ctx = std::make_unique<CupsContext>(std::move(dest), std::move(info));
   // The device starts in portrait whatever the destination's orientation.

@@ -41,11 +41,12 @@ struct JIX_PRINTER_DS_CONTEXT {
   UCHAR *band;                      // the renderer's band buffer while acquired
   UCHAR *grey;                      // one byte per pixel: grey or palette index
   int16_t wait_copies, wait_orientation, wait_quality;  // orientation 1 portrait, 2 landscape
+  int16_t quality;                  // the quality in use: -1 draft, -2 low, -3 medium, -4 high
   UCHAR white[256];                 // 255 where the palette entry was pure white
   float ref_width_mm, ref_height_mm;
   float scale_x, scale_y;           // printer pixels per drawing pixel
   int32_t monochrome;
-  int32_t bytes_per_pixel;          // 1 indexed, 3 RGB
+  int32_t bytes_per_pixel;          // of the band buffer: blue, green, red, alpha
   JIX_LONG printable[4];            // x, y, width, height in drawing pixels
   void *osmesa;
   int32_t acquire_count;
@@ -69,7 +70,7 @@ void JIX_PrinterDSGetMaxDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect);
 void JIX_PrinterDSGetDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect);
 int JIX_PrinterDSGetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *out, int size);
 void JIX_PrinterDSSetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *value);
-int JIX_PrinterDSSetColorTable(JIX_DS_CONTEXT *ctx, const UCHAR *table, int count);
+void JIX_PrinterDSSetColorTable(JIX_DS_CONTEXT *ctx, const UCHAR *table, int count);
 void JIX_PrinterDSNewPage(JIX_DS_CONTEXT *ctx);
 void JIX_PrinterDSNewDocument(JIX_DS_CONTEXT *ctx);
 // Another printer (the printer set-up dialog's): the context takes the
@@ -93,6 +94,10 @@ void JIX_PrinterDSSettingsFree(JIX_PRINTER_SETTINGS *settings);
 const char *JIX_PrinterDSSettingsGet(const JIX_PRINTER_SETTINGS *settings, const char *name);
 void JIX_PrinterDSSettingsSet(JIX_PRINTER_SETTINGS *settings, const char *name, const char *value);
 void JIX_PrinterDSContextFree(JIX_PRINTER_CONTEXT *dc);
+// The contexts with a document that may be open, so that the session's
+// end (the exit handler) ends their documents and their jobs print.
+void JIX_PrinterDSTrack(JIX_DS_CONTEXT *ctx, int live);
+void JIX_PrinterDSEndAll(void);
 
 JIX_END_DECLS
 
