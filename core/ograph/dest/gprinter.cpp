@@ -130,18 +130,13 @@ void gamma_hook(JIX_HEAPVAR *printer, int on) {
   ctx->gamma = lut;
 }
 
-JIX_DS_CONTEXT *context(JIX_HVID id) {
-  JIX_HEAPVAR *dest = JIX_HeapVarHashFind(id);
-  return dest ? srcdest_context(dest, gr_srcdest_data(dest)) : nullptr;
-}
-
 // After a vector DRAW, also one that unwinds: vector mode off, rendering
 // on, the dimensions of raster drawing again.
 class VectorPass {
  public:
   explicit VectorPass(JIX_HVID id) : id_(id) {}
   ~VectorPass() {
-    JIX_DS_CONTEXT *ctx = context(id_);
+    JIX_DS_CONTEXT *ctx = srcdest_context(id_);
     if (!ctx) return;
     if (std::uncaught_exceptions() > 0) win_vector_discard(ctx);
     ctx->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_VECTOR);
@@ -154,7 +149,7 @@ class VectorPass {
 };
 
 void draw_vector(JIX_HVID id, const DrawKw &kw, int argc, JIX_VPTR *args) {
-  JIX_DS_CONTEXT *ctx = context(id);
+  JIX_DS_CONTEXT *ctx = srcdest_context(id);
   if (!ctx) JIX_Message(JIX_M_GR2_BADACQUIRE, MSG_LONGJMP);
   VectorPass pass(id);
   ctx->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_TILED);
@@ -174,7 +169,7 @@ void draw_vector(JIX_HVID id, const DrawKw &kw, int argc, JIX_VPTR *args) {
   // The drawing is the page's: its acquisition opens the document.
   ctx->tile_index = 0;
   srcdest_draw(argc, args, nullptr);
-  if (JIX_DS_CONTEXT *after = context(id)) after->table->EndVectorFile(after, MSG_IO_LONGJMP, nullptr);
+  if (JIX_DS_CONTEXT *after = srcdest_context(id)) after->table->EndVectorFile(after, MSG_IO_LONGJMP, nullptr);
 }
 
 }  // namespace
@@ -276,22 +271,17 @@ void printer_draw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_ObjValidate(self->hvid, MSG_LONGJMP);
   if (!restored(self)) return;
   const JIX_HVID id = self->hvid;
-  JIX_VARIABLE self_ref{};
-  self_ref.type = JIX_TYP_OBJREF;
-  self_ref.flags = JIX_VAR_READONLY;
-  self_ref.value.hvid = id;
-  JIX_VPTR args[2] = {&self_ref, n > 1 ? plain[1] : nullptr};
-  const int nargs = n > 1 && plain[1] ? 2 : 1;
-  JIX_DS_CONTEXT *ctx = context(id);
+  SrcDestDrawArgs draw(id, n > 1 ? plain[1] : nullptr);
+  JIX_DS_CONTEXT *ctx = srcdest_context(id);
   if (!ctx) JIX_Message(JIX_M_GR2_BADACQUIRE, MSG_LONGJMP);
   ctx->vector.flags &= ~static_cast<JIX_ULONG>(JIX_DS_VECTOR_F_EPS);
   if (kw.vector) {
-    draw_vector(id, kw, nargs, args);
+    draw_vector(id, kw, draw.count, draw.args);
     return;
   }
   ctx->flags |= JIX_DS_CTX_F_TILED;
   JIX_igPrinterUpdateDimensions(gr_srcdest_data(JIX_HeapVarHashFind(id)));
-  srcdest_draw(nargs, args, nullptr);
+  srcdest_draw(draw.count, draw.args, nullptr);
 }
 
 JIX_VPTR printer_read(int, JIX_VPTR[], char *) {

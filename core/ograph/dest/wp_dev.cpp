@@ -349,7 +349,6 @@ int JIX_PrinterDSMakeCurrent(void *context) {
 void JIX_PrinterDSReleaseContext(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
   JIX_PRINTER_DS_CONTEXT *p = printer_of(ctx);
   if (p->acquire_count > 0 && --p->acquire_count == 0) {
-    glFinish();
     free_band(p);
     // The next acquisition is outside a banded drawing until the band
     // loop says otherwise.
@@ -363,7 +362,7 @@ void JIX_PrinterDSReleaseContext(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
 void JIX_PrinterDSFinishFrame(JIX_DS_CONTEXT *ctx) {
   JIX_PRINTER_DS_CONTEXT *p = printer_of(ctx);
   if (!(ctx->flags & JIX_DS_CTX_F_TILED) || !p->band) return;
-  glFinish();
+  if (OSMesaGetCurrentContext() == osmesa_of(p)) glFinish();
   const int bx = static_cast<int>(ctx->tile_rect[0]), by = static_cast<int>(ctx->tile_rect[1]);
   const int w = std::min(static_cast<int>(ctx->tile_rect[2]), p->band_width);
   const int h = std::min(static_cast<int>(ctx->tile_rect[3]), p->band_height);
