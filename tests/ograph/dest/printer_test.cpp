@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "dgdevices/printer_recording.hpp"
+#include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/wp_dev.hpp"
+#include "ograph/scene/classes.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 
@@ -65,6 +67,11 @@ class PrinterDestination : public jixtest::StatementTest {
     for (const std::string &c : log_.calls)
       if (c.rfind("image ", 0) == 0) out.push_back(c);
     return out;
+  }
+  static long cache_entries(const std::string &var) {
+    JIX_HEAPVAR *obj = hv_of(var);
+    JIX_GR_CACHE *t = obj ? jix::srcdest_cache(obj, jix::gr_srcdest_data(obj)) : nullptr;
+    return t ? static_cast<long>(t->count) : 0;
   }
   ContextLog log_;
 };
@@ -153,8 +160,11 @@ TEST_F(PrinterDestination, RasterAndVectorDrawingOnOnePageThenNewDocument) {
   log_.clear();
   run("p->draw, v");
   EXPECT_EQ(images().size(), 1u);
+  // A new document starts with an empty device cache.
+  EXPECT_GT(cache_entries("p"), 0);
   log_.clear();
   run("p->newpage & p->newdocument & p->newdocument");
+  EXPECT_EQ(cache_entries("p"), 0);
   EXPECT_EQ(log_.calls, (std::vector<std::string>{"end_page", "start_page", "end_page", "end_document"}));
 }
 
