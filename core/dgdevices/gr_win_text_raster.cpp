@@ -10,21 +10,13 @@
 #include <string>
 #include <tuple>
 
+#include "dgdevices/print_handles.hpp"
 #include "dgdevices/gr_win.hpp"
 
 namespace jix {
 namespace {
 
-struct ScaledFontFree {
-  void operator()(cairo_scaled_font_t *f) const { cairo_scaled_font_destroy(f); }
-};
-using ScaledFont = std::unique_ptr<cairo_scaled_font_t, ScaledFontFree>;
-struct SurfaceFree {
-  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct CairoFree {
-  void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
+using ScaledFont = CairoScaledFontPtr;
 
 // The glyph rasteriser of a hardware font (family, height, weight, italic),
 // made once: outlines of the family fontconfig chose, unhinted as the
@@ -79,10 +71,10 @@ cairo_scaled_font_t *rasteriser(const JIX_WIN_FONT &font) {
 
 bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, int h, int descent, RasterMask &mask) {
   cairo_scaled_font_t *sf = rasteriser(font);
-  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
   if (!sf || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   {
-    std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
+    CairoPtr cr(cairo_create(surface.get()));
     cairo_set_scaled_font(cr.get(), sf);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class JIX_PRINTER_CONTEXT;
+struct JIX_PRINTER_RECT;
+
 namespace jix::emf {
 
 using Color = uint32_t;   // 0x00BBGGRR
@@ -212,6 +215,14 @@ class Metafile {
   std::vector<bool> slots_{true};  // slot 0 is the metafile itself
   Object pen_ = kBlackPen, brush_ = kWhiteBrush, font_ = kSystemFont;
 };
+
+// Plays a metafile of this writer's records onto a printer context, its
+// logical units (the window extent, else the header's bounds) stretched
+// over out: pens, brushes and fonts, lines, polygons, rectangles, ellipses,
+// pixels, text with its world transform, bitmaps and the clip rectangle.
+// False when the bytes are no metafile or a record runs past the end (what
+// came before it is drawn).
+bool play(const std::vector<uint8_t> &bytes, JIX_PRINTER_CONTEXT &dc, const JIX_PRINTER_RECT &out);
 
 }  // namespace jix::emf
 

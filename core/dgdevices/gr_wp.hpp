@@ -28,6 +28,7 @@
 struct JIX_PRINTER_SETTINGS {
   int num_options = 0;
   cups_option_t *options = nullptr;
+  int scale_percent = 0;  // the page's scale of the printing dialogs; 0 none
   JIX_PRINTER_SETTINGS() = default;
   JIX_PRINTER_SETTINGS(const JIX_PRINTER_SETTINGS &) = delete;
   JIX_PRINTER_SETTINGS &operator=(const JIX_PRINTER_SETTINGS &) = delete;
@@ -53,6 +54,7 @@ struct JIX_PRINTER_POINT {
 // printer pixels and in millimetres, and whether images can be drawn.
 struct JIX_PRINTER_CAPS {
   int32_t width_px = 0, height_px = 0;
+  int32_t offset_x_px = 0, offset_y_px = 0;  // the printable area's corner on the paper
   double width_mm = 0, height_mm = 0;
   bool stretch_images = true;
 };
@@ -79,6 +81,21 @@ struct JIX_PRINTER_BRUSH {
 struct JIX_PRINTER_IMAGE {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;
+};
+
+// A rectangle of printer pixels, left <= x < right, top <= y < bottom.
+struct JIX_PRINTER_RECT {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const JIX_PRINTER_RECT &) const = default;
+};
+
+// A pen: colour, width in printer pixels, square or round ends, and the
+// lengths of its dashes and gaps in turn (dash first; empty: solid).
+struct JIX_PRINTER_PEN {
+  uint32_t rgb = 0;
+  double width = 1;
+  bool square_caps = false;
+  std::vector<double> dashes;
 };
 
 // A printer context: documents and pages, and drawing in printer pixels
@@ -113,6 +130,17 @@ class JIX_PRINTER_CONTEXT {
   virtual double text_width(const JIX_PRINTER_FONT &font, const std::string &text) = 0;
   // Draws text with its baseline's start at (x, y).
   virtual void text(const JIX_PRINTER_FONT &font, int x, int y, const std::string &text, uint32_t rgb) = 0;
+  // Limits all later drawing to the rectangle; null drawing everywhere.
+  virtual void set_clip(const JIX_PRINTER_RECT *clip) = 0;
+  // The lines through the points with the pen.
+  virtual void stroke(const JIX_PRINTER_POINT *points, int n, const JIX_PRINTER_PEN &pen) = 0;
+  // Fills the ellipse inside the box.
+  virtual bool fill_ellipse(const JIX_PRINTER_RECT &box, const JIX_PRINTER_BRUSH &brush) = 0;
+  // Text with its baseline's start at (x, y), drawn through the matrix
+  // {xx, yx, xy, yy}: the point (u, v) of the text set in the font (v
+  // downwards, printer pixels) lands at (x + xx u + xy v, y + yx u + yy v).
+  virtual void text_matrix(const JIX_PRINTER_FONT &font, double x, double y, const double matrix[4],
+                           const std::string &text, uint32_t rgb) = 0;
 };
 using JIX_PRINTER_CONTEXT_PTR = std::unique_ptr<JIX_PRINTER_CONTEXT>;
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "dgdevices/print_handles.hpp"
 #include "dgdevices/gr_wp.hpp"
 
 JIX_PRINTER_SETTINGS::~JIX_PRINTER_SETTINGS() { cupsFreeOptions(num_options, options); }
@@ -34,22 +35,7 @@ namespace {
 constexpr double kPointsPerPixel = 72.0 / JIX_PRINTER_DPI;
 constexpr const char *kFallbackMedia = "na_letter_8.5x11in";
 
-struct DestFree {
-  void operator()(cups_dest_t *d) const { cupsFreeDests(1, d); }
-};
-struct InfoFree {
-  void operator()(cups_dinfo_t *i) const { cupsFreeDestInfo(i); }
-};
-struct CairoFree {
-  void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
-struct SurfaceFree {
-  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct PatternFree {
-  void operator()(cairo_pattern_t *p) const { cairo_pattern_destroy(p); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+using Surface = CairoSurfacePtr;
 
 // The paper of a media name: the server's description when it has one,
 // else the standard size of the name with no margins.
@@ -93,7 +79,7 @@ Surface image_surface(const uint32_t *colors, int width, int height) {
 
 class CupsContext final : public JIX_PRINTER_CONTEXT {
  public:
-  CupsContext(std::unique_ptr<cups_dest_t, DestFree> dest, std::unique_ptr<cups_dinfo_t, InfoFree> info)
+  CupsContext(CupsDestPtr dest, CupsInfoPtr info)
       : dest_(std::move(dest)), info_(std::move(info)) {}
 
   bool reset(const JIX_PRINTER_SETTINGS *settings) override {
@@ -104,9 +90,13 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     } else if (!default_media(&size)) {
       return false;
     }
-    if (page_open_) return false;
+    const bool landscape = settings && settings->landscape();
+    // An open page keeps its paper: only the job's options may change.
+    if (page_open_ && (landscape != landscape_ || std::strcmp(size.media, size_.media) != 0 ||
+                       size.width != size_.width || size.length != size_.length))
+      return false;
     size_ = size;
-    landscape_ = settings && settings->landscape();
+    landscape_ = landscape;
     if (settings) {
       options_.clear();
       for (int i = 0; i < settings->num_options; ++i)
@@ -126,14 +116,17 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     JIX_PRINTER_CAPS c;
     c.width_px = static_cast<int32_t>(w / 2540.0 * JIX_PRINTER_DPI);
     c.height_px = static_cast<int32_t>(h / 2540.0 * JIX_PRINTER_DPI);
+    c.offset_x_px = static_cast<int32_t>((landscape_ ? size_.bottom : size_.left) / 2540.0 * JIX_PRINTER_DPI);
+    c.offset_y_px = static_cast<int32_t>((landscape_ ? size_.left : size_.top) / 2540.0 * JIX_PRINTER_DPI);
     c.width_mm = c.width_px * 25.4 / JIX_PRINTER_DPI;
     c.height_mm = c.height_px * 25.4 / JIX_PRINTER_DPI;
     return c;
   }
 
-  bool start_document(const char *, const char *file) override {
+  bool start_document(const char *name, const char *file) override {
     if (surface_) return false;
     pdf_.clear();
+    document_name_ = name && *name ? name : JIX_PRINTER_DOCUMENT_NAME;
     file_ = file ? file : "";
     Surface s(cairo_pdf_surface_create_for_stream(collect, this, page_width_pt(), page_height_pt()));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -172,11 +165,13 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     cairo_set_line_cap(cr_.get(), CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_.get(), CAIRO_LINE_JOIN_ROUND);
     page_open_ = true;
+    apply_clip();
     return true;
   }
 
   bool end_page() override {
     if (!cr_ || !page_open_) return false;
+    cairo_reset_clip(cr_.get());
     cairo_show_page(cr_.get());
     page_open_ = false;
     return cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS;
@@ -230,7 +225,7 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
         cairo_restore(cr);
         return false;
       }
-      std::unique_ptr<cairo_pattern_t, PatternFree> pattern(cairo_pattern_create_for_surface(tile.get()));
+      CairoPatternPtr pattern(cairo_pattern_create_for_surface(tile.get()));
       cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
       cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
       cairo_set_source(cr, pattern.get());
@@ -261,7 +256,7 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
   double text_width(const JIX_PRINTER_FONT &font, const std::string &text) override {
     // Measured on a scratch surface when no page is open.
     Surface scratch;
-    std::unique_ptr<cairo_t, CairoFree> own;
+    CairoPtr own;
     cairo_t *cr = cr_.get();
     if (!cr) {
       scratch.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
@@ -290,20 +285,103 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     cairo_restore(cr);
   }
 
+  void set_clip(const JIX_PRINTER_RECT *clip) override {
+    if (!clip) {
+      clip_.reset();
+    } else {
+      clip_ = std::make_unique<JIX_PRINTER_RECT>(*clip);
+    }
+    apply_clip();
+  }
+
+  void stroke(const JIX_PRINTER_POINT *p, int n, const JIX_PRINTER_PEN &pen) override {
+    if (!drawing() || n < 2) return;
+    cairo_t *cr = cr_.get();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, p[0].x, p[0].y);
+    for (int i = 1; i < n; ++i) cairo_line_to(cr, p[i].x, p[i].y);
+    set_color(cr, pen.rgb);
+    cairo_set_line_width(cr, pen.width < 1 ? 1 : pen.width);
+    cairo_set_line_cap(cr, pen.square_caps ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, pen.square_caps ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    // cairo refuses a pattern whose lengths are all 0 (nothing is drawn).
+    double total = 0;
+    for (double d : pen.dashes) total += d;
+    if (!pen.dashes.empty() && total > 0)
+      cairo_set_dash(cr, pen.dashes.data(), static_cast<int>(pen.dashes.size()), 0);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+
+  bool fill_ellipse(const JIX_PRINTER_RECT &box, const JIX_PRINTER_BRUSH &brush) override {
+    const double w = box.right - box.left, h = box.bottom - box.top;
+    if (!drawing() || w <= 0 || h <= 0) return false;
+    cairo_t *cr = cr_.get();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, box.left - 0.5 + w / 2, box.top - 0.5 + h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_save(cr);
+    set_color(cr, brush.rgb);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
+
+  void text_matrix(const JIX_PRINTER_FONT &font, double x, double y, const double m[4], const std::string &text,
+                   uint32_t rgb) override {
+    if (!drawing()) return;
+    cairo_t *cr = cr_.get();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, x - 0.5, y - 0.5);
+    cairo_matrix_t turn;
+    cairo_matrix_init(&turn, m[0], m[1], m[2], m[3], 0, 0);
+    // A matrix that flattens the text to a line draws nothing.
+    if (cairo_matrix_invert(&turn) != CAIRO_STATUS_SUCCESS) {
+      cairo_restore(cr);
+      return;
+    }
+    cairo_matrix_init(&turn, m[0], m[1], m[2], m[3], 0, 0);
+    cairo_transform(cr, &turn);
+    select_font(cr, font);
+    set_color(cr, rgb);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+  }
+
  private:
-  std::unique_ptr<cups_dest_t, DestFree> dest_;
-  std::unique_ptr<cups_dinfo_t, InfoFree> info_;
+  CupsDestPtr dest_;
+  CupsInfoPtr info_;
   std::vector<std::pair<std::string, std::string>> options_;  // of the job
   cups_size_t size_{};
   bool landscape_ = false;
   Surface surface_;
-  std::unique_ptr<cairo_t, CairoFree> cr_;
+  CairoPtr cr_;
   bool page_open_ = false;
   std::string pdf_;
   std::string file_;
   JIX_PRINTER_POINT at_{0, 0};
+  std::string document_name_;
+  std::unique_ptr<JIX_PRINTER_RECT> clip_;
 
   bool drawing() const { return cr_ && page_open_; }
+
+  // The clip rectangle on the page's matrix (integer positions are pixel
+  // centres, so the pixels' own edges are half a pixel out).
+  void apply_clip() {
+    if (!cr_) return;
+    cairo_reset_clip(cr_.get());
+    if (!clip_) return;
+    cairo_new_path(cr_.get());
+    cairo_rectangle(cr_.get(), clip_->left - 0.5, clip_->top - 0.5, clip_->right - clip_->left,
+                    clip_->bottom - clip_->top);
+    cairo_clip(cr_.get());
+  }
 
   double page_width_pt() const { return (landscape_ ? size_.length : size_.width) * 72.0 / 2540.0; }
   double page_height_pt() const { return (landscape_ ? size_.width : size_.length) * 72.0 / 2540.0; }
@@ -351,10 +429,10 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     for (const auto &[name, value] : options_) n = cupsAddOption(name.c_str(), value.c_str(), n, &opts);
     int job = 0;
     const ipp_status_t created = cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), &job,
-                                                   JIX_PRINTER_DOCUMENT_NAME, n, opts);
+                                                   document_name_.c_str(), n, opts);
     cupsFreeOptions(n, opts);
     if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) return false;
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, JIX_PRINTER_DOCUMENT_NAME,
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), job, document_name_.c_str(),
                               CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
       cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_.get(), job);
       return false;
@@ -370,14 +448,14 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
 
 JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
                                                 std::unique_ptr<JIX_PRINTER_NAMES> *names) {
-  std::unique_ptr<cups_dest_t, DestFree> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  CupsDestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest) return nullptr;
-  std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  CupsInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
   auto s = std::make_unique<JIX_PRINTER_SETTINGS>();
   auto nm = std::make_unique<JIX_PRINTER_NAMES>();
   nm->name = dest->name ? dest->name : "";
   nm->instance = dest->instance ? dest->instance : "";
-  for (const char *key : {"media", "orientation-requested", "copies"})
+  for (const char *key : {"media", "orientation-requested", "copies", "print-quality", "print-color-mode"})
     if (const char *v = cupsGetOption(key, dest->num_options, dest->options)) s->set(key, v);
   auto ctx = std::make_unique<CupsContext>(std::move(dest), std::move(info));
   // The device starts in portrait whatever the destination's orientation.

@@ -11,23 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dgdevices/print_handles.hpp"
 #include "windows/win_services.hpp"
 
 namespace jix {
 namespace {
 
-struct DestFree {
-  void operator()(cups_dest_t *d) const { cupsFreeDests(1, d); }
-};
-struct InfoFree {
-  void operator()(cups_dinfo_t *i) const { cupsFreeDestInfo(i); }
-};
-struct SurfaceFree {
-  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-struct ContextFree {
-  void operator()(cairo_t *c) const { cairo_destroy(c); }
-};
 
 constexpr const char *kFallbackMedia = "na_letter_8.5x11in";
 
@@ -61,9 +50,9 @@ bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double pag
                      double left, double top, double area_width, double area_height, std::string *pdf) {
   pdf->clear();
   if (!rgb || width <= 0 || height <= 0 || page_width <= 0 || page_height <= 0) return false;
-  std::unique_ptr<cairo_surface_t, SurfaceFree> page(
+  CairoSurfacePtr page(
       cairo_pdf_surface_create_for_stream(collect, pdf, page_width, page_height));
-  std::unique_ptr<cairo_surface_t, SurfaceFree> picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  CairoSurfacePtr picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   if (cairo_surface_status(page.get()) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
     return false;
@@ -75,7 +64,7 @@ bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double pag
                 static_cast<size_t>(width) * 4);
   cairo_surface_mark_dirty(picture.get());
   {
-    std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(page.get()));
+    CairoPtr cr(cairo_create(page.get()));
     // Largest scale that fits the area, the picture centred in it.
     if (area_width <= 0 || area_height <= 0) {
       left = top = 0;
@@ -97,9 +86,9 @@ bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double pag
 }
 
 bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
-  std::unique_ptr<cups_dest_t, DestFree> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  CupsDestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest || !dest->name) return false;
-  std::unique_ptr<cups_dinfo_t, InfoFree> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  CupsInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
   const cups_size_t paper = default_paper(dest.get(), info.get());
   // Sizes in hundredths of millimetres, the page in points.
   constexpr double kPoints = 72.0 / 2540.0;

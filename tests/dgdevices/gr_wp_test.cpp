@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "dgdevices/gr_wp.hpp"
+#include "dgdevices/print_server.hpp"
+#include "dgdevices/printer_recording.hpp"
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "support/call.hpp"
@@ -34,113 +36,11 @@ namespace {
 
 using jixtest::read_file;
 
-std::string point(JIX_PRINTER_POINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
-
-// The pieces appended in turn (g++ 12 at -O3 misreads literal + string in
-// loops as overlapping copies).
-template <class... T> std::string cat(const T &...parts) {
-  std::string s;
-  ((s += parts), ...);
-  return s;
-}
-
-std::string hex(uint32_t rgb) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06X", rgb);
-  return b;
-}
-
-// What a recording context has been asked to do, one line per call.
-struct ContextLog {
-  std::vector<std::string> calls;
-  std::vector<JIX_PRINTER_BRUSH> brushes;
-  std::vector<JIX_PRINTER_IMAGE> images;
-  int resets = 0;
-  bool fail_end_page = false, fail_start_page = false, fail_reset = false, fail_fill = false;
-  bool stretch = true;
-  int width_px = 4800, height_px = 6000;  // 8 x 10 inches
-  void clear() {
-    calls.clear();
-    brushes.clear();
-    images.clear();
-  }
-  // The calls that draw, without documents and pages.
-  std::vector<std::string> drawing() const {
-    std::vector<std::string> out;
-    for (const std::string &c : calls)
-      if (c.find("document") == std::string::npos && c.find("page") == std::string::npos) out.push_back(c);
-    return out;
-  }
-};
-
-class RecordingContext final : public JIX_PRINTER_CONTEXT {
- public:
-  explicit RecordingContext(ContextLog &log) : log_(log) {}
-  JIX_PRINTER_CAPS caps() const override {
-    JIX_PRINTER_CAPS c;
-    c.width_px = landscape_ ? log_.height_px : log_.width_px;
-    c.height_px = landscape_ ? log_.width_px : log_.height_px;
-    c.width_mm = c.width_px * 25.4 / 600;
-    c.height_mm = c.height_px * 25.4 / 600;
-    c.stretch_images = log_.stretch;
-    return c;
-  }
-  bool reset(const JIX_PRINTER_SETTINGS *settings) override {
-    ++log_.resets;
-    if (log_.fail_reset) return false;
-    landscape_ = settings && settings->landscape();
-    log_.calls.push_back(cat("reset ", landscape_ ? "landscape" : "portrait"));
-    return true;
-  }
-  bool start_document(const char *name, const char *file) override {
-    log_.calls.push_back(cat("start_document ", name, file ? " " : "", file ? file : ""));
-    return true;
-  }
-  bool end_document() override {
-    log_.calls.push_back("end_document");
-    return true;
-  }
-  bool start_page() override {
-    log_.calls.push_back("start_page");
-    return !log_.fail_start_page;
-  }
-  bool end_page() override {
-    log_.calls.push_back("end_page");
-    return !log_.fail_end_page;
-  }
-  void polyline(const JIX_PRINTER_POINT *p, int n, uint32_t rgb, int width) override {
-    std::string s = "polyline";
-    for (int i = 0; i < n; ++i) s += cat(" ", point(p[i]));
-    log_.calls.push_back(cat(s, " c", hex(rgb), " w", std::to_string(width)));
-  }
-  void move_to(JIX_PRINTER_POINT p) override { log_.calls.push_back(cat("move ", point(p))); }
-  void line_to(JIX_PRINTER_POINT p, uint32_t, int) override { log_.calls.push_back(cat("line ", point(p))); }
-  void set_pixel(JIX_PRINTER_POINT p, uint32_t rgb) override {
-    log_.calls.push_back(cat("pixel ", point(p), " c", hex(rgb)));
-  }
-  bool fill_polygon(const JIX_PRINTER_POINT *p, int n, const JIX_PRINTER_BRUSH &brush) override {
-    std::string s = "fill";
-    for (int i = 0; i < n; ++i) s += cat(" ", point(p[i]));
-    log_.calls.push_back(brush.pattern.empty() ? cat(s, " c", hex(brush.rgb)) : cat(s, " pattern"));
-    log_.brushes.push_back(brush);
-    return !log_.fail_fill;
-  }
-  bool stretch_image(const JIX_PRINTER_IMAGE &image, int left, int top, int w, int h) override {
-    log_.calls.push_back(
-        cat("image ", std::to_string(left), ",", std::to_string(top), " ", std::to_string(w), "x", std::to_string(h)));
-    log_.images.push_back(image);
-    return true;
-  }
-  // Every character is 10 printer pixels wide.
-  double text_width(const JIX_PRINTER_FONT &, const std::string &text) override { return 10.0 * text.size(); }
-  void text(const JIX_PRINTER_FONT &, int x, int y, const std::string &text, uint32_t) override {
-    log_.calls.push_back(cat("text ", std::to_string(x), ",", std::to_string(y), " '", text, "'"));
-  }
-
- private:
-  ContextLog &log_;
-  bool landscape_ = false;
-};
+using jixtest::at_point;
+using jixtest::cat;
+using jixtest::ContextLog;
+using jixtest::hex;
+using jixtest::RecordingContext;
 
 JIX_PRINTER_STATE &printer() { return jix::printer_state(); }
 
@@ -171,7 +71,7 @@ class PrinterFakeTest : public jixtest::StatementTest {
     const JIX_PRINTER_STATE &s = printer();
     return {static_cast<int32_t>(x + s.x_off), static_cast<int32_t>(s.height_units - y - 1 - s.y_off)};
   }
-  static std::string at(int x, int y) { return point(px(x, y)); }
+  static std::string at(int x, int y) { return at_point(px(x, y)); }
 };
 
 TEST_F(PrinterFakeTest, WithoutAServerInitReportsAndEveryOperationNeedsAContext) {
@@ -242,7 +142,7 @@ TEST_F(PrinterFakeTest, ColourWidthOrStyleChangesAndFullBuffersStartNewPolylines
 TEST_F(PrinterFakeTest, DashesContinueAcrossVectorsPolylinesAndPages) {
   // Style 1 is 2 pixels drawn and 8 skipped.
   const JIX_PRINTER_POINT o = px(100, 100);
-  const auto x = [&](int dx) { return point({o.x + dx, o.y}); };
+  const auto x = [&](int dx) { return at_point({o.x + dx, o.y}); };
   run("plots, [100, 105], [100, 100], /device, linestyle=1");
   run("plots, [105, 112], [100, 100], /device, linestyle=1");
   run("empty");
@@ -565,81 +465,9 @@ TEST_F(PrinterFakeTest, SettingsHandlesPassToTheDevice) {
 
 // ---- The private print server -------------------------------------------------
 
-constexpr const char *kScript = JIX_TEST_SOURCE_DIR "/dgdevices/cups_private.sh";
-
-// Starts the server for the test and points the print clients of this
-// process at it; stops it at the end.
-class PrintServer {
- public:
-  explicit PrintServer(const char *paper = "Letter")
-      : dir_(fs::temp_directory_path() / ("gr_wp_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    const std::string cmd =
-        std::string("bash '") + kScript + "' start '" + dir_.string() + "' " + paper + " >/dev/null";
-    const int rc = std::system(cmd.c_str());
-    status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    if (status_ != 0) return;
-    setenv("CUPS_SERVER", (dir_ / "cups.sock").c_str(), 1);
-    setenv("CUPS_SERVERROOT", (dir_ / "root").c_str(), 1);
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    unsetenv("LPDEST");
-    unsetenv("PRINTER");
-  }
-  ~PrintServer() {
-    const std::string cmd = std::string("bash '") + kScript + "' stop '" + dir_.string() + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "stopping the print server failed\n");
-    fs::remove_all(dir_);
-  }
-  // 0 when running, 77 when cupsd is not installed.
-  int status() const { return status_; }
-  const fs::path &dir() const { return dir_; }
-  // The n-th job's file once the server has written it (empty after 15 s).
-  fs::path job(int n) const {
-    const fs::path p = dir_ / "out" / ("job-" + std::to_string(n));
-    for (int i = 0; i < 150 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return fs::exists(p) ? p : fs::path();
-  }
-
- private:
-  fs::path dir_;
-  int status_ = -1;
-};
-
-// A grey image: width, height, rows from the top.
-struct Grey {
-  int width = 0, height = 0;
-  std::vector<unsigned char> px;
-  unsigned char at(int x, int y) const {
-    return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-  }
-};
-
-Grey read_pgm(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::string magic;
-  Grey g;
-  int maxval = 0;
-  // The header's fields, with ghostscript's comment lines skipped.
-  const auto field = [&f](auto &v) {
-    f >> std::ws;
-    while (f.peek() == '#') {
-      std::string comment;
-      std::getline(f, comment);
-      f >> std::ws;
-    }
-    f >> v;
-  };
-  field(magic);
-  field(g.width);
-  field(g.height);
-  field(maxval);
-  f.get();
-  g.px.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
-  f.read(reinterpret_cast<char *>(g.px.data()), static_cast<std::streamsize>(g.px.size()));
-  if (magic != "P5" || !f) g = Grey{};
-  return g;
-}
+using jixtest::Grey;
+using jixtest::PrintServer;
+using jixtest::read_pgm;
 
 // Page `page` (from 1) of a PDF as ghostscript renders it at dpi.
 Grey render(const fs::path &pdf, int dpi, int page = 1) {

@@ -76,11 +76,6 @@ std::string file_name(const DrawKw &kw) {
   return kw.postscript ? "jix.eps" : kw.vector ? "jix.emf" : "jix.bmp";
 }
 
-JIX_DS_CONTEXT *context(JIX_HVID id) {
-  JIX_HEAPVAR *dest = JIX_HeapVarHashFind(id);
-  return dest ? srcdest_context(dest, gr_srcdest_data(dest)) : nullptr;
-}
-
 // The vector mode and flag 0x1 go on every way out of a vector DRAW, so
 // that the next DRAW renders pixels again; an output left open by an error
 // is discarded.
@@ -88,7 +83,7 @@ class VectorPass {
  public:
   explicit VectorPass(JIX_HVID id) : id_(id) {}
   ~VectorPass() {
-    JIX_DS_CONTEXT *ctx = context(id_);
+    JIX_DS_CONTEXT *ctx = srcdest_context(id_);
     if (!ctx) return;
     if (std::uncaught_exceptions() > 0) win_vector_discard(ctx);
     ctx->flags &= ~static_cast<JIX_ULONG>(JIX_DS_CTX_F_VECTOR);
@@ -100,7 +95,7 @@ class VectorPass {
 };
 
 void draw_vector(JIX_HVID id, const DrawKw &kw, const std::string &file, int argc, JIX_VPTR *args) {
-  JIX_DS_CONTEXT *ctx = context(id);
+  JIX_DS_CONTEXT *ctx = srcdest_context(id);
   if (!ctx) JIX_Message(JIX_M_GR2_BADACQUIRE, MSG_LONGJMP);
   VectorPass pass(id);
   ctx->flags |= JIX_DS_CTX_F_VECTOR;
@@ -126,7 +121,7 @@ void draw_vector(JIX_HVID id, const DrawKw &kw, const std::string &file, int arg
   if (!ctx->table->BeginVectorFile(ctx, file.empty() ? nullptr : file.c_str(), rect, 0, MSG_IO_LONGJMP, nullptr))
     return;
   srcdest_draw(argc, args, nullptr);
-  if (JIX_DS_CONTEXT *after = context(id)) after->table->EndVectorFile(after, MSG_IO_LONGJMP, nullptr);
+  if (JIX_DS_CONTEXT *after = srcdest_context(id)) after->table->EndVectorFile(after, MSG_IO_LONGJMP, nullptr);
 }
 
 void draw_pixels(JIX_HVID id, const DrawKw &kw, const std::string &file, int argc, JIX_VPTR *args) {
@@ -199,18 +194,13 @@ void clipboard_draw(int argc, JIX_VPTR argv[], char *argk) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_ObjValidate(self->hvid, MSG_LONGJMP);
   const JIX_HVID id = self->hvid;
-  JIX_VARIABLE self_ref{};
-  self_ref.type = JIX_TYP_OBJREF;
-  self_ref.flags = JIX_VAR_READONLY;
-  self_ref.value.hvid = id;
-  JIX_VPTR args[2] = {&self_ref, n > 1 ? plain[1] : nullptr};
-  const int nargs = n > 1 && plain[1] ? 2 : 1;
+  SrcDestDrawArgs draw(id, n > 1 ? plain[1] : nullptr);
   if (kw.cmyk && !kw.postscript) JIX_Message(JIX_M_GRAPHICS_NOOP, MSG_LONGJMP, "CMYK", "Non-PostScript");
   const std::string file = file_name(kw);
   if (kw.vector)
-    draw_vector(id, kw, file, nargs, args);
+    draw_vector(id, kw, file, draw.count, draw.args);
   else
-    draw_pixels(id, kw, file, nargs, args);
+    draw_pixels(id, kw, file, draw.count, draw.args);
 }
 
 JIX_VPTR clipboard_read(int, JIX_VPTR[], char *) {

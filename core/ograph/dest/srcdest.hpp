@@ -35,6 +35,18 @@ void srcdest_reload_palette(JIX_HVID palette);
 JIX_DS_TABLE *srcdest_table(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
 JIX_DS_CONTEXT *srcdest_context(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
 JIX_GR_CACHE *srcdest_cache(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd);
+// The device context of the destination with that identifier; null when it
+// no longer exists or has none.
+JIX_DS_CONTEXT *srcdest_context(JIX_HVID id);
+
+// The arguments of the base class's DRAW made by a subclass's DRAW: the
+// destination as a read-only object reference and, when given, the picture.
+struct SrcDestDrawArgs {
+  SrcDestDrawArgs(JIX_HVID self, JIX_VPTR picture);
+  JIX_VARIABLE self_ref{};
+  JIX_VPTR args[2];
+  int count;
+};
 
 // Holds the destination a draw works on while the code that declares it
 // runs (obj_hold): a DRAW of a class of the program's, reached through the

@@ -110,6 +110,17 @@ JIX_DS_TABLE *srcdest_table(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd) {
   return (dest->flags & JIX_HV_STALE) ? nullptr : pointer_of<JIX_DS_TABLE>(sd->dist);
 }
 
+JIX_DS_CONTEXT *srcdest_context(JIX_HVID id) {
+  JIX_HEAPVAR *dest = JIX_HeapVarHashFind(id);
+  return dest ? srcdest_context(dest, gr_srcdest_data(dest)) : nullptr;
+}
+
+SrcDestDrawArgs::SrcDestDrawArgs(JIX_HVID self, JIX_VPTR picture) : args{&self_ref, picture}, count(picture ? 2 : 1) {
+  self_ref.type = JIX_TYP_OBJREF;
+  self_ref.flags = JIX_VAR_READONLY;
+  self_ref.value.hvid = self;
+}
+
 JIX_DS_CONTEXT *srcdest_context(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd) {
   return (dest->flags & JIX_HV_STALE) ? nullptr : pointer_of<JIX_DS_CONTEXT>(sd->dev);
 }

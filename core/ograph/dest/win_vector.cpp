@@ -11,9 +11,11 @@
 #include <string>
 
 #include "dgdevices/gr_wmf_emf.hpp"
+#include "dgdevices/gr_wp.hpp"
 #include "dgraphics/text.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"
+#include "ograph/dest/wp_dev.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "files/sfile.hpp"
 #include "windows/winsys.hpp"
@@ -477,7 +479,10 @@ int JIX_WinVectorEnd(JIX_DS_CONTEXT *ctx) {
     if (!mf->close()) return 0;
     if (to_file) return 1;
     vs.metafile = mf.get();
-    JIX_WinVectorToClipboard(ctx);
+    if (vs.kind == 1)
+      JIX_WinVectorPlay(ctx);
+    else
+      JIX_WinVectorToClipboard(ctx);
     vs.metafile = nullptr;
     return 1;
   }
@@ -525,6 +530,16 @@ void JIX_WinVectorToClipboard(JIX_DS_CONTEXT *ctx) {
     const std::vector<uint8_t> &b = mf->bytes();
     ws::clipboard_set_data({{"image/x-emf", std::string(b.begin(), b.end())}});
   }
+}
+
+void JIX_WinVectorPlay(JIX_DS_CONTEXT *ctx) {
+  const auto *mf = static_cast<const emf::Metafile *>(ctx->vector.metafile);
+  if (!mf || !ctx->table || !(ctx->table->flags & JIX_DS_TABLE_F_PRINT)) return;
+  auto *printer = reinterpret_cast<JIX_PRINTER_DS_CONTEXT *>(ctx);
+  if (!printer->dc || !(printer->printer_flags & JIX_PRINTER_DS_F_PAGE)) return;
+  const JIX_PRINTER_CAPS caps = printer->dc->caps();
+  const JIX_PRINTER_RECT page{0, 0, caps.width_px, caps.height_px};
+  emf::play(mf->bytes(), *printer->dc, page);
 }
 
 void JIX_WinFeedbackToEMF(JIX_DS_CONTEXT *ctx, const JIX_FEEDBACK_KEY *keys, int32_t count) {

@@ -32,6 +32,10 @@ int JIX_WinVectorBufferAppend(JIX_DS_CONTEXT *ctx, const char *text);
 int JIX_WinVectorBufferGrow(JIX_DS_VECTOR_STATE *state);
 /* Puts the text or the finished metafile on the clipboard and frees it. */
 void JIX_WinVectorToClipboard(JIX_DS_CONTEXT *ctx);
+/* Plays the finished metafile onto the page of the printer context behind
+   a printer device context (output kind 1), stretched over the page's
+   printable area; nothing without an open page. */
+void JIX_WinVectorPlay(JIX_DS_CONTEXT *ctx);
 /* Draws the keys into the metafile being recorded. */
 void JIX_WinFeedbackToEMF(JIX_DS_CONTEXT *ctx, const JIX_FEEDBACK_KEY *keys, int32_t count);
 

@@ -42,7 +42,7 @@ const DsSlot kDefaults[JIX_DS_SLOT_COUNT] = {JIX_DS_SLOT_LIST(DS_SLOT_DEFAULT_)}
 // Each pair's init comes with the destination drivers; until one is given the
 // pair looks for its loadable module.
 const JIX_DS_DRIVER kDrivers[kDsDriverCount + 1] = {
-    {"PRINTER", nullptr},         {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
+    {"PRINTER", JIX_PrinterDSInit},         {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
     {"BUFFER", JIX_BufferDSInit}, {"VRML", nullptr},            {nullptr, nullptr},
 };
 

@@ -46,6 +46,10 @@ extern "C" JIX_DS_TABLE *JIX_BufferDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVE
   return jix::driver_init<&jix::MesaLibrary::JIX_BufferDSInit>(base, drivers);
 }
 
+extern "C" JIX_DS_TABLE *JIX_PrinterDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
+  return jix::driver_init<&jix::MesaLibrary::JIX_PrinterDSInit>(base, drivers);
+}
+
 extern "C" JIX_DS_TABLE *JIX_MesaWindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers) {
   return jix::driver_init<&jix::MesaLibrary::JIX_MesaWindowDSInit>(base, drivers);
 }

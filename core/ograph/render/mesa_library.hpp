@@ -18,6 +18,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/wp_dev.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
@@ -64,7 +65,16 @@
   X(int, JIX_WinVectorEnd, (JIX_DS_CONTEXT * ctx), (ctx))                                                        \
   X(int, JIX_WinVectorBufferAppend, (JIX_DS_CONTEXT * ctx, const char *text), (ctx, text))                       \
   X(void, JIX_WinFeedbackToEMF, (JIX_DS_CONTEXT * ctx, const JIX_FEEDBACK_KEY *keys, int32_t count),            \
-    (ctx, keys, count))
+    (ctx, keys, count))                                                                                           \
+  X(JIX_PRINTER_CONTEXT *, JIX_PrinterDSOpenDefault, (JIX_PRINTER_SETTINGS * *settings, JIX_PRINTER_NAMES * *names), \
+    (settings, names))                                                                                            \
+  X(void, JIX_PrinterDSSettingsFree, (JIX_PRINTER_SETTINGS * settings), (settings))                              \
+  X(const char *, JIX_PrinterDSSettingsGet, (const JIX_PRINTER_SETTINGS *settings, const char *name),           \
+    (settings, name))                                                                                             \
+  X(void, JIX_PrinterDSSettingsSet, (JIX_PRINTER_SETTINGS * settings, const char *name, const char *value),      \
+    (settings, name, value))                                                                                      \
+  X(void, JIX_PrinterDSContextFree, (JIX_PRINTER_CONTEXT * dc), (dc))                                            \
+  X(void, JIX_PrinterDSTrack, (JIX_DS_CONTEXT * ctx, int live), (ctx, live))
 
 // The core's C++ functions the windows' MESA driver calls: result, name,
 // parameters, arguments, each in the namespace where the core declares it.
@@ -81,6 +91,7 @@ namespace jix {
 struct MesaLibrary {
   decltype(&::JIX_BufferDSInit) JIX_BufferDSInit;
   decltype(&::JIX_MesaWindowDSInit) JIX_MesaWindowDSInit;
+  decltype(&::JIX_PrinterDSInit) JIX_PrinterDSInit;
 #define JIX_MESA_LIBRARY_MEMBER_(result, name, params, args) decltype(&::name) name;
   JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_MEMBER_)
 #undef JIX_MESA_LIBRARY_MEMBER_

@@ -12,6 +12,7 @@ const jix::MesaCoreCalls *g_core = nullptr;
 const jix::MesaLibrary kLibrary = {
     &::JIX_BufferDSInit,
     &::JIX_MesaWindowDSInit,
+    &::JIX_PrinterDSInit,
 #define JIX_MESA_LIBRARY_ENTRY_(result, name, params, args) &::name,
     JIX_MESA_LIBRARY_CALLS(JIX_MESA_LIBRARY_ENTRY_)
 #undef JIX_MESA_LIBRARY_ENTRY_

@@ -1,0 +1,146 @@
+// JIXgrPrinter through the print server, without a display: a private
+// cupsd whose queue copies each job to a file. Raster and vector pages of
+// a job, and a document printed to a file, are rendered by pdftoppm and
+// compared with the same scene drawn into a JIXgrBuffer; a program that
+// draws and exits without NEWDOCUMENT still prints. Skipped with a message
+// when cupsd is not installed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dgdevices/print_server.hpp"
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/dest/wp_dev.hpp"
+#include "support/files.hpp"
+#include "support/statements.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using jixtest::Grey;
+using jixtest::PrintServer;
+
+// A view of 1200 x 1200 printer pixels (2 inches), white, with a red
+// square and a blue triangle.
+constexpr const char *kScene =
+    "v = obj_new('JIXgrView', dimensions=[1200, 1200], viewplane_rect=[0, 0, 100, 100], color=[255, 255, 255]) & "
+    "m = obj_new('JIXgrModel') & v->add, m & "
+    "m->add, obj_new('JIXgrPolygon', [20, 80, 80, 20], [20, 20, 80, 80], color=[255, 0, 0]) & "
+    "m->add, obj_new('JIXgrPolygon', [10, 40, 10], [85, 95, 95], color=[0, 0, 255])";
+
+// The first page of a PDF as pdftoppm renders it in grey at 100 dpi,
+// without smoothing: smoothed, the seams where two bands' images meet
+// between two of its pixels come out lighter, as in every reader that
+// smooths image edges.
+Grey render(const fs::path &pdf) {
+  const fs::path base = pdf.string() + ".page";
+  const std::string cmd = "pdftoppm -q -gray -aa no -aaVector no -r 100 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+                          base.string() + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return jixtest::read_pgm(base.string() + ".pgm");
+}
+
+class PrinterCups : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    server_ = std::make_unique<PrintServer>("Letter");
+    if (server_->status() == 77) GTEST_SKIP() << "cupsd is not installed";
+    ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
+    StatementTest::SetUp();
+    run(kScene);
+    // The same scene in a buffer: grey values of every 6th pixel, i.e. at
+    // 100 dpi of the 600-dpi page.
+    run("b = obj_new('JIXgrBuffer', dimensions=[1200, 1200]) & b->draw, v & b->getproperty, image_data=i");
+    const std::string out = run("g = byte(round(0.299 * i[0, *, *] + 0.587 * i[1, *, *] + 0.114 * i[2, *, *])) & "
+                                "g = reform(g, 1200, 1200) & print, g[3:*:6, 3:*:6], format='(200I4)'");
+    std::istringstream in(out);
+    for (int v; in >> v;) reference_.push_back(v);
+  }
+  void TearDown() override {
+    if (server_ && server_->status() == 0) run("obj_destroy, p");
+    server_.reset();
+  }
+  // The page's picture area against the buffer's picture, away from the
+  // edges of its shapes: on Letter with 1/4 inch sides and 1/2 inch top
+  // and bottom, the 2-inch view stands at the printable area's lower left.
+  void expect_picture(const Grey &page) const {
+    ASSERT_EQ(page.width, 850);
+    ASSERT_EQ(page.height, 1100);
+    ASSERT_EQ(reference_.size(), 200u * 200u);
+    const int left = 25, top = 1100 - 50 - 200;
+    int compared = 0, off = 0;
+    for (int y = 2; y < 198; ++y)
+      for (int x = 2; x < 198; ++x) {
+        // Rows of the buffer's picture go upwards.
+        const auto ref = [&](int u, int v) { return reference_[static_cast<size_t>((199 - v) * 200 + u)]; };
+        bool uniform = true;
+        for (int dy = -2; dy <= 2 && uniform; ++dy)
+          for (int dx = -2; dx <= 2 && uniform; ++dx) uniform = ref(x + dx, y + dy) == ref(x, y);
+        if (!uniform) continue;
+        ++compared;
+        if (std::abs(page.at(left + x, top + y) - ref(x, y)) > 12) ++off;
+      }
+    EXPECT_GT(compared, 30000);
+    EXPECT_EQ(off, 0);
+    // Nothing is printed outside the picture.
+    int ink = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if ((x < left - 2 || x >= left + 202 || y < top - 2 || y >= top + 202) && page.at(x, y) < 200) ++ink;
+    EXPECT_EQ(ink, 0);
+  }
+  std::unique_ptr<PrintServer> server_;
+  std::vector<int> reference_;
+};
+
+TEST_F(PrinterCups, RasterAndVectorJobsShowTheBuffersPicture) {
+  run("p = obj_new('JIXgrPrinter') & p->draw, v & p->newdocument");
+  const fs::path raster = server_->job(1);
+  ASSERT_FALSE(raster.empty()) << "no job arrived";
+  const std::string options = jixtest::read_file(raster.string() + ".options");
+  EXPECT_EQ(options.substr(0, options.find('\n')), "JIXGr2Document");
+  expect_picture(render(raster));
+  run("p->draw, v, /vector & p->newdocument");
+  const fs::path vector = server_->job(2);
+  ASSERT_FALSE(vector.empty()) << "no job arrived";
+  expect_picture(render(vector));
+}
+
+TEST_F(PrinterCups, PrintToFileWritesThePdfAndSendsNoJob) {
+  run("p = obj_new('JIXgrPrinter')");
+  const fs::path file = server_->dir() / "printed.pdf";
+  JIX_DS_CONTEXT *ctx = jix::srcdest_context(id_of("p"));
+  ASSERT_NE(ctx, nullptr);
+  JIX_PrinterDSSetPrinter(ctx, nullptr, nullptr, nullptr, file.c_str());
+  EXPECT_EQ(run("p->getproperty, printer_name=n & print, n"), "File:" + file.string() + "\n");
+  run("p->draw, v & p->newdocument");
+  ASSERT_TRUE(fs::exists(file));
+  expect_picture(render(file));
+  EXPECT_FALSE(fs::exists(server_->dir() / "out" / "job-1"));
+}
+
+TEST_F(PrinterCups, AProgramThatDrawsAndExitsStillPrints) {
+  const fs::path script = server_->dir() / "printer_exit.pro";
+  {
+    std::ofstream f(script);
+    f << kScene << "\np = obj_new('JIXgrPrinter')\np->draw, v\nexit\n";
+  }
+  const std::string cmd = std::string("'") + JIX_TEST_PROGRAM + "' -quiet '" + script.string() + "' </dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  const fs::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "exit lost the open document";
+  expect_picture(render(job));
+}
+
+}  // namespace
