@@ -7,6 +7,7 @@
 
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
+#include "windows/wid_w_cb.hpp"
 #include "windows/winsys.hpp"
 
 namespace jix {
@@ -105,12 +106,7 @@ JIX_WIN_ICON_LIST *JIX_WinLoadIcons(JIX_VPTR icons, int mask) {
   list->icons = JIX_VARIABLE{};
   list->mask = mask;
   try {
-    if (icons) {
-      // A copy, never a move: a temporary icon value stays its owner's.
-      JIX_VARIABLE view = *icons;
-      view.flags &= static_cast<UCHAR>(~JIX_VAR_TEMP);
-      JIX_VarCopy(&view, &list->icons);
-    }
+    if (icons) JIX_WinCopyValue(icons, &list->icons);
   } catch (...) {
     JIX_MemFree(list, "icon list", MSG_RET);
     throw;

@@ -67,10 +67,7 @@ void value(WIDGET_REC *w, const char *purpose) {
   auto *v = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
   *v = JIX_VARIABLE{};
   w->native.head.value_var = v;
-  // A copy, never a move: VALUE stays its owner's.
-  JIX_VARIABLE view = *given;
-  view.flags &= static_cast<UCHAR>(~JIX_VAR_TEMP);
-  JIX_VarCopy(&view, v);
+  JIX_WinCopyValue(given, v);
 }
 
 void tooltip(WIDGET_REC *w) { store(w->tooltip, args().tooltip); }
@@ -95,6 +92,12 @@ const char *JIX_WinValuePurpose(int type) {
     case WIDGET_T_COMBOBOX: return "combobox value";
     default: return nullptr;
   }
+}
+
+void JIX_WinCopyValue(JIX_VPTR src, JIX_VPTR dst) {
+  JIX_VARIABLE view = *src;
+  view.flags &= static_cast<UCHAR>(~JIX_VAR_TEMP);
+  JIX_VarCopy(&view, dst);
 }
 
 WIDGET_REC *JIX_WinCreateRecord(WIDGET_REC *parent, int type) {

@@ -44,6 +44,9 @@ WIDGET_REC *JIX_WSI_CreateActiveX(WIDGET_REC *parent);
 // A record with what every type shares: tracking, the common fields and
 // the insensitive mark.
 WIDGET_REC *JIX_WinCreateRecord(WIDGET_REC *parent, int type);
+// Copies a value into dst, never moving it: a temporary source stays its
+// owner's.
+void JIX_WinCopyValue(JIX_VPTR src, JIX_VPTR dst);
 // A context-menu base under parent (which is marked as having one).
 WIDGET_REC *CreateContextMenuBase(WIDGET_REC *parent);
 // 1 when a child of the base is a menu bar.

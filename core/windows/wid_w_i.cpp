@@ -254,11 +254,8 @@ void keep_value(WIDGET_REC *w, JIX_VPTR value) {
     held = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
     *held = JIX_VARIABLE{};
   }
-  // A copy, never a move: the staged value stays the caller's.
-  JIX_VARIABLE view = *value;
-  view.flags &= static_cast<UCHAR>(~JIX_VAR_TEMP);
   JIX_Delvar(held);
-  JIX_VarCopy(&view, held);
+  JIX_WinCopyValue(value, held);
 }
 
 void set_value(WIDGET_REC *w) { keep_value(w, widget_create_args().value); }
