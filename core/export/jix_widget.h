@@ -82,6 +82,24 @@ JIX_BEGIN_DECLS
 #define WOPT_TREE_FOLDER 0x2000000000ULL
 #define WOPT_TLB_RESIZE_NODRAW 0x100000000000ULL
 
+/* Option bits of the native layer, by the types that carry them. */
+#define WOPT_MOTION_EVENTS 0x2ULL            /* DRAW */
+#define WOPT_BUTTON_EVENTS 0x4ULL            /* DRAW */
+#define WOPT_VIEWPORT_EVENTS 0x8ULL          /* DRAW */
+#define WOPT_BITMAP 0x40ULL                  /* BUTTON: shows a bitmap */
+#define WOPT_NO_RELEASE 0x80ULL              /* BUTTON */
+#define WOPT_SLIDER_DRAG 0x100ULL            /* SLIDER */
+#define WOPT_EDITABLE 0x400ULL               /* TEXT, COMBOBOX, PROPERTYSHEET */
+#define WOPT_ALL_EVENTS 0x800ULL             /* TEXT, TABLE */
+#define WOPT_EXPOSE_EVENTS 0x200000ULL       /* DRAW */
+#define WOPT_KEYBOARD_EVENTS 0x800000000ULL  /* DRAW */
+#define WOPT_KEYBOARD_EVENTS_2 0x1000000000ULL /* DRAW */
+#define WOPT_DISJOINT_SELECTION 0x4000000000ULL /* TABLE */
+#define WOPT_PUSHBUTTON_EVENTS 0x8000000000ULL /* BUTTON */
+#define WOPT_WHEEL_EVENTS 0x10000000000ULL   /* DRAW */
+#define WOPT_MASK 0x20000000000ULL           /* BUTTON, TREE: top-left colour transparent */
+#define WOPT_FLAT 0x80000000000ULL           /* BUTTON */
+
 /* ---- Attribute bits of xflags beyond the creation flag word ----------------- */
 
 #define WA_TBL_NO_ROW_HEADERS 0x100000u
@@ -152,6 +170,8 @@ typedef struct _widget_callback_rec {
 #define WIDGET_EVENT_DATA_LENGTH 48
 
 typedef struct _widget_rec WIDGET_REC;
+/* A bitmap of the native layer (windows/w_bitmap.hpp). */
+typedef struct _widget_bitmap WIDGET_BITMAP;
 
 typedef struct _widget_event_node {
   struct _widget_event_node *next;
@@ -187,7 +207,8 @@ typedef union {
     int32_t frame_attr;
     JIX_ULONG default_button, cancel_button, group_leader;
     int32_t size_given, offset_given, updates_enabled, iconified;
-    void *icons;
+    void *icons;          /* icon list of a top-level base, or null */
+    void *accel_table;    /* accelerators of a top-level base's buttons, or null */
   } base;
   struct {
     JIX_VPTR value_var;
@@ -205,9 +226,75 @@ typedef union {
     JIX_STRING font_name; /* unused */
     void *object_window;  /* the object-graphics window shown in it, or null */
     JIX_HVID object_id;   /* that window's object */
+    int32_t colors_given, colors;
+    int32_t direct_graphics; /* 1 unless GRAPHICS_LEVEL is 2 */
+    int32_t retain;       /* backing store: -1 not given, 0 none, 1 server, 2 ours */
+    int32_t color_model, renderer, app_scroll;
+    JIX_STRING classname; /* object graphics only; own copy */
   } draw;
+  struct {
+    JIX_VPTR value_var;   /* "button value": a bitmap file name, a BYTE image, or the label */
+    JIX_STRING font_name;
+    int32_t button_kind;  /* 0 push button, 1 toggle, 2 menu entry or pull-down */
+    int32_t value_kind;   /* 0 no VALUE, 1 text, 2 bitmap */
+    int32_t menu, alignment, checked_menu;
+    int32_t bitmap_width, bitmap_height; /* pixels */
+    struct _widget_bitmap *bitmap, *bitmap_greyed; /* owned */
+    struct _widget_bitmap *menu_image;             /* owned */
+    uint16_t accel_modifiers; /* 0x1 Alt, 0x2 Ctrl, 0x4 Shift */
+    UCHAR accel_key;
+  } button;
+  struct {
+    JIX_VPTR value_var;   /* unused */
+    JIX_STRING font_name;
+    int32_t line_step;    /* SCROLL, at least 1 */
+    int32_t value, vertical;
+    int32_t bar_end, bar_start; /* values at the right (bottom) and left (top) ends */
+  } slider;
+  struct {
+    JIX_VPTR value_var;   /* "text value": the lines, with "\r\n" elements unless NO_NEWLINE */
+    JIX_STRING font_name;
+    int32_t scroll_setting, append_setting, no_newline;
+  } text;
+  struct {
+    JIX_VPTR value_var;   /* LABEL, LIST, DROPLIST, COMBOBOX: own copy of VALUE */
+    JIX_STRING font_name;
+    int32_t alignment;    /* LABEL: ALIGN, 0 when not given */
+    int32_t dropdown_height; /* DROPLIST, COMBOBOX: height of the open list */
+    int32_t item_count, text_extent; /* COMBOBOX */
+    int32_t list_events;  /* COMBOBOX: LIST_EVENTS */
+  } list;
+  struct {
+    JIX_VPTR value_var;   /* unused */
+    JIX_STRING font_name;
+    int32_t location, multiline, current_tab;
+  } tab;
+  struct {
+    JIX_VPTR value_var;   /* unused */
+    JIX_STRING font_name; /* unused */
+    JIX_HVID object_id;   /* the control's object, once realized */
+    int32_t id_kind;      /* 1 class identifier, 2 program identifier */
+    JIX_STRING class_id;  /* own copy */
+  } activex;
   uint64_t reserve[32];
 } WIDGET_NATIVE_AREA;
+
+/* ---- Accelerators ---------------------------------------------------------------- */
+
+/* One parsed ACCELERATOR string ("Accelerator Data"): the modifier word
+   (0x1 ALT, 0x2 CTRL, 0x4 SHIFT) and the key code in key[0]. */
+typedef struct {
+  uint16_t modifiers;
+  char key[16];
+} ACCELERATOR_DATA;
+
+/* The IGNORE_ACCELERATORS record of a widget ("Decelerator Data"). */
+typedef struct {
+  ACCELERATOR_DATA *entries; /* null when none */
+  int16_t entry_count;
+  int16_t ignore_all;        /* 1: every accelerator */
+  WIDGET_REC *suspended;     /* first button suspended for this widget */
+} DECELERATOR_DATA;
 
 /* The type-specific part of the generic layer. */
 typedef union {
@@ -223,7 +310,16 @@ typedef union {
   struct {
     WIDGET_CALLBACK_REC *drag_notify;
     uint32_t dnd_flags;
+    DECELERATOR_DATA *ignored_accels;
   } draw;
+  struct {
+    DECELERATOR_DATA *ignored_accels; /* TEXT, COMBOBOX, TABLE, PROPERTYSHEET */
+  } typed;
+  struct {
+    WIDGET_REC *suspend_prev, *suspend_next; /* the suspended list that holds it */
+    int16_t suspend_mark;                     /* 1 while on such a list */
+    DECELERATOR_DATA *suspend_owner;
+  } button;
   uint64_t reserve[40];
 } WIDGET_TYPE_AREA;
 
@@ -565,6 +661,8 @@ JIX_END_DECLS
 #ifdef __cplusplus
 static_assert(sizeof(WIDGET_CALLBACK_REC) == 32, "a callback record is 32 bytes");
 static_assert(sizeof(WIDGET_EVENT_NODE) == 72, "an event node is 72 bytes");
+static_assert(sizeof(ACCELERATOR_DATA) == 18, "an accelerator record is 18 bytes");
+static_assert(sizeof(DECELERATOR_DATA) == 24, "an ignored-accelerators record is 24 bytes");
 static_assert(sizeof(WIDGET_NATIVE_AREA) == 256, "the native area is 256 bytes");
 static_assert(sizeof(WIDGET_TYPE_AREA) == 320, "the type area is 320 bytes");
 static_assert(offsetof(WIDGET_REC, native) == 296, "the native area follows the generic fields");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widgets/widgets.hpp"
+#include "widgets/widgets_control.hpp"
 
 namespace jix {
 namespace {
@@ -520,6 +521,7 @@ void check_type(int type, bool has_parent, double fx, double fy, Temps &temps, c
     case WIDGET_T_TEXT:
     case WIDGET_T_DROPLIST:
       if (v) require_string(v);
+      if (type == WIDGET_T_TEXT) g_args.u.text.no_newline = lval(kw_NO_NEWLINE) ? 1 : 0;
       break;
     case WIDGET_T_COMBOBOX:
       if (v) {
@@ -647,6 +649,7 @@ struct KwFree {
 
 WIDGET_CREATE_ARGS &widget_create_args() { return g_args; }
 const char *widget_default_font() { return g_default_font.c_str(); }
+void widget_set_default_font(const char *name) { g_default_font = name ? name : ""; }
 
 JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   // 1. The table, an empty record and keyword area, the types' defaults.
@@ -714,6 +717,8 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   g_args.scr_y_size = pixels(num(kw_SCR_YSIZE), scr_own ? 1 : fy);
   g_args.scroll = lval(kw_SCROLL) ? 1 : 0;
   if (g_args.x_scroll_size || g_args.y_scroll_size) g_args.scroll = 1;
+  // A slider's SCROLL is its step (its create slot raises it to 1).
+  if (type == WIDGET_T_SLIDER) g_args.scroll = static_cast<int32_t>(lval(kw_SCROLL));
   g_args.alignment = g_words[kWordAlign];
   g_args.all_events = lval(kw_ALL_EVENTS);
   g_args.ignore_accelerators = var(kw_IGNORE_ACCELERATORS);

@@ -9,6 +9,7 @@
 
 #include "runtime/message.hpp"
 #include "runtime/unwind.hpp"
+#include "widgets/widgets_accel.hpp"
 #include "windows/wid_w_i.hpp"
 
 WIDGET_REC JIX_WidgetRootRec;
@@ -178,6 +179,8 @@ void JIX_WidgetRecordFree(WIDGET_REC *w, int keep_events) {
   if (w->tooltip.slen) JIX_StrDelete(&w->tooltip, 1);
   if (w->title.slen) JIX_StrDelete(&w->title, 1);
   JIX_WidgetModalListRemove(w);
+  JIX_WidgetRestoreAccels(w);
+  JIX_WidgetFreeIgnoredAccels(w);
   JIX_WinWidgetFreeNative(w);
   if ((w->type == WIDGET_T_TREE || w->type == WIDGET_T_DRAW) && w->area.tree.drag_notify) {
     JIX_WidgetCallbackFree(w->area.tree.drag_notify);
@@ -185,6 +188,14 @@ void JIX_WidgetRecordFree(WIDGET_REC *w, int keep_events) {
   }
   widget_reset_round_robin();
   JIX_LinkNodeFree(&g_records, w, sizeof *w);
+}
+
+int JIX_WidgetIsInMenu(WIDGET_REC *w) {
+  for (; w && w != &JIX_WidgetRootRec; w = w->parent) {
+    if (w->options & WOPT_CONTEXT_MENU) return 1;
+    if (w->type == WIDGET_T_BASE) return 0;
+  }
+  return 0;
 }
 
 void JIX_WidgetMarkDestroyed(WIDGET_REC *w) {

@@ -45,6 +45,9 @@ int JIX_WidgetLookupIds(const JIX_ULONG *ids, WIDGET_REC **records, int count, i
 void JIX_WidgetDestroyAll(int final);
 // Runs the NOTIFY_REALIZE routines of a subtree, children first, once each.
 void JIX_WidgetNotifyRealize(WIDGET_REC *w);
+// 1 when w lies in a context menu: walking up from w through widgets that
+// are not bases, the first base carries WOPT_CONTEXT_MENU.
+int JIX_WidgetIsInMenu(WIDGET_REC *w);
 
 // ---- The table (widgets.cpp) -----------------------------------------------
 

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include "widgets/widgets.hpp"
+#include "windows/w_accel.hpp"
 
 namespace {
 
@@ -122,4 +126,139 @@ JIX_VPTR JIX_WidgetBlendImageAlpha(JIX_VPTR image, int red, int green, int blue)
       dst[c * n + i] = static_cast<UCHAR>(background[c] * (255 - alpha) / 255 + v * alpha / 255);
     }
   return out;
+}
+
+// ---- Ignored accelerators --------------------------------------------------------
+
+namespace {
+
+constexpr const char *kDeceleratorPurpose = "Decelerator Data";
+constexpr const char *kAcceleratorPurpose = "Accelerator Data";
+
+bool sensitive(WIDGET_REC *w) {
+  const JIX_WSI_TABLE &t = jix::wsi();
+  return t.GetSensitive ? t.GetSensitive(w) != 0 : true;
+}
+
+bool matches(const DECELERATOR_DATA *d, const WIDGET_REC *button) {
+  if (d->ignore_all) return true;
+  const auto &n = button->native.button;
+  for (int i = 0; i < d->entry_count; ++i)
+    if (static_cast<UCHAR>(d->entries[i].key[0]) == n.accel_key && d->entries[i].modifiers == n.accel_modifiers)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+DECELERATOR_DATA *JIX_WidgetIgnoredAccelData(WIDGET_REC *w, DECELERATOR_DATA ***place) {
+  if (!w) return nullptr;
+  DECELERATOR_DATA **field = nullptr;
+  switch (w->type) {
+    case WIDGET_T_DRAW: field = &w->area.draw.ignored_accels; break;
+    case WIDGET_T_TEXT:
+    case WIDGET_T_COMBOBOX:
+    case WIDGET_T_TABLE:
+    case WIDGET_T_PROPERTYSHEET: field = &w->area.typed.ignored_accels; break;
+    default: return nullptr;
+  }
+  if (place) *place = field;
+  return *field;
+}
+
+int JIX_WidgetSetIgnoredAccels(WIDGET_REC *w, JIX_VPTR value) {
+  DECELERATOR_DATA **field = nullptr;
+  JIX_WidgetIgnoredAccelData(w, &field);
+  if (!field) return 0;
+  *field = nullptr;
+  if (!value) return 0;
+  int16_t ignore_all = 0;
+  JIX_MEMINT count = 0;
+  if (value->type == JIX_TYP_STRING) {
+    count = (value->flags & JIX_VAR_ARRAY) ? value->value.arr->n_elts : 1;
+  } else {
+    if (value->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(value, MSG_LONGJMP);
+    if (static_cast<int16_t>(JIX_LongScalar(value)) != 1) return 0;
+    ignore_all = 1;
+  }
+  auto *d = static_cast<DECELERATOR_DATA *>(JIX_MemAllocMSG_LONGJMP(sizeof(DECELERATOR_DATA), kDeceleratorPurpose));
+  *d = DECELERATOR_DATA{};
+  d->ignore_all = ignore_all;
+  *field = d;
+  if (ignore_all) return 1;
+  d->entries = static_cast<ACCELERATOR_DATA *>(
+      JIX_MemAllocMSG_LONGJMP(sizeof(ACCELERATOR_DATA) * static_cast<size_t>(count), kAcceleratorPurpose));
+  std::memset(d->entries, 0, sizeof(ACCELERATOR_DATA) * static_cast<size_t>(count));
+  const JIX_STRING *texts =
+      (value->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(value->value.arr->data) : &value->value.str;
+  for (JIX_MEMINT i = 0; i < count; ++i) {
+    const std::string text = texts[i].slen > 0 ? std::string(texts[i].s, static_cast<size_t>(texts[i].slen)) : "";
+    unsigned modifiers = 0;
+    char key = 0;
+    JIX_WidgetParseAccelerator(text.c_str(), &modifiers, &key, 1);
+    // Counted only once parsed: a refused string leaves no partial entry.
+    d->entries[i].modifiers = static_cast<uint16_t>(modifiers);
+    d->entries[i].key[0] = key;
+    d->entry_count = static_cast<int16_t>(i + 1);
+  }
+  return 1;
+}
+
+void JIX_WidgetFreeIgnoredAccels(WIDGET_REC *w) {
+  DECELERATOR_DATA **field = nullptr;
+  DECELERATOR_DATA *d = JIX_WidgetIgnoredAccelData(w, &field);
+  if (!d) return;
+  if (d->entries) JIX_MemFree(d->entries, kAcceleratorPurpose, MSG_RET);
+  JIX_MemFree(d, kDeceleratorPurpose, MSG_RET);
+  *field = nullptr;
+}
+
+void JIX_WidgetSuspendAccels(WIDGET_REC *w) {
+  if (DECELERATOR_DATA *d = JIX_WidgetIgnoredAccelData(w, nullptr)) JIX_WidgetSuspendAccelsInTree(w->top, d);
+}
+
+void JIX_WidgetSuspendAccelsInTree(WIDGET_REC *w, DECELERATOR_DATA *d) {
+  if (w->type == WIDGET_T_BUTTON && w->native.button.accel_key && !w->area.button.suspend_mark && sensitive(w) &&
+      matches(d, w)) {
+    JIX_WinButtonAccelerator(w, 0);
+    auto &link = w->area.button;
+    if (d->suspended) d->suspended->area.button.suspend_prev = w;
+    link.suspend_prev = nullptr;
+    link.suspend_next = d->suspended;
+    link.suspend_mark = 1;
+    link.suspend_owner = d;
+    d->suspended = w;
+  }
+  for (WIDGET_REC *c = w->child; c; c = c->sibling) JIX_WidgetSuspendAccelsInTree(c, d);
+}
+
+DECELERATOR_DATA *JIX_WidgetRestoreAccels(WIDGET_REC *w) {
+  DECELERATOR_DATA *d = JIX_WidgetIgnoredAccelData(w, nullptr);
+  if (!d) return nullptr;
+  for (WIDGET_REC *b = d->suspended, *next; b; b = next) {
+    auto &link = b->area.button;
+    next = link.suspend_next;
+    link = {};
+    if (sensitive(b)) JIX_WinButtonAccelerator(b, 1);
+  }
+  d->suspended = nullptr;
+  return d;
+}
+
+void JIX_WidgetUnlinkSuspendedAccel(WIDGET_REC *b) {
+  auto &link = b->area.button;
+  if (link.suspend_mark != 1) return;
+  if (link.suspend_prev) link.suspend_prev->area.button.suspend_next = link.suspend_next;
+  else if (link.suspend_owner) link.suspend_owner->suspended = link.suspend_next;
+  if (link.suspend_next) link.suspend_next->area.button.suspend_prev = link.suspend_prev;
+  link = {};
+}
+
+void JIX_WidgetControlIgnoreAccels(WIDGET_REC *w, JIX_VPTR value) {
+  DECELERATOR_DATA **field = nullptr;
+  JIX_WidgetIgnoredAccelData(w, &field);
+  if (!field) JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "IGNORE_ACCELERATORS");
+  JIX_WidgetRestoreAccels(w);
+  JIX_WidgetFreeIgnoredAccels(w);
+  if (JIX_WidgetSetIgnoredAccels(w, value) && JIX_WinWidgetHasFocus(w)) JIX_WidgetSuspendAccels(w);
 }

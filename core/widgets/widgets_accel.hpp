@@ -32,3 +32,26 @@ void JIX_WidgetParseAccelerator(const char *text, unsigned *modifiers, char *key
 // background * (255 - alpha) / 255 + value * alpha / 255, each quotient
 // truncated. Null for any other array.
 JIX_VPTR JIX_WidgetBlendImageAlpha(JIX_VPTR image, int red, int green, int blue);
+
+// ---- Ignored accelerators --------------------------------------------------------
+
+// The IGNORE_ACCELERATORS record of a TEXT, DRAW, COMBOBOX, TABLE or
+// PROPERTYSHEET widget (null when it has none); place, when given, receives
+// the address of the field that holds it. Null, and nothing stored, for
+// other types and for a null widget.
+DECELERATOR_DATA *JIX_WidgetIgnoredAccelData(WIDGET_REC *w, DECELERATOR_DATA ***place);
+// Makes the record of an IGNORE_ACCELERATORS value: 1 ignores every
+// accelerator, strings name the ones ignored (each parsed; a malformed one
+// raises, and the record stays with the widget), another number none.
+// 1 when a record was made.
+int JIX_WidgetSetIgnoredAccels(WIDGET_REC *w, JIX_VPTR value);
+void JIX_WidgetFreeIgnoredAccels(WIDGET_REC *w);
+// Suspends the matching accelerators of w's top-level base while w has the
+// keyboard focus, and gives them back.
+void JIX_WidgetSuspendAccels(WIDGET_REC *w);
+void JIX_WidgetSuspendAccelsInTree(WIDGET_REC *w, DECELERATOR_DATA *record);
+DECELERATOR_DATA *JIX_WidgetRestoreAccels(WIDGET_REC *w);
+// Takes a button off the suspended list that holds it.
+void JIX_WidgetUnlinkSuspendedAccel(WIDGET_REC *button);
+// WIDGET_CONTROL's IGNORE_ACCELERATORS.
+void JIX_WidgetControlIgnoreAccels(WIDGET_REC *w, JIX_VPTR value);

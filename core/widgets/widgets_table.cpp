@@ -1,7 +1,8 @@
 // The widget layer's built-in routines: the fifteen creation routines,
-// WIDGET_EVENT and WIDGET_PROCESS_EVENTS.
+// WIDGET_EVENT, WIDGET_CONTROL and WIDGET_PROCESS_EVENTS.
 #include "runtime/sysrtn.hpp"
 #include "widgets/widgets.hpp"
+#include "widgets/widgets_control.hpp"
 
 namespace jix {
 namespace {
@@ -34,6 +35,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
+    {code(JIX_widget_control), const_cast<char *>("WIDGET_CONTROL"), 0, 1, kKw, nullptr},
     {code(JIX_widget_process_events), const_cast<char *>("WIDGET_PROCESS_EVENTS"), 0, 0, kKw, nullptr},
 };
 

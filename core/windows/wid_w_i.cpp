@@ -16,19 +16,16 @@
 
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "widgets/widgets_accel.hpp"
+#include "windows/w_accel.hpp"
+#include "windows/w_bitmap.hpp"
+#include "windows/wid_w_cb.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
 
 namespace jix {
 namespace {
-
-// The native option bits the create slots set.
-constexpr uint64_t kOptMotionEvents = 0x2, kOptButtonEvents = 0x4, kOptViewportEvents = 0x8,
-                   kOptNoRelease = 0x80, kOptSliderDrag = 0x100, kOptEditable = 0x400, kOptAllEvents = 0x800,
-                   kOptExposeEvents = 0x200000, kOptKeyboardEvents = 0x800000000ULL,
-                   kOptKeyboardEvents2 = 0x1000000000ULL, kOptPushbuttonEvents = 0x8000000000ULL,
-                   kOptWheelEvents = 0x10000000000ULL, kOptFlat = 0x80000000000ULL;
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kDefaultDpi = 96;
@@ -44,18 +41,6 @@ bool widget_window_class_name(const std::string &name) {
   for (const char *c : kClasses)
     if (name == c) return true;
   return false;
-}
-
-const char *value_purpose(int type) {
-  switch (type) {
-    case WIDGET_T_BUTTON: return "button value";
-    case WIDGET_T_TEXT: return "text value";
-    case WIDGET_T_LABEL: return "label value";
-    case WIDGET_T_LIST: return "list value";
-    case WIDGET_T_DROPLIST: return "droplist value";
-    case WIDGET_T_COMBOBOX: return "combobox value";
-    default: return nullptr;
-  }
 }
 
 bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
@@ -201,154 +186,150 @@ void size_propertysheet(WIDGET_REC *w) {
 }
 void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
 
-// ---- Create slots ------------------------------------------------------------
+// ---- The table's create slot --------------------------------------------------
 
-// What every type shares: the record, tracking, the common fields, the
-// insensitive mark, and the value variable of the types that keep one.
-WIDGET_REC *common(WIDGET_REC *parent, int type) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = JIX_WidgetRecordNew(parent, 0, 0, type);
-  if (a.flags & WIDGET_CF_TRACKING_EVENTS) w->state |= WSTATE_TRACKING;
-  w->xflags = a.flags;
-  if (a.flags & WIDGET_CF_INSENSITIVE) w->xflags |= WA_INSENSITIVE;
-  w->frame_style = a.frame_style;
-  w->frame = a.frame;
-  w->xoffset = a.x_offset;
-  w->yoffset = a.y_offset;
-  w->xsize = a.x_size;
-  w->ysize = a.y_size;
-  if (a.value) {
-    if (const char *purpose = value_purpose(type)) {
-      auto *v = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
-      *v = JIX_VARIABLE{};
-      w->native.head.value_var = v;
-      JIX_VarCopy_strip(a.value, v, 0);
-    }
-  }
-  return w;
-}
-
-WIDGET_REC *create_base(WIDGET_REC *parent) {
-  WIDGET_CREATE_ARGS &a = widget_create_args();
-  const auto &b = a.u.base;
-  if (b.context_menu) {
-    parent->options |= WOPT_HAS_CONTEXT_MENU;
-    WIDGET_REC *w = JIX_WidgetRecordNew(parent, 0, 0, WIDGET_T_BASE);
-    w->options |= WOPT_CONTEXT_MENU | WOPT_CONTEXT_MENU_MARK;
-    return w;
-  }
-  WIDGET_REC *w = common(parent, WIDGET_T_BASE);
-  if (b.kind & 0xC) w->options |= WOPT_EXCLUSIVE_BASE;
-  if (b.kind & 0x10) w->options |= WOPT_TOOLBAR;
-  if (a.flags & WIDGET_CF_TLB_SIZE_EVENTS) w->options |= WOPT_TLB_SIZE_EVENTS;
-  if (b.tlb_move_events) w->options |= WOPT_TLB_MOVE_EVENTS;
-  if (b.tlb_iconify_events) w->options |= WOPT_TLB_ICONIFY_EVENTS;
-  if (b.tlb_resize_nodraw) w->options |= WOPT_TLB_RESIZE_NODRAW;
-  if (b.kind & 0x80) w->options |= WOPT_MODAL;
-  else if (b.kind & 0x40) w->options |= WOPT_FLOATING;
-  w->scroll = a.scroll;
-  w->x_scroll_size = a.x_scroll_size;
-  w->y_scroll_size = a.y_scroll_size;
-  if (a.title.slen > 0) JIX_StrStore(&w->title, std::string(a.title.s, static_cast<size_t>(a.title.slen)).c_str());
-  auto &n = w->native.base;
-  n.base_kind = b.kind;
-  n.line_count = b.count;
-  n.xpad = b.xpad;
-  n.ypad = b.ypad;
-  n.space = b.space;
-  n.show_allowed = 1;
-  n.group_leader = b.group_leader;
-  n.updates_enabled = 1;
-  w->area.base.plain = b.plain;
-  JIX_WSI_SetKbrdFocusEvents(w, a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS);
-  if (b.mbar) {
-    WIDGET_REC *bar = JIX_WidgetRecordNew(w, 0, 0, WIDGET_T_BASE);
-    bar->options |= WOPT_MENUBAR;
-    bar->state |= WSTATE_MENU | WSTATE_MAPPED;
-    bar->native.base.base_kind = 0x1;
-    bar->native.base.line_count = 1;
-    bar->native.base.xpad = bar->native.base.ypad = bar->native.base.space = -1;
-    a.u.base.mbar = bar->id;
-  }
-  return w;
-}
-
-WIDGET_REC *create_button(WIDGET_REC *parent) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = common(parent, WIDGET_T_BUTTON);
-  if (a.flags & WIDGET_CF_NO_RELEASE) w->options |= kOptNoRelease;
-  if (a.flags & WIDGET_CF_BUTTON_EVENTS) w->options |= kOptPushbuttonEvents;
-  if (a.flags & WIDGET_CF_FLAT) w->options |= kOptFlat;
-  if ((parent->state & WSTATE_MENU) || (parent->options & WOPT_CONTEXT_MENU) || a.u.button.kind == 2)
-    w->state |= WSTATE_MENU;
-  return w;
-}
-
-WIDGET_REC *create_slider(WIDGET_REC *parent) {
-  WIDGET_REC *w = common(parent, WIDGET_T_SLIDER);
-  if (widget_create_args().u.slider.drag) w->options |= kOptSliderDrag;
-  return w;
-}
-
-WIDGET_REC *create_text(WIDGET_REC *parent) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = common(parent, WIDGET_T_TEXT);
-  if (a.editable) w->options |= kOptEditable;
-  if (a.all_events) w->options |= kOptAllEvents;
-  JIX_WSI_SetKbrdFocusEvents(w, a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS);
-  return w;
-}
-
-WIDGET_REC *create_draw(WIDGET_REC *parent) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = common(parent, WIDGET_T_DRAW);
-  const uint32_t f = a.flags;
-  if (f & WIDGET_CF_MOTION_EVENTS) w->options |= kOptMotionEvents;
-  if (f & WIDGET_CF_BUTTON_EVENTS) w->options |= kOptButtonEvents;
-  if (f & WIDGET_CF_WHEEL_EVENTS) w->options |= kOptWheelEvents;
-  if ((f & WIDGET_CF_VIEWPORT_EVENTS) || a.u.draw.app_scroll) w->options |= kOptViewportEvents;
-  if ((f & WIDGET_CF_EXPOSE_EVENTS) || (a.u.draw.app_scroll && !a.u.draw.direct_graphics))
-    w->options |= kOptExposeEvents;
-  if (f & WIDGET_CF_KEYBOARD_EVENTS_1) w->options |= kOptKeyboardEvents;
-  if (f & WIDGET_CF_KEYBOARD_EVENTS_2) w->options |= kOptKeyboardEvents2;
-  w->scroll = a.scroll;
-  return w;
-}
-
-template <int Type> WIDGET_REC *create_plain(WIDGET_REC *parent) { return common(parent, Type); }
-
-WIDGET_REC *create_combobox(WIDGET_REC *parent) {
-  WIDGET_REC *w = common(parent, WIDGET_T_COMBOBOX);
-  if (widget_create_args().editable) w->options |= kOptEditable;
-  return w;
-}
-
+// A table (its own layer fills the rest of it): the common fields, the
+// header flags, ALL_EVENTS and the scroll settings.
 WIDGET_REC *create_table(WIDGET_REC *parent) {
   const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = common(parent, WIDGET_T_TABLE);
+  WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_TABLE);
   w->xflags |= a.u.table.flags & (WA_TBL_NO_ROW_HEADERS | WA_TBL_NO_COL_HEADERS);
-  if (a.all_events) w->options |= kOptAllEvents;
+  if (a.all_events) w->options |= WOPT_ALL_EVENTS;
   w->scroll = a.scroll;
   w->x_scroll_size = a.x_scroll_size;
   w->y_scroll_size = a.y_scroll_size;
   return w;
 }
 
-WIDGET_REC *create_tree(WIDGET_REC *parent) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = common(parent, WIDGET_T_TREE);
-  const auto &t = a.u.tree;
-  if (parent->type == WIDGET_T_TREE) {
-    w->native.tree.node_flags = t.folder;
-    w->area.tree.checkbox = t.checkbox_given ? t.checkbox : parent->area.tree.checkbox;
-    JIX_WidgetTreeSetCheckState(w, w->area.tree.checkbox ? t.checked : 0);
-    if (t.index >= 0) JIX_WidgetTreeMoveNode(w, t.index);
-    w->native.tree.root = parent->native.tree.root;
-  } else {
-    w->area.tree.checkbox = t.checkbox_given ? t.checkbox : 0;
-    w->native.tree.root = w;
-  }
+WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
+  WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_PROPERTYSHEET);
+  JIX_WidgetSetIgnoredAccels(w, widget_create_args().ignore_accelerators);
   return w;
+}
+
+// ---- Value slots: until the native controls keep them, the value
+// variable holds the value (a slider's its number, a node's its text) ---------
+
+// A copy of the value variable as a temporary; the empty string when none.
+JIX_VPTR value_copy(JIX_VPTR v) {
+  if (!v || v->type == JIX_TYP_UNDEF) return JIX_StrToSTRING("");
+  JIX_VPTR out = JIX_Gettmp();
+  JIX_VarCopy(v, out);
+  return out;
+}
+
+JIX_VPTR get_value(WIDGET_REC *w) { return value_copy(w->native.head.value_var); }
+
+// A text's lines without the line-end elements it keeps them with.
+JIX_VPTR get_text_value(WIDGET_REC *w) {
+  JIX_VPTR v = w->native.text.value_var;
+  if (!v || v->type != JIX_TYP_STRING || w->native.text.no_newline || !(v->flags & JIX_VAR_ARRAY)) return value_copy(v);
+  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
+  std::vector<std::string> lines;
+  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) {
+    const std::string line = s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string();
+    if (line != "\r\n") lines.push_back(line);
+  }
+  if (lines.empty()) return JIX_StrToSTRING("");
+  JIX_VPTR out = nullptr;
+  auto *d = reinterpret_cast<JIX_STRING *>(
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_NONE, &out));
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].empty()) JIX_StrStore(&d[i], lines[i].c_str());
+  return out;
+}
+
+JIX_VPTR get_slider_value(WIDGET_REC *w) { return JIX_GettmpLong(w->native.slider.value); }
+JIX_VPTR get_tree_value(WIDGET_REC *w) {
+  const JIX_STRING &s = w->native.tree.node_text;
+  return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
+}
+JIX_VPTR get_no_value(WIDGET_REC *) { return JIX_GettmpLong(0); }
+
+// Replaces the value variable by a copy of the staged value.
+void keep_value(WIDGET_REC *w, JIX_VPTR value) {
+  const char *purpose = JIX_WinValuePurpose(w->type);
+  JIX_VPTR &held = w->native.head.value_var;
+  if (!held) {
+    held = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
+    *held = JIX_VARIABLE{};
+  }
+  JIX_Delvar(held);
+  JIX_WinCopyValue(value, held);
+}
+
+void set_value(WIDGET_REC *w) { keep_value(w, widget_create_args().value); }
+
+void set_button_value(WIDGET_REC *w) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  keep_value(w, a.value);
+  auto &n = w->native.button;
+  n.value_kind = a.u.button.value_kind;
+  if (n.value_kind == 2) {
+    w->win_style |= 0xB;
+    w->options |= WOPT_BITMAP;
+    MakeButtonBitmaps(w);
+  } else {
+    for (WIDGET_BITMAP **b : {&n.bitmap, &n.bitmap_greyed}) {
+      JIX_WinBitmapFree(*b);
+      *b = nullptr;
+    }
+    w->win_style &= ~0xB;
+    w->options &= ~WOPT_BITMAP;
+  }
+}
+
+void set_text_value(WIDGET_REC *w) {
+  const WIDGET_CREATE_ARGS &a = widget_create_args();
+  JIX_VPTR v = a.value;
+  const JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
+  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
+                                                   : &v->value.str;
+  auto &t = w->native.text;
+  std::vector<std::string> lines;
+  if (a.u.text.unused && t.value_var && t.value_var->type == JIX_TYP_STRING) {  // APPEND
+    JIX_VPTR old = t.value_var;
+    const JIX_MEMINT m = (old->flags & JIX_VAR_ARRAY) ? old->value.arr->n_elts : 1;
+    const JIX_STRING *o = (old->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(old->value.arr->data)
+                                                       : &old->value.str;
+    for (JIX_MEMINT i = 0; i < m; ++i) lines.emplace_back(o[i].slen > 0 ? std::string(o[i].s, o[i].slen) : "");
+  }
+  for (JIX_MEMINT i = 0; i < n; ++i) {
+    lines.emplace_back(s[i].slen > 0 ? std::string(s[i].s, s[i].slen) : "");
+    if (!a.u.text.no_newline) lines.emplace_back("\r\n");
+  }
+  t.append_setting = a.u.text.unused;
+  t.no_newline = a.u.text.no_newline;
+  JIX_VPTR out = nullptr;
+  auto *d = reinterpret_cast<JIX_STRING *>(
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_NONE, &out));
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].empty()) JIX_StrStore(&d[i], lines[i].c_str());
+  keep_value(w, out);
+  JIX_Deltmp(out);
+}
+
+void set_slider_value(WIDGET_REC *w) { w->native.slider.value = widget_create_args().u.slider.value; }
+
+void set_slider_min_max(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum) {
+  if (min_given) w->native.slider.bar_start = minimum;
+  if (max_given) w->native.slider.bar_end = maximum;
+}
+
+void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
+  *minimum = w->native.slider.bar_start;
+  *maximum = w->native.slider.bar_end;
+}
+
+void set_tree_value(WIDGET_REC *w) {
+  JIX_VPTR v = widget_create_args().value;
+  if (!v || v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
+  const JIX_STRING &first = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
+                                                       : v->value.str;
+  JIX_STRING &text = w->native.tree.node_text;
+  if (text.slen) JIX_StrDelete(&text, 1);
+  text = JIX_STRING{};
+  if (first.slen > 0) JIX_StrStore(&text, std::string(first.s, first.slen).c_str());
 }
 
 // ---- Slots ---------------------------------------------------------------------
@@ -520,6 +501,45 @@ void tree_select(WIDGET_REC *w, int all, JIX_VPTR *out) {
 int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 : 0; }
 JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
+
+// ---- Top-level base settings kept in the record -------------------------------
+
+JIX_VPTR float_pair(double a, double b) {
+  JIX_VPTR out = nullptr;
+  auto *d = reinterpret_cast<float *>(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &out));
+  d[0] = static_cast<float>(a);
+  d[1] = static_cast<float>(b);
+  return out;
+}
+
+JIX_VPTR tlb_get_size(WIDGET_REC *tlb) { return float_pair(tlb->width, tlb->height); }
+JIX_VPTR tlb_get_offset(WIDGET_REC *tlb) { return float_pair(tlb->xoffset, tlb->yoffset); }
+
+void tlb_set_offset(WIDGET_REC *tlb, int xg, int x, int yg, int y) {
+  if (xg) tlb->xoffset = x;
+  if (yg) tlb->yoffset = y;
+}
+
+void tlb_set_title(WIDGET_REC *tlb, JIX_STRING *title) {
+  if (tlb->title.slen) JIX_StrDelete(&tlb->title, 1);
+  tlb->title = JIX_STRING{};
+  if (title && title->slen > 0) JIX_StrStore(&tlb->title, std::string(title->s, title->slen).c_str());
+}
+
+void set_update(WIDGET_REC *tlb, int update) {
+  if (update) tlb->state &= ~WSTATE_UPDATE_OFF;
+  else tlb->state |= WSTATE_UPDATE_OFF;
+}
+
+void set_button(WIDGET_REC *w, int set) {
+  if (set) w->xflags |= WA_BUTTON_SET;
+  else w->xflags &= ~WA_BUTTON_SET;
+}
+
+int get_button_set(WIDGET_REC *w) { return (w->xflags & WA_BUTTON_SET) ? 1 : 0; }
+
+void update_tooltip(WIDGET_REC *) {}
+
 JIX_WSI_TABLE make_table() {
   JIX_WSI_TABLE t{};
   t.Lock = lock;
@@ -551,20 +571,43 @@ JIX_WSI_TABLE make_table() {
   t.GetTreeSelect = tree_select;
   t.GetTreeExpanded = tree_expanded;
   t.GetTreeBitmap = tree_bitmap;
-  t.Create[WIDGET_T_BASE] = create_base;
-  t.Create[WIDGET_T_BUTTON] = create_button;
-  t.Create[WIDGET_T_SLIDER] = create_slider;
-  t.Create[WIDGET_T_TEXT] = create_text;
-  t.Create[WIDGET_T_DRAW] = create_draw;
-  t.Create[WIDGET_T_LABEL] = create_plain<WIDGET_T_LABEL>;
-  t.Create[WIDGET_T_LIST] = create_plain<WIDGET_T_LIST>;
-  t.Create[WIDGET_T_DROPLIST] = create_plain<WIDGET_T_DROPLIST>;
+  t.Create[WIDGET_T_BASE] = JIX_WSI_CreateBase;
+  t.Create[WIDGET_T_BUTTON] = JIX_WSI_CreateButton;
+  t.Create[WIDGET_T_SLIDER] = JIX_WSI_CreateSlider;
+  t.Create[WIDGET_T_TEXT] = JIX_WSI_CreateText;
+  t.Create[WIDGET_T_DRAW] = JIX_WSI_CreateDraw;
+  t.Create[WIDGET_T_LABEL] = JIX_WSI_CreateLabel;
+  t.Create[WIDGET_T_LIST] = JIX_WSI_CreateList;
+  t.Create[WIDGET_T_DROPLIST] = JIX_WSI_CreateDroplist;
   t.Create[WIDGET_T_TABLE] = create_table;
-  t.Create[WIDGET_T_TAB] = create_plain<WIDGET_T_TAB>;
-  t.Create[WIDGET_T_TREE] = create_tree;
-  t.Create[WIDGET_T_COMBOBOX] = create_combobox;
-  t.Create[WIDGET_T_PROPERTYSHEET] = create_plain<WIDGET_T_PROPERTYSHEET>;
-  t.Create[WIDGET_T_ACTIVEX] = create_plain<WIDGET_T_ACTIVEX>;
+  t.Create[WIDGET_T_TAB] = JIX_WSI_CreateTab;
+  t.Create[WIDGET_T_TREE] = JIX_WSI_CreateTree;
+  t.Create[WIDGET_T_COMBOBOX] = JIX_WSI_CreateCombobox;
+  t.Create[WIDGET_T_PROPERTYSHEET] = create_propertysheet;
+  t.Create[WIDGET_T_ACTIVEX] = JIX_WSI_CreateActiveX;
+  t.SetListEvents = JIX_WSI_SetListEvents;
+  t.TlbGetSize = tlb_get_size;
+  t.TlbGetOffset = tlb_get_offset;
+  t.TlbSetOffset = tlb_set_offset;
+  t.TlbSetTitle = tlb_set_title;
+  t.SetUpdate = set_update;
+  t.SetButton = set_button;
+  t.GetButtonSet = get_button_set;
+  t.UpdateTooltip = update_tooltip;
+  t.GetListEvents = JIX_WSI_GetListEvents;
+  t.SetSliderMinMax = set_slider_min_max;
+  t.GetSliderMinMax = get_slider_min_max;
+  for (int type : {WIDGET_T_BUTTON, WIDGET_T_LABEL, WIDGET_T_STUB, WIDGET_T_DROPLIST, WIDGET_T_COMBOBOX})
+    t.GetValue[type] = get_value;
+  t.GetValue[WIDGET_T_TEXT] = get_text_value;
+  t.GetValue[WIDGET_T_SLIDER] = get_slider_value;
+  t.GetValue[WIDGET_T_TREE] = get_tree_value;
+  for (int type : {WIDGET_T_DRAW, WIDGET_T_TABLE, WIDGET_T_PROPERTYSHEET, WIDGET_T_ACTIVEX}) t.GetValue[type] = get_no_value;
+  for (int type : {WIDGET_T_LABEL, WIDGET_T_LIST, WIDGET_T_DROPLIST, WIDGET_T_COMBOBOX}) t.SetValue[type] = set_value;
+  t.SetValue[WIDGET_T_BUTTON] = set_button_value;
+  t.SetValue[WIDGET_T_TEXT] = set_text_value;
+  t.SetValue[WIDGET_T_SLIDER] = set_slider_value;
+  t.SetValue[WIDGET_T_TREE] = set_tree_value;
   t.ComputeSize[WIDGET_T_BASE] = size_base;
   t.ComputeSize[WIDGET_T_BUTTON] = size_button;
   t.ComputeSize[WIDGET_T_SLIDER] = size_slider;
@@ -613,11 +656,8 @@ WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
 }
 
 void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
-  JIX_VPTR v = w->native.head.value_var;
-  if (!v || !value_purpose(w->type)) return;
-  JIX_Delvar(v);
-  JIX_MemFree(v, value_purpose(w->type), MSG_RET);
-  w->native.head.value_var = nullptr;
+  JIX_WinAccelRecordFreed(w);
+  JIX_WinCreateFreeNative(w);
 }
 
 WIDGET_DRAG_STATE &JIX_WinDragState() { return g_drag; }
@@ -628,6 +668,7 @@ void JIX_WSI_Realize(WIDGET_REC *w) {
   WIDGET_REC *tlb = w->top;
   const bool whole = !tlb->top_window;
   make_windows(whole ? tlb : w);
+  if (whole) JIX_WinAccelTableBuild(tlb);
   JIX_WidgetLayout(whole ? tlb : w);
   place(tlb);
   if (whole && (tlb->state & WSTATE_MAPPED)) ws::show_window(tlb->top_window);

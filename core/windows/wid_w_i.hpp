@@ -18,9 +18,12 @@
 // The static table that JIX_WidgetInstallWSI copies.
 extern const JIX_WSI_TABLE JIX_WSI_StaticTable;
 
-// Frees the native values a create slot gave the record (its value
-// variable); called when the record is released.
+// Frees the native values a create slot gave the record; called when the
+// record is released.
 void JIX_WinWidgetFreeNative(WIDGET_REC *w);
+// The purpose text of a type's value variable, null for the types that keep
+// none.
+const char *JIX_WinValuePurpose(int type);
 // The drag in progress (trees and draw widgets).
 WIDGET_DRAG_STATE &JIX_WinDragState();
 
