@@ -1,0 +1,161 @@
+// The slots of the driver's device table: which operation goes into which
+// slot, the slots that are plain GL calls, and the context's teardown.
+#include <type_traits>
+
+#include "gl_device.hpp"
+
+namespace {
+
+using jix::gl::gl;
+
+// A slot whose operation this driver does not draw yet: it reports an
+// internal error naming the operation and answers zero.
+template <typename FN>
+struct Pending;
+template <typename R, typename... Args>
+struct Pending<R (*)(Args...)> {
+  template <const char *Name>
+  static R call(Args...) {
+    JIX_Message(JIX_M_INTERR, MSG_RET, Name);
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+};
+
+#define JIX_GL_PENDING_NAME_(n, name, result, args) constexpr char kPending##name[] = "JIX_GL" #name;
+JIX_DS_SLOT_LIST(JIX_GL_PENDING_NAME_)
+#undef JIX_GL_PENDING_NAME_
+#define JIX_GL_PENDING(name) (&Pending<JIX_DS_##name##_FN>::call<kPending##name>)
+
+// Slots that are one GL call; their arguments do not matter.
+void flush(JIX_DS_CONTEXT *) { gl().Flush(); }
+void pop_name(JIX_DS_CONTEXT *) { gl().PopName(); }
+void pop_matrix(JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { gl().PopMatrix(); }
+void push_matrix(JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { gl().PushMatrix(); }
+
+}  // namespace
+
+extern "C" {
+
+int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
+  if (!ctx) return 1;
+  if (ctx->instance_buffer) {
+    JIX_MemFreeErrstate(ctx->instance_buffer, "instance", action, errstate);
+    ctx->instance_buffer = nullptr;
+  }
+  if (ctx->instance_image && ctx->table) {
+    ctx->table->DestroyImage(ctx, ctx->instance_image, action, errstate);
+    ctx->instance_image = nullptr;
+  }
+  if (ctx->mm) {
+    JIX_MMDestroy(ctx->mm, action, errstate);
+    ctx->mm = nullptr;
+  }
+  // The OpenGL block and the bitmap are the driver's own records.
+  JIX_WINDOW_CONTEXT *c = jix::gl::window_of(ctx);
+  if (c->bitmap) {
+    JIX_MemFreeErrstate(c->bitmap, "GL bitmap", action, errstate);
+    c->bitmap = c->back_pixels = nullptr;
+  }
+  if (c->backend.gl_extensions) {
+    JIX_MemFreeErrstate(c->backend.gl_extensions, "GL extensions", action, errstate);
+    c->backend.gl_extensions = nullptr;
+  }
+  return JIX_MemFreeErrstate(ctx, "device context", action, errstate);
+}
+
+}  // extern "C"
+
+namespace jix::gl {
+
+void set_device_slots(JIX_DS_TABLE *t) {
+  t->DestroyContext = JIX_GLDestroyContext;
+  t->Erase = JIX_GL_PENDING(Erase);
+  t->Flush = flush;
+  t->GetDeviceInfo = JIX_GL_PENDING(GetDeviceInfo);
+  t->BeginRender = JIX_GL_PENDING(BeginRender);
+  t->EndRender = JIX_GL_PENDING(EndRender);
+  t->BeginModelView = JIX_GL_PENDING(BeginModelView);
+  t->EndModelView = JIX_GL_PENDING(EndModelView);
+  t->BeginProjection = JIX_GL_PENDING(BeginProjection);
+  t->EndProjection = JIX_GL_PENDING(EndProjection);
+  t->BeginInstance = JIX_GL_PENDING(BeginInstance);
+  t->CreateInstance = JIX_GL_PENDING(CreateInstance);
+  t->DrawInstance = JIX_GL_PENDING(DrawInstance);
+  t->BeginSelect = JIX_GL_PENDING(BeginSelect);
+  t->SetPickMatrix = JIX_GL_PENDING(SetPickMatrix);
+  t->PushName = JIX_GL_PENDING(PushName);
+  t->PopName = pop_name;
+  t->GetSelection = JIX_GL_PENDING(GetSelection);
+  t->EndSelect = JIX_GL_PENDING(EndSelect);
+  t->CreateAmbientLight = JIX_GL_PENDING(CreateAmbientLight);
+  t->CreateDirectedLight = JIX_GL_PENDING(CreateDirectedLight);
+  t->CreatePointLight = JIX_GL_PENDING(CreatePointLight);
+  t->CreateSpotLight = JIX_GL_PENDING(CreateSpotLight);
+  t->DestroyLight = JIX_GL_PENDING(DestroyLight);
+  t->DrawLight = JIX_GL_PENDING(DrawLight);
+  t->SetLighting = JIX_GL_PENDING(SetLighting);
+  t->SetShadeRange = JIX_GL_PENDING(SetShadeRange);
+  t->GetShadeRange = JIX_GL_PENDING(GetShadeRange);
+  t->ResetLights = JIX_GL_PENDING(ResetLights);
+  t->SetFrustum = JIX_GL_PENDING(SetFrustum);
+  t->SetOrtho = JIX_GL_PENDING(SetOrtho);
+  t->SetViewport = JIX_GL_PENDING(SetViewport);
+  t->SetScissor = JIX_GL_PENDING(SetScissor);
+  t->SetColorMask = JIX_GL_PENDING(SetColorMask);
+  t->SetColor = JIX_GL_PENDING(SetColor);
+  t->SetStyle = JIX_GL_PENDING(SetStyle);
+  t->SetFillPattern = JIX_GL_PENDING(SetFillPattern);
+  t->SetLineStyle = JIX_GL_PENDING(SetLineStyle);
+  t->SetThick = JIX_GL_PENDING(SetThick);
+  t->SetAntialias = JIX_GL_PENDING(SetAntialias);
+  t->SetStencilBufferFill = JIX_GL_PENDING(SetStencilBufferFill);
+  t->SetShading = JIX_GL_PENDING(SetShading);
+  t->SetCulling = JIX_GL_PENDING(SetCulling);
+  t->SetDepthCue = JIX_GL_PENDING(SetDepthCue);
+  t->SetClipPlanes = JIX_GL_PENDING(SetClipPlanes);
+  t->EnableClipPlanes = JIX_GL_PENDING(EnableClipPlanes);
+  t->DisableClipPlanes = JIX_GL_PENDING(DisableClipPlanes);
+  t->GetClipPlanes = JIX_GL_PENDING(GetClipPlanes);
+  t->RemoveClipPlanes = JIX_GL_PENDING(RemoveClipPlanes);
+  t->MultMatrix = JIX_GL_PENDING(MultMatrix);
+  t->PopMatrix = pop_matrix;
+  t->PushMatrix = push_matrix;
+  t->LoadMatrix = JIX_GL_PENDING(LoadMatrix);
+  t->ReadDepthBuffer = JIX_GL_PENDING(ReadDepthBuffer);
+  t->WriteDepthBuffer = JIX_GL_PENDING(WriteDepthBuffer);
+  t->SetDepthTest = JIX_GL_PENDING(SetDepthTest);
+  t->SetDepthWrite = JIX_GL_PENDING(SetDepthWrite);
+  t->SetDepthFunction = JIX_GL_PENDING(SetDepthFunction);
+  t->CreateImage = JIX_GL_PENDING(CreateImage);
+  t->DestroyImage = JIX_GL_PENDING(DestroyImage);
+  t->DrawImage = JIX_GL_PENDING(DrawImage);
+  t->ReadFilteredData = JIX_GL_PENDING(ReadFilteredData);
+  t->ReadImage = JIX_GL_PENDING(ReadImage);
+  t->SetImageData = JIX_GL_PENDING(SetImageData);
+  t->QueryRequiredTiles = JIX_GL_PENDING(QueryRequiredTiles);
+  t->SetTileLoaded = JIX_GL_PENDING(SetTileLoaded);
+  t->SetTileData = JIX_GL_PENDING(SetTileData);
+  t->TileDataLoaded = JIX_GL_PENDING(TileDataLoaded);
+  t->DeleteTileData = JIX_GL_PENDING(DeleteTileData);
+  t->ComputeVisibleTiles = JIX_GL_PENDING(ComputeVisibleTiles);
+  t->GetTextureTileCount = JIX_GL_PENDING(GetTextureTileCount);
+  t->CreateTexture = JIX_GL_PENDING(CreateTexture);
+  t->SetTexture = JIX_GL_PENDING(SetTexture);
+  t->DestroyTexture = JIX_GL_PENDING(DestroyTexture);
+  t->CreatePolyline = JIX_GL_PENDING(CreatePolyline);
+  t->DestroyPolyline = JIX_GL_PENDING(DestroyPolyline);
+  t->UpdatePolyline = JIX_GL_PENDING(UpdatePolyline);
+  t->DrawPolyline = JIX_GL_PENDING(DrawPolyline);
+  t->CreatePolygon = JIX_GL_PENDING(CreatePolygon);
+  t->DestroyPolygon = JIX_GL_PENDING(DestroyPolygon);
+  t->DrawPolygon = JIX_GL_PENDING(DrawPolygon);
+  t->DrawText = JIX_GL_PENDING(DrawText);
+  t->CreateShader = JIX_GL_PENDING(CreateShader);
+  t->DestroyShader = JIX_GL_PENDING(DestroyShader);
+  t->ActivateShader = JIX_GL_PENDING(ActivateShader);
+  t->DeactivateShader = JIX_GL_PENDING(DeactivateShader);
+  t->SetShaderUniform = JIX_GL_PENDING(SetShaderUniform);
+  t->SetShaderTexture = JIX_GL_PENDING(SetShaderTexture);
+}
+
+}  // namespace jix::gl
