@@ -11,6 +11,7 @@
 #pragma once
 
 // The prototypes only give the entry points' types: nothing here calls them.
+// Include this header before any other that brings the GL headers.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -116,8 +116,29 @@ class QtBinding final : public Binding {
     }
   }
 
+  // The display's renderer answers the search once: later probes, with
+  // the drawing windows up, are not asked again.
   int probe_samples() override {
+    if (probed_ >= 0) return probed_;
     if (!qGuiApp) return 0;
+    probed_ = search_samples();
+    return probed_;
+  }
+
+  bool surface_size(void *surface, int *width, int *height) override {
+    auto *w = static_cast<QWindow *>(surface);
+    if (!w) return false;
+    const qreal ratio = w->devicePixelRatio();
+    *width = static_cast<int>(w->width() * ratio);
+    *height = static_cast<int>(w->height() * ratio);
+    return true;
+  }
+
+  void pump() override { JIX_WinPumpMessages(); }
+
+ private:
+  // 8, then 4 samples on a probe surface in place of a hidden window.
+  static int search_samples() {
     for (int samples : {8, 4}) {
       SurfaceRequest request;
       request.samples = samples;
@@ -132,16 +153,7 @@ class QtBinding final : public Binding {
     return 0;
   }
 
-  bool surface_size(void *surface, int *width, int *height) override {
-    auto *w = static_cast<QWindow *>(surface);
-    if (!w) return false;
-    const qreal ratio = w->devicePixelRatio();
-    *width = static_cast<int>(w->width() * ratio);
-    *height = static_cast<int>(w->height() * ratio);
-    return true;
-  }
-
-  void pump() override { JIX_WinPumpMessages(); }
+  int probed_ = -1;
 };
 
 }  // namespace
