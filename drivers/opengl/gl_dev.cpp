@@ -69,7 +69,7 @@ namespace jix::gl {
 
 void set_device_slots(JIX_DS_TABLE *t) {
   t->DestroyContext = JIX_GLDestroyContext;
-  t->Erase = JIX_GL_PENDING(Erase);
+  t->Erase = JIX_GLErase;
   t->Flush = flush;
   t->GetDeviceInfo = JIX_GL_PENDING(GetDeviceInfo);
   t->BeginRender = JIX_GL_PENDING(BeginRender);
@@ -99,19 +99,19 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->ResetLights = JIX_GL_PENDING(ResetLights);
   t->SetFrustum = JIX_GL_PENDING(SetFrustum);
   t->SetOrtho = JIX_GL_PENDING(SetOrtho);
-  t->SetViewport = JIX_GL_PENDING(SetViewport);
-  t->SetScissor = JIX_GL_PENDING(SetScissor);
-  t->SetColorMask = JIX_GL_PENDING(SetColorMask);
-  t->SetColor = JIX_GL_PENDING(SetColor);
-  t->SetStyle = JIX_GL_PENDING(SetStyle);
+  t->SetViewport = JIX_GLSetViewport;
+  t->SetScissor = JIX_GLSetScissor;
+  t->SetColorMask = JIX_GLSetColorMask;
+  t->SetColor = JIX_GLSetColor;
+  t->SetStyle = JIX_GLSetStyle;
   t->SetFillPattern = JIX_GL_PENDING(SetFillPattern);
-  t->SetLineStyle = JIX_GL_PENDING(SetLineStyle);
-  t->SetThick = JIX_GL_PENDING(SetThick);
-  t->SetAntialias = JIX_GL_PENDING(SetAntialias);
-  t->SetStencilBufferFill = JIX_GL_PENDING(SetStencilBufferFill);
-  t->SetShading = JIX_GL_PENDING(SetShading);
-  t->SetCulling = JIX_GL_PENDING(SetCulling);
-  t->SetDepthCue = JIX_GL_PENDING(SetDepthCue);
+  t->SetLineStyle = JIX_GLSetLineStyle;
+  t->SetThick = JIX_GLSetThick;
+  t->SetAntialias = JIX_GLSetAntialias;
+  t->SetStencilBufferFill = JIX_GLSetStencilBufferFill;
+  t->SetShading = JIX_GLSetShading;
+  t->SetCulling = JIX_GLSetCulling;
+  t->SetDepthCue = JIX_GLSetDepthCue;
   t->SetClipPlanes = JIX_GL_PENDING(SetClipPlanes);
   t->EnableClipPlanes = JIX_GL_PENDING(EnableClipPlanes);
   t->DisableClipPlanes = JIX_GL_PENDING(DisableClipPlanes);
@@ -120,12 +120,12 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->MultMatrix = JIX_GL_PENDING(MultMatrix);
   t->PopMatrix = pop_matrix;
   t->PushMatrix = push_matrix;
-  t->LoadMatrix = JIX_GL_PENDING(LoadMatrix);
+  t->LoadMatrix = JIX_GLLoadMatrix;
   t->ReadDepthBuffer = JIX_GL_PENDING(ReadDepthBuffer);
   t->WriteDepthBuffer = JIX_GL_PENDING(WriteDepthBuffer);
-  t->SetDepthTest = JIX_GL_PENDING(SetDepthTest);
-  t->SetDepthWrite = JIX_GL_PENDING(SetDepthWrite);
-  t->SetDepthFunction = JIX_GL_PENDING(SetDepthFunction);
+  t->SetDepthTest = JIX_GLSetDepthTest;
+  t->SetDepthWrite = JIX_GLSetDepthWrite;
+  t->SetDepthFunction = JIX_GLSetDepthFunction;
   t->CreateImage = JIX_GL_PENDING(CreateImage);
   t->DestroyImage = JIX_GL_PENDING(DestroyImage);
   t->DrawImage = JIX_GL_PENDING(DrawImage);

@@ -60,6 +60,20 @@
   X(void, PushMatrix, (void), ())                                                                              \
   X(void, PopMatrix, (void), ())                                                                               \
   X(void, PopName, (void), ())                                                                                 \
+  X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
+  X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
+  X(void, PopAttrib, (void), ())                                                                               \
+  X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \
+  X(void, Indexf, (GLfloat c), (c))                                                                            \
+  X(void, ShadeModel, (GLenum mode), (mode))                                                                   \
+  X(void, CullFace, (GLenum mode), (mode))                                                                     \
+  X(void, Fogi, (GLenum pname, GLint param), (pname, param))                                                   \
+  X(void, Fogf, (GLenum pname, GLfloat param), (pname, param))                                                 \
+  X(void, Fogfv, (GLenum pname, const GLfloat *params), (pname, params))                                       \
+  X(void, Hint, (GLenum target, GLenum mode), (target, mode))                                                  \
+  X(void, LineWidth, (GLfloat width), (width))                                                                 \
+  X(void, PointSize, (GLfloat size), (size))                                                                   \
+  X(void, LineStipple, (GLint factor, GLushort pattern), (factor, pattern))                                    \
   X(void, BlitFramebuffer,                                                                                     \
     (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,   \
      GLenum filter),                                                                                           \
@@ -195,6 +209,25 @@ int JIX_WGLSaveWindowImage(JIX_WINDOW_CONTEXT *ctx);
 
 // Slots of the table (gl_dev.cpp).
 int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+
+// Rendering state (gl_state.cpp).
+void JIX_GLSetColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color, int index);
+void JIX_GLSetStyle(JIX_DS_CONTEXT *ctx, int style);
+void JIX_GLSetShading(JIX_DS_CONTEXT *ctx, int shading);
+void JIX_GLSetAntialias(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetStencilBufferFill(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetCulling(JIX_DS_CONTEXT *ctx, int mode);
+void JIX_GLSetDepthCue(JIX_DS_CONTEXT *ctx, double bright, double dim, JIX_ULONG color);
+void JIX_GLSetLineStyle(JIX_DS_CONTEXT *ctx, JIX_LONG style);
+int JIX_GLSetThick(JIX_DS_CONTEXT *ctx, float thick);
+void JIX_GLSetDepthTest(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetDepthWrite(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetDepthFunction(JIX_DS_CONTEXT *ctx, int index);
+void JIX_GLSetColorMask(JIX_DS_CONTEXT *ctx, JIX_ULONG mask);
+void JIX_GLSetViewport(JIX_DS_CONTEXT *ctx, const float *rect);
+void JIX_GLSetScissor(JIX_DS_CONTEXT *ctx, const float *rect);
+void JIX_GLErase(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int clear_depth);
+void JIX_GLLoadMatrix(JIX_DS_CONTEXT *ctx, const float *matrix, int unused);
 
 }  // extern "C"
 

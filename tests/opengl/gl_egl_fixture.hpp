@@ -43,6 +43,8 @@ class GlEglTest : public StatementTest {
     auto *c = static_cast<JIX_WINDOW_CONTEXT *>(JIX_MemAlloc(sizeof(JIX_WINDOW_CONTEXT), "Window Context", MSG_EXIT));
     std::memset(static_cast<void *>(c), 0, sizeof *c);
     c->ds.table = table_;
+    JIX_ERRSTATE es{};
+    c->ds.mm = JIX_MMCreate(MSG_SUPPRESS, &es);
     c->retain_mode = retain;
     surfaces_.push_back(std::make_unique<jix::gl::OffscreenSurface>());
     surfaces_.back()->width = width;
