@@ -61,6 +61,16 @@
   X(void, PopMatrix, (void), ())                                                                               \
   X(void, PopName, (void), ())                                                                                 \
   X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
+  X(void, MultMatrixf, (const GLfloat *m), (m))                                                                \
+  X(void, MultMatrixd, (const GLdouble *m), (m))                                                               \
+  X(void, Frustum, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f)) \
+  X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f))   \
+  X(void, Begin, (GLenum mode), (mode))                                                                        \
+  X(void, End, (void), ())                                                                                     \
+  X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                              \
+  X(void, Vertex3d, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                                           \
+  X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                               \
+  X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                          \
   X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
   X(void, PopAttrib, (void), ())                                                                               \
   X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \
@@ -209,6 +219,33 @@ int JIX_WGLSaveWindowImage(JIX_WINDOW_CONTEXT *ctx);
 
 // Slots of the table (gl_dev.cpp).
 int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+
+// Render brackets, transforms and geometry helpers (gl_xform.cpp).
+int JIX_GLBeginRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+int JIX_GLEndRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+void JIX_GLBeginModelView(JIX_DS_CONTEXT *ctx, void *unused);
+void JIX_GLEndModelView(JIX_DS_CONTEXT *ctx);
+void JIX_GLBeginProjection(JIX_DS_CONTEXT *ctx);
+void JIX_GLEndProjection(JIX_DS_CONTEXT *ctx);
+void JIX_GLSetPickMatrix(JIX_DS_CONTEXT *ctx, const float *box);
+// The pick matrix of the box centred at (x, y) of width x height pixels in
+// viewport {x, y, width, height}, column-major, into out.
+void JIX_GLPickMatrix(double x, double y, double width, double height, const GLint *viewport, double *out);
+void JIX_GLSetFrustum(JIX_DS_CONTEXT *ctx, double left, double right, double top, double bottom, double near_plane,
+                      double far_plane);
+void JIX_GLSetOrtho(JIX_DS_CONTEXT *ctx, double left, double right, double top, double bottom, double near_plane,
+                    double far_plane);
+void JIX_GLMultMatrix(JIX_DS_CONTEXT *ctx, const double *matrix);
+void JIX_GLTransformPointf(const double *m, float *out, const float *point);
+void JIX_GLTransformPointd(const double *m, double *out, const double *point);
+void JIX_GLTransformPoint2f(const double *m, float *out, const float *point);
+void JIX_GLTransformPoint2d(const double *m, double *out, const double *point);
+void JIX_GLTransformNormal(const double *m, float *out, const float *normal);
+void JIX_GLVertex2f(const float *v);
+void JIX_GLVertex2d(const double *v);
+void JIX_GLNoVertex(const void *);
+void JIX_GLStencilFillBegin(void);
+void JIX_GLDrawImageFrame(JIX_DS_CONTEXT *ctx);
 
 // Rendering state (gl_state.cpp).
 void JIX_GLSetColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color, int index);
