@@ -74,6 +74,13 @@
   X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
   X(void, PopAttrib, (void), ())                                                                               \
   X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \
+  X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                                \
+  X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                         \
+  X(void, Lightfv, (GLenum light, GLenum pname, const GLfloat *params), (light, pname, params))               \
+  X(void, LightModeli, (GLenum pname, GLint param), (pname, param))                                            \
+  X(void, LightModelfv, (GLenum pname, const GLfloat *params), (pname, params))                                \
+  X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat *params), (face, pname, params))              \
+  X(void, Materialiv, (GLenum face, GLenum pname, const GLint *params), (face, pname, params))                \
   X(void, Indexf, (GLfloat c), (c))                                                                            \
   X(void, ShadeModel, (GLenum mode), (mode))                                                                   \
   X(void, CullFace, (GLenum mode), (mode))                                                                     \
@@ -246,6 +253,34 @@ void JIX_GLVertex2d(const double *v);
 void JIX_GLNoVertex(const void *);
 void JIX_GLStencilFillBegin(void);
 void JIX_GLDrawImageFrame(JIX_DS_CONTEXT *ctx);
+
+// Lights (gl_light.cpp).
+struct JIX_GL_LIGHT {
+  int32_t kind;  // 0 ambient, 1 positional, 2 directional, 3 spot
+  double position[4];
+  float attenuation[3];
+  float color[3];
+  float spot_direction[3];
+  float spot_angle;  // the cone, degrees
+  float spot_exponent;
+  int32_t index;  // the GL light asked for, -1 the first free one
+};
+void *JIX_GLCreateAmbientLight(JIX_DS_CONTEXT *ctx, float intensity, JIX_ULONG color, int action,
+                               JIX_ERRSTATE *errstate);
+void *JIX_GLCreateDirectedLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                                const double *direction, int index, int action, JIX_ERRSTATE *errstate);
+void *JIX_GLCreatePointLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                             const double *location, int index, int action, JIX_ERRSTATE *errstate);
+void *JIX_GLCreateSpotLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                            const double *location, const float *direction, float cone, float exponent, int index,
+                            int action, JIX_ERRSTATE *errstate);
+int JIX_GLDestroyLight(JIX_DS_CONTEXT *ctx, void *light, int action, JIX_ERRSTATE *errstate);
+void JIX_GLDrawLight(JIX_DS_CONTEXT *ctx, void *light, int action, JIX_ERRSTATE *errstate);
+void JIX_GLSetLighting(JIX_DS_CONTEXT *ctx, int on, int unlit_allowed);
+void JIX_GLSetShadeRange(JIX_DS_CONTEXT *ctx, JIX_DS_SHADE_RANGE *request);
+void JIX_GLGetShadeRange(JIX_DS_CONTEXT *ctx, JIX_DS_SHADE_RANGE *request);
+void JIX_GLResetLights(JIX_DS_CONTEXT *ctx);
+void JIX_GLSetMaterialColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color);
 
 // Rendering state (gl_state.cpp).
 void JIX_GLSetColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color, int index);
