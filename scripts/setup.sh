@@ -16,6 +16,9 @@ packages=(
   libgctp-dev
   # the polygon tessellator of GLU, and Mesa's off-screen renderer
   libglu1-mesa-dev libosmesa6-dev
+  # the OpenGL window driver (drivers/opengl): GL and EGL headers, and
+  # Mesa's drivers behind GLX and EGL (llvmpipe without a GPU)
+  libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   hershey-fonts-data  # the vector fonts' source data (resource/fonts)
   fonts-urw-base35  # the PostScript fonts' metrics (resource/fonts/ps)
   fonts-liberation  # the TrueType fonts the font map names (resource/fonts/tt/ttfont.map)

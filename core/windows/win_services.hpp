@@ -55,7 +55,7 @@ void JIX_WINLeaveGraphics(void);
 // Delivers pending window messages until none are left or a paint message
 // was delivered, then (outside another pump) the interactive-tools events
 // the window procedures queued; nonzero when any message was delivered.
-int JIX_WinPumpMessages(void);
+JIX_EXPORT int JIX_WinPumpMessages(void);
 // The host's main window noted at start-up (null without one).
 void *JIX_WinGetMainWindow();
 // Modifier bits of a mouse message: 1 Shift and 2 Control from its key

@@ -132,9 +132,8 @@ JIX_DS_RC_SLOTS *JIX_WindowDSRcSlots(JIX_DS_TABLE *table) {
 JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   if (!base) return nullptr;
   base->flags |= JIX_DS_TABLE_F_WIN;
+  // The base is the plug-in's from its entry on, or freed by the loader.
   JIX_DS_TABLE *table = JIX_WindowDSLoadGL(base, 0);
-  // The plug-in made a table of its own from a copy of the base.
-  JIX_MemFree(base, "device table", MSG_RET);
   if (!table) return nullptr;
   JIX_WindowDSSetExtensionSlots(static_cast<JIX_DS_WIN_TABLE *>(table->extension));
   return table;
@@ -149,8 +148,10 @@ constexpr int kPluginBinding = 0;
 constexpr int kPluginBinding = RTLD_DEEPBIND;
 #endif
 
-JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
-  if (!base) return nullptr;
+namespace {
+
+// The plug-in's entry, or null when it cannot be loaded here.
+JIX_WGL_INIT_FN plugin_entry() {
   // The plug-in draws into windows of the toolkit: none on the headless
   // window systems, none without a display.
   if (ws::active_system() != ws::System::kQt) return nullptr;
@@ -171,8 +172,19 @@ JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
     plugin = dlopen((folder + "/opengl_device.so").c_str(), RTLD_NOW | RTLD_LOCAL | kPluginBinding);
     if (!plugin) return nullptr;
   }
-  auto init = reinterpret_cast<JIX_WGL_INIT_FN>(dlsym(plugin, "JIX_WGL_Init"));
-  if (!init) return nullptr;
+  return reinterpret_cast<JIX_WGL_INIT_FN>(dlsym(plugin, "JIX_WGL_Init"));
+}
+
+}  // namespace
+
+JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode) {
+  if (!base) return nullptr;
+  JIX_WGL_INIT_FN init = plugin_entry();
+  if (!init) {
+    JIX_MemFree(base, "device table", MSG_RET);
+    return nullptr;
+  }
+  // The plug-in takes the base over and frees it, also when it fails.
   JIX_DS_TABLE *table = init(base, mode);
   JIX_DS_RC_SLOTS *rc = JIX_WindowDSRcSlots(table);
   if (!table || !rc) return nullptr;

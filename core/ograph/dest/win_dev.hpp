@@ -172,8 +172,9 @@ typedef struct {
 } JIX_DS_RC_SLOTS;
 
 // The export of the OpenGL plug-in: a new table of its own from the base
-// table (which stays the caller's), with the window extension and the
-// rendering-context operations in place; null on failure.
+// table, which it takes over and frees (also when it fails), with the
+// window extension and the rendering-context operations in place; null on
+// failure.
 typedef JIX_DS_TABLE *(*JIX_WGL_INIT_FN)(JIX_DS_TABLE *base, int mode);
 
 // The rendering-context operations of a window driver's table.
@@ -186,7 +187,8 @@ JIX_DS_RC_SLOTS *JIX_WindowDSRcSlots(JIX_DS_TABLE *table);
 JIX_DS_TABLE *JIX_WindowDSInit(JIX_DS_TABLE *base, const JIX_DS_DRIVER *drivers);
 // Loads the OpenGL library and the plug-in and lets the plug-in build its
 // table from base; null, without a message, when any step fails (always
-// under the headless window systems and without a display).
+// under the headless window systems and without a display). Either way base
+// is gone afterwards: the plug-in's, or freed here.
 JIX_DS_TABLE *JIX_WindowDSLoadGL(JIX_DS_TABLE *base, int mode);
 
 // ---- Slots both window drivers share ---------------------------------------

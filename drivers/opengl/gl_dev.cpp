@@ -1,0 +1,161 @@
+// The slots of the driver's device table: which operation goes into which
+// slot, the slots that are plain GL calls, and the context's teardown.
+#include <type_traits>
+
+#include "gl_device.hpp"
+
+namespace {
+
+using jix::gl::gl;
+
+// A slot whose operation this driver does not draw yet: it reports an
+// internal error naming the operation and answers zero.
+template <typename FN>
+struct Pending;
+template <typename R, typename... Args>
+struct Pending<R (*)(Args...)> {
+  template <const char *Name>
+  static R call(Args...) {
+    JIX_Message(JIX_M_INTERR, MSG_RET, Name);
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+};
+
+#define JIX_GL_PENDING_NAME_(n, name, result, args) constexpr char kPending##name[] = "JIX_GL" #name;
+JIX_DS_SLOT_LIST(JIX_GL_PENDING_NAME_)
+#undef JIX_GL_PENDING_NAME_
+#define JIX_GL_PENDING(name) (&Pending<JIX_DS_##name##_FN>::call<kPending##name>)
+
+// Slots that are one GL call; their arguments do not matter.
+void flush(JIX_DS_CONTEXT *) { gl().Flush(); }
+void pop_name(JIX_DS_CONTEXT *) { gl().PopName(); }
+void pop_matrix(JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { gl().PopMatrix(); }
+void push_matrix(JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { gl().PushMatrix(); }
+
+}  // namespace
+
+extern "C" {
+
+int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
+  if (!ctx) return 1;
+  if (ctx->instance_buffer) {
+    JIX_MemFreeErrstate(ctx->instance_buffer, "instance", action, errstate);
+    ctx->instance_buffer = nullptr;
+  }
+  if (ctx->instance_image && ctx->table) {
+    ctx->table->DestroyImage(ctx, ctx->instance_image, action, errstate);
+    ctx->instance_image = nullptr;
+  }
+  if (ctx->mm) {
+    JIX_MMDestroy(ctx->mm, action, errstate);
+    ctx->mm = nullptr;
+  }
+  // The OpenGL block and the bitmap are the driver's own records.
+  JIX_WINDOW_CONTEXT *c = jix::gl::window_of(ctx);
+  if (c->bitmap) {
+    JIX_MemFreeErrstate(c->bitmap, "GL bitmap", action, errstate);
+    c->bitmap = c->back_pixels = nullptr;
+  }
+  if (c->backend.gl_extensions) {
+    JIX_MemFreeErrstate(c->backend.gl_extensions, "GL extensions", action, errstate);
+    c->backend.gl_extensions = nullptr;
+  }
+  return JIX_MemFreeErrstate(ctx, "device context", action, errstate);
+}
+
+}  // extern "C"
+
+namespace jix::gl {
+
+void set_device_slots(JIX_DS_TABLE *t) {
+  t->DestroyContext = JIX_GLDestroyContext;
+  t->Erase = JIX_GLErase;
+  t->Flush = flush;
+  t->GetDeviceInfo = JIX_GL_PENDING(GetDeviceInfo);
+  t->BeginRender = JIX_GLBeginRender;
+  t->EndRender = JIX_GLEndRender;
+  t->BeginModelView = JIX_GLBeginModelView;
+  t->EndModelView = JIX_GLEndModelView;
+  t->BeginProjection = JIX_GLBeginProjection;
+  t->EndProjection = JIX_GLEndProjection;
+  t->BeginInstance = JIX_GL_PENDING(BeginInstance);
+  t->CreateInstance = JIX_GL_PENDING(CreateInstance);
+  t->DrawInstance = JIX_GL_PENDING(DrawInstance);
+  t->BeginSelect = JIX_GL_PENDING(BeginSelect);
+  t->SetPickMatrix = JIX_GLSetPickMatrix;
+  t->PushName = JIX_GL_PENDING(PushName);
+  t->PopName = pop_name;
+  t->GetSelection = JIX_GL_PENDING(GetSelection);
+  t->EndSelect = JIX_GL_PENDING(EndSelect);
+  t->CreateAmbientLight = JIX_GLCreateAmbientLight;
+  t->CreateDirectedLight = JIX_GLCreateDirectedLight;
+  t->CreatePointLight = JIX_GLCreatePointLight;
+  t->CreateSpotLight = JIX_GLCreateSpotLight;
+  t->DestroyLight = JIX_GLDestroyLight;
+  t->DrawLight = JIX_GLDrawLight;
+  t->SetLighting = JIX_GLSetLighting;
+  t->SetShadeRange = JIX_GLSetShadeRange;
+  t->GetShadeRange = JIX_GLGetShadeRange;
+  t->ResetLights = JIX_GLResetLights;
+  t->SetFrustum = JIX_GLSetFrustum;
+  t->SetOrtho = JIX_GLSetOrtho;
+  t->SetViewport = JIX_GLSetViewport;
+  t->SetScissor = JIX_GLSetScissor;
+  t->SetColorMask = JIX_GLSetColorMask;
+  t->SetColor = JIX_GLSetColor;
+  t->SetStyle = JIX_GLSetStyle;
+  t->SetFillPattern = JIX_GL_PENDING(SetFillPattern);
+  t->SetLineStyle = JIX_GLSetLineStyle;
+  t->SetThick = JIX_GLSetThick;
+  t->SetAntialias = JIX_GLSetAntialias;
+  t->SetStencilBufferFill = JIX_GLSetStencilBufferFill;
+  t->SetShading = JIX_GLSetShading;
+  t->SetCulling = JIX_GLSetCulling;
+  t->SetDepthCue = JIX_GLSetDepthCue;
+  t->SetClipPlanes = JIX_GL_PENDING(SetClipPlanes);
+  t->EnableClipPlanes = JIX_GL_PENDING(EnableClipPlanes);
+  t->DisableClipPlanes = JIX_GL_PENDING(DisableClipPlanes);
+  t->GetClipPlanes = JIX_GL_PENDING(GetClipPlanes);
+  t->RemoveClipPlanes = JIX_GL_PENDING(RemoveClipPlanes);
+  t->MultMatrix = JIX_GLMultMatrix;
+  t->PopMatrix = pop_matrix;
+  t->PushMatrix = push_matrix;
+  t->LoadMatrix = JIX_GLLoadMatrix;
+  t->ReadDepthBuffer = JIX_GL_PENDING(ReadDepthBuffer);
+  t->WriteDepthBuffer = JIX_GL_PENDING(WriteDepthBuffer);
+  t->SetDepthTest = JIX_GLSetDepthTest;
+  t->SetDepthWrite = JIX_GLSetDepthWrite;
+  t->SetDepthFunction = JIX_GLSetDepthFunction;
+  t->CreateImage = JIX_GL_PENDING(CreateImage);
+  t->DestroyImage = JIX_GL_PENDING(DestroyImage);
+  t->DrawImage = JIX_GL_PENDING(DrawImage);
+  t->ReadFilteredData = JIX_GL_PENDING(ReadFilteredData);
+  t->ReadImage = JIX_GL_PENDING(ReadImage);
+  t->SetImageData = JIX_GL_PENDING(SetImageData);
+  t->QueryRequiredTiles = JIX_GL_PENDING(QueryRequiredTiles);
+  t->SetTileLoaded = JIX_GL_PENDING(SetTileLoaded);
+  t->SetTileData = JIX_GL_PENDING(SetTileData);
+  t->TileDataLoaded = JIX_GL_PENDING(TileDataLoaded);
+  t->DeleteTileData = JIX_GL_PENDING(DeleteTileData);
+  t->ComputeVisibleTiles = JIX_GL_PENDING(ComputeVisibleTiles);
+  t->GetTextureTileCount = JIX_GL_PENDING(GetTextureTileCount);
+  t->CreateTexture = JIX_GL_PENDING(CreateTexture);
+  t->SetTexture = JIX_GL_PENDING(SetTexture);
+  t->DestroyTexture = JIX_GL_PENDING(DestroyTexture);
+  t->CreatePolyline = JIX_GL_PENDING(CreatePolyline);
+  t->DestroyPolyline = JIX_GL_PENDING(DestroyPolyline);
+  t->UpdatePolyline = JIX_GL_PENDING(UpdatePolyline);
+  t->DrawPolyline = JIX_GL_PENDING(DrawPolyline);
+  t->CreatePolygon = JIX_GL_PENDING(CreatePolygon);
+  t->DestroyPolygon = JIX_GL_PENDING(DestroyPolygon);
+  t->DrawPolygon = JIX_GL_PENDING(DrawPolygon);
+  t->DrawText = JIX_GL_PENDING(DrawText);
+  t->CreateShader = JIX_GL_PENDING(CreateShader);
+  t->DestroyShader = JIX_GL_PENDING(DestroyShader);
+  t->ActivateShader = JIX_GL_PENDING(ActivateShader);
+  t->DeactivateShader = JIX_GL_PENDING(DeactivateShader);
+  t->SetShaderUniform = JIX_GL_PENDING(SetShaderUniform);
+  t->SetShaderTexture = JIX_GL_PENDING(SetShaderTexture);
+}
+
+}  // namespace jix::gl

@@ -1,0 +1,321 @@
+// The OpenGL window driver: its device table, the OpenGL block of a window
+// context, the dispatch table through which every GL call goes, and the
+// driver's operations.
+//
+// The plug-in links no GL library: each rendering context has a dispatch
+// table filled from its binding's getProcAddress, and the driver calls GL
+// only through the table of the context that is current (gl()). Tests
+// install a table of their own to watch exact call sequences.
+//
+// Main thread only; the module-wide state here is unlocked.
+#pragma once
+
+// The prototypes only give the entry points' types: nothing here calls them.
+// Include this header before any other that brings the GL headers.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+
+#include "jix_export.h"
+#include "ograph/dest/win_dev.hpp"
+
+// ---- The dispatch table ------------------------------------------------------
+
+// The GL 1.0-1.4 functions the driver calls: X(result, name, (parameters),
+// (arguments)); the field is the name without its "gl".
+#define JIX_GL_CORE_FUNCTIONS(X)                                                                                \
+  X(const GLubyte *, GetString, (GLenum name), (name))                                                         \
+  X(void, GetIntegerv, (GLenum pname, GLint * data), (pname, data))                                            \
+  X(void, GetFloatv, (GLenum pname, GLfloat * data), (pname, data))                                            \
+  X(void, GetDoublev, (GLenum pname, GLdouble * data), (pname, data))                                          \
+  X(GLboolean, IsEnabled, (GLenum cap), (cap))                                                                 \
+  X(GLenum, GetError, (void), ())                                                                              \
+  X(void, Enable, (GLenum cap), (cap))                                                                         \
+  X(void, Disable, (GLenum cap), (cap))                                                                        \
+  X(void, Flush, (void), ())                                                                                   \
+  X(void, Finish, (void), ())                                                                                  \
+  X(void, DrawBuffer, (GLenum mode), (mode))                                                                   \
+  X(void, ReadBuffer, (GLenum mode), (mode))                                                                   \
+  X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void *pixels),       \
+    (x, y, w, h, format, type, pixels))                                                                        \
+  X(void, DrawPixels, (GLsizei w, GLsizei h, GLenum format, GLenum type, const void *pixels),                  \
+    (w, h, format, type, pixels))                                                                              \
+  X(void, PixelStorei, (GLenum pname, GLint param), (pname, param))                                            \
+  X(void, PixelZoom, (GLfloat x, GLfloat y), (x, y))                                                           \
+  X(void, WindowPos2i, (GLint x, GLint y), (x, y))                                                             \
+  X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                    \
+  X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                     \
+  X(void, Clear, (GLbitfield mask), (mask))                                                                    \
+  X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                              \
+  X(void, ClearIndex, (GLfloat c), (c))                                                                        \
+  X(void, ClearDepth, (GLdouble d), (d))                                                                       \
+  X(void, ClearStencil, (GLint s), (s))                                                                        \
+  X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                       \
+  X(void, DepthMask, (GLboolean flag), (flag))                                                                 \
+  X(void, DepthFunc, (GLenum func), (func))                                                                    \
+  X(void, MatrixMode, (GLenum mode), (mode))                                                                   \
+  X(void, LoadIdentity, (void), ())                                                                            \
+  X(void, PushMatrix, (void), ())                                                                              \
+  X(void, PopMatrix, (void), ())                                                                               \
+  X(void, PopName, (void), ())                                                                                 \
+  X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
+  X(void, MultMatrixf, (const GLfloat *m), (m))                                                                \
+  X(void, MultMatrixd, (const GLdouble *m), (m))                                                               \
+  X(void, Frustum, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f)) \
+  X(void, Ortho, (GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f), (l, r, b, t, n, f))   \
+  X(void, Begin, (GLenum mode), (mode))                                                                        \
+  X(void, End, (void), ())                                                                                     \
+  X(void, Vertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                              \
+  X(void, Vertex3d, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                                           \
+  X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                               \
+  X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                          \
+  X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
+  X(void, PopAttrib, (void), ())                                                                               \
+  X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \
+  X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                                \
+  X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                         \
+  X(void, Lightfv, (GLenum light, GLenum pname, const GLfloat *params), (light, pname, params))               \
+  X(void, LightModeli, (GLenum pname, GLint param), (pname, param))                                            \
+  X(void, LightModelfv, (GLenum pname, const GLfloat *params), (pname, params))                                \
+  X(void, Materialfv, (GLenum face, GLenum pname, const GLfloat *params), (face, pname, params))              \
+  X(void, Materialiv, (GLenum face, GLenum pname, const GLint *params), (face, pname, params))                \
+  X(void, Indexf, (GLfloat c), (c))                                                                            \
+  X(void, ShadeModel, (GLenum mode), (mode))                                                                   \
+  X(void, CullFace, (GLenum mode), (mode))                                                                     \
+  X(void, Fogi, (GLenum pname, GLint param), (pname, param))                                                   \
+  X(void, Fogf, (GLenum pname, GLfloat param), (pname, param))                                                 \
+  X(void, Fogfv, (GLenum pname, const GLfloat *params), (pname, params))                                       \
+  X(void, Hint, (GLenum target, GLenum mode), (target, mode))                                                  \
+  X(void, LineWidth, (GLfloat width), (width))                                                                 \
+  X(void, PointSize, (GLfloat size), (size))                                                                   \
+  X(void, LineStipple, (GLint factor, GLushort pattern), (factor, pattern))                                    \
+  X(void, BlitFramebuffer,                                                                                     \
+    (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,   \
+     GLenum filter),                                                                                           \
+    (sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter))
+
+#define JIX_GL_DISPATCH_FIELD_(result, name, params, args) result(*name) params;
+struct JIX_GL_DISPATCH {
+  JIX_GL_CORE_FUNCTIONS(JIX_GL_DISPATCH_FIELD_)
+};
+#undef JIX_GL_DISPATCH_FIELD_
+
+namespace jix::gl {
+
+// The table of the rendering context that is current (set by the binding's
+// make-current), or the one a test installed; never null (a table of
+// functions that do nothing when no context is current).
+JIX_GL_DISPATCH &gl();
+// Installs table as the current one (null: the do-nothing table) and
+// returns the previous one.
+JIX_GL_DISPATCH *set_dispatch(JIX_GL_DISPATCH *table);
+// Fills table from lookup (a getProcAddress); missing functions become
+// functions that do nothing (and answer zero).
+void fill_dispatch(JIX_GL_DISPATCH *table, void *(*lookup)(const char *name, void *data), void *data);
+
+}  // namespace jix::gl
+
+// ---- The OpenGL block ----------------------------------------------------------
+
+#include "gl_families.inc"
+
+#define JIX_GL_ENTRY_FIELD_(name) decltype(&::name) name;
+struct JIX_GL_EXTENSIONS {
+  int32_t loaded;
+  float gl_version;
+  float glsl_version;
+  int32_t has_paletted_texture;
+  int32_t has_framebuffer_object;
+  int32_t has_swap_control;
+  int32_t has_texture_float;
+  int32_t has_gl12;
+  int32_t has_gl13;
+  int32_t has_buffer_objects;
+  int32_t has_shaders;
+  PFNGLCOLORTABLEEXTPROC glColorTableEXT;
+  void *SwapIntervalEXT;  // the platform's swap-interval function (the binding calls it)
+  JIX_GL_GL13_FAMILY(JIX_GL_ENTRY_FIELD_)
+  JIX_GL_BUFFER_FAMILY(JIX_GL_ENTRY_FIELD_)
+  JIX_GL_FBO_FAMILY(JIX_GL_ENTRY_FIELD_)
+  JIX_GL_SHADER_FAMILY(JIX_GL_ENTRY_FIELD_)
+};
+#undef JIX_GL_ENTRY_FIELD_
+static_assert(sizeof(JIX_GL_EXTENSIONS) == 48 + 2 * 8 + (46 + 11 + 17 + 88) * 8);
+
+// ---- The device table ----------------------------------------------------------
+
+// The driver's table: the Device Services record, two saved default slots,
+// the sixteen rendering-context operations (the window destination's
+// JIX_DS_RC_SLOTS, which find them just before the extension), then the
+// extension area.
+struct JIX_GL_DEVICE_TABLE {
+  JIX_DS_TABLE ds;
+  int32_t max_viewport[2];  // not used by the driver
+  JIX_DS_CreateTexture_FN saved_CreateTexture;
+  JIX_DS_SetViewport_FN saved_SetViewport;
+  JIX_DS_RC_SLOTS wgl;
+};
+static_assert(sizeof(JIX_GL_DEVICE_TABLE) == sizeof(JIX_DS_TABLE) + 8 + 16 + sizeof(JIX_DS_RC_SLOTS));
+static_assert(sizeof(JIX_DS_RC_SLOTS) == 16 * sizeof(void *));
+
+// The record JIX_GLMakeDeviceTable builds: the same header without the
+// sixteen operations.
+struct JIX_GL_DIST {
+  JIX_DS_TABLE ds;
+  int32_t max_viewport[2];
+  JIX_DS_CreateTexture_FN saved_CreateTexture;
+  JIX_DS_SetViewport_FN saved_SetViewport;
+};
+
+// ---- Module-wide state that JIX_WGL_Init resets --------------------------------
+
+// The ring of resident tile textures and their bytes.
+struct JIX_GL_RESIDENT_RING {
+  void *first;  // the most recently used tile, null when empty
+  int64_t count;
+};
+extern JIX_GL_RESIDENT_RING JIX_GLResidentTiles;
+extern int64_t JIX_GLResidentBytes;
+
+// GL_VENDOR and GL_RENDERER of the renderer, read on first use.
+struct JIX_GL_RENDERER_INFO {
+  int32_t read;  // 0: read them again from the next context
+  char vendor[128];
+  char renderer[128];
+};
+extern JIX_GL_RENDERER_INFO JIX_GLRendererInfo;
+
+// ---- Operations ------------------------------------------------------------------
+
+extern "C" {
+
+// The two exports.
+__attribute__((visibility("default"))) JIX_DS_TABLE *JIX_WGL_Init(JIX_DS_TABLE *table, int mode);
+__attribute__((visibility("default"))) int JIX_WGLCreateGLContext(JIX_WINDOW_CONTEXT *ctx, int action,
+                                                                  JIX_ERRSTATE *errstate);
+
+JIX_GL_DIST *JIX_GLMakeDeviceTable(JIX_DS_TABLE *table);
+
+// Capabilities (gl_extensions.cpp).
+void JIX_GLLoadExtensions(JIX_DS_CONTEXT *ctx);
+int JIX_GLExtensionSupported(const char *name);
+void JIX_GLGetShadingLanguageVersion(int *major, int *minor);
+int JIX_GLGetVersion(int *major, int *minor);
+void *JIX_GLGetProcAddress(const char *name);
+float JIX_GLGetVersionNumber(JIX_DS_CONTEXT *ctx);
+int JIX_GLHasGL12(JIX_DS_CONTEXT *ctx);
+int JIX_GLHasGL13(JIX_DS_CONTEXT *ctx);
+int JIX_GLHasBufferObjects(JIX_DS_CONTEXT *ctx);
+int JIX_GLHasShaders(JIX_DS_CONTEXT *ctx);
+
+// The window binding (wingl_dev.cpp).
+void JIX_WGLInitContext(JIX_WINDOW_CONTEXT *ctx);
+int JIX_WGLSetPixelFormat(JIX_WINDOW_CONTEXT *ctx, void *surface, uint32_t flags);
+int JIX_WGLChooseMultisampleFormat(int bitmap);
+int JIX_WGLSetDIBSize(JIX_WINDOW_CONTEXT *ctx, int width, int height);
+int JIX_WGLBlitToDC(JIX_WINDOW_CONTEXT *ctx, void *surface, const int32_t *rect);
+void JIX_WGLCopyRowsToDIB(JIX_WINDOW_CONTEXT *ctx, int source_pixel_bytes, int rows, int width, int dib_pixel_bytes,
+                          const void *source);
+int JIX_WGLSetDIBColorTable(JIX_WINDOW_CONTEXT *ctx);
+void JIX_WGLSetSwapInterval(JIX_WINDOW_CONTEXT *ctx, int interval);
+void JIX_GLFinishFrame(JIX_DS_CONTEXT *ctx);
+void JIX_WGLPumpMessages(void);
+int JIX_WGLSaveWindowImage(JIX_WINDOW_CONTEXT *ctx);
+
+// Slots of the table (gl_dev.cpp).
+int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+
+// Render brackets, transforms and geometry helpers (gl_xform.cpp).
+int JIX_GLBeginRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+int JIX_GLEndRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+void JIX_GLBeginModelView(JIX_DS_CONTEXT *ctx, void *unused);
+void JIX_GLEndModelView(JIX_DS_CONTEXT *ctx);
+void JIX_GLBeginProjection(JIX_DS_CONTEXT *ctx);
+void JIX_GLEndProjection(JIX_DS_CONTEXT *ctx);
+void JIX_GLSetPickMatrix(JIX_DS_CONTEXT *ctx, const float *box);
+// The pick matrix of the box centred at (x, y) of width x height pixels in
+// viewport {x, y, width, height}, column-major, into out.
+void JIX_GLPickMatrix(double x, double y, double width, double height, const GLint *viewport, double *out);
+void JIX_GLSetFrustum(JIX_DS_CONTEXT *ctx, double left, double right, double top, double bottom, double near_plane,
+                      double far_plane);
+void JIX_GLSetOrtho(JIX_DS_CONTEXT *ctx, double left, double right, double top, double bottom, double near_plane,
+                    double far_plane);
+void JIX_GLMultMatrix(JIX_DS_CONTEXT *ctx, const double *matrix);
+void JIX_GLTransformPointf(const double *m, float *out, const float *point);
+void JIX_GLTransformPointd(const double *m, double *out, const double *point);
+void JIX_GLTransformPoint2f(const double *m, float *out, const float *point);
+void JIX_GLTransformPoint2d(const double *m, double *out, const double *point);
+void JIX_GLTransformNormal(const double *m, float *out, const float *normal);
+void JIX_GLVertex2f(const float *v);
+void JIX_GLVertex2d(const double *v);
+void JIX_GLNoVertex(const void *);
+void JIX_GLStencilFillBegin(void);
+void JIX_GLDrawImageFrame(JIX_DS_CONTEXT *ctx);
+
+// Lights (gl_light.cpp).
+struct JIX_GL_LIGHT {
+  int32_t kind;  // 0 ambient, 1 positional, 2 directional, 3 spot
+  double position[4];
+  float attenuation[3];
+  float color[3];
+  float spot_direction[3];
+  float spot_angle;  // the cone, degrees
+  float spot_exponent;
+  int32_t index;  // the GL light asked for, -1 the first free one
+};
+void *JIX_GLCreateAmbientLight(JIX_DS_CONTEXT *ctx, float intensity, JIX_ULONG color, int action,
+                               JIX_ERRSTATE *errstate);
+void *JIX_GLCreateDirectedLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                                const double *direction, int index, int action, JIX_ERRSTATE *errstate);
+void *JIX_GLCreatePointLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                             const double *location, int index, int action, JIX_ERRSTATE *errstate);
+void *JIX_GLCreateSpotLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,
+                            const double *location, const float *direction, float cone, float exponent, int index,
+                            int action, JIX_ERRSTATE *errstate);
+int JIX_GLDestroyLight(JIX_DS_CONTEXT *ctx, void *light, int action, JIX_ERRSTATE *errstate);
+void JIX_GLDrawLight(JIX_DS_CONTEXT *ctx, void *light, int action, JIX_ERRSTATE *errstate);
+void JIX_GLSetLighting(JIX_DS_CONTEXT *ctx, int on, int unlit_allowed);
+void JIX_GLSetShadeRange(JIX_DS_CONTEXT *ctx, JIX_DS_SHADE_RANGE *request);
+void JIX_GLGetShadeRange(JIX_DS_CONTEXT *ctx, JIX_DS_SHADE_RANGE *request);
+void JIX_GLResetLights(JIX_DS_CONTEXT *ctx);
+void JIX_GLSetMaterialColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color);
+
+// Rendering state (gl_state.cpp).
+void JIX_GLSetColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color, int index);
+void JIX_GLSetStyle(JIX_DS_CONTEXT *ctx, int style);
+void JIX_GLSetShading(JIX_DS_CONTEXT *ctx, int shading);
+void JIX_GLSetAntialias(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetStencilBufferFill(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetCulling(JIX_DS_CONTEXT *ctx, int mode);
+void JIX_GLSetDepthCue(JIX_DS_CONTEXT *ctx, double bright, double dim, JIX_ULONG color);
+void JIX_GLSetLineStyle(JIX_DS_CONTEXT *ctx, JIX_LONG style);
+int JIX_GLSetThick(JIX_DS_CONTEXT *ctx, float thick);
+void JIX_GLSetDepthTest(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetDepthWrite(JIX_DS_CONTEXT *ctx, int on);
+void JIX_GLSetDepthFunction(JIX_DS_CONTEXT *ctx, int index);
+void JIX_GLSetColorMask(JIX_DS_CONTEXT *ctx, JIX_ULONG mask);
+void JIX_GLSetViewport(JIX_DS_CONTEXT *ctx, const float *rect);
+void JIX_GLSetScissor(JIX_DS_CONTEXT *ctx, const float *rect);
+void JIX_GLErase(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int clear_depth);
+void JIX_GLLoadMatrix(JIX_DS_CONTEXT *ctx, const float *matrix, int unused);
+
+}  // extern "C"
+
+namespace jix::gl {
+
+// The OpenGL block of a window context, null before its first context.
+inline JIX_GL_EXTENSIONS *extensions_of(JIX_DS_CONTEXT *ctx) {
+  return ctx ? static_cast<JIX_GL_EXTENSIONS *>(reinterpret_cast<JIX_WINDOW_CONTEXT *>(ctx)->backend.gl_extensions)
+             : nullptr;
+}
+inline JIX_WINDOW_CONTEXT *window_of(JIX_DS_CONTEXT *ctx) { return reinterpret_cast<JIX_WINDOW_CONTEXT *>(ctx); }
+
+// Fills the slots the driver implements into table (JIX_GLMakeDeviceTable's
+// step 4; gl_dev.cpp).
+void set_device_slots(JIX_DS_TABLE *table);
+// Fills the driver's rendering-context operations (wingl_dev.cpp).
+void set_wgl_slots(JIX_DS_RC_SLOTS *wgl);
+
+}  // namespace jix::gl

@@ -1,0 +1,166 @@
+// The toolkit's binding: an OpenGL context on the drawing window's OpenGL
+// surface (the QWindow that the native-window layer hands out). It uses the
+// application object of the native-window layer and never makes its own;
+// main thread only.
+// The driver's GL declarations come before the toolkit's.
+#include "wingl_binding.hpp"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWindow>
+
+#include <memory>
+
+// One pass of the window messages (the native-window layer's, in the core).
+int JIX_WinPumpMessages(void);
+
+namespace jix::gl {
+namespace {
+
+QSurfaceFormat format_for(const SurfaceRequest &request) {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);
+  f.setRedBufferSize(8);
+  f.setGreenBufferSize(8);
+  f.setBlueBufferSize(8);
+  f.setAlphaBufferSize(8);
+  f.setDepthBufferSize(24);
+  f.setStencilBufferSize(8);
+  f.setSwapBehavior(request.double_buffer ? QSurfaceFormat::DoubleBuffer : QSurfaceFormat::SingleBuffer);
+  f.setSamples(request.samples > 0 ? request.samples : -1);
+  return f;
+}
+
+class QtBinding final : public Binding {
+ public:
+  bool set_format(void *surface, const SurfaceRequest &request) override {
+    const QSurfaceFormat f = format_for(request);
+    if (!surface) {
+      // The drawing windows made from now on ask for it.
+      QSurfaceFormat::setDefaultFormat(f);
+      return true;
+    }
+    auto *w = static_cast<QWindow *>(surface);
+    if (w->handle()) return false;
+    w->setFormat(f);
+    return true;
+  }
+
+  void *create(void *surface) override {
+    if (!surface || !qGuiApp) return nullptr;
+    auto *w = static_cast<QWindow *>(surface);
+    auto c = std::make_unique<QOpenGLContext>();
+    c->setFormat(w->requestedFormat());
+    if (!c->create()) return nullptr;
+    return c.release();
+  }
+
+  bool make_current(void *surface, void *native) override {
+    auto *w = static_cast<QWindow *>(surface);
+    auto *c = static_cast<QOpenGLContext *>(native);
+    if (!w || !c) return false;
+    if (!w->handle()) w->create();
+    return c->makeCurrent(w);
+  }
+
+  void done_current() override {
+    if (QOpenGLContext *c = QOpenGLContext::currentContext()) c->doneCurrent();
+  }
+
+  void destroy(void *native) override {
+    std::unique_ptr<QOpenGLContext> c(static_cast<QOpenGLContext *>(native));
+    if (c && QOpenGLContext::currentContext() == c.get()) c->doneCurrent();
+  }
+
+  void *proc_address(const char *name) override {
+    QOpenGLContext *c = QOpenGLContext::currentContext();
+    return c ? reinterpret_cast<void *>(c->getProcAddress(name)) : nullptr;
+  }
+
+  GLuint default_framebuffer(void *native) override {
+    auto *c = static_cast<QOpenGLContext *>(native);
+    return c ? c->defaultFramebufferObject() : 0;
+  }
+
+  void swap(void *surface, void *native) override {
+    auto *w = static_cast<QWindow *>(surface);
+    auto *c = static_cast<QOpenGLContext *>(native);
+    if (w && c && w->isExposed()) c->swapBuffers(w);
+  }
+
+  const char *platform_extensions() override {
+    // The X display's GLX extension words, through the context's own
+    // entry points.
+    using QueryString = const char *(*)(void *display, int screen);
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto query = reinterpret_cast<QueryString>(proc_address("glXQueryExtensionsString"));
+    if (!x11 || !query || !x11->display()) return "";
+    const char *words = query(x11->display(), 0);
+    return words ? words : "";
+  }
+
+  void set_swap_interval(void *, void *function, int interval) override {
+    if (!function) return;
+    // glXSwapIntervalMESA takes the interval alone; glXSwapIntervalEXT the
+    // display and drawable as well.
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    QOpenGLContext *c = QOpenGLContext::currentContext();
+    if (function == proc_address("glXSwapIntervalMESA")) {
+      reinterpret_cast<int (*)(unsigned)>(function)(static_cast<unsigned>(interval));
+    } else if (x11 && c && c->surface() && c->surface()->surfaceClass() == QSurface::Window) {
+      auto *w = static_cast<QWindow *>(c->surface());
+      reinterpret_cast<void (*)(void *, unsigned long, int)>(function)(x11->display(), w->winId(), interval);
+    }
+  }
+
+  // The display's renderer answers the search once: later probes, with
+  // the drawing windows up, are not asked again.
+  int probe_samples() override {
+    if (probed_ >= 0) return probed_;
+    if (!qGuiApp) return 0;
+    probed_ = search_samples();
+    return probed_;
+  }
+
+  bool surface_size(void *surface, int *width, int *height) override {
+    auto *w = static_cast<QWindow *>(surface);
+    if (!w) return false;
+    const qreal ratio = w->devicePixelRatio();
+    *width = static_cast<int>(w->width() * ratio);
+    *height = static_cast<int>(w->height() * ratio);
+    return true;
+  }
+
+  void pump() override { JIX_WinPumpMessages(); }
+
+ private:
+  // 8, then 4 samples on a probe surface in place of a hidden window.
+  static int search_samples() {
+    for (int samples : {8, 4}) {
+      SurfaceRequest request;
+      request.samples = samples;
+      QOffscreenSurface probe;
+      probe.setFormat(format_for(request));
+      probe.create();
+      if (!probe.isValid()) return 0;
+      QOpenGLContext c;
+      c.setFormat(probe.requestedFormat());
+      if (c.create() && c.format().samples() >= samples) return samples;
+    }
+    return 0;
+  }
+
+  int probed_ = -1;
+};
+
+}  // namespace
+
+Binding &qt_binding() {
+  static QtBinding b;
+  return b;
+}
+
+}  // namespace jix::gl
