@@ -205,6 +205,13 @@ int32_t CJixVizInteractive::HandleResponse(const char *name) {
   case JIX_VIZ_RESP_WIDGET_CB_ISSUED:
     return CJixVizClient::HandleResponse(name);
   case JIX_VIZ_RESP_READY: {
+    // A server with a command line follows the ready response of its
+    // language's end with response 21, whose exit status goes to the
+    // client: the session keeps reading for it.
+    if (body->ready.exited) {
+      session_->WaitOutputDelivered();
+      return 1;
+    }
     const int32_t result = CJixVizClient::HandleResponse(name);
     if (pending_position_) {
       pending_position_ = 0;

@@ -79,9 +79,12 @@ class JixclReal : public ::testing::Test {
   }
   void TearDown() override {
     if (!t_ || !t_->started()) return;
-    // jixcl is ended from outside: its servers see their client go and end
-    // at once.
-    std::vector<pid_t> left = server_pids(t_->pid());
+    const std::vector<pid_t> left = server_pids(t_->pid());
+    if (!::testing::Test::HasFatalFailure()) {
+      type(":0", "JIX>");
+      type("exit", "JIX>");
+      EXPECT_EQ(t_->wait_exit(), 0) << "EXIT in session 0 ends jixcl" << t_->report();
+    }
     t_.reset();
     for (pid_t pid : left) {
       bool gone = false;

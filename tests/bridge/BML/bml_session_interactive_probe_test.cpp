@@ -291,6 +291,10 @@ TEST_F(InteractiveProbe, PositionsAndCompileErrorsAroundTheReadyResponse) {
 
 TEST_F(InteractiveProbe, EndsOfTheServerAreNotified) {
   with_callback();
+  std::memset(&body().ready, 0, sizeof body().ready);
+  body().ready.exited = 1;
+  EXPECT_EQ(session_->Respond(JIX_VIZ_RESP_READY), 1) << "the exit status follows in response 21";
+  EXPECT_FALSE(record_->Dead());
   body().exit_done.status = 3;
   EXPECT_EQ(session_->Respond(JIX_VIZ_RESP_EXIT_DONE), 1);
   EXPECT_TRUE(record_->exited);

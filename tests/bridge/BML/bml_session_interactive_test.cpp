@@ -480,3 +480,17 @@ TEST_F(Interactive, InProcessAndPlainSessionsRefuseTheInteractiveOperations) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Interactive, ExitInTheServerIsPassedToTheClient) {
+  const int32_t c = start_with_callback();
+  ASSERT_GT(c, 0);
+  EXPECT_NE(run(c, "exit, status=3"), 0) << "the server went away under the statement";
+  const std::vector<int32_t> codes = g_rec.codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), JIX_VIZ_RESP_EXIT_DONE), codes.end());
+  EXPECT_NE(run(c, "print, 1"), 0);
+  EXPECT_EQ(access_error(c), "VIZ server is gone.  Cannot execute command.");
+}
+
+} // namespace
