@@ -386,6 +386,22 @@ TEST_F(Interactive, StackLevelsAndTheirVariables) {
   ASSERT_NE(found, nullptr) << "the main level holds the variable";
   EXPECT_EQ(found->GetNumDims(), 2);
   EXPECT_STREQ(found->GetDisplayPosition(), "0,0") << "no position given: 0 for every dimension";
+  // The display index moves through the record; the server refuses one
+  // outside the array.
+  ASSERT_EQ(bridge().DbgSetDisplayIndex(c, found->GetRecord(), "2,1"), 0) << access_error(c);
+  EXPECT_EQ(bridge().DbgSetDisplayIndex(c, found->GetRecord(), "9,9"), -1);
+  EXPECT_EQ(access_error(c), "Error setting the display index.");
+  ASSERT_EQ(bridge().DbgGetStackInfo(c, &out, -1, 1), 0) << access_error(c);
+  main = static_cast<IBmlDbgStack *>(out)->GetFrameAt(0);
+  ASSERT_NE(main, nullptr);
+  found = nullptr;
+  for (IBmlDbgVarInfo *v = main->GetFirstVar(); v; v = main->GetNextVar())
+    if (strcasecmp(v->GetName(), "top_var") == 0)
+      found = v;
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->GetDisplayPosition(), "2,1");
+  ASSERT_NE(found->GetDisplayValue(), nullptr);
+  EXPECT_NE(std::string(found->GetDisplayValue()).find('6'), std::string::npos) << found->GetDisplayValue();
   // A value changed through its record.
   ASSERT_EQ(run(c, "scalar_var = 3"), 0);
   ASSERT_EQ(bridge().DbgGetStackInfo(c, &out, -1, 1), 0) << access_error(c);
