@@ -493,6 +493,13 @@ TEST_F(Interactive, InProcessAndPlainSessionsRefuseTheInteractiveOperations) {
   int32_t count = 0;
   EXPECT_EQ(bridge().GetChromoIDs(plain, 0, &count), nullptr);
   EXPECT_EQ(last_error(), "JIX Interactive mode only available with VIZ processes.");
+  // An interactive session after the plain one binds its own routines.
+  name_ += "_interactive";
+  const int32_t c = start();
+  ASSERT_GT(c, 0);
+  char **words = bridge().GetChromoIDs(c, 0, &count);
+  EXPECT_NE(words, nullptr) << access_error(c);
+  EXPECT_GT(count, 0);
 }
 
 } // namespace
