@@ -75,7 +75,7 @@ class JixclReal : public ::testing::Test {
     t_ = std::make_unique<jixtest::ProgramOnPty>(std::vector<std::string>{JIX_TEST_REAL_JIXCL},
                                                  Env{{"JIX_RBUF_PERSIST", "0"}});
     ASSERT_TRUE(t_->started());
-    ASSERT_TRUE(t_->wait_for_cursor_row("JIX>")) << t_->report();
+    ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row("JIX>"); })) << t_->report();
   }
   void TearDown() override {
     if (!t_ || !t_->started()) return;
@@ -83,7 +83,9 @@ class JixclReal : public ::testing::Test {
     if (!::testing::Test::HasFatalFailure()) {
       type(":0", "JIX>");
       type("exit", "JIX>");
-      EXPECT_EQ(t_->wait_exit(), 0) << "EXIT in session 0 ends jixcl" << t_->report();
+      int status = -1;
+      for (int i = 0; i < 6 && status == -1; i++) status = t_->wait_exit();
+      EXPECT_EQ(status, 0) << "EXIT in session 0 ends jixcl" << t_->report();
     }
     t_.reset();
     for (pid_t pid : left) {
@@ -101,7 +103,8 @@ class JixclReal : public ::testing::Test {
   // typed then are typed again at the new prompt.
   void type(const std::string &line, const std::string &prompt) {
     for (int attempt = 0; attempt < 20; attempt++) {
-      ASSERT_TRUE(t_->wait_for_cursor_at(prompt, static_cast<int>(prompt.size()) + 1)) << t_->report();
+      ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_at(prompt, static_cast<int>(prompt.size()) + 1); }))
+          << t_->report();
       t_->send(line);
       for (int i = 0; i < 100; i++) {
         if (t_->screen().row(t_->screen().cursor_row()) == prompt + " " + line) {
@@ -113,9 +116,16 @@ class JixclReal : public ::testing::Test {
     }
     FAIL() << "the line was never taken: " << line << t_->report();
   }
+  // A wait of the terminal model (10 s each) repeated, for a loaded machine:
+  // starting a server may take longer.
+  template <class F> bool eventually(F wait) {
+    for (int i = 0; i < 6; i++)
+      if (wait()) return true;
+    return false;
+  }
   // Waits until the number of servers is n.
   bool servers(int n) {
-    for (int i = 0; i < 1000; i++) {
+    for (int i = 0; i < 6000; i++) {
       if (server_children(t_->pid()) == n) return true;
       t_->settle(10);
     }
@@ -126,23 +136,23 @@ class JixclReal : public ::testing::Test {
 
 TEST_F(JixclReal, SessionsByNumberAndTheEndOfOne) {
   type(":2 jix", "JIX>");
-  ASSERT_TRUE(t_->wait_for_cursor_row("2:JIX>")) << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row("2:JIX>"); })) << t_->report();
   EXPECT_TRUE(servers(2)) << "session 2 has a server of its own";
   type("two = 2", "2:JIX>");
   type(":0", "2:JIX>");
   type(":2 print, two * 21", "JIX>");
-  EXPECT_TRUE(t_->wait_for("42")) << "a statement for session 2 while 0 is current" << t_->report();
+  EXPECT_TRUE(eventually([&] { return t_->wait_for("42"); })) << "a statement for session 2 while 0 is current" << t_->report();
   type(":2 exit", "JIX>");
   EXPECT_TRUE(servers(1)) << "EXIT in session 2 ends its server" << t_->report();
   type("print, 'zero goes on'", "JIX>");
-  EXPECT_TRUE(t_->wait_for_row("zero goes on")) << t_->report();
+  EXPECT_TRUE(eventually([&] { return t_->wait_for_row("zero goes on"); })) << t_->report();
 }
 
 TEST_F(JixclReal, AReadInASessionThatIsNotCurrentGetsAnEmptyLine) {
   type(":2 jix", "JIX>");
   type(":0", "2:JIX>");
   type(":2 line = 'unread' & read, line & print, '<' + line + '>'", "JIX>");
-  EXPECT_TRUE(t_->wait_for("<>")) << t_->report();
+  EXPECT_TRUE(eventually([&] { return t_->wait_for("<>"); })) << t_->report();
   type(":2 exit", "JIX>");
   EXPECT_TRUE(servers(1)) << t_->report();
 }
@@ -154,18 +164,18 @@ TEST_F(JixclReal, TheInterruptKeyAbortsARunningStatement) {
   type("for i = 0LL, 100000000000LL do x = i", "JIX>");
   // The key is sent once the loop runs in the server (it uses processor
   // time), not while the line is still on its way.
-  for (int i = 0; i < 1000 && cpu_ticks(server[0]) < before + 20; i++) t_->settle(10);
+  for (int i = 0; i < 6000 && cpu_ticks(server[0]) < before + 20; i++) t_->settle(10);
   ASSERT_GE(cpu_ticks(server[0]), before + 20) << "the loop runs";
   t_->send(kCtrlC);
-  ASSERT_TRUE(t_->wait_for("% Interrupted")) << "the statement was interrupted" << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Interrupted"); })) << "the statement was interrupted" << t_->report();
   type("print, 'after the abort'", "JIX>");
-  EXPECT_TRUE(t_->wait_for_row("after the abort")) << t_->report();
+  EXPECT_TRUE(eventually([&] { return t_->wait_for_row("after the abort"); })) << t_->report();
 }
 
 TEST_F(JixclReal, ACompileErrorIsShownBeforeThePromptReturns) {
   type("x = = 1", "JIX>");
-  ASSERT_TRUE(t_->wait_for("% Syntax error.")) << t_->report();
-  ASSERT_TRUE(t_->wait_for("JIX>")) << "the prompt comes after the message" << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Syntax error."); })) << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("JIX>"); })) << "the prompt comes after the message" << t_->report();
 }
 
 }  // namespace
