@@ -97,22 +97,29 @@ class JixclReal : public ::testing::Test {
       EXPECT_TRUE(gone) << "server " << pid << " was left behind";
     }
   }
-  // Types a line at the prompt and sends it once the editor shows it: a
-  // command that ends after its prompt was drawn takes the line being
-  // edited with it (its output takes the place of the prompt), so keys
-  // typed then are typed again at the new prompt.
+  // Types a line at the prompt and sends it, until jixcl has taken it: a
+  // command that ends, or a session that goes, while a line is edited
+  // interrupts the editor, and keys typed at that moment are lost; then
+  // the line is typed (or its Enter sent) again at the new prompt.
   void type(const std::string &line, const std::string &prompt) {
-    for (int attempt = 0; attempt < 20; attempt++) {
-      ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_at(prompt, static_cast<int>(prompt.size()) + 1); }))
-          << t_->report();
-      t_->send(line);
-      for (int i = 0; i < 100; i++) {
-        if (t_->screen().row(t_->screen().cursor_row()) == prompt + " " + line) {
-          t_->send(kEnter);
-          return;
-        }
-        t_->settle(20);
+    const std::string typed = prompt + " " + line;
+    // A prompt drawn after a notice that lacks its line end shares its row.
+    auto ends = [&](const std::string &text) {
+      const std::string r = t_->screen().row(t_->screen().cursor_row());
+      return r.size() >= text.size() && r.compare(r.size() - text.size(), text.size(), text) == 0;
+    };
+    for (int attempt = 0; attempt < 50; attempt++) {
+      for (int i = 0; i < 3000 && !ends(prompt) && !ends(typed); i++) t_->settle(20);
+      ASSERT_TRUE(ends(prompt) || ends(typed)) << t_->report();
+      if (!ends(typed)) {
+        t_->send(line);
+        for (int i = 0; i < 100 && !ends(typed); i++) t_->settle(20);
+        if (!ends(typed)) continue;
       }
+      const int at = t_->screen().cursor_row();
+      t_->send(kEnter);
+      for (int i = 0; i < 100 && t_->screen().cursor_row() == at && ends(typed); i++) t_->settle(20);
+      if (t_->screen().cursor_row() != at) return;
     }
     FAIL() << "the line was never taken: " << line << t_->report();
   }
