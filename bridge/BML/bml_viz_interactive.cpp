@@ -237,7 +237,10 @@ int32_t CJixVizInteractive::HandleResponse(const char *name) {
     return 2;
   case JIX_VIZ_RESP_EXIT_DONE:
     // The exit status goes to the client, which decides.
+    // No value travels any more: the segment goes first, also for a client
+    // that ends its process on this notification.
     session_->exited = 1;
+    UnmapSegment(session_, 1);
     notify(JIX_VIZ_RESP_EXIT_DONE, body);
     return 1;
   case JIX_VIZ_RESP_READ_IO_LINE:

@@ -86,6 +86,12 @@ class JixclReal : public ::testing::Test {
       int status = -1;
       for (int i = 0; i < 6 && status == -1; i++) status = t_->wait_exit();
       EXPECT_EQ(status, 0) << "EXIT in session 0 ends jixcl" << t_->report();
+      const std::string prefix = "jixgmem._GMEM$" + std::to_string(t_->pid()) + "$";
+      if (DIR *d = opendir("/dev/shm")) {
+        while (dirent *e = readdir(d))
+          EXPECT_NE(std::string(e->d_name).rfind(prefix, 0), 0u) << "a segment was left behind: " << e->d_name;
+        closedir(d);
+      }
     }
     t_.reset();
     for (pid_t pid : left) {
