@@ -65,7 +65,7 @@ public:
   int32_t AnswerReadIOLine(int32_t cookie, const char *line) override;
   int32_t AnswerReadProgramLine(int32_t cookie, const char *line) override;
   int32_t AnswerModalMessage(int32_t cookie) override;
-  int32_t DbgUpdateBreakpoints(int32_t cookie, const char *file, const JIX_VIZ_BREAKPOINT *breakpoints, int32_t count,
+  int32_t DbgUpdateBreakpoints(int32_t cookie, const char *file, const BmlDbgBreakpoint *breakpoints, int32_t count,
                                int32_t replace) override;
   int32_t DbgGetStackInfo(int32_t cookie, void **stack, int32_t max_levels, int32_t all) override;
   int32_t DbgGetVarInfoSysv(int32_t cookie, void **list, int32_t all) override;

@@ -1,6 +1,8 @@
 // Session configuration.
 #include "bml_config.hpp"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "bml_locate.hpp"
@@ -125,7 +127,8 @@ int ParseOptions(CBmlConfig &c, const JIX_BML_OPTIONS *o) {
     if (!c.server_dir_given.on()) {
       char dir[1024] = {};
       if (JIX_BridgeFindCoreDirAnyBits(0, dir, sizeof dir)) {
-        copy_text(c.server_dir, sizeof c.server_dir, dir);
+        // The server program sits one folder above the core.
+        copy_text(c.server_dir, sizeof c.server_dir, DistributionProgramDir(dir, kServerProgram).c_str());
         set(c.server_dir_given, 1);
       } else if (c.client_dir_given.on() && c.client_dir[0]) {
         copy_text(c.server_dir, sizeof c.server_dir, c.client_dir);
@@ -136,6 +139,19 @@ int ParseOptions(CBmlConfig &c, const JIX_BML_OPTIONS *o) {
   }
   c.valid = 1;
   return 1;
+}
+
+std::string DistributionProgramDir(const std::string &core_dir, const char *file) {
+  std::string parent = core_dir;
+  while (parent.size() > 1 && parent.back() == '/')
+    parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  if (slash == std::string::npos)
+    return core_dir;
+  parent.resize(slash + 1);
+  struct stat st{};
+  const std::string path = parent + file;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parent : core_dir;
 }
 
 void CopyConfig(const CBmlConfig &source, CBmlConfig &destination) {

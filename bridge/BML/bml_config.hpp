@@ -49,6 +49,14 @@ struct CBmlConfig {
   bool restricts_types() const { return all_types.on() && all_types.value == 0; }
 };
 
+// The out-of-process server program.
+constexpr const char *kServerProgram = "jix_opserver";
+
+// The folder of a program or library that the distribution keeps beside the
+// programs, one folder above the core: that folder when the file is there,
+// else the core's folder.
+std::string DistributionProgramDir(const std::string &core_dir, const char *file);
+
 int ParseOptions(CBmlConfig &config, const JIX_BML_OPTIONS *options);
 void CopyConfig(const CBmlConfig &source, CBmlConfig &destination);
 void ResetConfig(CBmlConfig &config);

@@ -176,7 +176,7 @@ BML_FORWARD(AnswerReadIOLine, (int32_t cookie, const char *line), (line))
 BML_FORWARD(AnswerReadProgramLine, (int32_t cookie, const char *line), (line))
 BML_FORWARD(AnswerModalMessage, (int32_t cookie), ())
 BML_FORWARD(DbgUpdateBreakpoints,
-            (int32_t cookie, const char *file, const JIX_VIZ_BREAKPOINT *breakpoints, int32_t count, int32_t replace),
+            (int32_t cookie, const char *file, const BmlDbgBreakpoint *breakpoints, int32_t count, int32_t replace),
             (file, breakpoints, count, replace))
 BML_FORWARD(DbgGetStackInfo, (int32_t cookie, void **stack, int32_t max_levels, int32_t all), (stack, max_levels, all))
 BML_FORWARD(DbgGetVarInfoSysv, (int32_t cookie, void **list, int32_t all), (list, all))

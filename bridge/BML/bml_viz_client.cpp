@@ -124,11 +124,7 @@ int32_t CJixVizClient::Initialize(const char *session, CBmlConfig *config) {
       } else if (JIX_BridgeFindCoreDir(found, sizeof found, "JixDir", kCoreFile)) {
         // The distribution keeps the client library and the server beside
         // the programs, one folder above the core.
-        std::string parent = found;
-        while (!parent.empty() && parent.back() == '/')
-          parent.pop_back();
-        parent = parent.substr(0, parent.rfind('/') + 1);
-        dir = file_exists(parent + file) ? parent : std::string(found);
+        dir = DistributionProgramDir(found, file.c_str());
       } else {
         dir = found;
       }
@@ -294,10 +290,21 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
     return 0;
   }
   if (!server_dir_.empty()) {
-    // The server registers the shared-memory module found beside it.
+    // The server registers the shared-memory module found beside it, or in
+    // the core's folder below it where the distribution keeps the modules
+    // (the core also finds that one by itself: a missing file is not
+    // registered, which would print an error into the session).
+    std::string dir = server_dir_;
+    if (dir.back() != '/')
+      dir.push_back('/');
+    std::string module = dir;
+    module.append("jix_gmem.dlm");
+    if (!file_exists(module)) {
+      module = dir;
+      module.append(kArchDir).append("/jix_gmem.dlm");
+    }
     char statement[1056];
-    const char *separator = server_dir_.back() == '/' ? "" : "/";
-    if (build(statement, "dlm_register, '%s%sjix_gmem.dlm' & message, /reset", server_dir_.c_str(), separator))
+    if (file_exists(module) && build(statement, "dlm_register, '%s' & message, /reset", module.c_str()))
       run(statement);
   }
   if ((host_init_.options & kServerHostOptions) == kServerHostOptions)
@@ -491,13 +498,19 @@ int32_t CJixVizClient::ReportVizError(const char *text) {
     return -1;
   if (session_->reader_stop)
     return 0;
-  const VizRoutines &r = viz_routines();
   session_->LockResponse();
   session_->LockState();
+  const int32_t code = report_error_record(session_->viz_error, text);
+  session_->UnlockState();
+  session_->UnlockResponse();
+  return code;
+}
+
+int32_t CJixVizClient::report_error_record(const JIX_VIZ_ERROR &e, const char *text) {
+  const VizRoutines &r = viz_routines();
   int32_t code = -1;
   std::string message = text ? text : "";
   if (!abort_mode()) {
-    const JIX_VIZ_ERROR &e = session_->viz_error;
     if (e.kind != JIX_VIZ_SYSERR_NONE) {
       char buffer[1024] = {};
       if (r.GetSyserrorString(&e, buffer, sizeof buffer))
@@ -512,8 +525,6 @@ int32_t CJixVizClient::ReportVizError(const char *text) {
   if (code > 0)
     code = -code;
   fail(code, message);
-  session_->UnlockState();
-  session_->UnlockResponse();
   return code;
 }
 

@@ -103,8 +103,11 @@ public:
   // The pool of the process (null while no object exists).
   static CBmlVizSessionPool *Pool();
 
-private:
+protected:
   void fail(int32_t code, const std::string &text);
+  // Reports a VIZ error record as ReportVizError does, taking no lock of the
+  // record (for the answers, which run while the response reader reads).
+  int32_t report_error_record(const JIX_VIZ_ERROR &e, const char *text);
   bool abort_mode() const;
   int32_t run(const char *statement) { return Execute(statement); }
   JIX_VARIABLE *keep_copy(const JIX_VARIABLE &value);

@@ -28,7 +28,8 @@ CBmlVizSession::CBmlVizSession(uint32_t temporary_flag) : temporary(temporary_fl
   segment_ = std::make_unique<CBmlGmemSegment>();
   body = std::make_unique<JIX_VIZ_RESPONSE_BODY>();
   if (!output_started_signal.Create() || !output_seen_signal.Create() || !reader_go_signal.Create() ||
-      !response_ready_signal.Create() || !state_lock.Create() || !response_lock.Create())
+      !response_started_signal.Create() || !response_ready_signal.Create() || !state_lock.Create() ||
+      !response_lock.Create())
     throw std::bad_alloc();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -104,7 +105,7 @@ int CBmlVizSession::StartReaders(const char *session_name, bool with_output_read
     return 0;
   }
   response_started_ = 1;
-  if (reader_go_signal.Wait(kStartWait) != 1) {
+  if (response_started_signal.Wait(kStartWait) != 1) {
     Shutdown();
     return 0;
   }
@@ -146,7 +147,9 @@ void CBmlVizSession::response_loop() {
     reader_running = 0;
     return;
   }
-  reader_go_signal.Signal();
+  // A signal of its own: a first response handed over at once resets the
+  // go signal, which would swallow a start told through it.
+  response_started_signal.Signal();
   bool broken = false;
   while (!reader_stop && !Dead()) {
     JIX_VIZ_HANDLE *h = handle;

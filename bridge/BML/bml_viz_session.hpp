@@ -133,7 +133,7 @@ public:
   std::unique_ptr<JIX_VIZ_RESPONSE_BODY> body;
   std::atomic<uint32_t> waiter{0}, reader_running{0}, reader_stop{0};
   CThreadObject response_thread;
-  CThreadSyncObject reader_go_signal, response_ready_signal;
+  CThreadSyncObject reader_go_signal, response_ready_signal, response_started_signal;
   CBmlLock state_lock, response_lock;
   VizReaderRoutines routines;
   // Held while an access object starts the record's server.

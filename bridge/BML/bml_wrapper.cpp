@@ -11,7 +11,7 @@
 
 #include "bml.hpp"
 #include "bml_inproc.hpp"
-#include "bml_viz_client.hpp"
+#include "bml_viz_interactive.hpp"
 
 namespace bml {
 
@@ -125,10 +125,6 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
   std::unique_ptr<CBmlConfig> config;
   try {
     w->transaction = std::make_unique<CBmlTransaction>();
-    if (w->in_process == 1)
-      w->access = std::make_unique<CJixInProc>();
-    else
-      w->access = std::make_unique<CJixVizClient>(); // interactive sessions come with the out-of-process access
     config = std::make_unique<CBmlConfig>();
   } catch (...) {
     SetLastError(-1, kMsgWrapperInfo);
@@ -139,6 +135,22 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
       CopyConfig(*default_config_, *config);
   } else if (!ParseOptions(*config, options)) {
     SetLastError(-1, config->error);
+    return 0;
+  }
+  try {
+    w->interactive_access = nullptr;
+    if (w->in_process == 1) {
+      w->access = std::make_unique<CJixInProc>();
+    } else if (config->control == 4) {
+      // The console front end's session: both interfaces of one object.
+      CJixInteractiveAccess *interface = nullptr;
+      w->access = std::make_unique<CJixVizInteractive>(&interface);
+      w->interactive_access = interface;
+    } else {
+      w->access = std::make_unique<CJixVizClient>();
+    }
+  } catch (...) {
+    SetLastError(-1, kMsgWrapperInfo);
     return 0;
   }
   w->access->SetOptions(std::move(config));

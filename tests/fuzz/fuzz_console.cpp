@@ -53,7 +53,7 @@ class Bridge final : public IJIXInteractive {
   int32_t AnswerReadIOLine(int32_t, const char *) override { return 0; }
   int32_t AnswerReadProgramLine(int32_t, const char *) override { return 0; }
   int32_t AnswerModalMessage(int32_t) override { return 0; }
-  int32_t DbgUpdateBreakpoints(int32_t, const char *, const JIX_VIZ_BREAKPOINT *, int32_t, int32_t) override { return 0; }
+  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override { return 0; }
   int32_t DbgGetStackInfo(int32_t, void **, int32_t, int32_t) override { return 0; }
   int32_t DbgGetVarInfoSysv(int32_t, void **, int32_t) override { return 0; }
   int32_t DbgGetVarInfoHeap(int32_t, void **, int32_t) override { return 0; }

@@ -1,4 +1,8 @@
 // Session configuration from the client's options record.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -104,6 +108,31 @@ TEST_F(BmlConfig, ResultingOptions) {
   EXPECT_TRUE(interactive.exec_mode.on() && interactive.exec_mode.value == 1);
   EXPECT_STREQ(interactive.server_dir, "/core/64") << "the 64-bit directory becomes the server directory";
   ::unsetenv("JIX_BML_JIXDIR64");
+
+  // In the distribution the server program sits one folder above the core.
+  {
+    char tmpl[] = "/tmp/jix_cfg_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string top = tmpl;
+    const std::string core = top + "/bin.x86_64";
+    ASSERT_EQ(::mkdir(core.c_str(), 0755), 0);
+    ::setenv("JIX_BML_JIXDIR64", core.c_str(), 1);
+    for (int32_t control : {2, 4}) {
+      o.control = control;
+      bml::CBmlConfig without;
+      ASSERT_EQ(bml::ParseOptions(without, &o), 1);
+      EXPECT_EQ(std::string(without.server_dir), core) << "no server program above the core: the core's folder";
+      const std::string program = top + "/jix_opserver";
+      std::fclose(std::fopen(program.c_str(), "w"));
+      bml::CBmlConfig with;
+      ASSERT_EQ(bml::ParseOptions(with, &o), 1);
+      EXPECT_EQ(std::string(with.server_dir), top + "/") << "control " << control << ": the server's folder";
+      std::remove(program.c_str());
+    }
+    ::unsetenv("JIX_BML_JIXDIR64");
+    ::rmdir(core.c_str());
+    ::rmdir(top.c_str());
+  }
 
   o.flags = JIX_BML_OPT_CONTROL | JIX_BML_OPT_CLIENT_DIR;
   o.client_dir = "/client";

@@ -311,7 +311,7 @@ class FakeInteractive final : public IJIXInteractive {
     Log("AnswerModalMessage %d", cookie);
     return 0;
   }
-  int32_t DbgUpdateBreakpoints(int32_t, const char *, const JIX_VIZ_BREAKPOINT *, int32_t, int32_t) override { return -1; }
+  int32_t DbgUpdateBreakpoints(int32_t, const char *, const BmlDbgBreakpoint *, int32_t, int32_t) override { return -1; }
   int32_t DbgGetStackInfo(int32_t, void **, int32_t, int32_t) override { return -1; }
   int32_t DbgGetVarInfoSysv(int32_t, void **, int32_t) override { return -1; }
   int32_t DbgGetVarInfoHeap(int32_t, void **, int32_t) override { return -1; }

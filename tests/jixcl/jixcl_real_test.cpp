@@ -1,0 +1,194 @@
+// The console front end as built, on a pseudo-terminal, against the real
+// bridge layer and jix_opserver: sessions started and ended by name,
+// statements sent to a session that is not current, a read in such a
+// session, the interrupt key during a statement, and a compile error shown
+// before the prompt comes back.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <thread>
+#include <vector>
+#include <string>
+
+#include "jixcl_run.hpp"
+#include "support/pty.hpp"
+
+namespace {
+
+using namespace jixcltest;
+
+const std::string kEnter = "\r", kCtrlC = "\x03";
+
+// The servers a process has started and not reaped.
+std::vector<pid_t> server_pids(pid_t parent) {
+  std::vector<pid_t> out;
+  DIR *d = opendir("/proc");
+  if (!d) return out;
+  while (dirent *e = readdir(d)) {
+    const int pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid);
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == "jix_opserver") out.push_back(pid);
+  }
+  closedir(d);
+  return out;
+}
+int server_children(pid_t parent) { return static_cast<int>(server_pids(parent).size()); }
+// The processor time a process has used, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  long utime = 0;
+  for (int i = 3; i <= 14 && rest >> field; i++)
+    if (i == 14) utime = std::atol(field.c_str());
+  return utime;
+}
+bool zombie(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
+}
+
+class JixclReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The servers keep no history file of the user's.
+    t_ = std::make_unique<jixtest::ProgramOnPty>(std::vector<std::string>{JIX_TEST_REAL_JIXCL},
+                                                 Env{{"JIX_RBUF_PERSIST", "0"}});
+    ASSERT_TRUE(t_->started());
+    ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row("JIX>"); })) << t_->report();
+  }
+  void TearDown() override {
+    if (!t_ || !t_->started()) return;
+    const std::vector<pid_t> left = server_pids(t_->pid());
+    if (!::testing::Test::HasFatalFailure()) {
+      type(":0", "JIX>");
+      type("exit", "JIX>");
+      int status = -1;
+      for (int i = 0; i < 6 && status == -1; i++) status = t_->wait_exit();
+      EXPECT_EQ(status, 0) << "EXIT in session 0 ends jixcl" << t_->report();
+      const std::string prefix = "jixgmem._GMEM$" + std::to_string(t_->pid()) + "$";
+      if (DIR *d = opendir("/dev/shm")) {
+        while (dirent *e = readdir(d))
+          EXPECT_NE(std::string(e->d_name).rfind(prefix, 0), 0u) << "a segment was left behind: " << e->d_name;
+        closedir(d);
+      }
+    }
+    t_.reset();
+    for (pid_t pid : left) {
+      bool gone = false;
+      for (int i = 0; i < 1000 && !gone; i++) {
+        gone = kill(pid, 0) != 0 || zombie(pid);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(gone) << "server " << pid << " was left behind";
+    }
+  }
+  // Types a line at the prompt and sends it, until jixcl has taken it: a
+  // command that ends, or a session that goes, while a line is edited
+  // interrupts the editor, and keys typed at that moment are lost; then
+  // the line is typed (or its Enter sent) again at the new prompt.
+  void type(const std::string &line, const std::string &prompt) {
+    const std::string typed = prompt + " " + line;
+    // A prompt drawn after a notice that lacks its line end shares its row.
+    auto ends = [&](const std::string &text) {
+      const std::string r = t_->screen().row(t_->screen().cursor_row());
+      return r.size() >= text.size() && r.compare(r.size() - text.size(), text.size(), text) == 0;
+    };
+    for (int attempt = 0; attempt < 50; attempt++) {
+      for (int i = 0; i < 3000 && !ends(prompt) && !ends(typed); i++) t_->settle(20);
+      ASSERT_TRUE(ends(prompt) || ends(typed)) << t_->report();
+      if (!ends(typed)) {
+        t_->send(line);
+        for (int i = 0; i < 100 && !ends(typed); i++) t_->settle(20);
+        if (!ends(typed)) continue;
+      }
+      const int at = t_->screen().cursor_row();
+      t_->send(kEnter);
+      for (int i = 0; i < 100 && t_->screen().cursor_row() == at && ends(typed); i++) t_->settle(20);
+      if (t_->screen().cursor_row() != at) return;
+    }
+    FAIL() << "the line was never taken: " << line << t_->report();
+  }
+  // A wait of the terminal model (10 s each) repeated, for a loaded machine:
+  // starting a server may take longer.
+  template <class F> bool eventually(F wait) {
+    for (int i = 0; i < 6; i++)
+      if (wait()) return true;
+    return false;
+  }
+  // Waits until the number of servers is n.
+  bool servers(int n) {
+    for (int i = 0; i < 6000; i++) {
+      if (server_children(t_->pid()) == n) return true;
+      t_->settle(10);
+    }
+    return false;
+  }
+  std::unique_ptr<jixtest::ProgramOnPty> t_;
+};
+
+TEST_F(JixclReal, SessionsByNumberAndTheEndOfOne) {
+  type(":2 jix", "JIX>");
+  ASSERT_TRUE(eventually([&] { return t_->wait_for_cursor_row("2:JIX>"); })) << t_->report();
+  EXPECT_TRUE(servers(2)) << "session 2 has a server of its own";
+  type("two = 2", "2:JIX>");
+  type(":0", "2:JIX>");
+  type(":2 print, two * 21", "JIX>");
+  EXPECT_TRUE(eventually([&] { return t_->wait_for("42"); })) << "a statement for session 2 while 0 is current" << t_->report();
+  type(":2 exit", "JIX>");
+  EXPECT_TRUE(servers(1)) << "EXIT in session 2 ends its server" << t_->report();
+  type("print, 'zero goes on'", "JIX>");
+  EXPECT_TRUE(eventually([&] { return t_->wait_for_row("zero goes on"); })) << t_->report();
+}
+
+TEST_F(JixclReal, AReadInASessionThatIsNotCurrentGetsAnEmptyLine) {
+  type(":2 jix", "JIX>");
+  type(":0", "2:JIX>");
+  type(":2 line = 'unread' & read, line & print, '<' + line + '>'", "JIX>");
+  EXPECT_TRUE(eventually([&] { return t_->wait_for("<>"); })) << t_->report();
+  type(":2 exit", "JIX>");
+  EXPECT_TRUE(servers(1)) << t_->report();
+}
+
+TEST_F(JixclReal, TheInterruptKeyAbortsARunningStatement) {
+  const std::vector<pid_t> server = server_pids(t_->pid());
+  ASSERT_EQ(server.size(), 1u);
+  const long before = cpu_ticks(server[0]);
+  type("for i = 0LL, 100000000000LL do x = i", "JIX>");
+  // The key is sent once the loop runs in the server (it uses processor
+  // time), not while the line is still on its way.
+  for (int i = 0; i < 6000 && cpu_ticks(server[0]) < before + 20; i++) t_->settle(10);
+  ASSERT_GE(cpu_ticks(server[0]), before + 20) << "the loop runs";
+  t_->send(kCtrlC);
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Interrupted"); })) << "the statement was interrupted" << t_->report();
+  type("print, 'after the abort'", "JIX>");
+  EXPECT_TRUE(eventually([&] { return t_->wait_for_row("after the abort"); })) << t_->report();
+}
+
+TEST_F(JixclReal, ACompileErrorIsShownBeforeThePromptReturns) {
+  type("x = = 1", "JIX>");
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("% Syntax error."); })) << t_->report();
+  ASSERT_TRUE(eventually([&] { return t_->wait_for("JIX>"); })) << "the prompt comes after the message" << t_->report();
+}
+
+}  // namespace
