@@ -236,6 +236,7 @@ std::span<const RoutineTable> core_routine_tables() {
       dest_routine_table(),
       buffer_routine_table(),
       clipboard_routine_table(),
+      vrml_routine_table(),
       widget_routine_table(),
       window_routine_table(),
   };

@@ -43,7 +43,7 @@ const DsSlot kDefaults[JIX_DS_SLOT_COUNT] = {JIX_DS_SLOT_LIST(DS_SLOT_DEFAULT_)}
 // pair looks for its loadable module.
 const JIX_DS_DRIVER kDrivers[kDsDriverCount + 1] = {
     {"PRINTER", nullptr},         {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
-    {"BUFFER", JIX_BufferDSInit}, {"VRML", nullptr},            {nullptr, nullptr},
+    {"BUFFER", JIX_BufferDSInit}, {"VRML", VRMLD_Init},           {nullptr, nullptr},
 };
 
 // A driver whose absence is the ordinary case, left out without a word: the
