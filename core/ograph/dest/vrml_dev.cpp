@@ -170,6 +170,7 @@ JIX_DS_TABLE *VRMLD_Init(JIX_DS_TABLE *base, const JIX_DS_DRIVER *) {
   s.CreatePolygon = VRMLD_CreatePolygon;
   s.DestroyPolygon = VRMLD_DestroyPolygon;
   s.DrawPolygon = VRMLD_DrawPolygon;
+  vrml_install_image_slots(&s);
   g_table = t;
   return &t->table;
 }
@@ -295,26 +296,29 @@ void VRMLD_SetDeviceInfo(JIX_DS_CONTEXT *ctx, int key, void *value) {
   if (key == 256) vrml_of(ctx)->out = static_cast<FILE *>(value);
 }
 
-int VRMLD_BeginRender(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
+int VRMLD_BeginRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
   set4(v->colour, 1, 1, 1, 1);
   set4(v->background, 1, 1, 1, 1);
   g_state.level = 0;
   g_state.groups[0] = 0;
   g_state.def_counter = -1;
+  // A draw that never reached its end leaves its glyphs behind.
+  VRMLD_GlyphCacheFree(action, errstate);
   v->tex_pixels = nullptr;
   v->tex_owned = 0;
   ctx->shininess = 25.0f;
   return 1;
 }
 
-int VRMLD_EndRender(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
+int VRMLD_EndRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
   for (int level = g_state.level; level >= 0; --level) close_groups(v->out, level);
   g_state.level = 0;
   if (v->tex_owned && v->tex_pixels) JIX_MemFree(v->tex_pixels, "VRML texture", MSG_RET);
   v->tex_pixels = nullptr;
   v->tex_owned = 0;
+  VRMLD_GlyphCacheFree(action, errstate);
   return 1;
 }
 

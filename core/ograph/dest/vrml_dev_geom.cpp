@@ -488,6 +488,7 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
     TempList list(static_cast<size_t>(r->conn_length) + 4, action, errstate);
     if (!list.ok()) return;
     std::fputs("Shape {\n\tappearance Appearance {\n", out);
+    if (v->tex_pixels) VRMLD_WritePixelTexture(ctx);
     const float *c = v->colour;
     if (!v->lighting) {
       if (!has_v)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/statements.hpp"
 
@@ -156,6 +157,73 @@ TEST_F(VrmlDest, FailingDrawsLeaveNoUnit) {
   expect_readable(path);
   // Every unit of GET_LUN is still free.
   EXPECT_EQ(code_of("for i = 0, 28 do get_lun, u"), 0);
+}
+
+// The DEF and USE lines of a file, in order.
+std::vector<std::string> def_use_lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("DEF JIXdef_") != std::string::npos || line.find("USE JIXdef_") != std::string::npos)
+      out.push_back(line);
+  return out;
+}
+
+TEST_F(VrmlDest, RepeatedGlyphsAreDefinedOnce) {
+  const std::string path = file("text.wrl");
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+       "v = obj_new('JIXgrView')\n"
+       "m = obj_new('JIXgrModel')\n"
+       "m->add, obj_new('JIXgrText', 'oo', FONT=obj_new('JIXgrFont', 'Helvetica'), RENDER_METHOD=1)\n"
+       "v->add, m\n"
+       "o->draw, v\n");
+  std::string text = slurp(path);
+  EXPECT_EQ(def_use_lines(text),
+            (std::vector<std::string>{"\tgeometry  DEF JIXdef_000000 IndexedFaceSet {", "\tgeometry  USE JIXdef_000000"}))
+      << text;
+  expect_readable(path);
+  // A second draw numbers from 0 again.
+  exec("o->draw, v\n");
+  EXPECT_EQ(slurp(path), text);
+  // In a view that moves its vertices itself each glyph is written whole.
+  exec("v->setproperty, DOUBLE=1\no->draw, v\n");
+  text = slurp(path);
+  EXPECT_EQ(def_use_lines(text), (std::vector<std::string>{"\tgeometry  DEF JIXdef_000000 IndexedFaceSet {",
+                                                           "\tgeometry  DEF JIXdef_000001 IndexedFaceSet {"}))
+      << text;
+  EXPECT_EQ(text.find("Transform {"), std::string::npos) << text;
+  expect_readable(path);
+}
+
+TEST_F(VrmlDest, VectorTextIsLines) {
+  const std::string path = file("hershey.wrl");
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+       "v = obj_new('JIXgrView')\n"
+       "m = obj_new('JIXgrModel')\n"
+       "m->add, obj_new('JIXgrText', 'AB', FONT=obj_new('JIXgrFont', 'Hershey*3'))\n"
+       "v->add, m\n"
+       "o->draw, v\n");
+  const std::string text = slurp(path);
+  size_t sets = 0;
+  for (size_t p = text.find("IndexedLineSet"); p != std::string::npos; p = text.find("IndexedLineSet", p + 1)) ++sets;
+  EXPECT_EQ(sets, 2u) << text;
+  EXPECT_NE(text.find("\t\tcolorPerVertex FALSE\n\t\tcoord Coordinate {\n"), std::string::npos) << text;
+  expect_readable(path);
+}
+
+TEST_F(VrmlDest, DeviceTextIsATexturedMesh) {
+  const std::string path = file("device.wrl");
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "')\n"
+       "v = obj_new('JIXgrView')\n"
+       "m = obj_new('JIXgrModel')\n"
+       "m->add, obj_new('JIXgrText', 'Hi', FONT=obj_new('JIXgrFont', 'Helvetica'))\n"
+       "v->add, m\n"
+       "o->draw, v\n");
+  const std::string text = slurp(path);
+  EXPECT_NE(text.find("\t\ttexture PixelTexture {\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tgeometry IndexedFaceSet {\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\ttexCoord TextureCoordinate {\n"), std::string::npos) << text;
+  expect_readable(path);
 }
 
 TEST_F(VrmlDest, EmptyFileNameIsRefused) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <array>
 #include <random>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "ograph/dest/vrml_dev.hpp"
+#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -353,6 +356,179 @@ TEST_F(VrmlDriver, DefAndUseNames) {
   table_->EndRender(ctx_, MSG_RET, nullptr);
   table_->BeginRender(ctx_, MSG_RET, nullptr);
   EXPECT_STREQ(VRMLD_MakeDefName(), "DEF JIXdef_000000");
+}
+
+// ---- Images and textures ------------------------------------------------------------
+
+// An image descriptor of bytes, pixel interleaved.
+JIX_GR_IMAGE_DESC image_desc(UCHAR *data, int w, int h, int channels) {
+  JIX_GR_IMAGE_DESC d{};
+  d.data = data;
+  d.width = w;
+  d.height = h;
+  d.channels = channels;
+  d.row_length = w * channels;
+  d.data_type = JIX_TYP_BYTE;
+  return d;
+}
+
+TEST_F(VrmlDriver, PixelTextures) {
+  struct Case {
+    const char *name;
+    std::vector<UCHAR> pixels;
+    int w, h, channels;
+    float alpha;
+    const char *text;
+  } cases[] = {
+      {"2 x 1 RGB", {255, 0, 0, 0, 255, 16}, 2, 1, 3, 1.0f,
+       "\t\ttexture PixelTexture {\n\t\t\timage 2 1 3\n 0xFF0000 0x00FF10\n\t\t}\n"},
+      {"alpha times the current alpha", {1, 2, 3, 200}, 1, 1, 4, 0.5f,
+       "\t\ttexture PixelTexture {\n\t\t\timage 1 1 4\n 0x01020364\n\t\t}\n"},
+      {"grey and alpha", {7, 255}, 1, 1, 2, 0.5f, "\t\ttexture PixelTexture {\n\t\t\timage 1 1 2\n 0x0780\n\t\t}\n"},
+  };
+  for (Case &c : cases) {
+    JIX_GR_IMAGE_DESC d = image_desc(c.pixels.data(), c.w, c.h, c.channels);
+    void *img = table_->CreateImage(ctx_, &d, nullptr, nullptr, MSG_RET, nullptr);
+    ASSERT_NE(img, nullptr) << c.name;
+    ctx_->alpha = c.alpha;
+    const float corners[6] = {0, 0, 0, 1, 1, 0};
+    const size_t at = mark();
+    table_->DrawImage(ctx_, img, corners, nullptr, nullptr);
+    const std::string shape = since(at);
+    EXPECT_NE(shape.find(c.text), std::string::npos) << c.name << "\n" << shape;
+    EXPECT_NE(shape.find("\t\t\t1.000000 1.000000 0.000000\n"), std::string::npos) << shape;
+    table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  }
+  // 20 RGB pixels of 9 characters: the line breaks once the count passes 70.
+  std::vector<UCHAR> row(60, 0xAB);
+  JIX_GR_IMAGE_DESC d = image_desc(row.data(), 20, 1, 3);
+  void *img = table_->CreateImage(ctx_, &d, nullptr, nullptr, MSG_RET, nullptr);
+  const float corners[6] = {0, 0, 0, 1, 1, 0};
+  const size_t at = mark();
+  table_->DrawImage(ctx_, img, corners, nullptr, nullptr);
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += " 0xABABAB";
+  EXPECT_NE(since(at).find("\t\t\timage 20 1 3\n" + eight + "\n" + eight + "\n 0xABABAB 0xABABAB 0xABABAB 0xABABAB\n"),
+            std::string::npos)
+      << since(at);
+  table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  expect_readable();
+}
+
+TEST_F(VrmlDriver, ImagesFlipAndRefuse) {
+  // Three rows, top first: the flip keeps the middle row.
+  UCHAR rows[] = {1, 2, 3};
+  JIX_GR_IMAGE_DESC d = image_desc(rows, 1, 3, 1);
+  JIX_LONG opts[JIX_GR_IMAGE_OPT_COUNT] = {};
+  opts[JIX_GR_IMAGE_OPT_ORDER] = 1;
+  auto *img = static_cast<JIX_VRML_IMAGE *>(table_->CreateImage(ctx_, &d, nullptr, opts, MSG_RET, nullptr));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->pixels[0], 3);
+  EXPECT_EQ(img->pixels[1], 2);
+  EXPECT_EQ(img->pixels[2], 1);
+  table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  // A line-interleaved image is packed pixel after pixel.
+  UCHAR planes[] = {10, 11, 20, 21, 30, 31};  // one row of two pixels: its reds, greens, blues
+  JIX_GR_IMAGE_DESC li = image_desc(planes, 2, 1, 3);
+  li.interleave = 1;
+  li.row_length = 2;
+  img = static_cast<JIX_VRML_IMAGE *>(table_->CreateImage(ctx_, &li, nullptr, nullptr, MSG_RET, nullptr));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(std::vector<UCHAR>(img->pixels, img->pixels + 6), (std::vector<UCHAR>{10, 20, 30, 11, 21, 31}));
+  table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  struct Case {
+    const char *name;
+    int tiling;
+    JIX_LONG type;
+    int code;
+  } cases[] = {{"tiled", 1, JIX_TYP_BYTE, -848}, {"float data", 0, JIX_TYP_FLOAT, -854}};
+  for (const Case &c : cases) {
+    JIX_GR_IMAGE_DESC bad = image_desc(rows, 1, 3, 1);
+    bad.data_type = c.type;
+    JIX_LONG o[JIX_GR_IMAGE_OPT_COUNT] = {};
+    o[JIX_GR_IMAGE_OPT_TILING] = c.tiling;
+    JIX_ERRSTATE es{};
+    EXPECT_EQ(table_->CreateImage(ctx_, &bad, nullptr, o, MSG_SUPPRESS, &es), nullptr) << c.name;
+    EXPECT_EQ(es.global_code, c.code) << c.name;
+  }
+}
+
+TEST_F(VrmlDriver, HandedOverPixelsAreFreedOnce) {
+  for (int tiling : {0, 1}) {
+    auto *data = static_cast<UCHAR *>(JIX_MemAllocErrstate(12, "image data", MSG_RET, nullptr));
+    std::memset(data, 7, 12);
+    JIX_GR_IMAGE_DESC d = image_desc(data, 2, 2, 3);
+    JIX_LONG opts[JIX_GR_IMAGE_OPT_COUNT] = {};
+    opts[JIX_GR_IMAGE_OPT_HANDOVER] = 1;
+    opts[JIX_GR_IMAGE_OPT_TILING] = tiling;
+    JIX_ERRSTATE es{};
+    auto *img = static_cast<JIX_VRML_IMAGE *>(table_->CreateImage(ctx_, &d, nullptr, opts, MSG_SUPPRESS, &es));
+    // The slot freed the buffer it was given (the sanitizers see a leak or
+    // a second free); its copy stays.
+    EXPECT_EQ(d.data, nullptr);
+    if (tiling) {
+      EXPECT_EQ(img, nullptr);
+      continue;
+    }
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->pixels[11], 7);
+    table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  }
+}
+
+TEST_F(VrmlDriver, IndexedImageWithoutTableWritesNothing) {
+  UCHAR idx[] = {0, 1};
+  JIX_GR_IMAGE_DESC d = image_desc(idx, 2, 1, 1);
+  d.format = 1;
+  void *img = table_->CreateImage(ctx_, &d, nullptr, nullptr, MSG_RET, nullptr);
+  ASSERT_NE(img, nullptr);
+  // A palette that does not exist: the lookup table cannot be read.
+  ctx_->palette = 987654;
+  JIX_GR_DRAW_IMAGE_ARGS args{};
+  args.action = MSG_SUPPRESS;
+  const float corners[6] = {0, 0, 0, 1, 1, 0};
+  JIX_ERRSTATE es{};
+  size_t at = mark();
+  table_->DrawImage(ctx_, img, corners, &args, &es);
+  EXPECT_EQ(since(at), "");
+  EXPECT_NE(es.global_code, 0);
+  EXPECT_EQ(v()->tex_pixels, nullptr);
+  // With the destination's own grey table the indices become colours.
+  ctx_->palette = 0;
+  ctx_->n_colors = 256;
+  at = mark();
+  table_->DrawImage(ctx_, img, corners, &args, &es);
+  EXPECT_NE(since(at).find("\t\t\timage 2 1 3\n 0x000000 0x010101\n"), std::string::npos) << since(at);
+  table_->DestroyImage(ctx_, img, MSG_RET, nullptr);
+  expect_readable();
+}
+
+TEST_F(VrmlDriver, TexturesGoIntoFilledMeshes) {
+  // A 2 x 2 RGB texture, rows bottom first, the red channel masked off.
+  UCHAR texels[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  JIX_GR_TEXTURE desc{};
+  desc.texels = texels;
+  desc.width = 2;
+  desc.height = 2;
+  desc.channels = 3;
+  desc.row_length = 6;
+  desc.type = JIX_TYP_BYTE;
+  int owned = 0;
+  void *tex = table_->CreateTexture(ctx_, &desc, &owned, 1, 0, 0x00FFFF, 2, MSG_RET, nullptr);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(texels[0], 10);  // the caller's texels stay as they were
+  JIX_MESA_SET_TEXTURE_ARGS args{};
+  args.exact = 1;
+  table_->SetTexture(ctx_, tex, &args, nullptr);
+  EXPECT_EQ(v()->tex_coord_scale, 1);
+  JIX_LONG conn[] = {3, 0, 1, 2, -1};
+  const std::string s = mesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3, conn, 5, 2, 1);
+  // Flipped rows, red removed.
+  EXPECT_NE(s.find("\t\t\timage 2 2 3\n 0x00505A 0x006E78 0x00141E 0x00323C\n"), std::string::npos) << s;
+  table_->SetTexture(ctx_, nullptr, nullptr, nullptr);
+  EXPECT_EQ(mesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3, conn, 5, 2, 1).find("PixelTexture"), std::string::npos);
+  table_->DestroyTexture(ctx_, tex, MSG_RET, nullptr);
+  expect_readable();
 }
 
 // ---- Transforms -------------------------------------------------------------------
