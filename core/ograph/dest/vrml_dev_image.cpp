@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "dgdevices/tt_cache.hpp"
 #include "ograph/dest/vrml_dev.hpp"
 #include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds_text_tt_runs.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 
@@ -54,14 +54,6 @@ void clear_texture(JIX_VRML_CONTEXT *v) {
   v->tex_width = v->tex_height = v->tex_components = 0;
 }
 
-// The highest line of a text's runs, at least 0.
-int32_t highest_line(const JIX_DS_TEXT_CACHE *rec) {
-  int32_t top = 0;
-  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next)
-    if (s->line > top) top = s->line;
-  return top;
-}
-
 // The two groups that place and scale one glyph (not in software-transformed
 // views), and their end.
 void open_glyph_groups(FILE *out, double x, double y, double scale) {
@@ -89,7 +81,7 @@ void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
   const float msize = static_cast<float>(JIX_hersh_GetMSize(1));
   const float inv = msize != 0.0f ? 1.0f / msize : 0.0f;
   const bool soft = vrml_soft_transformed(ctx);
-  const int32_t top = highest_line(rec);
+  const int32_t top = ds_text_highest_line(rec);
   for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
     const bool codes = (s->flags & JIX_DS_SUB_CODES) != 0;
     if (codes) JIX_hersh_SetCodePage(1);
@@ -131,60 +123,21 @@ void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
   }
 }
 
-void bad_font() { JIX_Message(JIX_M_BAD_FONTSTATUS, MSG_RET, "TrueType"); }
-
 void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
   FILE *out = v->out;
-  auto *tt = static_cast<JIX_TT_FONT_CONTEXT *>(ctx->tt_context);
-  if (!tt) {
-    bad_font();
-    return;
-  }
   const bool soft = vrml_soft_transformed(ctx);
-  const int32_t top = highest_line(rec);
-  // Each run makes its font the context's; the context keeps the one it had.
-  struct FontScope {
-    JIX_TT_FONT_CONTEXT *tt;
-    JIX_TT_FONT *font;
-    ~FontScope() { tt->font = font; }
-  } keep_font{tt, tt->font};
-  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
-    const int page = (s->flags & JIX_DS_SUB_CODES) ? 1 : (s->flags & JIX_DS_SUB_SYMBOL) ? -1 : 0;
-    struct PageScope {
-      JIX_TT_FONT_CONTEXT *tt;
-      int page;
-      ~PageScope() {
-        if (page) JIX_tt_SetCodePage(tt, 0);
-      }
-    } scope{tt, page};
-    if (page) JIX_tt_SetCodePage(tt, page);
-    auto *font = static_cast<JIX_TT_FONT *>(s->font.truetype);
-    if (!font) {
-      bad_font();
-      return;
-    }
-    tt->font = font;
-    JIX_tt_SetFontSize(tt, ctx->font_size);
-    const JIX_TT_SIZE_GROUP *group = font->current;
-    if (!group || group->size == 0 || font->scale[1] == 0) {
-      bad_font();
-      return;
-    }
-    const double c = s->scale * group->unit / font->scale[1];
-    const double g = c / group->size;
+  ds_truetype_runs(ctx, rec, [&](const TtRun &run) {
+    const JIX_DS_TEXT_SUBSTRING *s = run.sub;
+    const double g = run.u, y = run.y;
     double x = s->x;
-    const double y = static_cast<double>(top - s->line) + s->y;
     int pos = 0;
-    for (int d; (d = JIX_tt_WalkString(tt, s->chars, s->length, &pos)) >= 0;) {
-      const int k = VRMLD_GlyphCacheFind(group->unit, d, font);
-      JIX_TT_GLYPH *glyph = JIX_tt_GetGlyph(font, static_cast<uint32_t>(d), 1, action, errstate);
-      if (!glyph) return;
+    for (int d; (d = JIX_tt_WalkString(run.tt, s->chars, s->length, &pos)) >= 0;) {
+      const int k = VRMLD_GlyphCacheFind(run.group->unit, d, run.font);
+      JIX_TT_GLYPH *glyph = JIX_tt_GetGlyph(run.font, static_cast<uint32_t>(d), 1, action, errstate);
+      if (!glyph) return false;
       JIX_TT_METRICS metrics{};
-      if (JIX_tt_GetGlyphMetrics(font->data, font->data_size, font->face, glyph->glyph_index, 0, &metrics) != 0) {
-        JIX_Message(JIX_M_NO_FONTMETRICS, MSG_RET, font->name && font->name->name ? font->name->name : "<unknown>");
-        return;
-      }
+      if (!ds_truetype_metrics(run, glyph, &metrics)) return false;
       if (!soft) open_glyph_groups(out, x, y, g);
       const JIX_TRI_TRIANGLES *tri = glyph->triangles;
       const JIX_TRI_CONTOURS *con = glyph->contours;
@@ -197,7 +150,8 @@ void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int a
         if (k < 0 || soft) {
           const char *def = VRMLD_MakeDefName();
           std::fprintf(out, "\tgeometry  %s IndexedFaceSet {\n", def);
-          VRMLD_GlyphCacheAdd(group->unit, d, font, static_cast<int>(vrml_state().def_counter), action, errstate);
+          VRMLD_GlyphCacheAdd(run.group->unit, d, run.font, static_cast<int>(vrml_state().def_counter), action,
+                              errstate);
           std::fputs("\t\tsolid FALSE\n\t\tcoord Coordinate {\n\t\t\tpoint [\n", out);
           for (int32_t p = 0; p < con->n_points; ++p) glyph_point(ctx, out, con->points[p].x, con->points[p].y, g, x, y);
           std::fputs("\t\t\t]\n\t\t}\n\t\tcoordIndex [\n", out);
@@ -211,9 +165,10 @@ void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int a
         std::fputs("}\n", out);
       }
       if (!soft) close_glyph_groups(out);
-      x += c * (metrics.advance / 65536.0);
+      x += run.a * (metrics.advance / 65536.0);
     }
-  }
+    return true;
+  });
 }
 
 void draw_device_text(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec, JIX_ERRSTATE *errstate, int action) {
