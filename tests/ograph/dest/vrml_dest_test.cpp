@@ -226,6 +226,25 @@ TEST_F(VrmlDest, DeviceTextIsATexturedMesh) {
   expect_readable(path);
 }
 
+TEST_F(VrmlDest, RestoredObjectDrawsWithItsProperties) {
+  const std::string sav = file("vrml.sav"), path = file("restored.wrl");
+  exec("o = obj_new('JIXgrVRML', FILENAME='" + path + "', WORLDTITLE='kept', DIMENSIONS=[2, 1], UNITS=1)\n"
+       "save, o, filename='" + sav + "'\n"
+       "obj_destroy, o\n"
+       "o = 0\n"
+       "restore, '" + sav + "'\n");
+  // The device is made again on first use, with the stored size.
+  EXPECT_EQ(run("o->getproperty, DIMENSIONS=d, WORLDTITLE=t, UNITS=u & print, d, u, t, format='(2f8.3,i3,1x,a)'"),
+            "   2.000   1.000  1 kept\n");
+  exec("v = obj_new('JIXgrView')\n"
+       "m = obj_new('JIXgrModel')\n"
+       "m->add, obj_new('JIXgrPolyline', [0, 1], [0, 1])\n"
+       "v->add, m\n"
+       "o->draw, v\n");
+  EXPECT_NE(slurp(path).find("\ttitle \"kept\"\n"), std::string::npos) << slurp(path);
+  expect_readable(path);
+}
+
 TEST_F(VrmlDest, EmptyFileNameIsRefused) {
   exec("o = obj_new('JIXgrVRML', FILENAME='')\nv = obj_new('JIXgrView')\n");
   EXPECT_EQ(code_of("o->draw, v"), -270);
