@@ -15,6 +15,10 @@
 
 namespace {
 
+// Coin's reader; under the sanitizers the leaks of its own start-up are
+// not this system's.
+const std::string kReader = std::string("ASAN_OPTIONS=detect_leaks=0 ") + JIX_TEST_VRML_READER;
+
 class VrmlDest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
@@ -37,7 +41,7 @@ class VrmlDest : public jixtest::StatementTest {
     return s.str();
   }
   static void expect_readable(const std::string &path) {
-    const std::string cmd = std::string(JIX_TEST_VRML_READER) + " '" + path + "'";
+    const std::string cmd = std::string(kReader) + " '" + path + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(path);
   }
   // Runs the statements, one a line, and fails on any message.

@@ -25,6 +25,10 @@
 
 namespace {
 
+// Coin's reader; under the sanitizers the leaks of its own start-up are
+// not this system's.
+const std::string kReader = std::string("ASAN_OPTIONS=detect_leaks=0 ") + JIX_TEST_VRML_READER;
+
 // Text written into a memory stream while it lives.
 class Capture {
  public:
@@ -77,7 +81,7 @@ class VrmlDriver : public jixtest::StatementTest {
     const std::string path = ::testing::TempDir() + "vrml_driver_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wrl";
     std::ofstream(path) << "#VRML V2.0 utf8\n" << cap_.text();
-    const std::string cmd = std::string(JIX_TEST_VRML_READER) + " '" + path + "'";
+    const std::string cmd = std::string(kReader) + " '" + path + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cap_.text();
   }
 
