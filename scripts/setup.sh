@@ -36,6 +36,9 @@ packages=(
   libnlopt-dev  # NLopt's SLSQP: the numerical module's constrained nonlinear programs
   python3-sklearn  # the multivariate oracle of the numerical module (KMeans, QuadraticDiscriminantAnalysis, FactorAnalysis)
   python3-pil  # reads and writes the golden images of the graphics tests
+  libcoin-dev  # Coin's VRML97 reader: reads the VRML files the tests write
+  libhpdf-dev  # libharu: the PDF documents of the PDF destination
+  qpdf  # checks the structure of the PDF files the tests write
   ghostscript  # reads the PostScript files the tests write
   hp2xx  # renders the HP-GL files the tests write
   libcairo2-dev  # fontconfig and cairo: fonts and text metrics of the metafile device

@@ -70,7 +70,8 @@ RoutineTable contour_routine_table();    // ograph/atoms/contour_table.cpp
 RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
 RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
 RoutineTable clipboard_routine_table();  // ograph/dest/clipboard_table.cpp
-RoutineTable printer_routine_table();  // ograph/dest/printer_table.cpp
+RoutineTable printer_routine_table();    // ograph/dest/printer_table.cpp
+RoutineTable vrml_routine_table();       // ograph/dest/vrml_table.cpp
 RoutineTable widget_routine_table();     // widgets/widgets_table.cpp
 RoutineTable window_routine_table();     // ograph/dest/gwindow_table.cpp
 std::span<const RoutineTable> core_routine_tables();

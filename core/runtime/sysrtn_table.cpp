@@ -237,6 +237,7 @@ std::span<const RoutineTable> core_routine_tables() {
       buffer_routine_table(),
       clipboard_routine_table(),
       printer_routine_table(),
+      vrml_routine_table(),
       widget_routine_table(),
       window_routine_table(),
   };

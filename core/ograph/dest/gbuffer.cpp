@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/classes.hpp"
 #include "runtime/container.hpp"
 #include "runtime/struct.hpp"
@@ -50,29 +51,14 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 JIX_DS_TABLE *table_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_TABLE>(sd->dist); }
 JIX_DS_CONTEXT *context_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_CONTEXT>(sd->dev); }
 
-// The largest frame buffer of the driver, {0, 0, w, h}; zeros without a device.
-void max_rect(JIX_GR_SRCDEST_DATA *sd, JIX_LONG rect[4]) {
-  rect[0] = rect[1] = rect[2] = rect[3] = 0;
-  if (JIX_DS_TABLE *table = table_of(sd))
-    if (JIX_DS_CONTEXT *ctx = context_of(sd)) table->GetMaxDimensions(ctx, rect);
-}
-
-// The factors from unit from to unit to, normalised to the maximum rectangle.
-void factors(JIX_GR_SRCDEST_DATA *sd, int from, int to, const JIX_LONG max[4], double *fx, double *fy) {
-  *fx = *fy = 1.0;
-  if (from == to) return;
-  JIX_GrUnitsConversion(from, to, sd->resolution[0], sd->resolution[1], static_cast<float>(max[2]),
-                        static_cast<float>(max[3]), fx, fy);
-}
-
 JIX_LONG to_pixels(float value, double factor) { return static_cast<JIX_LONG>(value * factor + 0.5); }
 
 // The buffer's DIMENSIONS in device pixels, with the device's largest
 // rectangle in max.
 void pixel_size(JIX_GR_SRCDEST_DATA *sd, const GrBufferData *b, JIX_LONG max[4], JIX_LONG *w, JIX_LONG *h) {
-  max_rect(sd, max);
+  dest_max_rect(sd, max);
   double fx = 1, fy = 1;
-  factors(sd, static_cast<int>(b->units), JIX_UNIT_DEVICE, max, &fx, &fy);
+  dest_unit_factors(sd, static_cast<int>(b->units), JIX_UNIT_DEVICE, max, &fx, &fy);
   *w = to_pixels(b->dimensions[0], fx);
   *h = to_pixels(b->dimensions[1], fy);
 }
@@ -87,22 +73,8 @@ void clamp_axis(const BufferKind &kind, JIX_LONG *size, JIX_LONG max, int index,
 // Takes the frame buffer's size from the device into CLIENTDIMENSIONS and
 // DIMENSIONS (converted back to UNITS).
 void take_size(const BufferKind &kind, JIX_HEAPVAR *obj, const JIX_LONG max[4]) {
-  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   GrBufferData *b = gr_buffer_data(obj, kind);
-  JIX_LONG rect[4] = {0, 0, 0, 0};
-  table_of(sd)->GetDimensions(context_of(sd), rect);
-  sd->clientdimensions[0] = static_cast<float>(rect[2]);
-  sd->clientdimensions[1] = static_cast<float>(rect[3]);
-  double fx = 1, fy = 1;
-  factors(sd, JIX_UNIT_DEVICE, static_cast<int>(b->units), max, &fx, &fy);
-  b->dimensions[0] = static_cast<float>(rect[2] * fx);
-  b->dimensions[1] = static_cast<float>(rect[3] * fy);
-}
-
-void store_floats(JIX_VPTR out, const float *v) {
-  JIX_VPTR t = nullptr;
-  std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &t), v, 2 * sizeof(float));
-  JIX_VarCopy(t, out);
+  dest_take_size(gr_srcdest_data(obj), b->units, b->dimensions, max);
 }
 
 // Runs RESTORE when the object came from a SAVE file: false when that failed.
@@ -310,9 +282,9 @@ void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSet
     } else if (kw->units != b->units) {
       if (!initialising && !kw->dimensions_n) {
         JIX_LONG max[4];
-        max_rect(sd, max);
+        dest_max_rect(sd, max);
         double fx = 1, fy = 1;
-        factors(sd, static_cast<int>(b->units), static_cast<int>(kw->units), max, &fx, &fy);
+        dest_unit_factors(sd, static_cast<int>(b->units), static_cast<int>(kw->units), max, &fx, &fy);
         b->dimensions[0] = static_cast<float>(b->dimensions[0] * fx);
         b->dimensions[1] = static_cast<float>(b->dimensions[1] * fy);
       }
@@ -370,13 +342,13 @@ void buffer_part_getproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferGet
                              int action, JIX_ERRSTATE *errstate) {
   GrBufferData *b = gr_buffer_data(obj, kind);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  if (kw->dimensions) store_floats(kw->dimensions, b->dimensions);
+  if (kw->dimensions) dest_store_floats(kw->dimensions, b->dimensions);
   if (all && tags) std::memcpy(all_field<float>(all, tags[10]), b->dimensions, 2 * sizeof(float));
   if (kw->screen_dimensions || all) {
     JIX_LONG max[4];
-    max_rect(sd, max);
+    dest_max_rect(sd, max);
     const float screen[2] = {static_cast<float>(max[2]), static_cast<float>(max[3])};
-    if (kw->screen_dimensions) store_floats(kw->screen_dimensions, screen);
+    if (kw->screen_dimensions) dest_store_floats(kw->screen_dimensions, screen);
     if (all && tags) std::memcpy(all_field<float>(all, tags[11]), screen, sizeof screen);
   }
   if (kw->units) {

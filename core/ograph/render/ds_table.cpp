@@ -42,8 +42,8 @@ const DsSlot kDefaults[JIX_DS_SLOT_COUNT] = {JIX_DS_SLOT_LIST(DS_SLOT_DEFAULT_)}
 // Each pair's init comes with the destination drivers; until one is given the
 // pair looks for its loadable module.
 const JIX_DS_DRIVER kDrivers[kDsDriverCount + 1] = {
-    {"PRINTER", JIX_PrinterDSInit},         {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
-    {"BUFFER", JIX_BufferDSInit}, {"VRML", nullptr},            {nullptr, nullptr},
+    {"PRINTER", JIX_PrinterDSInit}, {"WINDOW", JIX_WindowDSInit}, {"MESA", JIX_MesaWindowDSInit},
+    {"BUFFER", JIX_BufferDSInit},   {"VRML", VRMLD_Init},         {nullptr, nullptr},
 };
 
 // A driver whose absence is the ordinary case, left out without a word: the

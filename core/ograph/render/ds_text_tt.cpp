@@ -8,6 +8,7 @@
 #include "dgdevices/tt_lookup.hpp"
 #include "dgdevices/tt_text.hpp"
 #include "jix_export.h"
+#include "ograph/dest/gpdf_support.hpp"
 #include "ograph/render/ds_text_font.hpp"
 
 namespace jix::dstext {
@@ -38,10 +39,16 @@ class TrueTypeFonts final : public FontTech {
     if (page) JIX_tt_SetCodePage(tt_, page);
     JIX_tt_SetFontSize(tt_, ctx_->font_size);
     JIX_TT_FONT *font = tt_->font;
-    // Vector output would measure with the standard metrics of the PDF
-    // fonts, which are not there: the engine measures in every case.
-    if ((ctx_->flags & JIX_DS_CTX_F_VECTOR) && font && font->current && font->scale[1] != 0)
-      rec_->metric_scale = font->current->unit / font->scale[1];
+    const bool vector = (ctx_->flags & JIX_DS_CTX_F_VECTOR) && font && font->current && font->scale[1] != 0;
+    if (vector) rec_->metric_scale = font->current->unit / font->scale[1];
+    // A PDF page draws the standard fonts itself: their text is measured
+    // with the fonts' own metrics, in the engine's units.
+    if (vector && (ctx_->vector.flags & JIX_DS_VECTOR_F_PDF) && font->name && font->name->name &&
+        JIX_PdfStdFontMetrics(font->name->name, chars, len, m)) {
+      for (int i = 0; i < 8; ++i) m[i] *= rec_->metric_scale;
+      if (page) JIX_tt_SetCodePage(tt_, 0);
+      return;
+    }
     JIX_TT_EXTENT e{};
     if (font) JIX_ttStringExtent(tt_, font, chars, len, 1, &e);
     if (page) JIX_tt_SetCodePage(tt_, 0);

@@ -12,18 +12,13 @@
 #include "jix_export.h"
 #include "ograph/render/fp_quiet.hpp"
 #include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds_text_tt_runs.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_text.hpp"
 
 namespace {
 
 constexpr int kHandleGrowth = 10;
-
-int32_t highest_line(const JIX_DS_TEXT_CACHE *rec) {
-  int32_t l = 0;
-  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) l = std::max(l, s->line);
-  return l;
-}
 
 const double *soft_matrix(JIX_DS_CONTEXT *ctx) {
   return (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) && ctx->mm ? ctx->mm->model_view.top->matrix : nullptr;
@@ -74,7 +69,7 @@ void mark_for_vector_output(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec, int act
 void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
   const int msize = JIX_hersh_GetMSize(1);
   const double w = msize ? 1.0 / msize : 0.0;
-  const int32_t top = highest_line(rec);
+  const int32_t top = jix::ds_text_highest_line(rec);
   const double *soft = soft_matrix(ctx);
   for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
     const bool codes = (s->flags & JIX_DS_SUB_CODES) != 0;
@@ -121,8 +116,6 @@ void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
 
 // ---- TrueType fonts -------------------------------------------------------------
 
-void bad_font() { JIX_Message(JIX_M_BAD_FONTSTATUS, MSG_RET, "TrueType"); }
-
 // The triangles of a drawable glyph, at x, y with scale u.
 void draw_glyph(const JIX_TT_GLYPH *glyph, double x, double y, double u, const double *soft) {
   const JIX_TRI_TRIANGLES *tri = glyph->triangles;
@@ -151,50 +144,14 @@ void draw_glyph(const JIX_TT_GLYPH *glyph, double x, double y, double u, const d
 }
 
 void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
-  auto *tt = static_cast<JIX_TT_FONT_CONTEXT *>(ctx->tt_context);
-  if (!tt) {
-    bad_font();
-    return;
-  }
-  const int32_t top = highest_line(rec);
   const int passes = ctx->color_model == 0 && ctx->quality == 2 && !(ctx->flags & JIX_DS_CTX_F_TILED) &&
                              !(ctx->flags & JIX_DS_CTX_F_VECTOR)
                          ? 2
                          : 1;
   const double *soft = soft_matrix(ctx);
-  // Each run makes its font the context's; the context keeps the font it
-  // had, so that later texts are laid out in the font that was set.
-  struct FontScope {
-    JIX_TT_FONT_CONTEXT *tt;
-    JIX_TT_FONT *font;
-    ~FontScope() { tt->font = font; }
-  } keep_font{tt, tt->font};
-  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
-    const int page = (s->flags & JIX_DS_SUB_CODES) ? 1 : (s->flags & JIX_DS_SUB_SYMBOL) ? -1 : 0;
-    // The code page goes back to 0 however the run ends.
-    struct PageScope {
-      JIX_TT_FONT_CONTEXT *tt;
-      int page;
-      ~PageScope() {
-        if (page) JIX_tt_SetCodePage(tt, 0);
-      }
-    } scope{tt, page};
-    if (page) JIX_tt_SetCodePage(tt, page);
-    auto *font = static_cast<JIX_TT_FONT *>(s->font.truetype);
-    if (!font) {
-      bad_font();
-      return;
-    }
-    tt->font = font;
-    JIX_tt_SetFontSize(tt, ctx->font_size);
-    const JIX_TT_SIZE_GROUP *group = font->current;
-    if (!group || group->size == 0 || font->scale[1] == 0) {
-      bad_font();
-      return;
-    }
-    const double a = s->scale * group->unit / font->scale[1];
-    const double u = a / group->size;
-    const double y = static_cast<double>(top - s->line) + s->y;
+  jix::ds_truetype_runs(ctx, rec, [&](const jix::TtRun &run) {
+    const JIX_DS_TEXT_SUBSTRING *s = run.sub;
+    const double u = run.u, y = run.y;
     for (int p = 0; p < passes; ++p) {
       double x = s->x;
       if (p == 1) {
@@ -215,14 +172,11 @@ void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int a
         }
       } outline{p == 1};
       int pos = 0;
-      for (int code; (code = JIX_tt_WalkString(tt, s->chars, s->length, &pos)) >= 0;) {
-        JIX_TT_GLYPH *glyph = JIX_tt_GetGlyph(font, static_cast<uint32_t>(code), 1, action, errstate);
-        if (!glyph) return;
+      for (int code; (code = JIX_tt_WalkString(run.tt, s->chars, s->length, &pos)) >= 0;) {
+        JIX_TT_GLYPH *glyph = JIX_tt_GetGlyph(run.font, static_cast<uint32_t>(code), 1, action, errstate);
+        if (!glyph) return false;
         JIX_TT_METRICS metrics{};
-        if (JIX_tt_GetGlyphMetrics(font->data, font->data_size, font->face, glyph->glyph_index, 0, &metrics) != 0) {
-          JIX_Message(JIX_M_NO_FONTMETRICS, MSG_RET, font->name && font->name->name ? font->name->name : "<unknown>");
-          return;
-        }
+        if (!jix::ds_truetype_metrics(run, glyph, &metrics)) return false;
         if (!soft) {
           glPushMatrix();
           glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
@@ -231,10 +185,11 @@ void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int a
         if (p == 1) glColor4ub(color_byte(ctx->color, 0), color_byte(ctx->color, 1), color_byte(ctx->color, 2), 16);
         draw_glyph(glyph, x, y, u, soft);
         if (!soft) glPopMatrix();
-        x += metrics.advance / 65536.0 * a;
+        x += metrics.advance / 65536.0 * run.a;
       }
     }
-  }
+    return true;
+  });
 }
 
 // ---- Device fonts -----------------------------------------------------------------

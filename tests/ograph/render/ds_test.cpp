@@ -545,12 +545,12 @@ TEST_F(DeviceServices, BuildingTwiceDoesNothingTheSecondTime) {
   JIX_DSTablesInit();
   JIX_DS_TABLE *first = JIX_DSTableFind("DEVICE_SERVICES");
   ASSERT_NE(first, nullptr);
-  // Of the five drivers PRINTER, BUFFER and MESA are built in; WINDOW
-  // needs the OpenGL plug-in, and VRML has no init or module here.
+  // Of the five drivers PRINTER, BUFFER, MESA and VRML are built in;
+  // WINDOW needs the OpenGL plug-in.
   for (int i = 0; i < jix::kDsDriverCount; i++) {
     const char *name = jix::ds_drivers()[i].name;
     SCOPED_TRACE(name);
-    if (std::strcmp(name, "BUFFER") == 0 || std::strcmp(name, "MESA") == 0 || std::strcmp(name, "PRINTER") == 0)
+    if (std::strcmp(name, "WINDOW") != 0)
       EXPECT_NE(JIX_DSTableFind(name), nullptr);
     else
       EXPECT_EQ(JIX_DSTableFind(name), nullptr);
