@@ -152,38 +152,78 @@ JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont() {
   return jix::make_font("sans-serif", JIX_WIN_DEFAULT_FONT_HEIGHT, 400, 0);
 }
 
-void JIX_WinListFontNames(const void *, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag) {
+int JIX_WinFontEnumProc(const char *face, JIX_WIN_FONT_ENUM *c) {
+  if (!c->counting && !c->names) return 0;
+  if (strcasecmp(face, "Marlett") == 0) return 1;
+  if (!c->pattern[0]) {
+    c->count = 0;
+    return 0;
+  }
+  bool match;
+  if (const char *star = std::strchr(c->pattern, '*')) {
+    const std::string before(c->pattern, static_cast<std::size_t>(star - c->pattern));
+    match = before.empty() || std::strstr(face, before.c_str()) != nullptr;
+  } else {
+    const std::size_t n = std::strlen(face);
+    match = std::strlen(c->pattern) >= n && strncasecmp(c->pattern, face, n) == 0;
+  }
+  if (!match) return 1;
+  if (c->names) {
+    if (c->count >= c->size) return 0;
+    JIX_StrStore(&c->names[c->count], face);
+  }
+  ++c->count;
+  return 1;
+}
+
+namespace {
+
+// Every face once, in the order of their names (any case).
+std::vector<std::string> installed_faces() {
   std::set<std::string, jix::FoldCaseLess> found;
+  if (!jix::config()) return {};
+  jix::Pattern all(FcPatternCreate());
+  std::unique_ptr<FcObjectSet, jix::ObjectSetFree> os(FcObjectSetBuild(FC_FAMILY, nullptr));
+  std::unique_ptr<FcFontSet, jix::FontSetFree> set(FcFontList(jix::config(), all.get(), os.get()));
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8 *family = nullptr;
+    for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+      found.insert(reinterpret_cast<const char *>(family));
+  }
+  return {found.begin(), found.end()};
+}
+
+void enumerate(const std::vector<std::string> &faces, JIX_WIN_FONT_ENUM *context) {
+  for (const std::string &face : faces)
+    if (!JIX_WinFontEnumProc(face.c_str(), context)) break;
+}
+
+}  // namespace
+
+void JIX_WinListFontNames(const void *, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag) {
   // The TrueType engine knows no fonts of its own: with tt_flag the list is
   // empty.
-  if (!tt_flag && jix::config()) {
-    jix::Pattern all(FcPatternCreate());
-    std::unique_ptr<FcObjectSet, jix::ObjectSetFree> os(FcObjectSetBuild(FC_FAMILY, nullptr));
-    std::unique_ptr<FcFontSet, jix::FontSetFree> set(FcFontList(jix::config(), all.get(), os.get()));
-    const char *p = pattern && *pattern ? pattern : "*";
-    for (int i = 0; set && i < set->nfont; ++i) {
-      FcChar8 *family = nullptr;
-      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k) {
-        const char *f = reinterpret_cast<const char *>(family);
-        if (JIX_StrMatchWildcard(p, f, JIX_STR_MATCH_FOLDCASE)) found.insert(f);
-      }
-    }
+  JIX_WIN_FONT_ENUM context{};
+  std::vector<std::string> faces;
+  if (!tt_flag) {
+    faces = installed_faces();
+    JIX_StrBase_strlcpy(context.pattern, pattern ? pattern : "", sizeof context.pattern);
+    context.counting = 1;
+    enumerate(faces, &context);
+    context.counting = 0;
   }
-  if (count) {
-    JIX_LONG n = static_cast<JIX_LONG>(found.size());
-    JIX_StoreScalar(count, JIX_TYP_LONG, &n);
+  JIX_LONG found = context.count;
+  JIX_VPTR v = nullptr;
+  if (names && found > 0) {
+    // The storing pass takes at most as many as were counted.
+    context.names = reinterpret_cast<JIX_STRING *>(
+        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found), JIX_ARR_FILL_ZERO, &v));
+    context.size = found;
+    context.count = 0;
+    enumerate(faces, &context);
   }
-  if (names) {
-    JIX_VPTR v = nullptr;
-    if (found.empty()) {
-      v = JIX_StrToSTRING("");
-    } else {
-      auto *s = reinterpret_cast<JIX_STRING *>(
-          JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found.size()), JIX_ARR_FILL_ZERO, &v));
-      for (const std::string &f : found) JIX_StrStore(s++, f.c_str());
-    }
-    JIX_VarCopy(v, names);
-  }
+  if (count) JIX_StoreScalar(count, JIX_TYP_LONG, &found);
+  if (names) JIX_VarCopy(v ? v : JIX_StrToSTRING(""), names);
 }
 
 JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {

@@ -62,12 +62,32 @@ constexpr JIX_LONG JIX_WIN_DEFAULT_FONT_HEIGHT = 13;
 JIX_WIN_FONT_HANDLE JIX_WinCreateFontFromName(const char *name);
 // The stock device font: fontconfig's "sans-serif" at the default height.
 JIX_WIN_FONT_HANDLE JIX_WinStockDeviceFont();
-// Stores the names of the installed font families matching pattern ('*' and
-// '?' wildcards, any case) into names (a STRING vector, or '' when none) and
-// their count into count (LONG); either may be null. dc is the device whose
-// fonts are listed (null: the display; all share the system's fonts). With
-// tt_flag the fonts known to the TrueType engine are listed instead.
+// Stores the names of the installed font families matching pattern (see
+// JIX_WinFontEnumProc; an empty pattern matches nothing) into names (a STRING
+// vector, or '' when none) and their count into count (LONG); either may be
+// null. dc is the device whose fonts are listed (null: the display; all
+// share the system's fonts). With tt_flag the fonts known to the TrueType
+// engine are listed instead.
 void JIX_WinListFontNames(const void *dc, const char *pattern, JIX_VPTR names, JIX_VPTR count, int tt_flag);
+
+// The state of one listing pass over the faces: the pattern (at most 32
+// characters), whether the pass counts, the names array of the storing pass
+// (size entries) and the matches so far.
+struct JIX_WIN_FONT_ENUM {
+  char pattern[33];
+  int counting;
+  JIX_STRING *names;
+  JIX_LONG size;
+  JIX_LONG count;
+};
+// One face of a listing pass: 1 to go on, 0 to stop. Neither counting nor
+// storing: stop. "Marlett" (any case) is skipped. An empty pattern sets the
+// count to 0 and stops. A pattern with '*' matches every face when it starts
+// with '*', else when its part before the first '*' occurs in the face
+// (case counts); without '*' the pattern must begin with the whole face, any
+// case (ARIAL matches "arial bold", not "ari"). A match is stored at the next
+// index (the storing pass stops when names is full) and counted.
+int JIX_WinFontEnumProc(const char *face, JIX_WIN_FONT_ENUM *context);
 // Latin-1 text as UTF-8, as cairo takes it.
 std::string JIX_WinTextUtf8(const char *text);
 // The advance width of text (Latin-1 bytes) in font, pixels.

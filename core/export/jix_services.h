@@ -484,6 +484,21 @@ JIX_EXPORT int JIX_SetValue(int selector, const void *in);
    value (0x10, 0x1, 0x4, or 0); other types answer 0. */
 JIX_EXPORT int JIX_SetWait(int type, int on);
 
+/* A key message of a window as a front end hands it to the widget layer
+   before it dispatches it: the native window, the message (0x100 key down,
+   0x104 key down with Alt; others are not translated), the virtual key and
+   the key-state bits of the native-window layer. */
+typedef struct {
+  unsigned long long window;
+  unsigned message;
+  int vkey;
+  unsigned key_state;
+} JIX_WIN_KEY_MESSAGE;
+/* 1 when the message was consumed as an accelerator of the widget's
+   top-level base, else 0. found, when given, becomes 1 when the window (or
+   its nearest ancestor) belongs to a widget, else 0. */
+JIX_EXPORT int JIX_WinPreTranslateWidgetMessage(const JIX_WIN_KEY_MESSAGE *message, int *found);
+
 JIX_END_DECLS
 
 #endif /* JIX_EXPORT_SERVICES_H */

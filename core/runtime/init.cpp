@@ -31,8 +31,9 @@
 #include "runtime/rbtree.hpp"
 #include "runtime/sysrtn.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/gui.hpp"
+#include "windows/w_init.hpp"
 #include "windows/win_services.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -79,7 +80,10 @@ void choose_working_dir() {
 
 // Has the run-time library run the exit handlers when the process exits.
 void JIX_ExitRegisterAtexit() {
-  std::atexit([] { JIX_ExitRunHandlers(); });
+  std::atexit([] {
+    win_process_exiting();
+    JIX_ExitRunHandlers();
+  });
 }
 
 // Ends the process after a host entry ran something: the exit status, or 1
@@ -168,13 +172,14 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   uint32_t options = init ? init->options : 0;
 
   raise_stream_limit();
-  win_init_main_window(init && (options & JIX_INIT_HWND) ? init->hwnd : nullptr);
   g_mode |= mode_bits_from_options(options);
   bool quiet = g_mode & JIX_MODE_QUIET;
 
   if (!quiet) JIX_ToutPrintf(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPOST, "%s", banner_text(term_columns()).c_str());
   thread_assert_main();
+  // The GUI layer's first step reads the preferences and the mode.
   JIX_InitInternalThroughPref();
+  JIX_WinInitMainWindow(init && (options & JIX_INIT_HWND) ? init->hwnd : nullptr);
   if ((g_mode & (JIX_MODE_OPSERVER | JIX_MODE_DEVENV)) && !(options & JIX_INIT_KEEP_CWD)) choose_working_dir();
   check_alignment();
   JIX_ExitRegisterAtexit();
@@ -202,8 +207,7 @@ int JIX_Initialize(JIX_HOST_INIT *init) {
   if (!(g_mode & JIX_MODE_RUNTIME))
     if (std::optional<std::string> startup = pref_text("JIX_STARTUP"); startup && !startup->empty())
       JIX_ExecutiveSetStartupFile(startup->c_str());
-  win_init_gui();
-  win_services_startup();
+  JIX_WinInitGUI();
 
   g_initialized = 1;
   return g_initialized;
@@ -274,6 +278,8 @@ int JIX_BailOut(int request) {
     // From any thread. An exit or a session reset already asked for is not
     // undone, and then the timers are left to the ending session.
     if (request_interrupt()) JIX_AsyncTimerReset(0);
+    // A wait of the pump ends at once.
+    winsys::wake();
   } else if (win_hotkey_arrived()) {
     // The key asked for the interrupt already; what its handler could not do
     // safely (the timer reset) is done here.
@@ -290,8 +296,8 @@ int JIX_Cleanup(int return_status) {
   JIX_GrLeaveGraphics(0);
   JIX_UicbDeathHint(return_status);
   JIX_ExitRunHandlers();
-  win_services_exit();
-  win_ole_uninitialize();
+  win_services_exit();  // when the GUI layer's exit handler did not run
+  JIX_WinOleUninitialize();
   if (return_status) return g_exit_status;
   std::exit(g_exit_status);
 }

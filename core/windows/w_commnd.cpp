@@ -153,6 +153,8 @@ int JIX_SetWait(int type, int on) {
   const JIX_ULONG was = JIX_WinEventFlags & bit;
   if (on) JIX_WinEventFlags |= bit;
   else JIX_WinEventFlags &= ~bit;
+  // A wait of the pump for the bit looks at it again.
+  if (!on && was) jix::winsys::wake();
   return static_cast<int>(was);
 }
 

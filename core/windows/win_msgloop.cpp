@@ -17,7 +17,7 @@
 #include "host/os.hpp"
 #include "host/timers.hpp"
 #include "ograph/roi/itevent.hpp"
-#include "windows/gui.hpp"
+#include "windows/w_init.hpp"
 #include "windows/winsys.hpp"
 
 namespace jix {

@@ -8,7 +8,7 @@
 #include "dgdevices/gr_win.hpp"
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/dest/win_dev.hpp"
-#include "windows/gui.hpp"
+#include "windows/w_init.hpp"
 #include "windows/qt/qt_app.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_utils.hpp"
@@ -197,8 +197,6 @@ void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *) {}
 void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *) {}
 
 namespace jix {
-
-void win_services_startup() { win_measure_display(); }
 
 void win_services_exit() {
   // Every WIN window still there is freed (its native window destroyed),

@@ -120,8 +120,6 @@ void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *widget);
 
 namespace jix {
 
-// Start-up: the display's facts into the WIN state (no toolkit is started).
-void win_services_startup();
 // Exit: frees the remaining WIN windows and the class cursor, then ends the
 // window system's application object.
 void win_services_exit();

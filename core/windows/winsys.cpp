@@ -31,6 +31,7 @@ struct Pending {
 Pending g_pending;
 
 bool g_chosen = false;
+KeyFilter g_key_filter = nullptr;
 
 // The back end, or null when no display is reachable.
 Backend *backend() {
@@ -94,9 +95,12 @@ std::uint64_t tick_count() {
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void set_key_filter(KeyFilter filter) { g_key_filter = filter; }
+
 long deliver(WindowProc proc, WindowId window, const Message &message) {
   if (!proc) return 1;
   try {
+    if (message.kind == MsgKind::kKeyDown && g_key_filter && g_key_filter(window, message)) return 0;
     return proc(window, message);
   } catch (const MessageUnwind &u) {
     // Already reported where it was raised; kept for the core code that
@@ -266,6 +270,13 @@ std::uint32_t system_colour(SystemColour which) {
   Backend *b = backend();
   return b ? b->system_colour(which) : headless_backend(false).system_colour(which);
 }
+bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) {
+  if (!on_gui_thread()) return false;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(message_box(title, text, icon, foreground), false);
+}
+bool ring_bell() { JIX_WS_ASK(ring_bell(), false); }
+bool take_break_key() { JIX_WS_ASK(take_break_key(), false); }
 CursorId cross_cursor() { JIX_WS_CALL(cross_cursor(), 0); }
 void destroy_cursor(CursorId cursor) { JIX_WS_TELL(destroy_cursor(cursor)); }
 CursorId set_class_cursor(const std::string &class_name, CursorId cursor) {

@@ -366,6 +366,28 @@ int style_metric(StyleMetric which);
 enum class SystemColour { kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight };
 std::uint32_t system_colour(SystemColour which);
 
+// ---- Message boxes, the bell and the break key -------------------------------
+
+enum class BoxIcon { kWarning, kError };
+// Shows a modal box with the text, the title and an OK button, without an
+// owner, and returns when it was closed (foreground: kept above the other
+// windows). False when nothing was shown: no display, off the GUI thread.
+// The headless back ends keep the box (headless::message_boxes) and close it
+// at once.
+bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground);
+// Rings the display's bell. False when it has none, and while the toolkit's
+// application object does not exist (a bell makes none).
+bool ring_bell();
+// A pass every kKeyDown message takes at the catch point before its window
+// procedure: true when it consumed the message, which the procedure then
+// does not see. It may raise like a window procedure. Null: none.
+using KeyFilter = bool (*)(WindowId window, const Message &message);
+void set_key_filter(KeyFilter filter);
+// True when Ctrl+Break was pressed on one of the toolkit's top-level windows
+// since the last call (an application event filter takes the key, so no
+// window procedure sees it). False while no application object exists.
+bool take_break_key();
+
 // ---- Errors from window procedures -----------------------------------------
 
 // Raises again the unwind kept from a window procedure, if any (the layer's

@@ -79,6 +79,11 @@ class Backend {
                             int *height) = 0;
   virtual int style_metric(StyleMetric which) = 0;
   virtual std::uint32_t system_colour(SystemColour which) = 0;
+
+  // Message boxes, the bell and the break key of the start-up services.
+  virtual bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) = 0;
+  virtual bool ring_bell() = 0;
+  virtual bool take_break_key() = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt

@@ -172,6 +172,23 @@ TEST_F(QtOffscreen, MouseKeysAndInputMethodBecomeMessages) {
   EXPECT_EQ(last(ws::MsgKind::kImeCommit)->text16, std::u16string(u"\u00e9z"));
 }
 
+TEST_F(QtOffscreen, CtrlBreakIsTakenForThePumpBeforeAnyWindowSeesIt) {
+  const ws::WindowId w = make(40, 40);
+  QWidget *widget = ws::qt_widget(w);
+  EXPECT_FALSE(ws::take_break_key());
+  received().clear();
+  QTest::keyClick(widget, Qt::Key_Pause);  // without Ctrl: the window's key
+  ASSERT_NE(last(ws::MsgKind::kKeyDown), nullptr);
+  EXPECT_EQ(last(ws::MsgKind::kKeyDown)->vkey, ws::kVkPause);
+  EXPECT_FALSE(ws::take_break_key());
+  received().clear();
+  QTest::keyClick(widget, Qt::Key_Pause, Qt::ControlModifier);
+  for (const ws::Message &m : received()) EXPECT_NE(m.vkey, ws::kVkPause) << "the window saw the break key";
+  EXPECT_TRUE(ws::take_break_key());
+  EXPECT_FALSE(ws::take_break_key());  // once per press
+  ws::destroy_window(w);
+}
+
 TEST_F(QtOffscreen, AnErrorRaisedInAQtHandlerIsKeptAndRaisedAfterwards) {
   const ws::WindowId w = make(20, 20);
   QWidget *widget = ws::qt_widget(w);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dgdevices/win_fonts.hpp"
 #include "runtime/error_state.hpp"
@@ -388,4 +389,78 @@ TEST_F(WinUtils, ThreeDFramesDrawTheirLinesUpToTheirEndPoints) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(image.pixel(x, y), kBackground);
   JIX_WinDraw3DFrame(&image, 0, JIX_WIN_RECT{-2, -2, 5, 5});
   EXPECT_EQ(image.pixel(1, 1), kBackground);
+}
+
+namespace {
+
+// The faces a counting pass over faces matches with pattern, in order.
+std::vector<std::string> listed(const char *pattern, const std::vector<const char *> &faces, JIX_LONG *count) {
+  JIX_WIN_FONT_ENUM c{};
+  std::strcpy(c.pattern, pattern);
+  c.counting = 1;
+  for (const char *f : faces)
+    if (!JIX_WinFontEnumProc(f, &c)) break;
+  *count = c.count;
+  std::vector<JIX_STRING> names(static_cast<size_t>(c.count) + 1, JIX_STRING{});
+  c.counting = 0;
+  c.names = names.data();
+  c.size = c.count;
+  c.count = 0;
+  for (const char *f : faces)
+    if (!JIX_WinFontEnumProc(f, &c)) break;
+  std::vector<std::string> out;
+  for (JIX_LONG i = 0; i < c.count; ++i) out.emplace_back(names[static_cast<size_t>(i)].s);
+  JIX_StrDelete(names.data(), static_cast<JIX_MEMINT>(names.size()));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(FontNames, ListingPatternsMatchFacesByTheirOwnRules) {
+  const std::vector<const char *> faces = {"ARIAL", "Arial Narrow", "marlett", "Times", "DejaVu Sans", "dejavu mono"};
+  struct Case {
+    const char *pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"*", {"ARIAL", "Arial Narrow", "Times", "DejaVu Sans", "dejavu mono"}},  // all but Marlett
+      {"*xyz", {"ARIAL", "Arial Narrow", "Times", "DejaVu Sans", "dejavu mono"}},
+      {"Aria*", {"Arial Narrow"}},          // the part before '*' anywhere, case counting
+      {"Sans*", {"DejaVu Sans"}},
+      {"arial bold", {"ARIAL"}},            // begins with the whole face, any case
+      {"times", {"Times"}},
+      {"ari", {}},                          // a face longer than the pattern
+      {"", {}},                             // an empty pattern lists nothing
+      {"Marlett", {}},
+  };
+  for (const Case &c : cases) {
+    JIX_LONG count = -1;
+    EXPECT_EQ(listed(c.pattern, faces, &count), c.expected) << c.pattern;
+    EXPECT_EQ(count, static_cast<JIX_LONG>(c.expected.size())) << c.pattern;
+  }
+  // A pass that neither counts nor stores stops at once.
+  JIX_WIN_FONT_ENUM idle{};
+  std::strcpy(idle.pattern, "*");
+  EXPECT_EQ(JIX_WinFontEnumProc("ARIAL", &idle), 0);
+  EXPECT_EQ(idle.count, 0);
+  // The storing pass takes no more than its array holds.
+  JIX_STRING one[1] = {};
+  JIX_WIN_FONT_ENUM full{};
+  std::strcpy(full.pattern, "*");
+  full.names = one;
+  full.size = 1;
+  EXPECT_EQ(JIX_WinFontEnumProc("A", &full), 1);
+  EXPECT_EQ(JIX_WinFontEnumProc("B", &full), 0);
+  EXPECT_EQ(full.count, 1);
+  EXPECT_STREQ(one[0].s, "A");
+  JIX_StrDelete(one, 1);
+}
+
+TEST_F(FontNames, TheDeviceListingUsesThoseRulesOverTheInstalledFaces) {
+  run("set_plot, 'metafile'");
+  run("device, font='', get_fontnames=names, get_fontnum=n");
+  EXPECT_EQ(run("print, n, '<' + names + '>'"), "           0<>\n");
+  run("device, font='*', get_fontnames=names, get_fontnum=n");
+  EXPECT_EQ(run("print, n eq n_elements(names), n gt 0"), "   1   1\n");
+  EXPECT_EQ(run("print, total(strlowcase(names) eq 'marlett')"), "      0.00000\n");
 }

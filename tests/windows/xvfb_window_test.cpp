@@ -27,6 +27,8 @@
 #include "dgdevices/gr_win.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "windows/w_init.hpp"
+#include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
 
@@ -386,4 +388,46 @@ TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow
   if (tool_present("/usr/bin/xdotool")) {
     EXPECT_NE(window_titled("JIX 8"), 0u);
   }
+}
+
+TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
+  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  // The bell and the busy cursor do not need a window.
+  JIX_WinRingBell();
+  JIX_WinSetBusyCursor(1);
+  JIX_WinSetBusyCursor(0);
+  unsigned long seen = 0;
+  long width = -1, height = -1;
+  QImage shot;
+  bool closed = false;
+  std::thread user([&] {
+    seen = window_titled("Runtime Error");
+    if (!seen) return;
+    const std::string id = std::to_string(seen);
+    width = xwininfo_field(seen, "Width");
+    height = xwininfo_field(seen, "Height");
+    const std::string png = capture_command(x_command("import -window " + id + " png:-"));
+    shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+    // Return presses the box's default button; the box's window then goes.
+    for (int i = 0; i < 100 && !closed; ++i) {
+      capture_command(x_command("timeout 10 xdotool windowfocus --sync " + id + " key Return"));
+      closed = capture_command(x_command("xwininfo -id " + id)).empty();
+      if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  JIX_WinRuntimeErrorBox("Program caused arithmetic error: Integer divide by 0");
+  user.join();
+  ASSERT_NE(seen, 0u) << "no window titled Runtime Error";
+  EXPECT_TRUE(closed);
+  EXPECT_GT(width, 0);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.width(), width);
+  EXPECT_EQ(shot.height(), height);
+  // The box shows its text and icon, not a blank window.
+  const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+  int other = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) other += rgb.pixel(x, y) != rgb.pixel(0, 0);
+  EXPECT_GT(other, 100);
+  EXPECT_TRUE(ws::application_exists());
 }

@@ -435,6 +435,17 @@ class Headless final : public Backend {
   }
   void *native_surface(WindowId) override { return nullptr; }
 
+  // ---- message boxes, the bell, the break key: kept for the tests ----
+  bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) override {
+    boxes_.push_back(MessageBoxFacts{title, text, icon, foreground});
+    return true;
+  }
+  bool ring_bell() override {
+    ++bells_;
+    return true;
+  }
+  bool take_break_key() override { return std::exchange(break_key_, false); }
+
   // ---- what the test interface reaches ----
   void post(WindowId id, Message m, int delay_ms) {
     m.window = id;
@@ -652,6 +663,11 @@ class Headless final : public Backend {
   int top_ = 0, bottom_ = 0;
   bool busy_ = false;
   std::uint32_t display_palette_[kPaletteSize] = {};
+
+ public:
+  std::vector<MessageBoxFacts> boxes_;
+  int bells_ = 0;
+  bool break_key_ = false;
 };
 
 Headless *g_headless = nullptr;
@@ -738,6 +754,9 @@ bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16
   *shape = it->second.shape;
   return true;
 }
+std::vector<MessageBoxFacts> &message_boxes() { return state().boxes_; }
+int bells() { return state().bells_; }
+void press_break_key() { state().break_key_ = true; }
 
 }  // namespace jix::winsys::headless
 

@@ -87,5 +87,16 @@ bool cursor_planes(CursorId cursor, std::vector<std::uint8_t> *and_plane, std::v
 // black).
 bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
                  std::string *shape);
+// The message boxes shown so far, oldest first (tests may clear the list),
+// and the bells rung.
+struct MessageBoxFacts {
+  std::string title, text;
+  BoxIcon icon = BoxIcon::kWarning;
+  bool foreground = false;
+};
+std::vector<MessageBoxFacts> &message_boxes();
+int bells();
+// The user presses Ctrl+Break on a window (take_break_key answers true once).
+void press_break_key();
 
 }  // namespace jix::winsys::headless

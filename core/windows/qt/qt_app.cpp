@@ -3,12 +3,14 @@
 #include "windows/qt/qt_app.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host/thread.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -16,8 +18,29 @@
 namespace jix::winsys {
 namespace {
 
+// Ctrl+Break on any window of the application: taken before any window
+// sees it, and kept for the core's pump (the interrupt key of the windows).
+class BreakKeyFilter final : public QObject {
+ public:
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) {
+      const auto *key = static_cast<const QKeyEvent *>(event);
+      if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Pause || key->key() == Qt::Key_Cancel)) {
+        if (type == QEvent::KeyPress) pressed = true;
+        return true;
+      }
+    }
+    return QObject::eventFilter(object, event);
+  }
+};
+
 struct AppState {
   std::unique_ptr<QApplication> app;
+  BreakKeyFilter *break_filter = nullptr;  // a child of the application
   std::thread::id thread;
   bool failed = false;
 };
@@ -44,14 +67,27 @@ QApplication *qt_application() {
   std::setlocale(LC_ALL, saved.c_str());
   g_app.thread = std::this_thread::get_id();
   QApplication::setQuitOnLastWindowClosed(false);
+  g_app.break_filter = new BreakKeyFilter;
+  g_app.break_filter->setParent(g_app.app.get());
+  g_app.app->installEventFilter(g_app.break_filter);
   // At process exit no Qt code may run any more: Qt's own static objects
   // may be gone before ours. The windows and the application object are
-  // let go of as they are (the system takes them with the process).
-  std::atexit([] { static_cast<QtBackend *>(qt_backend())->abandon(); });
+  // let go of as they are (the system takes them with the process). The
+  // application object may have been made before the back end (a message
+  // box, the clipboard): no back end is made here then.
+  std::atexit(qt_backend_abandon);
   return g_app.app.get();
 }
 
-void qt_application_end() { g_app.app.reset(); }
+bool qt_take_break_key() {
+  if (!g_app.break_filter) return false;
+  return std::exchange(g_app.break_filter->pressed, false);
+}
+
+void qt_application_end() {
+  g_app.break_filter = nullptr;  // goes with the application
+  g_app.app.reset();
+}
 
 void qt_application_abandon() {
   // Kept reachable from here for the rest of the process.

@@ -90,6 +90,11 @@ class ForeignResizeFilter final : public QAbstractNativeEventFilter {
 
 JIXL1GraphicWindow *qt_widget(WindowId window) { return g_backend ? g_backend->widget(window) : nullptr; }
 
+void qt_backend_abandon() {
+  if (g_backend) g_backend->abandon();
+  else qt_application_abandon();
+}
+
 QtBackend::QtBackend() {
   g_backend = this;
   for (int i = 0; i < 256; ++i) display_palette_[i] = qRgb(i, i, i);

@@ -24,6 +24,11 @@ QApplication *qt_application();
 void qt_application_end();
 // Lets go of the application object without ending it (process exit).
 void qt_application_abandon();
+// Process exit: the back end, when it was made, lets go of its windows and
+// the application object; else the application object alone is let go of.
+void qt_backend_abandon();
+// True once when Ctrl+Break reached a top-level window since the last call.
+bool qt_take_break_key();
 
 class QtBackend final : public Backend {
  public:
@@ -75,6 +80,9 @@ class QtBackend final : public Backend {
   bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) override;
   int style_metric(StyleMetric which) override;
   std::uint32_t system_colour(SystemColour which) override;
+  bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) override;
+  bool ring_bell() override;
+  bool take_break_key() override;
   CursorId create_cursor_planes(const std::uint8_t *and_plane, const std::uint8_t *xor_plane, int width, int height,
                                 int hot_x, int hot_y) override;
   CursorId create_cursor(const std::uint16_t image[16], const std::uint16_t mask[16], int hot_x,
