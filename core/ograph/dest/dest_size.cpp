@@ -27,6 +27,15 @@ void dest_unit_factors(JIX_GR_SRCDEST_DATA *sd, int from, int to, const JIX_LONG
                         static_cast<float>(max[3]), fx, fy);
 }
 
+void dest_convert_dimensions(JIX_GR_SRCDEST_DATA *sd, int from, int to, float dimensions[2]) {
+  JIX_LONG max[4];
+  dest_max_rect(sd, max);
+  double fx = 1, fy = 1;
+  dest_unit_factors(sd, from, to, max, &fx, &fy);
+  dimensions[0] = static_cast<float>(dimensions[0] * fx);
+  dimensions[1] = static_cast<float>(dimensions[1] * fy);
+}
+
 void dest_take_size(JIX_GR_SRCDEST_DATA *sd, JIX_LONG units, float dimensions[2], const JIX_LONG max[4]) {
   JIX_LONG rect[4] = {0, 0, 0, 0};
   table_of(sd)->GetDimensions(context_of(sd), rect);

@@ -12,6 +12,8 @@ namespace jix {
 void dest_max_rect(JIX_GR_SRCDEST_DATA *sd, JIX_LONG rect[4]);
 // The factors from unit from to unit to, normalised to the maximum rectangle.
 void dest_unit_factors(JIX_GR_SRCDEST_DATA *sd, int from, int to, const JIX_LONG max[4], double *fx, double *fy);
+// DIMENSIONS held in unit from, converted in place into unit to.
+void dest_convert_dimensions(JIX_GR_SRCDEST_DATA *sd, int from, int to, float dimensions[2]);
 // The target's size into CLIENTDIMENSIONS and into dimensions (in units).
 void dest_take_size(JIX_GR_SRCDEST_DATA *sd, JIX_LONG units, float dimensions[2], const JIX_LONG max[4]);
 // out becomes a FLOAT vector of the two values.

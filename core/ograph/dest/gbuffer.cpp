@@ -144,17 +144,11 @@ void buffer_kind_getproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], 
     int map[13];
     std::memcpy(map, kBufferAllTags, sizeof map);
     buffer_part_all_struct_dims(self, dims, map, tags);
-    JIX_MEMINT one = 1;
-    JIX_STRUCT_DEF *sdef = nullptr;
-    make_anonymous_temp(tags, 1, &one, &all, &sdef);
+    all = srcdest_all_struct(tags);
   }
-  try {
+  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
     buffer_part_getproperty(kind, self, &kw, all, all ? kBufferAllTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.sd.it.all);
+  });
 }
 
 JIX_VPTR buffer_init(int argc, JIX_VPTR argv[], char *argk) { return buffer_kind_init(kBufferKind, argc, argv, argk); }
@@ -280,14 +274,8 @@ void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSet
     if (kw->units < 0 || kw->units > 3) {
       errors.record(JIX_M_KEYWORD_BADVAL, "UNITS");
     } else if (kw->units != b->units) {
-      if (!initialising && !kw->dimensions_n) {
-        JIX_LONG max[4];
-        dest_max_rect(sd, max);
-        double fx = 1, fy = 1;
-        dest_unit_factors(sd, static_cast<int>(b->units), static_cast<int>(kw->units), max, &fx, &fy);
-        b->dimensions[0] = static_cast<float>(b->dimensions[0] * fx);
-        b->dimensions[1] = static_cast<float>(b->dimensions[1] * fy);
-      }
+      if (!initialising && !kw->dimensions_n)
+        dest_convert_dimensions(sd, static_cast<int>(b->units), static_cast<int>(kw->units), b->dimensions);
       b->units = kw->units;
     }
   }

@@ -231,17 +231,11 @@ void printer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     int map[17];
     std::memcpy(map, kPrinterAllTags, sizeof map);
     JIX_igPrinterPrepareAll(self, dims, map, tags);
-    JIX_MEMINT one = 1;
-    JIX_STRUCT_DEF *sdef = nullptr;
-    make_anonymous_temp(tags, 1, &one, &all, &sdef);
+    all = srcdest_all_struct(tags);
   }
-  try {
+  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igPrinterGetProperty(self, &kw, all, all ? kPrinterAllTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.sd.it.all);
+  });
 }
 
 void printer_newpage(int, JIX_VPTR argv[], char *) {

@@ -204,17 +204,11 @@ void vrml_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     int map[16];
     std::memcpy(map, kVrmlAllTags, sizeof map);
     JIX_igVRMLAllTags(self, dims, map, tags);
-    JIX_MEMINT one = 1;
-    JIX_STRUCT_DEF *sdef = nullptr;
-    make_anonymous_temp(tags, 1, &one, &all, &sdef);
+    all = srcdest_all_struct(tags);
   }
-  try {
+  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igVRMLGetProperty(self, &kw, all, all ? kVrmlAllTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.sd.it.all);
+  });
 }
 
 void vrml_draw(int argc, JIX_VPTR argv[], char *argk) {
@@ -398,14 +392,8 @@ void JIX_igVRMLSetProperty(JIX_HEAPVAR *obj, VrmlSetKw *kw, int initialising, in
     if (kw->units < 0 || kw->units > 3) {
       record(JIX_M_KEYWORD_BADVAL, "UNITS");
     } else if (kw->units != v->units) {
-      if (!initialising && !kw->dimensions_n) {
-        JIX_LONG max[4];
-        dest_max_rect(sd, max);
-        double fx = 1, fy = 1;
-        dest_unit_factors(sd, static_cast<int>(v->units), static_cast<int>(kw->units), max, &fx, &fy);
-        v->dimensions[0] = static_cast<float>(v->dimensions[0] * fx);
-        v->dimensions[1] = static_cast<float>(v->dimensions[1] * fy);
-      }
+      if (!initialising && !kw->dimensions_n)
+        dest_convert_dimensions(sd, static_cast<int>(v->units), static_cast<int>(kw->units), v->dimensions);
       v->units = kw->units;
     }
   }

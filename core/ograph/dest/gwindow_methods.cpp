@@ -275,17 +275,11 @@ void window_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     int map[24];
     std::memcpy(map, kWindowAllTags, sizeof map);
     JIX_itComponentNoop(self, "", map, tags);
-    JIX_MEMINT one = 1;
-    JIX_STRUCT_DEF *sdef = nullptr;
-    make_anonymous_temp(tags, 1, &one, &all, &sdef);
+    all = srcdest_all_struct(tags);
   }
-  try {
+  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igWindowGetProperty(self, &kw, all, all ? kWindowAllTags : nullptr, MSG_LONGJMP, nullptr);
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, kw.sd.it.all);
+  });
 }
 
 JIX_VPTR window_getdimensions(int argc, JIX_VPTR argv[], char *argk) {

@@ -8,6 +8,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
 #include "runtime/ident.hpp"
+#include "runtime/struct.hpp"
 #include "windows/w_commnd.hpp"
 #include "ograph/scene/struct_access.hpp"
 
@@ -123,6 +124,14 @@ SrcDestDrawArgs::SrcDestDrawArgs(JIX_HVID self, JIX_VPTR picture) : args{&self_r
 
 JIX_DS_CONTEXT *srcdest_context(JIX_HEAPVAR *dest, JIX_GR_SRCDEST_DATA *sd) {
   return (dest->flags & JIX_HV_STALE) ? nullptr : pointer_of<JIX_DS_CONTEXT>(sd->dev);
+}
+
+JIX_VPTR srcdest_all_struct(JIX_STRUCT_TAG_DEF *tags) {
+  JIX_VPTR all = nullptr;
+  JIX_MEMINT one = 1;
+  JIX_STRUCT_DEF *sdef = nullptr;
+  make_anonymous_temp(tags, 1, &one, &all, &sdef);
+  return all;
 }
 
 }  // namespace jix
