@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/classes.hpp"
 #include "runtime/container.hpp"
@@ -146,7 +147,7 @@ void buffer_kind_getproperty(const BufferKind &kind, int argc, JIX_VPTR argv[], 
     buffer_part_all_struct_dims(self, dims, map, tags);
     all = srcdest_all_struct(tags);
   }
-  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
+  atom_get_all(all, kw.sd.it.all, [&, &kw = kw] {
     buffer_part_getproperty(kind, self, &kw, all, all ? kBufferAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/dest/wp_dev.hpp"
@@ -233,7 +234,7 @@ void printer_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igPrinterPrepareAll(self, dims, map, tags);
     all = srcdest_all_struct(tags);
   }
-  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
+  atom_get_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igPrinterGetProperty(self, &kw, all, all ? kPrinterAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }

@@ -12,6 +12,7 @@
 
 #include "dgraphics/coord.hpp"
 #include "files/lun.hpp"
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
@@ -206,7 +207,7 @@ void vrml_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_igVRMLAllTags(self, dims, map, tags);
     all = srcdest_all_struct(tags);
   }
-  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
+  atom_get_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igVRMLGetProperty(self, &kw, all, all ? kVrmlAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }

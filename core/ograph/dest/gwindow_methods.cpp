@@ -7,6 +7,7 @@
 
 #include "dgraphics/coord.hpp"
 #include "host/uicb.hpp"
+#include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/gwindow.hpp"
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/scene/classes.hpp"
@@ -277,7 +278,7 @@ void window_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     JIX_itComponentNoop(self, "", map, tags);
     all = srcdest_all_struct(tags);
   }
-  srcdest_get_with_all(all, kw.sd.it.all, [&, &kw = kw] {
+  atom_get_all(all, kw.sd.it.all, [&, &kw = kw] {
     JIX_igWindowGetProperty(self, &kw, all, all ? kWindowAllTags : nullptr, MSG_LONGJMP, nullptr);
   });
 }

@@ -89,20 +89,6 @@ class DestinationHold {
 // structure of tags, made before the properties are read.
 JIX_VPTR srcdest_all_struct(JIX_STRUCT_TAG_DEF *tags);
 
-// Reads the properties with get, whose ALL structure all is null when ALL
-// is not asked for, then hands the filled structure to out; the structure
-// is released if get unwinds.
-template <class Get>
-void srcdest_get_with_all(JIX_VPTR all, JIX_VPTR out, Get &&get) {
-  try {
-    get();
-  } catch (...) {
-    if (all) JIX_Deltmp(all);
-    throw;
-  }
-  if (all) JIX_VarCopy(all, out);
-}
-
 }  // namespace jix
 
 extern "C" {
