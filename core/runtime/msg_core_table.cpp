@@ -123,7 +123,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_INVALIDTYPE"), E("%NInvalid type code specified.")},  // -110
     {E("JIX_M_NOCASEMATCH"), E("Case statement found no matches.")},  // -111
     {E("JIX_M_ONLYSIMFOR"), E("Only simple local variables may be used as FOR variables.")},  // -112
-    {E("JIX_M_FOR_LOOP_OVERFLOW"), E("Loop limit expression too large for loop variable type.\\n%s.")},  // -113
+    {E("JIX_M_FOR_LOOP_OVERFLOW"), E("Loop limit expression too large for loop variable type.\n%s.")},  // -113
     {E("JIX_M_BADSTRTOBYTE"), E("Result of string to byte conversion has too many dimensions.")},  // -114
     {E("JIX_M_KEYWORD_BADEXTRA"), E("Invalid value for _EXTRA keyword: %s.")},  // -115
     {E("JIX_M_KEYWORD_BAD"), E("Keyword %s not allowed in call to: %s")},  // -116
@@ -883,7 +883,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_CONT_BADDST"), E("%NDestination position value is out of range")},  // -870
     {E("JIX_M_GR2_TESS_ERROR"), E("%NTessellate error: %s.")},  // -871
     {E("JIX_M_GR2_BADSRCDEST"), E("%NUnable to create device context: %s.")},  // -872
-    {E("JIX_M_GR2_BADWINDIM"), E("%NWindow DIMENSION[%d] exceeds maximum.\\nClamping to screen dimensions.")},  // -873
+    {E("JIX_M_GR2_BADWINDIM"), E("%NWindow DIMENSION[%d] exceeds maximum.\nClamping to screen dimensions.")},  // -873
     {E("JIX_M_GR2_BADCTXT"), E("%NGr2 badctxt.")},  // -874
     {E("JIX_M_GR2_AXISLOGTIME"), E("%NLOG not allowed with Date/Time TICKUNITS.\nSetting LOG property to zero.")},  // -875
     {E("JIX_M_CLIP_BADPLANE"), E("%NA cutting plane requires an array of four values.")},  // -876
@@ -911,7 +911,7 @@ JIX_MSG_ENTRY g_core_rows[] = {
     {E("JIX_M_GR2_TESS_INT_IGN"), E("%NThe INTERIOR keyword is ignored.  The tessellator uses the odd-winding rule.")},  // -898
     {E("JIX_M_GR2_TESS_AUX_REQ"), E("%NThe AUXDATA keyword must be specified on all or none of the calls to AddPolygon.")},  // -899
     {E("JIX_M_GR2_BADHERITAGE"), E("%NUnable to retrieve %s from graphics hierarchy.")},  // -900
-    {E("JIX_M_GR2_BADDESTDIM"), E("%N%s DIMENSION[%d] exceeds maximum.\\nClamping to %d pixels.")},  // -901
+    {E("JIX_M_GR2_BADDESTDIM"), E("%N%s DIMENSION[%d] exceeds maximum.\nClamping to %d pixels.")},  // -901
     {E("JIX_M_GR2_PRT_NODFLT"), E("%NUnable to retrieve default printer information.")},  // -902
     {E("JIX_M_GR2_PRT_ENDPGERR"), E("%NError ending current page.")},  // -903
     {E("JIX_M_GR2_PRT_ENDDOCERR"), E("%NGr2 prt enddocerr.")},  // -904
