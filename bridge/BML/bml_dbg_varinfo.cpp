@@ -268,24 +268,18 @@ int32_t CJixVizInteractive::DbgGetVarInfoHeapSysvars(CBmlDbgHeapSysvars *list, J
   return result;
 }
 
-int32_t CJixVizInteractive::DbgGetVarInfoSysv(void **list, int32_t all) {
-  if (!list) {
-    fail_text(kListBad);
-    return -1;
-  }
-  sysvars_.Clear();
-  *list = static_cast<IBmlDbgHeapSysvars *>(&sysvars_);
-  return DbgGetVarInfoHeapSysvars(&sysvars_, session_ ? session_->body.get() : nullptr, static_cast<uint32_t>(all));
-}
+int32_t CJixVizInteractive::DbgGetVarInfoSysv(void **list, int32_t all) { return HandOutList(sysvars_, list, all); }
 
-int32_t CJixVizInteractive::DbgGetVarInfoHeap(void **list, int32_t all) {
+int32_t CJixVizInteractive::DbgGetVarInfoHeap(void **list, int32_t all) { return HandOutList(heap_, list, all); }
+
+int32_t CJixVizInteractive::HandOutList(CBmlDbgHeapSysvars &target, void **list, int32_t all) {
   if (!list) {
     fail_text(kListBad);
     return -1;
   }
-  heap_.Clear();
-  *list = static_cast<IBmlDbgHeapSysvars *>(&heap_);
-  return DbgGetVarInfoHeapSysvars(&heap_, session_ ? session_->body.get() : nullptr, static_cast<uint32_t>(all));
+  target.Clear();
+  *list = static_cast<IBmlDbgHeapSysvars *>(&target);
+  return DbgGetVarInfoHeapSysvars(&target, session_ ? session_->body.get() : nullptr, static_cast<uint32_t>(all));
 }
 
 uint32_t CJixVizInteractive::FillFrame(CBmlDbgFrame *frame, const JIX_VIZ_STACK_LEVEL *level, uint32_t all) {

@@ -57,6 +57,8 @@ public:
   virtual int32_t AnswerDefault(int32_t code) override;
   virtual void PublishChangedVarInfo();
   virtual int32_t DbgGetVarInfoHeapSysvars(CBmlDbgHeapSysvars *list, JIX_VIZ_RESPONSE_BODY *body, uint32_t all);
+  // The system-variable or heap list cleared, handed out in list and filled.
+  int32_t HandOutList(CBmlDbgHeapSysvars &target, void **list, int32_t all);
   virtual uint32_t FillVarInfo(CBmlDbgVarInfo *info, const JIX_VIZ_VARINFO *record, uint32_t all);
   virtual uint32_t FillHeapSysvars(CBmlDbgHeapSysvars *list, const JIX_VIZ_VARINFO_LIST *body, uint32_t all);
   virtual uint32_t FillFrame(CBmlDbgFrame *frame, const JIX_VIZ_STACK_LEVEL *level, uint32_t all);
