@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "gl_device.hpp"
+#include "gl_polygon.hpp"
 
 namespace {
 
@@ -56,6 +57,7 @@ int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate
     JIX_MemFreeErrstate(c->bitmap, "GL bitmap", action, errstate);
     c->bitmap = c->back_pixels = nullptr;
   }
+  jix::gl::free_vertex_buffers(ctx, action, errstate);
   if (c->backend.gl_extensions) {
     JIX_MemFreeErrstate(c->backend.gl_extensions, "GL extensions", action, errstate);
     c->backend.gl_extensions = nullptr;
@@ -138,17 +140,17 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->TileDataLoaded = JIX_GL_PENDING(TileDataLoaded);
   t->DeleteTileData = JIX_GL_PENDING(DeleteTileData);
   t->ComputeVisibleTiles = JIX_GL_PENDING(ComputeVisibleTiles);
-  t->GetTextureTileCount = JIX_GL_PENDING(GetTextureTileCount);
-  t->CreateTexture = JIX_GL_PENDING(CreateTexture);
-  t->SetTexture = JIX_GL_PENDING(SetTexture);
-  t->DestroyTexture = JIX_GL_PENDING(DestroyTexture);
+  t->GetTextureTileCount = JIX_GLGetTextureTileCount;
+  t->CreateTexture = JIX_GLCreateTexture;
+  t->SetTexture = JIX_GLSetTexture;
+  t->DestroyTexture = JIX_GLDestroyTexture;
   t->CreatePolyline = JIX_GL_PENDING(CreatePolyline);
   t->DestroyPolyline = JIX_GL_PENDING(DestroyPolyline);
   t->UpdatePolyline = JIX_GL_PENDING(UpdatePolyline);
   t->DrawPolyline = JIX_GL_PENDING(DrawPolyline);
-  t->CreatePolygon = JIX_GL_PENDING(CreatePolygon);
-  t->DestroyPolygon = JIX_GL_PENDING(DestroyPolygon);
-  t->DrawPolygon = JIX_GL_PENDING(DrawPolygon);
+  t->CreatePolygon = JIX_GLCreatePolygon;
+  t->DestroyPolygon = JIX_GLDestroyPolygon;
+  t->DrawPolygon = JIX_GLDrawPolygon;
   t->DrawText = JIX_GL_PENDING(DrawText);
   t->CreateShader = JIX_GL_PENDING(CreateShader);
   t->DestroyShader = JIX_GL_PENDING(DestroyShader);

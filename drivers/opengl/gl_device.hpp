@@ -20,6 +20,8 @@
 
 #include "jix_export.h"
 #include "ograph/dest/win_dev.hpp"
+#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 
 // ---- The dispatch table ------------------------------------------------------
 
@@ -91,6 +93,39 @@
   X(void, LineWidth, (GLfloat width), (width))                                                                 \
   X(void, PointSize, (GLfloat size), (size))                                                                   \
   X(void, LineStipple, (GLint factor, GLushort pattern), (factor, pattern))                                    \
+  X(void, GenTextures, (GLsizei n, GLuint * names), (n, names))                                              \
+  X(void, DeleteTextures, (GLsizei n, const GLuint *names), (n, names))                                       \
+  X(void, BindTexture, (GLenum target, GLuint name), (target, name))                                          \
+  X(void, TexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))                  \
+  X(void, TexEnvi, (GLenum target, GLenum pname, GLint param), (target, pname, param))                        \
+  X(void, TexImage1D,                                                                                          \
+    (GLenum target, GLint level, GLint internal, GLsizei w, GLint border, GLenum format, GLenum type,          \
+     const void *pixels),                                                                                      \
+    (target, level, internal, w, border, format, type, pixels))                                                \
+  X(void, TexImage2D,                                                                                          \
+    (GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,            \
+     GLenum type, const void *pixels),                                                                         \
+    (target, level, internal, w, h, border, format, type, pixels))                                             \
+  X(void, GetTexImage, (GLenum target, GLint level, GLenum format, GLenum type, void *pixels),                 \
+    (target, level, format, type, pixels))                                                                     \
+  X(void, PixelMapusv, (GLenum map, GLsizei n, const GLushort *values), (map, n, values))                     \
+  X(void, PixelTransferi, (GLenum pname, GLint param), (pname, param))                                        \
+  X(void, BlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                                    \
+  X(void, AlphaFunc, (GLenum func, GLclampf ref), (func, ref))                                                \
+  X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                              \
+  X(void, PolygonOffset, (GLfloat factor, GLfloat units), (factor, units))                                    \
+  X(void, ColorMaterial, (GLenum face, GLenum mode), (face, mode))                                            \
+  X(void, Materialf, (GLenum face, GLenum pname, GLfloat param), (face, pname, param))                       \
+  X(void, DepthRange, (GLdouble n, GLdouble f), (n, f))                                                        \
+  X(void, Normal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                              \
+  X(void, TexCoord2f, (GLfloat s, GLfloat t), (s, t))                                                          \
+  X(void, EnableClientState, (GLenum array), (array))                                                          \
+  X(void, DisableClientState, (GLenum array), (array))                                                         \
+  X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const void *at), (size, type, stride, at)) \
+  X(void, NormalPointer, (GLenum type, GLsizei stride, const void *at), (type, stride, at))                   \
+  X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const void *at), (size, type, stride, at))  \
+  X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void *at), (size, type, stride, at)) \
+  X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const void *at), (mode, count, type, at))   \
   X(void, BlitFramebuffer,                                                                                     \
     (GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, GLbitfield mask,   \
      GLenum filter),                                                                                           \
@@ -140,9 +175,10 @@ struct JIX_GL_EXTENSIONS {
   JIX_GL_BUFFER_FAMILY(JIX_GL_ENTRY_FIELD_)
   JIX_GL_FBO_FAMILY(JIX_GL_ENTRY_FIELD_)
   JIX_GL_SHADER_FAMILY(JIX_GL_ENTRY_FIELD_)
+  struct JIX_GL_VERTEX_BUFFER *vertex_buffers;  // the shared vertex buffers of the context's meshes
 };
 #undef JIX_GL_ENTRY_FIELD_
-static_assert(sizeof(JIX_GL_EXTENSIONS) == 48 + 2 * 8 + (46 + 11 + 17 + 88) * 8);
+static_assert(sizeof(JIX_GL_EXTENSIONS) == 48 + 2 * 8 + (46 + 11 + 17 + 88) * 8 + 8);
 
 // ---- The device table ----------------------------------------------------------
 
@@ -282,6 +318,119 @@ void JIX_GLGetShadeRange(JIX_DS_CONTEXT *ctx, JIX_DS_SHADE_RANGE *request);
 void JIX_GLResetLights(JIX_DS_CONTEXT *ctx);
 void JIX_GLSetMaterialColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color);
 
+// Textures (gl_texture.cpp). The record of one texture image: its texels,
+// kept for the lazy upload, and one library texture per piece and level.
+struct JIX_GL_TEXTURE {
+  JIX_GR_TEXTURE image;  // pixel interleaved; rows turned over when asked
+  GLuint *names;         // "GL texture tags": (across * y + x) * levels + level, 0 until uploaded
+  int32_t dimensionality;  // 1: GL_TEXTURE_1D, else GL_TEXTURE_2D
+  GLenum pixel_format;     // set at the first upload
+  GLenum internal_format;
+  GLenum data_type;
+  int32_t width;   // every level-0 texture, powers of two
+  int32_t height;
+  int16_t levels;
+  int16_t across;
+  int16_t down;
+  int16_t owns_data;
+  JIX_ULONG channel_mask;  // 0xRRGGBB: a zero byte clears that channel
+};
+// The piece bounds the level choice reads: the word is -1 when the piece
+// has nothing to draw; the corners of its box, corner 0 joined by edges to
+// corners 1, 3 and 4.
+struct JIX_GL_TEXTURE_BOUNDS {
+  const JIX_LONG *word;
+  float corners[8][3];
+};
+int JIX_GLGetTextureTileCount(void *texture, int16_t *across, int16_t *down);
+void *JIX_GLCreateTexture(JIX_DS_CONTEXT *ctx, void *image, int *owned, int order, int split, int channel_mask,
+                          int dimensionality, int action, JIX_ERRSTATE *errstate);
+int JIX_GLDestroyTexture(JIX_DS_CONTEXT *ctx, void *texture, int action, JIX_ERRSTATE *errstate);
+// args: the JIX_MESA_SET_TEXTURE_ARGS the atoms hand every renderer, or
+// null; its polygon, when given, is one of this driver's polygon caches.
+void JIX_GLSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args, JIX_ERRSTATE *errstate);
+int JIX_GLTextureLevelForView(JIX_DS_CONTEXT *ctx, const JIX_GL_TEXTURE_BOUNDS *bounds, const JIX_GL_TEXTURE *texture,
+                              int piece_x, int piece_y);
+void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx, JIX_GL_TEXTURE *texture,
+                            int level, int piece_x, int piece_y, int exact);
+
+// Polygon meshes (gl_polygon.cpp, gl_polygon_buffers.cpp, gl_polygon_draw.cpp).
+struct JIX_GL_POLY_GROUP {
+  UCHAR key[4];           // part colour of the members; {0, 0, 0, 255} without part colours
+  int32_t index_total;    // indices the members need
+  int32_t members;
+  GLenum primitive;       // GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS or GL_POLYGON
+  GLuint element_buffer;
+  int32_t capacity;       // indices drawn
+  int32_t *indices;       // "GL Index array", freed once uploaded
+  int32_t index_fill;
+  int32_t *counts;        // "GL Index count array": each member's vertices (GL_POLYGON only)
+  int32_t count_fill;
+  JIX_GL_POLY_GROUP *next;
+};
+struct JIX_GL_VERTEX_BUFFER {
+  JIX_LONG key;
+  GLuint name;
+  int32_t references;
+  JIX_GL_VERTEX_BUFFER *next;
+};
+// Ownership bits are those of the software renderer's cache
+// (JIX_MESA_POLY_OWN_*).
+struct JIX_GL_POLYGON_CACHE {
+  int32_t n_vertices;
+  int32_t dimension;  // 2 or 3
+  void *vertices;
+  int32_t vertex_type;  // 0 float, 1 double
+  JIX_LONG *conn;
+  int32_t conn_length;
+  JIX_LONG *line_conn;
+  int32_t line_conn_length;
+  int32_t hide_count;
+  UCHAR *hide;
+  GLuint vertex_buffer;     // the cache's own, 0 until generated
+  GLuint attribute_buffer;  // colours, normals, texture coordinates; 0 none
+  int32_t buffers_built;
+  int32_t color_offset;
+  int32_t texcoord_offset;
+  int32_t normal_offset;
+  JIX_GL_POLY_GROUP *groups;
+  int32_t group_style;
+  int32_t has_part_colors;
+  JIX_GR_COLOR part_colors;
+  int32_t has_vert_colors;
+  JIX_GR_COLOR vert_colors;
+  float *normals;
+  float *facet_normals;
+  float *tex_coords;
+  JIX_ULONG ownership;
+  UCHAR *hints;
+  JIX_LONG vertex_attributes;
+  JIX_LONG texture_sets;
+  JIX_LONG data_key;
+  int32_t texcoords_built;  // the attribute buffer holds texture coordinates
+};
+void *JIX_GLCreatePolygon(JIX_DS_CONTEXT *ctx, void *description, JIX_ULONG ownership, int action,
+                          JIX_ERRSTATE *errstate);
+int JIX_GLDestroyPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
+void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
+JIX_GL_VERTEX_BUFFER *JIX_GLFindVertexBuffer(JIX_DS_CONTEXT *ctx, JIX_LONG key);
+JIX_GL_VERTEX_BUFFER *JIX_GLNewVertexBuffer(JIX_DS_CONTEXT *ctx, JIX_LONG key, int action, JIX_ERRSTATE *errstate);
+void JIX_GLReleaseVertexBuffer(JIX_DS_CONTEXT *ctx, JIX_LONG key, int delete_allowed, int action,
+                               JIX_ERRSTATE *errstate);
+int JIX_GLDrawPolygonBuffers(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *cache, JIX_DS_CRAYONS *vertex_colors,
+                             JIX_DS_CRAYONS *part_colors, int action, JIX_ERRSTATE *errstate);
+int JIX_GLUploadPolygonVertices(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *cache, GLuint buffer);
+int JIX_GLUploadPolygonAttributes(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *cache, JIX_DS_CRAYONS *vertex_colors,
+                                  int with_texcoords);
+void JIX_GLCountPolygonGroup(JIX_GL_POLY_GROUP *group, const JIX_LONG *indices, int n, const UCHAR *hints);
+int JIX_GLFillPolygonGroup(JIX_GL_POLY_GROUP *group, const JIX_LONG *indices, int n, const UCHAR *hints,
+                           int open_lines, int action, JIX_ERRSTATE *errstate);
+int JIX_GLUploadPolygonGroups(JIX_DS_CONTEXT *ctx, JIX_GL_POLY_GROUP *groups);
+JIX_GL_POLY_GROUP *JIX_GLFindPolyGroup(JIX_GL_POLY_GROUP **list, const UCHAR *key, GLenum primitive, int create,
+                                       int action, JIX_ERRSTATE *errstate);
+JIX_GL_POLY_GROUP *JIX_GLNewPolyGroup(int action, JIX_ERRSTATE *errstate);
+void JIX_GLFreePolyGroups(JIX_DS_CONTEXT *ctx, JIX_GL_POLY_GROUP *groups, int delete_allowed);
+
 // Rendering state (gl_state.cpp).
 void JIX_GLSetColor(JIX_DS_CONTEXT *ctx, JIX_ULONG color, int index);
 void JIX_GLSetStyle(JIX_DS_CONTEXT *ctx, int style);
@@ -311,6 +460,11 @@ inline JIX_GL_EXTENSIONS *extensions_of(JIX_DS_CONTEXT *ctx) {
              : nullptr;
 }
 inline JIX_WINDOW_CONTEXT *window_of(JIX_DS_CONTEXT *ctx) { return reinterpret_cast<JIX_WINDOW_CONTEXT *>(ctx); }
+
+// For tests: a texture-size limit below the library's (0: the library's),
+// and the limit in use.
+void set_texture_size_limit(int limit);
+int texture_size_limit();
 
 // Fills the slots the driver implements into table (JIX_GLMakeDeviceTable's
 // step 4; gl_dev.cpp).

@@ -4,10 +4,12 @@
 #include <limits>
 
 #include "gl_device.hpp"
+#include "gl_polygon.hpp"
 
 namespace {
 
 using jix::gl::gl;
+using jix::gl::mapped_index;
 
 // Device pixels per point of line widths and patterns, at least 1.
 float point_scale(const JIX_DS_CONTEXT *ctx) {
@@ -21,18 +23,6 @@ GLint truncated(double v) {
   if (v >= static_cast<double>(std::numeric_limits<GLint>::max())) return std::numeric_limits<GLint>::max();
   if (v <= static_cast<double>(std::numeric_limits<GLint>::min())) return std::numeric_limits<GLint>::min();
   return static_cast<GLint>(v);
-}
-
-// The entry of the colour-index map for index; false when the map is too
-// short for it (the library's index then stays).
-bool mapped_index(const JIX_DS_CONTEXT *ctx, unsigned index, float *out) {
-  if (!ctx->index_table) {
-    *out = static_cast<float>(index);
-    return true;
-  }
-  if (index >= static_cast<unsigned>(ctx->n_colors < 0 ? 0 : ctx->n_colors)) return false;
-  *out = static_cast<float>(ctx->index_table[index]);
-  return true;
 }
 
 UCHAR byte_of(JIX_ULONG word, int k) { return static_cast<UCHAR>((word >> (8 * k)) & 0xFF); }

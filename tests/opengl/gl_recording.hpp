@@ -1,6 +1,7 @@
 // A dispatch table that records every GL call as "Name(arg, ...)" (enums
 // and integers in decimal, floats as printed by the stream, pointers as
-// "p") and answers zero; installed for the object's life.
+// "p") and answers zero (GenTextures gives fresh names); installed for the
+// object's life.
 #pragma once
 
 #include <sstream>
@@ -52,6 +53,14 @@ class GlRecording {
       return std::to_string(+v);
     }
   }
+  // GenTextures hands out the names 1, 2, ... so that the driver sees them.
+  template <typename... A>
+  static void name_objects(const char *, A...) {}
+  static void name_objects(const char *name, GLsizei n, GLuint *names) {
+    static GLuint next = 0;
+    if (std::string(name) == "GenTextures")
+      for (GLsizei i = 0; i < n; ++i) names[i] = ++next;
+  }
   template <typename R>
   static R answer() {
     return R{};
@@ -67,6 +76,7 @@ class GlRecording {
 #define JIX_GL_RECORDER_(result, name, params, args) \
   static result record_##name params {               \
     add(#name JIX_GL_RECORD_ARGS_ args);             \
+    name_objects(#name JIX_GL_RECORD_ARGS_ args);    \
     if constexpr (!std::is_void_v<result>) return answer<result>(); \
   }
 #define JIX_GL_RECORD_ARGS_(...) __VA_OPT__(, ) __VA_ARGS__
