@@ -1,0 +1,335 @@
+// Polygon meshes of the OpenGL driver: the cache built from a description,
+// the immediate filled drawing watched through a recording table (strips,
+// part colours, quality, flat colours, hidden parts), and on EGL the
+// buffer-object groups, shared vertex buffers and stencil filling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "opengl/gl_egl_fixture.hpp"
+#include "opengl/gl_recording.hpp"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+using jix::gl::gl;
+
+class GlPolygon : public jixtest::GlEglTest {
+ protected:
+  void SetUp() override {
+    GlEglTest::SetUp();
+    c_ = window(40, 40);
+    ctx_ = &c_->ds;
+    ctx_->alpha = 1.0f;
+    ctx_->style = 2;
+    ctx_->quality = 2;
+    ctx_->shading = 1;
+    ctx_->line_width = 1;
+    ctx_->line_style = 0xFFFF;
+    // Caches are destroyed with the context current.
+    ctx_->acquire_count = 1;
+  }
+  void TearDown() override {
+    for (void *p : made_) table_->DestroyPolygon(ctx_, p, MSG_RET, nullptr);
+    GlEglTest::TearDown();
+  }
+  JIX_GL_POLYGON_CACHE *create(JIX_DS_POLYGON_DESC d, JIX_ULONG ownership = 0) {
+    auto *p = static_cast<JIX_GL_POLYGON_CACHE *>(table_->CreatePolygon(ctx_, &d, ownership, MSG_RET, nullptr));
+    if (p) made_.push_back(p);
+    return p;
+  }
+  static JIX_DS_POLYGON_DESC mesh(std::vector<float> &v, int dim, std::vector<JIX_LONG> *conn) {
+    JIX_DS_POLYGON_DESC d{};
+    d.vertices = v.data();
+    d.dimension = dim;
+    d.n_vertices = static_cast<JIX_LONG>(v.size()) / dim;
+    if (conn) {
+      d.conn = conn->data();
+      d.conn_length = static_cast<JIX_LONG>(conn->size());
+    }
+    return d;
+  }
+  void draw(JIX_GL_POLYGON_CACHE *p) { table_->DrawPolygon(ctx_, p, MSG_RET, nullptr); }
+  bool make_or_skip() {
+    JIX_ERRSTATE es{};
+    if (!make_gl(c_, &es)) return false;
+    gl().Viewport(0, 0, 40, 40);
+    gl().MatrixMode(GL_PROJECTION);
+    gl().LoadIdentity();
+    gl().Ortho(0, 40, 0, 40, -1, 1);
+    gl().MatrixMode(GL_MODELVIEW);
+    gl().LoadIdentity();
+    gl().ClearColor(0, 0, 0, 1);
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+  }
+  std::vector<UCHAR> pixels() {
+    std::vector<UCHAR> px(40 * 40 * 4);
+    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl().ReadPixels(0, 0, 40, 40, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+  static std::vector<GLenum> primitives(const JIX_GL_POLYGON_CACHE *p) {
+    std::vector<GLenum> out;
+    for (const JIX_GL_POLY_GROUP *g = p->groups; g; g = g->next) out.push_back(g->primitive);
+    return out;
+  }
+
+  JIX_WINDOW_CONTEXT *c_ = nullptr;
+  JIX_DS_CONTEXT *ctx_ = nullptr;
+  std::vector<void *> made_;
+};
+
+TEST_F(GlPolygon, TheCacheAddsWhatTheDescriptionLacks) {
+  // Without connectivity: one polygon through all vertices, normals
+  // computed over it (a square in z = 0 faces +z).
+  std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  JIX_GL_POLYGON_CACHE *p = create(mesh(square, 3, nullptr));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->conn_length, 5);
+  EXPECT_EQ(std::vector<JIX_LONG>(p->conn, p->conn + 5), (std::vector<JIX_LONG>{4, 0, 1, 2, 3}));
+  EXPECT_EQ(p->ownership, static_cast<JIX_ULONG>(JIX_MESA_POLY_OWN_CONN | JIX_MESA_POLY_OWN_NORMALS |
+                                                  JIX_MESA_POLY_OWN_FACET_NORMALS));
+  ASSERT_NE(p->normals, nullptr);
+  ASSERT_NE(p->facet_normals, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_GT(p->normals[3 * i + 2], 0.0f);
+  EXPECT_GT(p->facet_normals[2], 0.0f);
+  // Two-dimensional vertices: neither vertex nor facet normals.
+  std::vector<float> flat = {0, 0, 1, 0, 1, 1};
+  JIX_GL_POLYGON_CACHE *q = create(mesh(flat, 2, nullptr));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->normals, nullptr);
+  EXPECT_EQ(q->facet_normals, nullptr);
+  // Given normals are borrowed: destroying the cache leaves them (a free
+  // of this stack array would fail under the sanitizers).
+  float given[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  JIX_DS_POLYGON_DESC d = mesh(square, 3, nullptr);
+  d.normals = given;
+  JIX_GL_POLYGON_CACHE *r = create(d);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->normals, given);
+  EXPECT_FALSE(r->ownership & JIX_MESA_POLY_OWN_NORMALS);
+}
+
+// The immediate path: no OpenGL block, so no buffer objects.
+TEST_F(GlPolygon, StripHintsJoinTrianglesUnlessPartColoursAreGiven) {
+  std::vector<float> v = {0, 0, 10, 0, 0, 10, 10, 10};
+  std::vector<JIX_LONG> conn = {3, 0, 1, 2, 3, 2, 1, 3};
+  std::vector<UCHAR> hints = {3, 0, 0, 0, 4, 0, 0, 0};
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, &conn);
+  d.hints = hints.data();
+  JIX_GL_POLYGON_CACHE *strip = create(d);
+  UCHAR colours[6] = {255, 0, 0, 0, 0, 255};
+  JIX_GR_COLOR part{};
+  part.count = 2;
+  part.c.vector = colours;
+  d.part_colors = &part;
+  JIX_GL_POLYGON_CACHE *parts = create(d);
+  ASSERT_TRUE(strip && parts);
+  jixtest::GlRecording rec;
+  draw(strip);
+  EXPECT_EQ(rec.named("Begin"), (Calls{"Begin(9)", "Begin(5)"}));
+  EXPECT_EQ(rec.named("Vertex3f"), (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Vertex3f(0, 10, 0)",
+                                          "Vertex3f(10, 10, 0)"}));
+  EXPECT_TRUE(rec.named("Normal3f").empty());  // 2-D: no normals
+  rec.calls.clear();
+  draw(parts);
+  EXPECT_EQ(rec.named("Begin"), (Calls{"Begin(9)", "Begin(9)", "Begin(9)"}));
+  EXPECT_EQ(rec.named("Color4ub"), (Calls{"Color4ub(255, 0, 0, 255)", "Color4ub(0, 0, 255, 255)"}));
+  // The end state.
+  const Calls &all = rec.calls;
+  EXPECT_EQ(Calls(all.end() - 7, all.end()),
+            (Calls{"Disable(2977)", "Disable(2903)", "Disable(3042)", "Disable(3008)", "LineWidth(1)",
+                   "PolygonMode(1032, 6914)", "DepthRange(0, 1)"}));
+}
+
+TEST_F(GlPolygon, QualityZeroDrawsOnePixelOutlinesUntexturedAndUnlit) {
+  std::vector<float> v = {0, 0, 10, 0, 0, 10};
+  JIX_GL_POLYGON_CACHE *p = create(mesh(v, 2, nullptr));
+  ctx_->quality = 0;
+  ctx_->color = 0x00336699;
+  ctx_->line_width = 3;
+  jixtest::GlRecording rec;
+  draw(p);
+  const Calls head(rec.calls.begin(), rec.calls.begin() + 11);
+  EXPECT_EQ(head, (Calls{"Enable(2977)", "Disable(2903)", "Materialfv(1032, 5634, p)", "PolygonMode(1032, 6914)",
+                         "PolygonMode(1032, 6913)", "ShadeModel(7424)", "Disable(3553)", "Disable(3042)",
+                         "Disable(2896)", "Disable(3008)", "LineWidth(1)"}));
+  EXPECT_EQ(rec.calls[11], "Color4ub(153, 102, 51, 255)");
+  EXPECT_EQ(rec.named("LineWidth").back(), "LineWidth(3)");
+}
+
+TEST_F(GlPolygon, FlatShadingGivesEachPolygonItsFirstVertexColourInsideStrips) {
+  std::vector<float> v = {0, 0, 10, 0, 0, 10, 10, 10};
+  std::vector<JIX_LONG> conn = {3, 0, 1, 2, 3, 2, 1, 3};
+  std::vector<UCHAR> hints = {3, 0, 0, 0, 4, 0, 0, 0};
+  UCHAR colours[12] = {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0};
+  JIX_GR_COLOR vc{};
+  vc.count = 4;
+  vc.c.vector = colours;
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, &conn);
+  d.hints = hints.data();
+  d.vert_colors = &vc;
+  JIX_GL_POLYGON_CACHE *p = create(d);
+  ctx_->shading = 0;
+  jixtest::GlRecording rec;
+  draw(p);
+  Calls emitted;
+  for (const std::string &c : rec.calls)
+    if (c.rfind("Color4ub", 0) == 0 || c.rfind("Vertex3f", 0) == 0) emitted.push_back(c);
+  EXPECT_EQ(emitted, (Calls{"Vertex3f(0, 0, 0)", "Vertex3f(10, 0, 0)", "Color4ub(10, 0, 0, 255)", "Vertex3f(0, 10, 0)",
+                            "Color4ub(30, 0, 0, 255)", "Vertex3f(10, 10, 0)"}));
+  // Smooth: every vertex its own colour.
+  ctx_->shading = 1;
+  rec.calls.clear();
+  draw(p);
+  EXPECT_EQ(rec.named("Color4ub"), (Calls{"Color4ub(10, 0, 0, 255)", "Color4ub(20, 0, 0, 255)",
+                                          "Color4ub(30, 0, 0, 255)", "Color4ub(40, 0, 0, 255)"}));
+}
+
+TEST_F(GlPolygon, AHiddenPolygonStillAdvancesTheOrdinal) {
+  std::vector<float> v = {0, 0, 10, 0, 0, 10};
+  std::vector<JIX_LONG> conn = {0, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, -1, 3, 0, 1, 2};
+  UCHAR colours[9] = {1, 0, 0, 2, 0, 0, 3, 0, 0};
+  JIX_GR_COLOR part{};
+  part.count = 3;
+  part.c.vector = colours;
+  UCHAR hide[2] = {0, 1};  // the last flag holds for the rest
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, &conn);
+  d.part_colors = &part;
+  d.hide = hide;
+  d.hide_count = 2;
+  JIX_GL_POLYGON_CACHE *p = create(d);
+  jixtest::GlRecording rec;
+  draw(p);
+  EXPECT_EQ(rec.named("Color4ub"), (Calls{"Color4ub(1, 0, 0, 255)"}));
+  hide[0] = 1;  // hide only the first: the others keep colours 2 and 3
+  hide[1] = 0;
+  rec.calls.clear();
+  draw(p);
+  EXPECT_EQ(rec.named("Color4ub"), (Calls{"Color4ub(2, 0, 0, 255)", "Color4ub(3, 0, 0, 255)"}));
+}
+
+// The buffer-object path on EGL.
+TEST_F(GlPolygon, GroupsSortByColourAndPrimitiveAndFollowTheStyle) {
+  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  std::vector<float> v = {0, 0, 10, 0, 10, 10, 0, 10, 5, 15, 20, 20, 30, 20, 30, 30, 20, 30};
+  std::vector<JIX_LONG> conn = {3, 0, 1, 2, 4, 0, 1, 2, 3, 5, 0, 1, 4, 2, 3, 3, 5, 6, 7, 4, 5, 6, 7, 8};
+  UCHAR colours[15] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+  JIX_GR_COLOR part{};
+  part.count = 5;
+  part.c.vector = colours;
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, &conn);
+  JIX_GL_POLYGON_CACHE *plain = create(d);
+  d.part_colors = &part;
+  JIX_GL_POLYGON_CACHE *coloured = create(d);
+  ASSERT_TRUE(plain && coloured);
+  draw(plain);
+  ASSERT_EQ(plain->buffers_built, 1);
+  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON}));
+  const JIX_GL_POLY_GROUP *tri = plain->groups;
+  EXPECT_EQ(tri->members, 2);
+  EXPECT_EQ(tri->capacity, 6);
+  const JIX_GL_POLY_GROUP *pentagon = tri->next->next;
+  EXPECT_EQ(pentagon->count_fill, 1);
+  EXPECT_EQ(pentagon->counts[0], 5);
+  EXPECT_EQ(tri->indices, nullptr);  // freed once uploaded
+  draw(coloured);
+  EXPECT_EQ(primitives(coloured),
+            (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON, GL_TRIANGLES, GL_QUADS}));
+  EXPECT_EQ(coloured->groups->key[0], 255);
+  EXPECT_EQ(coloured->groups->next->next->next->key[2], 255);
+  // Stencil fill: everything in polygon groups.
+  ctx_->stencil_fill = 1;
+  JIX_GL_POLYGON_CACHE *stencilled = create(mesh(v, 2, &conn));
+  draw(stencilled);
+  EXPECT_EQ(primitives(stencilled), (std::vector<GLenum>{GL_POLYGON}));
+  EXPECT_EQ(stencilled->groups->members, 5);
+  ctx_->stencil_fill = 0;
+  // Filled, then lines (closed outlines: 2 n indices), then filled again.
+  ctx_->style = 1;
+  draw(plain);
+  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_LINES}));
+  EXPECT_EQ(plain->groups->capacity, 2 * (3 + 4 + 5 + 3 + 4));
+  EXPECT_EQ(plain->group_style, 1);
+  ctx_->style = 2;
+  draw(plain);
+  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON}));
+  EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlPolygon, CachesWithOneVertexDataKeyShareOneBuffer) {
+  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  std::vector<float> v = {0, 0, 10, 0, 0, 10};
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, nullptr);
+  d.data_id = 77;
+  JIX_GL_POLYGON_CACHE *a = create(d);
+  JIX_GL_POLYGON_CACHE *b = create(d);
+  draw(a);
+  draw(b);
+  const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx_);
+  JIX_GL_VERTEX_BUFFER *shared = JIX_GLFindVertexBuffer(ctx_, 77);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->references, 2);
+  EXPECT_EQ(a->vertex_buffer, 0u);  // neither made its own
+  const GLuint name = shared->name;
+  made_.clear();
+  table_->DestroyPolygon(ctx_, a, MSG_RET, nullptr);
+  EXPECT_TRUE(e->glIsBuffer(name));
+  EXPECT_EQ(JIX_GLFindVertexBuffer(ctx_, 77)->references, 1);
+  table_->DestroyPolygon(ctx_, b, MSG_RET, nullptr);
+  EXPECT_FALSE(e->glIsBuffer(name));
+  EXPECT_EQ(JIX_GLFindVertexBuffer(ctx_, 77), nullptr);
+  // A key that is not listed, or 0, changes nothing.
+  JIX_GLReleaseVertexBuffer(ctx_, 12345, 1, MSG_RET, nullptr);
+  JIX_GLReleaseVertexBuffer(ctx_, 0, 1, MSG_RET, nullptr);
+}
+
+TEST_F(GlPolygon, StencilFillCoversExactlyTheInsideOfAConcavePolygon) {
+  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  // An arrow head pointing up: the notch between (10, 5), (20, 20) and
+  // (30, 5) lies outside.
+  std::vector<float> v = {10, 5, 20, 35, 30, 5, 20, 20};
+  ctx_->stencil_fill = 1;
+  ctx_->color = 0x0000FF00;
+  JIX_GL_POLYGON_CACHE *p = create(mesh(v, 2, nullptr));
+  auto inside = [](double x, double y) {
+    // Inside the triangle (10,5)-(20,35)-(30,5) and not inside (10,5)-(20,20)-(30,5).
+    auto side = [](double ax, double ay, double bx, double by, double x, double y) {
+      return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    };
+    const bool big = side(10, 5, 30, 5, x, y) > 0 && side(30, 5, 20, 35, x, y) > 0 && side(20, 35, 10, 5, x, y) > 0;
+    const bool notch = side(10, 5, 30, 5, x, y) > 0 && side(30, 5, 20, 20, x, y) > 0 && side(20, 20, 10, 5, x, y) > 0;
+    return big && !notch;
+  };
+  struct Path {
+    const char *name;
+    int quality;  // 2: buffer objects; 1: immediate
+  };
+  for (const Path path : {Path{"buffers", 2}, Path{"immediate", 1}}) {
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ctx_->quality = path.quality;
+    draw(p);
+    const std::vector<UCHAR> px = pixels();
+    int wrong = 0, checked = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        // Pixels within a pixel of an edge may go either way.
+        bool near = false;
+        for (double dx : {-0.9, 0.9})
+          for (double dy : {-0.9, 0.9}) near = near || inside(cx + dx, cy + dy) != inside(cx, cy);
+        if (near) continue;
+        ++checked;
+        const bool green = px[(static_cast<std::size_t>(y) * 40 + x) * 4 + 1] == 255;
+        if (green != inside(cx, cy)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << path.name;
+    EXPECT_GT(checked, 1000) << path.name;
+    EXPECT_FALSE(gl().IsEnabled(GL_STENCIL_TEST)) << path.name;
+  }
+}
+
+}  // namespace
