@@ -71,6 +71,14 @@ class GlEglTest : public StatementTest {
     JIX_GLDestroyContext(&c->ds, MSG_RET, nullptr);
   }
 
+  // The rendering context stays current through the driver's own
+  // acquire-and-release brackets (texture and mesh teardown), as it does
+  // inside a draw of the window destination.
+  void keep_current() {
+    table_->AcquireContext = [](JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { return 1; };
+    table_->ReleaseContext = [](JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) {};
+  }
+
   // Drops the context from the ones the fixture destroys (the test did).
   void forget(JIX_WINDOW_CONTEXT *c) { std::erase(contexts_, c); }
 

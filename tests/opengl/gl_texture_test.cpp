@@ -144,13 +144,8 @@ TEST_F(GlTexture, TheBindBlendsTexturesWithAlphaAndUploadsOnce) {
   table_->DestroyTexture(ctx_, two, MSG_RET, nullptr);
   EXPECT_TRUE(rec.named("DeleteTextures").empty());
   ctx_->flags &= ~JIX_DS_CTX_F_SELECT;
-  const auto acquire = table_->AcquireContext;
-  const auto release = table_->ReleaseContext;
-  table_->AcquireContext = [](JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) { return 1; };
-  table_->ReleaseContext = [](JIX_DS_CONTEXT *, int, JIX_ERRSTATE *) {};
+  keep_current();
   table_->DestroyTexture(ctx_, three, MSG_RET, nullptr);
-  table_->AcquireContext = acquire;
-  table_->ReleaseContext = release;
   EXPECT_EQ(rec.named("DeleteTextures").size(), 1u);
   made_.clear();
 }

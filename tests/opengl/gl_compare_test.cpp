@@ -1,0 +1,297 @@
+// Pictures of the OpenGL driver against the software renderer: the same
+// small scenes, made through each renderer's device table (the OpenGL
+// driver on EGL, the software renderer on its off-screen context), agree
+// pixel for pixel within a small tolerance away from edges. On a mismatch
+// both pictures are kept as PNG files in the test's temporary folder.
+// The driver's header first: it asks the GL headers for their prototypes.
+#include "opengl/gl_egl_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ograph/render/mesa_table.hpp"
+#include "support/osmesa_context.hpp"
+
+namespace {
+
+constexpr int kSize = 64;
+using Pixels = std::vector<UCHAR>;
+
+// What a scene needs of the renderer beside its table: a clear and a
+// pixel-for-pixel orthographic view with identity model-view.
+struct Renderer {
+  JIX_DS_CONTEXT *ctx;
+  std::function<void()> begin;
+  std::function<Pixels()> read;
+};
+
+struct Mesh {
+  std::vector<float> v;
+  std::vector<JIX_LONG> conn;
+  std::vector<UCHAR> hints;
+  std::vector<float> tex;
+};
+
+// A sphere of radius 24 at the centre, latitude and longitude quads.
+Mesh sphere() {
+  Mesh m;
+  const int rings = 12, segments = 16;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const double theta = M_PI * r / rings, phi = 2 * M_PI * s / segments;
+      m.v.push_back(static_cast<float>(32 + 24 * std::sin(theta) * std::cos(phi)));
+      m.v.push_back(static_cast<float>(32 + 24 * std::sin(theta) * std::sin(phi)));
+      m.v.push_back(static_cast<float>(24 * std::cos(theta)));
+    }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const JIX_LONG a = r * (segments + 1) + s, b = a + segments + 1;
+      m.conn.insert(m.conn.end(), {4, a, b, b + 1, a + 1});
+    }
+  return m;
+}
+
+// A ribbon of triangles across the picture, tilted along x, marked as one
+// strip.
+Mesh strip() {
+  Mesh m;
+  for (int i = 0; i <= 6; ++i) {
+    const float x = 4 + 56.0f * i / 6, z = 10.0f * std::sin(i * 0.9f);
+    m.v.insert(m.v.end(), {x, 12, z, x, 52, z});
+  }
+  for (int i = 0; i < 12; ++i) {
+    const JIX_LONG a = i;
+    if (i % 2 == 0) m.conn.insert(m.conn.end(), {3, a, a + 1, a + 2});
+    else m.conn.insert(m.conn.end(), {3, a + 1, a, a + 2});
+  }
+  m.hints.assign(m.conn.size(), 0);
+  for (std::size_t k = 0; k < m.conn.size(); k += 4) m.hints[k] = k == 0 ? 3 : 4;
+  return m;
+}
+
+JIX_DS_POLYGON_DESC describe(Mesh &m, int dim) {
+  JIX_DS_POLYGON_DESC d{};
+  d.vertices = m.v.data();
+  d.dimension = dim;
+  d.n_vertices = static_cast<JIX_LONG>(m.v.size()) / dim;
+  if (!m.conn.empty()) {
+    d.conn = m.conn.data();
+    d.conn_length = static_cast<JIX_LONG>(m.conn.size());
+  }
+  if (!m.hints.empty()) d.hints = m.hints.data();
+  if (!m.tex.empty()) d.tex_coords = m.tex.data();
+  return d;
+}
+
+void set_state(JIX_DS_CONTEXT *ctx) {
+  ctx->alpha = 1.0f;
+  ctx->shininess = 25.0f;
+  ctx->quality = 2;
+  ctx->shading = 1;
+  ctx->line_width = 1;
+  ctx->line_style = 0xFFFF;
+  ctx->table->SetStyle(ctx, 2);
+  ctx->table->SetShading(ctx, 1);
+}
+
+// Lights: a white directional light from the viewer's upper right.
+void light(Renderer &r, std::vector<void *> *lights) {
+  JIX_DS_CONTEXT *ctx = r.ctx;
+  const float attenuation[3] = {1, 0, 0};
+  const double direction[3] = {0.5, 0.5, 1};
+  ctx->table->ResetLights(ctx);
+  lights->push_back(ctx->table->CreateDirectedLight(ctx, 1.0f, attenuation, 0xFFFFFF, direction, -1, MSG_RET, nullptr));
+  lights->push_back(ctx->table->CreateAmbientLight(ctx, 0.2f, 0xFFFFFF, MSG_RET, nullptr));
+  for (void *l : *lights) ctx->table->DrawLight(ctx, l, MSG_RET, nullptr);
+  ctx->table->SetLighting(ctx, 1, 0);
+}
+
+Pixels render(Renderer &r, const std::string &scene) {
+  JIX_DS_CONTEXT *ctx = r.ctx;
+  JIX_DS_TABLE *t = ctx->table;
+  r.begin();
+  set_state(ctx);
+  std::vector<void *> lights;
+  void *texture = nullptr;
+  Mesh m;
+  int dim = 3;
+  if (scene == "sphere") {
+    m = sphere();
+    light(r, &lights);
+    t->SetColor(ctx, 0x00C08040, 0);
+  } else if (scene == "strip") {
+    m = strip();
+    light(r, &lights);
+    t->SetColor(ctx, 0x0040C0C0, 0);
+  } else if (scene == "texture") {
+    dim = 2;
+    m.v = {8, 8, 56, 8, 56, 56, 8, 56};
+    m.tex = {0, 0, 1, 0, 1, 1, 0, 1};
+    t->SetColor(ctx, 0x00FFFFFF, 0);
+    // An 8 x 8 checker of red and blue.
+    static UCHAR texels[8 * 8 * 3];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        UCHAR *p = texels + 3 * (8 * y + x);
+        const bool red = (x + y) % 2 == 0;
+        p[0] = red ? 230 : 20;
+        p[1] = 40;
+        p[2] = red ? 20 : 230;
+      }
+    JIX_GR_TEXTURE image{};
+    image.texels = texels;
+    image.width = image.height = 8;
+    image.channels = 3;
+    image.row_length = 24;
+    image.type = JIX_TYP_BYTE;
+    int owned = 0;
+    texture = t->CreateTexture(ctx, &image, &owned, 0, 0, 0xFFFFFF, 2, MSG_RET, nullptr);
+    JIX_MESA_SET_TEXTURE_ARGS args{};
+    args.alpha_test = 1;
+    args.action = MSG_RET;
+    t->SetTexture(ctx, texture, &args, nullptr);
+  } else if (scene == "concave") {
+    dim = 2;
+    // A star of five points, drawn as one self-intersecting outline.
+    for (int k = 0; k < 5; ++k) {
+      const double a = M_PI / 2 + 4 * M_PI * k / 5;
+      m.v.push_back(static_cast<float>(32 + 28 * std::cos(a)));
+      m.v.push_back(static_cast<float>(32 + 28 * std::sin(a)));
+    }
+    ctx->stencil_fill = 1;
+    t->SetStencilBufferFill(ctx, 1);
+    t->SetColor(ctx, 0x0000E0FF, 0);
+  }
+  JIX_DS_POLYGON_DESC d = describe(m, dim);
+  void *mesh = t->CreatePolygon(ctx, &d, 0, MSG_RET, nullptr);
+  t->DrawPolygon(ctx, mesh, MSG_RET, nullptr);
+  Pixels px = r.read();
+  t->DestroyPolygon(ctx, mesh, MSG_RET, nullptr);
+  if (texture) {
+    t->SetTexture(ctx, nullptr, nullptr, nullptr);
+    t->DestroyTexture(ctx, texture, MSG_RET, nullptr);
+  }
+  t->SetLighting(ctx, 0, 0);
+  for (void *l : lights) t->DestroyLight(ctx, l, MSG_RET, nullptr);
+  t->ResetLights(ctx);
+  ctx->stencil_fill = 0;
+  t->SetStencilBufferFill(ctx, 0);
+  return px;
+}
+
+void save(const Pixels &px, const std::string &path) {
+  QImage image(kSize, kSize, QImage::Format_RGBA8888);
+  for (int y = 0; y < kSize; ++y)
+    std::memcpy(image.scanLine(kSize - 1 - y), px.data() + static_cast<std::size_t>(y) * kSize * 4, kSize * 4);
+  image.save(QString::fromStdString(path), "PNG");
+}
+
+// Pixels that differ by more than tolerance in a channel, among those whose
+// 3 x 3 neighbourhood is uniform (within tolerance) in both pictures.
+int mismatches(const Pixels &a, const Pixels &b, int tolerance, int *compared) {
+  auto at = [](const Pixels &p, int x, int y, int c) { return static_cast<int>(p[(static_cast<std::size_t>(y) * kSize + x) * 4 + c]); };
+  auto flat = [&](const Pixels &p, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(at(p, x + dx, y + dy, c) - at(p, x, y, c)) > 2 * tolerance) return false;
+    return true;
+  };
+  int bad = 0;
+  *compared = 0;
+  for (int y = 1; y < kSize - 1; ++y)
+    for (int x = 1; x < kSize - 1; ++x) {
+      if (!flat(a, x, y) || !flat(b, x, y)) continue;
+      ++*compared;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(at(a, x, y, c) - at(b, x, y, c)) > tolerance) {
+          ++bad;
+          break;
+        }
+    }
+  return bad;
+}
+
+class GlCompare : public jixtest::GlEglTest {};
+
+TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
+  JIX_WINDOW_CONTEXT *c = window(kSize, kSize);
+  JIX_ERRSTATE es{};
+  if (!make_gl(c, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  c->ds.acquire_count = 1;
+  keep_current();
+  using jix::gl::gl;
+  Renderer hardware{&c->ds,
+                    [] {
+                      gl().Viewport(0, 0, kSize, kSize);
+                      gl().Disable(GL_SCISSOR_TEST);
+                      gl().MatrixMode(GL_PROJECTION);
+                      gl().LoadIdentity();
+                      gl().Ortho(0, kSize, 0, kSize, -100, 100);
+                      gl().MatrixMode(GL_MODELVIEW);
+                      gl().LoadIdentity();
+                      gl().Enable(GL_DEPTH_TEST);
+                      gl().ClearColor(0, 0, 0, 1);
+                      gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                    },
+                    [] {
+                      Pixels px(kSize * kSize * 4);
+                      gl().Finish();
+                      gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+                      gl().ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+                      return px;
+                    }};
+  jixtest::OsMesaContext software_gl(kSize, kSize);
+  ASSERT_TRUE(software_gl.ok());
+  mesa_fill_slots(software_gl.table());
+  // The texture slots, as the software renderer's table has them.
+  software_gl.table()->CreateTexture = JIX_MesaCreateTexture;
+  software_gl.table()->SetTexture = JIX_MesaSetTexture;
+  software_gl.table()->DestroyTexture = JIX_MesaDestroyTexture;
+  software_gl.table()->GetTextureTileCount = JIX_MesaGetTextureTileCount;
+  Renderer software{software_gl.context(),
+                    [&] {
+                      software_gl.make_current();
+                      glViewport(0, 0, kSize, kSize);
+                      glDisable(GL_SCISSOR_TEST);
+                      glMatrixMode(GL_PROJECTION);
+                      glLoadIdentity();
+                      glOrtho(0, kSize, 0, kSize, -100, 100);
+                      glMatrixMode(GL_MODELVIEW);
+                      glLoadIdentity();
+                      glEnable(GL_DEPTH_TEST);
+                      software_gl.clear(0, 0, 0, 1);
+                    },
+                    [&] {
+                      software_gl.finish();
+                      return software_gl.pixels();
+                    }};
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "jix_gl_compare";
+  const bool keep = std::getenv("JIX_GL_COMPARE_KEEP") != nullptr;
+  for (const std::string scene : {"sphere", "strip", "texture", "concave"}) {
+    const Pixels soft = render(software, scene);
+    const Pixels hard = render(hardware, scene);
+    int compared = 0;
+    const int bad = mismatches(hard, soft, 6, &compared);
+    int lit = 0;
+    for (std::size_t i = 0; i < hard.size(); i += 4) lit += hard[i] + hard[i + 1] + hard[i + 2] > 30 ? 1 : 0;
+    EXPECT_GT(lit, 400) << scene << ": the OpenGL driver drew next to nothing";
+    EXPECT_GT(compared, 2000) << scene;
+    EXPECT_EQ(bad, 0) << scene << " (" << compared << " pixels compared); pictures in " << folder;
+    if (bad || keep) {
+      std::filesystem::create_directories(folder);
+      save(hard, (folder / (scene + "_opengl.png")).string());
+      save(soft, (folder / (scene + "_software.png")).string());
+    }
+  }
+}
+
+}  // namespace
