@@ -233,4 +233,73 @@ TEST_F(GlTexture, TheLibraryReceivesMaskedAndMappedTexels) {
   destroy_all();
 }
 
+TEST_F(GlTexture, ExactPiecesOverlapByOneTexelAndTheLastRepeatsItsEdge) {
+  JIX_ERRSTATE es{};
+  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  jix::gl::set_texture_size_limit(1024);
+  keep_current();
+  // 3000 x 2 grey values x mod 251: three pieces of 1000 columns.
+  std::vector<UCHAR> grey(3000 * 2);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<UCHAR>((i % 3000) % 251);
+  JIX_GL_TEXTURE *t = create(image(3000, 2, 1, grey.data()), 2);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->across, 3);
+  ASSERT_EQ(t->width, 1024);
+  JIX_MESA_SET_TEXTURE_ARGS args{};
+  args.exact = 1;
+  std::vector<UCHAR> back(1024 * 2);
+  gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+  auto piece = [&](int x) {
+    args.piece_x = static_cast<int16_t>(x);
+    table_->SetTexture(ctx_, t, &args, nullptr);
+    gl().GetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, back.data());
+  };
+  // The first piece: its 1000 columns and one more of the next piece.
+  piece(0);
+  for (int x : {0, 500, 999, 1000}) EXPECT_EQ(back[x], grey[x]) << x;
+  EXPECT_EQ(back[1001], 0);
+  // The last: columns 2000 .. 2999, then its last column once more.
+  piece(2);
+  for (int x : {0, 999}) EXPECT_EQ(back[x], grey[2000 + x]) << x;
+  EXPECT_EQ(back[1000], grey[2999]);
+  EXPECT_EQ(back[1001], 0);
+  // Each piece is a texture of its own.
+  GLint bound = 0;
+  gl().GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), t->names[2]);
+  EXPECT_NE(t->names[0], t->names[2]);
+  destroy_all();
+}
+
+TEST_F(GlTexture, APieceWithNothingToDrawIsNotBound) {
+  jixtest::GlRecording rec;
+  jix::gl::set_texture_size_limit(1024);
+  JIX_GL_TEXTURE *t = create(image(1024, 1024, 3), 1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_GT(t->levels, 1);
+  JIX_GL_POLYGON_CACHE empty{};
+  JIX_LONG conn[1] = {-1};
+  float v[6] = {0, 0, 1, 0, 0, 1};
+  empty.conn = conn;
+  empty.conn_length = 1;
+  empty.vertices = v;
+  empty.n_vertices = 3;
+  empty.dimension = 2;
+  JIX_MESA_SET_TEXTURE_ARGS args{};
+  args.polygon = &empty;
+  ctx_->texture = nullptr;
+  rec.calls.clear();
+  table_->SetTexture(ctx_, t, &args, nullptr);
+  EXPECT_EQ(rec.calls.back(), "Disable(3553)");
+  EXPECT_TRUE(rec.named("BindTexture").empty());
+  EXPECT_EQ(ctx_->texture, nullptr);
+  // A texture of one level never asks for the view.
+  JIX_GL_TEXTURE *one = create(image(8, 8, 3), 0);
+  rec.calls.clear();
+  table_->SetTexture(ctx_, one, &args, nullptr);
+  EXPECT_TRUE(rec.named("GetIntegerv(2978").empty());  // GL_VIEWPORT
+  EXPECT_EQ(ctx_->texture, one);
+  destroy_all();
+}
+
 }  // namespace
