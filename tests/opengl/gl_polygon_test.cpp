@@ -332,4 +332,76 @@ TEST_F(GlPolygon, StencilFillCoversExactlyTheInsideOfAConcavePolygon) {
   }
 }
 
+TEST_F(GlPolygon, TheSetUpFollowsTheColourModelAlphaAndTransform) {
+  std::vector<float> v = {0, 0, 10, 0, 0, 10};
+  UCHAR indices[3] = {1, 2, 5};
+  JIX_GR_COLOR vc{};
+  vc.flags = JIX_GR_COLOR_F_INDEX;
+  vc.count = 3;
+  vc.c.vector = indices;
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, nullptr);
+  d.vert_colors = &vc;
+  JIX_GL_POLYGON_CACHE *coloured = create(d);
+  JIX_GL_POLYGON_CACHE *plain = create(mesh(v, 2, nullptr));
+  JIX_ULONG map[4] = {40, 41, 42, 43};
+  auto count = [](const jixtest::GlRecording &rec, const std::string &call) {
+    return std::count(rec.calls.begin(), rec.calls.end(), call);
+  };
+  {
+    // Indexed colour: no colour material, no blending, indices through
+    // the map (5 is past it: nothing for that vertex).
+    jixtest::GlRecording rec;
+    ctx_->color_model = 1;
+    ctx_->index_table = map;
+    ctx_->n_colors = 4;
+    ctx_->alpha = 0.5f;
+    draw(coloured);
+    EXPECT_EQ(count(rec, "Enable(2903)"), 0);
+    EXPECT_EQ(count(rec, "Enable(3042)"), 0);
+    EXPECT_EQ(rec.named("Indexf"), (Calls{"Indexf(41)", "Indexf(42)"}));
+    ctx_->color_model = 0;
+    ctx_->index_table = nullptr;
+    ctx_->n_colors = 0;
+  }
+  struct AlphaCase {
+    float alpha;
+    long blends;
+  };
+  for (const AlphaCase k : {AlphaCase{1.0f, 0}, AlphaCase{0.5f, 1}}) {
+    jixtest::GlRecording rec;
+    ctx_->alpha = k.alpha;
+    ctx_->color = 0x000000FF;
+    draw(plain);
+    EXPECT_EQ(count(rec, "Enable(3042)"), k.blends) << k.alpha;
+    EXPECT_EQ(count(rec, "BlendFunc(770, 771)"), k.blends) << k.alpha;
+    if (k.blends) {
+      EXPECT_EQ(rec.named("Color4ub")[0], "Color4ub(255, 0, 0, 128)");
+    }
+  }
+  ctx_->alpha = 1.0f;
+  {
+    // Software transform: 2-D points become 3-D points after the matrix
+    // manager's matrix; no normals even with lighting.
+    double *m = ctx_->mm->current->top->matrix;
+    const double saved[3] = {m[12], m[13], m[14]};
+    m[12] = 100;
+    m[13] = 200;
+    m[14] = 3;
+    ctx_->flags |= JIX_DS_CTX_F_SOFT_MATRIX;
+    jixtest::GlRecording rec;
+    draw(plain);
+    EXPECT_EQ(rec.named("Vertex3f"),
+              (Calls{"Vertex3f(100, 200, 3)", "Vertex3f(110, 200, 3)", "Vertex3f(100, 210, 3)"}));
+    ctx_->flags |= JIX_DS_CTX_F_LIGHTING;
+    rec.calls.clear();
+    draw(plain);
+    EXPECT_TRUE(rec.named("Normal3f").empty());
+    EXPECT_EQ(count(rec, "Enable(2896)"), 1);  // lighting back on at the end
+    ctx_->flags &= ~(JIX_DS_CTX_F_SOFT_MATRIX | JIX_DS_CTX_F_LIGHTING);
+    m[12] = saved[0];
+    m[13] = saved[1];
+    m[14] = saved[2];
+  }
+}
+
 }  // namespace
