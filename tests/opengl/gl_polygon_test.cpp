@@ -10,6 +10,7 @@
 
 #include "opengl/gl_egl_fixture.hpp"
 #include "opengl/gl_recording.hpp"
+#include "ograph/scene/graphic.hpp"
 
 namespace {
 
@@ -402,6 +403,37 @@ TEST_F(GlPolygon, TheSetUpFollowsTheColourModelAlphaAndTransform) {
     m[13] = saved[1];
     m[14] = saved[2];
   }
+}
+
+std::vector<std::string> *g_multi = nullptr;
+void record_multi(GLenum unit, const GLfloat *st) {
+  if (g_multi) g_multi->push_back(std::to_string(unit - GL_TEXTURE0) + ":" + std::to_string(static_cast<int>(st[0])) + "," +
+                                  std::to_string(static_cast<int>(st[1])));
+}
+
+TEST_F(GlPolygon, ExtraTextureCoordinateSetsNeedAUnitAndEnoughValues) {
+  if (!make_or_skip()) GTEST_SKIP() << "no EGL context here";
+  run("p = OBJ_NEW('JIXgrPolygon', [0, 10, 0], [0, 0, 10])");
+  run("p->SetMultiTextureCoord, 0, [[1, 2], [3, 4], [5, 6]]");
+  run("p->SetMultiTextureCoord, 1, [[7, 7], [7, 7]]");       // too few values
+  run("p->SetMultiTextureCoord, 64, [[8, 8], [8, 8], [8, 8]]");  // no such unit
+  const JIX_HVID list = jix::gr_graphic_part(hv_of("p"))->hvidmultitexturelist;
+  ASSERT_NE(list, 0u);
+  std::vector<float> v = {0, 0, 10, 0, 0, 10};
+  JIX_DS_POLYGON_DESC d = mesh(v, 2, nullptr);
+  d.multi_texture_list = static_cast<JIX_LONG>(list);
+  JIX_GL_POLYGON_CACHE *p = create(d);
+  JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx_);
+  const auto real = e->glMultiTexCoord2fv;
+  std::vector<std::string> calls;
+  g_multi = &calls;
+  e->glMultiTexCoord2fv = record_multi;
+  draw(p);
+  e->glMultiTexCoord2fv = real;
+  g_multi = nullptr;
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:1,2", "0:3,4", "0:5,6"}));
+  EXPECT_EQ(p->buffers_built, 0);  // sets are drawn in immediate mode
+  run("OBJ_DESTROY, p");
 }
 
 }  // namespace
