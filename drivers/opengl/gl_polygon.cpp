@@ -25,7 +25,7 @@ JIX_LONG count_polygons(const JIX_LONG *conn, JIX_LONG len) {
   long long pos = 0;
   while (pos < len) {
     const JIX_LONG n = conn[pos];
-    if (n == -1 || n < 0) break;
+    if (n < 0) break;
     if (n != 0) ++count;
     pos += static_cast<long long>(n) + 1;
   }

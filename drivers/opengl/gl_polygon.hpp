@@ -28,6 +28,13 @@ inline GLubyte alpha_byte(const JIX_DS_CONTEXT *ctx) {
   return static_cast<GLubyte>(static_cast<int>(ctx->alpha * 255.0f + 0.5f));
 }
 
+// Whether polygon ordinal is hidden; a short list's last flag holds for the
+// polygons after it.
+inline bool part_hidden(const JIX_GL_POLYGON_CACHE *c, JIX_LONG ordinal) {
+  if (c->hide_count <= 0 || !c->hide) return false;
+  return c->hide[ordinal < c->hide_count - 1 ? ordinal : c->hide_count - 1] != 0;
+}
+
 // Frees the shared vertex-buffer records still listed (the context goes).
 void free_vertex_buffers(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
 

@@ -43,11 +43,6 @@ void key_of(JIX_DS_CRAYONS *part, JIX_LONG ordinal, UCHAR *key) {
   if (part) JIX_DSGetCrayonAt(part, key, ordinal, 0);
 }
 
-bool hidden(const JIX_GL_POLYGON_CACHE *c, JIX_LONG ordinal) {
-  if (c->hide_count <= 0 || !c->hide) return false;
-  return c->hide[ordinal < c->hide_count - 1 ? ordinal : c->hide_count - 1] != 0;
-}
-
 // Builds the groups of the context's style; false on a failure.
 bool build_groups(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_DS_CRAYONS *part, int action,
                   JIX_ERRSTATE *errstate) {
@@ -64,7 +59,7 @@ bool build_groups(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_DS_CRAYONS *
       ++ordinal;
       const JIX_LONG at = pos - n - 1;
       const JIX_LONG *idx = list + at + 1;
-      if (hidden(c, ordinal) || !jix::gl::group_in_range(idx, n, c->n_vertices)) continue;
+      if (jix::gl::part_hidden(c, ordinal) || !jix::gl::group_in_range(idx, n, c->n_vertices)) continue;
       bool ok = true;
       const GLenum primitive = primitive_of(style, stencil, n, &ok);
       if (!ok) return false;

@@ -99,10 +99,6 @@ struct Draw {
       if (e && e->glMultiTexCoord2fv) e->glMultiTexCoord2fv(sets[k].unit, sets[k].coords + 2 * i);
     position(i);
   }
-  bool hidden(JIX_LONG ordinal) const {
-    if (c->hide_count <= 0 || !c->hide) return false;
-    return c->hide[ordinal < c->hide_count - 1 ? ordinal : c->hide_count - 1] != 0;
-  }
 };
 
 void material(GLenum face, GLenum what, JIX_ULONG rgb, float alpha) {
@@ -194,7 +190,7 @@ void draw_filled(Draw &d) {
       ++ordinal;
       const JIX_LONG at = pos - n - 1;
       const JIX_LONG *idx = c->conn + at + 1;
-      if (d.hidden(ordinal) || !jix::gl::group_in_range(idx, n, c->n_vertices)) continue;
+      if (jix::gl::part_hidden(c, ordinal) || !jix::gl::group_in_range(idx, n, c->n_vertices)) continue;
       if (part) d.crayon(&d.part_seq, ordinal);
       int hint = !stencil && hints ? c->hints[at] : 0;
       if (hint > JIX_MESA_HINT_MAX) continue;

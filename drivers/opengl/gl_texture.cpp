@@ -96,12 +96,12 @@ void capture_view(JIX_DS_CONTEXT *ctx) {
 
 // The bounds of a piece drawn with one of this driver's polygon caches:
 // the word is the first of its connectivity, the box that of its vertices.
-bool bounds_of(const JIX_GL_POLYGON_CACHE *p, JIX_GL_TEXTURE_BOUNDS *b) {
+void bounds_of(const JIX_GL_POLYGON_CACHE *p, JIX_GL_TEXTURE_BOUNDS *b) {
   static const JIX_LONG kNothing = -1;
   b->word = p->conn && p->conn_length > 0 ? p->conn : &kNothing;
   if (!p->vertices || p->n_vertices <= 0) {
     b->word = &kNothing;
-    return true;
+    return;
   }
   float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
   const int dim = p->dimension == 3 ? 3 : 2;
@@ -121,7 +121,6 @@ bool bounds_of(const JIX_GL_POLYGON_CACHE *p, JIX_GL_TEXTURE_BOUNDS *b) {
     b->corners[k][1] = (m == 2 || m == 3) ? hi[1] : lo[1];
     b->corners[k][2] = k >= 4 ? hi[2] : lo[2];
   }
-  return true;
 }
 
 bool renderer_is(const char *vendor, const char *renderer) {
@@ -490,6 +489,12 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
   const size_t at = name_index(t, px, py, level);
   gl().GenTextures(1, &t->names[at]);
   gl().BindTexture(target, t->names[at]);
+  // A piece that cannot be uploaded keeps name 0, so that its next bind
+  // tries again.
+  auto forget_name = [&]() {
+    gl().DeleteTextures(1, &t->names[at]);
+    t->names[at] = 0;
+  };
   const UCHAR *upload = block;
   UCHAR *rgb = nullptr;
   bool map_color = false;
@@ -499,6 +504,7 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
     JIX_LONG count = 0;
     JIX_DSGetCurrentLUT(ctx, 1, &lut, &count, &lut_owned, MSG_SUPPRESS, errstate);
     if (!lut) {
+      forget_name();
       JIX_MemFreeErrstate(block, "GL texture texels", MSG_INFO, nullptr);
       JIX_MessageThrowErrstate(action, errstate);
       return;
@@ -524,6 +530,7 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
       const size_t n = static_cast<size_t>(tw) * static_cast<size_t>(th);
       rgb = static_cast<UCHAR *>(JIX_MemAllocErrstate(n * 3, "tmp RGB texture", action, errstate));
       if (!rgb) {
+        forget_name();
         if (lut_owned) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
         JIX_MemFreeErrstate(block, "GL texture texels", MSG_INFO, nullptr);
         return;

@@ -302,4 +302,26 @@ TEST_F(GlTexture, APieceWithNothingToDrawIsNotBound) {
   destroy_all();
 }
 
+TEST_F(GlTexture, AnIndexedPieceWithoutAColourTableIsTriedAgainAtTheNextBind) {
+  jixtest::GlRecording rec;
+  std::vector<UCHAR> indices(4, 3);
+  JIX_GR_TEXTURE d = image(2, 2, 1, indices.data());
+  d.format = 1;
+  JIX_GL_TEXTURE *t = create(d, 0);
+  ASSERT_NE(t, nullptr);
+  ctx_->palette = 0x7FFFFFF0;  // no such palette: no table
+  table_->SetTexture(ctx_, t, nullptr, nullptr);
+  EXPECT_EQ(t->names[0], 0u);
+  EXPECT_TRUE(rec.named("TexImage2D").empty());
+  EXPECT_EQ(rec.named("DeleteTextures").size(), 1u);
+  EXPECT_NE(jixtest::captured().find("invalid palette"), std::string::npos) << jixtest::captured();
+  ctx_->palette = 0;
+  table_->SetTexture(ctx_, t, nullptr, nullptr);
+  EXPECT_NE(t->names[0], 0u);
+  EXPECT_EQ(rec.named("TexImage2D").size(), 1u);
+  // The colours went through the pixel maps.
+  EXPECT_EQ(rec.named("PixelTransferi"), (std::vector<std::string>{"PixelTransferi(3344, 1)", "PixelTransferi(3344, 0)"}));
+  destroy_all();
+}
+
 }  // namespace
