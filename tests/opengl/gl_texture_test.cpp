@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,35 @@ TEST_F(GlTexture, AnIndexedPieceWithoutAColourTableIsTriedAgainAtTheNextBind) {
   EXPECT_EQ(rec.named("TexImage2D").size(), 1u);
   // The colours went through the pixel maps.
   EXPECT_EQ(rec.named("PixelTransferi"), (std::vector<std::string>{"PixelTransferi(3344, 1)", "PixelTransferi(3344, 0)"}));
+  destroy_all();
+}
+
+TEST_F(GlTexture, FloatImagesKeepTheirPrecisionWhereTheLibraryHasFloatTextures) {
+  JIX_ERRSTATE es{};
+  if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;
+  if (!jix::gl::extensions_of(ctx_)->has_texture_float) GTEST_SKIP() << "no float textures";
+  std::vector<float> values = {0.1f, 2.5f, -3.0f, 4.0f, 0.0f, 1e-3f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f};
+  struct Case {
+    JIX_LONG precision;
+    GLenum internal;
+    float tolerance;
+  };
+  for (const Case k : {Case{3, GL_RGB32F_ARB, 0.0f}, Case{2, GL_RGB16F_ARB, 0.01f}}) {
+    JIX_GR_TEXTURE d = image(2, 2, 3, values.data());
+    d.type = JIX_TYP_FLOAT;
+    d.precision = k.precision;
+    d.row_length = 2 * 3 * 4;
+    JIX_GL_TEXTURE *t = create(d, 0);
+    ASSERT_NE(t, nullptr);
+    table_->SetTexture(ctx_, t, nullptr, nullptr);
+    EXPECT_EQ(t->internal_format, k.internal);
+    EXPECT_EQ(t->data_type, static_cast<GLenum>(GL_FLOAT));
+    std::vector<float> back(12, -1.0f);
+    gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl().GetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, back.data());
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_NEAR(back[i], values[i], k.tolerance * std::max(1.0f, std::fabs(values[i]))) << i;
+  }
   destroy_all();
 }
 
