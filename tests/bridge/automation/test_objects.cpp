@@ -198,6 +198,37 @@ class Calculator final : public automation::DispatchObject {
   automation::Bstr name_;
 };
 
+ComPtr<ITypeLib> ControlLib() {
+  static ComPtr<ITypeLib> lib = [] {
+    TypeInfoSpec control{{0x5A1C0103, 0x7E57, 0x4A11, {0x80, 0, 0, 0, 0, 0, 1, 3}}, TKIND_DISPATCH, u"Control", {},
+                         {{2, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
+    control.funcs.push_back({u"Caption", 1, INVOKE_PROPERTYGET, {{VT_BSTR}}, {}});
+    TypeInfoSpec events{kControlEvents, TKIND_DISPATCH, u"ControlEvents", {}, {}};
+    events.funcs.push_back({u"Changed", kChanged, INVOKE_FUNC, {{VT_VOID}}, {In(u"Value", VT_I4), In(u"Label", VT_BSTR)}});
+    return automation::BuildTypeLib({control, events});
+  }();
+  return lib;
+}
+
+class Control final : public automation::DispatchObject {
+ public:
+  Control() : DispatchObject(automation::TypeInfoAt(ControlLib().get(), 0)) {}
+  HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override {
+    if (id != 1) return DISP_E_MEMBERNOTFOUND;
+    if (result) {
+      VariantClear(result);
+      result->vt = VT_BSTR;
+      result->bstrVal = SysAllocString(u"Dial");
+    }
+    return S_OK;
+  }
+};
+
+HRESULT MakeControl(const IID *iid, void **object) {
+  ComPtr<IDispatch> made(new Control);
+  return made->QueryInterface(*iid, object);
+}
+
 HRESULT MakeCalculator(const IID *iid, void **object) {
   ComPtr<IDispatch> made(new Calculator);
   return made->QueryInterface(*iid, object);
@@ -211,10 +242,19 @@ Record &Seen() {
 }
 
 IDispatch *NewCalculator() { return new Calculator; }
+IDispatch *NewControl() { return new Control; }
+
+HRESULT Fire(IDispatch *sink, DISPID id, std::vector<Variant> args) {
+  std::vector<VARIANT> raw;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) raw.push_back(*it->get());
+  DISPPARAMS params = {raw.empty() ? nullptr : raw.data(), nullptr, UINT(raw.size()), 0};
+  return sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+}
 
 void RegisterAll() {
   JIX_COMRegisterClass(&kCalculatorClsid, "JixTest.Calculator", MakeCalculator, CLSCTX_INPROC_SERVER);
   JIX_COMRegisterClass(&kLocalOnlyClsid, "JixTest.LocalOnly", MakeCalculator, CLSCTX_LOCAL_SERVER);
+  JIX_COMRegisterClass(&kControlClsid, "JixTest.Control", MakeControl, CLSCTX_INPROC_SERVER);
 }
 
 }  // namespace jix::testobjects

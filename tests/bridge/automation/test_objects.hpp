@@ -30,6 +30,19 @@ enum CalculatorMember : DISPID {
   kName = 11,       // property Name BSTR
 };
 
+// JixTest.Control: a control-like class whose default source interface
+// describes the event Changed(Value I4, Label BSTR), DISPID 1; DISPID 2 fires
+// undescribed. Its one property is Caption (BSTR).
+inline constexpr CLSID kControlClsid = {0x5A1C0003, 0x7E57, 0x4A11, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}};
+inline constexpr IID kControlEvents = {0x5A1C0104, 0x7E57, 0x4A11, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x04}};
+inline constexpr DISPID kChanged = 1;
+inline constexpr DISPID kUndescribed = 2;
+IDispatch *NewControl();
+
+// Fires an event into a sink as a control does: the arguments in call
+// order, laid out last first.
+HRESULT Fire(IDispatch *sink, DISPID id, std::vector<automation::Variant> args);
+
 // What the calculators of this process saw.
 struct Record {
   int invokes = 0;
