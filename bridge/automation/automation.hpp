@@ -244,8 +244,9 @@ void UnregisterClass(const CLSID &clsid);
 // the chain and names a type of the same library by href (its 1-based index
 // among the library's types).
 struct TypeSpec {
-  std::vector<VARTYPE> chain{VT_EMPTY};
-  HREFTYPE href = 0;
+  TypeSpec(std::initializer_list<VARTYPE> types = {VT_EMPTY}, HREFTYPE ref = 0) : chain(types), href(ref) {}
+  std::vector<VARTYPE> chain;
+  HREFTYPE href;
 };
 struct ParamSpec {
   std::u16string name;
@@ -257,7 +258,7 @@ struct FuncSpec {
   std::u16string name;
   MEMBERID id = 0;
   INVOKEKIND kind = INVOKE_FUNC;
-  TypeSpec result{{VT_EMPTY}, 0};
+  TypeSpec result;
   std::vector<ParamSpec> params;
 };
 struct ImplSpec {
