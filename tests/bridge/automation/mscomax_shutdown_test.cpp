@@ -1,5 +1,6 @@
 // After JIX_COMShutdownCOM the host library's state is failed for good, so
 // this check has a process of its own.
+#include "idispatch.hpp"
 #include "jixmscomax.h"
 #include "test_objects.hpp"
 
@@ -33,4 +34,7 @@ TEST(HostLibraryState, AfterShutdownEveryExportFails) {
   EXPECT_EQ(JIX_COMGetErrorInfo(calc, text, 8, text, 8), E_FAIL);
   EXPECT_EQ(JIX_COMIDispatchFromInstance(calc, &dispatch), 0);
   EXPECT_EQ(JIX_COMRegisterEventFunctions(nullptr, nullptr), JIX_COM_STATE_FAILED);
+  // Destroying fails too, so the wrapper is freed here.
+  JIX_COMDestroyIDispObject(calc);
+  delete static_cast<jix::mscomax::CJIXIDispatch *>(calc);
 }
