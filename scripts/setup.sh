@@ -67,6 +67,7 @@ packages=(
   dcmtk python3-pydicom  # dump2dcm makes the DICOM module's test files, dcmdump and pydicom read them
   libshp-dev  # the shapefile module jix_shape (shapelib)
   python3-pyshp  # the shapefile module's tests: pyshp reads the files it writes (ogrinfo and ogr2ogr come with gdal-bin)
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev  # the automation layer's layout check: Windows x64 sizes and offsets, compiled only
   python3-dev libpython3.11-dev  # the Python bridge jix_python3: the embedded interpreter (numpy's C headers come with python3-numpy)
   # the numerical module's stand-in libraries: special functions and
   # distributions (GSL), the complex error function (libcerf), LAPACK's C interface
