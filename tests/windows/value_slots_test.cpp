@@ -100,7 +100,7 @@ TEST_F(HeadlessValues, TextFillsKeepTheCaretAtTheStartOfWhatWasPutAndRepaintOnce
   EXPECT_EQ(contents(t).repaints, repaints + 1);
   EXPECT_EQ(contents(t).redraw_off, 0);
   // The value variable holds the last value given, the control everything.
-  EXPECT_EQ(run("widget_control, t, get_value=v & print, n_elements(v), v[2]"), "           3 three\n");
+  EXPECT_EQ(run("widget_control, t, get_value=v & print, n_elements(v), v[2]"), "           3three\n");
 }
 
 TEST_F(HeadlessValues, UseTextSelectReadsAndReplacesTheSelection) {
@@ -136,7 +136,7 @@ TEST_F(HeadlessValues, OpenListsOfDroplistsAndComboboxes) {
   run("widget_control, c3, set_value=string(indgen(12))");
   EXPECT_EQ(record("c3")->native.list.dropdown_height, 16 * 12 + 28);
   EXPECT_EQ(record("c3")->native.list.item_count, 12);
-  EXPECT_EQ(run("widget_control, c3, get_value=v & print, n_elements(v), v[11]"), "          12 11\n");
+  EXPECT_EQ(run("widget_control, c3, get_value=v & print, n_elements(v), v[11]"), "          12      11\n");
 }
 
 TEST_F(HeadlessValues, TheCellEditorOfATableThroughItsGrid) {
