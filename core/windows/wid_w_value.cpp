@@ -207,8 +207,8 @@ JIX_VPTR JIX_WSI_GetValueText(WIDGET_REC *w) {
   const std::vector<std::string> held = strings_of(w->native.text.value_var);
   std::vector<std::string> out;
   if (held.size() >= 2 && (held[1].empty() || is_crlf(held[1]))) {
-    for (size_t i = 0; i + 1 < held.size() + 1 && i < held.size(); i += 2) out.push_back(held[i]);
-    out.resize(held.size() / 2);
+    // Stored with separators: every other element, n / 2 of them.
+    for (size_t i = 0; i < held.size() / 2; ++i) out.push_back(held[2 * i]);
   } else {
     out = held;
   }
