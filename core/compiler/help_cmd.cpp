@@ -179,6 +179,7 @@ void enable_test_routines() {
       {rtn_code(pro_stregex_reset_cache), const_cast<char *>("STREGEX_RESET_CACHE"), 0, 0, 0, nullptr},
       {rtn_code(pro_win_test_event), const_cast<char *>("WIN_TEST_EVENT"), 4, 7, 0, nullptr},
       {rtn_code(pro_widget_test_inject), const_cast<char *>("WIDGET_TEST_INJECT"), 2, 5, 0, nullptr},
+      {rtn_code(pro_widget_test_dialog), const_cast<char *>("WIDGET_TEST_DIALOG"), 1, 3, 0, nullptr},
   };
   static JIX_SYSFUN_DEF2 functions[] = {
       {rtn_code(fn_widget_test_native), const_cast<char *>("WIDGET_TEST_NATIVE"), 1, 1, 0, nullptr},

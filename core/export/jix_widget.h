@@ -421,8 +421,9 @@ typedef struct {
       int32_t value, vertical, maximum, minimum, drag;
     } slider;
     struct {
-      int32_t unused;
+      int32_t unused;        /* APPEND */
       int32_t no_newline;
+      int32_t use_text_select; /* TEXT and TABLE: USE_TEXT_SELECT */
     } text;
     struct {
       int32_t colors_given, colors, renderer, retain, direct_graphics, color_model, app_scroll;
@@ -632,6 +633,66 @@ typedef struct JIX_WSI_TABLE {
 
 #define JIX_WSI_SLOTS 193
 
+/* ---- Arguments of the dialog slots (30-33) ---------------------------------------
+   Built by the dialog routines for the duration of one slot call; the strings
+   belong to the routine. */
+
+/* DIALOG_MESSAGE kinds and button flags. */
+#define DIALOG_MESSAGE_WARNING 0
+#define DIALOG_MESSAGE_ERROR 1
+#define DIALOG_MESSAGE_QUESTION 2
+#define DIALOG_MESSAGE_INFORMATION 3
+#define DIALOG_MESSAGE_CANCEL 0x1
+#define DIALOG_MESSAGE_DEFAULT_CANCEL 0x2
+#define DIALOG_MESSAGE_DEFAULT_NO 0x4
+
+typedef struct _dialog_message_args {
+  int32_t kind;              /* DIALOG_MESSAGE_WARNING ... INFORMATION */
+  int32_t buttons;           /* DIALOG_MESSAGE_CANCEL, _DEFAULT_CANCEL, _DEFAULT_NO */
+  JIX_STRING *lines;         /* one line each */
+  JIX_MEMINT line_count;
+  JIX_STRING title;
+  JIX_STRING resource_name;
+  WIDGET_REC *parent;        /* DIALOG_PARENT, or null */
+  JIX_STRING display_name;
+  int32_t center;
+} DIALOG_MESSAGE_ARGS;
+
+typedef struct _dialog_print_args {
+  JIX_STRING title;
+  JIX_STRING resource_name;
+  WIDGET_REC *parent;
+  JIX_STRING display_name;
+} DIALOG_PRINT_ARGS;
+
+/* DIALOG_PICKFILE flag bits. */
+#define DIALOG_PICK_FIX_FILTER 0x1
+#define DIALOG_PICK_MUST_EXIST 0x2
+#define DIALOG_PICK_NOCONFIRM 0x4
+#define DIALOG_PICK_READ 0x8
+#define DIALOG_PICK_WRITE 0x10
+#define DIALOG_PICK_DIRECTORY 0x20
+#define DIALOG_PICK_MULTIPLE_FILES 0x40
+#define DIALOG_PICK_OVERWRITE_PROMPT 0x80
+
+typedef struct _dialog_pickfile_args {
+  int32_t flags;             /* DIALOG_PICK_* */
+  JIX_STRING file;
+  JIX_STRING path;
+  JIX_VPTR filter;           /* FILTER, or null */
+  int32_t filter_index;      /* in: the filter to preselect; out: the one chosen */
+  JIX_STRING title;          /* the caption shown */
+  JIX_STRING resource_name;
+  JIX_STRING default_extension;
+  WIDGET_REC *parent;
+  JIX_VPTR get_path;         /* GET_PATH, or null: receives the directory */
+  JIX_STRING display_name;
+  int32_t group, dialog_parent, group_given;
+  JIX_STRING title_given;    /* TITLE as given */
+  int32_t index_given;
+  JIX_VPTR index_out;        /* INDEX_OUT, or null */
+} DIALOG_PICKFILE_ARGS;
+
 /* ---- Exported entries ---------------------------------------------------------- */
 
 /* With a nonzero id: the widget of that ID, or null (record is ignored).
@@ -656,12 +717,26 @@ JIX_EXPORT void JIX_WidgetStubLock(int lock);
 JIX_EXPORT uint64_t JIX_WidgetStubGetParent(JIX_ULONG id, void *argument);
 JIX_EXPORT WIDGET_REC *JIX_WidgetStubLookup(JIX_ULONG id);
 
+/* Widget variable records: zeroed variables a widget record owns, from a
+   pool of their own. JIX_WidgetVarFree frees *var's value and record and
+   clears *var; nothing for a null *var. */
+JIX_EXPORT JIX_VPTR JIX_WidgetVarNew(void);
+JIX_EXPORT void JIX_WidgetVarFree(JIX_VPTR *var);
+/* 1 when w lies in a context menu (see widgets/widgets.hpp). */
+JIX_EXPORT int JIX_WidgetIsInMenu(WIDGET_REC *w);
+/* Queues value, an event structure, as a user event of the widget (moved
+   in; copied when it is a constant). */
+JIX_EXPORT void JIX_WidgetSendUserEvent(WIDGET_REC *w, JIX_VPTR value);
+
 JIX_END_DECLS
 
 #ifdef __cplusplus
 static_assert(sizeof(WIDGET_CALLBACK_REC) == 32, "a callback record is 32 bytes");
 static_assert(sizeof(WIDGET_EVENT_NODE) == 72, "an event node is 72 bytes");
 static_assert(sizeof(ACCELERATOR_DATA) == 18, "an accelerator record is 18 bytes");
+static_assert(sizeof(DIALOG_MESSAGE_ARGS) == 88, "DIALOG_MESSAGE_ARGS layout");
+static_assert(sizeof(DIALOG_PRINT_ARGS) == 56, "DIALOG_PRINT_ARGS layout");
+static_assert(sizeof(DIALOG_PICKFILE_ARGS) == 184, "DIALOG_PICKFILE_ARGS layout");
 static_assert(sizeof(DECELERATOR_DATA) == 24, "an ignored-accelerators record is 24 bytes");
 static_assert(sizeof(WIDGET_NATIVE_AREA) == 256, "the native area is 256 bytes");
 static_assert(sizeof(WIDGET_TYPE_AREA) == 320, "the type area is 320 bytes");

@@ -345,8 +345,11 @@ bool Control::get_value() {
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
       a.u.text.no_newline = static_cast<int32_t>(l(kw_NO_NEWLINE));
     }
-    // A table's value comes from its model, with its own keywords.
-    if (w->type == WIDGET_T_TABLE) return true;
+    if (w->type == WIDGET_T_TEXT || w->type == WIDGET_T_TABLE)
+      a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
+    // A table's value comes from its model, with its own keywords; with
+    // USE_TEXT_SELECT it is the selected text of the cell being edited.
+    if (w->type == WIDGET_T_TABLE && !a.u.text.use_text_select) return true;
     value = t.GetValue[w->type](w);
   }
   if (value) JIX_VarCopy(value, out);
@@ -402,6 +405,7 @@ bool Control::set_value() {
       if (value->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(value, MSG_LONGJMP);
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
       a.u.text.no_newline = static_cast<int32_t>(l(kw_NO_NEWLINE));
+      a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
       break;
     case WIDGET_T_LABEL:
       if (is_array) JIX_MessageVE_NOTSCALAR(value, MSG_LONGJMP);
@@ -418,7 +422,12 @@ bool Control::set_value() {
           if (s[i].slen == 0) JIX_Message(JIX_M_NULLSTR, MSG_LONGJMP, "COMBOBOX");
       }
       break;
-    case WIDGET_T_TABLE: return true;  // the table's own value operation
+    case WIDGET_T_TABLE:
+      // The table's own value operation, unless the text being edited is
+      // replaced.
+      if (!l(kw_USE_TEXT_SELECT)) return true;
+      a.u.text.use_text_select = 1;
+      break;
     case WIDGET_T_PROPERTYSHEET:
       if (value->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(value, MSG_LONGJMP);
       break;

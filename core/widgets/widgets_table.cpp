@@ -1,8 +1,10 @@
 // The widget layer's built-in routines: the fifteen creation routines,
-// WIDGET_EVENT, WIDGET_CONTROL and WIDGET_PROCESS_EVENTS.
+// WIDGET_EVENT, WIDGET_CONTROL and WIDGET_PROCESS_EVENTS, the dialog routines,
+// the widget-resource routines and WIDGET_DISPLAYCONTEXTMENU.
 #include "runtime/sysrtn.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_control.hpp"
+#include "widgets/widgets_dialog.hpp"
 
 namespace jix {
 namespace {
@@ -32,11 +34,17 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(create<WIDGET_T_PROPERTYSHEET>), const_cast<char *>("WIDGET_PROPERTYSHEET"), 1, 1, kKw, nullptr},
     {code(create<WIDGET_T_ACTIVEX>), const_cast<char *>("WIDGET_ACTIVEX"), 2, 2, kKw, nullptr},
     {code(JIX_widget_event), const_cast<char *>("WIDGET_EVENT"), 0, 1, kKw, nullptr},
+    {code(dialog_message), const_cast<char *>("DIALOG_MESSAGE"), 1, 1, kKw, nullptr},
+    {code(dialog_pickfile), const_cast<char *>("DIALOG_PICKFILE"), 0, 0, kKw, nullptr},
+    {code(dialog_message), const_cast<char *>("WIDGET_MESSAGE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_OBSOLETE, nullptr},
+    {code(widget_get_resource), const_cast<char *>("WIDGET_GET_RESOURCE"), 2, 2, kKw, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(JIX_widget_control), const_cast<char *>("WIDGET_CONTROL"), 0, 1, kKw, nullptr},
     {code(JIX_widget_process_events), const_cast<char *>("WIDGET_PROCESS_EVENTS"), 0, 0, kKw, nullptr},
+    {code(widget_displaycontextmenu), const_cast<char *>("WIDGET_DISPLAYCONTEXTMENU"), 4, 4, 0, nullptr},
+    {code(widget_set_resource), const_cast<char *>("WIDGET_SET_RESOURCE"), 3, 3, kKw, nullptr},
 };
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
+#include "windows/w_dialogs.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_grid.hpp"
+#include "windows/wid_w_value.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
@@ -83,6 +86,37 @@ long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKi
 
 // ---- Realization -----------------------------------------------------------
 
+// A new control takes the value the record kept.
+void fill_control(WIDGET_REC *w) {
+  const ws::WindowId c = w->top_window;
+  switch (w->type) {
+    case WIDGET_T_BUTTON:
+      if (w->native.button.value_kind != 2)
+        ws::set_control_text(c, w->native.button.value_kind == 1 && w->native.button.value_var
+                                    ? JIX_VarGetString(w->native.button.value_var)
+                                    : std::string(w->parent->type == WIDGET_T_BUTTON ? "Menu" : "Button"));
+      break;
+    case WIDGET_T_TEXT:
+      FillTextWidget(c, w->native.text.value_var, w->native.text.append_setting,
+                     (static_cast<uint32_t>(w->win_style) & wstyle::kEsMultiline) ? 0 : 1);
+      break;
+    case WIDGET_T_LABEL:
+      if (JIX_VPTR v = w->native.list.value_var) ws::set_control_text(c, JIX_VarGetString(v));
+      break;
+    case WIDGET_T_LIST: FillListBox(c, w->native.list.value_var); break;
+    case WIDGET_T_DROPLIST: w->native.list.dropdown_height = FillDroplist(c, w->native.list.value_var); break;
+    case WIDGET_T_COMBOBOX:
+      w->native.list.dropdown_height =
+          w->native.list.value_var ? FillCombobox(c, w->native.list.value_var) : SizeComboDropdown(c);
+      break;
+    case WIDGET_T_TABLE:
+      JIX_WinTableNative(w).grid = make_headless_grid(c, !(w->xflags & WA_TBL_NO_COL_HEADERS),
+                                                      !(w->xflags & WA_TBL_NO_ROW_HEADERS));
+      break;
+    default: break;
+  }
+}
+
 void make_windows(WIDGET_REC *w) {
   if (is_context_menu(w) || w->type == WIDGET_T_STUB || (w->state & WSTATE_DESTROYING)) return;
   if (!w->top_window) {
@@ -103,6 +137,7 @@ void make_windows(WIDGET_REC *w) {
     if (!id) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
     w->top_window = w->client_window = id;
     w->state |= WSTATE_REALIZED;
+    fill_control(w);
   }
   for (WIDGET_REC *c = w->child; c; c = c->sibling) make_windows(c);
 }
@@ -207,109 +242,8 @@ WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
   return w;
 }
 
-// ---- Value slots: until the native controls keep them, the value
-// variable holds the value (a slider's its number, a node's its text) ---------
-
-// A copy of the value variable as a temporary; the empty string when none.
-JIX_VPTR value_copy(JIX_VPTR v) {
-  if (!v || v->type == JIX_TYP_UNDEF) return JIX_StrToSTRING("");
-  JIX_VPTR out = JIX_Gettmp();
-  JIX_VarCopy(v, out);
-  return out;
-}
-
-JIX_VPTR get_value(WIDGET_REC *w) { return value_copy(w->native.head.value_var); }
-
-// A text's lines without the line-end elements it keeps them with.
-JIX_VPTR get_text_value(WIDGET_REC *w) {
-  JIX_VPTR v = w->native.text.value_var;
-  if (!v || v->type != JIX_TYP_STRING || w->native.text.no_newline || !(v->flags & JIX_VAR_ARRAY)) return value_copy(v);
-  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
-  std::vector<std::string> lines;
-  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) {
-    const std::string line = s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string();
-    if (line != "\r\n") lines.push_back(line);
-  }
-  if (lines.empty()) return JIX_StrToSTRING("");
-  JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_NONE, &out));
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (!lines[i].empty()) JIX_StrStore(&d[i], lines[i].c_str());
-  return out;
-}
-
-JIX_VPTR get_slider_value(WIDGET_REC *w) { return JIX_GettmpLong(w->native.slider.value); }
-JIX_VPTR get_tree_value(WIDGET_REC *w) {
-  const JIX_STRING &s = w->native.tree.node_text;
-  return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
-}
-JIX_VPTR get_no_value(WIDGET_REC *) { return JIX_GettmpLong(0); }
-
-// Replaces the value variable by a copy of the staged value.
-void keep_value(WIDGET_REC *w, JIX_VPTR value) {
-  const char *purpose = JIX_WinValuePurpose(w->type);
-  JIX_VPTR &held = w->native.head.value_var;
-  if (!held) {
-    held = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), purpose));
-    *held = JIX_VARIABLE{};
-  }
-  JIX_Delvar(held);
-  JIX_WinCopyValue(value, held);
-}
-
-void set_value(WIDGET_REC *w) { keep_value(w, widget_create_args().value); }
-
-void set_button_value(WIDGET_REC *w) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  keep_value(w, a.value);
-  auto &n = w->native.button;
-  n.value_kind = a.u.button.value_kind;
-  if (n.value_kind == 2) {
-    w->win_style |= 0xB;
-    w->options |= WOPT_BITMAP;
-    MakeButtonBitmaps(w);
-  } else {
-    for (WIDGET_BITMAP **b : {&n.bitmap, &n.bitmap_greyed}) {
-      JIX_WinBitmapFree(*b);
-      *b = nullptr;
-    }
-    w->win_style &= ~0xB;
-    w->options &= ~WOPT_BITMAP;
-  }
-}
-
-void set_text_value(WIDGET_REC *w) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  JIX_VPTR v = a.value;
-  const JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
-  const JIX_STRING *s = (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
-                                                   : &v->value.str;
-  auto &t = w->native.text;
-  std::vector<std::string> lines;
-  if (a.u.text.unused && t.value_var && t.value_var->type == JIX_TYP_STRING) {  // APPEND
-    JIX_VPTR old = t.value_var;
-    const JIX_MEMINT m = (old->flags & JIX_VAR_ARRAY) ? old->value.arr->n_elts : 1;
-    const JIX_STRING *o = (old->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(old->value.arr->data)
-                                                       : &old->value.str;
-    for (JIX_MEMINT i = 0; i < m; ++i) lines.emplace_back(o[i].slen > 0 ? std::string(o[i].s, o[i].slen) : "");
-  }
-  for (JIX_MEMINT i = 0; i < n; ++i) {
-    lines.emplace_back(s[i].slen > 0 ? std::string(s[i].s, s[i].slen) : "");
-    if (!a.u.text.no_newline) lines.emplace_back("\r\n");
-  }
-  t.append_setting = a.u.text.unused;
-  t.no_newline = a.u.text.no_newline;
-  JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_NONE, &out));
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (!lines[i].empty()) JIX_StrStore(&d[i], lines[i].c_str());
-  keep_value(w, out);
-  JIX_Deltmp(out);
-}
-
-void set_slider_value(WIDGET_REC *w) { w->native.slider.value = widget_create_args().u.slider.value; }
+// ---- Values kept here: a tree node's text, the other types' in
+// wid_w_value.cpp ------------------------------------------------------------
 
 void set_slider_min_max(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum) {
   if (min_given) w->native.slider.bar_start = minimum;
@@ -320,6 +254,12 @@ void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
   *minimum = w->native.slider.bar_start;
   *maximum = w->native.slider.bar_end;
 }
+
+JIX_VPTR get_tree_value(WIDGET_REC *w) {
+  const JIX_STRING &s = w->native.tree.node_text;
+  return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
+}
+JIX_VPTR get_no_value(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
 void set_tree_value(WIDGET_REC *w) {
   JIX_VPTR v = widget_create_args().value;
@@ -553,6 +493,8 @@ JIX_WSI_TABLE make_table() {
   t.Show = JIX_WSI_Show;
   t.Iconify = iconify;
   t.SetHourglass = JIX_WSI_SetHourglass;
+  t.DialogMessage = JIX_WSI_DialogMessage;
+  t.DialogPickfile = JIX_WSI_DialogPickfile;
   t.SetTabMode = set_tab_mode;
   t.SetTimer = set_timer;
   t.GetGeometry = get_geometry;
@@ -597,16 +539,26 @@ JIX_WSI_TABLE make_table() {
   t.GetListEvents = JIX_WSI_GetListEvents;
   t.SetSliderMinMax = set_slider_min_max;
   t.GetSliderMinMax = get_slider_min_max;
-  for (int type : {WIDGET_T_BUTTON, WIDGET_T_LABEL, WIDGET_T_STUB, WIDGET_T_DROPLIST, WIDGET_T_COMBOBOX})
-    t.GetValue[type] = get_value;
-  t.GetValue[WIDGET_T_TEXT] = get_text_value;
-  t.GetValue[WIDGET_T_SLIDER] = get_slider_value;
+  t.GetValue[WIDGET_T_BUTTON] = JIX_WSI_GetValueButton;
+  t.GetValue[WIDGET_T_SLIDER] = JIX_WSI_GetValueSlider;
+  t.GetValue[WIDGET_T_TEXT] = JIX_WSI_GetValueText;
+  t.GetValue[WIDGET_T_DRAW] = JIX_WSI_GetValueDraw;
+  t.GetValue[WIDGET_T_LABEL] = JIX_WSI_GetValueLabel;
+  t.GetValue[WIDGET_T_STUB] = JIX_WSI_GetValueStub;
+  t.GetValue[WIDGET_T_DROPLIST] = JIX_WSI_GetValueDroplist;
+  t.GetValue[WIDGET_T_TABLE] = JIX_WSI_GetValueTable;
+  t.GetValue[WIDGET_T_COMBOBOX] = JIX_WSI_GetValueCombobox;
+  t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
   t.GetValue[WIDGET_T_TREE] = get_tree_value;
-  for (int type : {WIDGET_T_DRAW, WIDGET_T_TABLE, WIDGET_T_PROPERTYSHEET, WIDGET_T_ACTIVEX}) t.GetValue[type] = get_no_value;
-  for (int type : {WIDGET_T_LABEL, WIDGET_T_LIST, WIDGET_T_DROPLIST, WIDGET_T_COMBOBOX}) t.SetValue[type] = set_value;
-  t.SetValue[WIDGET_T_BUTTON] = set_button_value;
-  t.SetValue[WIDGET_T_TEXT] = set_text_value;
-  t.SetValue[WIDGET_T_SLIDER] = set_slider_value;
+  t.GetValue[WIDGET_T_PROPERTYSHEET] = get_no_value;
+  t.SetValue[WIDGET_T_BUTTON] = JIX_WSI_SetValueButton;
+  t.SetValue[WIDGET_T_SLIDER] = JIX_WSI_SetValueSlider;
+  t.SetValue[WIDGET_T_TEXT] = JIX_WSI_SetValueText;
+  t.SetValue[WIDGET_T_LABEL] = JIX_WSI_SetValueLabel;
+  t.SetValue[WIDGET_T_LIST] = JIX_WSI_SetValueList;
+  t.SetValue[WIDGET_T_DROPLIST] = JIX_WSI_SetValueDroplist;
+  t.SetValue[WIDGET_T_TABLE] = JIX_WSI_SetValueTable;
+  t.SetValue[WIDGET_T_COMBOBOX] = JIX_WSI_SetValueCombobox;
   t.SetValue[WIDGET_T_TREE] = set_tree_value;
   t.ComputeSize[WIDGET_T_BASE] = size_base;
   t.ComputeSize[WIDGET_T_BUTTON] = size_button;
@@ -655,8 +607,12 @@ WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
   return w && (w->top_window == window || w->client_window == window) ? w : nullptr;
 }
 
+void JIX_WinWidgetRelayout(WIDGET_REC *w) { relayout(w); }
+
 void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
   JIX_WinAccelRecordFreed(w);
+  if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
+  if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
   JIX_WinCreateFreeNative(w);
 }
 

@@ -24,6 +24,9 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w);
 // The purpose text of a type's value variable, null for the types that keep
 // none.
 const char *JIX_WinValuePurpose(int type);
+// Lays the realized tree of w out again and places its windows (nothing
+// before its top-level base is realized).
+void JIX_WinWidgetRelayout(WIDGET_REC *w);
 // The drag in progress (trees and draw widgets).
 WIDGET_DRAG_STATE &JIX_WinDragState();
 

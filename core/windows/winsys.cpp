@@ -356,4 +356,42 @@ bool take_wake() {
   return any;
 }
 
+
+// ---- Control contents ----------------------------------------------------------
+
+std::string control_text(WindowId window) { JIX_WS_ASK(control_text(window), std::string()); }
+void set_control_text(WindowId window, const std::string &text) { JIX_WS_TELL(set_control_text(window, text)); }
+bool text_selection(WindowId window, int *start, int *end) {
+  *start = *end = 0;
+  JIX_WS_ASK(text_selection(window, start, end), false);
+}
+void set_text_selection(WindowId window, int start, int end) { JIX_WS_TELL(set_text_selection(window, start, end)); }
+void replace_selection(WindowId window, const std::string &text) { JIX_WS_TELL(replace_selection(window, text)); }
+std::vector<std::string> control_items(WindowId window) {
+  JIX_WS_ASK(control_items(window), std::vector<std::string>());
+}
+void set_control_items(WindowId window, const std::vector<std::string> &items) {
+  JIX_WS_TELL(set_control_items(window, items));
+}
+void set_current_item(WindowId window, int index) { JIX_WS_TELL(set_current_item(window, index)); }
+int current_item(WindowId window) { JIX_WS_ASK(current_item(window), -1); }
+int item_height(WindowId window, int index) { JIX_WS_ASK(item_height(window, index), 0); }
+void set_dropdown_rows(WindowId window, int rows) { JIX_WS_TELL(set_dropdown_rows(window, rows)); }
+void set_redraw(WindowId window, bool on) { JIX_WS_TELL(set_redraw(window, on)); }
+
+
+
+// ---- Common dialogs ---------------------------------------------------------------
+
+bool message_dialog(const MessageDialog &dialog, std::string *answer) {
+  if (!on_gui_thread()) return false;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(message_dialog(dialog, answer), false);
+}
+int file_dialog(const FileDialog &dialog, FileChoice *choice) {
+  if (!on_gui_thread()) return -1;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(file_dialog(dialog, choice), -1);
+}
+
 }  // namespace jix::winsys

@@ -395,4 +395,72 @@ bool take_break_key();
 // into the toolkit directly).
 void raise_pending();
 
+
+// ---- Control contents: the values of the widgets' controls ------------------
+//
+// A window may hold a control's contents: a text (an edit field's, a label's,
+// a button's; UTF-8 with "\r\n" line breaks), an edit field's selection, and
+// the items of a list or combo box. Selections and carets count UTF-16 units
+// of the text with a line break counted once (windows/text_offsets.hpp turns
+// them into byte offsets). Unknown windows answer nothing and change nothing.
+std::string control_text(WindowId window);
+// Sets the text; the caret goes to its start and nothing is selected.
+void set_control_text(WindowId window, const std::string &text);
+// The selection from start to end (equal: the caret, nothing selected).
+bool text_selection(WindowId window, int *start, int *end);
+void set_text_selection(WindowId window, int start, int end);
+// Replaces the selection with text; the caret then follows it.
+void replace_selection(WindowId window, const std::string &text);
+// The items of a list or combo box, in order, and the current one (-1 none).
+std::vector<std::string> control_items(WindowId window);
+// Replaces every item (no item is current afterwards).
+void set_control_items(WindowId window, const std::vector<std::string> &items);
+void set_current_item(WindowId window, int index);
+int current_item(WindowId window);
+// The height in pixels of an item (index -1: a combo box's selection field);
+// 0 without a display.
+int item_height(WindowId window, int index);
+// The rows the open list of a combo box shows.
+void set_dropdown_rows(WindowId window, int rows);
+// Suspends (false) or resumes (true) the repainting of a control; resumed, it
+// is repainted once.
+void set_redraw(WindowId window, bool on);
+
+
+// ---- Common dialogs --------------------------------------------------------------
+//
+// Modal dialogs of the toolkit; each returns once it was answered. The
+// headless back ends answer from a queue that tests fill and keep what each
+// dialog would have shown (headless.hpp).
+enum class DialogKind { kWarning, kError, kQuestion, kInformation };
+struct MessageDialog {
+  DialogKind kind = DialogKind::kWarning;
+  std::string title, text;
+  std::vector<std::string> buttons;  // in order, as the user reads them
+  int default_button = 0;            // index into buttons
+  int escape_button = -1;            // the button Escape answers, -1 none
+  WindowId owner = kNoWindow;
+};
+// The button chosen in *answer; false when the box could not be shown.
+bool message_dialog(const MessageDialog &dialog, std::string *answer);
+
+enum class FileMode { kOpen, kSave, kDirectory };
+struct FileFilter {
+  std::string name, pattern;  // pattern: ";"-separated globs
+};
+struct FileDialog {
+  FileMode mode = FileMode::kOpen;
+  bool multiple = false, overwrite_prompt = false, must_exist = false;
+  std::vector<FileFilter> filters;
+  int filter_index = 0;
+  std::string directory, file, title, default_suffix;
+  WindowId owner = kNoWindow;
+};
+struct FileChoice {
+  std::vector<std::string> paths;  // absolute
+  int filter_index = 0;
+};
+// 1 when chosen, 0 when cancelled, -1 when the dialog could not be shown.
+int file_dialog(const FileDialog &dialog, FileChoice *choice);
+
 }  // namespace jix::winsys

@@ -3,10 +3,12 @@
 // delivers messages to window procedures.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "windows/text_offsets.hpp"
 #include "windows/winsys.hpp"
 
 namespace jix::winsys {
@@ -84,6 +86,24 @@ class Backend {
   virtual bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) = 0;
   virtual bool ring_bell() = 0;
   virtual bool take_break_key() = 0;
+
+  // Control contents (the widgets' value operations).
+  virtual std::string control_text(WindowId window) = 0;
+  virtual void set_control_text(WindowId window, const std::string &text) = 0;
+  virtual bool text_selection(WindowId window, int *start, int *end) = 0;
+  virtual void set_text_selection(WindowId window, int start, int end) = 0;
+  virtual void replace_selection(WindowId window, const std::string &text) = 0;
+  virtual std::vector<std::string> control_items(WindowId window) = 0;
+  virtual void set_control_items(WindowId window, const std::vector<std::string> &items) = 0;
+  virtual void set_current_item(WindowId window, int index) = 0;
+  virtual int current_item(WindowId window) = 0;
+  virtual int item_height(WindowId window, int index) = 0;
+  virtual void set_dropdown_rows(WindowId window, int rows) = 0;
+  virtual void set_redraw(WindowId window, bool on) = 0;
+
+  // Common dialogs.
+  virtual bool message_dialog(const MessageDialog &dialog, std::string *answer) = 0;
+  virtual int file_dialog(const FileDialog &dialog, FileChoice *choice) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt
@@ -115,5 +135,48 @@ inline std::uint32_t fixed_system_colour(SystemColour which) {
 // ends: "arrow", "ibeam", "wait", "cross", "uparrow", "sizenwse", "sizenesw",
 // "sizewe", "sizens", "sizeall", "no", "hand", "busy", "help".
 const char *standard_cursor_shape(int id);
+
+
+// The contents of a control kept by the back end itself (the headless back
+// end's, and the Qt back end's for a window that holds no Qt control): the
+// layer's control calls on this model.
+struct ControlContents {
+  std::string text;
+  int sel_start = 0, sel_end = 0;  // UTF-16 units, a line break once
+  std::vector<std::string> items;
+  int current = -1;
+  int dropdown_rows = 0;
+  int redraw_off = 0;  // suspensions not yet resumed
+  int repaints = 0;    // repaints after a resumption
+  void set_text(const std::string &t) {
+    text = t;
+    sel_start = sel_end = 0;
+  }
+  // Start or end -1: the end of the text.
+  void select(int start, int end) {
+    const int length = static_cast<int>(utf16_length(text));
+    sel_start = std::clamp(start < 0 ? length : start, 0, length);
+    sel_end = std::clamp(end < 0 ? length : end, 0, length);
+    if (sel_start > sel_end) std::swap(sel_start, sel_end);
+  }
+  void replace(const std::string &with) {
+    const std::size_t from = utf16_to_byte_offset(text, sel_start);
+    const std::size_t to = utf16_to_byte_offset(text, sel_end);
+    text.replace(from, to - from, with);
+    sel_start = sel_end = static_cast<int>(byte_to_utf16_offset(text, from + with.size()));
+  }
+  void set_items(const std::vector<std::string> &list) {
+    items = list;
+    current = -1;
+  }
+  void set_current(int index) { current = index >= 0 && index < static_cast<int>(items.size()) ? index : -1; }
+  void redraw(bool on) {
+    if (!on && redraw_off == 0) redraw_off = 1;
+    else if (on && redraw_off) {
+      redraw_off = 0;
+      ++repaints;
+    }
+  }
+};
 
 }  // namespace jix::winsys

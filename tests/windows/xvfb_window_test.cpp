@@ -431,3 +431,34 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
   EXPECT_GT(other, 100);
   EXPECT_TRUE(ws::application_exists());
 }
+
+TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
+  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  unsigned long seen = 0;
+  QImage shot;
+  bool closed = false;
+  std::thread user([&] {
+    seen = window_titled("Go on");
+    if (!seen) return;
+    const std::string id = std::to_string(seen);
+    const std::string png = capture_command(x_command("import -window " + id + " png:-"));
+    shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+    for (int i = 0; i < 100 && !closed; ++i) {
+      capture_command(x_command("timeout 10 xdotool windowfocus --sync " + id + " key Escape"));
+      closed = capture_command(x_command("xwininfo -id " + id)).empty();
+      if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const std::string answer = run("print, dialog_message(['Keep the changes?', 'They are not saved.'], /question, "
+                                 "/cancel, title='Go on')");
+  user.join();
+  ASSERT_NE(seen, 0u) << "no window titled Go on";
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(answer, "Cancel\n");
+  ASSERT_FALSE(shot.isNull());
+  const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+  int other = 0;
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) other += rgb.pixel(x, y) != rgb.pixel(0, 0);
+  EXPECT_GT(other, 100);  // text, icon and buttons, not a blank window
+}

@@ -33,6 +33,7 @@ struct Window {
   std::vector<WindowId> children;    // in order of creation
   CursorId cursor = 0;               // the window's own cursor
   bool opengl = false;
+  ControlContents contents;
 };
 
 struct Cursor {
@@ -446,6 +447,84 @@ class Headless final : public Backend {
   }
   bool take_break_key() override { return std::exchange(break_key_, false); }
 
+
+  // ---- dialogs ----
+  bool message_dialog(const MessageDialog &d, std::string *answer) override {
+    DialogRecord r;
+    r.message = d;
+    dialogs_.push_back(r);
+    std::string chosen;
+    if (!answers_.empty()) {
+      chosen = answers_.front().button;
+      answers_.pop_front();
+    } else if (d.default_button >= 0 && d.default_button < static_cast<int>(d.buttons.size())) {
+      chosen = d.buttons[static_cast<std::size_t>(d.default_button)];
+    }
+    *answer = chosen;
+    return true;
+  }
+  int file_dialog(const FileDialog &d, FileChoice *choice) override {
+    DialogRecord r;
+    r.is_file = true;
+    r.file = d;
+    dialogs_.push_back(r);
+    if (answers_.empty()) return 0;
+    const DialogAnswer a = answers_.front();
+    answers_.pop_front();
+    if (a.cancel || a.paths.empty()) return 0;
+    choice->paths = a.paths;
+    choice->filter_index = a.filter_index >= 0 ? a.filter_index : d.filter_index;
+    return 1;
+  }
+  std::deque<DialogAnswer> answers_;
+  std::vector<DialogRecord> dialogs_;
+
+  // ---- control contents ----
+  std::string control_text(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->contents.text : std::string();
+  }
+  void set_control_text(WindowId id, const std::string &text) override {
+    if (Window *w = find(id)) w->contents.set_text(text);
+  }
+  bool text_selection(WindowId id, int *start, int *end) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *start = w->contents.sel_start;
+    *end = w->contents.sel_end;
+    return true;
+  }
+  void set_text_selection(WindowId id, int start, int end) override {
+    if (Window *w = find(id)) w->contents.select(start, end);
+  }
+  void replace_selection(WindowId id, const std::string &text) override {
+    if (Window *w = find(id)) w->contents.replace(text);
+  }
+  std::vector<std::string> control_items(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->contents.items : std::vector<std::string>();
+  }
+  void set_control_items(WindowId id, const std::vector<std::string> &items) override {
+    if (Window *w = find(id)) w->contents.set_items(items);
+  }
+  void set_current_item(WindowId id, int index) override {
+    if (Window *w = find(id)) w->contents.set_current(index);
+  }
+  int current_item(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->contents.current : -1;
+  }
+  int item_height(WindowId id, int index) override {
+    if (!find(id)) return 0;
+    return index < 0 ? kFixedSelectionField : kFixedLine;
+  }
+  void set_dropdown_rows(WindowId id, int rows) override {
+    if (Window *w = find(id)) w->contents.dropdown_rows = rows;
+  }
+  void set_redraw(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->contents.redraw(on);
+  }
+
   // ---- what the test interface reaches ----
   void post(WindowId id, Message m, int delay_ms) {
     m.window = id;
@@ -754,6 +833,14 @@ bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16
   *shape = it->second.shape;
   return true;
 }
+void answer_dialog(const DialogAnswer &answer) { state().answers_.push_back(answer); }
+std::vector<DialogRecord> &dialogs() { return state().dialogs_; }
+
+const ControlContents *control_contents(WindowId window) {
+  Window *w = state().find(window);
+  return w ? &w->contents : nullptr;
+}
+
 std::vector<MessageBoxFacts> &message_boxes() { return state().boxes_; }
 int bells() { return state().bells_; }
 void press_break_key() { state().break_key_ = true; }

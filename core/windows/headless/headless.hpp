@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/winsys.hpp"
+#include "windows/winsys_backend.hpp"
 
 namespace jix::winsys::headless {
 
@@ -29,6 +29,8 @@ constexpr int kHeadlessReserved = 20;
 constexpr int kFixedChar = 8;
 constexpr int kFixedLine = 16;
 constexpr int kFixedAscent = 13;
+// The selection field of a combo box (its items are kFixedLine tall).
+constexpr int kFixedSelectionField = 20;
 constexpr int kFixedFrameWidth = 2;
 constexpr int kFixedScrollBarExtent = 16;
 
@@ -87,6 +89,25 @@ bool cursor_planes(CursorId cursor, std::vector<std::uint8_t> *and_plane, std::v
 // black).
 bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16], int *hot_x, int *hot_y,
                  std::string *shape);
+// What a control holds (text, selection, items, repaints), null for an
+// unknown window.
+const ControlContents *control_contents(WindowId window);
+// Dialogs: the answers the next dialogs give, oldest first (a message box
+// with no answer queued takes its default button, a file dialog is
+// cancelled), and what every dialog would have shown.
+struct DialogAnswer {
+  std::string button;              // a message box's
+  bool cancel = false;             // a file dialog's
+  std::vector<std::string> paths;  // a file dialog's choice
+  int filter_index = -1;           // -1: the one it opened with
+};
+void answer_dialog(const DialogAnswer &answer);
+struct DialogRecord {
+  bool is_file = false;
+  MessageDialog message;
+  FileDialog file;
+};
+std::vector<DialogRecord> &dialogs();
 // The message boxes shown so far, oldest first (tests may clear the list),
 // and the bells rung.
 struct MessageBoxFacts {

@@ -35,6 +35,15 @@
 // FRAME_STYLE, WINDOW (its native window, 0 when not realized), CLASS,
 // VISIBLE, WIN_X, WIN_Y, WIN_WIDTH, WIN_HEIGHT (the headless window's
 // facts), CHILD_WINDOWS (its windows' direct children)}.
+//
+//   WIDGET_TEST_DIALOG, kind [, a [, b]]
+//
+// kind (any case): "ANSWER" queues the button a for the next message box;
+// "FILES" queues the choice of the paths a (with the filter index b when
+// given) for the next file dialog; "CANCEL" queues its cancellation;
+// "LAST" stores in a what the last dialog showed, one "name=value" string
+// a line (text lines joined with "|"), and "COUNT" the number of dialogs
+// shown so far.
 #include "windows/headless/headless_test_rtn.hpp"
 
 #include <strings.h>
@@ -232,6 +241,93 @@ JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
                                      facts.height, children};
   for (int i = 0; i < 6; ++i) put(16 + i, window_numbers[i]);
   return v;
+}
+
+
+namespace {
+
+std::string joined(const std::vector<std::string> &parts, const char *separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.append(separator);
+    out.append(parts[i]);
+  }
+  return out;
+}
+
+std::vector<std::string> describe(const winsys::headless::DialogRecord &r) {
+  std::vector<std::string> out;
+  if (!r.is_file) {
+    const winsys::MessageDialog &m = r.message;
+    static const char *const kKinds[] = {"warning", "error", "question", "information"};
+    std::string text = m.text;
+    std::replace(text.begin(), text.end(), '\n', '|');
+    const auto button = [&](int i) {
+      return i >= 0 && i < static_cast<int>(m.buttons.size()) ? m.buttons[static_cast<size_t>(i)] : std::string();
+    };
+    out = {"message", std::string("kind=").append(kKinds[static_cast<int>(m.kind)]), "title=" + m.title,
+           "text=" + text, "buttons=" + joined(m.buttons, ","), "default=" + button(m.default_button),
+           "escape=" + button(m.escape_button)};
+    return out;
+  }
+  const winsys::FileDialog &f = r.file;
+  static const char *const kModes[] = {"open", "save", "directory"};
+  std::vector<std::string> filters;
+  for (const winsys::FileFilter &x : f.filters) filters.push_back(x.name + ":" + x.pattern);
+  out = {"file",
+         std::string("mode=").append(kModes[static_cast<int>(f.mode)]),
+         "title=" + f.title,
+         "filters=" + joined(filters, "|"),
+         "index=" + std::to_string(f.filter_index),
+         "directory=" + f.directory,
+         "file=" + f.file,
+         std::string("multiple=").append(f.multiple ? "1" : "0"),
+         std::string("overwrite_prompt=").append(f.overwrite_prompt ? "1" : "0")};
+  return out;
+}
+
+}  // namespace
+
+void pro_widget_test_dialog(int argc, JIX_VPTR argv[], char *) {
+  if (!headless_running()) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_DIALOG needs the headless window system");
+  std::string kind = JIX_VarGetString(argv[0]);
+  std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  winsys::headless::DialogAnswer a;
+  if (kind == "ANSWER") {
+    if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    a.button = JIX_VarGetString(argv[1]);
+    winsys::headless::answer_dialog(a);
+  } else if (kind == "FILES") {
+    if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    JIX_VPTR paths = argv[1];
+    if (paths->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(paths, MSG_LONGJMP);
+    const JIX_MEMINT n = (paths->flags & JIX_VAR_ARRAY) ? paths->value.arr->n_elts : 1;
+    const auto *s = (paths->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(paths->value.arr->data)
+                                                   : &paths->value.str;
+    for (JIX_MEMINT i = 0; i < n; ++i)
+      a.paths.emplace_back(s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string());
+    if (argc > 2) a.filter_index = static_cast<int>(JIX_LongScalar(argv[2]));
+    winsys::headless::answer_dialog(a);
+  } else if (kind == "CANCEL") {
+    a.cancel = true;
+    winsys::headless::answer_dialog(a);
+  } else if (kind == "LAST" || kind == "COUNT") {
+    if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    const auto &all = winsys::headless::dialogs();
+    if (kind == "COUNT") {
+      JIX_VarCopy(JIX_GettmpLong(static_cast<JIX_LONG>(all.size())), argv[1]);
+      return;
+    }
+    if (all.empty()) JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, "WIDGET_TEST_DIALOG: no dialog was shown");
+    const std::vector<std::string> lines = describe(all.back());
+    JIX_VPTR out = nullptr;
+    auto *d = reinterpret_cast<JIX_STRING *>(
+        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(lines.size()), JIX_ARR_FILL_ZERO, &out));
+    for (size_t i = 0; i < lines.size(); ++i) JIX_StrStore(&d[i], lines[i].c_str());
+    JIX_VarCopy(out, argv[1]);
+  } else {
+    JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, ("WIDGET_TEST_DIALOG: unknown kind " + kind).c_str());
+  }
 }
 
 }  // namespace jix

@@ -19,5 +19,8 @@ void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *argk);
 // WIDGET_TEST_NATIVE(id): a structure of the widget's record fields and the
 // facts of its headless window.
 JIX_VPTR fn_widget_test_native(int argc, JIX_VPTR argv[], char *argk);
+// WIDGET_TEST_DIALOG, kind [, a [, b]]: scripts the answers of the next
+// dialogs and reads back what the last one showed.
+void pro_widget_test_dialog(int argc, JIX_VPTR argv[], char *argk);
 
 }  // namespace jix

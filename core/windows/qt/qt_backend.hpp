@@ -109,6 +109,22 @@ class QtBackend final : public Backend {
   void set_window_cursor(WindowId window, CursorId cursor) override;
   bool clipboard_set_data(const std::vector<ClipboardItem> &items) override;
   void *native_surface(WindowId window) override;
+  // Control contents (qt_controls.cpp).
+  std::string control_text(WindowId window) override;
+  void set_control_text(WindowId window, const std::string &text) override;
+  bool text_selection(WindowId window, int *start, int *end) override;
+  void set_text_selection(WindowId window, int start, int end) override;
+  void replace_selection(WindowId window, const std::string &text) override;
+  std::vector<std::string> control_items(WindowId window) override;
+  void set_control_items(WindowId window, const std::vector<std::string> &items) override;
+  void set_current_item(WindowId window, int index) override;
+  int current_item(WindowId window) override;
+  int item_height(WindowId window, int index) override;
+  void set_dropdown_rows(WindowId window, int rows) override;
+  void set_redraw(WindowId window, bool on) override;
+  // Common dialogs (qt_dialogs.cpp).
+  bool message_dialog(const MessageDialog &dialog, std::string *answer) override;
+  int file_dialog(const FileDialog &dialog, FileChoice *choice) override;
 
   // A foreign window was resized (from the native event filter): the
   // windows living in it follow.
@@ -128,6 +144,7 @@ class QtBackend final : public Backend {
     WindowId parent = kNoWindow;
     std::vector<WindowId> children;
     CursorId cursor = 0;  // the window's own, over its class's
+    ControlContents contents;  // when the window holds no Qt control
   };
   void apply_cursor(Entry &e);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);

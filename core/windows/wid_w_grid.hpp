@@ -1,0 +1,120 @@
+// The grid that shows a table widget's cells: its operations, its cell
+// record and its notification record. A table's window holds one grid; the
+// grid reports what the user does to the table's window procedure through
+// the notification callback, with the record read and written in place.
+// Columns and rows count from 0; -1 stands for the row-label column or the
+// column-label row.
+//
+// The headless form below keeps the grid's state in memory with fixed
+// metrics (columns 60 pixels wide, rows 20 tall, labels 20 tall and 40
+// wide) and makes its cell editor as a child window holding the edited
+// text, so the table's value slots read the editor through the
+// native-window layer as they do on every back end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "jix_export.h"
+#include "windows/winsys.hpp"
+
+namespace jix {
+
+// Where a cell lies in the grid's client area; visible 0 when off screen.
+struct GridCell {
+  int64_t column = 0, row = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t visible = 0;
+};
+
+enum class GridCode : int32_t {
+  kPaint = 1144,          // paint data of a cell or label: fill the out fields
+  kChar = 1148,           // a character typed
+  kMouse = 1150,          // a mouse button pressed or released
+  kDoubleClick = 1152,
+  kKey = 1153,            // a key pressed
+  kCurrentButton = 1154,  // a button on the current cell
+  kFocusIn = 1155,
+  kFocusOut = 1156,
+  kCurrentChanged = 1157,
+  kColumnWidth = 1163,    // key: the new width
+};
+
+// The part of the grid that notifies: the grid, its column labels, its row
+// labels.
+enum class GridPart { kGrid = 100, kColumnLabels = 101, kRowLabels = 102 };
+
+struct GridNotification {
+  GridCode code = GridCode::kPaint;
+  int64_t key = 0;           // a character, or minus a virtual-key code; kColumnWidth: the width
+  int64_t button = 0;        // 1 pressed, 0 released
+  int32_t column = 0, row = 0;  // in/out
+  uint32_t text_colour = 0, background = 0;  // out, 0x00BBGGRR
+  int64_t alignment = 0;     // out: 0 left, 6 centre, 2 right
+  std::string *text = nullptr;  // in: the text to fill
+  int32_t label_look = 1;    // out: 1 normal, 2 selected
+  int32_t editing = 0;       // out: 1 while the cell is edited
+  uint64_t font = 0;         // in: the font the cell is drawn with
+};
+
+class Grid {
+ public:
+  using Notify = void (*)(void *owner, GridPart part, GridNotification &record);
+  virtual ~Grid() = default;
+
+  virtual void set_current_row(int64_t row) = 0;
+  virtual void set_current_column(int64_t column) = 0;
+  virtual int64_t current_row() const = 0;
+  virtual int64_t current_column() const = 0;
+  // Fills the place of the cell named by record's column and row; false for
+  // a cell outside the grid.
+  virtual bool cell(GridCell *record) const = 0;
+  virtual int64_t rows() const = 0;
+  virtual int64_t columns() const = 0;
+  virtual void set_size(int64_t columns, int64_t rows) = 0;
+  // The window of the column labels (rows false) or the row labels, or 0.
+  virtual winsys::WindowId label_window(bool rows) const = 0;
+  virtual int64_t visible_rows() const = 0;
+  // Holds (true) or releases the redrawing; released, the grid redraws once.
+  virtual void hold_redraw(bool hold) = 0;
+  virtual void set_top_row(int64_t row) = 0;
+  virtual int64_t top_row() const = 0;
+  virtual int64_t first_visible_column() const = 0;
+  virtual void show_current_cell(bool on) = 0;
+  virtual bool current_cell_shown() const = 0;
+  virtual void redraw_cell(int64_t column, int64_t row) = 0;
+  // Starts editing the cell (key: the first character typed, or 0); the
+  // editor window exists until end_edit.
+  virtual void start_edit(int64_t key, int64_t column, int64_t row) = 0;
+  virtual void end_edit() = 0;
+  // The table has taken (or dropped) the edit that ended.
+  virtual void edit_finished() = 0;
+  // The active editor window, 0 when none; and its text.
+  virtual winsys::WindowId editor_window() const = 0;
+  virtual std::string editor_text() const = 0;
+  // Sends a notification to the owner (the table's window procedure).
+  virtual void notify(GridPart part, GridNotification &record) = 0;
+  virtual void set_notify(Notify notify, void *owner) = 0;
+};
+
+// The headless grid inside a window (its width and height are the window's
+// client size); the label windows and the editor are child windows of it.
+std::unique_ptr<Grid> make_headless_grid(winsys::WindowId window, bool column_labels, bool row_labels);
+
+// A table widget's native state: its grid (null until realized), the
+// editing bit and the cell being edited.
+struct TableNative {
+  std::unique_ptr<Grid> grid;
+  bool editing = false;
+  int64_t edit_col = -1, edit_row = -1;
+};
+
+}  // namespace jix
+
+// The native state of a table widget (made on first use), and its release
+// with the record.
+jix::TableNative &JIX_WinTableNative(WIDGET_REC *w);
+void JIX_WinTableNativeFree(WIDGET_REC *w);
+// The grid of a realized table, or null.
+jix::Grid *JIX_WinTableGrid(WIDGET_REC *w);
