@@ -344,6 +344,7 @@ bool Control::get_value() {
     if (w->type == WIDGET_T_TEXT) {
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
       a.u.text.no_newline = static_cast<int32_t>(l(kw_NO_NEWLINE));
+      a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
     }
     // A table's value comes from its model, with its own keywords.
     if (w->type == WIDGET_T_TABLE) return true;
@@ -402,6 +403,7 @@ bool Control::set_value() {
       if (value->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(value, MSG_LONGJMP);
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
       a.u.text.no_newline = static_cast<int32_t>(l(kw_NO_NEWLINE));
+      a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
       break;
     case WIDGET_T_LABEL:
       if (is_array) JIX_MessageVE_NOTSCALAR(value, MSG_LONGJMP);

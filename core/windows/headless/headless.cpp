@@ -33,6 +33,7 @@ struct Window {
   std::vector<WindowId> children;    // in order of creation
   CursorId cursor = 0;               // the window's own cursor
   bool opengl = false;
+  ScrollInfo bars[2];                // horizontal, vertical
 };
 
 struct Cursor {
@@ -104,6 +105,7 @@ class Headless final : public Backend {
     if (!w || w->destroying) return;
     w->destroying = true;
     if (captured_ == id) captured_ = kNoWindow;
+    if (focus_ == id) focus_ = kNoWindow;
     if (pointer_window_ == id) pointer_window_ = kNoWindow;
     Message m;
     m.kind = MsgKind::kDestroy;
@@ -446,6 +448,53 @@ class Headless final : public Backend {
   }
   bool take_break_key() override { return std::exchange(break_key_, false); }
 
+  // ---- scroll bars ----
+  bool scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *info = w->bars[bar == ScrollBar::kVertical ? 1 : 0];
+    return true;
+  }
+  void set_scroll_info(WindowId id, ScrollBar bar, const ScrollInfo &info) override {
+    if (Window *w = find(id)) w->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
+  }
+  WindowId window_under_pointer() override { return find(pointer_window_) ? pointer_window_ : kNoWindow; }
+  void set_focus(WindowId id) override {
+    if (id == focus_ || (id != kNoWindow && !find(id))) return;
+    const WindowId old = focus_;
+    focus_ = id;
+    if (find(old)) {
+      Message out;
+      out.kind = MsgKind::kFocusOut;
+      send(old, out);
+    }
+    if (find(id)) {
+      Message in;
+      in.kind = MsgKind::kFocusIn;
+      send(id, in);
+    }
+  }
+  WindowId focus_window() override { return find(focus_) ? focus_ : kNoWindow; }
+  int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override {
+    popups_.push_back(PopupFacts{owner, x, y, items});
+    if (popup_answers_.empty()) return 0;
+    const int answer = popup_answers_.front();
+    popup_answers_.pop_front();
+    return answer;
+  }
+  void scroll_window(WindowId id, int dx, int dy) override {
+    Window *w = find(id);
+    if (!w || (dx == 0 && dy == 0)) return;
+    for (WindowId c : std::vector<WindowId>(w->children))
+      if (Window *child = find(c)) move_window(c, child->x + dx, child->y + dy);
+    if ((w = find(id)) && w->visible) {
+      Message m;
+      m.kind = MsgKind::kPaint;
+      m.rect = Rect{0, 0, w->width, w->height};
+      post(id, m, 0);
+    }
+  }
+
   // ---- what the test interface reaches ----
   void post(WindowId id, Message m, int delay_ms) {
     m.window = id;
@@ -525,6 +574,9 @@ class Headless final : public Backend {
   int clip_width_ = 0, clip_height_ = 0;
   std::vector<ClipboardItem> clip_data_;
   WindowId pointer_window_ = kNoWindow;  // the window the pointer is in (enter and leave)
+  WindowId focus_ = kNoWindow;           // the window with the keyboard focus
+  std::deque<int> popup_answers_;
+  std::vector<PopupFacts> popups_;
 
  private:
   template <class T>
@@ -757,6 +809,8 @@ bool cursor_rows(CursorId cursor, std::uint16_t image[16], std::uint16_t mask[16
 std::vector<MessageBoxFacts> &message_boxes() { return state().boxes_; }
 int bells() { return state().bells_; }
 void press_break_key() { state().break_key_ = true; }
+void answer_popup(int command) { state().popup_answers_.push_back(command); }
+std::vector<PopupFacts> &popups() { return state().popups_; }
 
 }  // namespace jix::winsys::headless
 

@@ -109,6 +109,14 @@ class QtBackend final : public Backend {
   void set_window_cursor(WindowId window, CursorId cursor) override;
   bool clipboard_set_data(const std::vector<ClipboardItem> &items) override;
   void *native_surface(WindowId window) override;
+  // Scroll bars of the widget windows.
+  bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info) override;
+  void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info) override;
+  void scroll_window(WindowId window, int dx, int dy) override;
+  WindowId window_under_pointer() override;
+  void set_focus(WindowId window) override;
+  WindowId focus_window() override;
+  int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
 
   // A foreign window was resized (from the native event filter): the
   // windows living in it follow.
@@ -128,6 +136,7 @@ class QtBackend final : public Backend {
     WindowId parent = kNoWindow;
     std::vector<WindowId> children;
     CursorId cursor = 0;  // the window's own, over its class's
+    ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
   };
   void apply_cursor(Entry &e);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);
