@@ -209,6 +209,7 @@ typedef union {
     int32_t size_given, offset_given, updates_enabled, iconified;
     void *icons;          /* icon list of a top-level base, or null */
     void *accel_table;    /* accelerators of a top-level base's buttons, or null */
+    int32_t scrollbars_on; /* a scrolling base shows its bars (JIX_WinUpdateScrollbarsNeeded) */
   } base;
   struct {
     JIX_VPTR value_var;
@@ -231,6 +232,7 @@ typedef union {
     int32_t retain;       /* backing store: -1 not given, 0 none, 1 server, 2 ours */
     int32_t color_model, renderer, app_scroll;
     JIX_STRING classname; /* object graphics only; own copy */
+    int32_t scrollbars_on; /* the scroll frame shows its bars (JIX_WinUpdateScrollbarsNeeded) */
   } draw;
   struct {
     JIX_VPTR value_var;   /* "button value": a bitmap file name, a BYTE image, or the label */
@@ -421,9 +423,9 @@ typedef struct {
       int32_t value, vertical, maximum, minimum, drag;
     } slider;
     struct {
-      int32_t unused;        /* APPEND */
+      int32_t unused;          /* creation: unused; WIDGET_CONTROL: APPEND */
       int32_t no_newline;
-      int32_t use_text_select; /* TEXT and TABLE: USE_TEXT_SELECT */
+      int32_t use_text_select; /* WIDGET_CONTROL: USE_TEXT_SELECT, 0 when not given */
     } text;
     struct {
       int32_t colors_given, colors, renderer, retain, direct_graphics, color_model, app_scroll;

@@ -11,6 +11,17 @@
 
 #include "dgdevices/win_raster.hpp"
 #include "dgraphics/tv.hpp"
+#include "export/jix_itevent.h"
+#include "export/jix_ogds_geom.h"
+#include "ograph/dest/gdest_read.hpp"
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/roi/itwindow.hpp"
+#include "widgets/widgets.hpp"
+#include "windows/w_commnd.hpp"
+#include "windows/w_prop.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_view.hpp"
+#include "windows/win_services.hpp"
 
 namespace {
 
@@ -318,5 +329,136 @@ void JIX_WinDraw3DFrame(jix::RasterImage *image, int type, const JIX_WIN_RECT &r
       pen.corner(kBlack, R, T, L, T, L, B + 1);
       pen.corner(highlight, L, B, R, B, R, T);
       break;
+  }
+}
+
+// ---- Copying a draw widget, scrolling --------------------------------------------
+
+namespace ws = jix::winsys;
+
+int CopyDrawWidgetToClipboard(ws::WindowId window) {
+  ws::WindowId source = window;
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (!w || w->type != WIDGET_T_DRAW || !(w->options & kWoptHostedDraw)) {
+    if (!ws::key_down(ws::kVkControl) || !ws::key_down('C')) return 0;
+    source = ws::window_under_pointer();
+    w = source ? JIX_WinWidgetFromWindow(source) : nullptr;
+    if (!w) return 0;
+  }
+  if (w->type != WIDGET_T_DRAW) return 0;
+  if (w->options & WOPT_DIRECT_GRAPHICS) {
+    JIX_WinExportGraphicsWindow(static_cast<int>(ws::window_word(source)), 0);
+    return 1;
+  }
+  if (w->native.draw.object_window)
+    if (JIX_HEAPVAR *object = JIX_HeapVarHashFind(w->native.draw.object_id)) JIX_igWindowReadImage(object, 0);
+  return 1;
+}
+
+namespace {
+
+// WIDGET_DRAW: TYPE (INT) after ID, TOP and HANDLER, then X and Y (LONG).
+constexpr int kDrawTypeOffset = 12, kDrawXOffset = 16, kDrawYOffset = 20;
+constexpr JIX_INT kDrawViewportMoved = 3;
+
+int scroll_step(const ws::ScrollInfo &s) {
+  const int range = s.max - s.min + 1;
+  if (s.page == 0) return 1;
+  return std::max(range, s.page) / std::max(1, std::min(range, s.page)) + 9;
+}
+
+// The viewport event of a draw widget, and the object-graphics window told
+// where its visible part is.
+void viewport_moved(WIDGET_REC *d, int x, int y) {
+  WIDGET_EVENT_NODE *n = JIX_WinPostUserEvent(d, WIDGET_EV_WIDGET);
+  JIX_WinEventPut(n, kDrawTypeOffset, kDrawViewportMoved);
+  JIX_WinEventPut(n, kDrawXOffset, static_cast<JIX_LONG>(x));
+  JIX_WinEventPut(n, kDrawYOffset, static_cast<JIX_LONG>(y));
+  if ((d->options & WOPT_DIRECT_GRAPHICS) || !d->native.draw.object_window) return;
+  JIX_HEAPVAR *object = JIX_ObjValidate(d->native.draw.object_id, MSG_RET);
+  if (!object) return;
+  if (JIX_DS_CONTEXT *ctx = jix::srcdest_context(d->native.draw.object_id))
+    JIX_igWindowSetScrollState(ctx, 0, 0, 0, 1, static_cast<float>(x), static_cast<float>(y));
+  static const char kItWindow[] = "JIXITWINDOW";
+  if (!JIX_ObjContainsClassByStr(object->var.value.s.sdef->object, kItWindow,
+                                 static_cast<int>(sizeof kItWindow - 1), 0, MSG_RET))
+    return;
+  const jix::ItWindowData *it = jix::it_window_data(object);
+  if (!it || !(it->eventmask & jix::kItMaskScroll)) return;
+  if (JIX_IT_EVENT *e = JIX_itEventNewEventRecord(d->native.draw.object_id)) {
+    e->object = d->native.draw.object_id;
+    e->kind = JIX_IT_EVENT_SCROLL;
+    e->u.scroll.x = x;
+    e->u.scroll.y = y;
+    JIX_itEventQueueEvent(d->native.draw.object_id, e);
+  }
+}
+
+}  // namespace
+
+void JIX_WinScrollHandler(ws::WindowId window, ws::ScrollBar bar, int code, int, int kind, int flag) {
+  const ws::WindowId linked = JIX_WinPropGetLinkedWindow(window);
+  WIDGET_REC *d = nullptr;
+  if (kind == 1) {
+    d = linked ? JIX_WinWidgetFromWindow(linked) : nullptr;
+    if (d && !JIX_WinScrollbarsOn(d)) return;
+  }
+  ws::ScrollInfo s;
+  ws::scroll_info(window, bar, &s);
+  const int range = s.max - s.min + 1, step = scroll_step(s);
+  int shift = 0, pos = s.pos;
+  switch (code) {
+    case ws::kSbLineUp: {
+      if (s.pos < 1) return;
+      const int by = std::min(step, s.pos);
+      shift = by;
+      pos = s.pos - by;
+      break;
+    }
+    case ws::kSbLineDown: {
+      if (s.pos + s.page >= range) return;
+      const int by = std::min(step, range - s.pos - s.page);
+      shift = -by;
+      pos = s.pos + by;
+      break;
+    }
+    case ws::kSbPageUp: {
+      const int by = std::min(s.page, s.pos);
+      shift = by;
+      pos = s.pos - by;
+      break;
+    }
+    case ws::kSbPageDown: {
+      const int by = std::min(s.page, range - s.pos - s.page);
+      shift = -by;
+      pos = s.pos + by;
+      break;
+    }
+    case ws::kSbThumbPosition:
+    case ws::kSbThumbTrack: {
+      int t = std::min(s.track, range - s.page);
+      t = std::max(t, 0);
+      shift = s.pos - t;
+      pos = t;
+      break;
+    }
+    default: return;  // the end of a scroll, and codes without a move
+  }
+  if (!(kind == 1 && d && d->native.draw.app_scroll)) {
+    if (bar == ws::ScrollBar::kHorizontal) ws::scroll_window(window, shift, 0);
+    else ws::scroll_window(window, 0, shift);
+  }
+  s.pos = std::max(pos, 0);
+  ws::set_scroll_info(window, bar, s);
+  if (kind != 1 || code == ws::kSbThumbTrack || !d) return;
+  ws::ScrollInfo h, v;
+  ws::scroll_info(window, ws::ScrollBar::kHorizontal, &h);
+  ws::scroll_info(window, ws::ScrollBar::kVertical, &v);
+  if ((d->options & WOPT_VIEWPORT_EVENTS) && flag == 1) {
+    viewport_moved(d, h.pos, v.max - v.page - v.pos + 1);
+  } else if (d->options & kWoptHostedDraw) {
+    ws::Message m;
+    m.kind = ws::MsgKind::kHostScrolled;
+    ws::post_message(linked, m);
   }
 }

@@ -93,3 +93,23 @@ namespace jix {
 class RasterImage;
 }
 void JIX_WinDraw3DFrame(jix::RasterImage *image, int type, const JIX_WIN_RECT &rect);
+
+// The options bit of a draw widget made inside an ActiveX host's window.
+constexpr uint64_t kWoptHostedDraw = 0x8000000;
+
+// The copy request of a top-level base's unhandled command, of the WIN
+// device's Ctrl+C and of an ActiveX host: a hosted draw widget's own window
+// is copied; otherwise, while Ctrl and C are held, the draw widget under
+// the pointer. Direct graphics puts the WIN window's picture on the
+// clipboard, object graphics the window object's. 1 when the request was
+// for a draw widget (also when nothing could be copied), else 0.
+int CopyDrawWidgetToClipboard(jix::winsys::WindowId window);
+
+// The scroll-bar handler of a scrolling base's window (caller kind 2,
+// viewport flag 0) and of a draw widget's scroll frame (kind 1, flag 1):
+// moves the bar of the message (horizontal or vertical) by the scroll code
+// (winsys kSb*) and the content with it, and for a draw widget with
+// VIEWPORT_EVENTS posts the viewport event once the bar rests. The track
+// position is read from the bar (thumb is not used).
+void JIX_WinScrollHandler(jix::winsys::WindowId window, jix::winsys::ScrollBar bar, int code, int thumb, int kind,
+                          int flag);

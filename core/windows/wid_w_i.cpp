@@ -23,6 +23,11 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
+#include "windows/wid_w_button.hpp"
+#include "windows/wid_w_nav.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_view.hpp"
+#include "windows/w_init.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
@@ -57,32 +62,37 @@ WIDGET_REC *nearest_base(WIDGET_REC *w) {
 
 // ---- Window procedures -----------------------------------------------------
 
-// The close request of a top-level base: an event when the program asked for
-// one, a deferred destruction when something must see the base first, else
-// the destruction.
-void close_request(WIDGET_REC *w) {
-  g_closed = true;
-  if (w->state & WSTATE_KILL_REQUEST) {
-    JIX_WidgetEventPost(w)->kind = WIDGET_EV_KILL_REQUEST;
-  } else if ((w->state & (WSTATE_DELAY_DESTROY | WSTATE_MANAGED)) || w->callbacks[WIDGET_CB_KILL_NOTIFY]) {
-    w->state |= WSTATE_CLOSE_PENDING;
-    JIX_WSI_SetMap(w, 0);
-  } else {
-    JIX_WSI_Destroy(w);
-  }
-}
-
 long tlb_proc(ws::WindowId window, const ws::Message &m) {
-  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
-  if (!w) return 1;
-  if (m.kind == ws::MsgKind::kClose) {
-    if (is_top_level(w)) close_request(w);
-    return 0;
-  }
-  return 1;
+  if (m.kind == ws::MsgKind::kClose || (m.kind == ws::MsgKind::kSysCommand && m.command == ws::kScClose))
+    if (JIX_WinWidgetFromWindow(window)) g_closed = true;
+  return TlbWidgetWndProc(window, m);
 }
 
 long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+
+// The procedure of a widget's window: bases, buttons (a button carrying a
+// menu has its own), drawings; other controls take the default.
+ws::WindowProc window_proc(const WIDGET_REC *w) {
+  switch (w->type) {
+    case WIDGET_T_BASE: return tlb_proc;
+    case WIDGET_T_DRAW: return ScrollClientWndProc;
+    case WIDGET_T_BUTTON:
+      return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
+    default: return child_proc;
+  }
+}
+
+// The notifications stay off while the layer moves and sizes windows itself.
+class NotifyOff {
+ public:
+  NotifyOff() : saved_(JIX_WinNotifyEnabled) { JIX_WinNotifyEnabled = 0; }
+  ~NotifyOff() { JIX_WinNotifyEnabled = saved_; }
+  NotifyOff(const NotifyOff &) = delete;
+  NotifyOff &operator=(const NotifyOff &) = delete;
+
+ private:
+  int saved_;
+};
 
 // ---- Realization -----------------------------------------------------------
 
@@ -115,10 +125,21 @@ void fill_control(WIDGET_REC *w) {
       break;
     default: break;
   }
+// An entry of a menu bar, a menu button or a context menu: an item of its
+// menu, whose command identifier it holds in place of a window.
+bool menu_entry(const WIDGET_REC *w) {
+  const WIDGET_REC *p = w->parent;
+  return w->type == WIDGET_T_BUTTON &&
+         (p->type == WIDGET_T_BUTTON || (is_base(p) && (p->options & (WOPT_MENUBAR | WOPT_CONTEXT_MENU))));
 }
 
 void make_windows(WIDGET_REC *w) {
   if (is_context_menu(w) || w->type == WIDGET_T_STUB || (w->state & WSTATE_DESTROYING)) return;
+  if (menu_entry(w)) {
+    w->state |= WSTATE_REALIZED;
+    for (WIDGET_REC *c = w->child; c; c = c->sibling) make_windows(c);
+    return;
+  }
   if (!w->top_window) {
     ws::CreateParams p;
     p.class_name = widget_window_class(w);
@@ -130,7 +151,7 @@ void make_windows(WIDGET_REC *w) {
     } else {
       if (!w->parent->client_window) return;
       p.parent = w->parent->client_window;
-      p.proc = is_base(w) ? tlb_proc : child_proc;
+      p.proc = window_proc(w);
       p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
     }
     const ws::WindowId id = ws::create_window(p);
@@ -144,7 +165,8 @@ void make_windows(WIDGET_REC *w) {
 
 // The windows of a laid-out tree take the geometry of its records.
 void place(WIDGET_REC *w) {
-  if (w->top_window && widget_window(w->top_window)) {
+  NotifyOff quiet;
+  if (!menu_entry(w) && w->top_window && widget_window(w->top_window)) {
     ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height));
     if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y);
     else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
@@ -309,6 +331,7 @@ void wait_a_little() {
 int process_events(int block) {
   g_closed = false;
   if (!ws::pump_messages() && block) wait_a_little();
+  JIX_WinRaiseTimerFailure();
   return g_closed ? 1 : 0;
 }
 
@@ -319,22 +342,10 @@ int command_input_pending() {
 }
 
 void set_tab_mode(WIDGET_REC *w, int given, int mode) {
-  if (given) w->tab_mode = mode;
+  if (given) w->tab_mode = JIX_WinTabModeBits(mode);
 }
 
-void timer_fired(int, void *data) {
-  const auto id = static_cast<JIX_ULONG>(reinterpret_cast<uintptr_t>(data));
-  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, id);
-  if (!w || (w->state & WSTATE_DESTROYING)) return;
-  JIX_WidgetEventPost(w)->kind = WIDGET_EV_TIMER;
-  ws::pump_messages();
-}
-
-void set_timer(WIDGET_REC *w, double seconds) {
-  w->timer_rest = 0;
-  JIX_AsyncTimerSet(std::max(0.0, seconds), timer_fired, reinterpret_cast<void *>(static_cast<uintptr_t>(w->id)),
-                    MSG_LONGJMP);
-}
+int get_tab_mode(WIDGET_REC *w) { return JIX_WinTabModeValue(w->tab_mode); }
 
 void get_geometry(WIDGET_REC *w, float *g) {
   JIX_WidgetLayout(w);
@@ -377,11 +388,6 @@ void set_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
   if (xg) w->xsize = x;
   if (yg) w->ysize = y;
   relayout(w);
-}
-
-void set_tracking_events(WIDGET_REC *w, int on) {
-  if (on) w->state |= WSTATE_TRACKING;
-  else w->state &= ~WSTATE_TRACKING;
 }
 
 void pixels_per_mm(const char *, float *x, float *y) {
@@ -496,13 +502,17 @@ JIX_WSI_TABLE make_table() {
   t.DialogMessage = JIX_WSI_DialogMessage;
   t.DialogPickfile = JIX_WSI_DialogPickfile;
   t.SetTabMode = set_tab_mode;
-  t.SetTimer = set_timer;
+  t.GetTabMode = get_tab_mode;
+  t.SetTimer = JIX_WSI_SetTimer;
   t.GetGeometry = get_geometry;
   t.GetSensitive = get_sensitive;
   t.SetOffset = set_offset;
   t.SetScreenSize = set_screen_size;
   t.SetSize = set_size;
-  t.SetTrackingEvents = set_tracking_events;
+  t.SetTrackingEvents = JIX_WSI_SetTrackingEvents;
+  t.GetDrawView = JIX_WSI_GetDrawView;
+  t.SetDrawView = JIX_WSI_SetDrawView;
+  t.DisplayContextMenu = JIX_WSI_DisplayContextMenu;
   t.SetKbrdFocusEvents = JIX_WSI_SetKbrdFocusEvents;
   t.GetPixelsPerMM = pixels_per_mm;
   t.GetNativeWindow = native_window;
@@ -610,6 +620,8 @@ WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
 void JIX_WinWidgetRelayout(WIDGET_REC *w) { relayout(w); }
 
 void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
+  JIX_WinTrackingForget(w);
+  JIX_WinTimerForget(w->id);
   JIX_WinAccelRecordFreed(w);
   if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
   if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
@@ -623,6 +635,7 @@ void JIX_WSI_Realize(WIDGET_REC *w) {
   if (!ws::display_available()) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
   WIDGET_REC *tlb = w->top;
   const bool whole = !tlb->top_window;
+  NotifyOff quiet;
   make_windows(whole ? tlb : w);
   if (whole) JIX_WinAccelTableBuild(tlb);
   JIX_WidgetLayout(whole ? tlb : w);
@@ -632,7 +645,7 @@ void JIX_WSI_Realize(WIDGET_REC *w) {
 
 void JIX_WSI_Destroy(WIDGET_REC *w) {
   WidgetLock lock;
-  if (w->top_window && widget_window(w->top_window)) ws::destroy_window(w->top_window);
+  if (!menu_entry(w) && w->top_window && widget_window(w->top_window)) ws::destroy_window(w->top_window);
   JIX_WidgetDestroy(w, 0);
 }
 

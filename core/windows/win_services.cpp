@@ -16,7 +16,6 @@
 
 namespace {
 
-void *g_tracking_widget = nullptr;
 // The busy cursor: shown over the cursor it replaced, and wanted (the busy
 // flag the dialogs and the event engine read).
 bool g_busy_shown = false;
@@ -86,8 +85,6 @@ void JIX_WinExportGraphicsWindow(int index, int flag) {
   jix::winsys::clipboard_set_image(view, nullptr);
 }
 
-void SetTrackingWidget(void *widget) { g_tracking_widget = widget; }
-void *JIX_WinTrackingWidget() { return g_tracking_widget; }
 
 void JIX_WINLeaveGraphics(void) {
   JIX_WINEmpty();

@@ -45,9 +45,6 @@ struct JIX_WIN_PRINTER_DC {
 };
 std::unique_ptr<JIX_WIN_PRINTER_DC> JIX_WinGetDefaultPrinterDC();
 
-// The widget under the pointer (tracking events), or null.
-void SetTrackingWidget(void *widget);
-void *JIX_WinTrackingWidget();
 
 // The WIN device's leave_graphics slot: flushes its polyline buffer and
 // shows the whole picture of the current window again when it is iconic.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,18 @@ std::uint64_t tick_count() {
 
 void set_key_filter(KeyFilter filter) { g_key_filter = filter; }
 
+namespace {
+// The keys the delivered key messages left down (virtual-key codes).
+std::bitset<256> g_keys_down;
+}  // namespace
+
+bool key_down(int vkey) { return vkey >= 0 && vkey < 256 && g_keys_down.test(static_cast<std::size_t>(vkey)); }
+
 long deliver(WindowProc proc, WindowId window, const Message &message) {
+  if (message.vkey >= 0 && message.vkey < 256) {
+    if (message.kind == MsgKind::kKeyDown) g_keys_down.set(static_cast<std::size_t>(message.vkey));
+    else if (message.kind == MsgKind::kKeyUp) g_keys_down.reset(static_cast<std::size_t>(message.vkey));
+  }
   if (!proc) return 1;
   try {
     if (message.kind == MsgKind::kKeyDown && g_key_filter && g_key_filter(window, message)) return 0;
@@ -319,6 +331,22 @@ bool clipboard_set_data(const std::vector<ClipboardItem> &items) {
   JIX_WS_CALL(clipboard_set_data(items), false);
 }
 void *native_surface(WindowId window) { JIX_WS_CALL(native_surface(window), nullptr); }
+
+bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info) {
+  *info = ScrollInfo{};
+  JIX_WS_ASK(scroll_info(window, bar, info), false);
+}
+void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info) {
+  JIX_WS_DO(set_scroll_info(window, bar, info));
+}
+void scroll_window(WindowId window, int dx, int dy) { JIX_WS_DO(scroll_window(window, dx, dy)); }
+WindowId window_under_pointer() { JIX_WS_ASK(window_under_pointer(), kNoWindow); }
+void set_focus(WindowId window) { JIX_WS_DO(set_focus(window)); }
+WindowId focus_window() { JIX_WS_ASK(focus_window(), kNoWindow); }
+int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
+  if (!on_gui_thread()) return 0;
+  JIX_WS_CALL(popup_menu(owner, x, y, items), 0);
+}
 
 namespace {
 

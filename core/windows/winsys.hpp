@@ -77,7 +77,31 @@ enum class MsgKind {
   kMouseEnter,   // x, y: the pointer came into the window
   kMouseLeave,   // the pointer left the window
   kTimer,        // the window driver's timer message (1238), posted with post_message
+
+  // ---- Notifications of the widget windows: what the controls report
+  // beyond the input above (the Qt side turns its controls' signals into
+  // these; the headless back end has them posted by tests).
+  kClick,          // a button was clicked (mouse, Space or programmatically by the user's choice)
+  kSelChange,      // index: the selected item of a list, droplist or combobox changed
+  kDropDown,       // a droplist's or combobox's list opened
+  kCloseUp,        // that list closed
+  kEditChange,     // text: the new text of a combobox's edit field
+  kScroll,         // code (kSb*), x: the thumb's track position; vertical: the bar
+  kSysCommand,     // command: kScMinimize, kScRestore or kScClose (the window menu, Alt+F4)
+  kMenuCommand,    // command: the identifier of the chosen menu item
+  kNcMouseMove,    // the pointer moves over the caption or border of a top-level window
+  kSizeMoveStart,  // the user starts moving or sizing a top-level window
+  kSizeMoveEnd,    // and ends
+  kHostScrolled,   // a hosted drawing's scroll frame scrolled (the host is told)
 };
+
+// Scroll codes of kScroll.
+constexpr int kSbLineUp = 0, kSbLineDown = 1, kSbPageUp = 2, kSbPageDown = 3, kSbThumbPosition = 4,
+              kSbThumbTrack = 5, kSbTop = 6, kSbBottom = 7, kSbEndScroll = 8;
+// System commands of kSysCommand.
+constexpr int kScMinimize = 0xF020, kScRestore = 0xF120, kScClose = 0xF060;
+// Size kinds of kSize (size_kind).
+constexpr int kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2;
 
 // Key-state bits of mouse and key messages (the buttons and keys held).
 constexpr unsigned kStateLeft = 0x01;
@@ -114,6 +138,12 @@ struct Message {
   std::string text;            // kKeyDown: UTF-8 text of the key (empty when none)
   std::u16string text16;       // kImeCommit
   std::uint64_t time = 0;      // event time, milliseconds on the clock of tick_count()
+  // The widget windows' notifications.
+  int index = 0;               // kSelChange
+  int code = 0;                // kScroll
+  bool vertical = false;       // kScroll
+  int command = 0;             // kSysCommand, kMenuCommand
+  int size_kind = kSizeRestored;  // kSize: restored, minimized (as minimized) or maximized
 };
 
 // The window procedure: the answer is 0 when the message was handled and
@@ -387,6 +417,48 @@ void set_key_filter(KeyFilter filter);
 // since the last call (an application event filter takes the key, so no
 // window procedure sees it). False while no application object exists.
 bool take_break_key();
+
+// ---- Scroll bars of a window ------------------------------------------------
+
+// The two scroll bars a window may carry (a scrolling base, the frame around
+// a scrolling drawing): the range min .. max, the page (the visible part),
+// the position and the track position of a thumb being dragged.
+enum class ScrollBar { kHorizontal, kVertical };
+struct ScrollInfo {
+  int min = 0, max = 0, page = 0, pos = 0, track = 0;
+};
+// The bar's settings (all 0 for a bar never set); false for an unknown window.
+bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info);
+// Sets the bar: the page is kept within 0 .. max − min + 1 and the position
+// (and track position) within min .. max − page + 1 (min when that is less),
+// as scroll bars hold them.
+void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info);
+// Moves the content of the window by dx, dy pixels: its child windows move
+// with it and the area uncovered is drawn again.
+void scroll_window(WindowId window, int dx, int dy);
+
+// Gives the keyboard focus to the window (kFocusOut to the window that had
+// it, kFocusIn to the new one); the window that has it, or 0.
+void set_focus(WindowId window);
+WindowId focus_window();
+// A pop-up menu: items with their command identifiers (0 for an item that
+// only opens its submenu), separators, check marks and greyed items.
+struct MenuItem {
+  std::string text;
+  int command = 0;
+  bool separator = false, checked = false, enabled = true;
+  std::vector<MenuItem> submenu;
+};
+// Shows the menu at (x, y) of the screen for the owner window until the
+// user chooses or closes it: the chosen item's command, 0 for none (no
+// display, nothing chosen). The headless back end answers from
+// headless::answer_popup and keeps what it was shown.
+int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items);
+// The innermost window of ours under the pointer, or 0.
+WindowId window_under_pointer();
+// True while the key (a virtual-key code) is down, as the key messages
+// delivered to our windows left it.
+bool key_down(int vkey);
 
 // ---- Errors from window procedures -----------------------------------------
 

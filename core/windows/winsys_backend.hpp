@@ -104,7 +104,25 @@ class Backend {
   // Common dialogs.
   virtual bool message_dialog(const MessageDialog &dialog, std::string *answer) = 0;
   virtual int file_dialog(const FileDialog &dialog, FileChoice *choice) = 0;
+  // Scroll bars of the widget windows.
+  virtual bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info) = 0;
+  virtual void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info) = 0;
+  virtual void scroll_window(WindowId window, int dx, int dy) = 0;
+  virtual WindowId window_under_pointer() = 0;
+  virtual void set_focus(WindowId window) = 0;
+  virtual WindowId focus_window() = 0;
+  virtual int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) = 0;
 };
+
+// A scroll bar's settings as a bar keeps them (set_scroll_info).
+inline ScrollInfo clamped_scroll_info(ScrollInfo info) {
+  const int range = info.max >= info.min ? info.max - info.min + 1 : 0;
+  info.page = std::clamp(info.page, 0, range);
+  const int last = std::max(info.min, info.max - std::max(info.page - 1, 0));
+  info.pos = std::clamp(info.pos, info.min, last);
+  info.track = std::clamp(info.track, info.min, last);
+  return info;
+}
 
 // The back ends (each made on first use, living for the process). The Qt
 // back end is null when its library cannot be loaded (windows/qt_library.hpp).

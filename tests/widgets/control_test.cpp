@@ -137,3 +137,30 @@ TEST_F(Control, UserValuesMoveWithNoCopyAndOutputsMustBeVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text widget's GET_VALUE and SET_VALUE stage APPEND, NO_NEWLINE and
+// USE_TEXT_SELECT (0 when not given) for the value slots.
+TEST_F(Control, TextValuesStageTheirThreeFlags) {
+  run("b = widget_base() & t = widget_text(b)");
+  const WIDGET_CREATE_ARGS &a = jix::widget_create_args();
+  const struct {
+    const char *statement;
+    int append, no_newline, use_text_select;
+  } cases[] = {
+      {"widget_control, t, set_value='x', /use_text_select", 0, 0, 1},
+      {"widget_control, t, set_value='x', /append, /no_newline", 1, 1, 0},
+      {"widget_control, t, get_value=v, /use_text_select", 0, 0, 1},
+      {"widget_control, t, get_value=v", 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.statement);
+    ASSERT_EQ(code_of(c.statement), 0);
+    EXPECT_EQ(a.u.text.unused, c.append);
+    EXPECT_EQ(a.u.text.no_newline, c.no_newline);
+    EXPECT_EQ(a.u.text.use_text_select, c.use_text_select);
+  }
+}
+
+}  // namespace

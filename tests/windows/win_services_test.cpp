@@ -130,7 +130,4 @@ TEST_F(WinServices, WindowsWithoutWidgetsAnswerNoWidget) {
   EXPECT_EQ(JIX_igWindowClearEventState(nullptr), 0);
   EXPECT_EQ(JIX_WinGetGraphicsParentWindow(), ws::kNoWindow);
   EXPECT_EQ(JIX_WinPropGetLinkedWindow(1), ws::kNoWindow);
-  SetTrackingWidget(&m);
-  EXPECT_EQ(JIX_WinTrackingWidget(), &m);
-  SetTrackingWidget(nullptr);
 }

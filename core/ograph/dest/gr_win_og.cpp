@@ -14,6 +14,7 @@
 #include "runtime/ident.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "windows/win_services.hpp"
+#include "windows/wid_w_view.hpp"
 
 namespace ws = jix::winsys;
 

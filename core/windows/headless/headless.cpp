@@ -34,6 +34,7 @@ struct Window {
   CursorId cursor = 0;               // the window's own cursor
   bool opengl = false;
   ControlContents contents;
+  ScrollInfo bars[2];                // horizontal, vertical
 };
 
 struct Cursor {
@@ -105,6 +106,7 @@ class Headless final : public Backend {
     if (!w || w->destroying) return;
     w->destroying = true;
     if (captured_ == id) captured_ = kNoWindow;
+    if (focus_ == id) focus_ = kNoWindow;
     if (pointer_window_ == id) pointer_window_ = kNoWindow;
     Message m;
     m.kind = MsgKind::kDestroy;
@@ -523,6 +525,51 @@ class Headless final : public Backend {
   }
   void set_redraw(WindowId id, bool on) override {
     if (Window *w = find(id)) w->contents.redraw(on);
+  // ---- scroll bars ----
+  bool scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) override {
+    Window *w = find(id);
+    if (!w) return false;
+    *info = w->bars[bar == ScrollBar::kVertical ? 1 : 0];
+    return true;
+  }
+  void set_scroll_info(WindowId id, ScrollBar bar, const ScrollInfo &info) override {
+    if (Window *w = find(id)) w->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
+  }
+  WindowId window_under_pointer() override { return find(pointer_window_) ? pointer_window_ : kNoWindow; }
+  void set_focus(WindowId id) override {
+    if (id == focus_ || (id != kNoWindow && !find(id))) return;
+    const WindowId old = focus_;
+    focus_ = id;
+    if (find(old)) {
+      Message out;
+      out.kind = MsgKind::kFocusOut;
+      send(old, out);
+    }
+    if (find(id)) {
+      Message in;
+      in.kind = MsgKind::kFocusIn;
+      send(id, in);
+    }
+  }
+  WindowId focus_window() override { return find(focus_) ? focus_ : kNoWindow; }
+  int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override {
+    popups_.push_back(PopupFacts{owner, x, y, items});
+    if (popup_answers_.empty()) return 0;
+    const int answer = popup_answers_.front();
+    popup_answers_.pop_front();
+    return answer;
+  }
+  void scroll_window(WindowId id, int dx, int dy) override {
+    Window *w = find(id);
+    if (!w || (dx == 0 && dy == 0)) return;
+    for (WindowId c : std::vector<WindowId>(w->children))
+      if (Window *child = find(c)) move_window(c, child->x + dx, child->y + dy);
+    if ((w = find(id)) && w->visible) {
+      Message m;
+      m.kind = MsgKind::kPaint;
+      m.rect = Rect{0, 0, w->width, w->height};
+      post(id, m, 0);
+    }
   }
 
   // ---- what the test interface reaches ----
@@ -604,6 +651,9 @@ class Headless final : public Backend {
   int clip_width_ = 0, clip_height_ = 0;
   std::vector<ClipboardItem> clip_data_;
   WindowId pointer_window_ = kNoWindow;  // the window the pointer is in (enter and leave)
+  WindowId focus_ = kNoWindow;           // the window with the keyboard focus
+  std::deque<int> popup_answers_;
+  std::vector<PopupFacts> popups_;
 
  private:
   template <class T>
@@ -844,6 +894,8 @@ const ControlContents *control_contents(WindowId window) {
 std::vector<MessageBoxFacts> &message_boxes() { return state().boxes_; }
 int bells() { return state().bells_; }
 void press_break_key() { state().break_key_ = true; }
+void answer_popup(int command) { state().popup_answers_.push_back(command); }
+std::vector<PopupFacts> &popups() { return state().popups_; }
 
 }  // namespace jix::winsys::headless
 

@@ -119,5 +119,15 @@ std::vector<MessageBoxFacts> &message_boxes();
 int bells();
 // The user presses Ctrl+Break on a window (take_break_key answers true once).
 void press_break_key();
+// Pop-up menus: the next one shown answers command (0: closed without a
+// choice; answers queue up, and a menu without an answer waiting answers
+// 0); the menus shown so far, oldest first, with their owner and place.
+void answer_popup(int command);
+struct PopupFacts {
+  WindowId owner = kNoWindow;
+  int x = 0, y = 0;
+  std::vector<MenuItem> items;
+};
+std::vector<PopupFacts> &popups();
 
 }  // namespace jix::winsys::headless

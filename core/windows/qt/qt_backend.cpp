@@ -8,6 +8,7 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -698,6 +699,83 @@ bool QtBackend::clipboard_set_data(const std::vector<ClipboardItem> &items) {
 void *QtBackend::native_surface(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   return w ? static_cast<void *>(w->gl_surface()) : nullptr;
+}
+
+bool QtBackend::scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) {
+  Entry *e = find(id);
+  if (!e) return false;
+  *info = e->bars[bar == ScrollBar::kVertical ? 1 : 0];
+  return true;
+}
+
+void QtBackend::set_scroll_info(WindowId id, ScrollBar bar, const ScrollInfo &info) {
+  if (Entry *e = find(id)) e->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
+}
+
+void QtBackend::scroll_window(WindowId id, int dx, int dy) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || (dx == 0 && dy == 0)) return;
+  // QWidget::scroll moves the children with the content and repaints what
+  // it uncovers.
+  w->scroll(dx, dy);
+}
+
+WindowId QtBackend::window_under_pointer() {
+  if (!qApp) return kNoWindow;
+  for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
+    if (auto *window = qobject_cast<JIXL1GraphicWindow *>(w))
+      if (find(window->id())) return window->id();
+  return kNoWindow;
+}
+
+void QtBackend::set_focus(WindowId id) {
+  if (JIXL1GraphicWindow *w = widget(id)) {
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setFocus(Qt::TabFocusReason);
+  }
+}
+
+WindowId QtBackend::focus_window() {
+  if (!qApp) return kNoWindow;
+  for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+    if (auto *window = qobject_cast<JIXL1GraphicWindow *>(w))
+      if (find(window->id())) return window->id();
+  return kNoWindow;
+}
+
+namespace {
+
+// The menu's actions carry their command identifiers as data; separators
+// are separator actions.
+void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
+  for (const MenuItem &item : items) {
+    if (item.separator) menu->addSeparator();
+    if (!item.submenu.empty()) {
+      QMenu *sub = menu->addMenu(QString::fromUtf8(item.text.c_str()));
+      sub->setEnabled(item.enabled);
+      fill_menu(sub, item.submenu);
+      continue;
+    }
+    QAction *a = menu->addAction(QString::fromUtf8(item.text.c_str()));
+    a->setData(item.command);
+    a->setEnabled(item.enabled);
+    if (item.checked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+  }
+}
+
+}  // namespace
+
+int QtBackend::popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
+  if (!qt_application()) return 0;
+  QMenu menu(widget(owner));
+  fill_menu(&menu, items);
+  ++handler_depth_;
+  QAction *chosen = menu.exec(QPoint(x, y));
+  --handler_depth_;
+  return chosen ? chosen->data().toInt() : 0;
 }
 
 void QtBackend::watch_foreign(std::uint64_t foreign, int *width, int *height) {

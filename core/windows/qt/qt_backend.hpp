@@ -125,6 +125,14 @@ class QtBackend final : public Backend {
   // Common dialogs (qt_dialogs.cpp).
   bool message_dialog(const MessageDialog &dialog, std::string *answer) override;
   int file_dialog(const FileDialog &dialog, FileChoice *choice) override;
+  // Scroll bars of the widget windows.
+  bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info) override;
+  void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info) override;
+  void scroll_window(WindowId window, int dx, int dy) override;
+  WindowId window_under_pointer() override;
+  void set_focus(WindowId window) override;
+  WindowId focus_window() override;
+  int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
 
   // A foreign window was resized (from the native event filter): the
   // windows living in it follow.
@@ -145,6 +153,7 @@ class QtBackend final : public Backend {
     std::vector<WindowId> children;
     CursorId cursor = 0;  // the window's own, over its class's
     ControlContents contents;  // when the window holds no Qt control
+    ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
   };
   void apply_cursor(Entry &e);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);

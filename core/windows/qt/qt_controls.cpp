@@ -1,202 +1,144 @@
-// The control contents of the Qt back end: a window whose widget holds a Qt
-// control (an edit field, a label, a button, a list or a combo box, as the
-// realization of the widgets makes them) reads and changes that control;
-// any other window keeps the contents in its entry. Qt's texts break lines
-// with "\n" where the core's have "\r\n"; a position counts the line break
-// once in both, so positions pass unchanged.
+// Qt controls attached to widget windows' procedures (qt_controls.hpp).
+#include "windows/qt/qt_controls.hpp"
+
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
 
-#include "windows/qt/qt_backend.hpp"
+#include "windows/winsys_backend.hpp"
 
 namespace jix::winsys {
 namespace {
 
-QString to_qt(const std::string &text) {
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return s;
-}
+// One attachment: the window and its procedure, living as a child of the
+// control.
+class ControlLink : public QObject {
+ public:
+  ControlLink(QWidget *control, WindowId window, WindowProc proc)
+      : QObject(control), control_(control), window_(window), proc_(proc) {}
 
-std::string from_qt(QString s, bool multiline) {
-  if (multiline) s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  const QByteArray b = s.toUtf8();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+  void send(Message m) {
+    m.window = window_;
+    if (m.time == 0) m.time = tick_count();
+    deliver(proc_, window_, m);
+  }
+  void send(MsgKind kind) {
+    Message m;
+    m.kind = kind;
+    send(m);
+  }
 
-template <class T>
-T *control(QWidget *w) {
-  if (!w) return nullptr;
-  if (auto *c = qobject_cast<T *>(w)) return c;
-  return w->findChild<T *>(QString(), Qt::FindDirectChildrenOnly);
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != control_) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        // The press Qt makes a double click of is dropped: the double click
+        // stands for it.
+        if (event->type() == QEvent::MouseButtonPress && (e->flags() & Qt::MouseEventCreatedDoubleClick)) break;
+        Message m;
+        m.kind = event->type() == QEvent::MouseButtonPress     ? MsgKind::kButtonDown
+                 : event->type() == QEvent::MouseButtonRelease ? MsgKind::kButtonUp
+                 : event->type() == QEvent::MouseMove          ? MsgKind::kMouseMove
+                                                               : MsgKind::kDoubleClick;
+        const QPoint at = e->position().toPoint();
+        m.x = at.x();
+        m.y = at.y();
+        m.button = qt_button(e->button());
+        m.key_state = qt_key_state(e->buttons(), e->modifiers());
+        send(m);
+        break;
+      }
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto *e = static_cast<QKeyEvent *>(event);
+        Message m;
+        m.kind = event->type() == QEvent::KeyPress ? MsgKind::kKeyDown : MsgKind::kKeyUp;
+        m.vkey = qt_virtual_key(e->key());
+        m.key_data = 1u | (e->isAutoRepeat() ? 1u << 30 : 0u);
+        m.key_state = qt_key_state(QGuiApplication::mouseButtons(), e->modifiers());
+        m.text = e->text().toStdString();
+        send(m);
+        break;
+      }
+      case QEvent::FocusIn: send(MsgKind::kFocusIn); break;
+      case QEvent::FocusOut: send(MsgKind::kFocusOut); break;
+      case QEvent::Enter: send(MsgKind::kMouseEnter); break;
+      case QEvent::Leave: send(MsgKind::kMouseLeave); break;
+      default: break;
+    }
+    return false;  // the control acts on it as it would
+  }
+
+ private:
+  QWidget *control_;
+  WindowId window_;
+  WindowProc proc_;
+};
+
+int scroll_code(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return kSbLineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return kSbLineDown;
+    case QAbstractSlider::SliderPageStepSub: return kSbPageUp;
+    case QAbstractSlider::SliderPageStepAdd: return kSbPageDown;
+    case QAbstractSlider::SliderToMinimum: return kSbTop;
+    case QAbstractSlider::SliderToMaximum: return kSbBottom;
+    case QAbstractSlider::SliderMove: return kSbThumbTrack;
+    default: return -1;
+  }
 }
 
 }  // namespace
 
-std::string QtBackend::control_text(WindowId window) {
-  Entry *e = find(window);
-  if (!e) return {};
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) return from_qt(c->toPlainText(), true);
-  if (auto *c = control<QLineEdit>(w)) return from_qt(c->text(), false);
-  if (auto *c = control<QComboBox>(w)) return from_qt(c->currentText(), false);
-  if (auto *c = control<QLabel>(w)) return from_qt(c->text(), true);
-  if (auto *c = control<QAbstractButton>(w)) return from_qt(c->text(), false);
-  return e->contents.text;
-}
-
-void QtBackend::set_control_text(WindowId window, const std::string &text) {
-  Entry *e = find(window);
-  if (!e) return;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) c->setPlainText(to_qt(text));
-  else if (auto *c = control<QLineEdit>(w)) {
-    c->setText(to_qt(text));
-    c->setCursorPosition(0);
+void qt_attach_control(QWidget *control, WindowId window, WindowProc proc) {
+  auto *link = new ControlLink(control, window, proc);  // owned by the control
+  control->installEventFilter(link);
+  if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+    QObject::connect(button, &QAbstractButton::clicked, link, [link] { link->send(MsgKind::kClick); });
+  } else if (auto *bar = qobject_cast<QScrollBar *>(control)) {
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    const auto scroll = [link, vertical](int code, int position) {
+      Message m;
+      m.kind = MsgKind::kScroll;
+      m.code = code;
+      m.vertical = vertical;
+      m.x = position;
+      link->send(m);
+    };
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, link, [bar, scroll](int action) {
+      const int code = scroll_code(action);
+      if (code >= 0) scroll(code, bar->sliderPosition());
+    });
+    QObject::connect(bar, &QAbstractSlider::sliderReleased, link, [bar, scroll] {
+      scroll(kSbThumbPosition, bar->sliderPosition());
+      scroll(kSbEndScroll, bar->sliderPosition());
+    });
+  } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+    QObject::connect(combo, &QComboBox::activated, link, [link](int index) {
+      Message m;
+      m.kind = MsgKind::kSelChange;
+      m.index = index;
+      link->send(m);
+    });
+  } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+    QObject::connect(list, &QListWidget::currentRowChanged, link, [link](int row) {
+      Message m;
+      m.kind = MsgKind::kSelChange;
+      m.index = row;
+      link->send(m);
+    });
   }
-  else if (auto *c = control<QComboBox>(w); c && c->isEditable()) c->setEditText(to_qt(text));
-  else if (auto *c = control<QLabel>(w)) c->setText(to_qt(text));
-  else if (auto *c = control<QAbstractButton>(w)) c->setText(to_qt(text));
-  else e->contents.set_text(text);
-}
-
-bool QtBackend::text_selection(WindowId window, int *start, int *end) {
-  Entry *e = find(window);
-  if (!e) return false;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) {
-    const QTextCursor k = c->textCursor();
-    *start = k.selectionStart();
-    *end = k.selectionEnd();
-  } else if (auto *c = control<QLineEdit>(w)) {
-    if (c->hasSelectedText()) {
-      *start = c->selectionStart();
-      *end = c->selectionEnd();
-    } else {
-      *start = *end = c->cursorPosition();
-    }
-  } else {
-    *start = e->contents.sel_start;
-    *end = e->contents.sel_end;
-  }
-  return true;
-}
-
-void QtBackend::set_text_selection(WindowId window, int start, int end) {
-  Entry *e = find(window);
-  if (!e) return;
-  QWidget *w = e->widget.get();
-  auto clamp = [](int p, int length) { return p < 0 || p > length ? length : p; };
-  if (auto *c = control<QPlainTextEdit>(w)) {
-    const int length = c->document()->characterCount() - 1;
-    QTextCursor k(c->document());
-    k.setPosition(clamp(start, length));
-    k.setPosition(clamp(end, length), QTextCursor::KeepAnchor);
-    c->setTextCursor(k);
-  } else if (auto *c = control<QLineEdit>(w)) {
-    const auto length = static_cast<int>(c->text().size());
-    c->setSelection(clamp(start, length), clamp(end, length) - clamp(start, length));
-  } else {
-    e->contents.select(start, end);
-  }
-}
-
-void QtBackend::replace_selection(WindowId window, const std::string &text) {
-  Entry *e = find(window);
-  if (!e) return;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QPlainTextEdit>(w)) c->textCursor().insertText(to_qt(text));
-  else if (auto *c = control<QLineEdit>(w)) c->insert(to_qt(text));
-  else e->contents.replace(text);
-}
-
-std::vector<std::string> QtBackend::control_items(WindowId window) {
-  Entry *e = find(window);
-  if (!e) return {};
-  QWidget *w = e->widget.get();
-  std::vector<std::string> out;
-  if (auto *c = control<QComboBox>(w)) {
-    for (int i = 0; i < c->count(); ++i) out.push_back(from_qt(c->itemText(i), false));
-  } else if (auto *c = control<QListWidget>(w)) {
-    for (int i = 0; i < c->count(); ++i) out.push_back(from_qt(c->item(i)->text(), false));
-  } else {
-    out = e->contents.items;
-  }
-  return out;
-}
-
-void QtBackend::set_control_items(WindowId window, const std::vector<std::string> &items) {
-  Entry *e = find(window);
-  if (!e) return;
-  QWidget *w = e->widget.get();
-  QStringList list;
-  for (const std::string &s : items) list.push_back(to_qt(s));
-  if (auto *c = control<QComboBox>(w)) {
-    c->clear();
-    c->addItems(list);
-    c->setCurrentIndex(-1);
-  } else if (auto *c = control<QListWidget>(w)) {
-    c->clear();
-    c->addItems(list);
-  } else {
-    e->contents.set_items(items);
-  }
-}
-
-void QtBackend::set_current_item(WindowId window, int index) {
-  Entry *e = find(window);
-  if (!e) return;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QComboBox>(w)) c->setCurrentIndex(index < c->count() ? index : -1);
-  else if (auto *c = control<QListWidget>(w)) c->setCurrentRow(index < c->count() ? index : -1);
-  else e->contents.set_current(index);
-}
-
-int QtBackend::current_item(WindowId window) {
-  Entry *e = find(window);
-  if (!e) return -1;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QComboBox>(w)) return c->currentIndex();
-  if (auto *c = control<QListWidget>(w)) return c->currentRow();
-  return e->contents.current;
-}
-
-int QtBackend::item_height(WindowId window, int index) {
-  Entry *e = find(window);
-  if (!e) return 0;
-  QWidget *w = e->widget.get();
-  if (auto *c = control<QComboBox>(w)) {
-    if (index < 0) return c->sizeHint().height();
-    if (QAbstractItemView *v = c->view()) {
-      const int h = v->sizeHintForRow(0);
-      if (h > 0) return h;
-    }
-  } else if (auto *c = control<QListWidget>(w)) {
-    const int h = c->sizeHintForRow(0);
-    if (h > 0) return h;
-  }
-  return w->fontMetrics().height() + (index < 0 ? 4 : 0);
-}
-
-void QtBackend::set_dropdown_rows(WindowId window, int rows) {
-  Entry *e = find(window);
-  if (!e) return;
-  if (auto *c = control<QComboBox>(e->widget.get())) c->setMaxVisibleItems(std::max(1, rows));
-  else e->contents.dropdown_rows = rows;
-}
-
-void QtBackend::set_redraw(WindowId window, bool on) {
-  Entry *e = find(window);
-  if (!e) return;
-  e->widget->setUpdatesEnabled(on);
-  if (on) e->widget->update();
-  e->contents.redraw(on);
 }
 
 }  // namespace jix::winsys

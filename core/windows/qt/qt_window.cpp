@@ -333,3 +333,11 @@ void JIXL1GraphicWindow::changeEvent(QEvent *event) {
   }
   QWidget::changeEvent(event);
 }
+
+namespace jix::winsys {
+
+unsigned qt_key_state(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) { return key_state(buttons, modifiers); }
+int qt_button(Qt::MouseButton button) { return button_of(button); }
+int qt_virtual_key(int key) { return virtual_key(key); }
+
+}  // namespace jix::winsys

@@ -1,0 +1,294 @@
+// Button and menu-button procedures, pop-up menus (wid_w_button.hpp).
+#include "windows/wid_w_button.hpp"
+
+#include <set>
+#include <string>
+
+#include "widgets/widgets.hpp"
+#include "windows/w_init.hpp"
+#include "windows/w_prop.hpp"
+#include "windows/wid_w_i.hpp"
+#include "windows/wid_w_nav.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_view.hpp"
+#include "windows/win_services.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+constexpr std::size_t kSelect = 12;
+std::set<ws::WindowId> g_hot;
+int g_next_command = kFirstMenuCommand;
+
+bool toggle(const WIDGET_REC *w) { return w->native.button.button_kind == 1; }
+bool owner_drawn(const WIDGET_REC *w) { return w->native.button.value_kind == 2; }
+bool pushbutton_events(const WIDGET_REC *w) { return (w->options & WOPT_PUSHBUTTON_EVENTS) != 0; }
+bool in_exclusive_base(const WIDGET_REC *w) {
+  return w->parent->type == WIDGET_T_BASE && (w->parent->native.base.base_kind & 0x4);
+}
+bool is_set(const WIDGET_REC *w) { return (w->xflags & WA_BUTTON_SET) != 0; }
+void set(WIDGET_REC *w, bool on) {
+  if (on) w->xflags |= WA_BUTTON_SET;
+  else w->xflags &= ~WA_BUTTON_SET;
+}
+
+void post_select(WIDGET_REC *w, JIX_LONG value) {
+  JIX_WinEventPut(JIX_WinPostUserEvent(w, WIDGET_EV_WIDGET), kSelect, value);
+}
+
+// The control's own check mark.
+void check(WIDGET_REC *w, bool on) {
+  if (w->client_window) JIX_WinPropSetChecked(w->client_window, on ? 1 : 0);
+}
+
+// An owner-drawn toggle pressed: it keeps its check mark itself.
+void owner_drawn_press(WIDGET_REC *w) {
+  WIDGET_REC *base = w->parent;
+  const ws::WindowId window = w->client_window;
+  const auto uncheck = [base](ws::WindowId button) {
+    JIX_WinPropSetChecked(button, 0);
+    if (JIX_WinPropGetCheckedButton(base->client_window) == button) JIX_WinPropSetCheckedButton(base->client_window, 0);
+  };
+  if (!in_exclusive_base(w)) {
+    if (JIX_WinPropGetChecked(window)) {
+      uncheck(window);
+      return;
+    }
+  } else {
+    if (is_set(w)) return;
+    if (ws::WindowId old = JIX_WinPropGetCheckedButton(base->client_window)) uncheck(old);
+  }
+  JIX_WinPropSetChecked(window, 1);
+  JIX_WinPropSetCheckedButton(base->client_window, window);
+}
+
+// The click of the control.
+long clicked(WIDGET_REC *w) {
+  if (toggle(w) && in_exclusive_base(w)) {
+    // Only the checked button of an exclusive base is a tab stop.
+    const ws::WindowId focus = ws::focus_window();
+    for (WIDGET_REC *b = w->parent->child; b; b = b->sibling) {
+      if (b->type != WIDGET_T_BUTTON) continue;
+      check(b, false);
+      b->tab_mode = 0;
+      if (b != w && b->client_window && b->client_window == focus) ws::set_focus(w->client_window);
+    }
+    check(w, true);
+    w->tab_mode = kTabIn | kTabOut;
+  }
+  if (!JIX_WinNotifyEnabled) return 1;
+  if (!toggle(w)) {
+    set(w, true);
+    if (!pushbutton_events(w)) post_select(w, 1);
+  } else if (!in_exclusive_base(w)) {
+    const bool now = !is_set(w);
+    set(w, now);
+    if (now) post_select(w, 1);
+    else if (!(w->options & WOPT_NO_RELEASE)) post_select(w, 0);
+    check(w, now);
+  } else if (!is_set(w)) {
+    for (WIDGET_REC *b = w->parent->child; b; b = b->sibling) {
+      if (b == w || b->type != WIDGET_T_BUTTON) continue;
+      if (is_set(b) && !(b->options & WOPT_NO_RELEASE)) post_select(b, 0);
+      set(b, false);
+    }
+    set(w, true);
+    post_select(w, 1);
+  }
+  return 0;
+}
+
+long on_key_down(ws::WindowId window, WIDGET_REC *w, const ws::Message &m) {
+  switch (m.vkey) {
+    case ws::kVkSpace:
+      if (JIX_WinNotifyEnabled && !toggle(w) && pushbutton_events(w)) {
+        post_select(w, 1);
+        post_select(w, 0);
+      }
+      return 1;
+    case ws::kVkEscape:
+      if (w->top->xflags & WIDGET_CF_TEST_GUI) JIX_WSI_Destroy(w->top);
+      return 1;
+    case ws::kVkTab:
+      return NavigateFromWidget(w, window) ? 0 : 1;
+    case ws::kVkLeft:
+    case ws::kVkUp:
+    case ws::kVkRight:
+    case ws::kVkDown:
+      if (toggle(w) && in_exclusive_base(w)) {
+        const bool forward = m.vkey == ws::kVkRight || m.vkey == ws::kVkDown;
+        if (WIDGET_REC *next = NextButtonInBase(w, forward); next && next->client_window)
+          ws::set_focus(next->client_window);
+        return 0;
+      }
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+std::string label_of(const WIDGET_REC *w) {
+  const JIX_VPTR v = w->native.button.value_var;
+  if (!v || v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_ARRAY) || v->value.str.slen <= 0) return {};
+  return std::string(v->value.str.s, static_cast<std::size_t>(v->value.str.slen));
+}
+
+// A button's window goes; the value, the texts and the bitmaps go with the
+// record.
+long destroyed(ws::WindowId window, WIDGET_REC *w) {
+  g_hot.erase(window);
+  FreeWidgetFontAndTitle(window, w);
+  JIX_WinPropRemove(window);
+  return 0;
+}
+
+}  // namespace
+
+bool JIX_WinButtonHot(ws::WindowId window) { return g_hot.count(window) != 0; }
+
+long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (!w) return 1;
+  using K = ws::MsgKind;
+  switch (m.kind) {
+    case K::kMouseMove:
+      SetTrackingWidget(w);
+      return 1;
+    case K::kMouseEnter:
+      if (owner_drawn(w) && !(toggle(w) && JIX_WinPropGetChecked(window))) g_hot.insert(window);
+      return 1;
+    case K::kMouseLeave:
+      g_hot.erase(window);
+      return 1;
+    case K::kButtonDown:
+      if (m.button != ws::kButtonLeft) return 1;
+      if (toggle(w) && owner_drawn(w)) owner_drawn_press(w);
+      else if (!toggle(w) && pushbutton_events(w)) post_select(w, 1);
+      return 1;
+    case K::kButtonUp:
+      if (JIX_WinContextRelease(w, m)) return 1;
+      if (m.button != ws::kButtonLeft || !JIX_WinNotifyEnabled || toggle(w)) return 1;
+      if (pushbutton_events(w)) post_select(w, 0);
+      if (w->xflags & WA_BUTTON_DBLCLK) {
+        w->xflags &= ~WA_BUTTON_DBLCLK;
+        ws::release_capture();
+        if (!pushbutton_events(w)) post_select(w, 1);
+      }
+      return 1;
+    case K::kDoubleClick:
+      if (m.button != ws::kButtonLeft || toggle(w)) return 1;
+      w->xflags |= WA_BUTTON_DBLCLK;
+      ws::capture_mouse(window);
+      if (pushbutton_events(w)) post_select(w, 1);
+      return 1;
+    case K::kClick:
+      return clicked(w);
+    case K::kKeyDown:
+      return on_key_down(window, w, m);
+    case K::kPaint:
+      // Nothing is drawn while the top-level base is moved or sized.
+      return (w->top->state & WSTATE_SIZE_MOVE) ? 0 : 1;
+    case K::kDestroy:
+      return destroyed(window, w);
+    default:
+      return 1;
+  }
+}
+
+long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (!w) return 1;
+  using K = ws::MsgKind;
+  switch (m.kind) {
+    case K::kMouseMove:
+      SetTrackingWidget(w);
+      return 1;
+    case K::kButtonDown: {
+      if (m.button != ws::kButtonLeft) return 1;
+      JIX_WinPropSetChecked(window, 1);
+      int x = 0, y = 0, width = 0, height = 0;
+      ws::client_origin(window, &x, &y);
+      ws::client_size(window, &width, &height);
+      g_hot.erase(window);
+      const int command = ws::popup_menu(window, x, y + height, JIX_WinBuildMenuItems(w));
+      JIX_WinPropSetChecked(window, 0);
+      if (command >= kFirstMenuCommand)
+        if (WIDGET_REC *entry = FindMenuEntry(w, command)) post_select(entry, 1);
+      return 0;
+    }
+    case K::kButtonUp:
+      JIX_WinContextRelease(w, m);
+      return 1;
+    case K::kMouseEnter:
+      if (owner_drawn(w) && !JIX_WinPropGetChecked(window)) g_hot.insert(window);
+      return 1;
+    case K::kMouseLeave:
+      if (!JIX_WinPropGetChecked(window)) g_hot.erase(window);
+      return 1;
+    case K::kMenuCommand:
+      if (m.command >= kFirstMenuCommand)
+        if (WIDGET_REC *entry = FindMenuEntry(w, m.command)) post_select(entry, 1);
+      return 0;
+    case K::kDestroy:
+      return destroyed(window, w);
+    default:
+      return 1;
+  }
+}
+
+std::vector<ws::MenuItem> JIX_WinBuildMenuItems(WIDGET_REC *menu) {
+  std::vector<ws::MenuItem> items;
+  for (WIDGET_REC *c = menu->child; c; c = c->sibling) {
+    if (c->type != WIDGET_T_BUTTON) continue;
+    ws::MenuItem item;
+    item.text = label_of(c);
+    item.separator = (c->xflags & WIDGET_CF_SEPARATOR) && c != menu->child;
+    item.enabled = !(c->xflags & WA_INSENSITIVE);
+    item.checked = c->native.button.checked_menu && is_set(c);
+    if (c->child) {
+      item.submenu = JIX_WinBuildMenuItems(c);
+    } else {
+      if (!JIX_WinMenuCommand(c)) {
+        c->top_window = static_cast<uint64_t>(g_next_command);
+        g_next_command = g_next_command >= 0xFFFF ? kFirstMenuCommand : g_next_command + 1;
+      }
+      item.command = JIX_WinMenuCommand(c);
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before) {
+  const WIDGET_REC *first = entry->parent->child;
+  int position = 0;
+  for (const WIDGET_REC *c = first; c && c != entry; c = c->sibling) {
+    if (c == first) continue;
+    ++position;
+    if (c->xflags & WIDGET_CF_SEPARATOR) ++position;
+  }
+  if (entry != first) ++position;
+  *separator_before = entry != first && (entry->xflags & WIDGET_CF_SEPARATOR);
+  // The entry's own separator sits before it: its item follows that one.
+  if (*separator_before) ++position;
+  return position;
+}
+
+void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu) {
+  if (!w || !menu) return;
+  const ws::WindowId reference =
+      (w->type == WIDGET_T_TABLE || w->type == WIDGET_T_PROPERTYSHEET) ? w->top_window : w->client_window;
+  const std::vector<ws::MenuItem> items = JIX_WinBuildMenuItems(menu);
+  int sx = x, sy = y;
+  if (reference) {
+    int ox = 0, oy = 0;
+    ws::client_origin(reference, &ox, &oy);
+    sx += ox;
+    sy += oy;
+  }
+  const int command = ws::popup_menu(reference, sx, sy, items);
+  ws::raise_pending();
+  if (command < kFirstMenuCommand) return;
+  if (WIDGET_REC *entry = FindMenuEntry(menu, command)) post_select(entry, 1);
+}

@@ -1,0 +1,30 @@
+// The procedures of button windows and of menu buttons, the pop-up menus of
+// menu buttons and context-menu bases, and WIDGET_DISPLAYCONTEXTMENU.
+// Buttons report WIDGET_BUTTON events (SELECT 1 for a press or selection,
+// 0 for a release or deselection) and keep the set state of exclusive and
+// non-exclusive buttons. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "jix_export.h"
+#include "windows/winsys.hpp"
+
+// A button window's procedure (kClick is the control's click), and that of
+// a button carrying a menu. 0 when the message ends here.
+long ButtonWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long MenuButtonWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+// Slot 34: pops up the context-menu base at (x, y) of the widget's window
+// and posts SELECT 1 on the entry chosen; nothing when none is.
+void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu);
+// The items of a menu base or menu button from its children (an entry with
+// children opens a submenu); entries get their command identifiers (from
+// 1274) the first time.
+std::vector<jix::winsys::MenuItem> JIX_WinBuildMenuItems(WIDGET_REC *menu);
+// The place of a menu entry's item in its parent's menu, where every
+// SEPARATOR entry but the first child has an item of its own before it;
+// *separator_before is set when the entry itself has one.
+int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before);
+// True while the pointer is over the bitmap button's window (hover
+// feedback of its painting).
+bool JIX_WinButtonHot(jix::winsys::WindowId window);

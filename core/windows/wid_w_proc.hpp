@@ -1,0 +1,73 @@
+// The window procedures of bases, of the outer windows of tables, droplists
+// and comboboxes, and of the scroll frames around scrolling drawings; widget
+// timers; and the routines every widget procedure shares (context events,
+// a widget's font and title, menu entries by command identifier).
+//
+// The procedures are procedures of the native-window layer (winsys.hpp):
+// they turn its messages and the controls' notifications into widget events
+// and keep the record in step with the window. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "jix_export.h"
+#include "windows/winsys.hpp"
+
+// The class procedures: "JIXTLBWidget" (every base), "JIXWidgetWndClass"
+// (the outer window of a table, droplist or combobox), "JIXScrollParent"
+// (the scroll frame) and "JIXScrollClient" (the drawing in it). 0 when the
+// message was handled, else the layer's default.
+long TlbWidgetWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long WidgetWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long ScrollParentWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long ScrollClientWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+
+// The close request of a base (the window's close and the window menu's
+// Close): a WIDGET_KILL_REQUEST event when the program asked for one; a
+// deferred destruction (unmapped, closed-pending) when it has DELAY_DESTROY,
+// a KILL_NOTIFY routine or is managed; else the base is destroyed.
+void JIX_WinBaseCloseRequest(WIDGET_REC *base);
+
+// Slot 17: arms the widget's timer (seconds × 1000 ms, 10 when that is 0)
+// in native periods of at most 65535 ms, the rest kept in timer_rest; a
+// timer armed again replaces the one waiting.
+void JIX_WSI_SetTimer(WIDGET_REC *w, double seconds);
+// A widget timer's period ended (id: the widget's): the next chunk is armed
+// while any is left, else a WIDGET_TIMER event is posted.
+void WidgetTimerProc(JIX_ULONG id);
+// A widget timer that could not be armed again posted its event and left
+// -703 for the core: raised here (the widget slots' way back from the pump).
+void JIX_WinRaiseTimerFailure();
+// The record is released: its timer, if armed, goes.
+void JIX_WinTimerForget(JIX_ULONG id);
+
+// Posts a WIDGET_CONTEXT event (row and column 0 for non-table widgets).
+void QueueContextEvent(WIDGET_REC *w, int x, int y, int row, int column);
+// A right-button release over a widget with CONTEXT_EVENTS: the context
+// event at the pointer (unsigned 16-bit halves of its position); true when
+// it was one.
+bool JIX_WinContextRelease(WIDGET_REC *w, const jix::winsys::Message &message);
+// Releases the widget's font (a JIX_WIN_FONT made for it) and its title.
+// Null does nothing.
+void FreeWidgetFontAndTitle(jix::winsys::WindowId window, WIDGET_REC *w);
+// The first menu entry below w (depth first, children in order) whose
+// command identifier is id, or null.
+WIDGET_REC *FindMenuEntry(WIDGET_REC *w, int id);
+// The same in the menu bar of a top-level base; null without one.
+WIDGET_REC *FindMenuBarEntry(WIDGET_REC *tlb, int id);
+// Command identifiers of menu items start here.
+constexpr int kFirstMenuCommand = 1274;
+// The command identifier of a menu entry (held where other widgets hold
+// their outer window), or 0 for a widget that is no menu entry.
+int JIX_WinMenuCommand(const WIDGET_REC *w);
+
+// Writes a field of a queued event's structure at its byte offset (the
+// structure's image: ID, TOP and HANDLER take bytes 0 to 11).
+template <class T>
+void JIX_WinEventPut(WIDGET_EVENT_NODE *node, std::size_t offset, T value) {
+  std::memcpy(node->data.bytes + offset, &value, sizeof value);
+}
+// Clears the wait bit of JIX_WinEventFlags (a wait for widget input ends)
+// and posts a node of that kind on w.
+WIDGET_EVENT_NODE *JIX_WinPostUserEvent(WIDGET_REC *w, int kind);
