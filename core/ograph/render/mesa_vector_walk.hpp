@@ -151,13 +151,22 @@ class FeedbackWalk {
   FeedbackColor color(const float *vertex) const { return feedback_color(vertex, indexed_, lut_, n_); }
   bool invisible(const float *vertex) const { return !indexed_ && vertex[6] == 0.0f; }
 
+  // The rectangle of a view or erase marker (no other marker has one).
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  static Rect rect_of(const float *e) {
+    return {static_cast<int>(marker_value(e, 0)), static_cast<int>(marker_value(e, 1)),
+            static_cast<int>(marker_value(e, 0) + marker_value(e, 2)),
+            static_cast<int>(marker_value(e, 1) + marker_value(e, 3))};
+  }
+
   bool marker(const float *e) {
-    const int x0 = static_cast<int>(marker_value(e, 0)), y0 = static_cast<int>(marker_value(e, 1));
-    const int x1 = static_cast<int>(marker_value(e, 0) + marker_value(e, 2));
-    const int y1 = static_cast<int>(marker_value(e, 1) + marker_value(e, 3));
     switch (static_cast<int>(e[1])) {
-      case JIX_DS_MARK_BEGIN_VIEW:
-        return out_.view_begin(x0, y0, x1, y1);
+      case JIX_DS_MARK_BEGIN_VIEW: {
+        const Rect r = rect_of(e);
+        return out_.view_begin(r.x0, r.y0, r.x1, r.y1);
+      }
       case JIX_DS_MARK_END_VIEW:
         out_.st.reset_view();
         return out_.view_end();
@@ -165,7 +174,8 @@ class FeedbackWalk {
         const VectorRgb c{marker_value(e, 4), marker_value(e, 5), marker_value(e, 6)};
         out_.color(c);
         out_.st.current = c;
-        return out_.erase(x0, y0, x1, y1);
+        const Rect r = rect_of(e);
+        return out_.erase(r.x0, r.y0, r.x1, r.y1);
       }
       default:
         return out_.ok();
