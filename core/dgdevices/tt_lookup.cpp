@@ -12,6 +12,8 @@
 
 #include "dgdevices/hershey.hpp"
 #include "dgraphics/text.hpp"
+#include "files/lun.hpp"
+#include "files/sfile.hpp"
 
 namespace jix {
 namespace {
@@ -456,3 +458,17 @@ int JIX_ttWildcardMatch(const char *text, const char *pattern) {
 }
 
 }  // extern "C"
+
+int JIX_ttLocateFontFile(const char *name, char *path, size_t size, uint32_t *face) {
+  int unit = JIX_FILE_UNIT_NONE;
+  float scales[2];
+  if (!JIX_ttLocateFont(name, &unit, scales, face)) return 0;
+  std::string file;
+  if (JIX_FILE_UNIT *rec = jix::unit_record(unit); rec && rec->stream)
+    if (const char *n = JIX_SFileGetName(rec->stream)) file = n;
+  JIX_ERRSTATE es{};
+  JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_RELEASE, nullptr, MSG_SUPPRESS, &es);
+  if (file.empty() || file.size() >= size) return 0;
+  std::memcpy(path, file.c_str(), file.size() + 1);
+  return 1;
+}

@@ -22,6 +22,10 @@ extern "C" {
 // scales[0..1] the map's scales (1.0 unless given) and *face the face
 // index (0 unless an installed collection gives one); 0 when not found.
 int JIX_ttLocateFont(const char *name, int *unit, float *scales, uint32_t *face);
+// The path of the font file of name into path (size bytes) and its face
+// index, the file's unit closed again: 1, or 0 when not found or when the
+// path does not fit.
+int JIX_ttLocateFontFile(const char *name, char *path, size_t size, uint32_t *face);
 // The name under which name is looked up in the map: the base name (aliases
 // courier, times, helvetica, symbol put in standard form), followed by
 // " Bold" and " Italic" as its modifiers ask. out holds at least 1024 bytes.

@@ -72,6 +72,7 @@ RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
 RoutineTable clipboard_routine_table();  // ograph/dest/clipboard_table.cpp
 RoutineTable printer_routine_table();    // ograph/dest/printer_table.cpp
 RoutineTable vrml_routine_table();       // ograph/dest/vrml_table.cpp
+RoutineTable pdf_routine_table();        // ograph/dest/pdf_table.cpp
 RoutineTable widget_routine_table();     // widgets/widgets_table.cpp
 RoutineTable window_routine_table();     // ograph/dest/gwindow_table.cpp
 std::span<const RoutineTable> core_routine_tables();

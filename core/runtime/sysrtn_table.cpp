@@ -238,6 +238,7 @@ std::span<const RoutineTable> core_routine_tables() {
       clipboard_routine_table(),
       printer_routine_table(),
       vrml_routine_table(),
+      pdf_routine_table(),
       widget_routine_table(),
       window_routine_table(),
   };

@@ -153,9 +153,9 @@ void read_depth(JIX_HEAPVAR *obj, JIX_VPTR out, int action, JIX_ERRSTATE *errsta
   JIX_VarCopy(t, out);
 }
 
-// A new ALL structure of the base class (its definition is held by the
-// value); its tags in the order kSrcDestAllTags points into.
-JIX_VPTR make_all(JIX_HEAPVAR *obj) {
+}  // namespace
+
+JIX_VPTR srcdest_base_all(JIX_HEAPVAR *obj) {
   auto type = [](int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); };
   JIX_MEMINT resolution_dims[2] = {0, 0};
   JIX_STRUCT_TAG_DEF tags[] = {{const_cast<char *>("COLOR_MODEL"), nullptr, type(JIX_TYP_LONG), 0},
@@ -178,6 +178,8 @@ JIX_VPTR make_all(JIX_HEAPVAR *obj) {
   make_anonymous_temp(tags, 1, &one, &all, &sdef);
   return all;
 }
+
+namespace {
 
 // Acquires, loads the palette, releases; a failed acquisition sets the
 // error flag.
@@ -252,7 +254,7 @@ void srcdest_setproperty(int argc, JIX_VPTR argv[], char *argk) {
 void srcdest_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<SrcDestGetKw>(argc, argv, argk, get_table().data(), kItMaskGet);
   JIX_HEAPVAR *self = self_of(argv[0]);
-  JIX_VPTR all = kw.it.all ? make_all(self) : nullptr;
+  JIX_VPTR all = kw.it.all ? srcdest_base_all(self) : nullptr;
   try {
     JIX_igSrcDestGetProperty(self, &kw, all, all ? kSrcDestAllTags : nullptr, MSG_LONGJMP, nullptr);
   } catch (...) {

@@ -51,6 +51,9 @@ std::vector<JIX_KW_ITEM> srcdest_get_entries();
 // COMPONENT_VERSION, NAME, COLOR_MODEL, FONT_SCALE, GRAPHICS_TREE,
 // LINE_QUALITY, N_COLORS, PALETTE, QUALITY, RESOLUTION.
 inline constexpr int kSrcDestAllTags[10] = {1, 5, 0, 2, 3, 4, 6, 7, 8, 9};
+// A new ALL structure of the base class (its definition is held by the
+// value); its tags in the order kSrcDestAllTags points into.
+JIX_VPTR srcdest_base_all(JIX_HEAPVAR *obj);
 
 // The printer class's hook that installs (1) or removes (0) its gamma
 // table around a draw; the printer destination replaces it.

@@ -455,7 +455,9 @@ int JIX_MesaEndFeedback(JIX_DS_CONTEXT *ctx, void *rect, int action, JIX_ERRSTAT
   const int32_t count = keys ? keys->count : 0;
   if (vs.flags & JIX_DS_VECTOR_F_EPS)
     JIX_MesaWriteEPSDocument(ctx, static_cast<const JIX_LONG *>(rect), k, count, action, errstate);
-  else if (!(vs.flags & JIX_DS_VECTOR_F_PDF) && count > 0)
+  else if ((vs.flags & JIX_DS_VECTOR_F_PDF) && count > 0)
+    JIX_MesaWriteFeedbackPrimitives(ctx, k, count, action, errstate);
+  else if (count > 0)
     JIX_WinFeedbackToEMF(ctx, k, count);
   keys.reset();
   free_buffer(ctx);

@@ -10,11 +10,13 @@
 // tests) calls it directly.
 #pragma once
 
+#include "dgdevices/tt_lookup.hpp"
 #include "dgraphics/text.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
+#include "ograph/dest/gpdf_support.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
@@ -74,7 +76,21 @@
   X(void, JIX_PrinterDSSettingsSet, (JIX_PRINTER_SETTINGS * settings, const char *name, const char *value),      \
     (settings, name, value))                                                                                      \
   X(void, JIX_PrinterDSContextFree, (JIX_PRINTER_CONTEXT * dc), (dc))                                            \
-  X(void, JIX_PrinterDSTrack, (JIX_DS_CONTEXT * ctx, int live), (ctx, live))
+  X(void, JIX_PrinterDSTrack, (JIX_DS_CONTEXT * ctx, int live), (ctx, live))                                   \
+  X(HPDF_Image, JIX_PdfConvertImage, (HPDF_Doc doc, const JIX_GR_IMAGE_CACHE *image), (doc, image))              \
+  X(void, JIX_PdfAddShadedPolygon,                                                                               \
+    (JIX_PDF_SHADE_BUFFER * buf, float x1, float y1, float x2, float y2, float x3, float y3, float r1, float g1,  \
+     float b1, float r2, float g2, float b2, float r3, float g3, float b3, int action, JIX_ERRSTATE *errstate),  \
+    (buf, x1, y1, x2, y2, x3, y3, r1, g1, b1, r2, g2, b2, r3, g3, b3, action, errstate))                        \
+  X(void, JIX_PdfWriteShadedPolygons,                                                                            \
+    (HPDF_Doc doc, HPDF_Page page, JIX_PDF_SHADE_BUFFER * buf, int action, JIX_ERRSTATE *errstate),              \
+    (doc, page, buf, action, errstate))                                                                          \
+  X(const char *, JIX_PdfFontEncoding, (HPDF_Doc doc, const char *font_name), (doc, font_name))                 \
+  X(void, JIX_PdfErrorHandler, (HPDF_STATUS error, HPDF_STATUS detail, void *user_data),                         \
+    (error, detail, user_data))                                                                                  \
+  X(const char *, JIX_PdfErrorName, (JIX_ULONG code), (code))                                                   \
+  X(int, JIX_ttLocateFontFile, (const char *name, char *path, size_t size, uint32_t *face),                      \
+    (name, path, size, face))
 
 // The core's C++ functions the windows' MESA driver calls: result, name,
 // parameters, arguments, each in the namespace where the core declares it.

@@ -19,6 +19,8 @@
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa_vector_pdf.hpp"
+#include "ograph/render/mesa_vector_walk.hpp"
 
 namespace {
 
@@ -108,12 +110,8 @@ std::string shaded_prolog(bool cmyk) {
   return t;
 }
 
-struct Rgb {
-  float r = -1, g = -1, b = -1;
-  bool operator==(const Rgb &) const = default;
-};
-
-Rgb rgb_of(const jix::FeedbackColor &c) { return {c.r, c.g, c.b}; }
+using Rgb = jix::VectorRgb;
+using jix::rgb_of;
 
 // CMYK of an RGB colour (each 0..1); black is four 1s.
 void cmyk_of(float r, float g, float b, float out[4]) {
@@ -167,30 +165,6 @@ class Writer {
     ok_ = JIX_MesaVectorSetColor(ctx_, r, g, b, action_, errstate_) != 0;
     return ok_;
   }
-  // The colour operator when c differs from the current colour, which it
-  // then becomes.
-  bool color_if_new(const Rgb &c) {
-    if (c == current) return ok_;
-    current = c;
-    return color(c.r, c.g, c.b);
-  }
-
-  void reset_view_state() {
-    current = Rgb{};
-    width = -1;
-    pattern = factor = -1;
-    font_name.clear();
-    font_size = -1;
-  }
-
-  Rgb current;
-  float width = -1;
-  int pattern = -1, factor = -1;
-  std::string font_name;
-  float font_size = -1;
-  float font_scale = -1;
-  float point_size = 1.0f;
-
  private:
   JIX_DS_CONTEXT *ctx_;
   int action_;
@@ -199,24 +173,6 @@ class Writer {
 };
 
 // The dash array of a 16-bit pattern (bit 0 first) and factor.
-std::string dash_text(int pattern, int factor) {
-  const unsigned p = static_cast<unsigned>(pattern) & 0xFFFFu;
-  int z = 0;
-  while (z < 16 && !(p >> z & 1u)) ++z;
-  std::vector<int> runs = jix::pattern_runs(p, z);
-  if (runs.size() % 2) runs.push_back(0);
-  int phase = 0;
-  if (z > 0 && !runs.empty()) {
-    runs.back() += z;
-    phase = 16 - z;
-  }
-  std::string t = "[ ";
-  for (int r : runs) t.append(std::to_string(r * factor)).append(" ");
-  t.append("] ").append(std::to_string(phase * factor)).append(" setdash\r\n");
-  return t;
-}
-
-// ASCII base-85 in lines of 239 characters, closed by "~>".
 class Ascii85Lines {
  public:
   explicit Ascii85Lines(Writer &out) : out_(out) {}
@@ -260,144 +216,50 @@ class Ascii85Lines {
   int count_ = 0;
 };
 
-class Walk {
+// The PostScript steps of the primitive walk.
+class PsOut {
  public:
-  Walk(JIX_DS_CONTEXT *ctx, Writer &out, int action, JIX_ERRSTATE *errstate)
-      : ctx_(ctx), out_(out), action_(action), errstate_(errstate), v_(jix::feedback_vertex_size(ctx)),
-        indexed_(ctx->color_model == 1), flags_(ctx->vector.flags) {}
+  PsOut(JIX_DS_CONTEXT *ctx, Writer &out, int action, JIX_ERRSTATE *errstate)
+      : ctx_(ctx), out_(out), action_(action), errstate_(errstate), flags_(ctx->vector.flags) {}
 
-  bool palette() {
-    if (!indexed_) return true;
-    JIX_DSGetCurrentLUT(ctx_, 0, &lut_, &n_, &lut_owned_, MSG_SUPPRESS, errstate_);
-    return lut_ != nullptr;
+  jix::VectorWalkState st;
+
+  bool ok() const { return out_.ok(); }
+  bool begin() { return out_.put("N\r\n"); }
+  bool color(const Rgb &c) { return out_.color(c.r, c.g, c.b); }
+
+  bool view_begin(int x0, int y0, int x1, int y1) { return out_.put("GS N ") && rect_path(x0, y0, x1, y1, "clip N"); }
+  bool view_end() { return out_.put("GR\r\n"); }
+  bool erase(int x0, int y0, int x1, int y1) { return rect_path(x0, y0, x1, y1, "F"); }
+  bool point(float x, float y, float radius) { return out_.fmt("%g %g %g 0 360 arc fill\r\n", x, y, radius); }
+
+  bool line_width(float w) { return out_.fmt("%g setlinewidth\r\n", w); }
+  bool dash_solid() { return out_.put("[] 0 setdash\r\n"); }
+  bool dash(const jix::DashArray &d) {
+    std::string t = "[ ";
+    for (int r : d.runs) t.append(std::to_string(r)).append(" ");
+    t.append("] ").append(std::to_string(d.phase)).append(" setdash\r\n");
+    return out_.put(t);
   }
-  ~Walk() {
-    if (lut_owned_ && lut_) JIX_MemFree(lut_, "lut", MSG_RET);
+  bool line_begin(const float *a, const float *) { return out_.fmt("%g %g M\r\n", a[0], a[1]); }
+  bool line_to(const float *b) { return out_.fmt("%g %g L\r\n", b[0], b[1]); }
+  bool shade_step(float x, float y, const Rgb &c) {
+    out_.fmt("%g %g L S\r\n", x, y);
+    color(c);
+    return out_.fmt("%g %g M\r\n", x, y);
   }
-
-  bool key(const JIX_FEEDBACK_KEY &k) {
-    const float *e = k.entry;
-    switch (static_cast<int>(e[0])) {
-      case GL_PASS_THROUGH_TOKEN:
-        return marker(e);
-      case GL_POINT_TOKEN:
-        return point(k);
-      case GL_LINE_TOKEN:
-      case GL_LINE_RESET_TOKEN:
-        return line(k);
-      case GL_POLYGON_TOKEN:
-        return polygon(k);
-      case GL_BITMAP_TOKEN:
-        return text(k);
-      case GL_DRAW_PIXEL_TOKEN:
-        return image(k);
-      default:
-        return out_.ok();
-    }
+  bool color_break(const float *a, const Rgb &c) {
+    out_.put("S ");
+    color(c);
+    return out_.fmt("%g %g M\r\n", a[0], a[1]);
   }
+  bool line_end(const float *, const float *) { return out_.put("S\r\n"); }
 
- private:
-  jix::FeedbackColor color(const float *vertex) const { return jix::feedback_color(vertex, indexed_, lut_, n_); }
-  bool invisible(const float *vertex) const { return !indexed_ && vertex[6] == 0.0f; }
-
-  bool rect_path(const float *e, const char *end) {
-    const int x0 = static_cast<int>(jix::marker_value(e, 0)), y0 = static_cast<int>(jix::marker_value(e, 1));
-    const int x1 = static_cast<int>(jix::marker_value(e, 0) + jix::marker_value(e, 2));
-    const int y1 = static_cast<int>(jix::marker_value(e, 1) + jix::marker_value(e, 3));
-    return out_.fmt("%d %d M %d %d L %d %d L %d %d L CP %s\r\n", x0, y0, x1, y0, x1, y1, x0, y1, end);
-  }
-
-  bool marker(const float *e) {
-    switch (static_cast<int>(e[1])) {
-      case JIX_DS_MARK_BEGIN_VIEW:
-        return out_.put("GS N ") && rect_path(e, "clip N");
-      case JIX_DS_MARK_END_VIEW:
-        out_.reset_view_state();
-        return out_.put("GR\r\n");
-      case JIX_DS_MARK_ERASE: {
-        const Rgb c{jix::marker_value(e, 4), jix::marker_value(e, 5), jix::marker_value(e, 6)};
-        out_.color(c.r, c.g, c.b);
-        out_.current = c;
-        return rect_path(e, "F");
-      }
-      default:
-        return out_.ok();
-    }
-  }
-
-  bool point(const JIX_FEEDBACK_KEY &k) {
-    const float *vx = k.entry + 1;
-    if (invisible(vx)) return out_.ok();
-    if (k.width >= 0) out_.point_size = k.width;
-    out_.color_if_new(rgb_of(color(vx)));
-    return out_.fmt("%g %g %g 0 360 arc fill\r\n", vx[0], vx[1], out_.point_size * 0.5);
-  }
-
-  bool line(const JIX_FEEDBACK_KEY &k) {
-    const float *e = k.entry;
-    if (invisible(e + 1)) return out_.ok();
-    if (k.width != out_.width) {
-      out_.width = k.width;
-      if (k.width >= 0) out_.fmt("%g setlinewidth\r\n", k.width);
-    }
-    if (k.line_style) {
-      const int pattern = static_cast<int>(jix::marker_value(k.line_style, 0));
-      const int factor = static_cast<int>(jix::marker_value(k.line_style, 1));
-      if (pattern != out_.pattern || factor != out_.factor) {
-        out_.pattern = pattern;
-        out_.factor = factor;
-        if (pattern == 0xFFFF)
-          out_.put("[] 0 setdash\r\n");
-        else if (pattern != 0)
-          out_.put(dash_text(pattern, factor));
-      }
-    }
-    out_.color_if_new(rgb_of(color(e + 1)));
-    out_.fmt("%g %g M\r\n", e[1], e[2]);
-    const bool shading = (flags_ & JIX_DS_VECTOR_F_SHADING) != 0;
-    for (int32_t s = 0; s < std::max(k.segments, 1); ++s, e += 1 + 2 * v_) {
-      const float *a = e + 1, *b = e + 1 + v_;
-      const Rgb ca = rgb_of(color(a)), cb = rgb_of(color(b));
-      if (shading && !(ca == cb)) {
-        const float dx = b[0] - a[0], dy = b[1] - a[1];
-        const float delta = std::max({std::fabs(cb.r - ca.r), std::fabs(cb.g - ca.g), std::fabs(cb.b - ca.b)});
-        const float steps = delta * std::sqrt(dx * dx + dy * dy) * 0.06f;
-        const int n = steps > 1 ? static_cast<int>(steps) : 1;
-        const float sx = dx / n, sy = dy / n;
-        const Rgb dc{(cb.r - ca.r) / n, (cb.g - ca.g) / n, (cb.b - ca.b) / n};
-        float px = a[0] - sx / 2, py = a[1] - sy / 2;
-        Rgb c = ca;
-        for (int i = 0; i < n && out_.ok(); ++i) {
-          px += sx;
-          py += sy;
-          c = {c.r + dc.r, c.g + dc.g, c.b + dc.b};
-          out_.fmt("%g %g L S\r\n", px, py);
-          out_.color(c.r, c.g, c.b);
-          out_.fmt("%g %g M\r\n", px, py);
-        }
-        out_.current = cb;
-      } else if (!(cb == out_.current)) {
-        out_.put("S ");
-        out_.color(cb.r, cb.g, cb.b);
-        out_.fmt("%g %g M\r\n", a[0], a[1]);
-        out_.current = cb;
-      }
-      out_.fmt("%g %g L\r\n", b[0], b[1]);
-    }
-    return out_.put("S\r\n");
-  }
-
-  bool polygon(const JIX_FEEDBACK_KEY &k) {
-    const float *p[3] = {k.entry + 2, k.entry + 2 + v_, k.entry + 2 + 2 * v_};
-    if (invisible(p[0]) && invisible(p[1]) && invisible(p[2])) return out_.ok();
-    const jix::FeedbackColor c[3] = {color(p[0]), color(p[1]), color(p[2])};
-    bool differs = false;
-    for (int i = 1; i < 3; ++i)
-      differs |= indexed_ ? p[i][3] != p[0][3] : (c[i].r != c[0].r || c[i].g != c[0].g || c[i].b != c[0].b);
-    const bool shaded = (flags_ & JIX_DS_VECTOR_F_SHADING) && (flags_ & JIX_DS_VECTOR_F_SHADED_POLY) && differs;
+  bool triangle(const float *const p[3], const jix::FeedbackColor c[3], bool shaded) {
     if (shaded) {
       out_.fmt("[%g %g %g %g %g %g] ", p[0][0], p[1][0], p[2][0], p[0][1], p[1][1], p[2][1]);
-      for (const jix::FeedbackColor &corner : c) {
+      for (int i = 0; i < 3; ++i) {
+        const jix::FeedbackColor &corner = c[i];
         if (flags_ & JIX_DS_VECTOR_F_CMYK) {
           float q[4];
           cmyk_of(corner.r, corner.g, corner.b, q);
@@ -406,90 +268,45 @@ class Walk {
           out_.fmt("[%g %g %g] ", corner.r, corner.g, corner.b);
         }
       }
-      out_.current = Rgb{};
+      st.current = Rgb{};
       return out_.put("GT\r\n");
     }
     const jix::FeedbackColor &flat = (flags_ & JIX_DS_VECTOR_F_SHADING) ? c[0] : c[2];
-    out_.color_if_new(rgb_of(flat));
+    jix::color_if_new(*this, rgb_of(flat));
     return out_.fmt("%g %g M %g %g L %g %g L CP F\r\n", p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1]);
   }
+  bool polygon_run_end() { return out_.ok(); }
 
-  const char *font_operator(const char *name) const {
-    return (flags_ & JIX_DS_VECTOR_F_ISOLATIN1) && std::strcmp(name, "Symbol") != 0 ? "ISOFONT" : "STDFONT";
-  }
-
-  bool add_font(const char *name) {
+  bool font(const std::string &name) {
+    char ps[81];
+    JIX_MesaPSFontName(name.c_str(), ps);
+    out_.fmt("%g /%s %s\r\n", st.font_scale * st.font_size, ps, font_operator(ps));
     if (!out_.ok()) return false;
-    if (!JIX_MesaPSFontListAdd(&ctx_->vector, name, action_, errstate_)) return false;
-    return true;
+    return JIX_MesaPSFontListAdd(&ctx_->vector, ps, action_, errstate_) != 0;
   }
-
-  static float snap(float x) {
-    if (std::fabs(x) < 0.00001f) return 0.0f;
-    if (std::fabs(x - 1.0f) < 0.00001f) return 1.0f;
-    return x;
-  }
-
-  bool text(const JIX_FEEDBACK_KEY &k) {
-    const float *vx = k.entry + 1;
-    if (invisible(vx)) return out_.ok();
-    const auto *rec = static_cast<const JIX_DS_TEXT_CACHE *>(jix::feedback_record(ctx_, k));
-    if (!rec) return out_.ok();
-    out_.color_if_new(rgb_of(color(vx)));
-    const std::string name(rec->font_name, strnlen(rec->font_name, sizeof rec->font_name));
-    const float size = rec->font_size, scale = rec->metric_scale;
-    if (rec->length > 0 && (name != out_.font_name || size != out_.font_size || scale != out_.font_scale)) {
-      char ps[81];
-      JIX_MesaPSFontName(name.c_str(), ps);
-      out_.fmt("%g /%s %s\r\n", scale * size, ps, font_operator(ps));
-      out_.font_name = name;
-      out_.font_size = size;
-      out_.font_scale = scale;
-      if (!add_font(ps)) return false;
+  bool text_piece(const char *chars, int32_t length, float X, float Y, float a, float b, float c, float d,
+                  bool transformed) {
+    std::string str = "(";
+    int written = 0;
+    for (int32_t i = 0; i < length && written < 246; ++i, ++written) {
+      const char ch = chars[i];
+      if (ch == '(' || ch == ')' || ch == '\\') str += '\\';
+      str += ch;
     }
-    const float *M = rec->modelview, *P = rec->projection;
-    const float W = rec->viewport[2], H = rec->viewport[3], s = size != 0 ? size : 1.0f;
-    const float a0 = snap((M[0] * P[0] + M[1] * P[4]) * 0.5f * W / s);
-    const float b0 = snap((M[0] * P[1] + M[1] * P[5]) * 0.5f * H / s);
-    const float c0 = snap((M[4] * P[0] + M[5] * P[4]) * 0.5f * W / s);
-    const float d0 = snap((M[4] * P[1] + M[5] * P[5]) * 0.5f * H / s);
-    int32_t L = 0;
-    for (const JIX_DS_TEXT_SUBSTRING *sub = rec->substrings; sub; sub = sub->next) L = std::max(L, sub->line);
-    for (const JIX_DS_TEXT_SUBSTRING *sub = rec->substrings; sub && out_.ok(); sub = sub->next) {
-      if (sub->length <= 0 || !sub->chars) continue;
-      const float yl = (static_cast<float>(L - sub->line) + sub->y) * s;
-      const float xo = static_cast<float>(sub->x);
-      const float X = vx[0] + a0 * s * xo + c0 * yl, Y = vx[1] + b0 * s * xo + d0 * yl;
-      const float f = sub->scale;
-      const float a = a0 * f, b = b0 * f, c = c0 * f, d = d0 * f;
-      std::string str = "(";
-      int written = 0;
-      for (int32_t i = 0; i < sub->length && written < 246; ++i, ++written) {
-        const char ch = sub->chars[i];
-        if (ch == '(' || ch == ')' || ch == '\\') str += '\\';
-        str += ch;
-      }
-      str.append(")\r\n");
-      out_.put(str);
-      out_.fmt("%g %g M", X, Y);
-      bool open = false;
-      if (std::fabs(a - 1) > 0.00001f || std::fabs(b) > 0.00001f || std::fabs(c) > 0.00001f ||
-          std::fabs(d - 1) > 0.00001f) {
-        out_.put(" GS");
-        open = true;
-        out_.fmt(" [%g %g %g %g %g %g] concat", a, b, c, d, 0.0, 0.0);
-      }
-      out_.put(" T");
-      if (open) out_.put(" GR");
-      out_.put("\r\n");
+    str.append(")\r\n");
+    out_.put(str);
+    out_.fmt("%g %g M", X, Y);
+    if (transformed) {
+      out_.put(" GS");
+      out_.fmt(" [%g %g %g %g %g %g] concat", a, b, c, d, 0.0, 0.0);
     }
-    return out_.ok();
+    out_.put(" T");
+    if (transformed) out_.put(" GR");
+    return out_.put("\r\n");
   }
 
-  bool image(const JIX_FEEDBACK_KEY &k) {
-    const auto *img = static_cast<const JIX_GR_IMAGE_CACHE *>(jix::feedback_record(ctx_, k));
-    if (!img || !img->vector_pixels || img->vector_columns <= 0 || img->vector_rows <= 0) return out_.ok();
-    const float *vx = k.entry + 1;
+  bool image(const JIX_GR_IMAGE_CACHE &record, const float *vx) {
+    const JIX_GR_IMAGE_CACHE *img = &record;
     const auto mask = static_cast<unsigned>(img->channel_mask);
     const UCHAR mr = (mask & 0xFFu) ? 0xFF : 0, mg = (mask & 0xFF00u) ? 0xFF : 0, mb = (mask & 0xFF0000u) ? 0xFF : 0;
     const int format = img->vector_format;
@@ -541,16 +358,19 @@ class Walk {
     return out_.put("grestore\r\n");
   }
 
+ private:
+  const char *font_operator(const char *name) const {
+    return (flags_ & JIX_DS_VECTOR_F_ISOLATIN1) && std::strcmp(name, "Symbol") != 0 ? "ISOFONT" : "STDFONT";
+  }
+  bool rect_path(int x0, int y0, int x1, int y1, const char *end) {
+    return out_.fmt("%d %d M %d %d L %d %d L %d %d L CP %s\r\n", x0, y0, x1, y0, x1, y1, x0, y1, end);
+  }
+
   JIX_DS_CONTEXT *ctx_;
   Writer &out_;
   int action_;
   JIX_ERRSTATE *errstate_;
-  int v_;
-  bool indexed_;
   JIX_ULONG flags_;
-  UCHAR *lut_ = nullptr;
-  JIX_LONG n_ = 0;
-  int lut_owned_ = 0;
 };
 
 bool starts_with_nocase(const char *s, const char *prefix) {
@@ -561,12 +381,10 @@ bool starts_with_nocase(const char *s, const char *prefix) {
 
 int walk(JIX_DS_CONTEXT *ctx, Writer &out, const JIX_FEEDBACK_KEY *keys, int32_t count, int action,
          JIX_ERRSTATE *errstate) {
-  Walk w(ctx, out, action, errstate);
+  PsOut ps(ctx, out, action, errstate);
+  jix::FeedbackWalk<PsOut> w(ctx, ps, errstate);
   if (!w.palette()) return 0;
-  if (!out.put("N\r\n")) return 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (!w.key(keys[i])) return 0;
-  return out.ok() ? 1 : 0;
+  return w.run(keys, count) ? 1 : 0;
 }
 
 std::string release_text() {
@@ -697,6 +515,7 @@ int JIX_MesaPSFontListAdd(JIX_DS_VECTOR_STATE *state, const char *name, int acti
 
 int JIX_MesaWriteFeedbackPrimitives(JIX_DS_CONTEXT *ctx, const JIX_FEEDBACK_KEY *keys, int32_t count, int action,
                                     JIX_ERRSTATE *errstate) {
+  if (ctx->vector.flags & JIX_DS_VECTOR_F_PDF) return jix::write_pdf_primitives(ctx, keys, count, action, errstate);
   Writer out(ctx, action, errstate);
   return walk(ctx, out, keys, count, action, errstate);
 }

@@ -29,8 +29,9 @@ char *JIX_MesaPSFontName(const char *font_name, char *out);
 /* Adds a PostScript name to the document's font list once; 0 (the list
    freed and the error raised with the action) when the list cannot grow. */
 int JIX_MesaPSFontListAdd(JIX_DS_VECTOR_STATE *state, const char *name, int action, JIX_ERRSTATE *errstate);
-/* The primitive walk in PostScript: 1, or 0 when a write failed or an
-   indexed destination has no colour table. */
+/* The primitive walk: in PostScript 1, or 0 when a write failed or an
+   indexed destination has no colour table; with vector flag 0x200 onto the
+   current page of the PDF document, 1 unless the colour table is missing. */
 int JIX_MesaWriteFeedbackPrimitives(JIX_DS_CONTEXT *ctx, const JIX_FEEDBACK_KEY *keys, int32_t count, int action,
                                     JIX_ERRSTATE *errstate);
 /* The whole EPS document of the keys (none: an empty body); rect is the
