@@ -383,8 +383,10 @@ JIX_EXPORT int JIX_AsyncTimerPending(void);
    entries skipped) is readable or timeout_ms passes (-1: no limit), running
    meanwhile the window system's event loop, the core's timers and the
    delivery of queued interactive-tools events (also when JIX_ForceProcessEvent
-   wakes it). The index of the readable descriptor, -1 on timeout. Errors
-   raised meanwhile are reported and do not reach the host. */
+   wakes it). The index of the readable descriptor, -1 on timeout, -3 when
+   events wait for managed widgets (the host's line reader then answers 2,
+   "process events"). Errors raised meanwhile are reported and do not reach
+   the host. */
 JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
 /* The message loop of the graphics windows: peek_only set delivers what is
    pending (until a delivery leaves the stop bit 0x2); otherwise waits and

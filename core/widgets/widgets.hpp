@@ -161,6 +161,10 @@ const char *widget_event_struct_name(const WIDGET_EVENT_NODE *node, int type);
 
 void JIX_widget_process_events(int argc, JIX_VPTR argv[], char *argk);
 int JIX_WidgetManagedActive(int mode);
+// Whether WIDGET_PROCESS_EVENTS has something to do: a top-level base asked
+// to close, events queued for a realized managed base, interactive-tools
+// events. Nothing is changed.
+int JIX_WidgetManagedEventsWaiting(void);
 int JIX_WidgetDrawExposePending(void);
 JIX_ULONG JIX_WidgetDestroyMarkedNative(WIDGET_REC **records, int count, JIX_VPTR bad_id);
 void JIX_WidgetModalListAdd(WIDGET_REC *base);

@@ -415,15 +415,19 @@ void JIX_widget_process_events(int argc, JIX_VPTR argv[], char *argk) {
   if (r.handler_ran) JIX_UicbWidgetProcEvCBIssued();
 }
 
-int JIX_managed_events_pending(void) {
-  JIX_WidgetInstallWSI();
+int JIX_WidgetManagedEventsWaiting(void) {
   WidgetLock lock;
   for (WIDGET_REC *b = JIX_WidgetRootRec.child; b; b = b->sibling) {
     if ((b->state & (WSTATE_CLOSE_PENDING | WSTATE_DESTROYING)) == WSTATE_CLOSE_PENDING) return 1;
     if ((b->state & (WSTATE_REALIZED | WSTATE_MANAGED)) == (WSTATE_REALIZED | WSTATE_MANAGED) && b->ev_head)
       return 1;
   }
-  if (it_events_pending()) return 1;
+  return it_events_pending() ? 1 : 0;
+}
+
+int JIX_managed_events_pending(void) {
+  JIX_WidgetInstallWSI();
+  if (JIX_WidgetManagedEventsWaiting()) return 1;
   wsi().SetHourglass(0);
   return 0;
 }

@@ -125,6 +125,8 @@ void fill_control(WIDGET_REC *w) {
       break;
     default: break;
   }
+}
+
 // An entry of a menu bar, a menu button or a context menu: an item of its
 // menu, whose command identifier it holds in place of a window.
 bool menu_entry(const WIDGET_REC *w) {

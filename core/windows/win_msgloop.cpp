@@ -17,6 +17,7 @@
 #include "host/os.hpp"
 #include "host/timers.hpp"
 #include "ograph/roi/itevent.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/w_init.hpp"
 #include "windows/winsys.hpp"
 
@@ -128,6 +129,9 @@ extern "C" int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms) {
     if (timeout_ms >= 0) left = std::max<long long>(0, duration_cast<milliseconds>(until - steady_clock::now()).count());
     const int which = jix::win_idle_pass(fds, nfds, jix::idle_slice(left), true);
     if (which >= 0) return which;
+    // Events the window procedures queued for managed widgets are the
+    // interpreter's to process: the host's read ends so that it can.
+    if (JIX_WidgetRootRec.child && JIX_WidgetManagedEventsWaiting()) return -3;
     if (timeout_ms >= 0 && steady_clock::now() >= until) return -1;
   }
 }

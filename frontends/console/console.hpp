@@ -28,6 +28,7 @@ enum : int {
   kLineRead = 1,         // a line is in the line buffer
   kLineCancelled = 2,    // Ctrl+C cancelled the line
   kLineInterrupted = 4,  // another thread ended the read
+  kEventsWaiting = 8,    // events wait for managed widgets; the line typed so far is kept
 };
 
 // The longest line the editor keeps, in bytes.
@@ -49,6 +50,7 @@ struct ConsoleState {
   size_t max_length = kLineCapacity;
   size_t cursor = 0;      // byte index in line, on a character boundary
   int pending_recall = -1;  // history index to fill the next line with
+  bool line_kept = false;   // a read ended for events with this line typed so far
   std::string prompt;
   int prompt_column = 0;  // column of the prompt's first character
   int line_start = 0;     // position of the line's first character
@@ -80,8 +82,9 @@ void SetConsolePrompt(const std::string &prompt);
 void SetConsoleHistory(std::unique_ptr<ConsoleHistory> history);
 
 // Reads one line (console_state().line) with the prompt: one of the result
-// codes above.
-int ReadConsoleLine();
+// codes above. A continuation goes on with the line that a read ended for
+// events had typed so far; otherwise that line is dropped.
+int ReadConsoleLine(bool continuation = false);
 
 // One key for a keyboard request: waiting for it (any input typed before is
 // dropped), or, without wait, the key already typed; an empty text when

@@ -83,6 +83,10 @@ class Input : public ByteSource {
           woken_ = true;
           if (timeout_ms < 0) return kWoken;
           break;  // the rest of a key is still awaited
+        case WaitResult::kEvents:
+          events_ = true;
+          if (timeout_ms < 0) return kWoken;
+          break;  // the rest of a key is still awaited
         case WaitResult::kTimeout: return kNone;
         case WaitResult::kError: return kEnd;
       }
@@ -90,6 +94,7 @@ class Input : public ByteSource {
   }
   void unread(int byte) override { pending_.push_back(byte); }
   bool take_woken() { return std::exchange(woken_, false); }
+  bool take_events() { return std::exchange(events_, false); }
 
  private:
   int read_byte() {
@@ -100,6 +105,7 @@ class Input : public ByteSource {
   std::unique_lock<std::recursive_mutex> &lock_;
   std::vector<int> pending_;
   bool woken_ = false;
+  bool events_ = false;
 };
 
 // The editor's work for one read.
@@ -292,12 +298,20 @@ void echo_prompt(const ConsoleState &s) {
 
 }  // namespace
 
-int ReadConsoleLine() {
+int ReadConsoleLine(bool continuation) {
   ConsoleState &s = console_state();
   std::unique_lock<std::recursive_mutex> lock(s.lock);
   s.cancelled = false;
   s.interrupted = false;
   term_drain_wake();  // a wake-up meant for an earlier read
+  const bool keep = continuation && std::exchange(s.line_kept, false);
+  s.line_kept = false;
+  std::string kept_line;
+  size_t kept_cursor = 0;
+  if (keep) {
+    kept_line = std::move(s.line);
+    kept_cursor = s.cursor;
+  }
   s.line.clear();
   s.cursor = 0;
   refresh_size(s);
@@ -321,6 +335,11 @@ int ReadConsoleLine() {
       ReplaceInputLine(entries[static_cast<size_t>(s.pending_recall)]);
   }
   s.pending_recall = -1;
+  if (keep) {
+    ReplaceInputLine(kept_line);
+    s.cursor = std::min(kept_cursor, s.line.size());
+    if (s.shown) move_to(s, position_of(s, s.cursor));
+  }
 
   Input input(s, lock);
   Editor editor(s);
@@ -331,8 +350,19 @@ int ReadConsoleLine() {
     if (key.action == kActWoken || input.take_woken()) serve_signals(s, watch, raw);
     if (s.cancelled || s.interrupted) break;
     result = editor.act(key);
+    // Events for managed widgets: the core processes them and reads on. The
+    // prompt and the line leave the screen (the handlers may write) and
+    // come back at the next read.
+    if (result < 0 && input.take_events()) result = kEventsWaiting;
   }
   if (result < 0) result = s.cancelled ? kLineCancelled : kLineInterrupted;
+  if (result == kEventsWaiting) {
+    s.line_kept = true;
+    if (!s.piped && s.shown) {
+      move_to(s, s.prompt_column);
+      erase_below(s);
+    }
+  }
   if (!s.insert_mode) s.drawing += "\033[0 q";
   flush(s);
   s.line_input_active = false;

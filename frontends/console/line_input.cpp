@@ -17,15 +17,19 @@ bool g_stderr_terminal = false;
 
 // The core asks for a line: it is read with the prompt the core gives and
 // delivered into the core's line record. A cancelled or interrupted line
-// is read again at a fresh prompt.
-int read_line_for_core(int, int) {
+// is read again at a fresh prompt. When events wait for managed widgets
+// the answer is 2: the core processes them and asks again as a
+// continuation, which goes on with what was typed.
+int read_line_for_core(int continuation, int) {
   JIX_RLINE_HOST *host = JIX_RlineHost();
   ConsoleState &s = console_state();
   SetConsolePrompt(std::string(host->prompt, static_cast<size_t>(std::max(0, host->prompt_len))));
   s.max_length = std::min(kLineCapacity, static_cast<size_t>(std::max(0, host->capacity)));
   for (;;) {
-    const int result = ReadConsoleLine();
+    const int result = ReadConsoleLine(continuation != 0);
+    continuation = 0;
     if (result == kInputEnded) return 0;
+    if (result == kEventsWaiting) return 2;  // the core processes events, then reads on
     if (result != kLineRead) continue;
     std::memcpy(host->line, s.line.data(), s.line.size());
     host->line[s.line.size()] = '\0';

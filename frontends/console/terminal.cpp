@@ -143,6 +143,7 @@ WaitResult term_wait(int fd, int timeout_ms) {
       return WaitResult::kWoken;
     }
     if (which == -1) return WaitResult::kTimeout;
+    if (which == -3) return WaitResult::kEvents;
   }
   pollfd p[2] = {{fd, POLLIN, 0}, {g_wake_read.load(), POLLIN, 0}};
   const nfds_t n = p[1].fd >= 0 ? 2 : 1;

@@ -52,8 +52,9 @@ void term_wake();
 void term_drain_wake();
 
 // Waits up to timeout_ms (negative: without limit) for input on fd or for a
-// wake.
-enum class WaitResult { kInput, kWoken, kTimeout, kError };
+// wake; kEvents when events wait for managed widgets, which the core is to
+// process before the line is read on.
+enum class WaitResult { kInput, kWoken, kTimeout, kError, kEvents };
 WaitResult term_wait(int fd, int timeout_ms);
 
 // Reads up to n bytes from fd: the count, 0 at the end of input, -1 on an

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,35 @@ TEST_F(ConsoleSession, HistorySurvivesARestart) {
   ASSERT_TRUE(t->wait_for_cursor_row("JIX> print, strupcase('kept')")) << t->report();
   t->send(kEnter);
   EXPECT_TRUE(t->wait_for_row("KEPT")) << t->report();
+}
+
+// Events for a managed widget that arrive while a line is being typed are
+// processed at once (the reader answers "process events"); the line typed
+// so far comes back and is entered as it stands.
+TEST_F(ConsoleSession, WidgetEventsAreProcessedWhileALineIsTyped) {
+  std::ofstream(home_ + "/console_event_handler.pro") << "pro console_event_handler, ev\n"
+                                                         "  print, 'handled ' + strtrim(ev.id eq ev.top, 2)\n"
+                                                         "end\n";
+  auto t = std::make_unique<jixtest::ProgramOnPty>(
+      std::vector<std::string>{JIX_TEST_PROGRAM, "-quiet"},
+      std::vector<std::pair<std::string, std::string>>{
+          {"HOME", home_}, {"JIX_WINDOW_SYSTEM", "headless"}, {"JIX_PATH", home_}},
+      80, 24);
+  if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  enter_lines(*t, {"help, /enable_test_sysrtns",
+                   "b = widget_base(event_pro='console_event_handler', /tlb_kill_request_events)",
+                   "widget_test_inject, b, 'realize' & widget_test_inject, b, 'manage'",
+                   "widget_test_inject, b, 'close', 500"});
+  t->send("print, 40");
+  ASSERT_TRUE(t->wait_for_row("handled 1")) << t->report();
+  ASSERT_TRUE(t->wait_for_cursor_row("JIX> print, 40")) << t->report();
+  t->send("+2" + kEnter);
+  EXPECT_TRUE(t->wait_for_row("42")) << t->report();
+  // Without typing: the handler runs and the empty prompt comes back.
+  enter_lines(*t, {"widget_test_inject, b, 'close', 200"});
+  ASSERT_TRUE(t->wait_for("handled 1")) << t->report();
+  t->send("print, 'after'" + kEnter);
+  EXPECT_TRUE(t->wait_for_row("after")) << t->report();
 }
 
 }  // namespace

@@ -525,6 +525,8 @@ class Headless final : public Backend {
   }
   void set_redraw(WindowId id, bool on) override {
     if (Window *w = find(id)) w->contents.redraw(on);
+  }
+
   // ---- scroll bars ----
   bool scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) override {
     Window *w = find(id);
