@@ -83,12 +83,12 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->BeginInstance = JIX_GL_PENDING(BeginInstance);
   t->CreateInstance = JIX_GL_PENDING(CreateInstance);
   t->DrawInstance = JIX_GL_PENDING(DrawInstance);
-  t->BeginSelect = JIX_GL_PENDING(BeginSelect);
+  t->BeginSelect = JIX_GLBeginSelect;
   t->SetPickMatrix = JIX_GLSetPickMatrix;
-  t->PushName = JIX_GL_PENDING(PushName);
+  t->PushName = JIX_GLPushName;
   t->PopName = pop_name;
-  t->GetSelection = JIX_GL_PENDING(GetSelection);
-  t->EndSelect = JIX_GL_PENDING(EndSelect);
+  t->GetSelection = JIX_GLGetSelection;
+  t->EndSelect = JIX_GLEndSelect;
   t->CreateAmbientLight = JIX_GLCreateAmbientLight;
   t->CreateDirectedLight = JIX_GLCreateDirectedLight;
   t->CreatePointLight = JIX_GLCreatePointLight;
