@@ -106,7 +106,7 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->SetColorMask = JIX_GLSetColorMask;
   t->SetColor = JIX_GLSetColor;
   t->SetStyle = JIX_GLSetStyle;
-  t->SetFillPattern = JIX_GL_PENDING(SetFillPattern);
+  t->SetFillPattern = JIX_GLSetFillPattern;
   t->SetLineStyle = JIX_GLSetLineStyle;
   t->SetThick = JIX_GLSetThick;
   t->SetAntialias = JIX_GLSetAntialias;
@@ -114,11 +114,11 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->SetShading = JIX_GLSetShading;
   t->SetCulling = JIX_GLSetCulling;
   t->SetDepthCue = JIX_GLSetDepthCue;
-  t->SetClipPlanes = JIX_GL_PENDING(SetClipPlanes);
-  t->EnableClipPlanes = JIX_GL_PENDING(EnableClipPlanes);
-  t->DisableClipPlanes = JIX_GL_PENDING(DisableClipPlanes);
-  t->GetClipPlanes = JIX_GL_PENDING(GetClipPlanes);
-  t->RemoveClipPlanes = JIX_GL_PENDING(RemoveClipPlanes);
+  t->SetClipPlanes = JIX_GLSetClipPlanes;
+  t->EnableClipPlanes = JIX_GLEnableClipPlanes;
+  t->DisableClipPlanes = JIX_GLDisableClipPlanes;
+  t->GetClipPlanes = JIX_GLGetClipPlanes;
+  t->RemoveClipPlanes = JIX_GLRemoveClipPlanes;
   t->MultMatrix = JIX_GLMultMatrix;
   t->PopMatrix = pop_matrix;
   t->PushMatrix = push_matrix;

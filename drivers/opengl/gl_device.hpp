@@ -72,6 +72,8 @@
   X(void, CopyPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum type), (x, y, w, h, type))               \
   X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))                         \
   X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                            \
+  X(void, ClipPlane, (GLenum plane, const GLdouble *equation), (plane, equation))                              \
+  X(void, GetClipPlane, (GLenum plane, GLdouble * equation), (plane, equation))                                \
   X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
   X(void, MultMatrixf, (const GLfloat *m), (m))                                                                \
   X(void, MultMatrixd, (const GLdouble *m), (m))                                                               \
@@ -294,6 +296,18 @@ void JIX_GLPushName(JIX_DS_CONTEXT *ctx, JIX_LONG name);
 void *JIX_GLGetSelection(JIX_DS_CONTEXT *ctx, JIX_LONG *count, void **path, JIX_LONG *path_count, int prefer_later,
                          int action, JIX_ERRSTATE *errstate);
 int JIX_GLEndSelect(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+
+// User clip planes and fill patterns (gl_clip.cpp). SetClipPlanes adds
+// count planes (four doubles each) and returns the count active before;
+// the other clip-plane slots work on the active planes from first on.
+int JIX_GLSetClipPlanes(JIX_DS_CONTEXT *ctx, int count, const double *planes);
+void JIX_GLEnableClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+void JIX_GLDisableClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+void JIX_GLGetClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count, double *out);
+void JIX_GLRemoveClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+// Masks the following filled polygons by a JIX_GR_FILL_PATTERN_RECORD (null:
+// no mask).
+void JIX_GLSetFillPattern(JIX_DS_CONTEXT *ctx, const void *record);
 // The pick matrix of the box centred at (x, y) of width x height pixels in
 // viewport {x, y, width, height}, column-major, into out.
 void JIX_GLPickMatrix(double x, double y, double width, double height, const GLint *viewport, double *out);
