@@ -27,7 +27,7 @@ class HitRecords {
       HitRecords *r = self();
       r->modes.push_back(mode);
       if (mode != GL_RENDER || !r->buffer_) return 0;
-      std::memcpy(r->buffer_, r->records_.data(), r->records_.size() * sizeof(GLuint));
+      if (!r->records_.empty()) std::memcpy(r->buffer_, r->records_.data(), r->records_.size() * sizeof(GLuint));
       return r->hits_;
     };
     previous_ = jix::gl::set_dispatch(&table_);
