@@ -62,6 +62,18 @@
   X(void, PushMatrix, (void), ())                                                                              \
   X(void, PopMatrix, (void), ())                                                                               \
   X(void, PopName, (void), ())                                                                                 \
+  X(void, PushName, (GLuint name), (name))                                                                     \
+  X(void, InitNames, (void), ())                                                                               \
+  X(void, SelectBuffer, (GLsizei size, GLuint * buffer), (size, buffer))                                       \
+  X(GLint, RenderMode, (GLenum mode), (mode))                                                                  \
+  X(void, PolygonStipple, (const GLubyte *mask), (mask))                                                       \
+  X(void, RasterPos2i, (GLint x, GLint y), (x, y))                                                             \
+  X(void, RasterPos4fv, (const GLfloat *v), (v))                                                               \
+  X(void, CopyPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum type), (x, y, w, h, type))               \
+  X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))                         \
+  X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                            \
+  X(void, ClipPlane, (GLenum plane, const GLdouble *equation), (plane, equation))                              \
+  X(void, GetClipPlane, (GLenum plane, GLdouble * equation), (plane, equation))                                \
   X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
   X(void, MultMatrixf, (const GLfloat *m), (m))                                                                \
   X(void, MultMatrixd, (const GLdouble *m), (m))                                                               \
@@ -271,6 +283,31 @@ void JIX_GLEndModelView(JIX_DS_CONTEXT *ctx);
 void JIX_GLBeginProjection(JIX_DS_CONTEXT *ctx);
 void JIX_GLEndProjection(JIX_DS_CONTEXT *ctx);
 void JIX_GLSetPickMatrix(JIX_DS_CONTEXT *ctx, const float *box);
+
+// Selection (gl_select.cpp): a pass's buffer of JIX_GL_SELECT_WORDS words
+// lives in the context between BeginSelect and EndSelect. GetSelection gives
+// the distinct first names of the hit records (GLuint each, "GL Select
+// Buffer return"), nearest first, and with path the names after the first
+// of the nearest record ("GL SubSelection buffer", null for a single name);
+// null when nothing was hit. It leaves the library in selection mode.
+#define JIX_GL_SELECT_WORDS 2048
+int JIX_GLBeginSelect(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+void JIX_GLPushName(JIX_DS_CONTEXT *ctx, JIX_LONG name);
+void *JIX_GLGetSelection(JIX_DS_CONTEXT *ctx, JIX_LONG *count, void **path, JIX_LONG *path_count, int prefer_later,
+                         int action, JIX_ERRSTATE *errstate);
+int JIX_GLEndSelect(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+
+// User clip planes and fill patterns (gl_clip.cpp). SetClipPlanes adds
+// count planes (four doubles each) and returns the count active before;
+// the other clip-plane slots work on the active planes from first on.
+int JIX_GLSetClipPlanes(JIX_DS_CONTEXT *ctx, int count, const double *planes);
+void JIX_GLEnableClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+void JIX_GLDisableClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+void JIX_GLGetClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count, double *out);
+void JIX_GLRemoveClipPlanes(JIX_DS_CONTEXT *ctx, int first, int count);
+// Masks the following filled polygons by a JIX_GR_FILL_PATTERN_RECORD (null:
+// no mask).
+void JIX_GLSetFillPattern(JIX_DS_CONTEXT *ctx, const void *record);
 // The pick matrix of the box centred at (x, y) of width x height pixels in
 // viewport {x, y, width, height}, column-major, into out.
 void JIX_GLPickMatrix(double x, double y, double width, double height, const GLint *viewport, double *out);

@@ -22,6 +22,19 @@ constexpr uint32_t kBitmapFlags = JIX_PFD_DRAW_TO_BITMAP | JIX_PFD_SUPPORT_GDI |
 
 RenderingContext *rc_of(JIX_WINDOW_CONTEXT *ctx) { return static_cast<RenderingContext *>(ctx->rendering_context); }
 
+// The platform's GL library raises floating-point exceptions of its own
+// (its set-up raises "invalid" while a context is made): they are not the
+// program's. What was pending before a call into the library stays pending
+// for the program's report; what the call adds is discarded.
+template <typename F>
+auto library_call(F &&call) {
+  JIX_ExceptClearFPE(1);
+  struct Discard {
+    ~Discard() { JIX_ExceptClearFPE(0); }
+  } discard;
+  return call();
+}
+
 void *lookup(const char *name, void *) { return binding().proc_address(name); }
 
 // The context's framebuffer that frames end in: the binding's.
@@ -125,12 +138,12 @@ void copy_rows(JIX_WINDOW_CONTEXT *ctx, std::size_t length, int rows, std::size_
 int make_current(void *surface, void *rendering_context) {
   auto *rc = static_cast<RenderingContext *>(rendering_context);
   if (!rc) {
-    binding().done_current();
+    library_call([&] { return binding().done_current(); });
     g_current_rc = nullptr;
     set_dispatch(nullptr);
     return 1;
   }
-  if (!binding().make_current(surface ? surface : rc->surface, rc->native)) return 0;
+  if (!library_call([&] { return binding().make_current(surface ? surface : rc->surface, rc->native); })) return 0;
   g_current_rc = rc;
   set_dispatch(&rc->dispatch);
   rebind_image(rc, rc->block);
@@ -146,7 +159,7 @@ int delete_context(void *rendering_context) {
   // Its framebuffer objects go while it is current.
   if (rc->image_fbo && g_current_rc == rc) release_image(rc, rc->block);
   if (g_current_rc == rc) make_current(nullptr, nullptr);
-  binding().destroy(rc->native);
+  library_call([&] { return binding().destroy(rc->native); });
   JIX_MemFreeErrstate(rc, "GL rendering context", MSG_INFO, nullptr);
   return 1;
 }
@@ -206,17 +219,18 @@ void set_wgl_slots(JIX_DS_RC_SLOTS *wgl) {
 }  // namespace jix::gl
 
 using jix::gl::binding;
+using jix::gl::library_call;
 using jix::gl::gl;
 
 extern "C" {
 
 int JIX_WGLCreateGLContext(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
-  void *native = ctx->device_context ? binding().create(ctx->device_context) : nullptr;
+  void *native = ctx->device_context ? library_call([&] { return binding().create(ctx->device_context); }) : nullptr;
   auto *rc = native ? static_cast<jix::gl::RenderingContext *>(JIX_MemAllocErrstate(
                           sizeof(jix::gl::RenderingContext), "GL rendering context", MSG_SUPPRESS, nullptr))
                     : nullptr;
   if (!rc) {
-    if (native) binding().destroy(native);
+    if (native) library_call([&] { return binding().destroy(native); });
     JIX_MessageSyscode2(JIX_M_GR2_BADACQUIRE, JIX_MSG_SYSCODE_NONE, 0, action, errstate);
     return 0;
   }
@@ -224,7 +238,7 @@ int JIX_WGLCreateGLContext(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *er
   rc->native = native;
   rc->surface = ctx->device_context;
   ctx->rendering_context = rc;
-  const bool current = binding().make_current(rc->surface, native);
+  const bool current = library_call([&] { return binding().make_current(rc->surface, native); });
   if (current) {
     jix::gl::fill_dispatch(&rc->dispatch, jix::gl::lookup, nullptr);
     jix::gl::set_dispatch(&rc->dispatch);
@@ -275,7 +289,7 @@ void JIX_WGLInitContext(JIX_WINDOW_CONTEXT *ctx) {
   }
 }
 
-int JIX_WGLChooseMultisampleFormat(int) { return binding().probe_samples(); }
+int JIX_WGLChooseMultisampleFormat(int) { return library_call([&] { return binding().probe_samples(); }); }
 
 int JIX_WGLSetPixelFormat(JIX_WINDOW_CONTEXT *ctx, void *surface, uint32_t flags) {
   const bool bitmap = (flags & jix::gl::kBitmapFlags) == jix::gl::kBitmapFlags;
@@ -347,7 +361,7 @@ int JIX_WGLBlitToDC(JIX_WINDOW_CONTEXT *ctx, void *, const int32_t *rect) {
   } restore{rc, previous};
   if (rc->image_fbo) {
     jix::gl::blit_image(rc, e, rect, ctx->backing_offset);
-    binding().swap(rc->surface, rc->native);
+    library_call([&] { return binding().swap(rc->surface, rc->native); });
     jix::gl::rebind_image(rc, e);
     return 1;
   }
@@ -369,7 +383,7 @@ int JIX_WGLBlitToDC(JIX_WINDOW_CONTEXT *ctx, void *, const int32_t *rect) {
                   bits + static_cast<std::size_t>(row0) * jix::gl::dib_row_bytes(dib_width) +
                       static_cast<std::size_t>(x0) * 3);
   gl().PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  binding().swap(rc->surface, rc->native);
+  library_call([&] { return binding().swap(rc->surface, rc->native); });
   return 1;
 }
 
@@ -401,15 +415,13 @@ void JIX_GLFinishFrame(JIX_DS_CONTEXT *ds) {
     if (rc->image_fbo) {
       const int32_t whole[4] = {0, 0, rc->image_width, rc->image_height};
       jix::gl::blit_image(rc, e, whole, 0);
-      binding().swap(rc->surface, rc->native);
+      library_call([&] { return binding().swap(rc->surface, rc->native); });
       jix::gl::rebind_image(rc, e);
     }
     return;
   }
   if (ctx->retain_mode == 0) {
-    JIX_ExceptClearFPE(1);
-    binding().swap(rc->surface, rc->native);
-    JIX_ExceptClearFPE(0);
+    library_call([&] { return binding().swap(rc->surface, rc->native); });
     return;
   }
   gl().Flush();

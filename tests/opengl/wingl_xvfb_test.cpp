@@ -12,6 +12,7 @@
 #include <QOpenGLContext>
 #include <QWindow>
 
+#include <cfenv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,30 @@ TEST_F(XvfbGlContext, TheDrawingWindowGetsTheFormatAndShowsTheFrame) {
                 ->format()
                 .samples(),
             samples);
+}
+
+TEST_F(XvfbGlContext, TheLibrarysFloatingPointExceptionsAreDiscardedAndTheProgramsKept) {
+  // The GL library raises "invalid" of its own while it makes contexts;
+  // the program must not hear of it, neither after a frame nor after the
+  // context has gone.
+  JIX_ExceptCheckFPE(0, 0, 1, 0xFFFF);
+  make_window(64, 32);
+  JIX_WGLChooseMultisampleFormat(0);
+  JIX_ERRSTATE es{};
+  ASSERT_EQ(rc()->Create(&ctx_, MSG_SUPPRESS, &es), 1) << es.msg;
+  gl().Viewport(0, 0, 64, 32);
+  gl().Clear(GL_COLOR_BUFFER_BIT);
+  table_->FinishFrame(&ctx_.ds);
+  EXPECT_EQ(JIX_ExceptCheckFPE(0, 0, 0, 0xFFFF), 0u);
+  // What the program had pending before the library's calls stays.
+  std::feraiseexcept(FE_DIVBYZERO);
+  rc()->MakeCurrent(ctx_.device_context, ctx_.rendering_context);
+  gl().Clear(GL_COLOR_BUFFER_BIT);
+  table_->FinishFrame(&ctx_.ds);
+  rc()->Delete(ctx_.rendering_context);
+  ctx_.rendering_context = nullptr;
+  ASSERT_EQ(rc()->Create(&ctx_, MSG_SUPPRESS, &es), 1) << es.msg;
+  EXPECT_EQ(JIX_ExceptCheckFPE(0, 0, 1, 0xFFFF), JIX_EXCEPT_FLT_DIVIDE);
 }
 
 }  // namespace
