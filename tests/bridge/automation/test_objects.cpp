@@ -45,6 +45,8 @@ ComPtr<ITypeLib> CalculatorLib() {
     f.push_back({u"Fail", kFail, INVOKE_FUNC, {{VT_VOID}}, {In(u"code", VT_I4)}});
     f.push_back({u"Name", kName, INVOKE_PROPERTYGET, {{VT_BSTR}}, {}});
     f.push_back({u"Name", kName, INVOKE_PROPERTYPUT, {{VT_VOID}}, {In(u"value", VT_BSTR)}});
+    f.push_back({u"Strict", kStrict, INVOKE_FUNC, {{VT_R8}}, {In(u"a", VT_VARIANT), In(u"b", VT_VARIANT)}});
+    f.push_back({u"Strict", kStrict, INVOKE_PROPERTYGET, {{VT_R8}}, {In(u"a", VT_VARIANT)}});
     TypeInfoSpec peer_type{kPeerType, TKIND_DISPATCH, u"Peer", {}, {}};
     return automation::BuildTypeLib({calc, peer_type});
   }();
@@ -168,6 +170,15 @@ class Calculator final : public automation::DispatchObject {
       }
       case kHidden:
         return set_real(42);
+      case kStrict: {
+        double total = 0;
+        for (UINT i = 0; i < count; ++i) {
+          VARIANT *v = Arg(params, i);
+          if (v->vt != VT_I4) return mismatch(i);
+          total += v->lVal;
+        }
+        return set_real(total);
+      }
       case kName:
         if (put) {
           if (params->rgvarg[0].vt != VT_BSTR) return mismatch(0);
