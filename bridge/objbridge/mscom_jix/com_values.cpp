@@ -469,8 +469,38 @@ int StoreFromCom(VARTYPE vt, void *address, JIX_VPTR dest) {
 
 int JIX_ComArrayFromSafeArray(JIX_VPTR dest, VARIANT *v) {
   const VARTYPE element = VARTYPE(v->vt & ~(VT_ARRAY | VT_BYREF));
+  SAFEARRAY **where = v->vt & VT_BYREF ? v->pparray : &v->parray;
+  if (element != VT_VARIANT && dest->type == JIX_TYP_PTR && !(dest->flags & JIX_VAR_ARRAY) && dest->value.hvid != 0) {
+    JIX_HEAPVAR *hv = JIX_HeapVarHashFind(dest->value.hvid);
+    if (hv && IsArray(&hv->var)) {
+      // Shared: the pointed-to array takes the descriptor's shape and keeps
+      // its data; a shape that needs more bytes than the array holds, or an
+      // element size other than the array's, is refused.
+      SAFEARRAY *sa = where ? *where : nullptr;
+      if (!sa) return 0;
+      sa->pvData = nullptr;
+      const int lang = JIX_ComTypeOfVarType(element);
+      if (lang == JIX_TYP_UNDEF || lang == JIX_TYP_STRING || lang == JIX_TYP_OBJREF || lang == JIX_TYP_PTR ||
+          sa->cDims == 0 || sa->cDims > JIX_MAX_ARRAY_DIM)
+        return 0;
+      JIX_ARRAY *arr = hv->var.value.arr;
+      JIX_MEMINT count = 1;
+      for (USHORT d = 0; d < sa->cDims; ++d) {
+        const JIX_MEMINT e = sa->rgsabound[d].cElements;
+        if (e == 0 || count > arr->arr_len / e) return 0;
+        count *= e;
+      }
+      if (JIX_MEMINT(sa->cbElements) != arr->elt_len || count > arr->arr_len / arr->elt_len) return 0;
+      for (int d = 0; d < JIX_MAX_ARRAY_DIM; ++d) arr->dim[d] = d < sa->cDims ? sa->rgsabound[d].cElements : 1;
+      arr->n_dim = UCHAR(sa->cDims);
+      arr->n_elts = count;
+      arr->arr_len = count * arr->elt_len;
+      hv->var.type = UCHAR(lang);
+      return 1;
+    }
+  }
   if (!(v->vt & VT_ARRAY)) return 0;
-  SAFEARRAY *sa = v->vt & VT_BYREF ? (v->pparray ? *v->pparray : nullptr) : v->parray;
+  SAFEARRAY *sa = where ? *where : nullptr;
   if (!sa || !sa->pvData || sa->cDims == 0 || sa->cDims > JIX_MAX_ARRAY_DIM) return 0;
   VARTYPE vt = element == VT_VARIANT ? static_cast<VARIANT *>(sa->pvData)->vt : element;
   int lang = JIX_ComTypeOfVarType(vt);
