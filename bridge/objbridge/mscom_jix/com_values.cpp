@@ -504,9 +504,19 @@ int JIX_ComArrayFromSafeArray(JIX_VPTR dest, VARIANT *v) {
   if (!sa || !sa->pvData || sa->cDims == 0 || sa->cDims > JIX_MAX_ARRAY_DIM) return 0;
   VARTYPE vt = element == VT_VARIANT ? static_cast<VARIANT *>(sa->pvData)->vt : element;
   int lang = JIX_ComTypeOfVarType(vt);
-  if (lang == JIX_TYP_UNDEF) return 0;
+  if (lang == JIX_TYP_UNDEF || (vt & (VT_ARRAY | VT_BYREF))) return 0;
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  for (USHORT d = 0; d < sa->cDims; ++d) dims[d] = sa->rgsabound[d].cElements;
+  JIX_MEMINT count = 1;
+  for (USHORT d = 0; d < sa->cDims; ++d) {
+    dims[d] = sa->rgsabound[d].cElements;
+    if (dims[d] == 0) return 0;
+    count *= dims[d];
+  }
+  // VARIANT elements are read as the first one's type: an array whose
+  // elements differ in type is refused rather than misread.
+  if (element == VT_VARIANT)
+    for (JIX_MEMINT i = 1; i < count; ++i)
+      if (static_cast<VARIANT *>(sa->pvData)[i].vt != vt) return 0;
   JIX_VPTR tmp = nullptr;
   char *out = JIX_MakeTempArray(lang, sa->cDims, dims, JIX_ARR_FILL_ZERO, &tmp);
   JIX_ARRAY *arr = tmp->value.arr;
