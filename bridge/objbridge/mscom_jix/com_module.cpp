@@ -30,18 +30,22 @@ void JIX_ComObjGetProperty(int argc, JIX_VPTR *argv, char *argk);
 void JIX_ComObjSetProperty(int argc, JIX_VPTR *argv, char *argk);
 JIX_VPTR JIX_ComObjCallFunction(int argc, JIX_VPTR *argv, char *argk);
 void JIX_ComObjCallProcedure(int argc, JIX_VPTR *argv, char *argk);
+void JIX_ActiveXCleanup(int argc, JIX_VPTR *argv, char *argk);
+void *JIX_ActiveXCreateControl(int widget, void *parent, const char *identity, int kind, JIX_HVID *object_id);
+void JIX_ActiveXDestroyControl(JIX_HVID object_id, int delete_flag);
 
 JIX_OBJ_BRIDGE g_dispatch_bridge = {
     nullptr, "Microsoft COM", JIX_ComBridgeDefineClass, JIX_ComBridgeResolveMethod, nullptr, JIX_ComObjInit,
     JIX_ComIDispatchCleanup, JIX_ComObjGetProperty, JIX_ComObjSetProperty, JIX_ComObjCallFunction,
     JIX_ComObjCallProcedure, nullptr, nullptr, nullptr,
 };
-// The ActiveX prefix: no control is hosted on this platform, so its objects
-// are plain COM objects; it imports the interfaces that reach the language.
+// The ActiveX prefix: its objects named in OBJ_NEW are plain COM objects;
+// those of ACTIVEX widgets hold a control host, which the COM host library
+// cannot make on this platform.
 JIX_OBJ_BRIDGE g_activex_bridge = {
     nullptr, "Microsoft ActiveX", JIX_ComBridgeDefineClass, JIX_ComBridgeResolveMethod, nullptr, JIX_ComObjInit,
-    JIX_ComIDispatchCleanup, JIX_ComObjGetProperty, JIX_ComObjSetProperty, JIX_ComObjCallFunction,
-    JIX_ComObjCallProcedure, JIX_ComImportIDispatch, nullptr, nullptr,
+    JIX_ActiveXCleanup, JIX_ComObjGetProperty, JIX_ComObjSetProperty, JIX_ComObjCallFunction,
+    JIX_ComObjCallProcedure, JIX_ComImportIDispatch, JIX_ActiveXCreateControl, JIX_ActiveXDestroyControl,
 };
 JIX_OBJ_BRIDGE *const g_bridges[2] = {&g_dispatch_bridge, &g_activex_bridge};
 
@@ -514,6 +518,81 @@ void *TypeOf(int type) { return reinterpret_cast<void *>(static_cast<intptr_t>(t
 
 }  // namespace
 
+
+// ---- ActiveX objects of widgets -----------------------------------------------------------
+
+namespace {
+
+// A new object of the bridge class of that name, its heap variable holding
+// the zeroed instance structure; null when the class cannot be defined.
+JIX_HEAPVAR *NewBridgeObject(const char *class_name, JIX_OBJ_BRIDGE *bridge, int flags) {
+  JIX_IDENT *id = JIX_IdentHash(class_name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+  JIX_STRUCT_DEF *sdef = JIX_ObjBridgeDefineClass(id, bridge);
+  if (!sdef) return nullptr;
+  JIX_VPTR tmp = nullptr;
+  JIX_MakeTempStructVector(sdef, 1, &tmp, 1);
+  JIX_HEAPVAR *hv = nullptr;
+  try {
+    hv = JIX_HeapVarNew(JIX_TYP_OBJREF, tmp, flags, MSG_LONGJMP);
+  } catch (...) {
+    JIX_Deltmp(tmp);
+    throw;
+  }
+  JIX_Deltmp(tmp);
+  return hv;
+}
+
+void JIX_ActiveXCleanup(int, JIX_VPTR *argv, char *) {
+  JIX_ActiveXDestroyControl(JIX_HeapVarScalar(JIX_TYP_OBJREF, argv[0]), 0);
+}
+
+void JIX_ActiveXDestroyControl(JIX_HVID object_id, int delete_flag) {
+  JIX_HEAPVAR *hv = JIX_HeapVarHashFind(object_id);
+  if (!hv) return;
+  Instance in = InstanceOf(&hv->var);
+  if (*in.handle == 0) return;
+  JIX_COM_HANDLE handle = HandleOf(in);
+  *in.handle = 0;
+  JIX_COMDestroyAxControl(handle);
+  if (delete_flag) JIX_HeapVarDelete(object_id, nullptr, 0);
+}
+
+void *JIX_ActiveXCreateControl(int widget, void *parent, const char *identity, int kind, JIX_HVID *object_id) {
+  char encoded[kIdentityBuffer];
+  if (!(kind == 1 ? JIX_ComEncodeClsid(identity, encoded) : JIX_ComEncodeProgid(identity, encoded))) return nullptr;
+  char name[kIdentityBuffer + 32];
+  std::snprintf(name, sizeof name, kind == 1 ? "JIXCOMACTIVEX$CLSID$%s" : "JIXCOMACTIVEX$PROGID$%s", encoded);
+  JIX_HEAPVAR *hv = NewBridgeObject(name, &g_activex_bridge, JIX_HEAPVAR_NEW_STEAL | JIX_HEAPVAR_NEW_NOAUTO);
+  if (!hv) return nullptr;
+  const JIX_HVID id = hv->hvid;
+  // An object that gets no control is not kept: nothing would ever find
+  // and release it.
+  struct Unless {
+    JIX_HVID id;
+    bool keep = false;
+    ~Unless() {
+      if (!keep) JIX_HeapVarDelete(id, nullptr, 0);
+    }
+  } drop{id};
+  Instance in = InstanceOf(&hv->var);
+  *in.id_type = JIX_INT(kind);
+  JIX_StrStore(in.id, identity);
+  auto *idwidget = reinterpret_cast<JIX_LONG *>(
+      hv->var.value.s.arr->data + JIX_StructTagInfoByName(hv->var.value.s.sdef, "IDWIDGET", MSG_LONGJMP, nullptr));
+  *idwidget = widget;
+  CLSID clsid = ClsidOf(identity, kind == 1 ? 1 : 2);
+  if (!parent) return nullptr;
+  void *window = nullptr;
+  JIX_COM_HANDLE handle = JIX_COMCreateAxControl(&clsid, parent, widget, &window);
+  *in.handle = static_cast<JIX_LONG64>(reinterpret_cast<intptr_t>(handle));
+  if (!handle) return nullptr;
+  drop.keep = true;
+  *object_id = id;
+  return window;
+}
+
+}  // namespace
+
 // ---- imported interfaces ------------------------------------------------------------------
 
 JIX_VPTR JIX_ComImportIDispatch(void *iface) {
@@ -524,19 +603,8 @@ JIX_VPTR JIX_ComImportIDispatch(void *iface) {
   if (!JIX_ComEncodeClsid(guid, encoded)) return nullptr;
   char name[kIdentityBuffer + 32];
   std::snprintf(name, sizeof name, "JIXCOMIDISPATCH$CLSID$%s", encoded);
-  JIX_IDENT *id = JIX_IdentHash(name, 0, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
-  JIX_STRUCT_DEF *sdef = JIX_ObjBridgeDefineClass(id, &g_dispatch_bridge);
-  if (!sdef) return nullptr;
-  JIX_VPTR tmp = nullptr;
-  JIX_MakeTempStructVector(sdef, 1, &tmp, 1);
-  JIX_HEAPVAR *hv = nullptr;
-  try {
-    hv = JIX_HeapVarNew(JIX_TYP_OBJREF, tmp, JIX_HEAPVAR_NEW_STEAL, MSG_LONGJMP);
-  } catch (...) {
-    JIX_Deltmp(tmp);
-    throw;
-  }
-  JIX_Deltmp(tmp);
+  JIX_HEAPVAR *hv = NewBridgeObject(name, &g_dispatch_bridge, JIX_HEAPVAR_NEW_STEAL);
+  if (!hv) return nullptr;
   Instance in = InstanceOf(&hv->var);
   *in.id_type = 1;
   JIX_StrStore(in.id, guid);
