@@ -155,6 +155,7 @@ void make_windows(WIDGET_REC *w) {
       p.parent = w->parent->client_window;
       p.proc = window_proc(w);
       p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
+      if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
     }
     const ws::WindowId id = ws::create_window(p);
     if (!id) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);

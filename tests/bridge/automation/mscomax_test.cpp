@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include <cstring>
 #include <vector>
 
@@ -311,6 +313,10 @@ TEST(HostLibraryExports, EveryOrdinalNameIsExported) {
   for (int i = 0; i < JIX_COMOrdinalCount; ++i)
     EXPECT_NE(dlsym(library, JIX_COMOrdinals[i].name), nullptr) << JIX_COMOrdinals[i].name;
   EXPECT_NE(dlsym(library, "JIX_COMRegisterClass"), nullptr);
-  EXPECT_EQ(dlsym(library, "SysAllocString"), nullptr);  // the layer stays inside
+  // The layer's functions come from the process's one automation library,
+  // not from a copy inside the host library.
+  Dl_info where{};
+  ASSERT_NE(dladdr(dlsym(library, "SysAllocString"), &where), 0);
+  EXPECT_NE(std::string(where.dli_fname).find("libjix_automation.so"), std::string::npos) << where.dli_fname;
   dlclose(library);
 }

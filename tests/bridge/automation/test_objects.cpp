@@ -45,6 +45,9 @@ ComPtr<ITypeLib> CalculatorLib() {
     f.push_back({u"Fail", kFail, INVOKE_FUNC, {{VT_VOID}}, {In(u"code", VT_I4)}});
     f.push_back({u"Name", kName, INVOKE_PROPERTYGET, {{VT_BSTR}}, {}});
     f.push_back({u"Name", kName, INVOKE_PROPERTYPUT, {{VT_VOID}}, {In(u"value", VT_BSTR)}});
+    f.push_back({u"Typed", kTyped, INVOKE_FUNC, {{VT_VARIANT}}, {In(u"kind", VT_I4)}});
+    f.push_back({u"Strict", kStrict, INVOKE_FUNC, {{VT_R8}}, {In(u"a", VT_VARIANT), In(u"b", VT_VARIANT)}});
+    f.push_back({u"Strict", kStrict, INVOKE_PROPERTYGET, {{VT_R8}}, {In(u"a", VT_VARIANT)}});
     TypeInfoSpec peer_type{kPeerType, TKIND_DISPATCH, u"Peer", {}, {}};
     return automation::BuildTypeLib({calc, peer_type});
   }();
@@ -168,6 +171,58 @@ class Calculator final : public automation::DispatchObject {
       }
       case kHidden:
         return set_real(42);
+      case kTyped: {
+        // 0 VT_BOOL true, 1 VT_CY 1.2345, 2 VT_I1 -1, 3 VT_EMPTY, 4 a
+        // SAFEARRAY of I4 (0 .. 11) whose stored bounds are 3 then 4, 5 a SAFEARRAY of VARIANTs of mixed types,
+        // 6 VT_I8, 7 a SAFEARRAY of BSTRs.
+        LONG kind = Arg(params, 0) ? Arg(params, 0)->lVal : -1;
+        if (!result) return S_OK;
+        VariantClear(result);
+        switch (kind) {
+          case 0: result->vt = VT_BOOL; result->boolVal = VARIANT_TRUE; break;
+          case 1: result->vt = VT_CY; result->cyVal.int64 = 12345; break;
+          case 2: result->vt = VT_I1; result->cVal = -1; break;
+          case 3: break;
+          case 4: case 5: case 7: {
+            SAFEARRAYBOUND bounds[2] = {{4, 0}, {3, 0}};  // declaration order: stored reversed
+            VARTYPE vt = kind == 4 ? VT_I4 : kind == 5 ? VT_VARIANT : VT_BSTR;
+            SAFEARRAY *array = SafeArrayCreateEx(vt, kind == 4 ? 2 : 1, kind == 4 ? bounds : bounds + 1, nullptr);
+            void *data = nullptr;
+            SafeArrayAccessData(array, &data);
+            if (kind == 4)
+              for (LONG i = 0; i < 12; ++i) static_cast<LONG *>(data)[i] = i;
+            if (kind == 5) {
+              VARIANT *v = static_cast<VARIANT *>(data);
+              v[0].vt = VT_BSTR;
+              v[0].bstrVal = SysAllocString(u"one");
+              v[1].vt = VT_R8;
+              v[1].dblVal = 2;
+              v[2].vt = VT_BSTR;
+              v[2].bstrVal = SysAllocString(u"three");
+            }
+            if (kind == 7) {
+              const char16_t *texts[3] = {u"a", u"", u"c"};
+              for (int i = 0; i < 3; ++i) static_cast<BSTR *>(data)[i] = SysAllocString(texts[i]);
+            }
+            SafeArrayUnaccessData(array);
+            result->vt = VARTYPE(VT_ARRAY | vt);
+            result->parray = array;
+            break;
+          }
+          case 6: result->vt = VT_I8; result->llVal = 7; break;
+          default: return E_INVALIDARG;
+        }
+        return S_OK;
+      }
+      case kStrict: {
+        double total = 0;
+        for (UINT i = 0; i < count; ++i) {
+          VARIANT *v = Arg(params, i);
+          if (v->vt != VT_I4) return mismatch(i);
+          total += v->lVal;
+        }
+        return set_real(total);
+      }
       case kName:
         if (put) {
           if (params->rgvarg[0].vt != VT_BSTR) return mismatch(0);

@@ -28,6 +28,8 @@ enum CalculatorMember : DISPID {
   kFail = 9,        // Fail(code I4): raises an exception with that scode
   kHidden = 10,     // a name the object knows but does not describe
   kName = 11,       // property Name BSTR
+  kTyped = 13,      // Typed(kind I4) -> VARIANT: a value of the kind's VARTYPE (see test_objects.cpp)
+  kStrict = 12,     // Strict(a VARIANT, b VARIANT) -> R8 and property Strict(a VARIANT) R8: LONGs only
 };
 
 // JixTest.Control: a control-like class whose default source interface
