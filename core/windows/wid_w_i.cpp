@@ -495,6 +495,8 @@ JIX_WSI_TABLE make_table() {
   t.SetHourglass = JIX_WSI_SetHourglass;
   t.DialogMessage = JIX_WSI_DialogMessage;
   t.DialogPickfile = JIX_WSI_DialogPickfile;
+  t.DialogPrinterSetup = JIX_WSI_DialogPrinterSetup;
+  t.DialogPrintJob = JIX_WSI_DialogPrintJob;
   t.SetTabMode = set_tab_mode;
   t.SetTimer = set_timer;
   t.GetGeometry = get_geometry;

@@ -104,6 +104,10 @@ class Backend {
   // Common dialogs.
   virtual bool message_dialog(const MessageDialog &dialog, std::string *answer) = 0;
   virtual int file_dialog(const FileDialog &dialog, FileChoice *choice) = 0;
+
+  // Printer dialogs.
+  virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;
+  virtual int print_job_dialog(const PrintJobDialog &dialog) = 0;
 };
 
 // The back ends (each made on first use, living for the process). The Qt
