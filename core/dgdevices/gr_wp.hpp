@@ -248,6 +248,11 @@ JIX_DEVICE &printer_device();
 // is none), drawing at 600 dots per inch into PDF.
 JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETTINGS> *settings,
                                                 std::unique_ptr<JIX_PRINTER_NAMES> *names);
+// The context of the print server's destination name (empty: the default
+// one) with the paper, orientation and job options of settings (null: the
+// destination's defaults); null when there is no such destination or it
+// cannot take the settings.
+JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, const JIX_PRINTER_SETTINGS *settings);
 // The colour of a colour reference: true colour as it is, palette-relative
 // through the palette.
 uint32_t printer_rgb(int32_t ref);

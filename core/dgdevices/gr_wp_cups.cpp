@@ -471,4 +471,13 @@ JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETT
   return ctx;
 }
 
+JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, const JIX_PRINTER_SETTINGS *settings) {
+  CupsDestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
+  if (!dest) return nullptr;
+  CupsInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  auto ctx = std::make_unique<CupsContext>(std::move(dest), std::move(info));
+  if (!ctx->reset(settings)) return nullptr;
+  return ctx;
+}
+
 }  // namespace jix

@@ -24,6 +24,11 @@ JIX_PRINTER_CONTEXT_PTR printer_default_context(std::unique_ptr<JIX_PRINTER_SETT
   return p ? p->printer_default_context(settings, names) : nullptr;
 }
 
+JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, const JIX_PRINTER_SETTINGS *settings) {
+  const PrintLibrary *p = library();
+  return p ? p->printer_destination_context(name, settings) : nullptr;
+}
+
 bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
   const PrintLibrary *p = library();
   return p && p->win_print_picture(rgb, width, height);

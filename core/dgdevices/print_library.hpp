@@ -31,6 +31,8 @@ struct PrintLibrary {
                           double left, double top, double area_width, double area_height, std::string *pdf);
   std::unique_ptr<JIX_WIN_PRINTER_DC> (*default_printer_dc)();
   int (*print_file_raw)(const char *file);
+  JIX_PRINTER_CONTEXT_PTR (*printer_destination_context)(const std::string &name,
+                                                         const JIX_PRINTER_SETTINGS *settings);
 };
 
 constexpr const char *kPrintLibraryFile = "libjix_print.so";

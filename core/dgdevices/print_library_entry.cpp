@@ -15,6 +15,7 @@ const jix::PrintLibrary kLibrary = {
     jix::win_picture_pdf,
     JIX_WinGetDefaultPrinterDC,
     JIX_WinPrintFileRaw,
+    jix::printer_destination_context,
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The dialog routines (DIALOG_MESSAGE and its old name WIDGET_MESSAGE,
-// DIALOG_PICKFILE), the widget resources this window system does not have
+// DIALOG_PICKFILE, DIALOG_PRINTERSETUP, DIALOG_PRINTJOB), the widget resources this window system does not have
 // (WIDGET_GET_RESOURCE, WIDGET_SET_RESOURCE), WIDGET_DISPLAYCONTEXTMENU, and
 // the small services beside them: widget variable records and the user
 // events of native extensions. Each routine parses its keywords into one
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "files/fileop.hpp"
+#include "ograph/dest/gprinter.hpp"
+#include "ograph/dest/srcdest.hpp"
+#include "ograph/scene/classes.hpp"
 #include "widgets/widgets.hpp"
 
 namespace jix {
@@ -115,6 +118,83 @@ JIX_VPTR dialog_message(int argc, JIX_VPTR argv[], char *argk) {
   }
   return answer ? answer : JIX_StrToSTRING("");
 }
+
+// ---- DIALOG_PRINTERSETUP and DIALOG_PRINTJOB ------------------------------------
+
+namespace {
+
+// The two printer dialogs: setup 1 for DIALOG_PRINTERSETUP, 0 for
+// DIALOG_PRINTJOB.
+JIX_VPTR printer_dialog(int argc, JIX_VPTR argv[], char *argk, bool setup) {
+  JIX_WidgetInstallWSI();
+  struct Keywords {
+    JIX_KW_RESULT_FIRST_FIELD;
+    JIX_LONG dialog_parent;
+    JIX_STRING display_name;
+    JIX_STRING resource_name;
+    JIX_STRING title;
+  };
+  static const JIX_KW_ITEM kTable[] = {
+      {"", 0, 0, 0, nullptr, nullptr},
+      {"DIALOG_PARENT", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Keywords, dialog_parent)},
+      {"DISPLAY_NAME", JIX_TYP_STRING, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Keywords, display_name)},
+      {"RESOURCE_NAME", JIX_TYP_STRING, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Keywords, resource_name)},
+      {"TITLE", JIX_TYP_STRING, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(Keywords, title)},
+      {nullptr, 0, 0, 0, nullptr, nullptr}};
+  Keywords kw{};
+  JIX_VPTR plain[1] = {nullptr};
+  const int n = JIX_KWProcessByOffset(argc, argv, argk, kTable, plain, 1, &kw);
+  KwFree kw_free{&kw._jix_kw_free};
+  JIX_HEAPVAR *object = nullptr;
+  void *context = nullptr;
+  if (n > 0 && plain[0]) {
+    JIX_VPTR v = plain[0];
+    if (v->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
+    if (v->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(v, MSG_LONGJMP);
+    object = JIX_ObjValidate(v->value.hvid, MSG_LONGJMP);
+    static JIX_IDENT *const printer_class =
+        JIX_IdentHash("JIXgrPrinter", 12, JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
+    JIX_OBJ_DEF *cls = object->var.value.s.sdef->object;
+    if (!cls || !JIX_ObjContainsClassByID(cls, printer_class))
+      JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "1", "JIXgrPrinter");
+    if ((object->flags & JIX_HV_STALE) && !JIX_igPrinterRestore(object, 0, MSG_LONGJMP, nullptr))
+      return JIX_GettmpLong(0);
+    context = srcdest_context(object, gr_srcdest_data(object));
+  }
+  DIALOG_PRINT_ARGS a{};
+  a.title = kw.title;
+  a.resource_name = kw.resource_name;
+  a.parent = lookup(kw.dialog_parent);
+  a.display_name = kw.display_name;
+  int answer = 0;
+  {
+    WidgetLock lock;
+    if (setup && wsi().DialogPrinterSetup) answer = wsi().DialogPrinterSetup(context, &a);
+    if (!setup && wsi().DialogPrintJob) answer = wsi().DialogPrintJob(context, &a);
+  }
+  if (setup && answer && object) {
+    // The printer's page may have changed: the object's sizes follow, and
+    // the device objects made for the old page go.
+    JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(object);
+    JIX_DS_TABLE *table = srcdest_table(object, sd);
+    auto *ctx = static_cast<JIX_DS_CONTEXT *>(context);
+    if (table && ctx) {
+      JIX_LONG rect[4] = {0, 0, 0, 0};
+      table->GetDimensions(ctx, rect);
+      sd->clientdimensions[0] = static_cast<float>(rect[2]);
+      sd->clientdimensions[1] = static_cast<float>(rect[3]);
+      table->GetResolution(ctx, &sd->resolution[0], &sd->resolution[1]);
+    }
+    JIX_igSrcDestCacheClear(object);
+  }
+  return JIX_GettmpLong(answer);
+}
+
+}  // namespace
+
+JIX_VPTR dialog_printersetup(int argc, JIX_VPTR argv[], char *argk) { return printer_dialog(argc, argv, argk, true); }
+
+JIX_VPTR dialog_printjob(int argc, JIX_VPTR argv[], char *argk) { return printer_dialog(argc, argv, argk, false); }
 
 // ---- DIALOG_PICKFILE -----------------------------------------------------------
 

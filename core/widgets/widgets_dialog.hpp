@@ -9,6 +9,10 @@ namespace jix {
 
 JIX_VPTR dialog_message(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR dialog_pickfile(int argc, JIX_VPTR argv[], char *argk);
+// With a printer object (JIXgrPrinter) as argument they work on its printer,
+// else on the PRINTER device; LONG nonzero when confirmed.
+JIX_VPTR dialog_printersetup(int argc, JIX_VPTR argv[], char *argk);
+JIX_VPTR dialog_printjob(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR widget_get_resource(int argc, JIX_VPTR argv[], char *argk);
 void widget_set_resource(int argc, JIX_VPTR argv[], char *argk);
 // The shared argument check of the two resource routines: raises -675 for

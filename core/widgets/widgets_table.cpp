@@ -36,6 +36,8 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(JIX_widget_event), const_cast<char *>("WIDGET_EVENT"), 0, 1, kKw, nullptr},
     {code(dialog_message), const_cast<char *>("DIALOG_MESSAGE"), 1, 1, kKw, nullptr},
     {code(dialog_pickfile), const_cast<char *>("DIALOG_PICKFILE"), 0, 0, kKw, nullptr},
+    {code(dialog_printersetup), const_cast<char *>("DIALOG_PRINTERSETUP"), 0, 1, kKw, nullptr},
+    {code(dialog_printjob), const_cast<char *>("DIALOG_PRINTJOB"), 0, 1, kKw, nullptr},
     {code(dialog_message), const_cast<char *>("WIDGET_MESSAGE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_OBSOLETE, nullptr},
     {code(widget_get_resource), const_cast<char *>("WIDGET_GET_RESOURCE"), 2, 2, kKw, nullptr},
 };

@@ -504,6 +504,8 @@ JIX_WSI_TABLE make_table() {
   t.SetHourglass = JIX_WSI_SetHourglass;
   t.DialogMessage = JIX_WSI_DialogMessage;
   t.DialogPickfile = JIX_WSI_DialogPickfile;
+  t.DialogPrinterSetup = JIX_WSI_DialogPrinterSetup;
+  t.DialogPrintJob = JIX_WSI_DialogPrintJob;
   t.SetTabMode = set_tab_mode;
   t.GetTabMode = get_tab_mode;
   t.SetTimer = JIX_WSI_SetTimer;

@@ -421,5 +421,15 @@ int file_dialog(const FileDialog &dialog, FileChoice *choice) {
   RaiseOnReturn raise;
   JIX_WS_CALL(file_dialog(dialog, choice), -1);
 }
+int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) {
+  if (!on_gui_thread()) return -1;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(printer_setup_dialog(dialog, chosen), -1);
+}
+int print_job_dialog(const PrintJobDialog &dialog) {
+  if (!on_gui_thread()) return -1;
+  RaiseOnReturn raise;
+  JIX_WS_CALL(print_job_dialog(dialog), -1);
+}
 
 }  // namespace jix::winsys

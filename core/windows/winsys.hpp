@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -534,5 +535,40 @@ struct FileChoice {
 };
 // 1 when chosen, 0 when cancelled, -1 when the dialog could not be shown.
 int file_dialog(const FileDialog &dialog, FileChoice *choice);
+
+// The printer dialogs. A printer's settings as the set-up dialog edits
+// them: the destination, copies, orientation, colour mode (-1 not set, 0
+// monochrome, 1 colour), the paper by its name in the destination's
+// description ("A4", "Letter"; empty: the destination's own) and the output
+// file (empty: jobs to the destination).
+struct PrintSettings {
+  std::string printer;
+  int copies = 1;
+  bool landscape = false;
+  int color = -1;
+  std::string media;
+  std::string output_file;
+  bool operator==(const PrintSettings &) const = default;
+};
+struct PrinterSetupDialog {
+  std::string title;
+  PrintSettings settings;  // what the dialog opens with
+  WindowId owner = kNoWindow;
+};
+// 1 when confirmed (the choice in *chosen), 0 when cancelled, -1 when the
+// dialog could not be shown.
+int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen);
+// "New Print Job": the printer (or output file) shown, and the number of
+// copies asked for, "1" at first. OK hands the typed text to check, which
+// answers the number to end with (0: as Cancel) or -1 with the text of the
+// warning to show ("Print Dialog Error") while the dialog stays open.
+struct PrintJobDialog {
+  std::string printer;
+  std::function<int(const std::string &typed, std::string *warning)> check;
+  WindowId owner = kNoWindow;
+};
+// The number of copies confirmed, 0 when cancelled, -1 when the dialog
+// could not be shown.
+int print_job_dialog(const PrintJobDialog &dialog);
 
 }  // namespace jix::winsys

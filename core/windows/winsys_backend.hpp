@@ -112,6 +112,10 @@ class Backend {
   virtual void set_focus(WindowId window) = 0;
   virtual WindowId focus_window() = 0;
   virtual int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) = 0;
+
+  // Printer dialogs.
+  virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;
+  virtual int print_job_dialog(const PrintJobDialog &dialog) = 0;
 };
 
 // A scroll bar's settings as a bar keeps them (set_scroll_info).

@@ -2,8 +2,9 @@
 # A private print server for the PRINTER device's tests: cupsd with a server
 # root of its own under DIR, listening only on the Unix socket DIR/cups.sock,
 # with one queue "jixtest" (the default destination) whose backend copies
-# each job into DIR/out/job-N (its title and options, a line each, into
-# job-N.options). Nothing outside DIR is touched.
+# each job into DIR/out/job-N (its title, options and "copies=N", a line
+# each, into job-N.options). With JIX_CUPS_SECOND=1 in the environment a
+# second queue "jixtest2" of the same kind is there too. Nothing outside DIR is touched.
 #
 #   cups_private.sh start DIR [PAPER]   starts it; prints the socket's path
 #
@@ -64,7 +65,7 @@ umask 022
 folder=${DEVICE_URI#jixfile:}
 out="$folder/job-$1"
 if [ $# -ge 6 ]; then cat "$6" >"$out.part"; else cat >"$out.part"; fi || exit 1
-printf '%s\n%s\n' "$3" "$5" >"$out.options"
+printf '%s\n%s\ncopies=%s\n' "$3" "$5" "$4" >"$out.options"
 mv "$out.part" "$out"
 exit 0
 EOF
@@ -114,8 +115,20 @@ Accepting Yes
 Shared No
 </DefaultPrinter>
 EOF
+  if [ "${JIX_CUPS_SECOND:-0}" = 1 ]; then
+    cat >>"$dir/root/printers.conf" <<EOF
+<Printer jixtest2>
+Info JIX second test queue
+DeviceURI jixfile:$dir/out
+State Idle
+Type 4
+Accepting Yes
+Shared No
+</Printer>
+EOF
+  fi
   chmod 600 "$dir/root/printers.conf"
-  rm -f "$dir/root/ppd/jixtest.ppd"
+  rm -f "$dir/root/ppd/jixtest.ppd" "$dir/root/ppd/jixtest2.ppd"
   if [ "$paper" != raw ]; then
     sed "s/@PAPER@/$paper/" >"$dir/root/ppd/jixtest.ppd" <<'EOF'
 *PPD-Adobe: "4.3"
@@ -157,6 +170,7 @@ EOF
 *PaperDimension Letter/US Letter: "612 792"
 *PaperDimension A4/A4: "595 842"
 EOF
+    if [ "${JIX_CUPS_SECOND:-0}" = 1 ]; then cp "$dir/root/ppd/jixtest.ppd" "$dir/root/ppd/jixtest2.ppd"; fi
   fi
 
   rm -f "$dir/cups.sock"

@@ -1,8 +1,9 @@
 // The dialog routines beside their dialogs: WIDGET_DISPLAYCONTEXTMENU's
 // coordinates as the context-menu slot receives them, the widget variable
-// records, the answers without a display, and the message box and file
-// dialog of the Qt back end on the offscreen platform, driven by a timer
-// that finds the open dialog.
+// records, the answers without a display, the message box, file dialog and
+// printer dialogs of the Qt back end on the offscreen platform, driven by a
+// timer that finds the open dialog, the printer ones against the private
+// print server with two destinations.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +11,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -22,8 +27,11 @@
 #include <functional>
 #include <string>
 
+#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/print_server.hpp"
 #include "support/statements.hpp"
 #include "widget_fixture.hpp"
+#include "windows/qt/qt_backend.hpp"
 #include "windows/w_dialogs.hpp"
 #include "windows/winsys.hpp"
 
@@ -91,6 +99,54 @@ TEST_F(NoDisplayDialogs, TheDialogsTakeTheirFailurePaths) {
     EXPECT_STREQ(jix::error_state().msg_text, "DIALOG_PICKFILE: Unable to create PICKFILE dialog.") << call;
   }
   EXPECT_FALSE(ws::application_exists());
+  EXPECT_EQ(run("print, dialog_printersetup()"), "           0\n");
+}
+
+// ---- The copies of "New Print Job" and the printer settings ------------------------
+
+TEST(PrintJobCopies, OkEndsOnANumberUpTo999AndWarnsOtherwise) {
+  const std::string numeric = "Print copies value requires numeric input only.";
+  const std::string too_many = "Requested number of print copies exceeds maximum.";
+  struct Case {
+    const char *typed;
+    int answer;
+    std::string warning;
+  };
+  const Case cases[] = {{"2", 2, ""},         {"0", 0, ""},          {"999", 999, ""},     {" 7 ", 7, ""},
+                        {"0012", 12, ""},     {"1000", -1, too_many}, {"99999999999999999999", -1, too_many},
+                        {"abc", -1, numeric}, {"", -1, numeric},      {"-2", -1, numeric}, {"2x", -1, numeric}};
+  for (const Case &c : cases) {
+    std::string warning;
+    EXPECT_EQ(PrintJobDlgProc(c.typed, &warning), c.answer) << c.typed;
+    EXPECT_EQ(warning, c.warning) << c.typed;
+  }
+}
+
+TEST(PrinterSettingsForm, TheDialogsFormReadsAndWritesTheDevicesRecords) {
+  JIX_PRINTER_SETTINGS old;
+  old.set("media", "iso_a4_210x297mm");
+  old.set("copies", "3");
+  old.set("orientation-requested", "4");
+  old.set("print-quality", "5");
+  JIX_PRINTER_NAMES names{"jixtest", ""};
+  const ws::PrintSettings read = print_settings_of(&old, &names, "/tmp/out.pdf");
+  EXPECT_EQ(read, (ws::PrintSettings{"jixtest", 3, true, -1, "iso_a4_210x297mm", "/tmp/out.pdf"}));
+  EXPECT_EQ(print_settings_of(nullptr, nullptr, nullptr), ws::PrintSettings{});
+
+  ws::PrintSettings chosen{"jixtest2", 2, false, 0, "na_letter_8.5x11in", ""};
+  std::unique_ptr<JIX_PRINTER_SETTINGS> settings;
+  std::unique_ptr<JIX_PRINTER_NAMES> new_names;
+  print_settings_apply(chosen, &old, &settings, &new_names);
+  ASSERT_TRUE(settings && new_names);
+  EXPECT_EQ(new_names->name, "jixtest2");
+  EXPECT_STREQ(settings->get("copies"), "2");
+  EXPECT_STREQ(settings->get("orientation-requested"), "3");
+  EXPECT_STREQ(settings->get("print-color-mode"), "monochrome");
+  EXPECT_STREQ(settings->get("media"), "na_letter_8.5x11in");
+  EXPECT_STREQ(settings->get("print-quality"), "5") << "an option the dialog does not show is kept";
+  EXPECT_STREQ(old.get("copies"), "3") << "the old record is left as it was";
+  // And back: what was written reads as what was chosen.
+  EXPECT_EQ(print_settings_of(settings.get(), new_names.get(), nullptr), chosen);
 }
 
 // ---- The Qt dialogs, offscreen -------------------------------------------------
@@ -105,11 +161,12 @@ class QtDialogs : public jixtest::StatementTest {
     ws::screen_facts(&facts_, true);  // makes the application object
   }
   // Runs drive on the modal dialog once it is open (polled by a timer).
-  static void when_open(std::function<void(QWidget *)> drive) {
+  // (A modal widget other than but, when given.)
+  static void when_open(std::function<void(QWidget *)> drive, QWidget *but = nullptr) {
     auto *timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
-      if (QWidget *w = QApplication::activeModalWidget()) {
+    QObject::connect(timer, &QTimer::timeout, [timer, drive, but] {
+      if (QWidget *w = QApplication::activeModalWidget(); w && w != but) {
         timer->stop();
         timer->deleteLater();
         drive(w);
@@ -156,6 +213,138 @@ TEST_F(QtDialogs, TheFileDialogGivesFullPathsAndTheDirectory) {
   EXPECT_EQ(run(("r = dialog_pickfile(path='" + d + "', /multiple_files) & print, r, format='(a)'").c_str()),
             d + "/a.txt\n" + d + "/b.txt\n");
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(QtDialogs, ThePrintDialogsPrinterTakesTheSettingsAndGivesThemBack) {
+  const ws::PrintSettings s{"", 4, true, 0, "A4", "/tmp/jix_print_dialog.pdf"};
+  QPrinter printer;
+  ws::printer_from_settings(s, &printer);
+  EXPECT_EQ(printer.copyCount(), 4);
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer.colorMode(), QPrinter::GrayScale);
+  EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+  EXPECT_EQ(printer.outputFileName(), "/tmp/jix_print_dialog.pdf");
+  ws::PrintSettings back = ws::settings_from_printer(printer);
+  back.printer.clear();  // the printer's own name for a file
+  EXPECT_EQ(back, s);
+  const ws::PrintSettings portrait{"", 1, false, 1, "Letter", ""};
+  ws::printer_from_settings(portrait, &printer);
+  back = ws::settings_from_printer(printer);
+  back.printer.clear();
+  EXPECT_EQ(back, portrait);
+}
+
+// The printer dialogs against the private print server's two destinations,
+// jixtest (the default) and jixtest2.
+class QtPrinterDialogs : public QtDialogs {
+ protected:
+  void SetUp() override {
+    setenv("JIX_CUPS_SECOND", "1", 1);
+    server_ = std::make_unique<jixtest::PrintServer>();
+    unsetenv("JIX_CUPS_SECOND");
+    if (server_->status() == 77) GTEST_SKIP() << "cupsd is not installed";
+    ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
+    QtDialogs::SetUp();
+    if (IsSkipped()) return;
+    run("set_plot, 'printer'");
+    ASSERT_NE(JIX_PrinterGetDevNames(), nullptr);
+    ASSERT_EQ(JIX_PrinterGetDevNames()->name, "jixtest");
+  }
+  void TearDown() override {
+    run("set_plot, 'null'");
+    QtDialogs::TearDown();
+  }
+  static std::string command(const std::string &cmd) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+    char buffer[256];
+    while (p && fgets(buffer, sizeof buffer, p.get())) out.append(buffer);
+    return out;
+  }
+  std::unique_ptr<jixtest::PrintServer> server_;
+};
+
+TEST_F(QtPrinterDialogs, TheSecondDestinationWithTwoCopiesPrintsTheNextPlotThere) {
+  when_open([](QWidget *w) {
+    auto *printers = w->findChild<QComboBox *>("printers");
+    auto *copies = w->findChild<QSpinBox *>("copies");
+    ASSERT_NE(printers, nullptr);
+    ASSERT_NE(copies, nullptr);
+    const int second = printers->findText("jixtest2");
+    ASSERT_GE(second, 0);
+    printers->setCurrentIndex(second);
+    copies->setValue(2);
+    QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+  });
+  EXPECT_EQ(run("print, dialog_printersetup()"), "           1\n");
+  ASSERT_NE(JIX_PrinterGetDevNames(), nullptr);
+  EXPECT_EQ(JIX_PrinterGetDevNames()->name, "jixtest2");
+  ASSERT_NE(JIX_PrinterGetDevMode(), nullptr);
+  EXPECT_STREQ(JIX_PrinterGetDevMode()->get("copies"), "2");
+  run("plot, [0, 1] & device, /close_document");
+  const std::filesystem::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "no job arrived";
+  EXPECT_NE(command("lpstat -W completed -o jixtest2").find("jixtest2-1 "), std::string::npos);
+  EXPECT_EQ(command("lpstat -W completed -o jixtest"), "");
+  std::ifstream f(job.string() + ".options");
+  std::string title, options, copies;
+  std::getline(f, title);
+  std::getline(f, options);
+  std::getline(f, copies);
+  EXPECT_EQ(copies, "copies=2");
+}
+
+TEST_F(QtPrinterDialogs, CancelChangesNothing) {
+  JIX_PRINTER_SETTINGS *settings = JIX_PrinterGetDevMode();
+  JIX_PRINTER_NAMES *names = JIX_PrinterGetDevNames();
+  when_open([](QWidget *w) {
+    if (auto *printers = w->findChild<QComboBox *>("printers")) printers->setCurrentIndex(printers->findText("jixtest2"));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_EQ(run("print, dialog_printersetup()"), "           0\n");
+  EXPECT_EQ(JIX_PrinterGetDevMode(), settings);
+  EXPECT_EQ(JIX_PrinterGetDevNames(), names);
+  EXPECT_EQ(names->name, "jixtest");
+}
+
+TEST_F(QtPrinterDialogs, NewPrintJobStaysOpenOnBadCopiesAndTakesTwo) {
+  std::vector<std::string> warnings;
+  std::string shown;
+  // Types text and presses OK; a warning that opens is noted, closed, and
+  // then next runs on the dialog.
+  std::function<void(QWidget *, std::vector<std::string>)> type_in = [&](QWidget *dialog,
+                                                                          std::vector<std::string> texts) {
+    if (texts.empty()) return;
+    auto *copies = dialog->findChild<QLineEdit *>("copies");
+    ASSERT_NE(copies, nullptr);
+    copies->setText(QString::fromStdString(texts.front()));
+    texts.erase(texts.begin());
+    if (!texts.empty()) {
+      when_open(
+          [&, dialog, texts](QWidget *box) {
+            if (auto *m = qobject_cast<QMessageBox *>(box)) warnings.push_back(m->text().toStdString());
+            QTest::keyClick(box, Qt::Key_Return);
+            QTimer::singleShot(0, [&, dialog, texts] { type_in(dialog, texts); });
+          },
+          dialog);
+    }
+    QTimer::singleShot(0, [dialog] {
+      for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == "OK") b->click();
+    });
+  };
+  when_open([&](QWidget *dialog) {
+    if (auto *label = dialog->findChild<QLabel *>("printer")) shown = label->text().toStdString();
+    type_in(dialog, {"1000", "abc", "2"});
+  });
+  EXPECT_EQ(run("print, dialog_printjob()"), "           1\n");
+  EXPECT_EQ(shown, "jixtest");
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Requested number of print copies exceeds maximum.",
+                                                "Print copies value requires numeric input only."}));
+  EXPECT_STREQ(JIX_PrinterGetDevMode()->get("copies"), "2");
+  when_open([&](QWidget *dialog) { type_in(dialog, {"0"}); });
+  EXPECT_EQ(run("print, dialog_printjob()"), "           0\n");
+  EXPECT_STREQ(JIX_PrinterGetDevMode()->get("copies"), "2") << "0 copies end like Cancel";
 }
 
 }  // namespace

@@ -38,7 +38,13 @@
   X(void, JIX_MesaUpdatePolyline,                                                                                 \
     (JIX_DS_CONTEXT * ctx, void *cache, void *desc, int action, JIX_ERRSTATE *errstate),                          \
     (ctx, cache, desc, action, errstate))                                                                         \
-  X(void, JIX_MesaChoosePolylineEmitter, (JIX_DS_CONTEXT * ctx, JIX_MESA_POLYLINE_CACHE * cache), (ctx, cache))
+  X(void, JIX_MesaChoosePolylineEmitter, (JIX_DS_CONTEXT * ctx, JIX_MESA_POLYLINE_CACHE * cache), (ctx, cache))     \
+  X(void, JIX_PrinterDSSetPrinter,                                                                                \
+    (JIX_DS_CONTEXT * ctx, JIX_PRINTER_CONTEXT * dc, JIX_PRINTER_SETTINGS * settings, JIX_PRINTER_NAMES * names,  \
+     const char *file),                                                                                           \
+    (ctx, dc, settings, names, file))                                                                             \
+  X(void, JIX_PrinterDSApplyDevMode,                                                                              \
+    (JIX_DS_CONTEXT * ctx, JIX_PRINTER_SETTINGS * settings, JIX_PRINTER_NAMES * names), (ctx, settings, names))
 
 // The core's functions the renderer calls that the core does not export:
 // result, name, parameters, arguments.

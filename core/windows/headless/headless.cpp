@@ -467,7 +467,7 @@ class Headless final : public Backend {
   }
   int file_dialog(const FileDialog &d, FileChoice *choice) override {
     DialogRecord r;
-    r.is_file = true;
+    r.type = DialogType::kFile;
     r.file = d;
     dialogs_.push_back(r);
     if (answers_.empty()) return 0;
@@ -477,6 +477,43 @@ class Headless final : public Backend {
     choice->paths = a.paths;
     choice->filter_index = a.filter_index >= 0 ? a.filter_index : d.filter_index;
     return 1;
+  }
+  int printer_setup_dialog(const PrinterSetupDialog &d, PrintSettings *chosen) override {
+    DialogRecord r;
+    r.type = DialogType::kPrinterSetup;
+    r.printer = d;
+    dialogs_.push_back(r);
+    if (answers_.empty()) return 0;
+    const DialogAnswer a = answers_.front();
+    answers_.pop_front();
+    if (a.cancel) return 0;
+    *chosen = d.settings;
+    if (!a.printer.empty()) chosen->printer = a.printer;
+    if (a.copies > 0) chosen->copies = a.copies;
+    return 1;
+  }
+  int print_job_dialog(const PrintJobDialog &d) override {
+    DialogRecord r;
+    r.type = DialogType::kPrintJob;
+    r.job_printer = d.printer;
+    DialogAnswer a;
+    if (!answers_.empty()) {
+      a = answers_.front();
+      answers_.pop_front();
+    }
+    int copies = 0;
+    bool ended = false;
+    for (const std::string &typed : a.typed) {
+      std::string warning;
+      copies = d.check ? d.check(typed, &warning) : 0;
+      if (copies >= 0) {
+        ended = true;
+        break;
+      }
+      r.warnings.push_back(warning);
+    }
+    dialogs_.push_back(r);
+    return ended ? copies : 0;
   }
   std::deque<DialogAnswer> answers_;
   std::vector<DialogRecord> dialogs_;

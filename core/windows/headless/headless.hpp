@@ -100,12 +100,23 @@ struct DialogAnswer {
   bool cancel = false;             // a file dialog's
   std::vector<std::string> paths;  // a file dialog's choice
   int filter_index = -1;           // -1: the one it opened with
+  // The printer set-up dialog's choice: the destination (empty: the one it
+  // opened with) and the copies (0: as it opened).
+  std::string printer;
+  int copies = 0;
+  // The print-job dialog: the texts typed into its copies field, each
+  // confirmed with OK in turn (cancelled once none is left).
+  std::vector<std::string> typed;
 };
 void answer_dialog(const DialogAnswer &answer);
+enum class DialogType { kMessage, kFile, kPrinterSetup, kPrintJob };
 struct DialogRecord {
-  bool is_file = false;
+  DialogType type = DialogType::kMessage;
   MessageDialog message;
   FileDialog file;
+  PrinterSetupDialog printer;
+  std::string job_printer;            // what "New Print Job" showed
+  std::vector<std::string> warnings;  // the warnings it showed
 };
 std::vector<DialogRecord> &dialogs();
 // The message boxes shown so far, oldest first (tests may clear the list),

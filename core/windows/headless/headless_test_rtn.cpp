@@ -40,7 +40,11 @@
 //
 // kind (any case): "ANSWER" queues the button a for the next message box;
 // "FILES" queues the choice of the paths a (with the filter index b when
-// given) for the next file dialog; "CANCEL" queues its cancellation;
+// given) for the next file dialog; "PRINTER" the confirmation of the next
+// printer set-up dialog with the destination a and b copies (each when
+// given); "COPIES" the texts a typed in turn into the next "New Print Job"
+// dialog's copies field, each confirmed with OK; "CANCEL" queues the
+// cancellation of the next dialog;
 // "LAST" stores in a what the last dialog showed, one "name=value" string
 // a line (text lines joined with "|"), and "COUNT" the number of dialogs
 // shown so far.
@@ -255,9 +259,35 @@ std::string joined(const std::vector<std::string> &parts, const char *separator)
   return out;
 }
 
+// The elements of a string scalar or array.
+std::vector<std::string> string_elements(JIX_VPTR v) {
+  if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
+  const JIX_MEMINT n = (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1;
+  const auto *s =
+      (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  std::vector<std::string> out;
+  for (JIX_MEMINT i = 0; i < n; ++i)
+    out.emplace_back(s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string());
+  return out;
+}
+
 std::vector<std::string> describe(const winsys::headless::DialogRecord &r) {
   std::vector<std::string> out;
-  if (!r.is_file) {
+  using winsys::headless::DialogType;
+  if (r.type == DialogType::kPrinterSetup) {
+    const winsys::PrintSettings &p = r.printer.settings;
+    return {"printersetup",
+            "title=" + r.printer.title,
+            "printer=" + p.printer,
+            "copies=" + std::to_string(p.copies),
+            std::string("landscape=").append(p.landscape ? "1" : "0"),
+            "color=" + std::to_string(p.color),
+            "media=" + p.media,
+            "file=" + p.output_file};
+  }
+  if (r.type == DialogType::kPrintJob)
+    return {"printjob", "printer=" + r.job_printer, "warnings=" + joined(r.warnings, "|")};
+  if (r.type == DialogType::kMessage) {
     const winsys::MessageDialog &m = r.message;
     static const char *const kKinds[] = {"warning", "error", "question", "information"};
     std::string text = m.text;
@@ -299,14 +329,16 @@ void pro_widget_test_dialog(int argc, JIX_VPTR argv[], char *) {
     winsys::headless::answer_dialog(a);
   } else if (kind == "FILES") {
     if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
-    JIX_VPTR paths = argv[1];
-    if (paths->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(paths, MSG_LONGJMP);
-    const JIX_MEMINT n = (paths->flags & JIX_VAR_ARRAY) ? paths->value.arr->n_elts : 1;
-    const auto *s = (paths->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_STRING *>(paths->value.arr->data)
-                                                   : &paths->value.str;
-    for (JIX_MEMINT i = 0; i < n; ++i)
-      a.paths.emplace_back(s[i].slen > 0 ? std::string(s[i].s, static_cast<size_t>(s[i].slen)) : std::string());
+    a.paths = string_elements(argv[1]);
     if (argc > 2) a.filter_index = static_cast<int>(JIX_LongScalar(argv[2]));
+    winsys::headless::answer_dialog(a);
+  } else if (kind == "PRINTER") {
+    if (argc > 1) a.printer = JIX_VarGetString(argv[1]);
+    if (argc > 2) a.copies = static_cast<int>(JIX_LongScalar(argv[2]));
+    winsys::headless::answer_dialog(a);
+  } else if (kind == "COPIES") {
+    if (argc < 2) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
+    a.typed = string_elements(argv[1]);
     winsys::headless::answer_dialog(a);
   } else if (kind == "CANCEL") {
     a.cancel = true;

@@ -13,6 +13,7 @@
 #include "windows/winsys_backend.hpp"
 
 class QApplication;
+class QPrinter;
 
 namespace jix::winsys {
 
@@ -133,6 +134,9 @@ class QtBackend final : public Backend {
   void set_focus(WindowId window) override;
   WindowId focus_window() override;
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
+  // Printer dialogs (qt_dialogs.cpp).
+  int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;
+  int print_job_dialog(const PrintJobDialog &dialog) override;
 
   // A foreign window was resized (from the native event filter): the
   // windows living in it follow.
@@ -182,5 +186,9 @@ class QtBackend final : public Backend {
 
 // The widget of a window when the Qt back end runs (tests), or null.
 JIXL1GraphicWindow *qt_widget(WindowId window);
+// The print dialog's printer filled from a printer's settings, and the
+// settings read back from it (qt_dialogs.cpp).
+void printer_from_settings(const PrintSettings &settings, QPrinter *printer);
+PrintSettings settings_from_printer(const QPrinter &printer);
 
 }  // namespace jix::winsys

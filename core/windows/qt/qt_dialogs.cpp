@@ -1,11 +1,25 @@
 // The common dialogs of the Qt back end: a message box with the buttons
-// asked for, and Qt's own file dialog (never the desktop's, so filters,
-// indexes and tests behave alike everywhere).
+// asked for, Qt's own file dialog (never the desktop's, so filters,
+// indexes and tests behave alike everywhere), Qt's print dialog on a
+// printer filled from the settings (used for the dialog only: jobs are the
+// PRINTER device's own), and "New Print Job".
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "windows/qt/qt_backend.hpp"
 
@@ -43,7 +57,116 @@ QString name_filter(const FileFilter &f) {
   return qs(f.name) + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
+// The paper of a media name: a name of the destinations' descriptions
+// ("A4", "Letter"), or a self-describing one of the print server
+// ("iso_a4_210x297mm", "na_letter_8.5x11in") by its size.
+QPageSize page_size_of(const std::string &media) {
+  const QString name = qs(media);
+  for (int i = 0; i <= static_cast<int>(QPageSize::LastPageSize); ++i) {
+    const auto id = static_cast<QPageSize::PageSizeId>(i);
+    if (QPageSize::key(id).compare(name, Qt::CaseInsensitive) == 0) return QPageSize(id);
+  }
+  const qsizetype at = name.lastIndexOf(QLatin1Char('_'));
+  if (at < 0) return QPageSize();
+  QString dims = name.mid(at + 1);
+  QPageSize::Unit unit = QPageSize::Millimeter;
+  if (dims.endsWith(QStringLiteral("in"))) unit = QPageSize::Inch;
+  else if (!dims.endsWith(QStringLiteral("mm"))) return QPageSize();
+  dims.chop(2);
+  const QStringList wh = dims.split(QLatin1Char('x'));
+  bool ok_w = false, ok_h = false;
+  const double w = wh.size() == 2 ? wh[0].toDouble(&ok_w) : 0, h = wh.size() == 2 ? wh[1].toDouble(&ok_h) : 0;
+  if (!ok_w || !ok_h) return QPageSize();
+  return QPageSize(QSizeF(w, h), unit, QString(), QPageSize::FuzzyMatch);
+}
+
 }  // namespace
+
+void printer_from_settings(const PrintSettings &s, QPrinter *printer) {
+  if (!s.printer.empty()) printer->setPrinterName(qs(s.printer));
+  printer->setCopyCount(std::max(s.copies, 1));
+  printer->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (s.color >= 0) printer->setColorMode(s.color ? QPrinter::Color : QPrinter::GrayScale);
+  if (!s.media.empty()) {
+    const QPageSize size = page_size_of(s.media);
+    if (size.isValid()) printer->setPageSize(size);
+  }
+  printer->setOutputFileName(qs(s.output_file));
+}
+
+PrintSettings settings_from_printer(const QPrinter &printer) {
+  PrintSettings s;
+  s.printer = utf8(printer.printerName());
+  s.copies = std::max(printer.copyCount(), 1);
+  s.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  s.color = printer.colorMode() == QPrinter::Color ? 1 : 0;
+  const QPageSize size = printer.pageLayout().pageSize();
+  // The paper by the name the destination's description gives it.
+  if (size.isValid()) s.media = utf8(QPageSize::key(size.id()));
+  s.output_file = utf8(printer.outputFileName());
+  return s;
+}
+
+int QtBackend::printer_setup_dialog(const PrinterSetupDialog &d, PrintSettings *chosen) {
+  if (!qt_application()) return -1;
+  QPrinter printer;
+  printer_from_settings(d.settings, &printer);
+  QPrintDialog dialog(&printer, widget(d.owner));
+  if (!d.title.empty()) dialog.setWindowTitle(qs(d.title));
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  if (dialog.exec() != QDialog::Accepted) return 0;
+  *chosen = settings_from_printer(printer);
+  return 1;
+}
+
+int QtBackend::print_job_dialog(const PrintJobDialog &d) {
+  if (!qt_application()) return -1;
+  QDialog dialog(widget(d.owner));
+  dialog.setWindowTitle(QStringLiteral("New Print Job"));
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *printer_row = new QFrame(&dialog);
+  printer_row->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto *printer_layout = new QHBoxLayout(printer_row);
+  printer_layout->addWidget(new QLabel(QStringLiteral("Printer:"), printer_row));
+  auto *printer_name = new QLabel(qs(d.printer), printer_row);
+  printer_name->setObjectName(QStringLiteral("printer"));
+  printer_name->setAlignment(Qt::AlignCenter);
+  printer_layout->addWidget(printer_name, 1);
+  layout->addWidget(printer_row);
+  auto *copies_row = new QFrame(&dialog);
+  copies_row->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto *copies_layout = new QHBoxLayout(copies_row);
+  copies_layout->addStretch(1);
+  copies_layout->addWidget(new QLabel(QStringLiteral("Copies: "), copies_row));
+  auto *copies = new QLineEdit(QStringLiteral("1"), copies_row);
+  copies->setObjectName(QStringLiteral("copies"));
+  copies->setMaximumWidth(copies->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
+  copies_layout->addWidget(copies);
+  copies_layout->addStretch(1);
+  layout->addWidget(copies_row);
+  auto *buttons = new QDialogButtonBox(&dialog);
+  QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  layout->addWidget(buttons);
+  int result = 0;
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog]() { dialog.done(0); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
+    std::string warning;
+    const int n = d.check ? d.check(utf8(copies->text()), &warning) : 0;
+    if (n < 0) {
+      QMessageBox::warning(&dialog, QStringLiteral("Print Dialog Error"), qs(warning));
+      return;
+    }
+    result = n;
+    dialog.done(1);
+  });
+  copies->selectAll();
+  copies->setFocus();
+  return dialog.exec() == 1 ? result : 0;
+}
 
 bool QtBackend::message_dialog(const MessageDialog &d, std::string *answer) {
   if (!qt_application()) return false;
