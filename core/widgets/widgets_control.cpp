@@ -344,7 +344,6 @@ bool Control::get_value() {
     if (w->type == WIDGET_T_TEXT) {
       a.u.text.unused = static_cast<int32_t>(l(kw_APPEND));
       a.u.text.no_newline = static_cast<int32_t>(l(kw_NO_NEWLINE));
-      a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
     }
     if (w->type == WIDGET_T_TEXT || w->type == WIDGET_T_TABLE)
       a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));

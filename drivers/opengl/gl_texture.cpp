@@ -10,49 +10,18 @@
 #include "gl_device.hpp"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmatrix.h"
+#include "ograph/render/texture_split.hpp"
 
 namespace {
+
+using jix::texture::element_bytes;
+using jix::texture::pow2_at_least;
+using jix::texture::scale_type;
+using jix::texture::split_axis;
 
 using jix::gl::gl;
 
 int g_size_limit = 0;
-
-// Bytes of one element as the upload sees it; other types go as bytes.
-size_t element_bytes(JIX_LONG type) {
-  switch (type) {
-    case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
-    case JIX_TYP_FLOAT:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
-JIX_LONG scale_type(JIX_LONG type) {
-  return type == JIX_TYP_INT || type == JIX_TYP_UINT || type == JIX_TYP_FLOAT ? type : JIX_TYP_BYTE;
-}
-
-// The smallest power of two >= n (1 for n < 2).
-int32_t power_of_two(JIX_LONG n) {
-  int32_t p = 1;
-  while (p < n && p < (1 << 30)) p <<= 1;
-  return p;
-}
-
-// One axis of a split image: pieces and the texture size of a piece.
-void split_axis(JIX_LONG size, int32_t pow2, int32_t max, int16_t *pieces, int32_t *texture) {
-  if (max < size) {
-    JIX_LONG n = (size + max - 1) / max;
-    if (size % n != 0 && max < n + size / n - 1) ++n;
-    *pieces = static_cast<int16_t>(n);
-    *texture = max;
-  } else {
-    *pieces = 1;
-    *texture = pow2;
-  }
-}
 
 GLenum target_of(const JIX_GL_TEXTURE *t) { return t->dimensionality == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D; }
 
@@ -222,11 +191,11 @@ void *JIX_GLCreateTexture(JIX_DS_CONTEXT *ctx, void *image, int *owned, int orde
   t->dimensionality = dimensionality;
   t->channel_mask = static_cast<JIX_ULONG>(channel_mask);
 
-  const int32_t pw = power_of_two(d.width), ph = power_of_two(d.height);
+  const JIX_LONG pw = pow2_at_least(d.width), ph = pow2_at_least(d.height);
   int32_t max = jix::gl::texture_size_limit();
   if (split == 0 || (d.width < max && d.height < max)) {
-    t->width = std::min(max, pw);
-    t->height = std::min(max, ph);
+    t->width = static_cast<int32_t>(std::min<JIX_LONG>(max, pw));
+    t->height = static_cast<int32_t>(std::min<JIX_LONG>(max, ph));
     t->across = t->down = 1;
     t->levels = 1;
   } else {

@@ -297,7 +297,7 @@ TEST_F(ConsoleSession, HistorySurvivesARestart) {
 // so far comes back and is entered as it stands.
 TEST_F(ConsoleSession, WidgetEventsAreProcessedWhileALineIsTyped) {
   std::ofstream(home_ + "/console_event_handler.pro") << "pro console_event_handler, ev\n"
-                                                         "  print, 'handled ' + strtrim(ev.id eq ev.top, 2)\n"
+                                                         "  if ev.id eq ev.top then print, 'handled top'\n"
                                                          "end\n";
   auto t = std::make_unique<jixtest::ProgramOnPty>(
       std::vector<std::string>{JIX_TEST_PROGRAM, "-quiet"},
@@ -305,18 +305,18 @@ TEST_F(ConsoleSession, WidgetEventsAreProcessedWhileALineIsTyped) {
           {"HOME", home_}, {"JIX_WINDOW_SYSTEM", "headless"}, {"JIX_PATH", home_}},
       80, 24);
   if (!t->started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  enter_lines(*t, {"help, /enable_test_sysrtns",
+  enter_lines(*t, {"help, /enable_test_sysrtns, /undocumented",
                    "b = widget_base(event_pro='console_event_handler', /tlb_kill_request_events)",
                    "widget_test_inject, b, 'realize' & widget_test_inject, b, 'manage'",
                    "widget_test_inject, b, 'close', 500"});
-  t->send("print, 40");
-  ASSERT_TRUE(t->wait_for_row("handled 1")) << t->report();
-  ASSERT_TRUE(t->wait_for_cursor_row("JIX> print, 40")) << t->report();
-  t->send("+2" + kEnter);
-  EXPECT_TRUE(t->wait_for_row("42")) << t->report();
+  t->send("print, 'kept'");
+  ASSERT_TRUE(t->wait_for_row("handled top")) << t->report();
+  ASSERT_TRUE(t->wait_for_cursor_row("JIX> print, 'kept'")) << t->report();
+  t->send(" + ' line'" + kEnter);
+  EXPECT_TRUE(t->wait_for_row("kept line")) << t->report();
   // Without typing: the handler runs and the empty prompt comes back.
   enter_lines(*t, {"widget_test_inject, b, 'close', 200"});
-  ASSERT_TRUE(t->wait_for("handled 1")) << t->report();
+  ASSERT_TRUE(t->wait_for("handled top")) << t->report();
   t->send("print, 'after'" + kEnter);
   EXPECT_TRUE(t->wait_for_row("after")) << t->report();
 }

@@ -189,7 +189,7 @@ TEST_F(HeadlessValues, AToggleOfAnExclusiveBaseStaysARadioButton) {
   EXPECT_EQ(contents(record("r")).text, "y");
 }
 
-class QtControls : public ::testing::Test {
+class QtControlContents : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("JIX_WINDOW_SYSTEM");
@@ -210,7 +210,7 @@ class QtControls : public ::testing::Test {
   ws::WindowId window_ = ws::kNoWindow;
 };
 
-TEST_F(QtControls, APlainTextEditTakesCoreTextAndGivesUtf16PositionsBack) {
+TEST_F(QtControlContents, APlainTextEditTakesCoreTextAndGivesUtf16PositionsBack) {
   auto *edit = new QPlainTextEdit(widget());
   ws::set_control_text(window_, kMixed);
   EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\nb"));
@@ -229,7 +229,7 @@ TEST_F(QtControls, APlainTextEditTakesCoreTextAndGivesUtf16PositionsBack) {
   EXPECT_EQ(s, 4);
 }
 
-TEST_F(QtControls, ALineEditAndAWindowWithoutAControl) {
+TEST_F(QtControlContents, ALineEditAndAWindowWithoutAControl) {
   auto *line = new QLineEdit(widget());
   ws::set_control_text(window_, "\xE4\xB8\xAD" "abc");
   ws::set_text_selection(window_, 1, 3);

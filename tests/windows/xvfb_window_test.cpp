@@ -87,6 +87,39 @@ class XvfbWindows : public jixtest::StatementTest {
     return std::stol(out.substr(at + field.size() + 1));
   }
 
+  // A grab of a window that has settled: a box that has just appeared may
+  // still take its final size and paint, so the grab is taken again until
+  // the window's size read before and after it agrees with the picture's
+  // and the picture is not one colour. The size read comes in width and
+  // height (-1 when it never settled).
+  QImage settled_shot(unsigned long id, long *width, long *height) {
+    QImage shot;
+    *width = *height = -1;
+    for (int i = 0; i < 100; ++i) {
+      const long w0 = xwininfo_field(id, "Width"), h0 = xwininfo_field(id, "Height");
+      const std::string png = capture_command(x_command("import -window " + std::to_string(id) + " png:-"));
+      shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+      const long w1 = xwininfo_field(id, "Width"), h1 = xwininfo_field(id, "Height");
+      if (!shot.isNull() && w0 > 0 && w0 == w1 && h0 == h1 && shot.width() == w1 && shot.height() == h1 &&
+          painted(shot)) {
+        *width = w1;
+        *height = h1;
+        return shot;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return shot;
+  }
+  // More than 100 pixels differ from the top left one: text, an icon or
+  // buttons, not a blank window.
+  static bool painted(const QImage &shot) {
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    int other = 0;
+    for (int y = 0; y < rgb.height(); ++y)
+      for (int x = 0; x < rgb.width(); ++x) other += rgb.pixel(x, y) != rgb.pixel(0, 0);
+    return other > 100;
+  }
+
   // Where two pictures first differ, for the failure message.
   static std::string first_difference(const QImage &a, const QImage &b) {
     if (a.size() != b.size())
@@ -404,10 +437,7 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
     seen = window_titled("Runtime Error");
     if (!seen) return;
     const std::string id = std::to_string(seen);
-    width = xwininfo_field(seen, "Width");
-    height = xwininfo_field(seen, "Height");
-    const std::string png = capture_command(x_command("import -window " + id + " png:-"));
-    shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+    shot = settled_shot(seen, &width, &height);
     // Return presses the box's default button; the box's window then goes.
     for (int i = 0; i < 100 && !closed; ++i) {
       capture_command(x_command("timeout 10 xdotool windowfocus --sync " + id + " key Return"));
@@ -424,11 +454,7 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
   EXPECT_EQ(shot.width(), width);
   EXPECT_EQ(shot.height(), height);
   // The box shows its text and icon, not a blank window.
-  const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
-  int other = 0;
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x) other += rgb.pixel(x, y) != rgb.pixel(0, 0);
-  EXPECT_GT(other, 100);
+  EXPECT_TRUE(painted(shot));
   EXPECT_TRUE(ws::application_exists());
 }
 
@@ -441,8 +467,8 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
     seen = window_titled("Go on");
     if (!seen) return;
     const std::string id = std::to_string(seen);
-    const std::string png = capture_command(x_command("import -window " + id + " png:-"));
-    shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+    long width = -1, height = -1;
+    shot = settled_shot(seen, &width, &height);
     for (int i = 0; i < 100 && !closed; ++i) {
       capture_command(x_command("timeout 10 xdotool windowfocus --sync " + id + " key Escape"));
       closed = capture_command(x_command("xwininfo -id " + id)).empty();
@@ -456,9 +482,5 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(answer, "Cancel\n");
   ASSERT_FALSE(shot.isNull());
-  const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
-  int other = 0;
-  for (int y = 0; y < rgb.height(); ++y)
-    for (int x = 0; x < rgb.width(); ++x) other += rgb.pixel(x, y) != rgb.pixel(0, 0);
-  EXPECT_GT(other, 100);  // text, icon and buttons, not a blank window
+  EXPECT_TRUE(painted(shot));  // text, icon and buttons, not a blank window
 }

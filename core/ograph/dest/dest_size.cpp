@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {
@@ -34,6 +35,22 @@ void dest_convert_dimensions(JIX_GR_SRCDEST_DATA *sd, int from, int to, float di
   dest_unit_factors(sd, from, to, max, &fx, &fy);
   dimensions[0] = static_cast<float>(dimensions[0] * fx);
   dimensions[1] = static_cast<float>(dimensions[1] * fy);
+}
+
+bool dest_set_resolution(JIX_HEAPVAR **obj, const double resolution[2], bool initialising) {
+  if (resolution[0] <= 0 || resolution[1] <= 0) return false;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(*obj);
+  const double rx = resolution[0] * 1000.0, ry = resolution[1] * 1000.0;
+  if (rx == sd->resolution[0] && ry == sd->resolution[1]) return true;
+  sd->resolution[0] = rx;
+  sd->resolution[1] = ry;
+  if (!initialising && sd->dist && sd->dev) {
+    table_of(sd)->SetResolution(context_of(sd), rx, ry);
+    const JIX_HVID id = (*obj)->hvid;
+    JIX_igSrcDestCacheClear(*obj);
+    *obj = JIX_HeapVarHashFind(id);
+  }
+  return true;
 }
 
 void dest_take_size(JIX_GR_SRCDEST_DATA *sd, JIX_LONG units, float dimensions[2], const JIX_LONG max[4]) {

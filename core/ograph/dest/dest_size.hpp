@@ -16,6 +16,12 @@ void dest_unit_factors(JIX_GR_SRCDEST_DATA *sd, int from, int to, const JIX_LONG
 void dest_convert_dimensions(JIX_GR_SRCDEST_DATA *sd, int from, int to, float dimensions[2]);
 // The target's size into CLIENTDIMENSIONS and into dimensions (in units).
 void dest_take_size(JIX_GR_SRCDEST_DATA *sd, JIX_LONG units, float dimensions[2], const JIX_LONG max[4]);
+// RESOLUTION (centimetres a pixel) given to the destination *obj: false
+// for a value of 0 or less, which the caller reports. A change reaches the
+// device and clears the destination's caches (device objects are made for
+// one resolution), after which *obj is found again by its id: null when
+// the clearing released it.
+bool dest_set_resolution(JIX_HEAPVAR **obj, const double resolution[2], bool initialising);
 // out becomes a FLOAT vector of the two values.
 void dest_store_floats(JIX_VPTR out, const float *values);
 

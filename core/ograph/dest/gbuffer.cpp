@@ -248,28 +248,13 @@ void buffer_part_setproperty(const BufferKind &kind, JIX_HEAPVAR *obj, BufferSet
   JIX_ERRSTATE local{};
   ItErrors errors{errstate ? errstate : &local};
   if (error_flag && *error_flag) errors.any = true;
-  const JIX_HVID id = obj->hvid;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   GrBufferData *b = gr_buffer_data(obj, kind);
   if (kw->resolution_n) {
-    if (kw->resolution[0] <= 0 || kw->resolution[1] <= 0) {
-      errors.record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
-    } else {
-      const double rx = kw->resolution[0] * 1000.0, ry = kw->resolution[1] * 1000.0;
-      if (rx != sd->resolution[0] || ry != sd->resolution[1]) {
-        sd->resolution[0] = rx;
-        sd->resolution[1] = ry;
-        if (!initialising && sd->dist && sd->dev) {
-          table_of(sd)->SetResolution(context_of(sd), rx, ry);
-          // Device objects are made for one resolution.
-          JIX_igSrcDestCacheClear(obj);
-          obj = JIX_HeapVarHashFind(id);
-          if (!obj) return;
-          sd = gr_srcdest_data(obj);
-          b = gr_buffer_data(obj, kind);
-        }
-      }
-    }
+    if (!dest_set_resolution(&obj, kw->resolution, initialising)) errors.record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
+    if (!obj) return;
+    sd = gr_srcdest_data(obj);
+    b = gr_buffer_data(obj, kind);
   }
   if (kw->units_given) {
     if (kw->units < 0 || kw->units > 3) {

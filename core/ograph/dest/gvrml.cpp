@@ -366,28 +366,14 @@ void JIX_igVRMLSetProperty(JIX_HEAPVAR *obj, VrmlSetKw *kw, int initialising, in
     if (errors.any) JIX_MessageThrowErrstate(MSG_INFO, errors.es);
     errors.record(code, what);
   };
-  const JIX_HVID id = obj->hvid;
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   GrVrmlData *v = gr_vrml_data(obj);
   if (kw->resolution_n) {
     // A resolution of 0 would make every unit factor infinite.
-    if (kw->resolution[0] <= 0 || kw->resolution[1] <= 0) {
-      record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
-    } else {
-      const double rx = kw->resolution[0] * 1000.0, ry = kw->resolution[1] * 1000.0;
-      if (rx != sd->resolution[0] || ry != sd->resolution[1]) {
-        sd->resolution[0] = rx;
-        sd->resolution[1] = ry;
-        if (!initialising && sd->dist && sd->dev) {
-          table_of(sd)->SetResolution(context_of(sd), rx, ry);
-          JIX_igSrcDestCacheClear(obj);
-          obj = JIX_HeapVarHashFind(id);
-          if (!obj) return;
-          sd = gr_srcdest_data(obj);
-          v = gr_vrml_data(obj);
-        }
-      }
-    }
+    if (!dest_set_resolution(&obj, kw->resolution, initialising)) record(JIX_M_GR2_ZEROSCENE, "RESOLUTION");
+    if (!obj) return;
+    sd = gr_srcdest_data(obj);
+    v = gr_vrml_data(obj);
   }
   if (kw->units_given) {
     if (kw->units < 0 || kw->units > 3) {

@@ -18,49 +18,19 @@
 #include "export/jix_ogmesa_polygon.h"
 #include "ograph/render/mesa_dev.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/texture_split.hpp"
 
 namespace {
 
+using jix::texture::element_bytes;
+using jix::texture::pow2_at_least;
+using jix::texture::scale_type;
+using jix::texture::split_axis;
+
 JIX_LONG g_size_limit = 0;
-
-// Bytes of one element; other data types are handled as bytes.
-size_t element_bytes(JIX_LONG type) {
-  switch (type) {
-    case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
-    case JIX_TYP_FLOAT:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
-JIX_LONG scale_type(JIX_LONG type) {
-  return type == JIX_TYP_INT || type == JIX_TYP_UINT || type == JIX_TYP_FLOAT ? type : JIX_TYP_BYTE;
-}
-
-JIX_LONG pow2_at_least(JIX_LONG n) {
-  JIX_LONG p = 1;
-  while (p < n && p < (JIX_LONG{1} << 30)) p <<= 1;
-  return p;
-}
 
 void internal_error(const char *text, int action, JIX_ERRSTATE *errstate) {
   JIX_MessageSyscode2(JIX_M_INTERR, JIX_MSG_SYSCODE_NONE, 0, action, errstate, text);
-}
-
-// One axis of a split: pieces and piece texture size.
-void split_axis(JIX_LONG size, JIX_LONG pow2, JIX_LONG max, int16_t *pieces, JIX_LONG *tex) {
-  if (size > max) {
-    JIX_LONG n = (size + max - 1) / max;
-    if (size % n != 0 && n + size / n - 1 > max) ++n;
-    *pieces = static_cast<int16_t>(n);
-    *tex = max;
-  } else {
-    *pieces = 1;
-    *tex = pow2;
-  }
 }
 
 // The view captured for the level-of-detail choice, shared by the pieces of
