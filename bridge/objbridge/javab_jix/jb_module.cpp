@@ -14,6 +14,7 @@
 #include "jb_exports.h"
 #include "jb_marshal.hpp"
 #include "jix_export.h"
+#include "keyword_names.hpp"
 
 namespace {
 
@@ -304,19 +305,6 @@ void JIX_JavaObjGetField(JIX_JB_HANDLE handle, const char *name, JIX_VPTR var) {
   if (JIX_JavaJValueToVar(fieldType.data(), value, var) != 0) fail("%s", "Error converting return value");
 }
 
-// The entries of the keyword descriptor: the keyword name of each argument,
-// empty for a positional one.
-std::vector<std::string> keywordNames(int argc, const char *argk) {
-  std::vector<std::string> names(static_cast<size_t>(argc));
-  if (!argk) return names;
-  const char *p = argk;
-  for (int i = 0; i < argc; ++i) {
-    names[static_cast<size_t>(i)] = p;
-    p += std::strlen(p) + 1;
-  }
-  return names;
-}
-
 // ---- the bridge's callbacks -----------------------------------------------------------
 
 JIX_STRUCT_DEF *JIX_JavaBridgeDefineClass(JIX_IDENT *name, JIX_OBJ_BRIDGE *) {
@@ -390,7 +378,7 @@ void eachProperty(int argc, JIX_VPTR *argv, const std::vector<std::string> &name
 void JIX_JavaObjSetProperty(int argc, JIX_VPTR *argv, char *argk) {
   JIX_JavaBridgeCheck();
   JIX_JavaFPESave();
-  std::vector<std::string> names = keywordNames(argc, argk);
+  std::vector<std::string> names = jix::objbridge::keyword_names(argc, argk);
   for (int i = 1; i < argc; ++i)
     if (!names[static_cast<size_t>(i)].empty() && !JIX_JavaValueCheck(argv[i]))
       fail("Illegal JIX value in property %s", names[static_cast<size_t>(i)].c_str());
@@ -400,7 +388,7 @@ void JIX_JavaObjSetProperty(int argc, JIX_VPTR *argv, char *argk) {
 void JIX_JavaObjGetProperty(int argc, JIX_VPTR *argv, char *argk) {
   JIX_JavaBridgeCheck();
   JIX_JavaFPESave();
-  std::vector<std::string> names = keywordNames(argc, argk);
+  std::vector<std::string> names = jix::objbridge::keyword_names(argc, argk);
   int keywords = 0, positional = 0;
   for (const std::string &n : names) (n.empty() ? positional : keywords)++;
   if (keywords == 0) failCore(JIX_M_OBJ_BRIDGE_KEYWORD);

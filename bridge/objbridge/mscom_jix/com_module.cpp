@@ -12,6 +12,7 @@
 
 #include "automation.hpp"
 #include "com_bridge.hpp"
+#include "keyword_names.hpp"
 
 namespace jix::mscom {
 namespace {
@@ -72,19 +73,6 @@ struct KeywordsKept {
     if (*flag) JIX_KWFree();
   }
 };
-
-// The entries of the keyword block: the keyword name of each argument, empty
-// for a positional one.
-std::vector<std::string> KeywordNames(int argc, const char *argk) {
-  std::vector<std::string> names(static_cast<size_t>(argc));
-  if (!argk) return names;
-  const char *p = argk;
-  for (int i = 0; i < argc; ++i) {
-    names[static_cast<size_t>(i)] = p;
-    p += std::strlen(p) + 1;
-  }
-  return names;
-}
 
 }  // namespace
 
@@ -448,7 +436,7 @@ struct PropertyCall {
 
 PropertyCall CountEntries(int argc, const char *argk) {
   PropertyCall call;
-  for (std::string &name : KeywordNames(argc, argk)) {
+  for (std::string &name : objbridge::keyword_names(argc, argk)) {
     if (name.empty()) {
       ++call.positional;
     } else {
