@@ -65,6 +65,8 @@ TEST_F(RealLayer, MethodsOfTheObject) {
   EXPECT_NE(Text(name), "");
   SysFreeString(name);
   EXPECT_EQ(JIX_MSCOMPAL_DestroyObject(cookie_), S_OK) << LastError(cookie_);
+  // A later call is not refused as busy.
+  EXPECT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"y = 2"), S_OK) << LastError(cookie_);
 }
 
 TEST_F(RealLayer, AFailedEventSetsTheThreadsErrorInformation) {
