@@ -36,14 +36,11 @@ bool Simple(int type) {
 
 // Stores the value of holder (a temporary) into a field of the given type;
 // a value of another type is converted to it, and one that does not convert
-// leaves the field zero.
+// leaves the field zero. A pointer or object reference moves into the field.
 void StoreField(JIX_VPTR holder, int type, char *field) {
   if (holder->type != type) {
-    if (!Simple(holder->type) || !Simple(type)) {
-      if (holder->type == JIX_TYP_PTR && holder->value.hvid) JIX_HeapVarDelete(holder->value.hvid, nullptr, 0);
-      holder->value.hvid = 0;
-      return;
-    }
+    // A pointer or object that does not fit is released with the holder.
+    if (!Simple(holder->type) || !Simple(type)) return;
     JIX_ERRSTATE errstate{};
     JIX_VPTR converted = JIX_VarTypeConvertErrstate(holder, type, MSG_RET, &errstate);
     if (!converted) return;

@@ -580,7 +580,9 @@ int JIX_ComEventValue(VARIANT *v, JIX_VPTR dest) {
   if (v->vt & VT_ARRAY) {
     JIX_HVID id = JIX_ComPointerFromSafeArray(v);
     if (!id) return 0;
-    JIX_StoreScalar(dest, JIX_TYP_PTR, &id);
+    // dest takes over the new pointer's one reference.
+    dest->type = JIX_TYP_PTR;
+    dest->value.hvid = id;
     return 1;
   }
   const VARTYPE vt = VARTYPE(v->vt & ~VT_BYREF);
