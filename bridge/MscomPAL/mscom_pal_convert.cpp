@@ -3,8 +3,10 @@
 // bounds and dimension order, texts, object references, the write-back into
 // the client's fixed arrays, argument lists and the release of what the
 // conversion took from the layer.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "mscom_pal.hpp"
 
@@ -117,6 +119,63 @@ SAFEARRAY *ArrayOf(VARIANT *v) {
   return v->parray;
 }
 
+BSTR BstrOf(const JIX_STRING &s) {
+  return s.slen > 0 && s.s ? SysAllocString(Wide(std::string(s.s, size_t(s.slen)).c_str()).c_str()) : nullptr;
+}
+
+// The client's scalar types whose bits the language type takes unchanged,
+// with their byte counts: read one way, written the other.
+struct PlainScalar {
+  int type;
+  size_t bytes;
+};
+std::optional<PlainScalar> PlainScalarOf(VARTYPE vt) {
+  switch (vt) {
+    case VT_I2: return PlainScalar{JIX_TYP_INT, 2};
+    case VT_I4: case VT_ERROR: case VT_INT: return PlainScalar{JIX_TYP_LONG, 4};
+    case VT_UI4: case VT_UINT: return PlainScalar{JIX_TYP_ULONG, 4};
+    case VT_R4: return PlainScalar{JIX_TYP_FLOAT, 4};
+    case VT_R8: case VT_DATE: return PlainScalar{JIX_TYP_DOUBLE, 8};
+    case VT_I1: case VT_UI1: return PlainScalar{JIX_TYP_BYTE, 1};
+    case VT_UI2: return PlainScalar{JIX_TYP_UINT, 2};
+    case VT_I8: return PlainScalar{JIX_TYP_LONG64, 8};
+    case VT_UI8: return PlainScalar{JIX_TYP_ULONG64, 8};
+    default: return std::nullopt;
+  }
+}
+
+// Stores a language value through a client's reference to a value of type
+// base, when base is read as the value's type; false otherwise.
+bool WriteThrough(VARTYPE base, const JIX_VARIABLE &value, void *at) {
+  if (auto plain = PlainScalarOf(base)) {
+    if (value.type != plain->type) return false;
+    std::memcpy(at, &value.value, plain->bytes);
+    return true;
+  }
+  switch (base) {
+    case VT_CY: {
+      if (value.type != JIX_TYP_DOUBLE || !(std::fabs(value.value.d) < 9.2e14)) return false;
+      const int64_t cy = std::llround(value.value.d * 10000.0);
+      std::memcpy(at, &cy, 8);
+      return true;
+    }
+    case VT_BOOL: {
+      if (value.type != JIX_TYP_BYTE) return false;
+      const VARIANT_BOOL b = value.value.c ? VARIANT_TRUE : VARIANT_FALSE;
+      std::memcpy(at, &b, 2);
+      return true;
+    }
+    case VT_BSTR: {
+      if (value.type != JIX_TYP_STRING) return false;
+      BSTR *target = static_cast<BSTR *>(at);
+      SysFreeString(*target);
+      *target = BstrOf(value.value.str);
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool CJixMscomPal::ConversionFailure(int32_t cookie, std::u16string_view text) {
@@ -192,17 +251,12 @@ bool CJixMscomPal::VariantToValue(int32_t cookie, VARIANT *v, JIX_VARIABLE *valu
     if (!at) return false;
   }
   *value = JIX_VARIABLE{};
-  auto scalar = [&](int type, size_t bytes) {
-    value->type = UCHAR(type);
-    std::memcpy(&value->value, at, bytes);
+  if (auto plain = PlainScalarOf(vt)) {
+    value->type = UCHAR(plain->type);
+    std::memcpy(&value->value, at, plain->bytes);
     return true;
-  };
+  }
   switch (vt) {
-    case VT_I2: return scalar(JIX_TYP_INT, 2);
-    case VT_I4: case VT_ERROR: case VT_INT: return scalar(JIX_TYP_LONG, 4);
-    case VT_UI4: case VT_UINT: return scalar(JIX_TYP_ULONG, 4);
-    case VT_R4: return scalar(JIX_TYP_FLOAT, 4);
-    case VT_R8: case VT_DATE: return scalar(JIX_TYP_DOUBLE, 8);
     case VT_CY: {
       int64_t cy;
       std::memcpy(&cy, at, 8);
@@ -217,10 +271,6 @@ bool CJixMscomPal::VariantToValue(int32_t cookie, VARIANT *v, JIX_VARIABLE *valu
       value->value.c = b == VARIANT_TRUE ? 1 : 0;
       return true;
     }
-    case VT_I1: case VT_UI1: return scalar(JIX_TYP_BYTE, 1);
-    case VT_UI2: return scalar(JIX_TYP_UINT, 2);
-    case VT_I8: return scalar(JIX_TYP_LONG64, 8);
-    case VT_UI8: return scalar(JIX_TYP_ULONG64, 8);
     case VT_BSTR: {
       value->type = JIX_TYP_STRING;
       if (!ReadElement(cookie, VT_BSTR, at, &value->value.str)) return false;
@@ -342,22 +392,13 @@ bool CJixMscomPal::ValueToVariant(int32_t cookie, JIX_VARIABLE *value, VARIANT *
   }
   while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
   const int type = value->type;
-  // A reference to a typed value is written through when the value has
-  // that type; the client's storage is its own.
+  // A reference to a typed value: the value is written through it with the
+  // inverse of the conversion that read it; the client's storage is its own.
   if ((v->vt & VT_BYREF) && !(v->vt & VT_ARRAY) && v->byref) {
-    const VARTYPE base = VARTYPE(v->vt & ~VT_BYREF);
     if (type == JIX_TYP_OBJREF)
       return ConversionFailure(cookie, u"Object references must be in-only (constant).  They cannot be returned.");
-    if (base != JIX_MscomPalTypeToVarType(type) || base == VT_UNKNOWN)
+    if (!WriteThrough(VARTYPE(v->vt & ~VT_BYREF), *value, v->byref))
       return ConversionFailure(cookie, Format("Unsupported data type: %s", JIX_MscomPalTypeName(type)));
-    if (base == VT_BSTR) {
-      const JIX_STRING &s = value->value.str;
-      SysFreeString(*v->pbstrVal);
-      *v->pbstrVal = s.slen > 0 && s.s ? SysAllocString(Wide(std::string(s.s, size_t(s.slen)).c_str()).c_str())
-                                       : nullptr;
-    } else {
-      std::memcpy(v->byref, &value->value, size_t(JIX_MscomPalVarTypeSize(base)));
-    }
     return true;
   }
   VariantClear(v);
@@ -379,8 +420,7 @@ bool CJixMscomPal::ValueToVariant(int32_t cookie, JIX_VARIABLE *value, VARIANT *
     case JIX_TYP_STRING: {
       const JIX_STRING &s = value->value.str;
       v->vt = VT_BSTR;
-      v->bstrVal = s.slen > 0 && s.s ? SysAllocString(Wide(std::string(s.s, size_t(s.slen)).c_str()).c_str())
-                                     : nullptr;
+      v->bstrVal = BstrOf(s);
       return true;
     }
     case JIX_TYP_OBJREF:
@@ -465,7 +505,7 @@ bool CJixMscomPal::ValueToSafeArray(int32_t cookie, JIX_VARIABLE *value, VARIANT
         if (type == JIX_TYP_STRING) {
           JIX_STRING s;
           std::memcpy(&s, from, sizeof s);
-          BSTR b = s.slen > 0 && s.s ? SysAllocString(Wide(std::string(s.s, size_t(s.slen)).c_str()).c_str()) : nullptr;
+          BSTR b = BstrOf(s);
           BSTR old;
           std::memcpy(&old, slot, sizeof old);
           if (!to_variants) SysFreeString(old);

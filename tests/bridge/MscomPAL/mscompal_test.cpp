@@ -299,6 +299,47 @@ TEST_F(Adapter, AnInOutTextComesBackAsANewTextAndTheOldOneIsFreed) {
   EXPECT_EQ(Count(Log(), "  arg 0 flags=0x2 STRING 'ab'"), 1);
 }
 
+TEST_F(Adapter, InOutValuesByReferenceAreWrittenThroughTheClientsReference) {
+  const int32_t cookie = Register();
+  LONG number = 21;
+  double real = 1.25;
+  VARIANT_BOOL yes = VARIANT_TRUE;
+  BSTR text = SysAllocString(u"ab");
+  VARIANT args[4];
+  args[0].vt = VT_BYREF | VT_I4;
+  args[0].plVal = &number;
+  args[1].vt = VT_BYREF | VT_R8;
+  args[1].pdblVal = &real;
+  args[2].vt = VT_BYREF | VT_BOOL;
+  args[2].pboolVal = &yes;
+  args[3].vt = VT_BYREF | VT_BSTR;
+  args[3].pbstrVal = &text;
+  int32_t flags[4] = {JIX_BML_ARG_INOUT, JIX_BML_ARG_INOUT, JIX_BML_ARG_INOUT, JIX_BML_ARG_INOUT};
+  ASSERT_EQ(JIX_MSCOMPAL_CallMethod(cookie, u"twice", 4, args, flags, nullptr), S_OK) << LastError(cookie);
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(real, 2.5);
+  EXPECT_EQ(yes, VARIANT_TRUE) << "BYTE 2 is still true";
+  EXPECT_EQ(Text(text), "abab");
+  for (const VARIANT &a : args) EXPECT_TRUE(a.vt & VT_BYREF);
+  SysFreeString(text);
+  // A reference whose type the returned value cannot take is refused; a
+  // currency takes a DOUBLE scaled back.
+  VARIANT cy;
+  int64_t money = 0;
+  cy.vt = VT_BYREF | VT_CY;
+  cy.byref = &money;
+  JIX_VARIABLE text_value{};
+  text_value.type = JIX_TYP_STRING;
+  const int32_t word = JIX_BML_ARG_INOUT;
+  EXPECT_FALSE(Pal().ValueToVariant(cookie, &text_value, &cy, &word));
+  EXPECT_EQ(LastError(cookie), "Unsupported data type: JIX_TYP_STRING");
+  JIX_VARIABLE amount{};
+  amount.type = JIX_TYP_DOUBLE;
+  amount.value.d = 1.2345;
+  EXPECT_TRUE(Pal().ValueToVariant(cookie, &amount, &cy, &word));
+  EXPECT_EQ(money, 12345);
+}
+
 TEST_F(Adapter, ResultsThatCannotBeReturnedLeaveTheVariantEmpty) {
   const int32_t cookie = Register();
   struct Case {
