@@ -22,7 +22,7 @@ namespace {
 using qaxtest::env;
 constexpr const char *kWorkbench = "com/quenra/jixdt/core/qax/Workbench";
 
-std::string drainLog(JNIEnv *e) { return qaxtest::callStaticString(e, "com/quenra/zaze/qax/Log", "drain"); }
+using qaxtest::drainLog;
 
 // A registered workbench stub (a local reference of the calling thread).
 jobject registerWorkbench(JNIEnv *e) {

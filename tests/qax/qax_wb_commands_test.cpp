@@ -44,6 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qaxtest::env;
+using qaxtest::waitLog;
 
 constexpr const char *kWorkbench = "com/quenra/jixdt/core/qax/Workbench";
 constexpr const char *kLines = "com/quenra/jixdt/core/qax/Lines";
@@ -366,8 +367,9 @@ TEST(QaxWbAnswers, KeyboardEventsAndLinesFromJava) {
     char buf[128];
     std::memset(buf, 'x', sizeof buf);
     std::thread answer([&] {
-      std::this_thread::sleep_for(30ms);
       JNIEnv *te = env();
+      std::string seen;
+      EXPECT_TRUE(waitLog(te, seen, "requestGetKeyboard 1"));
       jobject ev = k.null ? nullptr : qaxtest::make(te, "com/quenra/zaze/qax/KeyboardEvent", "(C)V", k.c);
       EXPECT_EQ(QAX_JNI(AnswerGetKeyboard)(te, nullptr, ev), 1);
       if (ev) te->DeleteLocalRef(ev);
@@ -380,8 +382,9 @@ TEST(QaxWbAnswers, KeyboardEventsAndLinesFromJava) {
   // A line beyond the buffer of the natives arrives cut to 32767 bytes.
   std::vector<char> line(40000, 'x');
   std::thread answer([&] {
-    std::this_thread::sleep_for(30ms);
     JNIEnv *te = env();
+    std::string seen;
+    EXPECT_TRUE(waitLog(te, seen, "requestIOLine '?'"));
     jstring s = jstr16(te, std::u16string(40000, u'z'));
     EXPECT_EQ(QAX_JNI(AnswerReadIOLine)(te, nullptr, s), 1);
     te->DeleteLocalRef(s);
@@ -394,8 +397,9 @@ TEST(QaxWbAnswers, KeyboardEventsAndLinesFromJava) {
   EXPECT_EQ(QAX_JNI(AnswerReadIOLine)(e, nullptr, stale), 1);
   QAX_JNI(AnswerReadProgramLine)(e, nullptr, stale);
   std::thread later([&] {
-    std::this_thread::sleep_for(30ms);
     JNIEnv *te = env();
+    std::string seen;
+    EXPECT_TRUE(waitLog(te, seen, "requestProgramLine"));
     jstring s = jstr(te, "fresh");
     QAX_JNI(AnswerReadProgramLine)(te, nullptr, s);
     te->DeleteLocalRef(s);

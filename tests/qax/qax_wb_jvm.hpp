@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jix_qax_java.hpp"
@@ -100,6 +102,22 @@ inline std::string callStaticString(JNIEnv *e, const char *clsName, const char *
   std::string out = str(e, static_cast<jstring>(e->CallStaticObjectMethod(c, m)));
   e->DeleteLocalRef(c);
   return out;
+}
+
+// The calls the stubs have logged since the last drain, one line each.
+inline std::string drainLog(JNIEnv *e) { return callStaticString(e, "com/quenra/zaze/qax/Log", "drain"); }
+
+// Waits until the stubs have logged the line (or a line holding it), adding
+// what is drained to `seen`; false after 30 seconds without it. A blocking
+// request is pending once its stub has logged it, so an answer sent after
+// this is not dropped, however late the request ran.
+inline bool waitLog(JNIEnv *e, std::string &seen, const std::string &line) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((seen += drainLog(e)).find(line) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 // A String[] of the words; a null word leaves its element null.

@@ -26,17 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using qaxtest::env;
 
-std::string drainLog(JNIEnv *e) { return qaxtest::callStaticString(e, "com/quenra/zaze/qax/Log", "drain"); }
-
-// Waits until the workbench log has shown the line.
-bool waitLog(JNIEnv *e, std::string &seen, const std::string &line) {
-  for (int i = 0; i < 800; ++i) {
-    seen += drainLog(e);
-    if (seen.find(line) != std::string::npos) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
+using qaxtest::drainLog;
+using qaxtest::waitLog;
 
 std::string varText(JNIEnv *e, const char *name) {
   jstring n = e->NewStringUTF(name);
