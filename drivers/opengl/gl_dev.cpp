@@ -58,6 +58,7 @@ int JIX_GLDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate
     c->bitmap = c->back_pixels = nullptr;
   }
   jix::gl::free_vertex_buffers(ctx, action, errstate);
+  jix::gl::free_shader_handles(ctx);
   if (c->backend.gl_extensions) {
     JIX_MemFreeErrstate(c->backend.gl_extensions, "GL extensions", action, errstate);
     c->backend.gl_extensions = nullptr;
@@ -144,20 +145,20 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->CreateTexture = JIX_GLCreateTexture;
   t->SetTexture = JIX_GLSetTexture;
   t->DestroyTexture = JIX_GLDestroyTexture;
-  t->CreatePolyline = JIX_GL_PENDING(CreatePolyline);
-  t->DestroyPolyline = JIX_GL_PENDING(DestroyPolyline);
-  t->UpdatePolyline = JIX_GL_PENDING(UpdatePolyline);
-  t->DrawPolyline = JIX_GL_PENDING(DrawPolyline);
+  t->CreatePolyline = JIX_GLCreatePolyline;
+  t->DestroyPolyline = JIX_GLDestroyPolyline;
+  t->UpdatePolyline = JIX_GLUpdatePolyline;
+  t->DrawPolyline = JIX_GLDrawPolyline;
   t->CreatePolygon = JIX_GLCreatePolygon;
   t->DestroyPolygon = JIX_GLDestroyPolygon;
   t->DrawPolygon = JIX_GLDrawPolygon;
-  t->DrawText = JIX_GL_PENDING(DrawText);
-  t->CreateShader = JIX_GL_PENDING(CreateShader);
-  t->DestroyShader = JIX_GL_PENDING(DestroyShader);
-  t->ActivateShader = JIX_GL_PENDING(ActivateShader);
-  t->DeactivateShader = JIX_GL_PENDING(DeactivateShader);
-  t->SetShaderUniform = JIX_GL_PENDING(SetShaderUniform);
-  t->SetShaderTexture = JIX_GL_PENDING(SetShaderTexture);
+  t->DrawText = JIX_GLDrawText;
+  t->CreateShader = JIX_GLCreateShader;
+  t->DestroyShader = JIX_GLDestroyShader;
+  t->ActivateShader = JIX_GLActivateShader;
+  t->DeactivateShader = JIX_GLDeactivateShader;
+  t->SetShaderUniform = JIX_GLSetShaderUniform;
+  t->SetShaderTexture = JIX_GLSetShaderTexture;
 }
 
 }  // namespace jix::gl

@@ -72,6 +72,9 @@
   X(void, CopyPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum type), (x, y, w, h, type))               \
   X(void, Rotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z))                         \
   X(void, Translatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                            \
+  X(void, Scalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                                                \
+  X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))                         \
+  X(void, TexEnvfv, (GLenum target, GLenum pname, const GLfloat *params), (target, pname, params))             \
   X(void, ClipPlane, (GLenum plane, const GLdouble *equation), (plane, equation))                              \
   X(void, GetClipPlane, (GLenum plane, GLdouble * equation), (plane, equation))                                \
   X(void, LoadMatrixf, (const GLfloat *m), (m))                                                                \
@@ -188,9 +191,13 @@ struct JIX_GL_EXTENSIONS {
   JIX_GL_FBO_FAMILY(JIX_GL_ENTRY_FIELD_)
   JIX_GL_SHADER_FAMILY(JIX_GL_ENTRY_FIELD_)
   struct JIX_GL_VERTEX_BUFFER *vertex_buffers;  // the shared vertex buffers of the context's meshes
+  // The active shaders: one current shader, or a chain's handles.
+  struct JIX_GL_SHADER *current_shader;
+  struct JIX_GL_SHADER **shader_handles;  // "Shader handles"
+  int32_t n_shader_handles;
 };
 #undef JIX_GL_ENTRY_FIELD_
-static_assert(sizeof(JIX_GL_EXTENSIONS) == 48 + 2 * 8 + (46 + 11 + 17 + 88) * 8 + 8);
+static_assert(sizeof(JIX_GL_EXTENSIONS) == 48 + 2 * 8 + (46 + 11 + 17 + 88) * 8 + 8 + 24);
 
 // ---- The device table ----------------------------------------------------------
 
@@ -487,6 +494,139 @@ void JIX_GLSetScissor(JIX_DS_CONTEXT *ctx, const float *rect);
 void JIX_GLErase(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int clear_depth);
 void JIX_GLLoadMatrix(JIX_DS_CONTEXT *ctx, const float *matrix, int unused);
 
+// Shader programs and their vertex attributes (gl_shader.cpp).
+struct JIX_GL_SHADER_VAR {
+  char *name;  // "Uniform Name" or "Attrib Name"
+  GLenum type;
+  int32_t size;
+  int32_t location;
+  const void *bound_data;  // attributes: the first element of the bound array
+  JIX_VARIABLE *bound_variable;
+};
+struct JIX_GL_SHADER {
+  GLuint program;
+  GLuint vertex_shader;
+  GLuint fragment_shader;
+  int32_t n_uniforms;
+  JIX_GL_SHADER_VAR *uniforms;  // "Uniform Variables"
+  int32_t n_attributes;
+  JIX_GL_SHADER_VAR *attributes;  // "Attrib Variables"
+  int32_t next_texture_unit;
+  int32_t output_type;
+  int32_t filter;
+};
+void *JIX_GLCreateShader(JIX_DS_CONTEXT *ctx, const char *vertex_text, const char *fragment_text, int output_type,
+                         int filter, int processor_only, JIX_STRING *diagnostics, int action, JIX_ERRSTATE *errstate);
+int JIX_GLDestroyShader(JIX_DS_CONTEXT *ctx, void *shader, int action, JIX_ERRSTATE *errstate);
+int JIX_GLActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID unused, int index, int count, int action,
+                         JIX_ERRSTATE *errstate);
+void JIX_GLDeactivateShader(JIX_DS_CONTEXT *ctx, void *shader);
+void JIX_GLSetShaderUniform(JIX_DS_CONTEXT *ctx, void *shader, JIX_STRING *name, JIX_HVID value);
+void JIX_GLSetShaderTexture(JIX_DS_CONTEXT *ctx, void *shader, JIX_STRING *name, void *texture, int interpolate);
+JIX_GL_SHADER_VAR *JIX_GLShaderFindVar(JIX_GL_SHADER *shader, const char *name);
+int JIX_GLShaderReflect(JIX_GL_SHADER *shader, int action, JIX_DS_CONTEXT *ctx, JIX_ERRSTATE *errstate);
+void JIX_GLShaderSetFloatUniform(JIX_GL_SHADER_VAR *entry, JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *value);
+void JIX_GLShaderSetIntUniform(JIX_GL_SHADER_VAR *entry, JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *value);
+void JIX_GLBindShaderAttributes(JIX_DS_CONTEXT *ctx, JIX_HVID first);
+void JIX_GLSetShaderAttributes(JIX_DS_CONTEXT *ctx, JIX_LONG vertex);
+void JIX_GLDefaultShaderAttribute(JIX_DS_CONTEXT *ctx, GLenum type, GLint location);
+
+// Stroked lines (gl_stroke.cpp): the polygon description of the stroked
+// ribbons of a set of polylines, and the line-pattern texture.
+JIX_DS_POLYGON_DESC *JIX_GLStrokeLines(JIX_DS_POLYGON_DESC *out, const void *vertices, JIX_LONG vertex_count,
+                                       const JIX_LONG *connectivity, JIX_LONG connectivity_length, JIX_LONG strip,
+                                       JIX_LONG coords_per_vertex, float line_width, const JIX_LONG *polyline_parts,
+                                       JIX_LONG hide_count, const UCHAR *hide_flags, const JIX_GR_COLOR *vertex_colors,
+                                       const JIX_GR_COLOR *part_colors, const JIX_GR_COLOR *extra_vertex_colors,
+                                       int smooth, JIX_GR_COLOR *out_colors, const double *modelview,
+                                       const double *projection, const int *viewport, JIX_LONG stipple,
+                                       double stipple_scale, int action, JIX_ERRSTATE *errstate,
+                                       const void *extra_vertices, JIX_LONG n_extra_vertices, int doubles);
+void *JIX_GLMakeLineStyleTexture(JIX_LONG pattern, int action, JIX_DS_CONTEXT *ctx, JIX_ERRSTATE *errstate);
+
+// Polylines (gl_polyline.cpp, gl_polyline_emit.cpp).
+struct JIX_GL_POLYLINE_CACHE;
+typedef void (*JIX_GL_POLYLINE_EMITTER)(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache);
+struct JIX_GL_POLYLINE_CACHE {
+  int32_t n_vertices;
+  int32_t dimension;
+  void *vertices;
+  void *extra_vertices;
+  int32_t vertex_type;
+  JIX_LONG *conn;
+  int32_t conn_length;
+  JIX_LONG *index_map;
+  GLuint vertex_buffer;
+  GLuint color_buffer;
+  int32_t buffers_built;
+  int32_t vertices_dirty;
+  int32_t uploaded_count;
+  int32_t color_offset;
+  JIX_GL_POLY_GROUP *groups;
+  int32_t has_part_colors;
+  JIX_GR_COLOR part_colors;
+  int32_t has_vert_colors;
+  JIX_GR_COLOR vert_colors;
+  JIX_GR_COLOR extra_colors;
+  int32_t hide_count;
+  UCHAR *hide;
+  int32_t strip;
+  int32_t owns_arrays;
+  JIX_GL_POLYLINE_EMITTER emitter;
+  JIX_HVID vertex_attributes;
+  JIX_LONG data_key;
+  int32_t stroke_dirty;
+  void *stroke_polygon;
+  void *stroke_texture;
+  JIX_ULONG stroke_ownership;
+  UCHAR *stroke_colors;  // "vertex colors"
+  float stroke_width;
+  double stroke_view[4];
+  double stroke_scales[2];
+  JIX_LONG stroke_pattern;
+  // Beyond the record: the number of extra vertices, and the marks an
+  // update leaves for the next buffer-object draw.
+  int32_t n_extra_vertices;
+  int32_t has_extra_colors;
+  int32_t colors_dirty;
+  int32_t groups_dirty;
+  GLenum group_primitive;  // the groups are rebuilt when the style needs another
+};
+void *JIX_GLCreatePolyline(JIX_DS_CONTEXT *ctx, void *description, int owns, int action, JIX_ERRSTATE *errstate);
+void JIX_GLUpdatePolyline(JIX_DS_CONTEXT *ctx, void *cache, void *description, int action, JIX_ERRSTATE *errstate);
+int JIX_GLDestroyPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
+void JIX_GLDrawPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
+int JIX_GLDrawPolylineBuffers(JIX_GL_POLYLINE_CACHE *cache, JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
+int JIX_GLUploadPolylineVertices(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache, GLuint buffer);
+int JIX_GLUploadPolylineColors(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache, JIX_DS_CRAYONS *colors);
+void JIX_GLCountPolylineGroup(JIX_GL_POLY_GROUP *group, int n);
+int JIX_GLFillPolylineGroup(JIX_GL_POLY_GROUP *group, const JIX_LONG *indices, int n, int action,
+                            JIX_ERRSTATE *errstate);
+int JIX_GLUploadPolylineGroups(JIX_DS_CONTEXT *ctx, JIX_GL_POLY_GROUP *groups);
+void JIX_GLSelectPolylineEmitter(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache);
+// The emitters: X(name, software transform, colours, double precision, two
+// coordinates), in the order of the selection (gl_polyline_emit.cpp).
+#define JIX_GL_POLYLINE_EMITTERS(X)                                                                    \
+  X(VertColors2f, false, kVertex, false, true) X(VertColors3f, false, kVertex, false, false)           \
+  X(VertColors2d, false, kVertex, true, true) X(VertColors3d, false, kVertex, true, false)             \
+  X(PartColors2f, false, kPart, false, true) X(PartColors3f, false, kPart, false, false)               \
+  X(PartColors2d, false, kPart, true, true) X(PartColors3d, false, kPart, true, false)                 \
+  X(Plain2f, false, kNone, false, true) X(Plain3f, false, kNone, false, false)                         \
+  X(Plain2d, false, kNone, true, true) X(Plain3d, false, kNone, true, false)                           \
+  X(VertColorsXform2f, true, kVertex, false, true) X(VertColorsXform3f, true, kVertex, false, false)   \
+  X(VertColorsXform2d, true, kVertex, true, true) X(VertColorsXform3d, true, kVertex, true, false)     \
+  X(PartColorsXform2f, true, kPart, false, true) X(PartColorsXform3f, true, kPart, false, false)       \
+  X(PartColorsXform2d, true, kPart, true, true) X(PartColorsXform3d, true, kPart, true, false)         \
+  X(PlainXform2f, true, kNone, false, true) X(PlainXform3f, true, kNone, false, false)                 \
+  X(PlainXform2d, true, kNone, true, true) X(PlainXform3d, true, kNone, true, false)
+#define JIX_GL_EMITTER_DECL_(name, soft, colors, dbl, two) \
+  void JIX_GLEmitPolyline##name(JIX_DS_CONTEXT *ctx, JIX_GL_POLYLINE_CACHE *cache);
+JIX_GL_POLYLINE_EMITTERS(JIX_GL_EMITTER_DECL_)
+#undef JIX_GL_EMITTER_DECL_
+
+// Text (gl_text.cpp).
+void JIX_GLDrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *errstate);
+
 }  // extern "C"
 
 namespace jix::gl {
@@ -502,6 +642,13 @@ inline JIX_WINDOW_CONTEXT *window_of(JIX_DS_CONTEXT *ctx) { return reinterpret_c
 // and the limit in use.
 void set_texture_size_limit(int limit);
 int texture_size_limit();
+
+// The shader whose program the context's draws use, or null.
+JIX_GL_SHADER *active_shader(JIX_DS_CONTEXT *ctx);
+// Frees the handle array of a chain (the context goes).
+void free_shader_handles(JIX_DS_CONTEXT *ctx);
+// For tests: the next allocation of a diagnostics log fails.
+void fail_next_log_allocation();
 
 // Fills the slots the driver implements into table (JIX_GLMakeDeviceTable's
 // step 4; gl_dev.cpp).

@@ -134,22 +134,8 @@ int JIX_GLDestroyPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRST
   drop(JIX_MESA_POLY_OWN_TEXCOORDS, c->tex_coords, "polygon texture coords");
   drop(JIX_MESA_POLY_OWN_HINTS, c->hints, "polygon hints");
   drop(JIX_MESA_POLY_OWN_LINE_CONN, c->line_conn, "polygon line connect");
-  if (c->buffers_built || c->groups) {
-    bool acquired = false, allowed = true;
-    if (ctx && ctx->acquire_count <= 0 && ctx->table) {
-      allowed = ctx->table->AcquireContext(ctx, MSG_SUPPRESS, errstate) != 0;
-      acquired = allowed;
-    }
-    JIX_GLFreePolyGroups(ctx, c->groups, allowed);
-    c->groups = nullptr;
-    if (c->buffers_built && c->data_key) JIX_GLReleaseVertexBuffer(ctx, c->data_key, allowed, action, errstate);
-    const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
-    if (allowed && e && e->glDeleteBuffers) {
-      if (c->attribute_buffer) e->glDeleteBuffers(1, &c->attribute_buffer);
-      if (c->vertex_buffer) e->glDeleteBuffers(1, &c->vertex_buffer);
-    }
-    if (acquired) ctx->table->ReleaseContext(ctx, MSG_SUPPRESS, errstate);
-  }
+  jix::gl::release_buffers(ctx, &c->groups, c->buffers_built != 0, c->data_key, &c->attribute_buffer,
+                           &c->vertex_buffer, action, errstate);
   return JIX_MemFreeErrstate(c, "polygon cache", action, errstate);
 }
 
@@ -200,6 +186,25 @@ void free_vertex_buffers(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate
     e->vertex_buffers = v->next;
     JIX_MemFreeErrstate(v, "GL Vertex Buffer struct", action, errstate);
   }
+}
+
+void release_buffers(JIX_DS_CONTEXT *ctx, JIX_GL_POLY_GROUP **groups, bool built, JIX_LONG key, GLuint *first,
+                     GLuint *second, int action, JIX_ERRSTATE *errstate) {
+  if (!built && !*groups) return;
+  bool acquired = false, allowed = true;
+  if (ctx && ctx->acquire_count <= 0 && ctx->table) {
+    allowed = ctx->table->AcquireContext(ctx, MSG_SUPPRESS, errstate) != 0;
+    acquired = allowed;
+  }
+  JIX_GLFreePolyGroups(ctx, *groups, allowed);
+  *groups = nullptr;
+  if (built && key) JIX_GLReleaseVertexBuffer(ctx, key, allowed, action, errstate);
+  const JIX_GL_EXTENSIONS *e = extensions_of(ctx);
+  if (allowed && e && e->glDeleteBuffers) {
+    if (*first) e->glDeleteBuffers(1, first);
+    if (*second) e->glDeleteBuffers(1, second);
+  }
+  if (acquired) ctx->table->ReleaseContext(ctx, MSG_SUPPRESS, errstate);
 }
 
 }  // namespace jix::gl

@@ -9,13 +9,8 @@ namespace {
 
 using jix::gl::gl;
 
-// Drains the pending errors, so that one read afterwards is this upload's.
-void drain_errors() {
-  for (int i = 0; i < 64 && gl().GetError() != GL_NO_ERROR; ++i) {
-  }
-}
-
-bool no_error() { return gl().GetError() == GL_NO_ERROR; }
+using jix::gl::drain_errors;
+using jix::gl::no_error;
 
 bool edge_flag(const UCHAR *hints, int k) { return hints && (hints[k] & JIX_MESA_HINT_BREAK); }
 
@@ -79,15 +74,6 @@ bool build_groups(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_DS_CRAYONS *
   if (!JIX_GLUploadPolygonGroups(ctx, c->groups)) return false;
   c->group_style = style;
   return true;
-}
-
-void set_group_color(JIX_DS_CONTEXT *ctx, const JIX_GL_POLY_GROUP *g, const JIX_DS_CRAYONS *part) {
-  if (ctx->color_model == 1) {
-    float index = 0;
-    if (jix::gl::mapped_index(ctx, g->key[0], &index)) gl().Indexf(index);
-    return;
-  }
-  gl().Color4ub(g->key[0], g->key[1], g->key[2], part->size == 4 ? g->key[3] : jix::gl::alpha_byte(ctx));
 }
 
 }  // namespace
@@ -328,7 +314,7 @@ int JIX_GLDrawPolygonBuffers(JIX_DS_CONTEXT *ctx, JIX_GL_POLYGON_CACHE *c, JIX_D
     }
     for (const JIX_GL_POLY_GROUP *g = c->groups; g; g = g->next) {
       e->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->element_buffer);
-      if (part_colors) set_group_color(ctx, g, part_colors);
+      if (part_colors) jix::gl::set_group_color(ctx, g, part_colors);
       if (g->primitive == GL_POLYGON) {
         uintptr_t offset = 0;
         for (int32_t k = 0; k < g->count_fill; ++k) {

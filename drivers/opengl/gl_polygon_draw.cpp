@@ -12,108 +12,13 @@ namespace {
 
 using jix::gl::gl;
 
-constexpr int kMaxTextureSets = 64;
-
-struct TextureSet {
-  GLenum unit;
-  const float *coords;
-};
-
-struct Draw {
-  JIX_DS_CONTEXT *ctx = nullptr;
-  const JIX_GL_POLYGON_CACHE *c = nullptr;
-  const JIX_GL_EXTENSIONS *e = nullptr;
-  bool indexed = false;
-  GLubyte alpha = 255;
-  JIX_DS_CRAYONS vertex_seq{}, part_seq{};
-  bool vertex_colors = false, part_colors = false;
-  bool soft = false;
-  bool normal_call = false;
-  bool texturing = false;
-  bool two_d_call = false;  // (x, y, 0) without the software transform
-  double matrix[16] = {};
-  double inverse[16] = {};
-  TextureSet sets[kMaxTextureSets] = {};
-  int n_sets = 0;
-
-  void index(unsigned i) const {
-    float mapped = 0;
-    if (jix::gl::mapped_index(ctx, i, &mapped)) gl().Indexf(mapped);
-  }
-  void context_color() const {
-    if (indexed)
-      index(ctx->color & 0xFF);
-    else
-      gl().Color4ub(static_cast<GLubyte>(ctx->color & 0xFF), static_cast<GLubyte>((ctx->color >> 8) & 0xFF),
-                    static_cast<GLubyte>((ctx->color >> 16) & 0xFF), alpha);
-  }
-  void crayon(JIX_DS_CRAYONS *seq, JIX_LONG at) const {
-    UCHAR out[4] = {0, 0, 0, 255};
-    JIX_DSGetCrayonAt(seq, out, at, 0);
-    if (indexed)
-      index(out[0]);
-    else
-      gl().Color4ub(out[0], out[1], out[2], seq->size == 4 ? out[3] : alpha);
-  }
-  void normal(const float *n) const {
-    if (soft && (ctx->flags & JIX_DS_CTX_F_LIGHTING)) {
-      float out[3];
-      JIX_GLTransformNormal(inverse, out, n);
-      gl().Normal3f(out[0], out[1], out[2]);
-    } else {
-      gl().Normal3f(n[0], n[1], n[2]);
-    }
-  }
-  void facet(JIX_LONG ordinal) {
-    if (normal_call && c->facet_normals) normal(c->facet_normals + 3 * ordinal);
-  }
-  void position(JIX_LONG i) const {
-    if (c->vertex_type == 1) {
-      const double *v = static_cast<const double *>(c->vertices) + static_cast<size_t>(c->dimension) * i;
-      if (soft) {
-        double out[3];
-        if (c->dimension == 2) JIX_GLTransformPoint2d(matrix, out, v);
-        else JIX_GLTransformPointd(matrix, out, v);
-        gl().Vertex3d(out[0], out[1], out[2]);
-      } else {
-        gl().Vertex3d(v[0], v[1], c->dimension == 2 ? 0.0 : v[2]);
-      }
-    } else {
-      const float *v = static_cast<const float *>(c->vertices) + static_cast<size_t>(c->dimension) * i;
-      if (soft) {
-        float out[3];
-        if (c->dimension == 2) JIX_GLTransformPoint2f(matrix, out, v);
-        else JIX_GLTransformPointf(matrix, out, v);
-        gl().Vertex3f(out[0], out[1], out[2]);
-      } else {
-        gl().Vertex3f(v[0], v[1], c->dimension == 2 ? 0.0f : v[2]);
-      }
-    }
-  }
-  // Vertex i; colour and normal only in smooth drawing.
-  void vertex(JIX_LONG i, bool smooth) {
-    if (smooth && vertex_colors) crayon(&vertex_seq, i);
-    if (smooth && normal_call && c->normals) normal(c->normals + 3 * i);
-    if (texturing) gl().TexCoord2f(c->tex_coords[2 * i], c->tex_coords[2 * i + 1]);
-    for (int k = 0; k < n_sets; ++k)
-      if (e && e->glMultiTexCoord2fv) e->glMultiTexCoord2fv(sets[k].unit, sets[k].coords + 2 * i);
-    position(i);
-  }
-};
+using Draw = jix::gl::PolygonDraw;
+using jix::gl::kMaxTextureSets;
 
 void material(GLenum face, GLenum what, JIX_ULONG rgb, float alpha) {
   const GLfloat v[4] = {static_cast<float>(rgb & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
                         static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, alpha};
   gl().Materialfv(face, what, v);
-}
-
-// A named field of a structure node, or null.
-const UCHAR *field(JIX_HEAPVAR *node, int index) {
-  if (!node || node->var.type != JIX_TYP_STRUCT) return nullptr;
-  JIX_STRUCT_DEF *sdef = node->var.value.s.sdef;
-  const JIX_MEMINT at = JIX_StructTagInfoByIndex(sdef, index, MSG_RET, nullptr);
-  if (at < 0) return nullptr;
-  return node->var.value.s.arr->data + at;
 }
 
 // The extra texture-coordinate sets of the cache's list: {next, name,
@@ -122,29 +27,22 @@ const UCHAR *field(JIX_HEAPVAR *node, int index) {
 void take_texture_sets(Draw &d) {
   GLint units = 0;
   gl().GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-  JIX_HVID link = static_cast<JIX_HVID>(d.c->texture_sets);
-  for (int guard = 0; link && guard < 100000 && d.n_sets < kMaxTextureSets; ++guard) {
-    JIX_HEAPVAR *node = JIX_HeapVarHashFind(link);
-    const UCHAR *next = field(node, 0), *name = field(node, 1), *value = field(node, 2);
-    if (!next || !name || !value) break;
-    JIX_HVID following = 0, value_id = 0;
-    std::memcpy(&following, next, sizeof following);
-    std::memcpy(&value_id, value, sizeof value_id);
-    link = following;
-    const auto *text = reinterpret_cast<const JIX_STRING *>(name);
-    if (text->slen <= 0 || !text->s) continue;
+  jix::gl::walk_named_list(static_cast<JIX_HVID>(d.c->texture_sets), [&](const JIX_STRING *text, JIX_HVID value_id) {
+    if (d.n_sets >= kMaxTextureSets) return false;
+    if (text->slen <= 0 || !text->s) return true;
     const std::string digits(text->s, static_cast<size_t>(text->slen));
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) continue;
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) return true;
     const int unit = std::stoi(digits);
-    if (unit >= units || unit >= kMaxTextureSets) continue;
+    if (unit >= units || unit >= kMaxTextureSets) return true;
     JIX_HEAPVAR *array = JIX_HeapVarHashFind(value_id);
-    if (!array || array->var.type != JIX_TYP_FLOAT || !(array->var.flags & JIX_VAR_ARRAY)) continue;
+    if (!array || array->var.type != JIX_TYP_FLOAT || !(array->var.flags & JIX_VAR_ARRAY)) return true;
     JIX_MEMINT n = 0;
     char *data = nullptr;
     JIX_VarGetData(&array->var, &n, &data, 0);
-    if (!data || n < 2 * static_cast<JIX_MEMINT>(d.c->n_vertices)) continue;
+    if (!data || n < 2 * static_cast<JIX_MEMINT>(d.c->n_vertices)) return true;
     d.sets[d.n_sets++] = {static_cast<GLenum>(GL_TEXTURE0 + unit), reinterpret_cast<const float *>(data)};
-  }
+    return true;
+  });
 }
 
 // The filled style in immediate mode.
@@ -273,14 +171,18 @@ void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTAT
   d.indexed = ctx->color_model == 1;
   // 1.
   d.alpha = jix::gl::alpha_byte(ctx);
-  // 2. Shader attributes need an active program, which this driver does
-  // not make yet: attributes stay off.
+  // 2.
+  if (const JIX_GL_SHADER *shader = jix::gl::active_shader(ctx); shader && shader->n_attributes > 0) {
+    JIX_GLBindShaderAttributes(ctx, c->vertex_attributes);
+    d.attributes = true;
+  }
   // 3.
   if (d.e && d.e->has_shaders && c->texture_sets) take_texture_sets(d);
   // 4.
   const bool select = (ctx->flags & JIX_DS_CTX_F_SELECT) != 0;
   d.soft = (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) && ctx->mm;
   const bool lighting = (ctx->flags & JIX_DS_CTX_F_LIGHTING) != 0;
+  const bool program = jix::gl::active_shader(ctx) != nullptr;
   if (d.soft) {
     JIX_MMCopyMatrix_d(ctx->mm->current->top->matrix, d.matrix);
     if (lighting) JIX_MMInvertMat_d(d.matrix, d.inverse);
@@ -309,7 +211,7 @@ void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTAT
   // 7.
   if (ctx->flags & JIX_DS_CTX_F_BOTTOM) material(GL_BACK, GL_AMBIENT_AND_DIFFUSE, ctx->bottom_color, ctx->alpha);
   // 8.
-  if (lighting) {
+  if (lighting || program) {
     if ((ctx->flags & JIX_DS_CTX_F_AMBIENT) && (ctx->ambient & 0xFFFFFF))
       material(GL_FRONT_AND_BACK, GL_AMBIENT, ctx->ambient, ctx->alpha);
     if ((ctx->flags & JIX_DS_CTX_F_DIFFUSE) && (ctx->diffuse & 0xFFFFFF))
@@ -321,7 +223,7 @@ void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTAT
   }
   // 9.
   d.two_d_call = c->dimension == 2 && !d.soft;
-  d.normal_call = !d.two_d_call && lighting;
+  d.normal_call = !d.two_d_call && (lighting || program);
   // 10.
   if (ctx->depth_offset != 0) {
     gl().Enable(GL_POLYGON_OFFSET_FILL);
@@ -334,7 +236,7 @@ void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTAT
     gl().BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
   // 12. The buffer-object path first, where it can draw this mesh.
-  const bool buffers = d.e && d.e->has_buffer_objects && d.n_sets == 0 && !select && !d.soft;
+  const bool buffers = d.e && d.e->has_buffer_objects && d.n_sets == 0 && !d.attributes && !select && !d.soft;
   JIX_DS_CRAYONS *vertex_seq = d.vertex_colors ? &d.vertex_seq : nullptr;
   JIX_DS_CRAYONS *part_seq = d.part_colors ? &d.part_seq : nullptr;
   if (ctx->style == 2) {
@@ -345,13 +247,8 @@ void JIX_GLDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTAT
     }
     draw_filled(d);
   } else {
-    if (buffers && (ctx->line_style & 0xFFFF) == 0xFFFF && (ctx->style == 0 || ctx->style == 1)) {
-      if (!d.vertex_colors) d.context_color();
-      if (JIX_GLDrawPolygonBuffers(ctx, c, vertex_seq, part_seq, action, errstate)) return;
-    }
-    // Points and lines in immediate mode, and hidden-line removal, come
-    // with the driver's line drawing.
-    JIX_Message(JIX_M_INTERR, MSG_RET, "JIX_GLDrawPolygon: point and line styles");
+    const bool solid = (ctx->line_style & 0xFFFF) == 0xFFFF;
+    if (jix::gl::draw_lines(d, buffers && solid, action, errstate)) return;
   }
   end_state(ctx);
 }

@@ -10,13 +10,20 @@
 
 #include <QImage>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "export/jix_gatoms.h"
+#include "dgdevices/tt_lookup.hpp"
+#include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_table.hpp"
 #include "support/osmesa_context.hpp"
 
@@ -29,6 +36,7 @@ using Pixels = std::vector<UCHAR>;
 // pixel-for-pixel orthographic view with identity model-view.
 struct Renderer {
   JIX_DS_CONTEXT *ctx;
+  bool gl_calls;  // through the driver's dispatch table
   std::function<void()> begin;
   std::function<Pixels()> read;
 };
@@ -169,6 +177,67 @@ Pixels render(Renderer &r, const std::string &scene) {
     ctx->stencil_fill = 1;
     t->SetStencilBufferFill(ctx, 1);
     t->SetColor(ctx, 0x0000E0FF, 0);
+  } else if (scene == "dashed") {
+    // A wide dashed polyline with a corner, stroked with the pattern as a
+    // texture.
+    std::vector<float> v = {6, 10, 40, 50, 58, 20};
+    JIX_DS_POLYLINE_DESC d{};
+    d.vertices = v.data();
+    d.dimension = 2;
+    d.n_vertices = 3;
+    d.strip = 1;
+    ctx->line_quality = 1;
+    t->SetThick(ctx, 5.0f);
+    t->SetLineStyle(ctx, JIX_GR_LINESTYLE_DASHED);
+    t->SetColor(ctx, 0x0020E0E0, 0);
+    void *line = t->CreatePolyline(ctx, &d, 0, MSG_RET, nullptr);
+    t->DrawPolyline(ctx, line, MSG_RET, nullptr);
+    Pixels px = r.read();
+    t->DestroyPolyline(ctx, line, MSG_RET, nullptr);
+    t->SetLineStyle(ctx, 0xFFFF);  // solid
+    t->SetThick(ctx, 1.0f);
+    ctx->line_quality = 0;
+    return px;
+  } else if (scene == "hidden") {
+    // The sphere's lines, the far half hidden.
+    m = sphere();
+    t->SetStyle(ctx, 17);
+    ctx->erase_color = 0;
+    t->SetColor(ctx, 0x00F0F0F0, 0);
+  } else if (scene == "hatched") {
+    // A square in front of the mask's own depth, filled with lines at 45
+    // degrees; the mask covers the viewport the context has.
+    m.v = {8, 8, 10, 56, 8, 10, 56, 56, 10, 8, 56, 10};
+    const float viewport[4] = {0, 0, kSize, kSize};
+    t->SetViewport(ctx, viewport);
+    JIX_GR_FILL_PATTERN_RECORD hatch{};
+    hatch.style = JIX_GR_PATTERN_LINES;
+    hatch.spacing = 6;
+    hatch.orientation = 45;
+    hatch.thick = 2;
+    ctx->x_resolution = ctx->y_resolution = 35.27777777777778;
+    t->SetFillPattern(ctx, &hatch);
+    t->SetColor(ctx, 0x0040FF40, 0);
+  } else if (scene == "vector text" || scene == "truetype text") {
+    const bool vector = scene == "vector text";
+    if (!(vector ? JIX_DSSetFont(ctx, "Hershey*3", 3, 0) : JIX_DSSetFont(ctx, "DejaVu Sans", 0, 0))) return {};
+    JIX_DSSetFontSize(ctx, 20.0f);
+    t->SetColor(ctx, 0x00FFFFFF, 0);
+    const float pair[2] = {0, 0};
+    void *text = JIX_DSCreateText(ctx, "Ag", 1, 0, pair, MSG_RET, nullptr);
+    if (!text) return {};
+    // One text unit is 30 pixels, the baseline at y 16.
+    if (ctx == r.ctx && r.gl_calls) {
+      jix::gl::gl().Translatef(8, 16, 0);
+      jix::gl::gl().Scalef(30, 30, 1);
+    } else {
+      glTranslatef(8, 16, 0);
+      glScalef(30, 30, 1);
+    }
+    t->DrawText(ctx, text, MSG_RET, nullptr);
+    Pixels px = r.read();
+    t->DestroyText(ctx, text, MSG_RET, nullptr);
+    return px;
   }
   JIX_DS_POLYGON_DESC d = describe(m, dim);
   void *mesh = t->CreatePolygon(ctx, &d, 0, MSG_RET, nullptr);
@@ -184,6 +253,8 @@ Pixels render(Renderer &r, const std::string &scene) {
   t->ResetLights(ctx);
   ctx->stencil_fill = 0;
   t->SetStencilBufferFill(ctx, 0);
+  t->SetFillPattern(ctx, nullptr);
+  t->SetStyle(ctx, 2);
   return px;
 }
 
@@ -229,7 +300,7 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
   c->ds.acquire_count = 1;
   keep_current();
   using jix::gl::gl;
-  Renderer hardware{&c->ds,
+  Renderer hardware{&c->ds, true,
                     [] {
                       gl().Viewport(0, 0, kSize, kSize);
                       gl().Disable(GL_SCISSOR_TEST);
@@ -257,7 +328,10 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
   software_gl.table()->SetTexture = JIX_MesaSetTexture;
   software_gl.table()->DestroyTexture = JIX_MesaDestroyTexture;
   software_gl.table()->GetTextureTileCount = JIX_MesaGetTextureTileCount;
-  Renderer software{software_gl.context(),
+  software_gl.table()->DrawPolyline = JIX_MesaDrawPolyline;
+  software_gl.table()->DestroyPolyline = JIX_MesaDestroyPolyline;
+  software_gl.table()->SetFillPattern = JIX_MesaSetFillPattern;
+  Renderer software{software_gl.context(), false,
                     [&] {
                       software_gl.make_current();
                       glViewport(0, 0, kSize, kSize);
@@ -276,7 +350,7 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
                     }};
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "jix_gl_compare";
   const bool keep = std::getenv("JIX_GL_COMPARE_KEEP") != nullptr;
-  for (const std::string scene : {"sphere", "strip", "texture", "concave"}) {
+  for (const std::string scene : {"sphere", "strip", "texture", "concave", "hatched"}) {
     const Pixels soft = render(software, scene);
     const Pixels hard = render(hardware, scene);
     int compared = 0;
@@ -284,7 +358,8 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
     int lit = 0;
     for (std::size_t i = 0; i < hard.size(); i += 4) lit += hard[i] + hard[i + 1] + hard[i + 2] > 30 ? 1 : 0;
     EXPECT_GT(lit, 400) << scene << ": the OpenGL driver drew next to nothing";
-    EXPECT_GT(compared, 2000) << scene;
+    // The hatch's many edges leave fewer uniform pixels to compare.
+    EXPECT_GT(compared, scene == "hatched" ? 1000 : 2000) << scene;
     EXPECT_EQ(bad, 0) << scene << " (" << compared << " pixels compared); pictures in " << folder;
     if (bad || keep) {
       std::filesystem::create_directories(folder);
@@ -292,6 +367,36 @@ TEST_F(GlCompare, ScenesMatchTheSoftwareRenderer) {
       save(soft, (folder / (scene + "_software.png")).string());
     }
   }
+
+  // Lines and glyphs are all edges: their lit pixels must mostly coincide.
+  // The TrueType face from a font map of the test's own.
+  const std::filesystem::path map =
+      std::filesystem::temp_directory_path() / ("jix_gl_compare_" + std::to_string(::getpid()) + ".map");
+  std::ofstream(map) << "\"DejaVu Sans\" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n";
+  jix::tt_set_font_map_path(map.string());
+  for (const std::string scene : {"dashed", "hidden", "vector text", "truetype text"}) {
+    const Pixels soft = render(software, scene);
+    const Pixels hard = render(hardware, scene);
+    ASSERT_EQ(soft.size(), hard.size()) << scene << ": no font";
+    int both = 0, ours = 0, theirs = 0;
+    for (std::size_t i = 0; i < hard.size(); i += 4) {
+      const bool a = hard[i] + hard[i + 1] + hard[i + 2] > 150, b = soft[i] + soft[i + 1] + soft[i + 2] > 150;
+      both += a && b;
+      ours += a;
+      theirs += b;
+    }
+    EXPECT_GT(ours, 60) << scene << ": the OpenGL driver drew next to nothing";
+    const double overlap = static_cast<double>(both) / std::max(1, ours + theirs - both);
+    EXPECT_GT(overlap, 0.75) << scene << ": ours " << ours << ", software " << theirs << ", both " << both
+                             << "; pictures in " << folder;
+    if (overlap <= 0.75 || keep) {
+      std::filesystem::create_directories(folder);
+      save(hard, (folder / (scene + "_opengl.png")).string());
+      save(soft, (folder / (scene + "_software.png")).string());
+    }
+  }
+  jix::tt_set_font_map_path("");
+  std::filesystem::remove(map);
 }
 
 }  // namespace

@@ -2,11 +2,7 @@
 // server: the drawing window's format and its multisample count, the
 // largest viewport, and a frame shown in the window (read back from the
 // X server).
-// The driver's GL declarations come before the toolkit's.
-#include "gl_device.hpp"
-#include "wingl_binding.hpp"
-
-#include <gtest/gtest.h>
+#include "opengl/gl_xvfb_fixture.hpp"
 
 #include <QImage>
 #include <QOpenGLContext>
@@ -28,22 +24,11 @@ using jix::gl::gl;
 
 namespace {
 
-class XvfbGlContext : public jixtest::StatementTest {
+class XvfbGlContext : public jixtest::XvfbGlTest {
  protected:
   void SetUp() override {
-    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/import"})
-      if (!jixtest::tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
-    display_ = server_.start();
-    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    unsetenv("JIX_WINDOW_SYSTEM");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_XCB_GL_INTEGRATION", "xcb_glx", 1);
-    setenv("DISPLAY", display_.c_str(), 1);
-    StatementTest::SetUp();
-    if (!ws::display_available() || ws::active_system() != ws::System::kQt)
-      GTEST_SKIP() << "another back end was chosen in this process";
-    jix::gl::set_binding(&jix::gl::qt_binding());
+    XvfbGlTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     auto *base = static_cast<JIX_DS_TABLE *>(JIX_MemAlloc(sizeof(JIX_DS_TABLE), "device table", MSG_EXIT));
     std::memset(static_cast<void *>(base), 0, sizeof *base);
     JIX_DSMakeDefaultTable(base);
@@ -103,8 +88,6 @@ class XvfbGlContext : public jixtest::StatementTest {
                     JIX_PFD_DRAW_TO_WINDOW | JIX_PFD_SUPPORT_OPENGL | JIX_PFD_DOUBLEBUFFER);
   }
 
-  std::string display_;
-  jixtest::XvfbServer server_;
   JIX_DS_TABLE *table_ = nullptr;
   JIX_WINDOW_CONTEXT ctx_;
   ws::WindowId window_ = 0;

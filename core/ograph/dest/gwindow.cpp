@@ -156,7 +156,10 @@ int JIX_igWindowCreate(JIX_HEAPVAR *obj, WindowSetKw *kw, int argc, JIX_VPTR *ar
   if (gr_window_data(obj)->windowflags & kWindowInitialised) return 1;
   // 2.
   const JIX_LONG renderer = kw->renderer_given ? kw->renderer : JIX_PrefValueJIX_GR_WIN_RENDERER();
-  const char *driver = JIX_igWindowDriverName(renderer);
+  // Colour-indexed windows have no OpenGL visual: the software renderer
+  // emulates indexed colour.
+  const bool indexed = kw->sd.color_model_given && kw->sd.color_model == 1;
+  const char *driver = JIX_igWindowDriverName(indexed ? 1 : renderer);
   auto fail = [&]() {
     if (JIX_HEAPVAR *hv = live(id)) JIX_igWindowDestroy(hv, MSG_INFO, nullptr);
     JIX_MessageThrowErrstate(action, es);
@@ -218,7 +221,8 @@ int JIX_igWindowUpdateGeometry(JIX_HEAPVAR *obj, const char *driver, int, int re
   const JIX_HVID id = obj->hvid;
   obj->flags |= JIX_HV_NOAUTO;
   if (!driver) {
-    if (!igSrcDestRestore(obj, JIX_igWindowDriverName(gr_window_data(obj)->renderer), 0, action, errstate)) return 0;
+    const JIX_LONG renderer = gr_srcdest_data(obj)->colormodel == 1 ? 1 : gr_window_data(obj)->renderer;
+    if (!igSrcDestRestore(obj, JIX_igWindowDriverName(renderer), 0, action, errstate)) return 0;
     if (!(obj = live(id))) return 0;
   }
   GrWindowData *w = gr_window_data(obj);

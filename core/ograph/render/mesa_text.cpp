@@ -67,80 +67,48 @@ void mark_for_vector_output(JIX_DS_CONTEXT *ctx, JIX_DS_TEXT_CACHE *rec, int act
 // ---- Vector fonts -------------------------------------------------------------
 
 void draw_vector_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec) {
-  const int msize = JIX_hersh_GetMSize(1);
-  const double w = msize ? 1.0 / msize : 0.0;
-  const int32_t top = jix::ds_text_highest_line(rec);
   const double *soft = soft_matrix(ctx);
-  for (const JIX_DS_TEXT_SUBSTRING *s = rec->substrings; s; s = s->next) {
-    const bool codes = (s->flags & JIX_DS_SUB_CODES) != 0;
-    if (codes) JIX_hersh_SetCodePage(1);
-    JIX_hersh_LoadFont(static_cast<int>(s->font.vector));
-    double x = s->x;
-    const double y = static_cast<double>(top - s->line) + s->y;
-    int pos = 0;
-    for (int code; (code = JIX_hersh_WalkString(s->chars, s->length, &pos)) >= 0;) {
-      if (code == 0) continue;  // no character
-      int advance = 0, unused = 0;
-      float g = 1.0f;
-      const int n = JIX_hersh_GetGlyph(code, &advance, &unused, &g);
-      const double t = w * s->scale * g;
-      if (n > 0) {
-        if (!soft) {
-          glPushMatrix();
-          glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
-          glScalef(static_cast<float>(t), static_cast<float>(t), 1.0f);
-        }
-        glBegin(GL_LINE_STRIP);
-        bool any = false;
-        for (int i = 0; i < n; ++i) {
-          int px = 0, py = 0;
-          const int pen_up = JIX_hersh_GetGlyph(0, &px, &py, nullptr);
-          if (pen_up && any) {
-            glEnd();
-            glBegin(GL_LINE_STRIP);
-          }
-          any = true;
-          if (soft)
-            soft_vertex(px * t + x, py * t + y, soft);
-          else
-            glVertex2f(static_cast<float>(px), static_cast<float>(py));
-        }
-        glEnd();
-        if (!soft) glPopMatrix();
-      }
-      x += advance * t;
+  jix::ds_vector_glyphs(rec, [&](int n, double x, double y, double t) {
+    if (!soft) {
+      glPushMatrix();
+      glTranslatef(static_cast<float>(x), static_cast<float>(y), 0.0f);
+      glScalef(static_cast<float>(t), static_cast<float>(t), 1.0f);
     }
-    if (codes) JIX_hersh_SetCodePage(0);
-  }
+    glBegin(GL_LINE_STRIP);
+    bool any = false;
+    for (int i = 0; i < n; ++i) {
+      int px = 0, py = 0;
+      const int pen_up = JIX_hersh_GetGlyph(0, &px, &py, nullptr);
+      if (pen_up && any) {
+        glEnd();
+        glBegin(GL_LINE_STRIP);
+      }
+      any = true;
+      if (soft)
+        soft_vertex(px * t + x, py * t + y, soft);
+      else
+        glVertex2f(static_cast<float>(px), static_cast<float>(py));
+    }
+    glEnd();
+    if (!soft) glPopMatrix();
+  });
 }
 
 // ---- TrueType fonts -------------------------------------------------------------
 
 // The triangles of a drawable glyph, at x, y with scale u.
 void draw_glyph(const JIX_TT_GLYPH *glyph, double x, double y, double u, const double *soft) {
-  const JIX_TRI_TRIANGLES *tri = glyph->triangles;
-  const JIX_TRI_CONTOURS *con = glyph->contours;
-  if (!glyph->code || !tri || !con || tri->n_lists < 1 || !tri->lists || !tri->lengths) return;
-  for (int32_t l = 0; l < tri->n_lists; ++l) {
-    const JIX_LONG *list = tri->lists[l];
-    const int32_t len = tri->lengths[l];
-    for (int32_t k = 0; list && k + 3 < len; k += 4) {
-      if (list[k] != 3) break;  // groups are {3, i, j, k}
-      const JIX_LONG idx[3] = {list[k + 1], list[k + 2], list[k + 3]};
-      bool ok = true;
-      for (JIX_LONG i : idx) ok = ok && i >= 0 && i < con->n_points;
-      if (!ok) continue;
-      glBegin(GL_TRIANGLES);
-      for (JIX_LONG i : idx) {
-        const JIX_TRI_POINT &p = con->points[i];
-        if (soft)
-          soft_vertex(p.x * u + x, p.y * u + y, soft);
-        else
-          glVertex2f(p.x, p.y);
-      }
-      glEnd();
+  jix::ds_glyph_triangles(glyph, [&](const JIX_TRI_POINT *const *points) {
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) {
+      const JIX_TRI_POINT &p = *points[i];
+      if (soft)
+        soft_vertex(p.x * u + x, p.y * u + y, soft);
+      else
+        glVertex2f(p.x, p.y);
     }
-  }
+    glEnd();
+  });
 }
 
 void draw_truetype_text(JIX_DS_CONTEXT *ctx, const JIX_DS_TEXT_CACHE *rec, int action, JIX_ERRSTATE *errstate) {
