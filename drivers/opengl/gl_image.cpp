@@ -48,30 +48,8 @@ bool new_levels(JIX_GL_IMAGE *img, int n, int action, JIX_ERRSTATE *errstate) {
   return true;
 }
 
-void link_level(JIX_GL_TILE_LEVEL *lv, JIX_GL_TILE *t) {
-  if (!lv->ring) {
-    t->next = t->prev = t;
-  } else {
-    JIX_GL_TILE *head = lv->ring, *last = head->prev;
-    t->next = head;
-    t->prev = last;
-    last->next = t;
-    head->prev = t;
-  }
-  lv->ring = t;
-}
-
-void unlink_level(JIX_GL_TILE_LEVEL *lv, JIX_GL_TILE *t) {
-  if (!t->next) return;
-  if (t->next == t) {
-    lv->ring = nullptr;
-  } else {
-    t->prev->next = t->next;
-    t->next->prev = t->prev;
-    if (lv->ring == t) lv->ring = t->next;
-  }
-  t->next = t->prev = nullptr;
-}
+using tiles::link_level;
+using tiles::unlink_level;
 
 // Frees every tile, the level table and the record, without a message.
 void free_partial(JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *img) {
@@ -494,18 +472,7 @@ void JIX_GLSetWindowRasterPos(float x, float y, float z) {
 
 namespace {
 
-GLenum blend_factor(int code, GLenum otherwise) {
-  static const GLenum kFactors[9] = {0,
-                                     GL_ONE,
-                                     GL_ZERO,
-                                     GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA,
-                                     GL_SRC_COLOR,
-                                     GL_DST_COLOR,
-                                     GL_ONE_MINUS_SRC_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR};
-  return code >= 1 && code <= 8 ? kFactors[code] : otherwise;
-}
+using jix::image_tiles::blend_factor;
 
 bool valid_code(int code) { return code >= 1 && code <= 8; }
 
@@ -662,18 +629,9 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
   // 8. Window pixels of the viewport.
   const float *vp = ctx->viewport;
   const int vw = static_cast<int>(vp[2]), vh = static_cast<int>(vp[3]);
-  gl().MatrixMode(GL_PROJECTION);
-  gl().PushMatrix();
-  gl().LoadIdentity();
-  gl().MatrixMode(GL_MODELVIEW);
-  gl().PushMatrix();
-  gl().LoadIdentity();
-  gl().Viewport(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]), vw, vh);
+  jix::gl::push_window_pixels(ctx);
   gl().Scissor(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]), vw, vh);
   gl().Enable(GL_SCISSOR_TEST);
-  gl().MatrixMode(GL_PROJECTION);
-  gl().Ortho(0, vp[2], 0, vp[3], 0, 1);
-  gl().MatrixMode(GL_MODELVIEW);
   // 9. Crop what reaches outside the viewport.
   if (ok && tw > 0 && th > 0 && dw > 0 && dh > 0) {
     const bool outside = x < 0 || y < 0 || x + tw > vp[2] || y + th > vp[3] || dw > vw || dh > vh;
@@ -730,10 +688,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
     gl().Disable(GL_STENCIL_TEST);
   }
   gl().PixelZoom(1, 1);
-  gl().MatrixMode(GL_PROJECTION);
-  gl().PopMatrix();
-  gl().MatrixMode(GL_MODELVIEW);
-  gl().PopMatrix();
+  jix::gl::pop_window_pixels();
   gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl().Disable(GL_BLEND);
   gl().PixelTransferi(GL_MAP_COLOR, 0);

@@ -173,6 +173,13 @@ void resident_remove(JIX_GL_TILE *tile);
 // entries from n on take beyond (0 black, 0xFFFF white), alpha is alpha.
 void load_index_maps(const UCHAR *table, int n, bool planar, GLushort beyond, GLushort alpha);
 
+// Window pixels of the context's viewport: both matrices pushed, the
+// model-view the identity, the projection orthographic over the viewport
+// (depth 0 to 1), the viewport the context's; and both matrices popped
+// again (the model-view selected).
+void push_window_pixels(const JIX_DS_CONTEXT *ctx);
+void pop_window_pixels();
+
 // Whether the renderer's GL_VENDOR and GL_RENDERER begin with these (read
 // once after the driver starts).
 bool renderer_is(const char *vendor, const char *renderer);

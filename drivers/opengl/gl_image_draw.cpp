@@ -16,18 +16,7 @@ namespace {
 
 using jix::gl::gl;
 
-GLenum blend_factor(int code) {
-  static const GLenum kFactors[9] = {0,
-                                     GL_ONE,
-                                     GL_ZERO,
-                                     GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA,
-                                     GL_SRC_COLOR,
-                                     GL_DST_COLOR,
-                                     GL_ONE_MINUS_SRC_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR};
-  return kFactors[code];
-}
+using jix::image_tiles::blend_factor;
 
 bool valid_code(int code) { return code >= 1 && code <= 8; }
 
@@ -133,7 +122,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
   const bool blend = valid_code(src_code) && valid_code(dst_code);
   if (blend) {
     gl().Enable(GL_BLEND);
-    gl().BlendFunc(blend_factor(src_code), blend_factor(dst_code));
+    gl().BlendFunc(blend_factor(src_code, GL_ONE), blend_factor(dst_code, GL_ZERO));
   }
   const bool offset = ctx->depth_offset != 0;
   if (offset) {

@@ -18,24 +18,10 @@ class PixelFrame {
  public:
   PixelFrame(const JIX_DS_CONTEXT *ctx, GLbitfield more) {
     gl().PushAttrib(GL_TRANSFORM_BIT | GL_VIEWPORT_BIT | more);
-    gl().MatrixMode(GL_PROJECTION);
-    gl().PushMatrix();
-    gl().LoadIdentity();
-    gl().MatrixMode(GL_MODELVIEW);
-    gl().PushMatrix();
-    gl().LoadIdentity();
-    const float *vp = ctx->viewport;
-    gl().Viewport(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]), static_cast<GLsizei>(vp[2]),
-                  static_cast<GLsizei>(vp[3]));
-    gl().MatrixMode(GL_PROJECTION);
-    gl().Ortho(0, vp[2], 0, vp[3], 0, 1);
-    gl().MatrixMode(GL_MODELVIEW);
+    jix::gl::push_window_pixels(ctx);
   }
   ~PixelFrame() {
-    gl().MatrixMode(GL_PROJECTION);
-    gl().PopMatrix();
-    gl().MatrixMode(GL_MODELVIEW);
-    gl().PopMatrix();
+    jix::gl::pop_window_pixels();
     gl().PopAttrib();
   }
   PixelFrame(const PixelFrame &) = delete;
@@ -51,6 +37,32 @@ void read_buffer(GLenum mode) {
 }
 
 }  // namespace
+
+namespace jix::gl {
+
+void push_window_pixels(const JIX_DS_CONTEXT *ctx) {
+  gl().MatrixMode(GL_PROJECTION);
+  gl().PushMatrix();
+  gl().LoadIdentity();
+  gl().MatrixMode(GL_MODELVIEW);
+  gl().PushMatrix();
+  gl().LoadIdentity();
+  const float *vp = ctx->viewport;
+  gl().Viewport(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]), static_cast<GLsizei>(vp[2]),
+                static_cast<GLsizei>(vp[3]));
+  gl().MatrixMode(GL_PROJECTION);
+  gl().Ortho(0, vp[2], 0, vp[3], 0, 1);
+  gl().MatrixMode(GL_MODELVIEW);
+}
+
+void pop_window_pixels() {
+  gl().MatrixMode(GL_PROJECTION);
+  gl().PopMatrix();
+  gl().MatrixMode(GL_MODELVIEW);
+  gl().PopMatrix();
+}
+
+}  // namespace jix::gl
 
 extern "C" {
 

@@ -11,7 +11,7 @@
 #include "gl_image.hpp"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmatrix.h"
-#include "ograph/render/texture_split.hpp"
+#include "ograph/render/image_tiles.hpp"
 
 namespace {
 
@@ -402,54 +402,19 @@ int JIX_GLResidencyMakeRoom(int budget_mb, int64_t needed, JIX_DS_CONTEXT *ctx, 
 // ---- Levels and visible tiles -------------------------------------------------
 
 void JIX_GLTileViewMatrix(const JIX_GL_IMAGE *img, double *m, const double *world) {
-  const double w = img->width, h = img->height;
-  const double sx = (world[3] - world[0]) / w, sy = (world[4] - world[1]) / h;
-  const double centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -w / 2, -h / 2, 0, 1};
-  const double scale[16] = {sx, 0, 0, 0, 0, img->order ? -sy : sy, 0, 0, 0, 0, 1, 0,
-                            w / 2 * sx + world[0], h / 2 * sy + world[1], world[2], 1};
   double image_to_world[16];
-  JIX_MMMatMult_d(centre, scale, image_to_world);
+  jix::image_tiles::image_to_world(img->width, img->height, img->order != 0, world, image_to_world);
   JIX_MMMatMult_d(image_to_world, m, m);
 }
 
 int JIX_GLTileLevelForView(const JIX_GL_IMAGE *img, const float *modelview, const float *projection,
                            const float *viewport, int level_limit) {
-  float mv[16];
-  std::memcpy(mv, modelview, sizeof mv);
-  mv[12] = mv[13] = mv[14] = 0.0f;
-  const double *r = img->world;
-  float p[9] = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                static_cast<float>(r[3]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                static_cast<float>(r[0]), static_cast<float>(r[4]), static_cast<float>(r[2])};
-  JIX_MMPointMatMult(p, p, 3, mv, 0);
-  JIX_MMPointMatMult(p, p, 3, projection, 0);
-  float wx[3], wy[3];
-  for (int i = 0; i < 3; ++i) {
-    wx[i] = (p[3 * i] + 1.0f) * 0.5f * viewport[2] + viewport[0];
-    wy[i] = (p[3 * i + 1] + 1.0f) * 0.5f * viewport[3] + viewport[1];
-  }
-  // Screen pixels that one level-0 pixel of the image covers.
-  const float a = std::max(JIX_DSLineLength(wx[0], wy[0], wx[1], wy[1]) / static_cast<float>(img->width),
-                           JIX_DSLineLength(wx[0], wy[0], wx[2], wy[2]) / static_cast<float>(img->height));
-  if (!(a < 0.5f)) return 0;
-  int last = img->level_count - 1;
-  if (level_limit > 0) last = std::min(last, level_limit - 1);
-  if (last <= 0) return 0;
-  int level = 1;
-  for (float c = 0.5f; level < last && a < c * 0.5f; c *= 0.5f) ++level;
-  return level;
+  return jix::image_tiles::level_for_view(img->world, img->width, img->height, img->level_count, modelview,
+                                          projection, viewport, level_limit);
 }
 
 int JIX_GLQuadInFrustum(const float *planes, const float *rect) {
-  const float xs[4] = {rect[0], rect[2], rect[2], rect[0]}, ys[4] = {rect[1], rect[1], rect[3], rect[3]};
-  for (int p = 0; p < 6; ++p) {
-    const float *pl = planes + 4 * p;
-    int outside = 0;
-    for (int k = 0; k < 4; ++k)
-      if (pl[0] * xs[k] + pl[1] * ys[k] + pl[3] < 0.0f) ++outside;
-    if (outside == 4) return 0;
-  }
-  return 1;
+  return jix::image_tiles::quad_in_frustum(planes, rect) ? 1 : 0;
 }
 
 void JIX_GLCollectVisibleTiles(const JIX_GL_IMAGE *img, int column, int row, int columns, int rows, int level,
@@ -507,15 +472,7 @@ int32_t *JIX_GLVisibleTilePositions(int32_t **list, int level, const JIX_GL_IMAG
 }
 
 JIX_GL_TILE *JIX_GLFindTile(const JIX_GL_IMAGE *img, int level, int x, int y) {
-  if (!img || !img->levels || level < 0 || level >= img->level_count) return nullptr;
-  JIX_GL_TILE *head = img->levels[level].ring;
-  if (!head) return nullptr;
-  JIX_GL_TILE *t = head;
-  do {
-    if (t->x == x && t->y == y) return t;
-    t = t->next;
-  } while (t != head);
-  return nullptr;
+  return jix::image_tiles::find_tile(img, level, x, y);
 }
 
 }  // extern "C"
@@ -627,42 +584,22 @@ void *JIX_GLQueryRequiredTiles(JIX_DS_CONTEXT *ctx, void *image, const void *vie
 
 int JIX_GLCheckTileRequest(const JIX_GL_IMAGE *img, int level, int x, int y, int width, int height, int action,
                            JIX_ERRSTATE *errstate) {
-  auto refuse = [&](int code, auto... args) {
-    JIX_MessageSyscode2(code, 0, 0, action, errstate, args...);
-    return 0;
-  };
-  if (level < 0 || level > img->level_count - 1) return refuse(JIX_M_GR2_IMAGETILELEVEL, img->level_count - 1);
-  const int lw = img->width >> level, lh = img->height >> level;
-  const int dw = img->tile_width - 2 * img->border, dh = img->tile_height - 2 * img->border, b = img->border;
-  if (x < 0 || x > lw || y < 0 || y > lh) return refuse(JIX_M_GR2_IMAGETILEPOS);
-  if (width <= 0 || width > lw || height <= 0 || height > lh) return refuse(JIX_M_GR2_IMAGETILESIZE);
-  if ((x > 0 && (x + b) % dw != 0) || (y > 0 && (y + b) % dh != 0)) return refuse(JIX_M_GR2_IMAGETILELOC);
-  if ((x + width < lw && (x + width - b) % dw != 0) || (y + height < lh && (y + height - b) % dh != 0))
-    return refuse(JIX_M_GR2_IMAGETILEDIMS);
-  return 1;
+  return jix::image_tiles::check_request(img, level, x, y, width, height, action, errstate) ? 1 : 0;
 }
 
 }  // extern "C"
 
 namespace {
 
-// The tile range [c0, c1) x [r0, r1) of an accepted request.
-struct Range {
-  int c0, c1, r0, r1, dw, dh;
+// The tiles an accepted request covers, with the data sizes of a tile.
+struct Range : jix::image_tiles::Range {
+  int dw, dh;
 };
 
 Range range_of(const JIX_GL_IMAGE *img, int level, int x, int y, int width, int height) {
-  const int b = img->border, dw = img->tile_width - 2 * b, dh = img->tile_height - 2 * b;
-  const int lw = img->width >> level, lh = img->height >> level;
-  Range r{};
-  r.dw = dw;
-  r.dh = dh;
-  r.c0 = x == 0 ? 0 : (x + b) / dw;
-  r.r0 = y == 0 ? 0 : (y + b) / dh;
-  const int right = x + width >= lw ? x + width : x + width - b;
-  const int top = y + height >= lh ? y + height : y + height - b;
-  r.c1 = static_cast<int>(std::ceil(static_cast<double>(right) / dw));
-  r.r1 = static_cast<int>(std::ceil(static_cast<double>(top) / dh));
+  Range r{{jix::image_tiles::request_range(img, level, x, y, width, height)}, 0, 0};
+  r.dw = img->tile_width - 2 * img->border;
+  r.dh = img->tile_height - 2 * img->border;
   return r;
 }
 

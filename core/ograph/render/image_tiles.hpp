@@ -1,11 +1,24 @@
-// The layout arithmetic both renderers' image records share: the cut of an
-// extent into power-of-two pieces, the levels of a tiled pyramid and the
-// tiles of a level, and a tile's rectangle, texture size, borders, corners
-// and texture coordinates.
+// What both renderers' image records share: the cut of an extent into
+// power-of-two pieces, the levels of a tiled pyramid and the tiles of a
+// level, a tile's rectangle, texture size, borders, corners and texture
+// coordinates, the level rings, the level a view needs, the frustum test of
+// a block of tiles, the checks of a tile request and the tiles it covers,
+// and the blend factors of an image's blend word.
+//
+// The templates take any image record with width, height, border,
+// tile_width, tile_height, level_count and levels[] (each with a ring of
+// tiles linked by next and prev, with x and y).
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <GL/gl.h>
+
+#include "jix_export.h"
+#include "export/jix_ogds_geom.h"
+#include "export/jix_ogmatrix.h"
 
 namespace jix::image_tiles {
 
@@ -100,6 +113,156 @@ inline void tile_geometry(const Level &l, Tile *t) {
     for (int k = 0; k < 3; ++k) t->vertices[i][k] = v[i][k];
     for (int k = 0; k < 2; ++k) t->texcoords[i][k] = c[i][k];
   }
+}
+
+
+// The tile of a level ring with its own data at (x, y), or null.
+template <class Image>
+auto find_tile(const Image *img, int level, int x, int y) -> decltype(img->levels[0].ring) {
+  if (!img || !img->levels || level < 0 || level >= img->level_count) return nullptr;
+  auto *head = img->levels[level].ring;
+  if (!head) return nullptr;
+  auto *t = head;
+  do {
+    if (t->x == x && t->y == y) return t;
+    t = t->next;
+  } while (t != head);
+  return nullptr;
+}
+
+// Links t into a level ring just before its head and makes it the head.
+template <class Level, class Tile>
+void link_level(Level *lv, Tile *t) {
+  if (!lv->ring) {
+    t->next = t->prev = t;
+  } else {
+    Tile *head = lv->ring, *last = head->prev;
+    t->next = head;
+    t->prev = last;
+    last->next = t;
+    head->prev = t;
+  }
+  lv->ring = t;
+}
+
+template <class Level, class Tile>
+void unlink_level(Level *lv, Tile *t) {
+  if (!t->next) return;
+  if (t->next == t) {
+    lv->ring = nullptr;
+  } else {
+    t->prev->next = t->next;
+    t->next->prev = t->prev;
+    if (lv->ring == t) lv->ring = t->next;
+  }
+  t->next = t->prev = nullptr;
+}
+
+// The image-to-world matrix (row vectors) of an image of w x h pixels whose
+// corners lie at world (x0, y0, z0) and (x1, y1, z1); order turns the rows.
+inline void image_to_world(double w, double h, bool order, const double *world, double *m) {
+  const double sx = (world[3] - world[0]) / w, sy = (world[4] - world[1]) / h;
+  const double t[16] = {sx, 0, 0, 0, 0, order ? -sy : sy, 0, 0, 0, 0, 1, 0,
+                        world[0], order ? world[4] : world[1], world[2], 1};
+  std::memcpy(m, t, sizeof t);
+}
+
+// The level for a view: the screen pixels one level-0 pixel covers, from
+// the world rectangle under modelview (its translation dropped) and the
+// projection; 0 from half a pixel on, one level more for each halving,
+// never past the last level nor, with a positive limit, past limit - 1.
+inline int level_for_view(const double *world, int width, int height, int level_count, const float *modelview,
+                          const float *projection, const float *viewport, int limit) {
+  float mv[16];
+  std::memcpy(mv, modelview, sizeof mv);
+  mv[12] = mv[13] = mv[14] = 0.0f;
+  const auto f = [](double v) { return static_cast<float>(v); };
+  float p[9] = {f(world[0]), f(world[1]), f(world[2]), f(world[3]), f(world[1]), f(world[2]),
+                f(world[0]), f(world[4]), f(world[2])};
+  JIX_MMPointMatMult(p, p, 3, mv, 0);
+  JIX_MMPointMatMult(p, p, 3, projection, 0);
+  float wx[3], wy[3];
+  for (int i = 0; i < 3; ++i) {
+    wx[i] = (p[3 * i] + 1.0f) * 0.5f * viewport[2] + viewport[0];
+    wy[i] = (p[3 * i + 1] + 1.0f) * 0.5f * viewport[3] + viewport[1];
+  }
+  const float ax = JIX_DSLineLength(wx[0], wy[0], wx[1], wy[1]) / static_cast<float>(width);
+  const float ay = JIX_DSLineLength(wx[0], wy[0], wx[2], wy[2]) / static_cast<float>(height);
+  const float a = ax > ay ? ax : ay;
+  if (!(a < 0.5f)) return 0;
+  int last = level_count - 1;
+  if (limit > 0 && limit - 1 < last) last = limit - 1;
+  if (last <= 0) return 0;
+  int level = 1;
+  for (float c = 0.5f; level < last && a < c * 0.5f; c *= 0.5f) ++level;
+  return level;
+}
+
+// Whether the rectangle {x0, y0, x1, y1} at z = 0 may be seen: it is out
+// only when all four corners are behind one of the six planes.
+inline bool quad_in_frustum(const float *planes, const float *rect) {
+  const float xs[4] = {rect[0], rect[2], rect[2], rect[0]}, ys[4] = {rect[1], rect[1], rect[3], rect[3]};
+  for (int p = 0; p < 6; ++p) {
+    const float *pl = planes + 4 * p;
+    int outside = 0;
+    for (int k = 0; k < 4; ++k)
+      if (pl[0] * xs[k] + pl[1] * ys[k] + pl[3] < 0.0f) ++outside;
+    if (outside == 4) return false;
+  }
+  return true;
+}
+
+// Checks a tile request of level pixels against the level and its tile
+// grid; reports the first fault with action and returns false.
+template <class Image>
+bool check_request(const Image *img, int level, int x, int y, int width, int height, int action,
+                   JIX_ERRSTATE *errstate) {
+  auto refuse = [&](int code, auto... args) {
+    JIX_MessageSyscode2(code, 0, 0, action, errstate, args...);
+    return false;
+  };
+  if (level < 0 || level > img->level_count - 1) return refuse(JIX_M_GR2_IMAGETILELEVEL, img->level_count - 1);
+  const int lw = img->width >> level, lh = img->height >> level, b = img->border;
+  const int dw = img->tile_width - 2 * b, dh = img->tile_height - 2 * b;
+  if (x < 0 || x > lw || y < 0 || y > lh) return refuse(JIX_M_GR2_IMAGETILEPOS);
+  if (width <= 0 || width > lw || height <= 0 || height > lh) return refuse(JIX_M_GR2_IMAGETILESIZE);
+  if ((x > 0 && (x + b) % dw != 0) || (y > 0 && (y + b) % dh != 0)) return refuse(JIX_M_GR2_IMAGETILELOC);
+  if ((x + width < lw && (x + width - b) % dw != 0) || (y + height < lh && (y + height - b) % dh != 0))
+    return refuse(JIX_M_GR2_IMAGETILEDIMS);
+  return true;
+}
+
+// The columns [c0, c1) and rows [r0, r1) of tiles an accepted request covers.
+struct Range {
+  int c0, c1, r0, r1;
+};
+template <class Image>
+Range request_range(const Image *img, int level, int x, int y, int width, int height) {
+  const int lw = img->width >> level, lh = img->height >> level, b = img->border;
+  const int dw = img->tile_width - 2 * b, dh = img->tile_height - 2 * b;
+  Range r{};
+  r.c0 = x == 0 ? 0 : (x + b) / dw;
+  r.r0 = y == 0 ? 0 : (y + b) / dh;
+  const int right = x + width >= lw ? x + width : x + width - b;
+  const int top = y + height >= lh ? y + height : y + height - b;
+  r.c1 = static_cast<int>(std::ceil(static_cast<float>(right) / static_cast<float>(dw)));
+  r.r1 = static_cast<int>(std::ceil(static_cast<float>(top) / static_cast<float>(dh)));
+  return r;
+}
+
+// The library's blend factor of a code of the blend word (1 to 8), or
+// otherwise.
+inline GLenum blend_factor(int code, GLenum otherwise) {
+  static const GLenum kFactors[9] = {0,
+                                     GL_ONE,
+                                     GL_ZERO,
+                                     GL_SRC_ALPHA,
+                                     GL_ONE_MINUS_SRC_ALPHA,
+                                     GL_SRC_COLOR,
+                                     GL_DST_COLOR,
+                                     GL_ONE_MINUS_SRC_COLOR,
+                                     GL_ONE_MINUS_DST_COLOR};
+  return code >= 1 && code <= 8 ? kFactors[code] : otherwise;
 }
 
 }  // namespace jix::image_tiles

@@ -46,29 +46,8 @@ void free_handover(JIX_GR_IMAGE_DESC *d, int handover) {
   }
 }
 
-void link_level(JIX_GR_TILE_LEVEL *lv, JIX_GR_TILE *t) {
-  if (!lv->ring) {
-    t->next = t->prev = t;
-  } else {
-    JIX_GR_TILE *head = lv->ring, *last = head->prev;
-    t->next = head;
-    t->prev = last;
-    last->next = t;
-    head->prev = t;
-  }
-  lv->ring = t;
-}
-
-void unlink_level(JIX_GR_TILE_LEVEL *lv, JIX_GR_TILE *t) {
-  if (t->next == t) {
-    lv->ring = nullptr;
-  } else {
-    t->prev->next = t->next;
-    t->next->prev = t->prev;
-    if (lv->ring == t) lv->ring = t->next;
-  }
-  t->next = t->prev = nullptr;
-}
+using tiles::link_level;
+using tiles::unlink_level;
 
 JIX_GR_IMAGE_CACHE *alloc_record(int action, JIX_ERRSTATE *errstate) {
   auto *img = static_cast<JIX_GR_IMAGE_CACHE *>(JIX_MemAllocErrstate(sizeof(JIX_GR_IMAGE_CACHE), kImageCache, action,
