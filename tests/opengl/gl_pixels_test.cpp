@@ -234,6 +234,63 @@ TEST_F(GlPixels, ColourIndicesPastThePaletteAreWhite) {
   ctx_->palette = 0;
 }
 
+// The indices the recording table was given to draw.
+std::vector<UCHAR> g_drawn;
+GLenum g_drawn_format = 0;
+std::vector<GLushort> g_index_map;
+void catch_map(GLenum, GLsizei n, const GLushort *values) { g_index_map.assign(values, values + n); }
+void catch_pixels(GLsizei w, GLsizei h, GLenum format, GLenum, const void *pixels) {
+  g_drawn_format = format;
+  const auto *p = static_cast<const UCHAR *>(pixels);
+  g_drawn.assign(p, p + static_cast<size_t>(w) * h);
+}
+
+TEST_F(GlPixels, OnAnIndexedDestinationTrueColourIsDitheredThroughTheIndexMap) {
+  jixtest::GlRecording rec;
+  gl().DrawPixels = catch_pixels;
+  gl().PixelMapusv = catch_map;
+  JIX_HEAPVAR *pal = JIX_igPaletteNew(4);
+  objects_.push_back(pal->hvid);
+  JIX_LONG n = 0;
+  UCHAR *lut = igPaletteGetLUT(pal, &n, 1);
+  const UCHAR colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}};
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 3; ++c) lut[c * 4 + i] = colours[i][c];
+  JIX_igPaletteCompute(pal);
+  ctx_->palette = static_cast<JIX_LONG>(pal->hvid);
+  JIX_ULONG device[4] = {40, 41, 42, 0x10043};
+  ctx_->index_table = device;
+  ctx_->n_colors = 4;
+  JIX_GL_IMAGE *img = pixel_image(8, 2, 3, [](int x, int, int c) { return static_cast<UCHAR>(x < 4 ? (c == 0 ? 250 : 5) : 128); });
+  ASSERT_NE(img, nullptr);
+  ctx_->color_model = 1;
+  draw(img, {});
+  ctx_->color_model = 0;
+  // The index-to-index map: the low 16 bits of the device indices, zero beyond.
+  ASSERT_EQ(g_index_map.size(), 256u);
+  EXPECT_EQ(std::vector<GLushort>(g_index_map.begin(), g_index_map.begin() + 5),
+            (std::vector<GLushort>{40, 41, 42, 0x43, 0}));
+  EXPECT_EQ(rec.named("PixelTransferi(3344")[0], "PixelTransferi(3344, 1)");
+  EXPECT_EQ(g_drawn_format, static_cast<GLenum>(GL_COLOR_INDEX));
+  // The same dither of the same pixels.
+  UCHAR *planar = nullptr, *inverse = nullptr;
+  int owned = 0;
+  JIX_DSGetCurrentLUT(ctx_, 0, &planar, &n, &owned, MSG_RET, nullptr);
+  JIX_DSGetCurrentInvTable(ctx_, &inverse, MSG_RET, nullptr);
+  ASSERT_TRUE(planar && inverse);
+  std::vector<UCHAR> expected(16, 99);
+  const JIX_DS_IMAGE src{data_.back().data(), 8, 2, 3, 24, 0, 4};
+  JIX_DS_IMAGE dst{expected.data(), 8, 2, 1, 8, 0, 1};
+  JIX_DSDitherImage(&src, &dst, planar, n, inverse, MSG_RET, nullptr);
+  if (owned) JIX_MemFree(planar, "lut", MSG_RET);
+  EXPECT_EQ(g_drawn, expected);
+  EXPECT_EQ(expected[0], 1);  // red
+  // Blending is never on for indices.
+  EXPECT_TRUE(rec.named("BlendFunc").empty());
+  ctx_->index_table = nullptr;
+  ctx_->palette = 0;
+}
+
 TEST_F(GlPixels, ClipPlanesMaskTheImageThroughTheStencilFrame) {
   jixtest::GlRecording rec;
   ctx_->clip_plane_count = 2;
