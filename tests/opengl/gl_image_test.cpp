@@ -360,6 +360,67 @@ TEST_F(GlImage, FloatTexturesNeedTheCapability) {
   EXPECT_EQ(img->pixel_format, static_cast<GLenum>(GL_LUMINANCE_ALPHA));
 }
 
+// Keeps a copy of the texels handed to glTexImage2D (three bytes a texel).
+std::vector<UCHAR> g_texels;
+void copy_upload(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void *pixels) {
+  const auto *p = static_cast<const UCHAR *>(pixels);
+  g_texels.assign(p, p + static_cast<size_t>(w) * h * 3);
+}
+
+TEST_F(GlImage, LineAndPlaneInterleavedTilesAreGatheredIntoPixels) {
+  jixtest::GlRecording rec;
+  gl().TexImage2D = copy_upload;
+  Opts o;
+  o.tiling = 1;
+  JIX_GR_IMAGE_DESC d = desc(4, 2, 3);
+  d.tile_width = d.tile_height = 4;
+  JIX_GL_IMAGE *img = create(d, o);
+  ASSERT_NE(img, nullptr);
+  // Sample (x, y, channel) = 100 * channel + 10 * y + x.
+  auto sample = [](int x, int y, int c) { return static_cast<UCHAR>(100 * c + 10 * y + x); };
+  std::vector<UCHAR> pixel, line, plane(24);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x)
+      for (int c = 0; c < 3; ++c) pixel.push_back(sample(x, y, c));
+    for (int c = 0; c < 3; ++c)
+      for (int x = 0; x < 4; ++x) line.push_back(sample(x, y, c));
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) plane[static_cast<size_t>((c * 2 + y) * 4 + x)] = sample(x, y, c);
+  struct {
+    int interleave;
+    std::vector<UCHAR> *data;
+    int stride;
+  } cases[] = {{1, &line, 4}, {2, &plane, 4}, {0, &pixel, 12}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.interleave);
+    JIX_GR_IMAGE_DESC t = desc(4, 2, 3, k.data->data());
+    t.interleave = k.interleave;
+    t.row_length = k.stride;
+    JIX_GR_TILE_DATA_ARGS a{};
+    a.width = 4;
+    a.height = 2;
+    a.budget_mb = 8;
+    // A shader that runs on the processor keeps the samples as they came.
+    a.shader_flag = 1;
+    ASSERT_EQ(table_->SetTileData(ctx_, img, &t, 5, &a, MSG_RET, nullptr), 1);
+    ASSERT_EQ(g_texels.size(), 4u * 2 * 3);  // a 4 x 2 texture
+    EXPECT_EQ(g_texels, pixel);
+    JIX_GL_TILE *tile = img->levels[0].ring;
+    ASSERT_NE(tile->copy, nullptr);
+    EXPECT_EQ(tile->copy_bytes, 24);
+    EXPECT_EQ(std::vector<UCHAR>(tile->copy, tile->copy + 24), *k.data);
+    EXPECT_EQ(JIX_GLResidentBytes, tile->texture_bytes + 24);
+  }
+  // Without a shader no copy is made, and a reload keeps the one it has.
+  JIX_GR_TILE_RECT_ARGS all{0, 0, 0, 0, 0, 1};
+  ASSERT_EQ(table_->DeleteTileData(ctx_, img, &all, MSG_RET, nullptr), 1);
+  EXPECT_EQ(JIX_GLResidentBytes, 0);
+  EXPECT_EQ(set_tile_data(img, desc(4, 2, 3, pixel.data()), 0, 0, 0), 1);
+  EXPECT_EQ(img->levels[0].ring->copy, nullptr);
+}
+
 // A tiled RGBA image of three 512 x 256 tiles across (0.5 MiB each).
 struct Budget {
   static constexpr int kTile = 512 * 256 * 4;
