@@ -515,7 +515,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
     th = placement[4] - placement[1];
   }
   const int bpp = jix::gl_bytes_per_pixel(static_cast<int>(img->pixel_format));
-  // 2. The zoom buffer.
+  // The zoom buffer.
   const UCHAR *data = img->pixels;
   int dw = img->width, dh = img->height;
   const int itw = static_cast<int>(tw), ith = static_cast<int>(th);
@@ -545,7 +545,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
     }
   }
   const bool indexed = ctx->color_model == 1;
-  // 3, 4. Channel mask and blending.
+  // Channel mask and blending.
   gl().PushAttrib(GL_SCISSOR_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT);
   if (!indexed)
     gl().ColorMask((img->channel_mask & 0xFF0000u) != 0, (img->channel_mask & 0x00FF00u) != 0,
@@ -562,7 +562,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
   const char *work_name = nullptr;
   bool ok = true;      // false: a failure, reported at the end
   bool draw = true;
-  // 5. Colour indices on a true-colour destination.
+  // Colour indices on a true-colour destination.
   if (format == GL_COLOR_INDEX && !indexed) {
     UCHAR *lut = nullptr;
     JIX_LONG n = 0;
@@ -576,7 +576,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
       if (allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
     }
   }
-  // 6. Indexed destination: the index map, and dithering of true colour.
+  // Indexed destination: the index map, and dithering of true colour.
   if (ok && indexed) {
     if (ctx->index_table) {
       std::vector<GLushort> map(256, 0);
@@ -610,7 +610,7 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
       if (lut && allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
     }
   }
-  // 7. User clip planes mask the image through the stencil buffer.
+  // User clip planes mask the image through the stencil buffer.
   const int planes = ctx->clip_plane_count;
   if (ok && planes > 0) {
     gl().Enable(GL_STENCIL_TEST);
@@ -626,13 +626,13 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
     gl().StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     for (int i = 0; i < planes; ++i) gl().Disable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
   }
-  // 8. Window pixels of the viewport.
+  // Window pixels of the viewport.
   const float *vp = ctx->viewport;
   const int vw = static_cast<int>(vp[2]), vh = static_cast<int>(vp[3]);
   jix::gl::push_window_pixels(ctx);
   gl().Scissor(static_cast<GLint>(vp[0]), static_cast<GLint>(vp[1]), vw, vh);
   gl().Enable(GL_SCISSOR_TEST);
-  // 9. Crop what reaches outside the viewport.
+  // Crop what reaches outside the viewport.
   if (ok && tw > 0 && th > 0 && dw > 0 && dh > 0) {
     const bool outside = x < 0 || y < 0 || x + tw > vp[2] || y + th > vp[3] || dw > vw || dh > vh;
     if (outside) {
@@ -675,14 +675,14 @@ void JIX_GLDrawPixelImage(JIX_ERRSTATE *errstate, int action, JIX_DS_CONTEXT *ct
         }
       }
     }
-    // 10. Draw.
+    // Draw.
     if (ok && draw) {
       gl().PixelZoom(tw / static_cast<float>(dw), th / static_cast<float>(dh));
       JIX_GLSetWindowRasterPos(x + vp[0], y + vp[1], z);
       gl().DrawPixels(dw, dh, format, img->data_type, data);
     }
   }
-  // 11. Clean-up.
+  // Clean-up.
   if (planes > 0) {
     for (int i = 0; i < planes; ++i) gl().Enable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
     gl().Disable(GL_STENCIL_TEST);

@@ -97,13 +97,13 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
   if (args_in) args = *static_cast<const JIX_GR_DRAW_IMAGE_ARGS *>(args_in);
   const int action = static_cast<int>(args.action);
   const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
-  // 1. The raster path.
+  // The raster path.
   if (ctx->color_model == 1 || (ctx->flags & JIX_DS_CTX_F_VECTOR) || img->kind == 1) {
     if (args.shader && e && e->has_shaders && e->glUseProgram) e->glUseProgram(0);
     JIX_GLDrawPixelImage(errstate, action, ctx, img, placement, static_cast<int>(args.interpolate));
     return;
   }
-  // 3. World corners.
+  // World corners.
   double world[6];
   if (args.world) {
     std::memcpy(world, args.world, sizeof world);
@@ -117,7 +117,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     return;
   }
   std::memcpy(img->world, world, sizeof world);
-  // 4-6. Blending, depth offset, channel mask.
+  // Blending, depth offset, channel mask.
   const int src_code = (img->blend >> 4) & 0xF, dst_code = (img->blend >> 8) & 0xF;
   const bool blend = valid_code(src_code) && valid_code(dst_code);
   if (blend) {
@@ -138,7 +138,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     if (blend) gl().Disable(GL_BLEND);
     if (masked) gl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   };
-  // 7. A palette change of an indexed image.
+  // A palette change of an indexed image.
   UCHAR *lut = nullptr;
   int lut_allocated = 0;
   const bool paletted = e && e->has_paletted_texture && e->glColorTableEXT;
@@ -165,11 +165,10 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     if (img->palette_ref) JIX_MemFreeErrstate(img->palette_ref, "Palette ref", MSG_INFO, nullptr);
     img->palette_ref = JIX_igCreatePaletteRef(static_cast<JIX_HVID>(ctx->palette));
   }
-  // 8.
   gl().Disable(GL_LIGHTING);
   gl().Enable(GL_TEXTURE_2D);
   gl().TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  // 9. Placement transform, level and frustum.
+  // Placement transform, level and frustum.
   const bool processor = (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) != 0;
   const bool tiled = img->layout == 1;
   double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -206,7 +205,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
                              : static_cast<int>(std::clamp<JIX_LONG>(args.level, 0, img->level_count - 1));
     JIX_DSExtractFrustum(planes, mvf, pf);
   }
-  // 10. The tiles to draw.
+  // The tiles to draw.
   int32_t *positions = nullptr;
   int count = 0;
   JIX_GL_TILE_LEVEL &lv = img->levels[level];
@@ -215,7 +214,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
   } else {
     count = lv.across * lv.down;
   }
-  // 11. One quad per tile.
+  // One quad per tile.
   JIX_GL_TILE *walk = tiled ? nullptr : lv.ring;
   bool texturing = true, failed = false;
   const UCHAR alpha = alpha_byte(ctx->alpha);
@@ -274,7 +273,7 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     }
     if (tiled && t->texture) jix::gl::resident_touch(t);
   }
-  // 12. Clean-up.
+  // Clean-up.
   if (positions) JIX_MemFreeErrstate(positions, "Vis tile positions", MSG_INFO, nullptr);
   if (!processor) gl().PopMatrix();
   gl().Disable(GL_TEXTURE_2D);

@@ -206,7 +206,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
                    JIX_ERRSTATE *errstate) {
   const JIX_GL_EXTENSIONS *e = jix::gl::extensions_of(ctx);
   const JIX_LONG type = d->data_type == 0 ? JIX_TYP_BYTE : d->data_type;
-  // 1. The format, once per image.
+  // The format, once per image.
   if (img->pixel_format == 0) {
     const Format f = choose_format(static_cast<int>(d->channels), static_cast<int>(d->format),
                                    static_cast<int>(d->internal_type), e && e->has_texture_float);
@@ -226,7 +226,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   const size_t sample = static_cast<size_t>(JIX_TypeSizeFunc(static_cast<int>(type)));
   const size_t nc = static_cast<size_t>(d->channels), pixel = nc * sample;
   const size_t row_bytes = nc * static_cast<size_t>(tw) * sample;
-  // 2. In place when one unpadded texture covers the whole image.
+  // In place when one unpadded texture covers the whole image.
   const bool in_place = row_bytes == static_cast<size_t>(d->row_length) && th == d->height && th == rows &&
                         tw == columns && d->interleave == 0 && !keep_copy;
   UCHAR *block = nullptr;
@@ -246,7 +246,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
     if (block) JIX_MemFreeErrstate(block, kTexels, MSG_INFO, nullptr);
     block = nullptr;
   };
-  // 3. The tile copy.
+  // The tile copy.
   int64_t copy_bytes = t->copy_bytes;
   if (!in_place && img->layout == 1 && keep_copy) {
     if (t->copy) JIX_MemFreeErrstate(t->copy, kCopy, MSG_INFO, nullptr);
@@ -261,7 +261,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
       return 0;
     }
   }
-  // 4, 5. Gather and repeat the edges.
+  // Gather and repeat the edges.
   if (!in_place) {
     UCHAR *copy = img->layout == 1 && keep_copy ? t->copy : nullptr;
     if (!gather(d, source_x, source_y, rows, columns, sample, block, row_bytes, copy)) {
@@ -270,7 +270,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
     }
     repeat_edges(block, row_bytes, pixel, rows, columns, tw, th, img->border);
   }
-  // 6. The texture name.
+  // The texture name.
   const bool first = t->texture == 0;
   if (first) gl().GenTextures(1, &t->texture);
   gl().BindTexture(GL_TEXTURE_2D, t->texture);
@@ -280,7 +280,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
       t->texture = 0;
     }
   };
-  // 7. Palettes.
+  // Palettes.
   GLenum pixel_format = img->pixel_format, internal = img->internal_format, data_type = img->data_type;
   int64_t texture_bytes = static_cast<int64_t>(tw) * th * img->texel_bytes;
   bool map_color = false;
@@ -340,7 +340,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
     img->internal_format = internal;
     if (lut_allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
   }
-  // 8. The budget of multi-resolution images.
+  // The budget of multi-resolution images.
   if (img->layout == 1) {
     if (first) {
       if (budget_mb > 0 &&
@@ -360,7 +360,7 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   }
   t->texture_bytes = texture_bytes;
   t->copy_bytes = copy_bytes;
-  // 9. The upload.
+  // The upload.
   gl().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const GLint wrap = e && e->has_gl12 ? GL_CLAMP_TO_EDGE : GL_CLAMP;
   gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -370,13 +370,12 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   img->interpolate = interpolate ? 1 : 0;
   gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), tw, th, 0, pixel_format, data_type, upload);
-  // 10.
   t->stale = 0;
   t->requested = 0;
   free_block();
   if (expanded) JIX_MemFreeErrstate(expanded, kExpanded, MSG_INFO, nullptr);
   if (map_color) gl().PixelTransferi(GL_MAP_COLOR, 0);
-  // 11. Residency.
+  // Residency.
   if (first && img->layout == 1) {
     t->no_free = no_free ? 1 : 0;
     jix::gl::resident_touch(t);
