@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "gl_device.hpp"
+#include "gl_image.hpp"
 #include "gl_polygon.hpp"
 
 namespace {
@@ -74,16 +75,16 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->DestroyContext = JIX_GLDestroyContext;
   t->Erase = JIX_GLErase;
   t->Flush = flush;
-  t->GetDeviceInfo = JIX_GL_PENDING(GetDeviceInfo);
+  t->GetDeviceInfo = JIX_GLGetDeviceInfo;
   t->BeginRender = JIX_GLBeginRender;
   t->EndRender = JIX_GLEndRender;
   t->BeginModelView = JIX_GLBeginModelView;
   t->EndModelView = JIX_GLEndModelView;
   t->BeginProjection = JIX_GLBeginProjection;
   t->EndProjection = JIX_GLEndProjection;
-  t->BeginInstance = JIX_GL_PENDING(BeginInstance);
-  t->CreateInstance = JIX_GL_PENDING(CreateInstance);
-  t->DrawInstance = JIX_GL_PENDING(DrawInstance);
+  t->BeginInstance = JIX_GLBeginInstance;
+  t->CreateInstance = JIX_GLCreateInstance;
+  t->DrawInstance = JIX_GLDrawInstance;
   t->BeginSelect = JIX_GLBeginSelect;
   t->SetPickMatrix = JIX_GLSetPickMatrix;
   t->PushName = JIX_GLPushName;
@@ -124,23 +125,23 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->PopMatrix = pop_matrix;
   t->PushMatrix = push_matrix;
   t->LoadMatrix = JIX_GLLoadMatrix;
-  t->ReadDepthBuffer = JIX_GL_PENDING(ReadDepthBuffer);
-  t->WriteDepthBuffer = JIX_GL_PENDING(WriteDepthBuffer);
+  t->ReadDepthBuffer = JIX_GLReadDepthBuffer;
+  t->WriteDepthBuffer = JIX_GLWriteDepthBuffer;
   t->SetDepthTest = JIX_GLSetDepthTest;
   t->SetDepthWrite = JIX_GLSetDepthWrite;
   t->SetDepthFunction = JIX_GLSetDepthFunction;
-  t->CreateImage = JIX_GL_PENDING(CreateImage);
-  t->DestroyImage = JIX_GL_PENDING(DestroyImage);
-  t->DrawImage = JIX_GL_PENDING(DrawImage);
+  t->CreateImage = JIX_GLCreateImage;
+  t->DestroyImage = JIX_GLDestroyImage;
+  t->DrawImage = JIX_GLDrawImage;
   t->ReadFilteredData = JIX_GL_PENDING(ReadFilteredData);
-  t->ReadImage = JIX_GL_PENDING(ReadImage);
-  t->SetImageData = JIX_GL_PENDING(SetImageData);
-  t->QueryRequiredTiles = JIX_GL_PENDING(QueryRequiredTiles);
-  t->SetTileLoaded = JIX_GL_PENDING(SetTileLoaded);
-  t->SetTileData = JIX_GL_PENDING(SetTileData);
-  t->TileDataLoaded = JIX_GL_PENDING(TileDataLoaded);
-  t->DeleteTileData = JIX_GL_PENDING(DeleteTileData);
-  t->ComputeVisibleTiles = JIX_GL_PENDING(ComputeVisibleTiles);
+  t->ReadImage = JIX_GLReadImage;
+  t->SetImageData = JIX_GLSetImageData;
+  t->QueryRequiredTiles = JIX_GLQueryRequiredTiles;
+  t->SetTileLoaded = JIX_GLSetTileLoaded;
+  t->SetTileData = JIX_GLSetTileData;
+  t->TileDataLoaded = JIX_GLTileDataLoaded;
+  t->DeleteTileData = JIX_GLDeleteTileData;
+  t->ComputeVisibleTiles = JIX_GLComputeVisibleTiles;
   t->GetTextureTileCount = JIX_GLGetTextureTileCount;
   t->CreateTexture = JIX_GLCreateTexture;
   t->SetTexture = JIX_GLSetTexture;

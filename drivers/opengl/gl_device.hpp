@@ -88,6 +88,8 @@
   X(void, Vertex3d, (GLdouble x, GLdouble y, GLdouble z), (x, y, z))                                           \
   X(void, StencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))                               \
   X(void, StencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))                          \
+  X(void, StencilMask, (GLuint mask), (mask))                                                                  \
+  X(void, IndexMask, (GLuint mask), (mask))                                                                    \
   X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
   X(void, PopAttrib, (void), ())                                                                               \
   X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gl_device.hpp"
+#include "gl_image.hpp"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmatrix.h"
 #include "ograph/render/texture_split.hpp"
@@ -92,6 +93,10 @@ void bounds_of(const JIX_GL_POLYGON_CACHE *p, JIX_GL_TEXTURE_BOUNDS *b) {
   }
 }
 
+}  // namespace
+
+namespace jix::gl {
+
 bool renderer_is(const char *vendor, const char *renderer) {
   if (!JIX_GLRendererInfo.read) {
     const auto *v = reinterpret_cast<const char *>(gl().GetString(GL_VENDOR));
@@ -103,10 +108,6 @@ bool renderer_is(const char *vendor, const char *renderer) {
   return std::strncmp(JIX_GLRendererInfo.vendor, vendor, std::strlen(vendor)) == 0 &&
          std::strncmp(JIX_GLRendererInfo.renderer, renderer, std::strlen(renderer)) == 0;
 }
-
-}  // namespace
-
-namespace jix::gl {
 
 void set_texture_size_limit(int limit) { g_size_limit = limit > 0 ? limit : 0; }
 
@@ -482,16 +483,8 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
     if (e && e->has_paletted_texture && e->glColorTableEXT) {
       e->glColorTableEXT(target, GL_RGB, static_cast<GLsizei>(count), GL_RGB, GL_UNSIGNED_BYTE, lut);
       internal = GL_COLOR_INDEX8_EXT;
-    } else if (!renderer_is("Compaq", "PBXGD-AE")) {
-      // 255 must map to full intensity: component x 257.
-      GLushort map[3][256] = {}, alpha[256];
-      for (JIX_LONG i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) map[c][i] = static_cast<GLushort>(lut[3 * i + c] * 257);
-      std::fill(alpha, alpha + 256, GLushort{255});
-      gl().PixelMapusv(GL_PIXEL_MAP_I_TO_R, 256, map[0]);
-      gl().PixelMapusv(GL_PIXEL_MAP_I_TO_G, 256, map[1]);
-      gl().PixelMapusv(GL_PIXEL_MAP_I_TO_B, 256, map[2]);
-      gl().PixelMapusv(GL_PIXEL_MAP_I_TO_A, 256, alpha);
+    } else if (!jix::gl::renderer_is("Compaq", "PBXGD-AE")) {
+      jix::gl::load_index_maps(lut, static_cast<int>(count), false, 0, 0xFFFF);
       gl().PixelTransferi(GL_MAP_COLOR, 1);
       map_color = true;
       internal = GL_RGB;

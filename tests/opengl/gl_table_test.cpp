@@ -159,8 +159,8 @@ TEST_F(GlTable, PendingSlotsReportAnInternalErrorWithTheirName) {
   JIX_DS_TABLE *t = JIX_WGL_Init(caller_table(JIX_DS_TABLE_F_WIN), 0);
   ASSERT_NE(t, nullptr);
   jixtest::captured().clear();
-  EXPECT_EQ(t->GetDeviceInfo(nullptr, 0, nullptr, 0), 0);
-  EXPECT_NE(jixtest::captured().find("Internal error: JIX_GLGetDeviceInfo."), std::string::npos)
+  EXPECT_EQ(t->ReadFilteredData(nullptr, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_NE(jixtest::captured().find("Internal error: JIX_GLReadFilteredData."), std::string::npos)
       << jixtest::captured();
   free_table(t);
 }

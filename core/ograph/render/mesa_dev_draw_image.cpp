@@ -11,24 +11,14 @@
 #include "jix_export.h"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmatrix.h"
+#include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 
 namespace {
 
 constexpr const char *kPositions = "Vis tile positions";
 
-GLenum blend_factor(int code) {
-  static const GLenum kFactors[9] = {0,
-                                     GL_ONE,
-                                     GL_ZERO,
-                                     GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA,
-                                     GL_SRC_COLOR,
-                                     GL_DST_COLOR,
-                                     GL_ONE_MINUS_SRC_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR};
-  return code >= 1 && code <= 8 ? kFactors[code] : 0;
-}
+GLenum blend_factor(int code) { return jix::image_tiles::blend_factor(code, 0); }
 
 // State changed for one drawing, put back however the drawing ends.
 struct DrawState {

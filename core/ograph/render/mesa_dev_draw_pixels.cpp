@@ -19,24 +19,14 @@
 #include "jix_export.h"
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/render/fp_quiet.hpp"
+#include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_text.hpp"
 
 namespace {
 
-GLenum blend_factor(int code, GLenum fallback) {
-  static const GLenum kFactors[9] = {0,
-                                     GL_ONE,
-                                     GL_ZERO,
-                                     GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA,
-                                     GL_SRC_COLOR,
-                                     GL_DST_COLOR,
-                                     GL_ONE_MINUS_SRC_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR};
-  return code >= 1 && code <= 8 ? kFactors[code] : fallback;
-}
+using jix::image_tiles::blend_factor;
 
 // The palette's colours, planar, freed with the drawing when owned.
 struct Palette {

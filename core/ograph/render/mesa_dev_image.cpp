@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 
@@ -17,28 +18,25 @@ namespace {
 constexpr const char *kImageCache = "Mesa image cache";
 constexpr const char *kLevels = "Mesa tile level cache";
 
-int next_pow2(int v) {
-  int p = 1;
-  while (p < v) p <<= 1;
-  return p;
-}
+namespace tiles = jix::image_tiles;
 
 int opt(const JIX_LONG *opts, int i) { return opts ? static_cast<int>(opts[i]) : 0; }
 
-// Cuts s into pieces of max, then into falling powers of two.
-std::vector<int> pow2_pieces(int s, int max) {
-  std::vector<int> out;
-  while (s > max) {
-    out.push_back(max);
-    s -= max;
-  }
-  while (s > 0) {
-    int p = 1;
-    while (p * 2 <= s) p *= 2;
-    out.push_back(p);
-    s -= p;
-  }
-  return out;
+tiles::Level level_of(const JIX_GR_IMAGE_CACHE *img, int n) {
+  const JIX_GR_TILE_LEVEL &lv = img->levels[n];
+  return {img->width >> n, img->height >> n, lv.columns, lv.rows, img->tile_width - 2 * img->border,
+          img->tile_height - 2 * img->border, img->tile_width, img->tile_height, img->border, n};
+}
+
+tiles::Tile frame_of(const JIX_GR_TILE *t) {
+  tiles::Tile f{};
+  f.x = t->x;
+  f.y = t->y;
+  f.width = t->w;
+  f.height = t->h;
+  f.texture_width = t->texture_width;
+  f.texture_height = t->texture_height;
+  return f;
 }
 
 void free_handover(JIX_GR_IMAGE_DESC *d, int handover) {
@@ -48,29 +46,8 @@ void free_handover(JIX_GR_IMAGE_DESC *d, int handover) {
   }
 }
 
-void link_level(JIX_GR_TILE_LEVEL *lv, JIX_GR_TILE *t) {
-  if (!lv->ring) {
-    t->next = t->prev = t;
-  } else {
-    JIX_GR_TILE *head = lv->ring, *last = head->prev;
-    t->next = head;
-    t->prev = last;
-    last->next = t;
-    head->prev = t;
-  }
-  lv->ring = t;
-}
-
-void unlink_level(JIX_GR_TILE_LEVEL *lv, JIX_GR_TILE *t) {
-  if (t->next == t) {
-    lv->ring = nullptr;
-  } else {
-    t->prev->next = t->next;
-    t->next->prev = t->prev;
-    if (lv->ring == t) lv->ring = t->next;
-  }
-  t->next = t->prev = nullptr;
-}
+using tiles::link_level;
+using tiles::unlink_level;
 
 JIX_GR_IMAGE_CACHE *alloc_record(int action, JIX_ERRSTATE *errstate) {
   auto *img = static_cast<JIX_GR_IMAGE_CACHE *>(JIX_MemAllocErrstate(sizeof(JIX_GR_IMAGE_CACHE), kImageCache, action,
@@ -163,20 +140,16 @@ JIX_GR_IMAGE_CACHE *JIX_MesaCreatePixelImage(JIX_GR_IMAGE_DESC *d, int blend, in
 }
 
 void JIX_MesaTileGeometry(const JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *t, int n) {
-  const int lw = img->width >> n, lh = img->height >> n, b = img->border;
-  t->left = t->x > 0 ? b : 0;
-  t->bottom = t->y > 0 ? b : 0;
-  t->right = t->x + t->w + b < lw ? b : lw - t->w - t->x;
-  t->top = t->y + t->h + b < lh ? b : lh - t->h - t->y;
-  const float tw = static_cast<float>(t->texture_width), th = static_cast<float>(t->texture_height);
-  const float s0 = static_cast<float>(t->left) / tw, s1 = static_cast<float>(t->w + t->left) / tw;
-  const float t0 = static_cast<float>(t->bottom) / th, t1 = static_cast<float>(t->h + t->bottom) / th;
-  const float tc[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
-  std::memcpy(t->texcoords, tc, sizeof tc);
-  const float x0 = static_cast<float>(t->x << n), x1 = static_cast<float>((t->x + t->w) << n);
-  const float y0 = static_cast<float>(t->y << n), y1 = static_cast<float>((t->y + t->h) << n);
-  const float c[4][3] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-  std::memcpy(t->corners, c, sizeof c);
+  const tiles::Level l = level_of(img, n);
+  tiles::Tile f = frame_of(t);
+  tiles::tile_borders(l, &f);
+  tiles::tile_geometry(l, &f);
+  t->left = f.left;
+  t->right = f.right;
+  t->bottom = f.bottom;
+  t->top = f.top;
+  std::memcpy(t->texcoords, f.texcoords, sizeof t->texcoords);
+  std::memcpy(t->corners, f.vertices, sizeof t->corners);
   t->level = n;
 }
 
@@ -188,29 +161,16 @@ JIX_GR_TILE *JIX_MesaNewTile(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, int n
   std::memset(static_cast<void *>(t), 0, sizeof *t);
   t->context = ctx;
   t->image = img;
-  t->x = x;
-  t->y = y;
-  const int b = img->border;
-  const int step_x = img->tile_width - 2 * b, step_y = img->tile_height - 2 * b;
-  const int lw = img->width >> n, lh = img->height >> n;
-  JIX_GR_TILE_LEVEL *lv = &img->levels[n];
-  const int col = step_x > 0 ? x / step_x : 0, row = step_y > 0 ? y / step_y : 0;
-  if (col >= lv->columns - 1) {
-    t->w = lw - x;
-    t->texture_width = t->w + 2 * b <= 1 ? 1 : next_pow2(t->w + 2 * b);
-  } else {
-    t->w = step_x;
-    t->texture_width = next_pow2(img->tile_width);
-  }
-  if (row >= lv->rows - 1) {
-    t->h = lh - y;
-    t->texture_height = t->h + 2 * b <= 1 ? 1 : next_pow2(t->h + 2 * b);
-  } else {
-    t->h = step_y;
-    t->texture_height = next_pow2(img->tile_height);
-  }
+  tiles::Tile f{};
+  tiles::tile_rect(level_of(img, n), x, y, &f);
+  t->x = f.x;
+  t->y = f.y;
+  t->w = f.width;
+  t->h = f.height;
+  t->texture_width = f.texture_width;
+  t->texture_height = f.texture_height;
   JIX_MesaTileGeometry(img, t, n);
-  link_level(lv, t);
+  link_level(&img->levels[n], t);
   return t;
 }
 
@@ -347,17 +307,14 @@ void *JIX_MesaCreateImage(JIX_DS_CONTEXT *ctx, void *desc, void *world, const JI
       JIX_MessageThrowErrstate(action, errstate);
       return nullptr;
     }
-    int n = 1;
-    for (int w = img->width, h = img->height; w > img->tile_width || h > img->tile_height; w /= 2, h /= 2) ++n;
+    const int n = tiles::level_count(img->width, img->height, img->tile_width, img->tile_height);
     if (!alloc_levels(img, n, action, errstate)) {
       JIX_MemFree(img, "image cache", MSG_RET);
       return nullptr;
     }
     for (int i = 0; i < n; ++i) {
-      img->levels[i].columns = static_cast<int>(
-          std::ceil(static_cast<float>(img->width >> i) / static_cast<float>(step_x)));
-      img->levels[i].rows = static_cast<int>(
-          std::ceil(static_cast<float>(img->height >> i) / static_cast<float>(step_y)));
+      img->levels[i].columns = tiles::tiles_along(img->width >> i, step_x);
+      img->levels[i].rows = tiles::tiles_along(img->height >> i, step_y);
     }
     return img;
   }
@@ -404,7 +361,7 @@ void *JIX_MesaCreateImage(JIX_DS_CONTEXT *ctx, void *desc, void *world, const JI
     // Power-of-two cut, no borders.
     img->border = 0;
     img->desc.border = 0;
-    const std::vector<int> px = pow2_pieces(img->width, max), py = pow2_pieces(img->height, max);
+    const std::vector<int> px = tiles::pow2_pieces(img->width, max), py = tiles::pow2_pieces(img->height, max);
     lv->columns = static_cast<int>(px.size());
     lv->rows = static_cast<int>(py.size());
     img->layout = (lv->columns == 1 && lv->rows == 1) ? 0 : 2;

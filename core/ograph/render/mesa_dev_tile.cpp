@@ -6,6 +6,7 @@
 #include "jix_export.h"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmatrix.h"
+#include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 
 namespace {
@@ -77,51 +78,19 @@ void tile_extent(const JIX_GR_IMAGE_CACHE *img, int n, int x, int y, int *rect) 
 }  // namespace
 
 void JIX_MesaImageToWorldMatrix(const JIX_GR_IMAGE_CACHE *img, const double *world, double *m) {
-  const double w = img->width, h = img->height;
-  const double sx = (world[3] - world[0]) / w, sy = (world[4] - world[1]) / h;
-  double t[16] = {sx, 0, 0, 0, 0, img->order ? -sy : sy, 0, 0, 0, 0, 1, 0, world[0],
-                  img->order ? world[4] : world[1], world[2], 1};
+  double t[16];
+  jix::image_tiles::image_to_world(img->width, img->height, img->order != 0, world, t);
   JIX_MMMatMult_d(t, m, m);
 }
 
 int JIX_MesaChooseImageLevel(const JIX_GR_IMAGE_CACHE *img, const float *modelview, const float *projection,
                              const float *viewport, int level_cap) {
-  float mv[16];
-  std::memcpy(mv, modelview, sizeof mv);
-  mv[12] = mv[13] = mv[14] = 0.0f;
-  const double *r = img->world;
-  float p[9] = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                static_cast<float>(r[3]), static_cast<float>(r[1]), static_cast<float>(r[2]),
-                static_cast<float>(r[0]), static_cast<float>(r[4]), static_cast<float>(r[2])};
-  JIX_MMPointMatMult(p, p, 3, mv, 0);
-  JIX_MMPointMatMult(p, p, 3, projection, 0);
-  float wx[3], wy[3];
-  for (int i = 0; i < 3; ++i) {
-    wx[i] = (p[3 * i] + 1.0f) * 0.5f * viewport[2] + viewport[0];
-    wy[i] = (p[3 * i + 1] + 1.0f) * 0.5f * viewport[3] + viewport[1];
-  }
-  // Screen pixels per image pixel along each edge.
-  const float a = JIX_DSLineLength(wx[0], wy[0], wx[1], wy[1]) / static_cast<float>(img->width);
-  const float b = JIX_DSLineLength(wx[0], wy[0], wx[2], wy[2]) / static_cast<float>(img->height);
-  const float s = a > b ? a : b;
-  if (s >= 0.5f) return 0;
-  int top = img->level_count - 1;
-  if (level_cap > 0 && level_cap - 1 < top) top = level_cap - 1;
-  int i = 1;
-  while (i < top && s < std::ldexp(1.0f, -(i + 1))) ++i;
-  return i < top ? i : (top < 0 ? 0 : top);
+  return jix::image_tiles::level_for_view(img->world, img->width, img->height, img->level_count, modelview,
+                                          projection, viewport, level_cap);
 }
 
 int JIX_MesaTileInFrustum(const float *rect, const float *planes) {
-  const float xs[4] = {rect[0], rect[2], rect[2], rect[0]}, ys[4] = {rect[1], rect[1], rect[3], rect[3]};
-  for (int p = 0; p < 6; ++p) {
-    const float *pl = planes + 4 * p;
-    int out = 0;
-    for (int k = 0; k < 4; ++k)
-      if (pl[0] * xs[k] + pl[1] * ys[k] + pl[3] < 0.0f) ++out;
-    if (out == 4) return 0;
-  }
-  return 1;
+  return jix::image_tiles::quad_in_frustum(planes, rect) ? 1 : 0;
 }
 
 int JIX_MesaCollectVisibleTiles(const JIX_GR_IMAGE_CACHE *img, int col, int row, int ncols, int nrows, int level,
@@ -161,43 +130,20 @@ int JIX_MesaCollectVisibleTiles(const JIX_GR_IMAGE_CACHE *img, int col, int row,
 
 int JIX_MesaCheckTileRect(const JIX_GR_IMAGE_CACHE *img, int x, int y, int width, int height, int level, int action,
                           JIX_ERRSTATE *errstate) {
-  auto fail = [&](int code, auto... a) {
-    JIX_MessageSyscode2(code, 0, 0, action, errstate, a...);
-    return 0;
-  };
-  if (level < 0 || level > img->level_count - 1) return fail(JIX_M_GR2_IMAGETILELEVEL, img->level_count - 1);
-  const int lw = img->width >> level, lh = img->height >> level, b = img->border;
-  const int sx = step_x(img), sy = step_y(img);
-  if (x < 0 || x > lw || y < 0 || y > lh) return fail(JIX_M_GR2_IMAGETILEPOS);
-  if (width <= 0 || width > lw || height <= 0 || height > lh) return fail(JIX_M_GR2_IMAGETILESIZE);
-  if ((x > 0 && (x + b) % sx != 0) || (y > 0 && (y + b) % sy != 0)) return fail(JIX_M_GR2_IMAGETILELOC);
-  if ((x + width < lw && (x + width - b) % sx != 0) || (y + height < lh && (y + height - b) % sy != 0))
-    return fail(JIX_M_GR2_IMAGETILEDIMS);
-  return 1;
+  return jix::image_tiles::check_request(img, level, x, y, width, height, action, errstate) ? 1 : 0;
 }
 
 void JIX_MesaTileRange(const JIX_GR_IMAGE_CACHE *img, int x, int y, int width, int height, int level, int *c0,
                        int *c1, int *r0, int *r1) {
-  const int lw = img->width >> level, lh = img->height >> level, b = img->border;
-  const int sx = step_x(img), sy = step_y(img);
-  *c0 = x == 0 ? 0 : (x + b) / sx;
-  *r0 = y == 0 ? 0 : (y + b) / sy;
-  const int ex = x + width >= lw ? x + width : x + width - b;
-  const int ey = y + height >= lh ? y + height : y + height - b;
-  *c1 = static_cast<int>(std::ceil(static_cast<float>(ex) / static_cast<float>(sx)));
-  *r1 = static_cast<int>(std::ceil(static_cast<float>(ey) / static_cast<float>(sy)));
+  const jix::image_tiles::Range r = jix::image_tiles::request_range(img, level, x, y, width, height);
+  *c0 = r.c0;
+  *c1 = r.c1;
+  *r0 = r.r0;
+  *r1 = r.r1;
 }
 
 JIX_GR_TILE *JIX_MesaFindTile(const JIX_GR_IMAGE_CACHE *img, int level, int x, int y) {
-  if (!img->levels || level < 0 || level >= img->level_count) return nullptr;
-  JIX_GR_TILE *head = img->levels[level].ring;
-  if (!head) return nullptr;
-  JIX_GR_TILE *t = head;
-  do {
-    if (t->x == x && t->y == y) return t;
-    t = t->next;
-  } while (t != head);
-  return nullptr;
+  return jix::image_tiles::find_tile(img, level, x, y);
 }
 
 void JIX_MesaComputeVisibleTiles(JIX_DS_CONTEXT *ctx, void *image, const void *view, int action,
