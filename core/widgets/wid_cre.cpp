@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widgets/widgets.hpp"
+#include "windows/wid_w_cb_table.hpp"
 #include "widgets/widgets_control.hpp"
 
 namespace jix {
@@ -733,6 +734,11 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR font_slot = var(kw_FONT);
   g_args.font = JIX_WidgetFontKeyword(&font_slot, type, type != WIDGET_T_TABLE);
   if (g_args.font) temps.keep(g_args.font);
+  // A table takes its FONT and EDITABLE variables cell by cell.
+  if (type == WIDGET_T_TABLE) {
+    g_args.font = font_slot;
+    table_stage_editable(editable_var);
+  }
   // 8. VALUE and GROUP_LEADER.
   if (g_args.value && (g_args.value->flags & JIX_VAR_FILE)) JIX_MessageVE_NOFILE(g_args.value, MSG_LONGJMP);
   WIDGET_REC *leader = nullptr;
