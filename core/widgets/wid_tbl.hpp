@@ -106,6 +106,10 @@ struct TableModel {
   std::vector<int32_t> column_widths, row_heights;  // kept by the native layer; -1 default
   std::vector<std::string> fonts;  // font names of the cells; a cell's font handle is its index + 1
   int32_t native_state = 0;  // 0x4 horizontal scroll bar, 0x8 vertical scroll bar
+  // Mouse-selecting, keyboard-move, column-label drag, row-label drag.
+  int32_t marks[4] = {0, 0, 0, 0};
+  // The editor's selection last reported (offset, length).
+  int32_t editor_selection[2] = {-1, -1};
   // The key columns the cell-keyed trees were made with.
   int64_t keyed_columns = -1;
 };

@@ -34,7 +34,7 @@ struct Cursor {
   char *data = nullptr;
   JIX_MEMINT n = 0, step = 1, i = 0;
   bool single = true;
-  void *at() const { return data ? data + i * step : nullptr; }
+  void *at() const { return data ? data + i : nullptr; }  // i counts bytes
   void next() {
     if (single || !data) return;
     i += step;
@@ -65,8 +65,8 @@ bool table_cell_editable(WIDGET_REC *w, int64_t column, int64_t row) {
   TableModel *m = JIX_WidgetTableFind(w);
   if (m && m->has_grid)
     if (const TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m->grid, column, row))
-      if (a->flags & TABLE_ATTR_EDITABLE_SET) return a->flags & TABLE_ATTR_EDITABLE;
-  return (w->options & WOPT_EDITABLE) != 0;
+      return (a->flags & TABLE_ATTR_EDITABLE_SET) && (a->flags & TABLE_ATTR_EDITABLE);
+  return false;  // a cell without an entry is not editable
 }
 
 std::string table_font_name(WIDGET_REC *w, uint64_t font) {
@@ -158,7 +158,7 @@ JIX_VPTR JIX_WidgetTableGetCellAttributes(WIDGET_REC *w, int which, JIX_VPTR sel
   int n_dim = 0;
   if (colour) dim[n_dim++] = 3;
   bool one = false;
-  if (cells.kind == TableCells::kRect && selection->value.arr->n_elts == 2) {
+  if (cells.kind != TableCells::kAll && selection->value.arr->n_elts == 2) {
     one = true;
   } else if (cells.kind == TableCells::kRect) {
     dim[n_dim++] = cells.r - cells.l + 1;

@@ -769,7 +769,6 @@ void Control::table_keywords() {
   a.flags = 0;
   a.font = nullptr;
   a.all_events = 0;
-  a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
   bool needs_apply = false;
   const bool new_lines = given(kw_INSERT_COLUMNS) || given(kw_INSERT_ROWS) || given(kw_TABLE_XSIZE) ||
                          given(kw_TABLE_YSIZE) || given(kw_XSIZE) || given(kw_YSIZE);
@@ -811,8 +810,10 @@ void Control::table_keywords() {
                      static_cast<int>(l(kw_TABLE_YSIZE)));
     flush = true;
   } else if (given(kw_XSIZE) || given(kw_YSIZE)) {
+    // In columns and rows: the grid, its labels and its cells follow.
     const int x = std::max(0, static_cast<int>(k.f[kw_XSIZE])), y = std::max(0, static_cast<int>(k.f[kw_YSIZE]));
-    if (t.SetSize) t.SetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+    if (t.TableSetSize) t.TableSetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+    else if (t.SetSize) t.SetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
   }
   // 7.
   if (given(kw_DELETE_COLUMNS)) {

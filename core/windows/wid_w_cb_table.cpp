@@ -28,7 +28,7 @@ const WIDGET_CREATE_ARGS &args() { return widget_create_args(); }
 
 // The number of columns (rows) that fit in limit pixels at size each.
 int64_t cap(int64_t n, int64_t size, int64_t limit) {
-  if (size <= 0 || n * size <= limit) return n;
+  if (size <= 0 || limit <= 0 || n * size <= limit) return n;
   return limit / size;
 }
 
@@ -315,7 +315,10 @@ void table_slots(JIX_WSI_TABLE &t) {
   t.Create[WIDGET_T_TABLE] = JIX_WSI_CreateTable;
 }
 
-void table_realized(WIDGET_REC *w) { grid_size(w); }
+void table_realized(WIDGET_REC *w) {
+  grid_size(w);
+  if (Grid *g = JIX_WinTableGrid(w)) g->set_notify(table_notify, reinterpret_cast<void *>(static_cast<uintptr_t>(w->id)));
+}
 
 }  // namespace jix
 
@@ -356,18 +359,18 @@ WIDGET_REC *JIX_WSI_CreateTable(WIDGET_REC *parent) {
   WIDGET_CREATE_ARGS &a = widget_create_args();
   WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_TABLE);
   w->xflags |= a.u.table.flags & (WA_TBL_NO_ROW_HEADERS | WA_TBL_NO_COL_HEADERS);
-  JIX_WSI_SetKbrdFocusEvents(w, static_cast<int>(a.flags & 0x800));
+  JIX_WSI_SetKbrdFocusEvents(w, static_cast<int>(a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS));
   if (a.all_events) w->options |= WOPT_ALL_EVENTS;
   if (a.u.table.disjoint_selection) w->options |= WOPT_DISJOINT_SELECTION;
-  if (a.editable) w->options |= WOPT_EDITABLE;
+  JIX_WidgetTableCheckColor(a.u.table.foreground);
+  JIX_WidgetTableCheckColor(a.u.table.background);
   TableModel &m = JIX_WidgetTable(w);
   JIX_WidgetTableInitValue(&a, &m.info);
   int64_t vc = 0, vr = 0;
   JIX_WidgetTableGetDims(&m.info, &vc, &vr);
-  ws::ScreenFacts screen;
-  ws::screen_facts(&screen, false);
-  const int64_t maxw = static_cast<int64_t>(static_cast<float>(screen.width) * 0.9f);
-  const int64_t maxh = static_cast<int64_t>(static_cast<float>(screen.height) * 0.9f);
+  // Without a display there is no screen limit.
+  const int64_t maxw = static_cast<int64_t>(static_cast<float>(JIX_WinGetSystemMetrics(SM_CXSCREEN)) * 0.9f);
+  const int64_t maxh = static_cast<int64_t>(static_cast<float>(JIX_WinGetSystemMetrics(SM_CYSCREEN)) * 0.9f);
   const JIX_WIN_FONT *font = nullptr;
   if (a.font && !(a.font->flags & JIX_VAR_ARRAY) && a.font->type == JIX_TYP_STRING && a.font->value.str.slen > 0) {
     font = JIX_WinFontCacheAcquire(cell_fonts(), JIX_VarGetString(a.font));

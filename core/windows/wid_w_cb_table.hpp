@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "jix_export.h"
+#include "windows/winsys.hpp"
 
 struct JIX_WIN_FONT;
 
@@ -18,6 +19,35 @@ int DefaultRowHeight(const JIX_WIN_FONT *font);
 void JIX_WSI_TableSetValue(WIDGET_REC *w, JIX_VPTR value, struct _table_selection *selection);
 
 namespace jix {
+
+class Grid;
+struct GridNotification;
+enum class GridPart;
+
+// The grid's notifications: the cell grid, its column labels and its row
+// labels; nonzero when handled (the labels: 0).
+long TableGridNotify(WIDGET_REC *w, Grid *g, GridNotification &record);
+long TableColumnLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &record);
+long TableRowLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &record);
+// The notification callback a table's grid is given.
+void table_notify(void *owner, GridPart part, GridNotification &record);
+// A press on a cell (modifiers 0x1 Shift, 0x2 Ctrl).
+void TableSelectClick(WIDGET_REC *w, int64_t column, int64_t row, uint32_t modifiers);
+bool TableIsCellEditable(WIDGET_REC *w, int64_t column, int64_t row);
+// The record's colours (0x00BBGGRR) and font for a cell or label.
+void TableCellColors(GridNotification &record, WIDGET_REC *w);
+// A wheel step on the grid: the top row moves by one within 0 and rows -
+// visible rows.
+void TableWheel(WIDGET_REC *w, Grid *g, int delta);
+// Editing: begins with a key (0 none), ends storing the text.
+void TableBeginEdit(Grid *g, WIDGET_REC *w, int64_t column, int64_t row, int64_t key);
+void TableEndEdit(Grid *g, WIDGET_REC *w);
+// Remembers the editor's selection; true (and a WIDGET_TABLE_TEXT_SEL with
+// ALL_EVENTS) when it differs from the one remembered.
+bool TableEditorSelChanged(WIDGET_REC *w, int offset, int length);
+// The editor's keys and characters before the editor takes them; 0 when
+// the message ends here.
+long TableCellEditorKey(WIDGET_REC *w, Grid *g, const winsys::Message &message);
 
 // Fills the table slots of the window-system table.
 void table_slots(JIX_WSI_TABLE &t);

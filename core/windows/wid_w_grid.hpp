@@ -56,6 +56,7 @@ struct GridNotification {
   int32_t label_look = 1;    // out: 1 normal, 2 selected
   int32_t editing = 0;       // out: 1 while the cell is edited
   uint64_t font = 0;         // in: the font the cell is drawn with
+  uint32_t modifiers = 0;    // in: 0x1 Shift, 0x2 Ctrl held
 };
 
 class Grid {

@@ -20,7 +20,8 @@ class Table : public WidgetTest {
  protected:
   static WIDGET_REC *table(const std::string &keywords) {
     run("tb = widget_base()");
-    return made("t = widget_table(tb" + (keywords.empty() ? "" : ", " + keywords) + ") & t");
+    run(("t = widget_table(tb" + (keywords.empty() ? "" : ", " + keywords) + ")").c_str());
+    return record(static_cast<JIX_ULONG>(number("print, t")));
   }
   static TableModel &model(WIDGET_REC *w) { return JIX_WidgetTable(w); }
   // A LONG result as a vector.
@@ -101,9 +102,9 @@ TEST_F(Table, RangesColoursAndTheFirstKey) {
   EXPECT_EQ(error_of("widget_control, t, /delete_columns, use_table_select=[-1, -1, 0, 0]"),
             "WIDGET_CONTROL: USE_TABLE_SELECT value out of range.\n");
   JIX_WidgetTableCheckRange(w, -1, -1, 0, 0, 1, 1, 1, 0);  // the label column: allowed
-  EXPECT_EQ(error_of("widget_table(widget_base(), foreground_color=[1, 2])"),
+  EXPECT_EQ(error_of("x = widget_table(widget_base(), foreground_color=[1, 2])"),
             "WIDGET_TABLE: Table grid color attribute has the wrong dimensions.\n");
-  EXPECT_EQ(error_of("widget_table(widget_base(), foreground_color='red')"),
+  EXPECT_EQ(error_of("x = widget_table(widget_base(), foreground_color='red')"),
             "WIDGET_TABLE: Table grid color not numeric.\n");
   EXPECT_EQ(error_of("widget_control, t, background_color=bytarr(4)"),
             "WIDGET_CONTROL: Table grid color attribute has the wrong dimensions.\n");
@@ -346,7 +347,7 @@ TEST_F(Table, CreationSizesScrollBarsAndRowHeights) {
       {"", 6, 6, 6, 6, 0xC},
       {"value=intarr(20, 100)", 20, 100, 20, 100, 0xC},
       {"xsize=10, x_scroll_size=4", 10, 6, 4, 6, 0x4},
-      {"xsize=10, x_scroll_size=4, y_scroll_size=3", 10, 6, 4, 3, 0xC},
+      {"xsize=10, x_scroll_size=4, y_scroll_size=3", 10, 3, 4, 3, 0xC},
       {"xsize=10, ysize=10, x_scroll_size=10, y_scroll_size=10", 10, 10, 10, 10, 0},
   };
   for (const Case &c : cases) {

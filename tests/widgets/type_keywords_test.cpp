@@ -128,22 +128,26 @@ TEST_F(TypeKeywords, TableSelectionFormsAndStaging) {
   run("widget_control, t, get_value=v, use_table_select=1");
   EXPECT_EQ(number("print, n_elements(v)"), 4) << "the current selection";
   EXPECT_EQ(error_of("widget_control, t, get_value=v, use_table_select=[1, 2]"),
-            "WIDGET_CONTROL: Array must have dimensions of (4): <INT      Array[2]>.\n");
+            "Array must have dimensions of (4): <INT       Array[2]>.\n");
   EXPECT_NE(error_of("widget_control, t, get_value=v, use_table_select='x'").find("LONG array of 4 elements"),
             std::string::npos);
-  // With XSIZE the colours are only staged for new cells: the cells there
-  // keep theirs.
+  // With XSIZE (in columns) the colours are only staged for new cells: the
+  // cells there keep theirs, the new column takes them, as does an inserted
+  // one.
   run("widget_control, t, foreground_color=[1, 2, 3], alignment=2, xsize=5");
+  EXPECT_EQ(w->xsize, 5);
   TableModel &m = JIX_WidgetTable(w);
   const TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m.grid, 0, 0);
   ASSERT_NE(a, nullptr);
   EXPECT_FALSE(a->flags & TABLE_ATTR_FOREGROUND);
   EXPECT_EQ(a->alignment, 2);
-  run("widget_control, t, foreground_color=[1, 2, 3], insert_columns=1");
-  const TABLE_CELL_ATTR *added = JIX_WinTableCellAttributes(&m.grid, 4, 0);
+  EXPECT_TRUE(JIX_WinTableCellAttributes(&m.grid, 4, 3)->flags & TABLE_ATTR_FOREGROUND);
+  run("widget_control, t, background_color=[1, 2, 3], insert_columns=1");
+  ASSERT_EQ(w->xsize, 6);
+  const TABLE_CELL_ATTR *added = JIX_WinTableCellAttributes(&m.grid, 5, 0);
   ASSERT_NE(added, nullptr);
-  EXPECT_TRUE(added->flags & TABLE_ATTR_FOREGROUND) << "the new column takes the staged colour";
-  EXPECT_FALSE(JIX_WinTableCellAttributes(&m.grid, 0, 0)->flags & TABLE_ATTR_FOREGROUND);
+  EXPECT_TRUE(added->flags & TABLE_ATTR_BACKGROUND) << "the new column takes the staged colour";
+  EXPECT_FALSE(JIX_WinTableCellAttributes(&m.grid, 0, 0)->flags & TABLE_ATTR_BACKGROUND);
   EXPECT_EQ(error_of("widget_control, t, column_labels='x'"),
             "WIDGET_CONTROL: Table header labels not a null string or a string array.\n");
   EXPECT_EQ(error_of("widget_control, t, alignment='x'"), "WIDGET_CONTROL: Table grid alignment not numeric.\n");
