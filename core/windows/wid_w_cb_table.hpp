@@ -36,6 +36,11 @@ void TableSelectClick(WIDGET_REC *w, int64_t column, int64_t row, uint32_t modif
 bool TableIsCellEditable(WIDGET_REC *w, int64_t column, int64_t row);
 // The record's colours (0x00BBGGRR) and font for a cell or label.
 void TableCellColors(GridNotification &record, WIDGET_REC *w);
+// The cell under a point of the grid's window (-1 for the labels and
+// outside the cells); a right-button release there with CONTEXT_EVENTS
+// queues the context event with that row and column (true).
+void TableCellFromPoint(WIDGET_REC *w, Grid *g, int x, int y, int64_t *column, int64_t *row);
+bool HandleRightUp(WIDGET_REC *w, Grid *g, int x, int y);
 // A wheel step on the grid: the top row moves by one within 0 and rows -
 // visible rows.
 void TableWheel(WIDGET_REC *w, Grid *g, int delta);

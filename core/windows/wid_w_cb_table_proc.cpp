@@ -8,6 +8,7 @@
 
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
+#include "host/os.hpp"
 #include "windows/text_offsets.hpp"
 #include "windows/w_commnd.hpp"
 #include "windows/wid_w_cb_table.hpp"
@@ -124,18 +125,23 @@ void TableBeginEdit(Grid *g, WIDGET_REC *w, int64_t column, int64_t row, int64_t
   n.editing = true;
   const ws::WindowId editor = g->editor_window();
   if (!editor) return;
-  if (key <= 0) {
-    char text[256];
-    JIX_WidgetTableGetCellEditText(w, &m.info, column, row, text, sizeof text);
-    ws::set_control_text(editor, text);
-  }
-  const Editor before = editor_of(g);
-  // Select all: reported as a text selection.
-  ws::set_text_selection(editor, 0, -1);
-  TableEditorSelChanged(w, 0, static_cast<int>(utf16_length(before.text)));
-  if (key > 0) {
-    // The starting key replaced the old text.
-    post_range(w, 2, 0, static_cast<JIX_LONG>(key > 0 ? utf16_length(before.text) : 0));
+  // The editor starts with the cell's edit text, all of it selected (a
+  // text selection with ALL_EVENTS).
+  char text[256];
+  JIX_WidgetTableGetCellEditText(w, &m.info, column, row, text, sizeof text);
+  ws::set_control_text(editor, text);
+  const int length = static_cast<int>(utf16_length(text));
+  ws::set_text_selection(editor, 0, length);
+  TableEditorSelChanged(w, 0, length);
+  if (key <= 0) return;
+  // The starting key replaces the text and is typed into the editor.
+  if (all_events(w)) post_range(w, 2, 0, length);
+  ws::Message typed;
+  typed.kind = ws::MsgKind::kChar;
+  typed.ch = static_cast<std::uint32_t>(key);
+  if (TableCellEditorKey(w, g, typed)) {
+    const wchar_t one[2] = {static_cast<wchar_t>(key), 0};
+    ws::replace_selection(editor, wide_to_utf8(one));
   }
 }
 
@@ -350,6 +356,42 @@ void TableCellColors(GridNotification &r, WIDGET_REC *w) {
   if (a->flags & TABLE_ATTR_FOREGROUND) r.text_colour = rgb(a->foreground);
   if (a->flags & TABLE_ATTR_BACKGROUND) r.background = rgb(a->background);
   if (a->flags & TABLE_ATTR_FONT) r.font = a->font;
+}
+
+void TableCellFromPoint(WIDGET_REC *w, Grid *g, int x, int y, int64_t *column, int64_t *row) {
+  *column = *row = -1;
+  GridCell corner;
+  corner.column = corner.row = -1;
+  g->cell(&corner);
+  // Points over the labels settle their column or row at -1.
+  bool column_done = g->label_window(true) && x < corner.right;
+  bool row_done = g->label_window(false) && y < corner.bottom;
+  for (int64_t c = g->first_visible_column(); !column_done; ++c) {
+    GridCell cell;
+    cell.column = c;
+    cell.row = g->top_row();
+    if (!g->cell(&cell) || !cell.visible) break;
+    if (x > cell.right) continue;  // a point on a right edge is that cell's
+    if (c < w->xsize) *column = c;
+    column_done = true;
+  }
+  for (int64_t r = g->top_row(); !row_done; ++r) {
+    GridCell cell;
+    cell.column = g->first_visible_column();
+    cell.row = r;
+    if (!g->cell(&cell) || !cell.visible) break;
+    if (y >= cell.bottom) continue;  // a point on a bottom edge is the next row's
+    if (r < w->ysize) *row = r;
+    row_done = true;
+  }
+}
+
+bool HandleRightUp(WIDGET_REC *w, Grid *g, int x, int y) {
+  if (!(w->options & WOPT_CONTEXT_EVENTS)) return false;
+  int64_t column, row;
+  TableCellFromPoint(w, g, x, y, &column, &row);
+  QueueContextEvent(w, x, y, static_cast<int>(row), static_cast<int>(column));
+  return true;
 }
 
 void TableWheel(WIDGET_REC *, Grid *g, int delta) {
