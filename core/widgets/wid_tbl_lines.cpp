@@ -23,6 +23,14 @@ void rebuild(TABLE_INFO *info, JIX_MEMINT d0, JIX_MEMINT d1, int n_dim, Map map)
   const JIX_ARRAY *a = structure ? v->value.s.arr : v->value.arr;
   const JIX_MEMINT size = a->elt_len;
   const JIX_MEMINT od0 = structure ? a->n_elts : a->dim[0], od1 = structure ? 1 : (a->n_dim > 1 ? a->dim[1] : 1);
+  if (d0 <= 0 || d1 <= 0) {
+    // Every line went: the table has no value (an array holds one element
+    // at least).
+    JIX_Delvar(info->value);
+    *info->value = JIX_VARIABLE{};
+    info->value = nullptr;
+    return;
+  }
   char *data;
   if (structure) {
     data = JIX_MakeTempStructVector(v->value.s.sdef, d0, &out, 1);

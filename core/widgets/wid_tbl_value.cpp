@@ -250,6 +250,7 @@ TABLE_RANGE range_of(WIDGET_REC *w, JIX_VPTR selection) {
 }  // namespace
 
 JIX_VPTR JIX_WidgetTableGetValue(WIDGET_REC *w, JIX_VPTR selection) {
+  if (!JIX_WidgetTable(w).info.value) return nullptr;  // every line was deleted
   const TABLE_RANGE r = range_of(w, selection);
   return JIX_WidgetTableGetCells(&JIX_WidgetTable(w).info, &r);
 }

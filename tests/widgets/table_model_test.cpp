@@ -95,6 +95,17 @@ TEST_F(Table, LabelsAreIndicesEmptyOrFromAVector) {
   EXPECT_EQ(label(shorter, 1, true), "");
 }
 
+TEST_F(Table, LabelsMoveWithTheirLinesAndGoWithTheLastColumn) {
+  WIDGET_REC *w = table("value=lindgen(2, 4), row_labels=['r0', 'r1', 'r2', 'r3'], column_labels=['a', 'b']");
+  run("widget_control, t, insert_rows=1, use_table_select=[0, 3, 0, 3]");
+  EXPECT_EQ(label(w, 3, true), "") << "the new row";
+  EXPECT_EQ(label(w, 4, true), "r3") << "the old row 3";
+  run("widget_control, t, /delete_columns, use_table_select=[0, 0, 1, 0]");
+  EXPECT_EQ(w->xsize, 0);
+  EXPECT_FALSE(model(w).has_column_labels) << "the label vector is released";
+  EXPECT_EQ(label(w, 0), "0");
+}
+
 TEST_F(Table, RangesColoursAndTheFirstKey) {
   WIDGET_REC *w = table("");
   EXPECT_EQ(JIX_WidgetTableCellKey(6, 0, 0), 1);

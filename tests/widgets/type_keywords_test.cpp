@@ -77,6 +77,9 @@ TEST_F(TypeKeywords, EachKeywordReachesItsSlot) {
       {"widget_control, cb, combobox_additem='z', combobox_index=0", {"combobox add z 0"}},
   };
   for (const Case &c : cases) EXPECT_EQ(slots_after(c.statement), c.slots) << c.statement;
+  run("l = widget_list(b, value=['a', 'b'])");
+  EXPECT_NE(error_of("widget_control, l, set_list_select='a'").find("Argument must be of type numeric"),
+            std::string::npos);
   EXPECT_EQ(error_of("widget_control, cb, combobox_additem=''"),
             "WIDGET_CONTROL: Null string not allowed in this context: COMBOBOX.\n");
 }
