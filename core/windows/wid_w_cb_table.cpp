@@ -317,7 +317,10 @@ void table_slots(JIX_WSI_TABLE &t) {
 
 void table_realized(WIDGET_REC *w) {
   grid_size(w);
-  if (Grid *g = JIX_WinTableGrid(w)) g->set_notify(table_notify, reinterpret_cast<void *>(static_cast<uintptr_t>(w->id)));
+  if (Grid *g = JIX_WinTableGrid(w)) {
+    g->set_notify(table_notify, reinterpret_cast<void *>(static_cast<uintptr_t>(w->id)));
+    g->set_editor_proc(TableCellEditorProc);
+  }
 }
 
 }  // namespace jix

@@ -53,6 +53,9 @@ bool TableEditorSelChanged(WIDGET_REC *w, int offset, int length);
 // The editor's keys and characters before the editor takes them; 0 when
 // the message ends here.
 long TableCellEditorKey(WIDGET_REC *w, Grid *g, const winsys::Message &message);
+// The procedure of a table's cell editor window: its table's
+// TableCellEditorKey.
+long TableCellEditorProc(winsys::WindowId editor, const winsys::Message &message);
 
 // Fills the table slots of the window-system table.
 void table_slots(JIX_WSI_TABLE &t);

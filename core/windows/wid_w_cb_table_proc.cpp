@@ -13,6 +13,7 @@
 #include "windows/w_commnd.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
+#include "windows/win_services.hpp"
 #include "windows/wid_w_nav.hpp"
 #include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_value.hpp"
@@ -459,6 +460,13 @@ long TableCellEditorKey(WIDGET_REC *w, Grid *g, const ws::Message &msg) {
     }
     default: return 1;
   }
+}
+
+long TableCellEditorProc(ws::WindowId editor, const ws::Message &message) {
+  if (message.kind == ws::MsgKind::kClose) return 0;
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(ws::parent_window(editor));
+  Grid *g = w ? JIX_WinTableGrid(w) : nullptr;
+  return g ? TableCellEditorKey(w, g, message) : 1;
 }
 
 void table_notify(void *owner, GridPart part, GridNotification &record) {

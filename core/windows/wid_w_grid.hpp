@@ -97,6 +97,12 @@ class Grid {
   // Sends a notification to the owner (the table's window procedure).
   virtual void notify(GridPart part, GridNotification &record) = 0;
   virtual void set_notify(Notify notify, void *owner) = 0;
+  // The procedure of the cell editor's window: it sees the editor's keys
+  // and characters before the editor does (0: the message ends there).
+  void set_editor_proc(winsys::WindowProc proc) { editor_proc_ = proc; }
+
+ protected:
+  winsys::WindowProc editor_proc_ = nullptr;
 };
 
 // The headless grid inside a window (its width and height are the window's

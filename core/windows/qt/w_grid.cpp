@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -89,8 +90,8 @@ class QtGridImpl final : public QtGrid, public QObject {
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
     QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged,
-                     [this](const QModelIndex &now, const QModelIndex &) {
-                       if (!now.isValid()) return;
+                     [this](const QModelIndex &now, const QModelIndex &before) {
+                       if (!now.isValid() || now == before) return;
                        GridNotification r;
                        r.code = GridCode::kCurrentChanged;
                        r.column = now.column();
@@ -145,7 +146,18 @@ class QtGridImpl final : public QtGrid, public QObject {
   }
   int64_t rows() const override { return model_.rows; }
   int64_t columns() const override { return model_.columns; }
-  void set_size(int64_t columns, int64_t rows) override { model_.resize(std::max<int64_t>(0, columns), std::max<int64_t>(0, rows)); }
+  void set_size(int64_t columns, int64_t rows) override {
+    columns = std::max<int64_t>(0, columns);
+    rows = std::max<int64_t>(0, rows);
+    if (columns == model_.columns && rows == model_.rows) return;
+    // The current cell stays where it was (or at the last line left), with
+    // no notification: the table moved no cell.
+    const int64_t c = current_column(), r = current_row();
+    model_.resize(columns, rows);
+    const QSignalBlocker quiet(view_->selectionModel());
+    if (columns > 0 && rows > 0)
+      view_->setCurrentIndex(model_.index(static_cast<int>(std::min(r, rows - 1)), static_cast<int>(std::min(c, columns - 1))));
+  }
   ws::WindowId label_window(bool rows) const override {
     return (rows ? view_->verticalHeader() : view_->horizontalHeader())->isVisible() ? window_ : ws::kNoWindow;
   }
@@ -168,12 +180,14 @@ class QtGridImpl final : public QtGrid, public QObject {
     ws::CreateParams p;
     p.class_name = "JIXCellEditor";
     p.parent = window_;
-    p.proc = [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
+    p.proc = editor_proc_ ? editor_proc_
+                          : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
     editor_ = ws::create_window(p);
     QWidget *holder = ws::qt_widget(editor_);
     if (!holder) return;
     line_ = new QLineEdit(holder);
     line_->setMaxLength(255);
+    line_->installEventFilter(this);
     line_->setFrame(false);
     const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
     const QPoint at = view_->viewport()->mapTo(view_->parentWidget(), r.topLeft());
@@ -186,6 +200,14 @@ class QtGridImpl final : public QtGrid, public QObject {
     line_->setFocus();
   }
   void end_edit() override {
+    // The editor may be ending inside one of its own events: it goes once
+    // that is over.
+    if (line_) {
+      line_->removeEventFilter(this);
+      line_->hide();
+      line_->setParent(nullptr);
+      line_->deleteLater();
+    }
     if (editor_) ws::destroy_window(editor_);
     editor_ = ws::kNoWindow;
     line_ = nullptr;
@@ -239,6 +261,7 @@ class QtGridImpl final : public QtGrid, public QObject {
 
  protected:
   bool eventFilter(QObject *object, QEvent *event) override {
+    if (line_ && object == line_) return editor_event(event);
     const bool on_viewport = object == view_->viewport();
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -284,6 +307,28 @@ class QtGridImpl final : public QtGrid, public QObject {
       default: break;
     }
     return false;
+  }
+
+  // The editor's keys and characters go to the editor's procedure first;
+  // true when it ended the message.
+  bool editor_event(QEvent *event) {
+    if (!editor_proc_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    const ws::WindowId editor = editor_;
+    ws::Message m;
+    m.window = editor;
+    m.kind = event->type() == QEvent::KeyPress ? ws::MsgKind::kKeyDown : ws::MsgKind::kKeyUp;
+    m.vkey = ws::qt_virtual_key(k->key());
+    m.key_data = 1u | (k->isAutoRepeat() ? 1u << 30 : 0u);
+    m.key_state = ws::qt_key_state(QGuiApplication::mouseButtons(), k->modifiers());
+    if (!ws::deliver(editor_proc_, editor, m) && m.kind == ws::MsgKind::kKeyDown) return true;
+    if (m.kind != ws::MsgKind::kKeyDown || editor_ != editor) return editor_ != editor;
+    const QString text = k->text();
+    if (text.isEmpty()) return false;
+    ws::Message c = m;
+    c.kind = ws::MsgKind::kChar;
+    c.ch = text.at(0).unicode();
+    return ws::deliver(editor_proc_, editor, c) == 0 || editor_ != editor;
   }
 
  private:
