@@ -123,8 +123,8 @@ int parse(int type, const char *text, void *data) {
     case JIX_TYP_UINT: return scan<unsigned long long>(text, "%llu", data, 16);
     case JIX_TYP_LONG: return scan<long long>(text, "%lld", data, 32);
     case JIX_TYP_ULONG: return scan<unsigned long long>(text, "%llu", data, 32);
-    case JIX_TYP_LONG64: return scan<long long>(text, "%lld", data, 64);
-    case JIX_TYP_ULONG64: return scan<unsigned long long>(text, "%" SCNu64, data, 64);
+    case JIX_TYP_LONG64: return scan<uint64_t>(text, "%" SCNu64, data, 64);  // read as unsigned, kept as the bits
+    case JIX_TYP_ULONG64: return scan<uint64_t>(text, "%" SCNu64, data, 64);
     case JIX_TYP_FLOAT:
     case JIX_TYP_DOUBLE: {
       const bool single = type == JIX_TYP_FLOAT;

@@ -276,6 +276,32 @@ void redraw(WIDGET_REC *w) {
 
 void layout(WIDGET_REC *w) { JIX_WidgetLayout(w); }
 
+// EDIT_CELL: the cell becomes current and is edited.
+void edit_cell(WIDGET_REC *w, int column, int row) {
+  Grid *g = JIX_WinTableGrid(w);
+  if (!g || column >= w->xsize || row >= w->ysize) return;
+  TableEndEdit(g, w);
+  g->set_current_column(column);
+  g->set_current_row(row);
+  TableBeginEdit(g, w, column, row, 0);
+}
+
+// The selection of the cell editor's text, in characters.
+void set_text_select(WIDGET_REC *w, int offset, int length) {
+  Grid *g = JIX_WinTableGrid(w);
+  if (g && g->editor_window()) ws::set_text_selection(g->editor_window(), offset, offset + length);
+}
+
+void get_text_select(WIDGET_REC *w, int *offset, int *length) {
+  *offset = *length = 0;
+  Grid *g = JIX_WinTableGrid(w);
+  int s = 0, e = 0;
+  if (g && g->editor_window() && ws::text_selection(g->editor_window(), &s, &e)) {
+    *offset = s;
+    *length = e - s;
+  }
+}
+
 JIX_VPTR g_staged_editable = nullptr;
 
 // The fonts of the tables' cells.
@@ -312,6 +338,9 @@ void table_slots(JIX_WSI_TABLE &t) {
   t.TableSetRowHeight = set_row_height;
   t.TableRedraw = redraw;
   t.TableLayout = layout;
+  t.TableEditCell = edit_cell;
+  t.TableSetTextSelect = set_text_select;
+  t.TableGetTextSelect = get_text_select;
   t.Create[WIDGET_T_TABLE] = JIX_WSI_CreateTable;
 }
 

@@ -207,6 +207,19 @@ TEST_F(TableGrid, ReturnStoresWithoutAllEventsAndRefusedTextIsReported) {
   EXPECT_EQ(run("widget_control, t, get_value=v & print, v[0, 0]"), "      12\n") << "the cell keeps its value";
 }
 
+TEST_F(TableGrid, EditCellAndTheEditorsTextSelection) {
+  table("value=[['one', 'two']], /editable");
+  run("widget_control, t, edit_cell=[1, 0]");
+  ASSERT_NE(grid_->editor_window(), ws::kNoWindow);
+  EXPECT_EQ(grid_->editor_text(), "two");
+  EXPECT_EQ(grid_->current_column(), 1);
+  run("widget_control, t, set_text_select=[1, 1]");
+  EXPECT_EQ(run("widget_control, t, get_value=v, /use_text_select & print, v"), "w\n");
+  run("widget_control, t, edit_cell=[0, 0]");
+  EXPECT_EQ(grid_->editor_text(), "one") << "the edit before ends";
+  EXPECT_EQ(run("widget_control, t, get_value=v & print, v"), "one two\n");
+}
+
 TEST_F(TableGrid, TheEditorHoldsAtMost255Characters) {
   table("value=['x'], /editable");
   send(GridPart::kGrid, GridCode::kDoubleClick, 0, 0, 0);

@@ -320,7 +320,7 @@ TEST_F(Table, EnteredTextByType) {
   const Case cases[] = {
       {"[5]", "  ,17", 1, "17"}, {"[5]", "abc", 0, "5"},  {"[5]", "", 1, "0"},
       {"[5b]", "300", 1, "44"},  {"[5]", "70000", 1, "4464"}, {"[5d]", "1.5d3", 1, "1500.0000"},
-      {"['x']", " y ", 1, " y "},
+      {"['x']", " y ", 1, " y "}, {"[5LL]", "-3", 1, "-3"},
   };
   for (const Case &c : cases) {
     WIDGET_REC *w = table(std::string("value=") + c.table);
