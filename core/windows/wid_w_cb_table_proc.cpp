@@ -437,6 +437,17 @@ long TableCellEditorKey(WIDGET_REC *w, Grid *g, const ws::Message &msg) {
       }
       return 1;
     }
+    case ws::MsgKind::kKeyUp:
+    case ws::MsgKind::kButtonUp: {
+      // The caret or the selection may have moved: a new selection is
+      // reported once.
+      const bool moved = msg.kind == ws::MsgKind::kButtonUp ? msg.button == 1 : msg.vkey >= 33 && msg.vkey <= 40;
+      if (moved && all_events(w) && editing) {
+        const Editor e = editor_of(g);
+        TableEditorSelChanged(w, e.start, e.end - e.start);
+      }
+      return 1;
+    }
     case ws::MsgKind::kChar: {
       const unsigned ch = msg.ch;
       if (ch == kVkReturn && editing) {

@@ -207,6 +207,38 @@ TEST_F(TableGrid, ReturnStoresWithoutAllEventsAndRefusedTextIsReported) {
   EXPECT_EQ(run("widget_control, t, get_value=v & print, v[0, 0]"), "      12\n") << "the cell keeps its value";
 }
 
+TEST_F(TableGrid, ArrowsInTheEditorReportANewSelectionOnce) {
+  table("value=[['abcd']], /editable, /all_events");
+  run("widget_control, t, edit_cell=[0, 0]");
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_TABLE_TEXT_SEL"})) << "the select-all";
+  ws::Message up;
+  up.kind = ws::MsgKind::kKeyUp;
+  up.vkey = ws::kVkRight;
+  ws::set_text_selection(grid_->editor_window(), 2, 2);
+  TableCellEditorKey(w_, grid_, up);
+  const std::vector<Event> e = events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].offset, 2);
+  EXPECT_EQ(e[0].length, 0);
+  TableCellEditorKey(w_, grid_, up);
+  EXPECT_TRUE(events().empty()) << "the same selection again";
+}
+
+TEST_F(TableGrid, AColumnLabelClickSelectsTheWholeColumn) {
+  table("value=intarr(4, 3), /all_events");
+  send(GridPart::kColumnLabels, GridCode::kMouse, 0, 2, -1, 1);
+  send(GridPart::kColumnLabels, GridCode::kMouse, 0, 2, -1, 0);
+  JIX_VPTR sel = JIX_WidgetTableGetSelection(w_);
+  const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(sel->value.arr->data);
+  EXPECT_EQ(std::vector<JIX_LONG>(p, p + 4), (std::vector<JIX_LONG>{2, 0, 2, 2}));
+  JIX_Deltmp(sel);
+  EXPECT_TRUE(JIX_WidgetTableIsLineSelected(w_, 2, -1, 0));
+  EXPECT_FALSE(JIX_WidgetTableIsLineSelected(w_, 1, -1, 0));
+  const std::vector<std::string> n = names();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), "WIDGET_TABLE_CELL_SEL");
+}
+
 TEST_F(TableGrid, EditCellAndTheEditorsTextSelection) {
   table("value=[['one', 'two']], /editable");
   run("widget_control, t, edit_cell=[1, 0]");
