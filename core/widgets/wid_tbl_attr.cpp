@@ -425,6 +425,7 @@ void set_lines(WIDGET_REC *w, JIX_VPTR sizes, JIX_VPTR selection, bool rows) {
     const bool rect = cells.kind == TableCells::kRect;
     const int64_t first = rect ? (rows ? cells.t : cells.l) : 0;
     const int64_t last = rect ? (rows ? cells.b : cells.r) : (rows ? w->ysize : w->xsize) - 1;
+    if (!rect && last < first) return;  // a table without lines
     check(first);
     check(last);
     const int64_t count = array ? n : last - first + 1;

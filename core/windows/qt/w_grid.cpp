@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <string>
@@ -71,10 +70,11 @@ class QtGridImpl final : public QtGrid, public QObject {
   QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
       : window_(window), model_(this) {
     QWidget *parent = ws::qt_widget(window);
+    // The view fills the window.
     view_ = new QTableView(parent);
-    auto *layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    view_->setGeometry(parent->rect());
+    view_->show();
+    parent->installEventFilter(this);
     model_.resize(columns, rows);
     view_->setModel(&model_);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -109,7 +109,10 @@ class QtGridImpl final : public QtGrid, public QObject {
   }
   ~QtGridImpl() override {
     end_edit();
-    if (ws::qt_widget(window_)) delete view_;
+    if (QWidget *parent = ws::qt_widget(window_)) {
+      parent->removeEventFilter(this);
+      delete view_;
+    }
   }
 
   // ---- Grid -------------------------------------------------------------------
@@ -262,6 +265,10 @@ class QtGridImpl final : public QtGrid, public QObject {
  protected:
   bool eventFilter(QObject *object, QEvent *event) override {
     if (line_ && object == line_) return editor_event(event);
+    if (object == view_->parentWidget()) {
+      if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
+      return false;
+    }
     const bool on_viewport = object == view_->viewport();
     switch (event->type()) {
       case QEvent::MouseButtonPress:
