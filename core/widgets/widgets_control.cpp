@@ -623,6 +623,7 @@ bool Control::per_type() {
                                     &mask);
       if ((w->options & mask) != word) {
         w->options = (w->options & ~mask) | word;
+        // The slot takes 0x1 size, 0x2 move and 0x4 iconify events.
         if (t.SetTlbEvents) t.SetTlbEvents(w, static_cast<int>((word & WOPT_TLB_SIZE_EVENTS ? 0x1 : 0) |
                                                               (word & WOPT_TLB_MOVE_EVENTS ? 0x2 : 0) |
                                                               (word & WOPT_TLB_ICONIFY_EVENTS ? 0x4 : 0)));
@@ -706,7 +707,15 @@ bool Control::per_type() {
       }
       if ((w->options & kDrawBits) != word) {
         w->options = (w->options & ~kDrawBits) | word;
-        if (t.SetDrawEvents) t.SetDrawEvents(w, static_cast<int>(word ^ (word >> 32)));
+        // The slot takes the word as the creation flag word's event bits.
+        const int bits = (word & WOPT_MOTION_EVENTS ? WIDGET_CF_MOTION_EVENTS : 0) |
+                         (word & WOPT_BUTTON_EVENTS ? WIDGET_CF_BUTTON_EVENTS : 0) |
+                         (word & WOPT_VIEWPORT_EVENTS ? WIDGET_CF_VIEWPORT_EVENTS : 0) |
+                         (word & WOPT_EXPOSE_EVENTS ? WIDGET_CF_EXPOSE_EVENTS : 0) |
+                         (word & WOPT_KEYBOARD_EVENTS ? WIDGET_CF_KEYBOARD_EVENTS_1 : 0) |
+                         (word & WOPT_KEYBOARD_EVENTS_2 ? WIDGET_CF_KEYBOARD_EVENTS_2 : 0) |
+                         (word & WOPT_WHEEL_EVENTS ? WIDGET_CF_WHEEL_EVENTS : 0);
+        if (t.SetDrawEvents) t.SetDrawEvents(w, bits);
         flush = true;
       }
       break;
