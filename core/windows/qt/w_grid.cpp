@@ -26,6 +26,10 @@ namespace {
 
 class QtGridImpl;
 
+// The editor's window is made and kept through the back end itself (this
+// code lives in the back end's library).
+ws::Backend &backend() { return *ws::qt_backend(); }
+
 // The record being delivered through the catch point.
 struct Delivery {
   QtGridImpl *grid = nullptr;
@@ -185,7 +189,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     p.parent = window_;
     p.proc = editor_proc_ ? editor_proc_
                           : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
-    editor_ = ws::create_window(p);
+    editor_ = backend().create_window(p);
     QWidget *holder = ws::qt_widget(editor_);
     if (!holder) return;
     line_ = new QLineEdit(holder);
@@ -194,11 +198,11 @@ class QtGridImpl final : public QtGrid, public QObject {
     line_->setFrame(false);
     const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
     const QPoint at = view_->viewport()->mapTo(view_->parentWidget(), r.topLeft());
-    ws::move_window(editor_, at.x(), at.y());
-    ws::resize_client(editor_, std::max(1, r.width()), std::max(1, r.height()));
+    backend().move_window(editor_, at.x(), at.y());
+    backend().resize_client(editor_, std::max(1, r.width()), std::max(1, r.height()));
     line_->resize(std::max(1, r.width()), std::max(1, r.height()));
     if (key > 0 && key < 0x110000) line_->setText(QString(QChar(static_cast<char32_t>(key))));
-    ws::show_window(editor_);
+    backend().show_window(editor_);
     line_->show();
     line_->setFocus();
   }
@@ -211,13 +215,13 @@ class QtGridImpl final : public QtGrid, public QObject {
       line_->setParent(nullptr);
       line_->deleteLater();
     }
-    if (editor_) ws::destroy_window(editor_);
+    if (editor_) backend().destroy_window(editor_);
     editor_ = ws::kNoWindow;
     line_ = nullptr;
   }
   void edit_finished() override { view_->setFocus(); }
   ws::WindowId editor_window() const override { return editor_; }
-  std::string editor_text() const override { return editor_ ? ws::control_text(editor_) : std::string(); }
+  std::string editor_text() const override { return editor_ ? backend().control_text(editor_) : std::string(); }
   void notify(GridPart part, GridNotification &record) override {
     if (!notify_) return;
     Delivery d{this, part, &record};
