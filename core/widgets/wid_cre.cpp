@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widgets/widgets.hpp"
+#include "windows/wid_w_cb_table.hpp"
 #include "widgets/widgets_control.hpp"
 
 namespace jix {
@@ -481,10 +482,8 @@ void check_table(double fx, double fy, Temps &temps) {
   t.am_pm = var(kw_AM_PM);
   t.days_of_week = var(kw_DAYS_OF_WEEK);
   t.months = var(kw_MONTHS);
-  if (g_args.scroll) {
-    if (g_args.x_scroll_size == 0) g_args.x_scroll_size = 6;
-    if (g_args.y_scroll_size == 0) g_args.y_scroll_size = 6;
-  }
+  // The table's create slot works out the visible lines and the scroll
+  // bars from the sizes as given (0 when not given).
 }
 
 void check_tree(Temps &temps) {
@@ -716,7 +715,7 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   g_args.scr_x_size = pixels(num(kw_SCR_XSIZE), scr_own ? 1 : fx);
   g_args.scr_y_size = pixels(num(kw_SCR_YSIZE), scr_own ? 1 : fy);
   g_args.scroll = lval(kw_SCROLL) ? 1 : 0;
-  if (g_args.x_scroll_size || g_args.y_scroll_size) g_args.scroll = 1;
+  if ((g_args.x_scroll_size || g_args.y_scroll_size) && type != WIDGET_T_TABLE) g_args.scroll = 1;
   // A slider's SCROLL is its step (its create slot raises it to 1).
   if (type == WIDGET_T_SLIDER) g_args.scroll = static_cast<int32_t>(lval(kw_SCROLL));
   g_args.alignment = g_words[kWordAlign];
@@ -733,6 +732,11 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR font_slot = var(kw_FONT);
   g_args.font = JIX_WidgetFontKeyword(&font_slot, type, type != WIDGET_T_TABLE);
   if (g_args.font) temps.keep(g_args.font);
+  // A table takes its FONT and EDITABLE variables cell by cell.
+  if (type == WIDGET_T_TABLE) {
+    g_args.font = font_slot;
+    table_stage_editable(editable_var);
+  }
   // 8. VALUE and GROUP_LEADER.
   if (g_args.value && (g_args.value->flags & JIX_VAR_FILE)) JIX_MessageVE_NOFILE(g_args.value, MSG_LONGJMP);
   WIDGET_REC *leader = nullptr;

@@ -9,6 +9,7 @@
 
 #include "runtime/message.hpp"
 #include "runtime/unwind.hpp"
+#include "widgets/wid_tbl.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/wid_w_i.hpp"
 
@@ -182,6 +183,7 @@ void JIX_WidgetRecordFree(WIDGET_REC *w, int keep_events) {
   JIX_WidgetRestoreAccels(w);
   JIX_WidgetFreeIgnoredAccels(w);
   JIX_WinWidgetFreeNative(w);
+  if (w->type == WIDGET_T_TABLE) JIX_WidgetTableRelease(w);
   if ((w->type == WIDGET_T_TREE || w->type == WIDGET_T_DRAW) && w->area.tree.drag_notify) {
     JIX_WidgetCallbackFree(w->area.tree.drag_notify);
     w->area.tree.drag_notify = nullptr;

@@ -3,13 +3,17 @@
 // the sequence of steps.
 #include "widgets/widgets_control.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
+#include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_cb_table.hpp"
 
 namespace jix {
 namespace {
@@ -192,6 +196,13 @@ class Control {
   double fx = 1, fy = 1;
   bool flush = false;
   int editable_flag = 0;
+  // The table's selection variable for this call (null: the whole table),
+  // and whether it was made here.
+  JIX_VPTR selection = nullptr;
+  bool selection_made = false;
+  ~Control() {
+    if (selection_made && selection) JIX_Deltmp(selection);
+  }
 
   Control(Record &record, const JIX_WSI_TABLE &table) : k(record), t(table) {}
 
@@ -218,6 +229,11 @@ class Control {
   void tooltip();
   bool get_value();
   bool set_value();
+  void early_types();
+  void table_set_value(JIX_VPTR value);
+  void table_selection();
+  bool per_type();
+  void table_keywords();
   JIX_ULONG wid = 0;
 };
 
@@ -349,8 +365,12 @@ bool Control::get_value() {
       a.u.text.use_text_select = static_cast<int32_t>(l(kw_USE_TEXT_SELECT));
     // A table's value comes from its model, with its own keywords; with
     // USE_TEXT_SELECT it is the selected text of the cell being edited.
-    if (w->type == WIDGET_T_TABLE && !a.u.text.use_text_select) return true;
-    value = t.GetValue[w->type](w);
+    if (w->type == WIDGET_T_TABLE && !a.u.text.use_text_select) {
+      value = (w->options & WOPT_DISJOINT_SELECTION) && selection ? JIX_WidgetTableGetValueDisjoint(w, selection)
+                                                                  : JIX_WidgetTableGetValue(w, selection);
+    } else {
+      value = t.GetValue[w->type](w);
+    }
   }
   if (value) JIX_VarCopy(value, out);
   return true;
@@ -425,7 +445,11 @@ bool Control::set_value() {
     case WIDGET_T_TABLE:
       // The table's own value operation, unless the text being edited is
       // replaced.
-      if (!l(kw_USE_TEXT_SELECT)) return true;
+      if (!l(kw_USE_TEXT_SELECT)) {
+        table_set_value(value);
+        return true;
+      }
+      if (value->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(value, MSG_LONGJMP);
       a.u.text.use_text_select = 1;
       break;
     case WIDGET_T_PROPERTYSHEET:
@@ -438,6 +462,483 @@ bool Control::set_value() {
   t.SetValue[w->type](w);
   flush = true;
   return true;
+}
+
+bool numeric_type(int type) { return table_numeric_type(type); }
+
+// A BYTE image of [M, N, 3] or [M, N, 4], converted; null for anything
+// else (the caller raises).
+bool image_shape(JIX_VPTR v) {
+  return v && (v->flags & JIX_VAR_ARRAY) && v->value.arr->n_dim == 3 &&
+         (v->value.arr->dim[2] == 3 || v->value.arr->dim[2] == 4);
+}
+
+using Converted = TableConverted;
+
+// The tab, tree and property-sheet keywords, taken early.
+void Control::early_types() {
+  if (w->type == WIDGET_T_TAB) {
+    if (given(kw_SET_TAB_CURRENT) && l(kw_SET_TAB_CURRENT) >= 0 && t.SetTabCurrent)
+      t.SetTabCurrent(w, static_cast<int>(l(kw_SET_TAB_CURRENT)));
+    if (given(kw_SET_TAB_MULTILINE) && t.SetTabMultiline)
+      t.SetTabMultiline(w, static_cast<int>(l(kw_SET_TAB_MULTILINE)));
+  }
+  if (w->type == WIDGET_T_TREE) {
+    const bool node = w->parent->type == WIDGET_T_TREE;
+    if (JIX_VPTR sel = v(kw_SET_TREE_SELECT); sel && t.SetTreeSelect) {
+      if (node) {
+        JIX_VPTR one = JIX_GettmpLong(JIX_LongScalar(sel));
+        t.SetTreeSelect(w, one);
+        JIX_Deltmp(one);
+      } else {
+        Converted ids(sel, JIX_TYP_LONG);
+        t.SetTreeSelect(w, ids.v);
+      }
+    }
+    if (given(kw_SET_TREE_EXPANDED) && t.SetTreeExpanded)
+      t.SetTreeExpanded(w, static_cast<int>(l(kw_SET_TREE_EXPANDED)));
+    if (given(kw_SET_TREE_VISIBLE) && l(kw_SET_TREE_VISIBLE) && t.SetTreeVisible) t.SetTreeVisible(w);
+    if (given(kw_SET_TREE_INDEX) && t.SetTreeIndex) t.SetTreeIndex(w, static_cast<int>(l(kw_SET_TREE_INDEX)));
+    if (JIX_VPTR bitmap = v(kw_SET_TREE_BITMAP); bitmap && node) {
+      if (bitmap->flags & JIX_VAR_ARRAY) {
+        if (!image_shape(bitmap)) JIX_Message(JIX_M_WIDGET_TREE_BAD_BITMAP, MSG_LONGJMP);
+      } else if (JIX_LongScalar(bitmap) != 0) {
+        JIX_Message(JIX_M_WIDGET_TREE_BAD_BITMAP, MSG_LONGJMP);
+      }
+      if (given(kw_SET_MASK) && l(kw_SET_MASK)) w->options |= WOPT_MASK;
+      else w->options &= ~WOPT_MASK;
+      Converted image((bitmap->flags & JIX_VAR_ARRAY) ? bitmap : nullptr, JIX_TYP_BYTE);
+      if (t.SetTreeBitmap) t.SetTreeBitmap(w, image.v);
+    }
+    if (given(kw_SET_TREE_CHECKED) && t.SetTreeChecked)
+      t.SetTreeChecked(w, static_cast<int>(l(kw_SET_TREE_CHECKED)));
+  }
+  // The property-sheet keywords go to the slots without a type test.
+  if (JIX_VPTR ids = v(kw_REFRESH_PROPERTY); ids && t.RefreshProperty) t.RefreshProperty(w, ids);
+  if (given(kw_MULTIPLE_PROPERTIES) && t.SetMultipleProperties)
+    t.SetMultipleProperties(w, static_cast<int16_t>(l(kw_MULTIPLE_PROPERTIES)));
+  if (JIX_VPTR ids = v(kw_PROPERTYSHEET_SETSELECTED); ids && t.SetPropsheetSelected) t.SetPropsheetSelected(w, ids);
+  if (given(kw_HIDE_ADVANCED_ONLY) && t.SetHideAdvancedOnly)
+    t.SetHideAdvancedOnly(w, static_cast<int>(l(kw_HIDE_ADVANCED_ONLY)));
+  if (given(kw_HIDE_USERDEF) && t.SetHideUserdef) t.SetHideUserdef(w, static_cast<int>(l(kw_HIDE_USERDEF)));
+}
+
+// USE_TABLE_SELECT, or the current selection for the deletions.
+void Control::table_selection() {
+  if (w->type != WIDGET_T_TABLE) return;
+  const bool disjoint = w->options & WOPT_DISJOINT_SELECTION;
+  if (JIX_VPTR u = v(kw_USE_TABLE_SELECT)) {
+    if (!numeric_type(u->type))
+      JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must",
+                  disjoint ? "single LONG or LONG array with dimensions 2xN" : "single LONG or LONG array of 4 elements",
+                  JIX_VarName(u));
+    if (!(u->flags & JIX_VAR_ARRAY)) {
+      if (JIX_LongScalar(u) != 0) {
+        selection = JIX_WidgetTableGetSelection(w);
+        selection_made = true;
+        return;
+      }
+    } else {
+      const JIX_ARRAY *a = u->value.arr;
+      const bool ok = disjoint ? a->dim[0] == 2 && (a->n_dim == 2 || (a->n_dim == 1 && a->n_elts == 2))
+                               : a->n_dim == 1 && a->n_elts == 4;
+      if (!ok) JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, disjoint ? "(2,N)" : "(4)", JIX_VarName(u));
+      selection = u->type == JIX_TYP_LONG ? u : JIX_VarTypeConvert(u, JIX_TYP_LONG);
+      selection_made = selection != u;
+      return;
+    }
+  }
+  if (given(kw_DELETE_COLUMNS) || given(kw_DELETE_ROWS)) {
+    selection = JIX_WidgetTableGetSelection(w);
+    selection_made = true;
+  }
+}
+
+// SET_VALUE of a table's cells.
+void Control::table_set_value(JIX_VPTR value) {
+  if (!selection && !(value->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(value, MSG_LONGJMP);
+  if (value->flags & JIX_VAR_STRUCT) {
+    if (value->value.s.arr->n_dim > 1) JIX_Message(JIX_M_WIDGET_NOSTRUCTARR, MSG_LONGJMP);
+    const JIX_STRUCT_DEF *sd = value->value.s.sdef;
+    for (int i = 0; i < sd->ntags; ++i)
+      if (sd->tags[i].var.flags & (JIX_VAR_ARRAY | JIX_VAR_STRUCT)) JIX_Message(JIX_M_WIDGET_BADTBLSTRUCT, MSG_LONGJMP);
+  } else if ((value->flags & JIX_VAR_ARRAY) && value->value.arr->n_dim > 2) {
+    JIX_Message(JIX_M_WIDGET_BADTBLDIMS, MSG_LONGJMP);
+  }
+  if (!t.TableSetValue) JIX_Message(JIX_M_WIDGET_NOVAL, MSG_LONGJMP, static_cast<int>(w->id));
+  t.TableSetValue(w, value, reinterpret_cast<struct _table_selection *>(selection));
+  flush = true;
+}
+
+namespace {
+
+// The word of a set of on/off keywords over their bits.
+struct Bit {
+  Kw kw;
+  uint64_t bit;
+};
+
+}  // namespace
+
+bool Control::per_type() {
+  auto word_of = [&](std::initializer_list<Bit> bits, uint64_t *mask) {
+    uint64_t word = 0;
+    bool any = false;
+    *mask = 0;
+    for (const Bit &b : bits) {
+      *mask |= b.bit;
+      if (given(b.kw)) {
+        any = true;
+        if (l(b.kw)) word |= b.bit;
+      } else {
+        word |= w->options & b.bit;
+      }
+    }
+    return any ? word : (w->options & *mask);
+  };
+  uint64_t mask;
+  switch (w->type) {
+    case WIDGET_T_BASE: {
+      const bool special = w->options & (WOPT_MODAL | WOPT_FLOATING);
+      if ((l(kw_DEFAULT_BUTTON) || l(kw_CANCEL_BUTTON)) && special) {
+        WIDGET_REC *button = nullptr;
+        for (Kw kw : {kw_DEFAULT_BUTTON, kw_CANCEL_BUTTON})
+          if (l(kw) && !lookup(static_cast<JIX_ULONG>(l(kw)), &button)) return false;
+        if (t.SetDefaultCancel)
+          t.SetDefaultCancel(w, static_cast<JIX_ULONG>(l(kw_DEFAULT_BUTTON)), static_cast<JIX_ULONG>(l(kw_CANCEL_BUTTON)));
+        if (leader) {
+          const bool floating = w->options & WOPT_FLOATING, modal = w->options & WOPT_MODAL;
+          if (t.IsFloating && t.IsFloating(leader) && !floating && !modal)
+            JIX_Message(JIX_M_WIDGET_LDRISFLOATING, MSG_LONGJMP);
+          if (t.IsModal && t.IsModal(leader) && !modal) JIX_Message(JIX_M_WIDGET_LDRISMODAL, MSG_LONGJMP);
+        }
+      }
+      if (given(kw_MODAL) && (w->state & WSTATE_REALIZED)) {
+        if (l(kw_MODAL)) JIX_WidgetModalListAdd(tlb);
+        else JIX_WidgetModalListRemove(tlb);
+      }
+      const uint64_t word = word_of({{kw_TLB_ICONIFY_EVENTS, WOPT_TLB_ICONIFY_EVENTS},
+                                     {kw_TLB_MOVE_EVENTS, WOPT_TLB_MOVE_EVENTS},
+                                     {kw_TLB_SIZE_EVENTS, WOPT_TLB_SIZE_EVENTS}},
+                                    &mask);
+      if ((w->options & mask) != word) {
+        w->options = (w->options & ~mask) | word;
+        // The slot takes 0x1 size, 0x2 move and 0x4 iconify events.
+        if (t.SetTlbEvents) t.SetTlbEvents(w, static_cast<int>((word & WOPT_TLB_SIZE_EVENTS ? 0x1 : 0) |
+                                                              (word & WOPT_TLB_MOVE_EVENTS ? 0x2 : 0) |
+                                                              (word & WOPT_TLB_ICONIFY_EVENTS ? 0x4 : 0)));
+      }
+      break;
+    }
+    case WIDGET_T_BUTTON: {
+      const uint64_t word = word_of({{kw_PUSHBUTTON_EVENTS, WOPT_PUSHBUTTON_EVENTS}}, &mask);
+      if ((w->options & mask) != word) {
+        w->options = (w->options & ~mask) | word;
+        if (t.SetPushbuttonEvents) t.SetPushbuttonEvents(w, word ? 1 : 0);
+      }
+      if (given(kw_SET_MASK) && (w->options & WOPT_BITMAP)) {
+        if (l(kw_SET_MASK)) w->options |= WOPT_MASK;
+        else w->options &= ~WOPT_MASK;
+      }
+      if (JIX_VPTR image = v(kw_IMAGE)) {
+        if (!image_shape(image)) JIX_Message(JIX_M_WIDGET_TREE_BAD_BITMAP, MSG_LONGJMP);
+        Converted bytes(image, JIX_TYP_BYTE);
+        if (t.SetButtonImage) t.SetButtonImage(w, bytes.v);
+      }
+      break;
+    }
+    case WIDGET_T_SLIDER:
+      if ((given(kw_SET_SLIDER_MIN) || given(kw_SET_SLIDER_MAX)) && t.SetSliderMinMax) {
+        t.SetSliderMinMax(w, given(kw_SET_SLIDER_MIN), static_cast<int>(l(kw_SET_SLIDER_MIN)),
+                          given(kw_SET_SLIDER_MAX), static_cast<int>(l(kw_SET_SLIDER_MAX)));
+        flush = true;
+      }
+      break;
+    case WIDGET_T_TEXT: {
+      uint64_t word = w->options & (WOPT_EDITABLE | WOPT_ALL_EVENTS);
+      if (v(kw_EDITABLE)) word = editable_flag ? word | WOPT_EDITABLE : word & ~WOPT_EDITABLE;
+      if (given(kw_ALL_TEXT_EVENTS)) word = l(kw_ALL_TEXT_EVENTS) ? word | WOPT_ALL_EVENTS : word & ~WOPT_ALL_EVENTS;
+      if ((w->options & (WOPT_EDITABLE | WOPT_ALL_EVENTS)) != word) {
+        w->options = (w->options & ~(WOPT_EDITABLE | WOPT_ALL_EVENTS)) | word;
+        if (t.SetTextFlags) t.SetTextFlags(w, static_cast<int>(word));
+      }
+      if (given(kw_SET_TEXT_TOP_LINE) && t.SetTextTopLine) t.SetTextTopLine(w, static_cast<int>(l(kw_SET_TEXT_TOP_LINE)));
+      if (given(kw_SET_TEXT_SELECT)) {
+        const JIX_LONG *p = k.longs[kw_SET_TEXT_SELECT];
+        const int offset = static_cast<int>(std::max<JIX_LONG>(p[0], 0));
+        const int length = k.count[kw_SET_TEXT_SELECT] > 1 ? static_cast<int>(std::max<JIX_LONG>(p[1], 0)) : 0;
+        if (t.SetTextSelect) t.SetTextSelect(w, offset, length);
+      }
+      break;
+    }
+    case WIDGET_T_DRAW: {
+      if (JIX_VPTR out = v(kw_GET_DRAW_VIEW)) {
+        if (t.GetDrawView)
+          if (JIX_VPTR view = t.GetDrawView(w)) JIX_VarCopy(view, out);
+      }
+      if (given(kw_SET_DRAW_VIEW)) {
+        const JIX_LONG *p = k.longs[kw_SET_DRAW_VIEW];
+        const int x = static_cast<int>(p[0]), y = static_cast<int>(k.count[kw_SET_DRAW_VIEW] > 1 ? p[1] : p[0]);
+        if (t.SetDrawView) t.SetDrawView(w, x, y);
+        flush = true;
+      }
+      if (given(kw_DRAW_XSIZE) || given(kw_DRAW_YSIZE)) {
+        const float xs = k.f[kw_DRAW_XSIZE], ys = k.f[kw_DRAW_YSIZE];
+        const int xg = given(kw_DRAW_XSIZE) && xs != 0, yg = given(kw_DRAW_YSIZE) && ys != 0;
+        if (t.SetDrawSize) t.SetDrawSize(w, xg, xg ? pixels(xs, fx) : -1, yg, yg ? pixels(ys, fy) : -1);
+        flush = true;
+      }
+      if (given(kw_SET_DROP_EVENTS)) JIX_WidgetSetDropEvents(w, 1, static_cast<int>(l(kw_SET_DROP_EVENTS)));
+      if (given(kw_SET_DRAG_NOTIFY)) JIX_WidgetSetDragNotify(w, 1, &k.s[kw_SET_DRAG_NOTIFY]);
+      constexpr uint64_t kDrawBits = WOPT_MOTION_EVENTS | WOPT_BUTTON_EVENTS | WOPT_EXPOSE_EVENTS |
+                                     WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2 | WOPT_VIEWPORT_EVENTS |
+                                     WOPT_WHEEL_EVENTS;
+      uint64_t word = word_of({{kw_DRAW_MOTION_EVENTS, WOPT_MOTION_EVENTS},
+                               {kw_DRAW_BUTTON_EVENTS, WOPT_BUTTON_EVENTS},
+                               {kw_DRAW_EXPOSE_EVENTS, WOPT_EXPOSE_EVENTS},
+                               {kw_DRAW_VIEWPORT_EVENTS, WOPT_VIEWPORT_EVENTS},
+                               {kw_DRAW_WHEEL_EVENTS, WOPT_WHEEL_EVENTS}},
+                              &mask);
+      word |= w->options & (WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2);
+      if (given(kw_DRAW_KEYBOARD_EVENTS)) {
+        word &= ~(WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2);
+        if (l(kw_DRAW_KEYBOARD_EVENTS) == 1) word |= WOPT_KEYBOARD_EVENTS;
+        else if (l(kw_DRAW_KEYBOARD_EVENTS) == 2) word |= WOPT_KEYBOARD_EVENTS_2;
+      }
+      if ((w->options & kDrawBits) != word) {
+        w->options = (w->options & ~kDrawBits) | word;
+        // The slot takes the word as the creation flag word's event bits.
+        const int bits = (word & WOPT_MOTION_EVENTS ? WIDGET_CF_MOTION_EVENTS : 0) |
+                         (word & WOPT_BUTTON_EVENTS ? WIDGET_CF_BUTTON_EVENTS : 0) |
+                         (word & WOPT_VIEWPORT_EVENTS ? WIDGET_CF_VIEWPORT_EVENTS : 0) |
+                         (word & WOPT_EXPOSE_EVENTS ? WIDGET_CF_EXPOSE_EVENTS : 0) |
+                         (word & WOPT_KEYBOARD_EVENTS ? WIDGET_CF_KEYBOARD_EVENTS_1 : 0) |
+                         (word & WOPT_KEYBOARD_EVENTS_2 ? WIDGET_CF_KEYBOARD_EVENTS_2 : 0) |
+                         (word & WOPT_WHEEL_EVENTS ? WIDGET_CF_WHEEL_EVENTS : 0);
+        if (t.SetDrawEvents) t.SetDrawEvents(w, bits);
+        flush = true;
+      }
+      break;
+    }
+    case WIDGET_T_LIST:
+      if (given(kw_SET_LIST_TOP) && t.SetListTop) t.SetListTop(w, static_cast<int>(l(kw_SET_LIST_TOP)));
+      if (JIX_VPTR sel = v(kw_SET_LIST_SELECT)) {
+        if (!numeric_type(sel->type)) JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must", "numeric", JIX_VarName(sel));
+        Converted indices(sel, JIX_TYP_LONG);
+        JIX_LONG *p = (indices.v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_LONG *>(indices.v->value.arr->data)
+                                                          : &indices.v->value.l;
+        const int n = (indices.v->flags & JIX_VAR_ARRAY) ? static_cast<int>(indices.v->value.arr->n_elts) : 1;
+        if (t.SetListSelect) t.SetListSelect(w, p, n);
+      }
+      break;
+    case WIDGET_T_DROPLIST:
+      if (given(kw_SET_DROPLIST_SELECT) && l(kw_SET_DROPLIST_SELECT) >= 0 && t.SetDroplistSelect)
+        t.SetDroplistSelect(w, static_cast<int>(l(kw_SET_DROPLIST_SELECT)));
+      flush = true;
+      break;
+    case WIDGET_T_COMBOBOX:
+      if (given(kw_SET_COMBOBOX_SELECT)) {
+        if (t.SetComboboxSelect) t.SetComboboxSelect(w, static_cast<int>(l(kw_SET_COMBOBOX_SELECT)));
+        flush = true;
+      }
+      if (given(kw_COMBOBOX_ADDITEM)) {
+        JIX_STRING item = k.s[kw_COMBOBOX_ADDITEM];
+        if (item.slen == 0) JIX_Message(JIX_M_NULLSTR, MSG_LONGJMP, "COMBOBOX");
+        const int index = given(kw_COMBOBOX_INDEX) ? static_cast<int>(l(kw_COMBOBOX_INDEX)) : -1;
+        if (t.ComboboxAddItem) t.ComboboxAddItem(w, &item, index);
+        flush = true;
+      }
+      if (given(kw_COMBOBOX_DELETEITEM)) {
+        if (t.ComboboxDeleteItem) t.ComboboxDeleteItem(w, static_cast<int>(l(kw_COMBOBOX_DELETEITEM)));
+        flush = true;
+      }
+      if (given(kw_SET_LIST_EVENTS) && t.SetListEvents) t.SetListEvents(w, static_cast<int>(l(kw_SET_LIST_EVENTS)));
+      break;
+    case WIDGET_T_PROPERTYSHEET:
+      if (v(kw_EDITABLE) && t.SetPropsheetEditable) t.SetPropsheetEditable(w, editable_flag);
+      break;
+    case WIDGET_T_TABLE: table_keywords(); break;
+    default: break;
+  }
+  return true;
+}
+
+// The table's keywords after SET_VALUE, in their own order.
+void Control::table_keywords() {
+  WIDGET_CREATE_ARGS &a = widget_create_args();
+  auto &tb = a.u.table;
+  // 1. The staging.
+  tb = {};
+  tb.foreground = v(kw_FOREGROUND_COLOR);
+  tb.background = v(kw_BACKGROUND_COLOR);
+  tb.column_labels = v(kw_COLUMN_LABELS);
+  tb.row_labels = v(kw_ROW_LABELS);
+  tb.format = v(kw_FORMAT);
+  tb.column_widths = v(kw_COLUMN_WIDTHS);
+  a.flags = 0;
+  a.font = nullptr;
+  a.all_events = 0;
+  bool needs_apply = false;
+  const bool new_lines = given(kw_INSERT_COLUMNS) || given(kw_INSERT_ROWS) || given(kw_TABLE_XSIZE) ||
+                         given(kw_TABLE_YSIZE) || given(kw_XSIZE) || given(kw_YSIZE);
+  struct Unstage {
+    ~Unstage() { table_stage_editable(nullptr); }
+  } unstage;
+  table_stage_editable(nullptr);
+  // 2.
+  if (given(kw_TABLE_DISJOINT_SELECTION)) {
+    if (l(kw_TABLE_DISJOINT_SELECTION)) {
+      w->options |= WOPT_DISJOINT_SELECTION;
+    } else {
+      w->options &= ~WOPT_DISJOINT_SELECTION;
+      TABLE_SELECTION &s = JIX_WidgetTable(w).selection;
+      JIX_WidgetTableSelectionClear(&s);
+      if (t.TableRedrawCells) {
+        const JIX_LONG area[4] = {static_cast<JIX_LONG>(s.accumulated[0]), static_cast<JIX_LONG>(s.accumulated[1]),
+                                  static_cast<JIX_LONG>(s.accumulated[2]), static_cast<JIX_LONG>(s.accumulated[3])};
+        t.TableRedrawCells(w, area);
+      }
+    }
+  }
+  // 3. - 5.
+  JIX_WidgetTableCheckColor(tb.foreground);
+  JIX_WidgetTableCheckColor(tb.background);
+  JIX_VPTR font = v(kw_FONT);
+  if (font) {
+    JIX_VPTR slot = font;
+    JIX_WidgetFontKeyword(&slot, WIDGET_T_TABLE, 0);
+  }
+  if (new_lines) {
+    table_stage_editable(v(kw_EDITABLE));
+    a.font = font;
+  }
+  // 6.
+  if (given(kw_TABLE_XSIZE) || given(kw_TABLE_YSIZE)) {
+    if (t.TableSetSize)
+      t.TableSetSize(w, given(kw_TABLE_XSIZE), static_cast<int>(l(kw_TABLE_XSIZE)), given(kw_TABLE_YSIZE),
+                     static_cast<int>(l(kw_TABLE_YSIZE)));
+    flush = true;
+  } else if (given(kw_XSIZE) || given(kw_YSIZE)) {
+    // In columns and rows: the grid, its labels and its cells follow.
+    const int x = std::max(0, static_cast<int>(k.f[kw_XSIZE])), y = std::max(0, static_cast<int>(k.f[kw_YSIZE]));
+    if (t.TableSetSize) t.TableSetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+    else if (t.SetSize) t.SetSize(w, given(kw_XSIZE), x, given(kw_YSIZE), y);
+  }
+  // 7.
+  if (given(kw_DELETE_COLUMNS)) {
+    JIX_WidgetTableDeleteColumns(w, selection);
+    flush = true;
+  }
+  if (given(kw_DELETE_ROWS)) {
+    JIX_WidgetTableDeleteRows(w, selection);
+    flush = true;
+  }
+  if (given(kw_INSERT_COLUMNS)) {
+    JIX_WidgetTableInsertColumns(w, l(kw_INSERT_COLUMNS), selection);
+    flush = true;
+  }
+  if (given(kw_INSERT_ROWS)) {
+    JIX_WidgetTableInsertRows(w, l(kw_INSERT_ROWS), selection);
+    flush = true;
+  }
+  // 8.
+  if (JIX_VPTR al = v(kw_ALIGNMENT)) {
+    if (!numeric_type(al->type)) JIX_Message(JIX_M_WIDGET_BADGRIDALIGN, MSG_LONGJMP);
+    Converted bytes(al, JIX_TYP_BYTE);
+    tb.alignment = bytes.v;
+    JIX_WidgetTableSetAlignment(w, bytes.v, selection);
+    tb.alignment = nullptr;
+  }
+  // 9.
+  if (!new_lines) JIX_WidgetTableApplyCellAttributes(w, tb.foreground, tb.background, v(kw_EDITABLE), font, selection);
+  // 10.
+  auto labels = [&](JIX_VPTR lab, uint32_t array_bit, uint32_t empty_bit) {
+    if (!lab) return;
+    if (lab->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(lab, MSG_LONGJMP);
+    if (lab->flags & JIX_VAR_ARRAY) tb.flags |= array_bit;
+    else if (lab->value.str.slen == 0) tb.flags |= empty_bit;
+    else JIX_Message(JIX_M_WIDGET_BADHDRLABEL, MSG_LONGJMP);
+    needs_apply = true;
+  };
+  labels(tb.column_labels, 0x1, 0x4);
+  labels(tb.row_labels, 0x2, 0x8);
+  // 11.
+  auto sizes = [&](JIX_VPTR s, double factor, bool rows) {
+    if (!s) return;
+    if (!numeric_type(s->type)) JIX_Message(JIX_M_WIDGET_BADGRIDDIMS, MSG_LONGJMP);
+    JIX_VPTR f = JIX_VarTypeConvert(s, JIX_TYP_FLOAT);
+    if (f == s) {
+      f = JIX_Gettmp();
+      JIX_WinCopyValue(s, f);
+    }
+    JIX_MEMINT n;
+    char *data;
+    JIX_VarGetData(f, &n, &data, 1);
+    for (JIX_MEMINT i = 0; i < n; ++i) reinterpret_cast<float *>(data)[i] *= static_cast<float>(factor);
+    Converted ints(f, JIX_TYP_INT);
+    if (rows) {
+      tb.row_heights = ints.v;
+      JIX_WidgetTableSetRowHeights(w, ints.v, selection);
+      tb.row_heights = nullptr;
+    } else {
+      JIX_WidgetTableSetColumnWidths(w, ints.v, selection);
+    }
+    JIX_Deltmp(f);
+  };
+  sizes(tb.column_widths, fx, false);
+  sizes(v(kw_ROW_HEIGHTS), fy, true);
+  // 12. - 13.
+  if (tb.format) {
+    if (tb.format->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(tb.format, MSG_LONGJMP);
+    JIX_WidgetTableSetFormat(w, tb.format, selection);
+  }
+  if (given(kw_TABLE_BLANK)) JIX_WidgetTableSetBlank(w, static_cast<int>(l(kw_TABLE_BLANK)), selection);
+  // 14.
+  auto names = [&](Kw kw) { return given(kw) ? k.strings[kw] : nullptr; };
+  if (given(kw_AM_PM) || given(kw_DAYS_OF_WEEK) || given(kw_MONTHS)) {
+    JIX_WidgetTableSetDateNames(&JIX_WidgetTable(w).info, names(kw_AM_PM), names(kw_DAYS_OF_WEEK), names(kw_MONTHS));
+    needs_apply = true;
+  }
+  // 15.
+  if (given(kw_ALL_TEXT_EVENTS)) {
+    a.all_events = l(kw_ALL_TEXT_EVENTS) ? 1 : 0;
+    if (a.all_events) a.flags |= 0x800;
+    if ((a.all_events != 0) != ((w->options & WOPT_ALL_EVENTS) != 0)) {
+      needs_apply = true;
+      tb.flags |= 0x80000;
+    }
+  }
+  // 16. - 19.
+  if (given(kw_SET_TABLE_VIEW)) {
+    const JIX_LONG *p = k.longs[kw_SET_TABLE_VIEW];
+    const int c = static_cast<int>(std::max<JIX_LONG>(p[0], 0));
+    const int r = k.count[kw_SET_TABLE_VIEW] > 1 ? static_cast<int>(std::max<JIX_LONG>(p[1], 0)) : 0;
+    if (t.TableSetView) t.TableSetView(w, c, r);
+  }
+  if (JIX_VPTR sel = v(kw_SET_TABLE_SELECT)) {
+    TABLE_SELECTION &s = JIX_WidgetTable(w).selection;
+    JIX_WidgetTableSelectionClear(&s);
+    JIX_WidgetTableSetSelection(w, sel);
+    if (t.TableRedrawCells) {
+      const JIX_LONG area[4] = {static_cast<JIX_LONG>(s.accumulated[0]), static_cast<JIX_LONG>(s.accumulated[1]),
+                                static_cast<JIX_LONG>(s.accumulated[2]), static_cast<JIX_LONG>(s.accumulated[3])};
+      t.TableRedrawCells(w, area);
+    }
+    JIX_WidgetTableScrollToSelection(w);
+  }
+  if (given(kw_SET_TEXT_SELECT) && t.TableSetTextSelect) {
+    const JIX_LONG *p = k.longs[kw_SET_TEXT_SELECT];
+    t.TableSetTextSelect(w, static_cast<int>(std::max<JIX_LONG>(p[0], 0)),
+                         k.count[kw_SET_TEXT_SELECT] > 1 ? static_cast<int>(std::max<JIX_LONG>(p[1], 0)) : 0);
+  }
+  if (given(kw_EDIT_CELL) && t.TableEditCell) {
+    const JIX_LONG *p = k.longs[kw_EDIT_CELL];
+    t.TableEditCell(w, static_cast<int>(std::max<JIX_LONG>(p[0], 0)),
+                    k.count[kw_EDIT_CELL] > 1 ? static_cast<int>(std::max<JIX_LONG>(p[1], 0)) : 0);
+  }
+  // 20.
+  if (needs_apply && t.TableApplyChanges) t.TableApplyChanges(w);
+  tb = {};
 }
 
 bool Control::widget_part() {
@@ -463,6 +964,7 @@ bool Control::widget_part() {
     if (given(kw_SET_DROP_EVENTS)) JIX_WidgetSetDropEvents(w, 1, static_cast<int>(l(kw_SET_DROP_EVENTS)));
     if (given(kw_SET_DRAG_NOTIFY)) JIX_WidgetSetDragNotify(w, 1, &k.s[kw_SET_DRAG_NOTIFY]);
   }
+  early_types();
   // 5.8
   if (given(kw_BASE_SET_TITLE) && w->type == WIDGET_T_BASE) {
     if (w->parent->type == WIDGET_T_TAB) {
@@ -545,9 +1047,11 @@ bool Control::widget_part() {
     if (t.SetKbrdFocusEvents) t.SetKbrdFocusEvents(w, static_cast<int>(l(kw_KBRD_FOCUS_EVENTS)));
   }
   tooltip();
-  // 5.32 - 5.33
+  // 5.31 - 5.34
+  table_selection();
   if (!get_value()) return false;
   if (!set_value()) return false;
+  if (!per_type()) return false;
   // 5.35 - 5.40
   if (given(kw_SET_BUTTON)) {
     if (t.SetButton) t.SetButton(w, static_cast<int>(l(kw_SET_BUTTON)));

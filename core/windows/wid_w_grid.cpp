@@ -66,7 +66,7 @@ class HeadlessGrid final : public Grid {
   void redraw_cell(int64_t, int64_t) override {}
   void start_edit(int64_t key, int64_t column, int64_t row) override {
     if (editor_) return;
-    editor_ = child("JIXCellEditor");
+    editor_ = child("JIXCellEditor", editor_proc_);
     set_current_column(column);
     set_current_row(row);
     if (key > 0 && key < 0x110000) {
@@ -91,11 +91,11 @@ class HeadlessGrid final : public Grid {
   }
 
  private:
-  ws::WindowId child(const char *class_name) {
+  ws::WindowId child(const char *class_name, ws::WindowProc proc = nullptr) {
     ws::CreateParams p;
     p.class_name = class_name;
     p.parent = window_;
-    p.proc = [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
+    p.proc = proc ? proc : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
     return ws::create_window(p);
   }
 

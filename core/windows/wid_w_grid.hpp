@@ -56,6 +56,7 @@ struct GridNotification {
   int32_t label_look = 1;    // out: 1 normal, 2 selected
   int32_t editing = 0;       // out: 1 while the cell is edited
   uint64_t font = 0;         // in: the font the cell is drawn with
+  uint32_t modifiers = 0;    // in: 0x1 Shift, 0x2 Ctrl held
 };
 
 class Grid {
@@ -96,6 +97,12 @@ class Grid {
   // Sends a notification to the owner (the table's window procedure).
   virtual void notify(GridPart part, GridNotification &record) = 0;
   virtual void set_notify(Notify notify, void *owner) = 0;
+  // The procedure of the cell editor's window: it sees the editor's keys
+  // and characters before the editor does (0: the message ends there).
+  void set_editor_proc(winsys::WindowProc proc) { editor_proc_ = proc; }
+
+ protected:
+  winsys::WindowProc editor_proc_ = nullptr;
 };
 
 // The headless grid inside a window (its width and height are the window's

@@ -21,6 +21,7 @@
 #include "windows/w_bitmap.hpp"
 #include "windows/w_dialogs.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_button.hpp"
@@ -122,6 +123,7 @@ void fill_control(WIDGET_REC *w) {
     case WIDGET_T_TABLE:
       JIX_WinTableNative(w).grid = make_headless_grid(c, !(w->xflags & WA_TBL_NO_COL_HEADERS),
                                                       !(w->xflags & WA_TBL_NO_ROW_HEADERS));
+      table_realized(w);
       break;
     default: break;
   }
@@ -245,21 +247,6 @@ void size_propertysheet(WIDGET_REC *w) {
   natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 40), kLineHeight * (w->ysize > 0 ? w->ysize : 10), false);
 }
 void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
-
-// ---- The table's create slot --------------------------------------------------
-
-// A table (its own layer fills the rest of it): the common fields, the
-// header flags, ALL_EVENTS and the scroll settings.
-WIDGET_REC *create_table(WIDGET_REC *parent) {
-  const WIDGET_CREATE_ARGS &a = widget_create_args();
-  WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_TABLE);
-  w->xflags |= a.u.table.flags & (WA_TBL_NO_ROW_HEADERS | WA_TBL_NO_COL_HEADERS);
-  if (a.all_events) w->options |= WOPT_ALL_EVENTS;
-  w->scroll = a.scroll;
-  w->x_scroll_size = a.x_scroll_size;
-  w->y_scroll_size = a.y_scroll_size;
-  return w;
-}
 
 WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
   WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_PROPERTYSHEET);
@@ -536,7 +523,6 @@ JIX_WSI_TABLE make_table() {
   t.Create[WIDGET_T_LABEL] = JIX_WSI_CreateLabel;
   t.Create[WIDGET_T_LIST] = JIX_WSI_CreateList;
   t.Create[WIDGET_T_DROPLIST] = JIX_WSI_CreateDroplist;
-  t.Create[WIDGET_T_TABLE] = create_table;
   t.Create[WIDGET_T_TAB] = JIX_WSI_CreateTab;
   t.Create[WIDGET_T_TREE] = JIX_WSI_CreateTree;
   t.Create[WIDGET_T_COMBOBOX] = JIX_WSI_CreateCombobox;
@@ -590,6 +576,7 @@ JIX_WSI_TABLE make_table() {
   t.ComputeSize[WIDGET_T_COMBOBOX] = size_droplist;
   t.ComputeSize[WIDGET_T_PROPERTYSHEET] = size_propertysheet;
   t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
+  table_slots(t);
   return t;
 }
 

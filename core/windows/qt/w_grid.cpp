@@ -1,0 +1,396 @@
+// The grid component on Qt (see w_grid.hpp).
+#include "windows/qt/w_grid.hpp"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include <algorithm>
+#include <string>
+
+#include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_controls.hpp"
+#include "windows/winsys_backend.hpp"
+
+namespace ws = jix::winsys;
+
+namespace jix {
+namespace {
+
+class QtGridImpl;
+
+// The editor's window is made and kept through the back end itself (this
+// code lives in the back end's library).
+ws::Backend &backend() { return *ws::qt_backend(); }
+
+// The record being delivered through the catch point.
+struct Delivery {
+  QtGridImpl *grid = nullptr;
+  GridPart part = GridPart::kGrid;
+  GridNotification *record = nullptr;
+};
+thread_local Delivery *g_delivery = nullptr;
+
+class GridModel final : public QAbstractTableModel {
+ public:
+  explicit GridModel(QtGridImpl *grid) : grid_(grid) {}
+  int rowCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : static_cast<int>(rows); }
+  int columnCount(const QModelIndex &parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(columns);
+  }
+  QVariant data(const QModelIndex &index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void resize(int64_t c, int64_t r) {
+    beginResetModel();
+    columns = c;
+    rows = r;
+    endResetModel();
+  }
+  void changed(int64_t c, int64_t r) {
+    const QModelIndex i = index(static_cast<int>(r), static_cast<int>(c));
+    Q_EMIT dataChanged(i, i);
+  }
+  int64_t columns = 0, rows = 0;
+
+ private:
+  QtGridImpl *grid_;
+};
+
+QColor colour(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+uint32_t modifiers_of(Qt::KeyboardModifiers m) {
+  return (m & Qt::ShiftModifier ? 0x1u : 0u) | (m & Qt::ControlModifier ? 0x2u : 0u);
+}
+
+class QtGridImpl final : public QtGrid, public QObject {
+ public:
+  QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
+      : window_(window), model_(this) {
+    QWidget *parent = ws::qt_widget(window);
+    // The view fills the window.
+    view_ = new QTableView(parent);
+    view_->setGeometry(parent->rect());
+    view_->show();
+    parent->installEventFilter(this);
+    model_.resize(columns, rows);
+    view_->setModel(&model_);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(192, 192, 192); }"));
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->horizontalHeader()->setVisible(column_labels);
+    view_->verticalHeader()->setVisible(row_labels);
+    // The current cell starts at (0, 0), as the table's selection does.
+    if (columns > 0 && rows > 0) view_->setCurrentIndex(model_.index(0, 0));
+    view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
+    QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged,
+                     [this](const QModelIndex &now, const QModelIndex &before) {
+                       if (!now.isValid() || now == before) return;
+                       GridNotification r;
+                       r.code = GridCode::kCurrentChanged;
+                       r.column = now.column();
+                       r.row = now.row();
+                       r.modifiers = modifiers_of(QApplication::keyboardModifiers());
+                       notify(GridPart::kGrid, r);
+                     });
+    QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, [this](int section, int, int width) {
+      GridNotification r;
+      r.code = GridCode::kColumnWidth;
+      r.column = section;
+      r.key = width;
+      notify(GridPart::kColumnLabels, r);
+    });
+  }
+  ~QtGridImpl() override {
+    end_edit();
+    if (QWidget *parent = ws::qt_widget(window_)) {
+      parent->removeEventFilter(this);
+      delete view_;
+    }
+  }
+
+  // ---- Grid -------------------------------------------------------------------
+  void set_current_row(int64_t row) override { set_current(current_column(), row); }
+  void set_current_column(int64_t column) override { set_current(column, current_row()); }
+  int64_t current_row() const override { return std::max(0, view_->currentIndex().row()); }
+  int64_t current_column() const override { return std::max(0, view_->currentIndex().column()); }
+  bool cell(GridCell *c) const override {
+    if (c->column < -1 || c->row < -1 || c->column >= model_.columns || c->row >= model_.rows) return false;
+    const QPoint origin = view_->viewport()->mapTo(view_->parentWidget(), QPoint(0, 0));
+    QRect r;
+    if (c->column >= 0 && c->row >= 0) {
+      r = view_->visualRect(model_.index(static_cast<int>(c->row), static_cast<int>(c->column)));
+      r.translate(origin);
+    } else {
+      const int lw = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
+      const int lh = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
+      const int x = c->column < 0 ? origin.x() - lw
+                                  : origin.x() + view_->columnViewportPosition(static_cast<int>(c->column));
+      const int y = c->row < 0 ? origin.y() - lh : origin.y() + view_->rowViewportPosition(static_cast<int>(c->row));
+      const int w = c->column < 0 ? lw : view_->columnWidth(static_cast<int>(c->column));
+      const int h = c->row < 0 ? lh : view_->rowHeight(static_cast<int>(c->row));
+      r = QRect(x, y, w, h);
+    }
+    c->left = r.left();
+    c->top = r.top();
+    c->right = r.left() + r.width();
+    c->bottom = r.top() + r.height();
+    // A cell shows in the viewport, a label in the grid's window.
+    const QRect area = c->column >= 0 && c->row >= 0 ? view_->viewport()->rect().translated(origin)
+                                                    : view_->parentWidget()->rect();
+    c->visible = r.isValid() && area.intersects(r);
+    return true;
+  }
+  int64_t rows() const override { return model_.rows; }
+  int64_t columns() const override { return model_.columns; }
+  void set_size(int64_t columns, int64_t rows) override {
+    columns = std::max<int64_t>(0, columns);
+    rows = std::max<int64_t>(0, rows);
+    if (columns == model_.columns && rows == model_.rows) return;
+    // The current cell stays where it was (or at the last line left), with
+    // no notification: the table moved no cell.
+    const int64_t c = current_column(), r = current_row();
+    model_.resize(columns, rows);
+    const QSignalBlocker quiet(view_->selectionModel());
+    if (columns > 0 && rows > 0)
+      view_->setCurrentIndex(model_.index(static_cast<int>(std::min(r, rows - 1)), static_cast<int>(std::min(c, columns - 1))));
+  }
+  ws::WindowId label_window(bool rows) const override {
+    return (rows ? view_->verticalHeader() : view_->horizontalHeader())->isVisible() ? window_ : ws::kNoWindow;
+  }
+  int64_t visible_rows() const override {
+    const int h = std::max(1, view_->verticalHeader()->defaultSectionSize());
+    return view_->viewport()->height() / h;
+  }
+  void hold_redraw(bool hold) override {
+    view_->setUpdatesEnabled(!hold);
+    if (!hold) view_->viewport()->update();
+  }
+  void set_top_row(int64_t row) override { view_->verticalScrollBar()->setValue(static_cast<int>(row)); }
+  int64_t top_row() const override { return std::max(0, view_->rowAt(0)); }
+  int64_t first_visible_column() const override { return std::max(0, view_->columnAt(0)); }
+  void show_current_cell(bool on) override { shown_ = on; }
+  bool current_cell_shown() const override { return shown_; }
+  void redraw_cell(int64_t column, int64_t row) override { model_.changed(column, row); }
+  void start_edit(int64_t key, int64_t column, int64_t row) override {
+    if (editor_) return;
+    ws::CreateParams p;
+    p.class_name = "JIXCellEditor";
+    p.parent = window_;
+    p.proc = editor_proc_ ? editor_proc_
+                          : [](ws::WindowId, const ws::Message &m) -> long { return m.kind == ws::MsgKind::kClose ? 0 : 1; };
+    editor_ = backend().create_window(p);
+    QWidget *holder = ws::qt_widget(editor_);
+    if (!holder) return;
+    line_ = new QLineEdit(holder);
+    line_->setMaxLength(255);
+    line_->installEventFilter(this);
+    line_->setFrame(false);
+    const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
+    const QPoint at = view_->viewport()->mapTo(view_->parentWidget(), r.topLeft());
+    backend().move_window(editor_, at.x(), at.y());
+    backend().resize_client(editor_, std::max(1, r.width()), std::max(1, r.height()));
+    line_->resize(std::max(1, r.width()), std::max(1, r.height()));
+    if (key > 0 && key < 0x110000) line_->setText(QString(QChar(static_cast<char32_t>(key))));
+    backend().show_window(editor_);
+    line_->show();
+    line_->setFocus();
+  }
+  void end_edit() override {
+    // The editor may be ending inside one of its own events: it goes once
+    // that is over.
+    if (line_) {
+      line_->removeEventFilter(this);
+      line_->hide();
+      line_->setParent(nullptr);
+      line_->deleteLater();
+    }
+    if (editor_) backend().destroy_window(editor_);
+    editor_ = ws::kNoWindow;
+    line_ = nullptr;
+  }
+  void edit_finished() override { view_->setFocus(); }
+  ws::WindowId editor_window() const override { return editor_; }
+  std::string editor_text() const override { return editor_ ? backend().control_text(editor_) : std::string(); }
+  void notify(GridPart part, GridNotification &record) override {
+    if (!notify_) return;
+    Delivery d{this, part, &record};
+    Delivery *outer = g_delivery;
+    g_delivery = &d;
+    ws::deliver(
+        [](ws::WindowId, const ws::Message &) -> long {
+          Delivery *e = g_delivery;
+          e->grid->notify_(e->grid->owner_, e->part, *e->record);
+          return 0;
+        },
+        window_, ws::Message{});
+    g_delivery = outer;
+  }
+  void set_notify(Notify notify, void *owner) override {
+    notify_ = notify;
+    owner_ = owner;
+  }
+
+  // ---- QtGrid -----------------------------------------------------------------
+  void set_column_width(int64_t column, int width) override {
+    view_->setColumnWidth(static_cast<int>(column), std::max(0, width));
+  }
+  int column_width(int64_t column) const override { return view_->columnWidth(static_cast<int>(column)); }
+  void set_default_row_height(int height) override {
+    view_->verticalHeader()->setMinimumSectionSize(1);
+    view_->verticalHeader()->setDefaultSectionSize(std::max(1, height));
+  }
+  int default_row_height() const override { return view_->verticalHeader()->defaultSectionSize(); }
+  QTableView *view() const override { return view_; }
+
+  // The paint data of a cell or label.
+  GridNotification paint(GridPart part, int column, int row, std::string *text) {
+    GridNotification r;
+    r.code = GridCode::kPaint;
+    r.column = column;
+    r.row = row;
+    r.text = text;
+    r.text_colour = 0x000000;
+    r.background = 0xFFFFFF;
+    notify(part, r);
+    return r;
+  }
+
+ protected:
+  bool eventFilter(QObject *object, QEvent *event) override {
+    if (line_ && object == line_) return editor_event(event);
+    if (object == view_->parentWidget()) {
+      if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
+      return false;
+    }
+    const bool on_viewport = object == view_->viewport();
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        if (!on_viewport) break;
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() != Qt::LeftButton) break;
+        const QModelIndex i = view_->indexAt(m->position().toPoint());
+        GridNotification r;
+        r.code = event->type() == QEvent::MouseButtonDblClick ? GridCode::kDoubleClick : GridCode::kMouse;
+        r.button = event->type() == QEvent::MouseButtonRelease ? 0 : 1;
+        r.column = i.isValid() ? i.column() : -1;
+        r.row = i.isValid() ? i.row() : -1;
+        r.modifiers = modifiers_of(m->modifiers());
+        notify(GridPart::kGrid, r);
+        break;
+      }
+      case QEvent::KeyPress: {
+        if (on_viewport) break;
+        auto *k = static_cast<QKeyEvent *>(event);
+        GridNotification r;
+        const QString text = k->text();
+        const bool printable = !text.isEmpty() && text.at(0).isPrint();
+        r.code = printable ? GridCode::kChar : GridCode::kKey;
+        r.key = printable ? static_cast<int64_t>(text.at(0).unicode()) : -ws::qt_virtual_key(k->key());
+        r.modifiers = modifiers_of(k->modifiers());
+        r.column = static_cast<int32_t>(current_column());
+        r.row = static_cast<int32_t>(current_row());
+        notify(GridPart::kGrid, r);
+        // Tab is the table's; the arrows and paging keys move the current cell.
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || printable) return true;
+        break;
+      }
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        if (on_viewport) break;
+        GridNotification r;
+        r.code = event->type() == QEvent::FocusIn ? GridCode::kFocusIn : GridCode::kFocusOut;
+        notify(GridPart::kGrid, r);
+        break;
+      }
+      default: break;
+    }
+    return false;
+  }
+
+  // The editor's keys and characters go to the editor's procedure first;
+  // true when it ended the message.
+  bool editor_event(QEvent *event) {
+    if (!editor_proc_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    const ws::WindowId editor = editor_;
+    ws::Message m;
+    m.window = editor;
+    m.kind = event->type() == QEvent::KeyPress ? ws::MsgKind::kKeyDown : ws::MsgKind::kKeyUp;
+    m.vkey = ws::qt_virtual_key(k->key());
+    m.key_data = 1u | (k->isAutoRepeat() ? 1u << 30 : 0u);
+    m.key_state = ws::qt_key_state(QGuiApplication::mouseButtons(), k->modifiers());
+    if (!ws::deliver(editor_proc_, editor, m) && m.kind == ws::MsgKind::kKeyDown) return true;
+    if (m.kind != ws::MsgKind::kKeyDown || editor_ != editor) return editor_ != editor;
+    const QString text = k->text();
+    if (text.isEmpty()) return false;
+    ws::Message c = m;
+    c.kind = ws::MsgKind::kChar;
+    c.ch = text.at(0).unicode();
+    return ws::deliver(editor_proc_, editor, c) == 0 || editor_ != editor;
+  }
+
+ private:
+  void set_current(int64_t column, int64_t row) {
+    column = std::clamp<int64_t>(column, 0, std::max<int64_t>(0, model_.columns - 1));
+    row = std::clamp<int64_t>(row, 0, std::max<int64_t>(0, model_.rows - 1));
+    view_->setCurrentIndex(model_.index(static_cast<int>(row), static_cast<int>(column)));
+  }
+
+  ws::WindowId window_;
+  GridModel model_;
+  QTableView *view_ = nullptr;
+  ws::WindowId editor_ = ws::kNoWindow;
+  QLineEdit *line_ = nullptr;
+  bool shown_ = false;
+  Notify notify_ = nullptr;
+  void *owner_ = nullptr;
+};
+
+QVariant GridModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid()) return {};
+  if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole &&
+      role != Qt::TextAlignmentRole)
+    return {};
+  std::string text;
+  const GridNotification r = grid_->paint(GridPart::kGrid, index.column(), index.row(), &text);
+  switch (role) {
+    case Qt::DisplayRole: return r.editing ? QVariant() : QVariant(QString::fromStdString(text));
+    case Qt::ForegroundRole: return colour(r.text_colour);
+    case Qt::BackgroundRole: return colour(r.background);
+    default: {
+      const Qt::Alignment h = r.alignment == 6 ? Qt::AlignHCenter : r.alignment == 2 ? Qt::AlignRight : Qt::AlignLeft;
+      return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+  }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  std::string text;
+  if (orientation == Qt::Horizontal) grid_->paint(GridPart::kColumnLabels, section, -1, &text);
+  else grid_->paint(GridPart::kRowLabels, -1, section, &text);
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+std::unique_ptr<QtGrid> make_qt_grid(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels,
+                                     bool row_labels) {
+  if (!ws::qt_widget(window)) return nullptr;
+  return std::make_unique<QtGridImpl>(window, columns, rows, column_labels, row_labels);
+}
+
+}  // namespace jix

@@ -1,0 +1,36 @@
+// The grid component on Qt: a QTableView inside a window of the
+// native-window layer, over a model that asks the grid's owner for every
+// cell and label it shows (a paint notification each), so that only the
+// visible cells are asked for. Its column and row headers are the label
+// grids, bound to scroll with it; grid lines are RGB(192, 192, 192); the
+// cell editor is a QLineEdit of at most 255 characters in a child window
+// of the layer. Mouse, key, focus, current-cell and column-width input
+// become the grid's notification records, delivered through the layer's
+// catch point. Qt types stay in this folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "windows/wid_w_grid.hpp"
+
+class QTableView;
+
+namespace jix {
+
+// The grid's operations beyond the common interface: line sizes.
+class QtGrid : public Grid {
+ public:
+  virtual void set_column_width(int64_t column, int width) = 0;
+  virtual int column_width(int64_t column) const = 0;
+  virtual void set_default_row_height(int height) = 0;
+  virtual int default_row_height() const = 0;
+  // The view (tests).
+  virtual QTableView *view() const = 0;
+};
+
+// A grid of columns x rows in the window (which must have a Qt widget).
+std::unique_ptr<QtGrid> make_qt_grid(winsys::WindowId window, int64_t columns, int64_t rows, bool column_labels,
+                                     bool row_labels);
+
+}  // namespace jix
