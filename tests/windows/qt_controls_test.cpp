@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -260,6 +262,22 @@ TEST_F(QtWidgetControls, AComboboxReportsTheItemChosenInItsListOnce) {
   EXPECT_EQ(box->currentIndex(), 2);
   // At the close-up; the choice that follows it is the same item.
   EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_COMBOBOX 2 r"}));
+}
+
+TEST_F(QtWidgetControls, AMultiLineFieldTakesReturnAndReportsSelectionsOnRelease) {
+  const ws::WindowId t = make("b = widget_base() & t = widget_text(b, /all_events, /editable, ysize=4)", "t");
+  auto *edit = control<QPlainTextEdit>(t, TextWndProc, [](QPlainTextEdit *e) { e->setPlainText("ab"); });
+  edit->setFocus();
+  QTextCursor at = edit->textCursor();
+  at.setPosition(1);
+  edit->setTextCursor(at);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_TEXT_CH 0 3 10"}));
+  EXPECT_EQ(edit->toPlainText(), "a\nb");  // the control took it
+  EXPECT_EQ(ws::control_text(t), "a\r\nb");
+  // A click in its viewport: a SEL, line break counted once.
+  QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect(edit->textCursor()).center());
+  EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_TEXT_SEL 3 2 0"}));
 }
 
 }  // namespace
