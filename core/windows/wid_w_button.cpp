@@ -292,3 +292,20 @@ void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu) {
   if (command < kFirstMenuCommand) return;
   if (WIDGET_REC *entry = FindMenuEntry(menu, command)) post_select(entry, 1);
 }
+
+bool JIX_WinBitmapButtonFace(ws::WindowId window, bool pressed, bool disabled, BitmapButtonFace *face) {
+  const WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  if (!w || w->type != WIDGET_T_BUTTON || !owner_drawn(w) || !w->native.button.bitmap) return false;
+  const auto &n = w->native.button;
+  *face = BitmapButtonFace{};
+  face->bitmap = n.bitmap;
+  face->insensitive = n.bitmap_greyed;
+  face->alignment = n.alignment;
+  face->flat = (w->options & WOPT_FLAT) != 0;
+  face->mask = (w->options & WOPT_MASK) != 0;
+  face->toolbar = w->parent->type == WIDGET_T_BASE && (w->parent->options & WOPT_TOOLBAR);
+  face->hot = JIX_WinButtonHot(window);
+  face->pressed = pressed || (toggle(w) && JIX_WinPropGetChecked(window));
+  face->disabled = disabled;
+  return true;
+}

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "windows/w_bitmap.hpp"
+
 #include "jix_export.h"
 #include "windows/winsys.hpp"
 
@@ -28,3 +30,21 @@ int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before);
 // True while the pointer is over the bitmap button's window (hover
 // feedback of its painting).
 bool JIX_WinButtonHot(jix::winsys::WindowId window);
+
+// What a bitmap button's face shows, read from its record and windows: the
+// painter of the window system's back end (DrawThemedBitmapButton) draws
+// it. The bitmaps stay the record's.
+struct BitmapButtonFace {
+  const WIDGET_BITMAP *bitmap = nullptr;       // the normal bitmap
+  const WIDGET_BITMAP *insensitive = nullptr;  // the insensitive one, or null
+  int alignment = 0;                           // 1 left, 3 right, else centred
+  bool flat = false, mask = false;
+  bool toolbar = false;   // in a base with TOOLBAR_BUTTONS
+  bool hot = false;       // the pointer is over it
+  bool pressed = false;   // held down, or a toggle that is set
+  bool disabled = false;
+};
+// The face of the bitmap button of the window; pressed and disabled are the
+// control's state (a toggle also shows pressed while it is set). False when
+// the window has no bitmap button.
+bool JIX_WinBitmapButtonFace(jix::winsys::WindowId window, bool pressed, bool disabled, BitmapButtonFace *face);

@@ -79,6 +79,12 @@ ws::WindowProc window_proc(const WIDGET_REC *w) {
     case WIDGET_T_DRAW: return ScrollClientWndProc;
     case WIDGET_T_BUTTON:
       return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
+    case WIDGET_T_SLIDER: return SliderWndProc;
+    case WIDGET_T_TEXT: return TextWndProc;
+    case WIDGET_T_LABEL: return LabelWndProc;
+    case WIDGET_T_LIST: return ListWndProc;
+    case WIDGET_T_DROPLIST: return DroplistWndProc;
+    case WIDGET_T_COMBOBOX: return ComboboxWndProc;
     default: return child_proc;
   }
 }

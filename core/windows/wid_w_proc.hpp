@@ -71,3 +71,58 @@ void JIX_WinEventPut(WIDGET_EVENT_NODE *node, std::size_t offset, T value) {
 // Clears the wait bit of JIX_WinEventFlags (a wait for widget input ends)
 // and posts a node of that kind on w.
 WIDGET_EVENT_NODE *JIX_WinPostUserEvent(WIDGET_REC *w, int kind);
+
+// ---- The procedures of the other controls (wid_w_proc_controls.cpp) ----------------
+//
+// Each reports what the user does as the widget's events before the control
+// acts, and answers 0 where the message ends (the control never sees it).
+
+// A slider is a scroll bar of positions 0 to 10000: steps, pages and the
+// thumb become WIDGET_SLIDER events (DRAG 1 while a DRAG slider's thumb is
+// dragged); its keys act in the direction the user sees; a DRAG slider
+// drags its thumb itself.
+long SliderWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+bool SliderIsHorizontal(jix::winsys::WindowId window);
+// The bar (screen coordinates) and its thumb (pixels from the bar's start).
+struct SliderGeometry {
+  jix::winsys::Rect bar;
+  int thumb_start = 0, thumb_end = 0;
+};
+SliderGeometry SliderThumbGeometry(jix::winsys::WindowId window);
+// The position under the pointer of a drag (its track length and grab
+// offset); the current position in *old_position when given.
+int SliderPosFromPoint(jix::winsys::WindowId window, const jix::winsys::Message &message, int track, int grab,
+                       int *old_position);
+// The thumb of a realized slider goes where its value is.
+void JIX_WinSliderShowValue(WIDGET_REC *w);
+
+// A text widget: characters, deletions, pastes and selections become the
+// WIDGET_TEXT_CH, STR, DEL and SEL events (with ALL_EVENTS; Return also for
+// an EDITABLE one). Offsets count bytes of the text with a line break once.
+// The control's command characters: Ctrl+A selects all, Ctrl+X cuts,
+// Ctrl+C copies, Ctrl+V pastes the clipboard's text, which the message
+// carries in its text (empty: nothing to paste).
+long TextWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+// The selection now: its offset and length (either may be null); the length.
+long TextGetSel(WIDGET_REC *w, long *offset, long *length);
+// Whether the selection differs from the one last reported, and that one
+// noted.
+bool TextSelChanged(const WIDGET_REC *w, long offset, long length);
+int TextRememberSel(WIDGET_REC *w, long offset, long length);
+
+// Lists (WIDGET_LIST: CLICKS 1 a selection, 2 a double click), droplists
+// (WIDGET_DROPLIST when an item was chosen), comboboxes (WIDGET_COMBOBOX:
+// the item chosen, or INDEX -1 with the text typed, reported on Return and
+// when the edit field loses the focus) and labels (tracking, context).
+// A droplist's and a combobox's window holds its list or edit field too:
+// their procedures (DropComboListProc, ComboEditProc) take part first.
+// kSelChange with code 0 is a choice, with code 1 a move through the open
+// list (which only a combobox with LIST_EVENTS reports).
+// Notifications that come while JIX_WinNotifyEnabled is 0 report nothing.
+long ListWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long DroplistWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long DropComboListProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long ComboboxWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+long ComboEditProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
+void ComboboxQueueTextEvent(jix::winsys::WindowId edit);
+long LabelWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);

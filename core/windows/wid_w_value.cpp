@@ -13,6 +13,7 @@
 #include "windows/w_prop.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_i.hpp"
+#include "windows/wid_w_proc.hpp"
 
 namespace ws = jix::winsys;
 
@@ -299,6 +300,7 @@ void JIX_WSI_SetValueSlider(WIDGET_REC *w) {
   a.u.slider.value = std::clamp(a.u.slider.value, lo, hi);
   n.value = a.u.slider.value;
   if (!realized(w)) return;
+  JIX_WinSliderShowValue(w);
   if (ws::WindowId v = JIX_WinPropGetValueWindow(w->top_window)) ws::set_control_text(v, std::to_string(n.value));
 }
 

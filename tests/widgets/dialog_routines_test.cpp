@@ -254,6 +254,31 @@ class QtPrinterDialogs : public QtDialogs {
     run("set_plot, 'null'");
     QtDialogs::TearDown();
   }
+  // Drives the set-up dialog: the destination and the copies chosen, then
+  // accepted.
+  static std::function<void(QWidget *)> choose(const char *destination, int n) {
+    return [destination, n](QWidget *w) {
+      auto *printers = w->findChild<QComboBox *>("printers");
+      auto *copies = w->findChild<QSpinBox *>("copies");
+      ASSERT_NE(printers, nullptr);
+      ASSERT_NE(copies, nullptr);
+      const int index = printers->findText(destination);
+      ASSERT_GE(index, 0);
+      printers->setCurrentIndex(index);
+      copies->setValue(n);
+      QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
+    };
+  }
+  // The copies line of the options the print server's backend noted for a
+  // job (after its title and options lines).
+  static std::string job_copies(const std::filesystem::path &job) {
+    std::ifstream f(job.string() + ".options");
+    std::string title, options, copies;
+    std::getline(f, title);
+    std::getline(f, options);
+    std::getline(f, copies);
+    return copies;
+  }
   static std::string command(const std::string &cmd) {
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
@@ -265,17 +290,7 @@ class QtPrinterDialogs : public QtDialogs {
 };
 
 TEST_F(QtPrinterDialogs, TheSecondDestinationWithTwoCopiesPrintsTheNextPlotThere) {
-  when_open([](QWidget *w) {
-    auto *printers = w->findChild<QComboBox *>("printers");
-    auto *copies = w->findChild<QSpinBox *>("copies");
-    ASSERT_NE(printers, nullptr);
-    ASSERT_NE(copies, nullptr);
-    const int second = printers->findText("jixtest2");
-    ASSERT_GE(second, 0);
-    printers->setCurrentIndex(second);
-    copies->setValue(2);
-    QMetaObject::invokeMethod(w, "accept", Qt::QueuedConnection);
-  });
+  when_open(choose("jixtest2", 2));
   EXPECT_EQ(run("print, dialog_printersetup()"), "           1\n");
   ASSERT_NE(JIX_PrinterGetDevNames(), nullptr);
   EXPECT_EQ(JIX_PrinterGetDevNames()->name, "jixtest2");
@@ -286,12 +301,7 @@ TEST_F(QtPrinterDialogs, TheSecondDestinationWithTwoCopiesPrintsTheNextPlotThere
   ASSERT_FALSE(job.empty()) << "no job arrived";
   EXPECT_NE(command("lpstat -W completed -o jixtest2").find("jixtest2-1 "), std::string::npos);
   EXPECT_EQ(command("lpstat -W completed -o jixtest"), "");
-  std::ifstream f(job.string() + ".options");
-  std::string title, options, copies;
-  std::getline(f, title);
-  std::getline(f, options);
-  std::getline(f, copies);
-  EXPECT_EQ(copies, "copies=2");
+  EXPECT_EQ(job_copies(job), "copies=2");
 }
 
 TEST_F(QtPrinterDialogs, CancelChangesNothing) {
@@ -305,6 +315,29 @@ TEST_F(QtPrinterDialogs, CancelChangesNothing) {
   EXPECT_EQ(JIX_PrinterGetDevMode(), settings);
   EXPECT_EQ(JIX_PrinterGetDevNames(), names);
   EXPECT_EQ(names->name, "jixtest");
+}
+
+// With a printer object the dialog works on that object's printer: the
+// device keeps its own, and the object's next document goes to the chosen
+// destination with the copies chosen.
+TEST_F(QtPrinterDialogs, APrinterObjectTakesTheChoiceAndTheDeviceKeepsItsOwn) {
+  run("p = obj_new('JIXgrPrinter')");
+  ASSERT_EQ(run("p->getproperty, printer_name=n & print, n"), "jixtest\n");
+  when_open(choose("jixtest2", 2));
+  EXPECT_EQ(run("print, dialog_printersetup(p)"), "           1\n");
+  EXPECT_EQ(run("p->getproperty, printer_name=n, n_copies=c & print, n, c"), "jixtest2           2\n");
+  ASSERT_NE(JIX_PrinterGetDevNames(), nullptr);
+  EXPECT_EQ(JIX_PrinterGetDevNames()->name, "jixtest");
+  run("v = obj_new('JIXgrView', dimensions=[100, 100]) & p->draw, v & p->newdocument");
+  const std::filesystem::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "no job arrived";
+  EXPECT_NE(command("lpstat -W completed -o jixtest2").find("jixtest2-1 "), std::string::npos);
+  EXPECT_EQ(job_copies(job), "copies=2");
+  // Cancelled, the object's printer stays.
+  when_open([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(run("print, dialog_printersetup(p)"), "           0\n");
+  EXPECT_EQ(run("p->getproperty, printer_name=n & print, n"), "jixtest2\n");
+  run("obj_destroy, [p, v]");
 }
 
 TEST_F(QtPrinterDialogs, NewPrintJobStaysOpenOnBadCopiesAndTakesTwo) {

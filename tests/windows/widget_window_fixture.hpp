@@ -1,6 +1,7 @@
 // A core on the headless window system with the widget test routines, and
 // what the tests of the widget windows' procedures read: the events queued
-// on a top-level base as text, messages posted and delivered.
+// on a top-level base as text, messages posted and delivered; a core on Qt's
+// offscreen platform.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,38 @@
 #include "windows/winsys.hpp"
 
 namespace jixtest {
+
+// The events WIDGET_EVENT takes from the queue of the base whose ID the
+// variable b holds, each as its structure's name and the values of its tags
+// after HANDLER ("WIDGET_SLIDER 10 0"); run runs a statement.
+inline std::vector<std::string> taken_events(std::string (*run)(const char *)) {
+  static const char *const kEvents =
+      "function wwf_events, b\n"
+      "  out = ''\n"
+      "  while 1 do begin\n"
+      "    ev = widget_event(b, /nowait)\n"
+      "    if ev.id eq 0 then return, out\n"
+      "    line = tag_names(ev, /structure_name)\n"
+      "    for i = 3, n_tags(ev) - 1 do begin\n"
+      "      v = ev.(i)\n"
+      "      if size(v, /type) eq 1 then v = fix(v)\n"
+      "      line = line + ' ' + strtrim(string(v), 2)\n"
+      "    endfor\n"
+      "    if out eq '' then out = line else out = out + '|' + line\n"
+      "  endwhile\n"
+      "end\n";
+  compile_text_once(kEvents);
+  std::string out = run("print, wwf_events(b)");
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; !out.empty();) {
+    const std::size_t bar = out.find('|', from);
+    lines.push_back(out.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+    if (bar == std::string::npos) break;
+    from = bar + 1;
+  }
+  return lines;
+}
 
 class WidgetWindowTest : public StatementTest {
  protected:
@@ -65,6 +98,19 @@ class WidgetWindowTest : public StatementTest {
     return out;
   }
   static const WIDGET_EVENT_NODE *last_event(const WIDGET_REC *owner) { return owner->ev_tail; }
+};
+
+// A core on the Qt back end with Qt's offscreen platform.
+class QtOffscreenTest : public StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("JIX_WINDOW_SYSTEM");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StatementTest::SetUp();
+    if (jix::winsys::active_system() != jix::winsys::System::kQt)
+      GTEST_SKIP() << "another back end was chosen in this process";
+  }
+  void TearDown() override { run("widget_control, /reset"); }
 };
 
 }  // namespace jixtest

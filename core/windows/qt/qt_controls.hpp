@@ -17,9 +17,15 @@ namespace jix::winsys {
 // keys, focus, the pointer's entering and leaving, and by its class:
 // QAbstractButton clicked → kClick; QScrollBar actions → kScroll (the drag
 // as thumb tracking, its end as thumb position and end of scroll); QComboBox
-// activated → kSelChange, its pop-up shown and hidden → kDropDown and
-// kCloseUp; QListWidget's current row → kSelChange. The attachment goes
-// with the control.
+// activated → kSelChange (code 0), the items passed over in its open list →
+// kSelChange (code 1), its pop-up shown and hidden → kDropDown and
+// kCloseUp; QListWidget's current row → kSelChange. An edit field
+// (QLineEdit, QPlainTextEdit, a combo box's) also gives kChar after each
+// key press: the characters typed, Return, Backspace and Tab as 13, 8 and
+// 9, select all, copy, paste and cut as 1, 3, 22 (the clipboard's text in
+// the message's text) and 24. A scroll area's viewport gives its mouse
+// input as the control's. Input the procedure answers 0 to never reaches
+// the control. The attachment goes with the control.
 void qt_attach_control(QWidget *control, WindowId window, WindowProc proc);
 
 // The layer's key-state bits, button number and virtual-key code of Qt's.
