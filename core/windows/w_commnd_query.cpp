@@ -12,6 +12,7 @@
 
 #include "compiler/compile_driver.hpp"
 #include "compiler/frame.hpp"
+#include "files/path.hpp"
 #include "jix_export.h"
 #include "runtime/rbtree.hpp"
 #include "windows/w_commnd.hpp"
@@ -49,10 +50,17 @@ int JIX_WinResolveFilePath(const char *name, char *out, int size, const char *ex
   if (!name || !*name || !out || size < 1) return 0;
   std::string path = name;
   if (search) {
-    // As the compiler opens a program file: the name with ".pro", then the
-    // name itself, in the working directory and then along !PATH.
+    // The program file as the compiler opens it (the name with ".pro"),
+    // else the name itself; in the working directory, then along !PATH.
     std::string found;
-    if (JIX_CompSourcePathOnPath(path + ".pro", found) || JIX_CompSourcePathOnPath(path, found)) {
+    if (!JIX_CompSourcePathOnPath(path + ".pro", found)) {
+      static const char *const kAsGiven[] = {""};
+      char any[JIX_FILEPATH_MAX + 1];
+      if (JIX_FilePathSearchList(JIX_FILEPATH_OPT_EXT_HAS_DOT, any, name, kAsGiven, 1, nullptr, 1,
+                                 sysvar_path_text("!PATH").c_str()))
+        found = any;
+    }
+    if (!found.empty()) {
       path = found;
       // A file found in the working directory is given with its full path.
       if (!path.empty() && path[0] != '/') {
