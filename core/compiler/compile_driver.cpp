@@ -443,6 +443,10 @@ bool JIX_CompSourceExists(const char *name) {
          JIX_CompOpenSourceOnPath(file_name.substr(0, file_name.size() - 4) + ".sav", path);
 }
 
+bool JIX_CompSourcePathOnPath(const std::string &file_name, std::string &path) {
+  return JIX_CompOpenSourceOnPath(file_name, path) != nullptr;
+}
+
 bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function) {
   std::string file_name = library_file_name(wanted->name->name);
   std::string path;

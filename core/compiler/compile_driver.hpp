@@ -86,6 +86,10 @@ bool JIX_CompileLibraryRoutine(PROBLK *wanted, bool function);
 // the routine name is found in the current directory or along !PATH: what
 // JIX_CompileLibraryRoutine would compile or restore.
 bool JIX_CompSourceExists(const char *name);
+// True when the file file_name opens as the compiler opens a program file:
+// in the current directory, then along !PATH; path receives the name it
+// opened under (the file is closed again).
+bool JIX_CompSourcePathOnPath(const std::string &file_name, std::string &path);
 
 // ---- Input stack ------------------------------------------------------------
 

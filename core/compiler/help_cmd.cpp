@@ -20,6 +20,7 @@
 #include "runtime/rbtree.hpp"
 #include "runtime/string_routines.hpp"
 #include "windows/headless/headless_test_rtn.hpp"
+#include "windows/watchdog.hpp"
 #include "runtime/sysrtn.hpp"
 #include "runtime/string.hpp"
 #include "widgets/widgets.hpp"
@@ -180,6 +181,7 @@ void enable_test_routines() {
       {rtn_code(pro_win_test_event), const_cast<char *>("WIN_TEST_EVENT"), 4, 7, 0, nullptr},
       {rtn_code(pro_widget_test_inject), const_cast<char *>("WIDGET_TEST_INJECT"), 2, 5, 0, nullptr},
       {rtn_code(pro_widget_test_dialog), const_cast<char *>("WIDGET_TEST_DIALOG"), 1, 3, 0, nullptr},
+      {rtn_code(pro_watchdog), const_cast<char *>("WATCHDOG"), 1, 1, 0, nullptr},
   };
   static JIX_SYSFUN_DEF2 functions[] = {
       {rtn_code(fn_widget_test_native), const_cast<char *>("WIDGET_TEST_NATIVE"), 1, 1, 0, nullptr},

@@ -440,6 +440,43 @@ JIX_EXPORT void JIX_HelpOutputFunction(int flags, char *text, int length);
    word. */
 JIX_EXPORT int JIX_GettokIsValidIdent(const char *text);
 
+/* ---- Development-environment queries ---------------------------------- */
+
+/* 1 with the source file (owned by the routine) and line of the compiled
+   user function or procedure name (functions first), else 0. */
+JIX_EXPORT int JIX_FindDefinition(const char *name, const char **file, int *line);
+/* Visits the compiled user functions and procedures (system 0), then the
+   built-in functions and procedures (system 1), each registry in name
+   order; a 0 from the callback ends the walk of that registry only. */
+typedef int (*JIX_MODULE_VISIT_CB)(JIX_IDENT *name, void *routine, int system);
+JIX_EXPORT void JIX_TraverseModulesTree(JIX_MODULE_VISIT_CB callback);
+/* 1 when the named built-in (system set) or user routine is profiled. */
+JIX_EXPORT int JIX_IsModuleProfiled(const char *name, int system);
+/* The file dialog (save set: for writing) owned by parent_window (0: none):
+   the chosen path, valid until the next dialog, or null. */
+JIX_EXPORT const char *JIX_GetFileName(int save, JIX_ULONG64 parent_window, const char *title, const char *file,
+                                       const char *directory, const char *filter);
+/* PRINTF, unit, text; nothing for unit -100 or a null text. */
+JIX_EXPORT void JIX_PrintToFileUnit(int unit, const char *text);
+/* The directories the path specification expands to under the rules of
+   !PATH (owned by the path module, overwritten by the next expansion), or
+   null with count 0. */
+JIX_EXPORT JIX_STRING *JIX_ExpandPath(const char *spec, int *count);
+/* The newest (at most 500) command lines of the recall buffer, newest
+   first; the caller owns the array and its texts (JIX_StrDelete, JIX_MemFree). */
+JIX_EXPORT JIX_STRING *JIX_GetCmdHistory(int *count);
+/* Nonzero with the frame's source file and line when it has a position. */
+JIX_EXPORT int JIX_GetSourceFilename(JIX_FRAME *frame, const char **file, int *line);
+JIX_EXPORT JIX_FRAME *JIX_GetExecFrame(void);
+JIX_EXPORT PROBLK *JIX_GetExecProc(void);
+JIX_EXPORT PROBLK *JIX_GetMainProg(void);
+/* The syntax class of the word in upper case (JIX_ChromaType); 0xFFFFFFFF
+   when no memory was to be had. */
+JIX_EXPORT unsigned JIX_FindRoutine(const char *word);
+/* The application's top window: the first visible graphics window, graphics
+   parent or top-level base, the active window first; 0 when none. */
+JIX_EXPORT JIX_ULONG64 JIX_FindWindow(int unused);
+
 JIX_END_DECLS
 
 #ifdef __cplusplus

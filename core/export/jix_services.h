@@ -393,8 +393,9 @@ JIX_EXPORT int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms);
    delivers while its state word asks for it and its quit bit 0x40 is clear.
    Returns the state word. */
 JIX_EXPORT JIX_ULONG JIX_Win32MessageLoop(int peek_only);
-/* Yields once to the host, then sleeps microseconds; a callback (a
-   non-blocking timer) is refused with an internal error. */
+/* Yields once to the host, then sleeps microseconds / 1000 whole
+   milliseconds; a callback (a non-blocking timer) is refused: an internal
+   error is reported and nothing is slept. */
 JIX_EXPORT void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);
 
 /* The descriptor a bridge module registers for a class-name prefix. */
@@ -486,6 +487,66 @@ JIX_EXPORT int JIX_SetValue(int selector, const void *in);
    value (0x10, 0x1, 0x4, or 0); other types answer 0. */
 JIX_EXPORT int JIX_SetWait(int type, int on);
 
+/* The development environment's settings groups, exchanged through
+   JIX_GetValue and JIX_SetValue: 13 "Main Window", 15 "Output Log", 16
+   "Command Input", 23 "Variable Watch", 33 "Recent Files", 34 "Project
+   Files", 35 "Project", 38 "Breakpoints". Missing values read as their
+   defaults and are stored. The text blocks of 33, 34 and 38 become the
+   caller's (JIX_MemFree). */
+typedef struct {
+  int32_t x, y, width, height, layout, maximized, minimized, specified, default_fonts, mdi_maximized;
+} JIX_WinMainWindowSettings;
+typedef struct {
+  int32_t width, height, floating_width, floating_height;
+} JIX_WinPaneSizes;
+typedef struct {
+  int32_t width, height, floating_width, floating_height, scroll_width;
+  int32_t sheets[4][3]; /* Locals, Params, Commons, System */
+} JIX_WinVariableWatchSettings;
+typedef struct {
+  int32_t count;
+  char *text;
+} JIX_WinFileList;
+typedef struct {
+  int32_t count, length;
+  char *texts; /* count NUL-terminated texts one after another, or null */
+} JIX_WinBreakpointList;
+
+/* A font record as the front end keeps it. */
+typedef struct {
+  int32_t lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+  unsigned char lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality,
+      lfPitchAndFamily;
+  char lfFaceName[32];
+} JIX_LOGFONTA;
+/* "face,points,bold,italic" into a font record: 1, or 0 when the text has no
+   face or no size (the face is set then). */
+JIX_EXPORT int JIX_WinFontName2LOGFONT(JIX_LOGFONTA *out, const char *text);
+/* The record as "face,points,bold,italic", cut to size bytes. */
+JIX_EXPORT char *JIX_WinLOGFONT2FontName(const JIX_LOGFONTA *font, char *buffer, int size);
+
+/* One macro of the development environment's macro file. */
+typedef struct _jix_win_macro_pref {
+  char name[1024];
+  char menu_item[1024];
+  char button_file[1024];
+  char tool_tip[1024];
+  char status_line[1024];
+  char command[1024];
+  char accelerator[1024];
+  int32_t order;
+  struct _jix_win_macro_pref *next;
+} JIX_WIN_MACRO_PREF;
+/* The user's macro file (else the distribution's) as a list, or null. */
+JIX_EXPORT JIX_WIN_MACRO_PREF *JIX_WinMacroPrefsRead(void);
+JIX_EXPORT void JIX_WinMacroPrefsFree(JIX_WIN_MACRO_PREF *list);
+/* Writing a macro file: to file, or (null) to the user's macro file, which
+   is replaced whole by the cleanup when every write succeeded. Button
+   files below base (null: !DIR) are written relative to it. */
+JIX_EXPORT int JIX_WinMacroPrefsWriteInit(const char *file, const char *base, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_WinMacroPrefsWrite(const JIX_WIN_MACRO_PREF *macro, int action, JIX_ERRSTATE *errstate);
+JIX_EXPORT int JIX_WinMacroPrefsWriteCleanup(void);
+
 /* A key message of a window as a front end hands it to the widget layer
    before it dispatches it: the native window, the message (0x100 key down,
    0x104 key down with Alt; others are not translated), the virtual key and
@@ -502,5 +563,15 @@ typedef struct {
 JIX_EXPORT int JIX_WinPreTranslateWidgetMessage(const JIX_WIN_KEY_MESSAGE *message, int *found);
 
 JIX_END_DECLS
+
+#ifdef __cplusplus
+static_assert(sizeof(JIX_WinMainWindowSettings) == 40, "the main-window settings are 40 bytes");
+static_assert(sizeof(JIX_WinPaneSizes) == 16, "a pane's sizes are 16 bytes");
+static_assert(sizeof(JIX_WinVariableWatchSettings) == 68, "the variable-watch settings are 68 bytes");
+static_assert(sizeof(JIX_WinFileList) == 16, "a file list is 16 bytes");
+static_assert(sizeof(JIX_WinBreakpointList) == 16, "a breakpoint list is 16 bytes");
+static_assert(sizeof(JIX_LOGFONTA) == 60, "a font record is 60 bytes");
+static_assert(sizeof(JIX_WIN_MACRO_PREF) == 7 * 1024 + 4 + 4 + 8, "a macro record");
+#endif
 
 #endif /* JIX_EXPORT_SERVICES_H */

@@ -60,19 +60,34 @@ HomeDir &kept_home() {
 }  // namespace
 
 struct JIX_DIR_LISTING {
+  int kind = 0;  // 0 a directory, 1 the drives (none here)
   DIR *dir = nullptr;
   bool has_next = false;
+  int end_errno = ENOENT;  // errno of the read that found no next name
   std::string next, current;  // the name read ahead, the name handed out
   // Reads the name that the next JIX_DirRead hands out.
   void read_ahead() {
+    errno = 0;
     dirent *e = readdir(dir);
     has_next = e != nullptr;
     if (e) next = e->d_name;
+    else end_errno = errno ? errno : ENOENT;
   }
 };
 
-JIX_DIR_LISTING *JIX_DirOpen(const char *dir) {
-  DIR *d = opendir(dir && *dir ? dir : ".");
+namespace {
+
+// The path without its trailing separators (a path of separators alone is
+// the root), or nothing when it is empty or longer than limit characters.
+bool listing_path(const char *dir, size_t limit, std::string &path) {
+  if (!dir || !*dir) return false;
+  path = dir;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path.size() <= limit;
+}
+
+JIX_DIR_LISTING *open_listing(const std::string &path) {
+  DIR *d = opendir(path.c_str());
   if (!d) return nullptr;
   auto listing = std::make_unique<JIX_DIR_LISTING>();
   listing->dir = d;
@@ -80,19 +95,42 @@ JIX_DIR_LISTING *JIX_DirOpen(const char *dir) {
   return listing.release();
 }
 
+}  // namespace
+
+JIX_DIR_LISTING *JIX_DirOpen(const char *dir) {
+  std::string path;
+  return listing_path(dir, 1022, path) ? open_listing(path) : nullptr;
+}
+
+JIX_DIR_LISTING *JIX_DirOpenW(const char *dir) {
+  std::string path;
+  return listing_path(dir, 2047, path) ? open_listing(path) : nullptr;
+}
+
+JIX_DIR_LISTING *JIX_DirOpenDrives(int) {
+  auto listing = std::make_unique<JIX_DIR_LISTING>();
+  listing->kind = 1;
+  return listing.release();
+}
+
 const char *JIX_DirRead(JIX_DIR_LISTING *listing) {
-  if (!listing->has_next) return nullptr;
+  if (!listing->has_next) {
+    // The drive listing has no drives; a directory's end is ENOENT.
+    errno = listing->kind ? ENOENT : listing->end_errno;
+    return nullptr;
+  }
   listing->current.swap(listing->next);
   listing->read_ahead();
   return listing->current.c_str();
 }
 
-void JIX_DirClose(JIX_DIR_LISTING *listing) {
+int JIX_DirClose(JIX_DIR_LISTING *listing) {
   std::unique_ptr<JIX_DIR_LISTING> owned(listing);
-  closedir(owned->dir);
+  if (owned->dir) closedir(owned->dir);
+  return 0;
 }
 
-DirListing::DirListing(const char *dir) : listing_(JIX_DirOpen(dir)) {
+DirListing::DirListing(const char *dir) : listing_(JIX_DirOpen(dir && *dir ? dir : ".")) {
   if (!listing_) error_ = errno;
 }
 DirListing::~DirListing() {

@@ -12,18 +12,24 @@
 
 namespace jix {
 
-// The directory-listing service: JIX_DirOpen lists dir ("" or null: the
-// working directory) and has the first name read already, or gives null with
-// errno set when the directory cannot be listed; JIX_DirRead gives the next
-// name (valid until the next read or the close), null at the end;
-// JIX_DirClose ends the listing.
+// The directory-listing service: JIX_DirOpen lists dir (trailing '/'
+// dropped; at most 1022 characters, JIX_DirOpenW 2047) and has the first
+// name read already, or gives null with errno set when the directory cannot
+// be listed (null without touching errno for an empty or over-long path);
+// JIX_DirRead gives the next name as the file system spells it (valid until
+// the next read or the close), or null with errno set (ENOENT at the end);
+// JIX_DirClose ends the listing and answers 0. The drive listing of
+// JIX_DirOpenDrives has no drives here: its first read gives null.
 struct JIX_DIR_LISTING;
 JIX_DIR_LISTING *JIX_DirOpen(const char *dir);
+JIX_DIR_LISTING *JIX_DirOpenW(const char *dir);
+JIX_DIR_LISTING *JIX_DirOpenDrives(int both_cases);
 const char *JIX_DirRead(JIX_DIR_LISTING *listing);
-void JIX_DirClose(JIX_DIR_LISTING *listing);
+int JIX_DirClose(JIX_DIR_LISTING *listing);
 
 // One directory listing: the names in the order the file system gives
-// them, "." and ".." included. The listing is closed when the object goes.
+// them, "." and ".." included ("" or null: the working directory). The
+// listing is closed when the object goes.
 class DirListing {
  public:
   explicit DirListing(const char *dir);

@@ -10,6 +10,7 @@
 
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "windows/w_commnd.hpp"
 
 namespace jix {
 namespace {
@@ -231,34 +232,7 @@ int JIX_FilePathSearchList(int options, char *out, const char *file, const char 
 }
 
 int JIX_GetFullFilePath(const char *name, char *out, int size, const char *ext, int search) {
-  if (!name || !*name) return 0;
-  std::string path = name;
-  if (search) {
-    // As the compiler looks for a routine's source: in the working directory,
-    // then in each !PATH directory, the name with ".pro" before the name.
-    static const char *const kCandidates[] = {".pro", ""};
-    char found[kPathMax + 1];
-    std::string dirs = sysvar_path_text("!PATH");
-    if (JIX_FilePathSearchList(JIX_FILEPATH_OPT_EXT_HAS_DOT, found, name, kCandidates, 2, nullptr, 1, dirs.c_str())) {
-      path = found;
-      // A file found in the working directory is given with its full path.
-      if (!path.empty() && path[0] != '/') {
-        char cwd[kPathMax + 1];
-        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
-      }
-    }
-  }
-  if (ext && *ext) {
-    size_t sep = path.find_last_of("/\\");
-    std::string last = sep == std::string::npos ? path : path.substr(sep + 1);
-    if (last.find('.') == std::string::npos || !strcasestr(last.c_str(), ext)) path += ext;
-  }
-  if (size > 0) {
-    size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, path.data(), n);
-    out[n] = '\0';
-  }
-  return 1;
+  return JIX_WinResolveFilePath(name, out, size, ext, search);
 }
 
 char *JIX_FilePathGetTmpDir(char *out) {

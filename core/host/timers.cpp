@@ -142,12 +142,16 @@ using namespace jix;
 extern "C" {
 
 void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *, void *) {
-  if (callback)
-    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "non-blocking timer not available in JIX_TimerSet on this platform");
+  if (callback) {
+    JIX_Message(JIX_M_INTERR, MSG_RET, "non-blocking timer not available in JIX_TimerSet on this platform");
+    return;
+  }
   JIX_UicbYield(0);
-  // The sleep runs the window system's loop and the core's timers, and
-  // delivers the interactive-tools events that arrive meanwhile.
-  win_idle_sleep(microseconds);
+  // Whole milliseconds: below 1000 microseconds nothing is slept. The sleep
+  // runs the window system's loop and the core's timers, and delivers the
+  // interactive-tools events that arrive meanwhile.
+  const int64_t milliseconds = microseconds / 1000;
+  if (milliseconds > 0) win_idle_sleep(milliseconds * 1000);
 }
 
 void JIX_AsyncTimerInit(void) {

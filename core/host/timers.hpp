@@ -41,8 +41,9 @@ int JIX_AsyncTimerBlock(int block);
 int JIX_AsyncTimerPending(void);
 
 // A blocking timer: yields once to the host, then sleeps the calling thread
-// for microseconds. A callback would make it a non-blocking timer, which this
-// platform does not have: that is reported (JIX_M_INTERR, MSG_LONGJMP).
+// for microseconds / 1000 whole milliseconds. A callback would make it a
+// non-blocking timer, which this platform does not have: that is reported
+// (JIX_M_INTERR, MSG_RET) and the call returns.
 void JIX_TimerSet(int64_t microseconds, void (*callback)(void), void *unused1, void *unused2);
 
 }  // extern "C"

@@ -75,6 +75,7 @@ RoutineTable vrml_routine_table();       // ograph/dest/vrml_table.cpp
 RoutineTable pdf_routine_table();        // ograph/dest/pdf_table.cpp
 RoutineTable widget_routine_table();     // widgets/widgets_table.cpp
 RoutineTable window_routine_table();     // ograph/dest/gwindow_table.cpp
+RoutineTable gui_layer_routine_table();  // windows/w_commnd.cpp
 std::span<const RoutineTable> core_routine_tables();
 
 // The code address of a routine as a table row stores it, and the flag of

@@ -241,6 +241,7 @@ std::span<const RoutineTable> core_routine_tables() {
       pdf_routine_table(),
       widget_routine_table(),
       window_routine_table(),
+      gui_layer_routine_table(),
   };
   return tables;
 }

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "compiler/executive.hpp"
+#include "runtime/sysrtn.hpp"
+#include "widgets/wid_olh.hpp"
+#include "windows/w_dde.hpp"
 #include "jix_export.h"
 #include "files/app_user_dir.hpp"
 #include "host/help.hpp"
@@ -23,10 +26,18 @@ enum Selector : int {
   kLineState = 1,
   kTermSize = 2,
   kEventFlags = kGuiStateSetting,
+  kMainWindow = 13,
+  kOutputLog = 15,
+  kCommandInput = 16,
   kBaseKey = 18,
   kBaseKeyLength = 19,
+  kVariableWatch = 23,
   kWidgetWindow = 27,
+  kRecentFiles = 33,
+  kProjectFiles = 34,
+  kProject = 35,
   kEndSession = 36,
+  kBreakpoints = 38,
   kHelpTopic = 42,
 };
 
@@ -78,6 +89,30 @@ void help_topic(const char *topic) {
   }
 }
 
+// A settings group read into the caller's record, or its record written.
+template <class R>
+int read_group(void *out, R *(*reader)(R *)) {
+  R record;
+  reader(&record);
+  put(out, record);
+  return 1;
+}
+template <class R>
+int write_group(const void *in, int (*writer)(const R *)) {
+  const R record = take<R>(in);
+  return writer(&record) ? 1 : 0;
+}
+int read_files(void *out, const char *group) {
+  JIX_WinFileList list;
+  JIX_WinGetFileListSettings(&list, group);
+  put(out, list);
+  return 1;
+}
+int write_files(const void *in, const char *group) {
+  const auto list = take<JIX_WinFileList>(in);
+  return JIX_WinSetFileListSettings(&list, group) ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,6 +144,14 @@ int JIX_GetValue(int selector, void *out, int size) {
     case kWidgetWindow:
       if (!JIX_WinPropFind(take<jix::winsys::WindowId>(out), 0)) put(out, jix::winsys::kNoWindow);
       return 1;
+    case kMainWindow: return read_group(out, JIX_WinGetMainWindowSettings);
+    case kOutputLog: return read_group(out, JIX_WinGetOutputLogSettings);
+    case kCommandInput: return read_group(out, JIX_WinGetCommandInputSettings);
+    case kVariableWatch: return read_group(out, JIX_WinGetVariableWatchSettings);
+    case kProject: return read_group(out, JIX_WinGetProjectSettings);
+    case kBreakpoints: return read_group(out, JIX_WinGetBreakpointSettings);
+    case kRecentFiles: return read_files(out, "Recent Files");
+    case kProjectFiles: return read_files(out, "Project Files");
     default:
       return 0;
   }
@@ -137,6 +180,14 @@ int JIX_SetValue(int selector, const void *in) {
     case kHelpTopic:
       help_topic(static_cast<const char *>(in));
       return 1;
+    case kMainWindow: return write_group(in, JIX_WinSetMainWindowSettings);
+    case kOutputLog: return write_group(in, JIX_WinSetOutputLogSettings);
+    case kCommandInput: return write_group(in, JIX_WinSetCommandInputSettings);
+    case kVariableWatch: return write_group(in, JIX_WinSetVariableWatchSettings);
+    case kProject: return write_group(in, JIX_WinSetProjectSettings);
+    case kBreakpoints: return write_group(in, JIX_WinSetBreakpointSettings);
+    case kRecentFiles: return write_files(in, "Recent Files");
+    case kProjectFiles: return write_files(in, "Project Files");
     default:
       return 0;
   }
@@ -173,3 +224,24 @@ const char *JIX_WinRegBaseKey(void) {
 }
 
 }  // extern "C"
+
+namespace jix {
+namespace {
+
+JIX_SYSFUN_DEF2 g_functions[] = {
+    {rtn_code(fn_dde_getservers), const_cast<char *>("DDE_GETSERVERS"), 0, 0, 0, nullptr},
+    {rtn_code(fn_dde_gettopics), const_cast<char *>("DDE_GETTOPICS"), 1, 1, 0, nullptr},
+    {rtn_code(fn_dde_getitems), const_cast<char *>("DDE_GETITEMS"), 1, 1, 0, nullptr},
+    {rtn_code(fn_dde_request), const_cast<char *>("DDE_REQUEST"), 3, 3, 0, nullptr},
+};
+JIX_SYSFUN_DEF2 g_procedures[] = {
+    {rtn_code(pro_dde_execute), const_cast<char *>("DDE_EXECUTE"), 3, 3, 0, nullptr},
+    {rtn_code(pro_widget_olh), const_cast<char *>("WIDGET_OLH"), 0, 1, 0, nullptr},
+    {rtn_code(pro_wde_import_macros), const_cast<char *>("WDE_IMPORT_MACROS"), 1, 1, kRtnKeywords, nullptr},
+};
+
+}  // namespace
+
+RoutineTable gui_layer_routine_table() { return {g_functions, g_procedures}; }
+
+}  // namespace jix

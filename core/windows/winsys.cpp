@@ -343,6 +343,19 @@ void scroll_window(WindowId window, int dx, int dy) { JIX_WS_DO(scroll_window(wi
 WindowId window_under_pointer() { JIX_WS_ASK(window_under_pointer(), kNoWindow); }
 void set_focus(WindowId window) { JIX_WS_DO(set_focus(window)); }
 WindowId focus_window() { JIX_WS_ASK(focus_window(), kNoWindow); }
+std::vector<WindowId> top_level_windows() { JIX_WS_ASK(top_level_windows(), std::vector<WindowId>{}); }
+WindowId active_window() { JIX_WS_ASK(active_window(), kNoWindow); }
+bool help_window_build(WindowId window, const std::vector<std::string> &topics, int checked) {
+  JIX_WS_ASK(help_window_build(window, topics, checked), false);
+}
+void help_window_check(WindowId window, int topic) { JIX_WS_DO(help_window_check(window, topic)); }
+void help_window_set_list(WindowId window, const std::vector<std::string> &rows) {
+  JIX_WS_DO(help_window_set_list(window, rows));
+}
+void help_window_set_text(WindowId window, const std::string &text, bool append) {
+  JIX_WS_DO(help_window_set_text(window, text, append));
+}
+void help_window_place(WindowId window, Rect list, Rect text) { JIX_WS_DO(help_window_place(window, list, text)); }
 int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!on_gui_thread()) return 0;
   JIX_WS_CALL(popup_menu(owner, x, y, items), 0);

@@ -438,10 +438,33 @@ void set_scroll_info(WindowId window, ScrollBar bar, const ScrollInfo &info);
 // with it and the area uncovered is drawn again.
 void scroll_window(WindowId window, int dx, int dy);
 
+// ---- The online-help window ------------------------------------------------
+//
+// A top-level window made with create_window gets the help window's parts:
+// a menu bar of "&Quit" (command kHelpQuit), "&Topics" (one item per topic,
+// command kHelpTopicBase + its index, the checked one marked) and "&Help"
+// (kHelpIntro), a subtopic list and a read-only text area. The commands come
+// as kMenuCommand, a row chosen in the list as kSelChange with its index,
+// and kSize gives the area below the menu bar. False when it cannot be made.
+constexpr int kHelpIntro = 1176, kHelpQuit = 1177, kHelpTopicBase = 1274;
+bool help_window_build(WindowId window, const std::vector<std::string> &topics, int checked);
+// Moves the check mark of the Topics menu to topic.
+void help_window_check(WindowId window, int topic);
+// The subtopic list's rows.
+void help_window_set_list(WindowId window, const std::vector<std::string> &rows);
+// The text area's text ("\n" ends a line), replaced or appended to.
+void help_window_set_text(WindowId window, const std::string &text, bool append);
+// Places the list and the text area in the area below the menu bar.
+void help_window_place(WindowId window, Rect list, Rect text);
+
 // Gives the keyboard focus to the window (kFocusOut to the window that had
 // it, kFocusIn to the new one); the window that has it, or 0.
 void set_focus(WindowId window);
 WindowId focus_window();
+// The top-level windows, in order of creation (the layer keeps no stacking
+// order), and the window the user works in now (0: none).
+std::vector<WindowId> top_level_windows();
+WindowId active_window();
 // A pop-up menu: items with their command identifiers (0 for an item that
 // only opens its submenu), separators, check marks and greyed items.
 struct MenuItem {

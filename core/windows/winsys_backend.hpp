@@ -111,6 +111,15 @@ class Backend {
   virtual WindowId window_under_pointer() = 0;
   virtual void set_focus(WindowId window) = 0;
   virtual WindowId focus_window() = 0;
+  // The top-level windows in order of creation, and the active one (0: none).
+  virtual std::vector<WindowId> top_level_windows() = 0;
+  virtual WindowId active_window() = 0;
+  // The online-help window's parts (winsys.hpp).
+  virtual bool help_window_build(WindowId window, const std::vector<std::string> &topics, int checked) = 0;
+  virtual void help_window_check(WindowId window, int topic) = 0;
+  virtual void help_window_set_list(WindowId window, const std::vector<std::string> &rows) = 0;
+  virtual void help_window_set_text(WindowId window, const std::string &text, bool append) = 0;
+  virtual void help_window_place(WindowId window, Rect list, Rect text) = 0;
   virtual int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) = 0;
 
   // Printer dialogs.

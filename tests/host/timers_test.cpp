@@ -166,17 +166,23 @@ TEST(Wait, SleepsForTheTimeAndStopsOnInterrupt) {
 
 int g_yields = 0;
 
-// The blocking timer yields to the host once and then sleeps; asked for a
-// callback, it says there is no non-blocking timer instead of never calling.
+// The blocking timer yields to the host once and then sleeps whole
+// milliseconds; asked for a callback, it reports that there is no
+// non-blocking timer and returns, instead of never calling.
 TEST(TimerSet, YieldsOnceThenSleepsAndRefusesACallback) {
   g_yields = 0;
   JIX_UICB_YIELD before = JIX_UicbRegYield([](int) { ++g_yields; });
   auto start = std::chrono::steady_clock::now();
-  JIX_TimerSet(200000, nullptr, nullptr, nullptr);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  JIX_TimerSet(1500000, nullptr, nullptr, nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
   EXPECT_EQ(g_yields, 1);
-  EXPECT_EQ(jixtest::raised_code([] { JIX_TimerSet(1000, [] {}, nullptr, nullptr); }), JIX_M_INTERR);
-  EXPECT_EQ(g_yields, 1);
+  // Below a millisecond it only yields.
+  JIX_TimerSet(999, nullptr, nullptr, nullptr);
+  EXPECT_EQ(g_yields, 2);
+  JIX_MessageResetSysvErrorState();
+  EXPECT_EQ(jixtest::raised_code([] { JIX_TimerSet(1000, [] {}, nullptr, nullptr); }), 0);
+  EXPECT_EQ(jixtest::last_message_code(), JIX_M_INTERR);
+  EXPECT_EQ(g_yields, 2);
   JIX_UicbRegYield(before);
 }
 

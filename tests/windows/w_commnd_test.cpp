@@ -50,18 +50,19 @@ TEST_F(WinCommand, SetWaitAnswersThePreviousBitAndIgnoresUnknownTypes) {
 }
 
 TEST_F(WinCommand, UnknownSelectorsAndNullBuffersAreRefusedAndTouchNothing) {
-  // The registry groups are not kept yet; 36 and 42 are requests only.
-  for (int selector : {-1, 4, 13, 15, 16, 17, 20, 23, 33, 34, 35, 36, 38, 42, 99}) {
+  // 36 and 42 are requests only (the settings groups: w_commnd_settings_test).
+  for (int selector : {-1, 4, 17, 20, 36, 42, 99}) {
     std::uint64_t out = 0x5a5a5a5a5a5a5a5aull;
     EXPECT_EQ(JIX_GetValue(selector, &out, sizeof out), 0) << selector;
     EXPECT_EQ(out, 0x5a5a5a5a5a5a5a5aull) << selector;
   }
-  for (int selector : {-1, 4, 13, 18, 19, 27, 99}) {
+  for (int selector : {-1, 4, 18, 19, 27, 99}) {
     const std::uint64_t in = 1;
     EXPECT_EQ(JIX_SetValue(selector, &in), 0) << selector;
   }
-  for (int selector : {0, 1, 2, 3, 18, 19, 27}) EXPECT_EQ(JIX_GetValue(selector, nullptr, 64), 0) << selector;
-  for (int selector : {0, 1, 2, 3, 36, 42}) EXPECT_EQ(JIX_SetValue(selector, nullptr), 0) << selector;
+  for (int selector : {0, 1, 2, 3, 13, 18, 19, 27, 33, 38})
+    EXPECT_EQ(JIX_GetValue(selector, nullptr, 64), 0) << selector;
+  for (int selector : {0, 1, 2, 3, 13, 33, 36, 38, 42}) EXPECT_EQ(JIX_SetValue(selector, nullptr), 0) << selector;
 }
 
 TEST_F(WinCommand, StoredSettingsComeBackThroughTheirSelectors) {

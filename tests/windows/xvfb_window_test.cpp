@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,7 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/w_init.hpp"
+#include "windows/wid_w_oh.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
@@ -483,4 +485,23 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
   EXPECT_EQ(answer, "Cancel\n");
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(painted(shot));  // text, icon and buttons, not a blank window
+}
+
+// The help window's title as the server and other clients see it.
+TEST_F(XvfbWindows, TheHelpWindowNamesItsTopicToTheServer) {
+  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const std::string dir = "/tmp/jix_xvfb_help_" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/routines.help") << "1\nPRINT          0\nheading\nPrints.\n;-\n";
+  run(("!help_path = '" + dir + "'").c_str());
+  ASSERT_EQ(code_of("widget_olh"), 0);
+  const unsigned long id = window_titled("JIX Help  .Topic:  ROUTINES.");
+  ASSERT_NE(id, 0u) << "no help window";
+  const std::string name = capture_command(x_command("xprop -id " + std::to_string(id) + " WM_NAME"));
+  EXPECT_NE(name.find("\"JIX Help  [Topic:  ROUTINES]\""), std::string::npos) << name;
+  ws::Message quit;
+  quit.kind = ws::MsgKind::kMenuCommand;
+  quit.command = ws::kHelpQuit;
+  jix::OlhWindowWndProc(jix::olh_window(), quit);
+  std::filesystem::remove_all(dir);
 }

@@ -35,6 +35,7 @@ struct Window {
   bool opengl = false;
   ControlContents contents;
   ScrollInfo bars[2];                // horizontal, vertical
+  HelpWindowFacts help;              // the online-help window's parts
 };
 
 struct Cursor {
@@ -591,6 +592,45 @@ class Headless final : public Backend {
     }
   }
   WindowId focus_window() override { return find(focus_) ? focus_ : kNoWindow; }
+  bool help_window_build(WindowId id, const std::vector<std::string> &topics, int checked) override {
+    Window *w = find(id);
+    if (!w || w->parent != kNoWindow) return false;
+    w->help = HelpWindowFacts{};
+    w->help.built = true;
+    w->help.topics = topics;
+    w->help.checked = checked;
+    return true;
+  }
+  void help_window_check(WindowId id, int topic) override {
+    if (Window *w = find(id); w && w->help.built) w->help.checked = topic;
+  }
+  void help_window_set_list(WindowId id, const std::vector<std::string> &rows) override {
+    if (Window *w = find(id); w && w->help.built) w->help.rows = rows;
+  }
+  void help_window_set_text(WindowId id, const std::string &text, bool append) override {
+    Window *w = find(id);
+    if (!w || !w->help.built) return;
+    if (!append) w->help.text.clear();
+    w->help.text += text;
+  }
+  void help_window_place(WindowId id, Rect list, Rect text) override {
+    Window *w = find(id);
+    if (!w || !w->help.built) return;
+    w->help.list = list;
+    w->help.text_area = text;
+  }
+  std::vector<WindowId> top_level_windows() override {
+    std::vector<WindowId> out;
+    for (WindowId id : order_)
+      if (Window *w = find(id); w && w->parent == kNoWindow && !w->destroying) out.push_back(id);
+    return out;
+  }
+  // The top-level window of the focus.
+  WindowId active_window() override {
+    WindowId id = focus_window();
+    for (Window *w = find(id); w && w->parent != kNoWindow; w = find(id)) id = w->parent;
+    return id;
+  }
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override {
     popups_.push_back(PopupFacts{owner, x, y, items});
     if (popup_answers_.empty()) return 0;
@@ -862,6 +902,12 @@ void set_pointer(int x, int y) {
 void set_held(unsigned held) { state().held_ = held; }
 void set_caps_lock(bool on) { state().caps_ = on; }
 std::vector<WindowId> windows() { return state().order_; }
+bool help_window_facts(WindowId window, HelpWindowFacts *facts) {
+  Window *w = state().find(window);
+  if (!w || !w->help.built) return false;
+  *facts = w->help;
+  return true;
+}
 WindowId find_by_word(const std::string &class_name, std::int64_t value) {
   for (WindowId id : state().order_) {
     Window *w = state().find(id);

@@ -59,6 +59,17 @@ void set_held(unsigned state);
 void set_caps_lock(bool on);
 // The windows, in order of creation.
 std::vector<WindowId> windows();
+// The parts of an online-help window (help_window_build): its topics and
+// the one checked, its list's rows, its text, and where list and text lie.
+struct HelpWindowFacts {
+  bool built = false;
+  std::vector<std::string> topics;
+  int checked = -1;
+  std::vector<std::string> rows;
+  std::string text;
+  Rect list, text_area;
+};
+bool help_window_facts(WindowId window, HelpWindowFacts *facts);
 // The window whose data word 0 is value among those of the class, or 0.
 WindowId find_by_word(const std::string &class_name, std::int64_t value);
 // Facts of a window tests look at.

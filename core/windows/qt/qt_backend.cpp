@@ -301,7 +301,7 @@ bool QtBackend::client_size(WindowId id, int *width, int *height) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return false;
   *width = w->width();
-  *height = w->height();
+  *height = std::max(0, w->height() - w->top_inset());
   return true;
 }
 bool QtBackend::client_origin(WindowId id, int *x, int *y) {
@@ -316,7 +316,7 @@ void QtBackend::move_window(WindowId id, int x, int y) {
   if (JIXL1GraphicWindow *w = widget(id)) w->move(x, y);
 }
 void QtBackend::resize_client(WindowId id, int width, int height) {
-  if (JIXL1GraphicWindow *w = widget(id)) w->resize(std::max(0, width), std::max(0, height));
+  if (JIXL1GraphicWindow *w = widget(id)) w->resize(std::max(0, width), std::max(0, height) + w->top_inset());
 }
 void QtBackend::set_title(WindowId id, const std::string &title) {
   if (JIXL1GraphicWindow *w = widget(id)) w->setWindowTitle(QString::fromLatin1(title.c_str()));
@@ -740,6 +740,21 @@ WindowId QtBackend::focus_window() {
   for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
     if (auto *window = qobject_cast<JIXL1GraphicWindow *>(w))
       if (find(window->id())) return window->id();
+  return kNoWindow;
+}
+
+std::vector<WindowId> QtBackend::top_level_windows() {
+  std::vector<WindowId> out;
+  for (const auto &[id, e] : windows_)
+    if (e.parent == kNoWindow && !e.foreign_parent && !e.destroying) out.push_back(id);
+  return out;
+}
+
+WindowId QtBackend::active_window() {
+  if (!qApp) return kNoWindow;
+  QWidget *active = QApplication::activeWindow();
+  for (const auto &[id, e] : windows_)
+    if (active && e.widget.get() == active) return id;
   return kNoWindow;
 }
 

@@ -133,6 +133,13 @@ class QtBackend final : public Backend {
   WindowId window_under_pointer() override;
   void set_focus(WindowId window) override;
   WindowId focus_window() override;
+  std::vector<WindowId> top_level_windows() override;
+  WindowId active_window() override;
+  bool help_window_build(WindowId window, const std::vector<std::string> &topics, int checked) override;
+  void help_window_check(WindowId window, int topic) override;
+  void help_window_set_list(WindowId window, const std::vector<std::string> &rows) override;
+  void help_window_set_text(WindowId window, const std::string &text, bool append) override;
+  void help_window_place(WindowId window, Rect list, Rect text) override;
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
   // Printer dialogs (qt_dialogs.cpp).
   int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;

@@ -16,6 +16,8 @@
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 #include "windows/qt/qt_backend.hpp"
 
 using namespace jix::winsys;
@@ -190,7 +192,7 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   Message m;
   m.kind = MsgKind::kSize;
   m.width = size.width();
-  m.height = size.height();
+  m.height = std::max(0, size.height() - top_inset_);
   m.minimized = isMinimized();
   send(m);
   if (isVisible()) expose_new_area();

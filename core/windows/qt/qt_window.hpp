@@ -35,6 +35,10 @@ class JIXL1GraphicWindow : public QWidget {
   QWindow *gl_surface() const { return surface_; }
   // The surface's input, handed on as this widget's.
   void surface_event(QEvent *event);
+  // Rows at the top taken by a menu bar: the client area the messages and
+  // client_size report lies below them.
+  void set_top_inset(int rows) { top_inset_ = rows; }
+  int top_inset() const { return top_inset_; }
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -66,6 +70,7 @@ class JIXL1GraphicWindow : public QWidget {
   int exposed_width_ = 0, exposed_height_ = 0;
   QWindow *surface_ = nullptr;     // owned by its container
   QWidget *container_ = nullptr;   // a child of this widget
+  int top_inset_ = 0;
 };
 
 // The OpenGL surface of a window: a plain QWindow whose input and exposure
