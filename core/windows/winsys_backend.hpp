@@ -112,6 +112,15 @@ class Backend {
   virtual void set_focus(WindowId window) = 0;
   virtual WindowId focus_window() = 0;
   virtual int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) = 0;
+  // States of the widget windows.
+  virtual void set_window_enabled(WindowId window, bool on) = 0;
+  virtual bool window_enabled(WindowId window) = 0;
+  virtual void set_window_updates(WindowId window, bool on) = 0;
+  virtual bool window_updates(WindowId window) = 0;
+  virtual void set_tooltip(WindowId window, const std::string &text) = 0;
+  virtual std::string tooltip(WindowId window) = 0;
+  virtual std::string toolkit_name() = 0;
+  virtual std::string toolkit_release() = 0;
 
   // Printer dialogs.
   virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;

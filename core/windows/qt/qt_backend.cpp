@@ -8,7 +8,9 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -235,6 +237,8 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   m.time = tick_count();
   send(p.proc, id, m);
   if (!find(id)) return kNoWindow;
+  if (p.parent == kNoWindow && !foreign && (p.owner_window || p.role != CreateParams::Role::kNormal))
+    apply_role(w, p);
   w->resize(std::max(0, width), std::max(0, height));
   if (foreign) {
     w->winId();
@@ -271,6 +275,7 @@ void QtBackend::destroy_window(WindowId id) {
   if (!w) return;
   w->detach();
   w->hide();
+  release_owned_windows(w.get());
   // A child leaves its parent's widget, which deletes its children itself.
   if (w->parentWidget()) w->setParent(nullptr);
   // Inside one of the widget's own handlers it must outlive the handler.
@@ -759,6 +764,12 @@ void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
     QAction *a = menu->addAction(QString::fromUtf8(item.text.c_str()));
     a->setData(item.command);
     a->setEnabled(item.enabled);
+    if (!item.image.empty() &&
+        item.image.size() == static_cast<std::size_t>(item.image_width) * static_cast<std::size_t>(item.image_height)) {
+      const QImage picture(reinterpret_cast<const uchar *>(item.image.data()), item.image_width, item.image_height,
+                           item.image_width * 4, QImage::Format_ARGB32);
+      a->setIcon(QIcon(QPixmap::fromImage(picture.copy())));
+    }
     if (item.checked) {
       a->setCheckable(true);
       a->setChecked(true);

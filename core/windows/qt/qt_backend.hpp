@@ -134,6 +134,15 @@ class QtBackend final : public Backend {
   void set_focus(WindowId window) override;
   WindowId focus_window() override;
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
+  // States of the widget windows (qt_realize.cpp).
+  void set_window_enabled(WindowId window, bool on) override;
+  bool window_enabled(WindowId window) override;
+  void set_window_updates(WindowId window, bool on) override;
+  bool window_updates(WindowId window) override;
+  void set_tooltip(WindowId window, const std::string &text) override;
+  std::string tooltip(WindowId window) override;
+  std::string toolkit_name() override { return "Qt"; }
+  std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).
   int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;
   int print_job_dialog(const PrintJobDialog &dialog) override;
@@ -160,6 +169,11 @@ class QtBackend final : public Backend {
     ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
   };
   void apply_cursor(Entry &e);
+  // A new top-level window's role and owner (qt_realize.cpp): a dialog or
+  // tool window, transient for the owner's window.
+  void apply_role(JIXL1GraphicWindow *w, const CreateParams &params);
+  // The windows a window owns become windows without an owner (it goes).
+  void release_owned_windows(JIXL1GraphicWindow *w);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);
   Entry *find(WindowId id);
   // Delivers what is queued; true when anything was. Stops after a paint
