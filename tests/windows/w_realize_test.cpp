@@ -8,6 +8,7 @@
 #include "ograph/scene/monitor.hpp"
 #include "widget_window_fixture.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/w_events.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/wid_w_proc.hpp"
 
@@ -206,6 +207,26 @@ TEST(ScrollRanges, TheBarsSpanTheScrollSizeWithTheClientAsPage) {
   EXPECT_EQ(v.page, 150);
   EXPECT_EQ(v.pos, 40);
   ws::destroy_window(w);
+}
+
+class NoDisplay : public jixtest::StatementTest {
+ protected:
+  static std::uint64_t var_top_window(const char *name) {
+    WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)));
+    return w ? w->top_window : ~0ull;
+  }
+  void SetUp() override {
+    StatementTest::SetUp();
+    if (ws::active_system() != ws::System::kNone) GTEST_SKIP() << "a window system is reachable in this process";
+  }
+};
+
+TEST_F(NoDisplay, RealizingIsRefusedAndTheProgramGoesOn) {
+  EXPECT_EQ(JIX_WSI_DisplayAvailable(), 0);
+  EXPECT_EQ(code_of("b = widget_base() & x = widget_button(b, value='x') & widget_control, b, /realize"),
+            JIX_M_GRAPHICS_CNTMKWINDOW);
+  EXPECT_EQ(number("print, 6 * 7"), 42);
+  EXPECT_EQ(var_top_window("b"), 0u);
 }
 
 TEST(ModifierKeys, HeldKeysAndCapsLockGiveTheirBits) {

@@ -275,7 +275,6 @@ void QtBackend::destroy_window(WindowId id) {
   if (!w) return;
   w->detach();
   w->hide();
-  release_owned_windows(w.get());
   // A child leaves its parent's widget, which deletes its children itself.
   if (w->parentWidget()) w->setParent(nullptr);
   // Inside one of the widget's own handlers it must outlive the handler.

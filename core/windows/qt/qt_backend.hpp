@@ -172,8 +172,6 @@ class QtBackend final : public Backend {
   // A new top-level window's role and owner (qt_realize.cpp): a dialog or
   // tool window, transient for the owner's window.
   void apply_role(JIXL1GraphicWindow *w, const CreateParams &params);
-  // The windows a window owns become windows without an owner (it goes).
-  void release_owned_windows(JIXL1GraphicWindow *w);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);
   Entry *find(WindowId id);
   // Delivers what is queued; true when anything was. Stops after a paint

@@ -16,17 +16,15 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
     case CreateParams::Role::kTool: flags |= Qt::Tool; break;
     case CreateParams::Role::kNormal: flags |= Qt::Window; break;
   }
-  // A window of its own with the owner's widget as its parent: Qt keeps it
-  // above the owner and tells the window manager so. Each window stays
-  // owned by its own entry: the owner's destruction lets go of its owned
-  // windows first (release_owned_windows).
-  if (JIXL1GraphicWindow *owner = p.owner_window ? widget(p.owner_window) : nullptr) w->setParent(owner, flags);
-  else w->setWindowFlags(flags);
-}
-
-void QtBackend::release_owned_windows(JIXL1GraphicWindow *w) {
-  for (JIXL1GraphicWindow *c : w->findChildren<JIXL1GraphicWindow *>(Qt::FindDirectChildrenOnly))
-    if (c->isWindow()) c->setParent(nullptr, c->windowFlags());
+  w->setWindowFlags(flags);
+  // Kept above the owner as its transient, not as a child widget: a child
+  // would follow the owner's enabled state (a modal base shuts its leader
+  // out, never itself) and go with the owner's widget.
+  JIXL1GraphicWindow *owner = p.owner_window ? widget(p.owner_window) : nullptr;
+  if (!owner) return;
+  owner->winId();
+  w->winId();
+  if (QWindow *handle = w->windowHandle()) handle->setTransientParent(owner->windowHandle());
 }
 
 void QtBackend::set_window_enabled(WindowId id, bool on) {

@@ -1,0 +1,85 @@
+// Realized bases on Qt's offscreen platform: what the Qt widgets of their
+// windows hold — a modal base a dialog, a
+// floating base a tool window, both transient for the leader's window,
+// disabled windows, held updates, tooltips — and the group going with its
+// leader.
+#include <gtest/gtest.h>
+
+#include <QWindow>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/statements.hpp"
+#include "widgets/widgets.hpp"
+#include "windows/qt/qt_backend.hpp"
+#include "windows/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+class QtRealize : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("JIX_WINDOW_SYSTEM");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StatementTest::SetUp();
+    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+  }
+  void TearDown() override { run("widget_control, /reset"); }
+  static QWidget *widget_of(const char *name) {
+    auto *qt = static_cast<ws::QtBackend *>(ws::qt_backend());
+    return qt ? qt->widget(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)))
+                               ->top_window)
+              : nullptr;
+  }
+};
+
+TEST_F(QtRealize, ModalAndFloatingBasesAreDialogsAndToolsOfTheirLeader) {
+  ASSERT_EQ(code_of("l = widget_base(scr_xsize=200, scr_ysize=100) & b = widget_button(l, value='b') & "
+                    "widget_control, l, /realize & "
+                    "f = widget_base(group_leader=l, /floating, scr_xsize=50, scr_ysize=50) & "
+                    "widget_control, f, /realize & "
+                    "m = widget_base(group_leader=l, /modal, scr_xsize=50, scr_ysize=50) & widget_control, m, /realize"),
+            0);
+  QWidget *l = widget_of("l"), *f = widget_of("f"), *m = widget_of("m"), *b = widget_of("b");
+  ASSERT_TRUE(l && f && m && b);
+  EXPECT_EQ(f->windowType(), Qt::Tool);
+  EXPECT_EQ(m->windowType(), Qt::Dialog);
+  ASSERT_TRUE(m->windowHandle() && l->windowHandle());
+  EXPECT_EQ(m->windowHandle()->transientParent(), l->windowHandle());
+  EXPECT_EQ(f->windowHandle()->transientParent(), l->windowHandle());
+  // Shut out by the modal base, and the button inside with it.
+  EXPECT_FALSE(l->isEnabled());
+  EXPECT_FALSE(b->isEnabled());
+  EXPECT_TRUE(m->isEnabled());
+  run("widget_control, m, /destroy");
+  EXPECT_TRUE(l->isEnabled());
+  EXPECT_TRUE(b->isEnabled());
+  // The leader's group goes with it, whichever window goes first.
+  const JIX_ULONG floating = static_cast<JIX_ULONG>(number("print, f"));
+  run("widget_control, l, /destroy");
+  EXPECT_EQ(JIX_WidgetHashFind(nullptr, floating), nullptr);
+  ws::pump_messages();
+}
+
+TEST_F(QtRealize, TooltipsSensitivityAndUpdatesReachTheWidgets) {
+  ASSERT_EQ(code_of("t = widget_base(/column) & b = widget_button(t, value='b', tooltip='tip') & "
+                    "c = widget_button(t, value='c') & widget_control, t, /realize"),
+            0);
+  QWidget *t = widget_of("t"), *b = widget_of("b"), *c = widget_of("c");
+  ASSERT_TRUE(t && b && c);
+  EXPECT_EQ(b->toolTip().toStdString(), "tip");
+  run("widget_control, b, tooltip=''");
+  EXPECT_TRUE(b->toolTip().isEmpty());
+  run("widget_control, c, sensitive=0 & widget_control, t, sensitive=0 & widget_control, t, sensitive=1");
+  EXPECT_TRUE(b->isEnabled());
+  EXPECT_FALSE(c->isEnabled());
+  run("widget_control, t, update=0");
+  EXPECT_FALSE(t->updatesEnabled());
+  run("widget_control, t, update=1");
+  EXPECT_TRUE(t->updatesEnabled());
+}
+
+}  // namespace
