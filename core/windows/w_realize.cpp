@@ -79,6 +79,22 @@ void fill_control(WIDGET_REC *w) {
   }
 }
 
+// The toolkit control that shows a widget: push buttons with a text and
+// labels; the other types show in their window itself.
+ws::ControlSpec control_spec(const WIDGET_REC *w) {
+  ws::ControlSpec spec;
+  const auto style = static_cast<uint32_t>(w->win_style);
+  if (w->type == WIDGET_T_BUTTON && w->native.button.button_kind == 0 && w->native.button.value_kind != 2 &&
+      !(w->state & WSTATE_MENU)) {
+    spec.kind = ws::ControlKind::kPushButton;
+    spec.flat = (style & wstyle::kBsFlat) != 0;
+  } else if (w->type == WIDGET_T_LABEL) {
+    spec.kind = ws::ControlKind::kLabel;
+    spec.sunken = (style & wstyle::kSsSunken) != 0;
+  }
+  return spec;
+}
+
 // Enters a made window in the property records with the widget's ID.
 void enter_window(ws::WindowId window, const WIDGET_REC *w) {
   if (!JIX_WinPropSetWidgetId(window, static_cast<JIX_LONG>(w->id)))
@@ -104,6 +120,7 @@ bool create_child(WIDGET_REC *w) {
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   w->top_window = w->client_window = id;
   enter_window(id, w);
+  ws::make_control(id, control_spec(w));
   w->state |= WSTATE_REALIZED;
   fill_control(w);
   if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);

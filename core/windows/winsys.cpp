@@ -353,6 +353,8 @@ void set_window_updates(WindowId window, bool on) { JIX_WS_TELL(set_window_updat
 bool window_updates(WindowId window) { JIX_WS_ASK(window_updates(window), true); }
 void set_tooltip(WindowId window, const std::string &text) { JIX_WS_TELL(set_tooltip(window, text)); }
 std::string tooltip(WindowId window) { JIX_WS_ASK(tooltip(window), std::string()); }
+void make_control(WindowId window, const ControlSpec &spec) { JIX_WS_TELL(make_control(window, spec)); }
+ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

@@ -488,6 +488,18 @@ void set_window_updates(WindowId window, bool on);
 bool window_updates(WindowId window);
 void set_tooltip(WindowId window, const std::string &text);
 std::string tooltip(WindowId window);
+// The control that shows a widget window's contents: made inside the window,
+// filling it and following its size; its input and its changes reach the
+// window's procedure (a click as kClick), and the control contents above
+// read and change it. The headless back ends keep the kind.
+enum class ControlKind { kNone, kPushButton, kLabel };
+struct ControlSpec {
+  ControlKind kind = ControlKind::kNone;
+  bool flat = false;    // a push button without a raised face
+  bool sunken = false;  // a label in a sunken panel
+};
+void make_control(WindowId window, const ControlSpec &spec);
+ControlKind control_kind(WindowId window);
 // The toolkit's name and its version at run time ("" for both on the
 // headless back ends and without a display).
 std::string toolkit_name();

@@ -119,6 +119,8 @@ class Backend {
   virtual bool window_updates(WindowId window) = 0;
   virtual void set_tooltip(WindowId window, const std::string &text) = 0;
   virtual std::string tooltip(WindowId window) = 0;
+  virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
+  virtual ControlKind control_kind(WindowId window) = 0;
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

@@ -1,10 +1,13 @@
 // Realized bases on Qt's offscreen platform: what the Qt widgets of their
 // windows hold — a modal base a dialog, a
 // floating base a tool window, both transient for the leader's window,
-// disabled windows, held updates, tooltips — and the group going with its
-// leader.
+// disabled windows, held updates, tooltips, the group going with its leader
+// — and push buttons and labels as Qt controls, a click their event.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QWindow>
 
 #include <cstdlib>
@@ -80,6 +83,31 @@ TEST_F(QtRealize, TooltipsSensitivityAndUpdatesReachTheWidgets) {
   EXPECT_FALSE(t->updatesEnabled());
   run("widget_control, t, update=1");
   EXPECT_TRUE(t->updatesEnabled());
+}
+
+TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
+  ASSERT_EQ(code_of("t = widget_base(/column) & p = widget_button(t, value='Press') & "
+                    "f = widget_button(t, value='Flat', /flat) & l = widget_label(t, value='Text', /sunken_frame) & "
+                    "e = widget_base(t, /exclusive) & r = widget_button(e, value='r') & widget_control, t, /realize"),
+            0);
+  auto *p = widget_of("p")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+  auto *f = widget_of("f")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+  auto *l = widget_of("l")->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(p && f && l);
+  EXPECT_EQ(p->text().toStdString(), "Press");
+  EXPECT_FALSE(p->isFlat());
+  EXPECT_TRUE(f->isFlat());
+  EXPECT_EQ(l->text().toStdString(), "Text");
+  EXPECT_EQ(l->frameShadow(), QFrame::Sunken);
+  // The control fills its window.
+  EXPECT_EQ(p->size(), widget_of("p")->size());
+  // A radio button keeps its window's own drawing.
+  EXPECT_EQ(widget_of("r")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+  QTest::mouseClick(p, Qt::LeftButton);
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.id eq p, ev.select"), "   1           1\n");
+  // Realizing again makes no second control.
+  run("widget_control, t, /realize");
+  EXPECT_EQ(widget_of("p")->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ TEST_F(RealizeTree, TitleMapAndTooltipComeFromTheRecord) {
   EXPECT_TRUE(facts_of("a").visible);
   EXPECT_FALSE(facts_of("c").visible);
   EXPECT_EQ(facts_of("t").tooltip, "press me");
+  // A push button shows as a push-button control; a base as its window.
+  EXPECT_EQ(ws::control_kind(var("t")->top_window), ws::ControlKind::kPushButton);
+  EXPECT_EQ(ws::control_kind(var("c")->top_window), ws::ControlKind::kNone);
 }
 
 TEST_F(RealizeTree, ASecondBaseOpensOnItsLeadersMonitor) {

@@ -1,6 +1,7 @@
 // Realized widget bases on a virtual X server (skipped without Xvfb or the X
 // tools): what the window manager reads of them — the name, the transient
-// owner of modal and floating bases, the window type of tool windows.
+// owner of modal and floating bases, the window type of tool windows; and a
+// click on a realized button, which becomes its WIDGET_BUTTON event.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -92,6 +94,27 @@ TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
       << xprop(floating, "_NET_WM_WINDOW_TYPE");
   EXPECT_NE(xprop(modal, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
       << xprop(modal, "_NET_WM_WINDOW_TYPE");
+}
+
+TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
+  run("b = widget_base(title='JIX87Click', /column, scr_xsize=200, scr_ysize=100) & "
+      "p = widget_button(b, value='Press', scr_xsize=120, scr_ysize=40) & widget_control, b, /realize");
+  const unsigned long base = window_named("JIX87Click");
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const WIDGET_REC *p = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, p")));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ws::control_kind(p->top_window), ws::ControlKind::kPushButton);
+  const std::string at = std::to_string(p->x + p->width / 2) + " " + std::to_string(p->y + p->height / 2);
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(base) + " " + at + " click 1"));
+  // The event arrives once Qt has read the click from the server.
+  std::string got;
+  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
+    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct Window {
   CreateParams::Role role = CreateParams::Role::kNormal;
   bool enabled = true, updates = true;
   std::string tooltip;
+  ControlKind control = ControlKind::kNone;
 };
 
 struct Cursor {
@@ -613,6 +614,13 @@ class Headless final : public Backend {
   }
   void set_tooltip(WindowId id, const std::string &text) override {
     if (Window *w = find(id)) w->tooltip = text;
+  }
+  void make_control(WindowId id, const ControlSpec &spec) override {
+    if (Window *w = find(id)) w->control = spec.kind;
+  }
+  ControlKind control_kind(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->control : ControlKind::kNone;
   }
   std::string toolkit_name() override { return {}; }
   std::string toolkit_release() override { return {}; }

@@ -141,6 +141,8 @@ class QtBackend final : public Backend {
   bool window_updates(WindowId window) override;
   void set_tooltip(WindowId window, const std::string &text) override;
   std::string tooltip(WindowId window) override;
+  void make_control(WindowId window, const ControlSpec &spec) override;
+  ControlKind control_kind(WindowId window) override;
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).

@@ -1,13 +1,26 @@
-// The Qt side of the widget windows' states (qt_backend.hpp): roles and
-// owners of top-level windows, enabling, held updates and tooltips. Qt's own
+// The Qt side of the widget windows' states and controls (qt_backend.hpp):
+// roles and owners of top-level windows, enabling, held updates, tooltips,
+// and the Qt controls made inside widget windows. Qt's own
 // modality is not used: the widget layer disables the windows a modal base
 // shuts out itself.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSizePolicy>
+#include <QVariant>
 #include <QWindow>
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_controls.hpp"
 
 namespace jix::winsys {
+namespace {
+
+// The property that marks the control a window's widget holds.
+constexpr const char *kControlKind = "jixControlKind";
+
+}  // namespace
 
 void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
   Qt::WindowFlags flags = w->windowFlags() & ~Qt::WindowType_Mask;
@@ -47,6 +60,40 @@ void QtBackend::set_tooltip(WindowId id, const std::string &text) {
 std::string QtBackend::tooltip(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   return w ? w->toolTip().toStdString() : std::string();
+}
+
+void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || spec.kind == ControlKind::kNone || control_kind(id) != ControlKind::kNone) return;
+  QWidget *control = nullptr;
+  if (spec.kind == ControlKind::kPushButton) {
+    auto *button = new QPushButton(w);  // owned by the window's widget
+    button->setFlat(spec.flat);
+    control = button;
+  } else {
+    auto *label = new QLabel(w);
+    if (spec.sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    control = label;
+  }
+  control->setProperty(kControlKind, static_cast<int>(spec.kind));
+  // The window has the size the layout of the widgets gave it: the control
+  // takes all of it, whatever its own size hints.
+  control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  auto *layout = new QHBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(control);
+  control->show();
+  qt_attach_control(control, id, w->proc());
+}
+
+ControlKind QtBackend::control_kind(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return ControlKind::kNone;
+  for (QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QVariant kind = c->property(kControlKind);
+    if (kind.isValid()) return static_cast<ControlKind>(kind.toInt());
+  }
+  return ControlKind::kNone;
 }
 
 std::string QtBackend::toolkit_release() { return qVersion(); }
