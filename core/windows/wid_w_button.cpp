@@ -283,6 +283,7 @@ int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before) {
 
 void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu) {
   if (!w || !menu) return;
+  JIX_WinBuildContextMenu(menu);  // its items, on the first display
   const ws::WindowId reference =
       (w->type == WIDGET_T_TABLE || w->type == WIDGET_T_PROPERTYSHEET) ? w->top_window : w->client_window;
   const std::vector<ws::MenuItem> items = JIX_WinBuildMenuItems(menu);

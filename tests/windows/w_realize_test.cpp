@@ -190,6 +190,27 @@ TEST_F(RealizeTree, MenuItemsTakeConsecutiveCommandIdentifiers) {
   EXPECT_EQ(JIX_WinMenuCommand(var("i4")), first + 3);
 }
 
+TEST_F(RealizeTree, AContextMenuIsBuiltOnItsFirstDisplay) {
+  run("t = widget_base() & d = widget_draw(t) & c = widget_base(t, /context_menu) & "
+      "a = widget_button(c, value='a') & b = widget_button(c, value='b') & widget_control, t, /realize");
+  // Skipped by the realization walk.
+  EXPECT_FALSE(var("c")->state & WSTATE_REALIZED);
+  EXPECT_EQ(JIX_WinMenuCommand(var("a")), 0);
+  hl::answer_popup(0);
+  run("widget_displaycontextmenu, d, 5, 5, c");
+  EXPECT_TRUE(var("c")->state & WSTATE_REALIZED);
+  const int first = JIX_WinMenuCommand(var("a"));
+  EXPECT_GE(first, kFirstMenuCommand);
+  EXPECT_EQ(JIX_WinMenuCommand(var("b")), first + 1);
+  // The next display reuses the items; the choice is b's event.
+  hl::answer_popup(first + 1);
+  run("widget_displaycontextmenu, d, 5, 5, c");
+  EXPECT_EQ(JIX_WinMenuCommand(var("a")), first);
+  ASSERT_NE(last_event(var("t")), nullptr);
+  EXPECT_EQ(last_event(var("t"))->widget, var("b"));
+  hl::popups().clear();
+}
+
 TEST(ScrollRanges, TheBarsSpanTheScrollSizeWithTheClientAsPage) {
   setenv("JIX_WINDOW_SYSTEM", "headless", 1);
   if (ws::active_system() != ws::System::kHeadless) GTEST_SKIP() << "another back end was chosen in this process";
