@@ -2,6 +2,7 @@
 // through the tree, radio buttons set and made insensitive, the exclusive
 // base's refusal, tooltips, held updates, mapping and destruction.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "widget_window_fixture.hpp"
@@ -152,6 +153,19 @@ TEST_F(WidgetLifecycle, AMenuEntrysImageShowsBesideItsItem) {
   // A button that is no menu entry takes no image.
   JIX_WSI_SetButtonImage(var("p"), image);
   EXPECT_EQ(var("p")->native.button.menu_image, nullptr);
+}
+
+TEST_F(WidgetLifecycle, ASlotOnAnotherThreadTouchesNoWindow) {
+  run("t = widget_base() & b = widget_button(t, value='b') & widget_control, t, /realize");
+  WIDGET_REC *b = var("b");
+  JIX_StrStore(&b->tooltip, "elsewhere");
+  std::thread other([b] {
+    JIX_WSI_SetSensitive(b, 0);
+    JIX_WSI_UpdateTooltip(b);
+  });
+  other.join();
+  EXPECT_TRUE(facts_of("b").enabled);
+  EXPECT_EQ(facts_of("b").tooltip, "");
 }
 
 }  // namespace
