@@ -163,7 +163,12 @@ bool realize_child(WIDGET_REC *c) {
     try {
       if (!create_child(c)) return false;
     } catch (const MessageUnwind &) {
+      // Gone without laying the tree out again (the walk is inside that).
+      WIDGET_REC *tlb = c->top;
+      const uint64_t held = tlb->state & WSTATE_UPDATE_OFF;
+      tlb->state |= WSTATE_UPDATE_OFF;
       JIX_WSI_Destroy(c);
+      tlb->state = (tlb->state & ~WSTATE_UPDATE_OFF) | held;
       throw;
     }
   } else {
