@@ -157,8 +157,12 @@ int JIX_WSI_GetSensitive(WIDGET_REC *w) {
 void JIX_WSI_SetSensitive(WIDGET_REC *w, int s) {
   if (s) w->xflags &= ~WA_INSENSITIVE;
   else w->xflags |= WA_INSENSITIVE;
-  // Menu items show the record's state each time their menu opens.
-  if (JIX_WinIsMenuEntry(w)) return;
+  // Menu items show the record's state each time their menu opens; the
+  // menu bar shows it at once.
+  if (JIX_WinIsMenuEntry(w)) {
+    JIX_WinRefreshMenuBar(w->top);
+    return;
+  }
   const bool e = s && JIX_WSI_GetSensitive(w->parent);
   switch (w->type) {
     case WIDGET_T_BUTTON: {
@@ -289,6 +293,7 @@ void JIX_WSI_SetButton(WIDGET_REC *w, int s) {
     }
     if (s) w->xflags |= WA_BUTTON_SET;
     else w->xflags &= ~WA_BUTTON_SET;
+    if (n.checked_menu) JIX_WinRefreshMenuBar(w->top);
   } else if (is_base(w)) {
     if (exclusive(w) && s == 1) {
       JIX_WinNotifyEnabled = 1;

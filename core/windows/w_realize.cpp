@@ -95,6 +95,15 @@ ws::ControlSpec control_spec(const WIDGET_REC *w) {
   return spec;
 }
 
+// What the menu bar of a top-level base covers of its window's top: its
+// children lie below it.
+int menu_offset(const WIDGET_REC *base) {
+  if (!is_top_level(base) || !base->top_window || !base->child || !is_base(base->child) ||
+      !(base->child->options & WOPT_MENUBAR))
+    return 0;
+  return ws::menu_bar_height(base->top_window);
+}
+
 // Enters a made window in the property records with the widget's ID.
 void enter_window(ws::WindowId window, const WIDGET_REC *w) {
   if (!JIX_WinPropSetWidgetId(window, static_cast<JIX_LONG>(w->id)))
@@ -112,7 +121,7 @@ bool create_child(WIDGET_REC *w) {
   p.proc = window_proc(w);
   p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
   p.x = w->x;
-  p.y = w->y;
+  p.y = w->y + menu_offset(w->parent);
   p.width = std::max<int>(0, w->width);
   p.height = std::max<int>(0, w->height);
   if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
@@ -130,8 +139,8 @@ bool create_child(WIDGET_REC *w) {
 // A realized widget's window takes the geometry of its record.
 void move_to_record(WIDGET_REC *w) {
   if (!w->top_window || !widget_window(w->top_window)) return;
-  ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height));
-  if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y);
+  ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height) + menu_offset(w));
+  if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y + menu_offset(w->parent));
   else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
 }
 
@@ -140,7 +149,10 @@ void move_to_record(WIDGET_REC *w) {
 bool realize_child(WIDGET_REC *c) {
   if (c->state & WSTATE_DESTROYING) return true;
   if (is_base(c)) {
-    if (c->options & WOPT_MENUBAR) JIX_WinFillMenu(c, c->child);  // the bar was made with its base
+    if (c->options & WOPT_MENUBAR) {  // the bar was made with its base
+      JIX_WinFillMenu(c, c->child);
+      JIX_WinRefreshMenuBar(c->parent);
+    }
     else JIX_WinRealizeBase(c);
     return true;
   }
@@ -384,6 +396,17 @@ void JIX_WinCreateMenuBar(WIDGET_REC *tlb) {
   if (!bar || !is_base(bar) || !(bar->options & WOPT_MENUBAR)) return;
   bar->state |= WSTATE_REALIZED;
   JIX_WinFillMenu(bar, bar->child);
+  JIX_WinRefreshMenuBar(tlb);
+  // The bar lies over the top of the window: the window grows by it.
+  if (const int h = menu_offset(tlb))
+    ws::resize_client(tlb->top_window, std::max<int>(0, tlb->width), std::max<int>(0, tlb->height) + h);
+}
+
+void JIX_WinRefreshMenuBar(WIDGET_REC *tlb) {
+  if (!tlb || !is_top_level(tlb) || !tlb->top_window) return;
+  WIDGET_REC *bar = tlb->child;
+  if (!bar || !is_base(bar) || !(bar->options & WOPT_MENUBAR) || (bar->state & WSTATE_DESTROYING)) return;
+  ws::set_menu_bar(tlb->top_window, JIX_WinBuildMenuItems(bar));
 }
 
 void JIX_WinFillMenu(WIDGET_REC *menu, WIDGET_REC *first) {

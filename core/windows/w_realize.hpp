@@ -27,6 +27,9 @@ void JIX_WinRealizeBase(WIDGET_REC *base);
 void JIX_WinCreateBaseWindow(WIDGET_REC *base);
 // The menu bar of a top-level base from its first child, the menu-bar base.
 void JIX_WinCreateMenuBar(WIDGET_REC *tlb);
+// Shows the items of a top-level base's menu bar as they are now (the
+// entries' texts, sensitivity and check marks); nothing without a bar.
+void JIX_WinRefreshMenuBar(WIDGET_REC *tlb);
 // Enters first and its following siblings, when not yet realized, as items
 // of the menu of menu (a menu-bar or context-menu base, or a pull-down
 // button), recursing into pull-downs. Nothing when menu holds no menu.

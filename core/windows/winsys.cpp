@@ -361,6 +361,10 @@ void set_tooltip(WindowId window, const std::string &text) {
   if (on_gui_thread()) JIX_WS_TELL(set_tooltip(window, text));
 }
 std::string tooltip(WindowId window) { JIX_WS_ASK(tooltip(window), std::string()); }
+void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) {
+  if (on_gui_thread()) JIX_WS_TELL(set_menu_bar(window, items));
+}
+int menu_bar_height(WindowId window) { JIX_WS_ASK(menu_bar_height(window), 0); }
 void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }

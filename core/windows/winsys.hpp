@@ -500,6 +500,13 @@ struct ControlSpec {
 };
 void make_control(WindowId window, const ControlSpec &spec);
 ControlKind control_kind(WindowId window);
+// The menu bar of a top-level window: its items (an item with a submenu is
+// a menu of the bar), replaced whole; a chosen item reaches the window's
+// procedure as kMenuCommand. Its height at the window's width lies over the
+// top of the client area (0 without a bar, and on the headless back ends,
+// which keep the items).
+void set_menu_bar(WindowId window, const std::vector<MenuItem> &items);
+int menu_bar_height(WindowId window);
 // The toolkit's name and its version at run time ("" for both on the
 // headless back ends and without a display).
 std::string toolkit_name();

@@ -119,6 +119,8 @@ class Backend {
   virtual bool window_updates(WindowId window) = 0;
   virtual void set_tooltip(WindowId window, const std::string &text) = 0;
   virtual std::string tooltip(WindowId window) = 0;
+  virtual void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) = 0;
+  virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
   virtual std::string toolkit_name() = 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -108,6 +110,28 @@ TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
   // Realizing again makes no second control.
   run("widget_control, t, /realize");
   EXPECT_EQ(widget_of("p")->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(QtRealize, TheMenuBarLiesAboveTheChildrenAndItsChoiceIsTheEntrysEvent) {
+  ASSERT_EQ(code_of("t = widget_base(mbar=bar, /column) & f = widget_button(bar, value='File', /menu) & "
+                    "o = widget_button(f, value='Open') & p = widget_button(t, value='p') & "
+                    "widget_control, t, /realize"),
+            0);
+  QWidget *t = widget_of("t"), *p = widget_of("p");
+  auto *bar = t->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions()[0]->text().toStdString(), "File");
+  const int h = bar->heightForWidth(t->width());
+  EXPECT_GT(h, 0);
+  EXPECT_GE(p->y(), h);  // below the bar
+  EXPECT_EQ(bar->width(), t->width());
+  QMenu *file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 1);
+  file->actions()[0]->trigger();
+  ws::pump_messages();
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.id eq o, ev.select"), "   1           1\n");
 }
 
 }  // namespace

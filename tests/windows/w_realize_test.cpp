@@ -190,6 +190,31 @@ TEST_F(RealizeTree, MenuItemsTakeConsecutiveCommandIdentifiers) {
   EXPECT_EQ(JIX_WinMenuCommand(var("i4")), first + 3);
 }
 
+TEST_F(RealizeTree, TheMenuBarShowsItsEntriesAsTheyAre) {
+  run("b = widget_base(mbar=bar) & f = widget_button(bar, value='File', /menu) & "
+      "o = widget_button(f, value='Open') & q = widget_button(f, value='Quit', /separator, /checked_menu) & "
+      "h = widget_button(bar, value='Help', /menu) & widget_control, b, /realize");
+  std::vector<ws::MenuItem> items = facts_of("b").menu_bar;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, "File");
+  ASSERT_EQ(items[0].submenu.size(), 2u);
+  EXPECT_EQ(items[0].submenu[0].text, "Open");
+  EXPECT_EQ(items[0].submenu[0].command, JIX_WinMenuCommand(var("o")));
+  EXPECT_TRUE(items[0].submenu[1].separator);
+  EXPECT_EQ(items[1].text, "Help");
+  run("widget_control, o, sensitive=0 & widget_control, q, /set_button");
+  items = facts_of("b").menu_bar;
+  EXPECT_FALSE(items[0].submenu[0].enabled);
+  EXPECT_TRUE(items[0].submenu[1].checked);
+  // A new entry shows once realized; a destroyed one goes.
+  run("n = widget_button(f, value='New') & widget_control, n, /realize");
+  EXPECT_EQ(facts_of("b").menu_bar[0].submenu.size(), 3u);
+  run("widget_control, o, /destroy");
+  items = facts_of("b").menu_bar;
+  ASSERT_EQ(items[0].submenu.size(), 2u);
+  EXPECT_EQ(items[0].submenu[0].text, "Quit");
+}
+
 TEST_F(RealizeTree, AContextMenuIsBuiltOnItsFirstDisplay) {
   run("t = widget_base() & d = widget_draw(t) & c = widget_base(t, /context_menu) & "
       "a = widget_button(c, value='a') & b = widget_button(c, value='b') & widget_control, t, /realize");

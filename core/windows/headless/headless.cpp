@@ -40,6 +40,7 @@ struct Window {
   bool enabled = true, updates = true;
   std::string tooltip;
   ControlKind control = ControlKind::kNone;
+  std::vector<MenuItem> menu_bar;
 };
 
 struct Cursor {
@@ -615,6 +616,10 @@ class Headless final : public Backend {
   void set_tooltip(WindowId id, const std::string &text) override {
     if (Window *w = find(id)) w->tooltip = text;
   }
+  void set_menu_bar(WindowId id, const std::vector<MenuItem> &items) override {
+    if (Window *w = find(id)) w->menu_bar = items;
+  }
+  int menu_bar_height(WindowId) override { return 0; }
   void make_control(WindowId id, const ControlSpec &spec) override {
     if (Window *w = find(id)) w->control = spec.kind;
   }
@@ -930,6 +935,7 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->enabled = w->enabled;
   f->updates = w->updates;
   f->tooltip = w->tooltip;
+  f->menu_bar = w->menu_bar;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

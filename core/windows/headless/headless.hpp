@@ -77,6 +77,7 @@ struct WindowFacts {
   CreateParams::Role role = CreateParams::Role::kNormal;
   bool enabled = true, updates = true;  // its own settings
   std::string tooltip;
+  std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

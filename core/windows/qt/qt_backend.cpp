@@ -747,17 +747,15 @@ WindowId QtBackend::focus_window() {
   return kNoWindow;
 }
 
-namespace {
-
 // The menu's actions carry their command identifiers as data; separators
 // are separator actions.
-void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
+void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
   for (const MenuItem &item : items) {
     if (item.separator) menu->addSeparator();
     if (!item.submenu.empty()) {
       QMenu *sub = menu->addMenu(QString::fromUtf8(item.text.c_str()));
       sub->setEnabled(item.enabled);
-      fill_menu(sub, item.submenu);
+      qt_fill_menu(sub, item.submenu);
       continue;
     }
     QAction *a = menu->addAction(QString::fromUtf8(item.text.c_str()));
@@ -776,12 +774,11 @@ void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
   }
 }
 
-}  // namespace
 
 int QtBackend::popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!qt_application()) return 0;
   QMenu menu(widget(owner));
-  fill_menu(&menu, items);
+  qt_fill_menu(&menu, items);
   ++handler_depth_;
   QAction *chosen = menu.exec(QPoint(x, y));
   --handler_depth_;

@@ -13,6 +13,7 @@
 #include "windows/winsys_backend.hpp"
 
 class QApplication;
+class QMenu;
 class QPrinter;
 
 namespace jix::winsys {
@@ -141,6 +142,8 @@ class QtBackend final : public Backend {
   bool window_updates(WindowId window) override;
   void set_tooltip(WindowId window, const std::string &text) override;
   std::string tooltip(WindowId window) override;
+  void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) override;
+  int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
   ControlKind control_kind(WindowId window) override;
   std::string toolkit_name() override { return "Qt"; }
@@ -200,6 +203,9 @@ class QtBackend final : public Backend {
 
 // The widget of a window when the Qt back end runs (tests), or null.
 JIXL1GraphicWindow *qt_widget(WindowId window);
+// Appends the items to a menu: actions carrying their command identifiers
+// as data, separators, submenus, check marks, pictures.
+void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items);
 // The print dialog's printer filled from a printer's settings, and the
 // settings read back from it (qt_dialogs.cpp).
 void printer_from_settings(const PrintSettings &settings, QPrinter *printer);

@@ -5,10 +5,14 @@
 // shuts out itself.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QVariant>
 #include <QWindow>
+
+#include <algorithm>
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
@@ -19,6 +23,25 @@ namespace {
 
 // The property that marks the control a window's widget holds.
 constexpr const char *kControlKind = "jixControlKind";
+
+// Keeps a window's menu bar as wide as the window.
+class BarWidth : public QObject {
+ public:
+  BarWidth(QWidget *window, QMenuBar *bar) : QObject(bar), window_(window), bar_(bar) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == window_ && event->type() == QEvent::Resize)
+      bar_->setGeometry(0, 0, window_->width(), bar_->heightForWidth(std::max(1, window_->width())));
+    return false;
+  }
+
+ private:
+  QWidget *window_;
+  QMenuBar *bar_;
+};
+
+QMenuBar *menu_bar_of(QWidget *w) { return w ? w->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr; }
 
 }  // namespace
 
@@ -62,6 +85,48 @@ std::string QtBackend::tooltip(WindowId id) {
   return w ? w->toolTip().toStdString() : std::string();
 }
 
+void QtBackend::set_menu_bar(WindowId id, const std::vector<MenuItem> &items) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return;
+  QMenuBar *bar = menu_bar_of(w);
+  if (!bar) {
+    bar = new QMenuBar(w);  // owned by the window's widget
+    bar->setNativeMenuBar(false);
+    new BarWidth(w, bar);
+    QObject::connect(bar, &QMenuBar::triggered, bar, [this, id](QAction *action) {
+      bool ok = false;
+      const int command = action->data().toInt(&ok);
+      if (!ok || command == 0) return;
+      Message m;
+      m.kind = MsgKind::kMenuCommand;
+      m.window = id;
+      m.command = command;
+      post(m);
+    });
+  }
+  bar->clear();
+  for (const MenuItem &item : items) {
+    if (item.separator) bar->addSeparator();
+    if (!item.submenu.empty() || item.command == 0) {
+      QMenu *menu = bar->addMenu(QString::fromUtf8(item.text.c_str()));
+      menu->setEnabled(item.enabled);
+      qt_fill_menu(menu, item.submenu);
+    } else {
+      QAction *a = bar->addAction(QString::fromUtf8(item.text.c_str()));
+      a->setData(item.command);
+      a->setEnabled(item.enabled);
+    }
+  }
+  bar->setGeometry(0, 0, w->width(), bar->heightForWidth(std::max(1, w->width())));
+  bar->show();
+}
+
+int QtBackend::menu_bar_height(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  QMenuBar *bar = menu_bar_of(w);
+  return bar ? bar->heightForWidth(std::max(1, w->width())) : 0;
+}
+
 void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || spec.kind == ControlKind::kNone || control_kind(id) != ControlKind::kNone) return;
@@ -72,6 +137,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
     control = button;
   } else {
     auto *label = new QLabel(w);
+    label->setAutoFillBackground(true);  // over the window's own image
     if (spec.sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     control = label;
   }
