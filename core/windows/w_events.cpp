@@ -182,15 +182,19 @@ int JIX_WSI_GetTabMode(WIDGET_REC *w) { return JIX_WinTabModeValue(w->tab_mode);
 
 int JIX_WSI_DisplayAvailable() { return ws::display_available() ? 1 : 0; }
 
+// A top-level base without a window (realized by the record alone) answers
+// from its record.
 JIX_VPTR JIX_WSI_TlbGetSize(WIDGET_REC *tlb) {
   int width = 0, height = 0;
-  if (!tlb->top_window || !ws::client_size(tlb->top_window, &width, &height)) return nullptr;
+  if (!tlb->top_window || !ws::client_size(tlb->top_window, &width, &height))
+    return float_pair(tlb->width, tlb->height);
   return float_pair(width, height);
 }
 
 JIX_VPTR JIX_WSI_TlbGetOffset(WIDGET_REC *tlb) {
   int x = 0, y = 0;
-  if (!tlb->top_window || !ws::client_origin(tlb->top_window, &x, &y)) return nullptr;
+  if (!tlb->top_window || !ws::client_origin(tlb->top_window, &x, &y))
+    return float_pair(tlb->xoffset, tlb->yoffset);
   return float_pair(x, y);
 }
 

@@ -37,7 +37,7 @@ void JIX_WSI_SetKbrdFocusEvents(WIDGET_REC *w, int on);
 // Slot 36: 1 when windows can be made (a display is reachable).
 int JIX_WSI_DisplayAvailable();
 // Slots 38 and 39: a FLOAT [width, height] of the client area, [x, y] of
-// the window on the screen; null without a window.
+// the window on the screen; without a window, the record's size and offsets.
 JIX_VPTR JIX_WSI_TlbGetSize(WIDGET_REC *tlb);
 JIX_VPTR JIX_WSI_TlbGetOffset(WIDGET_REC *tlb);
 // Slot 40: TLB_SET_XOFFSET, TLB_SET_YOFFSET.

@@ -46,7 +46,8 @@ TEST_F(QtRealize, ModalAndFloatingBasesAreDialogsAndToolsOfTheirLeader) {
                     "widget_control, l, /realize & "
                     "f = widget_base(group_leader=l, /floating, scr_xsize=50, scr_ysize=50) & "
                     "widget_control, f, /realize & "
-                    "m = widget_base(group_leader=l, /modal, scr_xsize=50, scr_ysize=50) & widget_control, m, /realize"),
+                    "m = widget_base(group_leader=l, /modal, scr_xsize=50, scr_ysize=50) & "
+                    "widget_control, m, /realize"),
             0);
   QWidget *l = widget_of("l"), *f = widget_of("f"), *m = widget_of("m"), *b = widget_of("b");
   ASSERT_TRUE(l && f && m && b);

@@ -60,9 +60,6 @@ TEST_F(EventSlots, WidgetsInheritTheTabModeOfTheirBase) {
 
 TEST_F(EventSlots, TopLevelSizeOffsetAndTitleAreTheWindows) {
   run("t = widget_base(xoffset=40, yoffset=30, scr_xsize=300, scr_ysize=200, title='one')");
-  WIDGET_REC *t = var("t");
-  EXPECT_EQ(JIX_WSI_TlbGetSize(t), nullptr);  // no window yet
-  EXPECT_EQ(JIX_WSI_TlbGetOffset(t), nullptr);
   run("widget_control, t, /realize");
   EXPECT_EQ(run("widget_control, t, tlb_get_size=s & print, s"), run("print, [300.0, 200.0]"));
   EXPECT_EQ(run("widget_control, t, tlb_get_offset=o & print, o"), run("print, [40.0, 30.0]"));

@@ -63,7 +63,8 @@ class XvfbRealize : public jixtest::StatementTest {
   std::string xprop(unsigned long id, const char *property) {
     for (int i = 0; i < 500; ++i) {
       ws::pump_messages();
-      if (capture_command(x_command("xwininfo -id " + std::to_string(id))).find("IsViewable") != std::string::npos) break;
+      const std::string info = capture_command(x_command("xwininfo -id " + std::to_string(id)));
+      if (info.find("IsViewable") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return capture_command(x_command("xprop -id " + std::to_string(id) + " " + property));

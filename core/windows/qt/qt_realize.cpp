@@ -27,7 +27,9 @@ constexpr const char *kControlKind = "jixControlKind";
 // Keeps a window's menu bar as wide as the window.
 class BarWidth : public QObject {
  public:
-  BarWidth(QWidget *window, QMenuBar *bar) : QObject(bar), window_(window), bar_(bar) { window->installEventFilter(this); }
+  BarWidth(QWidget *window, QMenuBar *bar) : QObject(bar), window_(window), bar_(bar) {
+    window->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -41,7 +43,9 @@ class BarWidth : public QObject {
   QMenuBar *bar_;
 };
 
-QMenuBar *menu_bar_of(QWidget *w) { return w ? w->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr; }
+QMenuBar *menu_bar_of(QWidget *w) {
+  return w ? w->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 }  // namespace
 
@@ -78,7 +82,8 @@ bool QtBackend::window_updates(WindowId id) {
   return !w || !w->testAttribute(Qt::WA_ForceUpdatesDisabled);
 }
 void QtBackend::set_tooltip(WindowId id, const std::string &text) {
-  if (JIXL1GraphicWindow *w = widget(id)) w->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  if (JIXL1GraphicWindow *w = widget(id))
+    w->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 std::string QtBackend::tooltip(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
