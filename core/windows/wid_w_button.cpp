@@ -1,10 +1,13 @@
 // Button and menu-button procedures, pop-up menus (wid_w_button.hpp).
 #include "windows/wid_w_button.hpp"
 
+#include "windows/w_realize.hpp"
+
 #include <set>
 #include <string>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_bitmap.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/wid_w_i.hpp"
@@ -19,7 +22,6 @@ namespace {
 
 constexpr std::size_t kSelect = 12;
 std::set<ws::WindowId> g_hot;
-int g_next_command = kFirstMenuCommand;
 
 bool toggle(const WIDGET_REC *w) { return w->native.button.button_kind == 1; }
 bool owner_drawn(const WIDGET_REC *w) { return w->native.button.value_kind == 2; }
@@ -246,12 +248,16 @@ std::vector<ws::MenuItem> JIX_WinBuildMenuItems(WIDGET_REC *menu) {
     item.separator = (c->xflags & WIDGET_CF_SEPARATOR) && c != menu->child;
     item.enabled = !(c->xflags & WA_INSENSITIVE);
     item.checked = c->native.button.checked_menu && is_set(c);
+    if (const WIDGET_BITMAP *image = c->native.button.menu_image) {
+      item.image.assign(image->pixels, image->pixels + static_cast<std::size_t>(image->width) * image->height);
+      item.image_width = image->width;
+      item.image_height = image->height;
+    }
     if (c->child) {
       item.submenu = JIX_WinBuildMenuItems(c);
     } else {
       if (!JIX_WinMenuCommand(c)) {
-        c->top_window = static_cast<uint64_t>(g_next_command);
-        g_next_command = g_next_command >= 0xFFFF ? kFirstMenuCommand : g_next_command + 1;
+        c->top_window = static_cast<uint64_t>(JIX_WinNextMenuCommand());
       }
       item.command = JIX_WinMenuCommand(c);
     }
@@ -277,6 +283,7 @@ int JIX_WinMenuItemPosition(const WIDGET_REC *entry, bool *separator_before) {
 
 void JIX_WSI_DisplayContextMenu(WIDGET_REC *w, int x, int y, WIDGET_REC *menu) {
   if (!w || !menu) return;
+  JIX_WinBuildContextMenu(menu);  // its items, on the first display
   const ws::WindowId reference =
       (w->type == WIDGET_T_TABLE || w->type == WIDGET_T_PROPERTYSHEET) ? w->top_window : w->client_window;
   const std::vector<ws::MenuItem> items = JIX_WinBuildMenuItems(menu);

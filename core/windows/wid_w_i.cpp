@@ -22,6 +22,7 @@
 #include "windows/w_dialogs.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
+#include "windows/wid_w_oh.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_button.hpp"
@@ -30,6 +31,9 @@
 #include "windows/wid_w_view.hpp"
 #include "windows/w_init.hpp"
 #include "windows/win_services.hpp"
+#include "windows/w_events.hpp"
+#include "windows/w_lifecycle.hpp"
+#include "windows/w_realize.hpp"
 
 namespace ws = jix::winsys;
 
@@ -38,161 +42,10 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kDefaultDpi = 96;
-constexpr int kWaitMs = 20;
-
-bool g_busy = false;
-bool g_closed = false;  // a top-level base was closed by the user
 WIDGET_DRAG_STATE g_drag{};
-
-bool widget_window_class_name(const std::string &name) {
-  static const char *const kClasses[] = {kTlbClass, kWidgetClass, "JIXScrollClient", "button",
-                                         "scrollbar", "edit",      "static",          "listbox"};
-  for (const char *c : kClasses)
-    if (name == c) return true;
-  return false;
-}
 
 bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
 bool is_top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
-bool is_context_menu(const WIDGET_REC *w) { return is_base(w) && (w->options & WOPT_CONTEXT_MENU); }
-
-WIDGET_REC *nearest_base(WIDGET_REC *w) {
-  while (w && w != &JIX_WidgetRootRec && !is_base(w)) w = w->parent;
-  return w == &JIX_WidgetRootRec ? nullptr : w;
-}
-
-// ---- Window procedures -----------------------------------------------------
-
-long tlb_proc(ws::WindowId window, const ws::Message &m) {
-  if (m.kind == ws::MsgKind::kClose || (m.kind == ws::MsgKind::kSysCommand && m.command == ws::kScClose))
-    if (JIX_WinWidgetFromWindow(window)) g_closed = true;
-  return TlbWidgetWndProc(window, m);
-}
-
-long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
-
-// The procedure of a widget's window: bases, buttons (a button carrying a
-// menu has its own), drawings; other controls take the default.
-ws::WindowProc window_proc(const WIDGET_REC *w) {
-  switch (w->type) {
-    case WIDGET_T_BASE: return tlb_proc;
-    case WIDGET_T_DRAW: return ScrollClientWndProc;
-    case WIDGET_T_BUTTON:
-      return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
-    case WIDGET_T_SLIDER: return SliderWndProc;
-    case WIDGET_T_TEXT: return TextWndProc;
-    case WIDGET_T_LABEL: return LabelWndProc;
-    case WIDGET_T_LIST: return ListWndProc;
-    case WIDGET_T_DROPLIST: return DroplistWndProc;
-    case WIDGET_T_COMBOBOX: return ComboboxWndProc;
-    default: return child_proc;
-  }
-}
-
-// The notifications stay off while the layer moves and sizes windows itself.
-class NotifyOff {
- public:
-  NotifyOff() : saved_(JIX_WinNotifyEnabled) { JIX_WinNotifyEnabled = 0; }
-  ~NotifyOff() { JIX_WinNotifyEnabled = saved_; }
-  NotifyOff(const NotifyOff &) = delete;
-  NotifyOff &operator=(const NotifyOff &) = delete;
-
- private:
-  int saved_;
-};
-
-// ---- Realization -----------------------------------------------------------
-
-// A new control takes the value the record kept.
-void fill_control(WIDGET_REC *w) {
-  const ws::WindowId c = w->top_window;
-  switch (w->type) {
-    case WIDGET_T_BUTTON:
-      if (w->native.button.value_kind != 2)
-        ws::set_control_text(c, w->native.button.value_kind == 1 && w->native.button.value_var
-                                    ? JIX_VarGetString(w->native.button.value_var)
-                                    : std::string(w->parent->type == WIDGET_T_BUTTON ? "Menu" : "Button"));
-      break;
-    case WIDGET_T_TEXT:
-      FillTextWidget(c, w->native.text.value_var, w->native.text.append_setting,
-                     (static_cast<uint32_t>(w->win_style) & wstyle::kEsMultiline) ? 0 : 1);
-      break;
-    case WIDGET_T_LABEL:
-      if (JIX_VPTR v = w->native.list.value_var) ws::set_control_text(c, JIX_VarGetString(v));
-      break;
-    case WIDGET_T_LIST: FillListBox(c, w->native.list.value_var); break;
-    case WIDGET_T_DROPLIST: w->native.list.dropdown_height = FillDroplist(c, w->native.list.value_var); break;
-    case WIDGET_T_COMBOBOX:
-      w->native.list.dropdown_height =
-          w->native.list.value_var ? FillCombobox(c, w->native.list.value_var) : SizeComboDropdown(c);
-      break;
-    case WIDGET_T_TABLE:
-      JIX_WinTableNative(w).grid = make_headless_grid(c, !(w->xflags & WA_TBL_NO_COL_HEADERS),
-                                                      !(w->xflags & WA_TBL_NO_ROW_HEADERS));
-      table_realized(w);
-      break;
-    default: break;
-  }
-}
-
-// An entry of a menu bar, a menu button or a context menu: an item of its
-// menu, whose command identifier it holds in place of a window.
-bool menu_entry(const WIDGET_REC *w) {
-  const WIDGET_REC *p = w->parent;
-  return w->type == WIDGET_T_BUTTON &&
-         (p->type == WIDGET_T_BUTTON || (is_base(p) && (p->options & (WOPT_MENUBAR | WOPT_CONTEXT_MENU))));
-}
-
-void make_windows(WIDGET_REC *w) {
-  if (is_context_menu(w) || w->type == WIDGET_T_STUB || (w->state & WSTATE_DESTROYING)) return;
-  if (menu_entry(w)) {
-    w->state |= WSTATE_REALIZED;
-    for (WIDGET_REC *c = w->child; c; c = c->sibling) make_windows(c);
-    return;
-  }
-  if (!w->top_window) {
-    ws::CreateParams p;
-    p.class_name = widget_window_class(w);
-    p.create_data = static_cast<std::int64_t>(w->id);
-    if (is_top_level(w)) {
-      p.title = w->title.slen ? std::string(w->title.s, static_cast<size_t>(w->title.slen)) : std::string();
-      p.proc = tlb_proc;
-      p.visible = false;
-    } else {
-      if (!w->parent->client_window) return;
-      p.parent = w->parent->client_window;
-      p.proc = window_proc(w);
-      p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
-      if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
-    }
-    const ws::WindowId id = ws::create_window(p);
-    if (!id) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
-    w->top_window = w->client_window = id;
-    w->state |= WSTATE_REALIZED;
-    fill_control(w);
-  }
-  for (WIDGET_REC *c = w->child; c; c = c->sibling) make_windows(c);
-}
-
-// The windows of a laid-out tree take the geometry of its records.
-void place(WIDGET_REC *w) {
-  NotifyOff quiet;
-  if (!menu_entry(w) && w->top_window && widget_window(w->top_window)) {
-    ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height));
-    if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y);
-    else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
-  }
-  for (WIDGET_REC *c = w->child; c; c = c->sibling)
-    if (!(c->state & WSTATE_DESTROYING)) place(c);
-}
-
-// A realized tree laid out and placed again after a change of w.
-void relayout(WIDGET_REC *w) {
-  if (!w->top->top_window) return;
-  JIX_WidgetLayout(w->top);
-  place(w->top);
-}
-
 // ---- Natural sizes from fixed metrics ----------------------------------------
 
 int text_length(const WIDGET_REC *w) {
@@ -294,55 +147,6 @@ void set_tree_value(WIDGET_REC *w) {
 
 void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp);
 
-void lock() {}
-void unlock() {}
-
-void set_sensitive(WIDGET_REC *w, int sensitive) {
-  if (sensitive) w->xflags &= ~WA_INSENSITIVE;
-  else w->xflags |= WA_INSENSITIVE;
-}
-
-void iconify(WIDGET_REC *w, int on) {
-  if (!w->top_window) return;
-  if (on) ws::iconify_window(w->top_window);
-  else ws::raise_window(w->top_window);
-}
-
-// Waits a little for window messages, the timers or the interrupt.
-void wait_a_little() {
-  const int fd = JIX_AsyncTimerEvent();
-  if (ws::idle_wait_active()) {
-    ws::idle_wait(&fd, fd >= 0 ? 1 : 0, kWaitMs);
-    return;
-  }
-  const ws::System s = ws::active_system();
-  if (s == ws::System::kHeadless || s == ws::System::kHeadless8) {
-    ws::wait_message(kWaitMs);
-    return;
-  }
-  pollfd p{fd, POLLIN, 0};
-  poll(&p, fd >= 0 ? 1 : 0, kWaitMs);
-}
-
-int process_events(int block) {
-  g_closed = false;
-  if (!ws::pump_messages() && block) wait_a_little();
-  JIX_WinRaiseTimerFailure();
-  return g_closed ? 1 : 0;
-}
-
-int command_input_pending() {
-  JIX_UicbYield(0);
-  pollfd p{0, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 ? 1 : 0;
-}
-
-void set_tab_mode(WIDGET_REC *w, int given, int mode) {
-  if (given) w->tab_mode = JIX_WinTabModeBits(mode);
-}
-
-int get_tab_mode(WIDGET_REC *w) { return JIX_WinTabModeValue(w->tab_mode); }
-
 void get_geometry(WIDGET_REC *w, float *g) {
   JIX_WidgetLayout(w);
   WIDGET_BASE_LAYOUT lp{};
@@ -362,28 +166,22 @@ void get_geometry(WIDGET_REC *w, float *g) {
   g[11] = static_cast<float>(lp.space);
 }
 
-int get_sensitive(WIDGET_REC *w) {
-  for (; w && w != &JIX_WidgetRootRec; w = w->parent)
-    if (w->xflags & WA_INSENSITIVE) return 0;
-  return 1;
-}
-
 void set_offset(WIDGET_REC *w, int xg, int x, int yg, int y) {
   if (xg) w->xoffset = x;
   if (yg) w->yoffset = y;
-  relayout(w);
+  JIX_WinWidgetRelayout(w);
 }
 
 void set_screen_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
   if (xg) w->scr_xsize = x;
   if (yg) w->scr_ysize = y;
-  relayout(w);
+  JIX_WinWidgetRelayout(w);
 }
 
 void set_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
   if (xg) w->xsize = x;
   if (yg) w->ysize = y;
-  relayout(w);
+  JIX_WinWidgetRelayout(w);
 }
 
 void pixels_per_mm(const char *, float *x, float *y) {
@@ -392,10 +190,6 @@ void pixels_per_mm(const char *, float *x, float *y) {
   *x = static_cast<float>((known ? f.dpi_x : kDefaultDpi) / kMmPerInch);
   *y = static_cast<float>((known ? f.dpi_y : kDefaultDpi) / kMmPerInch);
 }
-
-uint64_t native_window(WIDGET_REC *w, void *) { return w ? w->top_window : JIX_WinGetGraphicsParentWindow(); }
-
-int display_available() { return ws::display_available() ? 1 : 0; }
 
 void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
   *lp = WIDGET_BASE_LAYOUT{};
@@ -410,9 +204,6 @@ void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
                                         : (base->scr_xsize > 0 ? base->scr_xsize : base->xsize);
   lp->fixed_extent = lp->flags ? std::max(0, across) : 0;
 }
-
-int is_floating(WIDGET_REC *base) { return (base->options & WOPT_FLOATING) ? 1 : 0; }
-int is_modal(WIDGET_REC *base) { return (base->options & WOPT_MODAL) ? 1 : 0; }
 
 void collect_selected(WIDGET_REC *w, std::vector<JIX_LONG> &ids) {
   for (WIDGET_REC *c = w->child; c; c = c->sibling) {
@@ -444,66 +235,32 @@ int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 
 JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
 
-// ---- Top-level base settings kept in the record -------------------------------
-
-JIX_VPTR float_pair(double a, double b) {
-  JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<float *>(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &out));
-  d[0] = static_cast<float>(a);
-  d[1] = static_cast<float>(b);
-  return out;
-}
-
-JIX_VPTR tlb_get_size(WIDGET_REC *tlb) { return float_pair(tlb->width, tlb->height); }
-JIX_VPTR tlb_get_offset(WIDGET_REC *tlb) { return float_pair(tlb->xoffset, tlb->yoffset); }
-
-void tlb_set_offset(WIDGET_REC *tlb, int xg, int x, int yg, int y) {
-  if (xg) tlb->xoffset = x;
-  if (yg) tlb->yoffset = y;
-}
-
-void tlb_set_title(WIDGET_REC *tlb, JIX_STRING *title) {
-  if (tlb->title.slen) JIX_StrDelete(&tlb->title, 1);
-  tlb->title = JIX_STRING{};
-  if (title && title->slen > 0) JIX_StrStore(&tlb->title, std::string(title->s, title->slen).c_str());
-}
-
-void set_update(WIDGET_REC *tlb, int update) {
-  if (update) tlb->state &= ~WSTATE_UPDATE_OFF;
-  else tlb->state |= WSTATE_UPDATE_OFF;
-}
-
-void set_button(WIDGET_REC *w, int set) {
-  if (set) w->xflags |= WA_BUTTON_SET;
-  else w->xflags &= ~WA_BUTTON_SET;
-}
-
-int get_button_set(WIDGET_REC *w) { return (w->xflags & WA_BUTTON_SET) ? 1 : 0; }
-
-void update_tooltip(WIDGET_REC *) {}
-
 JIX_WSI_TABLE make_table() {
   JIX_WSI_TABLE t{};
-  t.Lock = lock;
-  t.Unlock = unlock;
+  t.Lock = JIX_WSI_Lock;
+  t.Unlock = JIX_WSI_Unlock;
   t.Realize = JIX_WSI_Realize;
   t.Destroy = JIX_WSI_Destroy;
-  t.SetSensitive = set_sensitive;
+  t.SetSensitive = JIX_WSI_SetSensitive;
+  t.SetUpdate = JIX_WSI_SetUpdate;
+  t.SetRedraw = JIX_WSI_SetRedraw;
   t.SetMap = JIX_WSI_SetMap;
-  t.ProcessEvents = process_events;
-  t.CommandInputPending = command_input_pending;
+  t.ProcessEvents = JIX_WSI_ProcessEvents;
+  t.CommandInputPending = JIX_WSI_CommandInputPending;
   t.Show = JIX_WSI_Show;
-  t.Iconify = iconify;
+  t.Iconify = JIX_WSI_Iconify;
+  t.GetVersion = JIX_WSI_GetVersion;
   t.SetHourglass = JIX_WSI_SetHourglass;
   t.DialogMessage = JIX_WSI_DialogMessage;
   t.DialogPickfile = JIX_WSI_DialogPickfile;
   t.DialogPrinterSetup = JIX_WSI_DialogPrinterSetup;
   t.DialogPrintJob = JIX_WSI_DialogPrintJob;
-  t.SetTabMode = set_tab_mode;
-  t.GetTabMode = get_tab_mode;
+  t.SetInputFocus = JIX_WSI_SetInputFocus;
+  t.SetTabMode = JIX_WSI_SetTabMode;
+  t.GetTabMode = JIX_WSI_GetTabMode;
   t.SetTimer = JIX_WSI_SetTimer;
   t.GetGeometry = get_geometry;
-  t.GetSensitive = get_sensitive;
+  t.GetSensitive = JIX_WSI_GetSensitive;
   t.SetOffset = set_offset;
   t.SetScreenSize = set_screen_size;
   t.SetSize = set_size;
@@ -513,11 +270,12 @@ JIX_WSI_TABLE make_table() {
   t.DisplayContextMenu = JIX_WSI_DisplayContextMenu;
   t.SetKbrdFocusEvents = JIX_WSI_SetKbrdFocusEvents;
   t.GetPixelsPerMM = pixels_per_mm;
-  t.GetNativeWindow = native_window;
-  t.DisplayAvailable = display_available;
+  t.UpdateTooltip = JIX_WSI_UpdateTooltip;
+  t.GetNativeWindow = JIX_WSI_GetNativeWindow;
+  t.DisplayAvailable = JIX_WSI_DisplayAvailable;
   t.GetBaseLayout = base_layout;
-  t.IsFloating = is_floating;
-  t.IsModal = is_modal;
+  t.IsFloating = JIX_WSI_IsFloating;
+  t.IsModal = JIX_WSI_IsModal;
   t.GetTreeSelect = tree_select;
   t.GetTreeExpanded = tree_expanded;
   t.GetTreeBitmap = tree_bitmap;
@@ -535,14 +293,17 @@ JIX_WSI_TABLE make_table() {
   t.Create[WIDGET_T_PROPERTYSHEET] = create_propertysheet;
   t.Create[WIDGET_T_ACTIVEX] = JIX_WSI_CreateActiveX;
   t.SetListEvents = JIX_WSI_SetListEvents;
-  t.TlbGetSize = tlb_get_size;
-  t.TlbGetOffset = tlb_get_offset;
-  t.TlbSetOffset = tlb_set_offset;
-  t.TlbSetTitle = tlb_set_title;
-  t.SetUpdate = set_update;
-  t.SetButton = set_button;
-  t.GetButtonSet = get_button_set;
-  t.UpdateTooltip = update_tooltip;
+  t.TlbGetSize = JIX_WSI_TlbGetSize;
+  t.TlbGetOffset = JIX_WSI_TlbGetOffset;
+  t.TlbSetOffset = JIX_WSI_TlbSetOffset;
+  t.TlbSetTitle = JIX_WSI_TlbSetTitle;
+  t.SetDefaultCancel = JIX_WSI_SetDefaultCancel;
+  t.SetTlbEvents = JIX_WSI_SetTlbEvents;
+  t.SetButton = JIX_WSI_SetButton;
+  t.GetButtonSet = JIX_WSI_GetButtonSet;
+  t.SetPushbuttonEvents = JIX_WSI_SetPushbuttonEvents;
+  t.SetButtonImage = JIX_WSI_SetButtonImage;
+  t.SetDrawEvents = JIX_WSI_SetDrawEvents;
   t.GetListEvents = JIX_WSI_GetListEvents;
   t.SetSliderMinMax = set_slider_min_max;
   t.GetSliderMinMax = get_slider_min_max;
@@ -583,6 +344,10 @@ JIX_WSI_TABLE make_table() {
   t.ComputeSize[WIDGET_T_PROPERTYSHEET] = size_propertysheet;
   t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
   table_slots(t);
+  t.OlhShowWindow = JIX_WSI_OlhShowWindow;
+  t.OlhSetTopic = JIX_WSI_OlhSetTopic;
+  t.OlhAppendText = JIX_WSI_OlhAppendText;
+  t.OlhQuitHelp = JIX_WSI_OlhQuitHelp;
   return t;
 }
 
@@ -609,68 +374,4 @@ using namespace jix;
 
 const JIX_WSI_TABLE JIX_WSI_StaticTable = make_table();
 
-WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
-  if (!window || !widget_window_class_name(ws::window_class(window))) return nullptr;
-  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(ws::window_word(window)));
-  return w && (w->top_window == window || w->client_window == window) ? w : nullptr;
-}
-
-void JIX_WinWidgetRelayout(WIDGET_REC *w) { relayout(w); }
-
-void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
-  JIX_WinTrackingForget(w);
-  JIX_WinTimerForget(w->id);
-  JIX_WinAccelRecordFreed(w);
-  if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
-  if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
-  JIX_WinCreateFreeNative(w);
-}
-
 WIDGET_DRAG_STATE &JIX_WinDragState() { return g_drag; }
-
-void JIX_WSI_Realize(WIDGET_REC *w) {
-  WidgetLock lock;
-  if (!ws::display_available()) JIX_Message(JIX_M_GRAPHICS_CNTMKWINDOW, MSG_LONGJMP);
-  WIDGET_REC *tlb = w->top;
-  const bool whole = !tlb->top_window;
-  NotifyOff quiet;
-  make_windows(whole ? tlb : w);
-  if (whole) JIX_WinAccelTableBuild(tlb);
-  JIX_WidgetLayout(whole ? tlb : w);
-  place(tlb);
-  if (whole && (tlb->state & WSTATE_MAPPED)) ws::show_window(tlb->top_window);
-}
-
-void JIX_WSI_Destroy(WIDGET_REC *w) {
-  WidgetLock lock;
-  if (!menu_entry(w) && w->top_window && widget_window(w->top_window)) ws::destroy_window(w->top_window);
-  JIX_WidgetDestroy(w, 0);
-}
-
-void JIX_WSI_SetMap(WIDGET_REC *w, int map) {
-  WIDGET_REC *b = nearest_base(w);
-  if (!b) return;
-  if (map) b->state |= WSTATE_MAPPED;
-  else b->state &= ~WSTATE_MAPPED;
-  if (!b->top_window || !widget_window(b->top_window)) return;
-  if (map) ws::show_window(b->top_window);
-  else ws::hide_window(b->top_window);
-}
-
-void JIX_WSI_Show(WIDGET_REC *w, int show) {
-  const ws::WindowId window = w->top->top_window;
-  if (!window || !widget_window(window)) return;
-  if (show) ws::raise_window(window);
-  else ws::lower_window(window);
-}
-
-void JIX_WSI_SetHourglass(int on) {
-  if ((on != 0) == g_busy) return;
-  g_busy = on != 0;
-  JIX_WinSetBusyCursor(on);
-}
-
-void JIX_WSI_SetKbrdFocusEvents(WIDGET_REC *w, int on) {
-  if (on) w->state |= WSTATE_KBRD_FOCUS;
-  else w->state &= ~WSTATE_KBRD_FOCUS;
-}

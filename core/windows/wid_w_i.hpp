@@ -3,40 +3,31 @@
 // back ends: a slot keeps its setting in the widget record and touches
 // native windows only when the widget has them (top_window set).
 //
-// Realization makes a top-level base a hidden window of class "JIXTLBWidget"
-// and every other widget of its tree a child window of its parent's window;
-// each window's data word 0 holds its widget's ID. Natural sizes come from
-// fixed metrics (kCharWidth × kLineHeight character cells).
+// Realization (w_realize.hpp) makes a top-level base a hidden window of class
+// "JIXTLBWidget" and every other widget of its tree a child window of its
+// parent's window; each window's data word 0 holds its widget's ID. The
+// lifecycle and state slots are in w_lifecycle.hpp, the event, focus and
+// top-level slots in w_events.hpp. Natural sizes come from fixed metrics
+// (kCharWidth × kLineHeight character cells).
 #pragma once
 
 #include <cstdint>
 
 #include "jix_export.h"
 #include "widgets/widgets.hpp"
+#include "windows/w_events.hpp"
+#include "windows/w_lifecycle.hpp"
 #include "windows/winsys.hpp"
 
 // The static table that JIX_WidgetInstallWSI copies.
 extern const JIX_WSI_TABLE JIX_WSI_StaticTable;
 
-// Frees the native values a create slot gave the record; called when the
-// record is released.
-void JIX_WinWidgetFreeNative(WIDGET_REC *w);
 // The purpose text of a type's value variable, null for the types that keep
 // none.
 const char *JIX_WinValuePurpose(int type);
-// Lays the realized tree of w out again and places its windows (nothing
-// before its top-level base is realized).
-void JIX_WinWidgetRelayout(WIDGET_REC *w);
 // The drag in progress (trees and draw widgets).
 WIDGET_DRAG_STATE &JIX_WinDragState();
 
-// Slots called directly by name.
-void JIX_WSI_Show(WIDGET_REC *w, int show);
-void JIX_WSI_SetHourglass(int on);
-void JIX_WSI_Destroy(WIDGET_REC *w);
-void JIX_WSI_Realize(WIDGET_REC *w);
-void JIX_WSI_SetMap(WIDGET_REC *w, int map);
-void JIX_WSI_SetKbrdFocusEvents(WIDGET_REC *w, int on);
 
 namespace jix {
 

@@ -360,6 +360,30 @@ int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items)
   if (!on_gui_thread()) return 0;
   JIX_WS_CALL(popup_menu(owner, x, y, items), 0);
 }
+// The widget windows' states change only on the GUI thread; elsewhere the
+// calls touch nothing.
+void set_window_enabled(WindowId window, bool on) {
+  if (on_gui_thread()) JIX_WS_TELL(set_window_enabled(window, on));
+}
+bool window_enabled(WindowId window) { JIX_WS_ASK(window_enabled(window), true); }
+void set_window_updates(WindowId window, bool on) {
+  if (on_gui_thread()) JIX_WS_TELL(set_window_updates(window, on));
+}
+bool window_updates(WindowId window) { JIX_WS_ASK(window_updates(window), true); }
+void set_tooltip(WindowId window, const std::string &text) {
+  if (on_gui_thread()) JIX_WS_TELL(set_tooltip(window, text));
+}
+std::string tooltip(WindowId window) { JIX_WS_ASK(tooltip(window), std::string()); }
+void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) {
+  if (on_gui_thread()) JIX_WS_TELL(set_menu_bar(window, items));
+}
+int menu_bar_height(WindowId window) { JIX_WS_ASK(menu_bar_height(window), 0); }
+void make_control(WindowId window, const ControlSpec &spec) {
+  if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
+}
+ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
+std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 
 namespace {
 

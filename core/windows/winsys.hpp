@@ -171,6 +171,10 @@ struct CreateParams {
   WindowId parent = kNoWindow; // a child window inside this one: x, y are then its place in the
                                // parent's client area; it moves, shows and goes with the parent
   bool opengl = false;         // the client area is an OpenGL surface (native_surface)
+  // A top-level window kept above its owner's (0: none): a dialog or a tool
+  // window as the role says (the window manager decides what it draws).
+  WindowId owner_window = kNoWindow;
+  enum class Role { kNormal, kDialog, kTool } role = Role::kNormal;
 };
 
 // Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
@@ -472,6 +476,10 @@ struct MenuItem {
   int command = 0;
   bool separator = false, checked = false, enabled = true;
   std::vector<MenuItem> submenu;
+  // A picture shown beside the text: image_width × image_height pixels
+  // 0xAARRGGBB, the top row first (empty: none).
+  std::vector<std::uint32_t> image;
+  int image_width = 0, image_height = 0;
 };
 // Shows the menu at (x, y) of the screen for the owner window until the
 // user chooses or closes it: the chosen item's command, 0 for none (no
@@ -490,6 +498,42 @@ bool key_down(int vkey);
 // calls do it themselves before they return; this is for code that calls
 // into the toolkit directly).
 void raise_pending();
+
+// ---- States of the widget windows --------------------------------------------
+//
+// A window's own setting (its children follow while it is off): a disabled
+// window takes no input; a window whose updates are held is not repainted
+// until they resume. The tooltip is the text shown while the pointer rests
+// on the window (empty: none). Unknown windows answer the defaults.
+void set_window_enabled(WindowId window, bool on);
+bool window_enabled(WindowId window);
+void set_window_updates(WindowId window, bool on);
+bool window_updates(WindowId window);
+void set_tooltip(WindowId window, const std::string &text);
+std::string tooltip(WindowId window);
+// The control that shows a widget window's contents: made inside the window,
+// filling it and following its size; its input and its changes reach the
+// window's procedure (a click as kClick), and the control contents above
+// read and change it. The headless back ends keep the kind.
+enum class ControlKind { kNone, kPushButton, kLabel };
+struct ControlSpec {
+  ControlKind kind = ControlKind::kNone;
+  bool flat = false;    // a push button without a raised face
+  bool sunken = false;  // a label in a sunken panel
+};
+void make_control(WindowId window, const ControlSpec &spec);
+ControlKind control_kind(WindowId window);
+// The menu bar of a top-level window: its items (an item with a submenu is
+// a menu of the bar), replaced whole; a chosen item reaches the window's
+// procedure as kMenuCommand. Its height at the window's width lies over the
+// top of the client area (0 without a bar, and on the headless back ends,
+// which keep the items).
+void set_menu_bar(WindowId window, const std::vector<MenuItem> &items);
+int menu_bar_height(WindowId window);
+// The toolkit's name and its version at run time ("" for both on the
+// headless back ends and without a display).
+std::string toolkit_name();
+std::string toolkit_release();
 
 
 // ---- Control contents: the values of the widgets' controls ------------------

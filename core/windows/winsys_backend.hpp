@@ -121,6 +121,19 @@ class Backend {
   virtual void help_window_set_text(WindowId window, const std::string &text, bool append) = 0;
   virtual void help_window_place(WindowId window, Rect list, Rect text) = 0;
   virtual int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) = 0;
+  // States of the widget windows.
+  virtual void set_window_enabled(WindowId window, bool on) = 0;
+  virtual bool window_enabled(WindowId window) = 0;
+  virtual void set_window_updates(WindowId window, bool on) = 0;
+  virtual bool window_updates(WindowId window) = 0;
+  virtual void set_tooltip(WindowId window, const std::string &text) = 0;
+  virtual std::string tooltip(WindowId window) = 0;
+  virtual void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) = 0;
+  virtual int menu_bar_height(WindowId window) = 0;
+  virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
+  virtual ControlKind control_kind(WindowId window) = 0;
+  virtual std::string toolkit_name() = 0;
+  virtual std::string toolkit_release() = 0;
 
   // Printer dialogs.
   virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;

@@ -36,6 +36,12 @@ struct Window {
   ControlContents contents;
   ScrollInfo bars[2];                // horizontal, vertical
   HelpWindowFacts help;              // the online-help window's parts
+  WindowId owner_window = kNoWindow;
+  CreateParams::Role role = CreateParams::Role::kNormal;
+  bool enabled = true, updates = true;
+  std::string tooltip;
+  ControlKind control = ControlKind::kNone;
+  std::vector<MenuItem> menu_bar;
 };
 
 struct Cursor {
@@ -75,6 +81,8 @@ class Headless final : public Backend {
     if (p.parent != kNoWindow && !find(p.parent)) return kNoWindow;
     auto w = std::make_unique<Window>();
     w->opengl = p.opengl;
+    w->owner_window = p.owner_window;
+    w->role = p.role;
     w->id = ++last_id_;
     w->parent = p.parent;
     w->class_name = p.class_name;
@@ -631,6 +639,40 @@ class Headless final : public Backend {
     for (Window *w = find(id); w && w->parent != kNoWindow; w = find(id)) id = w->parent;
     return id;
   }
+  void set_window_enabled(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->enabled = on;
+  }
+  bool window_enabled(WindowId id) override {
+    Window *w = find(id);
+    return !w || w->enabled;
+  }
+  void set_window_updates(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->updates = on;
+  }
+  bool window_updates(WindowId id) override {
+    Window *w = find(id);
+    return !w || w->updates;
+  }
+  void set_tooltip(WindowId id, const std::string &text) override {
+    if (Window *w = find(id)) w->tooltip = text;
+  }
+  void set_menu_bar(WindowId id, const std::vector<MenuItem> &items) override {
+    if (Window *w = find(id)) w->menu_bar = items;
+  }
+  int menu_bar_height(WindowId) override { return 0; }
+  void make_control(WindowId id, const ControlSpec &spec) override {
+    if (Window *w = find(id)) w->control = spec.kind;
+  }
+  ControlKind control_kind(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->control : ControlKind::kNone;
+  }
+  std::string toolkit_name() override { return {}; }
+  std::string toolkit_release() override { return {}; }
+  std::string tooltip(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->tooltip : std::string();
+  }
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override {
     popups_.push_back(PopupFacts{owner, x, y, items});
     if (popup_answers_.empty()) return 0;
@@ -934,6 +976,12 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->cursor = w->cursor;
   f->shown_cursor = w->cursor ? w->cursor : f->class_cursor;
   f->opengl = w->opengl;
+  f->owner_window = w->owner_window;
+  f->role = w->role;
+  f->enabled = w->enabled;
+  f->updates = w->updates;
+  f->tooltip = w->tooltip;
+  f->menu_bar = w->menu_bar;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

@@ -84,6 +84,11 @@ struct WindowFacts {
   CursorId cursor = 0;        // the window's own (set_window_cursor)
   CursorId shown_cursor = 0;  // what shows over it: its own, else its class's
   bool opengl = false;
+  WindowId owner_window = kNoWindow;  // a dialog's or tool window's owner
+  CreateParams::Role role = CreateParams::Role::kNormal;
+  bool enabled = true, updates = true;  // its own settings
+  std::string tooltip;
+  std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

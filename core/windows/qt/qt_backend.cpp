@@ -8,7 +8,9 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -235,6 +237,8 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   m.time = tick_count();
   send(p.proc, id, m);
   if (!find(id)) return kNoWindow;
+  if (p.parent == kNoWindow && !foreign && (p.owner_window || p.role != CreateParams::Role::kNormal))
+    apply_role(w, p);
   w->resize(std::max(0, width), std::max(0, height));
   if (foreign) {
     w->winId();
@@ -758,22 +762,26 @@ WindowId QtBackend::active_window() {
   return kNoWindow;
 }
 
-namespace {
-
 // The menu's actions carry their command identifiers as data; separators
 // are separator actions.
-void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
+void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
   for (const MenuItem &item : items) {
     if (item.separator) menu->addSeparator();
     if (!item.submenu.empty()) {
       QMenu *sub = menu->addMenu(QString::fromUtf8(item.text.c_str()));
       sub->setEnabled(item.enabled);
-      fill_menu(sub, item.submenu);
+      qt_fill_menu(sub, item.submenu);
       continue;
     }
     QAction *a = menu->addAction(QString::fromUtf8(item.text.c_str()));
     a->setData(item.command);
     a->setEnabled(item.enabled);
+    if (!item.image.empty() &&
+        item.image.size() == static_cast<std::size_t>(item.image_width) * static_cast<std::size_t>(item.image_height)) {
+      const QImage picture(reinterpret_cast<const uchar *>(item.image.data()), item.image_width, item.image_height,
+                           item.image_width * 4, QImage::Format_ARGB32);
+      a->setIcon(QIcon(QPixmap::fromImage(picture.copy())));
+    }
     if (item.checked) {
       a->setCheckable(true);
       a->setChecked(true);
@@ -781,12 +789,11 @@ void fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
   }
 }
 
-}  // namespace
 
 int QtBackend::popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!qt_application()) return 0;
   QMenu menu(widget(owner));
-  fill_menu(&menu, items);
+  qt_fill_menu(&menu, items);
   ++handler_depth_;
   QAction *chosen = menu.exec(QPoint(x, y));
   --handler_depth_;

@@ -13,6 +13,7 @@
 #include "windows/winsys_backend.hpp"
 
 class QApplication;
+class QMenu;
 class QPrinter;
 
 namespace jix::winsys {
@@ -141,6 +142,19 @@ class QtBackend final : public Backend {
   void help_window_set_text(WindowId window, const std::string &text, bool append) override;
   void help_window_place(WindowId window, Rect list, Rect text) override;
   int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) override;
+  // States of the widget windows (qt_realize.cpp).
+  void set_window_enabled(WindowId window, bool on) override;
+  bool window_enabled(WindowId window) override;
+  void set_window_updates(WindowId window, bool on) override;
+  bool window_updates(WindowId window) override;
+  void set_tooltip(WindowId window, const std::string &text) override;
+  std::string tooltip(WindowId window) override;
+  void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) override;
+  int menu_bar_height(WindowId window) override;
+  void make_control(WindowId window, const ControlSpec &spec) override;
+  ControlKind control_kind(WindowId window) override;
+  std::string toolkit_name() override { return "Qt"; }
+  std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).
   int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;
   int print_job_dialog(const PrintJobDialog &dialog) override;
@@ -167,6 +181,9 @@ class QtBackend final : public Backend {
     ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
   };
   void apply_cursor(Entry &e);
+  // A new top-level window's role and owner (qt_realize.cpp): a dialog or
+  // tool window, transient for the owner's window.
+  void apply_role(JIXL1GraphicWindow *w, const CreateParams &params);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);
   Entry *find(WindowId id);
   // Delivers what is queued; true when anything was. Stops after a paint
@@ -193,6 +210,9 @@ class QtBackend final : public Backend {
 
 // The widget of a window when the Qt back end runs (tests), or null.
 JIXL1GraphicWindow *qt_widget(WindowId window);
+// Appends the items to a menu: actions carrying their command identifiers
+// as data, separators, submenus, check marks, pictures.
+void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items);
 // The print dialog's printer filled from a printer's settings, and the
 // settings read back from it (qt_dialogs.cpp).
 void printer_from_settings(const PrintSettings &settings, QPrinter *printer);

@@ -1,0 +1,480 @@
+// Realization of widget trees (w_realize.hpp).
+#include "windows/w_realize.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "export/jix_unwind.hpp"
+#include "ograph/scene/monitor.hpp"
+#include "windows/w_accel.hpp"
+#include "windows/w_bitmap.hpp"
+#include "windows/w_init.hpp"
+#include "windows/w_lifecycle.hpp"
+#include "windows/w_prop.hpp"
+#include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_cb_table.hpp"
+#include "windows/wid_w_grid.hpp"
+#include "windows/wid_w_i.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_value.hpp"
+#include "windows/win_services.hpp"
+#include "windows/wid_w_button.hpp"
+#include "windows/wid_w_view.hpp"
+
+namespace ws = jix::winsys;
+
+namespace jix {
+namespace {
+
+// The menu command counter: never reset; identifiers are 16 bits wide.
+int g_menu_counter = 0;
+
+bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
+bool is_top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
+bool is_context_menu(const WIDGET_REC *w) { return is_base(w) && (w->options & WOPT_CONTEXT_MENU); }
+bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->top_window; }
+bool pulldown(const WIDGET_REC *w) { return w->type == WIDGET_T_BUTTON && w->native.button.menu; }
+
+long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+
+// The procedure of a widget's window: bases, buttons (a button carrying a
+// menu has its own), drawings; other controls take the default.
+ws::WindowProc window_proc(const WIDGET_REC *w) {
+  switch (w->type) {
+    case WIDGET_T_BASE: return JIX_WinBaseWindowProc;
+    case WIDGET_T_DRAW: return ScrollClientWndProc;
+    case WIDGET_T_BUTTON: return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
+    case WIDGET_T_SLIDER: return SliderWndProc;
+    case WIDGET_T_TEXT: return TextWndProc;
+    case WIDGET_T_LABEL: return LabelWndProc;
+    case WIDGET_T_LIST: return ListWndProc;
+    case WIDGET_T_DROPLIST: return DroplistWndProc;
+    case WIDGET_T_COMBOBOX: return ComboboxWndProc;
+    default: return child_proc;
+  }
+}
+
+// A new control takes the value the record kept.
+void fill_control(WIDGET_REC *w) {
+  const ws::WindowId c = w->top_window;
+  switch (w->type) {
+    case WIDGET_T_BUTTON:
+      if (w->native.button.value_kind != 2)
+        ws::set_control_text(c, w->native.button.value_kind == 1 && w->native.button.value_var
+                                    ? JIX_VarGetString(w->native.button.value_var)
+                                    : std::string(w->parent->type == WIDGET_T_BUTTON ? "Menu" : "Button"));
+      break;
+    case WIDGET_T_TEXT:
+      FillTextWidget(c, w->native.text.value_var, w->native.text.append_setting,
+                     (static_cast<uint32_t>(w->win_style) & wstyle::kEsMultiline) ? 0 : 1);
+      break;
+    case WIDGET_T_LABEL:
+      if (JIX_VPTR v = w->native.list.value_var) ws::set_control_text(c, JIX_VarGetString(v));
+      break;
+    case WIDGET_T_LIST: FillListBox(c, w->native.list.value_var); break;
+    case WIDGET_T_DROPLIST: w->native.list.dropdown_height = FillDroplist(c, w->native.list.value_var); break;
+    case WIDGET_T_COMBOBOX:
+      w->native.list.dropdown_height =
+          w->native.list.value_var ? FillCombobox(c, w->native.list.value_var) : SizeComboDropdown(c);
+      break;
+    case WIDGET_T_TABLE:
+      JIX_WinTableNative(w).grid = make_headless_grid(c, !(w->xflags & WA_TBL_NO_COL_HEADERS),
+                                                      !(w->xflags & WA_TBL_NO_ROW_HEADERS));
+      table_realized(w);
+      break;
+    default: break;
+  }
+}
+
+// The toolkit control that shows a widget: push buttons with a text and
+// labels; the other types show in their window itself.
+ws::ControlSpec control_spec(const WIDGET_REC *w) {
+  ws::ControlSpec spec;
+  const auto style = static_cast<uint32_t>(w->win_style);
+  if (w->type == WIDGET_T_BUTTON && w->native.button.button_kind == 0 && w->native.button.value_kind != 2 &&
+      !(w->state & WSTATE_MENU)) {
+    spec.kind = ws::ControlKind::kPushButton;
+    spec.flat = (style & wstyle::kBsFlat) != 0;
+  } else if (w->type == WIDGET_T_LABEL) {
+    spec.kind = ws::ControlKind::kLabel;
+    spec.sunken = (style & wstyle::kSsSunken) != 0;
+  }
+  return spec;
+}
+
+// What the menu bar of a top-level base covers of its window's top: its
+// children lie below it.
+int menu_offset(const WIDGET_REC *base) {
+  if (!is_top_level(base) || !base->top_window || !base->child || !is_base(base->child) ||
+      !(base->child->options & WOPT_MENUBAR))
+    return 0;
+  return ws::menu_bar_height(base->top_window);
+}
+
+// Enters a made window in the property records with the widget's ID.
+void enter_window(ws::WindowId window, const WIDGET_REC *w) {
+  if (!JIX_WinPropSetWidgetId(window, static_cast<JIX_LONG>(w->id)))
+    JIX_Message(JIX_M_WIDGET_SETPROPERTY, MSG_LONGJMP);
+}
+
+// The window of a widget inside its parent's client window, at its laid-out
+// place; false when the parent has no window to hold it.
+bool create_child(WIDGET_REC *w) {
+  if (!w->parent->client_window) return false;
+  ws::CreateParams p;
+  p.class_name = widget_window_class(w);
+  p.create_data = static_cast<std::int64_t>(w->id);
+  p.parent = w->parent->client_window;
+  p.proc = window_proc(w);
+  p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
+  p.x = w->x;
+  p.y = w->y + menu_offset(w->parent);
+  p.width = std::max<int>(0, w->width);
+  p.height = std::max<int>(0, w->height);
+  if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
+  const ws::WindowId id = ws::create_window(p);
+  if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
+  w->top_window = w->client_window = id;
+  enter_window(id, w);
+  ws::make_control(id, control_spec(w));
+  w->state |= WSTATE_REALIZED;
+  fill_control(w);
+  if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
+  return true;
+}
+
+// A realized widget's window takes the geometry of its record.
+void move_to_record(WIDGET_REC *w) {
+  if (!w->top_window || !widget_window(w->top_window)) return;
+  ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height) + menu_offset(w));
+  if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y + menu_offset(w->parent));
+  else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
+}
+
+// One child of a base in the walk; false when the walk of the base's
+// children ends here (a draw widget that could not be made).
+bool realize_child(WIDGET_REC *c) {
+  if (c->state & WSTATE_DESTROYING) return true;
+  if (is_base(c)) {
+    if (c->options & WOPT_MENUBAR) {  // the bar was made with its base
+      JIX_WinFillMenu(c, c->child);
+      JIX_WinRefreshMenuBar(c->parent);
+    }
+    else JIX_WinRealizeBase(c);
+    return true;
+  }
+  if (JIX_WinIsMenuEntry(c)) {
+    JIX_WinFillMenu(c->parent, c);
+    return true;
+  }
+  switch (c->type) {
+    case WIDGET_T_STUB: return true;
+    case WIDGET_T_BUTTON:
+      if (c->native.button.button_kind < 0) return true;
+      break;
+    default: break;
+  }
+  if (realized(c)) {
+    move_to_record(c);
+  } else if (c->type == WIDGET_T_DRAW) {
+    // A drawing that cannot be made goes, and the walk of its base ends
+    // with the message.
+    try {
+      if (!create_child(c)) return false;
+    } catch (const MessageUnwind &) {
+      // Gone without laying the tree out again (the walk is inside that).
+      WIDGET_REC *tlb = c->top;
+      const uint64_t held = tlb->state & WSTATE_UPDATE_OFF;
+      tlb->state |= WSTATE_UPDATE_OFF;
+      JIX_WSI_Destroy(c);
+      tlb->state = (tlb->state & ~WSTATE_UPDATE_OFF) | held;
+      throw;
+    }
+  } else {
+    create_child(c);
+  }
+  // The items of a menu button's menu.
+  if (pulldown(c)) JIX_WinFillMenu(c, c->child);
+  else
+    for (WIDGET_REC *g = c->child; g; g = g->sibling)
+      if (g->type == WIDGET_T_TREE || g->type == WIDGET_T_BASE) realize_child(g);
+  return true;
+}
+
+// The work areas and monitors, or false.
+bool monitor_rects(std::vector<ws::Rect> *monitors, std::vector<ws::Rect> *areas) {
+  int primary = 0;
+  return JIX_WinMonitorRects(monitors, areas, &primary) && !areas->empty();
+}
+
+ws::Rect window_rect(ws::WindowId window) {
+  ws::Rect r;
+  ws::client_origin(window, &r.x, &r.y);
+  ws::client_size(window, &r.width, &r.height);
+  return r;
+}
+
+// Where a new top-level base goes (screen coordinates), and its owner.
+void place_top_level(WIDGET_REC *b, int width, int height, int *x, int *y, ws::WindowId *owner) {
+  auto &n = b->native.base;
+  *x = b->xoffset;
+  *y = b->yoffset;
+  *owner = ws::kNoWindow;
+  bool adjust = true;
+  WIDGET_REC *leader = n.group_leader ? JIX_WidgetHashFind(nullptr, n.group_leader) : nullptr;
+  if (b->options & (WOPT_MODAL | WOPT_FLOATING)) {
+    if (leader && leader != b && !realized(leader)) {
+      JIX_WinCreateBaseWindow(leader);
+      JIX_WinWidgetRelayout(leader);
+    }
+    if (leader && leader->top_window) {
+      *owner = leader->top_window;
+      if (*x == 0 && *y == 0) JIX_WinCentreOn(window_rect(leader->top_window), width, height, x, y);
+    }
+  } else if (!(n.offset_given & 0x3) && leader && leader != b && realized(leader)) {
+    // A new base of a group opens on its leader's monitor.
+    std::vector<ws::Rect> monitors, areas;
+    int primary = 0;
+    if (JIX_WinMonitorRects(&monitors, &areas, &primary) && !monitors.empty()) {
+      const ws::Rect lr = window_rect(leader->top_window);
+      size_t k = static_cast<size_t>(std::clamp(primary, 0, static_cast<int>(monitors.size()) - 1));
+      for (size_t i = 0; i < monitors.size(); ++i) {
+        const ws::Rect &m = monitors[i];
+        if (m.x <= lr.x && lr.x < m.x + m.width && m.y <= lr.y && lr.y < m.y + m.height) {
+          k = i;
+          break;
+        }
+      }
+      *x = monitors[k].x;
+      *y = monitors[k].y;
+      adjust = false;
+    }
+  }
+  if (adjust) {
+    std::vector<ws::Rect> monitors, areas;
+    if (monitor_rects(&monitors, &areas)) {
+      const int k = JIX_WinChooseWorkArea(areas, *x, *y);
+      if (k >= 0) JIX_WinClampIntoArea(areas[static_cast<size_t>(k)], width, height, x, y);
+    }
+  }
+  // Given offsets now name where the window lies.
+  if (n.offset_given & 0x3) {
+    b->xoffset = *x;
+    b->yoffset = *y;
+  }
+  n.offset_given = 0;
+}
+
+// A modal base shuts out its modal leader, or every other top-level base.
+void shut_out_others(WIDGET_REC *b) {
+  WIDGET_REC *leader = b->native.base.group_leader ? JIX_WidgetHashFind(nullptr, b->native.base.group_leader) : nullptr;
+  if (leader && (leader->options & WOPT_MODAL)) {
+    if (leader->client_window) ws::set_window_enabled(leader->client_window, false);
+  } else {
+    for (WIDGET_REC *t = JIX_WidgetRootRec.child; t; t = t->sibling)
+      if (t != b && !(t->state & WSTATE_DESTROYING) && t->client_window)
+        ws::set_window_enabled(t->client_window, false);
+  }
+  ws::raise_window(b->top_window);
+}
+
+}  // namespace
+
+bool JIX_WinIsMenuEntry(const WIDGET_REC *w) {
+  const WIDGET_REC *p = w->parent;
+  return w->type == WIDGET_T_BUTTON && p &&
+         (p->type == WIDGET_T_BUTTON || (is_base(p) && (p->options & (WOPT_MENUBAR | WOPT_CONTEXT_MENU))));
+}
+
+int JIX_WinChooseWorkArea(const std::vector<ws::Rect> &areas, int x, int y) {
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const ws::Rect &a = areas[i];
+    if (a.x <= x && x < a.x + a.width && a.y <= y && y < a.y + a.height) return static_cast<int>(i);
+  }
+  int best = -1;
+  long long best_d = LLONG_MAX;
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const ws::Rect &a = areas[i];
+    const long long l = a.x, t = a.y, r = a.x + a.width - 1LL, b = a.y + a.height - 1LL;
+    const long long dx = x < l ? l - x : (x > r ? x - r : 0);
+    const long long dy = y < t ? t - y : (y > b ? y - b : 0);
+    const long long d = dx * dx + dy * dy;
+    if (d < best_d) {
+      best_d = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+void JIX_WinClampIntoArea(const ws::Rect &area, int width, int height, int *x, int *y) {
+  const auto axis = [](int low, int extent, int size, int *v) {
+    const int d = low + extent - size - *v;
+    if (d < 0) *v = std::max(low, *v + d);
+    else if (*v < low) *v = low;
+  };
+  axis(area.x, area.width, width, x);
+  axis(area.y, area.height, height, y);
+}
+
+void JIX_WinCentreOn(const ws::Rect &leader, int width, int height, int *x, int *y) {
+  *x = leader.width > width ? leader.x + (leader.width - width) / 2 : leader.x;
+  *y = leader.height > height ? leader.y + (leader.height - height) / 2 : leader.y;
+}
+
+bool JIX_WinMonitorRects(std::vector<ws::Rect> *monitors, std::vector<ws::Rect> *areas, int *primary) {
+  monitors->clear();
+  areas->clear();
+  *primary = 0;
+  JIX_MONITOR_INFO info{};
+  if (!JIX_MonitorInfoGet(nullptr, &info, MSG_RET, nullptr)) return false;
+  if (info.count > 0 && info.rectangles && info.work_areas) {
+    const auto *r = reinterpret_cast<const JIX_LONG *>(info.rectangles->value.arr->data);
+    const auto *w = reinterpret_cast<const JIX_LONG *>(info.work_areas->value.arr->data);
+    for (int k = 0; k < info.count; ++k) {
+      monitors->push_back(ws::Rect{static_cast<int>(r[4 * k]), static_cast<int>(r[4 * k + 1]),
+                                   static_cast<int>(r[4 * k + 2]), static_cast<int>(r[4 * k + 3])});
+      areas->push_back(ws::Rect{static_cast<int>(w[4 * k]), static_cast<int>(w[4 * k + 1]),
+                                static_cast<int>(w[4 * k + 2]), static_cast<int>(w[4 * k + 3])});
+    }
+    *primary = std::max(0, info.primary);
+  }
+  JIX_MonitorInfoFree(&info);
+  return !monitors->empty();
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+int JIX_WinNextMenuCommand() {
+  const int id = kFirstMenuCommand + g_menu_counter;
+  g_menu_counter = id >= 0xFFFF ? 0 : g_menu_counter + 1;
+  return id;
+}
+
+void JIX_WinRealizeBase(WIDGET_REC *base) {
+  if (is_context_menu(base) || (base->state & WSTATE_DESTROYING)) return;
+  if (realized(base)) move_to_record(base);
+  else JIX_WinCreateBaseWindow(base);
+  for (WIDGET_REC *c = base->child; c; c = c->sibling) {
+    if (!realize_child(c)) break;
+    if ((c->xflags & WA_INSENSITIVE) && !JIX_WinIsMenuEntry(c)) JIX_WSI_SetSensitive(c, 0);
+  }
+}
+
+void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
+  if (realized(b)) return;
+  const int width = std::max<int>(0, b->width), height = std::max<int>(0, b->height);
+  ws::CreateParams p;
+  p.class_name = kTlbClass;
+  p.create_data = static_cast<std::int64_t>(b->id);
+  p.proc = JIX_WinBaseWindowProc;
+  p.width = width;
+  p.height = height;
+  if (is_top_level(b)) {
+    p.title = b->title.slen > 0 ? std::string(b->title.s, static_cast<size_t>(b->title.slen)) : std::string("JIX");
+    p.visible = false;  // shown once placed, when mapped
+    place_top_level(b, width, height, &p.x, &p.y, &p.owner_window);
+    if (b->options & WOPT_MODAL) p.role = ws::CreateParams::Role::kDialog;
+    else if (b->options & (WOPT_FLOATING | WOPT_TOOLBAR)) p.role = ws::CreateParams::Role::kTool;
+  } else {
+    if (!b->parent->client_window) return;
+    p.parent = b->parent->client_window;
+    p.visible = (b->state & WSTATE_MAPPED) != 0;
+    p.x = b->x;
+    p.y = b->y;
+  }
+  const ws::WindowId id = ws::create_window(p);
+  if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
+  b->top_window = b->client_window = id;
+  if (b->child && is_base(b->child) && (b->child->options & WOPT_MENUBAR)) JIX_WinCreateMenuBar(b);
+  if (is_top_level(b) && (b->options & WOPT_MODAL)) shut_out_others(b);
+  // A scrolling base scrolls by moving its children inside its window
+  // (winsys::scroll_window): its bars span the scroll size.
+  if (b->scroll) JIX_WinSetScrollRanges(id, 0, 0, b->xsize, b->ysize, 0);
+  enter_window(id, b);
+  b->state |= WSTATE_REALIZED;
+  if (b->tooltip.slen > 0) JIX_WSI_UpdateTooltip(b);
+}
+
+void JIX_WinCreateMenuBar(WIDGET_REC *tlb) {
+  WIDGET_REC *bar = tlb->child;
+  if (!bar || !is_base(bar) || !(bar->options & WOPT_MENUBAR)) return;
+  bar->state |= WSTATE_REALIZED;
+  JIX_WinFillMenu(bar, bar->child);
+  JIX_WinRefreshMenuBar(tlb);
+  // The bar lies over the top of the window: the window grows by it.
+  if (const int h = menu_offset(tlb))
+    ws::resize_client(tlb->top_window, std::max<int>(0, tlb->width), std::max<int>(0, tlb->height) + h);
+}
+
+void JIX_WinRefreshMenuBar(WIDGET_REC *tlb) {
+  if (!tlb || !is_top_level(tlb) || !tlb->top_window) return;
+  WIDGET_REC *bar = tlb->child;
+  if (!bar || !is_base(bar) || !(bar->options & WOPT_MENUBAR) || (bar->state & WSTATE_DESTROYING)) return;
+  ws::set_menu_bar(tlb->top_window, JIX_WinBuildMenuItems(bar));
+}
+
+void JIX_WinFillMenu(WIDGET_REC *menu, WIDGET_REC *first) {
+  if (!menu || !first) return;
+  const bool holds_menu = pulldown(menu) || (is_base(menu) && (menu->options & (WOPT_MENUBAR | WOPT_CONTEXT_MENU)));
+  if (!holds_menu) return;
+  for (WIDGET_REC *c = first; c; c = c->sibling) {
+    if (c->type != WIDGET_T_BUTTON || (c->state & WSTATE_DESTROYING)) continue;
+    if (!(c->state & WSTATE_REALIZED)) {
+      if (!pulldown(c) && !c->child && !JIX_WinMenuCommand(c))
+        c->top_window = static_cast<uint64_t>(JIX_WinNextMenuCommand());
+      c->state |= WSTATE_REALIZED;
+      if (c->native.button.menu_image) JIX_WinSetMenuItemBitmap(c);
+    }
+    if (c->child) JIX_WinFillMenu(c, c->child);
+  }
+}
+
+void JIX_WinBuildContextMenu(WIDGET_REC *base) {
+  if (!base || (base->state & WSTATE_REALIZED)) return;
+  base->options &= ~WOPT_CONTEXT_MENU_MARK;
+  base->state |= WSTATE_REALIZED;
+  JIX_WinFillMenu(base, base->child);
+}
+
+void JIX_WinSetScrollRanges(ws::WindowId window, int x, int y, int xsize, int ysize, int size_flags) {
+  const auto needed = [](bool on) {
+    ws::ScrollInfo s;
+    s.max = on ? 2 : 0;
+    s.page = on ? 1 : 0;
+    return s;
+  };
+  ws::set_scroll_info(window, ws::ScrollBar::kVertical, needed(size_flags & kVerticalBarNeeded));
+  ws::set_scroll_info(window, ws::ScrollBar::kHorizontal, needed(size_flags & kHorizontalBarNeeded));
+  int width = 0, height = 0;
+  ws::client_size(window, &width, &height);
+  ws::ScrollInfo h;
+  h.max = xsize - 1;
+  h.page = width;
+  h.pos = h.track = x;
+  ws::set_scroll_info(window, ws::ScrollBar::kHorizontal, h);
+  ws::ScrollInfo v;
+  v.max = ysize - 1;
+  v.page = height;
+  v.pos = v.track = y;
+  ws::set_scroll_info(window, ws::ScrollBar::kVertical, v);
+}
+
+std::uint64_t JIX_WinDefaultGuiFont() { return 0; }
+
+std::uint64_t JIX_WSI_GetNativeWindow(WIDGET_REC *w, void *) {
+  return w ? w->top_window : JIX_WinGetGraphicsParentWindow();
+}
+
+int JIX_WinGetModifierKeys() {
+  const unsigned held = ws::buttons_and_keys_held();
+  int bits = 0;
+  if (held & ws::kStateShift) bits |= 1;
+  if (held & ws::kStateControl) bits |= 2;
+  if (ws::caps_lock_on()) bits |= 4;
+  if (held & ws::kStateAlt) bits |= 8;
+  return bits;
+}

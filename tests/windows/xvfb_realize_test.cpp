@@ -1,0 +1,121 @@
+// Realized widget bases on a virtual X server (skipped without Xvfb or the X
+// tools): what the window manager reads of them — the name, the transient
+// owner of modal and floating bases, the window type of tool windows; and a
+// click on a realized button, which becomes its WIDGET_BUTTON event.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/statements.hpp"
+#include "support/xvfb_server.hpp"
+#include "widgets/widgets.hpp"
+#include "windows/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+using jixtest::capture_command;
+using jixtest::tool_present;
+
+class XvfbRealize : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"})
+      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+    display_ = server_.start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    unsetenv("JIX_WINDOW_SYSTEM");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display_.c_str(), 1);
+    StatementTest::SetUp();
+    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+  }
+  void TearDown() override {
+    if (server_.running()) {
+      run("widget_control, /reset");
+      for (int i = 0; i < 5; ++i) ws::pump_messages();
+      server_.stop();
+    }
+  }
+
+  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+
+  // The X id of the top-level window named name, polling while the server
+  // and Qt settle; 0 when none shows.
+  unsigned long window_named(const std::string &name) {
+    for (int i = 0; i < 500; ++i) {
+      ws::pump_messages();
+      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
+      if (!id.empty()) return std::stoul(id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  // The property as xprop shows it, once the window is shown (its
+  // properties are complete when the server maps it).
+  std::string xprop(unsigned long id, const char *property) {
+    for (int i = 0; i < 500; ++i) {
+      ws::pump_messages();
+      const std::string info = capture_command(x_command("xwininfo -id " + std::to_string(id)));
+      if (info.find("IsViewable") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return capture_command(x_command("xprop -id " + std::to_string(id) + " " + property));
+  }
+
+  std::string display_;
+  jixtest::XvfbServer server_;
+};
+
+TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
+  run("l = widget_base(title='JIX87Leader', scr_xsize=300, scr_ysize=200) & widget_control, l, /realize & "
+      "u = widget_base(scr_xsize=100, scr_ysize=100) & widget_control, u, /realize & "
+      "f = widget_base(group_leader=l, /floating, title='JIX87Float', scr_xsize=100, scr_ysize=80) & "
+      "widget_control, f, /realize & "
+      "m = widget_base(group_leader=l, /modal, title='JIX87Modal', scr_xsize=100, scr_ysize=80) & "
+      "widget_control, m, /realize");
+  const unsigned long leader = window_named("JIX87Leader");
+  ASSERT_NE(leader, 0u);
+  EXPECT_NE(window_named("JIX"), 0u);  // a base without a title
+  const unsigned long floating = window_named("JIX87Float"), modal = window_named("JIX87Modal");
+  ASSERT_NE(floating, 0u);
+  ASSERT_NE(modal, 0u);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", leader);
+  EXPECT_NE(xprop(modal, "WM_TRANSIENT_FOR").find(hex), std::string::npos) << xprop(modal, "WM_TRANSIENT_FOR");
+  EXPECT_NE(xprop(floating, "WM_TRANSIENT_FOR").find(hex), std::string::npos);
+  EXPECT_NE(xprop(floating, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos)
+      << xprop(floating, "_NET_WM_WINDOW_TYPE");
+  EXPECT_NE(xprop(modal, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos)
+      << xprop(modal, "_NET_WM_WINDOW_TYPE");
+}
+
+TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
+  run("b = widget_base(title='JIX87Click', /column, scr_xsize=200, scr_ysize=100) & "
+      "p = widget_button(b, value='Press', scr_xsize=120, scr_ysize=40) & widget_control, b, /realize");
+  const unsigned long base = window_named("JIX87Click");
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const WIDGET_REC *p = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, p")));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ws::control_kind(p->top_window), ws::ControlKind::kPushButton);
+  const std::string at = std::to_string(p->x + p->width / 2) + " " + std::to_string(p->y + p->height / 2);
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(base) + " " + at + " click 1"));
+  // The event arrives once Qt has read the click from the server.
+  std::string got;
+  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
+    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
+}
+
+}  // namespace
