@@ -16,6 +16,7 @@
 
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
@@ -264,8 +265,12 @@ WIDGET_REC *create_table(WIDGET_REC *parent) {
 WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
   WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_PROPERTYSHEET);
   JIX_WidgetSetIgnoredAccels(w, widget_create_args().ignore_accelerators);
+  PropSheetModelCreate(w);
+  if (widget_create_args().value) PropSheetModelSetValue(w, widget_create_args().value);
   return w;
 }
+
+void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
 // ---- Values kept here: a tree node's text, the other types' in
 // wid_w_value.cpp ------------------------------------------------------------
@@ -284,7 +289,6 @@ JIX_VPTR get_tree_value(WIDGET_REC *w) {
   const JIX_STRING &s = w->native.tree.node_text;
   return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
 }
-JIX_VPTR get_no_value(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
 void set_tree_value(WIDGET_REC *w) {
   JIX_VPTR v = widget_create_args().value;
@@ -565,7 +569,9 @@ JIX_WSI_TABLE make_table() {
   t.GetValue[WIDGET_T_COMBOBOX] = JIX_WSI_GetValueCombobox;
   t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
   t.GetValue[WIDGET_T_TREE] = get_tree_value;
-  t.GetValue[WIDGET_T_PROPERTYSHEET] = get_no_value;
+  t.GetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_GetValuePropertySheet;
+  t.SetValue[WIDGET_T_PROPERTYSHEET] = set_propertysheet_value;
+  PropSheetInstallSlots(&t);
   t.SetValue[WIDGET_T_BUTTON] = JIX_WSI_SetValueButton;
   t.SetValue[WIDGET_T_SLIDER] = JIX_WSI_SetValueSlider;
   t.SetValue[WIDGET_T_TEXT] = JIX_WSI_SetValueText;
@@ -629,6 +635,7 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
   JIX_WinTimerForget(w->id);
   JIX_WinAccelRecordFreed(w);
   if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
+  if (w->type == WIDGET_T_PROPERTYSHEET) PropSheetModelFree(w);
   if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
   JIX_WinCreateFreeNative(w);
 }
