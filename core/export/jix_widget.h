@@ -220,7 +220,14 @@ typedef union {
     void *gallery;
     uint64_t node_image;
     WIDGET_REC *root;
-    int32_t selected;     /* the node is selected */
+    int32_t selected;     /* the node is shown selected */
+    WIDGET_REC *sel_next, *sel_prev; /* node: links of its tree's selection list */
+    WIDGET_REC *sel_head; /* root: the newest selected node */
+    WIDGET_REC *anchor;   /* root: the selection anchor, or null */
+    WIDGET_REC *caret;    /* root: the control's current item, or null */
+    uint32_t guard;       /* root: the notification guard bits */
+    int32_t state_images; /* root: check-box looks made, 1 enabled, 2 disabled */
+    int32_t listed;       /* node: in the selection list */
   } tree;
   struct {
     JIX_VPTR value_var;   /* unused */

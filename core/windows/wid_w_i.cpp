@@ -22,6 +22,7 @@
 #include "windows/w_bitmap.hpp"
 #include "windows/w_dialogs.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_button.hpp"
@@ -77,6 +78,7 @@ ws::WindowProc window_proc(const WIDGET_REC *w) {
   switch (w->type) {
     case WIDGET_T_BASE: return tlb_proc;
     case WIDGET_T_DRAW: return ScrollClientWndProc;
+    case WIDGET_T_TREE: return w->parent && w->parent->type == WIDGET_T_TREE ? child_proc : TreeWindowProc;
     case WIDGET_T_BUTTON:
       return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
     default: return child_proc;
@@ -425,32 +427,6 @@ void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
 int is_floating(WIDGET_REC *base) { return (base->options & WOPT_FLOATING) ? 1 : 0; }
 int is_modal(WIDGET_REC *base) { return (base->options & WOPT_MODAL) ? 1 : 0; }
 
-void collect_selected(WIDGET_REC *w, std::vector<JIX_LONG> &ids) {
-  for (WIDGET_REC *c = w->child; c; c = c->sibling) {
-    if (c->type != WIDGET_T_TREE) continue;
-    if (c->native.tree.selected) ids.push_back(static_cast<JIX_LONG>(c->id));
-    collect_selected(c, ids);
-  }
-}
-
-// all 0: the IDs of the selected nodes below w in tree order (null when
-// none); 1: whether w itself is selected.
-void tree_select(WIDGET_REC *w, int all, JIX_VPTR *out) {
-  if (all) {
-    *out = JIX_GettmpLong(w->native.tree.selected ? 1 : 0);
-    return;
-  }
-  std::vector<JIX_LONG> ids;
-  collect_selected(w->native.tree.root ? w->native.tree.root : w, ids);
-  if (ids.empty()) {
-    *out = nullptr;
-    return;
-  }
-  auto *data = reinterpret_cast<JIX_LONG *>(
-      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_NONE, out));
-  std::copy(ids.begin(), ids.end(), data);
-}
-
 int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 : 0; }
 JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
@@ -529,7 +505,9 @@ JIX_WSI_TABLE make_table() {
   t.GetBaseLayout = base_layout;
   t.IsFloating = is_floating;
   t.IsModal = is_modal;
-  t.GetTreeSelect = tree_select;
+  t.GetTreeSelect = JIX_WSI_GetTreeSelect;
+  t.GetTreeChecked = JIX_WSI_GetTreeChecked;
+  t.SetTreeChecked = JIX_WSI_SetTreeChecked;
   t.GetTreeExpanded = tree_expanded;
   t.GetTreeBitmap = tree_bitmap;
   t.Create[WIDGET_T_BASE] = JIX_WSI_CreateBase;
@@ -636,6 +614,7 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
   JIX_WinAccelRecordFreed(w);
   if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
   if (w->type == WIDGET_T_PROPERTYSHEET) PropSheetModelFree(w);
+  if (w->type == WIDGET_T_TREE) JIX_WinTreeForgetNode(w);
   if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
   JIX_WinCreateFreeNative(w);
 }
