@@ -220,7 +220,14 @@ typedef union {
     void *gallery;
     uint64_t node_image;
     WIDGET_REC *root;
-    int32_t selected;     /* the node is selected */
+    int32_t selected;     /* the node is shown selected */
+    WIDGET_REC *sel_next, *sel_prev; /* node: links of its tree's selection list */
+    WIDGET_REC *sel_head; /* root: the newest selected node */
+    WIDGET_REC *anchor;   /* root: the selection anchor, or null */
+    WIDGET_REC *caret;    /* root: the control's current item, or null */
+    uint32_t guard;       /* root: the notification guard bits */
+    int32_t state_images; /* root: check-box looks made, 1 enabled, 2 disabled */
+    int32_t listed;       /* node: in the selection list */
   } tree;
   struct {
     JIX_VPTR value_var;   /* unused */
@@ -298,6 +305,46 @@ typedef struct {
   WIDGET_REC *suspended;     /* first button suspended for this widget */
 } DECELERATOR_DATA;
 
+/* ---- Property-sheet values --------------------------------------------------- */
+
+/* The entries of an enumerated or boolean property row. A node is a link to
+   the next node followed by the entry's text with its terminating zero. */
+typedef struct _string_list_node {
+  struct _string_list_node *next;
+  char text[1];
+} STRING_LIST_NODE;
+
+typedef struct {
+  STRING_LIST_NODE *first, *last;
+  int32_t count;
+  int32_t selected; /* -1 when none */
+} STRING_LIST;
+
+/* The value of one property row, in the form of its cell type (kind). The
+   record is copied and compared as a whole: bytes a kind does not use stay
+   zero. */
+typedef struct {
+  int32_t kind;
+  union {
+    char *text;                       /* 1 string, 12 user-defined */
+    STRING_LIST list;                 /* 2 enumerated list, 3 boolean */
+    struct {
+      union { JIX_LONG64 i; double d; } min, max, step, number;
+      double spin_start;
+      int32_t spin_count;
+    } num;                            /* 4, 5, 6 numbers */
+    int32_t index;                    /* 7 line style, 8 thickness, 9 symbol */
+    uint32_t rgb;                     /* 10 colour: red in bits 0-7 */
+    struct {
+      int32_t fill_kind, pattern;
+      int32_t fill_values[3];
+    } fill;                           /* 11 fill pattern */
+  } u;
+} PROPERTY_VALUE;
+
+struct _propsheet_cache_list;
+struct _property_info;
+
 /* The type-specific part of the generic layer. */
 typedef union {
   struct {
@@ -317,6 +364,19 @@ typedef union {
   struct {
     DECELERATOR_DATA *ignored_accels; /* TEXT, COMBOBOX, TABLE, PROPERTYSHEET */
   } typed;
+  struct {
+    DECELERATOR_DATA *ignored_accels; /* first, as for the other typed widgets */
+    struct _propsheet_cache_list *components; /* null until a VALUE is set */
+    int16_t hide_flags;      /* PS_HIDE_USERDEF, PS_HIDE_ADVANCED_ONLY */
+    PROPERTY_VALUE edit_value; /* the value of the cell being edited */
+    uint64_t edit_window;    /* its editor window; 0 for none */
+    int32_t row_height;      /* native: pixels */
+    int32_t setting_a, setting_b; /* native display settings, from 100 */
+    JIX_LONG64 cur_property, cur_component; /* the current cell; -1 for none */
+    struct _property_info *cur_info;
+    int16_t multiple;        /* MULTIPLE_PROPERTIES */
+    JIX_LONG64 anchor_row, end_row; /* native: a range selection */
+  } propsheet;
   struct {
     WIDGET_REC *suspend_prev, *suspend_next; /* the suspended list that holds it */
     int16_t suspend_mark;                     /* 1 while on such a list */
@@ -741,6 +801,8 @@ static_assert(sizeof(DIALOG_PRINT_ARGS) == 56, "DIALOG_PRINT_ARGS layout");
 static_assert(sizeof(DIALOG_PICKFILE_ARGS) == 184, "DIALOG_PICKFILE_ARGS layout");
 static_assert(sizeof(DECELERATOR_DATA) == 24, "an ignored-accelerators record is 24 bytes");
 static_assert(sizeof(WIDGET_NATIVE_AREA) == 256, "the native area is 256 bytes");
+static_assert(sizeof(STRING_LIST) == 24, "a string list is 24 bytes");
+static_assert(sizeof(PROPERTY_VALUE) == 56, "a property value is 56 bytes");
 static_assert(sizeof(WIDGET_TYPE_AREA) == 320, "the type area is 320 bytes");
 static_assert(offsetof(WIDGET_REC, native) == 296, "the native area follows the generic fields");
 static_assert(sizeof(WIDGET_REC) == 872, "WIDGET_REC is 872 bytes");

@@ -231,6 +231,23 @@ const char *widget_default_font();
 void JIX_WidgetEditableKeyword(JIX_VPTR v, int type, int *flag, JIX_VPTR *out);
 JIX_VPTR JIX_WidgetFontKeyword(JIX_VPTR *slot, int type, int use_default);
 
+// ---- WIDGET_INFO (widgets_info.cpp) -------------------------------------------
+
+namespace jix {
+JIX_VPTR widget_info(int argc, JIX_VPTR argv[], char *argk);
+}  // namespace jix
+
+// The managed realized top-level bases: 0, an ID, or a LONG vector.
+JIX_VPTR JIX_WidgetManagedList(void);
+// w's children: 0, an ID, or a LONG vector.
+JIX_VPTR JIX_WidgetAllChildren(WIDGET_REC *w);
+int JIX_WidgetChildCount(WIDGET_REC *w);
+// The number of w's siblings before it (for a tree node, of tree nodes).
+int JIX_WidgetTreeIndex(WIDGET_REC *w);
+// The first widget of w's subtree, depth first, whose non-empty UNAME is
+// text exactly; null when none.
+WIDGET_REC *JIX_WidgetFindByUname(WIDGET_REC *w, const char *text);
+
 // ---- Layout and statistics (wid_size.cpp, wid_stat.cpp) ---------------------
 
 void JIX_WidgetLayout(WIDGET_REC *w);

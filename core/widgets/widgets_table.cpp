@@ -34,6 +34,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(create<WIDGET_T_PROPERTYSHEET>), const_cast<char *>("WIDGET_PROPERTYSHEET"), 1, 1, kKw, nullptr},
     {code(create<WIDGET_T_ACTIVEX>), const_cast<char *>("WIDGET_ACTIVEX"), 2, 2, kKw, nullptr},
     {code(JIX_widget_event), const_cast<char *>("WIDGET_EVENT"), 0, 1, kKw, nullptr},
+    {code(widget_info), const_cast<char *>("WIDGET_INFO"), 0, 1, kKw, nullptr},
     {code(dialog_message), const_cast<char *>("DIALOG_MESSAGE"), 1, 1, kKw, nullptr},
     {code(dialog_pickfile), const_cast<char *>("DIALOG_PICKFILE"), 0, 0, kKw, nullptr},
     {code(dialog_printersetup), const_cast<char *>("DIALOG_PRINTERSETUP"), 0, 1, kKw, nullptr},

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "widgets/wid_propsheet.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_nav.hpp"
@@ -143,6 +145,8 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
   JIX_WinTimerForget(w->id);
   JIX_WinAccelRecordFreed(w);
   if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
+  if (w->type == WIDGET_T_PROPERTYSHEET) PropSheetModelFree(w);
+  if (w->type == WIDGET_T_TREE) JIX_WinTreeForgetNode(w);
   if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
   JIX_WinCreateFreeNative(w);
 }

@@ -14,6 +14,7 @@
 #include "windows/w_prop.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
@@ -44,6 +45,7 @@ ws::WindowProc window_proc(const WIDGET_REC *w) {
   switch (w->type) {
     case WIDGET_T_BASE: return JIX_WinBaseWindowProc;
     case WIDGET_T_DRAW: return ScrollClientWndProc;
+    case WIDGET_T_TREE: return w->parent && w->parent->type == WIDGET_T_TREE ? child_proc : TreeWindowProc;
     case WIDGET_T_BUTTON: return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
     case WIDGET_T_SLIDER: return SliderWndProc;
     case WIDGET_T_TEXT: return TextWndProc;

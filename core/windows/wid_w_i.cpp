@@ -16,6 +16,7 @@
 
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
@@ -23,6 +24,7 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_oh.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_button.hpp"
@@ -110,8 +112,12 @@ void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
 WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
   WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_PROPERTYSHEET);
   JIX_WidgetSetIgnoredAccels(w, widget_create_args().ignore_accelerators);
+  PropSheetModelCreate(w);
+  if (widget_create_args().value) PropSheetModelSetValue(w, widget_create_args().value);
   return w;
 }
+
+void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
 // ---- Values kept here: a tree node's text, the other types' in
 // wid_w_value.cpp ------------------------------------------------------------
@@ -130,7 +136,6 @@ JIX_VPTR get_tree_value(WIDGET_REC *w) {
   const JIX_STRING &s = w->native.tree.node_text;
   return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
 }
-JIX_VPTR get_no_value(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
 void set_tree_value(WIDGET_REC *w) {
   JIX_VPTR v = widget_create_args().value;
@@ -205,31 +210,6 @@ void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
   lp->fixed_extent = lp->flags ? std::max(0, across) : 0;
 }
 
-void collect_selected(WIDGET_REC *w, std::vector<JIX_LONG> &ids) {
-  for (WIDGET_REC *c = w->child; c; c = c->sibling) {
-    if (c->type != WIDGET_T_TREE) continue;
-    if (c->native.tree.selected) ids.push_back(static_cast<JIX_LONG>(c->id));
-    collect_selected(c, ids);
-  }
-}
-
-// all 0: the IDs of the selected nodes below w in tree order (null when
-// none); 1: whether w itself is selected.
-void tree_select(WIDGET_REC *w, int all, JIX_VPTR *out) {
-  if (all) {
-    *out = JIX_GettmpLong(w->native.tree.selected ? 1 : 0);
-    return;
-  }
-  std::vector<JIX_LONG> ids;
-  collect_selected(w->native.tree.root ? w->native.tree.root : w, ids);
-  if (ids.empty()) {
-    *out = nullptr;
-    return;
-  }
-  auto *data = reinterpret_cast<JIX_LONG *>(
-      JIX_MakeTempVector(JIX_TYP_LONG, static_cast<JIX_MEMINT>(ids.size()), JIX_ARR_FILL_NONE, out));
-  std::copy(ids.begin(), ids.end(), data);
-}
 
 int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 : 0; }
 JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
@@ -276,7 +256,9 @@ JIX_WSI_TABLE make_table() {
   t.GetBaseLayout = base_layout;
   t.IsFloating = JIX_WSI_IsFloating;
   t.IsModal = JIX_WSI_IsModal;
-  t.GetTreeSelect = tree_select;
+  t.GetTreeSelect = JIX_WSI_GetTreeSelect;
+  t.GetTreeChecked = JIX_WSI_GetTreeChecked;
+  t.SetTreeChecked = JIX_WSI_SetTreeChecked;
   t.GetTreeExpanded = tree_expanded;
   t.GetTreeBitmap = tree_bitmap;
   t.Create[WIDGET_T_BASE] = JIX_WSI_CreateBase;
@@ -318,7 +300,9 @@ JIX_WSI_TABLE make_table() {
   t.GetValue[WIDGET_T_COMBOBOX] = JIX_WSI_GetValueCombobox;
   t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
   t.GetValue[WIDGET_T_TREE] = get_tree_value;
-  t.GetValue[WIDGET_T_PROPERTYSHEET] = get_no_value;
+  t.GetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_GetValuePropertySheet;
+  t.SetValue[WIDGET_T_PROPERTYSHEET] = set_propertysheet_value;
+  PropSheetInstallSlots(&t);
   t.SetValue[WIDGET_T_BUTTON] = JIX_WSI_SetValueButton;
   t.SetValue[WIDGET_T_SLIDER] = JIX_WSI_SetValueSlider;
   t.SetValue[WIDGET_T_TEXT] = JIX_WSI_SetValueText;

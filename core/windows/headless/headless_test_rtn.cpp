@@ -62,6 +62,7 @@
 #include "jix_export.h"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 
 namespace jix {
 
@@ -191,7 +192,8 @@ void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *) {
     JIX_AsyncTimerSet(argc > 2 ? JIX_DoubleScalar(argv[2]) : 0, interrupt_now, nullptr, MSG_LONGJMP);
   } else if (kind == "SELECT") {
     if (w->type != WIDGET_T_TREE) JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "SELECT");
-    w->native.tree.selected = argc < 3 || arg(2) ? 1 : 0;
+    if (argc < 3 || arg(2)) JIX_WinTreeSelectNode(w->native.tree.root, w);
+    else JIX_WinTreeDeselectNode(w);
   } else {
     JIX_Message(JIX_M_GENERIC, MSG_LONGJMP, ("WIDGET_TEST_INJECT: unknown kind " + kind).c_str());
   }
