@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "host/thread.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "runtime/unwind.hpp"
 #include "windows/qt/qt_app.hpp"
 #include "windows/qt/qt_probe.hpp"
@@ -188,6 +189,7 @@ const char *standard_cursor_shape(int id) {
 WindowId create_window(const CreateParams &params) {
   if (!on_gui_thread()) return kNoWindow;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(create_window(params), kNoWindow);
 }
 void destroy_window(WindowId window) {
@@ -285,6 +287,7 @@ std::uint32_t system_colour(SystemColour which) {
 bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(message_box(title, text, icon, foreground), false);
 }
 bool ring_bell() { JIX_WS_ASK(ring_bell(), false); }
@@ -358,6 +361,7 @@ void help_window_set_text(WindowId window, const std::string &text, bool append)
 void help_window_place(WindowId window, Rect list, Rect text) { JIX_WS_DO(help_window_place(window, list, text)); }
 int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!on_gui_thread()) return 0;
+  FpQuiet quiet;  // the toolkit's own menu code
   JIX_WS_CALL(popup_menu(owner, x, y, items), 0);
 }
 // The widget windows' states change only on the GUI thread; elsewhere the
@@ -451,21 +455,25 @@ void set_redraw(WindowId window, bool on) { JIX_WS_TELL(set_redraw(window, on));
 bool message_dialog(const MessageDialog &dialog, std::string *answer) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(message_dialog(dialog, answer), false);
 }
 int file_dialog(const FileDialog &dialog, FileChoice *choice) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(file_dialog(dialog, choice), -1);
 }
 int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(printer_setup_dialog(dialog, chosen), -1);
 }
 int print_job_dialog(const PrintJobDialog &dialog) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
+  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(print_job_dialog(dialog), -1);
 }
 

@@ -6,6 +6,8 @@
 // print server with two destinations.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -213,6 +215,23 @@ TEST_F(QtDialogs, TheFileDialogGivesFullPathsAndTheDirectory) {
   EXPECT_EQ(run(("r = dialog_pickfile(path='" + d + "', /multiple_files) & print, r, format='(a)'").c_str()),
             d + "/a.txt\n" + d + "/b.txt\n");
   std::filesystem::remove_all(dir);
+}
+
+// Flags the toolkit's own dialog code leaves raised are no arithmetic error
+// of the statement that opened the dialog.
+TEST_F(QtDialogs, FloatingPointFlagsOfTheToolkitsDialogAreNotTheProgramsErrors) {
+  when_open([](QWidget *w) {
+    std::feraiseexcept(FE_INVALID | FE_DIVBYZERO);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_EQ(run("r = dialog_pickfile(path='/tmp') & print, 'picked'"), "picked\n");
+  when_open([](QWidget *w) {
+    std::feraiseexcept(FE_INVALID);
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+  EXPECT_EQ(run("print, dialog_message('x', /question)"), "Yes\n");
+  // The program's own errors are still reported.
+  EXPECT_NE(run("a = sqrt(-1.0) & print, 'after'").find("Floating illegal operand"), std::string::npos);
 }
 
 TEST_F(QtDialogs, ThePrintDialogsPrinterTakesTheSettingsAndGivesThemBack) {

@@ -13,7 +13,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "export/jix_ogmesa_dev.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 
 namespace {
 
@@ -224,7 +224,7 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
   {
     // The renderer's set-up raises floating-point flags of its own; they are
     // no arithmetic error of the program.
-    jix::RendererFpQuiet quiet;
+    jix::FpQuiet quiet;
     b->osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 16, 8, 0, nullptr);
   }
   if (!b->osmesa) {

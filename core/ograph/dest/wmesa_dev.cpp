@@ -17,7 +17,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
@@ -179,7 +179,7 @@ JIX_DS_CONTEXT *JIX_MesaWindowDSCreateContext(int color_model, int action, JIX_E
 void JIX_MesaWindowDSFinishFrame(JIX_DS_CONTEXT *ctx) {
   JIX_WINDOW_CONTEXT *c = win(ctx);
   {
-    jix::RendererFpQuiet quiet;
+    jix::FpQuiet quiet;
     glFlush();
     // OSMesa hands the frame to the back buffer when it finishes.
     glFinish();
@@ -365,7 +365,7 @@ JIX_WMESA_CONTEXT *JIX_WMesaCreateContext(uint64_t window, void *palette, void *
     return nullptr;
   }
   {
-    jix::RendererFpQuiet quiet;
+    jix::FpQuiet quiet;
     m->osmesa = OSMesaCreateContextExt(OSMESA_BGRA, 16, 8, 0, nullptr);
   }
   if (!m->osmesa) {

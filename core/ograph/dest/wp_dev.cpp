@@ -15,7 +15,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 
 namespace {
 
@@ -183,7 +183,7 @@ JIX_DS_CONTEXT *JIX_PrinterDSCreateContext(int color_model, int action, JIX_ERRS
   p->bytes_per_pixel = kBandBytes;
   p->scale_x = p->scale_y = 1.0f;
   {
-    jix::RendererFpQuiet quiet;
+    jix::FpQuiet quiet;
     p->osmesa = OSMesaCreateContextExt(OSMESA_BGRA, 16, 8, 0, nullptr);
   }
   if (!p->osmesa) {

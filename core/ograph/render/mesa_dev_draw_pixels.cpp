@@ -18,7 +18,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ogmesa_dev.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -99,7 +99,7 @@ void JIX_MesaDrawPixelImage(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, const 
   if (!ctx || !img || !img->pixels || img->width <= 0 || img->height <= 0) return;
   // The renderer's raster position and zoomed transfer raise floating-point
   // flags of their own; they are no arithmetic error of the program.
-  jix::RendererFpQuiet quiet;
+  jix::FpQuiet quiet;
   JIX_ERRSTATE local{};
   if (!errstate) errstate = &local;
   const bool vector = (ctx->flags & JIX_DS_CTX_F_VECTOR) != 0;

@@ -18,7 +18,7 @@
 #include "jix_export.h"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/render/mesa_dev.hpp"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/render/mesa_state.hpp"
 
 namespace {
@@ -67,7 +67,7 @@ void clear_index(JIX_DS_CONTEXT *ctx, JIX_ULONG index) {
 // Pixel transfers raise floating-point flags inside the renderer (a depth
 // buffer written back divides by zero there); the quiet guard drops them.
 struct PixelSpace {
-  jix::RendererFpQuiet quiet;
+  jix::FpQuiet quiet;
   PixelSpace(JIX_DS_CONTEXT *ctx, GLbitfield attributes) {
     glPushAttrib(attributes);
     glMatrixMode(GL_MODELVIEW);

@@ -22,7 +22,7 @@
 #include "export/jix_ogmatrix.h"
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/render/mesa_dev.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -165,7 +165,7 @@ JIX_LONG JIX_MesaStrokeBuildCount(void) { return g_stroke_builds; }
 void JIX_MesaDrawPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate) {
   auto *rec = static_cast<JIX_MESA_POLYLINE_CACHE *>(cache);
   if (!rec) return;
-  jix::RendererFpQuiet quiet;  // the rasteriser's own flags, as for polygons
+  jix::FpQuiet quiet;  // the rasteriser's own flags, as for polygons
   if (stroked(ctx, rec))
     draw_stroked(ctx, rec, action, errstate);
   else
@@ -283,7 +283,7 @@ void JIX_MesaSetFillPattern(JIX_DS_CONTEXT *ctx, const void *pattern_in) {
     glPixelStorei(GL_UNPACK_LSB_FIRST, 1);
     JIX_MesaSetWindowRasterPos(ctx->viewport[0], ctx->viewport[1], 0);
     {
-      jix::RendererFpQuiet quiet;  // flags of the zoomed transfer itself
+      jix::FpQuiet quiet;  // flags of the zoomed transfer itself
       glDrawPixels(32, 32, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, cell);
     }
     glPixelZoom(zoom_x, zoom_y);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "jix_export.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/render/mesa_polygon.hpp"
 #include "ograph/render/mesa_polygon_draw.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -218,7 +218,7 @@ void JIX_MesaDrawPolygon(JIX_DS_CONTEXT *ctx, void *cache, int, JIX_ERRSTATE *) 
   // those whose reciprocal is not finite (edge-on and degenerate faces, as
   // a lego surface's sides of no height): those flags are no arithmetic
   // error of the program.
-  jix::RendererFpQuiet quiet;
+  jix::FpQuiet quiet;
   PolygonDraw d;
   d.ctx = ctx;
   d.c = c;

@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "jix_export.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/mesa_state.hpp"
 
@@ -76,7 +76,7 @@ int JIX_MesaDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errsta
 
 void JIX_MesaFlush(JIX_DS_CONTEXT *) {
   // What is still queued is rasterised here (see JIX_MesaDrawPolygon).
-  jix::RendererFpQuiet quiet;
+  jix::FpQuiet quiet;
   glFlush();
 }
 

@@ -10,7 +10,7 @@
 
 #include "dgdevices/tt_cache.hpp"
 #include "jix_export.h"
-#include "ograph/render/fp_quiet.hpp"
+#include "runtime/fp_quiet.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/ds_text_tt_runs.hpp"
 #include "ograph/render/mesa_state.hpp"
@@ -226,7 +226,7 @@ int32_t JIX_MesaAddTextHandle(JIX_DS_VECTOR_STATE *state, int action, JIX_ERRSTA
 void JIX_MesaDrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *errstate) {
   auto *rec = static_cast<JIX_DS_TEXT_CACHE *>(text);
   if (!rec) return;
-  jix::RendererFpQuiet quiet;  // the rasteriser's own flags (see JIX_MesaDrawPolygon)
+  jix::FpQuiet quiet;  // the rasteriser's own flags (see JIX_MesaDrawPolygon)
   if ((ctx->flags & JIX_DS_CTX_F_VECTOR) && !(ctx->vector.options & 0x20) && ctx->text_mode != 1) {
     mark_for_vector_output(ctx, rec, action, errstate);
     return;
