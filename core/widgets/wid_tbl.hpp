@@ -229,6 +229,11 @@ struct TableCells {
   std::vector<std::pair<int64_t, int64_t>> list;
 };
 TableCells table_cells(WIDGET_REC *w, JIX_VPTR selection);
+// The cells USE_TABLE_SELECT names for WIDGET_CONTROL and WIDGET_INFO: null
+// (the whole table) without it or for 0, the current selection for another
+// scalar, else its LONG [4] rectangle or [2, N] list (refused when it is
+// neither). *made: the answer is a temporary of this call's own.
+JIX_VPTR table_use_select(WIDGET_REC *w, JIX_VPTR use, bool *made);
 // BYTE, INT, LONG, FLOAT, DOUBLE, COMPLEX, DCOMPLEX, UINT, ULONG, LONG64
 // and ULONG64.
 bool table_numeric_type(int type);

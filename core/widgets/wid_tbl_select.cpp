@@ -234,3 +234,29 @@ void JIX_WidgetTableScrollToSelection(WIDGET_REC *w) {
   }
   JIX_Deltmp(sel);
 }
+
+namespace jix {
+
+JIX_VPTR table_use_select(WIDGET_REC *w, JIX_VPTR u, bool *made) {
+  *made = false;
+  if (!u) return nullptr;
+  const bool disjoint = w->options & WOPT_DISJOINT_SELECTION;
+  if (!table_numeric_type(u->type))
+    JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must",
+                disjoint ? "single LONG or LONG array with dimensions 2xN" : "single LONG or LONG array of 4 elements",
+                JIX_VarName(u));
+  if (!(u->flags & JIX_VAR_ARRAY)) {
+    if (JIX_LongScalar(u) == 0) return nullptr;
+    *made = true;
+    return JIX_WidgetTableGetSelection(w);
+  }
+  const JIX_ARRAY *a = u->value.arr;
+  const bool ok = disjoint ? a->dim[0] == 2 && (a->n_dim == 2 || (a->n_dim == 1 && a->n_elts == 2))
+                           : a->n_dim == 1 && a->n_elts == 4;
+  if (!ok) JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, disjoint ? "(2,N)" : "(4)", JIX_VarName(u));
+  JIX_VPTR cells = u->type == JIX_TYP_LONG ? u : JIX_VarTypeConvert(u, JIX_TYP_LONG);
+  *made = cells != u;
+  return cells;
+}
+
+}  // namespace jix

@@ -526,29 +526,8 @@ void Control::early_types() {
 // USE_TABLE_SELECT, or the current selection for the deletions.
 void Control::table_selection() {
   if (w->type != WIDGET_T_TABLE) return;
-  const bool disjoint = w->options & WOPT_DISJOINT_SELECTION;
-  if (JIX_VPTR u = v(kw_USE_TABLE_SELECT)) {
-    if (!numeric_type(u->type))
-      JIX_Message(JIX_M_EZ_TYPERR, MSG_LONGJMP, "must",
-                  disjoint ? "single LONG or LONG array with dimensions 2xN" : "single LONG or LONG array of 4 elements",
-                  JIX_VarName(u));
-    if (!(u->flags & JIX_VAR_ARRAY)) {
-      if (JIX_LongScalar(u) != 0) {
-        selection = JIX_WidgetTableGetSelection(w);
-        selection_made = true;
-        return;
-      }
-    } else {
-      const JIX_ARRAY *a = u->value.arr;
-      const bool ok = disjoint ? a->dim[0] == 2 && (a->n_dim == 2 || (a->n_dim == 1 && a->n_elts == 2))
-                               : a->n_dim == 1 && a->n_elts == 4;
-      if (!ok) JIX_Message(JIX_M_ARRAY_BADDIMS, MSG_LONGJMP, disjoint ? "(2,N)" : "(4)", JIX_VarName(u));
-      selection = u->type == JIX_TYP_LONG ? u : JIX_VarTypeConvert(u, JIX_TYP_LONG);
-      selection_made = selection != u;
-      return;
-    }
-  }
-  if (given(kw_DELETE_COLUMNS) || given(kw_DELETE_ROWS)) {
+  selection = table_use_select(w, v(kw_USE_TABLE_SELECT), &selection_made);
+  if (!selection && (given(kw_DELETE_COLUMNS) || given(kw_DELETE_ROWS))) {
     selection = JIX_WidgetTableGetSelection(w);
     selection_made = true;
   }

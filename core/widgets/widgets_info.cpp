@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "widgets/wid_propsheet.hpp"
+#include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 
 namespace jix {
@@ -243,6 +244,19 @@ JIX_LONG mapped(WIDGET_REC *w) {
 bool is_tree_node(const WIDGET_REC *w) { return w->type == WIDGET_T_TREE && w->parent && w->parent->type == WIDGET_T_TREE; }
 
 // The call's state.
+// The cells of USE_TABLE_SELECT for the table options, released with the
+// scope.
+struct TableAnswerCells {
+  bool made = false;  // before v, which its constructor sets with it
+  JIX_VPTR v = nullptr;
+  TableAnswerCells(WIDGET_REC *w, JIX_VPTR use) : v(table_use_select(w, use, &made)) {}
+  ~TableAnswerCells() {
+    if (made && v) JIX_Deltmp(v);
+  }
+  TableAnswerCells(const TableAnswerCells &) = delete;
+  TableAnswerCells &operator=(const TableAnswerCells &) = delete;
+};
+
 class Info {
  public:
   Info(Record &k, const JIX_WSI_TABLE &t) : k_(k), t_(t) {}
@@ -470,11 +484,24 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
       if (!t_.GetPropsheetSelected) return JIX_StrToSTRING("");
       return t_.GetPropsheetSelected(w, component_);
     case kColumnWidths:
-    case kRowHeights:
-      // Widths and heights of the table's lines come from the table model.
-      if (type == WIDGET_T_TABLE) need_one(n, id_arg_);
-      return JIX_GettmpLong(0);
+    case kRowHeights: {
+      // Widths and heights of the table's lines, in the units asked for.
+      if (type != WIDGET_T_TABLE) return JIX_GettmpLong(0);
+      need_one(n, id_arg_);
+      TableAnswerCells cells(w, k_.use_table_select);
+      const bool rows = option_ == kRowHeights;
+      JIX_VPTR px = rows ? JIX_WidgetTableGetRowHeights(w, cells.v) : JIX_WidgetTableGetColumnWidths(w, cells.v);
+      const JIX_MEMINT m = px->value.arr->n_elts;
+      const auto *from = reinterpret_cast<const JIX_LONG *>(px->value.arr->data);
+      JIX_VPTR out = nullptr;
+      auto *to = reinterpret_cast<float *>(JIX_MakeTempVector(JIX_TYP_FLOAT, m, JIX_ARR_FILL_NONE, &out));
+      const double f = rows ? fy_ : fx_;
+      for (JIX_MEMINT i = 0; i < m; ++i) to[i] = static_cast<float>(from[i] / f);
+      JIX_Deltmp(px);
+      return out;
+    }
     case kTableSelect: {
+      if (type == WIDGET_T_TABLE) return JIX_WidgetTableGetSelection(w);
       JIX_VPTR v = nullptr;
       auto *d = reinterpret_cast<JIX_LONG *>(JIX_MakeTempVector(JIX_TYP_LONG, 4, JIX_ARR_FILL_NONE, &v));
       for (int i = 0; i < 4; ++i) d[i] = -1;
@@ -483,8 +510,13 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
     case kTableEditable:
     case kTableForegroundColor:
     case kTableBackgroundColor:
-    case kTableFont:
-      return JIX_GettmpLong(0);
+    case kTableFont: {
+      if (type != WIDGET_T_TABLE) return JIX_GettmpLong(0);
+      TableAnswerCells cells(w, k_.use_table_select);
+      const int which = option_ == kTableEditable ? 4 : option_ == kTableForegroundColor ? 1
+                        : option_ == kTableBackgroundColor ? 2 : 8;
+      return JIX_WidgetTableGetCellAttributes(w, which, cells.v);
+    }
     case kTreeBitmap:
       need_one(n, id_arg_);
       if (type != WIDGET_T_TREE) JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "TREE_BITMAP");
