@@ -39,6 +39,17 @@ std::mutex g_pending_mutex;
 std::condition_variable g_pending_cv;
 std::vector<Pending> g_pending;
 
+// Whether replies can still come on the session's link: once its reader has
+// ended, nothing answers a request any more.
+bool link_open(int key) {
+  QAX_SESSION *s = QAX_SessionFind(key);
+  if (!s || !s->cmdWriteMutex) return false;
+  std::lock_guard<std::mutex> g(*s->cmdWriteMutex);
+  return s->rspRead >= 0;
+}
+
+// A request opened after the end of its link is complete at once, with the
+// empty result; one opened before it is completed by the end of the link.
 JIX_ULONG64 pending_open(int key) {
   std::lock_guard<std::mutex> g(g_pending_mutex);
   size_t i = 0;
@@ -46,7 +57,7 @@ JIX_ULONG64 pending_open(int key) {
   if (i == g_pending.size()) g_pending.emplace_back();
   Pending &p = g_pending[i];
   p.used = true;
-  p.done = false;
+  p.done = !link_open(key);
   p.key = key;
   p.var = nullptr;
   p.value = 0;

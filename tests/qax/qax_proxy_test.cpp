@@ -181,6 +181,17 @@ TEST(QaxProxyRequests, EndOfTheLinkWakesWaitingRequests) {
   EXPECT_EQ(empty, 0);
 }
 
+// A request made once the link has ended (its reader gone) gets the empty
+// result at once instead of waiting for a reply that cannot come.
+TEST(QaxProxyRequests, ARequestAfterTheEndOfTheLinkReturnsAtOnce) {
+  Link link;
+  ::close(link.rsp[1]);
+  link.rsp[1] = -1;
+  link.reader.join();
+  EXPECT_EQ(QAX_GetVar(link.key, "A"), nullptr);
+  EXPECT_EQ(QAX_IsQueueEmpty(link.key), 0);
+}
+
 TEST(QaxProxyQuestions, EmptySlotsGiveTheDefaultAnswers) {
   Link link;
   const int w = link.rsp[1];
