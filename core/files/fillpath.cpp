@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,10 +166,12 @@ class Expansion {
   std::vector<std::string> dirs_;
 };
 
-// The process-wide expansion list handed out by JIX_FillPathExpand.
+// The process-wide expansion list handed out by JIX_FillPathExpand. It lives
+// as long as the process: its strings are the runtime's memory, which static
+// destruction must not leave unreachable.
 std::vector<JIX_STRING> &list() {
-  static std::vector<JIX_STRING> l;
-  return l;
+  static auto *l = std::make_unique<std::vector<JIX_STRING>>().release();
+  return *l;
 }
 void free_list() {
   for (JIX_STRING &s : list()) JIX_StrDelete(&s, 1);

@@ -14,9 +14,12 @@
 
 namespace {
 
+// The models live as long as the process, as the widget records do: the
+// values they hold are the runtime's memory, which static destruction must
+// not leave unreachable.
 std::map<JIX_ULONG, std::unique_ptr<TableModel>> &models() {
-  static std::map<JIX_ULONG, std::unique_ptr<TableModel>> m;
-  return m;
+  static auto *m = std::make_unique<std::map<JIX_ULONG, std::unique_ptr<TableModel>>>().release();
+  return *m;
 }
 
 // A copy of n name descriptors with their strings duplicated.

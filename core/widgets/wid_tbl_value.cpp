@@ -144,6 +144,8 @@ JIX_VPTR JIX_WidgetTableGetCells(TABLE_INFO *info, const TABLE_RANGE *range) {
       rd = JIX_MakeStruct(nullptr, defs.data());
     }
     char *dst = JIX_MakeTempStructVector(rd, elts, &out, 1);
+    // The value holds its own reference to a definition made here.
+    if (rd != sd) JIX_StructDefRelease(rd, MSG_SUPPRESS, nullptr);
     for (int64_t e = 0; e < elts; ++e)
       for (int64_t t = 0; t < tags; ++t)
         std::memcpy(dst + e * rd->length + rd->tags[t].offset,
@@ -281,18 +283,26 @@ JIX_VPTR JIX_WidgetTableGetValueDisjoint(WIDGET_REC *w, JIX_VPTR list) {
   if (l != list) JIX_Deltmp(l);
   JIX_VPTR out = nullptr;
   if (is_struct_value(info.value)) {
-    std::vector<std::string> names(cells.size());
-    std::vector<JIX_STRUCT_TAG_DEF> defs(cells.size() + 1, JIX_STRUCT_TAG_DEF{});
-    std::vector<int> types(cells.size());
-    std::vector<void *> addresses(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-      names[i] = std::to_string(i);
-      addresses[i] = JIX_WidgetTableCellAddress(&info, cells[i].first, cells[i].second, &types[i]);
-      defs[i].name = names[i].data();
-      defs[i].type = reinterpret_cast<void *>(static_cast<uintptr_t>(types[i]));
+    std::vector<std::string> names;
+    std::vector<int> types;
+    std::vector<void *> addresses;
+    for (const auto &[column, row] : cells) {
+      int type = 0;
+      addresses.push_back(JIX_WidgetTableCellAddress(&info, column, row, &type));
+      types.push_back(type);
+      names.push_back(std::to_string(names.size()));
     }
+    std::vector<JIX_STRUCT_TAG_DEF> defs;
+    for (size_t i = 0; i < names.size(); ++i) {
+      JIX_STRUCT_TAG_DEF d{};
+      d.name = names[i].data();
+      d.type = reinterpret_cast<void *>(static_cast<uintptr_t>(types[i]));
+      defs.push_back(d);
+    }
+    defs.push_back(JIX_STRUCT_TAG_DEF{});
     JIX_STRUCT_DEF *sd = JIX_MakeStruct(nullptr, defs.data());
     char *dst = JIX_MakeTempStructVector(sd, 1, &out, 1);
+    JIX_StructDefRelease(sd, MSG_SUPPRESS, nullptr);  // the value holds its own reference
     for (size_t i = 0; i < cells.size(); ++i)
       std::memcpy(dst + sd->tags[i].offset, addresses[i], static_cast<size_t>(type_size(types[i])));
     JIX_StructDupStrings(sd, reinterpret_cast<UCHAR *>(dst), 1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "host/os.hpp"
 
@@ -108,9 +109,11 @@ class HeadlessGrid final : public Grid {
   void *owner_ = nullptr;
 };
 
+// The tables' native parts live as long as the process: windows destroyed
+// during its exit still reach them through their procedures.
 std::map<JIX_ULONG, TableNative> &tables() {
-  static std::map<JIX_ULONG, TableNative> t;
-  return t;
+  static auto *t = std::make_unique<std::map<JIX_ULONG, TableNative>>().release();
+  return *t;
 }
 
 }  // namespace

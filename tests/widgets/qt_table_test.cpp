@@ -53,7 +53,7 @@ class QtTable : public jixtest::StatementTest {
     while (WIDGET_EVENT_NODE *e = JIX_WidgetEventUnlink(w_->top, nullptr, 0)) {
       const char *name = jix::widget_event_struct_name(e, e->widget->type);
       out.push_back(name ? name : "?");
-      JIX_Freetmp(JIX_WidgetEventToStruct(e, e->widget->type));
+      JIX_Deltmp(JIX_WidgetEventToStruct(e, e->widget->type));
     }
     return out;
   }

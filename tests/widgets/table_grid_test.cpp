@@ -76,7 +76,7 @@ class TableGrid : public jixtest::StatementTest {
         std::memcpy(&e.length, n->data.bytes + 20, 4);
       }
       out.push_back(e);
-      JIX_Freetmp(JIX_WidgetEventToStruct(n, n->widget->type));
+      JIX_Deltmp(JIX_WidgetEventToStruct(n, n->widget->type));
     }
     return out;
   }
@@ -286,7 +286,7 @@ TEST_F(TableGrid, RightClicksReportTheCellUnderThePointer) {
   std::memcpy(rc, n->data.bytes + 20, sizeof rc);
   EXPECT_EQ(rc[0], -1) << "ROW";
   EXPECT_EQ(rc[1], -1) << "COL";
-  JIX_Freetmp(JIX_WidgetEventToStruct(n, n->widget->type));
+  JIX_Deltmp(JIX_WidgetEventToStruct(n, n->widget->type));
   table("value=intarr(4, 4)");
   EXPECT_FALSE(HandleRightUp(w_, grid_, 10, 10)) << "without CONTEXT_EVENTS";
 }

@@ -229,6 +229,7 @@ JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
   JIX_STRUCT_DEF *sdef = JIX_MakeStruct(nullptr, tags.data());
   JIX_VPTR v = nullptr;
   UCHAR *data = reinterpret_cast<UCHAR *>(JIX_MakeTempStructVector(sdef, 1, &v, 1));
+  JIX_StructDefRelease(sdef, MSG_SUPPRESS, nullptr);  // the value holds its own reference
   const auto put = [&](int i, auto value) {
     std::memcpy(data + sdef->tags[i].offset, &value, sizeof value);
   };

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -69,13 +70,27 @@ uint32_t modifiers_of(Qt::KeyboardModifiers m) {
   return (m & Qt::ShiftModifier ? 0x1u : 0u) | (m & Qt::ControlModifier ? 0x2u : 0u);
 }
 
+// The grid's view tells its grid that it is going before its widget parts
+// are destroyed: those still send events (the focus leaving it) that the
+// grid's filter must leave alone.
+class GridView final : public QTableView {
+ public:
+  GridView(bool *going, QWidget *parent) : QTableView(parent), going_(going) {}
+  ~GridView() override { *going_ = true; }
+  GridView(const GridView &) = delete;
+  GridView &operator=(const GridView &) = delete;
+
+ private:
+  bool *going_;
+};
+
 class QtGridImpl final : public QtGrid, public QObject {
  public:
   QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
       : window_(window), model_(this) {
     QWidget *parent = ws::qt_widget(window);
     // The view fills the window.
-    view_ = new QTableView(parent);
+    view_ = new GridView(&dying_, parent);
     view_->setGeometry(parent->rect());
     view_->show();
     parent->installEventFilter(this);
@@ -113,6 +128,7 @@ class QtGridImpl final : public QtGrid, public QObject {
   }
   ~QtGridImpl() override {
     end_edit();
+    dying_ = true;  // the view's last events are not the grid's
     if (QWidget *parent = ws::qt_widget(window_)) {
       parent->removeEventFilter(this);
       delete view_;
@@ -268,6 +284,7 @@ class QtGridImpl final : public QtGrid, public QObject {
 
  protected:
   bool eventFilter(QObject *object, QEvent *event) override {
+    if (dying_) return false;
     if (line_ && object == line_) return editor_event(event);
     if (object == view_->parentWidget()) {
       if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
@@ -351,7 +368,8 @@ class QtGridImpl final : public QtGrid, public QObject {
 
   ws::WindowId window_;
   GridModel model_;
-  QTableView *view_ = nullptr;
+  QPointer<QTableView> view_;  // gone with its parent window first, at times
+  bool dying_ = false;         // the grid or its view is being destroyed
   ws::WindowId editor_ = ws::kNoWindow;
   QLineEdit *line_ = nullptr;
   bool shown_ = false;
