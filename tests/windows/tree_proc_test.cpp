@@ -17,18 +17,26 @@ namespace {
 using jixtest::WidgetWindowTest;
 using Strings = std::vector<std::string>;
 
+// "n3" for node 3, written into a buffer: g++ 12 at -O3 reports a false
+// overlap for "n" + std::to_string(i).
+std::string node_name(size_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "n%zu", i);
+  return name;
+}
+
 class TreeProc : public WidgetWindowTest {
  protected:
   // A tree of five leaves n0..n4 (MULTIPLE when asked) under a base.
   void make(bool multiple, const std::string &extra = "") {
     run("b = widget_base()");
     run((std::string("t = widget_tree(b") + (multiple ? ", /multiple" : "") + extra + ")").c_str());
-    for (int i = 0; i < 5; ++i) run(("n" + std::to_string(i) + " = widget_tree(t, value='node" + std::to_string(i) + "')").c_str());
+    for (size_t i = 0; i < 5; ++i) run((node_name(i) + " = widget_tree(t, value='node" + std::to_string(i) + "')").c_str());
     realize(var("b"));
     tree = var("t");
     base = var("b");
     nodes.clear();
-    for (int i = 0; i < 5; ++i) nodes.push_back(var("n" + std::to_string(i)));
+    for (size_t i = 0; i < 5; ++i) nodes.push_back(var(node_name(i)));
   }
   WIDGET_REC *node(int i) { return nodes.at(static_cast<size_t>(i)); }
   static int row_y(int row) { return row * kTreeRowHeight + 8; }
@@ -72,7 +80,7 @@ class TreeProc : public WidgetWindowTest {
       const long type = field(e, 12, 2);
       std::string who = e->widget == tree ? "t" : "?";
       for (size_t i = 0; i < nodes.size(); ++i)
-        if (e->widget == nodes[i]) who = "n" + std::to_string(i);
+        if (e->widget == nodes[i]) who = node_name(i);
       out.push_back(std::string(type >= 0 && type < 3 ? kTypes[type] : "other") + " " + who + " " +
                     std::to_string(field(e, 16, 4)));
     }
