@@ -14,6 +14,7 @@
 #include "files/path.hpp"
 #include "host/dlm.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/process_lifetime.hpp"
 
 namespace jix {
 namespace {
@@ -170,7 +171,7 @@ class Expansion {
 // as long as the process: its strings are the runtime's memory, which static
 // destruction must not leave unreachable.
 std::vector<JIX_STRING> &list() {
-  static auto *l = std::make_unique<std::vector<JIX_STRING>>().release();
+  static jix::ProcessLifetime<std::vector<JIX_STRING>> l;
   return *l;
 }
 void free_list() {

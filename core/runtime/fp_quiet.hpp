@@ -1,7 +1,8 @@
 // Floating-point flags raised inside library code the system calls (the
-// software renderer's context set-up and pixel transfers, the window
-// toolkit's own dialogs) are no arithmetic error of the program: an FpQuiet
-// held around such a call puts the status word back as it was before it.
+// software renderer's context set-up and pixel transfers, the platform's GL
+// library, the window toolkit's own dialogs) are no arithmetic error of the
+// program: an FpQuiet held around such a call puts the status word back as it
+// was before it.
 #pragma once
 
 #include <cfenv>

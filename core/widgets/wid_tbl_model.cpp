@@ -11,6 +11,7 @@
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "runtime/process_lifetime.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 // values they hold are the runtime's memory, which static destruction must
 // not leave unreachable.
 std::map<JIX_ULONG, std::unique_ptr<TableModel>> &models() {
-  static auto *m = std::make_unique<std::map<JIX_ULONG, std::unique_ptr<TableModel>>>().release();
+  static jix::ProcessLifetime<std::map<JIX_ULONG, std::unique_ptr<TableModel>>> m;
   return *m;
 }
 

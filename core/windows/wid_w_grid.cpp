@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/os.hpp"
+#include "runtime/process_lifetime.hpp"
 
 namespace ws = jix::winsys;
 
@@ -112,7 +113,7 @@ class HeadlessGrid final : public Grid {
 // The tables' native parts live as long as the process: windows destroyed
 // during its exit still reach them through their procedures.
 std::map<JIX_ULONG, TableNative> &tables() {
-  static auto *t = std::make_unique<std::map<JIX_ULONG, TableNative>>().release();
+  static ProcessLifetime<std::map<JIX_ULONG, TableNative>> t;
   return *t;
 }
 

@@ -8,6 +8,7 @@
 
 #include "gl_device.hpp"
 #include "wingl_binding.hpp"
+#include "runtime/fp_quiet.hpp"
 
 namespace jix::gl {
 namespace {
@@ -28,10 +29,7 @@ RenderingContext *rc_of(JIX_WINDOW_CONTEXT *ctx) { return static_cast<RenderingC
 // for the program's report; what the call adds is discarded.
 template <typename F>
 auto library_call(F &&call) {
-  JIX_ExceptClearFPE(1);
-  struct Discard {
-    ~Discard() { JIX_ExceptClearFPE(0); }
-  } discard;
+  FpQuiet quiet;
   return call();
 }
 
