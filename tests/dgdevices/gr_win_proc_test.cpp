@@ -20,6 +20,10 @@ namespace ws = jix::winsys;
 
 std::vector<std::pair<unsigned, JIX_MEMINT>> g_sent;
 
+// Mouse messages waiting for the next CURSOR wait to begin, with their
+// delays.
+std::vector<std::pair<ws::Message, int>> g_pending;
+
 class WinProcTest : public jixtest::StatementTest {
  protected:
   void SetUp() override {
@@ -28,11 +32,24 @@ class WinProcTest : public jixtest::StatementTest {
     run("set_plot, 'WIN'");
     run("window, 0, xsize=100, ysize=80");
     g_sent.clear();
+    g_pending.clear();
+    // The wait yields to the host once it has begun: only then are the
+    // delayed messages queued, so that however long the machine takes to
+    // reach the wait, they arrive during it (the host loop dispatches
+    // nothing; the wait does).
+    JIX_UicbRegYield([](int) {
+      for (auto &[m, delay_ms] : g_pending) hl::post(window(), m, delay_ms);
+      g_pending.clear();
+    });
   }
-  void TearDown() override { JIX_WINResetSession(); }
+  void TearDown() override {
+    JIX_UicbRegYield(nullptr);
+    JIX_WINResetSession();
+  }
 
   static ws::WindowId window() { return jix::win_state().target_hwnd; }
-  // Queues a mouse message arriving after delay_ms.
+  // Queues a mouse message: with delay_ms 0 at once, before the wait;
+  // otherwise delay_ms after the next wait has begun.
   static void mouse(ws::MsgKind kind, int x, int y, int button, unsigned state, int delay_ms,
                     std::uint64_t time = 0) {
     ws::Message m;
@@ -42,7 +59,8 @@ class WinProcTest : public jixtest::StatementTest {
     m.button = button;
     m.key_state = state;
     m.time = time;
-    hl::post(window(), m, delay_ms);
+    if (delay_ms > 0) g_pending.emplace_back(m, delay_ms);
+    else hl::post(window(), m, 0);
   }
   // Runs CURSOR with the keywords and returns "x y button" as printed.
   static std::string cursor(const char *keywords) {
@@ -59,11 +77,14 @@ TEST_F(WinProcTest, DownWaitsForThePress) {
   mouse(ws::MsgKind::kButtonDown, 12, 30, ws::kButtonLeft, ws::kStateLeft, 30);
   mouse(ws::MsgKind::kButtonDown, 50, 50, ws::kButtonRight, ws::kStateRight, 40);
   EXPECT_EQ(cursor(", /down"), "    12    49     1\n");
+  const std::uint64_t after = ws::tick_count();
   const long time = number("print, !mouse.time");
-  // TIME is a LONG: the tick count's low 32 bits.
+  // TIME is a LONG: the tick count's low 32 bits, taken before the press
+  // (at 30 ms of the wait) ended it.
   const auto since = static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(before));
+  const auto until = static_cast<int32_t>(static_cast<uint32_t>(after) - static_cast<uint32_t>(time));
   EXPECT_GE(since, 0);
-  EXPECT_LT(since, 10);
+  EXPECT_GE(until, 30);
 }
 
 // The wait modes: /UP takes the release, /CHANGE takes motion too, and a

@@ -188,14 +188,17 @@ TEST_F(Headless, WaitingSeesADelayedMessageArrive) {
   received().clear();
   ws::Message press;
   press.kind = ws::MsgKind::kButtonDown;
+  // A second is long enough for the first two checks to be made before the
+  // message is due, even on a machine under heavy load.
+  constexpr int kDelay = 1000;
   const std::uint64_t before = ws::tick_count();
-  hl::post(w, press, 60);
+  hl::post(w, press, kDelay);
   EXPECT_FALSE(ws::pump_messages());  // not due yet
   EXPECT_FALSE(ws::wait_message(5));
-  EXPECT_TRUE(ws::wait_message(2000));
+  EXPECT_TRUE(ws::wait_message(30000));
   ASSERT_EQ(count(ws::MsgKind::kButtonDown), 1);
-  EXPECT_GE(last(ws::MsgKind::kButtonDown)->time, before + 60);
-  EXPECT_GE(ws::tick_count(), before + 60);
+  EXPECT_GE(last(ws::MsgKind::kButtonDown)->time, before + kDelay);
+  EXPECT_GE(ws::tick_count(), before + kDelay);
 }
 
 TEST_F(Headless, DisplayFactsAndPointer) {
