@@ -40,6 +40,9 @@ TEST_F(RealLayer, StatementsAndVariablesOfTheSession) {
   EXPECT_EQ(b->dblVal, 12.5);
   ASSERT_EQ(JIX_MSCOMPAL_GetJIXVariable(cookie_, u"c", c.get()), S_OK);
   EXPECT_EQ(Text(c->bstrVal), "two");
+  Variant again;
+  ASSERT_EQ(JIX_MSCOMPAL_GetJIXVariable(cookie_, u"c", again.get()), S_OK) << LastError(cookie_);
+  EXPECT_EQ(Text(again->bstrVal), "two");
   EXPECT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"x = undefined_function_xyz(1)"), E_FAIL);
   EXPECT_NE(LastError(cookie_), "");
 }
