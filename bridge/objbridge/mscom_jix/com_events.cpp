@@ -5,6 +5,7 @@
 // event of the control's widget.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,13 +21,17 @@ constexpr int kHeaderTags = 5;  // ID, TOP, HANDLER, DISPID, EVENT_NAME
 
 // Which tag each parameter (in declared order) fills, with the tag's type;
 // -1 for a parameter without a tag. Kept per definition: the definitions
-// live as long as the process.
+// live as long as the process, and so does this table, which holds them
+// (controls and their events may still be reached while the process ends).
 struct Slot {
   int tag = -1;
   int type = JIX_TYP_UNDEF;
 };
 std::mutex g_slots_lock;
-std::map<JIX_STRUCT_DEF *, std::vector<Slot>> g_slots;
+std::map<JIX_STRUCT_DEF *, std::vector<Slot>> &Slots() {
+  static auto *table = std::make_unique<std::map<JIX_STRUCT_DEF *, std::vector<Slot>>>().release();
+  return *table;
+}
 
 void *TypeOf(int type) { return reinterpret_cast<void *>(static_cast<intptr_t>(type)); }
 
@@ -105,7 +110,7 @@ void *JIX_ComEventDescribe(char **names, int32_t *vartypes, int32_t count) {
     if (!sdef) return nullptr;
     sdef->flags |= JIX_STRUCT_F_NEVER_FREE;
     std::lock_guard<std::mutex> lock(g_slots_lock);
-    g_slots[sdef] = std::move(slots);
+    Slots()[sdef] = std::move(slots);
     return sdef;
   } catch (...) {
     // Nothing of the core's unwinding crosses back into the host library.
@@ -123,8 +128,8 @@ int JIX_ComEventDeliver(void *description, int32_t widget_id, DISPID id, const c
     std::vector<Slot> slots;
     {
       std::lock_guard<std::mutex> lock(g_slots_lock);
-      auto it = g_slots.find(sdef);
-      if (it == g_slots.end()) return 0;
+      auto it = Slots().find(sdef);
+      if (it == Slots().end()) return 0;
       slots = it->second;
     }
     JIX_VPTR event = nullptr;
