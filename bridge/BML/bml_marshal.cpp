@@ -340,8 +340,18 @@ int CJixBml::ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     SetLastError(-1, kMsgTrack);
     return 0;
   }
-  *out = v;
-  return 1;
+  *out = HandOut(cookie, *v);
+  return *out ? 1 : 0;
+}
+
+// The client gives back the text and array blocks of a record it was handed
+// and then clears the record: it gets a copy of the session's record, which
+// the transaction keeps until its end, never the session's own (clearing that
+// would undefine the variable and lose its storage).
+JIX_VARIABLE *CJixBml::HandOut(int32_t cookie, const JIX_VARIABLE &value) {
+  BmlLockHold hold(lock_);
+  CBmlTransaction *t = transaction_of(cookie);
+  return t ? t->HandOut(value) : nullptr;
 }
 
 int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv) {
@@ -517,7 +527,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
     SetLastError(-1, FormatText("Unsupported parameter type: %s", "JIX_TYP_OBJREF").c_str());
     return nullptr;
   }
-  return v;
+  return HandOut(cookie, *v);
 }
 
 int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,

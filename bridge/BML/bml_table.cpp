@@ -102,8 +102,15 @@ int CBmlTransaction::TrackedVariableAt(int32_t index, TrackedVariable **element,
   return 1;
 }
 
+JIX_VARIABLE *CBmlTransaction::HandOut(const JIX_VARIABLE &value) {
+  has_entries = 1;
+  handed.push_back(std::make_unique<JIX_VARIABLE>(value));
+  return handed.back().get();
+}
+
 void CBmlTransaction::ClearTransaction() {
   variables.clear(); // owned names go with their records
+  handed.clear();
   for (auto &b : blocks)
     std::free(b->block);
   blocks.clear();
@@ -115,6 +122,7 @@ void CBmlTransaction::DestroyTransaction() {
   ClearTransaction();
   variables.shrink_to_fit();
   blocks.shrink_to_fit();
+  handed.shrink_to_fit();
 }
 
 CBmlWrapper::CBmlWrapper(int32_t c, const char *cls, int32_t oop, const char *session)

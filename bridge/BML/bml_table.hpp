@@ -44,12 +44,16 @@ public:
   int AddTrackedVariable(int32_t *index, const char *name, int32_t arg_index, int32_t is_object, int32_t is_output,
                          int32_t type, int32_t flags);
   int TrackedVariableAt(int32_t index, TrackedVariable **element, int32_t *count);
+  JIX_VARIABLE *HandOut(const JIX_VARIABLE &value);
   void ClearTransaction();
   void DestroyTransaction();
 
   uint32_t has_entries = 0;
   std::vector<std::unique_ptr<TrackedBlock>> blocks;
   std::vector<std::unique_ptr<TrackedVariable>> variables;
+  // The records handed to the client, which the client may clear: the
+  // session's own records stay untouched.
+  std::vector<std::unique_ptr<JIX_VARIABLE>> handed;
   TrackedVariable *current = nullptr;
 };
 

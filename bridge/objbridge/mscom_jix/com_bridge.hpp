@@ -57,8 +57,24 @@ void JIX_ComFreeSafeArrayElements(VARIANT *v);
 int JIX_ComValueFromVariant(VARIANT *v, JIX_VPTR dest, uint32_t word);
 int JIX_ComArrayFromSafeArray(JIX_VPTR dest, VARIANT *v);
 JIX_HVID JIX_ComPointerFromSafeArray(VARIANT *v);
+// One event argument as a language value in dest: an array as a pointer to
+// a new array, the other types as for results; 0 when it has no value
+// (64-bit integers and unknown interfaces among them).
+int JIX_ComEventValue(VARIANT *v, JIX_VPTR dest);
 
 // Imported interfaces: a temporary object reference, or null.
 JIX_VPTR JIX_ComImportIDispatch(void *iface);
 
 }  // namespace jix::mscom
+
+// The event callbacks handed to the COM host library, exported under their
+// names so that a host of the module that fires events itself can call
+// them: the description of an event (an anonymous event structure, null on
+// failure) and the delivery of one firing as an event of the widget (1), or
+// its drop (0: another thread than the main one, no such widget, no
+// description).
+extern "C" __attribute__((visibility("default"))) void *JIX_ComEventDescribe(char **names, int32_t *vartypes,
+                                                                               int32_t count);
+extern "C" __attribute__((visibility("default"))) int JIX_ComEventDeliver(void *description, int32_t widget_id,
+                                                                            DISPID id, const char *name,
+                                                                            VARIANT *args, int32_t count);

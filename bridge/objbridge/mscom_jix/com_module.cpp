@@ -627,5 +627,9 @@ extern "C" __attribute__((visibility("default"))) int JIX_Load(void) {
   activex_tags[3].type = TypeOf(JIX_TYP_LONG64);
   JIX_ObjBridgeRegister(kActiveXPrefix, &g_activex_bridge, MSG_EXIT);
   DefineBase("JIXCOMACTIVEX", activex_tags, &g_activex_bridge);
+  // Control events come back as widget events.
+  JIX_COMRegisterEventFunctions(JIX_ComEventDescribe,
+                                [](void *description, int32_t widget, DISPID id, const char *name, VARIANT *args,
+                                   int32_t count) { JIX_ComEventDeliver(description, widget, id, name, args, count); });
   return 1;
 }

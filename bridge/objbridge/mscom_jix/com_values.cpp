@@ -576,4 +576,19 @@ JIX_HVID JIX_ComPointerFromSafeArray(VARIANT *v) {
   return hv ? hv->hvid : 0;
 }
 
+int JIX_ComEventValue(VARIANT *v, JIX_VPTR dest) {
+  if (v->vt & VT_ARRAY) {
+    JIX_HVID id = JIX_ComPointerFromSafeArray(v);
+    if (!id) return 0;
+    // dest takes over the new pointer's one reference.
+    dest->type = JIX_TYP_PTR;
+    dest->value.hvid = id;
+    return 1;
+  }
+  const VARTYPE vt = VARTYPE(v->vt & ~VT_BYREF);
+  if (vt == VT_UNKNOWN) return 0;
+  void *address = v->vt & VT_BYREF ? v->byref : static_cast<void *>(&v->llVal);
+  return address ? StoreFromCom(vt, address, dest) : 0;
+}
+
 }  // namespace jix::mscom

@@ -235,6 +235,28 @@ TEST_F(BmlSession, FloatStatementAndStrings) {
   }
 }
 
+// The client gives the text and array blocks of a record it was handed back
+// and clears the record, as the contract asks: the session's variables keep
+// their values (and their storage, which nothing would free otherwise).
+TEST_F(BmlSession, ARecordClearedByTheClientLeavesTheVariable) {
+  ASSERT_EQ(exec("bml_c = 'tw' + 'o' & bml_a = FINDGEN(3) + 1"), 0) << JIX_BML_GetLastError(nullptr);
+  for (const char *name : {"bml_c", "bml_a"}) {
+    JIX_VARIABLE *v = JIX_BML_GetJIXVariable(cookie_, name);
+    ASSERT_NE(v, nullptr) << name;
+    if (v->flags & JIX_VAR_ARRAY) {
+      JIX_BML_ReleaseMemory(cookie_, v->value.arr->data);
+      JIX_BML_ReleaseMemory(cookie_, v->value.arr);
+    } else {
+      JIX_BML_ReleaseMemory(cookie_, v->value.str.s);
+    }
+    std::memset(static_cast<void *>(v), 0, sizeof *v);
+  }
+  EXPECT_EQ(text_of("bml_c"), "two");
+  EXPECT_EQ(text_of("(N_ELEMENTS(bml_a) EQ 3) AND (bml_a[2] EQ 3)"), "1");
+  EXPECT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  EXPECT_EQ(text_of("bml_c"), "two") << "the end of the transaction leaves the session's variables";
+}
+
 TEST_F(BmlSession, StatementLengthBoundaryOfAString) {
   // name + text + doubled quotes must stay below 32763 characters.
   const std::string name = "BML_L";

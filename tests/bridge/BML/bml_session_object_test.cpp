@@ -209,6 +209,21 @@ TEST_F(BmlObject, Properties) {
   EXPECT_STREQ(JIX_BML_GetLastError(nullptr), "Property does not exist or failure in retrieving property value.");
 }
 
+// A property's record cleared by the client, as the contract asks: the
+// transaction still deletes the property's variable with its text at its end,
+// and the next read gives the property again.
+TEST_F(BmlObject, APropertyRecordClearedByTheClient) {
+  create();
+  ASSERT_EQ(JIX_BML_BeginTransaction(cookie_), 0) << JIX_BML_GetLastError(nullptr);
+  JIX_VARIABLE *v = JIX_BML_GetProperty(cookie_, "LOG");
+  ASSERT_NE(v, nullptr) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(text(v), "init a=3");
+  JIX_BML_ReleaseMemory(cookie_, v->value.str.s);
+  std::memset(static_cast<void *>(v), 0, sizeof *v);
+  EXPECT_EQ(JIX_BML_EndTransaction(cookie_), 0);
+  EXPECT_EQ(log(), "init a=3");
+}
+
 TEST_F(BmlObject, WindowEventsBecomeMethodCalls) {
   create();
   struct Case {

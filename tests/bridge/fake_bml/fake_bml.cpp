@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace fakebml {
 
@@ -132,9 +135,17 @@ using namespace fakebml;
 
 extern "C" {
 
+// Each thread reads its own copy, taken under the lock: another thread's
+// failure may change the text meanwhile. The copies live as long as the
+// process (one per thread that asked), each at one address.
 const char *JIX_BML_GetLastError(int32_t *code) {
+  static auto &copies = *std::make_unique<std::map<std::thread::id, std::string>>().release();
+  std::lock_guard<std::mutex> g(g_error_lock);
   if (code) *code = g_code;
-  return g_text;
+  std::string &copy = copies[std::this_thread::get_id()];
+  copy.reserve(sizeof g_text);  // the thread's text stays at one address
+  copy = g_text;
+  return copy.c_str();
 }
 
 void *JIX_BML_AllocateMemory(int32_t cookie, uint64_t size) {

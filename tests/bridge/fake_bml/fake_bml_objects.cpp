@@ -403,6 +403,18 @@ void JIX_BML_RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32_
   g_ims[cookie] = callback;
 }
 
+// Named for the clients that bind them (the COM adapter) and never call them.
+int32_t JIX_BML_CreateJIXProcess(const char *session, JIX_BML_OPTIONS *) {
+  Log("CreateJIXProcess %s", session ? session : "(null)");
+  SetLastError(-1, "The stand-in makes no processes.");
+  return -1;
+}
+
+int32_t JIX_BML_DestroyJIXProcess(int32_t cookie) {
+  Log("DestroyJIXProcess %d", cookie);
+  return 0;
+}
+
 void JIX_BML_UnregisterIMSCallback(int32_t cookie) {
   Log("UnregisterIMSCallback %d", cookie);
   std::lock_guard<std::mutex> g(g_lock);
