@@ -5,7 +5,6 @@
 // event of the control's widget.
 #include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "automation.hpp"
 #include "com_bridge.hpp"
+#include "runtime/process_lifetime.hpp"
 
 namespace jix::mscom {
 namespace {
@@ -29,7 +29,7 @@ struct Slot {
 };
 std::mutex g_slots_lock;
 std::map<JIX_STRUCT_DEF *, std::vector<Slot>> &Slots() {
-  static auto *table = std::make_unique<std::map<JIX_STRUCT_DEF *, std::vector<Slot>>>().release();
+  static jix::ProcessLifetime<std::map<JIX_STRUCT_DEF *, std::vector<Slot>>> table;
   return *table;
 }
 
