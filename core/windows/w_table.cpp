@@ -82,5 +82,9 @@ void JIX_WinCreateTable(WIDGET_REC *w) {
   table_push_column_widths(w);
   g->set_default_row_height(ch);
   g->set_columns_resizable(n.resizeable_columns);
+  if (n.view_column || n.view_row) {
+    g->set_current_column(n.view_column);
+    g->set_top_row(n.view_row);
+  }
   g->hold_redraw(false);
 }

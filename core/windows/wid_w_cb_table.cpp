@@ -94,9 +94,14 @@ void apply_changes(WIDGET_REC *w) {
 
 void set_view(WIDGET_REC *w, int column, int row) {
   // The current column first: making it current may scroll the grid.
-  if (Grid *g = JIX_WinTableGrid(w)) {
+  // Before realization the grid takes the view when it is made.
+  if (Grid *g = realized_grid(w)) {
     g->set_current_column(column);
     g->set_top_row(row);
+  } else {
+    TableNative &n = JIX_WinTableNative(w);
+    n.view_column = column;
+    n.view_row = row;
   }
 }
 
@@ -203,15 +208,17 @@ void set_cell_attributes(WIDGET_REC *w, int column, int row, const UCHAR *fg, co
   if (!m.has_grid) JIX_WinTableAllocCellAttributes(w);
   TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m.grid, column, row);
   if (!a) return;
+  // The label lines keep no background and no editable setting.
+  const bool label = column < 0 || row < 0;
   if (fg) {
     std::memcpy(a->foreground, fg, 3);
     a->flags |= TABLE_ATTR_FOREGROUND;
   }
-  if (bg) {
+  if (bg && !label) {
     std::memcpy(a->background, bg, 3);
     a->flags |= TABLE_ATTR_BACKGROUND;
   }
-  if (editable >= 0) {
+  if (editable >= 0 && !label) {
     a->flags |= TABLE_ATTR_EDITABLE_SET;
     if (editable) a->flags |= TABLE_ATTR_EDITABLE;
     else a->flags &= ~TABLE_ATTR_EDITABLE;
@@ -233,8 +240,11 @@ void get_cell_attribute(WIDGET_REC *w, int column, int row, int attribute, void 
       if (a && (a->flags & (fore ? TABLE_ATTR_FOREGROUND : TABLE_ATTR_BACKGROUND))) {
         std::memcpy(bytes, fore ? a->foreground : a->background, 3);
       } else {
-        // The style's colours: black text on the window colour.
-        const uint32_t c = fore ? 0 : ws::system_colour(ws::SystemColour::kWindow);
+        // The style's colours: black text on the window colour, labels on
+        // the button face.
+        const bool label = column < 0 || row < 0;
+        const uint32_t c = fore ? 0
+                                : ws::system_colour(label ? ws::SystemColour::kButtonFace : ws::SystemColour::kWindow);
         bytes[0] = static_cast<UCHAR>(c >> 16);
         bytes[1] = static_cast<UCHAR>(c >> 8);
         bytes[2] = static_cast<UCHAR>(c);

@@ -137,14 +137,15 @@ std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_la
 }  // namespace winsys
 
 // A table widget's native state: its grid (null until realized), the
-// editing bit and the cell being edited, and the label sizes set for it
-// (0: measured).
+// editing bit and the cell being edited, the label sizes set for it (0:
+// measured), and what the grid takes when it is made.
 struct TableNative {
   std::unique_ptr<Grid> grid;
   bool editing = false;
   int64_t edit_col = -1, edit_row = -1;
   int row_label_width = 0, column_label_height = 0;
   bool resizeable_columns = false;  // RESIZEABLE_COLUMNS
+  int view_column = 0, view_row = 0;  // SET_TABLE_VIEW before the grid exists
 };
 
 }  // namespace jix
