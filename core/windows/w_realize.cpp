@@ -12,6 +12,7 @@
 #include "windows/w_init.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/w_table.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_cb_tree.hpp"
@@ -48,6 +49,7 @@ ws::WindowProc window_proc(const WIDGET_REC *w) {
     case WIDGET_T_TREE: return w->parent && w->parent->type == WIDGET_T_TREE ? child_proc : TreeWindowProc;
     case WIDGET_T_BUTTON: return (w->state & WSTATE_MENU) ? MenuButtonWndProc : ButtonWndProc;
     case WIDGET_T_SLIDER: return SliderWndProc;
+    case WIDGET_T_TABLE: return TableWndProc;
     case WIDGET_T_TEXT: return TextWndProc;
     case WIDGET_T_LABEL: return LabelWndProc;
     case WIDGET_T_LIST: return ListWndProc;
@@ -80,11 +82,7 @@ void fill_control(WIDGET_REC *w) {
       w->native.list.dropdown_height =
           w->native.list.value_var ? FillCombobox(c, w->native.list.value_var) : SizeComboDropdown(c);
       break;
-    case WIDGET_T_TABLE:
-      JIX_WinTableNative(w).grid = make_headless_grid(c, !(w->xflags & WA_TBL_NO_COL_HEADERS),
-                                                      !(w->xflags & WA_TBL_NO_ROW_HEADERS));
-      table_realized(w);
-      break;
+    case WIDGET_T_TABLE: JIX_WinCreateTable(w); break;
     default: break;
   }
 }

@@ -17,6 +17,7 @@
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_value.hpp"
+#include "windows/w_table.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -67,15 +68,12 @@ void get_view(WIDGET_REC *w, int *left, int *top) {
   *top = g ? static_cast<int>(g->top_row()) : 0;
 }
 
-int get_column_width(WIDGET_REC *w, int column) {
-  if (column < 0) return 40;
-  return line_size(JIX_WidgetTable(w).column_widths, column, DefaultColumnWidth(nullptr));
-}
+int get_column_width(WIDGET_REC *w, int column) { return table_line_size(w, true, column); }
 
-int get_row_height(WIDGET_REC *w, int row) {
-  if (row < 0) return DefaultRowHeight(nullptr);
-  return line_size(JIX_WidgetTable(w).row_heights, row, DefaultRowHeight(nullptr));
-}
+int get_row_height(WIDGET_REC *w, int row) { return table_line_size(w, false, row); }
+
+// The grid of a realized table, or null.
+Grid *realized_grid(WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) ? JIX_WinTableGrid(w) : nullptr; }
 
 void get_edit_cell(WIDGET_REC *w, int *column, int *row) {
   const TableNative &n = JIX_WinTableNative(w);
@@ -95,9 +93,15 @@ void apply_changes(WIDGET_REC *w) {
 }
 
 void set_view(WIDGET_REC *w, int column, int row) {
-  if (Grid *g = JIX_WinTableGrid(w)) {
-    g->set_top_row(row);
+  // The current column first: making it current may scroll the grid.
+  // Before realization the grid takes the view when it is made.
+  if (Grid *g = realized_grid(w)) {
     g->set_current_column(column);
+    g->set_top_row(row);
+  } else {
+    TableNative &n = JIX_WinTableNative(w);
+    n.view_column = column;
+    n.view_row = row;
   }
 }
 
@@ -111,6 +115,9 @@ void set_size(WIDGET_REC *w, int columns_given, int columns, int rows_given, int
     if (columns > old) {
       JIX_WidgetTableShiftVector(&m.column_labels, &m.has_column_labels, old, columns - old);
       shift(m.column_widths, old, columns - old);
+      // On the grid the new columns are as wide as the old last one.
+      if (Grid *g = realized_grid(w); g && old > 0)
+        std::fill(m.column_widths.begin() + old, m.column_widths.end(), g->column_width(old - 1));
       JIX_WidgetTableInsertCellAttributes(w, old, columns - old, 0, 0, fg, bg, ed, font);
     } else {
       JIX_WidgetTableShiftVector(&m.column_labels, &m.has_column_labels, columns, columns - old);
@@ -134,6 +141,7 @@ void set_size(WIDGET_REC *w, int columns_given, int columns, int rows_given, int
     }
   }
   grid_size(w);
+  table_push_column_widths(w);
   table_redraw(w);
 }
 
@@ -157,6 +165,7 @@ void delete_cells(WIDGET_REC *w, int columns, int first_column, int column_count
     JIX_WidgetTableDeleteCellAttributes(w, 0, 0, first_row, n);
   }
   grid_size(w);
+  table_push_column_widths(w);
   table_redraw(w);
 }
 
@@ -178,6 +187,7 @@ void insert_cells(WIDGET_REC *w, int column_count, int first_column, int row_cou
     JIX_WidgetTableInsertCellAttributes(w, 0, 0, first_row, row_count, fg, bg, ed, font);
   }
   grid_size(w);
+  table_push_column_widths(w);
   table_redraw(w);
 }
 
@@ -198,15 +208,17 @@ void set_cell_attributes(WIDGET_REC *w, int column, int row, const UCHAR *fg, co
   if (!m.has_grid) JIX_WinTableAllocCellAttributes(w);
   TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m.grid, column, row);
   if (!a) return;
+  // The label lines keep no background and no editable setting.
+  const bool label = column < 0 || row < 0;
   if (fg) {
     std::memcpy(a->foreground, fg, 3);
     a->flags |= TABLE_ATTR_FOREGROUND;
   }
-  if (bg) {
+  if (bg && !label) {
     std::memcpy(a->background, bg, 3);
     a->flags |= TABLE_ATTR_BACKGROUND;
   }
-  if (editable >= 0) {
+  if (editable >= 0 && !label) {
     a->flags |= TABLE_ATTR_EDITABLE_SET;
     if (editable) a->flags |= TABLE_ATTR_EDITABLE;
     else a->flags &= ~TABLE_ATTR_EDITABLE;
@@ -228,8 +240,11 @@ void get_cell_attribute(WIDGET_REC *w, int column, int row, int attribute, void 
       if (a && (a->flags & (fore ? TABLE_ATTR_FOREGROUND : TABLE_ATTR_BACKGROUND))) {
         std::memcpy(bytes, fore ? a->foreground : a->background, 3);
       } else {
-        // The style's colours: black text on the window colour.
-        const uint32_t c = fore ? 0 : ws::system_colour(ws::SystemColour::kWindow);
+        // The style's colours: black text on the window colour, labels on
+        // the button face.
+        const bool label = column < 0 || row < 0;
+        const uint32_t c = fore ? 0
+                                : ws::system_colour(label ? ws::SystemColour::kButtonFace : ws::SystemColour::kWindow);
         bytes[0] = static_cast<UCHAR>(c >> 16);
         bytes[1] = static_cast<UCHAR>(c >> 8);
         bytes[2] = static_cast<UCHAR>(c);
@@ -249,18 +264,41 @@ void get_cell_attribute(WIDGET_REC *w, int column, int row, int attribute, void 
   }
 }
 
-void set_column_width(WIDGET_REC *w, int column, int width) {
-  auto &v = JIX_WidgetTable(w).column_widths;
-  if (column < 0) return;
-  if (column >= static_cast<int>(v.size())) v.resize(static_cast<size_t>(column) + 1, -1);
-  v[column] = width;
+// The label sizes set for a realized table reach its grid.
+void push_label_sizes(WIDGET_REC *w) {
+  Grid *g = realized_grid(w);
+  if (!g) return;
+  const TableNative &n = JIX_WinTableNative(w);
+  g->set_label_sizes(n.row_label_width ? n.row_label_width : g->row_label_width(),
+                     n.column_label_height ? n.column_label_height : g->column_label_height());
 }
 
+// Column -1 is the row-label column. The kept widths cover every column
+// (the default width where none was set) before one is written.
+void set_column_width(WIDGET_REC *w, int column, int width) {
+  if (column < 0) {
+    JIX_WinTableNative(w).row_label_width = static_cast<int16_t>(width);
+    push_label_sizes(w);
+    return;
+  }
+  auto &v = JIX_WidgetTable(w).column_widths;
+  const size_t need = static_cast<size_t>(std::max(column + 1, w->xsize));
+  if (v.size() < need) v.resize(need, -1);
+  v[static_cast<size_t>(column)] = width;
+  if (Grid *g = realized_grid(w)) g->set_column_width(column, width);
+}
+
+// Row -1 is the column-label row; on the grid every row has the one height.
 void set_row_height(WIDGET_REC *w, int row, int height) {
+  if (row < 0) {
+    JIX_WinTableNative(w).column_label_height = static_cast<int16_t>(height);
+    push_label_sizes(w);
+    return;
+  }
   auto &v = JIX_WidgetTable(w).row_heights;
-  if (row < 0) return;
   if (row >= static_cast<int>(v.size())) v.resize(static_cast<size_t>(row) + 1, -1);
-  v[row] = height;
+  v[static_cast<size_t>(row)] = height;
+  if (Grid *g = realized_grid(w)) g->set_default_row_height(height);
 }
 
 // Repaints the grid once.
@@ -292,8 +330,9 @@ void set_text_select(WIDGET_REC *w, int offset, int length) {
   if (g && g->editor_window()) ws::set_text_selection(g->editor_window(), offset, offset + length);
 }
 
+// -1 and -1 while no cell is edited.
 void get_text_select(WIDGET_REC *w, int *offset, int *length) {
-  *offset = *length = 0;
+  *offset = *length = -1;
   Grid *g = JIX_WinTableGrid(w);
   int s = 0, e = 0;
   if (g && g->editor_window() && ws::text_selection(g->editor_window(), &s, &e)) {
@@ -317,6 +356,55 @@ FONT_CACHE *cell_fonts() {
 }  // namespace
 
 JIX_VPTR table_staged_editable() { return g_staged_editable; }
+
+TableFont::TableFont(WIDGET_REC *w) {
+  const TableModel &m = JIX_WidgetTable(w);
+  if ((m.default_flags & 0x8) && !m.default_font.empty())
+    font_ = JIX_WinFontCacheAcquire(cell_fonts(), m.default_font.c_str());
+}
+
+TableFont::~TableFont() {
+  if (font_) JIX_WinFontCacheRelease(cell_fonts(), font_);
+}
+
+int table_default_column_width(WIDGET_REC *w) {
+  const TableFont font(w);
+  return DefaultColumnWidth(font.get());
+}
+
+int table_line_size(WIDGET_REC *w, bool columns, int64_t line) {
+  const TableNative &n = JIX_WinTableNative(w);
+  Grid *g = realized_grid(w);
+  const TableModel &m = JIX_WidgetTable(w);
+  if (columns) {
+    if (line < 0) {
+      if (n.row_label_width) return n.row_label_width;
+      if (g) return JIX_WinTableLabelColumnWidth(w);
+      // Before the grid exists: what its creation will give the labels.
+      const int l = JIX_WinTableLabelWidth(w, 0);
+      return l ? l : table_default_column_width(w);
+    }
+    if (g) return g->column_width(line);
+    return line_size(m.column_widths, line, table_default_column_width(w));
+  }
+  const TableFont font(w);
+  if (line < 0) {
+    if (n.column_label_height) return n.column_label_height;
+    return g ? g->column_label_height() : DefaultRowHeight(font.get());
+  }
+  if (g) return g->default_row_height();
+  return line_size(m.row_heights, line, DefaultRowHeight(font.get()));
+}
+
+void table_push_column_widths(WIDGET_REC *w) {
+  Grid *g = realized_grid(w);
+  if (!g) return;
+  const std::vector<int32_t> &v = JIX_WidgetTable(w).column_widths;
+  const int fallback = table_default_column_width(w);
+  g->hold_redraw(true);
+  for (int64_t i = 0; i < w->xsize; ++i) g->set_column_width(i, line_size(v, i, fallback));
+  g->hold_redraw(false);
+}
 void table_stage_editable(JIX_VPTR editable) { g_staged_editable = editable; }
 
 void table_slots(JIX_WSI_TABLE &t) {
@@ -394,6 +482,7 @@ WIDGET_REC *JIX_WSI_CreateTable(WIDGET_REC *parent) {
   JIX_WSI_SetKbrdFocusEvents(w, static_cast<int>(a.flags & WIDGET_CF_KBRD_FOCUS_EVENTS));
   if (a.all_events) w->options |= WOPT_ALL_EVENTS;
   if (a.u.table.disjoint_selection) w->options |= WOPT_DISJOINT_SELECTION;
+  JIX_WinTableNative(w).resizeable_columns = a.u.table.resizeable_columns != 0;
   JIX_WidgetTableCheckColor(a.u.table.foreground);
   JIX_WidgetTableCheckColor(a.u.table.background);
   TableModel &m = JIX_WidgetTable(w);

@@ -44,6 +44,21 @@ bool HandleRightUp(WIDGET_REC *w, Grid *g, int x, int y);
 // A wheel step on the grid: the top row moves by one within 0 and rows -
 // visible rows.
 void TableWheel(WIDGET_REC *w, Grid *g, int delta);
+// The scroll bar's thumb dragged to position: vertically the top row in
+// proportion to the bar's range (a bar without one counts in rows),
+// horizontally the current column.
+void TableThumbTrack(WIDGET_REC *w, Grid *g, bool vertical, int position);
+// Whether a point of the table's window lies in the column labels (rows
+// false) or the row labels, or in the cells.
+bool TablePointInLabelOrGrid(WIDGET_REC *w, Grid *g, bool rows, int x, int y);
+// Draws the column labels (which 0) or the row labels (1) again, when the
+// table is realized and has them.
+void TableRedrawLabelWindow(WIDGET_REC *w, int which);
+// The procedure of a table's window: thumb tracking, the wheel and the
+// right-button release.
+long TableWndProc(winsys::WindowId window, const winsys::Message &message);
+// The character index of the editor's caret.
+int EditCaretCharIndex(winsys::WindowId editor);
 // Editing: begins with a key (0 none), ends storing the text.
 void TableBeginEdit(Grid *g, WIDGET_REC *w, int64_t column, int64_t row, int64_t key);
 void TableEndEdit(Grid *g, WIDGET_REC *w);
@@ -59,6 +74,26 @@ long TableCellEditorProc(winsys::WindowId editor, const winsys::Message &message
 
 // Fills the table slots of the window-system table.
 void table_slots(JIX_WSI_TABLE &t);
+// The table's cell font (FONT), held while the record lives; null: the
+// default font.
+class TableFont {
+ public:
+  explicit TableFont(WIDGET_REC *w);
+  ~TableFont();
+  TableFont(const TableFont &) = delete;
+  TableFont &operator=(const TableFont &) = delete;
+  const JIX_WIN_FONT *get() const { return font_; }
+
+ private:
+  const JIX_WIN_FONT *font_ = nullptr;
+};
+// The default column width in the table's font.
+int table_default_column_width(WIDGET_REC *w);
+// A column's width (columns true) or a row's height as the table keeps it
+// (-1: the row-label width, the column-label height).
+int table_line_size(WIDGET_REC *w, bool columns, int64_t line);
+// A realized table's grid takes the widths the model keeps for its columns.
+void table_push_column_widths(WIDGET_REC *w);
 // The grid of a table was made: it takes the table's size.
 void table_realized(WIDGET_REC *w);
 // The EDITABLE variable staged for new cells by creation or WIDGET_CONTROL.

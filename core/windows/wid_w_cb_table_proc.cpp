@@ -10,6 +10,7 @@
 #include "widgets/widgets.hpp"
 #include "host/os.hpp"
 #include "windows/text_offsets.hpp"
+#include "windows/w_accel.hpp"
 #include "windows/w_commnd.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
@@ -54,6 +55,18 @@ void post_range(WIDGET_REC *w, JIX_INT type, JIX_LONG offset, JIX_LONG length) {
   JIX_WinEventPut(e, 28, static_cast<JIX_LONG>(info.edit_row));
 }
 
+// STR (1): text at an offset.
+void post_str(WIDGET_REC *w, JIX_LONG offset, const std::string &text) {
+  const TABLE_INFO &info = JIX_WidgetTable(w).info;
+  WIDGET_EVENT_NODE *e = post(w, 1);
+  JIX_WinEventPut(e, 16, offset);
+  JIX_STRING s{};
+  JIX_StrStore(&s, text.c_str());
+  JIX_WinEventPut(e, 24, s);  // the structure owns the copy
+  JIX_WinEventPut(e, 40, static_cast<JIX_LONG>(info.edit_col));
+  JIX_WinEventPut(e, 44, static_cast<JIX_LONG>(info.edit_row));
+}
+
 void post_invalid(WIDGET_REC *w, const std::string &text, int64_t column, int64_t row) {
   WIDGET_EVENT_NODE *e = post(w, 8);
   JIX_STRING s{};
@@ -72,6 +85,8 @@ void clear_selection(WIDGET_REC *w) {
   JIX_WidgetTableSelectionClear(&selection(w));
   JIX_WidgetTableQueueSelEvent(w);
   table_redraw(w);
+  TableRedrawLabelWindow(w, 0);
+  TableRedrawLabelWindow(w, 1);
 }
 
 void show_current(Grid *g) {
@@ -307,9 +322,12 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
         JIX_WidgetTableSelectionAddLine(w, rows ? 0 : line, rows ? line : 0, rows ? 1 : 0);
       };
       if (!r.button) {
+        // Released away from the labels and the cells: the drag is dropped.
+        if (r.at_point && !TablePointInLabelOrGrid(w, g, rows, r.x, r.y)) return 0;
         m.marks[0] = 0;
         extend();
         table_redraw(w);
+        TableRedrawLabelWindow(w, rows ? 1 : 0);
         JIX_WidgetTableQueueSelEvent(w);
         return 0;
       }
@@ -328,6 +346,7 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
       }
       extend();
       table_redraw(w);
+      TableRedrawLabelWindow(w, rows ? 1 : 0);
       return 0;
     }
     case GridCode::kColumnWidth:
@@ -400,13 +419,88 @@ void TableWheel(WIDGET_REC *, Grid *g, int delta) {
   if (top >= 0 && top <= g->rows() - g->visible_rows()) g->set_top_row(top);
 }
 
+void TableThumbTrack(WIDGET_REC *w, Grid *g, bool vertical, int position) {
+  if (vertical) {
+    ws::ScrollInfo bar;
+    ws::scroll_info(w->top_window, ws::ScrollBar::kVertical, &bar);
+    const int64_t span = std::max<int64_t>(0, g->rows() - g->visible_rows());
+    // A bar without a range counts in rows.
+    const int64_t top = bar.max > 0 ? static_cast<int64_t>(static_cast<double>(span) *
+                                                          (static_cast<double>(position) / bar.max))
+                                    : position;
+    g->set_top_row(std::clamp<int64_t>(top, 0, span));
+    return;
+  }
+  g->hold_redraw(true);
+  g->set_current_column(position);
+  g->hold_redraw(false);
+}
+
+bool TablePointInLabelOrGrid(WIDGET_REC *w, Grid *g, bool rows, int x, int y) {
+  int width = 0, height = 0;
+  ws::client_size(w->top_window, &width, &height);
+  const int left = g->row_label_width(), top = g->column_label_height();
+  // The column labels lie right of the row labels, the row labels below the
+  // column labels; the cells lie right of and below both.
+  const bool in_labels = rows ? x >= 0 && x < left && y >= top && y < height
+                              : x >= left && x < width && y >= 0 && y < top;
+  const bool in_cells = x >= left && x < width && y >= top && y < height;
+  return in_labels || in_cells;
+}
+
+void TableRedrawLabelWindow(WIDGET_REC *w, int which) {
+  if (!(w->state & WSTATE_REALIZED)) return;
+  Grid *g = JIX_WinTableGrid(w);
+  if (g && g->label_window(which == 1)) g->redraw_labels(which == 1);
+}
+
+long TableWndProc(ws::WindowId window, const ws::Message &m) {
+  if (m.kind == ws::MsgKind::kClose) return 0;
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  Grid *g = w && w->type == WIDGET_T_TABLE ? JIX_WinTableGrid(w) : nullptr;
+  if (!g) return 1;
+  switch (m.kind) {
+    case ws::MsgKind::kScroll:
+      if (m.code != ws::kSbThumbTrack) return 1;
+      TableThumbTrack(w, g, m.vertical, m.x);
+      return 0;
+    case ws::MsgKind::kWheel: TableWheel(w, g, m.wheel); return 0;
+    case ws::MsgKind::kButtonUp:
+      return m.button == ws::kButtonRight && HandleRightUp(w, g, m.x, m.y) ? 0 : 1;
+    default: return 1;
+  }
+}
+
+int EditCaretCharIndex(ws::WindowId editor) {
+  int start = 0, end = 0;
+  return editor && ws::text_selection(editor, &start, &end) ? start : 0;
+}
+
 long TableCellEditorKey(WIDGET_REC *w, Grid *g, const ws::Message &msg) {
   TableNative &n = JIX_WinTableNative(w);
   const bool editing = n.editing;
   const ws::WindowId editor = g->editor_window();
   switch (msg.kind) {
+    case ws::MsgKind::kFocusIn:
+    case ws::MsgKind::kFocusOut:
+      // The accelerators the table ignores are suspended while it has the focus.
+      JIX_WinWidgetFocusChanged(w, msg.kind == ws::MsgKind::kFocusIn ? 1 : 0);
+      return 1;
     case ws::MsgKind::kKeyDown: {
       const int k = static_cast<int>(msg.vkey);
+      const bool ctrl = msg.key_state & ws::kStateControl, shift = msg.key_state & ws::kStateShift;
+      // Cut (Ctrl+X, Shift+Delete) and paste (Ctrl+V, Shift+Insert): the
+      // selection goes, and the pasted text comes in at its start.
+      const bool cut = (ctrl && k == 'X') || (shift && !ctrl && k == kVkDelete);
+      const bool paste = (ctrl && k == 'V') || (shift && !ctrl && k == ws::kVkInsert);
+      if ((cut || paste) && all_events(w) && editing) {
+        const Editor e = editor_of(g);
+        if (e.end > e.start) post_range(w, 2, e.start, e.end - e.start);
+        std::string text;
+        if (paste && g->clipboard_text(&text) && !text.empty())
+          post_str(w, e.start + static_cast<JIX_LONG>(utf16_length(text)), text);
+        return 1;
+      }
       if ((k == kVkDelete || k == kVkBack) && all_events(w) && editing) {
         const Editor e = editor_of(g);
         int s = e.start, l = e.end - e.start;
@@ -437,8 +531,17 @@ long TableCellEditorKey(WIDGET_REC *w, Grid *g, const ws::Message &msg) {
       }
       return 1;
     }
-    case ws::MsgKind::kKeyUp:
-    case ws::MsgKind::kButtonUp: {
+    case ws::MsgKind::kButtonUp:
+      if (msg.button == ws::kButtonRight) {
+        // The point in the table's window.
+        int ex = 0, ey = 0, tx = 0, ty = 0;
+        ws::client_origin(editor, &ex, &ey);
+        ws::client_origin(w->top_window, &tx, &ty);
+        HandleRightUp(w, g, msg.x + ex - tx, msg.y + ey - ty);
+        return 1;
+      }
+      [[fallthrough]];
+    case ws::MsgKind::kKeyUp: {
       // The caret or the selection may have moved: a new selection is
       // reported once.
       const bool moved = msg.kind == ws::MsgKind::kButtonUp ? msg.button == 1 : msg.vkey >= 33 && msg.vkey <= 40;
@@ -463,7 +566,8 @@ long TableCellEditorKey(WIDGET_REC *w, Grid *g, const ws::Message &msg) {
       }
       if (ch < 256 && std::isprint(static_cast<int>(ch)) && all_events(w) && editing) {
         const Editor e = editor_of(g);
-        post_ch(w, e.start, static_cast<UCHAR>(ch), JIX_WidgetTable(w).info.edit_col, JIX_WidgetTable(w).info.edit_row);
+        post_ch(w, EditCaretCharIndex(editor), static_cast<UCHAR>(ch), JIX_WidgetTable(w).info.edit_col,
+                JIX_WidgetTable(w).info.edit_row);
       }
       // The editor holds at most 255 characters.
       if (editor && ch >= 32 && utf16_length(editor_of(g).text) >= 255) return 0;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "host/os.hpp"
 #include "runtime/process_lifetime.hpp"
+#include "windows/headless/headless.hpp"
 
 namespace ws = jix::winsys;
 
@@ -34,11 +36,14 @@ class HeadlessGrid final : public Grid {
   int64_t current_column() const override { return column_; }
   bool cell(GridCell *c) const override {
     if (c->column < -1 || c->row < -1 || c->column >= columns_ || c->row >= rows_) return false;
-    const int x0 = row_labels_ ? kLabelWidth : 0, y0 = column_labels_ ? kLabelHeight : 0;
-    c->left = c->column < 0 ? 0 : x0 + static_cast<int32_t>((c->column - first_column_) * kColumnWidth);
-    c->top = c->row < 0 ? 0 : y0 + static_cast<int32_t>((c->row - top_) * kRowHeight);
-    c->right = c->left + (c->column < 0 ? kLabelWidth : kColumnWidth);
-    c->bottom = c->top + (c->row < 0 ? kLabelHeight : kRowHeight);
+    const int x0 = row_labels_ ? label_width_ : 0, y0 = column_labels_ ? label_height_ : 0;
+    int64_t x = 0;
+    for (int64_t k = first_column_; k < c->column; ++k) x += column_width(k);
+    for (int64_t k = c->column; k < first_column_; ++k) x -= column_width(k);
+    c->left = c->column < 0 ? 0 : x0 + static_cast<int32_t>(x);
+    c->top = c->row < 0 ? 0 : y0 + static_cast<int32_t>((c->row - top_) * row_height_);
+    c->right = c->left + (c->column < 0 ? label_width_ : column_width(c->column));
+    c->bottom = c->top + (c->row < 0 ? label_height_ : row_height_);
     int width = 0, height = 0;
     ws::client_size(window_, &width, &height);
     c->visible = c->left >= 0 && c->top >= 0 && c->left < width && c->top < height &&
@@ -50,6 +55,7 @@ class HeadlessGrid final : public Grid {
   void set_size(int64_t columns, int64_t rows) override {
     columns_ = std::max<int64_t>(0, columns);
     rows_ = std::max<int64_t>(0, rows);
+    if (static_cast<int64_t>(widths_.size()) > columns_) widths_.resize(static_cast<size_t>(columns_));
     set_current_row(row_);
     set_current_column(column_);
   }
@@ -57,7 +63,7 @@ class HeadlessGrid final : public Grid {
   int64_t visible_rows() const override {
     int width = 0, height = 0;
     ws::client_size(window_, &width, &height);
-    return std::max(0, height - (column_labels_ ? kLabelHeight : 0)) / kRowHeight;
+    return std::max(0, height - (column_labels_ ? label_height_ : 0)) / row_height_;
   }
   void hold_redraw(bool hold) override { ws::set_redraw(window_, !hold); }
   void set_top_row(int64_t row) override { top_ = std::clamp<int64_t>(row, 0, std::max<int64_t>(0, rows_ - 1)); }
@@ -91,6 +97,34 @@ class HeadlessGrid final : public Grid {
     notify_ = notify;
     owner_ = owner;
   }
+  void set_column_width(int64_t column, int width) override {
+    if (column < 0 || column >= columns_) return;
+    if (column >= static_cast<int64_t>(widths_.size())) widths_.resize(static_cast<size_t>(column) + 1, kColumnWidth);
+    widths_[static_cast<size_t>(column)] = std::max(0, width);
+  }
+  int column_width(int64_t column) const override {
+    return column >= 0 && column < static_cast<int64_t>(widths_.size()) ? widths_[static_cast<size_t>(column)]
+                                                                         : kColumnWidth;
+  }
+  void set_default_row_height(int height) override { row_height_ = std::max(1, height); }
+  int default_row_height() const override { return row_height_; }
+  void set_label_sizes(int row_label_width, int column_label_height) override {
+    label_width_ = std::max(0, row_label_width);
+    label_height_ = std::max(0, column_label_height);
+  }
+  void set_columns_resizable(bool on) override { resizable_ = on; }
+  bool columns_resizable() const override { return resizable_; }
+  void redraw_labels(bool) override {}
+  bool clipboard_text(std::string *text) const override {
+    for (const ws::ClipboardItem &item : ws::headless::clipboard_data())
+      if (item.mime == "text/plain") {
+        *text = item.bytes;
+        return true;
+      }
+    return false;
+  }
+  int row_label_width() const override { return row_labels_ ? label_width_ : 0; }
+  int column_label_height() const override { return column_labels_ ? label_height_ : 0; }
 
  private:
   ws::WindowId child(const char *class_name, ws::WindowProc proc = nullptr) {
@@ -104,7 +138,9 @@ class HeadlessGrid final : public Grid {
   ws::WindowId window_;
   ws::WindowId column_labels_ = ws::kNoWindow, row_labels_ = ws::kNoWindow, editor_ = ws::kNoWindow;
   int64_t rows_ = 0, columns_ = 0, row_ = 0, column_ = 0, top_ = 0, first_column_ = 0;
-  bool shown_ = false;
+  std::vector<int> widths_;  // columns past its end have the default width
+  int row_height_ = kRowHeight, label_width_ = kLabelWidth, label_height_ = kLabelHeight;
+  bool shown_ = false, resizable_ = false;
   int edits_finished_ = 0;
   Notify notify_ = nullptr;
   void *owner_ = nullptr;

@@ -5,11 +5,12 @@
 // Columns and rows count from 0; -1 stands for the row-label column or the
 // column-label row.
 //
-// The headless form below keeps the grid's state in memory with fixed
-// metrics (columns 60 pixels wide, rows 20 tall, labels 20 tall and 40
-// wide) and makes its cell editor as a child window holding the edited
-// text, so the table's value slots read the editor through the
-// native-window layer as they do on every back end.
+// The headless form below keeps the grid's state in memory with its own
+// line sizes (columns 60 pixels wide, rows 20 tall, labels 20 tall and 40
+// wide until they are set) and makes its cell editor as a child window
+// holding the edited text, so the table's value slots read the editor
+// through the native-window layer as they do on every back end. The
+// native-window layer makes the grid of its back end (winsys::make_grid).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ struct GridNotification {
   GridCode code = GridCode::kPaint;
   int64_t key = 0;           // a character, or minus a virtual-key code; kColumnWidth: the width
   int64_t button = 0;        // 1 pressed, 0 released
+  bool at_point = false;     // in: x, y hold the pointer in the table's window (labels' kMouse)
+  int32_t x = 0, y = 0;
   int32_t column = 0, row = 0;  // in/out
   uint32_t text_colour = 0, background = 0;  // out, 0x00BBGGRR
   int64_t alignment = 0;     // out: 0 left, 6 centre, 2 right
@@ -97,6 +100,23 @@ class Grid {
   // Sends a notification to the owner (the table's window procedure).
   virtual void notify(GridPart part, GridNotification &record) = 0;
   virtual void set_notify(Notify notify, void *owner) = 0;
+  // Line sizes: a column's width, the one height of every row, and the
+  // width of the row labels and height of the column labels.
+  virtual void set_column_width(int64_t column, int width) = 0;
+  virtual int column_width(int64_t column) const = 0;
+  virtual void set_default_row_height(int height) = 0;
+  virtual int default_row_height() const = 0;
+  virtual void set_label_sizes(int row_label_width, int column_label_height) = 0;
+  virtual int row_label_width() const = 0;
+  virtual int column_label_height() const = 0;
+  // Whether the user may size the columns by their labels.
+  virtual void set_columns_resizable(bool on) = 0;
+  virtual bool columns_resizable() const = 0;
+  // Draws the row labels (rows true) or the column labels again.
+  virtual void redraw_labels(bool rows) = 0;
+  // The text on the clipboard, which the cell editor pastes; false when it
+  // holds none.
+  virtual bool clipboard_text(std::string *text) const = 0;
   // The procedure of the cell editor's window: it sees the editor's keys
   // and characters before the editor does (0: the message ends there).
   void set_editor_proc(winsys::WindowProc proc) { editor_proc_ = proc; }
@@ -109,12 +129,23 @@ class Grid {
 // client size); the label windows and the editor are child windows of it.
 std::unique_ptr<Grid> make_headless_grid(winsys::WindowId window, bool column_labels, bool row_labels);
 
+namespace winsys {
+// The grid of the back end in a widget window, filling it and following its
+// size, with its column labels and row labels when asked for: null when the
+// back end can make none there.
+std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels);
+}  // namespace winsys
+
 // A table widget's native state: its grid (null until realized), the
-// editing bit and the cell being edited.
+// editing bit and the cell being edited, the label sizes set for it (0:
+// measured), and what the grid takes when it is made.
 struct TableNative {
   std::unique_ptr<Grid> grid;
   bool editing = false;
   int64_t edit_col = -1, edit_row = -1;
+  int row_label_width = 0, column_label_height = 0;
+  bool resizeable_columns = false;  // RESIZEABLE_COLUMNS
+  int view_column = 0, view_row = 0;  // SET_TABLE_VIEW before the grid exists
 };
 
 }  // namespace jix

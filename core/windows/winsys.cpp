@@ -21,6 +21,7 @@
 #include "runtime/unwind.hpp"
 #include "windows/qt/qt_app.hpp"
 #include "windows/qt/qt_probe.hpp"
+#include "windows/wid_w_grid.hpp"
 #include "windows/winsys_backend.hpp"
 
 namespace jix::winsys {
@@ -386,6 +387,10 @@ void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) {
+  if (!on_gui_thread()) return nullptr;
+  JIX_WS_ASK(make_grid(window, column_labels, row_labels), nullptr);
+}
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

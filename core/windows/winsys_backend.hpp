@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "windows/text_offsets.hpp"
 #include "windows/winsys.hpp"
+
+namespace jix {
+class Grid;  // windows/wid_w_grid.hpp
+}
 
 namespace jix::winsys {
 
@@ -132,6 +137,8 @@ class Backend {
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
+  // The grid of a table widget (windows/wid_w_grid.hpp).
+  virtual std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) = 0;
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

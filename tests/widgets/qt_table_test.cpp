@@ -1,15 +1,21 @@
-// A table on Qt's offscreen platform with the grid component in place of
-// its grid: clicks and keys on the view and in the cell editor give the
-// same table events as the notifications the headless tables are given.
+// A realized table on Qt's offscreen platform, whose grid is the grid
+// component made with the table's line sizes (a table of 10^6 rows is
+// asked only for the cells in view): clicks and keys on the view, its
+// labels and in the cell editor give the same table events as the
+// notifications the headless tables are given.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
+#include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/statements.hpp"
@@ -35,15 +41,12 @@ class QtTable : public jixtest::StatementTest {
     if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
   }
   void TearDown() override { run("widget_control, /reset"); }
-  // A realized table whose grid is the Qt grid component.
+  // A realized table: its grid is the Qt grid component.
   jix::QtGrid *table(const std::string &keywords) {
     run(("b = widget_base() & t = widget_table(b, " + keywords + ") & widget_control, b, /realize").c_str());
     w_ = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
-    jix::TableNative &n = JIX_WinTableNative(w_);
-    auto grid = jix::make_qt_grid(w_->client_window, w_->xsize, w_->ysize, true, true);
-    jix::QtGrid *g = grid.get();
-    n.grid = std::move(grid);
-    jix::table_realized(w_);
+    auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(w_));
+    if (!g) return nullptr;
     g->view()->resize(400, 300);
     QApplication::processEvents();
     return g;
@@ -57,11 +60,29 @@ class QtTable : public jixtest::StatementTest {
     }
     return out;
   }
+  // Counts the cells the table is asked for from now on, passing the
+  // requests on to the table.
+  struct Requests {
+    void *owner = nullptr;
+    std::set<std::pair<int, int>> cells;
+  };
+  void count_requests(jix::Grid *g) {
+    requests_.owner = reinterpret_cast<void *>(static_cast<uintptr_t>(w_->id));
+    g->set_notify(
+        [](void *owner, jix::GridPart part, jix::GridNotification &r) {
+          auto *seen = static_cast<Requests *>(owner);
+          if (r.code == jix::GridCode::kPaint && part == jix::GridPart::kGrid) seen->cells.insert({r.column, r.row});
+          jix::table_notify(seen->owner, part, r);
+        },
+        &requests_);
+  }
   WIDGET_REC *w_ = nullptr;
+  Requests requests_;
 };
 
 TEST_F(QtTable, TypingIntoACellAndReturn) {
   jix::QtGrid *g = table("value=[[12, 3], [4, 5]], /editable, /all_events");
+  ASSERT_NE(g, nullptr) << "the realized table shows the grid component";
   names();
   QTest::keyClick(g->view(), Qt::Key_7);
   ASSERT_NE(g->editor_window(), ws::kNoWindow);
@@ -81,6 +102,7 @@ TEST_F(QtTable, TypingIntoACellAndReturn) {
 
 TEST_F(QtTable, ClicksSelectAndPaintTheCells) {
   jix::QtGrid *g = table("value=lindgen(4, 4), /all_events, /disjoint_selection");
+  ASSERT_NE(g, nullptr) << "the realized table shows the grid component";
   names();
   const QPoint at = g->view()->visualRect(g->view()->model()->index(2, 1)).center();
   QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -89,6 +111,86 @@ TEST_F(QtTable, ClicksSelectAndPaintTheCells) {
   EXPECT_EQ(n.back(), "WIDGET_TABLE_CELL_SEL");
   EXPECT_EQ(run("widget_control, t, get_value=v & print, n_elements(v)"), "          16\n");
   EXPECT_EQ(g->view()->model()->index(2, 1).data().toString(), QStringLiteral("9"));
+}
+
+TEST_F(QtTable, TheTablesWindowHoldsTheGridWithItsLineSizes) {
+  jix::QtGrid *g = table("value=[[1, 2, 3], [4, 5, 6]], column_widths=[50, 70], row_labels=['first', 'second']");
+  ASSERT_NE(g, nullptr) << "the realized table shows the grid component";
+  EXPECT_EQ(g->view()->model()->columnCount(), 3);
+  EXPECT_EQ(g->view()->model()->rowCount(), 2);
+  // Staged widths; the others the row-label width.
+  const int rw = g->row_label_width();
+  EXPECT_GT(rw, 0);
+  EXPECT_EQ(g->column_width(0), 50);
+  EXPECT_EQ(g->column_width(1), 70);
+  EXPECT_EQ(g->column_width(2), rw);
+  EXPECT_EQ(g->view()->model()->index(1, 2).data().toString(), QStringLiteral("6"));
+  EXPECT_EQ(g->view()->model()->headerData(1, Qt::Vertical).toString(), QStringLiteral("second"));
+  EXPECT_EQ(number("w = long(widget_info(t, /column_widths)) & print, w[0] + 1000L * w[1] + 1000000L * w[2]"),
+            50 + 1000 * 70 + 1000000L * rw);
+  // The slots act on the grid once it exists.
+  run("widget_control, t, column_widths=[90], use_table_select=[2, 0, 2, 0]");
+  EXPECT_EQ(g->column_width(2), 90);
+  run("widget_control, t, row_heights=[31], use_table_select=[0, 1, 0, 1]");
+  EXPECT_EQ(g->default_row_height(), 31);
+  EXPECT_EQ(run("print, widget_info(t, /row_heights)"), "      31.0000      31.0000\n");
+}
+
+TEST_F(QtTable, WithoutHeadersOnlyTheCellsShow) {
+  jix::QtGrid *g = table("xsize=3, ysize=3, /no_row_headers, /no_column_headers");
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->view()->verticalHeader()->isHidden());
+  EXPECT_TRUE(g->view()->horizontalHeader()->isHidden());
+  EXPECT_EQ(g->label_window(false), ws::kNoWindow);
+  EXPECT_EQ(g->label_window(true), ws::kNoWindow);
+}
+
+TEST_F(QtTable, AMillionRowsAreAskedForOnlyInView) {
+  run("v = bytarr(100, 1000000) & v[*, 500000] = 7");
+  jix::QtGrid *g = table("value=v, scr_xsize=400, scr_ysize=300");
+  run("v = 0");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->view()->model()->rowCount(), 1000000);
+  EXPECT_EQ(g->view()->model()->columnCount(), 100);
+  count_requests(g);
+  g->view()->grab();
+  ASSERT_FALSE(requests_.cells.empty());
+  EXPECT_LT(requests_.cells.size(), 500u);
+  for (const auto &[c, r] : requests_.cells) {
+    EXPECT_LT(c, 20);
+    EXPECT_LT(r, 60);
+  }
+  // Scrolled half way: the cells around the new top row, and no others.
+  run("widget_control, t, set_table_view=[40, 500000]");
+  requests_.cells.clear();
+  QApplication::processEvents();
+  g->view()->grab();
+  ASSERT_FALSE(requests_.cells.empty());
+  EXPECT_LT(requests_.cells.size(), 500u);
+  for (const auto &[c, r] : requests_.cells) {
+    EXPECT_GE(r, 500000 - 1);
+    EXPECT_LT(r, 500000 + 60);
+  }
+  EXPECT_EQ(run("print, (widget_info(t, /table_view))[1]"), "      500000\n");
+  EXPECT_EQ(g->view()->model()->index(500000, 99).data().toString(), QStringLiteral("7"));
+}
+
+TEST_F(QtTable, ALabelClickSelectsItsColumn) {
+  jix::QtGrid *g = table("value=lindgen(4, 3), /all_events");
+  ASSERT_NE(g, nullptr);
+  names();
+  QHeaderView *labels = g->view()->horizontalHeader();
+  const QPoint at(labels->sectionViewportPosition(2) + labels->sectionSize(2) / 2, labels->height() / 2);
+  QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           2           0           2           2\n");
+  const std::vector<std::string> n = names();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), "WIDGET_TABLE_CELL_SEL");
+  // Released far from the table: the drag is dropped.
+  QTest::mousePress(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  names();
+  QTest::mouseRelease(labels->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x(), -500));
+  EXPECT_TRUE(names().empty());
 }
 
 }  // namespace

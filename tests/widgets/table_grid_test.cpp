@@ -12,6 +12,7 @@
 #include "support/statements.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_accel.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/winsys.hpp"
@@ -267,6 +268,9 @@ TEST_F(TableGrid, TheEditorHoldsAtMost255Characters) {
 TEST_F(TableGrid, RightClicksReportTheCellUnderThePointer) {
   // Labels 40 wide and 20 tall, cells 60 x 20.
   table("value=intarr(4, 4), /context_events");
+  grid_->set_label_sizes(40, 20);
+  grid_->set_default_row_height(20);
+  for (int c = 0; c < 4; ++c) grid_->set_column_width(c, 60);
   struct Case {
     int x, y;
     int64_t column, row;
@@ -308,6 +312,165 @@ TEST_F(TableGrid, PaintDataOfCellsAndLabels) {
   EXPECT_EQ(text, "second");
   EXPECT_EQ(r.row, -1);
   EXPECT_EQ(r.label_look, 1);
+}
+
+// Messages to the realized table's window: the scroll bars' thumbs, the
+// wheel and the right button.
+TEST_F(TableGrid, TheTablesWindowTracksTheThumbs) {
+  table("value=intarr(6, 100), scr_ysize=120");
+  const ws::WindowId window = w_->top_window;
+  const int64_t span = grid_->rows() - grid_->visible_rows();
+  ASSERT_GT(span, 0);
+  ws::ScrollInfo bar;
+  bar.max = 200;
+  ws::set_scroll_info(window, ws::ScrollBar::kVertical, bar);
+  struct Case {
+    int position;
+    int64_t top;
+  };
+  const Case cases[] = {{0, 0}, {100, span / 2}, {200, span}, {67, static_cast<int64_t>(span * (67.0 / 200))}};
+  for (const Case &c : cases) {
+    ws::Message m;
+    m.kind = ws::MsgKind::kScroll;
+    m.code = ws::kSbThumbTrack;
+    m.vertical = true;
+    m.x = c.position;
+    EXPECT_EQ(jix::TableWndProc(window, m), 0);
+    EXPECT_EQ(grid_->top_row(), c.top) << c.position;
+  }
+  ws::Message h;
+  h.kind = ws::MsgKind::kScroll;
+  h.code = ws::kSbThumbTrack;
+  h.x = 4;
+  jix::TableWndProc(window, h);
+  EXPECT_EQ(grid_->current_column(), 4) << "the horizontal thumb makes its column current";
+  ws::Message other = h;
+  other.code = ws::kSbLineDown;
+  EXPECT_NE(jix::TableWndProc(window, other), 0) << "other scroll codes are the grid's";
+  ws::Message wheel;
+  wheel.kind = ws::MsgKind::kWheel;
+  wheel.wheel = 120;
+  const int64_t before = grid_->top_row();
+  EXPECT_EQ(jix::TableWndProc(window, wheel), 0);
+  EXPECT_EQ(grid_->top_row(), before - 1);
+}
+
+TEST_F(TableGrid, ALabelDragReleasedAwayFromTheTableIsDropped) {
+  table("value=intarr(4, 3), /all_events");
+  grid_->set_label_sizes(40, 20);
+  int width = 0, height = 0;
+  ws::client_size(w_->top_window, &width, &height);
+  // Column labels, row labels and cells, and the corner and the outside.
+  struct Case {
+    bool rows;
+    int x, y;
+    bool in;
+  };
+  const Case cases[] = {{false, 45, 5, true},  {false, 45, 30, true},  {false, 10, 5, false},
+                        {false, 10, 30, false}, {false, width, 5, false}, {false, 45, -1, false},
+                        {true, 10, 30, true},  {true, 45, 30, true},   {true, 10, 5, false},
+                        {true, 45, 5, false},   {true, 10, height, false}};
+  for (const Case &c : cases)
+    EXPECT_EQ(TablePointInLabelOrGrid(w_, grid_, c.rows, c.x, c.y), c.in) << c.rows << " " << c.x << ", " << c.y;
+  auto label = [&](int button, int x, int y) {
+    GridNotification r;
+    r.code = GridCode::kMouse;
+    r.column = 2;
+    r.row = -1;
+    r.button = button;
+    r.at_point = true;
+    r.x = x;
+    r.y = y;
+    grid_->notify(GridPart::kColumnLabels, r);
+  };
+  label(1, 50, 5);
+  names();
+  label(0, 10, 30);  // over the row labels
+  EXPECT_TRUE(names().empty()) << "no selection event for a release outside";
+  label(0, 50, 5);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_TABLE_CELL_SEL"}));
+  EXPECT_TRUE(JIX_WidgetTableIsLineSelected(w_, 2, -1, 0));
+}
+
+TEST_F(TableGrid, CutAndPasteInTheEditor) {
+  table("value=[['abcd']], /editable, /all_events");
+  run("widget_control, t, edit_cell=[0, 0]");
+  events();
+  const ws::WindowId editor = grid_->editor_window();
+  ASSERT_NE(editor, ws::kNoWindow);
+  auto keydown = [&](int vkey, unsigned state) {
+    ws::Message m;
+    m.kind = ws::MsgKind::kKeyDown;
+    m.vkey = vkey;
+    m.key_state = state;
+    return TableCellEditorKey(w_, grid_, m);
+  };
+  // Cut: Ctrl+X and Shift+Delete take the selection; nothing without one.
+  ws::set_text_selection(editor, 1, 3);
+  EXPECT_NE(keydown('X', ws::kStateControl), 0) << "the editor cuts";
+  std::vector<Event> e = events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, "WIDGET_TABLE_DEL");
+  EXPECT_EQ(e[0].offset, 1);
+  EXPECT_EQ(e[0].length, 2);
+  keydown(ws::kVkDelete, ws::kStateShift);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_TABLE_DEL"}));
+  ws::set_text_selection(editor, 2, 2);
+  keydown('X', ws::kStateControl);
+  EXPECT_TRUE(events().empty()) << "an empty selection cuts nothing";
+  // Paste: the selection goes, the text comes in at its start.
+  ws::clipboard_set_data({{"text/plain", "xyz"}});
+  ws::set_text_selection(editor, 0, 1);
+  keydown('V', ws::kStateControl);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_TABLE_DEL", "WIDGET_TABLE_STR"}));
+  ws::set_text_selection(editor, 0, 1);
+  keydown('V', ws::kStateControl);
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, tag_names(ev, /structure_name), ev.offset, ev.length & "
+                "ev = widget_event(t, /nowait) & print, tag_names(ev, /structure_name), ev.offset, ' ', ev.str, ev.x, ev.y"),
+            "WIDGET_TABLE_DEL           0           1\n"
+            "WIDGET_TABLE_STR           3 xyz           0           0\n");
+  ws::set_text_selection(editor, 1, 1);
+  keydown(ws::kVkInsert, ws::kStateShift);
+  e = events();
+  ASSERT_EQ(e.size(), 1u) << "Shift+Insert pastes; nothing was selected";
+  EXPECT_EQ(e[0].name, "WIDGET_TABLE_STR");
+  EXPECT_EQ(e[0].offset, 4);
+  ws::clipboard_set_data({{"image/png", "x"}});
+  keydown('V', ws::kStateControl);
+  EXPECT_TRUE(events().empty()) << "no text on the clipboard";
+}
+
+TEST_F(TableGrid, TheEditorReportsTheCaretFocusAndRightClicks) {
+  table("value=[['abc', 'd']], /editable, /all_events, /context_events");
+  run("widget_control, t, edit_cell=[0, 0]");
+  events();
+  const ws::WindowId editor = grid_->editor_window();
+  ws::set_text_selection(editor, 1, 1);
+  EXPECT_EQ(jix::EditCaretCharIndex(editor), 1);
+  ws::Message ch;
+  ch.kind = ws::MsgKind::kChar;
+  ch.ch = 'x';
+  TableCellEditorKey(w_, grid_, ch);
+  std::vector<Event> e = events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, "WIDGET_TABLE_CH");
+  EXPECT_EQ(e[0].offset, 1) << "where the character goes";
+  EXPECT_EQ(jix::EditCaretCharIndex(ws::kNoWindow), 0);
+  // Focus changes reach the accelerators.
+  ws::Message focus;
+  focus.kind = ws::MsgKind::kFocusIn;
+  jix::TableCellEditorProc(editor, focus);
+  EXPECT_TRUE(JIX_WinWidgetHasFocus(w_));
+  focus.kind = ws::MsgKind::kFocusOut;
+  jix::TableCellEditorProc(editor, focus);
+  EXPECT_FALSE(JIX_WinWidgetHasFocus(w_));
+  // A right click in the editor is the table's context event on its cell.
+  ws::Message up;
+  up.kind = ws::MsgKind::kButtonUp;
+  up.button = ws::kButtonRight;
+  up.x = up.y = 2;
+  jix::TableCellEditorProc(editor, up);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_CONTEXT"}));
 }
 
 }  // namespace

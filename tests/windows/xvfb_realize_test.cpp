@@ -1,8 +1,12 @@
 // Realized widget bases on a virtual X server (skipped without Xvfb or the X
 // tools): what the window manager reads of them — the name, the transient
-// owner of modal and floating bases, the window type of tool windows; and a
-// click on a realized button, which becomes its WIDGET_BUTTON event.
+// owner of modal and floating bases, the window type of tool windows; a
+// click on a realized button, which becomes its WIDGET_BUTTON event; and a
+// realized table's cells as the server shows them.
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTableView>
 
 #include <unistd.h>
 
@@ -14,6 +18,8 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/qt/w_grid.hpp"
+#include "windows/wid_w_grid.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -116,6 +122,38 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
     if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
+}
+
+TEST_F(XvfbRealize, TheServerShowsATablesCells) {
+  if (!tool_present("/usr/bin/import")) GTEST_SKIP() << "import is not installed";
+  const std::string title = "JIXTable" + std::to_string(getpid());
+  run(("b = widget_base(title='" + title + "') & t = widget_table(b, value=strarr(3, 3), " +
+       "background_color=[255, 0, 0], scr_xsize=300, scr_ysize=200) & widget_control, b, /realize")
+          .c_str());
+  const WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
+  ASSERT_NE(w, nullptr);
+  auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(const_cast<WIDGET_REC *>(w)));
+  ASSERT_NE(g, nullptr) << "the realized table shows the grid component";
+  const unsigned long id = window_named(title);
+  ASSERT_NE(id, 0u) << "the base's window shows";
+  // The middle of a cell, in the top-level window's coordinates.
+  QTableView *view = g->view();
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
+  const QPoint at = view->viewport()->mapTo(view->window(), cell.center());
+  // The server's pixels, polled until the window has been painted.
+  QRgb pixel = 0;
+  for (int i = 0; i < 200; ++i) {
+    ws::pump_messages();
+    const std::string png = capture_command(x_command("import -window " + std::to_string(id) + " png:-"));
+    const QImage shot =
+        QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+    if (!shot.isNull() && shot.rect().contains(at)) {
+      pixel = shot.pixel(at);
+      if ((pixel & 0xFFFFFFu) == 0xFF0000u) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << "the cell in its background colour";
 }
 
 }  // namespace

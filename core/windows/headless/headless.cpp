@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "windows/wid_w_grid.hpp"
 #include "windows/winsys_backend.hpp"
 
 namespace jix::winsys::headless {
@@ -666,6 +667,9 @@ class Headless final : public Backend {
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
     return w ? w->control : ControlKind::kNone;
+  }
+  std::unique_ptr<Grid> make_grid(WindowId id, bool column_labels, bool row_labels) override {
+    return find(id) ? make_headless_grid(id, column_labels, row_labels) : nullptr;
   }
   std::string toolkit_name() override { return {}; }
   std::string toolkit_release() override { return {}; }

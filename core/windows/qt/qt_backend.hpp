@@ -153,6 +153,8 @@ class QtBackend final : public Backend {
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
   ControlKind control_kind(WindowId window) override;
+  // The grid component (w_grid.cpp).
+  std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) override;
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).

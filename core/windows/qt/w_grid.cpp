@@ -3,6 +3,8 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -102,12 +104,17 @@ class QtGridImpl final : public QtGrid, public QObject {
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Label presses are the table's (no selection of the view's own).
+    view_->horizontalHeader()->setSectionsClickable(false);
+    view_->verticalHeader()->setSectionsClickable(false);
     view_->horizontalHeader()->setVisible(column_labels);
     view_->verticalHeader()->setVisible(row_labels);
     // The current cell starts at (0, 0), as the table's selection does.
     if (columns > 0 && rows > 0) view_->setCurrentIndex(model_.index(0, 0));
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
+    view_->horizontalHeader()->viewport()->installEventFilter(this);
+    view_->verticalHeader()->viewport()->installEventFilter(this);
     QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged,
                      [this](const QModelIndex &now, const QModelIndex &before) {
                        if (!now.isValid() || now == before) return;
@@ -148,8 +155,8 @@ class QtGridImpl final : public QtGrid, public QObject {
       r = view_->visualRect(model_.index(static_cast<int>(c->row), static_cast<int>(c->column)));
       r.translate(origin);
     } else {
-      const int lw = view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0;
-      const int lh = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
+      const int lw = view_->verticalHeader()->isHidden() ? 0 : view_->verticalHeader()->width();
+      const int lh = view_->horizontalHeader()->isHidden() ? 0 : view_->horizontalHeader()->height();
       const int x = c->column < 0 ? origin.x() - lw
                                   : origin.x() + view_->columnViewportPosition(static_cast<int>(c->column));
       const int y = c->row < 0 ? origin.y() - lh : origin.y() + view_->rowViewportPosition(static_cast<int>(c->row));
@@ -182,7 +189,7 @@ class QtGridImpl final : public QtGrid, public QObject {
       view_->setCurrentIndex(model_.index(static_cast<int>(std::min(r, rows - 1)), static_cast<int>(std::min(c, columns - 1))));
   }
   ws::WindowId label_window(bool rows) const override {
-    return (rows ? view_->verticalHeader() : view_->horizontalHeader())->isVisible() ? window_ : ws::kNoWindow;
+    return (rows ? view_->verticalHeader() : view_->horizontalHeader())->isHidden() ? ws::kNoWindow : window_;
   }
   int64_t visible_rows() const override {
     const int h = std::max(1, view_->verticalHeader()->defaultSectionSize());
@@ -210,6 +217,9 @@ class QtGridImpl final : public QtGrid, public QObject {
     if (!holder) return;
     line_ = new QLineEdit(holder);
     line_->setMaxLength(255);
+    // The editor shows no menu of its own: its cut and paste would not be
+    // the table's text events. A right click is the table's.
+    line_->setContextMenuPolicy(Qt::PreventContextMenu);
     line_->installEventFilter(this);
     line_->setFrame(false);
     const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
@@ -257,7 +267,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     owner_ = owner;
   }
 
-  // ---- QtGrid -----------------------------------------------------------------
+  // ---- Line sizes and the view ----------------------------------------------
   void set_column_width(int64_t column, int width) override {
     view_->setColumnWidth(static_cast<int>(column), std::max(0, width));
   }
@@ -267,6 +277,30 @@ class QtGridImpl final : public QtGrid, public QObject {
     view_->verticalHeader()->setDefaultSectionSize(std::max(1, height));
   }
   int default_row_height() const override { return view_->verticalHeader()->defaultSectionSize(); }
+  void set_label_sizes(int row_label_width, int column_label_height) override {
+    view_->verticalHeader()->setFixedWidth(std::max(0, row_label_width));
+    view_->horizontalHeader()->setFixedHeight(std::max(0, column_label_height));
+  }
+  int row_label_width() const override {
+    return view_->verticalHeader()->isHidden() ? 0 : view_->verticalHeader()->width();
+  }
+  int column_label_height() const override {
+    return view_->horizontalHeader()->isHidden() ? 0 : view_->horizontalHeader()->height();
+  }
+  void set_columns_resizable(bool on) override {
+    resizable_ = on;
+    view_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+  }
+  bool columns_resizable() const override { return resizable_; }
+  void redraw_labels(bool rows) override {
+    (rows ? view_->verticalHeader() : view_->horizontalHeader())->viewport()->update();
+  }
+  bool clipboard_text(std::string *text) const override {
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->mimeData() || !clipboard->mimeData()->hasText()) return false;
+    *text = clipboard->text().toStdString();
+    return true;
+  }
   QTableView *view() const override { return view_; }
 
   // The paint data of a cell or label.
@@ -286,6 +320,9 @@ class QtGridImpl final : public QtGrid, public QObject {
   bool eventFilter(QObject *object, QEvent *event) override {
     if (dying_) return false;
     if (line_ && object == line_) return editor_event(event);
+    QHeaderView *const columns = view_->horizontalHeader(), *const rows = view_->verticalHeader();
+    if (object == columns->viewport() || object == rows->viewport())
+      return label_event(object == rows->viewport() ? rows : columns, event);
     if (object == view_->parentWidget()) {
       if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
       return false;
@@ -337,12 +374,69 @@ class QtGridImpl final : public QtGrid, public QObject {
     return false;
   }
 
+  // A press on a label, and its release with the pointer's place in the
+  // table's window; the header goes on with its own handling (sizing).
+  bool label_event(QHeaderView *header, QEvent *event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+    auto *m = static_cast<QMouseEvent *>(event);
+    if (m->button() != Qt::LeftButton) return false;
+    const bool rows = header->orientation() == Qt::Vertical;
+    const QPoint at = m->position().toPoint();
+    const int line = header->logicalIndexAt(at);
+    if (line < 0 && event->type() == QEvent::MouseButtonPress) return false;
+    const QPoint in_window = header->viewport()->mapTo(view_->parentWidget(), at);
+    GridNotification r;
+    r.code = GridCode::kMouse;
+    r.button = event->type() == QEvent::MouseButtonPress ? 1 : 0;
+    // Released before the first line or past the last: that line.
+    int index = line;
+    if (index < 0) {
+      const int along = rows ? at.y() : at.x();
+      index = header->logicalIndexAt(std::clamp(along, 0, std::max(0, header->length() - 1)));
+    }
+    r.column = rows ? -1 : std::max(0, index);
+    r.row = rows ? std::max(0, index) : -1;
+    r.at_point = true;
+    r.x = in_window.x();
+    r.y = in_window.y();
+    r.modifiers = modifiers_of(m->modifiers());
+    notify(rows ? GridPart::kRowLabels : GridPart::kColumnLabels, r);
+    return false;
+  }
+
   // The editor's keys and characters go to the editor's procedure first;
-  // true when it ended the message.
+  // true when it ended the message. Its focus changes and button releases
+  // reach the procedure too.
   bool editor_event(QEvent *event) {
-    if (!editor_proc_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
-    auto *k = static_cast<QKeyEvent *>(event);
+    if (!editor_proc_) return false;
     const ws::WindowId editor = editor_;
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        ws::Message f;
+        f.window = editor;
+        f.kind = event->type() == QEvent::FocusIn ? ws::MsgKind::kFocusIn : ws::MsgKind::kFocusOut;
+        ws::deliver(editor_proc_, editor, f);
+        return false;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto *b = static_cast<QMouseEvent *>(event);
+        ws::Message u;
+        u.window = editor;
+        u.kind = ws::MsgKind::kButtonUp;
+        u.button = b->button() == Qt::RightButton ? ws::kButtonRight : b->button() == Qt::LeftButton ? ws::kButtonLeft : 0;
+        if (!u.button) return false;
+        const QPoint at = line_->mapTo(ws::qt_widget(editor), b->position().toPoint());
+        u.x = at.x();
+        u.y = at.y();
+        u.key_state = ws::qt_key_state(QGuiApplication::mouseButtons(), b->modifiers());
+        ws::deliver(editor_proc_, editor, u);
+        return false;
+      }
+      default: break;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    auto *k = static_cast<QKeyEvent *>(event);
     ws::Message m;
     m.window = editor;
     m.kind = event->type() == QEvent::KeyPress ? ws::MsgKind::kKeyDown : ws::MsgKind::kKeyUp;
@@ -373,6 +467,7 @@ class QtGridImpl final : public QtGrid, public QObject {
   ws::WindowId editor_ = ws::kNoWindow;
   QLineEdit *line_ = nullptr;
   bool shown_ = false;
+  bool resizable_ = true;  // the header's own default
   Notify notify_ = nullptr;
   void *owner_ = nullptr;
 };
@@ -412,3 +507,7 @@ std::unique_ptr<QtGrid> make_qt_grid(ws::WindowId window, int64_t columns, int64
 }
 
 }  // namespace jix
+
+std::unique_ptr<jix::Grid> jix::winsys::QtBackend::make_grid(WindowId window, bool column_labels, bool row_labels) {
+  return make_qt_grid(window, 0, 0, column_labels, row_labels);
+}

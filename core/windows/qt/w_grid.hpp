@@ -18,13 +18,9 @@ class QTableView;
 
 namespace jix {
 
-// The grid's operations beyond the common interface: line sizes.
+// The grid's view beyond the common interface.
 class QtGrid : public Grid {
  public:
-  virtual void set_column_width(int64_t column, int width) = 0;
-  virtual int column_width(int64_t column) const = 0;
-  virtual void set_default_row_height(int height) = 0;
-  virtual int default_row_height() const = 0;
   // The view (tests).
   virtual QTableView *view() const = 0;
 };
