@@ -22,6 +22,7 @@
 #include "windows/qt/qt_app.hpp"
 #include "windows/qt/qt_probe.hpp"
 #include "windows/winsys_backend.hpp"
+#include "windows/w_tree.hpp"
 
 namespace jix::winsys {
 namespace {
@@ -386,6 +387,7 @@ void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+TreeControl *tree_control(WindowId window, bool make) { JIX_WS_ASK(tree_control(window, make), nullptr); }
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

@@ -13,6 +13,8 @@
 
 namespace jix::winsys {
 
+class TreeControl;  // windows/w_tree.hpp
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -132,6 +134,7 @@ class Backend {
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
+  virtual TreeControl *tree_control(WindowId, bool) { return nullptr; }
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

@@ -153,6 +153,7 @@ class QtBackend final : public Backend {
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
   ControlKind control_kind(WindowId window) override;
+  TreeControl *tree_control(WindowId window, bool make) override;  // qt_tree.cpp
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).
