@@ -4,6 +4,7 @@
 // Escape, the copy marker, a failing DRAG_NOTIFY routine, drops from
 // outside on trees and draw widgets, and the auto-scroll intervals on a
 // fake clock.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,13 @@ class TreeDrag : public WidgetWindowTest {
     run("b = widget_base()");
     run(("t = widget_tree(b, /draggable, drop_events=" + drop + (notify.empty() ? "" : ", drag_notify='" + notify + "'") +
          ")").c_str());
-    for (int i = 0; i < 5; ++i) run(("n" + std::to_string(i) + " = widget_tree(t, value='node')").c_str());
+    for (int i = 0; i < 5; ++i) {
+      // Written into a buffer: g++ 12 at -O3 reports a false overlap for
+      // "n" + std::to_string(i).
+      char statement[64];
+      std::snprintf(statement, sizeof statement, "n%d = widget_tree(t, value='node')", i);
+      run(statement);
+    }
     realize(var("b"));
     tree = var("t");
   }
