@@ -14,6 +14,7 @@
 #include "windows/qt/qt_tree.hpp"
 #include "windows/w_tree.hpp"
 #include "windows/wid_w_cb_tree.hpp"
+#include "windows/wid_w_tree_dnd.hpp"
 
 namespace ws = jix::winsys;
 
@@ -164,6 +165,35 @@ TEST_F(QtTree, TheThreeCheckLooksDifferAndGreyedOnesDifferFromEnabledOnes) {
   EXPECT_NE(u, row("ui"));
   EXPECT_NE(k, row("ki"));
   EXPECT_NE(p, row("pi"));
+}
+
+TEST_F(QtTree, ADragWithTheMouseDropsOnTheNodeReleasedOver) {
+  jixtest::compile_text_once("function qtt_all, dest, source, modifiers, default\n  return, 7\nend\n");
+  run("b = widget_base() & t = widget_tree(b, /draggable, drop_events=1, drag_notify='qtt_all', scr_xsize=300, "
+      "scr_ysize=300)");
+  run("n0 = widget_tree(t, value='zero') & n1 = widget_tree(t, value='one') & n2 = widget_tree(t, value='two')");
+  view = show();
+  ASSERT_NE(view, nullptr);
+  const QPoint from = label("n0");
+  const QRect target = view->visualItemRect(item("n2"));
+  const QPoint middle(label("n2").x(), target.center().y());
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(0, kTreeDragThreshold + 2));
+  QTest::mouseMove(view->viewport(), middle);
+  ws::pump_messages();
+  EXPECT_TRUE(jix::tree_dragging());
+  EXPECT_EQ(jix::tree_drop_highlight(tree), var("n2"));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, middle);
+  ws::pump_messages();
+  EXPECT_FALSE(jix::tree_dragging());
+  Strings drops;
+  for (const std::string &e : events())
+    if (e.rfind("WIDGET_DROP", 0) == 0) drops.push_back(e);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0], "WIDGET_DROP " + std::to_string(tree->id) + " 2 " + std::to_string(middle.x()) + " " +
+                          std::to_string(middle.y()) + " 0");
+  // The drop event is the target node's.
+  EXPECT_EQ(tree->top->ev_head, nullptr);
 }
 
 }  // namespace
