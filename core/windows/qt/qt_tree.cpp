@@ -272,12 +272,7 @@ class QtTreeControl : public QTreeWidget, public TreeControl {
         auto *e = static_cast<QKeyEvent *>(event);
         // Tab moves the focus as usual.
         if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return false;
-        Message m;
-        m.kind = event->type() == QEvent::KeyPress ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-        m.vkey = qt_virtual_key(e->key());
-        m.key_data = 1u | (e->isAutoRepeat() ? 1u << 30 : 0u);
-        m.key_state = qt_key_state(QGuiApplication::mouseButtons(), e->modifiers());
-        m.text = e->text().toStdString();
+        Message m = qt_key_message(e);
         send(m);
         return true;
       }
