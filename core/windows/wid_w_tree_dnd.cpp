@@ -188,8 +188,9 @@ void TreeDragStateReset() {
 
 void TreeBeginDrag(WIDGET_REC *root, WIDGET_REC *, int, int) {
   TreeDragStateReset();
+  // The press's own hold on the pointer keeps the moves coming to the
+  // source's control (a capture of its window would take them from it).
   if (root->top_window) {
-    ws::capture_mouse(root->top_window);
     auto &guard = root->native.tree.guard;
     guard = kGuardSelChanging;
     ws::set_focus(root->top_window);
@@ -304,7 +305,6 @@ void TreeEndDrag() {
   if (is_tree(source)) TreeAutoScrollTimer(source, 0);
   if (is_tree(target)) TreeAutoScrollTimer(root_of(target), 0);
   if (source && source->top_window) ws::set_window_cursor(source->top_window, 0);
-  ws::release_capture();
   if (is_tree(target)) {
     clear_mark(target);
     TreeSetDropHighlight(nullptr, 1);
