@@ -525,7 +525,7 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
     case kTreeDragSelect: {
       if (type != WIDGET_T_TREE || !t_.GetTreeSelect) return JIX_GettmpLong(-1);
       JIX_VPTR sel = nullptr;
-      t_.GetTreeSelect(w, is_tree_node(w) ? 1 : 0, &sel);
+      t_.GetTreeSelect(w, 1, &sel);
       if (!sel) return JIX_GettmpLong(-1);
       return option_ == kTreeDragSelect ? JIX_WidgetTreeDragSelect(w, sel) : sel;
     }

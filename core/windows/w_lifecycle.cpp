@@ -11,6 +11,7 @@
 #include "windows/w_realize.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_tree.hpp"
+#include "windows/w_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_nav.hpp"
@@ -187,6 +188,7 @@ void JIX_WSI_SetSensitive(WIDGET_REC *w, int s) {
       return;
     }
     case WIDGET_T_TREE:
+      if (w->parent->type == WIDGET_T_TREE) JIX_WinTreeUpdateItem(w);  // a node's item greys
       if (w->client_window && widget_window(w->client_window)) ws::set_window_enabled(w->client_window, e);
       return;
     case WIDGET_T_DRAW: {

@@ -16,6 +16,7 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_cb_tree.hpp"
+#include "windows/w_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
@@ -166,6 +167,17 @@ bool realize_child(WIDGET_REC *c) {
   }
   if (JIX_WinIsMenuEntry(c)) {
     JIX_WinFillMenu(c->parent, c);
+    return true;
+  }
+  if (c->type == WIDGET_T_TREE) {
+    // Nodes are items of their tree's control (w_tree.hpp), made with it.
+    if (c->parent->type == WIDGET_T_TREE) return true;
+    if (realized(c)) {
+      move_to_record(c);
+      JIX_WinTreeRelayout(c);
+    } else if (create_child(c)) {
+      JIX_WinCreateTree(c);
+    }
     return true;
   }
   switch (c->type) {

@@ -17,6 +17,8 @@
 
 #include "widgets/widgets.hpp"
 #include "windows/w_images.hpp"
+#include "windows/w_tree.hpp"
+#include "windows/wid_w_tree_dnd.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
@@ -74,7 +76,12 @@ void post(WIDGET_REC *node, int type, JIX_LONG value) {
   std::memcpy(e->data.bytes + 16, &value, sizeof value);
 }
 
-void show_selected(WIDGET_REC *node, bool on) { tn(node).selected = on ? 1 : 0; }
+void show_selected(WIDGET_REC *node, bool on) {
+  const int32_t look = on ? 1 : 0;
+  if (tn(node).selected == look) return;
+  tn(node).selected = look;
+  JIX_WinTreeUpdateItem(node);
+}
 
 std::string text_of(const JIX_STRING &s) {
   return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
@@ -173,14 +180,20 @@ void collect_listed(WIDGET_REC *p, std::vector<JIX_LONG> &ids) {
 
 }  // namespace
 
-void JIX_WSI_GetTreeSelect(WIDGET_REC *w, int, JIX_VPTR *out) {
+void JIX_WSI_GetTreeSelect(WIDGET_REC *w, int sorted, JIX_VPTR *out) {
   if (is_node(w)) {
     *out = JIX_GettmpLong(JIX_WinTreeNodeIsSelected(w));
     return;
   }
-  // Every selected node in tree order, shown or inside a closed folder.
+  // Every selected node, shown or inside a closed folder: in tree order,
+  // else in the order of selection (the list holds the newest first).
   std::vector<JIX_LONG> ids;
-  collect_listed(w, ids);
+  if (sorted) {
+    collect_listed(w, ids);
+  } else {
+    for (WIDGET_REC *n = tn(w).sel_head; n; n = tn(n).sel_next) ids.push_back(static_cast<JIX_LONG>(n->id));
+    std::reverse(ids.begin(), ids.end());
+  }
   if (ids.empty()) {
     *out = nullptr;
     return;
@@ -192,8 +205,10 @@ void JIX_WSI_GetTreeSelect(WIDGET_REC *w, int, JIX_VPTR *out) {
 
 void JIX_WinTreeForgetNode(WIDGET_REC *node) {
   if (!is_tree(node)) return;
+  TreeDragForget(node);
   WIDGET_REC *root = tn(node).root;
   if (!root || root == node) return;
+  JIX_WinTreeDeleteItem(node);
   auto &r = tn(root);
   auto &n = tn(node);
   if (n.listed) {
@@ -212,6 +227,7 @@ int JIX_WSI_GetTreeChecked(WIDGET_REC *w) { return is_node(w) && w->area.tree.ch
 void JIX_WSI_SetTreeChecked(WIDGET_REC *w, int checked) {
   if (!is_node(w) || !w->area.tree.checkbox) return;
   w->area.tree.check_state = checked == 1 ? 2 : checked == 0 ? 1 : 3;
+  JIX_WinTreeUpdateItem(w);
 }
 
 // ---- The control's rows -------------------------------------------------------------
@@ -270,6 +286,15 @@ RowParts parts(WIDGET_REC *node) {
 }  // namespace
 
 bool TreeLabelRect(WIDGET_REC *root, WIDGET_REC *node, int rect[4]) {
+  if (ws::TreeControl *control = JIX_WinTreeControl(root)) {
+    ws::Rect r;
+    if (!node || !control->label_rect(static_cast<std::int64_t>(node->id), &r)) return false;
+    rect[0] = r.x;
+    rect[1] = r.y;
+    rect[2] = r.x + r.width;
+    rect[3] = r.y + r.height;
+    return true;
+  }
   const int row = row_of(root, node);
   if (row < 0) return false;
   const RowParts p = parts(node);
@@ -282,6 +307,23 @@ bool TreeLabelRect(WIDGET_REC *root, WIDGET_REC *node, int rect[4]) {
 
 WIDGET_REC *TreeHitTest(WIDGET_REC *root, int x, int y, unsigned *flags) {
   *flags = kTvhtNowhere;
+  // A tree control lays its rows out itself.
+  if (ws::TreeControl *control = JIX_WinTreeControl(root)) {
+    ws::TreePart part = ws::TreePart::kNowhere;
+    const std::int64_t id = control->hit_test(x, y, &part);
+    WIDGET_REC *n = id ? JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(id)) : nullptr;
+    if (!n) return nullptr;
+    switch (part) {
+      case ws::TreePart::kIndent: *flags = kTvhtOnItemIndent; break;
+      case ws::TreePart::kButton: *flags = kTvhtOnItemButton; break;
+      case ws::TreePart::kCheck: *flags = kTvhtOnItemStateIcon; break;
+      case ws::TreePart::kIcon: *flags = kTvhtOnItemIcon; break;
+      case ws::TreePart::kLabel: *flags = kTvhtOnItemLabel; break;
+      case ws::TreePart::kRight: *flags = kTvhtOnItemRight; break;
+      case ws::TreePart::kNowhere: return nullptr;
+    }
+    return n;
+  }
   if (y < 0) return nullptr;
   const int row = y / kTreeRowHeight;
   WIDGET_REC *n = TreeFirstVisible(root);
@@ -308,6 +350,7 @@ void TreeSetCaret(WIDGET_REC *root, WIDGET_REC *item) {
   if (r.caret && r.caret != item && !tn(r.caret).listed) show_selected(r.caret, false);
   r.caret = item;
   if (item) show_selected(item, true);
+  JIX_WinTreeShowCaret(root);
   n.code = TreeNotify::kSelChanged;
   TreeFrameWndProc(root, n);
 }
@@ -321,6 +364,7 @@ void TreeExpand(WIDGET_REC *root, WIDGET_REC *item, int expand) {
   if (TreeFrameWndProc(root, n)) return;
   if (expand) tn(item).node_flags |= 0x2;
   else tn(item).node_flags &= ~0x2;
+  JIX_WinTreeUpdateItem(item);
   // The caret does not stay inside a folder that closes.
   auto &r = tn(root);
   if (!expand && r.caret && JIX_WidgetIsDescendant(item, r.caret) && r.caret != item) TreeSetCaret(root, item);
@@ -429,6 +473,7 @@ long TreeViewWndProc(ws::WindowId window, const ws::Message &m) {
   WIDGET_REC *root = root_of_window(window);
   if (!root) return 1;
   long result = 0;
+  if (TreeDragMessage(root, m, &result)) return result;
   if (shared(root, m, &result)) return result;
   int x = m.x, y = m.y;
   if (m.kind == ws::MsgKind::kButtonDown && m.button == ws::kButtonLeft) {
@@ -454,6 +499,7 @@ long TreeViewMultiWndProc(ws::WindowId window, const ws::Message &m) {
   WIDGET_REC *root = root_of_window(window);
   if (!root) return 1;
   long result = 0;
+  if (TreeDragMessage(root, m, &result)) return result;
   if (shared(root, m, &result)) return result;
   auto &r = tn(root);
   if (m.kind == ws::MsgKind::kButtonDown && m.button == ws::kButtonLeft) {
@@ -733,7 +779,10 @@ void TreeUpdateFolderImage(WIDGET_REC *node, int open) {
   const uint64_t pair = tn(node).node_image;
   const int c = static_cast<int>(pair & 0xFFFFFFFFu);
   const int image = static_cast<int>(pair >> 32);
-  if (image < jix::gallery_stats(tn(root).gallery, c).builtin) tn(node).node_image = JIX_WinPackImagePair(0, open ? 2 : 1);
+  if (image < jix::gallery_stats(tn(root).gallery, c).builtin) {
+    tn(node).node_image = JIX_WinPackImagePair(0, open ? 2 : 1);
+    JIX_WinTreeUpdateItem(node);
+  }
 }
 
 void TreeMakeStateImages(WIDGET_REC *root, int enabled, int force) {

@@ -22,8 +22,8 @@ void JIX_WinTreeSortNodes(WIDGET_REC **nodes, int first, int last);
 // A node record going: out of its tree's selection list, caret and anchor,
 // without notifications.
 void JIX_WinTreeForgetNode(WIDGET_REC *node);
-// Slot 112: a tree's selected node IDs in tree order (null when none), a
-// node's own selected state.
+// Slot 112: a tree's selected node IDs (null when none), in tree order when
+// sorted, else in the order they were selected; a node's own selected state.
 void JIX_WSI_GetTreeSelect(WIDGET_REC *w, int all, JIX_VPTR *selected);
 // Slot 120: a node's check state as WIDGET_INFO gives it (1 checked, else 0).
 int JIX_WSI_GetTreeChecked(WIDGET_REC *w);

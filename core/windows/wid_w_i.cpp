@@ -25,6 +25,7 @@
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_oh.hpp"
 #include "windows/wid_w_cb_tree.hpp"
+#include "windows/w_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_button.hpp"
@@ -132,21 +133,6 @@ void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
   *maximum = w->native.slider.bar_end;
 }
 
-JIX_VPTR get_tree_value(WIDGET_REC *w) {
-  const JIX_STRING &s = w->native.tree.node_text;
-  return JIX_StrToSTRING(s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)).c_str() : "");
-}
-
-void set_tree_value(WIDGET_REC *w) {
-  JIX_VPTR v = widget_create_args().value;
-  if (!v || v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
-  const JIX_STRING &first = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<const JIX_STRING *>(v->value.arr->data)
-                                                       : v->value.str;
-  JIX_STRING &text = w->native.tree.node_text;
-  if (text.slen) JIX_StrDelete(&text, 1);
-  text = JIX_STRING{};
-  if (first.slen > 0) JIX_StrStore(&text, std::string(first.s, first.slen).c_str());
-}
 
 // ---- Slots ---------------------------------------------------------------------
 
@@ -211,8 +197,6 @@ void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
 }
 
 
-int tree_expanded(WIDGET_REC *w) { return (w->native.tree.node_flags & 0x2) ? 1 : 0; }
-JIX_VPTR tree_bitmap(WIDGET_REC *) { return JIX_GettmpLong(0); }
 
 
 JIX_WSI_TABLE make_table() {
@@ -259,8 +243,13 @@ JIX_WSI_TABLE make_table() {
   t.GetTreeSelect = JIX_WSI_GetTreeSelect;
   t.GetTreeChecked = JIX_WSI_GetTreeChecked;
   t.SetTreeChecked = JIX_WSI_SetTreeChecked;
-  t.GetTreeExpanded = tree_expanded;
-  t.GetTreeBitmap = tree_bitmap;
+  t.GetTreeExpanded = JIX_WSI_GetTreeExpanded;
+  t.GetTreeBitmap = JIX_WSI_GetTreeBitmap;
+  t.SetTreeSelect = JIX_WSI_SetTreeSelect;
+  t.SetTreeExpanded = JIX_WSI_SetTreeExpanded;
+  t.SetTreeBitmap = JIX_WSI_SetTreeBitmap;
+  t.SetTreeVisible = JIX_WSI_SetTreeVisible;
+  t.SetTreeIndex = JIX_WSI_SetTreeIndex;
   t.Create[WIDGET_T_BASE] = JIX_WSI_CreateBase;
   t.Create[WIDGET_T_BUTTON] = JIX_WSI_CreateButton;
   t.Create[WIDGET_T_SLIDER] = JIX_WSI_CreateSlider;
@@ -299,7 +288,7 @@ JIX_WSI_TABLE make_table() {
   t.GetValue[WIDGET_T_TABLE] = JIX_WSI_GetValueTable;
   t.GetValue[WIDGET_T_COMBOBOX] = JIX_WSI_GetValueCombobox;
   t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
-  t.GetValue[WIDGET_T_TREE] = get_tree_value;
+  t.GetValue[WIDGET_T_TREE] = JIX_WSI_GetValueTree;
   t.GetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_GetValuePropertySheet;
   t.SetValue[WIDGET_T_PROPERTYSHEET] = set_propertysheet_value;
   PropSheetInstallSlots(&t);
@@ -311,7 +300,7 @@ JIX_WSI_TABLE make_table() {
   t.SetValue[WIDGET_T_DROPLIST] = JIX_WSI_SetValueDroplist;
   t.SetValue[WIDGET_T_TABLE] = JIX_WSI_SetValueTable;
   t.SetValue[WIDGET_T_COMBOBOX] = JIX_WSI_SetValueCombobox;
-  t.SetValue[WIDGET_T_TREE] = set_tree_value;
+  t.SetValue[WIDGET_T_TREE] = JIX_WSI_SetValueTree;
   t.ComputeSize[WIDGET_T_BASE] = size_base;
   t.ComputeSize[WIDGET_T_BUTTON] = size_button;
   t.ComputeSize[WIDGET_T_SLIDER] = size_slider;

@@ -23,6 +23,7 @@
 #include "windows/qt/qt_probe.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/winsys_backend.hpp"
+#include "windows/w_tree.hpp"
 
 namespace jix::winsys {
 namespace {
@@ -391,6 +392,7 @@ std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_la
   if (!on_gui_thread()) return nullptr;
   JIX_WS_ASK(make_grid(window, column_labels, row_labels), nullptr);
 }
+TreeControl *tree_control(WindowId window, bool make) { JIX_WS_ASK(tree_control(window, make), nullptr); }
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

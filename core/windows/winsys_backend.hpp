@@ -18,6 +18,8 @@ class Grid;  // windows/wid_w_grid.hpp
 
 namespace jix::winsys {
 
+class TreeControl;  // windows/w_tree.hpp
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -139,6 +141,7 @@ class Backend {
   virtual ControlKind control_kind(WindowId window) = 0;
   // The grid of a table widget (windows/wid_w_grid.hpp).
   virtual std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) = 0;
+  virtual TreeControl *tree_control(WindowId, bool) { return nullptr; }
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

@@ -155,6 +155,7 @@ class QtBackend final : public Backend {
   ControlKind control_kind(WindowId window) override;
   // The grid component (w_grid.cpp).
   std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) override;
+  TreeControl *tree_control(WindowId window, bool make) override;  // qt_tree.cpp
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).

@@ -75,13 +75,7 @@ class ControlLink : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto *e = static_cast<QKeyEvent *>(event);
-        Message m;
-        m.kind = event->type() == QEvent::KeyPress ? MsgKind::kKeyDown : MsgKind::kKeyUp;
-        m.vkey = qt_virtual_key(e->key());
-        m.key_data = 1u | (e->isAutoRepeat() ? 1u << 30 : 0u);
-        m.key_state = qt_key_state(QGuiApplication::mouseButtons(), e->modifiers());
-        m.text = e->text().toStdString();
-        consumed = send(m) == 0;
+        consumed = send(qt_key_message(e)) == 0;
         if (event->type() == QEvent::KeyPress && typing_) consumed = characters(e) || consumed;
         break;
       }
@@ -181,6 +175,16 @@ int scroll_code(int action) {
 }
 
 }  // namespace
+
+Message qt_key_message(const QKeyEvent *e) {
+  Message m;
+  m.kind = e->type() == QEvent::KeyPress ? MsgKind::kKeyDown : MsgKind::kKeyUp;
+  m.vkey = qt_virtual_key(e->key());
+  m.key_data = 1u | (e->isAutoRepeat() ? 1u << 30 : 0u);
+  m.key_state = qt_key_state(QGuiApplication::mouseButtons(), e->modifiers());
+  m.text = e->text().toStdString();
+  return m;
+}
 
 void qt_attach_control(QWidget *control, WindowId window, WindowProc proc) {
   auto *link = new ControlLink(control, window, proc);  // owned by the control

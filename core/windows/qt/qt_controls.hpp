@@ -9,6 +9,7 @@
 
 #include "windows/winsys.hpp"
 
+class QKeyEvent;
 class QWidget;
 
 namespace jix::winsys {
@@ -28,6 +29,8 @@ namespace jix::winsys {
 // the control. The attachment goes with the control.
 void qt_attach_control(QWidget *control, WindowId window, WindowProc proc);
 
+// The layer's key message (kKeyDown or kKeyUp) of a Qt key press or release.
+Message qt_key_message(const QKeyEvent *event);
 // The layer's key-state bits, button number and virtual-key code of Qt's.
 unsigned qt_key_state(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 int qt_button(Qt::MouseButton button);
