@@ -386,6 +386,10 @@ void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+void set_control_checked(WindowId window, bool on) {
+  if (on_gui_thread()) JIX_WS_TELL(set_control_checked(window, on));
+}
+bool control_checked(WindowId window) { JIX_WS_ASK(control_checked(window), false); }
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

@@ -132,6 +132,8 @@ class Backend {
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
+  virtual void set_control_checked(WindowId window, bool on) = 0;
+  virtual bool control_checked(WindowId window) = 0;
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

@@ -41,6 +41,7 @@ struct Window {
   bool enabled = true, updates = true;
   std::string tooltip;
   ControlKind control = ControlKind::kNone;
+  bool checked = false;
   std::vector<MenuItem> menu_bar;
 };
 
@@ -666,6 +667,13 @@ class Headless final : public Backend {
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
     return w ? w->control : ControlKind::kNone;
+  }
+  void set_control_checked(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->checked = on;
+  }
+  bool control_checked(WindowId id) override {
+    Window *w = find(id);
+    return w && w->checked;
   }
   std::string toolkit_name() override { return {}; }
   std::string toolkit_release() override { return {}; }

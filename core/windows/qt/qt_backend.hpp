@@ -153,6 +153,8 @@ class QtBackend final : public Backend {
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
   ControlKind control_kind(WindowId window) override;
+  void set_control_checked(WindowId window, bool on) override;
+  bool control_checked(WindowId window) override;
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).
@@ -179,7 +181,11 @@ class QtBackend final : public Backend {
     CursorId cursor = 0;  // the window's own, over its class's
     ControlContents contents;  // when the window holds no Qt control
     ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
+    bool checked = false;  // a check box's or radio button's mark
   };
+  // A scroll-bar control of the window shows the window's bar of its
+  // orientation (qt_realize.cpp).
+  void show_control_bar(WindowId window);
   void apply_cursor(Entry &e);
   // A new top-level window's role and owner (qt_realize.cpp): a dialog or
   // tool window, transient for the owner's window.
