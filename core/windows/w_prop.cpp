@@ -84,7 +84,11 @@ int JIX_WinPropSetLinkedWindow(jix::winsys::WindowId w, jix::winsys::WindowId v)
   return set(w, &WIDGET_PROP_NODE::linked_window, v);
 }
 JIX_LONG JIX_WinPropGetChecked(jix::winsys::WindowId w) { return get(w, &WIDGET_PROP_NODE::checked); }
-int JIX_WinPropSetChecked(jix::winsys::WindowId w, JIX_LONG v) { return set(w, &WIDGET_PROP_NODE::checked, v); }
+int JIX_WinPropSetChecked(jix::winsys::WindowId w, JIX_LONG v) {
+  // The window's check box or radio button shows the mark.
+  jix::winsys::set_control_checked(w, v != 0);
+  return set(w, &WIDGET_PROP_NODE::checked, v);
+}
 jix::winsys::WindowId JIX_WinPropGetCheckedButton(jix::winsys::WindowId w) {
   return get(w, &WIDGET_PROP_NODE::checked_button);
 }

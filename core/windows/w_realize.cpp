@@ -9,6 +9,7 @@
 #include "ograph/scene/monitor.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
+#include "windows/w_controls.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_prop.hpp"
@@ -40,6 +41,13 @@ bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->t
 bool pulldown(const WIDGET_REC *w) { return w->type == WIDGET_T_BUTTON && w->native.button.menu; }
 
 long child_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+
+// The scroll client of a scrolling base: its property record (the link to
+// the base's window) goes with it.
+long scroll_client_proc(ws::WindowId window, const ws::Message &m) {
+  if (m.kind == ws::MsgKind::kDestroy) JIX_WinPropRemove(window);
+  return child_proc(window, m);
+}
 
 // The procedure of a widget's window: bases, buttons (a button carrying a
 // menu has its own), drawings; other controls take the default.
@@ -88,22 +96,6 @@ void fill_control(WIDGET_REC *w) {
   }
 }
 
-// The toolkit control that shows a widget: push buttons with a text and
-// labels; the other types show in their window itself.
-ws::ControlSpec control_spec(const WIDGET_REC *w) {
-  ws::ControlSpec spec;
-  const auto style = static_cast<uint32_t>(w->win_style);
-  if (w->type == WIDGET_T_BUTTON && w->native.button.button_kind == 0 && w->native.button.value_kind != 2 &&
-      !(w->state & WSTATE_MENU)) {
-    spec.kind = ws::ControlKind::kPushButton;
-    spec.flat = (style & wstyle::kBsFlat) != 0;
-  } else if (w->type == WIDGET_T_LABEL) {
-    spec.kind = ws::ControlKind::kLabel;
-    spec.sunken = (style & wstyle::kSsSunken) != 0;
-  }
-  return spec;
-}
-
 // What the menu bar of a top-level base covers of its window's top: its
 // children lie below it.
 int menu_offset(const WIDGET_REC *base) {
@@ -113,44 +105,49 @@ int menu_offset(const WIDGET_REC *base) {
   return ws::menu_bar_height(base->top_window);
 }
 
+// What the menu bar adds to the window's height: its height, unless the
+// program gave SCR_YSIZE, which then holds the bar too.
+int menu_growth(const WIDGET_REC *base) { return base->scr_ysize > 0 ? 0 : menu_offset(base); }
+
 // Enters a made window in the property records with the widget's ID.
 void enter_window(ws::WindowId window, const WIDGET_REC *w) {
   if (!JIX_WinPropSetWidgetId(window, static_cast<JIX_LONG>(w->id)))
     JIX_Message(JIX_M_WIDGET_SETPROPERTY, MSG_LONGJMP);
 }
 
-// The window of a widget inside its parent's client window, at its laid-out
-// place; false when the parent has no window to hold it.
-bool create_child(WIDGET_REC *w) {
-  if (!w->parent->client_window) return false;
-  ws::CreateParams p;
-  p.class_name = widget_window_class(w);
-  p.create_data = static_cast<std::int64_t>(w->id);
-  p.parent = w->parent->client_window;
-  p.proc = window_proc(w);
-  p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
-  p.x = w->x;
-  p.y = w->y + menu_offset(w->parent);
-  p.width = std::max<int>(0, w->width);
-  p.height = std::max<int>(0, w->height);
-  if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
-  const ws::WindowId id = ws::create_window(p);
-  if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
-  w->top_window = w->client_window = id;
-  enter_window(id, w);
-  ws::make_control(id, control_spec(w));
-  w->state |= WSTATE_REALIZED;
-  fill_control(w);
-  if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
-  return true;
-}
-
 // A realized widget's window takes the geometry of its record.
 void move_to_record(WIDGET_REC *w) {
   if (!w->top_window || !widget_window(w->top_window)) return;
-  ws::resize_client(w->top_window, std::max<int>(0, w->width), std::max<int>(0, w->height) + menu_offset(w));
-  if (!is_top_level(w)) ws::move_window(w->top_window, w->x, w->y + menu_offset(w->parent));
+  if (w->type == WIDGET_T_SLIDER) {
+    JIX_WinMoveSlider(w);
+    return;
+  }
+  const ws::Rect r = is_base(w) ? ws::Rect{w->x, w->y, std::max<int>(0, w->width), std::max<int>(0, w->height)}
+                                : JIX_WinControlRect(w);
+  ws::resize_client(w->top_window, r.width, r.height + menu_growth(w));
+  if (!is_top_level(w)) ws::move_window(w->top_window, r.x, r.y + menu_offset(w->parent));
   else if (w->xoffset || w->yoffset) ws::move_window(w->top_window, w->xoffset, w->yoffset);
+  // A scrolling base's client keeps its scroll size, or the view's.
+  if (is_base(w) && w->scroll && w->client_window != w->top_window)
+    ws::resize_client(w->client_window, w->xsize > 0 ? w->xsize : r.width, w->ysize > 0 ? w->ysize : r.height);
+}
+
+// Makes a child that is not yet realized, by its type.
+bool create_by_type(WIDGET_REC *c) {
+  switch (c->type) {
+    case WIDGET_T_BUTTON:
+      if (c->native.button.button_kind == 2 || (c->state & WSTATE_MENU)) JIX_WinCreateMenuButton(c);
+      else JIX_WinCreateButton(c);
+      return true;
+    case WIDGET_T_SLIDER: JIX_WinCreateSlider(c); return true;
+    case WIDGET_T_TEXT: JIX_WinCreateText(c); return true;
+    case WIDGET_T_LABEL: JIX_WinCreateLabel(c); return true;
+    case WIDGET_T_LIST: JIX_WinCreateList(c); return true;
+    case WIDGET_T_DROPLIST: JIX_WinCreateDroplist(c); return true;
+    case WIDGET_T_COMBOBOX: JIX_WinCreateCombobox(c); return true;
+    // Tables, tabs, trees, property sheets and embedded controls.
+    default: return JIX_WinCreateControlWindow(c);
+  }
 }
 
 // One child of a base in the walk; false when the walk of the base's
@@ -193,7 +190,7 @@ bool realize_child(WIDGET_REC *c) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
     try {
-      if (!create_child(c)) return false;
+      if (!JIX_WinCreateControlWindow(c)) return false;
     } catch (const MessageUnwind &) {
       // Gone without laying the tree out again (the walk is inside that).
       WIDGET_REC *tlb = c->top;
@@ -204,7 +201,7 @@ bool realize_child(WIDGET_REC *c) {
       throw;
     }
   } else {
-    create_child(c);
+    create_by_type(c);
   }
   // The items of a menu button's menu.
   if (pulldown(c)) JIX_WinFillMenu(c, c->child);
@@ -360,6 +357,48 @@ bool JIX_WinMonitorRects(std::vector<ws::Rect> *monitors, std::vector<ws::Rect> 
 
 using namespace jix;
 
+int JIX_WinMenuOffset(const WIDGET_REC *base) { return menu_offset(base); }
+int JIX_WinMenuGrowth(const WIDGET_REC *base) { return menu_growth(base); }
+
+bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
+  if (!w->parent->client_window) return false;
+  const ws::Rect r = JIX_WinControlRect(w);
+  ws::CreateParams p;
+  p.class_name = widget_window_class(w);
+  p.create_data = static_cast<std::int64_t>(w->id);
+  p.parent = w->parent->client_window;
+  p.proc = window_proc(w);
+  p.visible = !is_base(w) || (w->state & WSTATE_MAPPED);
+  p.widget_face = w->type != WIDGET_T_DRAW;
+  p.x = r.x;
+  p.y = r.y + menu_offset(w->parent);
+  p.width = r.width;
+  p.height = r.height;
+  if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
+  const ws::WindowId id = ws::create_window(p);
+  if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
+  w->top_window = w->client_window = id;
+  enter_window(id, w);
+  ws::make_control(id, JIX_WinControlSpec(w));
+  w->state |= WSTATE_REALIZED;
+  fill_control(w);
+  if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
+  return true;
+}
+
+ws::WindowId JIX_WinCreateScrollClient(WIDGET_REC *base) {
+  if (!base->top_window) return ws::kNoWindow;
+  ws::CreateParams p;
+  p.class_name = "JIXScrollClient";
+  p.create_data = static_cast<std::int64_t>(base->id);
+  p.parent = base->top_window;
+  p.proc = scroll_client_proc;
+  p.widget_face = true;
+  p.width = base->xsize > 0 ? base->xsize : std::max<int>(0, base->width);
+  p.height = base->ysize > 0 ? base->ysize : std::max<int>(0, base->height);
+  return ws::create_window(p);
+}
+
 int JIX_WinNextMenuCommand() {
   const int id = kFirstMenuCommand + g_menu_counter;
   g_menu_counter = id >= 0xFFFF ? 0 : g_menu_counter + 1;
@@ -382,6 +421,7 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
   ws::CreateParams p;
   p.class_name = kTlbClass;
   p.create_data = static_cast<std::int64_t>(b->id);
+  p.widget_face = true;
   p.proc = JIX_WinBaseWindowProc;
   p.width = width;
   p.height = height;
@@ -403,9 +443,17 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
   b->top_window = b->client_window = id;
   if (b->child && is_base(b->child) && (b->child->options & WOPT_MENUBAR)) JIX_WinCreateMenuBar(b);
   if (is_top_level(b) && (b->options & WOPT_MODAL)) shut_out_others(b);
-  // A scrolling base scrolls by moving its children inside its window
-  // (winsys::scroll_window): its bars span the scroll size.
-  if (b->scroll) JIX_WinSetScrollRanges(id, 0, 0, b->xsize, b->ysize, 0);
+  // A scrolling base holds its children in a client window of the scroll
+  // size, which scrolling moves inside the base's window
+  // (winsys::scroll_window); the bars span the scroll size.
+  if (b->scroll) {
+    if (const ws::WindowId client = JIX_WinCreateScrollClient(b)) {
+      if (!JIX_WinPropSetLinkedWindow(id, client) || !JIX_WinPropSetLinkedWindow(client, id))
+        JIX_Message(JIX_M_WIDGET_SETPROPERTY, MSG_LONGJMP);
+      b->client_window = client;
+    }
+    JIX_WinSetScrollRanges(id, 0, 0, b->xsize, b->ysize, 0);
+  }
   enter_window(id, b);
   b->state |= WSTATE_REALIZED;
   if (b->tooltip.slen > 0) JIX_WSI_UpdateTooltip(b);
@@ -418,7 +466,7 @@ void JIX_WinCreateMenuBar(WIDGET_REC *tlb) {
   JIX_WinFillMenu(bar, bar->child);
   JIX_WinRefreshMenuBar(tlb);
   // The bar lies over the top of the window: the window grows by it.
-  if (const int h = menu_offset(tlb))
+  if (const int h = menu_growth(tlb))
     ws::resize_client(tlb->top_window, std::max<int>(0, tlb->width), std::max<int>(0, tlb->height) + h);
 }
 

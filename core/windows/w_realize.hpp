@@ -45,6 +45,20 @@ std::uint64_t JIX_WinDefaultGuiFont();
 std::uint64_t JIX_WSI_GetNativeWindow(WIDGET_REC *w, void *unused);
 // The modifier keys held now: 1 Shift, 2 Ctrl, 4 Caps Lock, 8 Alt.
 int JIX_WinGetModifierKeys();
+// The scroll client of a scrolling base: a child of the base's window,
+// xsize × ysize when given (else the base's size), that holds the children;
+// none when the base has no window.
+jix::winsys::WindowId JIX_WinCreateScrollClient(WIDGET_REC *base);
+// The window of a widget that is not yet realized inside its parent's
+// client window, at its place, with its control, value and tooltip; false
+// when the parent has no window to hold it.
+bool JIX_WinCreateControlWindow(WIDGET_REC *w);
+// The rows the menu bar of a top-level base takes at its window's top (its
+// children lie below them); 0 for other bases.
+int JIX_WinMenuOffset(const WIDGET_REC *base);
+// What the menu bar adds to a top-level base's height beyond its layout:
+// the bar's rows, or 0 when the program's SCR_YSIZE holds them.
+int JIX_WinMenuGrowth(const WIDGET_REC *base);
 // The next menu command identifier (the counter then grows by one).
 int JIX_WinNextMenuCommand();
 

@@ -123,14 +123,20 @@ void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_c
 // ---- Values kept here: a tree node's text, the other types' in
 // wid_w_value.cpp ------------------------------------------------------------
 
+// A realized vertical slider holds its maximum at the start (the top).
+bool limits_exchanged(const WIDGET_REC *w) { return w->native.slider.vertical && (w->state & WSTATE_REALIZED); }
+
 void set_slider_min_max(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum) {
-  if (min_given) w->native.slider.bar_start = minimum;
-  if (max_given) w->native.slider.bar_end = maximum;
+  auto &n = w->native.slider;
+  const bool x = limits_exchanged(w);
+  if (min_given) (x ? n.bar_end : n.bar_start) = minimum;
+  if (max_given) (x ? n.bar_start : n.bar_end) = maximum;
 }
 
 void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
-  *minimum = w->native.slider.bar_start;
-  *maximum = w->native.slider.bar_end;
+  const bool x = limits_exchanged(w);
+  *minimum = x ? w->native.slider.bar_end : w->native.slider.bar_start;
+  *maximum = x ? w->native.slider.bar_start : w->native.slider.bar_end;
 }
 
 
@@ -146,9 +152,11 @@ void get_geometry(WIDGET_REC *w, float *g) {
   g[0] = static_cast<float>(top ? w->xoffset : w->x);
   g[1] = static_cast<float>(top ? w->yoffset : w->y);
   g[2] = static_cast<float>(w->width);
-  g[3] = static_cast<float>(w->height);
+  // A top-level base's menu bar is part of its size.
+  const int bar = is_base(w) && top ? JIX_WinMenuGrowth(w) : 0;
+  g[3] = static_cast<float>(w->height + bar);
   g[4] = static_cast<float>(w->width);
-  g[5] = static_cast<float>(w->height);
+  g[5] = static_cast<float>(w->height + bar);
   g[6] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->xsize : 0);
   g[7] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->ysize : 0);
   g[8] = static_cast<float>(w->frame_style == 1 ? std::max(1, w->frame) : 0);

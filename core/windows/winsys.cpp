@@ -393,6 +393,10 @@ std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_la
   JIX_WS_ASK(make_grid(window, column_labels, row_labels), nullptr);
 }
 TreeControl *tree_control(WindowId window, bool make) { JIX_WS_ASK(tree_control(window, make), nullptr); }
+void set_control_checked(WindowId window, bool on) {
+  if (on_gui_thread()) JIX_WS_TELL(set_control_checked(window, on));
+}
+bool control_checked(WindowId window) { JIX_WS_ASK(control_checked(window), false); }
 std::string toolkit_name() { JIX_WS_CALL(toolkit_name(), std::string()); }
 std::string toolkit_release() { JIX_WS_CALL(toolkit_release(), std::string()); }
 

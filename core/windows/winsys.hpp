@@ -175,6 +175,9 @@ struct CreateParams {
   // window as the role says (the window manager decides what it draws).
   WindowId owner_window = kNoWindow;
   enum class Role { kNormal, kDialog, kTool } role = Role::kNormal;
+  // Where nothing was drawn the window shows the style's window colour (a
+  // widget's window), not black (a graphics window).
+  bool widget_face = false;
 };
 
 // Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
@@ -515,14 +518,33 @@ std::string tooltip(WindowId window);
 // filling it and following its size; its input and its changes reach the
 // window's procedure (a click as kClick), and the control contents above
 // read and change it. The headless back ends keep the kind.
-enum class ControlKind { kNone, kPushButton, kLabel };
+// A check box, radio button or toggle button shows its check mark as
+// set_control_checked gives it (its clicks only report kClick); a scroll bar
+// shows and sets the window's scroll bar of its orientation (kScroll); a
+// droplist or combo box holds a title label (title_width wide, none for 0)
+// beside its box.
+enum class ControlKind {
+  kNone, kPushButton, kLabel, kCheckBox, kRadioButton, kToggleButton, kScrollBar, kLineEdit, kTextEdit, kList,
+  kDroplist, kCombobox,
+};
 struct ControlSpec {
   ControlKind kind = ControlKind::kNone;
-  bool flat = false;    // a push button without a raised face
-  bool sunken = false;  // a label in a sunken panel
+  bool flat = false;      // a push button without a raised face
+  bool sunken = false;    // a label in a sunken panel
+  bool vertical = false;  // a vertical scroll bar
+  bool multiple = false;  // a list selecting several items
+  bool editable = false;  // a combo box with an edit field; a text that takes typing
+  bool centred = false;   // a label's text centred
+  bool framed = false;    // a droplist's or combo box's container with a border
+  std::string title;      // a droplist's title
+  int title_width = 0;
 };
 void make_control(WindowId window, const ControlSpec &spec);
 ControlKind control_kind(WindowId window);
+// The check mark of a check box, radio button or toggle button (headless:
+// kept for tests).
+void set_control_checked(WindowId window, bool on);
+bool control_checked(WindowId window);
 // The menu bar of a top-level window: its items (an item with a submenu is
 // a menu of the bar), replaced whole; a chosen item reaches the window's
 // procedure as kMenuCommand. Its height at the window's width lies over the

@@ -142,6 +142,8 @@ class Backend {
   // The grid of a table widget (windows/wid_w_grid.hpp).
   virtual std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) = 0;
   virtual TreeControl *tree_control(WindowId, bool) { return nullptr; }
+  virtual void set_control_checked(WindowId window, bool on) = 0;
+  virtual bool control_checked(WindowId window) = 0;
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 

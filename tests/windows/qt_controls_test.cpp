@@ -138,10 +138,17 @@ class QtWidgetControls : public QtControls {
   }
   // A control of type T in the window (its child, as the realization makes
   // it), made ready by prepare, shown and attached to proc.
+  // The realization's own control of that type is taken when there is one.
   template <class T>
   T *control(ws::WindowId window, ws::WindowProc proc, const std::function<void(T *)> &prepare = {}) {
     QWidget *parent = ws::qt_widget(window);
     EXPECT_NE(parent, nullptr);
+    if (T *made = parent->findChild<T *>(QString(), Qt::FindDirectChildrenOnly)) {
+      JIX_WinNotifyEnabled = 0;
+      if (prepare) prepare(made);
+      JIX_WinNotifyEnabled = 1;
+      return made;
+    }
     auto *c = new T(parent);
     if (prepare) prepare(c);
     c->resize(120, 90);
@@ -243,7 +250,10 @@ TEST_F(QtWidgetControls, ListsSlidersAndComboboxesAsOnTheHeadlessWindowSystem) {
   EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_SLIDER 10 0", "WIDGET_SLIDER 11 0"}));
 
   const ws::WindowId c = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, c")))->top_window;
-  auto *box = control<QComboBox>(c, ComboboxWndProc, [](QComboBox *b) { b->setEditable(true); });
+  auto *box = control<QComboBox>(c, ComboboxWndProc, [](QComboBox *b) {
+    b->setEditable(true);
+    b->lineEdit()->clear();
+  });
   box->lineEdit()->setFocus();
   QTest::keyClicks(box->lineEdit(), "xyz");
   QTest::keyClick(box->lineEdit(), Qt::Key_Return);

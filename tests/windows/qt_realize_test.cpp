@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QWindow>
 
@@ -104,8 +105,9 @@ TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
   EXPECT_EQ(l->frameShadow(), QFrame::Sunken);
   // The control fills its window.
   EXPECT_EQ(p->size(), widget_of("p")->size());
-  // A radio button keeps its window's own drawing.
+  // A button of an exclusive base is a radio button.
   EXPECT_EQ(widget_of("r")->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+  EXPECT_NE(widget_of("r")->findChild<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly), nullptr);
   QTest::mouseClick(p, Qt::LeftButton);
   EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.id eq p, ev.select"), "   1           1\n");
   // Realizing again makes no second control.

@@ -125,10 +125,13 @@ TEST_F(Navigation, AWidgetBelowTheViewOfAScrollingBaseIsScrolledIntoIt) {
   b->ysize = 140;
   ASSERT_EQ(JIX_WinUpdateScrollbarsNeeded(b), 1);
   ws::set_scroll_info(b->top_window, ws::ScrollBar::kVertical, ws::ScrollInfo{0, 139, 50, 0, 0});
-  const auto top_of = [](WIDGET_REC *c) {
-    hl::WindowFacts f;
+  // In the base's window: the children lie in its scroll client, which
+  // scrolling moves.
+  const auto top_of = [b](WIDGET_REC *c) {
+    hl::WindowFacts f, client;
     EXPECT_TRUE(hl::window_facts(c->top_window, &f));
-    return f.y;
+    EXPECT_TRUE(hl::window_facts(b->client_window, &client));
+    return f.y + (b->client_window != b->top_window ? client.y : 0);
   };
   ASSERT_EQ(top_of(w("z")), 40);
   NavScrollIntoView(w("z"));

@@ -247,11 +247,16 @@ TEST_F(DrawView, AScrollingBaseScrollsItsChildren) {
   WIDGET_REC *b = record(1), *l = record(2);
   realize(b);
   ws::set_scroll_info(b->top_window, ws::ScrollBar::kVertical, ws::ScrollInfo{0, 299, 50, 0, 0});
-  hl::WindowFacts before, after;
+  // The label lies in the base's scroll client, which scrolling moves in
+  // the base's window.
+  ASSERT_NE(b->client_window, b->top_window);
+  hl::WindowFacts before, after, client_before, client_after;
   ASSERT_TRUE(hl::window_facts(l->top_window, &before));
+  ASSERT_TRUE(hl::window_facts(b->client_window, &client_before));
   send(b->top_window, scroll(ws::kSbPageDown, true));
   ASSERT_TRUE(hl::window_facts(l->top_window, &after));
-  EXPECT_EQ(after.y, before.y - 50);
+  ASSERT_TRUE(hl::window_facts(b->client_window, &client_after));
+  EXPECT_EQ(after.y + client_after.y, before.y + client_before.y - 50);
   EXPECT_EQ(bar_pos(b->top_window, ws::ScrollBar::kVertical), 50);
   EXPECT_TRUE(queued(b).empty());  // a base posts no viewport events
 }

@@ -10,6 +10,11 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -154,6 +159,46 @@ TEST_F(XvfbRealize, TheServerShowsATablesCells) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << "the cell in its background colour";
+}
+
+TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
+  run("b = widget_base(title='JIX87Controls', /column) & p = widget_button(b, value='Press') & "
+      "t = widget_text(b, /editable, /all_events) & s = widget_slider(b, maximum=100) & "
+      "l = widget_list(b, value=['one','two'], ysize=3) & widget_control, b, /realize");
+  const unsigned long base = window_named("JIX87Controls");
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const WIDGET_REC *t = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
+  ASSERT_NE(t, nullptr);
+  // What the server shows: the controls, not black areas.
+  QImage shot;
+  for (int i = 0; i < 100 && shot.isNull(); ++i) {
+    ws::pump_messages();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) shot = screen->grabWindow(base).toImage();
+  }
+  ASSERT_FALSE(shot.isNull());
+  long black = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) black += (shot.pixel(x, y) & 0xFFFFFF) == 0;
+  EXPECT_LT(black, static_cast<long>(shot.width()) * shot.height() / 10) << shot.width() << "x" << shot.height();
+  EXPECT_NE(shot.pixel(t->x + t->width / 2, t->y + t->height / 2) & 0xFFFFFF, 0u);
+
+  const std::string at = std::to_string(t->x + t->width / 2) + " " + std::to_string(t->y + t->height / 2);
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(base) + " " + at + " click 1"));
+  for (int i = 0; i < 100 && ws::focus_window() != t->top_window; ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run("widget_control, b, /clear_events");
+  capture_command(x_command("xdotool windowfocus " + std::to_string(base)));
+  capture_command(x_command("xdotool type hi"));
+  std::string got;
+  for (int i = 0; i < 500 && got.find("WIDGET_TEXT_CH") == std::string::npos; ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name), ev.ch");
+    if (got.find("WIDGET_TEXT_CH") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(got.find("WIDGET_TEXT_CH 104"), std::string::npos) << got;
 }
 
 }  // namespace

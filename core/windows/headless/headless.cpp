@@ -42,6 +42,7 @@ struct Window {
   bool enabled = true, updates = true;
   std::string tooltip;
   ControlKind control = ControlKind::kNone;
+  bool checked = false;
   std::vector<MenuItem> menu_bar;
 };
 
@@ -670,6 +671,13 @@ class Headless final : public Backend {
   }
   std::unique_ptr<Grid> make_grid(WindowId id, bool column_labels, bool row_labels) override {
     return find(id) ? make_headless_grid(id, column_labels, row_labels) : nullptr;
+  }
+  void set_control_checked(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->checked = on;
+  }
+  bool control_checked(WindowId id) override {
+    Window *w = find(id);
+    return w && w->checked;
   }
   std::string toolkit_name() override { return {}; }
   std::string toolkit_release() override { return {}; }

@@ -228,6 +228,7 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   JIXL1GraphicWindow *w = e.widget.get();
   if (p.parent != kNoWindow) windows_[p.parent].children.push_back(id);
   if (p.opengl) w->make_gl_surface();
+  if (p.widget_face) w->set_fill(w->palette().color(QPalette::Window));
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
   auto cc = class_cursors_.find(p.class_name);
   if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
@@ -713,7 +714,10 @@ bool QtBackend::scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) {
 }
 
 void QtBackend::set_scroll_info(WindowId id, ScrollBar bar, const ScrollInfo &info) {
-  if (Entry *e = find(id)) e->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
+  if (Entry *e = find(id)) {
+    e->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
+    show_control_bar(id);
+  }
 }
 
 void QtBackend::scroll_window(WindowId id, int dx, int dy) {

@@ -156,6 +156,8 @@ class QtBackend final : public Backend {
   // The grid component (w_grid.cpp).
   std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) override;
   TreeControl *tree_control(WindowId window, bool make) override;  // qt_tree.cpp
+  void set_control_checked(WindowId window, bool on) override;
+  bool control_checked(WindowId window) override;
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
   // Printer dialogs (qt_dialogs.cpp).
@@ -182,7 +184,11 @@ class QtBackend final : public Backend {
     CursorId cursor = 0;  // the window's own, over its class's
     ControlContents contents;  // when the window holds no Qt control
     ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
+    bool checked = false;  // a check box's or radio button's mark
   };
+  // A scroll-bar control of the window shows the window's bar of its
+  // orientation (qt_realize.cpp).
+  void show_control_bar(WindowId window);
   void apply_cursor(Entry &e);
   // A new top-level window's role and owner (qt_realize.cpp): a dialog or
   // tool window, transient for the owner's window.

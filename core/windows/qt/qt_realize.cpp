@@ -3,7 +3,15 @@
 // and the Qt controls made inside widget windows. Qt's own
 // modality is not used: the widget layer disables the windows a modal base
 // shuts out itself.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
@@ -132,29 +141,136 @@ int QtBackend::menu_bar_height(WindowId id) {
   return bar ? bar->heightForWidth(std::max(1, w->width())) : 0;
 }
 
+namespace {
+
+// Holds a bar at the window's scroll bar of its orientation: Qt's range
+// ends where the last page begins.
+void show_bar(QScrollBar *bar, const ScrollInfo &s) {
+  const QSignalBlocker quiet(bar);
+  bar->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
+  bar->setPageStep(std::max(1, s.page));
+  bar->setValue(s.pos);
+}
+
+QWidget *make_single(QWidget *w, const ControlSpec &spec) {
+  switch (spec.kind) {
+    case ControlKind::kPushButton: {
+      auto *button = new QPushButton(w);  // owned by the window's widget
+      button->setFlat(spec.flat);
+      return button;
+    }
+    case ControlKind::kCheckBox: return new QCheckBox(w);
+    case ControlKind::kRadioButton: {
+      auto *radio = new QRadioButton(w);
+      // The widget layer clears the siblings itself (each button lies in a
+      // window of its own).
+      radio->setAutoExclusive(false);
+      return radio;
+    }
+    case ControlKind::kLabel: {
+      auto *label = new QLabel(w);
+      label->setAutoFillBackground(true);  // over the window's own image
+      if (spec.sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      if (spec.centred) label->setAlignment(Qt::AlignCenter);
+      return label;
+    }
+    case ControlKind::kScrollBar:
+      return new QScrollBar(spec.vertical ? Qt::Vertical : Qt::Horizontal, w);
+    case ControlKind::kLineEdit: {
+      auto *edit = new QLineEdit(w);
+      // No limit on the length (Qt would cut the text at 32767 characters).
+      edit->setMaxLength(std::numeric_limits<int>::max());
+      edit->setReadOnly(!spec.editable);
+      return edit;
+    }
+    case ControlKind::kTextEdit: {
+      auto *edit = new QPlainTextEdit(w);
+      edit->setReadOnly(!spec.editable);
+      return edit;
+    }
+    case ControlKind::kList: {
+      auto *list = new QListWidget(w);
+      list->setSelectionMode(spec.multiple ? QAbstractItemView::ExtendedSelection
+                                           : QAbstractItemView::SingleSelection);
+      return list;
+    }
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || spec.kind == ControlKind::kNone || control_kind(id) != ControlKind::kNone) return;
+  auto *layout = new QHBoxLayout(w);  // owned by the window's widget
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   QWidget *control = nullptr;
-  if (spec.kind == ControlKind::kPushButton) {
-    auto *button = new QPushButton(w);  // owned by the window's widget
-    button->setFlat(spec.flat);
-    control = button;
+  if (spec.kind == ControlKind::kDroplist || spec.kind == ControlKind::kCombobox) {
+    // A title beside the box, which keeps its own height.
+    if (spec.title_width > 0) {
+      auto *title = new QLabel(QString::fromUtf8(spec.title.c_str()), w);
+      title->setAlignment(Qt::AlignCenter);
+      title->setFixedWidth(spec.title_width);
+      layout->addWidget(title);
+    }
+    auto *box = new QComboBox(w);
+    box->setEditable(spec.kind == ControlKind::kCombobox && spec.editable);
+    if (QLineEdit *edit = box->lineEdit()) edit->setMaxLength(std::numeric_limits<int>::max());
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(box, 1, Qt::AlignTop);
+    control = box;
   } else {
-    auto *label = new QLabel(w);
-    label->setAutoFillBackground(true);  // over the window's own image
-    if (spec.sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    control = label;
+    control = make_single(w, spec);
+    if (!control) {
+      delete layout;
+      return;
+    }
+    // The window has the size the layout of the widgets gave it: the
+    // control takes all of it, whatever its own size hints.
+    control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    layout->addWidget(control);
   }
   control->setProperty(kControlKind, static_cast<int>(spec.kind));
-  // The window has the size the layout of the widgets gave it: the control
-  // takes all of it, whatever its own size hints.
-  control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  auto *layout = new QHBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(control);
+  if (auto *bar = qobject_cast<QScrollBar *>(control))
+    show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
+  if (auto *button = qobject_cast<QAbstractButton *>(control); button && spec.kind != ControlKind::kPushButton)
+    button->setCheckable(true);
   control->show();
   qt_attach_control(control, id, w->proc());
+  if (auto *button = qobject_cast<QAbstractButton *>(control); button && button->isCheckable()) {
+    // The mark is the widget layer's: a click only reports, and the layer
+    // sets the mark it decides on.
+    QObject::connect(button, &QAbstractButton::clicked, button, [this, id, button] {
+      const QSignalBlocker quiet(button);
+      button->setChecked(find(id) && find(id)->checked);
+    });
+  }
+}
+
+void QtBackend::set_control_checked(WindowId id, bool on) {
+  Entry *e = find(id);
+  if (!e) return;
+  e->checked = on;
+  for (QAbstractButton *b : e->widget->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+    if (b->isCheckable()) {
+      const QSignalBlocker quiet(b);
+      b->setChecked(on);
+    }
+}
+
+bool QtBackend::control_checked(WindowId id) {
+  Entry *e = find(id);
+  return e && e->checked;
+}
+
+void QtBackend::show_control_bar(WindowId id) {
+  Entry *e = find(id);
+  if (!e || !e->widget) return;
+  if (auto *bar = e->widget->findChild<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly))
+    if (bar->property(kControlKind).isValid())
+      show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
 }
 
 ControlKind QtBackend::control_kind(WindowId id) {

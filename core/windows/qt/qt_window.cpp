@@ -107,7 +107,7 @@ void JIXL1GraphicWindow::expose_new_area() {
   if (r.isEmpty()) return;
   {
     QPainter p(&image_);
-    p.fillRect(r, Qt::black);
+    p.fillRect(r, fill_);
   }
   Message m;
   m.kind = MsgKind::kPaint;
@@ -115,6 +115,11 @@ void JIXL1GraphicWindow::expose_new_area() {
   m.rect = Rect{r.x(), r.y(), r.width(), r.height()};
   m.time = tick_count();
   backend_.post(m);
+}
+
+void JIXL1GraphicWindow::set_fill(const QColor &colour) {
+  fill_ = colour;
+  image_.fill(colour);
 }
 
 JIXL1GraphicWindow::~JIXL1GraphicWindow() {
@@ -178,7 +183,7 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   const QSize size = this->size();
   if (size != image_.size()) {
     QImage fresh(size, QImage::Format_RGB32);
-    fresh.fill(Qt::black);
+    fresh.fill(fill_);
     if (!image_.isNull()) {
       QPainter p(&fresh);
       p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -4,6 +4,7 @@
 // and takes the surface's input as its own.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 #include <QWindow>
@@ -39,6 +40,8 @@ class JIXL1GraphicWindow : public QWidget {
   // client_size report lies below them.
   void set_top_inset(int rows) { top_inset_ = rows; }
   int top_inset() const { return top_inset_; }
+  // The colour of what the owner has not drawn (black at first).
+  void set_fill(const QColor &colour);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -71,6 +74,7 @@ class JIXL1GraphicWindow : public QWidget {
   QWindow *surface_ = nullptr;     // owned by its container
   QWidget *container_ = nullptr;   // a child of this widget
   int top_inset_ = 0;
+  QColor fill_ = Qt::black;
 };
 
 // The OpenGL surface of a window: a plain QWindow whose input and exposure
