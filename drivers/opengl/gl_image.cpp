@@ -421,6 +421,7 @@ int JIX_GLSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const void 
   img->desc.data = d->data;
   img->desc.row_length = d->row_length;
   img->desc.interleave = d->interleave;
+  img->filter_stamp = 0;
   JIX_GL_TILE_LEVEL *lv = &img->levels[0];
   JIX_GL_TILE *t = lv->ring;
   int ok = 1;
