@@ -2,7 +2,8 @@
 // driver registered as the window destination registers it, which windows
 // take it (RENDERER 0) and which the software renderer (RENDERER 1,
 // colour-indexed windows), a drawing of a wide line and text read back
-// from the X server, and picking in the window, nearest first.
+// from the X server, picking in the window, nearest first, the window's
+// picture read back, and image filters against the software renderer's.
 #include "opengl/gl_xvfb_fixture.hpp"
 
 #include <QImage>
@@ -111,6 +112,67 @@ TEST_F(XvfbGlWindow, PickingReturnsTheGraphicsUnderAPointNearestFirst) {
   EXPECT_EQ(number("print, N_ELEMENTS(s)"), 2);
   EXPECT_EQ(number("print, s[0] eq front"), 1);
   EXPECT_EQ(number("print, s[1] eq back"), 1);
+}
+
+TEST_F(XvfbGlWindow, ReadGivesTheDrawnPicture) {
+  for (const char *retain : {"0", "2"}) {
+    SCOPED_TRACE(retain);
+    run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=") + retain + ")").c_str());
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 255])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [10, 30, 30, 10], [5, 5, 25, 25], COLOR=[255, 0, 0])");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    run("r = w->Read() & r->GetProperty, DATA=d");
+    EXPECT_EQ(run("print, size(d, /DIMENSIONS)"), "           3          60          40\n");
+    EXPECT_EQ(run("print, d[*, 20, 15]"), " 255   0   0\n");
+    EXPECT_EQ(run("print, d[*, 50, 35]"), "   0   0 255\n");
+    run("obj_destroy, [r, v, w]");
+  }
+}
+
+// An image with a SHADER drawn in a RENDERER 0 window and in a buffer of
+// the software renderer: the same pictures and the same READFILTEREDDATA,
+// by the FILTER method on the processor and by a program on the card.
+TEST_F(XvfbGlWindow, ImageFiltersGiveTheSoftwareRenderersPictures) {
+  jixtest::compile_text_once(R"(
+function jxwinvert::filter, img
+  out = img
+  out[0:2, *, *] = 1.0 - img[0:2, *, *]
+  return, out
+end
+pro jxwinvert__define
+  s = {jxwinvert, inherits JIXgrShader}
+end
+)");
+  run("d = bytarr(3, 8, 8) & for i = 0, 191 do d[i] = (i * 7) mod 256");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("vs = 'void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }'");
+  run("fs = 'uniform sampler2D _JIX_ImageTexture; void main() { vec4 c = texture2D(_JIX_ImageTexture, "
+      "gl_TexCoord[0].st); gl_FragColor = vec4(1.0 - c.rgb, c.a); }'");
+  for (const char *make : {"OBJ_NEW('jxwinvert', FORCE_FILTER=1)",
+                           "OBJ_NEW('jxwinvert', VERTEX_PROGRAM_STRING=vs, FRAGMENT_PROGRAM_STRING=fs, "
+                           "CACHE_RESULT=1)"}) {
+    SCOPED_TRACE(make);
+    run((std::string("sh = ") + make).c_str());
+    run("im = OBJ_NEW('JIXgrImage', d, SHADER=sh) & m->Add, im");
+    run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=2)");
+    run("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[60, 40])");
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    EXPECT_EQ(code_of("b->Draw, v"), 0) << jixtest::captured();
+    run("r = w->Read() & r->GetProperty, DATA=gl & obj_destroy, r");
+    run("r = b->Read() & r->GetProperty, DATA=soft & obj_destroy, r");
+    // The software renderer truncates the filter's bytes, the driver rounds.
+    EXPECT_LE(number("print, max(abs(fix(gl) - soft))"), 1);
+    EXPECT_EQ(number("print, total(gl[*, 0:7, 0:7] eq 255b - d)"), 192);
+    run("fgl = im->ReadFilteredData(w) & fsoft = im->ReadFilteredData(b)");
+    EXPECT_EQ(run("print, size(fgl, /DIMENSIONS)"), "           4           8           8\n");
+    EXPECT_LE(number("print, max(abs(fix(fgl) - fsoft))"), 1);
+    EXPECT_LE(number("print, max(abs(fix(fgl[0:2, *, *]) - (255 - d)))"), 1);
+    run("m->Remove, im & obj_destroy, [im, sh, w, b]");
+  }
 }
 
 }  // namespace
