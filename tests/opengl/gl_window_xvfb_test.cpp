@@ -3,16 +3,20 @@
 // take it (RENDERER 0) and which the software renderer (RENDERER 1,
 // colour-indexed windows), a drawing of a wide line and text read back
 // from the X server, picking in the window, nearest first, the window's
-// picture read back, and image filters against the software renderer's.
+// picture read back and copied to the clipboard, and image filters
+// against the software renderer's.
 #include "opengl/gl_xvfb_fixture.hpp"
 
 #include <QImage>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 
+#include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/statements.hpp"
@@ -172,6 +176,33 @@ end
     EXPECT_LE(number("print, max(abs(fix(fgl) - fsoft))"), 1);
     EXPECT_LE(number("print, max(abs(fix(fgl[0:2, *, *]) - (255 - d)))"), 1);
     run("m->Remove, im & obj_destroy, [im, sh, w, b]");
+  }
+}
+
+// Ctrl+C in the window copies its picture (read back through the driver)
+// to the clipboard, where another client finds it as a bitmap.
+TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
+  if (!jixtest::tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  for (const char *retain : {"0", "2"}) {
+    SCOPED_TRACE(retain);
+    run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[8, 4], RETAIN=") + retain + ")").c_str());
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 2, 1], COLOR=[0, 0, 255])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], COLOR=[255, 0, 0])");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    JIX_igWindowReadImage(hv_of("w"), 0);
+    // The other client asks while this one answers.
+    const std::string command = "DISPLAY=" + display_ + " xclip -selection clipboard -t image/bmp -o 2>/dev/null";
+    auto answer = std::async(std::launch::async, [command] { return jixtest::capture_command(command); });
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) ws::pump_messages();
+    const std::string bmp = answer.get();
+    const QImage got =
+        QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
+    ASSERT_EQ(got.size(), QSize(8, 4));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(got.pixel(x, y) & 0xffffff, x < 4 ? 0xff0000u : 0x0000ffu) << x << ", " << y;
+    run("obj_destroy, [v, w]");
   }
 }
 
