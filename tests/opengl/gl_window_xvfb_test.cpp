@@ -3,7 +3,8 @@
 // take it (RENDERER 0) and which the software renderer (RENDERER 1,
 // colour-indexed windows), a drawing of a wide line and text read back
 // from the X server, picking in the window, nearest first, the window's
-// picture read back and copied to the clipboard, and image filters
+// picture read back and copied to the clipboard, a tiled image panned and
+// zoomed within its tile-cache budget, and image filters
 // against the software renderer's.
 #include "opengl/gl_xvfb_fixture.hpp"
 
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <vector>
 
+#include "gl_device.hpp"
+#include "ograph/atoms/gimage.hpp"
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
@@ -204,6 +208,46 @@ TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
       for (int x = 0; x < 8; ++x) EXPECT_EQ(got.pixel(x, y) & 0xffffff, x < 4 ? 0xff0000u : 0x0000ffu) << x << ", " << y;
     run("obj_destroy, [v, w]");
   }
+}
+
+// A tiled 10000 x 6000 image panned and zoomed: the tiles the window asks
+// for are supplied at the level it chose, the picture shows that level's
+// data, and the textures stay within the tile-cache budget.
+TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
+  jix::image_set_tile_cache_size_for_test(16);
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 120], RETAIN=2)");
+  ASSERT_EQ(driver_of("w"), "WINDOW");
+  run("im = OBJ_NEW('JIXgrImage', /TILING, TILED_IMAGE_DIMENSIONS=[10000, 6000], TILE_DIMENSIONS=[1024, 1024], "
+      "TILE_LEVEL_MODE=1)");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 10000, 6000]) & m = OBJ_NEW('JIXgrModel')");
+  run("v->Add, m & m->Add, im");
+  const char *views[] = {"[0, 0, 10000, 6000]", "[0, 0, 2000, 1200]", "[6000, 3000, 1000, 600]",
+                         "[8000, 4000, 400, 240]", "[0, 0, 10000, 6000]"};
+  std::vector<long> levels;
+  long loaded = 0;
+  for (const char *rect : views) {
+    SCOPED_TRACE(rect);
+    run((std::string("v->SetProperty, VIEWPLANE_RECT=") + rect).c_str());
+    run("req = w->QueryRequiredTiles(v, im, COUNT=n)");
+    const long n = number("print, n");
+    EXPECT_GT(n, 0);
+    loaded += n;
+    // Each tile in the red of its level.
+    EXPECT_EQ(code_of("for i = 0, n - 1 do begin & t = req[i] & d = bytarr(3, t.width, t.height) & "
+                      "d[0, *, *] = 40 * (t.level + 1) & im->SetTileData, t, d & endfor"),
+              0)
+        << jixtest::captured();
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    EXPECT_LE(JIX_GLResidentBytes, int64_t{16} << 20);
+    run("r = w->Read() & r->GetProperty, DATA=p & obj_destroy, r");
+    EXPECT_EQ(number("print, p[0, 100, 60]"), 40 * (number("print, req[0].level") + 1));
+    levels.push_back(number("print, req[0].level"));
+  }
+  // Coarse for the whole image, finer when zoomed in.
+  EXPECT_GT(levels.front(), levels[3]);
+  EXPECT_EQ(levels.back(), levels.front());
+  EXPECT_GT(loaded * 1024 * 1024 * 3, 16 << 20);  // more than the budget holds was supplied
+  jix::image_set_tile_cache_size_for_test(-1);
 }
 
 }  // namespace
