@@ -289,6 +289,15 @@ TEST_F(GlFilter, AChainPingPongsOncePerStampAndDrawsItsResult) {
   EXPECT_TRUE(g_attached.empty());
   draw(img, 1, 1, 0, 6);
   EXPECT_EQ(g_attached.size(), 3u);
+  // New data under the same stamp are filtered again.
+  Bytes later(8, 8, 3, 0);
+  const JIX_LONG set[JIX_GR_SETDATA_OPT_COUNT] = {0, 0};
+  ASSERT_EQ(table_->SetImageData(ctx_, img, &later.d, set, MSG_RET, nullptr), 1);
+  g_attached.clear();
+  view();
+  draw(img, 1, 1, 0, 6);
+  EXPECT_EQ(g_attached.size(), 3u);
+  EXPECT_NEAR(window_pixels(1, 1)[0], value(3, 0, 0) + 0.7 * 255, 1.01);
 }
 
 TEST_F(GlFilter, ReadPositionsAndDataTypesOfAChain) {
