@@ -221,9 +221,11 @@ int JIX_GLFilterPass(JIX_ERRSTATE *errstate, JIX_GL_IMAGE *img, JIX_DS_CONTEXT *
     if (!target) gl().GenTextures(1, &target);
     if (allocate) {
       gl().BindTexture(GL_TEXTURE_2D, target);
+      // No texels go up: the record's format only names them (indices as RGBA).
+      const bool named = img->pixel_format != 0 && img->pixel_format != GL_COLOR_INDEX;
       gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), tw, th, 0,
-                      img->pixel_format ? img->pixel_format : GL_RGBA,
-                      img->data_type ? img->data_type : GL_UNSIGNED_BYTE, nullptr);
+                      named ? img->pixel_format : GL_RGBA, named && img->data_type ? img->data_type : GL_UNSIGNED_BYTE,
+                      nullptr);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -282,9 +284,12 @@ void *JIX_GLFilterReadback(int type, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx
       FilterFrame::square(t->texcoords[0][0], t->texcoords[0][1], t->texcoords[2][0], t->texcoords[2][1]);
       result = filter::make_rgba(type, w, h, MSG_SUPPRESS, errstate);
       if (result) {
+        GLint alignment = 4;
+        gl().GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
         gl().ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
         gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
         gl().ReadPixels(0, 0, w, h, GL_RGBA, read_type(type), filter::array_data(result));
+        gl().PixelStorei(GL_PACK_ALIGNMENT, alignment);
       }
     }
     e->glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, 0);
