@@ -32,7 +32,8 @@ struct JIX_GL_IMAGE {
   GLenum pixel_format;     // texture image: 0 until the first upload chooses it
   GLenum internal_format;
   GLenum data_type;
-  int32_t owns_data;
+  int32_t owns_data;       // pixel image: the pixels are the record's; texture image: bit 0 the descriptor
+                           // copy's data are, bit 1 it keeps the data it is given (for the processor filter)
   int32_t blend;           // source code in bits 4-7, destination code in bits 8-11
   JIX_ULONG channel_mask;  // 0xFFFFFF all channels
   int32_t order;           // rows top first (texture image; a pixel image turns them at creation)

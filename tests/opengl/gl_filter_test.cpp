@@ -4,7 +4,8 @@
 // position and data type, the processor filter through FILTER methods,
 // both paths against each other and against the software renderer's
 // filtered images, FILTER methods that answer the wrong shape or raise,
-// and a context without framebuffer objects.
+// handed-over data kept for the processor filter, and a context without
+// framebuffer objects.
 // The driver's header first: it asks the GL headers for their prototypes.
 #include "opengl/gl_egl_fixture.hpp"
 
@@ -481,6 +482,38 @@ TEST_F(GlFilter, WithoutFramebufferObjectsTheCardCannotReadBack) {
   EXPECT_EQ(r->type, JIX_TYP_BYTE);
   EXPECT_EQ(r->at<UCHAR>(2, 5, 6), value(5, 6, 2));
   EXPECT_EQ(r->at<UCHAR>(3, 5, 6), 255);
+}
+
+TEST_F(GlFilter, HandedOverDataStayForTheProcessorFilter) {
+  // The core hands over the samples of a sub-rectangle; the FILTER method
+  // still finds them, also after new data.
+  Bytes b(8, 8);
+  auto handed = [](const Bytes &from) {
+    auto *p = static_cast<UCHAR *>(JIX_MemAlloc(from.v.size(), "image data", MSG_EXIT));
+    std::memcpy(p, from.v.data(), from.v.size());
+    return p;
+  };
+  JIX_GR_IMAGE_DESC d = b.d;
+  d.data = handed(b);
+  JIX_LONG opts[JIX_GR_IMAGE_OPT_COUNT] = {};
+  opts[JIX_GR_IMAGE_OPT_SHADER] = 1;
+  opts[JIX_GR_IMAGE_OPT_HANDOVER] = 1;
+  auto *img = static_cast<JIX_GL_IMAGE *>(table_->CreateImage(ctx_, &d, nullptr, opts, MSG_RET, nullptr));
+  ASSERT_NE(img, nullptr);
+  images_.push_back(img);
+  const JIX_HVID invert = object("jxinvert");
+  draw(img, invert, 0, 1, 2);
+  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(window_pixels(1, 1)[1], 255 - value(0, 0, 1));
+  Bytes later(8, 8, 3, 0);
+  JIX_GR_IMAGE_DESC n = later.d;
+  n.data = handed(later);
+  const JIX_LONG set[JIX_GR_SETDATA_OPT_COUNT] = {1, 0};
+  ASSERT_EQ(table_->SetImageData(ctx_, img, &n, set, MSG_RET, nullptr), 1);
+  view();
+  draw(img, invert, 0, 1, 2);
+  EXPECT_EQ(calls(), 2);
+  EXPECT_EQ(window_pixels(1, 1)[1], 255 - value(3, 0, 1));
 }
 
 }  // namespace
