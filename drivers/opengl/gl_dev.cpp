@@ -1,7 +1,5 @@
 // The slots of the driver's device table: which operation goes into which
 // slot, the slots that are plain GL calls, and the context's teardown.
-#include <type_traits>
-
 #include "gl_device.hpp"
 #include "gl_image.hpp"
 #include "gl_polygon.hpp"
@@ -9,24 +7,6 @@
 namespace {
 
 using jix::gl::gl;
-
-// A slot whose operation this driver does not draw yet: it reports an
-// internal error naming the operation and answers zero.
-template <typename FN>
-struct Pending;
-template <typename R, typename... Args>
-struct Pending<R (*)(Args...)> {
-  template <const char *Name>
-  static R call(Args...) {
-    JIX_Message(JIX_M_INTERR, MSG_RET, Name);
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-};
-
-#define JIX_GL_PENDING_NAME_(n, name, result, args) constexpr char kPending##name[] = "JIX_GL" #name;
-JIX_DS_SLOT_LIST(JIX_GL_PENDING_NAME_)
-#undef JIX_GL_PENDING_NAME_
-#define JIX_GL_PENDING(name) (&Pending<JIX_DS_##name##_FN>::call<kPending##name>)
 
 // Slots that are one GL call; their arguments do not matter.
 void flush(JIX_DS_CONTEXT *) { gl().Flush(); }
@@ -133,7 +113,7 @@ void set_device_slots(JIX_DS_TABLE *t) {
   t->CreateImage = JIX_GLCreateImage;
   t->DestroyImage = JIX_GLDestroyImage;
   t->DrawImage = JIX_GLDrawImage;
-  t->ReadFilteredData = JIX_GL_PENDING(ReadFilteredData);
+  t->ReadFilteredData = JIX_GLReadFilteredData;
   t->ReadImage = JIX_GLReadImage;
   t->SetImageData = JIX_GLSetImageData;
   t->QueryRequiredTiles = JIX_GLQueryRequiredTiles;

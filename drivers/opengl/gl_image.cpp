@@ -308,7 +308,12 @@ void *JIX_GLCreateImage(JIX_DS_CONTEXT *ctx, void *desc, void *world, const JIX_
       return nullptr;
     }
   }
-  if (take_data) {
+  // An untiled image with a SHADER keeps the samples its processor filter
+  // starts from; handed-over data then stay, as the record's own.
+  const bool keep_source = shader && img->layout != 1;
+  if (keep_source) {
+    img->owns_data = take_data ? 3 : 2;
+  } else if (take_data) {
     free_taken(d, 1);
     img->desc.data = nullptr;
   }
@@ -387,6 +392,7 @@ int JIX_GLDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int action, JIX_ERRSTAT
     if (img->zoom) JIX_MemFreeErrstate(img->zoom, "image zoom data", MSG_INFO, nullptr);
     return JIX_MemFreeErrstate(img, kImage, MSG_INFO, nullptr);
   }
+  if ((img->owns_data & 1) && img->desc.data) JIX_MemFreeErrstate(img->desc.data, "image data", MSG_INFO, nullptr);
   if (img->levels)
     for (int i = 0; i < img->level_count; ++i)
       while (JIX_GL_TILE *t = img->levels[i].ring)
@@ -418,9 +424,11 @@ int JIX_GLSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const void 
     free_taken(d, take_data);
     return 0;
   }
+  UCHAR *previous = (img->owns_data & 1) ? img->desc.data : nullptr;
   img->desc.data = d->data;
   img->desc.row_length = d->row_length;
   img->desc.interleave = d->interleave;
+  img->filter_stamp = 0;
   JIX_GL_TILE_LEVEL *lv = &img->levels[0];
   JIX_GL_TILE *t = lv->ring;
   int ok = 1;
@@ -436,8 +444,13 @@ int JIX_GLSetImageData(JIX_DS_CONTEXT *ctx, void *image, void *desc, const void 
       break;
     }
   }
-  free_taken(d, take_data);
-  if (take_data) img->desc.data = nullptr;
+  if (previous && previous != d->data) JIX_MemFreeErrstate(previous, "image data", MSG_INFO, nullptr);
+  if (img->owns_data & 2) {
+    img->owns_data = take_data ? 3 : 2;
+  } else {
+    free_taken(d, take_data);
+    if (take_data) img->desc.data = nullptr;
+  }
   if (!ok) {
     JIX_MessageThrowErrstate(action, errstate);
     return 0;

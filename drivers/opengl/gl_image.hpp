@@ -32,7 +32,8 @@ struct JIX_GL_IMAGE {
   GLenum pixel_format;     // texture image: 0 until the first upload chooses it
   GLenum internal_format;
   GLenum data_type;
-  int32_t owns_data;
+  int32_t owns_data;       // pixel image: the pixels are the record's; texture image: bit 0 the descriptor
+                           // copy's data are, bit 1 it keeps the data it is given (for the processor filter)
   int32_t blend;           // source code in bits 4-7, destination code in bits 8-11
   JIX_ULONG channel_mask;  // 0xFFFFFF all channels
   int32_t order;           // rows top first (texture image; a pixel image turns them at creation)
@@ -142,6 +143,24 @@ int JIX_GLSetTileData(JIX_DS_CONTEXT *ctx, void *image, const void *desc, JIX_ME
                       int action, JIX_ERRSTATE *errstate);
 int JIX_GLTileDataLoaded(JIX_DS_CONTEXT *ctx, void *image, const void *rect, int action, JIX_ERRSTATE *errstate);
 int JIX_GLDeleteTileData(JIX_DS_CONTEXT *ctx, void *image, const void *rect, int action, JIX_ERRSTATE *errstate);
+
+// Image shaders, filter passes and filtered read-back (gl_filter.cpp). A
+// read-back result is a temporary [4, width, height] array of the data type
+// (0 byte, 1 int, 2 float, 3 unsigned int); result null means draw mode.
+void JIX_GLSetImageStep(JIX_GL_SHADER *shader, const JIX_GL_TILE *tile, JIX_DS_CONTEXT *ctx);
+int JIX_GLFilterPass(JIX_ERRSTATE *errstate, JIX_GL_IMAGE *image, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *tile,
+                     GLuint source, JIX_GL_SHADER *shader, int budget_mb, int last_pass, int action);
+void *JIX_GLFilterReadback(int data_type, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *image,
+                           JIX_GL_TILE *tile, GLuint texture, JIX_GL_SHADER *shader, int action);
+void JIX_GLSoftwareFilter(JIX_HVID shader, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *image, JIX_GL_TILE *tile, int chain,
+                          int stamp, int interpolate, int budget_mb, int read_position, int data_type,
+                          JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
+int JIX_GLFilteredRead(int read_position, JIX_DS_CONTEXT *ctx, JIX_GL_TILE *tile, JIX_GL_IMAGE *image, int chain,
+                       int stamp, int budget_mb, int data_type, JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
+void JIX_GLTileBindShaded(int chain, int interpolate, JIX_HVID shader, JIX_DS_CONTEXT *ctx, JIX_GL_IMAGE *image,
+                          JIX_GL_TILE *tile, int stamp, int processor, int budget_mb, int action,
+                          JIX_ERRSTATE *errstate);
+void *JIX_GLReadFilteredData(JIX_DS_CONTEXT *ctx, void *image, const void *args, int action, JIX_ERRSTATE *errstate);
 
 // Read-back (gl_readback.cpp).
 void *JIX_GLReadImage(JIX_DS_CONTEXT *ctx, void *desc, int *allocated, int action, JIX_ERRSTATE *errstate);

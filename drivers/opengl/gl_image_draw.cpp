@@ -216,8 +216,21 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
   }
   // One quad per tile.
   JIX_GL_TILE *walk = tiled ? nullptr : lv.ring;
-  bool texturing = true, failed = false;
+  bool texturing = true, failed = false, shader_failed = false;
+  const bool processor_shading = args.shader_flag || !e || !e->has_shaders;
   const UCHAR alpha = alpha_byte(ctx->alpha);
+  // An error that unwinds out of a FILTER method leaves the draw's state
+  // behind it undone before it goes on.
+  auto clean_up = [&] {
+    if (positions) JIX_MemFreeErrstate(positions, "Vis tile positions", MSG_INFO, nullptr);
+    positions = nullptr;
+    if (!processor) gl().PopMatrix();
+    gl().Disable(GL_TEXTURE_2D);
+    undo_state();
+    if (lut && lut_allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
+    lut = nullptr;
+  };
+  try {
   for (int i = 0; i < count; ++i) {
     JIX_GL_TILE *t = nullptr;
     if (tiled) {
@@ -246,7 +259,18 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
       gl().Color4ub(255, 255, 255, alpha);
       // Shaded drawing binds through the shader; without one the tile's
       // own texture is drawn.
-      gl().BindTexture(GL_TEXTURE_2D, source->texture);
+      if (args.shader) {
+        JIX_ERRSTATE local{};
+        JIX_GLTileBindShaded(static_cast<int>(args.filter_chain), static_cast<int>(args.interpolate), args.shader,
+                             ctx, img, const_cast<JIX_GL_TILE *>(source), static_cast<int>(args.stamp),
+                             processor_shading ? 1 : 0, static_cast<int>(args.budget_mb), MSG_SUPPRESS, &local);
+        if (local.global_code != 0 && !shader_failed) {
+          shader_failed = true;
+          if (errstate) *errstate = local;
+        }
+      } else {
+        gl().BindTexture(GL_TEXTURE_2D, source->texture);
+      }
       if (static_cast<int>(args.interpolate != 0) != img->interpolate) {
         const GLint filter = args.interpolate ? GL_LINEAR : GL_NEAREST;
         gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -273,13 +297,12 @@ void JIX_GLDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *placement, c
     }
     if (tiled && t->texture) jix::gl::resident_touch(t);
   }
-  // Clean-up.
-  if (positions) JIX_MemFreeErrstate(positions, "Vis tile positions", MSG_INFO, nullptr);
-  if (!processor) gl().PopMatrix();
-  gl().Disable(GL_TEXTURE_2D);
-  undo_state();
-  if (lut && lut_allocated) JIX_MemFreeErrstate(lut, "lut", MSG_INFO, nullptr);
-  if (failed) JIX_MessageThrowErrstate(action, errstate);
+  } catch (...) {
+    clean_up();
+    throw;
+  }
+  clean_up();
+  if (failed || shader_failed) JIX_MessageThrowErrstate(action, errstate);
 }
 
 }  // extern "C"

@@ -372,6 +372,8 @@ int JIX_GLTileLoad(JIX_GL_TILE *t, int source_y, JIX_DS_CONTEXT *ctx, JIX_GL_IMA
   gl().TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), tw, th, 0, pixel_format, data_type, upload);
   t->stale = 0;
   t->requested = 0;
+  // New texels: what was filtered from the old ones is out of date.
+  t->filter_stamp = 0;
   free_block();
   if (expanded) JIX_MemFreeErrstate(expanded, kExpanded, MSG_INFO, nullptr);
   if (map_color) gl().PixelTransferi(GL_MAP_COLOR, 0);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "gl_device.hpp"
+#include "gl_image.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -155,13 +156,13 @@ TEST_F(GlTable, ANewTableEmptiesTheResidentTilesAndForgetsTheRenderer) {
   free_table(second);
 }
 
-TEST_F(GlTable, PendingSlotsReportAnInternalErrorWithTheirName) {
+TEST_F(GlTable, TheFilteredReadSlotIsTheDriversAndQuietWithoutARecord) {
   JIX_DS_TABLE *t = JIX_WGL_Init(caller_table(JIX_DS_TABLE_F_WIN), 0);
   ASSERT_NE(t, nullptr);
   jixtest::captured().clear();
+  EXPECT_EQ(t->ReadFilteredData, &JIX_GLReadFilteredData);
   EXPECT_EQ(t->ReadFilteredData(nullptr, nullptr, nullptr, 0, nullptr), nullptr);
-  EXPECT_NE(jixtest::captured().find("Internal error: JIX_GLReadFilteredData."), std::string::npos)
-      << jixtest::captured();
+  EXPECT_EQ(jixtest::captured(), "");
   free_table(t);
 }
 

@@ -2,16 +2,25 @@
 // driver registered as the window destination registers it, which windows
 // take it (RENDERER 0) and which the software renderer (RENDERER 1,
 // colour-indexed windows), a drawing of a wide line and text read back
-// from the X server, and picking in the window, nearest first.
+// from the X server, picking in the window, nearest first, the window's
+// picture read back and copied to the clipboard, a tiled image panned and
+// zoomed within its tile-cache budget, and image filters
+// against the software renderer's.
 #include "opengl/gl_xvfb_fixture.hpp"
 
 #include <QImage>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <vector>
 
+#include "gl_device.hpp"
+#include "ograph/atoms/gimage.hpp"
+#include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/statements.hpp"
@@ -111,6 +120,134 @@ TEST_F(XvfbGlWindow, PickingReturnsTheGraphicsUnderAPointNearestFirst) {
   EXPECT_EQ(number("print, N_ELEMENTS(s)"), 2);
   EXPECT_EQ(number("print, s[0] eq front"), 1);
   EXPECT_EQ(number("print, s[1] eq back"), 1);
+}
+
+TEST_F(XvfbGlWindow, ReadGivesTheDrawnPicture) {
+  for (const char *retain : {"0", "2"}) {
+    SCOPED_TRACE(retain);
+    run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=") + retain + ")").c_str());
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 255])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [10, 30, 30, 10], [5, 5, 25, 25], COLOR=[255, 0, 0])");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    run("r = w->Read() & r->GetProperty, DATA=d");
+    EXPECT_EQ(run("print, size(d, /DIMENSIONS)"), "           3          60          40\n");
+    EXPECT_EQ(run("print, d[*, 20, 15]"), " 255   0   0\n");
+    EXPECT_EQ(run("print, d[*, 50, 35]"), "   0   0 255\n");
+    run("obj_destroy, [r, v, w]");
+  }
+}
+
+// An image with a SHADER drawn in a RENDERER 0 window and in a buffer of
+// the software renderer: the same pictures and the same READFILTEREDDATA,
+// by the FILTER method on the processor and by a program on the card.
+TEST_F(XvfbGlWindow, ImageFiltersGiveTheSoftwareRenderersPictures) {
+  jixtest::compile_text_once(R"(
+function jxwinvert::filter, img
+  out = img
+  out[0:2, *, *] = 1.0 - img[0:2, *, *]
+  return, out
+end
+pro jxwinvert__define
+  s = {jxwinvert, inherits JIXgrShader}
+end
+)");
+  run("d = bytarr(3, 8, 8) & for i = 0, 191 do d[i] = (i * 7) mod 256");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 60, 40], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("vs = 'void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }'");
+  run("fs = 'uniform sampler2D _JIX_ImageTexture; void main() { vec4 c = texture2D(_JIX_ImageTexture, "
+      "gl_TexCoord[0].st); gl_FragColor = vec4(1.0 - c.rgb, c.a); }'");
+  for (const char *make : {"OBJ_NEW('jxwinvert', FORCE_FILTER=1)",
+                           "OBJ_NEW('jxwinvert', VERTEX_PROGRAM_STRING=vs, FRAGMENT_PROGRAM_STRING=fs, "
+                           "CACHE_RESULT=1)"}) {
+    SCOPED_TRACE(make);
+    run((std::string("sh = ") + make).c_str());
+    run("im = OBJ_NEW('JIXgrImage', d, SHADER=sh) & m->Add, im");
+    run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40], RETAIN=2)");
+    run("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[60, 40])");
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    EXPECT_EQ(code_of("b->Draw, v"), 0) << jixtest::captured();
+    run("r = w->Read() & r->GetProperty, DATA=gl & obj_destroy, r");
+    run("r = b->Read() & r->GetProperty, DATA=soft & obj_destroy, r");
+    // The software renderer truncates the filter's bytes, the driver rounds.
+    EXPECT_LE(number("print, max(abs(fix(gl) - soft))"), 1);
+    EXPECT_EQ(number("print, total(gl[*, 0:7, 0:7] eq 255b - d)"), 192);
+    run("fgl = im->ReadFilteredData(w) & fsoft = im->ReadFilteredData(b)");
+    EXPECT_EQ(run("print, size(fgl, /DIMENSIONS)"), "           4           8           8\n");
+    EXPECT_LE(number("print, max(abs(fix(fgl) - fsoft))"), 1);
+    EXPECT_LE(number("print, max(abs(fix(fgl[0:2, *, *]) - (255 - d)))"), 1);
+    run("m->Remove, im & obj_destroy, [im, sh, w, b]");
+  }
+}
+
+// Ctrl+C in the window copies its picture (read back through the driver)
+// to the clipboard, where another client finds it as a bitmap.
+TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
+  if (!jixtest::tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  for (const char *retain : {"0", "2"}) {
+    SCOPED_TRACE(retain);
+    run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[8, 4], RETAIN=") + retain + ")").c_str());
+    ASSERT_EQ(driver_of("w"), "WINDOW");
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 2, 1], COLOR=[0, 0, 255])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], COLOR=[255, 0, 0])");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    JIX_igWindowReadImage(hv_of("w"), 0);
+    // The other client asks while this one answers.
+    const std::string command = "DISPLAY=" + display_ + " xclip -selection clipboard -t image/bmp -o 2>/dev/null";
+    auto answer = std::async(std::launch::async, [command] { return jixtest::capture_command(command); });
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) ws::pump_messages();
+    const std::string bmp = answer.get();
+    const QImage got =
+        QImage::fromData(reinterpret_cast<const uchar *>(bmp.data()), static_cast<int>(bmp.size()), "BMP");
+    ASSERT_EQ(got.size(), QSize(8, 4));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(got.pixel(x, y) & 0xffffff, x < 4 ? 0xff0000u : 0x0000ffu) << x << ", " << y;
+    run("obj_destroy, [v, w]");
+  }
+}
+
+// A tiled 10000 x 6000 image panned and zoomed: the tiles the window asks
+// for are supplied at the level it chose, the picture shows that level's
+// data, and the textures stay within the tile-cache budget.
+TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
+  jix::image_set_tile_cache_size_for_test(16);
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 120], RETAIN=2)");
+  ASSERT_EQ(driver_of("w"), "WINDOW");
+  run("im = OBJ_NEW('JIXgrImage', /TILING, TILED_IMAGE_DIMENSIONS=[10000, 6000], TILE_DIMENSIONS=[1024, 1024], "
+      "TILE_LEVEL_MODE=1)");
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 10000, 6000]) & m = OBJ_NEW('JIXgrModel')");
+  run("v->Add, m & m->Add, im");
+  const char *views[] = {"[0, 0, 10000, 6000]", "[0, 0, 2000, 1200]", "[6000, 3000, 1000, 600]",
+                         "[8000, 4000, 400, 240]", "[0, 0, 10000, 6000]"};
+  std::vector<long> levels;
+  long loaded = 0;
+  for (const char *rect : views) {
+    SCOPED_TRACE(rect);
+    run((std::string("v->SetProperty, VIEWPLANE_RECT=") + rect).c_str());
+    run("req = w->QueryRequiredTiles(v, im, COUNT=n)");
+    const long n = number("print, n");
+    EXPECT_GT(n, 0);
+    loaded += n;
+    // Each tile in the red of its level.
+    EXPECT_EQ(code_of("for i = 0, n - 1 do begin & t = req[i] & d = bytarr(3, t.width, t.height) & "
+                      "d[0, *, *] = 40 * (t.level + 1) & im->SetTileData, t, d & endfor"),
+              0)
+        << jixtest::captured();
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    EXPECT_LE(JIX_GLResidentBytes, int64_t{16} << 20);
+    run("r = w->Read() & r->GetProperty, DATA=p & obj_destroy, r");
+    EXPECT_EQ(number("print, p[0, 100, 60]"), 40 * (number("print, req[0].level") + 1));
+    levels.push_back(number("print, req[0].level"));
+  }
+  // Coarse for the whole image, finer when zoomed in.
+  EXPECT_GT(levels.front(), levels[3]);
+  EXPECT_EQ(levels.back(), levels.front());
+  EXPECT_GT(loaded * 1024 * 1024 * 3, 16 << 20);  // more than the budget holds was supplied
+  jix::image_set_tile_cache_size_for_test(-1);
 }
 
 }  // namespace

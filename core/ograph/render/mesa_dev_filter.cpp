@@ -12,226 +12,29 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "ograph/render/image_filter.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 
 namespace {
 
-// A temporary variable freed when it goes out of scope, unless released.
-struct Temp {
-  JIX_VPTR v = nullptr;
-  Temp() = default;
-  explicit Temp(JIX_VPTR p) : v(p) {}
-  Temp(const Temp &) = delete;
-  Temp &operator=(const Temp &) = delete;
-  ~Temp() { reset(); }
-  void reset(JIX_VPTR p = nullptr) {
-    if (v && v != p) JIX_Deltmp(v);
-    v = p;
-  }
-  JIX_VPTR release() {
-    JIX_VPTR p = v;
-    v = nullptr;
-    return p;
-  }
-};
-
-int sample_size(JIX_LONG type) {
-  switch (type) {
-    case JIX_TYP_INT:
-    case JIX_TYP_UINT:
-      return 2;
-    case JIX_TYP_FLOAT:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
-float sample_value(const UCHAR *p, JIX_LONG type) {
-  switch (type) {
-    case JIX_TYP_INT: {
-      int16_t s;
-      std::memcpy(&s, p, 2);
-      return (2.0f * static_cast<float>(s) + 1.0f) / 65535.0f;
-    }
-    case JIX_TYP_UINT: {
-      uint16_t s;
-      std::memcpy(&s, p, 2);
-      return static_cast<float>(s) / 65535.0f;
-    }
-    case JIX_TYP_FLOAT: {
-      float s;
-      std::memcpy(&s, p, 4);
-      return s;
-    }
-    default:
-      return static_cast<float>(*p) / 255.0f;
-  }
-}
-
-// The array type and GL type of an output type index (0 byte, 1 int,
-// 2 float, 3 unsigned int).
-int out_array_type(int out) {
-  static const int kTypes[4] = {JIX_TYP_BYTE, JIX_TYP_INT, JIX_TYP_FLOAT, JIX_TYP_UINT};
-  return kTypes[out < 0 || out > 3 ? 0 : out];
-}
+using namespace jix::image_filter;
 
 GLenum out_gl_type(int out) {
   static const GLenum kTypes[4] = {GL_UNSIGNED_BYTE, GL_SHORT, GL_FLOAT, GL_UNSIGNED_SHORT};
   return kTypes[out < 0 || out > 3 ? 0 : out];
 }
 
-int out_size(int out) { return sample_size(out_array_type(out)); }
-
-float clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
-// Converts one filter value into the output type at p.
-void store_value(UCHAR *p, float v, int out) {
-  switch (out) {
-    case 1: {
-      const auto s = static_cast<int16_t>((clamp01(v) * 65535.0f - 1.0f) * 0.5f);
-      std::memcpy(p, &s, 2);
-      break;
-    }
-    case 2:
-      std::memcpy(p, &v, 4);
-      break;
-    case 3: {
-      const auto s = static_cast<uint16_t>(clamp01(v) * 65535.0f);
-      std::memcpy(p, &s, 2);
-      break;
-    }
-    default:
-      *p = static_cast<UCHAR>(clamp01(v) * 255.0f);
-      break;
-  }
-}
-
-UCHAR *array_data(JIX_VPTR v) {
-  return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value);
-}
-
-// A temporary [4, w, h] of the output type, zero filled; null after
-// reporting.
-JIX_VPTR make_rgba(int out, int w, int h, int action, JIX_ERRSTATE *errstate) {
-  JIX_MEMINT dims[3] = {4, w, h};
-  JIX_VPTR v = nullptr;
-  JIX_MakeTempArrayErrstate(out_array_type(out), 3, dims, JIX_ARR_FILL_ZERO, &v, action, errstate);
-  return v;
-}
-
-// True when v is a float array of the dimensions [4, w, h]: three of them,
-// or fewer when the trailing ones are 1 (as temporaries drop them).
-bool is_filter_image(JIX_VPTR v, int w, int h) {
-  if (!v || v->type != JIX_TYP_FLOAT || !(v->flags & JIX_VAR_ARRAY)) return false;
-  const JIX_ARRAY *a = v->value.arr;
-  if (a->n_dim > 3 || a->dim[0] != 4 || a->dim[1] != w || a->dim[2] != h) return false;
-  if (a->n_dim == 3) return true;
-  return (a->n_dim == 2 && h == 1) || (a->n_dim == 1 && w == 1 && h == 1);
-}
-
-// Source samples of a filter: cols x rows, channels nc of type, laid out
-// by interleave with rows of row_length bytes.
-struct Source {
-  const UCHAR *data = nullptr;
-  int cols = 0, rows = 0, nc = 0;
-  JIX_LONG type = JIX_TYP_BYTE;
-  JIX_LONG interleave = 0;
-  size_t row_length = 0;
-  const UCHAR *at(int x, int y, int c) const {
-    const size_t ss = static_cast<size_t>(sample_size(type));
-    switch (interleave) {
-      case 1:
-        return data + (static_cast<size_t>(y) * nc + c) * row_length + static_cast<size_t>(x) * ss;
-      case 2:
-        return data + (static_cast<size_t>(c) * rows + y) * row_length + static_cast<size_t>(x) * ss;
-      default:
-        return data + static_cast<size_t>(y) * row_length + (static_cast<size_t>(x) * nc + c) * ss;
-    }
-  }
-};
-
 bool find_source(const JIX_GR_IMAGE_CACHE *img, const JIX_GR_TILE *tile, Source *s) {
-  const JIX_GR_IMAGE_DESC &d = img->desc;
-  s->nc = static_cast<int>(d.channels < 1 ? 1 : d.channels > 4 ? 4 : d.channels);
-  s->type = d.data_type == 0 ? JIX_TYP_BYTE : d.data_type;
-  s->interleave = d.interleave;
-  const size_t ss = static_cast<size_t>(sample_size(s->type));
   if (img->layout == 1) {
     if (!tile || !tile->tile_copy) return false;
-    s->data = tile->tile_copy;
-    s->cols = tile->left + tile->w + tile->right;
-    s->rows = tile->bottom + tile->h + tile->top;
-    s->row_length = static_cast<size_t>(s->cols) * ss * (s->interleave == 0 ? static_cast<size_t>(s->nc) : 1);
+    *s = source_of(img->desc, tile->tile_copy, tile->left + tile->w + tile->right, tile->bottom + tile->h + tile->top,
+                   true);
     return true;
   }
-  s->data = img->filter_source ? img->filter_source : d.data;
-  if (!s->data) return false;
-  s->cols = img->width;
-  s->rows = img->height;
-  s->row_length = static_cast<size_t>(d.row_length);
+  const UCHAR *data = img->filter_source ? img->filter_source : img->desc.data;
+  if (!data) return false;
+  *s = source_of(img->desc, data, img->width, img->height, false);
   return true;
-}
-
-void fill_filter_image(const Source &s, float *out) {
-  for (int y = 0; y < s.rows; ++y) {
-    float *o = out + static_cast<size_t>(y) * s.cols * 4;
-    for (int x = 0; x < s.cols; ++x, o += 4) {
-      float v[4] = {0, 0, 0, 1};
-      for (int c = 0; c < s.nc; ++c) v[c] = sample_value(s.at(x, y, c), s.type);
-      switch (s.nc) {
-        case 1:
-          o[0] = o[1] = o[2] = v[0];
-          o[3] = 1.0f;
-          break;
-        case 2:
-          o[0] = o[1] = o[2] = v[0];
-          o[3] = v[1];
-          break;
-        case 3:
-          o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = 1.0f;
-          break;
-        default:
-          o[0] = v[0], o[1] = v[1], o[2] = v[2], o[3] = v[3];
-          break;
-      }
-    }
-  }
-}
-
-// The filters to run: the chain's members (through its Get method with
-// ALL set) or the one shader. False when the chain gave no object list.
-bool filter_list(JIX_HVID shader, int chain, std::vector<JIX_HVID> *out) {
-  if (!chain) {
-    out->push_back(shader);
-    return true;
-  }
-  Temp one(JIX_GettmpLong(1));
-  Temp members(JIX_Gettmp());
-  static char get_all[] = "\0ALL";  // the object's marker, then ALL
-  JIX_ObjCallMethodByString("GET", shader, members.v, 1, &one.v, get_all);
-  if (members.v->type != JIX_TYP_OBJREF) return false;
-  if (members.v->flags & JIX_VAR_ARRAY) {
-    const auto *ids = reinterpret_cast<const JIX_HVID *>(members.v->value.arr->data);
-    out->assign(ids, ids + members.v->value.arr->n_elts);
-  } else {
-    out->push_back(members.v->value.hvid);
-  }
-  return true;
-}
-
-// Calls FILTER with the image as a variable the call cannot take over: a
-// temporary argument could be handed back as the result and moved into it,
-// which would free the image under its holder.
-void call_filter(JIX_HVID filter, JIX_VPTR image, JIX_VPTR out) {
-  image->flags = static_cast<UCHAR>(image->flags & ~JIX_VAR_TEMP);
-  try {
-    JIX_ObjCallMethodByString("FILTER", filter, out, 1, &image, nullptr);
-  } catch (...) {
-    image->flags |= JIX_VAR_TEMP;
-    throw;
-  }
-  image->flags |= JIX_VAR_TEMP;
 }
 
 // Uploads the filtered bytes (4 x cols x rows, pixel interleaved) into the
@@ -242,19 +45,7 @@ void upload_filtered(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *
   work.gl_format = 0;
   work.channels = 4;
   work.palette_ref = nullptr;
-  JIX_GR_IMAGE_DESC d{};
-  d.data = bytes;
-  d.width = cols;
-  d.height = rows;
-  d.channels = 4;
-  d.row_length = 4 * static_cast<JIX_LONG>(cols);
-  d.interleave = 0;
-  d.format = 5;
-  d.tile_width = img->desc.tile_width;
-  d.tile_height = img->desc.tile_height;
-  d.border = img->desc.border;
-  d.data_type = JIX_TYP_BYTE;
-  d.internal_type = 0;
+  JIX_GR_IMAGE_DESC d = filtered_desc(img->desc, bytes, cols, rows);
   work.desc.data_type = JIX_TYP_BYTE;
   work.desc.channels = 4;
   if (img->layout == 1) {
@@ -316,50 +107,19 @@ void JIX_MesaApplyImageFilters(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX
   if (!image.v) return;
   fill_filter_image(src, reinterpret_cast<float *>(array_data(image.v)));
 
-  std::vector<JIX_HVID> filters;
-  if (!filter_list(shader, chain, &filters)) return;
-  size_t n = filters.size();
-  if (read && read_position == 0) n = 0;
-  if (read && read_position > 0 && static_cast<size_t>(read_position) < n) n = static_cast<size_t>(read_position);
-  for (size_t i = 0; i < n; ++i) {
-    Temp out(JIX_Gettmp());
-    call_filter(filters[i], image.v, out.v);
-    if (!is_filter_image(out.v, src.cols, src.rows)) {
-      JIX_MessageSyscode2(JIX_M_GR2_SHADERFILTERBADRETURN, 0, 0, MSG_SUPPRESS, errstate);
-      return;
-    }
-    image.reset(out.release());
-  }
-  const auto *values = reinterpret_cast<const float *>(array_data(image.v));
+  if (!run_filters(shader, chain, read, read_position, image, src.cols, src.rows, errstate)) return;
 
   if (read) {
-    int x0 = 0, y0 = 0, w = src.cols, h = src.rows;
-    if (tiled) {
-      x0 = tile->left;
-      y0 = tile->bottom;
-      w = tile->w;
-      h = tile->h;
-    }
-    if (out_type == 2 && w == src.cols && h == src.rows) {
-      *result = image.release();
-      return;
-    }
-    JIX_VPTR part = make_rgba(out_type, w, h, MSG_SUPPRESS, errstate);
-    if (!part) return;
-    UCHAR *o = array_data(part);
-    const size_t es = static_cast<size_t>(out_size(out_type));
-    for (int y = 0; y < h; ++y) {
-      const float *row = values + (static_cast<size_t>(y + y0) * src.cols + x0) * 4;
-      for (int k = 0; k < 4 * w; ++k, o += es) store_value(o, row[k], out_type);
-    }
-    *result = part;
+    if (tiled)
+      *result = read_region(image, src.cols, src.rows, tile->left, tile->bottom, tile->w, tile->h, out_type, false,
+                            errstate);
+    else
+      *result = read_region(image, src.cols, src.rows, 0, 0, src.cols, src.rows, out_type, false, errstate);
     return;
   }
 
   // Draw: bytes in place of the floats, then into the texture.
-  const size_t count = static_cast<size_t>(src.cols) * src.rows * 4;
-  auto *bytes = reinterpret_cast<UCHAR *>(array_data(image.v));
-  for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<UCHAR>(clamp01(values[k]) * 255.0f);
+  UCHAR *bytes = bytes_in_place(image.v, static_cast<size_t>(src.cols) * src.rows * 4, false);
   upload_filtered(ctx, img, tile, bytes, src.cols, src.rows, interpolate, budget_mb, errstate);
 }
 
@@ -407,22 +167,6 @@ JIX_VPTR read_one(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *t, 
                             static_cast<int>(a.budget_mb), static_cast<int>(a.read_position), out, &r, MSG_SUPPRESS,
                             errstate);
   return r;
-}
-
-// Copies a [4, w, h] result into the output [4, ow, oh] at (ox, oy), clipped.
-void place(JIX_VPTR out, JIX_VPTR part, int ox, int oy, int es) {
-  const JIX_ARRAY *o = out->value.arr;
-  const int ow = static_cast<int>(o->dim[1]), oh = static_cast<int>(o->dim[2]);
-  const int w = static_cast<int>((part->flags & JIX_VAR_ARRAY) ? part->value.arr->dim[1] : 1);
-  const int h = static_cast<int>((part->flags & JIX_VAR_ARRAY) ? part->value.arr->dim[2] : 1);
-  const size_t px = 4 * static_cast<size_t>(es);
-  const int x0 = std::max(ox, 0), x1 = std::min(ox + w, ow);
-  const int y0 = std::max(oy, 0), y1 = std::min(oy + h, oh);
-  if (x1 <= x0) return;
-  for (int y = y0; y < y1; ++y)
-    std::memcpy(array_data(out) + (static_cast<size_t>(y) * ow + x0) * px,
-                array_data(part) + (static_cast<size_t>(y - oy) * w + (x0 - ox)) * px,
-                static_cast<size_t>(x1 - x0) * px);
 }
 
 }  // namespace
