@@ -172,7 +172,7 @@ bool realize_child(WIDGET_REC *c) {
     if (realized(c)) {
       move_to_record(c);
       JIX_WinTreeRelayout(c);
-    } else if (create_child(c)) {
+    } else if (JIX_WinCreateControlWindow(c)) {
       JIX_WinCreateTree(c);
     }
     return true;
