@@ -116,3 +116,26 @@ TEST_F(DrawWidget, AScrollingDrawingFollowsItsDrawingSize) {
 }
 
 }  // namespace
+
+namespace {
+
+class QtDrawWidget : public jixtest::QtOffscreenTest {};
+
+TEST_F(QtDrawWidget, TheDrawingWindowIsAChildOfItsBaseWithTheDrawingsSize) {
+  ASSERT_EQ(code_of("set_plot, 'WIN' & b = widget_base() & d = widget_draw(b, xsize=64, ysize=48) & "
+                    "widget_control, b, /realize & widget_control, d, get_value=win & wset, win & "
+                    "erase, '00FF00'x & empty"),
+            0);
+  EXPECT_EQ(number("print, !d.x_size"), 64);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  WIDGET_REC *b = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")));
+  ASSERT_TRUE(d && b);
+  EXPECT_EQ(ws::parent_window(d->top_window), b->client_window);
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::client_size(d->top_window, &w, &h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  EXPECT_EQ(number("print, widget_info(d, /realized)"), 1);
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 // changes of WIDGET_CONTROL on realized and unrealized widgets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPalette>
+
 #include <string>
 
 #include "windows/w_geometry.hpp"
@@ -182,6 +185,42 @@ TEST_F(Geometry, PixelsPerMillimetreFollowTheScreensDotsPerInch) {
   JIX_WSI_GetPixelsPerMM(nullptr, &x, &y);
   EXPECT_FLOAT_EQ(x, static_cast<float>(96 / 25.4));
   EXPECT_FLOAT_EQ(y, static_cast<float>(96 / 25.4));
+}
+
+}  // namespace
+
+namespace {
+
+class QtGeometry : public jixtest::QtOffscreenTest {};
+
+TEST_F(QtGeometry, SystemColorsAreThePalettesRolesInTheirGroups) {
+  // The application object exists once a base is realized.
+  ASSERT_EQ(code_of("b = widget_base() & widget_control, b, /realize"), 0);
+  const QPalette p = QApplication::palette();
+  const auto rgb = [](const QColor &c) { return static_cast<std::uint32_t>(c.rgb()) & 0xFFFFFFu; };
+  struct Case {
+    int index;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+  };
+  const Case cases[] = {
+      {COLOR_WINDOW, QPalette::Active, QPalette::Base},
+      {COLOR_BTNFACE, QPalette::Active, QPalette::Button},
+      {COLOR_3DDKSHADOW, QPalette::Active, QPalette::Shadow},
+      {COLOR_GRAYTEXT, QPalette::Disabled, QPalette::Text},
+      {COLOR_INACTIVECAPTION, QPalette::Inactive, QPalette::Highlight},
+      {COLOR_INACTIVECAPTIONTEXT, QPalette::Inactive, QPalette::HighlightedText},
+      {COLOR_INFOBK, QPalette::Active, QPalette::ToolTipBase},
+      {COLOR_MENUTEXT, QPalette::Active, QPalette::WindowText},
+      {COLOR_APPWORKSPACE, QPalette::Active, QPalette::Dark},
+  };
+  for (const Case &c : cases) EXPECT_EQ(JIX_WinGetSysColor(c.index), rgb(p.color(c.group, c.role))) << c.index;
+  // The default palette's input fields are white.
+  JIX_INT colors[75] = {};
+  JIX_WSI_GetSystemColors(nullptr, colors);
+  EXPECT_EQ(colors[3 * 22], 255);
+  EXPECT_EQ(colors[3 * 22 + 1], 255);
+  EXPECT_EQ(colors[3 * 22 + 2], 255);
 }
 
 }  // namespace
