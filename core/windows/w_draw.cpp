@@ -184,7 +184,11 @@ void JIX_WinResizeDrawWindow(WIDGET_REC *w) {
     ws::resize_client(window, width, height);
     return;
   }
-  const ws::Rect view{0, 0, w->x_scroll_size, w->y_scroll_size};
+  // The visible part is the frame's client area (the viewport size, or the
+  // screen size given since).
+  int fw = 0, fh = 0;
+  ws::client_size(frame, &fw, &fh);
+  const ws::Rect view{0, 0, fw, fh};
   int left = 0, top = 0;
   drawing_origin(window, &left, &top);
   const int new_left = resized_edge(view.width, left, w->xsize);

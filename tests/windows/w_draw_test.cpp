@@ -115,6 +115,26 @@ TEST_F(DrawWidget, AScrollingDrawingFollowsItsDrawingSize) {
   EXPECT_EQ(var("d")->native.draw.scrollbars_on, 1);
 }
 
+TEST_F(DrawWidget, ANewScreenSizeResizesTheFrameAndTheBarsFollowTheView) {
+  run("b = widget_base() & d = widget_draw(b, xsize=500, ysize=400, x_scroll_size=200, y_scroll_size=100) & "
+      "widget_control, b, /realize & widget_control, d, scr_xsize=150, scr_ysize=120");
+  const ws::WindowId frame = frame_of("d");
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::client_size(frame, &w, &h));
+  EXPECT_EQ(w, 150);
+  EXPECT_EQ(h, 120);
+  ws::ScrollInfo info;
+  ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &info));
+  EXPECT_EQ(info.page, 150);
+  EXPECT_EQ(info.max, 499);
+  ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kVertical, &info));
+  EXPECT_EQ(info.page, 120);
+  // The drawing keeps its size inside.
+  ASSERT_TRUE(ws::client_size(var("d")->top_window, &w, &h));
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 400);
+}
+
 }  // namespace
 
 namespace {
