@@ -76,6 +76,12 @@ int JIX_WinAccelKeyLookup(const char *token, int *needs_modifier) {
   return 0;
 }
 
+const char *JIX_WinAccelKeyName(int code) {
+  for (const KeyName &k : kKeyNames)
+    if (k.code == code) return k.name;
+  return nullptr;
+}
+
 void JIX_WidgetParseAccelerator(const char *text, unsigned *modifiers, char *key, int key_size) {
   if (key_size > 0) key[0] = '\0';
   int alt = 0, ctrl = 0, shift = 0, plus = 0, code = 0, needs_modifier = 0;

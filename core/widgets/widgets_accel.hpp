@@ -20,6 +20,8 @@ char *JIX_WidgetAccelNextToken(const char **cursor, char *buffer, int size);
 // not), any case; a single character not in the table is itself upper-cased
 // and needs a modifier. 0 for anything else.
 int JIX_WinAccelKeyLookup(const char *token, int *needs_modifier);
+// The first name of the table for a key code, or null.
+const char *JIX_WinAccelKeyName(int code);
 // Parses an ACCELERATOR string: up to three of ALT, CTRL, SHIFT (any case)
 // each followed by "+", then one key. The modifier bits into *modifiers, the
 // key code into key (with its NUL when key_size is above 1). A malformed

@@ -7,6 +7,7 @@
 
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_nav.hpp"
@@ -244,8 +245,14 @@ void JIX_WSI_SetDrawEvents(WIDGET_REC *w, int bits) {
 }
 
 WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
-  if (!window || !widget_window_class_name(ws::window_class(window))) return nullptr;
-  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(ws::window_word(window)));
+  if (!window) return nullptr;
+  const std::string name = ws::window_class(window);
+  JIX_ULONG id = 0;
+  if (widget_window_class_name(name)) id = static_cast<JIX_ULONG>(ws::window_word(window));
+  // A direct-graphics draw widget's window holds its WIN window index.
+  else if (name == "JIXL1GraphicWindow") id = static_cast<JIX_ULONG>(JIX_WinPropGetWidgetId(window));
+  if (!id) return nullptr;
+  WIDGET_REC *w = JIX_WidgetHashFind(nullptr, id);
   return w && (w->top_window == window || w->client_window == window) ? w : nullptr;
 }
 

@@ -33,6 +33,9 @@ bool has_accelerator(const WIDGET_REC *w) { return w->type == WIDGET_T_BUTTON &&
 // The widget's own window (menu entries have none: they hold a command).
 ws::WindowId own_window(const WIDGET_REC *w) {
   if (JIX_WinIsMenuEntry(w) || !w->top_window || !widget_window(w->top_window)) return ws::kNoWindow;
+  // A scrolling drawing's outer window is its scroll frame.
+  if (w->type == WIDGET_T_DRAW)
+    if (const ws::WindowId frame = JIX_WinPropGetLinkedWindow(w->top_window)) return frame;
   return w->top_window;
 }
 

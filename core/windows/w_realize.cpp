@@ -11,7 +11,9 @@
 #include "windows/w_bitmap.hpp"
 #include "windows/w_controls.hpp"
 #include "windows/w_init.hpp"
+#include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
+#include "windows/w_move.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_table.hpp"
 #include "windows/wid_w_cb.hpp"
@@ -185,12 +187,16 @@ bool realize_child(WIDGET_REC *c) {
     default: break;
   }
   if (realized(c)) {
-    move_to_record(c);
+    JIX_WinMoveWidget(c);
   } else if (c->type == WIDGET_T_DRAW) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
     try {
-      if (!JIX_WinCreateControlWindow(c)) return false;
+      if (c->native.draw.direct_graphics) {
+        if (!c->parent->client_window || !JIX_WinCreateDrawWidget(c, 0, nullptr)) return false;
+      } else if (!JIX_WinCreateControlWindow(c)) {
+        return false;
+      }
     } catch (const MessageUnwind &) {
       // Gone without laying the tree out again (the walk is inside that).
       WIDGET_REC *tlb = c->top;
@@ -383,6 +389,7 @@ bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   w->state |= WSTATE_REALIZED;
   fill_control(w);
   if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
+  if (w->type == WIDGET_T_BUTTON && JIX_WSI_GetSensitive(w)) JIX_WinButtonAccelerator(w, 1);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
@@ -260,6 +261,11 @@ std::vector<ws::MenuItem> JIX_WinBuildMenuItems(WIDGET_REC *menu) {
         c->top_window = static_cast<uint64_t>(JIX_WinNextMenuCommand());
       }
       item.command = JIX_WinMenuCommand(c);
+      // An accelerator shows after a tab and enters the base's table.
+      if (c->native.button.accel_key) {
+        char text[320];
+        item.text = JIX_WinAccelMenuItem(c, item.text.c_str(), text, sizeof text);
+      }
     }
     items.push_back(std::move(item));
   }

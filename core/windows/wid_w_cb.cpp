@@ -374,6 +374,7 @@ WIDGET_REC *JIX_WSI_CreateDraw(WIDGET_REC *parent) {
   n.colors_given = d.colors_given;
   n.colors = d.colors;
   n.direct_graphics = d.direct_graphics;
+  if (d.direct_graphics) w->options |= WOPT_DIRECT_GRAPHICS;
   if (d.direct_graphics) n.retain = d.retain;
   else n.retain = d.retain == 2 ? 2 : d.retain < 0 ? -1 : 0;
   if (d.app_scroll) n.retain = 0;

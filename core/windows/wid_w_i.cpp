@@ -35,6 +35,7 @@
 #include "windows/w_init.hpp"
 #include "windows/win_services.hpp"
 #include "windows/w_events.hpp"
+#include "windows/w_geometry.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_realize.hpp"
 
@@ -43,12 +44,9 @@ namespace ws = jix::winsys;
 namespace jix {
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-constexpr double kDefaultDpi = 96;
 WIDGET_DRAG_STATE g_drag{};
 
 bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
-bool is_top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
 // ---- Natural sizes from fixed metrics ----------------------------------------
 
 int text_length(const WIDGET_REC *w) {
@@ -142,54 +140,6 @@ void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
 
 // ---- Slots ---------------------------------------------------------------------
 
-void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp);
-
-void get_geometry(WIDGET_REC *w, float *g) {
-  JIX_WidgetLayout(w);
-  WIDGET_BASE_LAYOUT lp{};
-  if (is_base(w)) base_layout(w, &lp);
-  const bool top = is_top_level(w);
-  g[0] = static_cast<float>(top ? w->xoffset : w->x);
-  g[1] = static_cast<float>(top ? w->yoffset : w->y);
-  g[2] = static_cast<float>(w->width);
-  // A top-level base's menu bar is part of its size.
-  const int bar = is_base(w) && top ? JIX_WinMenuGrowth(w) : 0;
-  g[3] = static_cast<float>(w->height + bar);
-  g[4] = static_cast<float>(w->width);
-  g[5] = static_cast<float>(w->height + bar);
-  g[6] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->xsize : 0);
-  g[7] = static_cast<float>(w->type == WIDGET_T_DRAW ? w->ysize : 0);
-  g[8] = static_cast<float>(w->frame_style == 1 ? std::max(1, w->frame) : 0);
-  g[9] = static_cast<float>(lp.xpad);
-  g[10] = static_cast<float>(lp.ypad);
-  g[11] = static_cast<float>(lp.space);
-}
-
-void set_offset(WIDGET_REC *w, int xg, int x, int yg, int y) {
-  if (xg) w->xoffset = x;
-  if (yg) w->yoffset = y;
-  JIX_WinWidgetRelayout(w);
-}
-
-void set_screen_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
-  if (xg) w->scr_xsize = x;
-  if (yg) w->scr_ysize = y;
-  JIX_WinWidgetRelayout(w);
-}
-
-void set_size(WIDGET_REC *w, int xg, int x, int yg, int y) {
-  if (xg) w->xsize = x;
-  if (yg) w->ysize = y;
-  JIX_WinWidgetRelayout(w);
-}
-
-void pixels_per_mm(const char *, float *x, float *y) {
-  ws::ScreenFacts f;
-  const bool known = ws::screen_facts(&f, false);
-  *x = static_cast<float>((known ? f.dpi_x : kDefaultDpi) / kMmPerInch);
-  *y = static_cast<float>((known ? f.dpi_y : kDefaultDpi) / kMmPerInch);
-}
-
 void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
   *lp = WIDGET_BASE_LAYOUT{};
   if (!is_base(base)) return;
@@ -231,17 +181,19 @@ JIX_WSI_TABLE make_table() {
   t.SetTabMode = JIX_WSI_SetTabMode;
   t.GetTabMode = JIX_WSI_GetTabMode;
   t.SetTimer = JIX_WSI_SetTimer;
-  t.GetGeometry = get_geometry;
+  t.GetGeometry = JIX_WSI_GetGeometry;
+  t.GetSystemColors = JIX_WSI_GetSystemColors;
   t.GetSensitive = JIX_WSI_GetSensitive;
-  t.SetOffset = set_offset;
-  t.SetScreenSize = set_screen_size;
-  t.SetSize = set_size;
+  t.SetOffset = JIX_WSI_SetOffset;
+  t.SetScreenSize = JIX_WSI_SetScreenSize;
+  t.SetSize = JIX_WSI_SetSize;
+  t.SetDrawSize = JIX_WSI_SetDrawSize;
   t.SetTrackingEvents = JIX_WSI_SetTrackingEvents;
   t.GetDrawView = JIX_WSI_GetDrawView;
   t.SetDrawView = JIX_WSI_SetDrawView;
   t.DisplayContextMenu = JIX_WSI_DisplayContextMenu;
   t.SetKbrdFocusEvents = JIX_WSI_SetKbrdFocusEvents;
-  t.GetPixelsPerMM = pixels_per_mm;
+  t.GetPixelsPerMM = JIX_WSI_GetPixelsPerMM;
   t.UpdateTooltip = JIX_WSI_UpdateTooltip;
   t.GetNativeWindow = JIX_WSI_GetNativeWindow;
   t.DisplayAvailable = JIX_WSI_DisplayAvailable;

@@ -400,8 +400,15 @@ int style_metric(StyleMetric which);
 // A colour of the style's palette as 0x00RRGGBB: the window background, the
 // button face, the buttons' shadow, highlight and light edge. Without a
 // display, and on the headless back ends, fixed: 0xFFFFFF, 0xF0F0F0,
-// 0xA0A0A0, 0xFFFFFF, 0xE3E3E3.
-enum class SystemColour { kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight };
+// 0xA0A0A0, 0xFFFFFF, 0xE3E3E3. The further roles of the palette (the
+// active group unless named): its shadow, the window (not the input
+// fields') background, the texts, the disabled text, the selection in the
+// active and inactive groups, the tooltips.
+enum class SystemColour {
+  kWindow, kButtonFace, kButtonShadow, kButtonHighlight, kButtonLight,
+  kShadow, kWindowBackground, kWindowText, kText, kButtonText, kDisabledText,
+  kHighlight, kHighlightedText, kInactiveHighlight, kInactiveHighlightedText, kToolTipBase, kToolTipText,
+};
 std::uint32_t system_colour(SystemColour which);
 
 // ---- Message boxes, the bell and the break key -------------------------------

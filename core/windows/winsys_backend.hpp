@@ -183,6 +183,18 @@ inline std::uint32_t fixed_system_colour(SystemColour which) {
     case SystemColour::kButtonShadow: return 0xA0A0A0;
     case SystemColour::kButtonHighlight: return 0xFFFFFF;
     case SystemColour::kButtonLight: return 0xE3E3E3;
+    case SystemColour::kShadow: return 0x696969;
+    case SystemColour::kWindowBackground: return 0xF0F0F0;
+    case SystemColour::kWindowText:
+    case SystemColour::kText:
+    case SystemColour::kButtonText:
+    case SystemColour::kToolTipText: return 0x000000;
+    case SystemColour::kDisabledText: return 0x787878;
+    case SystemColour::kHighlight: return 0x3399FF;
+    case SystemColour::kInactiveHighlight: return 0xBFCDDB;
+    case SystemColour::kHighlightedText:
+    case SystemColour::kInactiveHighlightedText: return 0xFFFFFF;
+    case SystemColour::kToolTipBase: return 0xFFFFDC;
   }
   return 0;
 }

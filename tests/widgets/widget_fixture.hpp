@@ -86,6 +86,13 @@ inline JIX_WSI_TABLE recording_table() {
   t.SetHourglass = [](int on) { note("hourglass " + std::to_string(on)); };
   t.GetPixelsPerMM = [](const char *, float *x, float *y) { *x = *y = static_cast<float>(96 / 25.4); };
   t.DisplayAvailable = [] { return 1; };
+  // Screen sizes stay as given, for every type: the natural sizes below are
+  // made of them.
+  t.SetScreenSize = [](WIDGET_REC *w, int xg, int x, int yg, int y) {
+    if (xg) w->scr_xsize = x;
+    if (yg) w->scr_ysize = y;
+    JIX_WinWidgetRelayout(w);
+  };
   t.GetBaseLayout = [](WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
     *lp = WIDGET_BASE_LAYOUT{};
     if (base->type != WIDGET_T_BASE) return;

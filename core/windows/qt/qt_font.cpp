@@ -76,14 +76,30 @@ std::uint32_t QtBackend::system_colour(SystemColour which) {
   if (!qt_application()) return fixed_system_colour(which);
   const QPalette palette = QApplication::palette();
   QPalette::ColorRole role = QPalette::Window;
+  QPalette::ColorGroup group = QPalette::Active;
   switch (which) {
     case SystemColour::kWindow: role = QPalette::Base; break;
     case SystemColour::kButtonFace: role = QPalette::Button; break;
     case SystemColour::kButtonShadow: role = QPalette::Dark; break;
     case SystemColour::kButtonHighlight: role = QPalette::Light; break;
     case SystemColour::kButtonLight: role = QPalette::Midlight; break;
+    case SystemColour::kShadow: role = QPalette::Shadow; break;
+    case SystemColour::kWindowBackground: role = QPalette::Window; break;
+    case SystemColour::kWindowText: role = QPalette::WindowText; break;
+    case SystemColour::kText: role = QPalette::Text; break;
+    case SystemColour::kButtonText: role = QPalette::ButtonText; break;
+    case SystemColour::kDisabledText: role = QPalette::Text; group = QPalette::Disabled; break;
+    case SystemColour::kHighlight: role = QPalette::Highlight; break;
+    case SystemColour::kHighlightedText: role = QPalette::HighlightedText; break;
+    case SystemColour::kInactiveHighlight: role = QPalette::Highlight; group = QPalette::Inactive; break;
+    case SystemColour::kInactiveHighlightedText:
+      role = QPalette::HighlightedText;
+      group = QPalette::Inactive;
+      break;
+    case SystemColour::kToolTipBase: role = QPalette::ToolTipBase; break;
+    case SystemColour::kToolTipText: role = QPalette::ToolTipText; break;
   }
-  return static_cast<std::uint32_t>(palette.color(role).rgb()) & 0xFFFFFFu;
+  return static_cast<std::uint32_t>(palette.color(group, role).rgb()) & 0xFFFFFFu;
 }
 
 }  // namespace jix::winsys

@@ -1,0 +1,226 @@
+// The windows of draw widgets (w_draw.hpp).
+#include "windows/w_draw.hpp"
+
+#include <algorithm>
+
+#include "dgdevices/gr_win.hpp"
+#include "windows/w_events.hpp"
+#include "windows/w_metrics.hpp"
+#include "windows/w_move.hpp"
+#include "windows/w_prop.hpp"
+#include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_i.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_value.hpp"
+#include "windows/wid_w_view.hpp"
+
+namespace ws = jix::winsys;
+
+namespace jix {
+namespace {
+
+bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->top_window; }
+bool app_scroll(const WIDGET_REC *w) { return w->native.draw.app_scroll != 0; }
+bool scrolls(const WIDGET_REC *w) { return w->scroll || app_scroll(w); }
+
+// The drawing's top-left corner in the frame.
+void drawing_origin(ws::WindowId window, int *left, int *top) {
+  *left = *top = 0;
+  int wx = 0, wy = 0, fx = 0, fy = 0;
+  const ws::WindowId frame = ws::parent_window(window);
+  if (!frame || !ws::client_origin(window, &wx, &wy) || !ws::client_origin(frame, &fx, &fy)) return;
+  *left = wx - fx;
+  *top = wy - fy;
+}
+
+// A failure of the creation, through the caller's action (0: raised).
+int fail(int code, int action, JIX_ERRSTATE *errstate) {
+  JIX_MessageSyscode2(code, JIX_MSG_SYSCODE_NONE, 0, action ? action : MSG_LONGJMP, errstate);
+  return 0;
+}
+
+// Enters a window with the widget's ID; false when no record could be made.
+bool enter(ws::WindowId window, const WIDGET_REC *w) {
+  return JIX_WinPropSetWidgetId(window, static_cast<JIX_LONG>(w->id)) != 0;
+}
+
+// Where a drawing of extent `content` starting at `edge` goes for a view of
+// extent `visible` from 0: a drawing that starts right of the view or ends
+// before the view's end goes to the view's start.
+int resized_edge(int visible, int edge, int content) { return edge > 0 || edge + content < visible ? 0 : edge; }
+
+}  // namespace
+
+void draw_window_size(const WIDGET_REC *w, int *width, int *height) {
+  if (!w->scroll) {
+    *width = w->width;
+    *height = w->height;
+  } else if (app_scroll(w)) {
+    *width = w->xsize && w->xsize < w->x_scroll_size ? w->xsize : w->x_scroll_size;
+    *height = w->ysize && w->ysize < w->y_scroll_size ? w->ysize : w->y_scroll_size;
+  } else {
+    *width = w->xsize;
+    *height = w->ysize;
+  }
+}
+
+}  // namespace jix
+
+using namespace jix;
+
+ws::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w) {
+  if (!w->parent || !w->parent->client_window) return ws::kNoWindow;
+  ws::CreateParams p;
+  p.class_name = "JIXScrollParent";
+  p.parent = w->parent->client_window;
+  p.proc = ScrollParentWndProc;
+  p.create_data = static_cast<std::int64_t>(w->id);
+  p.x = w->x;
+  p.y = w->y + menu_bar_offset(w->parent);
+  p.width = std::max<int>(0, w->width);
+  p.height = std::max<int>(0, w->height);
+  const ws::WindowId frame = ws::create_window(p);
+  // An insensitive drawing is held in a disabled frame.
+  if (frame && (w->xflags & WA_INSENSITIVE)) ws::set_window_enabled(frame, false);
+  return frame;
+}
+
+int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
+  JIX_WINEmpty();
+  JIX_WIN_STATE &s = win_state();
+  const int retain = w->native.draw.retain < 0 ? s.retain_default : w->native.draw.retain;
+  int width = 0, height = 0;
+  draw_window_size(w, &width, &height);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  JIX_WIN_WINDOW *record = JIX_WINWindowFind(-1, 1);
+  if (!record) return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+  const int index = record->index;
+  record->flags = JIX_WIN_F_NATIVE;
+  record->retain = retain;
+  // A scrolling drawing lives in its frame, which takes the widget's place;
+  // the drawing starts at the frame's corner.
+  const ws::WindowId frame = scrolls(w) ? JIX_WinCreateScrollParent(w) : ws::kNoWindow;
+  ws::CreateParams p;
+  p.class_name = "JIXL1GraphicWindow";
+  p.create_data = index;
+  p.proc = JIX_WINWindowProc;
+  p.width = width;
+  p.height = height;
+  p.parent = frame ? frame : w->parent ? w->parent->client_window : ws::kNoWindow;
+  p.x = frame ? 0 : w->x;
+  p.y = frame ? 0 : w->y + menu_bar_offset(w->parent);
+  const ws::WindowId window = p.parent ? ws::create_window(p) : ws::kNoWindow;
+  record = win_window_lookup(index);
+  if (!window || !record) {
+    if (record) JIX_WINWindowFree(index, 0);
+    if (frame) ws::destroy_window(frame);
+    return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+  }
+  record->hwnd = window;
+  ws::set_window_word(window, index);
+  JIX_WIN_DC &dc = retain ? record->backing : record->window_dc;
+  if (!dc) dc = win_make_context(width, height, retain ? &record->backing_saved : nullptr);
+  const bool entered = dc && enter(window, w) &&
+                       (!frame || (enter(frame, w) && JIX_WinPropSetLinkedWindow(window, frame) &&
+                                   JIX_WinPropSetLinkedWindow(frame, window)));
+  if (!entered) {
+    ws::destroy_window(frame ? frame : window);
+    return fail(dc ? JIX_M_WIDGET_SETPROPERTY : JIX_M_WIDGET_CREATEFAIL, action, errstate);
+  }
+  w->top_window = w->client_window = window;
+  w->options |= WOPT_DIRECT_GRAPHICS;
+  JIX_WinDrawSetWindowIndex(w, index);
+  // The WIN device draws into the new window from now on.
+  JIX_WINSelectWindow(index);
+  if (frame) {
+    // A bar that the other one covers loses its extent.
+    ws::ScrollInfo h, v;
+    h.max = w->xsize - 1 - (w->ysize == w->y_scroll_size ? JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0);
+    h.page = w->x_scroll_size;
+    v.max = w->ysize - 1 - (w->xsize == w->x_scroll_size ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
+    v.page = w->y_scroll_size;
+    ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, h);
+    ws::set_scroll_info(frame, ws::ScrollBar::kVertical, v);
+    JIX_WinUpdateScrollbarsNeeded(w);
+  }
+  w->state |= WSTATE_REALIZED;
+  if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
+  return 1;
+}
+
+int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
+  if (w->native.draw.direct_graphics) return JIX_WinCreateDirectDrawWindow(w, action, errstate);
+  return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+}
+
+void JIX_WinUpdateViewportScroll(ws::WindowId frame, WIDGET_REC *w, const ws::Rect &view, int left, int top) {
+  ws::ScrollInfo h, v;
+  ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &h);
+  ws::scroll_info(frame, ws::ScrollBar::kVertical, &v);
+  // With APP_SCROLL the program scrolls: the positions stay.
+  if (!app_scroll(w)) {
+    h.pos = h.track = view.x - left;
+    v.pos = v.track = view.y - top;
+  }
+  h.min = v.min = 0;
+  h.max = w->xsize - 1;
+  h.page = view.width;
+  v.max = w->ysize - 1;
+  v.page = view.height;
+  ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, h);
+  ws::set_scroll_info(frame, ws::ScrollBar::kVertical, v);
+  JIX_WinUpdateScrollbarsNeeded(w);
+}
+
+void JIX_WinResizeDrawWindow(WIDGET_REC *w) {
+  clamp_sizes(w);
+  if (!realized(w)) return;
+  const ws::WindowId window = w->top_window;
+  int width = 0, height = 0;
+  draw_window_size(w, &width, &height);
+  const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
+  if (!scrolls(w) || app_scroll(w) || !frame) {
+    ws::resize_client(window, width, height);
+    return;
+  }
+  // The visible part is the frame's client area (the viewport size, or the
+  // screen size given since).
+  int fw = 0, fh = 0;
+  ws::client_size(frame, &fw, &fh);
+  const ws::Rect view{0, 0, fw, fh};
+  int left = 0, top = 0;
+  drawing_origin(window, &left, &top);
+  const int new_left = resized_edge(view.width, left, w->xsize);
+  const int new_top = resized_edge(view.height, top, w->ysize);
+  if (new_left != left || new_top != top) ws::move_window(window, new_left, new_top);
+  ws::resize_client(window, w->xsize, w->ysize);
+  JIX_WinUpdateViewportScroll(frame, w, view, new_left, new_top);
+}
+
+void JIX_WinMoveDraw(WIDGET_REC *w) {
+  clamp_sizes(w);
+  if (!realized(w)) return;
+  const ws::WindowId window = w->top_window;
+  const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
+  const int y = w->y + menu_bar_offset(w->parent);
+  if (!frame) {
+    ws::move_window(window, w->x, y);
+    ws::resize_client(window, w->width, w->height);
+    return;
+  }
+  ws::move_window(frame, w->x, y);
+  ws::resize_client(frame, w->width, w->height);
+  int vw = 0, vh = 0, dw = 0, dh = 0;
+  ws::client_size(frame, &vw, &vh);
+  ws::client_size(window, &dw, &dh);
+  int left = 0, top = 0;
+  drawing_origin(window, &left, &top);
+  int new_left = left, new_top = top;
+  if (vw > left + dw) new_left = std::min(vw - dw, 0);
+  if (vh > top + dh) new_top = 0;
+  if (app_scroll(w)) ws::move_window(window, 0, 0);
+  else if (new_left != left || new_top != top) ws::move_window(window, new_left, new_top);
+  JIX_WinUpdateViewportScroll(frame, w, ws::Rect{0, 0, vw, vh}, app_scroll(w) ? 0 : new_left,
+                              app_scroll(w) ? 0 : new_top);
+}

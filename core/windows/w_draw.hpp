@@ -1,0 +1,42 @@
+// The windows of draw widgets: the drawing window, and for a scrolling one
+// the scroll frame around it (the two are each other's linked window,
+// w_prop.hpp) whose bars show which part of the drawing is in view. Sizes
+// given later and re-placement keep the three in step. Main thread only.
+#pragma once
+
+#include "jix_export.h"
+#include "windows/winsys.hpp"
+
+// Makes the windows of a draw widget at realization: 1, or 0 with the
+// failure reported through the message action (0: raised with the long-jump
+// action) and error state. A direct-graphics draw widget is a window of the
+// WIN device (JIX_WinCreateDirectDrawWindow); an object-graphics one shows
+// its drawing in a window of its own that the object's window destination
+// is given.
+int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate);
+// A window of the WIN device in the widget's parent (in its scroll frame with
+// SCROLL or APP_SCROLL): the next free WIN window index becomes !D.WINDOW
+// with the window's size, and the WIN device draws into it.
+int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate);
+// The scroll frame of a scrolling draw widget at the widget's place (the
+// drawing window is made inside it); 0 when the parent has no window.
+jix::winsys::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w);
+// A changed drawing or screen size of a realized draw widget applied to its
+// windows.
+void JIX_WinResizeDrawWindow(WIDGET_REC *w);
+// A realized draw widget re-placed after relayout.
+void JIX_WinMoveDraw(WIDGET_REC *w);
+// The frame's bars for a visible part `view` (frame coordinates) of a
+// drawing whose top-left corner lies at (left, top) in the frame; the
+// bars needed are recorded.
+void JIX_WinUpdateViewportScroll(jix::winsys::WindowId frame, WIDGET_REC *w, const jix::winsys::Rect &view,
+                                 int left, int top);
+
+namespace jix {
+
+// The drawing window's size: without SCROLL the laid-out size; with SCROLL
+// and APP_SCROLL the viewport (each side the drawing's when that is given
+// and smaller); with SCROLL alone the drawing area.
+void draw_window_size(const WIDGET_REC *w, int *width, int *height);
+
+}  // namespace jix

@@ -1,0 +1,98 @@
+// A direct-graphics draw widget on a virtual X server (skipped without Xvfb
+// or the X tools): what the WIN device draws into it shows at the widget's
+// place in its base's window as the server has it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/statements.hpp"
+#include "support/xvfb_server.hpp"
+#include "widgets/widgets.hpp"
+#include "windows/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+using jixtest::capture_command;
+using jixtest::tool_present;
+
+class XvfbDraw : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
+      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+    display_ = server_.start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+    unsetenv("JIX_WINDOW_SYSTEM");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("JIX_DEVICE");
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DISPLAY", display_.c_str(), 1);
+    StatementTest::SetUp();
+    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+    run("set_plot, 'WIN'");
+  }
+  void TearDown() override {
+    if (server_.running()) {
+      run("widget_control, /reset");
+      for (int i = 0; i < 5; ++i) ws::pump_messages();
+      server_.stop();
+    }
+  }
+  std::string x_command(const std::string &tail) const { return "DISPLAY=" + display_ + " " + tail + " 2>/dev/null"; }
+
+  unsigned long window_named(const std::string &name) {
+    for (int i = 0; i < 500; ++i) {
+      ws::pump_messages();
+      const std::string id = capture_command(x_command("xdotool search --name '^" + name + "$'") + " | head -n1");
+      if (!id.empty()) return std::stoul(id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+
+  // The base's window as the server shows it, grabbed until the pixel at
+  // (x, y) has the colour (or the attempts run out: presentation may lag).
+  QRgb pixel_until(unsigned long id, int x, int y, QRgb want) {
+    QRgb got = 0;
+    for (int i = 0; i < 200; ++i) {
+      ws::pump_messages();
+      const std::string png = capture_command(x_command("import -window " + std::to_string(id) + " png:-"));
+      const QImage shot = QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()),
+                                           "PNG")
+                              .convertToFormat(QImage::Format_RGB32);
+      if (!shot.isNull() && x < shot.width() && y < shot.height()) {
+        got = shot.pixel(x, y) & 0xFFFFFFu;
+        if (got == (want & 0xFFFFFFu)) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return got;
+  }
+
+  std::string display_;
+  jixtest::XvfbServer server_;
+};
+
+}  // namespace
+
+TEST_F(XvfbDraw, WhatTheDeviceDrawsShowsAtTheWidgetsPlace) {
+  ASSERT_EQ(code_of("b = widget_base(/column, title='DrawWidget') & l = widget_label(b, value='drawing') & "
+                    "d = widget_draw(b, xsize=120, ysize=80) & widget_control, b, /realize & "
+                    "widget_control, d, get_value=win & wset, win & erase, '0000FF'x & empty"),
+            0);
+  EXPECT_EQ(number("print, !d.x_size"), 120);
+  EXPECT_EQ(number("print, !d.y_size"), 80);
+  const unsigned long id = window_named("DrawWidget");
+  ASSERT_NE(id, 0u);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  ASSERT_NE(d, nullptr);
+  // Red (the colour word's low byte) in the middle of the drawing.
+  EXPECT_EQ(pixel_until(id, d->x + 60, d->y + 40, qRgb(255, 0, 0)), qRgb(255, 0, 0) & 0xFFFFFFu);
+}
