@@ -9,6 +9,7 @@
 #include "ograph/scene/monitor.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_prop.hpp"
@@ -134,7 +135,10 @@ bool create_child(WIDGET_REC *w) {
   p.y = w->y + menu_offset(w->parent);
   p.width = std::max<int>(0, w->width);
   p.height = std::max<int>(0, w->height);
-  if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
+  if (w->type == WIDGET_T_ACTIVEX) {
+    JIX_WinCreateActiveX(w);
+    return true;
+  }
   const ws::WindowId id = ws::create_window(p);
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   w->top_window = w->client_window = id;
@@ -163,7 +167,12 @@ bool realize_child(WIDGET_REC *c) {
       JIX_WinFillMenu(c, c->child);
       JIX_WinRefreshMenuBar(c->parent);
     }
-    else JIX_WinRealizeBase(c);
+    else {
+      // A page added to a realized tab widget gets its tab.
+      const bool new_page = c->parent->type == WIDGET_T_TAB && JIX_WinTabControl(c->parent) && !realized(c);
+      JIX_WinRealizeBase(c);
+      if (new_page) JIX_WinTabInsertPage(c);
+    }
     return true;
   }
   if (JIX_WinIsMenuEntry(c)) {
@@ -179,6 +188,8 @@ bool realize_child(WIDGET_REC *c) {
   }
   if (realized(c)) {
     move_to_record(c);
+  } else if (c->type == WIDGET_T_TAB) {
+    JIX_WinCreateTab(c);
   } else if (c->type == WIDGET_T_DRAW) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
@@ -349,6 +360,8 @@ bool JIX_WinMonitorRects(std::vector<ws::Rect> *monitors, std::vector<ws::Rect> 
 }  // namespace jix
 
 using namespace jix;
+
+int JIX_WinMenuOffset(const WIDGET_REC *base) { return menu_offset(base); }
 
 int JIX_WinNextMenuCommand() {
   const int id = kFirstMenuCommand + g_menu_counter;

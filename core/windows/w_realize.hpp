@@ -45,6 +45,9 @@ std::uint64_t JIX_WinDefaultGuiFont();
 std::uint64_t JIX_WSI_GetNativeWindow(WIDGET_REC *w, void *unused);
 // The modifier keys held now: 1 Shift, 2 Ctrl, 4 Caps Lock, 8 Alt.
 int JIX_WinGetModifierKeys();
+// The rows a top-level base's menu bar takes over the top of its window
+// (its children lie below them); 0 for other bases.
+int JIX_WinMenuOffset(const WIDGET_REC *base);
 // The next menu command identifier (the counter then grows by one).
 int JIX_WinNextMenuCommand();
 

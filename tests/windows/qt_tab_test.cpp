@@ -1,0 +1,112 @@
+// Tab widgets and the print progress dialog on Qt's offscreen platform: a
+// click on the third tab of the QTabBar maps the third page and queues
+// WIDGET_TAB; the side locations take the West and East shapes; the page
+// area lies beside the bar; Cancel of the progress dialog cancels the job.
+#include <gtest/gtest.h>
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "support/statements.hpp"
+#include "widget_window_fixture.hpp"
+#include "windows/qt/qt_backend.hpp"
+#include "windows/w_containers.hpp"
+#include "windows/win_services.hpp"
+#include "windows/winsys.hpp"
+
+namespace ws = jix::winsys;
+
+namespace {
+
+class QtTab : public jixtest::QtOffscreenTest {
+ protected:
+  static WIDGET_REC *var(const std::string &name) {
+    return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, " + name)));
+  }
+  static QTabBar *bar(const char *tab) {
+    QWidget *w = ws::qt_widget(JIX_WinTabControl(var(tab)));
+    return w ? w->findChild<QTabBar *>() : nullptr;
+  }
+  static std::vector<std::string> events() { return jixtest::taken_events(run); }
+  void make(int location) {
+    run(("b = widget_base() & t = widget_tab(b, location=" + std::to_string(location) +
+         ") & p0 = widget_base(t, xsize=120, ysize=60) & p1 = widget_base(t) & p2 = widget_base(t, title='Third')")
+            .c_str());
+    run("widget_control, b, /realize");
+  }
+};
+
+TEST_F(QtTab, ClickingTheThirdTabMapsItsPage) {
+  make(0);
+  QTabBar *b = bar("t");
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->count(), 3);
+  EXPECT_EQ(b->tabText(0).toStdString(), "Tab 0");
+  EXPECT_EQ(b->tabText(2).toStdString(), "Third");
+  EXPECT_EQ(b->shape(), QTabBar::RoundedNorth);
+  events();
+  QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->tabRect(2).center());
+  EXPECT_EQ(b->currentIndex(), 2);
+  EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_TAB 2"}));
+  EXPECT_EQ(number("print, widget_info(p2, /map)"), 1);
+  EXPECT_EQ(number("print, widget_info(p0, /map)"), 0);
+  EXPECT_FALSE(ws::is_visible(var("p0")->top_window));
+  EXPECT_EQ(number("print, widget_info(t, /tab_current)"), 2);
+  // Set from the program: the bar follows and the page shows.
+  run("widget_control, t, set_tab_current=0");
+  EXPECT_EQ(b->currentIndex(), 0);
+  EXPECT_EQ(number("print, widget_info(p0, /map)"), 1);
+}
+
+TEST_F(QtTab, SideLocationsTakeTheirShapesAndThePagesLieBesideTheBar) {
+  struct Case {
+    int location;
+    QTabBar::Shape shape;
+  };
+  for (const Case &c : {Case{1, QTabBar::RoundedSouth}, Case{2, QTabBar::RoundedWest}, Case{3, QTabBar::RoundedEast}}) {
+    SCOPED_TRACE(c.location);
+    run("widget_control, /reset");
+    make(c.location);
+    QTabBar *b = bar("t");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->shape(), c.shape);
+    QWidget *pages = ws::qt_widget(var("t")->client_window);
+    ASSERT_NE(pages, nullptr);
+    // The bar and the page area share the tab-control window without
+    // overlapping, and the pages are not cut: the first page fits.
+    EXPECT_FALSE(b->geometry().intersects(pages->geometry()));
+    EXPECT_GE(pages->width(), 120);
+    EXPECT_GE(pages->height(), 60);
+  }
+}
+
+TEST_F(QtTab, CancelInTheProgressDialogCancelsTheJob) {
+  ws::CreateParams p;
+  p.class_name = "JIXPrintDialog";
+  p.proc = JIX_WinPrintDlgProc;
+  p.width = 200;
+  p.height = 100;
+  const ws::WindowId w = ws::create_window(p);
+  ASSERT_NE(w, ws::kNoWindow);
+  ASSERT_TRUE(ws::print_dialog_build(w, "JIX Print", {"Printing", "JIX graphics"}));
+  QWidget *window = ws::qt_widget(w);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "JIX Print");
+  auto *dialog = window->findChild<QProgressDialog *>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dialog->labelText().toStdString().find("JIX graphics"), std::string::npos);
+  EXPECT_EQ(JIX_WinPrintAbortProc(nullptr, 0), 1);
+  auto *cancel = dialog->findChild<QPushButton *>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text().toStdString(), "Cancel");
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(JIX_WinPrintAbortProc(nullptr, 0), 0);
+  ws::destroy_window(w);
+}
+
+}  // namespace
