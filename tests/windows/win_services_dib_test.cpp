@@ -263,7 +263,9 @@ TEST_F(PrintServer, APictureIsOnePageOfItsProportionsWithTheDialogOpen) {
   const fs::path pdf = job(1);
   ASSERT_FALSE(pdf.empty()) << "no job arrived";
   const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
-  EXPECT_NE(info.find("Pages:          1"), std::string::npos) << info;
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(info.substr(info.find_first_not_of(' ', pages + 6), 2), "1\n");
   // Rendered at 72 dpi on letter paper: the picture 576 pt wide (the
   // printable width) and 432 pt high, 4:3 as the picture is.
   const fs::path out = dir_ / "page";
@@ -292,6 +294,20 @@ TEST_F(PrintServer, CancelBeforeTheJobIsSentLeavesNoJob) {
   EXPECT_TRUE(hl::print_dialogs()[0].cancelled);
   EXPECT_EQ(command_output("lpstat -W all -o 2>/dev/null"), "");
   EXPECT_FALSE(fs::exists(dir_ / "out" / "job-1"));
+}
+
+// Raw output goes to the destination unchanged: line ends, carriage
+// returns and every byte value as the file holds them.
+TEST_F(PrintServer, RawPrintingSendsTheBytesUnchanged) {
+  std::string bytes = "line one\r\nline two\n\rno end";
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  bytes += std::string(200, 'x') + "\n";
+  const fs::path file = dir_ / "raw.bin";
+  std::ofstream(file, std::ios::binary) << bytes;
+  EXPECT_EQ(JIX_WinPrintFileRaw(file.c_str()), 1);
+  const fs::path out = job(1);
+  ASSERT_FALSE(out.empty()) << "no job arrived";
+  EXPECT_EQ(read_file(out), bytes);
 }
 
 }  // namespace
