@@ -85,6 +85,28 @@ TEST_F(QtTab, SideLocationsTakeTheirShapesAndThePagesLieBesideTheBar) {
   }
 }
 
+// The controls of a side bar's first page show inside the page area.
+TEST_F(QtTab, APageOfASideBarShowsItsControls) {
+  run("b = widget_base() & t = widget_tab(b, location=2, yoffset=80) & "
+      "q0 = widget_base(t, title='Left A', xsize=150, ysize=200) & q1 = widget_base(t, title='Left B') & "
+      "lq = widget_label(q0, value='Left page')");
+  run("widget_control, b, /realize");
+  QWidget *label = ws::qt_widget(var("lq")->top_window);
+  QWidget *page = ws::qt_widget(var("q0")->top_window);
+  QWidget *pages = ws::qt_widget(var("t")->client_window);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(pages->isVisible());
+  // The second page, made unmapped, stays hidden when the base shows.
+  EXPECT_FALSE(ws::qt_widget(var("q1")->top_window)->isVisible());
+  EXPECT_GE(pages->width(), 150);
+  EXPECT_GE(pages->height(), 200);
+  EXPECT_GT(label->width(), 0);
+  EXPECT_GT(bar("t")->width(), 0);
+  EXPECT_LE(bar("t")->geometry().right(), pages->x());
+}
+
 TEST_F(QtTab, CancelInTheProgressDialogCancelsTheJob) {
   ws::CreateParams p;
   p.class_name = "JIXPrintDialog";
