@@ -107,6 +107,28 @@ TEST_F(QtTab, APageOfASideBarShowsItsControls) {
   EXPECT_LE(bar("t")->geometry().right(), pages->x());
 }
 
+// Tab pressed in the tab bar goes on to the next widget when the tab
+// widget's tab mode lets the focus out, and stays otherwise.
+TEST_F(QtTab, TabLeavesTheBarWhenItsTabModeAllows) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    run("widget_control, /reset");
+    run(("b = widget_base(/column, tab_mode=1) & t = widget_tab(b, tab_mode=" + std::to_string(mode) +
+         ") & p0 = widget_base(t, xsize=50, ysize=20) & x = widget_button(b, value='x')")
+            .c_str());
+    run("widget_control, b, /realize");
+    QTabBar *b = bar("t");
+    ASSERT_NE(b, nullptr);
+    QWidget *top = ws::qt_widget(var("b")->top_window);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ws::set_focus(JIX_WinTabControl(var("t")));
+    QTest::keyClick(b, Qt::Key_Tab);
+    if (mode == 1) EXPECT_EQ(ws::focus_window(), var("x")->client_window);
+    else EXPECT_NE(ws::focus_window(), var("x")->client_window);
+  }
+}
+
 TEST_F(QtTab, CancelInTheProgressDialogCancelsTheJob) {
   ws::CreateParams p;
   p.class_name = "JIXPrintDialog";
