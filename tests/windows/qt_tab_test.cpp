@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ namespace ws = jix::winsys;
 
 namespace {
 
+// A statement with a number put in (through a buffer: g++ at -O3 reports
+// false overlaps for literals joined to std::to_string).
+std::string with_number(const char *format, int n) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, n);
+  return buffer;
+}
+
 class QtTab : public jixtest::QtOffscreenTest {
  protected:
   static WIDGET_REC *var(const std::string &name) {
@@ -34,8 +43,9 @@ class QtTab : public jixtest::QtOffscreenTest {
   }
   static std::vector<std::string> events() { return jixtest::taken_events(run); }
   void make(int location) {
-    run(("b = widget_base() & t = widget_tab(b, location=" + std::to_string(location) +
-         ") & p0 = widget_base(t, xsize=120, ysize=60) & p1 = widget_base(t) & p2 = widget_base(t, title='Third')")
+    run(with_number("b = widget_base() & t = widget_tab(b, location=%d) & p0 = widget_base(t, xsize=120, ysize=60) & "
+                    "p1 = widget_base(t) & p2 = widget_base(t, title='Third')",
+                    location)
             .c_str());
     run("widget_control, b, /realize");
   }
@@ -113,8 +123,9 @@ TEST_F(QtTab, TabLeavesTheBarWhenItsTabModeAllows) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     run("widget_control, /reset");
-    run(("b = widget_base(/column, tab_mode=1) & t = widget_tab(b, tab_mode=" + std::to_string(mode) +
-         ") & p0 = widget_base(t, xsize=50, ysize=20) & x = widget_button(b, value='x')")
+    run(with_number("b = widget_base(/column, tab_mode=1) & t = widget_tab(b, tab_mode=%d) & "
+                    "p0 = widget_base(t, xsize=50, ysize=20) & x = widget_button(b, value='x')",
+                    mode)
             .c_str());
     run("widget_control, b, /realize");
     QTabBar *b = bar("t");

@@ -3,6 +3,7 @@
 // becoming WIDGET_TAB, pages added and removed later, the current tab and
 // titles set before and after realization, leaving the tab bar with Tab;
 // the font-name and text-size slots; ActiveX widgets, which never realize.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ namespace hl = jix::winsys::headless;
 namespace {
 
 using jixtest::WidgetWindowTest;
+
+// A statement with a number put in (through a buffer: g++ at -O3 reports
+// false overlaps for literals joined to std::to_string).
+std::string with_number(const char *format, int n) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, n);
+  return buffer;
+}
+
 
 class TabWidget : public WidgetWindowTest {
  protected:
@@ -153,7 +163,7 @@ TEST_F(TabWidget, ThePageAreaLiesBesideTheBar) {
                         Case{3, {0, 0, 100, 50}}}) {
     SCOPED_TRACE(c.location);
     run("widget_control, /reset");
-    three_pages(", location=" + std::to_string(c.location));
+    three_pages(with_number(", location=%d", c.location));
     realize(var("b"));
     hl::WindowFacts holder, pages;
     ASSERT_TRUE(hl::window_facts(var("t")->top_window, &holder));
@@ -188,8 +198,9 @@ TEST_F(TabWidget, TabLeavesTheBarWhenItsTabModeAllows) {
   for (int mode : {1, 2}) {
     SCOPED_TRACE(mode);
     run("widget_control, /reset");
-    run(("b = widget_base(/column, tab_mode=1) & t = widget_tab(b, tab_mode=" + std::to_string(mode) +
-         ") & p0 = widget_base(t, xsize=50, ysize=20) & x = widget_button(b, value='x')")
+    run(with_number("b = widget_base(/column, tab_mode=1) & t = widget_tab(b, tab_mode=%d) & "
+                    "p0 = widget_base(t, xsize=50, ysize=20) & x = widget_button(b, value='x')",
+                    mode)
             .c_str());
     realize(var("b"));
     ws::set_focus(control("t"));

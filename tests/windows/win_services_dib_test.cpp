@@ -31,6 +31,14 @@ namespace hl = jix::winsys::headless;
 
 namespace {
 
+// A statement with a number put in (through a buffer: g++ at -O3 reports
+// false overlaps for literals joined to std::to_string).
+std::string with_number(const char *format, int n) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, n);
+  return buffer;
+}
+
 constexpr const char *kScript = JIX_TEST_SOURCE_DIR "/dgdevices/cups_private.sh";
 
 struct BitmapFree {
@@ -214,11 +222,11 @@ class PrintServer : public PrintWithDialog {
   fs::path dir_;
   int status_ = -1;
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("win_services_dib_test_" + std::to_string(getpid()));
+    dir_ = fs::temp_directory_path() / with_number("win_services_dib_test_%d", static_cast<int>(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
-    const int rc =
-        std::system((std::string("bash '") + kScript + "' start '" + dir_.string() + "' Letter >/dev/null").c_str());
+    const std::string dir = dir_.string();
+    const int rc = std::system((std::string("bash '") + kScript + "' start '" + dir + "' Letter >/dev/null").c_str());
     status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     if (status_ == 77) GTEST_SKIP() << "cupsd is not installed";
     ASSERT_EQ(status_, 0) << "the private print server did not start";
@@ -230,14 +238,15 @@ class PrintServer : public PrintWithDialog {
     PrintWithDialog::SetUp();
   }
   void TearDown() override {
-    if (std::system((std::string("bash '") + kScript + "' stop '" + dir_.string() + "'").c_str()) != 0)
+    const std::string dir = dir_.string();
+    if (std::system((std::string("bash '") + kScript + "' stop '" + dir + "'").c_str()) != 0)
       std::fprintf(stderr, "stopping the print server failed\n");
     fs::remove_all(dir_);
   }
   // Waits for the backend to move the job's file into out/ (an inotify
   // event), at most a minute in all.
   fs::path job(int n) const {
-    const fs::path out = dir_ / "out", p = out / ("job-" + std::to_string(n));
+    const fs::path out = dir_ / "out", p = out / with_number("job-%d", n);
     const int fd = inotify_init1(IN_CLOEXEC);
     if (fd < 0) return {};
     inotify_add_watch(fd, out.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
@@ -262,15 +271,15 @@ TEST_F(PrintServer, APictureIsOnePageOfItsProportionsWithTheDialogOpen) {
   EXPECT_FALSE(ws::window_exists(d.window));  // closed with the job
   const fs::path pdf = job(1);
   ASSERT_FALSE(pdf.empty()) << "no job arrived";
-  const std::string info = command_output("pdfinfo '" + pdf.string() + "' 2>&1");
+  const std::string pdf_path = pdf.string(), out_path = (dir_ / "page").string();
+  const std::string info = command_output("pdfinfo '" + pdf_path + "' 2>&1");
   const size_t pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(info.substr(info.find_first_not_of(' ', pages + 6), 2), "1\n");
   // Rendered at 72 dpi on letter paper: the picture 576 pt wide (the
   // printable width) and 432 pt high, 4:3 as the picture is.
-  const fs::path out = dir_ / "page";
-  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -singlefile '" + pdf.string() + "' '" + out.string() + "'").c_str()), 0);
-  const std::string img = read_file(out.string() + ".pgm");
+  ASSERT_EQ(std::system(("pdftoppm -r 72 -gray -singlefile '" + pdf_path + "' '" + out_path + "'").c_str()), 0);
+  const std::string img = read_file(out_path + ".pgm");
   int w = 0, h = 0, maxval = 0, used = 0;
   ASSERT_EQ(std::sscanf(img.c_str(), "P5 %d %d %d%n", &w, &h, &maxval, &used), 3);
   const unsigned char *px = reinterpret_cast<const unsigned char *>(img.data()) + used + 1;
@@ -301,7 +310,8 @@ TEST_F(PrintServer, CancelBeforeTheJobIsSentLeavesNoJob) {
 TEST_F(PrintServer, RawPrintingSendsTheBytesUnchanged) {
   std::string bytes = "line one\r\nline two\n\rno end";
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
-  bytes += std::string(200, 'x') + "\n";
+  bytes.append(200, 'x');
+  bytes += "\n";
   const fs::path file = dir_ / "raw.bin";
   std::ofstream(file, std::ios::binary) << bytes;
   EXPECT_EQ(JIX_WinPrintFileRaw(file.c_str()), 1);
