@@ -29,9 +29,9 @@ JIX_PRINTER_CONTEXT_PTR printer_destination_context(const std::string &name, con
   return p ? p->printer_destination_context(name, settings) : nullptr;
 }
 
-bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
+bool win_print_picture(const std::uint32_t *rgb, int width, int height, bool (*go_on)()) {
   const PrintLibrary *p = library();
-  return p && p->win_print_picture(rgb, width, height);
+  return p && p->win_print_picture(rgb, width, height, go_on);
 }
 
 bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double page_width, double page_height,

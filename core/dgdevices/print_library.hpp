@@ -26,7 +26,7 @@ struct PrintLibrary {
   const char *(*settings_get)(const JIX_PRINTER_SETTINGS *settings, const char *name);
   void (*settings_set)(JIX_PRINTER_SETTINGS *settings, const char *name, const char *value);
   bool (*settings_landscape)(const JIX_PRINTER_SETTINGS *settings);
-  bool (*win_print_picture)(const std::uint32_t *rgb, int width, int height);
+  bool (*win_print_picture)(const std::uint32_t *rgb, int width, int height, bool (*go_on)());
   bool (*win_picture_pdf)(const std::uint32_t *rgb, int width, int height, double page_width, double page_height,
                           double left, double top, double area_width, double area_height, std::string *pdf);
   std::unique_ptr<JIX_WIN_PRINTER_DC> (*default_printer_dc)();

@@ -6,6 +6,7 @@
 #include "widgets/wid_propsheet.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
@@ -136,6 +137,7 @@ void JIX_WSI_Destroy(WIDGET_REC *w) {
   WIDGET_REC *tlb = w->top;
   if (w == tlb && (w->state & WSTATE_UPDATE_OFF)) JIX_WSI_SetUpdate(tlb, 1);
   if (is_base(w) && (w->options & WOPT_MODAL)) give_input_back(w);
+  JIX_WinTabRemovePage(w);
   if (ws::WindowId window = own_window(w)) {
     NotifyOff quiet;
     ws::destroy_window(window);

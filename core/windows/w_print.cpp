@@ -37,7 +37,10 @@ int JIX_WinPrintDib(const JIX_WIN_DIB_HEADER *dib) {
   if (!dib || !JIX_WinGetDefaultPrinterDC()) return 0;
   const std::vector<std::uint32_t> rgb = jix::win_dib_to_rgb(dib);
   if (rgb.empty()) return 0;
-  return jix::win_print_picture(rgb.data(), dib->width, dib->height < 0 ? -dib->height : dib->height) ? 1 : 0;
+  return jix::win_print_picture_dialog(rgb.data(), dib->width, dib->height < 0 ? -dib->height : dib->height,
+                                       "JIX graphics") == 1
+             ? 1
+             : 0;
 }
 
 }  // extern "C"

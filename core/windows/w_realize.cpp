@@ -10,6 +10,7 @@
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_controls.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
@@ -161,7 +162,12 @@ bool realize_child(WIDGET_REC *c) {
       JIX_WinFillMenu(c, c->child);
       JIX_WinRefreshMenuBar(c->parent);
     }
-    else JIX_WinRealizeBase(c);
+    else {
+      // A page added to a realized tab widget gets its tab.
+      const bool new_page = c->parent->type == WIDGET_T_TAB && JIX_WinTabControl(c->parent) && !realized(c);
+      JIX_WinRealizeBase(c);
+      if (new_page) JIX_WinTabInsertPage(c);
+    }
     return true;
   }
   if (JIX_WinIsMenuEntry(c)) {
@@ -188,6 +194,8 @@ bool realize_child(WIDGET_REC *c) {
   }
   if (realized(c)) {
     JIX_WinMoveWidget(c);
+  } else if (c->type == WIDGET_T_TAB) {
+    JIX_WinCreateTab(c);
   } else if (c->type == WIDGET_T_DRAW) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
@@ -380,7 +388,10 @@ bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   p.y = r.y + menu_offset(w->parent);
   p.width = r.width;
   p.height = r.height;
-  if (w->type == WIDGET_T_ACTIVEX) JIX_WinCreateActiveX(w, p.parent);
+  if (w->type == WIDGET_T_ACTIVEX) {
+    JIX_WinCreateActiveX(w);
+    return true;
+  }
   const ws::WindowId id = ws::create_window(p);
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   w->top_window = w->client_window = id;

@@ -514,16 +514,6 @@ WIDGET_REC *JIX_WSI_CreateActiveX(WIDGET_REC *parent) {
   return w;
 }
 
-void JIX_WinCreateActiveX(WIDGET_REC *w, std::uint64_t parent) {
-  auto &n = w->native.activex;
-  const std::string identity = n.class_id.slen > 0 ? std::string(n.class_id.s, size_t(n.class_id.slen)) : std::string();
-  JIX_HVID object = 0;
-  void *window = JIX_MSComActiveXCreate(int(w->id), reinterpret_cast<void *>(static_cast<uintptr_t>(parent)),
-                                        identity.c_str(), n.id_kind, &object);
-  if (!window) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
-  n.object_id = object;
-}
-
 void JIX_WSI_SetListEvents(WIDGET_REC *w, int on) {
   if (w->type == WIDGET_T_COMBOBOX) w->native.list.list_events = on ? 1 : 0;
 }

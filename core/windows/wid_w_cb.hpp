@@ -41,10 +41,6 @@ WIDGET_REC *JIX_WSI_CreateTab(WIDGET_REC *parent);
 WIDGET_REC *JIX_WSI_CreateTree(WIDGET_REC *parent);
 WIDGET_REC *JIX_WSI_CreateCombobox(WIDGET_REC *parent);
 WIDGET_REC *JIX_WSI_CreateActiveX(WIDGET_REC *parent);
-// The control of an ACTIVEX widget being realized in the window parent,
-// made by the COM object bridge; without a control the realization fails
-// with JIX_M_WIDGET_CREATEFAIL (MSG_LONGJMP), before the widget has a window.
-void JIX_WinCreateActiveX(WIDGET_REC *w, std::uint64_t parent);
 // A record with what every type shares: tracking, the common fields and
 // the insensitive mark.
 WIDGET_REC *JIX_WinCreateRecord(WIDGET_REC *parent, int type);

@@ -23,6 +23,8 @@
 #include "windows/w_dialogs.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
+#include "windows/w_containers.hpp"
+#include "windows/w_tab_font.hpp"
 #include "windows/wid_w_oh.hpp"
 #include "windows/wid_w_cb_tree.hpp"
 #include "windows/w_tree.hpp"
@@ -101,7 +103,7 @@ void size_droplist(WIDGET_REC *w) {
 void size_table(WIDGET_REC *w) {
   natural(w, 60L * (w->xsize > 0 ? w->xsize : 6) + 40, 20L * (w->ysize > 0 ? w->ysize : 6) + 20, false);
 }
-void size_tab(WIDGET_REC *w) { size_base(w); }
+void size_tab(WIDGET_REC *w) { JIX_WinTabNaturalSize(w); }
 void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
 void size_propertysheet(WIDGET_REC *w) {
   natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 40), kLineHeight * (w->ysize > 0 ? w->ysize : 10), false);
@@ -277,6 +279,7 @@ JIX_WSI_TABLE make_table() {
   t.ComputeSize[WIDGET_T_PROPERTYSHEET] = size_propertysheet;
   t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
   table_slots(t);
+  JIX_WinTabFontSlots(t);
   t.OlhShowWindow = JIX_WSI_OlhShowWindow;
   t.OlhSetTopic = JIX_WSI_OlhSetTopic;
   t.OlhAppendText = JIX_WSI_OlhAppendText;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/wid_w_view.hpp"
 #include "windows/win_services.hpp"
 
@@ -25,7 +26,10 @@ void give_focus(WIDGET_REC *w, ws::WindowId window) {
 }
 
 // The tab control of a tab widget takes the focus in its own window.
-ws::WindowId tab_control_window(const WIDGET_REC *w) { return w->top_window; }
+ws::WindowId tab_control_window(const WIDGET_REC *w) {
+  const ws::WindowId control = JIX_WinTabControl(w);
+  return control ? control : w->top_window;
+}
 
 }  // namespace
 

@@ -72,7 +72,7 @@ void JIX_WinExportGraphicsWindow(int index, int flag) {
   const jix::RasterImage &image = *dc->image();
   const std::vector<uint32_t> rgb = image.to_rgb32(dc->palette());
   if (flag == 1) {
-    if (!jix::win_print_picture(rgb.data(), image.width(), image.height()))
+    if (jix::win_print_picture_dialog(rgb.data(), image.width(), image.height(), "JIX graphics") < 0)
       JIX_Message(JIX_M_WIN_NOPRINTER, MSG_LONGJMP);
     return;
   }

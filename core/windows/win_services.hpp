@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jix_export.h"
 #include "windows/w_prop.hpp"
@@ -45,6 +46,42 @@ struct JIX_WIN_PRINTER_DC {
 };
 std::unique_ptr<JIX_WIN_PRINTER_DC> JIX_WinGetDefaultPrinterDC();
 
+
+// ---- Pictures of windows, their device-independent form, and the print
+// progress dialog -------------------------------------------------------------
+
+struct JIX_WIN_DIB_HEADER;
+// A logical palette: its version (0x300) and count entries 0x00RRGGBB.
+struct JIX_WIN_PALETTE {
+  std::uint16_t version = 0x300;
+  std::uint16_t count = 0;
+  std::uint32_t entries[256] = {};
+};
+// The bitmap as a packed device-independent picture at its own depth (1,
+// 4 or 8 bits with a colour table: the palette's first entries when one is
+// given, else black and white, the 16 standard colours or 3-3-2 levels of
+// red, green and blue; 24 above 8), rows bottom first; each pixel takes the
+// nearest colour of the table. A block of JIX_MemAlloc the caller frees
+// (JIX_MemFree), or null for no bitmap or one that cannot be read.
+JIX_WIN_DIB_HEADER *JIX_WinBitmapToDib(const WIDGET_BITMAP *bitmap, const JIX_WIN_PALETTE *palette);
+// The same picture as the clipboard's bytes of a picture (one block owned
+// by the caller); empty for no bitmap or one that cannot be read.
+std::vector<std::uint8_t> JIX_WinBitmapToGlobalDib(const WIDGET_BITMAP *bitmap, const JIX_WIN_PALETTE *palette);
+// A new bitmap of the same size, depth and pixels (JIX_WinBitmapFree), or
+// null.
+WIDGET_BITMAP *JIX_WinCopyBitmap(const WIDGET_BITMAP *bitmap);
+// A new palette with the first count entries of the given one (version
+// 0x300; count limited to 0 .. 256), or null for none.
+std::unique_ptr<JIX_WIN_PALETTE> JIX_WinCopyPalette(const JIX_WIN_PALETTE *palette, int count);
+// A new bitmap (24 bits) of the window's client area holding what it shows,
+// or null for no window.
+WIDGET_BITMAP *JIX_WinCaptureWindow(jix::winsys::WindowId window);
+// The print job's abort procedure: takes the waiting messages while the
+// job is not cancelled; 1 to go on printing, 0 once the user cancelled.
+int JIX_WinPrintAbortProc(const JIX_WIN_PRINTER_DC *dc, int code);
+// The progress dialog's procedure: its Cancel button (and Enter, Escape,
+// closing it) cancels the job.
+long JIX_WinPrintDlgProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
 
 // The WIN device's leave_graphics slot: flushes its polyline buffer and
 // shows the whole picture of the current window again when it is iconic.
@@ -123,7 +160,14 @@ void win_services_exit();
 // Prints a picture of width x height 0x00RRGGBB pixels (rows from the top)
 // as one PDF page on the default destination's default paper, scaled to fit
 // its printable area. False when there is no destination or the job fails.
-bool win_print_picture(const std::uint32_t *rgb, int width, int height);
+// go_on (null: none) is asked once the page is made, before it is sent
+// (false: the page is abandoned, nothing sent), and once the job is sent
+// (false: the job is cancelled).
+bool win_print_picture(const std::uint32_t *rgb, int width, int height, bool (*go_on)() = nullptr);
+// The same with the print progress dialog ("JIX Print") open while the
+// page is made and sent, its Cancel asked through JIX_WinPrintAbortProc.
+// 1 printed, 0 cancelled, -1 no destination or a failed job.
+int win_print_picture_dialog(const std::uint32_t *rgb, int width, int height, const char *document);
 // The one-page PDF of such a picture: a page of the given size in points,
 // the picture fitted into the area (left, top, width, height) and centred.
 bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double page_width, double page_height,

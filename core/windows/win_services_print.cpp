@@ -85,7 +85,7 @@ bool win_picture_pdf(const std::uint32_t *rgb, int width, int height, double pag
   return cairo_surface_status(page.get()) == CAIRO_STATUS_SUCCESS && !pdf->empty();
 }
 
-bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
+bool win_print_picture(const std::uint32_t *rgb, int width, int height, bool (*go_on)()) {
   CupsDestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest || !dest->name) return false;
   CupsInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
@@ -99,6 +99,7 @@ bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
   if (!win_picture_pdf(rgb, width, height, page_width, page_height, paper.left * kPoints, paper.top * kPoints,
                        area_width, area_height, &pdf))
     return false;
+  if (go_on && !go_on()) return false;
   cups_option_t *options = nullptr;
   int n = 0;
   if (paper.media[0]) n = cupsAddOption("media", paper.media, n, &options);
@@ -112,6 +113,10 @@ bool win_print_picture(const std::uint32_t *rgb, int width, int height) {
   }
   const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
   const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) <= IPP_STATUS_OK_CONFLICTING;
+  if (written && finished && go_on && !go_on()) {
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+    return false;
+  }
   return written && finished;
 }
 

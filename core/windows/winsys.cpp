@@ -282,6 +282,7 @@ bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, 
   JIX_WS_CALL(text_metrics(font, text, metrics, width, height), false);
 }
 int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
+bool default_font(FontSpec *spec) { JIX_WS_CALL(default_font(spec), false); }
 std::uint32_t system_colour(SystemColour which) {
   Backend *b = backend();
   return b ? b->system_colour(which) : headless_backend(false).system_colour(which);
@@ -361,6 +362,25 @@ void help_window_set_text(WindowId window, const std::string &text, bool append)
   JIX_WS_DO(help_window_set_text(window, text, append));
 }
 void help_window_place(WindowId window, Rect list, Rect text) { JIX_WS_DO(help_window_place(window, list, text)); }
+bool tab_bar_build(WindowId window, int location) { JIX_WS_ASK(tab_bar_build(window, location), false); }
+void tab_insert(WindowId window, int index, const std::string &text) { JIX_WS_DO(tab_insert(window, index, text)); }
+void tab_remove(WindowId window, int index) { JIX_WS_DO(tab_remove(window, index)); }
+bool tab_set_text(WindowId window, int index, const std::string &text) {
+  JIX_WS_ASK(tab_set_text(window, index, text), false);
+}
+std::vector<std::string> tab_texts(WindowId window) { JIX_WS_ASK(tab_texts(window), std::vector<std::string>{}); }
+void tab_set_current(WindowId window, int index) { JIX_WS_DO(tab_set_current(window, index)); }
+int tab_current(WindowId window) { JIX_WS_ASK(tab_current(window), -1); }
+Rect tab_page_area(WindowId window) { JIX_WS_ASK(tab_page_area(window), Rect{}); }
+int tab_bar_extent(int location, const std::vector<std::string> &texts) {
+  JIX_WS_CALL(tab_bar_extent(location, texts), 0);
+}
+bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) {
+  JIX_WS_ASK(capture_window(window, pixels, width, height), false);
+}
+bool print_dialog_build(WindowId window, const std::string &caption, const std::vector<std::string> &lines) {
+  JIX_WS_ASK(print_dialog_build(window, caption, lines), false);
+}
 int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!on_gui_thread()) return 0;
   FpQuiet quiet;  // the toolkit's own menu code

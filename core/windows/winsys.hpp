@@ -393,6 +393,10 @@ struct TextMetrics {
 // a display. The headless back ends answer fixed metrics: 8 pixels a
 // character, 16 a line (ascent 13, descent 3), no external leading.
 bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height);
+// The toolkit's default font: its face, character height (negative),
+// weight and italic flag. Headless: "Sans", -13, 400. False without a
+// display.
+bool default_font(FontSpec *spec);
 // The style's frame width and scroll-bar extent in pixels (headless: 2 and
 // 16); 0 without a display.
 enum class StyleMetric { kFrameWidth, kScrollBarExtent };
@@ -470,6 +474,54 @@ void help_window_set_list(WindowId window, const std::vector<std::string> &rows)
 void help_window_set_text(WindowId window, const std::string &text, bool append);
 // Places the list and the text area in the area below the menu bar.
 void help_window_place(WindowId window, Rect list, Rect text);
+
+// ---- Tab bars ----------------------------------------------------------------
+//
+// A child window made with create_window gets a tab bar along one edge
+// (location 0 top, 1 bottom, 2 left, 3 right; the labels of a left bar read
+// upward, of a right bar downward), which follows the window's size; the
+// rest of the window is the page area. The tab the user chooses, and
+// tab_set_current, deliver kSelChange with its index to the window's
+// procedure at once, when the current tab changed; inserting, removing and
+// retitling tabs deliver nothing. Keys pressed while the bar has the focus
+// come as kKeyDown, the pointer's moves as kMouseMove. A bar keeps one row
+// of tabs, scrolling when they do not fit.
+bool tab_bar_build(WindowId window, int location);
+// Inserts a tab before index (the end when index is past it); the first
+// tab of a bar becomes its current one.
+void tab_insert(WindowId window, int index, const std::string &text);
+// Removes the tab; a current tab removed gives way to the one after it (the
+// one before when it was the last).
+void tab_remove(WindowId window, int index);
+// False for an index outside the bar.
+bool tab_set_text(WindowId window, int index, const std::string &text);
+std::vector<std::string> tab_texts(WindowId window);
+void tab_set_current(WindowId window, int index);
+// The current tab, -1 without one.
+int tab_current(WindowId window);
+// The page area in the window's coordinates.
+Rect tab_page_area(WindowId window);
+// How far a bar at that location with those labels reaches into its window
+// (its height for a top or bottom bar, its width for a side bar). Headless:
+// 24 for top and bottom, 16 + 8 per character of the longest label (at
+// least 24) for the sides.
+int tab_bar_extent(int location, const std::vector<std::string> &texts);
+
+// What the window shows now, with its visible child windows (on Qt as the
+// toolkit draws it, controls included): width × height pixels 0x00RRGGBB,
+// the top row first. False for an unknown window.
+bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height);
+
+// ---- The print progress dialog -------------------------------------------------
+//
+// A top-level window made with create_window becomes the dialog shown while
+// a print job is made and sent: its caption, the lines of its text (the
+// document, the printer) and a "Cancel" button. The button, Enter and
+// Escape deliver kClick to the window's procedure. The headless back end
+// keeps the texts (headless::print_dialog_facts) and presses Cancel for a
+// dialog answer with cancel queued (headless::answer_dialog) by posting
+// that kClick. False when it cannot be made.
+bool print_dialog_build(WindowId window, const std::string &caption, const std::vector<std::string> &lines);
 
 // Gives the keyboard focus to the window (kFocusOut to the window that had
 // it, kFocusIn to the new one); the window that has it, or 0.

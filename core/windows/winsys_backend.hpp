@@ -87,6 +87,7 @@ class Backend {
   virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,
                             int *height) = 0;
   virtual int style_metric(StyleMetric which) = 0;
+  virtual bool default_font(FontSpec *spec) = 0;
   virtual std::uint32_t system_colour(SystemColour which) = 0;
 
   // Message boxes, the bell and the break key of the start-up services.
@@ -147,6 +148,20 @@ class Backend {
   virtual std::string toolkit_name() = 0;
   virtual std::string toolkit_release() = 0;
 
+  // Tab bars and the print progress dialog (winsys.hpp).
+  virtual bool tab_bar_build(WindowId window, int location) = 0;
+  virtual void tab_insert(WindowId window, int index, const std::string &text) = 0;
+  virtual void tab_remove(WindowId window, int index) = 0;
+  virtual bool tab_set_text(WindowId window, int index, const std::string &text) = 0;
+  virtual std::vector<std::string> tab_texts(WindowId window) = 0;
+  virtual void tab_set_current(WindowId window, int index) = 0;
+  virtual int tab_current(WindowId window) = 0;
+  virtual Rect tab_page_area(WindowId window) = 0;
+  virtual int tab_bar_extent(int location, const std::vector<std::string> &texts) = 0;
+  virtual bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) = 0;
+  virtual bool print_dialog_build(WindowId window, const std::string &caption,
+                                  const std::vector<std::string> &lines) = 0;
+
   // Printer dialogs.
   virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;
   virtual int print_job_dialog(const PrintJobDialog &dialog) = 0;
@@ -174,6 +189,21 @@ Backend *qt_backend();
 long deliver(WindowProc proc, WindowId window, const Message &message);
 // True while an unwind is kept.
 bool unwind_pending();
+
+// The page area of a width x height window whose tab bar at that location
+// reaches extent pixels in.
+inline Rect tab_page_rect(int width, int height, int location, int extent) {
+  Rect r{0, 0, width, height};
+  switch (location) {
+    case 1: r.height -= extent; break;
+    case 2: r.x = extent; r.width -= extent; break;
+    case 3: r.width -= extent; break;
+    default: r.y = extent; r.height -= extent; break;
+  }
+  r.width = std::max(0, r.width);
+  r.height = std::max(0, r.height);
+  return r;
+}
 
 // The fixed palette colours (headless, and Qt without a display).
 inline std::uint32_t fixed_system_colour(SystemColour which) {

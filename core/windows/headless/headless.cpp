@@ -44,6 +44,8 @@ struct Window {
   ControlKind control = ControlKind::kNone;
   bool checked = false;
   std::vector<MenuItem> menu_bar;
+  TabBarFacts tabs;                  // a tab bar's
+  bool print_dialog = false;         // built as the print progress dialog
 };
 
 struct Cursor {
@@ -679,6 +681,96 @@ class Headless final : public Backend {
     Window *w = find(id);
     return w && w->checked;
   }
+  bool default_font(FontSpec *spec) override {
+    *spec = FontSpec{};
+    spec->face = "Sans";
+    spec->height = -kFixedAscent;
+    spec->weight = 400;
+    return true;
+  }
+  bool tab_bar_build(WindowId id, int location) override {
+    Window *w = find(id);
+    if (!w || w->parent == kNoWindow || w->tabs.built) return false;
+    w->tabs = TabBarFacts{};
+    w->tabs.built = true;
+    w->tabs.location = location;
+    return true;
+  }
+  void tab_insert(WindowId id, int index, const std::string &text) override {
+    Window *w = find(id);
+    if (!w || !w->tabs.built) return;
+    auto &t = w->tabs;
+    const int n = static_cast<int>(t.texts.size());
+    index = std::clamp(index, 0, n);
+    t.texts.insert(t.texts.begin() + index, text);
+    if (t.current < 0) t.current = 0;
+    else if (index <= t.current) ++t.current;
+  }
+  void tab_remove(WindowId id, int index) override {
+    Window *w = find(id);
+    if (!w || !w->tabs.built) return;
+    auto &t = w->tabs;
+    if (index < 0 || index >= static_cast<int>(t.texts.size())) return;
+    t.texts.erase(t.texts.begin() + index);
+    const int n = static_cast<int>(t.texts.size());
+    if (index < t.current) --t.current;
+    else if (index == t.current && t.current >= n) t.current = n - 1;
+  }
+  bool tab_set_text(WindowId id, int index, const std::string &text) override {
+    Window *w = find(id);
+    if (!w || !w->tabs.built || index < 0 || index >= static_cast<int>(w->tabs.texts.size())) return false;
+    w->tabs.texts[static_cast<size_t>(index)] = text;
+    return true;
+  }
+  std::vector<std::string> tab_texts(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->tabs.texts : std::vector<std::string>{};
+  }
+  void tab_set_current(WindowId id, int index) override {
+    Window *w = find(id);
+    if (!w || !w->tabs.built || index < 0 || index >= static_cast<int>(w->tabs.texts.size()) ||
+        index == w->tabs.current)
+      return;
+    w->tabs.current = index;
+    Message m;
+    m.kind = MsgKind::kSelChange;
+    m.index = index;
+    send(id, m);
+  }
+  int tab_current(WindowId id) override {
+    Window *w = find(id);
+    return w && w->tabs.built ? w->tabs.current : -1;
+  }
+  Rect tab_page_area(WindowId id) override {
+    Window *w = find(id);
+    if (!w) return Rect{};
+    if (!w->tabs.built) return Rect{0, 0, w->width, w->height};
+    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts));
+  }
+  int tab_bar_extent(int location, const std::vector<std::string> &texts) override {
+    constexpr int kAcross = kFixedLine + 8;
+    if (location != 2 && location != 3) return kAcross;
+    size_t longest = 0;
+    for (const std::string &t : texts) longest = std::max(longest, t.size());
+    return std::max(kAcross, 16 + kFixedChar * static_cast<int>(longest));
+  }
+  bool capture_window(WindowId id, std::vector<std::uint32_t> *pixels, int *width, int *height) override {
+    return image_of(id, pixels, width, height);
+  }
+  bool print_dialog_build(WindowId id, const std::string &caption, const std::vector<std::string> &lines) override {
+    Window *w = find(id);
+    if (!w || w->parent != kNoWindow || w->print_dialog) return false;
+    w->print_dialog = true;
+    print_dialogs_.push_back(PrintDialogFacts{id, caption, lines, false});
+    if (!answers_.empty() && answers_.front().cancel) {
+      answers_.pop_front();
+      print_dialogs_.back().cancelled = true;
+      Message m;
+      m.kind = MsgKind::kClick;
+      post_message(id, m);
+    }
+    return true;
+  }
   std::string toolkit_name() override { return {}; }
   std::string toolkit_release() override { return {}; }
   std::string tooltip(WindowId id) override {
@@ -786,6 +878,7 @@ class Headless final : public Backend {
   WindowId pointer_window_ = kNoWindow;  // the window the pointer is in (enter and leave)
   WindowId focus_ = kNoWindow;           // the window with the keyboard focus
   std::deque<int> popup_answers_;
+  std::vector<PrintDialogFacts> print_dialogs_;
   std::vector<PopupFacts> popups_;
 
  private:
@@ -962,6 +1055,13 @@ bool help_window_facts(WindowId window, HelpWindowFacts *facts) {
   *facts = w->help;
   return true;
 }
+bool tab_bar_facts(WindowId window, TabBarFacts *facts) {
+  Window *w = state().find(window);
+  if (!w || !w->tabs.built) return false;
+  *facts = w->tabs;
+  return true;
+}
+std::vector<PrintDialogFacts> &print_dialogs() { return state().print_dialogs_; }
 WindowId find_by_word(const std::string &class_name, std::int64_t value) {
   for (WindowId id : state().order_) {
     Window *w = state().find(id);

@@ -70,6 +70,24 @@ struct HelpWindowFacts {
   Rect list, text_area;
 };
 bool help_window_facts(WindowId window, HelpWindowFacts *facts);
+// A tab bar's location, labels and current tab (tab_bar_build).
+struct TabBarFacts {
+  bool built = false;
+  int location = 0;
+  std::vector<std::string> texts;
+  int current = -1;
+};
+bool tab_bar_facts(WindowId window, TabBarFacts *facts);
+// The print progress dialogs built so far, oldest first (tests may clear
+// the list): the window, its caption and text lines, and whether Cancel was
+// pressed for it from a dialog answer.
+struct PrintDialogFacts {
+  WindowId window = kNoWindow;
+  std::string caption;
+  std::vector<std::string> lines;
+  bool cancelled = false;
+};
+std::vector<PrintDialogFacts> &print_dialogs();
 // The window whose data word 0 is value among those of the class, or 0.
 WindowId find_by_word(const std::string &class_name, std::int64_t value);
 // Facts of a window tests look at.

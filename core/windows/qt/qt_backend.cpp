@@ -248,7 +248,9 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   } else {
     w->move(p.x, p.y);
   }
+  // A child made hidden stays hidden when its parent shows.
   if (p.visible) show_window(id);
+  else if (p.parent) hide_window(id);
   return find(id) ? id : kNoWindow;
 }
 

@@ -81,6 +81,7 @@ class QtBackend final : public Backend {
   int idle_wait(const int *fds, int nfds, int timeout_ms) override;
   bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) override;
   int style_metric(StyleMetric which) override;
+  bool default_font(FontSpec *spec) override;
   std::uint32_t system_colour(SystemColour which) override;
   bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) override;
   bool ring_bell() override;
@@ -160,6 +161,19 @@ class QtBackend final : public Backend {
   bool control_checked(WindowId window) override;
   std::string toolkit_name() override { return "Qt"; }
   std::string toolkit_release() override;
+  // Tab bars (qt_tab.cpp) and the print progress dialog (qt_print_dialog.cpp).
+  bool tab_bar_build(WindowId window, int location) override;
+  void tab_insert(WindowId window, int index, const std::string &text) override;
+  void tab_remove(WindowId window, int index) override;
+  bool tab_set_text(WindowId window, int index, const std::string &text) override;
+  std::vector<std::string> tab_texts(WindowId window) override;
+  void tab_set_current(WindowId window, int index) override;
+  int tab_current(WindowId window) override;
+  Rect tab_page_area(WindowId window) override;
+  int tab_bar_extent(int location, const std::vector<std::string> &texts) override;
+  bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) override;
+  bool print_dialog_build(WindowId window, const std::string &caption,
+                          const std::vector<std::string> &lines) override;
   // Printer dialogs (qt_dialogs.cpp).
   int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;
   int print_job_dialog(const PrintJobDialog &dialog) override;
