@@ -153,6 +153,15 @@ int BestFitNameColumn(WIDGET_REC *sheet) {
   return n;
 }
 
+ScrollDecision PropSheetBars(WIDGET_REC *sheet) {
+  const int kind = PropSheetFrameKind(sheet);
+  const int d = kind == kFramePlain ? 2 * metric(SM_CXBORDER) : kind == kFrameSunken ? 2 * metric(SM_CXEDGE) : 0;
+  PaneRect grid = PropSheetPanes(sheet, {0, 0, sheet->width - d, sheet->height - d}).grid;
+  const int64_t nc = part(sheet).components ? part(sheet).components->count : 0;
+  return PropSheetScrollDecision(grid, std::max(part(sheet).setting_b, 1), std::max(part(sheet).row_height, 1), nc,
+                                 PropSheetShownRows(sheet));
+}
+
 bool PropSheetOnDivider(WIDGET_REC *sheet, int x, int y) {
   const int nw = part(sheet).setting_a;
   return nw - 5 <= x && x <= nw + 5 && y <= part(sheet).row_height;

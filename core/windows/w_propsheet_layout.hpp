@@ -61,6 +61,10 @@ void PropSheetScrollAllowance(WIDGET_REC *sheet, int cw, int *w, int *h);
 // the sheet when that would leave less than 100 pixels; stored and returned.
 int BestFitNameColumn(WIDGET_REC *sheet);
 
+// The scroll bars the grid of the sheet needs at its present size, as the
+// layout gives them.
+ScrollDecision PropSheetBars(WIDGET_REC *sheet);
+
 // The pointer is on the divider between the name column and the values,
 // within the header row.
 bool PropSheetOnDivider(WIDGET_REC *sheet, int x, int y);

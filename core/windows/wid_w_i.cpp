@@ -159,6 +159,13 @@ void get_geometry(WIDGET_REC *w, float *g) {
   g[9] = static_cast<float>(lp.xpad);
   g[10] = static_cast<float>(lp.ypad);
   g[11] = static_cast<float>(lp.space);
+  // A property sheet: XSIZE in characters and YSIZE in rows beside its
+  // scroll bars, its frame as the margin.
+  if (w->type == WIDGET_T_PROPERTYSHEET) {
+    const jix::propsheet::ScrollDecision bars = jix::propsheet::PropSheetBars(w);
+    PropSheetGeometryInChars(w, &g[2], &g[3], bars.vertical, bars.horizontal);
+    g[8] = static_cast<float>(jix::propsheet::PropSheetFrameKind(w) ? w->frame : 0);
+  }
 }
 
 void set_offset(WIDGET_REC *w, int xg, int x, int yg, int y) {
