@@ -9,6 +9,7 @@
 #include "ograph/scene/monitor.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
+#include "windows/w_dragdrop.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_prop.hpp"
@@ -196,6 +197,7 @@ bool realize_child(WIDGET_REC *c) {
   } else {
     create_child(c);
   }
+  JIX_WinWidgetAttachDropTarget(c);
   // The items of a menu button's menu.
   if (pulldown(c)) JIX_WinFillMenu(c, c->child);
   else

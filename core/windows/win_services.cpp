@@ -190,8 +190,6 @@ int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTAT
 }
 
 void JIX_WinWidgetFocusChanged(WIDGET_REC *, jix::winsys::WindowId, const jix::winsys::Message &) {}
-void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *) {}
-void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *) {}
 
 namespace jix {
 
