@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/call_by_name.hpp"
 #include "windows/w_metrics.hpp"
 
 namespace jix::propsheet {
@@ -93,6 +94,33 @@ void PropertyNumberStep(PROPERTY_INFO *row, bool up, bool first) {
   }
   num.spin_count += up ? 1 : -1;
   PropertyInfoSetDouble(row, num.spin_start + num.spin_count * step);
+}
+
+namespace {
+// Temporaries given back however the call ends.
+struct Temporaries {
+  std::vector<JIX_VPTR> held;
+  ~Temporaries() {
+    for (JIX_VPTR v : held)
+      if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
+  }
+};
+}  // namespace
+
+bool PropertyColorPick(PROPERTY_INFO *row, int x, int y, JIX_LONG top_base) {
+  Temporaries t;
+  t.held = {JIX_GettmpLong(x), JIX_GettmpLong(y), JIX_GettmpLong(top_base)};
+  JIX_VPTR result = jix::call_function_by_name("PROPSHEET_COLORPICKER", 3, t.held.data());
+  t.held.push_back(result);
+  if (!result || !(result->flags & JIX_VAR_ARRAY) || result->value.arr->n_elts != 3) return false;
+  // The elements' values, whatever their type: red, green, blue.
+  JIX_VPTR rgb = result->type == JIX_TYP_LONG ? result : JIX_VarTypeConvert(result, JIX_TYP_LONG);
+  if (rgb != result) t.held.push_back(rgb);
+  const auto *d = reinterpret_cast<const JIX_LONG *>(rgb->value.arr->data);
+  PropertyInfoSetColor(row, static_cast<uint32_t>(d[0] & 0xFF) | static_cast<uint32_t>(d[1] & 0xFF) << 8 |
+                                static_cast<uint32_t>(d[2] & 0xFF) << 16);
+  PropSheetQueueChangeEvent(row);
+  return true;
 }
 
 TrackRange PropertyTrackRange(PROPERTY_INFO *row) {

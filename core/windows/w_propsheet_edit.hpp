@@ -33,6 +33,13 @@ bool PropertyNumberCommit(PROPERTY_INFO *row, const std::string &text);
 // from its current value, so repeated steps do not add up rounding error.
 void PropertyNumberStep(PROPERTY_INFO *row, bool up, bool first);
 
+// The colour editor's picker: the function "PROPSHEET_COLORPICKER" called
+// with the screen x of the editor's right edge, the screen y of its bottom
+// and the ID of the sheet's top-level base. A result of three elements is
+// red, green and blue: stored, and the change queued (true). Any other
+// result changes nothing; an error of the call unwinds.
+bool PropertyColorPick(PROPERTY_INFO *row, int x, int y, JIX_LONG top_base);
+
 // The trackbar of a row: positions 0 .. maximum, the current one and the
 // page size.
 struct TrackRange {
