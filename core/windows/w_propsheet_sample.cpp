@@ -313,4 +313,43 @@ void PropSheetPaintFillPattern(SampleCanvas &canvas, int x, int y, int index) {
       canvas.set_pixel(x + i, y + j, px[static_cast<size_t>(j * kFillPatternSize + i)]);
 }
 
+// ---- Editor faces --------------------------------------------------------------------
+
+SamplePainter PropSheetRowPainter(const PROPERTY_INFO *row) {
+  switch (row ? row->cell_type : 0) {
+    case CELL_LINESTYLE: return LineStylePaint;
+    case CELL_THICKNESS: return ThicknessPaint;
+    case CELL_SYMBOL: return SymbolPaint;
+    default: return nullptr;
+  }
+}
+
+void DrawComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width, bool enabled) {
+  const SamplePainter paint = PropSheetRowPainter(row);
+  if (!row || !paint || !row->on_get_choice) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "DrawComboPaint()");
+  if (row->flags & PD_UNDEFINED) return;
+  paint(canvas, {1, 1, width - button_width - 1, height - 1}, row->on_get_choice(row), false, enabled);
+}
+
+std::string ColorComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int height) {
+  if (row->flags & PD_UNDEFINED) return "";
+  const std::uint32_t c = PropertyInfoGetColor(row);
+  ColorSwatchPaint(canvas, {1, 1, height - 1, height - 1}, c, SwatchPen::kSolid);
+  char text[48];
+  std::snprintf(text, sizeof text, "(%d,%d,%d)", static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
+  return text;
+}
+
+bool FillComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width) {
+  int kind = 0, index = -1;
+  PropertyInfoGetFill(row, &kind, &index, nullptr, nullptr);
+  if ((row->flags & PD_UNDEFINED) || kind != 2 || index < 0 || index >= kFillPatterns) return false;
+  const int left = (width - button_width - kFillPatternSize) / 2;
+  // The pattern centred in its static, the static framed.
+  PropSheetPaintFillPattern(canvas, left, (height - kFillPatternSize) / 2, index);
+  PropertyFillFrame(canvas, {left, 0, left + kFillPatternSize, height});
+  return true;
+}
+
 }  // namespace jix::propsheet

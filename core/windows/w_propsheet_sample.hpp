@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "widgets/wid_propsheet.hpp"
+
 namespace jix::propsheet {
 
 // A rectangle as the painters take it: right and bottom are outside.
@@ -104,5 +106,22 @@ void PropSheetFillTableRelease();
 const FillPatternTable *PropSheetFillTable();
 // Draws pattern index at (x, y) of the canvas.
 void PropSheetPaintFillPattern(SampleCanvas &canvas, int x, int y, int index);
+
+// ---- The faces of the editors that show samples ------------------------------
+
+// The painter of a line-style, thickness or symbol row (null for others).
+SamplePainter PropSheetRowPainter(const PROPERTY_INFO *row);
+// A draw combo of width x height with its button button_width wide: the
+// row's value painted by its painter in (1, 1) .. (width - button_width - 1,
+// height - 1), not highlighted; nothing while the value is undefined.
+void DrawComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width, bool enabled);
+// A colour editor of the height: the swatch from (1, 1) to (height - 1,
+// height - 1) while defined; the text its static shows ("(r,g,b)", empty
+// while undefined) is returned.
+std::string ColorComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int height);
+// A fill editor of width x height with its button: a pattern value (kind 2,
+// 0 .. 11) shows that pattern 32 pixels wide, centred beside the button,
+// framed in black; other values show nothing. False when nothing was shown.
+bool FillComboPaint(SampleCanvas &canvas, PROPERTY_INFO *row, int width, int height, int button_width);
 
 }  // namespace jix::propsheet

@@ -209,4 +209,48 @@ TEST_F(PropSheetSamples, SharedTableLivesFromTheFirstSheetToTheLast) {
   EXPECT_EQ(ps::PropSheetFillTable(), nullptr);
 }
 
+TEST_F(PropSheetSamples, EditorFacesPaintTheRowsValueAndNothingWhileUndefined) {
+  PROPERTY_INFO symbol{};
+  symbol.cell_type = CELL_SYMBOL;
+  PropertyInfoInstallHandlers(&symbol);
+  PropertyInfoSetSymbol(&symbol, 6);
+  EXPECT_EQ(ps::PropSheetRowPainter(&symbol), ps::SymbolPaint);
+  ps::ImageCanvas combo(100, 18, 0x123456);
+  ps::DrawComboPaint(combo, &symbol, 100, 18, 16, true);
+  // The sample inside (1, 1) .. (83, 17): a square around (11, 9), the name after it.
+  EXPECT_EQ(combo.pixel(6, 9), c.window_text);
+  EXPECT_EQ(combo.pixel(83, 9), 0x123456u);
+  ASSERT_EQ(combo.texts().size(), 1u);
+  EXPECT_EQ(combo.texts()[0].x, 20);
+  symbol.flags |= PD_UNDEFINED;
+  ps::ImageCanvas blank(100, 18, 0x123456);
+  ps::DrawComboPaint(blank, &symbol, 100, 18, 16, true);
+  EXPECT_EQ(lit(blank, 0x123456).size(), 1800u);
+
+  PROPERTY_INFO colour{};
+  colour.cell_type = CELL_COLOR;
+  PropertyInfoSetColor(&colour, 10 + 256 * 20 + 65536 * 30);
+  ps::ImageCanvas swatch(60, 20);
+  EXPECT_EQ(ps::ColorComboPaint(swatch, &colour, 20), "(10,20,30)");
+  EXPECT_EQ(swatch.pixel(2, 2), 0x0A141Eu);
+  colour.flags |= PD_UNDEFINED;
+  EXPECT_EQ(ps::ColorComboPaint(swatch, &colour, 20), "");
+
+  PROPERTY_INFO fill{};
+  fill.cell_type = CELL_FILLPATTERN;
+  PropertyInfoSetFill(&fill, 2, 11, 0, 0);
+  ps::PropSheetFillTableAcquire();
+  ps::ImageCanvas face(100, 32, 0x777777);
+  EXPECT_TRUE(ps::FillComboPaint(face, &fill, 100, 32, 16));
+  // 32 pixels centred in the 84 beside the button: 26 .. 57, framed.
+  EXPECT_EQ(face.pixel(25, 10), 0x777777u);
+  EXPECT_EQ(face.pixel(40, 10), 0u);
+  EXPECT_EQ(face.pixel(58, 10), 0x777777u);
+  PropertyInfoSetFill(&fill, 2, 12, 0, 0);
+  EXPECT_FALSE(ps::FillComboPaint(face, &fill, 100, 32, 16));
+  PropertyInfoSetFill(&fill, 1, 1, 2, 3);
+  EXPECT_FALSE(ps::FillComboPaint(face, &fill, 100, 32, 16));
+  ps::PropSheetFillTableRelease();
+}
+
 }  // namespace
