@@ -98,3 +98,59 @@ void PropSheetSideHeaderClick(WIDGET_REC *sheet, int64_t shown_row, int modifier
   PropSheetRedrawParts(sheet, 1);
   PropSheetQueueSelectEvent(sheet, nullptr);
 }
+
+int GridGetCell(const jix::Grid &grid, jix::GridCell *cell) {
+  if (!grid.cell(cell)) cell->visible = 0;
+  if (cell->column < grid.first_visible_column()) {
+    cell->left = cell->top = cell->right = cell->bottom = 0;
+    cell->visible = 0;
+  }
+  return cell->visible;
+}
+
+void PropSheetCellAtPoint(const jix::Grid &grid, int side_width, int top_height, int grid_width, int grid_height,
+                          int x, int y, int64_t *column, int64_t *shown_row) {
+  *column = *shown_row = -1;
+  x -= side_width;
+  y -= top_height;
+  bool find_column = true, find_row = true;
+  if (x <= 0 || x > grid_width) find_column = false;
+  if (y <= 0 || y > grid_height) find_row = false;
+  jix::GridCell cell;
+  cell.column = grid.first_visible_column();
+  cell.row = grid.top_row();
+  GridGetCell(grid, &cell);
+  while (cell.visible && (find_column || find_row)) {
+    // A point left of or above every cell would hold the walk for ever.
+    const int64_t was_column = cell.column, was_row = cell.row;
+    const bool searching_column = find_column, searching_row = find_row;
+    if (find_column && x >= cell.left) {
+      if (x > cell.right) {
+        ++cell.column;
+      } else {
+        find_column = false;
+        if (cell.column >= grid.columns()) {
+          *column = *shown_row = -1;
+          return;
+        }
+        *column = cell.column;
+      }
+    }
+    if (find_row && y >= cell.top) {
+      if (y >= cell.bottom) {
+        ++cell.row;
+      } else {
+        find_row = false;
+        if (cell.row >= grid.rows()) {
+          *column = *shown_row = -1;
+          return;
+        }
+        *shown_row = cell.row;
+      }
+    }
+    if (cell.column == was_column && cell.row == was_row && find_column == searching_column &&
+        find_row == searching_row)
+      break;
+    GridGetCell(grid, &cell);
+  }
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "widgets/wid_propsheet.hpp"
+#include "windows/wid_w_grid.hpp"
 
 // Cell states.
 enum { CELL_IDLE = 0, CELL_CURRENT = 1, CELL_EDITING = 2 };
@@ -34,3 +35,12 @@ void PropSheetActivateCell(WIDGET_REC *sheet, int64_t column, int64_t shown_row)
 // A click on the header of a shown row with the modifier bits (counted
 // only with MULTIPLE_PROPERTIES).
 void PropSheetSideHeaderClick(WIDGET_REC *sheet, int64_t shown_row, int modifiers);
+
+// The place of a cell in the grid; a cell left of the first shown column is
+// not visible. The visible flag.
+int GridGetCell(const jix::Grid &grid, jix::GridCell *cell);
+// The column and shown row under (x, y) of the sheet, whose side header is
+// side_width wide and top header top_height high over a grid of the client
+// size given; -1 for each not found.
+void PropSheetCellAtPoint(const jix::Grid &grid, int side_width, int top_height, int grid_width, int grid_height,
+                          int x, int y, int64_t *column, int64_t *shown_row);

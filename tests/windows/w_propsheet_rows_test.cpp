@@ -130,4 +130,45 @@ TEST_F(PropSheetRows, WithoutMultiplePropertiesEveryHeaderClickIsPlain) {
   EXPECT_EQ(events(), 2);
 }
 
+TEST_F(PropSheetRows, TheCellUnderThePointerIsFoundByWalkingTheShownCells) {
+  // A headless grid of 3 columns of 60 and 8 rows of 20 in a 180 x 100
+  // window without labels; the sheet's headers 50 wide and 20 high.
+  jix::winsys::CreateParams p;
+  p.width = 180;
+  p.height = 100;
+  p.visible = false;
+  const jix::winsys::WindowId window = jix::winsys::create_window(p);
+  ASSERT_NE(window, 0u);
+  std::unique_ptr<jix::Grid> grid = jix::make_headless_grid(window, false, false);
+  grid->set_size(3, 8);
+  struct Case {
+    int x, y;
+    int64_t column, row;
+  };
+  const Case cases[] = {
+      {50 + 1, 20 + 1, 0, 0},    {50 + 61, 20 + 45, 1, 2}, {50 + 179, 20 + 99, 2, 4},
+      // On the headers or beyond the grid: not found.
+      {10, 30, -1, 0},           {60, 5, 0, -1},           {50 + 181, 20 + 10, -1, 0},
+  };
+  for (const Case &c : cases) {
+    int64_t column = 7, row = 7;
+    PropSheetCellAtPoint(*grid, 50, 20, 180, 100, c.x, c.y, &column, &row);
+    EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+    EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+  }
+  // Scrolled: the walk starts at the top row.
+  grid->set_top_row(3);
+  int64_t column = 0, row = 0;
+  PropSheetCellAtPoint(*grid, 50, 20, 180, 100, 50 + 10, 20 + 25, &column, &row);
+  EXPECT_EQ(row, 4);
+  // A grid whose cells begin right of its own labels: a point on the labels
+  // finds no column, and the walk ends.
+  std::unique_ptr<jix::Grid> labelled = jix::make_headless_grid(window, false, true);
+  labelled->set_size(2, 8);
+  PropSheetCellAtPoint(*labelled, 50, 20, 180, 100, 50 + 10, 20 + 25, &column, &row);
+  EXPECT_EQ(column, -1);
+  EXPECT_EQ(row, 1);
+  jix::winsys::destroy_window(window);
+}
+
 }  // namespace
