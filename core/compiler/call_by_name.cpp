@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/call_by_name.hpp"
 #include "compiler/compile_driver.hpp"
 #include "compiler/problk.hpp"
 #include "host/dlm.hpp"
@@ -92,6 +93,12 @@ JIX_VPTR call_by_name(const char *name, bool function, bool try_procedure, int a
 }
 
 }  // namespace
+
+JIX_VPTR call_function_by_name(const char *name, int argc, JIX_VPTR *argv) {
+  bool as_null = false;
+  return call_by_name(name, true, false, argc, argv, nullptr, as_null);
+}
+
 }  // namespace jix
 
 using namespace jix;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "widgets/wid_propsheet.hpp"
+#include "windows/w_dragdrop.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 
@@ -543,8 +544,8 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
       return long_vector(indices);
     }
     case kAllChildren: need_one(n, id_arg_); return JIX_WidgetAllChildren(w);
-    case kDragTypes: return JIX_StrToSTRING("");
-    case kDragData: return JIX_GettmpLong(-1);
+    case kDragTypes: return JIX_WinWidgetGetDragTypes(w);
+    case kDragData: return JIX_WinWidgetGetDragData(w, text_of(k_.drag_data).c_str());
     default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected option in WIDGET_INFO");
   }
   return nullptr;

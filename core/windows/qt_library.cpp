@@ -15,6 +15,7 @@ const QtLibrary *g_loaded = nullptr;
 
 const QtCoreCalls kCore = {
     thread_is_main, tick_count, deliver, unwind_pending, standard_cursor_shape, qt_display_test, probe_screen_facts,
+    deliver_drag,
 };
 
 // The library's table, loaded at the first call; null when it cannot be.

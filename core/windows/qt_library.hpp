@@ -14,6 +14,7 @@
 
 #include "windows/qt/qt_app.hpp"
 #include "windows/winsys_backend.hpp"
+#include "windows/winsys_drop.hpp"
 
 namespace jix::winsys {
 
@@ -46,6 +47,7 @@ struct QtCoreCalls {
   const char *(*standard_cursor_shape)(int id);
   bool (*qt_display_test)();
   bool (*probe_screen_facts)(ScreenFacts *facts);
+  long (*deliver_drag)(DropHandler handler, WindowId window, const DragEvent &event);
 };
 
 constexpr const char *kQtLibraryFile = "libjix_qt.so";

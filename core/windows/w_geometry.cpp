@@ -8,6 +8,7 @@
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_move.hpp"
+#include "windows/w_propsheet_layout.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
@@ -156,12 +157,11 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
       break;
     }
     case WIDGET_T_PROPERTYSHEET: {
-      int a = 1, h = 1;
-      font_cell(w, &a, &h);
-      const int row = w->area.propsheet.row_height > 0 ? w->area.propsheet.row_height : h;
-      xsize = static_cast<float>(w->width / a);
-      ysize = static_cast<float>(w->height / row);
-      margin = w->frame;
+      // XSIZE in characters and YSIZE in rows beside its scroll bars, its
+      // frame as the margin.
+      const jix::propsheet::ScrollDecision bars = jix::propsheet::PropSheetBars(w);
+      PropSheetGeometryInChars(w, &xsize, &ysize, bars.vertical, bars.horizontal);
+      margin = jix::propsheet::PropSheetFrameKind(w) ? w->frame : 0;
       break;
     }
     default: break;

@@ -11,6 +11,7 @@
 #include "windows/w_bitmap.hpp"
 #include "windows/w_controls.hpp"
 #include "windows/w_containers.hpp"
+#include "windows/w_dragdrop.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
@@ -217,6 +218,7 @@ bool realize_child(WIDGET_REC *c) {
   } else {
     create_by_type(c);
   }
+  JIX_WinWidgetAttachDropTarget(c);
   // The items of a menu button's menu.
   if (pulldown(c)) JIX_WinFillMenu(c, c->child);
   else

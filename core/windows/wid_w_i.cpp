@@ -35,6 +35,7 @@
 #include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_view.hpp"
 #include "windows/w_init.hpp"
+#include "windows/w_propsheet_layout.hpp"
 #include "windows/win_services.hpp"
 #include "windows/w_events.hpp"
 #include "windows/w_geometry.hpp"
@@ -105,18 +106,7 @@ void size_table(WIDGET_REC *w) {
 }
 void size_tab(WIDGET_REC *w) { JIX_WinTabNaturalSize(w); }
 void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
-void size_propertysheet(WIDGET_REC *w) {
-  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 40), kLineHeight * (w->ysize > 0 ? w->ysize : 10), false);
-}
 void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
-
-WIDGET_REC *create_propertysheet(WIDGET_REC *parent) {
-  WIDGET_REC *w = JIX_WinCreateRecord(parent, WIDGET_T_PROPERTYSHEET);
-  JIX_WidgetSetIgnoredAccels(w, widget_create_args().ignore_accelerators);
-  PropSheetModelCreate(w);
-  if (widget_create_args().value) PropSheetModelSetValue(w, widget_create_args().value);
-  return w;
-}
 
 void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
@@ -223,7 +213,7 @@ JIX_WSI_TABLE make_table() {
   t.Create[WIDGET_T_TAB] = JIX_WSI_CreateTab;
   t.Create[WIDGET_T_TREE] = JIX_WSI_CreateTree;
   t.Create[WIDGET_T_COMBOBOX] = JIX_WSI_CreateCombobox;
-  t.Create[WIDGET_T_PROPERTYSHEET] = create_propertysheet;
+  t.Create[WIDGET_T_PROPERTYSHEET] = JIX_WSI_CreatePropertySheet;
   t.Create[WIDGET_T_ACTIVEX] = JIX_WSI_CreateActiveX;
   t.SetListEvents = JIX_WSI_SetListEvents;
   t.TlbGetSize = JIX_WSI_TlbGetSize;
@@ -276,7 +266,7 @@ JIX_WSI_TABLE make_table() {
   t.ComputeSize[WIDGET_T_TAB] = size_tab;
   t.ComputeSize[WIDGET_T_TREE] = size_tree;
   t.ComputeSize[WIDGET_T_COMBOBOX] = size_droplist;
-  t.ComputeSize[WIDGET_T_PROPERTYSHEET] = size_propertysheet;
+  t.ComputeSize[WIDGET_T_PROPERTYSHEET] = JIX_WSI_ComputeSizePropertySheet;
   t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
   table_slots(t);
   JIX_WinTabFontSlots(t);

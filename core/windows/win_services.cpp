@@ -189,8 +189,6 @@ int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTAT
   return 1;
 }
 
-void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *) {}
-void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *) {}
 
 namespace jix {
 

@@ -146,8 +146,8 @@ int JIX_WinEventModifiers(unsigned key_state);
 // The widget whose window this is (its ID is the window's data word), or
 // null (core/windows/wid_w_i.cpp).
 WIDGET_REC *JIX_WinWidgetFromWindow(jix::winsys::WindowId window);
-// Focus changes and drop targets of other programs: nothing is done with
-// them yet.
+// Focus changes: nothing is done with them yet. Drop targets of other
+// programs: windows/w_dragdrop.cpp.
 void JIX_WinWidgetFocusChanged(WIDGET_REC *widget, jix::winsys::WindowId window, const jix::winsys::Message &message);
 void JIX_WinWidgetRegisterDropTarget(WIDGET_REC *widget);
 void JIX_WinWidgetRevokeDropTarget(WIDGET_REC *widget);

@@ -108,15 +108,12 @@ std::bitset<256> g_keys_down;
 
 bool key_down(int vkey) { return vkey >= 0 && vkey < 256 && g_keys_down.test(static_cast<std::size_t>(vkey)); }
 
-long deliver(WindowProc proc, WindowId window, const Message &message) {
-  if (message.vkey >= 0 && message.vkey < 256) {
-    if (message.kind == MsgKind::kKeyDown) g_keys_down.set(static_cast<std::size_t>(message.vkey));
-    else if (message.kind == MsgKind::kKeyUp) g_keys_down.reset(static_cast<std::size_t>(message.vkey));
-  }
-  if (!proc) return 1;
+// Runs a handler of ours for the toolkit: an unwind of ours or any other
+// exception is kept (the first one wins) and the answer is 0.
+template <class Call>
+long catching(Call &&call) {
   try {
-    if (message.kind == MsgKind::kKeyDown && g_key_filter && g_key_filter(window, message)) return 0;
-    return proc(window, message);
+    return call();
   } catch (const MessageUnwind &u) {
     // Already reported where it was raised; kept for the core code that
     // handed control to the window system.
@@ -125,6 +122,23 @@ long deliver(WindowProc proc, WindowId window, const Message &message) {
     if (!g_pending.unwind && !g_pending.other) g_pending.other = std::current_exception();
   }
   return 0;
+}
+
+long deliver(WindowProc proc, WindowId window, const Message &message) {
+  if (message.vkey >= 0 && message.vkey < 256) {
+    if (message.kind == MsgKind::kKeyDown) g_keys_down.set(static_cast<std::size_t>(message.vkey));
+    else if (message.kind == MsgKind::kKeyUp) g_keys_down.reset(static_cast<std::size_t>(message.vkey));
+  }
+  if (!proc) return 1;
+  return catching([&] {
+    if (message.kind == MsgKind::kKeyDown && g_key_filter && g_key_filter(window, message)) return 0L;
+    return proc(window, message);
+  });
+}
+
+long deliver_drag(DropHandler handler, WindowId window, const DragEvent &event) {
+  if (!handler) return 0;
+  return catching([&] { return handler(window, event); });
 }
 
 bool unwind_pending() { return g_pending.unwind.has_value() || g_pending.other != nullptr; }
@@ -507,5 +521,10 @@ int print_job_dialog(const PrintJobDialog &dialog) {
   FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(print_job_dialog(dialog), -1);
 }
+
+// ---- Drops from other programs -----------------------------------------------------
+
+bool set_drop_target(WindowId window, DropHandler handler) { JIX_WS_ASK(set_drop_target(window, handler), false); }
+std::vector<ClipboardItem> drag_offer(WindowId window) { JIX_WS_ASK(drag_offer(window), {}); }
 
 }  // namespace jix::winsys

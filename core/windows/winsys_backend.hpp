@@ -11,6 +11,7 @@
 
 #include "windows/text_offsets.hpp"
 #include "windows/winsys.hpp"
+#include "windows/winsys_drop.hpp"
 
 namespace jix {
 class Grid;  // windows/wid_w_grid.hpp
@@ -165,6 +166,10 @@ class Backend {
   // Printer dialogs.
   virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;
   virtual int print_job_dialog(const PrintJobDialog &dialog) = 0;
+
+  // Drops from other programs (none by default).
+  virtual bool set_drop_target(WindowId, DropHandler) { return false; }
+  virtual std::vector<ClipboardItem> drag_offer(WindowId) { return {}; }
 };
 
 // A scroll bar's settings as a bar keeps them (set_scroll_info).

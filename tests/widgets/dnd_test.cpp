@@ -3,6 +3,7 @@
 // target allows, the DRAG_NOTIFY function's answer, the choice of a
 // position by zone, the reduction of a selection, node moves and check
 // states.
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ void aborted() { wsi_recording().calls.push_back("abort"); }
 class Dnd : public WidgetTest {
  protected:
   void SetUp() override {
+    // Drop targets of other programs need a display.
+    setenv("JIX_WINDOW_SYSTEM", "headless", 1);
     WidgetTest::SetUp();
     jixtest::compile_text(kNotify);
     // 1 base, 2 tree, 3 folder, 4 child folder, 5 leaf, 6 leaf of 4, 7 draw.

@@ -451,6 +451,18 @@ class Headless final : public Backend {
   }
   void *native_surface(WindowId) override { return nullptr; }
 
+  // ---- drops from other programs ----
+  bool set_drop_target(WindowId id, DropHandler handler) override {
+    if (!find(id)) return false;
+    if (handler) drop_targets_[id] = handler;
+    else drop_targets_.erase(id);
+    return true;
+  }
+  std::vector<ClipboardItem> drag_offer(WindowId id) override {
+    auto it = offers_.find(id);
+    return it == offers_.end() ? std::vector<ClipboardItem>{} : it->second;
+  }
+
   // ---- message boxes, the bell, the break key: kept for the tests ----
   bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) override {
     boxes_.push_back(MessageBoxFacts{title, text, icon, foreground});
@@ -880,6 +892,8 @@ class Headless final : public Backend {
   std::deque<int> popup_answers_;
   std::vector<PrintDialogFacts> print_dialogs_;
   std::vector<PopupFacts> popups_;
+  std::map<WindowId, DropHandler> drop_targets_;
+  std::map<WindowId, std::vector<ClipboardItem>> offers_;
 
  private:
   template <class T>
@@ -1140,6 +1154,15 @@ std::vector<MessageBoxFacts> &message_boxes() { return state().boxes_; }
 int bells() { return state().bells_; }
 void press_break_key() { state().break_key_ = true; }
 void answer_popup(int command) { state().popup_answers_.push_back(command); }
+
+long drag(WindowId window, DragStep step, int x, int y, const std::vector<ClipboardItem> &items, unsigned key_state) {
+  Headless &h = state();
+  auto it = h.drop_targets_.find(window);
+  if (!h.find(window) || it == h.drop_targets_.end()) return -1;
+  if (step == DragStep::kEnter) h.offers_[window] = items;
+  return deliver_drag(it->second, window, DragEvent{step, x, y, key_state});
+}
+bool is_drop_target(WindowId window) { return state().drop_targets_.count(window) != 0; }
 std::vector<PopupFacts> &popups() { return state().popups_; }
 
 }  // namespace jix::winsys::headless

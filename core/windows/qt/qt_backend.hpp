@@ -44,6 +44,8 @@ class QtBackend final : public Backend {
   void request_destroy(WindowId id);
   // Delivers at once through the catch point; counts handler depth.
   long send(WindowProc proc, WindowId id, const Message &message);
+  // The same for a drop target's handler (qt_dragdrop.cpp).
+  long send_drag(DropHandler handler, WindowId id, const DragEvent &event);
   QRgb display_colour(int index) const { return display_palette_[index & 255]; }
   // Ends every window without telling the owners.
   void drop_windows();
@@ -177,6 +179,9 @@ class QtBackend final : public Backend {
   // Printer dialogs (qt_dialogs.cpp).
   int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) override;
   int print_job_dialog(const PrintJobDialog &dialog) override;
+  // Drops from other programs (qt_dragdrop.cpp).
+  bool set_drop_target(WindowId window, DropHandler handler) override;
+  std::vector<ClipboardItem> drag_offer(WindowId window) override;
 
   // A foreign window was resized (from the native event filter): the
   // windows living in it follow.

@@ -22,6 +22,9 @@ bool unwind_pending() { return g_core->unwind_pending(); }
 const char *standard_cursor_shape(int id) { return g_core->standard_cursor_shape(id); }
 bool qt_display_test() { return g_core->qt_display_test(); }
 bool probe_screen_facts(ScreenFacts *facts) { return g_core->probe_screen_facts(facts); }
+long deliver_drag(DropHandler handler, WindowId window, const DragEvent &event) {
+  return g_core->deliver_drag(handler, window, event);
+}
 
 }  // namespace winsys
 

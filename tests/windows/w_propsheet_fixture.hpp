@@ -1,0 +1,27 @@
+// The property-sheet tests' component class, for sheets on the headless
+// window system.
+#pragma once
+
+#include "windows/widget_window_fixture.hpp"
+
+namespace jixtest {
+
+// A component with n integer properties named "Property 1" ... "Property n".
+inline const char *const kPropSheetTestClass = R"(
+pro psl_comp__define
+  s = {psl_comp, inherits JIXitComponent, v: lonarr(12)}
+end
+function psl_comp::init, n, _ref_extra=e
+  if self->JIXitComponent::init(_extra=e) eq 0 then return, 0
+  for i = 1, n do self->registerproperty, 'P' + strtrim(i, 2), /INTEGER, NAME='Property ' + strtrim(i, 2)
+  return, 1
+end
+pro psl_comp::getproperty, P1=p1, P2=p2, P3=p3, P4=p4, P5=p5, P6=p6, $
+    P7=p7, P8=p8, P9=p9, P10=p10, P11=p11, P12=p12, _ref_extra=e
+  p1 = self.v[0] & p2 = self.v[1] & p3 = self.v[2] & p4 = self.v[3] & p5 = self.v[4] & p6 = self.v[5]
+  p7 = self.v[6] & p8 = self.v[7] & p9 = self.v[8] & p10 = self.v[9] & p11 = self.v[10] & p12 = self.v[11]
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
+}  // namespace jixtest
