@@ -160,6 +160,8 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
       // XSIZE in characters and YSIZE in rows beside its scroll bars, its
       // frame as the margin.
       const jix::propsheet::ScrollDecision bars = jix::propsheet::PropSheetBars(w);
+      xsize = static_cast<float>(w->width);
+      ysize = static_cast<float>(w->height);
       PropSheetGeometryInChars(w, &xsize, &ysize, bars.vertical, bars.horizontal);
       margin = jix::propsheet::PropSheetFrameKind(w) ? w->frame : 0;
       break;

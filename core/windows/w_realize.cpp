@@ -183,6 +183,7 @@ bool realize_child(WIDGET_REC *c) {
       JIX_WinTreeRelayout(c);
     } else if (JIX_WinCreateControlWindow(c)) {
       JIX_WinCreateTree(c);
+      JIX_WinWidgetAttachDropTarget(c);
     }
     return true;
   }
