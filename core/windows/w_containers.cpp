@@ -45,6 +45,7 @@ ws::WindowId make_window(const char *class_name, ws::WindowId parent, ws::Window
   p.create_data = static_cast<std::int64_t>(w->id);
   p.parent = parent;
   p.proc = proc;
+  p.widget_face = true;  // the style's window colour where no page lies
   p.x = x;
   p.y = y;
   p.width = std::max(0, width);
