@@ -93,7 +93,9 @@ TEST_F(Icons, PickingTheNearestWidthStopsAtAnExactOne) {
     for (int w : c.widths) {
       run(("img = bytarr(" + std::to_string(w) + ", 8, 3)").c_str());
       JIX_VPTR img = JIX_GetVarAddr(const_cast<char *>("img"));
-      JIX_WinIconListAdd(list, JIX_WinIconFromBitmap(JIX_WinDib24FromRGB(img), 0));
+      WIDGET_BITMAP *dib = JIX_WinDib24FromRGB(img);
+      JIX_WinIconListAdd(list, JIX_WinIconFromBitmap(dib, 0));  // a copy: the picture stays ours
+      JIX_WinBitmapFree(dib);
     }
     b->native.base.icons = list;
     const WIDGET_BITMAP *icon = JIX_WinPickIcon(b, c.pick);
