@@ -7,6 +7,7 @@
 #include "windows/w_events.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_move.hpp"
+#include "windows/w_realize.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_i.hpp"
@@ -76,7 +77,7 @@ ws::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w) {
   p.proc = ScrollParentWndProc;
   p.create_data = static_cast<std::int64_t>(w->id);
   p.x = w->x;
-  p.y = w->y + menu_bar_offset(w->parent);
+  p.y = w->y + JIX_WinMenuOffset(w->parent);
   p.width = std::max<int>(0, w->width);
   p.height = std::max<int>(0, w->height);
   const ws::WindowId frame = ws::create_window(p);
@@ -109,7 +110,7 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
   p.height = height;
   p.parent = frame ? frame : w->parent ? w->parent->client_window : ws::kNoWindow;
   p.x = frame ? 0 : w->x;
-  p.y = frame ? 0 : w->y + menu_bar_offset(w->parent);
+  p.y = frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
   const ws::WindowId window = p.parent ? ws::create_window(p) : ws::kNoWindow;
   record = win_window_lookup(index);
   if (!window || !record) {
@@ -203,7 +204,7 @@ void JIX_WinMoveDraw(WIDGET_REC *w) {
   if (!realized(w)) return;
   const ws::WindowId window = w->top_window;
   const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
-  const int y = w->y + menu_bar_offset(w->parent);
+  const int y = w->y + JIX_WinMenuOffset(w->parent);
   if (!frame) {
     ws::move_window(window, w->x, y);
     ws::resize_client(window, w->width, w->height);

@@ -22,7 +22,7 @@ bool top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
 
 void place(ws::WindowId window, const WIDGET_REC *w, int width, int height) {
   if (!window || !ws::window_exists(window)) return;
-  ws::move_window(window, w->x, w->y + menu_bar_offset(w->parent));
+  ws::move_window(window, w->x, w->y + JIX_WinMenuOffset(w->parent));
   ws::resize_client(window, std::max(0, width), std::max(0, height));
 }
 
@@ -46,13 +46,6 @@ void clamp_sizes(WIDGET_REC *w) {
   w->scr_ysize = std::max(0, w->scr_ysize);
   w->xsize = std::max(0, w->xsize);
   w->ysize = std::max(0, w->ysize);
-}
-
-int menu_bar_offset(const WIDGET_REC *parent) {
-  if (!top_level(parent) || !parent->top_window || !parent->child || parent->child->type != WIDGET_T_BASE ||
-      !(parent->child->options & WOPT_MENUBAR))
-    return 0;
-  return ws::menu_bar_height(parent->top_window);
 }
 
 int scroll_edge(int start, int visible, int edge, int content) {
@@ -94,7 +87,7 @@ void JIX_WinMoveBase(WIDGET_REC *b) {
   const ws::WindowId window = b->top_window;
   if (top_level(b)) {
     ws::move_window(window, b->x, b->y);
-    ws::resize_client(window, width, height + menu_bar_offset(b));
+    ws::resize_client(window, width, height + JIX_WinMenuGrowth(b));
   } else {
     place(window, b, width, height);
   }

@@ -60,8 +60,5 @@ TableLayoutRects table_layout(const TableLayoutInput &in);
 int scroll_edge(int start, int visible, int edge, int content);
 // Negative sizes of the record (laid-out, screen and given) become 0.
 void clamp_sizes(WIDGET_REC *w);
-// What a top-level base's menu bar covers of the top of its client area (0
-// for any other parent).
-int menu_bar_offset(const WIDGET_REC *parent);
 
 }  // namespace jix

@@ -197,6 +197,10 @@ TEST_F(QtRealizedControls, TheMenuBarIsPartOfATopLevelBasesScreenHeight) {
   // A given SCR_YSIZE holds the bar.
   EXPECT_EQ(window_of("g")->height(), 150);
   EXPECT_EQ(number("print, (widget_info(g, /geometry)).scr_ysize"), 150);
+  // And goes on holding it when the base is laid out again.
+  ASSERT_EQ(code_of("k = widget_button(g, value='later')"), 0);
+  EXPECT_EQ(window_of("g")->height(), 150);
+  EXPECT_EQ(number("print, (widget_info(g, /geometry)).scr_ysize"), 150);
 }
 
 }  // namespace

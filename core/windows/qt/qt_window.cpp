@@ -184,7 +184,7 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
   if (size != image_.size()) {
     QImage fresh(size, QImage::Format_RGB32);
     fresh.fill(fill_);
-    if (!image_.isNull()) {
+    if (!image_.isNull() && !fresh.isNull()) {  // nothing to keep in a window of no width or height
       QPainter p(&fresh);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       p.drawImage(0, 0, image_);
