@@ -384,77 +384,17 @@ void JIX_GLTextureLoadPiece(int action, JIX_ERRSTATE *errstate, JIX_DS_CONTEXT *
   t->internal_format = internal;
   const JIX_LONG nc = std::clamp<JIX_LONG>(d.channels, 1, 4);
   const size_t es = element_bytes(d.type);
-  // 3. Geometry.
-  const JIX_LONG pw = d.width / t->across, ph = d.height / t->down;
-  const JIX_LONG x0 = pw * px, y0 = ph * py;
-  JIX_LONG sw = pw, sh = ph;
+  // 3-8. The texel block: the piece resampled, its edge texels and the
+  // channel mask.
   const JIX_LONG tw = std::max<JIX_LONG>(t->width >> level, 1);
   const JIX_LONG th = t->dimensionality == 1 ? 1 : std::max<JIX_LONG>(t->height >> level, 1);
-  const bool last_x = px == t->across - 1, last_y = py == t->down - 1;
-  // 4. The texel block.
   const size_t pixel = static_cast<size_t>(nc) * es;
-  const size_t trow = static_cast<size_t>(tw) * pixel;
-  const size_t bytes = trow * static_cast<size_t>(th);
+  const size_t bytes = static_cast<size_t>(tw) * pixel * static_cast<size_t>(th);
   auto *block = static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "GL texture texels", action, errstate));
   if (!block) return;
   std::memset(block, 0, bytes);
-  // 5. The destination size.
-  JIX_LONG dw = tw, dh = th;
-  if (exact == 1 && t->width >= pw && t->height >= ph) {
-    const JIX_LONG f = JIX_LONG{1} << level;
-    dw = pw / f;
-    dh = ph / f;
-    if (last_x) {
-      sw += d.width % pw;
-      dw += (d.width % pw) / f;
-    }
-    if (last_y) {
-      sh += d.height % ph;
-      dh += (d.height % ph) / f;
-    }
-    if (level == 0) {
-      if (!last_x) {
-        ++sw;
-        ++dw;
-      }
-      if (!last_y) {
-        ++sh;
-        ++dh;
-      }
-      sw = std::min(sw, tw);
-      sh = std::min(sh, th);
-    } else {
-      ++dw;
-      ++dh;
-    }
-    dw = std::min(dw, tw);
-    dh = std::min(dh, th);
-  }
-  // The source stays inside the image.
-  sw = std::min(sw, d.width - x0);
-  sh = std::min(sh, d.height - y0);
-  // 6. Resample.
-  if (d.texels && sw > 0 && sh > 0 && dw > 0 && dh > 0) {
-    const JIX_LONG stype = scale_type(d.type);
-    const JIX_DS_IMAGE src{static_cast<UCHAR *>(d.texels), d.width, d.height, nc,
-                           d.row_length > 0 ? d.row_length : static_cast<JIX_LONG>(d.width * nc * es), 0, stype};
-    JIX_DS_IMAGE dst{block, dw, dh, nc, static_cast<JIX_LONG>(trow), 0, stype};
-    const JIX_LONG rect[4] = {x0, y0, sw, sh};
-    JIX_DSScaleImage(&src, &dst, rect);
-  }
-  // 7. Edge texels.
-  if (last_x && dw + 1 < tw && dw > 0)
-    for (JIX_LONG y = 0; y < dh; ++y) std::memcpy(block + y * trow + dw * pixel, block + y * trow + (dw - 1) * pixel, pixel);
-  if (last_y && dh + 1 < th && dh > 0) std::memcpy(block + dh * trow, block + (dh - 1) * trow, static_cast<size_t>(dw) * pixel);
-  // 8. Channel mask.
-  if ((format == GL_RGB || format == GL_RGBA) && (t->channel_mask & 0xFFFFFFu) != 0xFFFFFFu) {
-    const bool zero[3] = {(t->channel_mask & 0xFF0000u) == 0, (t->channel_mask & 0x00FF00u) == 0,
-                          (t->channel_mask & 0x0000FFu) == 0};
-    for (JIX_LONG y = 0; y < dh; ++y)
-      for (JIX_LONG x = 0; x < dw; ++x)
-        for (int c = 0; c < 3; ++c)
-          if (zero[c]) std::memset(block + y * trow + x * pixel + c * es, 0, es);
-  }
+  jix::texture::fill_piece(d, t->across, t->down, t->width, t->height, tw, th, level, px, py, exact,
+                           format == GL_RGB || format == GL_RGBA, t->channel_mask, block);
   // 9. The name, and colour indices through the destination's table.
   const size_t at = name_index(t, px, py, level);
   gl().GenTextures(1, &t->names[at]);

@@ -305,72 +305,13 @@ void JIX_MesaUploadTexturePiece(JIX_DS_CONTEXT *ctx, JIX_MESA_TEXTURE *t, int le
   const size_t es = element_bytes(d.type);
   const JIX_LONG tex_w = std::max<JIX_LONG>(t->piece_width >> level, 1);
   const JIX_LONG tex_h = t->dimensionality == 1 ? 1 : std::max<JIX_LONG>(t->piece_height >> level, 1);
-  const JIX_LONG ext_w = d.width / t->pieces_x, ext_h = d.height / t->pieces_y;
-  const JIX_LONG ox = px * ext_w, oy = py * ext_h;
-  const bool last_x = px == t->pieces_x - 1, last_y = py == t->pieces_y - 1;
   const size_t bytes = static_cast<size_t>(tex_w) * static_cast<size_t>(tex_h) * static_cast<size_t>(nc) * es;
   auto *texels = static_cast<UCHAR *>(JIX_MemAllocErrstate(bytes, "Mesa texture texels", action, errstate));
   if (!texels) return;
   std::memset(texels, 0, bytes);
-
-  JIX_LONG dw = tex_w, dh = tex_h, sw = ext_w, sh = ext_h;
-  if (exact == 1 && ext_w <= t->piece_width && ext_h <= t->piece_height) {
-    const JIX_LONG dd = JIX_LONG{1} << level;
-    dw = ext_w / dd;
-    dh = ext_h / dd;
-    if (last_x) {
-      const JIX_LONG r = d.width % ext_w;
-      dw += r / dd;
-      sw += r;
-    }
-    if (last_y) {
-      const JIX_LONG r = d.height % ext_h;
-      dh += r / dd;
-      sh += r;
-    }
-    if (level == 0) {
-      if (!last_x) {
-        ++sw;
-        ++dw;
-      }
-      if (!last_y) {
-        ++sh;
-        ++dh;
-      }
-      sw = std::min(sw, tex_w);
-      sh = std::min(sh, tex_h);
-    } else {
-      ++dw;
-      ++dh;
-    }
-    dw = std::min(dw, tex_w);
-    dh = std::min(dh, tex_h);
-  }
-  // The source must stay inside the texels.
-  sw = std::min(sw, d.width - ox);
-  sh = std::min(sh, d.height - oy);
-  const JIX_LONG stype = scale_type(d.type);
-  if (d.texels && sw > 0 && sh > 0 && dw > 0 && dh > 0) {
-    JIX_DS_IMAGE src{static_cast<UCHAR *>(d.texels), d.width, d.height, nc,
-                     d.row_length > 0 ? d.row_length : static_cast<JIX_LONG>(d.width * nc * es), 0, stype};
-    JIX_DS_IMAGE dst{texels, dw, dh, nc, static_cast<JIX_LONG>(tex_w * nc * es), 0, stype};
-    const JIX_LONG rect[4] = {ox, oy, sw, sh};
-    JIX_DSScaleImage(&src, &dst, rect);
-  }
+  jix::texture::fill_piece(d, t->pieces_x, t->pieces_y, t->piece_width, t->piece_height, tex_w, tex_h, level, px, py,
+                           exact, format == GL_RGB || format == GL_RGBA, t->channel_mask, texels);
   const size_t pixel = static_cast<size_t>(nc) * es;
-  const size_t trow = static_cast<size_t>(tex_w) * pixel;
-  if (last_x && dw + 1 < tex_w && dw > 0)
-    for (JIX_LONG y = 0; y < dh; ++y)
-      std::memcpy(texels + y * trow + dw * pixel, texels + y * trow + (dw - 1) * pixel, pixel);
-  if (last_y && dh + 1 < tex_h && dh > 0) std::memcpy(texels + dh * trow, texels + (dh - 1) * trow, trow);
-  if ((format == GL_RGB || format == GL_RGBA) && (t->channel_mask & 0xFFFFFFu) != 0xFFFFFFu) {
-    const bool zero[3] = {(t->channel_mask & 0xFF0000u) == 0, (t->channel_mask & 0x00FF00u) == 0,
-                          (t->channel_mask & 0x0000FFu) == 0};
-    for (JIX_LONG y = 0; y < dh; ++y)
-      for (JIX_LONG x = 0; x < dw; ++x)
-        for (int c = 0; c < 3; ++c)
-          if (zero[c]) std::memset(texels + y * trow + x * pixel + c * es, 0, es);
-  }
 
   GLuint name = 0;
   glGenTextures(1, &name);

@@ -147,6 +147,7 @@ TEST(MesaTexture, ExactAndStretchedUploadsReadBack) {
       EXPECT_EQ(at(999, 599), src(999, 599));
       EXPECT_EQ(at(1000, 10), src(999, 10));  // last column once more
       EXPECT_EQ(at(10, 600), src(10, 599));   // last row once more
+      EXPECT_EQ(at(1000, 600), src(999, 599));  // and the corner
       EXPECT_EQ(at(1001, 10), 0);
       EXPECT_EQ(at(10, 601), 0);
     } else {
