@@ -5,6 +5,7 @@
 // by the WIN device's pump, timers, and closing the frame.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "ograph/dest/wmesa_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "export/jix_unwind.hpp"
+#include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "export/jix_services.h"
 #include "windows/win_msgloop.hpp"
@@ -48,8 +50,16 @@ JIX_HVID it_window_id() {
 std::vector<JIX_IT_EVENT> recorded() { return jixtest::queued(it_window_id()); }
 // Lets the core's timers run out for seconds without a wait of the
 // language, which would deliver the window messages and the queued events.
-void elapse(double seconds) {
+// Lets the time pass, then runs the core's timers that have fired. With
+// armed, a window's timer is known to be running: it is waited for (on a
+// loaded machine a timer's thread may post well after its time).
+void elapse(double seconds, bool armed = false) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (armed && JIX_AsyncTimerPending() == 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{JIX_AsyncTimerEvent(), POLLIN, 0};
+    poll(&p, 1, 20);
+  }
   JIX_AsyncTimerInvokeCallbacks();
 }
 void clear_recorded() { jixtest::clear_queue(it_window_id()); }
@@ -580,8 +590,8 @@ TEST_F(Window, TimersPostOneTimerEventWhileNoneWaits) {
   EXPECT_FLOAT_EQ(c->timer_interval, 0.005f);
   JIX_WindowDSSetEventMask(&c->ds, JIX_WINDOW_EVENT_TIMER, 0);
   // Two time-outs before the messages are delivered give one event.
-  elapse(0.02);
-  elapse(0.02);
+  elapse(0.02, true);
+  elapse(0.02, true);
   pump();
   int timers = 0;
   for (int k : kinds()) timers += k == JIX_IT_EVENT_TIMER;
@@ -589,11 +599,11 @@ TEST_F(Window, TimersPostOneTimerEventWhileNoneWaits) {
   // Each delivered timer message lets the next come.
   clear_recorded();
   for (int i = 0; i < 3; ++i) {
-    elapse(0.02);
+    elapse(0.02, true);
     pump();
     clear_recorded();
   }
-  elapse(0.02);
+  elapse(0.02, true);
   pump();
   EXPECT_EQ(kinds(), std::vector<int>{JIX_IT_EVENT_TIMER});
   // Clearing the bit stops them.
