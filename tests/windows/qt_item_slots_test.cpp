@@ -68,11 +68,14 @@ TEST_F(QtItemSlots, AMultipleListShowsEverySelectedItem) {
   const QRect r = m->visualItemRect(m->item(1));
   QTest::mouseClick(m->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
   EXPECT_EQ(say("print, widget_info(m, /list_select)"), "           0           1           2           4\n");
-  // A single-selection list shows one, or none for an index out of range.
+  EXPECT_EQ(jixtest::taken_events(run), (std::vector<std::string>{"WIDGET_LIST 1 1"}));
+  // A single-selection list shows one, or none for an index out of range;
+  // what the program selects is not reported.
   say("widget_control, s, set_list_select=[3, 1]");
   EXPECT_EQ(shown_selected(s), (std::vector<int>{3}));
   say("widget_control, s, set_list_select=7");
   EXPECT_TRUE(shown_selected(s).empty());
+  EXPECT_TRUE(jixtest::taken_events(run).empty());
   EXPECT_EQ(say("print, widget_info(s, /list_select)"), "          -1\n");
 }
 
