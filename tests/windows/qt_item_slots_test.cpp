@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/w_init.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -164,6 +168,25 @@ TEST_F(QtItemSlots, TextSelectionsInNonAsciiTextLandOnTheRightCharacters) {
   EXPECT_EQ(l->selectedText(), QString::fromUtf8("x\xF0\x9F\x98\x80"));
   l->setSelection(4, 1);  // "y", after the emoji's two units
   EXPECT_EQ(say("print, widget_info(l, /text_select)"), "           7           1\n");
+}
+
+TEST_F(QtItemSlots, ASliderRangeChangeMovesTheBarAndItsLabel) {
+  ASSERT_EQ(code_of("b = widget_base(/column) & s = widget_slider(b, minimum=0, maximum=100, value=25) & "
+                    "widget_control, b, /realize & widget_control, s, set_slider_min=50"),
+            0);
+  auto *bar = control_of<QScrollBar>("s");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->value(), 0);  // the value clamped to the new minimum
+  auto *qt = static_cast<ws::QtBackend *>(ws::qt_backend());
+  QWidget *value = qt->widget(JIX_WinPropGetValueWindow(var("s")->top_window));
+  ASSERT_TRUE(value);
+  auto *label = value->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text().toStdString(), "50");
+  const int narrow = value->width();
+  ASSERT_EQ(code_of("widget_control, s, set_slider_min=-100000"), 0);
+  EXPECT_GT(value->width(), narrow);  // as wide as "-100000"
+  EXPECT_EQ(bar->value(), static_cast<int>(std::ceil(100050.0 / 100100 * 10000)));
 }
 
 TEST_F(QtItemSlots, EditableOffMakesTheTextReadOnly) {
