@@ -113,8 +113,16 @@ TEST_F(QtItemSlots, ComboboxItemsAddedAndRemoved) {
   // The open list is as wide as the widest item, 4 pixels more.
   EXPECT_EQ(c->view()->minimumWidth(), var("c")->native.list.text_extent);
   EXPECT_GT(var("c")->native.list.text_extent, 10 * c->fontMetrics().averageCharWidth());
+  JIX_WinNotifyEnabled = 1;
   say("widget_control, c, set_combobox_select=2");
   EXPECT_EQ(c->currentIndex(), 2);
+  // The user choosing the item the program selected is no change; another is.
+  Q_EMIT c->activated(2);
+  EXPECT_TRUE(jixtest::taken_events(run).empty());
+  c->setCurrentIndex(1);
+  Q_EMIT c->activated(1);
+  EXPECT_EQ(jixtest::taken_events(run), (std::vector<std::string>{"WIDGET_COMBOBOX 1 one"}));
+  c->setCurrentIndex(2);
   say("widget_control, c, combobox_deleteitem=2");  // the current one: none is current
   EXPECT_EQ(c->count(), 2);
   EXPECT_EQ(c->currentIndex(), -1);
