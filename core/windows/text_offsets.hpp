@@ -73,4 +73,33 @@ inline long byte_to_utf16_offset(std::string_view text, std::size_t bytes_wanted
 // The text's length in UTF-16 units.
 inline long utf16_length(std::string_view text) { return byte_to_utf16_offset(text, text.size()); }
 
+// The offsets the widgets give a program: bytes of the text with a "\r\n"
+// counted once (as one line break). A byte offset of the text as such an
+// offset (inside a "\r\n": before it), and back (the byte offset where
+// that many counted bytes lie before; past the end: the end).
+inline long byte_to_text_offset(std::string_view text, std::size_t bytes) {
+  bytes = bytes < text.size() ? bytes : text.size();
+  long breaks = 0;
+  for (std::size_t i = 0; i < bytes && i + 1 < text.size(); ++i)
+    if (text[i] == '\r' && text[i + 1] == '\n') ++breaks;
+  return static_cast<long>(bytes) - breaks;
+}
+
+inline std::size_t text_offset_to_byte(std::string_view text, long offset) {
+  std::size_t i = 0;
+  for (long counted = 0; i < text.size() && counted < offset; ++counted)
+    i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  return i;
+}
+
+// The same offsets from and to the toolkit's UTF-16 positions.
+inline long utf16_to_text_offset(std::string_view text, long pos16) {
+  return byte_to_text_offset(text, utf16_to_byte_offset(text, pos16));
+}
+inline long text_offset_to_utf16(std::string_view text, long offset) {
+  return byte_to_utf16_offset(text, text_offset_to_byte(text, offset));
+}
+// The text's length in those offsets.
+inline long text_offset_length(std::string_view text) { return byte_to_text_offset(text, text.size()); }
+
 }  // namespace jix

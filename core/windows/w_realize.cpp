@@ -18,6 +18,7 @@
 #include "windows/w_move.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_table.hpp"
+#include "windows/w_values.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_cb_tree.hpp"
@@ -98,6 +99,7 @@ void fill_control(WIDGET_REC *w) {
     case WIDGET_T_TABLE: JIX_WinCreateTable(w); break;
     default: break;
   }
+  JIX_WinShowStagedSelection(w);
 }
 
 // What the menu bar of a top-level base covers of its window's top: its

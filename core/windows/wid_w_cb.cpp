@@ -10,6 +10,7 @@
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_images.hpp"
+#include "windows/w_values.hpp"
 #include "windows/wid_w_i.hpp"
 
 namespace jix {
@@ -533,6 +534,7 @@ void JIX_WinCreateFreeNative(WIDGET_REC *w) {
     }
   }
   drop(w->native.head.font_name);
+  JIX_WinItemStateFree(w);
   switch (w->type) {
     case WIDGET_T_BASE: JIX_WinFreeIconList(w); break;
     case WIDGET_T_BUTTON: {

@@ -30,6 +30,7 @@
 #include "windows/w_tree.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_value.hpp"
+#include "windows/w_values.hpp"
 #include "windows/wid_w_button.hpp"
 #include "windows/wid_w_nav.hpp"
 #include "windows/wid_w_proc.hpp"
@@ -109,26 +110,6 @@ void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
 void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
 
 void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
-
-// ---- Values kept here: a tree node's text, the other types' in
-// wid_w_value.cpp ------------------------------------------------------------
-
-// A realized vertical slider holds its maximum at the start (the top).
-bool limits_exchanged(const WIDGET_REC *w) { return w->native.slider.vertical && (w->state & WSTATE_REALIZED); }
-
-void set_slider_min_max(WIDGET_REC *w, int min_given, int minimum, int max_given, int maximum) {
-  auto &n = w->native.slider;
-  const bool x = limits_exchanged(w);
-  if (min_given) (x ? n.bar_end : n.bar_start) = minimum;
-  if (max_given) (x ? n.bar_start : n.bar_end) = maximum;
-}
-
-void get_slider_min_max(WIDGET_REC *w, int *minimum, int *maximum) {
-  const bool x = limits_exchanged(w);
-  *minimum = x ? w->native.slider.bar_end : w->native.slider.bar_start;
-  *maximum = x ? w->native.slider.bar_start : w->native.slider.bar_end;
-}
-
 
 // ---- Slots ---------------------------------------------------------------------
 
@@ -228,8 +209,31 @@ JIX_WSI_TABLE make_table() {
   t.SetButtonImage = JIX_WSI_SetButtonImage;
   t.SetDrawEvents = JIX_WSI_SetDrawEvents;
   t.GetListEvents = JIX_WSI_GetListEvents;
-  t.SetSliderMinMax = set_slider_min_max;
-  t.GetSliderMinMax = get_slider_min_max;
+  t.SetListTop = JIX_WSI_SetListTop;
+  t.GetListTop = JIX_WSI_GetListTop;
+  t.SetListSelect = JIX_WSI_SetListSelect;
+  t.GetListSelect = JIX_WSI_GetListSelect;
+  t.GetListMultiple = JIX_WSI_GetListMultiple;
+  t.GetListNumber = JIX_WSI_GetListNumber;
+  t.GetListNumVisible = JIX_WSI_GetListNumVisible;
+  t.SetDroplistSelect = JIX_WSI_SetDroplistSelect;
+  t.GetDroplistSelect = JIX_WSI_GetDroplistSelect;
+  t.GetDroplistNumber = JIX_WSI_GetDroplistNumber;
+  t.SetComboboxSelect = JIX_WSI_SetComboboxSelect;
+  t.ComboboxAddItem = JIX_WSI_ComboboxAddItem;
+  t.ComboboxDeleteItem = JIX_WSI_ComboboxDeleteItem;
+  t.GetComboboxText = JIX_WSI_GetComboboxText;
+  t.GetComboboxNumber = JIX_WSI_GetComboboxNumber;
+  t.SetSliderMinMax = JIX_WSI_SetSliderMinMax;
+  t.GetSliderMinMax = JIX_WSI_GetSliderMinMax;
+  t.SetTextFlags = JIX_WSI_SetTextFlags;
+  t.GetTextTopLine = JIX_WSI_GetTextTopLine;
+  t.SetTextTopLine = JIX_WSI_SetTextTopLine;
+  t.TextXYToOffset = JIX_WSI_TextXYToOffset;
+  t.TextOffsetToXY = JIX_WSI_TextOffsetToXY;
+  t.GetTextNumber = JIX_WSI_GetTextNumber;
+  t.GetTextSelect = JIX_WSI_GetTextSelect;
+  t.SetTextSelect = JIX_WSI_SetTextSelect;
   t.GetValue[WIDGET_T_BUTTON] = JIX_WSI_GetValueButton;
   t.GetValue[WIDGET_T_SLIDER] = JIX_WSI_GetValueSlider;
   t.GetValue[WIDGET_T_TEXT] = JIX_WSI_GetValueText;

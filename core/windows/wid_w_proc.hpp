@@ -125,4 +125,7 @@ long DropComboListProc(jix::winsys::WindowId window, const jix::winsys::Message 
 long ComboboxWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
 long ComboEditProc(jix::winsys::WindowId window, const jix::winsys::Message &message);
 void ComboboxQueueTextEvent(jix::winsys::WindowId edit);
+// The item a combobox reported last, as the program selected it (its
+// choosing it again reports nothing).
+void ComboboxSetLastSelect(WIDGET_REC *w, int index);
 long LabelWndProc(jix::winsys::WindowId window, const jix::winsys::Message &message);

@@ -269,13 +269,7 @@ constexpr std::uint32_t kCtrlA = 1, kCtrlC = 3, kCtrlV = 22, kCtrlX = 24;
 bool all_events(const WIDGET_REC *w) { return (w->options & WOPT_ALL_EVENTS) != 0; }
 
 // Offsets of the text as the events count them: bytes, a line break once.
-long event_offset(const std::string &text, long pos16) {
-  const std::size_t bytes = jix::utf16_to_byte_offset(text, pos16);
-  long breaks = 0;
-  for (std::size_t i = 0; i + 1 < bytes; ++i)
-    if (text[i] == '\r' && text[i + 1] == '\n') ++breaks;
-  return static_cast<long>(bytes) - breaks;
-}
+long event_offset(const std::string &text, long pos16) { return jix::utf16_to_text_offset(text, pos16); }
 long event_length(const std::string &text) { return event_offset(text, jix::utf16_length(text)); }
 
 WIDGET_EVENT_NODE *post_text(WIDGET_REC *w, JIX_INT type, long offset) {
@@ -601,6 +595,8 @@ long DroplistWndProc(ws::WindowId window, const ws::Message &m) {
       return 1;
   }
 }
+
+void ComboboxSetLastSelect(WIDGET_REC *w, int index) { state_of(w).last_index = index; }
 
 void ComboboxQueueTextEvent(ws::WindowId edit) {
   WIDGET_REC *w = widget_above(edit, 2);

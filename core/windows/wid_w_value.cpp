@@ -14,6 +14,7 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
+#include "windows/w_utils.hpp"
 
 namespace ws = jix::winsys;
 
@@ -165,15 +166,30 @@ int JIX_WinDrawWindowIndex(WIDGET_REC *w) {
 }
 
 void JIX_WinComboboxFitExtent(WIDGET_REC *w) {
-  if (!realized(w)) return;
+  if (!w || !realized(w)) return;
   int widest = 0;
   for (const std::string &item : ws::control_items(combo_window(w))) {
-    ws::TextMetrics m;
     int width = 0, height = 0;
-    if (ws::text_metrics(nullptr, item.c_str(), &m, &width, &height)) widest = std::max(widest, width);
+    JIX_WinGetTextExtent(item.c_str(), reinterpret_cast<const JIX_WIN_FONT *>(w->font), &width, &height);
+    widest = std::max(widest, width);
   }
   w->native.list.text_extent = widest + 4;
+  ws::set_dropdown_extent(combo_window(w), widest + 4);
   if (w->state & WSTATE_DYNAMIC_RESIZE) JIX_WinWidgetRelayout(w);
+}
+
+std::vector<std::string> jix::JIX_WinValueStrings(JIX_VPTR v) { return strings_of(v); }
+
+void jix::JIX_WinKeepStrings(WIDGET_REC *w, const std::vector<std::string> &strings) {
+  if (!strings.empty()) {
+    keep_strings(w, strings);
+    return;
+  }
+  if (JIX_VPTR held = w->native.head.value_var) {
+    JIX_Delvar(held);
+    w->native.head.value_var = nullptr;
+    JIX_MemFree(held, JIX_WinValuePurpose(w->type), MSG_LONGJMP);
+  }
 }
 
 // ---- GET_VALUE -----------------------------------------------------------------

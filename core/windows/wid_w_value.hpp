@@ -8,6 +8,9 @@
 // widget, after the last) unless NO_NEWLINE was given.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "jix_export.h"
 #include "windows/wid_w_grid.hpp"
 #include "windows/winsys.hpp"
@@ -54,3 +57,13 @@ int JIX_WinDrawWindowIndex(WIDGET_REC *w);
 void JIX_WinComboboxFitExtent(WIDGET_REC *w);
 // Ends the editing of a table's cell without storing it or queueing an event.
 void TableCancelEdit(jix::Grid *grid, WIDGET_REC *w);
+
+namespace jix {
+
+// The strings of a STRING value (a scalar gives one; none for null or
+// another type), and a widget's value variable taking strings (none: the
+// widget has no value any more).
+std::vector<std::string> JIX_WinValueStrings(JIX_VPTR v);
+void JIX_WinKeepStrings(WIDGET_REC *w, const std::vector<std::string> &strings);
+
+}  // namespace jix

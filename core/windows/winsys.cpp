@@ -492,6 +492,20 @@ int current_item(WindowId window) { JIX_WS_ASK(current_item(window), -1); }
 int item_height(WindowId window, int index) { JIX_WS_ASK(item_height(window, index), 0); }
 void set_dropdown_rows(WindowId window, int rows) { JIX_WS_TELL(set_dropdown_rows(window, rows)); }
 void set_redraw(WindowId window, bool on) { JIX_WS_TELL(set_redraw(window, on)); }
+void insert_item(WindowId window, int index, const std::string &text) {
+  JIX_WS_TELL(insert_item(window, index, text));
+}
+void remove_item(WindowId window, int index) { JIX_WS_TELL(remove_item(window, index)); }
+std::vector<int> selected_items(WindowId window) { JIX_WS_ASK(selected_items(window), std::vector<int>()); }
+void set_item_selected(WindowId window, int index, bool on) { JIX_WS_TELL(set_item_selected(window, index, on)); }
+int top_item(WindowId window) { JIX_WS_ASK(top_item(window), 0); }
+void set_top_item(WindowId window, int index) { JIX_WS_TELL(set_top_item(window, index)); }
+int item_area_height(WindowId window) { JIX_WS_ASK(item_area_height(window), 0); }
+void set_dropdown_extent(WindowId window, int pixels) { JIX_WS_TELL(set_dropdown_extent(window, pixels)); }
+void set_read_only(WindowId window, bool on) { JIX_WS_TELL(set_read_only(window, on)); }
+bool read_only(WindowId window) { JIX_WS_ASK(read_only(window), false); }
+int first_visible_line(WindowId window) { JIX_WS_ASK(first_visible_line(window), 0); }
+void scroll_lines(WindowId window, int lines) { JIX_WS_TELL(scroll_lines(window, lines)); }
 
 
 

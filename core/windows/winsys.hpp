@@ -646,6 +646,31 @@ void set_dropdown_rows(WindowId window, int rows);
 // Suspends (false) or resumes (true) the repainting of a control; resumed, it
 // is repainted once.
 void set_redraw(WindowId window, bool on);
+// Inserts an item before index (-1 or the count: at the end) or removes the
+// one at index (out of range: nothing). A combo box's current item stays
+// the same item; removed, there is none.
+void insert_item(WindowId window, int index, const std::string &text);
+void remove_item(WindowId window, int index);
+// The marked items of a list, ascending (a list selecting one item: its
+// current item). Marking changes no current item and reports nothing;
+// index -1 marks or clears every item.
+std::vector<int> selected_items(WindowId window);
+void set_item_selected(WindowId window, int index, bool on);
+// The first item a list shows, and scrolling so that index is the first
+// (as far as the list scrolls); the height in pixels of the part of the
+// list that shows items.
+int top_item(WindowId window);
+void set_top_item(WindowId window, int index);
+int item_area_height(WindowId window);
+// The width in pixels that a combo box's open list takes at least.
+void set_dropdown_extent(WindowId window, int pixels);
+// An edit field that shows its text but takes no typing.
+void set_read_only(WindowId window, bool on);
+bool read_only(WindowId window);
+// The first line an edit field shows, and scrolling by lines (down when
+// positive, as far as the text reaches); 0 for a single-line field.
+int first_visible_line(WindowId window);
+void scroll_lines(WindowId window, int lines);
 
 
 // ---- Common dialogs --------------------------------------------------------------

@@ -109,6 +109,18 @@ class Backend {
   virtual int item_height(WindowId window, int index) = 0;
   virtual void set_dropdown_rows(WindowId window, int rows) = 0;
   virtual void set_redraw(WindowId window, bool on) = 0;
+  virtual void insert_item(WindowId window, int index, const std::string &text) = 0;
+  virtual void remove_item(WindowId window, int index) = 0;
+  virtual std::vector<int> selected_items(WindowId window) = 0;
+  virtual void set_item_selected(WindowId window, int index, bool on) = 0;
+  virtual int top_item(WindowId window) = 0;
+  virtual void set_top_item(WindowId window, int index) = 0;
+  virtual int item_area_height(WindowId window) = 0;
+  virtual void set_dropdown_extent(WindowId window, int pixels) = 0;
+  virtual void set_read_only(WindowId window, bool on) = 0;
+  virtual bool read_only(WindowId window) = 0;
+  virtual int first_visible_line(WindowId window) = 0;
+  virtual void scroll_lines(WindowId window, int lines) = 0;
 
   // Common dialogs.
   virtual bool message_dialog(const MessageDialog &dialog, std::string *answer) = 0;
@@ -242,7 +254,8 @@ const char *standard_cursor_shape(int id);
 
 // The contents of a control kept by the back end itself (the headless back
 // end's, and the Qt back end's for a window that holds no Qt control): the
-// layer's control calls on this model.
+// layer's control calls on this model. The shown rows of a list or an edit
+// field come from the window's height.
 struct ControlContents {
   std::string text;
   int sel_start = 0, sel_end = 0;  // UTF-16 units, a line break once
@@ -251,9 +264,19 @@ struct ControlContents {
   int dropdown_rows = 0;
   int redraw_off = 0;  // suspensions not yet resumed
   int repaints = 0;    // repaints after a resumption
+  // A combo box's text is its current item's (2: until typed over, an
+  // editable box's), a list may mark several items.
+  int combo = 0;
+  bool multiple = false;
+  std::vector<int> marked;  // ascending
+  int top = 0;              // a list's first row shown
+  int first_line = 0;       // an edit field's first line shown
+  bool read_only = false;
+  int dropdown_extent = 0;
   void set_text(const std::string &t) {
     text = t;
     sel_start = sel_end = 0;
+    first_line = 0;
   }
   // Start or end -1: the end of the text.
   void select(int start, int end) {
@@ -271,8 +294,66 @@ struct ControlContents {
   void set_items(const std::vector<std::string> &list) {
     items = list;
     current = -1;
+    marked.clear();
+    top = 0;
+    if (combo) text.clear();
   }
-  void set_current(int index) { current = index >= 0 && index < static_cast<int>(items.size()) ? index : -1; }
+  void set_current(int index) {
+    current = index >= 0 && index < static_cast<int>(items.size()) ? index : -1;
+    if (combo) text = current < 0 ? std::string() : items[static_cast<std::size_t>(current)];
+  }
+  void insert(int index, const std::string &item) {
+    const int n = static_cast<int>(items.size());
+    if (index < 0 || index > n) index = n;
+    items.insert(items.begin() + index, item);
+    if (current >= index) ++current;
+    for (int &m : marked)
+      if (m >= index) ++m;
+  }
+  void remove(int index) {
+    if (index < 0 || index >= static_cast<int>(items.size())) return;
+    items.erase(items.begin() + index);
+    if (current == index) {
+      current = -1;
+      if (combo == 1) text.clear();
+    } else if (current > index) {
+      --current;
+    }
+    std::erase(marked, index);
+    for (int &m : marked)
+      if (m > index) --m;
+  }
+  std::vector<int> selected() const {
+    if (multiple) return marked;
+    return current < 0 ? std::vector<int>() : std::vector<int>{current};
+  }
+  void mark(int index, bool on) {
+    const int n = static_cast<int>(items.size());
+    if (!multiple) {
+      if (index >= 0 && index < n) current = on ? index : (current == index ? -1 : current);
+      else if (index == -1 && !on) current = -1;
+      return;
+    }
+    if (index == -1) {
+      marked.clear();
+      if (on)
+        for (int i = 0; i < n; ++i) marked.push_back(i);
+      return;
+    }
+    if (index < 0 || index >= n) return;
+    const auto at = std::lower_bound(marked.begin(), marked.end(), index);
+    const bool has = at != marked.end() && *at == index;
+    if (on && !has) marked.insert(at, index);
+    else if (!on && has) marked.erase(at);
+  }
+  // Scrolling with rows rows shown: the last row shown is at most the last.
+  void set_top(int index, int rows) {
+    top = std::clamp(index, 0, std::max(0, static_cast<int>(items.size()) - std::max(1, rows)));
+  }
+  int line_count() const { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1; }
+  void scroll_lines(int lines, int rows) {
+    first_line = std::clamp(first_line + lines, 0, std::max(0, line_count() - std::max(1, rows)));
+  }
   void redraw(bool on) {
     if (!on && redraw_off == 0) redraw_off = 1;
     else if (on && redraw_off) {

@@ -588,6 +588,49 @@ class Headless final : public Backend {
   void set_redraw(WindowId id, bool on) override {
     if (Window *w = find(id)) w->contents.redraw(on);
   }
+  void insert_item(WindowId id, int index, const std::string &text) override {
+    if (Window *w = find(id)) w->contents.insert(index, text);
+  }
+  void remove_item(WindowId id, int index) override {
+    if (Window *w = find(id)) w->contents.remove(index);
+  }
+  std::vector<int> selected_items(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->contents.selected() : std::vector<int>();
+  }
+  void set_item_selected(WindowId id, int index, bool on) override {
+    if (Window *w = find(id)) w->contents.mark(index, on);
+  }
+  int top_item(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->contents.top : 0;
+  }
+  // The rows of the fixed line height a window shows.
+  int shown_rows(const Window &w) const { return w.height / kFixedLine; }
+  void set_top_item(WindowId id, int index) override {
+    if (Window *w = find(id)) w->contents.set_top(index, shown_rows(*w));
+  }
+  int item_area_height(WindowId id) override {
+    Window *w = find(id);
+    return w ? w->height : 0;
+  }
+  void set_dropdown_extent(WindowId id, int pixels) override {
+    if (Window *w = find(id)) w->contents.dropdown_extent = pixels;
+  }
+  void set_read_only(WindowId id, bool on) override {
+    if (Window *w = find(id)) w->contents.read_only = on;
+  }
+  bool read_only(WindowId id) override {
+    Window *w = find(id);
+    return w && w->contents.read_only;
+  }
+  int first_visible_line(WindowId id) override {
+    Window *w = find(id);
+    return w && w->control != ControlKind::kLineEdit ? w->contents.first_line : 0;
+  }
+  void scroll_lines(WindowId id, int lines) override {
+    if (Window *w = find(id); w && w->control != ControlKind::kLineEdit) w->contents.scroll_lines(lines, shown_rows(*w));
+  }
 
   // ---- scroll bars ----
   bool scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) override {
@@ -677,7 +720,14 @@ class Headless final : public Backend {
   }
   int menu_bar_height(WindowId) override { return 0; }
   void make_control(WindowId id, const ControlSpec &spec) override {
-    if (Window *w = find(id)) w->control = spec.kind;
+    Window *w = find(id);
+    if (!w) return;
+    w->control = spec.kind;
+    ControlContents &c = w->contents;
+    c.multiple = spec.kind == ControlKind::kList && spec.multiple;
+    if (spec.kind == ControlKind::kDroplist) c.combo = 1;
+    else if (spec.kind == ControlKind::kCombobox) c.combo = spec.editable ? 2 : 1;
+    c.read_only = (spec.kind == ControlKind::kLineEdit || spec.kind == ControlKind::kTextEdit) && !spec.editable;
   }
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);

@@ -127,6 +127,18 @@ class QtBackend final : public Backend {
   int item_height(WindowId window, int index) override;
   void set_dropdown_rows(WindowId window, int rows) override;
   void set_redraw(WindowId window, bool on) override;
+  void insert_item(WindowId window, int index, const std::string &text) override;
+  void remove_item(WindowId window, int index) override;
+  std::vector<int> selected_items(WindowId window) override;
+  void set_item_selected(WindowId window, int index, bool on) override;
+  int top_item(WindowId window) override;
+  void set_top_item(WindowId window, int index) override;
+  int item_area_height(WindowId window) override;
+  void set_dropdown_extent(WindowId window, int pixels) override;
+  void set_read_only(WindowId window, bool on) override;
+  bool read_only(WindowId window) override;
+  int first_visible_line(WindowId window) override;
+  void scroll_lines(WindowId window, int lines) override;
   // Common dialogs (qt_dialogs.cpp).
   bool message_dialog(const MessageDialog &dialog, std::string *answer) override;
   int file_dialog(const FileDialog &dialog, FileChoice *choice) override;

@@ -9,9 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 #include "windows/qt/qt_backend.hpp"
 
@@ -35,6 +40,18 @@ T *control(QWidget *w) {
   if (!w) return nullptr;
   if (auto *c = qobject_cast<T *>(w)) return c;
   return w->findChild<T *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The rows of a window's font that it shows (a window keeping the contents
+// itself).
+int shown_rows(QWidget *w) { return w->height() / std::max(1, w->fontMetrics().height()); }
+
+// A list whose geometry follows its window's now, not once Qt comes round
+// to laying the window out.
+QListWidget *laid_out(QWidget *w, QListWidget *list) {
+  if (QLayout *l = w->layout()) l->activate();
+  list->doItemsLayout();
+  return list;
 }
 
 }  // namespace
@@ -142,6 +159,7 @@ void QtBackend::set_control_items(WindowId window, const std::vector<std::string
     c->addItems(list);
     c->setCurrentIndex(-1);
   } else if (auto *c = control<QListWidget>(w)) {
+    const QSignalBlocker quiet(c);
     c->clear();
     c->addItems(list);
   } else {
@@ -154,8 +172,15 @@ void QtBackend::set_current_item(WindowId window, int index) {
   if (!e) return;
   QWidget *w = e->widget.get();
   if (auto *c = control<QComboBox>(w)) c->setCurrentIndex(index < c->count() ? index : -1);
-  else if (auto *c = control<QListWidget>(w)) c->setCurrentRow(index < c->count() ? index : -1);
-  else e->contents.set_current(index);
+  else if (auto *c = control<QListWidget>(w)) {
+    // A change the program makes is not the user's: the list reports none.
+    const QSignalBlocker quiet(c);
+    const int row = index < c->count() ? index : -1;
+    c->setCurrentRow(row);
+    if (row < 0) c->clearSelection();
+  } else {
+    e->contents.set_current(index);
+  }
 }
 
 int QtBackend::current_item(WindowId window) {
@@ -197,6 +222,154 @@ void QtBackend::set_redraw(WindowId window, bool on) {
   e->widget->setUpdatesEnabled(on);
   if (on) e->widget->update();
   e->contents.redraw(on);
+}
+
+void QtBackend::insert_item(WindowId window, int index, const std::string &text) {
+  Entry *e = find(window);
+  if (!e) return;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QComboBox>(w)) {
+    const int n = c->count();
+    c->insertItem(index < 0 || index > n ? n : index, to_qt(text));
+  } else if (auto *c = control<QListWidget>(w)) {
+    const QSignalBlocker quiet(c);
+    const int n = c->count();
+    c->insertItem(index < 0 || index > n ? n : index, to_qt(text));
+  } else {
+    e->contents.insert(index, text);
+  }
+}
+
+void QtBackend::remove_item(WindowId window, int index) {
+  Entry *e = find(window);
+  if (!e) return;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QComboBox>(w)) {
+    if (index < 0 || index >= c->count()) return;
+    // Qt would make a neighbour current: the removed item leaves none.
+    const bool was_current = c->currentIndex() == index;
+    const QString typed = c->isEditable() ? c->currentText() : QString();
+    c->removeItem(index);
+    if (was_current) {
+      c->setCurrentIndex(-1);
+      if (c->isEditable()) c->setEditText(typed);
+    }
+  } else if (auto *c = control<QListWidget>(w)) {
+    if (index < 0 || index >= c->count()) return;
+    const QSignalBlocker quiet(c);
+    delete c->takeItem(index);
+  } else {
+    e->contents.remove(index);
+  }
+}
+
+std::vector<int> QtBackend::selected_items(WindowId window) {
+  Entry *e = find(window);
+  if (!e) return {};
+  auto *c = control<QListWidget>(e->widget.get());
+  if (!c) return e->contents.selected();
+  std::vector<int> rows;
+  for (const QListWidgetItem *item : c->selectedItems()) rows.push_back(c->row(item));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void QtBackend::set_item_selected(WindowId window, int index, bool on) {
+  Entry *e = find(window);
+  if (!e) return;
+  auto *c = control<QListWidget>(e->widget.get());
+  if (!c) {
+    e->contents.mark(index, on);
+    return;
+  }
+  const QSignalBlocker quiet(c);
+  if (index == -1) {
+    if (!on) c->clearSelection();
+    else if (c->selectionMode() != QAbstractItemView::SingleSelection) c->selectAll();
+  } else if (QListWidgetItem *item = c->item(index)) {
+    if (on && c->selectionMode() == QAbstractItemView::SingleSelection) c->setCurrentItem(item);
+    else item->setSelected(on);
+  }
+}
+
+int QtBackend::top_item(WindowId window) {
+  Entry *e = find(window);
+  if (!e) return 0;
+  QWidget *w = e->widget.get();
+  auto *c = control<QListWidget>(w);
+  if (!c) return e->contents.top;
+  if (c->count() == 0) return 0;
+  const QModelIndex at = laid_out(w, c)->indexAt(QPoint(1, 1));
+  return at.isValid() ? at.row() : 0;
+}
+
+void QtBackend::set_top_item(WindowId window, int index) {
+  Entry *e = find(window);
+  if (!e) return;
+  QWidget *w = e->widget.get();
+  auto *c = control<QListWidget>(w);
+  if (!c) {
+    e->contents.set_top(index, shown_rows(w));
+    return;
+  }
+  if (QListWidgetItem *item = c->item(index))
+    laid_out(w, c)->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+int QtBackend::item_area_height(WindowId window) {
+  Entry *e = find(window);
+  if (!e) return 0;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QListWidget>(w)) return laid_out(w, c)->viewport()->height();
+  return w->height();
+}
+
+void QtBackend::set_dropdown_extent(WindowId window, int pixels) {
+  Entry *e = find(window);
+  if (!e) return;
+  if (auto *c = control<QComboBox>(e->widget.get())) c->view()->setMinimumWidth(std::max(0, pixels));
+  else e->contents.dropdown_extent = pixels;
+}
+
+void QtBackend::set_read_only(WindowId window, bool on) {
+  Entry *e = find(window);
+  if (!e) return;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QPlainTextEdit>(w)) c->setReadOnly(on);
+  else if (auto *c = control<QLineEdit>(w)) c->setReadOnly(on);
+  else e->contents.read_only = on;
+}
+
+bool QtBackend::read_only(WindowId window) {
+  Entry *e = find(window);
+  if (!e) return false;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QPlainTextEdit>(w)) return c->isReadOnly();
+  if (auto *c = control<QLineEdit>(w)) return c->isReadOnly();
+  return e->contents.read_only;
+}
+
+// A plain text edit scrolls by lines: its vertical bar counts them.
+int QtBackend::first_visible_line(WindowId window) {
+  Entry *e = find(window);
+  if (!e) return 0;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QPlainTextEdit>(w)) return c->verticalScrollBar()->value();
+  if (control<QLineEdit>(w)) return 0;
+  return e->contents.first_line;
+}
+
+void QtBackend::scroll_lines(WindowId window, int lines) {
+  Entry *e = find(window);
+  if (!e) return;
+  QWidget *w = e->widget.get();
+  if (auto *c = control<QPlainTextEdit>(w)) {
+    if (QLayout *l = w->layout()) l->activate();
+    QScrollBar *bar = c->verticalScrollBar();
+    bar->setValue(bar->value() + lines);
+  } else if (!control<QLineEdit>(w)) {
+    e->contents.scroll_lines(lines, shown_rows(w));
+  }
 }
 
 }  // namespace jix::winsys
