@@ -276,3 +276,29 @@ TEST_F(QtDrawWidget, TheDrawingWindowIsAChildOfItsBaseWithTheDrawingsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+class QtObjectDrawWidget : public jixtest::QtOffscreenTest {};
+
+TEST_F(QtObjectDrawWidget, TheWindowObjectDrawsIntoAChildOfTheBase) {
+  ASSERT_EQ(code_of("b = widget_base() & d = widget_draw(b, xsize=64, ysize=48, graphics_level=2, renderer=1) & "
+                    "widget_control, b, /realize & widget_control, d, get_value=w & "
+                    "w->draw, obj_new('JIXgrView', color=[0, 0, 255])"),
+            0);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  WIDGET_REC *b = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")));
+  ASSERT_TRUE(d && b);
+  EXPECT_EQ(ws::parent_window(d->top_window), b->client_window);
+  EXPECT_EQ(number("print, obj_isa(w, 'JIXgrWindow')"), 1);
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::capture_window(d->top_window, &pixels, &w, &h));
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 48);
+  EXPECT_EQ(pixels[24 * 64 + 32] & 0xFFFFFF, 0x0000FFu);
+  run("widget_control, b, /destroy");
+  EXPECT_EQ(number("print, obj_valid(w)"), 0);
+}
+
+}  // namespace
