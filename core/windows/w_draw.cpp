@@ -85,9 +85,11 @@ bool enter_pair(ws::WindowId window, ws::WindowId frame, const WIDGET_REC *w) {
                                           JIX_WinPropSetLinkedWindow(frame, window)));
 }
 
-// An object made for the widget goes again: its device, then the object.
+// An object made for the widget goes again: its device (unless a failed
+// creation has already given it back), then the object.
 void discard_object(JIX_HVID id) {
-  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igWindowDestroy(hv, MSG_INFO, nullptr);
+  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id))
+    if (gr_srcdest_data(hv)->dev) JIX_igWindowDestroy(hv, MSG_INFO, nullptr);
   if (JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
 }
 
