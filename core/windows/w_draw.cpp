@@ -4,6 +4,11 @@
 #include <algorithm>
 
 #include "dgdevices/gr_win.hpp"
+#include "ograph/dest/gdest.hpp"
+#include "ograph/dest/gwindow.hpp"
+#include "ograph/dest/win_dev.hpp"
+#include "ograph/scene/classes.hpp"
+#include "windows/win_services.hpp"
 #include "windows/w_events.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_move.hpp"
@@ -49,6 +54,64 @@ bool enter(ws::WindowId window, const WIDGET_REC *w) {
 // extent `visible` from 0: a drawing that starts right of the view or ends
 // before the view's end goes to the view's start.
 int resized_edge(int visible, int edge, int content) { return edge > 0 || edge + content < visible ? 0 : edge; }
+
+// Where the window destination makes the drawing window of the draw widget
+// being created (JIX_WinDrawWidgetPlacement); widget null between creations.
+JIX_WIN_DRAW_WIDGET g_placement;
+
+class Placing {
+ public:
+  explicit Placing(const JIX_WIN_DRAW_WIDGET &p) { g_placement = p; }
+  ~Placing() { g_placement = JIX_WIN_DRAW_WIDGET{}; }
+  Placing(const Placing &) = delete;
+  Placing &operator=(const Placing &) = delete;
+};
+
+// The frame's bars over the whole drawing, at position 0.
+void set_frame_bars(ws::WindowId frame, int hmax, int hpage, int vmax, int vpage) {
+  ws::ScrollInfo h, v;
+  h.max = hmax;
+  h.page = hpage;
+  v.max = vmax;
+  v.page = vpage;
+  ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, h);
+  ws::set_scroll_info(frame, ws::ScrollBar::kVertical, v);
+}
+
+// Links a scrolling drawing and its frame both ways; false when a record
+// could not be made.
+bool enter_pair(ws::WindowId window, ws::WindowId frame, const WIDGET_REC *w) {
+  return enter(window, w) && (!frame || (enter(frame, w) && JIX_WinPropSetLinkedWindow(window, frame) &&
+                                          JIX_WinPropSetLinkedWindow(frame, window)));
+}
+
+// An object made for the widget goes again: its device (unless a failed
+// creation has already given it back), then the object.
+void discard_object(JIX_HVID id) {
+  if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id))
+    if (gr_srcdest_data(hv)->dev) JIX_igWindowDestroy(hv, MSG_INFO, nullptr);
+  if (JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
+}
+
+// A subclass's INIT, told not to make a window of its own: true when it
+// ran and gave a non-zero result.
+bool run_class_init(JIX_HVID id) {
+  JIX_VPTR one = JIX_GettmpLong(1);
+  JIX_VPTR result = JIX_Gettmp();
+  static char no_realize[] = "\0NO_REALIZE";  // the object's marker, then the keyword
+  int ok = 0;
+  try {
+    ok = JIX_ObjCallMethodByStringEx("INIT", id, result, 1, &one, no_realize, 0);
+  } catch (...) {
+    JIX_Deltmp(one);
+    JIX_Deltmp(result);
+    throw;
+  }
+  const bool nonzero = ok && !(result->flags & JIX_VAR_NULL) && JIX_LongScalar(result) != 0;
+  JIX_Deltmp(one);
+  JIX_Deltmp(result);
+  return nonzero;
+}
 
 }  // namespace
 
@@ -122,9 +185,7 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
   ws::set_window_word(window, index);
   JIX_WIN_DC &dc = retain ? record->backing : record->window_dc;
   if (!dc) dc = win_make_context(width, height, retain ? &record->backing_saved : nullptr);
-  const bool entered = dc && enter(window, w) &&
-                       (!frame || (enter(frame, w) && JIX_WinPropSetLinkedWindow(window, frame) &&
-                                   JIX_WinPropSetLinkedWindow(frame, window)));
+  const bool entered = dc && enter_pair(window, frame, w);
   if (!entered) {
     ws::destroy_window(frame ? frame : window);
     return fail(dc ? JIX_M_WIDGET_SETPROPERTY : JIX_M_WIDGET_CREATEFAIL, action, errstate);
@@ -136,13 +197,10 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
   JIX_WINSelectWindow(index);
   if (frame) {
     // A bar that the other one covers loses its extent.
-    ws::ScrollInfo h, v;
-    h.max = w->xsize - 1 - (w->ysize == w->y_scroll_size ? JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0);
-    h.page = w->x_scroll_size;
-    v.max = w->ysize - 1 - (w->xsize == w->x_scroll_size ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
-    v.page = w->y_scroll_size;
-    ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, h);
-    ws::set_scroll_info(frame, ws::ScrollBar::kVertical, v);
+    set_frame_bars(frame, w->xsize - 1 - (w->ysize == w->y_scroll_size ? JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0),
+                   w->x_scroll_size,
+                   w->ysize - 1 - (w->xsize == w->x_scroll_size ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0),
+                   w->y_scroll_size);
     JIX_WinUpdateScrollbarsNeeded(w);
   }
   w->state |= WSTATE_REALIZED;
@@ -151,8 +209,121 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
 }
 
 int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
-  if (w->native.draw.direct_graphics) return JIX_WinCreateDirectDrawWindow(w, action, errstate);
-  return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+  auto &n = w->native.draw;
+  if (n.direct_graphics) return JIX_WinCreateDirectDrawWindow(w, action, errstate);
+  JIX_ERRSTATE local{};
+  JIX_ERRSTATE *es = errstate ? errstate : &local;
+  const int raise = action ? action : MSG_LONGJMP;
+  // Only no backing store and backing store kept by the program exist for
+  // object graphics.
+  int retain = n.retain >= 0 ? n.retain : static_cast<int>(JIX_PrefValueJIX_GR_WIN_RETAIN());
+  if (retain < 2) retain = 0;
+  int width = 0, height = 0;
+  draw_window_size(w, &width, &height);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  // The graphics object: the one a widget made again keeps, or a new one of
+  // the class.
+  JIX_HEAPVAR *obj = nullptr;
+  const bool reused = n.object_window != nullptr;
+  const int no_window = reused ? JIX_M_GRAPHICS_CNTMKWINDOW : JIX_M_WIDGET_CREATEFAIL;
+  if (reused) {
+    obj = JIX_WindowDSIsOpen(static_cast<JIX_WINDOW_CONTEXT *>(n.object_window))
+              ? JIX_igSrcDestFindByDevice(&static_cast<JIX_WINDOW_CONTEXT *>(n.object_window)->ds)
+              : nullptr;
+    if (!obj) return fail(no_window, action, errstate);
+  } else {
+    const std::string cls = n.classname.slen ? std::string(n.classname.s, static_cast<std::size_t>(n.classname.slen))
+                                              : std::string();
+    obj = JIX_igWindowNewObject(cls.c_str());
+    if (!obj) return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+    const JIX_HVID id = obj->hvid;
+    WindowSetKw kw{};
+    kw.sd.color_model_given = 1;
+    kw.sd.color_model = n.color_model == 1 ? 1 : 0;
+    kw.renderer_given = 1;
+    kw.renderer = n.renderer;
+    kw.retain_given = 1;
+    kw.retain = retain;
+    if (!JIX_igWindowCreate(obj, &kw, 0, nullptr, MSG_SUPPRESS, es)) {
+      discard_object(id);
+      JIX_MessageThrowErrstate(raise, es);
+      return 0;
+    }
+    if (!cls.empty() && !run_class_init(id)) {
+      discard_object(id);
+      return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+    }
+    if (!(obj = JIX_HeapVarHashFind(id))) return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
+  }
+  const JIX_HVID id = obj->hvid;
+  auto *ctx = reinterpret_cast<JIX_WINDOW_CONTEXT *>(srcdest_context(obj, gr_srcdest_data(obj)));
+  if (!ctx) {
+    if (!reused) discard_object(id);
+    return fail(no_window, action, errstate);
+  }
+  ctx->draw_widget = ctx->owning_draw_widget = w;
+  ctx->requested_retain = retain;
+  GrWindowData *gw = gr_window_data(obj);
+  gw->retain = retain;
+  // With APP_SCROLL the program draws the visible part of a larger canvas.
+  if (w->scroll && app_scroll(w)) {
+    if (w->xsize && w->xsize > w->x_scroll_size) gw->virtual_dimensions[0] = static_cast<float>(w->xsize);
+    if (w->ysize && w->ysize > w->y_scroll_size) gw->virtual_dimensions[1] = static_cast<float>(w->ysize);
+  }
+  // The destination makes its drawing window where the widget is: in the
+  // scroll frame at its corner, else at the widget's place in its parent.
+  const ws::WindowId frame = scrolls(w) ? JIX_WinCreateScrollParent(w) : ws::kNoWindow;
+  JIX_WIN_DRAW_WIDGET place;
+  place.widget = w;
+  place.parent = frame ? frame : w->parent ? w->parent->client_window : ws::kNoWindow;
+  place.x = frame ? 0 : w->x;
+  place.y = frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
+  place.width = width;
+  place.height = height;
+  place.retain = retain;
+  bool made = false;
+  {
+    Placing placing(place);
+    JIX_ERRSTATE realize{};
+    made = place.parent && JIX_igWindowRealize(obj, MSG_SUPPRESS, &realize);
+    obj = JIX_HeapVarHashFind(id);
+  }
+  const ws::WindowId window = obj && made ? ctx->window : ws::kNoWindow;
+  if (!window) {
+    if (frame) ws::destroy_window(frame);
+    if (!reused) discard_object(id);
+    return fail(no_window, action, errstate);
+  }
+  if (!enter_pair(window, frame, w)) {
+    ws::destroy_window(frame ? frame : window);
+    return fail(JIX_M_WIDGET_SETPROPERTY, action, errstate);
+  }
+  w->top_window = w->client_window = window;
+  n.object_window = ctx;
+  n.object_id = id;
+  if (frame) {
+    set_frame_bars(frame, w->xsize - 1, w->x_scroll_size, w->ysize - 1, w->y_scroll_size);
+    if (app_scroll(w)) ws::resize_client(window, width, height);
+    JIX_WinUpdateScrollbarsNeeded(w);
+  }
+  w->state |= WSTATE_REALIZED;
+  if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
+  JIX_WinDrawUpdateObjectWindow(w, id);
+  return 1;
+}
+
+int JIX_WinDrawWidgetPlacement(const void *widget, JIX_WIN_DRAW_WIDGET *out) {
+  if (!widget || g_placement.widget != widget) return 0;
+  *out = g_placement;
+  return 1;
+}
+
+void JIX_WinDrawObjectGone(void *widget) {
+  auto *w = static_cast<WIDGET_REC *>(widget);
+  if (!w || w->type != WIDGET_T_DRAW) return;
+  w->native.draw.object_window = nullptr;
+  w->native.draw.object_id = 0;
 }
 
 void JIX_WinUpdateViewportScroll(ws::WindowId frame, WIDGET_REC *w, const ws::Rect &view, int left, int top) {

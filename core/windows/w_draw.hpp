@@ -32,6 +32,15 @@ void JIX_WinMoveDraw(WIDGET_REC *w);
 void JIX_WinUpdateViewportScroll(jix::winsys::WindowId frame, WIDGET_REC *w, const jix::winsys::Rect &view,
                                  int left, int top);
 
+struct JIX_WIN_DRAW_WIDGET;
+// The place of the drawing window of an object-graphics draw widget, for the
+// window destination while the widget is being created (widget is the
+// draw widget's record): 1 and the record filled, else 0.
+int JIX_WinDrawWidgetPlacement(const void *widget, JIX_WIN_DRAW_WIDGET *out);
+// The window object of an object-graphics draw widget is gone (its drawing
+// window destroyed): the widget shows none from now on.
+void JIX_WinDrawObjectGone(void *widget);
+
 namespace jix {
 
 // The drawing window's size: without SCROLL the laid-out size; with SCROLL

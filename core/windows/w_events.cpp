@@ -249,8 +249,10 @@ WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {
   const std::string name = ws::window_class(window);
   JIX_ULONG id = 0;
   if (widget_window_class_name(name)) id = static_cast<JIX_ULONG>(ws::window_word(window));
-  // A direct-graphics draw widget's window holds its WIN window index.
-  else if (name == "JIXL1GraphicWindow") id = static_cast<JIX_ULONG>(JIX_WinPropGetWidgetId(window));
+  // A draw widget's drawing window holds its WIN window index (direct
+  // graphics) or belongs to its window object's context (object graphics).
+  else if (name == "JIXL1GraphicWindow" || name == "JIXGraphicWindow")
+    id = static_cast<JIX_ULONG>(JIX_WinPropGetWidgetId(window));
   if (!id) return nullptr;
   WIDGET_REC *w = JIX_WidgetHashFind(nullptr, id);
   return w && (w->top_window == window || w->client_window == window) ? w : nullptr;

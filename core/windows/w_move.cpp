@@ -9,7 +9,9 @@
 #include "windows/w_metrics.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
+#include "windows/w_table.hpp"
 #include "windows/wid_w_cb_table.hpp"
+#include "windows/wid_w_grid.hpp"
 #include "windows/wid_w_i.hpp"
 
 namespace ws = jix::winsys;
@@ -134,23 +136,24 @@ void JIX_WinMoveActiveX(WIDGET_REC *w) { place_screen_size(w); }
 
 void JIX_WSI_TableLayout(WIDGET_REC *w) {
   clamp_sizes(w);
-  const auto *font = reinterpret_cast<const JIX_WIN_FONT *>(w->font);
   TableLayoutInput in;
   in.width = w->scr_xsize ? w->scr_xsize : w->width;
   in.height = w->scr_ysize ? w->scr_ysize : w->height;
   in.no_row_headers = (w->xflags & WA_TBL_NO_ROW_HEADERS) != 0;
   in.no_column_headers = (w->xflags & WA_TBL_NO_COL_HEADERS) != 0;
-  in.label_row_height = in.no_column_headers ? 0 : DefaultRowHeight(font);
-  in.label_column_width = in.no_row_headers ? 0 : DefaultColumnWidth(font);
+  in.label_row_height = in.no_column_headers ? 0 : table_line_size(w, false, -1);
+  in.label_column_width = in.no_row_headers ? 0 : JIX_WinTableRowLabelWidth(w);
   in.horizontal_bar = in.vertical_bar = w->scroll != 0;
   in.framed = w->frame_style == 1;
   in.border = JIX_WinGetSystemMetrics(SM_CXBORDER);
   in.hscroll = JIX_WinGetSystemMetrics(SM_CYHSCROLL);
   in.vscroll = JIX_WinGetSystemMetrics(SM_CXVSCROLL);
-  // The label grids are the cell grid's header views, drawn inside the
-  // container: the container takes the table's place and size.
-  (void)table_layout(in);
-  if (realized(w)) place(w->top_window, w, in.width, in.height);
+  const TableLayoutRects r = table_layout(in);
+  if (!realized(w)) return;
+  // The container takes the table's place; the label grids are the cell
+  // grid's header views inside it, sized as laid out.
+  place(w->top_window, w, in.width, in.height);
+  if (Grid *g = JIX_WinTableGrid(w)) g->set_label_sizes(r.row_labels.width, r.column_labels.height);
 }
 
 void JIX_WinMoveWidget(WIDGET_REC *w) {

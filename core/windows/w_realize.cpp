@@ -204,11 +204,7 @@ bool realize_child(WIDGET_REC *c) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
     try {
-      if (c->native.draw.direct_graphics) {
-        if (!c->parent->client_window || !JIX_WinCreateDrawWidget(c, 0, nullptr)) return false;
-      } else if (!JIX_WinCreateControlWindow(c)) {
-        return false;
-      }
+      if (!c->parent->client_window || !JIX_WinCreateDrawWidget(c, 0, nullptr)) return false;
     } catch (const MessageUnwind &) {
       // Gone without laying the tree out again (the walk is inside that).
       WIDGET_REC *tlb = c->top;

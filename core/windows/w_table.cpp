@@ -6,6 +6,7 @@
 
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_move.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
@@ -53,6 +54,12 @@ int JIX_WinTableLabelColumnWidth(WIDGET_REC *w) {
   return g ? g->row_label_width() + 1 : 1;
 }
 
+int JIX_WinTableRowLabelWidth(WIDGET_REC *w) {
+  if (const int set = JIX_WinTableNative(w).row_label_width) return set;
+  const int labels = JIX_WinTableLabelWidth(w, 0);
+  return labels ? labels : table_default_column_width(w);
+}
+
 void JIX_WinCreateTable(WIDGET_REC *w) {
   const ws::WindowId container = w->top_window;
   const bool column_labels = !(w->xflags & WA_TBL_NO_COL_HEADERS), row_labels = !(w->xflags & WA_TBL_NO_ROW_HEADERS);
@@ -64,9 +71,7 @@ void JIX_WinCreateTable(WIDGET_REC *w) {
     JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   }
   TableNative &n = JIX_WinTableNative(w);
-  int rw = n.row_label_width;
-  if (!rw) rw = JIX_WinTableLabelWidth(w, 0);
-  if (!rw) rw = table_default_column_width(w);
+  const int rw = JIX_WinTableRowLabelWidth(w);
   const int ch = n.column_label_height ? n.column_label_height : table_line_size(w, false, 0);
   Grid *g = grid.get();
   n.grid = std::move(grid);
@@ -87,4 +92,5 @@ void JIX_WinCreateTable(WIDGET_REC *w) {
     g->set_top_row(n.view_row);
   }
   g->hold_redraw(false);
+  JIX_WSI_TableLayout(w);
 }

@@ -19,3 +19,7 @@ void JIX_WinCreateTable(WIDGET_REC *w);
 int JIX_WinTableLabelWidth(WIDGET_REC *w, int column_labels);
 // The width of the row-label column of a realized table, plus 1.
 int JIX_WinTableLabelColumnWidth(WIDGET_REC *w);
+// The row-label width a table's grid is given: the one set for the labels,
+// else the labels' own width (JIX_WinTableLabelWidth), else the default
+// column width.
+int JIX_WinTableRowLabelWidth(WIDGET_REC *w);

@@ -3,6 +3,7 @@
 // grid, the line sizes and the cell attribute grid in step with the model
 // (widgets/wid_tbl.hpp) on every back end.
 #include "windows/wid_w_cb_table.hpp"
+#include "windows/w_move.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -312,8 +313,6 @@ void redraw(WIDGET_REC *w) {
   if (Grid *g = JIX_WinTableGrid(w)) repaint(g);
 }
 
-void layout(WIDGET_REC *w) { JIX_WidgetLayout(w); }
-
 // EDIT_CELL: the cell becomes current and is edited.
 void edit_cell(WIDGET_REC *w, int column, int row) {
   Grid *g = JIX_WinTableGrid(w);
@@ -381,8 +380,7 @@ int table_line_size(WIDGET_REC *w, bool columns, int64_t line) {
       if (n.row_label_width) return n.row_label_width;
       if (g) return JIX_WinTableLabelColumnWidth(w);
       // Before the grid exists: what its creation will give the labels.
-      const int l = JIX_WinTableLabelWidth(w, 0);
-      return l ? l : table_default_column_width(w);
+      return JIX_WinTableRowLabelWidth(w);
     }
     if (g) return g->column_width(line);
     return line_size(m.column_widths, line, table_default_column_width(w));
@@ -425,7 +423,7 @@ void table_slots(JIX_WSI_TABLE &t) {
   t.TableSetColumnWidth = set_column_width;
   t.TableSetRowHeight = set_row_height;
   t.TableRedraw = redraw;
-  t.TableLayout = layout;
+  t.TableLayout = JIX_WSI_TableLayout;
   t.TableEditCell = edit_cell;
   t.TableSetTextSelect = set_text_select;
   t.TableGetTextSelect = get_text_select;

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "host/timers.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_geometry.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/w_tree.hpp"
 #include "windows/wid_w_cb_tree.hpp"
@@ -54,6 +56,119 @@ ws::Message g_last_move;
 bool g_have_move = false;
 
 WIDGET_DRAG_STATE &drag() { return JIX_WinDragState(); }
+
+// ---- The drag image ------------------------------------------------------------
+
+// The dragged row as the source tree draws it (its image and label), in a
+// window of its own that follows the pointer: its hot spot lies at the row's
+// left edge, half its height down, just left of the pointer (the window
+// under the pointer stays the one beneath). With the copy marker, a framed
+// plus sign shows 12 right of and 18 below the hot spot.
+constexpr int kImageRoom = 20;  // of the row left of its label
+constexpr int kMarkerX = 12, kMarkerY = 18, kMarkerSide = 11;
+constexpr std::uint32_t kMarkerFrame = 0x000000, kMarkerFace = 0xFFFFFF;
+
+struct DragImage {
+  ws::WindowId window = ws::kNoWindow;
+  int width = 0, height = 0;         // the window
+  int row_width = 0, row_height = 0;  // the row's picture in its top-left corner
+  std::uint32_t background = 0xFFFFFF;
+  std::vector<std::uint32_t> row, shown;
+};
+// Kept for the process: the window goes with the drag, before exit.
+DragImage &drag_image() {
+  static auto *image = new DragImage();
+  return *image;
+}
+
+void present_drag_image() {
+  DragImage &g = drag_image();
+  if (!g.window || g.shown.empty()) return;
+  ws::ImageView view;
+  view.data = g.shown.data();
+  view.width = g.width;
+  view.height = g.height;
+  view.stride = static_cast<long>(g.width) * 4;
+  ws::present(g.window, view, ws::Rect{0, 0, g.width, g.height});
+}
+
+// The picture shown: the row, with the copy marker when asked for (the
+// window then grows to hold it, the room beside the row in the window
+// colour).
+void compose_drag_image(bool marker) {
+  DragImage &g = drag_image();
+  g.width = marker ? std::max(g.row_width, kMarkerX + kMarkerSide) : g.row_width;
+  g.height = marker ? std::max(g.row_height, g.row_height / 2 + kMarkerY + kMarkerSide) : g.row_height;
+  g.shown.assign(static_cast<std::size_t>(g.width) * g.height, g.background);
+  for (int y = 0; y < g.row_height; ++y)
+    std::copy_n(g.row.begin() + static_cast<std::ptrdiff_t>(y) * g.row_width, g.row_width,
+                g.shown.begin() + static_cast<std::ptrdiff_t>(y) * g.width);
+  if (!marker) return;
+  const int x0 = kMarkerX, y0 = g.row_height / 2 + kMarkerY, mid = kMarkerSide / 2;
+  for (int y = 0; y < kMarkerSide; ++y)
+    for (int x = 0; x < kMarkerSide; ++x) {
+      const bool frame = x == 0 || y == 0 || x == kMarkerSide - 1 || y == kMarkerSide - 1;
+      const bool plus = (x == mid && y >= 2 && y <= kMarkerSide - 3) || (y == mid && x >= 2 && x <= kMarkerSide - 3);
+      g.shown[static_cast<std::size_t>(y0 + y) * g.width + x0 + x] = frame || plus ? kMarkerFrame : kMarkerFace;
+    }
+}
+
+long drag_image_proc(ws::WindowId, const ws::Message &m) {
+  if (m.kind != ws::MsgKind::kPaint) return 1;
+  present_drag_image();
+  return 0;
+}
+
+// Where the drag image goes for a point of the source control.
+void move_drag_image(WIDGET_REC *root, int x, int y) {
+  DragImage &g = drag_image();
+  if (!g.window || !root->top_window) return;
+  int sx = 0, sy = 0;
+  ws::client_origin(root->top_window, &sx, &sy);
+  ws::move_window(g.window, sx + x + 1, sy + y - g.row_height / 2);
+  if (!ws::is_visible(g.window)) {
+    ws::show_window(g.window);
+    present_drag_image();
+  }
+}
+
+void end_drag_image() {
+  DragImage &g = drag_image();
+  const ws::WindowId window = g.window;
+  g = DragImage{};
+  if (window) ws::destroy_window(window);
+}
+
+// Made when a drag of node begins (shown at the first move).
+void begin_drag_image(WIDGET_REC *root, WIDGET_REC *node) {
+  end_drag_image();
+  int rect[4] = {};
+  if (!root->top_window || !node || !TreeLabelRect(root, node, rect) || rect[2] <= rect[0] || rect[3] <= rect[1])
+    return;
+  DragImage &g = drag_image();
+  g.background = JIX_WinGetSysColor(COLOR_WINDOW);
+  const int left = std::max(0, rect[0] - kImageRoom), top = std::max(0, rect[1]);
+  g.row_width = rect[2] - left;
+  g.row_height = rect[3] - top;
+  g.row.assign(static_cast<std::size_t>(g.row_width) * g.row_height, g.background);
+  // The row as drawn; a tree that cannot be read shows a plain row.
+  std::vector<std::uint32_t> shot;
+  int sw = 0, sh = 0;
+  if (ws::capture_window(root->top_window, &shot, &sw, &sh) && sw > 0 && sh > 0) {
+    for (int y = 0; y < g.row_height && top + y < sh; ++y)
+      for (int x = 0; x < g.row_width && left + x < sw; ++x)
+        g.row[static_cast<std::size_t>(y) * g.row_width + x] = shot[static_cast<std::size_t>(top + y) * sw + left + x];
+  }
+  compose_drag_image(false);
+  ws::CreateParams p;
+  p.class_name = "JIXDragImage";
+  p.role = ws::CreateParams::Role::kDragImage;
+  p.proc = drag_image_proc;
+  p.width = g.width;
+  p.height = g.height;
+  p.visible = false;
+  g.window = ws::create_window(p);
+}
 
 bool is_tree(const WIDGET_REC *w) { return w && w->type == WIDGET_T_TREE; }
 bool is_node(const WIDGET_REC *w) { return is_tree(w) && is_tree(w->parent); }
@@ -141,6 +256,7 @@ WIDGET_REC *widget_of_window(ws::WindowId window) {
 
 // The drag's move over the point of the source control.
 void drag_move(WIDGET_REC *root, int x, int y) {
+  move_drag_image(root, x, y);
   int width = 0, height = 0;
   ws::client_size(root->top_window, &width, &height);
   WIDGET_REC *target = nullptr;
@@ -186,8 +302,9 @@ void TreeDragStateReset() {
   g_have_move = false;
 }
 
-void TreeBeginDrag(WIDGET_REC *root, WIDGET_REC *, int, int) {
+void TreeBeginDrag(WIDGET_REC *root, WIDGET_REC *node, int, int) {
   TreeDragStateReset();
+  begin_drag_image(root, node);
   // The press's own hold on the pointer keeps the moves coming to the
   // source's control (a capture of its window would take them from it).
   if (root->top_window) {
@@ -296,6 +413,11 @@ void TreeDragCopyMarker(int on) {
   if (((d.flags & kCopyMarker) != 0) == (on != 0)) return;
   if (on) d.flags |= kCopyMarker;
   else d.flags &= ~kCopyMarker;
+  DragImage &g = drag_image();
+  if (!g.window) return;
+  compose_drag_image(on != 0);
+  ws::resize_client(g.window, g.width, g.height);
+  present_drag_image();
 }
 
 void TreeEndDrag() {
@@ -312,6 +434,7 @@ void TreeEndDrag() {
     TreeSetDropHighlight(nullptr, 1);
   }
   g_press = Press{};
+  end_drag_image();
   TreeDragStateReset();
 }
 
@@ -503,6 +626,7 @@ bool TreeDragMessage(WIDGET_REC *root, const ws::Message &m, long *result) {
 namespace jix {
 
 bool tree_dragging() { return (drag().flags & kDragging) != 0; }
+winsys::WindowId tree_drag_image_window() { return drag_image().window; }
 int tree_drag_feedback() { return g_feedback; }
 WIDGET_REC *tree_insert_mark(WIDGET_REC *tree, bool *after) {
   TreeShow &s = show_of(tree);

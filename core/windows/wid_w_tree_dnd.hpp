@@ -2,7 +2,9 @@
 // node, or the empty area of a tree) and onto draw widgets with DROP_EVENTS,
 // and drops from other programs through the drop-target callback. The
 // target's DRAG_NOTIFY routine (or the default rule) chooses where a drop is
-// allowed; the tree shows it with its drop highlight or insertion mark; near
+// allowed; the tree shows it with its drop highlight or insertion mark, and
+// the dragged row follows the pointer in a drag-image window of the layer
+// (with the copy marker when the routine asks for a copy); near
 // a tree's top or bottom edge the tree scrolls by itself, faster and faster
 // (1000, 500, 250 … 25 ms a step); a release queues WIDGET_DROP on the
 // target. The drag runs on the tree window's messages (wid_w_cb_tree.hpp's
@@ -62,6 +64,9 @@ namespace jix {
 // a tree's insertion mark (its node, and whether after it) and drop
 // highlight, its auto-scroll period (0 none).
 bool tree_dragging();
+// The window of the drag image (class "JIXDragImage", a drag-image window
+// of the layer), or 0 when no drag runs.
+winsys::WindowId tree_drag_image_window();
 int tree_drag_feedback();
 WIDGET_REC *tree_insert_mark(WIDGET_REC *tree, bool *after);
 WIDGET_REC *tree_drop_highlight(WIDGET_REC *tree);

@@ -172,9 +172,11 @@ struct CreateParams {
                                // parent's client area; it moves, shows and goes with the parent
   bool opengl = false;         // the client area is an OpenGL surface (native_surface)
   // A top-level window kept above its owner's (0: none): a dialog or a tool
-  // window as the role says (the window manager decides what it draws).
+  // window as the role says (the window manager decides what it draws). A
+  // drag image floats above every window without frame, focus or input
+  // (the pointer's window is the one beneath it).
   WindowId owner_window = kNoWindow;
-  enum class Role { kNormal, kDialog, kTool } role = Role::kNormal;
+  enum class Role { kNormal, kDialog, kTool, kDragImage } role = Role::kNormal;
   // Where nothing was drawn the window shows the style's window colour (a
   // widget's window), not black (a graphics window).
   bool widget_face = false;

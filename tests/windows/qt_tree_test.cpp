@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -183,9 +185,21 @@ TEST_F(QtTree, ADragWithTheMouseDropsOnTheNodeReleasedOver) {
   ws::pump_messages();
   EXPECT_TRUE(jix::tree_dragging());
   EXPECT_EQ(jix::tree_drop_highlight(tree), var("n2"));
+  // The dragged row follows the pointer in a window of its own, its label
+  // drawn as the tree draws it.
+  const ws::WindowId image = jix::tree_drag_image_window();
+  ASSERT_NE(image, ws::kNoWindow);
+  EXPECT_TRUE(ws::is_visible(image));
+  EXPECT_EQ(ws::parent_window(image), ws::kNoWindow);
+  std::vector<std::uint32_t> pixels;
+  int iw = 0, ih = 0;
+  ASSERT_TRUE(ws::capture_window(image, &pixels, &iw, &ih));
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_NE(std::count(pixels.begin(), pixels.end(), pixels.front()), static_cast<std::ptrdiff_t>(pixels.size()));
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, middle);
   ws::pump_messages();
   EXPECT_FALSE(jix::tree_dragging());
+  EXPECT_FALSE(ws::window_exists(image));
   Strings drops;
   for (const std::string &e : events())
     if (e.rfind("WIDGET_DROP", 0) == 0) drops.push_back(e);

@@ -4,6 +4,7 @@
 // Escape, the copy marker, a failing DRAG_NOTIFY routine, drops from
 // outside on trees and draw widgets, and the auto-scroll intervals on a
 // fake clock.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -144,6 +145,59 @@ TEST_F(TreeDrag, ACopyAnswerShowsTheMarkerAndAFailingRoutineEndsTheDrag) {
   }
   EXPECT_TRUE(unwound);
   EXPECT_FALSE(jix::tree_dragging());
+}
+
+TEST_F(TreeDrag, TheDraggedRowFollowsThePointerAndShowsTheCopyMarker) {
+  struct Case {
+    const char *notify;
+    bool marker;
+  };
+  for (const Case &c : {Case{"dnd_all", false}, Case{"dnd_copy", true}}) {
+    make(c.notify);
+    int label[4] = {};
+    ASSERT_TRUE(TreeLabelRect(tree, var("n0"), label));
+    const int row_height = label[3] - label[1];
+    drag_to(0, 3 * kTreeRowHeight + 8, false);
+    const ws::WindowId image = jix::tree_drag_image_window();
+    ASSERT_NE(image, ws::kNoWindow) << c.notify;
+    EXPECT_EQ(ws::window_class(image), "JIXDragImage");
+    ws::headless::WindowFacts facts;
+    ASSERT_TRUE(ws::headless::window_facts(image, &facts));
+    EXPECT_EQ(facts.role, ws::CreateParams::Role::kDragImage);
+    EXPECT_EQ(facts.parent, ws::kNoWindow);
+    EXPECT_TRUE(facts.visible);
+    // Its hot spot (left edge, half the row down) lies just left of the
+    // pointer, and it moves with it.
+    int tx = 0, ty = 0, ix = 0, iy = 0;
+    ASSERT_TRUE(ws::client_origin(tree->top_window, &tx, &ty));
+    for (int y : {3 * kTreeRowHeight + 8, 4 * kTreeRowHeight + 2}) {
+      mouse(ws::MsgKind::kMouseMove, 40, y, ws::kStateLeft);
+      ASSERT_TRUE(ws::client_origin(image, &ix, &iy));
+      EXPECT_EQ(ix, tx + 41) << c.notify;
+      EXPECT_EQ(iy, ty + y - row_height / 2) << c.notify;
+    }
+    // The marker's plus sign in the middle of its frame, 12 right of and 18
+    // below the hot spot.
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ws::headless::presented_image(image, &pixels, &w, &h));
+    const int mx = 12 + 5, my = row_height / 2 + 18 + 5;
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+    if (c.marker) {
+      ASSERT_GT(h, my);
+      ASSERT_GT(w, mx);
+      EXPECT_EQ(at(mx, my), 0u);
+      EXPECT_EQ(at(mx - 3, my - 3), 0xFFFFFFu);  // the face inside the frame
+      EXPECT_EQ(at(mx - 5, my - 5), 0u);         // the frame
+    } else {
+      // Only the row.
+      EXPECT_EQ(h, row_height);
+    }
+    mouse(ws::MsgKind::kButtonUp, 40, 4 * kTreeRowHeight + 2, 0);
+    EXPECT_EQ(jix::tree_drag_image_window(), ws::kNoWindow);
+    EXPECT_FALSE(ws::window_exists(image));
+    run("widget_control, b, /destroy");
+  }
 }
 
 TEST_F(TreeDrag, OutsideDropsNeedTheirBitAndDrawWidgetsCountYFromTheBottom) {

@@ -5,6 +5,7 @@
 // following size changes and relayout.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,15 @@ namespace ws = jix::winsys;
 namespace {
 
 class DrawWidget : public jixtest::WidgetWindowTest {
+ public:
+  static ws::WindowId frame_of(const char *name) { return JIX_WinPropGetLinkedWindow(var(name)->top_window); }
+
  protected:
   void SetUp() override {
     WidgetWindowTest::SetUp();
     if (IsSkipped()) return;
     run("set_plot, 'WIN'");
   }
-  static ws::WindowId frame_of(const char *name) { return JIX_WinPropGetLinkedWindow(var(name)->top_window); }
 };
 
 TEST_F(DrawWidget, ADirectGraphicsDrawWidgetBecomesTheCurrentWindowWithItsSize) {
@@ -135,6 +138,120 @@ TEST_F(DrawWidget, ANewScreenSizeResizesTheFrameAndTheBarsFollowTheView) {
   EXPECT_EQ(h, 400);
 }
 
+// Object-graphics draw widgets: the widget's window object draws into a
+// window made in the widget's base (or its scroll frame).
+class ObjectDrawWidget : public jixtest::WidgetWindowTest {
+ protected:
+  static ws::WindowId frame_of(const char *name) { return DrawWidget::frame_of(name); }
+  void SetUp() override {
+    WidgetWindowTest::SetUp();
+    if (IsSkipped()) return;
+    jixtest::compile_text_once(
+        "function odw_refuses::init, _extra=e\n"
+        "  return, 0\n"
+        "end\n"
+        "pro odw_refuses__define\n"
+        "  s = {odw_refuses, inherits JIXgrWindow}\n"
+        "end\n"
+        "function odw_takes::init, _extra=e\n"
+        "  if ~self->JIXgrWindow::init(_extra=e) then return, 0\n"
+        "  self.made = 1\n"
+        "  return, 1\n"
+        "end\n"
+        "function odw_takes::made\n"
+        "  return, self.made\n"
+        "end\n"
+        "pro odw_takes__define\n"
+        "  s = {odw_takes, inherits JIXgrWindow, made: 0L}\n"
+        "end\n");
+  }
+  void TearDown() override {
+    if (!IsSkipped()) run("widget_control, /reset & heap_free, /obj");
+  }
+  static long live_windows() { return number("print, n_elements(obj_valid(/cast))"); }
+};
+
+TEST_F(ObjectDrawWidget, GetValueIsTheWindowObjectThatDrawsIntoTheWidget) {
+  run("b = widget_base() & d = widget_draw(b, xsize=120, ysize=80, graphics_level=2) & "
+      "widget_control, b, /realize & widget_control, d, get_value=w");
+  EXPECT_EQ(run("print, obj_valid(w), obj_isa(w, 'JIXgrWindow')"), "   1   1\n");
+  WIDGET_REC *d = var("d");
+  ASSERT_NE(d->top_window, ws::kNoWindow);
+  EXPECT_EQ(ws::window_class(d->top_window), "JIXGraphicWindow");
+  EXPECT_EQ(ws::parent_window(d->top_window), var("b")->client_window);
+  EXPECT_EQ(JIX_WinWidgetFromWindow(d->top_window), d);
+  EXPECT_EQ(run("w->getproperty, dimensions=dims & print, dims"), "      120.000      80.0000\n");
+  run("v = obj_new('JIXgrView', color=[255, 0, 0]) & w->draw, v");
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::headless::presented_image(d->top_window, &pixels, &w, &h));
+  ASSERT_EQ(w, 120);
+  ASSERT_EQ(h, 80);
+  EXPECT_EQ(pixels[40 * 120 + 60] & 0xFFFFFF, 0xFF0000u);
+  // The window object goes with its widget.
+  run("widget_control, b, /destroy");
+  EXPECT_EQ(number("print, obj_valid(w)"), 0);
+}
+
+TEST_F(ObjectDrawWidget, RetainIsNoneOrKeptByTheProgram) {
+  struct Case {
+    const char *retain;
+    long expected;
+  };
+  for (const Case &c : {Case{"0", 0}, Case{"1", 0}, Case{"2", 2}}) {
+    run((std::string("b = widget_base() & d = widget_draw(b, graphics_level=2, retain=") + c.retain +
+         ") & widget_control, b, /realize & widget_control, d, get_value=w")
+            .c_str());
+    EXPECT_EQ(number("w->getproperty, retain=r & print, r"), c.expected) << "RETAIN=" << c.retain;
+    run("widget_control, b, /destroy");
+  }
+}
+
+TEST_F(ObjectDrawWidget, AClassWhoseInitRefusesFailsTheCreationAndLeavesNoObject) {
+  const long before = live_windows();
+  run("b = widget_base() & d = widget_draw(b, graphics_level=2, classname='odw_refuses')");
+  EXPECT_EQ(code_of("widget_control, b, /realize"), -700);
+  EXPECT_EQ(live_windows(), before);
+  EXPECT_EQ(number("print, widget_info(d, /valid_id)"), 0);
+  // A class whose INIT makes its window part gives an object of that class.
+  run("b = widget_base() & d = widget_draw(b, graphics_level=2, classname='odw_takes') & "
+      "widget_control, b, /realize & widget_control, d, get_value=w");
+  EXPECT_EQ(run("print, obj_isa(w, 'odw_takes'), w->made()"), "   1           1\n");
+}
+
+TEST_F(ObjectDrawWidget, AScrollingOneShowsItsViewportOfTheDrawingArea) {
+  run("b = widget_base() & d = widget_draw(b, graphics_level=2, xsize=500, ysize=400, x_scroll_size=200, "
+      "y_scroll_size=100) & widget_control, b, /realize & widget_control, d, get_value=w");
+  const ws::WindowId frame = frame_of("d");
+  ASSERT_NE(frame, ws::kNoWindow);
+  EXPECT_EQ(ws::parent_window(var("d")->top_window), frame);
+  ws::ScrollInfo h, v;
+  ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &h));
+  ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kVertical, &v));
+  EXPECT_EQ(h.max, 499);
+  EXPECT_EQ(h.page, 200);
+  EXPECT_EQ(v.max, 399);
+  EXPECT_EQ(v.page, 100);
+  int width = 0, height = 0;
+  ASSERT_TRUE(ws::client_size(var("d")->top_window, &width, &height));
+  EXPECT_EQ(width, 500);
+  EXPECT_EQ(height, 400);
+  EXPECT_EQ(run("w->getproperty, virtual_dimensions=vd & print, vd"), "      500.000      400.000\n");
+  // The view set by the program is the object's visible location.
+  run("widget_control, d, set_draw_view=[120, 50]");
+  EXPECT_EQ(run("w->getproperty, visible_location=vl & print, vl"), "      120.000      50.0000\n");
+}
+
+TEST_F(ObjectDrawWidget, ANewDrawingSizeResizesTheWindowAndTheObject) {
+  run("b = widget_base() & d = widget_draw(b, graphics_level=2, xsize=100, ysize=60) & "
+      "widget_control, b, /realize & widget_control, d, get_value=w & widget_control, d, draw_xsize=160");
+  int width = 0, height = 0;
+  ASSERT_TRUE(ws::client_size(var("d")->top_window, &width, &height));
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 60);
+  EXPECT_EQ(run("w->getproperty, dimensions=dims & print, dims"), "      160.000      60.0000\n");
+}
+
 }  // namespace
 
 namespace {
@@ -156,6 +273,32 @@ TEST_F(QtDrawWidget, TheDrawingWindowIsAChildOfItsBaseWithTheDrawingsSize) {
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 48);
   EXPECT_EQ(number("print, widget_info(d, /realized)"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class QtObjectDrawWidget : public jixtest::QtOffscreenTest {};
+
+TEST_F(QtObjectDrawWidget, TheWindowObjectDrawsIntoAChildOfTheBase) {
+  ASSERT_EQ(code_of("b = widget_base() & d = widget_draw(b, xsize=64, ysize=48, graphics_level=2, renderer=1) & "
+                    "widget_control, b, /realize & widget_control, d, get_value=w & "
+                    "w->draw, obj_new('JIXgrView', color=[0, 0, 255])"),
+            0);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  WIDGET_REC *b = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")));
+  ASSERT_TRUE(d && b);
+  EXPECT_EQ(ws::parent_window(d->top_window), b->client_window);
+  EXPECT_EQ(number("print, obj_isa(w, 'JIXgrWindow')"), 1);
+  std::vector<std::uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::capture_window(d->top_window, &pixels, &w, &h));
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 48);
+  EXPECT_EQ(pixels[24 * 64 + 32] & 0xFFFFFF, 0x0000FFu);
+  run("widget_control, b, /destroy");
+  EXPECT_EQ(number("print, obj_valid(w)"), 0);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // realized scrolling base whose view grows past its virtual area.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "windows/w_move.hpp"
+#include "windows/wid_w_grid.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;
@@ -110,6 +113,40 @@ TEST_F(Move, RealizedControlsTakeTheirNewPlaceOnRelayout) {
   ASSERT_TRUE(ws::client_origin(var("b")->top_window, &bx, &by));
   EXPECT_EQ(y - by, var("l")->y);
   EXPECT_EQ(x - bx, var("l")->x);
+}
+
+TEST_F(Move, ARealizedTableLaysOutItsLabelsAsShownWithTheSizesSetForThem) {
+  struct Case {
+    const char *flags;
+    int row_label_width, column_label_height;
+  };
+  // Label sizes set after realization reach the grid through the layout;
+  // labels that are not shown take no room.
+  const Case cases[] = {
+      {"", 90, 30},
+      {", /no_row_headers", 0, 30},
+      {", /no_column_headers", 90, 0},
+      {", /no_row_headers, /no_column_headers", 0, 0},
+  };
+  for (const Case &c : cases) {
+    run((std::string("b = widget_base() & t = widget_table(b, xsize=3, ysize=40, scr_xsize=300, scr_ysize=200, "
+                     "/scroll") +
+         c.flags + ") & widget_control, b, /realize & widget_control, t, column_widths=90, "
+                   "use_table_select=[-1, 0, -1, 0] & widget_control, t, row_heights=30, "
+                   "use_table_select=[0, -1, 0, -1]")
+            .c_str());
+    WIDGET_REC *t = var("t");
+    jix::Grid *g = JIX_WinTableGrid(t);
+    ASSERT_NE(g, nullptr) << c.flags;
+    EXPECT_EQ(g->row_label_width(), c.row_label_width) << c.flags;
+    EXPECT_EQ(g->column_label_height(), c.column_label_height) << c.flags;
+    // The container keeps the table's screen size.
+    int w = 0, h = 0;
+    ASSERT_TRUE(ws::client_size(t->top_window, &w, &h));
+    EXPECT_EQ(w, 300) << c.flags;
+    EXPECT_EQ(h, 200) << c.flags;
+    run("widget_control, b, /destroy");
+  }
 }
 
 }  // namespace

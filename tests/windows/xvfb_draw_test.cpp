@@ -96,3 +96,23 @@ TEST_F(XvfbDraw, WhatTheDeviceDrawsShowsAtTheWidgetsPlace) {
   // Red (the colour word's low byte) in the middle of the drawing.
   EXPECT_EQ(pixel_until(id, d->x + 60, d->y + 40, qRgb(255, 0, 0)), qRgb(255, 0, 0) & 0xFFFFFFu);
 }
+
+TEST_F(XvfbDraw, WhatAWindowObjectDrawsShowsAtTheWidgetsPlace) {
+  // Through the OpenGL driver (RENDERER 0) and the software renderer (1).
+  for (const char *renderer : {"0", "1"}) {
+    const std::string title = std::string("ObjectDraw") + renderer;
+    ASSERT_EQ(code_of(("b = widget_base(/column, title='" + title + "') & l = widget_label(b, value='drawing') & "
+                       "d = widget_draw(b, xsize=120, ysize=80, graphics_level=2, renderer=" + renderer +
+                       ") & widget_control, b, /realize & widget_control, d, get_value=w & "
+                       "w->draw, obj_new('JIXgrView', color=[0, 160, 0])")
+                          .c_str()),
+              0)
+        << renderer;
+    const unsigned long id = window_named(title);
+    ASSERT_NE(id, 0u);
+    WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(pixel_until(id, d->x + 60, d->y + 40, qRgb(0, 160, 0)), qRgb(0, 160, 0) & 0xFFFFFFu) << renderer;
+    run("widget_control, b, /destroy & heap_free, /obj");
+  }
+}

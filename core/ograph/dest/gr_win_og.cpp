@@ -13,6 +13,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/ident.hpp"
 #include "ograph/roi/itevent.hpp"
+#include "windows/w_draw.hpp"
 #include "windows/win_services.hpp"
 #include "windows/wid_w_view.hpp"
 
@@ -282,6 +283,9 @@ long JIX_WinGraphicWindowProc(ws::WindowId window, const ws::Message &m) {
       c->window_flags |= JIX_WINDOW_F_GONE;
       c->window = ws::kNoWindow;
       c->device_context = nullptr;
+      // A draw widget that showed it shows no window object from now on.
+      JIX_WinDrawObjectGone(c->draw_widget);
+      c->draw_widget = c->owning_draw_widget = nullptr;
       // The context may go with its destination from here.
       JIX_WindowDSRelease(c);
       return 0;

@@ -14,6 +14,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/scene/monitor.hpp"
+#include "windows/w_draw.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
 
@@ -59,9 +60,9 @@ int make_current_again(void *context) {
 }
 
 // The frame of a window context: the drawing window's parent; null for an
-// external window or one without a frame.
+// external window or a draw widget's.
 ws::WindowId frame_of(const JIX_WINDOW_CONTEXT *c) {
-  if (!c->window || (c->window_flags & JIX_WINDOW_F_EXTERNAL)) return ws::kNoWindow;
+  if (!c->window || (c->window_flags & JIX_WINDOW_F_NO_FRAME)) return ws::kNoWindow;
   return ws::parent_window(c->window);
 }
 
@@ -311,6 +312,17 @@ int JIX_WindowDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
     drawing.foreign = id;
     drawing.retain = 0;
     if (!JIX_WinCreateDrawWidget(&drawing, action, errstate)) return 0;
+  } else if (c->draw_widget) {
+    // A draw widget's drawing window, where the widget's code placed it.
+    if (!JIX_WinDrawWidgetPlacement(c->draw_widget, &drawing)) {
+      cannot_make_window(action, errstate);
+      return 0;
+    }
+    drawing.context = c;
+    drawing.opengl = opengl;
+    drawing.retain = c->retain_mode;
+    if (!JIX_WinCreateDrawWidget(&drawing, action, errstate)) return 0;
+    c->window_flags |= JIX_WINDOW_F_WIDGET;
   } else {
     int width = 0, height = 0;
     initial_size(rect, &width, &height);
@@ -386,7 +398,8 @@ void JIX_WindowDSGetDimensions(JIX_DS_CONTEXT *ctx, JIX_LONG *rect) {
 
 int JIX_WindowDSSetDimensions(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, JIX_ERRSTATE *) {
   JIX_WINDOW_CONTEXT *c = win(ctx);
-  if (c->window_flags & 0x2) {
+  // A host's window or a draw widget's keeps the size it is given there.
+  if (c->window_flags & (0x2 | JIX_WINDOW_F_WIDGET)) {
     JIX_igWindowUpdateDimensions(ctx, rect);
     JIX_WindowDSUpdateScroll(c, 1);
     return 1;

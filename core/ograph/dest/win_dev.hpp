@@ -86,6 +86,9 @@ typedef struct {
 #define JIX_WINDOW_F_TARGET 0x4      // the target was created
 #define JIX_WINDOW_F_DESTROYING 0x8  // the driver itself destroys the target
 #define JIX_WINDOW_F_GONE 0x10       // the native window was destroyed
+#define JIX_WINDOW_F_WIDGET 0x20     // the drawing window is a draw widget's
+// A drawing window without a frame of the driver's own.
+#define JIX_WINDOW_F_NO_FRAME (JIX_WINDOW_F_EXTERNAL | JIX_WINDOW_F_WIDGET)
 
 // Cursor flags (the low bits also hold the last cursor code).
 #define JIX_WINDOW_CURSOR_HIDDEN 0x1

@@ -37,7 +37,7 @@ constexpr int kIdcArrow = 32512, kIdcIBeam = 32513, kIdcWait = 32514, kIdcUpArro
 JIX_WINDOW_CONTEXT *win(JIX_DS_CONTEXT *ctx) { return reinterpret_cast<JIX_WINDOW_CONTEXT *>(ctx); }
 
 ws::WindowId frame_of(const JIX_WINDOW_CONTEXT *c) {
-  if (!c->window || (c->window_flags & JIX_WINDOW_F_EXTERNAL)) return ws::kNoWindow;
+  if (!c->window || (c->window_flags & JIX_WINDOW_F_NO_FRAME)) return ws::kNoWindow;
   return ws::parent_window(c->window);
 }
 

@@ -63,6 +63,12 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
   switch (p.role) {
     case CreateParams::Role::kDialog: flags |= Qt::Dialog; break;
     case CreateParams::Role::kTool: flags |= Qt::Tool; break;
+    case CreateParams::Role::kDragImage:
+      flags |= Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+               Qt::WindowDoesNotAcceptFocus;
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
+      break;
     case CreateParams::Role::kNormal: flags |= Qt::Window; break;
   }
   w->setWindowFlags(flags);
