@@ -10,6 +10,7 @@
 #include "windows/w_move.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_realize.hpp"
+#include "windows/w_size.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_view.hpp"
@@ -225,17 +226,25 @@ void JIX_WSI_SetScreenSize(WIDGET_REC *w, int x_given, int width, int y_given, i
 
 void JIX_WSI_SetSize(WIDGET_REC *w, int x_given, int xsize, int y_given, int ysize) {
   if (w->scroll) {
-    // A scrolling base is as large as a client of that size with its bars.
+    // A scrolling base is as large as a client of that size with its bars
+    // and frame.
     const bool base = w->type == WIDGET_T_BASE;
+    if (x_given) w->x_scroll_size = xsize;
+    if (y_given) w->y_scroll_size = ysize;
+    JIX_WIN_RECT outer{};
+    if (base) {
+      if (x_given) w->native.base.size_given |= 0x10;
+      if (y_given) w->native.base.size_given |= 0x20;
+      const JIX_WIN_RECT client{0, 0, w->x_scroll_size, w->y_scroll_size};
+      JIX_WinWidgetViewportRect(&client, w, &outer);
+    }
     if (x_given) {
-      w->x_scroll_size = xsize;
-      w->scr_xsize = base ? xsize + JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0;
-      if (base) w->width = static_cast<int16_t>(std::clamp(w->scr_xsize, 0, 32767));
+      w->scr_xsize = base ? outer.right : 0;
+      if (base) w->width = static_cast<int16_t>(w->scr_xsize);
     }
     if (y_given) {
-      w->y_scroll_size = ysize;
-      w->scr_ysize = base ? ysize + JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0;
-      if (base) w->height = static_cast<int16_t>(std::clamp(w->scr_ysize, 0, 32767));
+      w->scr_ysize = base ? outer.bottom : 0;
+      if (base) w->height = static_cast<int16_t>(w->scr_ysize);
     }
   } else if (w->type == WIDGET_T_TABLE) {
     // XSIZE and YSIZE of a table are its columns and rows.
@@ -245,10 +254,12 @@ void JIX_WSI_SetSize(WIDGET_REC *w, int x_given, int xsize, int y_given, int ysi
     if (x_given) {
       w->xsize = w->x_scroll_size = xsize;
       w->scr_xsize = 0;
+      if (w->type == WIDGET_T_BASE) w->native.base.size_given |= 0x10;
     }
     if (y_given) {
       w->ysize = w->y_scroll_size = ysize;
       w->scr_ysize = 0;
+      if (w->type == WIDGET_T_BASE) w->native.base.size_given |= 0x20;
     }
   }
   if (realized(w)) {
