@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_metrics.hpp"
@@ -144,9 +145,13 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
     case WIDGET_T_TEXT: {
       int a = 1, h = 1;
       font_cell(w, &a, &h);
+      // The characters of the natural width: (XSIZE + 1) zeros within the
+      // edges and, with SCROLL, the bar, so that XSIZE reads back as given.
       const bool scrolls = w->scroll || w->native.text.scroll_setting;
-      const int inner = scrolls ? w->width - 2 * border : w->width - JIX_WinGetSystemMetrics(SM_CXVSCROLL) - 1;
-      xsize = static_cast<float>(inner / a);
+      const int zero = std::max(1, JIX_WinTextWidth(reinterpret_cast<const JIX_WIN_FONT *>(w->font), "0", 1));
+      const int inner = w->width - 2 * JIX_WinGetSystemMetrics(SM_CXEDGE) -
+                        (scrolls ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
+      xsize = static_cast<float>(std::max(0, inner / zero - 1));
       ysize = static_cast<float>(w->height / h);
       break;
     }
@@ -157,6 +162,14 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
       ysize = static_cast<float>(w->height / h);
       break;
     }
+    case WIDGET_T_TAB:
+      if (realized(w)) {
+        int area_width = 0, area_height = 0;
+        JIX_WinTabDisplayArea(w, w->width, w->height, &area_width, &area_height);
+        xsize = static_cast<float>(area_width);
+        ysize = static_cast<float>(area_height);
+      }
+      break;
     case WIDGET_T_PROPERTYSHEET: {
       // XSIZE in characters and YSIZE in rows beside its scroll bars, its
       // frame as the margin.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "windows/w_geometry.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_size.hpp"
 #include "windows/widget_window_fixture.hpp"
@@ -313,6 +314,80 @@ TEST_F(RealizedSizes, ARealizedButtonKeepsItsWindowsSizeUnlessItResizesDynamical
   // Only d is left, and measures itself again: one letter and 3 averages.
   EXPECT_EQ(var("d")->width, 8 + 3 * 8);
   run("widget_control, t, /destroy");
+}
+
+}  // namespace
+
+namespace {
+
+enum { kXsize = 2, kYsize = 3, kScrXsize = 4, kScrYsize = 5 };
+
+class SizesInGeometry : public jixtest::WidgetWindowTest {
+ protected:
+  void geometry(const char *name, float *g) { JIX_WSI_GetGeometry(var(name), g); }
+};
+
+TEST_F(SizesInGeometry, ATextReportsTheCharactersItWasAskedFor) {
+  struct Case {
+    const char *keywords;
+    float xsize, ysize;
+  };
+  const Case cases[] = {
+      // YSIZE is the height over the line height, bars included.
+      {"xsize=20", 20, 1}, {"xsize=20, /scroll", 20, 2}, {"xsize=7, ysize=3", 7, 3}, {"xsize=1", 1, 1},
+  };
+  for (const Case &c : cases) {
+    run(("b = widget_base() & t = widget_text(b, " + std::string(c.keywords) + ")").c_str());
+    float g[12] = {};
+    geometry("t", g);
+    EXPECT_EQ(g[kXsize], c.xsize) << c.keywords;
+    EXPECT_EQ(g[kYsize], c.ysize) << c.keywords;
+    run("widget_control, b, /destroy");
+  }
+}
+
+TEST_F(SizesInGeometry, AScrollingBaseReportsItsOuterSize) {
+  run("b = widget_base(/scroll, x_scroll_size=100, y_scroll_size=80) & l = widget_label(b, xsize=300, ysize=200)");
+  float g[12] = {};
+  geometry("b", g);
+  const int bar = JIX_WinGetSystemMetrics(SM_CXVSCROLL);
+  // The viewport with both bars; XSIZE and YSIZE the area scrolled over.
+  EXPECT_EQ(g[kScrXsize], 100 + bar);
+  EXPECT_EQ(g[kScrYsize], 80 + bar);
+  EXPECT_EQ(g[kXsize], 300);
+  EXPECT_EQ(g[kYsize], 200);
+  // A new scroll size keeps the bars beside it.
+  run("widget_control, b, xsize=150");
+  geometry("b", g);
+  EXPECT_EQ(g[kScrXsize], 150 + bar);
+  run("widget_control, b, /destroy");
+}
+
+TEST_F(SizesInGeometry, ARealizedTabReportsItsPageArea) {
+  run("b = widget_base() & t = widget_tab(b) & p = widget_base(t, xsize=120, ysize=90, title='one') & "
+      "widget_control, b, /realize");
+  float g[12] = {};
+  geometry("t", g);
+  WIDGET_REC *t = var("t");
+  // The tab bar along the top is not part of the page area.
+  EXPECT_EQ(g[kScrXsize], t->width);
+  EXPECT_EQ(g[kXsize], t->width);
+  EXPECT_LT(g[kYsize], t->height);
+  EXPECT_GE(g[kYsize], 90);
+  run("widget_control, b, /destroy");
+}
+
+TEST_F(SizesInGeometry, ATableBelowItsRowsGetsAVerticalBar) {
+  for (int scr : {50, 60}) {
+    run(("b = widget_base() & t = widget_table(b, xsize=2, ysize=3, row_heights=[20], scr_ysize=" +
+         std::to_string(scr) + ")")
+            .c_str());
+    WIDGET_REC *t = var("t");
+    JIX_WSI_ComputeSizeNatural(t);
+    EXPECT_EQ(t->height, scr);
+    EXPECT_EQ((static_cast<uint32_t>(t->win_style) & 0x200000u) != 0, scr == 50) << scr;
+    run("widget_control, b, /destroy");
+  }
 }
 
 }  // namespace
