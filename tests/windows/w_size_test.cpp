@@ -5,8 +5,14 @@
 // client rectangles of scrolling bases.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "windows/w_geometry.hpp"
 #include "windows/w_metrics.hpp"
@@ -282,7 +288,20 @@ TEST_F(NaturalSize, HeadlessMetricsAreFixed) {
 
 namespace {
 
-class BaseIcons : public jixtest::WidgetWindowTest {};
+class BaseIcons : public jixtest::WidgetWindowTest {
+ protected:
+  void SetUp() override {
+    WidgetWindowTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("jix_base_icons_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    WidgetWindowTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_;
+};
 
 TEST_F(BaseIcons, ATopLevelBaseShowsItsPickedIcons) {
   run("b = widget_base(bitmap=bytarr(24, 24, 3)) & n = widget_base() & widget_control, b, /realize & "
@@ -294,6 +313,25 @@ TEST_F(BaseIcons, ATopLevelBaseShowsItsPickedIcons) {
   ASSERT_TRUE(jix::winsys::headless::window_facts(var("n")->top_window, &f));
   EXPECT_TRUE(f.icon_widths.empty());
   run("widget_control, b, /destroy & widget_control, n, /destroy");
+}
+
+TEST_F(BaseIcons, AnIconFileOfSeveralSizesGivesTheSmallAndTheLargeOne) {
+  // Written by an outside writer (PIL): 48, 32 and 16 pixels.
+  const std::string ico = (dir_ / "three.ico").string();
+  const std::string script = "from PIL import Image\nImage.new('RGB', (48, 48), (9, 99, 199)).save('" + ico +
+                             "', format='ICO', sizes=[(48, 48), (32, 32), (16, 16)], bitmap_format='bmp')\n";
+  const std::string file = (dir_ / "make.py").string();
+  if (FILE *f = std::fopen(file.c_str(), "w")) {
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  if (std::system(("/usr/bin/python3 " + file + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "PIL is not installed";
+  run(("b = widget_base(bitmap='" + ico + "') & widget_control, b, /realize").c_str());
+  jix::winsys::headless::WindowFacts f;
+  ASSERT_TRUE(jix::winsys::headless::window_facts(var("b")->top_window, &f));
+  // The icons nearest SM_CXSMICON and SM_CXICON, small first.
+  EXPECT_EQ(f.icon_widths, (std::vector<int>{16, 32}));
+  run("widget_control, b, /destroy");
 }
 
 }  // namespace
