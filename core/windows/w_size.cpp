@@ -266,8 +266,10 @@ void size_draw(WIDGET_REC *w, const SizeMetrics &m) {
     int fw = 0, fh = 0;
     frame_allowance_of(w, &fw, &fh);
     if (scr_x || scr_y) {
-      w->x_scroll_size -= fw;
-      w->y_scroll_size -= fh;
+      // Only a viewport given on the screen shrinks: it is set again at
+      // every measurement, so the scroll sizes never shrink twice.
+      if (scr_x) w->x_scroll_size -= fw;
+      if (scr_y) w->y_scroll_size -= fh;
     } else {
       width += fw;
       height += fh;
@@ -279,10 +281,10 @@ void size_draw(WIDGET_REC *w, const SizeMetrics &m) {
       for (;;) {
         if (!horizontal && w->x_scroll_size < w->xsize) {
           horizontal = true;
-          w->y_scroll_size -= m.hscroll;
+          if (scr_y) w->y_scroll_size -= m.hscroll;
         } else if (!vertical && w->y_scroll_size < w->ysize) {
           vertical = true;
-          w->x_scroll_size -= m.vscroll;
+          if (scr_x) w->x_scroll_size -= m.vscroll;
         } else {
           break;
         }

@@ -116,6 +116,28 @@ TEST_F(NaturalSize, EachTypeAtFixedMetrics) {
   run("b = widget_base()");
 }
 
+TEST_F(NaturalSize, AScrollingDrawViewportGivenOnTheScreenMakesRoomForItsBarsOnce) {
+  WIDGET_REC *w =
+      measured("", "widget_draw(b, xsize=300, ysize=200, scr_xsize=100, scr_ysize=150, frame=1, /scroll)");
+  // 100 x 150 less the border and the bars the scroll area needs both ways.
+  EXPECT_EQ(w->width, 100);
+  EXPECT_EQ(w->height, 150);
+  const int x = w->x_scroll_size, y = w->y_scroll_size;
+  EXPECT_EQ(x, 100 - 2 - 16);
+  EXPECT_EQ(y, 150 - 2 - 17);
+  // Laid out again: the same viewport.
+  jix::natural_size(w, fixed_metrics());
+  EXPECT_EQ(w->x_scroll_size, x);
+  EXPECT_EQ(w->y_scroll_size, y);
+  // Only a height on the screen: the width is not taken off twice.
+  run("widget_control, b, /destroy");
+  w = measured("", "widget_draw(b, xsize=300, ysize=200, x_scroll_size=120, scr_ysize=150, frame=1, /scroll)");
+  const int again = w->x_scroll_size;
+  jix::natural_size(w, fixed_metrics());
+  jix::natural_size(w, fixed_metrics());
+  EXPECT_EQ(w->x_scroll_size, again);
+}
+
 TEST_F(NaturalSize, AStubIsThreeHundredSquare) {
   WIDGET_REC stub{};
   stub.type = WIDGET_T_STUB;
