@@ -55,9 +55,9 @@ std::string JIX_WinTextUtf8(const char *text) {
   return f ? f->JIX_WinTextUtf8(text) : std::string();
 }
 
-JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {
+JIX_LONG JIX_WinFontTextWidth(const JIX_WIN_FONT &font, const char *text) {
   const jix::FontsLibrary *f = jix::library();
-  return f ? f->JIX_WinTextWidth(font, text) : 0;
+  return f ? f->JIX_WinFontTextWidth(font, text) : 0;
 }
 
 #define JIX_FONTS_FORWARD_(result, name, params, args) JIX_BACKEND_FORWARD(jix::library, result, name, params, args)

@@ -50,7 +50,7 @@ struct FontsLibrary {
   decltype(&::JIX_WinStockDeviceFont) JIX_WinStockDeviceFont;
   decltype(&::JIX_WinListFontNames) JIX_WinListFontNames;
   decltype(&::JIX_WinTextUtf8) JIX_WinTextUtf8;
-  decltype(&::JIX_WinTextWidth) JIX_WinTextWidth;
+  decltype(&::JIX_WinFontTextWidth) JIX_WinFontTextWidth;
   decltype(&jix::win_text_raster) win_text_raster;
   decltype(&jix::tt_installed_faces) tt_installed_faces;
 #define JIX_FONTS_LIBRARY_MEMBER_(result, name, params, args) decltype(&::name) name;

@@ -14,7 +14,7 @@ const jix::FontsLibrary kLibrary = {
     JIX_WinStockDeviceFont,
     JIX_WinListFontNames,
     JIX_WinTextUtf8,
-    JIX_WinTextWidth,
+    JIX_WinFontTextWidth,
     jix::win_text_raster,
     jix::tt_installed_faces,
 #define JIX_FONTS_LIBRARY_ENTRY_(result, name, params, args) &::name,

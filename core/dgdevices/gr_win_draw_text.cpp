@@ -46,7 +46,7 @@ bool win_text_extent(const char *text, int length, int *width, int *height, int 
   const JIX_WIN_FONT *font = current_font();
   if (!font || !text) return false;
   const std::string t = text_of(text, length);
-  *width = static_cast<int>(JIX_WinTextWidth(*font, t.c_str()));
+  *width = static_cast<int>(JIX_WinFontTextWidth(*font, t.c_str()));
   *height = static_cast<int>(font->char_height);
   *descent = static_cast<int>(font->char_height - font->ascent);
   return true;

@@ -494,7 +494,7 @@ int JIX_METAFILEText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text
   const Object old = jix::dc().select(g_mf.font_object);
   jix::dc().set_text_align(jix::emf::kAlignBaseline);
   jix::dc().set_text_color(jix::gdi_color(attr ? attr->color : 0));
-  const JIX_LONG wx = JIX_WinTextWidth(font, text);
+  const JIX_LONG wx = JIX_WinFontTextWidth(font, text);
   // The advance of each character: the steps between the widths of the
   // text's beginnings, so that they add up to the whole width.
   std::vector<int32_t> advances;
@@ -502,7 +502,7 @@ int JIX_METAFILEText(JIX_GR_POINT *at, JIX_GR_ATTR *attr, JIX_GR_TEXT_ATTR *text
   JIX_LONG before = 0;
   for (const char *c = text; *c; ++c) {
     prefix += *c;
-    const JIX_LONG now = JIX_WinTextWidth(font, prefix.c_str());
+    const JIX_LONG now = JIX_WinFontTextWidth(font, prefix.c_str());
     advances.push_back(static_cast<int32_t>(now - before));
     before = now;
   }

@@ -226,7 +226,7 @@ void JIX_WinListFontNames(const void *, const char *pattern, JIX_VPTR names, JIX
   if (names) JIX_VarCopy(v ? v : JIX_StrToSTRING(""), names);
 }
 
-JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text) {
+JIX_LONG JIX_WinFontTextWidth(const JIX_WIN_FONT &font, const char *text) {
   if (!font.engine || !font.engine->scaled || !text || !*text) return 0;
   return std::lround(jix::advance(font.engine->scaled, JIX_WinTextUtf8(text)));
 }

@@ -91,6 +91,6 @@ int JIX_WinFontEnumProc(const char *face, JIX_WIN_FONT_ENUM *context);
 // Latin-1 text as UTF-8, as cairo takes it.
 std::string JIX_WinTextUtf8(const char *text);
 // The advance width of text (Latin-1 bytes) in font, pixels.
-JIX_LONG JIX_WinTextWidth(const JIX_WIN_FONT &font, const char *text);
+JIX_LONG JIX_WinFontTextWidth(const JIX_WIN_FONT &font, const char *text);
 
 #endif  // JIX_DGDEVICES_WIN_FONTS_HPP

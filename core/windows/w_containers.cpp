@@ -105,6 +105,14 @@ void JIX_WinTabNaturalSize(WIDGET_REC *tab) {
   tab->height = static_cast<int16_t>(std::clamp(height, 0, 32767));
 }
 
+void JIX_WinTabDisplayArea(const WIDGET_REC *tab, int width, int height, int *area_width, int *area_height) {
+  const int location = tab->native.tab.location;
+  const int bar = ws::tab_bar_extent(location, page_texts(tab));
+  const bool side = location == 2 || location == 3;
+  *area_width = std::max(0, width - (side ? bar : 0));
+  *area_height = std::max(0, height - (side ? 0 : bar));
+}
+
 void JIX_WinCreateTab(WIDGET_REC *w) {
   auto &n = w->native.tab;
   WIDGET_REC *parent = w->parent;

@@ -39,6 +39,8 @@ int JIX_WinTabPageIndex(const WIDGET_REC *page);
 std::string JIX_WinTabPageText(const WIDGET_REC *page, int index);
 // The natural size of a tab widget: its pages' extent and its tab bar.
 void JIX_WinTabNaturalSize(WIDGET_REC *tab);
+// The page area of a tab widget of that outer size: less its tab bar.
+void JIX_WinTabDisplayArea(const WIDGET_REC *tab, int width, int height, int *area_width, int *area_height);
 
 // The control of an ACTIVEX widget being realized, made by the object
 // bridge in its parent's window; without a control (the bridge hosts none

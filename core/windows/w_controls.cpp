@@ -9,6 +9,7 @@
 #include "windows/w_metrics.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
+#include "windows/w_size.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_button.hpp"
 #include "windows/wid_w_cb.hpp"
@@ -153,9 +154,10 @@ ws::ControlSpec JIX_WinControlSpec(const WIDGET_REC *w) {
       spec.editable = (w->options & WOPT_EDITABLE) != 0;
       spec.framed = w->frame_style == 1;
       if (w->type == WIDGET_T_DROPLIST && w->title.slen > 0) {
-        int height = 0;
+        // The title with the width of "0" after it, as its natural size
+        // counts it.
         spec.title = title_of(w);
-        text_size(w, spec.title, &spec.title_width, &height);
+        spec.title_width = droplist_parts(w, size_metrics(w)).title_width;
       }
       break;
     }

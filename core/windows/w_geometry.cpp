@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_containers.hpp"
 #include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_metrics.hpp"
 #include "windows/w_move.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_realize.hpp"
+#include "windows/w_size.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_view.hpp"
@@ -143,9 +145,13 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
     case WIDGET_T_TEXT: {
       int a = 1, h = 1;
       font_cell(w, &a, &h);
+      // The characters of the natural width: (XSIZE + 1) zeros within the
+      // edges and, with SCROLL, the bar, so that XSIZE reads back as given.
       const bool scrolls = w->scroll || w->native.text.scroll_setting;
-      const int inner = scrolls ? w->width - 2 * border : w->width - JIX_WinGetSystemMetrics(SM_CXVSCROLL) - 1;
-      xsize = static_cast<float>(inner / a);
+      const int zero = std::max(1, JIX_WinTextWidth(reinterpret_cast<const JIX_WIN_FONT *>(w->font), "0", 1));
+      const int inner = w->width - 2 * JIX_WinGetSystemMetrics(SM_CXEDGE) -
+                        (scrolls ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
+      xsize = static_cast<float>(std::max(0, inner / zero - 1));
       ysize = static_cast<float>(w->height / h);
       break;
     }
@@ -156,6 +162,14 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
       ysize = static_cast<float>(w->height / h);
       break;
     }
+    case WIDGET_T_TAB:
+      if (realized(w)) {
+        int area_width = 0, area_height = 0;
+        JIX_WinTabDisplayArea(w, w->width, w->height, &area_width, &area_height);
+        xsize = static_cast<float>(area_width);
+        ysize = static_cast<float>(area_height);
+      }
+      break;
     case WIDGET_T_PROPERTYSHEET: {
       // XSIZE in characters and YSIZE in rows beside its scroll bars, its
       // frame as the margin.
@@ -225,17 +239,25 @@ void JIX_WSI_SetScreenSize(WIDGET_REC *w, int x_given, int width, int y_given, i
 
 void JIX_WSI_SetSize(WIDGET_REC *w, int x_given, int xsize, int y_given, int ysize) {
   if (w->scroll) {
-    // A scrolling base is as large as a client of that size with its bars.
+    // A scrolling base is as large as a client of that size with its bars
+    // and frame.
     const bool base = w->type == WIDGET_T_BASE;
+    if (x_given) w->x_scroll_size = xsize;
+    if (y_given) w->y_scroll_size = ysize;
+    JIX_WIN_RECT outer{};
+    if (base) {
+      if (x_given) w->native.base.size_given |= 0x10;
+      if (y_given) w->native.base.size_given |= 0x20;
+      const JIX_WIN_RECT client{0, 0, w->x_scroll_size, w->y_scroll_size};
+      JIX_WinWidgetViewportRect(&client, w, &outer);
+    }
     if (x_given) {
-      w->x_scroll_size = xsize;
-      w->scr_xsize = base ? xsize + JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0;
-      if (base) w->width = static_cast<int16_t>(std::clamp(w->scr_xsize, 0, 32767));
+      w->scr_xsize = base ? outer.right : 0;
+      if (base) w->width = static_cast<int16_t>(w->scr_xsize);
     }
     if (y_given) {
-      w->y_scroll_size = ysize;
-      w->scr_ysize = base ? ysize + JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0;
-      if (base) w->height = static_cast<int16_t>(std::clamp(w->scr_ysize, 0, 32767));
+      w->scr_ysize = base ? outer.bottom : 0;
+      if (base) w->height = static_cast<int16_t>(w->scr_ysize);
     }
   } else if (w->type == WIDGET_T_TABLE) {
     // XSIZE and YSIZE of a table are its columns and rows.
@@ -245,10 +267,12 @@ void JIX_WSI_SetSize(WIDGET_REC *w, int x_given, int xsize, int y_given, int ysi
     if (x_given) {
       w->xsize = w->x_scroll_size = xsize;
       w->scr_xsize = 0;
+      if (w->type == WIDGET_T_BASE) w->native.base.size_given |= 0x10;
     }
     if (y_given) {
       w->ysize = w->y_scroll_size = ysize;
       w->scr_ysize = 0;
+      if (w->type == WIDGET_T_BASE) w->native.base.size_given |= 0x20;
     }
   }
   if (realized(w)) {

@@ -21,6 +21,17 @@ int JIX_WinGetSystemMetrics(int index) {
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
       return ws::style_metric(ws::StyleMetric::kScrollBarExtent);
+    case SM_CYMENU:
+      return ws::style_metric(ws::StyleMetric::kMenuBarHeight);
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+      return ws::style_metric(ws::StyleMetric::kIndicatorWidth);
+    case SM_CXICON:
+    case SM_CYICON:
+      return ws::style_metric(ws::StyleMetric::kLargeIconSize);
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+      return ws::style_metric(ws::StyleMetric::kSmallIconSize);
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
       ws::ScreenFacts f;
@@ -30,4 +41,9 @@ int JIX_WinGetSystemMetrics(int index) {
     default:
       return 0;
   }
+}
+
+int JIX_WinCheckIndicatorWidth(bool exclusive) {
+  return exclusive ? ws::style_metric(ws::StyleMetric::kExclusiveIndicatorWidth)
+                   : JIX_WinGetSystemMetrics(SM_CXMENUCHECK);
 }

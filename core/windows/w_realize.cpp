@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "export/jix_unwind.hpp"
 #include "ograph/scene/monitor.hpp"
@@ -12,7 +13,9 @@
 #include "windows/w_controls.hpp"
 #include "windows/w_containers.hpp"
 #include "windows/w_dragdrop.hpp"
+#include "windows/w_images.hpp"
 #include "windows/w_init.hpp"
+#include "windows/w_metrics.hpp"
 #include "windows/w_draw.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_move.hpp"
@@ -113,6 +116,20 @@ int menu_offset(const WIDGET_REC *base) {
 
 // What the menu bar adds to the window's height: its height, unless the
 // program gave SCR_YSIZE, which then holds the bar too.
+// A top-level base's window icon: the icons of its list nearest the small
+// and the large icon size (one picture when both are the same icon).
+void set_base_icons(WIDGET_REC *b) {
+  if (!b->native.base.icons) return;
+  const int small = JIX_WinGetSystemMetrics(SM_CXSMICON);
+  const int large = std::max(JIX_WinGetSystemMetrics(SM_CXICON), small);
+  std::vector<ws::IconPicture> pictures;
+  for (const WIDGET_BITMAP *icon : {JIX_WinPickIcon(b, small), JIX_WinPickIcon(b, large)}) {
+    if (!icon || (!pictures.empty() && pictures.front().pixels == icon->pixels)) continue;
+    pictures.push_back(ws::IconPicture{icon->width, icon->height, icon->pixels});
+  }
+  ws::set_window_icon(b->top_window, pictures);
+}
+
 int menu_growth(const WIDGET_REC *base) { return base->scr_ysize > 0 ? 0 : menu_offset(base); }
 
 // Enters a made window in the property records with the widget's ID.
@@ -461,6 +478,7 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
   b->top_window = b->client_window = id;
   if (b->child && is_base(b->child) && (b->child->options & WOPT_MENUBAR)) JIX_WinCreateMenuBar(b);
+  if (is_top_level(b)) set_base_icons(b);
   if (is_top_level(b) && (b->options & WOPT_MODAL)) shut_out_others(b);
   // A scrolling base holds its children in a client window of the scroll
   // size, which scrolling moves inside the base's window

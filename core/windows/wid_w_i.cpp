@@ -42,6 +42,7 @@
 #include "windows/w_geometry.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_realize.hpp"
+#include "windows/w_size.hpp"
 
 namespace ws = jix::winsys;
 
@@ -50,85 +51,9 @@ namespace {
 
 WIDGET_DRAG_STATE g_drag{};
 
-bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
-// ---- Natural sizes from fixed metrics ----------------------------------------
-
-int text_length(const WIDGET_REC *w) {
-  JIX_VPTR v = w->native.head.value_var;
-  if (!v || v->type != JIX_TYP_STRING) return 0;
-  if (!(v->flags & JIX_VAR_ARRAY)) return v->value.str.slen;
-  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
-  int longest = 0;
-  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) longest = std::max(longest, s[i].slen);
-  return longest;
-}
-
-int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, 0, 32767)); }
-
-// Sets the natural size: width × height, unless the widget was given a size
-// in pixels (SCR_XSIZE, or XSIZE for types measured in pixels).
-void natural(WIDGET_REC *w, long width, long height, bool xsize_in_pixels) {
-  if (w->scr_xsize > 0) width = w->scr_xsize;
-  else if (xsize_in_pixels && w->xsize > 0) width = w->xsize;
-  if (w->scr_ysize > 0) height = w->scr_ysize;
-  else if (xsize_in_pixels && w->ysize > 0) height = w->ysize;
-  if (w->frame_style == 1) {
-    width += 2L * std::max(1, w->frame);
-    height += 2L * std::max(1, w->frame);
-  }
-  w->width = clamp16(width);
-  w->height = clamp16(height);
-}
-
-void size_base(WIDGET_REC *w) {
-  // A base's own size comes from its layout; sizes given override it.
-  if (w->scr_xsize > 0) w->width = clamp16(w->scr_xsize);
-  else if (w->xsize > 0) w->width = clamp16(w->xsize);
-  if (w->scr_ysize > 0) w->height = clamp16(w->scr_ysize);
-  else if (w->ysize > 0) w->height = clamp16(w->ysize);
-}
-void size_button(WIDGET_REC *w) { natural(w, kCharWidth * text_length(w) + 2 * kCharWidth, kLineHeight + 8, true); }
-void size_slider(WIDGET_REC *w) { natural(w, 25 * kCharWidth, 2 * kLineHeight + 8, true); }
-void size_text(WIDGET_REC *w) {
-  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 20) + 8, kLineHeight * (w->ysize > 0 ? w->ysize : 1) + 8, false);
-}
-void size_draw(WIDGET_REC *w) { natural(w, 100, 100, true); }
-void size_label(WIDGET_REC *w) { natural(w, kCharWidth * text_length(w) + 4, kLineHeight + 4, true); }
-void size_list(WIDGET_REC *w) {
-  natural(w, kCharWidth * (w->xsize > 0 ? w->xsize : 10) + 20, kLineHeight * (w->ysize > 0 ? w->ysize : 5) + 4,
-          false);
-}
-void size_stub(WIDGET_REC *w) { natural(w, 300, 300, true); }
-void size_droplist(WIDGET_REC *w) {
-  natural(w, kCharWidth * std::max(text_length(w), 10) + 24, kLineHeight + 8, true);
-}
-void size_table(WIDGET_REC *w) {
-  natural(w, 60L * (w->xsize > 0 ? w->xsize : 6) + 40, 20L * (w->ysize > 0 ? w->ysize : 6) + 20, false);
-}
-void size_tab(WIDGET_REC *w) { JIX_WinTabNaturalSize(w); }
-void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
-void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
-
 void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
 // ---- Slots ---------------------------------------------------------------------
-
-void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp) {
-  *lp = WIDGET_BASE_LAYOUT{};
-  if (!is_base(base)) return;
-  const auto &n = base->native.base;
-  lp->flags = n.base_kind & 0x3;
-  lp->count = n.line_count;
-  lp->xpad = n.xpad < 0 ? kBasePad : n.xpad;
-  lp->ypad = n.ypad < 0 ? kBasePad : n.ypad;
-  lp->space = n.space < 0 ? kBaseSpace : n.space;
-  const int across = (lp->flags & 0x1) ? (base->scr_ysize > 0 ? base->scr_ysize : base->ysize)
-                                        : (base->scr_xsize > 0 ? base->scr_xsize : base->xsize);
-  lp->fixed_extent = lp->flags ? std::max(0, across) : 0;
-}
-
-
-
 
 JIX_WSI_TABLE make_table() {
   JIX_WSI_TABLE t{};
@@ -170,7 +95,7 @@ JIX_WSI_TABLE make_table() {
   t.UpdateTooltip = JIX_WSI_UpdateTooltip;
   t.GetNativeWindow = JIX_WSI_GetNativeWindow;
   t.DisplayAvailable = JIX_WSI_DisplayAvailable;
-  t.GetBaseLayout = base_layout;
+  t.GetBaseLayout = JIX_WSI_GetBaseLayout;
   t.IsFloating = JIX_WSI_IsFloating;
   t.IsModal = JIX_WSI_IsModal;
   t.GetTreeSelect = JIX_WSI_GetTreeSelect;
@@ -257,21 +182,21 @@ JIX_WSI_TABLE make_table() {
   t.SetValue[WIDGET_T_TABLE] = JIX_WSI_SetValueTable;
   t.SetValue[WIDGET_T_COMBOBOX] = JIX_WSI_SetValueCombobox;
   t.SetValue[WIDGET_T_TREE] = JIX_WSI_SetValueTree;
-  t.ComputeSize[WIDGET_T_BASE] = size_base;
-  t.ComputeSize[WIDGET_T_BUTTON] = size_button;
-  t.ComputeSize[WIDGET_T_SLIDER] = size_slider;
-  t.ComputeSize[WIDGET_T_TEXT] = size_text;
-  t.ComputeSize[WIDGET_T_DRAW] = size_draw;
-  t.ComputeSize[WIDGET_T_LABEL] = size_label;
-  t.ComputeSize[WIDGET_T_LIST] = size_list;
-  t.ComputeSize[WIDGET_T_STUB] = size_stub;
-  t.ComputeSize[WIDGET_T_DROPLIST] = size_droplist;
-  t.ComputeSize[WIDGET_T_TABLE] = size_table;
-  t.ComputeSize[WIDGET_T_TAB] = size_tab;
-  t.ComputeSize[WIDGET_T_TREE] = size_tree;
-  t.ComputeSize[WIDGET_T_COMBOBOX] = size_droplist;
+  t.ComputeSize[WIDGET_T_BASE] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_BUTTON] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_SLIDER] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_TEXT] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_DRAW] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_LABEL] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_LIST] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_STUB] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_DROPLIST] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_TABLE] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_TAB] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_TREE] = JIX_WSI_ComputeSizeNatural;
+  t.ComputeSize[WIDGET_T_COMBOBOX] = JIX_WSI_ComputeSizeNatural;
   t.ComputeSize[WIDGET_T_PROPERTYSHEET] = JIX_WSI_ComputeSizePropertySheet;
-  t.ComputeSize[WIDGET_T_ACTIVEX] = size_activex;
+  t.ComputeSize[WIDGET_T_ACTIVEX] = JIX_WSI_ComputeSizeNatural;
   table_slots(t);
   JIX_WinTabFontSlots(t);
   t.OlhShowWindow = JIX_WSI_OlhShowWindow;

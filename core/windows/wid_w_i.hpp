@@ -7,8 +7,7 @@
 // "JIXTLBWidget" and every other widget of its tree a child window of its
 // parent's window; each window's data word 0 holds its widget's ID. The
 // lifecycle and state slots are in w_lifecycle.hpp, the event, focus and
-// top-level slots in w_events.hpp. Natural sizes come from fixed metrics
-// (kCharWidth × kLineHeight character cells).
+// top-level slots in w_events.hpp, natural sizes in w_size.hpp.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +29,6 @@ WIDGET_DRAG_STATE &JIX_WinDragState();
 
 
 namespace jix {
-
-// The fixed metrics of the natural sizes.
-constexpr int kCharWidth = 8;
-constexpr int kLineHeight = 16;
-// The default margins and gap of a row or column base, pixels.
-constexpr int kBasePad = 3;
-constexpr int kBaseSpace = 3;
 
 // The widget classes of the native-window layer's windows.
 constexpr const char *kTlbClass = "JIXTLBWidget";

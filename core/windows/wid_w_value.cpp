@@ -32,20 +32,6 @@ bool single_line(const WIDGET_REC *w) { return !(static_cast<uint32_t>(w->win_st
 
 bool is_crlf(const std::string &s) { return s.size() == 2 && s[0] == '\r' && (s[1] == '\n' || s[1] == 'N'); }
 
-// The strings of a STRING variable (a scalar gives one); none for null or
-// another type.
-std::vector<std::string> strings_of(JIX_VPTR v) {
-  std::vector<std::string> out;
-  if (!v || v->type != JIX_TYP_STRING) return out;
-  if (!(v->flags & JIX_VAR_ARRAY)) {
-    out.push_back(string_text(v->value.str));
-    return out;
-  }
-  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
-  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) out.push_back(string_text(s[i]));
-  return out;
-}
-
 // A STRING vector temporary of the strings; [''] when there are none.
 JIX_VPTR string_vector(const std::vector<std::string> &strings) {
   const size_t n = std::max<size_t>(1, strings.size());
@@ -151,6 +137,19 @@ bool has_own_window(const WIDGET_REC *w) {
 }
 
 }  // namespace
+
+std::vector<std::string> strings_of(JIX_VPTR v) {
+  std::vector<std::string> out;
+  if (!v || v->type != JIX_TYP_STRING) return out;
+  if (!(v->flags & JIX_VAR_ARRAY)) {
+    out.push_back(string_text(v->value.str));
+    return out;
+  }
+  const auto *s = reinterpret_cast<const JIX_STRING *>(v->value.arr->data);
+  for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; ++i) out.push_back(string_text(s[i]));
+  return out;
+}
+
 }  // namespace jix
 
 using namespace jix;

@@ -15,6 +15,15 @@
 #include "windows/wid_w_grid.hpp"
 #include "windows/winsys.hpp"
 
+#include <string>
+#include <vector>
+
+namespace jix {
+// The strings of a STRING variable (a scalar gives one); none for null or
+// another type.
+std::vector<std::string> strings_of(JIX_VPTR v);
+}  // namespace jix
+
 JIX_VPTR JIX_WSI_GetValueButton(WIDGET_REC *w);
 JIX_VPTR JIX_WSI_GetValueSlider(WIDGET_REC *w);
 JIX_VPTR JIX_WSI_GetValueText(WIDGET_REC *w);

@@ -228,6 +228,9 @@ void resize_client(WindowId window, int width, int height) {
   JIX_WS_TELL(resize_client(window, width, height));
 }
 void set_title(WindowId window, const std::string &title) { JIX_WS_TELL(set_title(window, title)); }
+void set_window_icon(WindowId window, const std::vector<IconPicture> &pictures) {
+  JIX_WS_TELL(set_window_icon(window, pictures));
+}
 void show_window(WindowId window) {
   RaiseOnReturn raise;
   JIX_WS_TELL(show_window(window));

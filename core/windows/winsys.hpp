@@ -215,6 +215,14 @@ void raise_window(WindowId window);
 void lower_window(WindowId window);
 bool is_iconic(WindowId window);
 bool is_visible(WindowId window);
+// A window icon: width × height pixels 0xAARRGGBB, the top row first.
+struct IconPicture {
+  int width = 0, height = 0;
+  const std::uint32_t *pixels = nullptr;
+};
+// Gives a top-level window one icon of the pictures' sizes (none: the
+// window keeps its icon).
+void set_window_icon(WindowId window, const std::vector<IconPicture> &pictures);
 // Asks the window to close (kClose is posted).
 void post_close(WindowId window);
 
@@ -399,9 +407,19 @@ bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, 
 // weight and italic flag. Headless: "Sans", -13, 400. False without a
 // display.
 bool default_font(FontSpec *spec);
-// The style's frame width and scroll-bar extent in pixels (headless: 2 and
-// 16); 0 without a display.
-enum class StyleMetric { kFrameWidth, kScrollBarExtent };
+// The style's frame width, scroll-bar extent, the height of a one-row menu
+// bar, the check-box and radio-button indicator widths and the large and
+// small icon sizes in pixels (headless: 2, 16, 20, 13, 12, 32, 16); 0
+// without a display.
+enum class StyleMetric {
+  kFrameWidth,
+  kScrollBarExtent,
+  kMenuBarHeight,
+  kIndicatorWidth,
+  kExclusiveIndicatorWidth,
+  kLargeIconSize,
+  kSmallIconSize
+};
 int style_metric(StyleMetric which);
 // A colour of the style's palette as 0x00RRGGBB: the window background, the
 // button face, the buttons' shadow, highlight and light edge. Without a

@@ -37,6 +37,7 @@ class Backend {
   virtual void move_window(WindowId window, int x, int y) = 0;
   virtual void resize_client(WindowId window, int width, int height) = 0;
   virtual void set_title(WindowId window, const std::string &title) = 0;
+  virtual void set_window_icon(WindowId window, const std::vector<IconPicture> &pictures) = 0;
   virtual void show_window(WindowId window) = 0;
   virtual void hide_window(WindowId window) = 0;
   virtual void iconify_window(WindowId window) = 0;

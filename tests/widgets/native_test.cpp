@@ -133,9 +133,10 @@ TEST_F(HeadlessWidgets, RealizationMakesAHiddenTopLevelWindowAndChildWindowsPlac
   EXPECT_EQ(fb.x, 40);
   EXPECT_EQ(fb.y, 30);
   EXPECT_EQ(fx.parent, b->top_window);
-  // The fixed metrics: 8-pixel characters on 16-pixel lines; the label sets
-  // the column's width and the button is stretched to it.
-  EXPECT_EQ(l->width, 8 * 14 + 4);
+  // The fixed metrics: 8-pixel characters on 16-pixel lines; the label (as
+  // wide as its text) sets the column's width and the button is stretched
+  // to it.
+  EXPECT_EQ(l->width, 8 * 14);
   EXPECT_EQ(x->width, l->width);
   EXPECT_EQ(fx.width, x->width);
   EXPECT_EQ(fx.x, x->x);
@@ -164,7 +165,7 @@ TEST_F(HeadlessWidgets, WidgetsMadeUnderARealizedBaseAreRealizedAtOnceAndMapping
   jix::wsi().SetMap(t, 1);  // maps its base
   EXPECT_TRUE(c->state & WSTATE_MAPPED);
   EXPECT_TRUE(facts(3).visible);
-  EXPECT_EQ(facts(3).width, 8 * 5 + 8);
+  EXPECT_EQ(facts(3).width, (5 + 1) * 8 + 2 * 2);  // XSIZE + 1 zeros and two edges
   // The device's WIDGET_ID finds the widget's window.
   EXPECT_EQ(run("device, widget_id=t, get_widget_handle=h & print, h"),
             "           " + std::to_string(t->client_window) + "\n");
@@ -204,7 +205,7 @@ TEST_F(HeadlessWidgets, GeometryAndPixelsPerMillimetre) {
   run("b = widget_base(/column, xpad=4) & x = widget_button(b, scr_xsize=50, scr_ysize=20)");
   float g[12] = {};
   jix::wsi().GetGeometry(record(1), g);
-  EXPECT_EQ(g[2], 58.0f);  // 50 plus the pads
+  EXPECT_EQ(g[2], 64.0f);  // 50 plus the pads (XPAD 4 lays out as 4 + 3)
   EXPECT_EQ(g[9], 4.0f);
   EXPECT_EQ(g[10], 3.0f);  // the default pad
   float px = 0, py = 0;

@@ -266,7 +266,9 @@ TEST_F(QtWidgetControls, AComboboxReportsTheItemChosenInItsListOnce) {
   box->showPopup();
   QAbstractItemView *view = box->view();
   ASSERT_TRUE(view->isVisible());
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+  // The item's row, inside the list however narrow the box.
+  const QRect row = view->visualRect(view->model()->index(2, 0));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, row.center().y()));
   while (view->isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QCoreApplication::processEvents();  // the close-up, posted once the list hid
   EXPECT_EQ(box->currentIndex(), 2);

@@ -53,11 +53,12 @@ TEST_F(Geometry, TextAndListSizesAreCharactersAndLinesOfTheirFont) {
     float xsize, ysize, margin;
   };
   const Case cases[] = {
-      // (200 − 16 − 1) / 8 and 40 / 16; a text's margin is its edge.
-      {"widget_text(b, scr_xsize=200, scr_ysize=40)", 22, 2, 2},
-      // With SCROLL: (200 − 2) / 8.
-      {"widget_text(b, scr_xsize=200, scr_ysize=40, /scroll)", 24, 2, 2},
-      // A frame adds its border: 202 wide, (202 − 16 − 1) / 8.
+      // (200 − 2 × 2) / 8 zeros less the one a text's width adds, and 40 /
+      // 16; a text's margin is its edge.
+      {"widget_text(b, scr_xsize=200, scr_ysize=40)", 23, 2, 2},
+      // With SCROLL less the bar too: (200 − 4 − 16) / 8 − 1.
+      {"widget_text(b, scr_xsize=200, scr_ysize=40, /scroll)", 21, 2, 2},
+      // A frame adds no border to a text's size, only to its margin.
       {"widget_text(b, scr_xsize=200, scr_ysize=40, /frame)", 23, 2, 3},
       // (200 − 16 − 2 − 4) / 8 and 80 / 16.
       {"widget_list(b, scr_xsize=200, scr_ysize=80)", 22, 5, 0},
@@ -69,7 +70,7 @@ TEST_F(Geometry, TextAndListSizesAreCharactersAndLinesOfTheirFont) {
     EXPECT_EQ(g[kXsize], c.xsize) << c.widget;
     EXPECT_EQ(g[kYsize], c.ysize) << c.widget;
     EXPECT_EQ(g[kMargin], c.margin) << c.widget;
-    EXPECT_EQ(g[kScrXsize], 200.0f + (c.margin == 3 ? 2 : 0)) << c.widget;
+    EXPECT_EQ(g[kScrXsize], 200.0f) << c.widget;
     run("widget_control, b, /destroy");
   }
 }

@@ -129,8 +129,10 @@ TEST_F(WidgetLifecycle, MappingShowsAndHidesTheNearestBase) {
 }
 
 TEST_F(WidgetLifecycle, DestroyingAChildLaysTheBaseOutAgain) {
+  // b resizes with the layout: a realized button otherwise keeps the width
+  // its window was given.
   run("t = widget_base(/column) & a = widget_button(t, value='aaaaaaaaaaaaaaaaaaaa') & "
-      "b = widget_button(t, value='b') & widget_control, t, /realize");
+      "b = widget_button(t, value='b', /dynamic_resize) & widget_control, t, /realize");
   const int wide = facts_of("t").width;
   const ws::WindowId gone = var("a")->top_window;
   run("widget_control, a, /destroy");

@@ -202,3 +202,12 @@ TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
 }
 
 }  // namespace
+
+TEST_F(XvfbRealize, ABaseIconReachesTheWindowManager) {
+  run("b = widget_base(title='JIX87Icon', scr_xsize=100, scr_ysize=80, bitmap=bytarr(32, 32, 3) + 90b) & "
+      "widget_control, b, /realize");
+  const unsigned long id = window_named("JIX87Icon");
+  ASSERT_NE(id, 0u);
+  const std::string icon = xprop(id, "_NET_WM_ICON");
+  EXPECT_NE(icon.find("32 x 32"), std::string::npos) << icon;
+}

@@ -21,6 +21,7 @@ namespace {
 struct Window {
   WindowId id = kNoWindow;
   std::string class_name, title;
+  std::vector<int> icon_widths;
   int x = 0, y = 0, width = 0, height = 0;
   bool visible = false, iconic = false, destroying = false;
   int exposed_width = 0, exposed_height = 0;  // the area already shown
@@ -186,6 +187,12 @@ class Headless final : public Backend {
   void resize_client(WindowId id, int width, int height) override { resize(id, width, height); }
   void set_title(WindowId id, const std::string &title) override {
     if (Window *w = find(id)) w->title = title;
+  }
+  void set_window_icon(WindowId id, const std::vector<IconPicture> &pictures) override {
+    Window *w = find(id);
+    if (!w || pictures.empty()) return;
+    w->icon_widths.clear();
+    for (const IconPicture &p : pictures) w->icon_widths.push_back(p.width);
   }
   void show_window(WindowId id) override {
     Window *w = find(id);
@@ -392,7 +399,16 @@ class Headless final : public Backend {
   }
   std::uint32_t system_colour(SystemColour which) override { return fixed_system_colour(which); }
   int style_metric(StyleMetric which) override {
-    return which == StyleMetric::kFrameWidth ? kFixedFrameWidth : kFixedScrollBarExtent;
+    switch (which) {
+      case StyleMetric::kFrameWidth: return kFixedFrameWidth;
+      case StyleMetric::kScrollBarExtent: return kFixedScrollBarExtent;
+      case StyleMetric::kMenuBarHeight: return kFixedMenuBarHeight;
+      case StyleMetric::kIndicatorWidth: return kFixedIndicatorWidth;
+      case StyleMetric::kExclusiveIndicatorWidth: return kFixedExclusiveIndicatorWidth;
+      case StyleMetric::kLargeIconSize: return kFixedLargeIcon;
+      case StyleMetric::kSmallIconSize: return kFixedSmallIcon;
+    }
+    return 0;
   }
 
   // ---- screens ----
@@ -1158,6 +1174,7 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->updates = w->updates;
   f->tooltip = w->tooltip;
   f->menu_bar = w->menu_bar;
+  f->icon_widths = w->icon_widths;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

@@ -33,6 +33,11 @@ constexpr int kFixedAscent = 13;
 constexpr int kFixedSelectionField = 20;
 constexpr int kFixedFrameWidth = 2;
 constexpr int kFixedScrollBarExtent = 16;
+constexpr int kFixedMenuBarHeight = 20;
+constexpr int kFixedIndicatorWidth = 13;
+constexpr int kFixedExclusiveIndicatorWidth = 12;
+constexpr int kFixedLargeIcon = 32;
+constexpr int kFixedSmallIcon = 16;
 
 // Mouse messages delivered to a window other than the one the pointer was
 // in first give that one kMouseLeave and the new one kMouseEnter.
@@ -107,6 +112,7 @@ struct WindowFacts {
   bool enabled = true, updates = true;  // its own settings
   std::string tooltip;
   std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
+  std::vector<int> icon_widths;    // the sizes of its icon's pictures, in order
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

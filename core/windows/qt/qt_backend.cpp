@@ -328,6 +328,18 @@ void QtBackend::resize_client(WindowId id, int width, int height) {
 void QtBackend::set_title(WindowId id, const std::string &title) {
   if (JIXL1GraphicWindow *w = widget(id)) w->setWindowTitle(QString::fromLatin1(title.c_str()));
 }
+void QtBackend::set_window_icon(WindowId id, const std::vector<IconPicture> &pictures) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || pictures.empty()) return;
+  QIcon icon;
+  for (const IconPicture &p : pictures) {
+    if (p.width <= 0 || p.height <= 0 || !p.pixels) continue;
+    const QImage image(reinterpret_cast<const uchar *>(p.pixels), p.width, p.height, p.width * 4,
+                       QImage::Format_ARGB32);
+    icon.addPixmap(QPixmap::fromImage(image.copy()));
+  }
+  w->setWindowIcon(icon);
+}
 void QtBackend::show_window(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return;

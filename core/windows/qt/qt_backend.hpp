@@ -66,6 +66,7 @@ class QtBackend final : public Backend {
   void move_window(WindowId window, int x, int y) override;
   void resize_client(WindowId window, int width, int height) override;
   void set_title(WindowId window, const std::string &title) override;
+  void set_window_icon(WindowId window, const std::vector<IconPicture> &pictures) override;
   void show_window(WindowId window) override;
   void hide_window(WindowId window) override;
   void iconify_window(WindowId window) override;

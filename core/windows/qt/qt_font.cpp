@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QMenuBar>
 #include <QStyle>
 
 #include <cmath>
@@ -68,8 +69,21 @@ int QtBackend::style_metric(StyleMetric which) {
   if (!qt_application()) return 0;
   QStyle *style = QApplication::style();
   if (!style) return 0;
-  return style->pixelMetric(which == StyleMetric::kFrameWidth ? QStyle::PM_DefaultFrameWidth
-                                                               : QStyle::PM_ScrollBarExtent);
+  switch (which) {
+    case StyleMetric::kFrameWidth: return style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    case StyleMetric::kScrollBarExtent: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    case StyleMetric::kMenuBarHeight: {
+      // The height of a bar holding one item in the application's font.
+      QMenuBar bar;
+      bar.addAction(QStringLiteral("M"));
+      return bar.sizeHint().height();
+    }
+    case StyleMetric::kIndicatorWidth: return style->pixelMetric(QStyle::PM_IndicatorWidth);
+    case StyleMetric::kExclusiveIndicatorWidth: return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
+    case StyleMetric::kLargeIconSize: return style->pixelMetric(QStyle::PM_LargeIconSize);
+    case StyleMetric::kSmallIconSize: return style->pixelMetric(QStyle::PM_SmallIconSize);
+  }
+  return 0;
 }
 
 std::uint32_t QtBackend::system_colour(SystemColour which) {
