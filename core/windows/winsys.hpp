@@ -94,6 +94,7 @@ enum class MsgKind {
   kSizeMoveStart,  // the user starts moving or sizing a top-level window
   kSizeMoveEnd,    // and ends
   kHostScrolled,   // a hosted drawing's scroll frame scrolled (the host is told)
+  kUser,           // a message of the window's own: code says which (posted with post_message)
 };
 
 // Scroll codes of kScroll.
@@ -172,9 +173,10 @@ struct CreateParams {
                                // parent's client area; it moves, shows and goes with the parent
   bool opengl = false;         // the client area is an OpenGL surface (native_surface)
   // A top-level window kept above its owner's (0: none): a dialog or a tool
-  // window as the role says (the window manager decides what it draws).
+  // window as the role says (the window manager decides what it draws); a
+  // popup is a tool window without caption or border.
   WindowId owner_window = kNoWindow;
-  enum class Role { kNormal, kDialog, kTool } role = Role::kNormal;
+  enum class Role { kNormal, kDialog, kTool, kPopup } role = Role::kNormal;
   // Where nothing was drawn the window shows the style's window colour (a
   // widget's window), not black (a graphics window).
   bool widget_face = false;
@@ -585,6 +587,8 @@ std::string tooltip(WindowId window);
 enum class ControlKind {
   kNone, kPushButton, kLabel, kCheckBox, kRadioButton, kToggleButton, kScrollBar, kLineEdit, kTextEdit, kList,
   kDroplist, kCombobox,
+  kTrackbar,  // a horizontal slider without ticks: as a scroll bar, its range min .. max, its page the step of Page Up and Down
+
 };
 struct ControlSpec {
   ControlKind kind = ControlKind::kNone;

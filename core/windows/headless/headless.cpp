@@ -42,6 +42,7 @@ struct Window {
   bool enabled = true, updates = true;
   std::string tooltip;
   ControlKind control = ControlKind::kNone;
+  ControlSpec control_spec;
   bool checked = false;
   std::vector<MenuItem> menu_bar;
   TabBarFacts tabs;                  // a tab bar's
@@ -677,7 +678,10 @@ class Headless final : public Backend {
   }
   int menu_bar_height(WindowId) override { return 0; }
   void make_control(WindowId id, const ControlSpec &spec) override {
-    if (Window *w = find(id)) w->control = spec.kind;
+    if (Window *w = find(id)) {
+      w->control = spec.kind;
+      w->control_spec = spec;
+    }
   }
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
@@ -1108,6 +1112,7 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->updates = w->updates;
   f->tooltip = w->tooltip;
   f->menu_bar = w->menu_bar;
+  f->control = w->control_spec;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

@@ -107,6 +107,7 @@ struct WindowFacts {
   bool enabled = true, updates = true;  // its own settings
   std::string tooltip;
   std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
+  ControlSpec control;             // what make_control was given (kind kNone: none)
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

@@ -230,6 +230,8 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   if (p.opengl) w->make_gl_surface();
   if (p.widget_face) w->set_fill(w->palette().color(QPalette::Window));
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
+  // Found by its class name, as tests and the parents' walks look for it.
+  w->setObjectName(QString::fromStdString(p.class_name));
   auto cc = class_cursors_.find(p.class_name);
   if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
   Message m;
