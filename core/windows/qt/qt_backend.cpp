@@ -742,6 +742,12 @@ WindowId QtBackend::window_under_pointer() {
 
 void QtBackend::set_focus(WindowId id) {
   if (JIXL1GraphicWindow *w = widget(id)) {
+    // A window that shows a control gives the focus to the control.
+    for (QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (c->property(kControlKind).isValid() && c->focusPolicy() != Qt::NoFocus) {
+        c->setFocus(Qt::TabFocusReason);
+        return;
+      }
     w->setFocusPolicy(Qt::StrongFocus);
     w->setFocus(Qt::TabFocusReason);
   }

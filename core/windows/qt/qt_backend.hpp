@@ -18,6 +18,9 @@ class QPrinter;
 
 namespace jix::winsys {
 
+// The property that marks the control a window's widget holds.
+inline constexpr const char *kControlKind = "jixControlKind";
+
 // The application object; made here on first use (display test passed, GUI
 // thread), with the C locale of the process kept across its constructor.
 // Null when it cannot be made.
