@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <vector>
+
 #include "windows/qt/qt_backend.hpp"
 #include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_editor_fixture.hpp"
@@ -122,6 +124,16 @@ TEST_F(QtPropertyEditors, TheTrackbarPopupIsAFramelessToolWindowWhosePageUpRaise
   EXPECT_EQ(PropertyInfoGetInteger(r), 30);
   EXPECT_EQ(changes(), before + 1);
   ps::DestroyPropertyEditor(e);
+}
+
+TEST_F(QtPropertyEditors, TextsOfTheSamplesAreDrawnIntoThePicture) {
+  std::vector<std::uint32_t> pixels(60 * 20, 0xFFFFFF);
+  ASSERT_TRUE(ws::draw_text(pixels.data(), 60, 20, 2, 2, "10", 0x000000, nullptr));
+  int dark = 0;
+  for (std::uint32_t p : pixels) dark += (p & 0xFFFFFF) == 0;
+  EXPECT_GT(dark, 4);
+  // Without antialiasing: black or white, nothing between.
+  for (std::uint32_t p : pixels) EXPECT_TRUE((p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF);
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ TEST_F(PropSheetEditorWindows, ClassNamesAndTheRegistryOfWindows) {
   EXPECT_EQ(ps::PropertyEditorFromWindow(e->control(ps::kCtlEdit)), e);
   EXPECT_EQ(ps::PropertyEditorFromWindow(grid_), nullptr);
   for (int t = 0; t <= CELL_USERDEF; ++t) EXPECT_NE(ps::PropertyEditorClassName(t), nullptr) << t;
+  // The headless pictures hold no texts.
+  std::uint32_t pixel = 0xFFFFFF;
+  EXPECT_FALSE(ws::draw_text(&pixel, 1, 1, 0, 0, "x", 0, nullptr));
   EXPECT_TRUE(ps::IsPropertyEditorClass("jix_propertynumberclass"));
   EXPECT_FALSE(ps::IsPropertyEditorClass("JIX_PropertyEmptyClass"));
   EXPECT_TRUE(ps::IsPropertyPopupClass("JIX_PropertyFillComboPopupClass"));
