@@ -225,9 +225,14 @@ void PropertyEditor::end_popup() {
 }
 
 void PropertyEditor::close_popup() {
+  if (!popup_) return;
+  popup_closing();
+  discard_popup();
+}
+
+void PropertyEditor::discard_popup() {
   const ws::WindowId p = popup_;
   if (!p) return;
-  popup_closing();
   popup_ = 0;
   ws::set_window_word(window_, 0);
   std::vector<ws::WindowId> gone;
@@ -442,18 +447,17 @@ long editor_proc(ws::WindowId window, const ws::Message &m) {
   if (m.kind == ws::MsgKind::kDestroy) {
     if (window == e->window()) {
       // The editor goes with its window; its popup (a top-level window)
-      // with it.
-      e->close_popup();
+      // with it. The row is not touched: the sheet may have freed it
+      // before its windows go.
+      e->discard_popup();
       auto owned = r.editors.find(window);
       if (owned != r.editors.end()) {
-        if (e->row_ && e->row_->editor == window) e->row_->editor = 0;
         r.retired.push_back(std::move(owned->second));
         r.editors.erase(owned);
       }
       r.windows.erase(window);
     } else if (window == e->popup()) {
-      // Destroyed from outside (the popup owner went).
-      e->popup_closing();
+      // Destroyed from outside: the popup owner, and the sheet, go.
       e->popup_ = 0;
       ws::set_window_word(e->window(), 0);
       r.windows.erase(window);
@@ -492,7 +496,9 @@ PropertyEditor *MakePropertyEditor(int cell_type, const EditorContext &context) 
 }
 
 void DestroyPropertyEditor(PropertyEditor *editor) {
-  if (editor) ws::destroy_window(editor->window());
+  if (!editor) return;
+  if (PROPERTY_INFO *row = editor->row(); row && row->editor == editor->window()) row->editor = 0;
+  ws::destroy_window(editor->window());
 }
 
 PropertyEditor *PropertyEditorFromWindow(ws::WindowId window) {

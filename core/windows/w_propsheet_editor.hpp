@@ -160,6 +160,9 @@ class PropertyEditor {
   // holds the editor window and the editor's holds the popup.
   winsys::WindowId open_popup(const char *class_name, const char *title, winsys::Rect screen);
   void close_popup();
+  // The popup destroyed without the class's closing steps (the editor or
+  // the sheet goes).
+  void discard_popup();
   // The popup's answer to end of editing: editing done, the popup closed.
   virtual void end_popup();
   // The popup is about to go (closed or destroyed with its owner).
@@ -207,8 +210,9 @@ class PropertyEditor {
 // Makes the editor of the cell type (0 .. 12) for the row, at (0, 0),
 // 10 x 10, hidden; the row's editor field becomes its window. Null when its
 // window could not be made or the cell type is outside 0 .. 12. The editor
-// lives as long as its window: destroy_window (or DestroyPropertyEditor)
-// ends both.
+// lives as long as its window: destroy_window ends both without touching
+// the row (which may be gone by then); DestroyPropertyEditor also clears
+// the row's editor field.
 PropertyEditor *MakePropertyEditor(int cell_type, const EditorContext &context);
 void DestroyPropertyEditor(PropertyEditor *editor);
 // The editor of a window: the editor window itself, one of its controls,

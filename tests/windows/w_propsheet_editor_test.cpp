@@ -466,4 +466,30 @@ TEST_F(PropSheetEditorWindows, ACustomEditorHandsTheEditToTheProgram) {
   EXPECT_EQ(r->cell_state, CELL_CURRENT);
 }
 
+TEST_F(PropSheetEditorWindows, TheGridGoingTakesItsEditorsAndTheirPopupsWithoutTouchingTheRows) {
+  PropertyInfoSetString(row("STR"), "one\ntwo");
+  ps::PropertyEditor *e = editor("STR", CELL_STRING);
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), row("STR"), CELL_CURRENT);
+  e->place(nullptr);
+  const ws::WindowId button = e->control(ps::kCtlDropButton), edit = e->control(ps::kCtlEdit);
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  hl::post(button, mouse(ws::MsgKind::kButtonUp));
+  pump();
+  const ws::WindowId popup = e->popup();
+  ASSERT_NE(popup, 0u);
+  const int before = changes();
+  // The sheet's rows may be gone before its windows: nothing reads them now.
+  row("STR")->editor = 12345;
+  ws::destroy_window(grid_);
+  grid_ = 0;
+  pump();
+  EXPECT_FALSE(ws::window_exists(popup));
+  EXPECT_EQ(ps::PropertyEditorFromWindow(edit), nullptr);
+  EXPECT_EQ(ps::PropertyEditorFromWindow(popup), nullptr);
+  EXPECT_EQ(changes(), before);
+  EXPECT_EQ(row("STR")->editor, 12345u);
+  row("STR")->editor = 0;
+}
+
 }  // namespace
