@@ -256,6 +256,9 @@ void PropertyEditor::place(const ws::Rect *cell) {
   }
   const int h = rect_.height;
   layout(rect_.width, h, active() ? h : 0);
+  // The buttons show their faces at their new sizes at once.
+  for (const Control &c : controls_)
+    if (c.glyph >= 0 && !c.popup && ws::is_visible(c.window)) paint_button(c.window, c.glyph, button_pushed(c.window));
 }
 
 void PropertyEditor::enable(bool on) {

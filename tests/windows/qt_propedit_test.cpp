@@ -136,4 +136,28 @@ TEST_F(QtPropertyEditors, TextsOfTheSamplesAreDrawnIntoThePicture) {
   for (std::uint32_t p : pixels) EXPECT_TRUE((p & 0xFFFFFF) == 0 || (p & 0xFFFFFF) == 0xFFFFFF);
 }
 
+TEST_F(QtPropertyEditors, ADrawComboShowsItsSampleAndItsButtonsTriangle) {
+  PROPERTY_INFO *r = row("LS");
+  PropertyInfoSetLinestyle(r, 0);
+  ps::PropertyEditor *e = editor("LS", CELL_LINESTYLE);
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), r, CELL_CURRENT);
+  e->place(nullptr);
+  e->show_value();
+  ws::pump_messages();
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ws::capture_window(e->window(), &px, &w, &h));
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 24);
+  const std::uint32_t text = ws::system_colour(ws::SystemColour::kWindowText) & 0xFFFFFF;
+  // The solid line across the sample's middle row, left of the button.
+  int line = 0;
+  for (int x = 10; x < w - 30; ++x) line += (px[static_cast<size_t>(12 * w + x)] & 0xFFFFFF) == text;
+  EXPECT_GT(line, 80);
+  // The button's triangle at its centre, in the button-text colour.
+  const std::uint32_t glyph = ws::system_colour(ws::SystemColour::kButtonText) & 0xFFFFFF;
+  EXPECT_EQ(px[static_cast<size_t>(12 * w + (w - 12))] & 0xFFFFFF, glyph);
+}
+
 }  // namespace
