@@ -437,6 +437,7 @@ class DrawEditor final : public PropertyEditor {
     if (!open_popup("JIX_PropertyDrawComboPopupClass", "DrawPopup", {e.x, e.y + e.height, e.width, 80})) return;
     items_ = sample_items(row_);
     item_height_ = metrics(font()).height;
+    drag_armed_ = false;
     top_ = 0;
     const ws::WindowId list = add_control(popup_, kCtlList, ws::ControlKind::kNone, true);
     const ListPopupSize s =
@@ -474,9 +475,15 @@ class DrawEditor final : public PropertyEditor {
         top_ = std::clamp(top_ + (m.wheel > 0 ? -1 : 1), 0, std::max(0, static_cast<int>(items_.values.size()) - shown()));
         paint_list();
         return 0;
+      case ws::MsgKind::kMouseMove:
+        // A press that opened the popup and moves into the list selects as
+        // a press in the list would (once per list).
+        if (!(m.key_state & ws::kStateLeft) || drag_armed_) return 1;
+        drag_armed_ = true;
+        [[fallthrough]];
       case ws::MsgKind::kButtonDown:
       case ws::MsgKind::kDoubleClick:
-        if (m.button == ws::kButtonLeft && item_height_ > 0) {
+        if ((m.kind == ws::MsgKind::kMouseMove || m.button == ws::kButtonLeft) && item_height_ > 0) {
           const int i = top_ + m.y / item_height_;
           if (i >= 0 && i < static_cast<int>(items_.values.size())) {
             select(i);
@@ -534,6 +541,7 @@ class DrawEditor final : public PropertyEditor {
   }
   SampleItems items_;
   int item_height_ = 16, top_ = 0;
+  bool drag_armed_ = false;
 };
 
 // ---- Colours ------------------------------------------------------------------------------

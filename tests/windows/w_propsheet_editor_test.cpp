@@ -492,4 +492,28 @@ TEST_F(PropSheetEditorWindows, TheGridGoingTakesItsEditorsAndTheirPopupsWithoutT
   row("STR")->editor = 0;
 }
 
+TEST_F(PropSheetEditorWindows, APressMovedIntoTheLineStyleListSelectsUnderThePointer) {
+  PROPERTY_INFO *r = row("LS");
+  PropertyInfoSetLinestyle(r, 0);
+  ps::PropertyEditor *e = editor("LS", CELL_LINESTYLE);
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), r, CELL_EDITING);
+  e->begin_edit();
+  ASSERT_NE(e->popup(), 0u);
+  int w = 0, h = 0;
+  ws::client_size(e->popup_control(ps::kCtlList), &w, &h);
+  EXPECT_EQ(h, 112);  // all 7 styles (7.5 rows asked for), 16 each
+  // A move without the button held does nothing.
+  ws::Message m = mouse(ws::MsgKind::kMouseMove, 5, 3 * 16 + 4);
+  hl::post(e->popup_control(ps::kCtlList), m);
+  pump();
+  EXPECT_NE(e->popup(), 0u);
+  m.key_state = ws::kStateLeft;
+  hl::post(e->popup_control(ps::kCtlList), m);
+  pump();
+  EXPECT_EQ(PropertyInfoGetLinestyle(r), 3);
+  EXPECT_EQ(changes(), 1);
+  EXPECT_EQ(e->popup(), 0u);
+}
+
 }  // namespace
