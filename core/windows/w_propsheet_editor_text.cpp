@@ -27,6 +27,13 @@ std::string row_text(PROPERTY_INFO *row) {
   return text;
 }
 
+// A control's text as the value holds it: the controls break lines with
+// "\r\n", the values with "\n".
+std::string value_text(std::string t) {
+  for (std::size_t at = 0; (at = t.find("\r\n", at)) != std::string::npos;) t.erase(at, 1);
+  return t.substr(0, kMaxText);
+}
+
 void post_code(ws::WindowId window, int code) {
   ws::Message m;
   m.kind = ws::MsgKind::kUser;
@@ -130,7 +137,7 @@ class TextEditor final : public PropertyEditor {
   void commit() {
     const ws::WindowId edit = control(kCtlEdit);
     ws::set_text_selection(edit, 0, 0);
-    const std::string text = ws::control_text(edit).substr(0, kMaxText);
+    const std::string text = value_text(ws::control_text(edit));
     if (row_) {
       PropertyInfoSetString(row_, text.c_str());
       PropSheetQueueChangeEvent(row_);
@@ -195,7 +202,7 @@ class TextEditor final : public PropertyEditor {
   void popup_changed() {
     const ws::WindowId text = popup_control(kCtlEdit);
     if (!text || !row_ || !PropertyInfoIsEditable(row_)) return;
-    const std::string t = ws::control_text(text).substr(0, kMaxText);
+    const std::string t = value_text(ws::control_text(text));
     if (t == row_text(row_)) return;
     PropertyInfoSetString(row_, t.c_str());
     ws::set_control_text(control(kCtlEdit), t);

@@ -190,6 +190,33 @@ TEST_F(PropSheetEditorWindows, ALineFeedShowsTheButtonAndTheReadOnlyRowsPopupIsR
   EXPECT_EQ(e->popup(), 0u);
 }
 
+TEST_F(PropSheetEditorWindows, TheTextPopupsLinesBecomeTheValueAsTheyAreTyped) {
+  ps::PropertyEditor *e = editor("STR", CELL_STRING);
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), row("STR"), CELL_CURRENT);
+  ws::set_control_text(e->control(ps::kCtlEdit), "a\nb");
+  hl::post(e->control(ps::kCtlEdit), key_char('b'));  // the field's change: the button shows
+  pump();
+  const ws::WindowId button = e->control(ps::kCtlDropButton);
+  ASSERT_TRUE(ws::is_visible(button));
+  hl::post(button, mouse(ws::MsgKind::kButtonDown));
+  hl::post(button, mouse(ws::MsgKind::kButtonUp));
+  pump();
+  const ws::WindowId text = e->popup_control(ps::kCtlEdit);
+  ASSERT_NE(text, 0u);
+  // The control breaks its lines with CR LF; the value with LF.
+  ws::set_control_text(text, "x\r\ny");
+  hl::post(text, key_char('y'));
+  pump();
+  char value[64];
+  EXPECT_STREQ(PropertyInfoGetString(row("STR"), value, sizeof value), "x\ny");
+  EXPECT_EQ(ws::control_text(e->control(ps::kCtlEdit)), "x\ny");
+  ws::set_focus(grid_);
+  pump();
+  EXPECT_EQ(e->popup(), 0u);
+  EXPECT_EQ(changes(), 1);
+}
+
 TEST_F(PropSheetEditorWindows, NumberKeysAreFilteredAndTheTextCommittedOnLeaving) {
   ps::PropertyEditor *e = editor("N", CELL_NUMBER);
   ASSERT_NE(e, nullptr);
