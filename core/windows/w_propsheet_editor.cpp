@@ -28,7 +28,7 @@ constexpr int kPostedEndEdit = 1;
 struct Registry {
   std::map<ws::WindowId, std::unique_ptr<PropertyEditor>> editors;  // by editor window
   std::map<ws::WindowId, PropertyEditor *> windows;                 // every window of an editor
-  std::vector<std::unique_ptr<PropertyEditor>> retired;              // gone while a handler ran
+  std::vector<std::unique_ptr<PropertyEditor>> retired;              // windows gone, deleted later
   int depth = 0;
 };
 Registry &registry() {
@@ -467,25 +467,27 @@ long editor_proc(ws::WindowId window, const ws::Message &m) {
     } else {
       r.windows.erase(window);
     }
-    if (r.depth == 0) r.retired.clear();
     return 0;
   }
+  // Editors retired earlier go now: no handler of theirs runs any more
+  // (one called from core code, such as the sheet's end of editing, may
+  // have destroyed its own window).
+  if (r.depth == 0) r.retired.clear();
   ++r.depth;
   long answer = 1;
   try {
     answer = e->handle(window, m);
   } catch (...) {
     --r.depth;
-    if (r.depth == 0) r.retired.clear();
     throw;
   }
   --r.depth;
-  if (r.depth == 0) r.retired.clear();
   return answer;
 }
 
 PropertyEditor *MakePropertyEditor(int cell_type, const EditorContext &context) {
   if (cell_type < 0 || cell_type > CELL_USERDEF || context.parent == ws::kNoWindow) return nullptr;
+  if (registry().depth == 0) registry().retired.clear();
   std::unique_ptr<PropertyEditor> e = MakeEditorOfType(cell_type, context);
   if (!e || !e->make_window()) return nullptr;
   PropertyEditor *editor = e.get();
