@@ -94,6 +94,7 @@ enum class MsgKind {
   kSizeMoveStart,  // the user starts moving or sizing a top-level window
   kSizeMoveEnd,    // and ends
   kHostScrolled,   // a hosted drawing's scroll frame scrolled (the host is told)
+  kUser,           // a message of the window's own: code says which (posted with post_message)
 };
 
 // Scroll codes of kScroll.
@@ -172,11 +173,12 @@ struct CreateParams {
                                // parent's client area; it moves, shows and goes with the parent
   bool opengl = false;         // the client area is an OpenGL surface (native_surface)
   // A top-level window kept above its owner's (0: none): a dialog or a tool
-  // window as the role says (the window manager decides what it draws). A
-  // drag image floats above every window without frame, focus or input
-  // (the pointer's window is the one beneath it).
+  // window as the role says (the window manager decides what it draws); a
+  // popup is a tool window without caption or border. A drag image floats
+  // above every window without frame, focus or input (the pointer's window
+  // is the one beneath it).
   WindowId owner_window = kNoWindow;
-  enum class Role { kNormal, kDialog, kTool, kDragImage } role = Role::kNormal;
+  enum class Role { kNormal, kDialog, kTool, kPopup, kDragImage } role = Role::kNormal;
   // Where nothing was drawn the window shows the style's window colour (a
   // widget's window), not black (a graphics window).
   bool widget_face = false;
@@ -403,6 +405,12 @@ struct TextMetrics {
 // a display. The headless back ends answer fixed metrics: 8 pixels a
 // character, 16 a line (ascent 13, descent 3), no external leading.
 bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height);
+// Draws the text (UTF-8) into a picture of width x height 0x00RRGGBB words,
+// the top row first, with its top left at (x, y), in the colour and the font
+// (null: the toolkit's default), without antialiasing. False (nothing drawn)
+// without a display and on the headless back ends.
+bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const std::string &text,
+               std::uint32_t rgb, const FontSpec *font);
 // The toolkit's default font: its face, character height (negative),
 // weight and italic flag. Headless: "Sans", -13, 400. False without a
 // display.
@@ -605,6 +613,8 @@ std::string tooltip(WindowId window);
 enum class ControlKind {
   kNone, kPushButton, kLabel, kCheckBox, kRadioButton, kToggleButton, kScrollBar, kLineEdit, kTextEdit, kList,
   kDroplist, kCombobox,
+  kTrackbar,  // a horizontal slider without ticks: as a scroll bar, its range min .. max, its page the step of Page Up and Down
+
 };
 struct ControlSpec {
   ControlKind kind = ControlKind::kNone;

@@ -43,6 +43,7 @@ struct Window {
   bool enabled = true, updates = true;
   std::string tooltip;
   ControlKind control = ControlKind::kNone;
+  ControlSpec control_spec;
   bool checked = false;
   std::vector<MenuItem> menu_bar;
   TabBarFacts tabs;                  // a tab bar's
@@ -739,6 +740,7 @@ class Headless final : public Backend {
     Window *w = find(id);
     if (!w) return;
     w->control = spec.kind;
+    w->control_spec = spec;
     ControlContents &c = w->contents;
     c.multiple = spec.kind == ControlKind::kList && spec.multiple;
     if (spec.kind == ControlKind::kDroplist) c.combo = 1;
@@ -1175,6 +1177,7 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->tooltip = w->tooltip;
   f->menu_bar = w->menu_bar;
   f->icon_widths = w->icon_widths;
+  f->control = w->control_spec;
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

@@ -113,6 +113,7 @@ struct WindowFacts {
   std::string tooltip;
   std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
   std::vector<int> icon_widths;    // the sizes of its icon's pictures, in order
+  ControlSpec control;             // what make_control was given (kind kNone: none)
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

@@ -230,6 +230,8 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   if (p.opengl) w->make_gl_surface();
   if (p.widget_face) w->set_fill(w->palette().color(QPalette::Window));
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
+  // Found by its class name, as tests and the parents' walks look for it.
+  w->setObjectName(QString::fromStdString(p.class_name));
   auto cc = class_cursors_.find(p.class_name);
   if (cc != class_cursors_.end() && cursors_.count(cc->second)) w->setCursor(cursors_[cc->second]);
   Message m;
@@ -752,6 +754,17 @@ WindowId QtBackend::window_under_pointer() {
 
 void QtBackend::set_focus(WindowId id) {
   if (JIXL1GraphicWindow *w = widget(id)) {
+    // A window that shows a control gives the focus to the control; a
+    // control in a popup tool window makes that window the active one.
+    for (QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (c->property(kControlKind).isValid() && c->focusPolicy() != Qt::NoFocus) {
+        if (QWidget *top = c->window(); top->isVisible() && !top->isActiveWindow() &&
+                                        (top->windowFlags() & Qt::FramelessWindowHint) &&
+                                        (top->windowFlags() & Qt::WindowType_Mask) == Qt::Tool)
+          top->activateWindow();
+        c->setFocus(Qt::TabFocusReason);
+        return;
+      }
     w->setFocusPolicy(Qt::StrongFocus);
     w->setFocus(Qt::TabFocusReason);
   }

@@ -191,7 +191,7 @@ void qt_attach_control(QWidget *control, WindowId window, WindowProc proc) {
   control->installEventFilter(link);
   if (auto *button = qobject_cast<QAbstractButton *>(control)) {
     QObject::connect(button, &QAbstractButton::clicked, link, [link] { link->send(MsgKind::kClick); });
-  } else if (auto *bar = qobject_cast<QScrollBar *>(control)) {
+  } else if (auto *bar = qobject_cast<QAbstractSlider *>(control)) {
     const bool vertical = bar->orientation() == Qt::Vertical;
     const auto scroll = [link, vertical](int code, int position) {
       Message m;

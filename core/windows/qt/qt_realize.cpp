@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
@@ -29,9 +30,6 @@
 
 namespace jix::winsys {
 namespace {
-
-// The property that marks the control a window's widget holds.
-constexpr const char *kControlKind = "jixControlKind";
 
 // Keeps a window's menu bar as wide as the window.
 class BarWidth : public QObject {
@@ -69,6 +67,7 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
       w->setAttribute(Qt::WA_ShowWithoutActivating);
       w->setAttribute(Qt::WA_TransparentForMouseEvents);
       break;
+    case CreateParams::Role::kPopup: flags |= Qt::Tool | Qt::FramelessWindowHint; break;
     case CreateParams::Role::kNormal: flags |= Qt::Window; break;
   }
   w->setWindowFlags(flags);
@@ -151,9 +150,11 @@ namespace {
 
 // Holds a bar at the window's scroll bar of its orientation: Qt's range
 // ends where the last page begins.
-void show_bar(QScrollBar *bar, const ScrollInfo &s) {
+void show_bar(QAbstractSlider *bar, const ScrollInfo &s) {
   const QSignalBlocker quiet(bar);
-  bar->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
+  // A trackbar's positions are min .. max whatever its page.
+  if (qobject_cast<QSlider *>(bar)) bar->setRange(s.min, std::max(s.min, s.max));
+  else bar->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
   bar->setPageStep(std::max(1, s.page));
   bar->setValue(s.pos);
 }
@@ -182,6 +183,11 @@ QWidget *make_single(QWidget *w, const ControlSpec &spec) {
     }
     case ControlKind::kScrollBar:
       return new QScrollBar(spec.vertical ? Qt::Vertical : Qt::Horizontal, w);
+    case ControlKind::kTrackbar: {
+      auto *slider = new QSlider(Qt::Horizontal, w);
+      slider->setTickPosition(QSlider::NoTicks);
+      return slider;
+    }
     case ControlKind::kLineEdit: {
       auto *edit = new QLineEdit(w);
       // No limit on the length (Qt would cut the text at 32767 characters).
@@ -239,7 +245,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
     layout->addWidget(control);
   }
   control->setProperty(kControlKind, static_cast<int>(spec.kind));
-  if (auto *bar = qobject_cast<QScrollBar *>(control))
+  if (auto *bar = qobject_cast<QAbstractSlider *>(control))
     show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
   if (auto *button = qobject_cast<QAbstractButton *>(control); button && spec.kind != ControlKind::kPushButton)
     button->setCheckable(true);
@@ -274,7 +280,7 @@ bool QtBackend::control_checked(WindowId id) {
 void QtBackend::show_control_bar(WindowId id) {
   Entry *e = find(id);
   if (!e || !e->widget) return;
-  if (auto *bar = e->widget->findChild<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly))
+  if (auto *bar = e->widget->findChild<QAbstractSlider *>(QString(), Qt::FindDirectChildrenOnly))
     if (bar->property(kControlKind).isValid())
       show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
 }
