@@ -17,6 +17,7 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "widgets/wid_propsheet.hpp"
+#include "windows/w_propsheet_rows.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
@@ -108,7 +109,6 @@ void size_tab(WIDGET_REC *w) { JIX_WinTabNaturalSize(w); }
 void size_tree(WIDGET_REC *w) { natural(w, 200, 200, true); }
 void size_activex(WIDGET_REC *w) { natural(w, 100, 100, true); }
 
-void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
 // ---- Values kept here: a tree node's text, the other types' in
 // wid_w_value.cpp ------------------------------------------------------------
@@ -242,7 +242,7 @@ JIX_WSI_TABLE make_table() {
   t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
   t.GetValue[WIDGET_T_TREE] = JIX_WSI_GetValueTree;
   t.GetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_GetValuePropertySheet;
-  t.SetValue[WIDGET_T_PROPERTYSHEET] = set_propertysheet_value;
+  t.SetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_SetValuePropertySheet;
   PropSheetInstallSlots(&t);
   t.SetValue[WIDGET_T_BUTTON] = JIX_WSI_SetValueButton;
   t.SetValue[WIDGET_T_SLIDER] = JIX_WSI_SetValueSlider;
