@@ -325,9 +325,13 @@ void PropertyEditor::paint_button(ws::WindowId button, int glyph, bool pushed) {
   present_canvas(button, canvas);
 }
 
-void present_canvas(ws::WindowId window, const ImageCanvas &canvas) {
+void present_canvas(ws::WindowId window, const ImageCanvas &canvas, const ws::FontSpec *font) {
+  // The texts the painters placed are drawn where a display can draw them.
+  std::vector<std::uint32_t> pixels = canvas.pixels();
+  for (const ImageCanvas::Text &t : canvas.texts())
+    ws::draw_text(pixels.data(), canvas.width(), canvas.height(), t.x, t.y, t.text, t.rgb, font);
   ws::ImageView view;
-  view.data = canvas.pixels().data();
+  view.data = pixels.data();
   view.width = canvas.width();
   view.height = canvas.height();
   view.stride = static_cast<long>(canvas.width()) * 4;

@@ -29,7 +29,8 @@ void PaintButtonFace(SampleCanvas &canvas, int w, int h, int glyph, bool pushed,
 void editor_timer_arm(winsys::WindowId window, int ms);
 void editor_timer_cancel(winsys::WindowId window);
 
-// Shows a picture the editor painted in a window of its own.
-void present_canvas(winsys::WindowId window, const ImageCanvas &canvas);
+// Shows a picture the editor painted in a window of its own, its texts
+// drawn in the font (null: the toolkit's default).
+void present_canvas(winsys::WindowId window, const ImageCanvas &canvas, const winsys::FontSpec *font = nullptr);
 
 }  // namespace jix::propsheet

@@ -213,6 +213,17 @@ std::unique_ptr<PropertyEditor> MakeTextEditor(const EditorContext &c) { return 
 std::unique_ptr<PropertyEditor> MakeEditorOfType(int cell_type, const EditorContext &c) {
   switch (cell_type) {
     case CELL_STRING: return MakeTextEditor(c);
+    case CELL_ENUMLIST:
+    case CELL_BOOLEAN: return MakeEnumEditor(c, cell_type);
+    case CELL_NUMBER:
+    case CELL_NUMBER_STEP:
+    case CELL_NUMBER_RANGE: return MakeNumberEditor(c, cell_type);
+    case CELL_LINESTYLE:
+    case CELL_THICKNESS:
+    case CELL_SYMBOL: return MakeDrawEditor(c, cell_type);
+    case CELL_COLOR: return MakeColorEditor(c);
+    case CELL_FILLPATTERN: return MakeFillEditor(c);
+    case CELL_USERDEF: return MakeCustomEditor(c);
     default: return MakeEmptyEditor(c);
   }
 }

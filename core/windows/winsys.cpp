@@ -295,6 +295,10 @@ CursorId standard_cursor(int id) { JIX_WS_CALL(standard_cursor(id), 0); }
 bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) {
   JIX_WS_CALL(text_metrics(font, text, metrics, width, height), false);
 }
+bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const std::string &text,
+               std::uint32_t rgb, const FontSpec *font) {
+  JIX_WS_CALL(draw_text(pixels, width, height, x, y, text, rgb, font), false);
+}
 int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
 bool default_font(FontSpec *spec) { JIX_WS_CALL(default_font(spec), false); }
 std::uint32_t system_colour(SystemColour which) {

@@ -395,6 +395,12 @@ struct TextMetrics {
 // a display. The headless back ends answer fixed metrics: 8 pixels a
 // character, 16 a line (ascent 13, descent 3), no external leading.
 bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height);
+// Draws the text (UTF-8) into a picture of width x height 0x00RRGGBB words,
+// the top row first, with its top left at (x, y), in the colour and the font
+// (null: the toolkit's default), without antialiasing. False (nothing drawn)
+// without a display and on the headless back ends.
+bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const std::string &text,
+               std::uint32_t rgb, const FontSpec *font);
 // The toolkit's default font: its face, character height (negative),
 // weight and italic flag. Headless: "Sans", -13, 400. False without a
 // display.

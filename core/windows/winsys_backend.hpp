@@ -87,6 +87,9 @@ class Backend {
   // Fonts, text and style metrics.
   virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,
                             int *height) = 0;
+  virtual bool draw_text(std::uint32_t *, int, int, int, int, const std::string &, std::uint32_t, const FontSpec *) {
+    return false;
+  }
   virtual int style_metric(StyleMetric which) = 0;
   virtual bool default_font(FontSpec *spec) = 0;
   virtual std::uint32_t system_colour(SystemColour which) = 0;

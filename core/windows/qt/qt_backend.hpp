@@ -18,6 +18,9 @@ class QPrinter;
 
 namespace jix::winsys {
 
+// The property that marks the control a window's widget holds.
+inline constexpr const char *kControlKind = "jixControlKind";
+
 // The application object; made here on first use (display test passed, GUI
 // thread), with the C locale of the process kept across its constructor.
 // Null when it cannot be made.
@@ -82,6 +85,8 @@ class QtBackend final : public Backend {
   bool idle_wait_active() override;
   int idle_wait(const int *fds, int nfds, int timeout_ms) override;
   bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height) override;
+  bool draw_text(std::uint32_t *pixels, int width, int height, int x, int y, const std::string &text,
+                 std::uint32_t rgb, const FontSpec *font) override;
   int style_metric(StyleMetric which) override;
   bool default_font(FontSpec *spec) override;
   std::uint32_t system_colour(SystemColour which) override;

@@ -31,9 +31,6 @@
 namespace jix::winsys {
 namespace {
 
-// The property that marks the control a window's widget holds.
-constexpr const char *kControlKind = "jixControlKind";
-
 // Keeps a window's menu bar as wide as the window.
 class BarWidth : public QObject {
  public:
