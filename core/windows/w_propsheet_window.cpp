@@ -398,9 +398,17 @@ void PropSheetLayout(ws::WindowId sheet_window, int width, int height) {
                     std::max(0, panes.grid.bottom - panes.top.top));
   grid.set_label_sizes(std::max(0, panes.side.width()), panes.top.height());
   PaneRect area = panes.grid;
+  // The grid's own frame around its cells, as the first cell's place shows.
+  grid.set_size(nc, nr);
+  jix::GridCell first;
+  if (nc > 0 && nr > 0 && grid.cell(&first)) {
+    const int x = std::max(0, static_cast<int>(first.left) - grid.row_label_width());
+    const int y = std::max(0, static_cast<int>(first.top) - grid.column_label_height());
+    area.right -= 2 * x;
+    area.bottom -= 2 * y;
+  }
   const ScrollDecision d = PropSheetScrollDecision(area, cw, rh, nc, nr);
   const int column_width = PropSheetColumnWidth(area.width(), nc, cw);
-  grid.set_size(nc, nr);
   for (int64_t c = 0; c < nc; ++c) grid.set_column_width(c, column_width);
   // The end of the rows and of the columns stays in view.
   const int64_t top = PropSheetClampFirst(nr, grid.top_row(), d.rows);
@@ -511,8 +519,11 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
         if (SheetNative *n = PropSheetNative(sheet)) ws::set_focus(n->grid_window);
       return 0;
     case ws::MsgKind::kScroll:
-      // The grid scrolled: the editors follow their cells.
-      if (WIDGET_REC *sheet = PropSheetFromWindow(window)) {
+      // The grid's view was shown or resized: laid out again (its frame
+      // shows now); it scrolled: the editors follow their cells.
+      if (m.x < 0 && PropSheetFromWindow(window)) {
+        if (SheetNative *n = PropSheetNative(PropSheetFromWindow(window)); n && !n->laying_out) PropSheetRelayout(window);
+      } else if (WIDGET_REC *sheet = PropSheetFromWindow(window)) {
         PropSheetShowEditors(sheet);
         PropSheetPlaceEditors(sheet);
       }

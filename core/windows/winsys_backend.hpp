@@ -203,7 +203,7 @@ long deliver(WindowProc proc, WindowId window, const Message &message);
 // left presses and releases, right releases and moves with a button held as
 // kButtonDown, kButtonUp and kMouseMove, the wheel as kWheel (ended there
 // when the procedure answers 0), all at window coordinates, and every
-// scrolling, showing or resizing of a scroll area inside it as kScroll.
+// scrolling, showing or resizing (x -1) of a scroll area inside it as kScroll.
 // Nothing where no such widgets exist (headless).
 void watch_child_input(WindowId window);
 

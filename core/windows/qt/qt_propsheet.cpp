@@ -36,7 +36,7 @@ class ChildInputWatch final : public QObject {
     const QEvent::Type type = event->type();
     if (type == QEvent::Resize || type == QEvent::Show) {
       // A scroll area's view that changes its size or shows moves what lies
-      // on its cells: told once its own handling is over.
+      // on its cells: told once its own handling is over (x -1).
       auto *area = qobject_cast<QAbstractScrollArea *>(object);
       if (area && live_host() && live_host()->isAncestorOf(area))
         QMetaObject::invokeMethod(this, [this] { scrolled(true, -1); }, Qt::QueuedConnection);
