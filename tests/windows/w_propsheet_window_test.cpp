@@ -4,7 +4,7 @@
 // select event, editing when editable, back to current), row-header
 // clicks with and without MULTIPLE_PROPERTIES, SET_VALUE's limits and
 // refusals on the realized grid, a property hidden in one component and
-// shown again, REFRESH_PROPERTY of an unknown name, right clicks with and
+// shown again (read again or not), REFRESH_PROPERTY of an unknown name, right clicks with and
 // without CONTEXT_EVENTS, the divider and the wheel.
 #include <string>
 #include <vector>
@@ -230,6 +230,18 @@ TEST_F(PropSheetWindow, PropertyHiddenInOneComponentShowsAnEmptyCellAndGetsItsEd
   EXPECT_EQ(native()->grid->rows(), 5);
   EXPECT_EQ(editor_class(0, 1), "JIX_PropertyEditClass");  // now P3's
   EXPECT_EQ(std::string(at(0, 1)->identifier), "P3");
+}
+
+TEST_F(PropSheetWindow, CellShownAgainWithoutBeingReadGetsItsEditorBack) {
+  // Hidden in c alone by HIDE_ADVANCED_ONLY; shown again by turning that
+  // off, which reads no property again.
+  run("c->setpropertyattribute, 'P2', /ADVANCED_ONLY");
+  make(", /hide_advanced_only");
+  ASSERT_EQ(editor_class(0, 1), "JIX_PropertyEmptyClass");
+  run("widget_control, s, hide_advanced_only=0");
+  EXPECT_EQ(editor_class(0, 1), "JIX_PropertyEditClass");
+  EXPECT_EQ(at(0, 1)->cell_type, CELL_STRING);
+  EXPECT_EQ(PropertyInfoFromWindow(static_cast<ws::WindowId>(at(0, 1)->editor)), at(0, 1));
 }
 
 TEST_F(PropSheetWindow, RefreshThatHidesTheCurrentRowClearsTheCurrentCell) {
