@@ -715,16 +715,8 @@ void PropSheetModelFree(WIDGET_REC *sheet) {
   part(sheet).cur_info = nullptr;
 }
 
-void PropSheetRefresh(WIDGET_REC *sheet) {
-  auto &p = part(sheet);
-  if (!p.components) return;
-  PropSheetUpdateShown(p.components);
-  PROPERTY_INFO *row = PropSheetCacheGetProperty(p.components, 0, p.cur_property, 0);
-  if (row && !(row->row_flags & ROW_SHOWN)) PropSheetSetCurrent(sheet, 1, -1, 1, -1);
-  PropSheetRedrawParts(sheet, 7);
-}
-
-void PropSheetRedrawParts(WIDGET_REC *, int) {}
+// PropSheetRefresh and PropSheetRedrawParts are the native sheet's
+// (windows/w_propsheet_window*.cpp).
 
 int64_t PropSheetComponentCount(WIDGET_REC *sheet) {
   return is_sheet(sheet) && part(sheet).components ? part(sheet).components->count : 0;

@@ -26,7 +26,8 @@ bool g_closed = false;  // a top-level base was closed by the user
 
 bool widget_window_class_name(const std::string &name) {
   static const char *const kClasses[] = {kTlbClass, kWidgetClass, "JIXScrollClient", "button",
-                                         "scrollbar", "edit",      "static",          "listbox"};
+                                         "scrollbar", "edit",      "static",          "listbox",
+                                         "JIX_PropertySheetClass"};
   for (const char *c : kClasses)
     if (name == c) return true;
   return false;

@@ -16,6 +16,7 @@
 #include "jix_export.h"
 #include "ograph/dest/win_dev.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_propsheet_window.hpp"
 #include "windows/w_main.hpp"
 #include "windows/win_services.hpp"
 #include "windows/winsys.hpp"
@@ -190,6 +191,7 @@ void JIX_WinExitHandler(void) {
   JIX_WinSetBusyCursor(1);
   JIX_WINResetClassCursor();
   JIX_WidgetDestroyAll(1);
+  UnregisterPropertySheetClasses();
   win_services_exit();
   JIX_WinFreeCursors();
   JIX_WinSetBusyCursor(0);

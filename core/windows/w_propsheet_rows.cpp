@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "widgets/widgets.hpp"
+#include "windows/w_propsheet_window.hpp"
 
 namespace jix::propsheet {
 
@@ -18,8 +19,15 @@ namespace {
 
 auto &part(WIDGET_REC *sheet) { return sheet->area.propsheet; }
 
+// A realized sheet's editor follows its row's state; else the hooks.
 void place(PROPERTY_INFO *row) {
-  if (auto *f = jix::propsheet::editor_hooks().place) f(row);
+  if (jix::propsheet::SheetEditor *e = PropSheetEditorOf(row)) e->place(nullptr);
+  else if (auto *f = jix::propsheet::editor_hooks().place) f(row);
+}
+
+void begin_edit(PROPERTY_INFO *row) {
+  if (jix::propsheet::PropSheetNative(row->sheet)) jix::propsheet::PropSheetPostBeginEdit(row);
+  else if (auto *f = jix::propsheet::editor_hooks().begin_edit) f(row);
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ void PropSheetActivateCell(WIDGET_REC *sheet, int64_t column, int64_t shown_row)
     case CELL_CURRENT:
       if (PropertyInfoIsEditable(row)) {
         SetCellState(sheet, row, CELL_EDITING);
-        if (auto *f = jix::propsheet::editor_hooks().begin_edit) f(row);
+        begin_edit(row);
       }
       break;
     default: SetCellState(sheet, row, CELL_CURRENT); break;
@@ -90,7 +98,11 @@ void PropSheetSideHeaderClick(WIDGET_REC *sheet, int64_t shown_row, int modifier
   p.anchor_row = a;
   p.end_row = e;
   if (!toggle && !range) {
-    if (i != p.cur_property) PropSheetActivateCell(sheet, std::max<int64_t>(p.cur_component, 0), shown_row);
+    if (i != p.cur_property) {
+      const int64_t column = std::max<int64_t>(p.cur_component, 0);
+      PropSheetActivateCell(sheet, column, shown_row);
+      PropSheetFocusCell(sheet, column, shown_row);
+    }
     return;
   }
   SetCellState(sheet, p.cur_info, CELL_IDLE);

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "widgets/wid_propsheet.hpp"
 #include "windows/wid_w_grid.hpp"
+#include "windows/winsys.hpp"
 
 // Cell states.
 enum { CELL_IDLE = 0, CELL_CURRENT = 1, CELL_EDITING = 2 };
@@ -17,6 +20,7 @@ enum { CELL_IDLE = 0, CELL_CURRENT = 1, CELL_EDITING = 2 };
 constexpr int kPropSheetToggle = 1, kPropSheetRange = 2;
 
 namespace jix::propsheet {
+class SheetEditor;
 // What the native sheet does for a row's editor; null: nothing.
 struct EditorHooks {
   void (*place)(PROPERTY_INFO *row) = nullptr;       // the state changed
@@ -44,3 +48,37 @@ int GridGetCell(const jix::Grid &grid, jix::GridCell *cell);
 // size given; -1 for each not found.
 void PropSheetCellAtPoint(const jix::Grid &grid, int side_width, int top_height, int grid_width, int grid_height,
                           int x, int y, int64_t *column, int64_t *shown_row);
+
+// ---- The realized sheet's rows --------------------------------------------
+
+// Gives every shown row of every component its editor (full: the grid's
+// rows and columns start from none); rows no longer shown lose theirs.
+void PropSheetRealizeRows(WIDGET_REC *sheet, bool full);
+// The row's editor for its cell type (an empty cell for a property that
+// its own component hides); an editor of another cell type is replaced.
+// -720 when none can be made.
+jix::winsys::WindowId RealizeProperty(WIDGET_REC *sheet, PROPERTY_INFO *row, int64_t shown_row);
+// The editor of a row of a realized sheet, or null.
+jix::propsheet::SheetEditor *PropSheetEditorOf(PROPERTY_INFO *row);
+// Makes the editor of the cell type for the row (null when it cannot).
+std::unique_ptr<jix::propsheet::SheetEditor> MakeSheetEditor(WIDGET_REC *sheet, PROPERTY_INFO *row,
+                                                             int64_t shown_row, int cell_type);
+// The editors' answer to the end of editing: the row goes back to current
+// (when it is the current cell) or idle.
+void PropertyEditDone(jix::winsys::WindowId window);
+PROPERTY_INFO *PropertyInfoFromWindow(jix::winsys::WindowId window);
+// The keyboard focus to the cell's editor when its row is editable, else
+// to the grid.
+void PropSheetFocusCell(WIDGET_REC *sheet, int64_t column, int64_t shown_row);
+// A press at (x, y) of the sheet window: the cell there is activated.
+void PropSheetActivateCellAt(WIDGET_REC *sheet, int x, int y);
+// A right-button release at (x, y) of the window (the sheet window or a
+// window inside it): 1 when a WIDGET_CONTEXT event was queued (CONTEXT_EVENTS).
+int PropSheetHandleRightUp(jix::winsys::WindowId window, int x, int y);
+// Every property of every component read again, then the sheet refreshed.
+void PropSheetRefreshAll(WIDGET_REC *sheet);
+// SET_VALUE (slot 172): the components from the staged object references;
+// a realized sheet gets its rows again.
+void JIX_WSI_SetValuePropertySheet(WIDGET_REC *sheet);
+// The text of a cell that has no editor (the grid paints it).
+std::string PropSheetCellText(PROPERTY_INFO *row);

@@ -20,6 +20,7 @@
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_move.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/w_propsheet_window.hpp"
 #include "windows/w_table.hpp"
 #include "windows/w_values.hpp"
 #include "windows/wid_w_cb.hpp"
@@ -168,6 +169,7 @@ bool create_by_type(WIDGET_REC *c) {
     case WIDGET_T_LIST: JIX_WinCreateList(c); return true;
     case WIDGET_T_DROPLIST: JIX_WinCreateDroplist(c); return true;
     case WIDGET_T_COMBOBOX: JIX_WinCreateCombobox(c); return true;
+    case WIDGET_T_PROPERTYSHEET: PropSheetRealize(c); return true;
     // Tables, tabs, trees, property sheets and embedded controls.
     default: return JIX_WinCreateControlWindow(c);
   }

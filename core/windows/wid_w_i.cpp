@@ -17,6 +17,7 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "widgets/wid_propsheet.hpp"
+#include "windows/w_propsheet_rows.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
@@ -51,7 +52,6 @@ namespace {
 
 WIDGET_DRAG_STATE g_drag{};
 
-void set_propertysheet_value(WIDGET_REC *w) { PropSheetModelSetValue(w, widget_create_args().value); }
 
 // ---- Slots ---------------------------------------------------------------------
 
@@ -171,7 +171,7 @@ JIX_WSI_TABLE make_table() {
   t.GetValue[WIDGET_T_ACTIVEX] = JIX_WSI_GetValueActiveX;
   t.GetValue[WIDGET_T_TREE] = JIX_WSI_GetValueTree;
   t.GetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_GetValuePropertySheet;
-  t.SetValue[WIDGET_T_PROPERTYSHEET] = set_propertysheet_value;
+  t.SetValue[WIDGET_T_PROPERTYSHEET] = JIX_WSI_SetValuePropertySheet;
   PropSheetInstallSlots(&t);
   t.SetValue[WIDGET_T_BUTTON] = JIX_WSI_SetValueButton;
   t.SetValue[WIDGET_T_SLIDER] = JIX_WSI_SetValueSlider;

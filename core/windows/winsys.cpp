@@ -545,6 +545,9 @@ int print_job_dialog(const PrintJobDialog &dialog) {
 
 // ---- Drops from other programs -----------------------------------------------------
 
+void watch_child_input(WindowId window) {
+  if (on_gui_thread()) JIX_WS_TELL(watch_child_input(window));
+}
 bool set_drop_target(WindowId window, DropHandler handler) { JIX_WS_ASK(set_drop_target(window, handler), false); }
 std::vector<ClipboardItem> drag_offer(WindowId window) { JIX_WS_ASK(drag_offer(window), {}); }
 

@@ -183,6 +183,8 @@ class Backend {
   virtual int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) = 0;
   virtual int print_job_dialog(const PrintJobDialog &dialog) = 0;
 
+  // The input of the toolkit's widgets inside a window (none by default).
+  virtual void watch_child_input(WindowId) {}
   // Drops from other programs (none by default).
   virtual bool set_drop_target(WindowId, DropHandler) { return false; }
   virtual std::vector<ClipboardItem> drag_offer(WindowId) { return {}; }
@@ -208,6 +210,16 @@ Backend *qt_backend();
 // that nothing unwinds through the caller's frames, which may be the
 // toolkit's. raise_pending() raises it again.
 long deliver(WindowProc proc, WindowId window, const Message &message);
+
+// The window's procedure sees the input of the toolkit's widgets inside it
+// before they do (a composite window whose parts are the toolkit's own):
+// left presses and releases, right releases and moves with a button held as
+// kButtonDown, kButtonUp and kMouseMove, the wheel as kWheel (ended there
+// when the procedure answers 0), all at window coordinates, and every
+// scrolling, showing or resizing (x -1) of a scroll area inside it as kScroll.
+// Nothing where no such widgets exist (headless).
+void watch_child_input(WindowId window);
+
 // True while an unwind is kept.
 bool unwind_pending();
 

@@ -24,4 +24,40 @@ pro psl_comp::getproperty, P1=p1, P2=p2, P3=p3, P4=p4, P5=p5, P6=p6, $
 end
 )";
 
+// A component of n text properties "Property 1" ... "Property n" alone
+// (no NAME or DESCRIPTION), which
+// psw_hide hides and shows again, and a class with another property list.
+inline const char *const kPropSheetTextClass = R"(
+pro psw_text__define
+  s = {psw_text, inherits JIXitComponent, v: strarr(12)}
+end
+function psw_text::init, n, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  for i = 1, n do self->registerproperty, 'P' + strtrim(i, 2), /STRING, NAME='Property ' + strtrim(i, 2)
+  self.v = 'value ' + strtrim(indgen(12) + 1, 2)
+  return, 1
+end
+pro psw_text::getproperty, P1=p1, P2=p2, P3=p3, P4=p4, P5=p5, P6=p6, $
+    P7=p7, P8=p8, P9=p9, P10=p10, P11=p11, P12=p12, _ref_extra=e
+  p1 = self.v[0] & p2 = self.v[1] & p3 = self.v[2] & p4 = self.v[3] & p5 = self.v[4] & p6 = self.v[5]
+  p7 = self.v[6] & p8 = self.v[7] & p9 = self.v[8] & p10 = self.v[9] & p11 = self.v[10] & p12 = self.v[11]
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+pro psw_hide, obj, prop, on
+  obj->setpropertyattribute, prop, HIDE=on
+end
+pro psw_other__define
+  s = {psw_other, inherits JIXitComponent, v: 0L}
+end
+function psw_other::init, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  self->registerproperty, 'Q1', /STRING, NAME='Other'
+  return, 1
+end
+pro psw_other::getproperty, Q1=q1, _ref_extra=e
+  q1 = 'x'
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
 }  // namespace jixtest

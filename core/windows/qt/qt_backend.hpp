@@ -199,6 +199,7 @@ class QtBackend final : public Backend {
   int print_job_dialog(const PrintJobDialog &dialog) override;
   // Drops from other programs (qt_dragdrop.cpp).
   bool set_drop_target(WindowId window, DropHandler handler) override;
+  void watch_child_input(WindowId window) override;
   std::vector<ClipboardItem> drag_offer(WindowId window) override;
 
   // A foreign window was resized (from the native event filter): the

@@ -1,0 +1,153 @@
+// A realized property sheet on Qt's offscreen platform: the grid component
+// with the component labels as its column header and the property names as
+// its row header, clicks (QTest) on a cell's editor that make it current
+// with one select event, begin editing and return, right clicks with and
+// without CONTEXT_EVENTS, and a painting error that waits at the layer's
+// catch point until the program's CATCH sees it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "windows/qt/qt_backend.hpp"
+#include "windows/qt/w_grid.hpp"
+#include "windows/w_propsheet_layout.hpp"
+#include "windows/w_propsheet_fixture.hpp"
+#include "windows/w_propsheet_rows.hpp"
+#include "windows/w_propsheet_window.hpp"
+
+namespace {
+
+namespace ws = jix::winsys;
+namespace ps = jix::propsheet;
+
+const char *const kCatchPaint = R"(
+pro psq_catch_paint, b
+  catch, err
+  if err ne 0 then begin
+    catch, /cancel
+    print, 'caught: ' + !error_state.msg
+    return
+  endif
+  for i = 0, 50 do ev = widget_event(b, /nowait)
+  print, 'nothing caught'
+end
+)";
+
+class QtPropSheet : public jixtest::QtOffscreenTest {
+ protected:
+  void SetUp() override {
+    QtOffscreenTest::SetUp();
+    if (IsSkipped()) return;
+    run("help, /enable_test_sysrtns, /undocumented");
+    jixtest::compile_text_once(jixtest::kPropSheetTextClass);
+    jixtest::compile_text_once(kCatchPaint);
+    run("c = obj_new('psw_text', 6) & d = obj_new('psw_text', 6)");
+  }
+  void make(const std::string &keywords) {
+    run(("b = widget_base() & s = widget_propertysheet(b, value=[c, d], scr_xsize=320, scr_ysize=220" + keywords +
+         ") & widget_control, b, /realize")
+            .c_str());
+    QApplication::processEvents();
+  }
+  static WIDGET_REC *sheet() { return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s"))); }
+  static ps::SheetNative *native() { return ps::PropSheetNative(sheet()); }
+  static QTableView *view() {
+    auto *g = dynamic_cast<jix::QtGrid *>(native()->grid.get());
+    return g ? g->view() : nullptr;
+  }
+  static PROPERTY_INFO *at(int64_t column, int64_t shown) {
+    return PropSheetCacheGetProperty(sheet()->area.propsheet.components, column, shown, 1);
+  }
+  // A click where the user would click: the innermost widget at the centre
+  // of the cell's editor.
+  static void click(int64_t column, int64_t row, Qt::MouseButton button = Qt::LeftButton) {
+    QWidget *editor = ws::qt_widget(static_cast<ws::WindowId>(at(column, row)->editor));
+    ASSERT_NE(editor, nullptr);
+    const QPoint middle = editor->rect().center();
+    QWidget *target = editor->childAt(middle);
+    if (!target) target = editor;
+    QTest::mouseClick(target, button, Qt::NoModifier, target->mapFrom(editor, middle));
+    QApplication::processEvents();
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const WIDGET_EVENT_NODE *e = sheet()->top->ev_head; e; e = e->next) {
+      const char *name = jix::widget_event_struct_name(e, e->widget->type);
+      out.push_back(name ? name : "?");
+    }
+    return out;
+  }
+};
+
+TEST_F(QtPropSheet, HeadersOfTheGridComponentShowComponentsAndNames) {
+  make("");
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->model()->columnCount(), 2);
+  EXPECT_EQ(v->model()->rowCount(), 6);
+  EXPECT_EQ(v->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Component 2"));
+  EXPECT_EQ(v->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("Property 4"));
+  EXPECT_EQ(v->verticalHeader()->width(), ps::PropSheetNameWidth(sheet()));
+  EXPECT_EQ(v->horizontalHeader()->height(), sheet()->area.propsheet.row_height);
+  // Each editor lies on its cell.
+  jix::GridCell cell;
+  cell.column = 1;
+  cell.row = 2;
+  ASSERT_TRUE(GridGetCell(*native()->grid, &cell));
+  QWidget *editor = ws::qt_widget(static_cast<ws::WindowId>(at(1, 2)->editor));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->x(), cell.left);
+  EXPECT_EQ(editor->y(), cell.top);
+}
+
+TEST_F(QtPropSheet, ClicksOnAnEditorMakeCurrentThenEditThenReturn) {
+  make(", /editable");
+  click(1, 2);
+  EXPECT_EQ(at(1, 2)->cell_state, CELL_CURRENT);
+  EXPECT_EQ(names(), std::vector<std::string>{"WIDGET_PROPSHEET_SELECT"});
+  click(1, 2);
+  EXPECT_EQ(at(1, 2)->cell_state, CELL_EDITING);
+  click(1, 2);
+  EXPECT_EQ(at(1, 2)->cell_state, CELL_CURRENT);
+  EXPECT_EQ(names().size(), 1u);
+}
+
+TEST_F(QtPropSheet, ReadOnlyCellNeverEdits) {
+  make(", editable=0");
+  click(0, 0);
+  click(0, 0);
+  EXPECT_EQ(at(0, 0)->cell_state, CELL_CURRENT);
+}
+
+TEST_F(QtPropSheet, RightClickOnTheGridQueuesContextOnlyWithContextEvents) {
+  for (const bool context : {false, true}) {
+    make(context ? ", /context_events" : "");
+    QWidget *viewport = view()->viewport();
+    // Below the last row: the grid's own area.
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, QPoint(5, viewport->height() - 3));
+    QApplication::processEvents();
+    EXPECT_EQ(names(), context ? std::vector<std::string>{"WIDGET_CONTEXT"} : std::vector<std::string>{});
+    run("widget_control, b, /destroy");
+  }
+}
+
+TEST_F(QtPropSheet, PaintingErrorWaitsAtTheCatchPointForTheProgramsCatch) {
+  make("");
+  ps::PropSheetFailNextPaint("painting failed on purpose");
+  PropSheetRedrawParts(sheet(), ps::kRedrawTopHeader | ps::kRedrawSideHeader | ps::kRedrawGrid);
+  const std::string out = run("psq_catch_paint, b");
+  EXPECT_NE(out.find("caught: "), std::string::npos) << out;
+  EXPECT_NE(out.find("painting failed on purpose"), std::string::npos) << out;
+  // The sheet still works.
+  click(0, 1);
+  EXPECT_EQ(at(0, 1)->cell_state, CELL_CURRENT);
+}
+
+}  // namespace
