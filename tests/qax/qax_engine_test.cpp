@@ -337,18 +337,26 @@ TEST(QaxEngineOperations, NoOtherStatementRunsInsideAGroup) {
   engine();
   run("m = ['start']");
   std::atomic<bool> stop{false};
+  std::atomic<int> queued{0};
   std::thread other([&] {
     while (!stop) {
       QAX_ExecuteString(g_key, "m = [m, 'B']", 0);
+      ++queued;
       std::this_thread::sleep_for(1ms);
     }
   });
-  std::this_thread::sleep_for(20ms);
+  // The other thread queues before the group and after it, however late
+  // it is given the processor.
+  auto queued_more = [&](int n) {
+    const int until = queued.load() + n;
+    while (queued.load() < until) std::this_thread::sleep_for(1ms);
+  };
+  queued_more(2);
   QAX_AtomicLock(g_key, 1);
   QAX_ExecuteString(g_key, "m = [m, 'A1']", 0);
   QAX_ExecuteString(g_key, "m = [m, 'A2']", 0);
   QAX_AtomicUnlock(g_key);
-  std::this_thread::sleep_for(20ms);
+  queued_more(2);
   stop = true;
   other.join();
   run("m_done = 1");
@@ -403,18 +411,15 @@ TEST(QaxEngineOperations, GroupOrderAndNestedLocks) {
 TEST(QaxEngineOperations, AbortStopsTheLoopAndKeepsTheQueue) {
   engine();
   run("after_abort = 0L");
-  QAX_ExecuteString(g_key, "while 1 do a = 1", 0);
+  clear_events();
+  // An abort that comes before the loop runs finds nothing to stop: the
+  // loop says when it has begun.
+  QAX_ExecuteString(g_key, "print, 'looping' & while 1 do a = 1", 0);
   QAX_ExecuteString(g_key, "after_abort = 7L", 0);
-  // Wait until the loop runs: its command has been taken.
-  QAX_QUEUE *q = qaxLocalQueue.load();
-  for (int i = 0; i < 2000; ++i) {
-    q->mutex.lock();
-    bool loop_taken = q->head && q->head->type == QAX_CT_EXECUTE && std::strcmp(q->head->w1.text, "after_abort = 7L") == 0;
-    q->mutex.unlock();
-    if (loop_taken) break;
-    std::this_thread::sleep_for(1ms);
+  {
+    std::unique_lock<std::mutex> g(g_mutex);
+    ASSERT_TRUE(g_cv.wait_for(g, 60s, [] { return g_output.find("looping") != std::string::npos; }));
   }
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(QAX_IsQueueEmpty(g_key), 0);
   EXPECT_EQ(QAX_RequestAbort(g_key), 0);
   EXPECT_EQ(QAX_IsQueueEmpty(g_key), 0) << "queued commands stay queued";
