@@ -73,8 +73,22 @@ void on_open_file(int, const char *path, int) {
   g_open_files.emplace_back(path);
 }
 
+// jixnotify('hold') keeps the interpreter in its statement until the test
+// lets it go, so that what is queued meanwhile stays queued.
+bool g_hold_released = false;
+void release_hold() {
+  std::lock_guard<std::mutex> g(g_mutex);
+  g_hold_released = true;
+  g_cv.notify_all();
+}
+
 std::vector<std::string> g_notes;
 JIX_LONG64 on_notify(int, const char *id, JIX_VARIABLE *first, JIX_VARIABLE *second) {
+  if (std::strcmp(id, "hold") == 0) {
+    std::unique_lock<std::mutex> g(g_mutex);
+    g_cv.wait(g, [] { return g_hold_released; });
+    return 0;
+  }
   g_notes.push_back(std::string(id) + ":" + (first ? std::to_string(first->type) : "-") + ":" +
                     (second ? std::to_string(second->type) : "-"));
   // The host may change the values it is given.
@@ -287,7 +301,7 @@ TEST(QaxEngineCommands, RecallHistory) {
 TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
   engine();
   run("present = 5L");
-  QAX_ExecuteString(g_key, "wait, 0.5", 0);
+  QAX_ExecuteString(g_key, "r = jixnotify('hold')", 0);
   std::atomic<bool> done{false};
   JIX_VARIABLE *result = reinterpret_cast<JIX_VARIABLE *>(1);
   std::thread caller([&] {
@@ -296,7 +310,8 @@ TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
   });
   QAX_QUEUE *q = qaxLocalQueue.load();
   bool nullified = false;
-  for (int i = 0; i < 400 && !nullified; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!nullified && std::chrono::steady_clock::now() < give_up) {
     q->mutex.lock();
     for (QAX_COMMAND *c = q->head; c; c = c->next)
       if (c->type == QAX_CT_GET_VAR) {
@@ -306,7 +321,8 @@ TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
     q->mutex.unlock();
     if (!nullified) std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(nullified) << "the read was queued behind the wait";
+  release_hold();
+  ASSERT_TRUE(nullified) << "the read was queued behind the held statement";
   caller.join();
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(long_of("present"), 5) << "a later read still works";
