@@ -35,8 +35,12 @@ class MenuProgram : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/autorun_program_XXXXXX";
     dir_ = mkdtemp(pattern);
-    // A command that records its arguments.
-    write("record", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + (dir_ / "recorded").string() + "\n");
+    // A command that records its arguments. The record appears whole
+    // (renamed once written): the shell makes the file it writes before it
+    // writes to it.
+    const std::string part = (dir_ / "recorded.part").string();
+    write("record", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > " + part + " && mv " + part + " " +
+                        (dir_ / "recorded").string() + "\n");
     fs::permissions(dir_ / "record", fs::perms::owner_all);
     write("splash.ppm", "P6\n2 2\n255\n" + std::string(12, '\x40'));
   }
@@ -71,8 +75,13 @@ class MenuProgram : public ::testing::Test {
     }
     return r;
   }
+  // The record of the command the program started, once it is there (the
+  // program need not wait for its command); empty when it has not come
+  // within a minute.
   std::string recorded() {
-    for (int i = 0; i < 200 && !fs::exists(dir_ / "recorded"); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(dir_ / "recorded") && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return read_file(dir_ / "recorded");
   }
   fs::path dir_;

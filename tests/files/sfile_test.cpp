@@ -475,7 +475,7 @@ TEST(SFileSocket, ConnectedStreamTalksToTheServer) {
 TEST(SFileSocket, ReadTimeoutAndPollingAndRefusedConnection) {
   Loopback server;
   std::atomic<bool> done{false};
-  int peer_fd = -1;
+  std::atomic<int> peer_fd{-1};  // set by the peer's thread, awaited here
   std::thread peer([&] {
     peer_fd = server.accept_one();
     while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -228,8 +229,11 @@ TEST(OsProcess, ExitCodesOutputAndTermination) {
   close(fds[0]);
 
   // A child that already ended keeps its own code when terminated.
+  // (Its end is waited for and left to be reaped: a child still running
+  // when terminated gives 0.)
   ASSERT_EQ(JIX_OSProcessStart("exit 7", -1, -1, -1, &child, MSG_RET), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  siginfo_t ended_child{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid), &ended_child, WEXITED | WNOWAIT), 0);
   EXPECT_EQ(JIX_OSProcessClose(&child, 1, &status), 1);
   EXPECT_EQ(status, 7);
 

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "await_output.hpp"
+
 extern char **environ;
 
 namespace {
@@ -186,6 +188,12 @@ class RawServer {
       text.append(buf, static_cast<size_t>(r));
     }
     return text;
+  }
+
+  // Reads the standard output until it holds the text.
+  bool await_out(const std::string &text) {
+    std::string seen;
+    return await_output(out_, seen, text);
   }
 
   // Response 4 of a statement; returns the exited byte.
@@ -378,16 +386,18 @@ TEST(OpserverSession, NotRecordedStatementStaysOutOfTheHistory) {
 TEST(OpserverSession, InterruptByteStopsARunningStatement) {
   RawServer s;
   s.init();
+  // An interrupt that comes before the statement runs finds nothing to
+  // stop: each loop says when it has begun.
   s.u8(3);
-  s.str("while 1 do a = 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.str("print, 'loop one' & while 1 do a = 1");
+  ASSERT_TRUE(s.await_out("loop one"));
   s.interrupt(1);
   EXPECT_EQ(s.get_u8(), 4u);
   EXPECT_EQ(s.get_ready().exited, 0u);
   // The reader keeps listening after byte 1.
   s.u8(3);
-  s.str("while 1 do a = 2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.str("print, 'loop two' & while 1 do a = 2");
+  ASSERT_TRUE(s.await_out("loop two"));
   s.interrupt(1);
   EXPECT_EQ(s.get_u8(), 4u);
   s.get_ready();

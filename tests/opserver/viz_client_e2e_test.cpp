@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "await_output.hpp"
 #include "jix_viz.h"
 
 namespace {
@@ -122,8 +123,10 @@ TEST(VizClientServer, AbortShutdownIsStatusOne) {
 TEST(VizClientServer, InterruptStopsALoop) {
   Session s;
   ASSERT_TRUE(s.ok);
-  ASSERT_TRUE(JIX_VIZCmdJIXStmt(s.h, "while 1 do a = 1", &s.err));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // An interrupt that comes before the statement runs finds nothing to
+  // stop: the loop says when it has begun.
+  ASSERT_TRUE(JIX_VIZCmdJIXStmt(s.h, "print, 'looping' & while 1 do a = 1", &s.err));
+  ASSERT_TRUE(await_output(JIX_VIZAccessPipeStdout(s.h), s.out, "looping")) << s.out;
   const auto t0 = std::chrono::steady_clock::now();
   std::thread([h = s.h] { EXPECT_TRUE(JIX_VIZSendInterrupt(h)); }).join();
   ASSERT_TRUE(JIX_VIZProcessResponseUntil(s.h, JIX_VIZ_RESP_READY, &s.body, &s.err));

@@ -73,8 +73,22 @@ void on_open_file(int, const char *path, int) {
   g_open_files.emplace_back(path);
 }
 
+// jixnotify('hold') keeps the interpreter in its statement until the test
+// lets it go, so that what is queued meanwhile stays queued.
+bool g_hold_released = false;
+void release_hold() {
+  std::lock_guard<std::mutex> g(g_mutex);
+  g_hold_released = true;
+  g_cv.notify_all();
+}
+
 std::vector<std::string> g_notes;
 JIX_LONG64 on_notify(int, const char *id, JIX_VARIABLE *first, JIX_VARIABLE *second) {
+  if (std::strcmp(id, "hold") == 0) {
+    std::unique_lock<std::mutex> g(g_mutex);
+    g_cv.wait(g, [] { return g_hold_released; });
+    return 0;
+  }
   g_notes.push_back(std::string(id) + ":" + (first ? std::to_string(first->type) : "-") + ":" +
                     (second ? std::to_string(second->type) : "-"));
   // The host may change the values it is given.
@@ -287,7 +301,7 @@ TEST(QaxEngineCommands, RecallHistory) {
 TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
   engine();
   run("present = 5L");
-  QAX_ExecuteString(g_key, "wait, 0.5", 0);
+  QAX_ExecuteString(g_key, "r = jixnotify('hold')", 0);
   std::atomic<bool> done{false};
   JIX_VARIABLE *result = reinterpret_cast<JIX_VARIABLE *>(1);
   std::thread caller([&] {
@@ -296,7 +310,8 @@ TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
   });
   QAX_QUEUE *q = qaxLocalQueue.load();
   bool nullified = false;
-  for (int i = 0; i < 400 && !nullified; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!nullified && std::chrono::steady_clock::now() < give_up) {
     q->mutex.lock();
     for (QAX_COMMAND *c = q->head; c; c = c->next)
       if (c->type == QAX_CT_GET_VAR) {
@@ -306,7 +321,8 @@ TEST(QaxEngineCommands, NullifiedSynchronousCommandWakesItsCaller) {
     q->mutex.unlock();
     if (!nullified) std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(nullified) << "the read was queued behind the wait";
+  release_hold();
+  ASSERT_TRUE(nullified) << "the read was queued behind the held statement";
   caller.join();
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(long_of("present"), 5) << "a later read still works";
@@ -337,18 +353,26 @@ TEST(QaxEngineOperations, NoOtherStatementRunsInsideAGroup) {
   engine();
   run("m = ['start']");
   std::atomic<bool> stop{false};
+  std::atomic<int> queued{0};
   std::thread other([&] {
     while (!stop) {
       QAX_ExecuteString(g_key, "m = [m, 'B']", 0);
+      ++queued;
       std::this_thread::sleep_for(1ms);
     }
   });
-  std::this_thread::sleep_for(20ms);
+  // The other thread queues before the group and after it, however late
+  // it is given the processor.
+  auto queued_more = [&](int n) {
+    const int until = queued.load() + n;
+    while (queued.load() < until) std::this_thread::sleep_for(1ms);
+  };
+  queued_more(2);
   QAX_AtomicLock(g_key, 1);
   QAX_ExecuteString(g_key, "m = [m, 'A1']", 0);
   QAX_ExecuteString(g_key, "m = [m, 'A2']", 0);
   QAX_AtomicUnlock(g_key);
-  std::this_thread::sleep_for(20ms);
+  queued_more(2);
   stop = true;
   other.join();
   run("m_done = 1");
@@ -403,18 +427,15 @@ TEST(QaxEngineOperations, GroupOrderAndNestedLocks) {
 TEST(QaxEngineOperations, AbortStopsTheLoopAndKeepsTheQueue) {
   engine();
   run("after_abort = 0L");
-  QAX_ExecuteString(g_key, "while 1 do a = 1", 0);
+  clear_events();
+  // An abort that comes before the loop runs finds nothing to stop: the
+  // loop says when it has begun.
+  QAX_ExecuteString(g_key, "print, 'looping' & while 1 do a = 1", 0);
   QAX_ExecuteString(g_key, "after_abort = 7L", 0);
-  // Wait until the loop runs: its command has been taken.
-  QAX_QUEUE *q = qaxLocalQueue.load();
-  for (int i = 0; i < 2000; ++i) {
-    q->mutex.lock();
-    bool loop_taken = q->head && q->head->type == QAX_CT_EXECUTE && std::strcmp(q->head->w1.text, "after_abort = 7L") == 0;
-    q->mutex.unlock();
-    if (loop_taken) break;
-    std::this_thread::sleep_for(1ms);
+  {
+    std::unique_lock<std::mutex> g(g_mutex);
+    ASSERT_TRUE(g_cv.wait_for(g, 60s, [] { return g_output.find("looping") != std::string::npos; }));
   }
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(QAX_IsQueueEmpty(g_key), 0);
   EXPECT_EQ(QAX_RequestAbort(g_key), 0);
   EXPECT_EQ(QAX_IsQueueEmpty(g_key), 0) << "queued commands stay queued";

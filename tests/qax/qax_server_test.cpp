@@ -34,7 +34,13 @@ void on_tout(int, int, const char *, int) {}
 
 // A LONG handed back for a FLOAT replaces it; a FLOAT of another value does
 // not.
+// jixnotify('STARTED', ...) tells the test that a statement has begun.
+std::atomic<bool> g_started{false};
 JIX_LONG64 on_notify(int, const char *id, JIX_VARIABLE *first, JIX_VARIABLE *) {
+  if (std::strcmp(id, "STARTED") == 0) {
+    g_started = true;
+    return 0;
+  }
   if (!first) return -1;
   if (std::strcmp(id, "LONG_BACK") == 0) {
     first->type = JIX_TYP_LONG;
@@ -89,8 +95,12 @@ TEST(QaxServer, EngineBecomesReady) {
 TEST(QaxServer, ASynchronousStatementRunsBeforeTheNextOne) {
   ASSERT_GE(engine(), 0);
   ASSERT_TRUE(g_ready);
-  std::thread t([] { QAX_ExecuteString(g_key, "srv_x = 1L & wait, 0.2", QAX_CF_SYNC); });
-  std::this_thread::sleep_for(20ms);
+  std::thread t([] { QAX_ExecuteString(g_key, "srv_x = 1L & r = jixnotify('STARTED', 1) & wait, 0.2", QAX_CF_SYNC); });
+  // The next statement is queued once the first has begun, however late
+  // its thread is given the processor.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!g_started && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(g_started) << "the first statement began";
   QAX_ExecuteString(g_key, "srv_x = srv_x * 10L", 0);
   t.join();
   EXPECT_EQ(long_of("srv_x"), 10) << "queued after the first";
