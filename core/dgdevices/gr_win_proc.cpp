@@ -140,14 +140,17 @@ long on_paint(JIX_WIN_HWND window, JIX_WIN_WINDOW *w, const winsys::Message &m) 
   if (!w) return 0;
   JIX_WIN_STATE &s = win_state();
   if (!s.display_dc) s.display_dc = win_record_context(w);
+  // Nothing is drawn while the user moves or sizes the widget's base.
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  if (draw && draw->top && (draw->top->state & WSTATE_SIZE_MOVE)) return 1;
   const PaintGuard guard(window);
   if (!w->backing) {
     // Without a backing store the window shows its drawing image, and a
     // draw widget's program is told to draw again.
-    if (WIDGET_REC *d = JIX_WINDrawWidget(window); JIX_WINDrawSelects(d, WOPT_EXPOSE_EVENTS)) {
+    if (JIX_WINDrawSelects(draw, WOPT_EXPOSE_EVENTS)) {
       JIX_WIN_DRAW_EVENT e;
       e.type = JIX_DRAW_EV_EXPOSE;
-      JIX_WINPostDrawEvent(d, e);
+      JIX_WINPostDrawEvent(draw, e);
     }
     win_present(w, m.rect);
     if (guard.entered) JIX_WinPumpMessages();

@@ -225,6 +225,14 @@ TEST_P(DrawEvents, AnUnretainedDrawingIsToldToDrawAgain) {
   paint.rect = ws::Rect{0, 0, 100, 80};
   send(window, paint);
   EXPECT_EQ(events(), Events{"WIDGET_DRAW 4 0 0 0 0 0 0 0 0"});
+  // Not while the user moves or sizes the base.
+  WIDGET_REC *b = var("b");
+  b->state |= WSTATE_SIZE_MOVE;
+  send(window, paint);
+  EXPECT_EQ(events(), Events{});
+  b->state &= ~WSTATE_SIZE_MOVE;
+  send(window, paint);
+  EXPECT_EQ(events(), Events{"WIDGET_DRAW 4 0 0 0 0 0 0 0 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphicsLevels, DrawEvents, testing::Values(1, 2),

@@ -236,6 +236,9 @@ long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
 }
 
 long on_paint(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
+  // Nothing is drawn while the user moves or sizes the widget's base.
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  if (draw && draw->top && (draw->top->state & WSTATE_SIZE_MOVE)) return 1;
   if (g_holding_paints) {
     // An undispatched paint stays due: it comes again with the next pass.
     ws::post_message(window, m);
@@ -274,10 +277,10 @@ long on_paint(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       ev.u.expose = {r[0], r[1], r[2], r[3]};
     }, e);
   }
-  if (WIDGET_REC *d = JIX_WINDrawWidget(window); JIX_WINDrawSelects(d, WOPT_EXPOSE_EVENTS)) {
+  if (JIX_WINDrawSelects(draw, WOPT_EXPOSE_EVENTS)) {
     JIX_WIN_DRAW_EVENT e;
     e.type = JIX_DRAW_EV_EXPOSE;
-    JIX_WINPostDrawEvent(d, e);
+    JIX_WINPostDrawEvent(draw, e);
   }
   return 0;
 }
