@@ -13,6 +13,8 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
+#include "ograph/roi/itevent.hpp"
+#include "support/it_queue.hpp"
 #include "windows/w_events.hpp"
 #include "windows/win_services.hpp"
 #include "windows/w_prop.hpp"
@@ -235,8 +237,40 @@ TEST_P(DrawEvents, AnUnretainedDrawingIsToldToDrawAgain) {
   EXPECT_EQ(events(), Events{"WIDGET_DRAW 4 0 0 0 0 0 0 0 0"});
 }
 
+class DrawEventsObject : public jixtest::WidgetWindowTest {};
+
 INSTANTIATE_TEST_SUITE_P(GraphicsLevels, DrawEvents, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int> &i) { return i.param == 1 ? "Direct" : "Object"; });
+
+// A draw widget whose window object is an interactive-tools window gets its
+// event, and the object its own, from one press.
+TEST_F(DrawEventsObject, APressIsTheWidgetsEventAndTheWindowObjectsEvent) {
+  run(jixtest::it_fixtures_path_statement().c_str());
+  run("b = widget_base() & d = widget_draw(b, xsize=60, ysize=40, graphics_level=2, classname='JIXitWindow', "
+      "/button_events) & widget_control, b, /realize & widget_control, d, get_value=w & "
+      "w->seteventmask, /button_events");
+  WIDGET_REC *d = var("d");
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(run("print, obj_class(w)"), "JIXITWINDOW\n");
+  jixtest::taken_events(run);
+  const JIX_HVID object = static_cast<JIX_HVID>(d->native.draw.object_id);
+  ASSERT_FALSE(JIX_itEventQueueHasEvent(object, JIX_IT_EVENT_MOUSEDOWN));
+  ws::Message m = message(ws::MsgKind::kButtonDown);
+  m.x = 4;
+  m.y = 9;
+  m.button = ws::kButtonLeft;
+  send(d->top_window, m);
+  EXPECT_TRUE(JIX_itEventQueueHasEvent(object, JIX_IT_EVENT_MOUSEDOWN));
+  // The widget's event as queued on its base.
+  ASSERT_EQ(queued(d->top), std::vector<std::string>{"0 " + std::to_string(d->id)});
+  const WIDGET_EVENT_NODE *n = last_event(d->top);
+  EXPECT_EQ(field(n, kDrawEventType, 2), JIX_DRAW_EV_PRESS);
+  EXPECT_EQ(field(n, kDrawEventX, 4), 4);
+  EXPECT_EQ(field(n, kDrawEventY, 4), 30);
+  EXPECT_EQ(n->data.bytes[kDrawEventPress], 1);
+  EXPECT_EQ(field(n, kDrawEventClicks, 4), 1);
+  run("widget_control, b, /destroy & heap_free, /obj");
+}
 
 // The fields an event node's clearing empties, and those it keeps.
 TEST(DrawEventState, ClearingEmptiesThePositionButtonAndKeyFields) {
