@@ -14,6 +14,7 @@
 #ifndef JIX_DGDEVICES_GR_WIN_HPP
 #define JIX_DGDEVICES_GR_WIN_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dgdevices/win_fonts.hpp"
@@ -187,11 +188,51 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const jix::winsys::Message &msg);
 // 1 when the key gives a character (ch); else the special-key code in ch
 // (0: no event). modifiers: 1 Shift, 2 Control, 4 Caps Lock, 8 Alt.
 int JIX_WINKeyToChar(int vkey, const jix::winsys::Message *key_data, int *ch, int *modifiers);
+// The key of a key message as the draw widget's event: a character (TYPE 5,
+// CH), a special key (TYPE 6, KEY; the modifier keys only when the widget
+// selects them); x, y the pointer in window coordinates (y down).
 void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const jix::winsys::Message *key_data,
                           int x, int y, int key_down);
 void JIX_WINCursor(int function, JIX_MOUSE *mouse);
 void JIX_WINResetClassCursor(void);
 }  // extern "C"
+
+// ---- Draw-widget events (gr_win_proc.cpp), shared with the window
+// procedure of object-graphics drawing windows.
+
+// TYPE of a WIDGET_DRAW event.
+enum : int {
+  JIX_DRAW_EV_PRESS, JIX_DRAW_EV_RELEASE, JIX_DRAW_EV_MOTION, JIX_DRAW_EV_VIEWPORT,
+  JIX_DRAW_EV_EXPOSE, JIX_DRAW_EV_CHARACTER, JIX_DRAW_EV_KEY, JIX_DRAW_EV_WHEEL,
+};
+// Byte offsets of WIDGET_DRAW's fields in an event node's structure image
+// (ID, TOP and HANDLER first); the structure ends at kDrawEventEnd.
+constexpr std::size_t kDrawEventType = 12, kDrawEventX = 16, kDrawEventY = 20, kDrawEventPress = 24,
+                      kDrawEventRelease = 25, kDrawEventClicks = 28, kDrawEventModifiers = 32, kDrawEventCh = 36,
+                      kDrawEventKey = 40, kDrawEventEnd = 44;
+// The fields of a WIDGET_DRAW event; y counts from the bottom.
+struct JIX_WIN_DRAW_EVENT {
+  int type = 0, x = 0, y = 0, press = 0, release = 0, clicks = 0, modifiers = 0, ch = 0, key = 0;
+};
+// The draw widget whose drawing window this is, or null.
+WIDGET_REC *JIX_WINDrawWidget(JIX_WIN_HWND window);
+// True when the draw widget selects the events of the option bits (any of
+// them); a window of no widget selects nothing.
+bool JIX_WINDrawSelects(const WIDGET_REC *w, uint64_t options);
+// Posts the event on the draw widget (a wait for widget input ends).
+void JIX_WINPostDrawEvent(WIDGET_REC *w, const JIX_WIN_DRAW_EVENT &event);
+// A mouse message as the draw widget's event of the type, with the clicks
+// and y given: the button as PRESS (a press) or RELEASE (a release), the
+// modifiers held, x.
+void JIX_WINPostMouseEvent(WIDGET_REC *w, const jix::winsys::Message &m, int type, int clicks, int y);
+// The position of the last motion event posted, for every drawing window:
+// true (and it is recorded) when (window, x, y) differs from it.
+bool JIX_WINNewMotion(JIX_WIN_HWND window, int x, int y);
+// The IME result text as the draw widget's key events (TYPE 6, KEY the
+// UTF-16 code, PRESS 1) at the pointer (x, y; y down).
+void JIX_WINQueueTextEvents(WIDGET_REC *w, JIX_WIN_HWND window, const std::u16string &text, int x, int y);
+// y (window coordinates, down) counted from the bottom: client height - y - 1.
+int JIX_WINFlipY(JIX_WIN_HWND window, int y);
 
 // ==== Colour model and raster operations (gr_win_color*.cpp) ===============
 extern "C" {

@@ -1,12 +1,16 @@
 // The window procedure of the class JIXL1GraphicWindow: sizes and backing
-// stores kept in step with the window, repainting, typing forwarded to the
-// command line, and the end of the cursor slot's waits.
+// stores kept in step with the window, repainting, the input of draw widgets
+// as their events, typing in other windows forwarded to the command line,
+// and the end of the cursor slot's waits.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
+#include "windows/w_events.hpp"
+#include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_view.hpp"
 #include "windows/win_services.hpp"
 
 namespace jix {
@@ -136,10 +140,18 @@ long on_paint(JIX_WIN_HWND window, JIX_WIN_WINDOW *w, const winsys::Message &m) 
   if (!w) return 0;
   JIX_WIN_STATE &s = win_state();
   if (!s.display_dc) s.display_dc = win_record_context(w);
+  // Nothing is drawn while the user moves or sizes the widget's base.
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  if (draw && draw->top && (draw->top->state & WSTATE_SIZE_MOVE)) return 1;
   const PaintGuard guard(window);
   if (!w->backing) {
-    // Without a backing store the window shows its drawing image; the
-    // expose event belongs to draw widgets, which do not exist yet.
+    // Without a backing store the window shows its drawing image, and a
+    // draw widget's program is told to draw again.
+    if (JIX_WINDrawSelects(draw, WOPT_EXPOSE_EVENTS)) {
+      JIX_WIN_DRAW_EVENT e;
+      e.type = JIX_DRAW_EV_EXPOSE;
+      JIX_WINPostDrawEvent(draw, e);
+    }
     win_present(w, m.rect);
     if (guard.entered) JIX_WinPumpMessages();
     return 1;
@@ -150,16 +162,82 @@ long on_paint(JIX_WIN_HWND window, JIX_WIN_WINDOW *w, const winsys::Message &m) 
   return 0;
 }
 
+constexpr uint64_t kKeyboardEvents = WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2;
+
+// The position of the last motion event posted.
+JIX_WIN_HWND g_motion_window = winsys::kNoWindow;
+int g_motion_x = -1, g_motion_y = -1;
+
 }  // namespace
 }  // namespace jix
 
 using namespace jix;
+
+WIDGET_REC *JIX_WINDrawWidget(JIX_WIN_HWND window) {
+  WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
+  return w && w->type == WIDGET_T_DRAW ? w : nullptr;
+}
+
+bool JIX_WINDrawSelects(const WIDGET_REC *w, uint64_t options) { return w && (w->options & options); }
+
+void JIX_WINPostDrawEvent(WIDGET_REC *w, const JIX_WIN_DRAW_EVENT &event) {
+  WIDGET_EVENT_NODE *n = JIX_WinPostUserEvent(w, WIDGET_EV_WIDGET);
+  JIX_igWindowClearEventState(n);
+  JIX_WinEventPut(n, kDrawEventType, static_cast<JIX_INT>(event.type));
+  JIX_WinEventPut(n, kDrawEventX, static_cast<JIX_LONG>(event.x));
+  JIX_WinEventPut(n, kDrawEventY, static_cast<JIX_LONG>(event.y));
+  JIX_WinEventPut(n, kDrawEventPress, static_cast<UCHAR>(event.press));
+  JIX_WinEventPut(n, kDrawEventRelease, static_cast<UCHAR>(event.release));
+  JIX_WinEventPut(n, kDrawEventClicks, static_cast<JIX_LONG>(event.clicks));
+  JIX_WinEventPut(n, kDrawEventModifiers, static_cast<JIX_LONG>(event.modifiers));
+  JIX_WinEventPut(n, kDrawEventCh, static_cast<UCHAR>(event.ch));
+  JIX_WinEventPut(n, kDrawEventKey, static_cast<JIX_LONG>(event.key));
+}
+
+void JIX_WINPostMouseEvent(WIDGET_REC *w, const winsys::Message &m, int type, int clicks, int y) {
+  JIX_WIN_DRAW_EVENT e;
+  e.type = type;
+  e.x = m.x;
+  e.y = y;
+  e.clicks = clicks;
+  e.modifiers = JIX_WinModifierState(m.key_state);
+  if (type == JIX_DRAW_EV_PRESS) e.press = m.button;
+  else if (type == JIX_DRAW_EV_RELEASE) e.release = m.button;
+  JIX_WINPostDrawEvent(w, e);
+}
+
+bool JIX_WINNewMotion(JIX_WIN_HWND window, int x, int y) {
+  if (window == g_motion_window && x == g_motion_x && y == g_motion_y) return false;
+  g_motion_window = window;
+  g_motion_x = x;
+  g_motion_y = y;
+  return true;
+}
+
+void JIX_WINQueueTextEvents(WIDGET_REC *w, JIX_WIN_HWND window, const std::u16string &text, int x, int y) {
+  for (char16_t ch : text) {
+    JIX_WIN_DRAW_EVENT e;
+    e.type = JIX_DRAW_EV_KEY;
+    e.key = ch;
+    e.x = x;
+    e.y = JIX_WINFlipY(window, y);
+    e.press = 1;
+    JIX_WINPostDrawEvent(w, e);
+  }
+}
+
+int JIX_WINFlipY(JIX_WIN_HWND window, int y) {
+  int width = 0, height = 0;
+  winsys::client_size(window, &width, &height);
+  return height - y - 1;
+}
 
 extern "C" {
 
 long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
   JIX_WIN_STATE &s = win_state();
   const int index = static_cast<int>(winsys::window_word(window));
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
   JIX_WIN_WINDOW *w = win_window_lookup(index);
   if (w && (w->flags & JIX_WIN_F_NATIVE) && !w->hwnd && m.kind == winsys::MsgKind::kCreate) w->hwnd = window;
   // A record of the same index that belongs to another window is not ours.
@@ -176,9 +254,16 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
     case winsys::MsgKind::kPaint:
       return on_paint(window, w, m);
     case winsys::MsgKind::kKeyDown:
+    case winsys::MsgKind::kKeyUp:
       // Control+C copies the window's picture to the clipboard.
-      if (m.vkey == 'C' && (m.key_state & winsys::kStateControl)) JIX_WinExportGraphicsWindow(index, 0);
-      return 1;
+      if (m.kind == winsys::MsgKind::kKeyDown && m.vkey == 'C' && (m.key_state & winsys::kStateControl)) {
+        JIX_WinExportGraphicsWindow(index, 0);
+        return 1;
+      }
+      if (!JIX_WINDrawSelects(draw, kKeyboardEvents)) return 1;
+      JIX_WINQueueKeyEvent(draw, window, m.vkey, &m, s.cursor.last_x, s.cursor.last_y,
+                           m.kind == winsys::MsgKind::kKeyDown ? 1 : 0);
+      return 0;
     case winsys::MsgKind::kFocusIn:
     case winsys::MsgKind::kFocusOut:
       JIX_WinWidgetFocusChanged(nullptr, window, m);
@@ -187,18 +272,55 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
       if (((m.ch == 'c' || m.ch == 'C') && (m.key_state & winsys::kStateControl)) || m.ch == 16 || m.ch == 17 ||
           m.ch == 18 || m.ch == 20)
         return 1;
-      // Typing in a graphics window goes to the command line.
-      JIX_UicbSendInputMessage(kCharMessage, static_cast<JIX_MEMINT>(m.ch), static_cast<JIX_MEMINT>(m.key_data));
+      // A draw widget's keys were its events as they went down; typing in
+      // any other graphics window goes to the command line.
+      if (!JIX_WINDrawSelects(draw, kKeyboardEvents))
+        JIX_UicbSendInputMessage(kCharMessage, static_cast<JIX_MEMINT>(m.ch), static_cast<JIX_MEMINT>(m.key_data));
+      return 0;
+    case winsys::MsgKind::kImeCommit:
+      if (!JIX_WINDrawSelects(draw, kKeyboardEvents) || m.text16.empty()) return 1;
+      JIX_WINQueueTextEvents(draw, window, m.text16, s.cursor.last_x, s.cursor.last_y);
       return 0;
     case winsys::MsgKind::kMouseMove: {
-      const bool ended = cursor_wait_message(index, m);
+      SetTrackingWidget(draw);
+      bool posted = false;
+      if ((m.x != s.cursor.last_x || m.y != s.cursor.last_y) && JIX_WINDrawSelects(draw, WOPT_MOTION_EVENTS) &&
+          JIX_WINNewMotion(window, m.x, m.y)) {
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_MOTION, 0, JIX_WINFlipY(window, m.y));
+        posted = true;
+      }
       s.cursor.last_x = m.x;
       s.cursor.last_y = m.y;
-      return ended ? 0 : 1;
+      const bool ended = cursor_wait_message(index, m);
+      return ended || posted ? 0 : 1;
     }
-    case winsys::MsgKind::kButtonDown:
-    case winsys::MsgKind::kButtonUp:
-      return cursor_wait_message(index, m) ? 0 : 1;
+    case winsys::MsgKind::kButtonDown: {
+      bool posted = false;
+      if (draw) winsys::set_focus(window);
+      if (JIX_WINDrawSelects(draw, WOPT_BUTTON_EVENTS)) {
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 1, JIX_WINFlipY(window, m.y));
+        winsys::capture_mouse(window);
+        posted = true;
+      }
+      const bool ended = cursor_wait_message(index, m);
+      return ended || posted ? 0 : 1;
+    }
+    case winsys::MsgKind::kButtonUp: {
+      bool posted = false;
+      if (JIX_WINDrawSelects(draw, WOPT_BUTTON_EVENTS)) {
+        winsys::release_capture();
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_RELEASE, 1, JIX_WINFlipY(window, m.y));
+        posted = true;
+      }
+      const bool ended = cursor_wait_message(index, m);
+      return ended || posted ? 0 : 1;
+    }
+    case winsys::MsgKind::kDoubleClick:
+      if (!JIX_WINDrawSelects(draw, WOPT_BUTTON_EVENTS)) return 1;
+      JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 2, std::max(0, JIX_WINFlipY(window, m.y)));
+      return 0;
+    case winsys::MsgKind::kWheel:
+      return JIX_igWindowMouseEvent(window, m) ? 0 : 1;
     default:
       return 1;
   }
@@ -254,9 +376,27 @@ int JIX_WINKeyToChar(int vkey, const winsys::Message *key_data, int *ch, int *mo
   }
 }
 
-void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND, int, const winsys::Message *, int, int, int) {
+void JIX_WINQueueKeyEvent(void *widget, JIX_WIN_HWND window, int vkey, const winsys::Message *key_data, int x,
+                          int y, int key_down) {
   // Key events go to draw widgets only; a plain window has none.
-  if (!widget) return;
+  auto *w = static_cast<WIDGET_REC *>(widget);
+  if (!w) return;
+  JIX_WIN_DRAW_EVENT e;
+  const int is_char = JIX_WINKeyToChar(vkey, key_data, &e.ch, &e.modifiers);
+  if (is_char) {
+    e.type = JIX_DRAW_EV_CHARACTER;
+  } else {
+    // The modifier keys alone (codes 1 to 4) only when they are selected.
+    if (e.ch == 0 || (e.ch <= 4 && !(w->options & WOPT_KEYBOARD_EVENTS_2))) return;
+    e.type = JIX_DRAW_EV_KEY;
+    e.key = e.ch;
+    e.ch = 0;
+  }
+  e.x = x;
+  e.y = JIX_WINFlipY(window, y);
+  e.press = key_down ? 1 : 0;
+  e.release = key_down ? 0 : 1;
+  JIX_WINPostDrawEvent(w, e);
 }
 
 }  // extern "C"

@@ -237,12 +237,24 @@ void JIX_WSI_SetPushbuttonEvents(WIDGET_REC *w, int bits) {
 
 void JIX_WSI_SetDrawEvents(WIDGET_REC *w, int bits) {
   if (!w) return;
-  const std::initializer_list<uint64_t> group = {WOPT_MOTION_EVENTS,   WOPT_BUTTON_EVENTS,     WOPT_VIEWPORT_EVENTS,
-                                                 WOPT_EXPOSE_EVENTS,   WOPT_KEYBOARD_EVENTS,   WOPT_KEYBOARD_EVENTS_2,
-                                                 WOPT_WHEEL_EVENTS};
-  uint64_t all = 0;
-  for (uint64_t o : group) all |= o;
-  replace_bits(w, all, pick(bits, group));
+  // The bits come as the creation flag word's event bits.
+  struct Pair {
+    int flag;
+    uint64_t option;
+  };
+  static constexpr Pair kPairs[] = {{WIDGET_CF_MOTION_EVENTS, WOPT_MOTION_EVENTS},
+                                    {WIDGET_CF_BUTTON_EVENTS, WOPT_BUTTON_EVENTS},
+                                    {WIDGET_CF_VIEWPORT_EVENTS, WOPT_VIEWPORT_EVENTS},
+                                    {WIDGET_CF_EXPOSE_EVENTS, WOPT_EXPOSE_EVENTS},
+                                    {WIDGET_CF_KEYBOARD_EVENTS_1, WOPT_KEYBOARD_EVENTS},
+                                    {WIDGET_CF_KEYBOARD_EVENTS_2, WOPT_KEYBOARD_EVENTS_2},
+                                    {WIDGET_CF_WHEEL_EVENTS, WOPT_WHEEL_EVENTS}};
+  uint64_t all = 0, on = 0;
+  for (const Pair &p : kPairs) {
+    all |= p.option;
+    if (bits & p.flag) on |= p.option;
+  }
+  replace_bits(w, all, on);
 }
 
 WIDGET_REC *JIX_WinWidgetFromWindow(ws::WindowId window) {

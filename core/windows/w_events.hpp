@@ -51,8 +51,8 @@ int JIX_WSI_IsFloating(WIDGET_REC *tlb);
 int JIX_WSI_IsModal(WIDGET_REC *tlb);
 // Slots 45, 48, 53: the event bits of a group replaced by those given.
 // Top-level: 1 size, 2 move, 4 iconify. Push button: 1 press and release.
-// Draw: 1 motion, 2 button, 4 viewport, 8 expose, 16 and 32 the keyboard,
-// 64 wheel.
+// Draw: the WIDGET_CF_* event bits of the creation flag word (motion,
+// button, viewport, expose, the two keyboard selections, wheel).
 void JIX_WSI_SetTlbEvents(WIDGET_REC *tlb, int bits);
 void JIX_WSI_SetPushbuttonEvents(WIDGET_REC *w, int bits);
 void JIX_WSI_SetDrawEvents(WIDGET_REC *w, int bits);

@@ -128,8 +128,6 @@ int JIX_WinModifierState(unsigned key_state) {
   return bits;
 }
 
-int JIX_igWindowClearEventState(void *) { return 0; }
-
 int JIX_WinEventModifiers(unsigned key_state) { return JIX_WinModifierState(key_state); }
 
 // ---- Object-graphics windows -------------------------------------------------

@@ -134,7 +134,8 @@ struct JIX_WIN_DRAW_WIDGET {
 int JIX_WinCreateDrawWidget(JIX_WIN_DRAW_WIDGET *record, int action, JIX_ERRSTATE *errstate);
 
 // Clears the position, button, click, modifier and character fields of a
-// draw-widget event node.
+// draw-widget event node (the object-graphics window procedures'); 0 for
+// no node.
 int JIX_igWindowClearEventState(void *event);
 // The wheel message of a window: 1 when it was consumed (the window has a
 // widget record), else 0.

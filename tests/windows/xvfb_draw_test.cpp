@@ -1,6 +1,7 @@
 // A direct-graphics draw widget on a virtual X server (skipped without Xvfb
 // or the X tools): what the WIN device draws into it shows at the widget's
-// place in its base's window as the server has it.
+// place in its base's window as the server has it, and a click on it is its
+// press and release events.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -115,4 +116,27 @@ TEST_F(XvfbDraw, WhatAWindowObjectDrawsShowsAtTheWidgetsPlace) {
     EXPECT_EQ(pixel_until(id, d->x + 60, d->y + 40, qRgb(0, 160, 0)), qRgb(0, 160, 0) & 0xFFFFFFu) << renderer;
     run("widget_control, b, /destroy & heap_free, /obj");
   }
+}
+
+TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
+  ASSERT_EQ(code_of("b = widget_base(/column, title='DrawClick') & l = widget_label(b, value='drawing') & "
+                    "d = widget_draw(b, xsize=120, ysize=80, /button_events) & widget_control, b, /realize"),
+            0);
+  const unsigned long id = window_named("DrawClick");
+  ASSERT_NE(id, 0u);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  ASSERT_NE(d, nullptr);
+  const std::string at = std::to_string(d->x + 30) + " " + std::to_string(d->y + 20);
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(id) + " " + at + " click 1"));
+  // TYPE X Y PRESS RELEASE CLICKS of each event, once Qt has read the click
+  // from the server; Y counts from the drawing's bottom row.
+  std::string got;
+  const auto released = [&got] { return got.find("\n   1 ") != std::string::npos; };
+  for (int i = 0; i < 500 && !released(); ++i) {
+    ws::pump_messages();
+    got += run("ev = widget_event(b, /nowait) & if ev.id ne 0 then "
+               "print, ev.type, ev.x, ev.y, fix(ev.press), fix(ev.release), ev.clicks, format='(6i4)'");
+    if (!released()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(got, "   0  30  59   1   0   1\n   1  30  59   0   1   1\n");
 }

@@ -1,10 +1,10 @@
-// The window procedures of object-graphics windows (gr_win_og.hpp). Windows
-// of draw widgets come with the widget toolkit; until then every drawing
-// window sits in a frame of its own or in a host's window, and its input
-// goes to the interactive-tools events of its destination object.
+// The window procedures of object-graphics windows (gr_win_og.hpp). The
+// input of a drawing window becomes the events of the draw widget it belongs
+// to, then the interactive-tools events of its destination object.
 #include "ograph/dest/gr_win_og.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
@@ -14,6 +14,8 @@
 #include "runtime/ident.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "windows/w_draw.hpp"
+#include "windows/w_events.hpp"
+#include "windows/w_utils.hpp"
 #include "windows/win_services.hpp"
 #include "windows/wid_w_view.hpp"
 
@@ -106,15 +108,21 @@ int held_buttons(unsigned key_state) {
   return b;
 }
 
+constexpr uint64_t kKeyboardEvents = WOPT_KEYBOARD_EVENTS | WOPT_KEYBOARD_EVENTS_2;
+
 long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
   const int modifiers = JIX_WinEventModifiers(m.key_state);
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  const bool buttons = JIX_WINDrawSelects(draw, WOPT_BUTTON_EVENTS);
   switch (m.kind) {
     case ws::MsgKind::kMouseMove: {
-      SetTrackingWidget(nullptr);
+      SetTrackingWidget(draw);
       const bool same = m.x == g_last_x && m.y == g_last_y;
       g_last_x = m.x;
       g_last_y = m.y;
       if (same) return 0;
+      if (JIX_WINDrawSelects(draw, WOPT_MOTION_EVENTS) && JIX_WINNewMotion(window, m.x, m.y))
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_MOTION, 0, JIX_WINFlipY(window, m.y));
       queue_enter(c);
       if (JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_MOTION)) {
         const Mouse at{m.x, flip(window, m.y), 0, modifiers, 0};
@@ -126,15 +134,24 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       return 0;
     }
     case ws::MsgKind::kButtonDown: {
+      if (draw) ws::set_focus(window);
+      if (buttons) {
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 1, JIX_WINFlipY(window, m.y));
+        ws::capture_mouse(window);
+      }
       JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_BUTTON);
-      if (!obj) return 1;
+      if (!obj) return buttons ? 0 : 1;
       queue_mouse_down(obj, Mouse{m.x, flip(window, m.y), m.button | held_buttons(m.key_state), modifiers, 1});
       ws::capture_mouse(window);
       return 0;
     }
     case ws::MsgKind::kButtonUp: {
+      if (buttons) {
+        ws::release_capture();
+        JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_RELEASE, 1, JIX_WINFlipY(window, m.y));
+      }
       JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_BUTTON);
-      if (!obj) return 1;
+      if (!obj) return buttons ? 0 : 1;
       ws::release_capture();
       const Mouse up{m.x, flip(window, m.y), m.button, 0, 0};
       queue(obj, JIX_IT_EVENT_MOUSEUP, [](JIX_IT_EVENT &e, const void *d) {
@@ -144,8 +161,10 @@ long on_mouse(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       return 0;
     }
     case ws::MsgKind::kDoubleClick: {
+      // A double click's y counts without the bottom row's 1.
+      if (buttons) JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_PRESS, 2, flip_double(window, m.y));
       JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_BUTTON);
-      if (!obj) return 1;
+      if (!obj) return buttons ? 0 : 1;
       queue_mouse_down(obj, Mouse{m.x, flip_double(window, m.y), m.button, modifiers, 2});
       return 0;
     }
@@ -172,6 +191,8 @@ bool control_c(const ws::Message &m) { return (m.key_state & ws::kStateControl) 
 
 long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
   JIX_HEAPVAR *obj = object_of(c);
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  const bool keys = JIX_WINDrawSelects(draw, kKeyboardEvents);
   switch (m.kind) {
     case ws::MsgKind::kKeyDown:
     case ws::MsgKind::kKeyUp: {
@@ -181,8 +202,9 @@ long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
         JIX_igWindowReadImage(obj, (JIX_GetInterpreterState() & 0x4) != 0);
         return 0;
       }
+      if (keys) JIX_WINQueueKeyEvent(draw, window, m.vkey, &m, g_last_x, g_last_y, down ? 1 : 0);
       JIX_HEAPVAR *target = it_target(c, JIX_WINDOW_EVENT_KEYBOARD);
-      if (!target) return 1;
+      if (!target) return keys ? 0 : 1;
       JIX_WinQueueKeyboardEvent(c, target, window, m.vkey, &m, g_last_x, g_last_y, down ? 1 : 0);
       return 0;
     }
@@ -191,13 +213,15 @@ long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
       // Control+C was taken as the key went down.
       if (control && (m.ch == 'c' || m.ch == 'C' || m.ch == 3)) return 0;
       if (m.ch == 16 || m.ch == 17 || m.ch == 18 || m.ch == 20) return 1;
-      if (!it_target(c, JIX_WINDOW_EVENT_KEYBOARD))
+      // Typing goes to the command line unless the window takes its keys.
+      if (!keys && !it_target(c, JIX_WINDOW_EVENT_KEYBOARD))
         JIX_UicbSendInputMessage(kCharMessage, static_cast<JIX_MEMINT>(m.ch), static_cast<JIX_MEMINT>(m.key_data));
       return 0;
     }
     case ws::MsgKind::kImeCommit: {
+      if (keys) JIX_WINQueueTextEvents(draw, window, m.text16, g_last_x, g_last_y);
       JIX_HEAPVAR *target = it_target(c, JIX_WINDOW_EVENT_KEYBOARD);
-      if (!target) return 1;
+      if (!target) return keys ? 0 : 1;
       const JIX_HVID id = target->hvid;
       for (char16_t ch : m.text16) {
         JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id);
@@ -212,6 +236,9 @@ long on_key(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
 }
 
 long on_paint(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) {
+  // Nothing is drawn while the user moves or sizes the widget's base.
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  if (draw && draw->top && (draw->top->state & WSTATE_SIZE_MOVE)) return 1;
   if (g_holding_paints) {
     // An undispatched paint stays due: it comes again with the next pass.
     ws::post_message(window, m);
@@ -249,6 +276,11 @@ long on_paint(ws::WindowId window, JIX_WINDOW_CONTEXT *c, const ws::Message &m) 
       const auto *r = static_cast<const int32_t *>(d);
       ev.u.expose = {r[0], r[1], r[2], r[3]};
     }, e);
+  }
+  if (JIX_WINDrawSelects(draw, WOPT_EXPOSE_EVENTS)) {
+    JIX_WIN_DRAW_EVENT e;
+    e.type = JIX_DRAW_EV_EXPOSE;
+    JIX_WINPostDrawEvent(draw, e);
   }
   return 0;
 }
@@ -406,27 +438,38 @@ void JIX_WinQueueKeyboardEvent(JIX_WINDOW_CONTEXT *, JIX_HEAPVAR *object, ws::Wi
 
 }  // extern "C"
 
+int JIX_igWindowClearEventState(void *event) {
+  auto *n = static_cast<WIDGET_EVENT_NODE *>(event);
+  if (!n) return 0;
+  std::fill(n->data.bytes + kDrawEventX, n->data.bytes + kDrawEventEnd, UCHAR{0});
+  return 1;
+}
+
 int JIX_igWindowMouseEvent(ws::WindowId window, const ws::Message &m) {
-  // The drawing windows of object graphics stand for the widget records
-  // the wheel belongs to until draw widgets exist.
+  WIDGET_REC *draw = JIX_WINDrawWidget(window);
+  // A drawing window of object graphics without a widget record still
+  // turns the wheel into its window object's events.
   JIX_WINDOW_CONTEXT *c = context_of(window);
-  if (!c) return 0;
+  if (!draw && !c) return 0;
   const int clicks = m.wheel / 120;
   int w = 0, h = 0;
   ws::client_size(window, &w, &h);
   const bool inside = m.x >= 0 && m.y >= 0 && m.x < w && m.y < h;
-  if (JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_WHEEL)) {
-    if (inside) {
-      const int32_t e[4] = {m.x, flip(window, m.y), clicks, JIX_WinEventModifiers(m.key_state)};
-      queue(obj, JIX_IT_EVENT_WHEEL, [](JIX_IT_EVENT &ev, const void *d) {
-        const auto *v = static_cast<const int32_t *>(d);
-        ev.u.wheel = {v[0], v[1], v[2], static_cast<uint32_t>(v[3])};
-      }, e);
-    }
-    return 1;
+  const bool wheel = JIX_WINDrawSelects(draw, WOPT_WHEEL_EVENTS);
+  if (wheel && inside) JIX_WINPostMouseEvent(draw, m, JIX_DRAW_EV_WHEEL, clicks, JIX_WINFlipY(window, m.y));
+  JIX_HEAPVAR *obj = it_target(c, JIX_WINDOW_EVENT_WHEEL);
+  if (obj && inside) {
+    const int32_t e[4] = {m.x, flip(window, m.y), clicks, JIX_WinEventModifiers(m.key_state)};
+    queue(obj, JIX_IT_EVENT_WHEEL, [](JIX_IT_EVENT &ev, const void *d) {
+      const auto *v = static_cast<const int32_t *>(d);
+      ev.u.wheel = {v[0], v[1], v[2], static_cast<uint32_t>(v[3])};
+    }, e);
   }
-  // Else the wheel scrolls the linked scroll window of a scrolling draw
-  // widget, which come with the draw widgets: none has one yet.
+  if (wheel || obj) return 1;
+  // Else the wheel scrolls the drawing of a scrolling draw widget a line a
+  // notch, up for a turn away from the user.
+  if (const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window))
+    for (int i = 0; i < std::abs(clicks); ++i)
+      JIX_WinScrollHandler(frame, ws::ScrollBar::kVertical, clicks > 0 ? ws::kSbLineUp : ws::kSbLineDown, 0, 1, 1);
   return 1;
 }
-
