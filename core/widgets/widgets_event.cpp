@@ -42,6 +42,25 @@ void free_node(WIDGET_EVENT_NODE *node) {
   JIX_LinkNodeFree(&g_nodes, node, sizeof *node);
 }
 
+// A widget event's image owns the texts of its structure's string tags
+// until a structure is made of it: an event freed unread gives them back.
+// Only while the event's widget exists, as it does wherever an unread
+// widget event is dropped (flushed, superseded, its widget destroyed).
+void free_unread(WIDGET_EVENT_NODE *node) {
+  if (node->kind == WIDGET_EV_WIDGET && node->widget) {
+    const char *name = widget_event_struct_name(node, node->widget->type);
+    JIX_STRUCT_DEF *sdef = name ? JIX_StructGetNamedDefByStr(name) : nullptr;
+    for (int i = 0; sdef && i < sdef->ntags; ++i) {
+      const JIX_STRUCT_TAG &tag = sdef->tags[i];
+      if (tag.var.type != JIX_TYP_STRING || (tag.var.flags & JIX_VAR_ARRAY)) continue;
+      if (static_cast<size_t>(tag.offset) + sizeof(JIX_STRING) > sizeof node->data.bytes) continue;
+      auto *text = reinterpret_cast<JIX_STRING *>(node->data.bytes + tag.offset);
+      if (text->slen) JIX_StrDelete(text, 1);
+    }
+  }
+  free_node(node);
+}
+
 WIDGET_EVENT_NODE *post(WIDGET_REC *widget, int kind) {
   WidgetLock lock;
   WIDGET_EVENT_NODE *node = JIX_WidgetEventNew();
@@ -132,7 +151,7 @@ WIDGET_EVENT_NODE *JIX_WidgetEventUnlink(WIDGET_REC *owner, WIDGET_EVENT_NODE *p
   if (owner->ev_tail == node) owner->ev_tail = previous;
   node->next = nullptr;
   if (owner != &JIX_WidgetRootRec) forget(node);
-  if (free_it) free_node(node);
+  if (free_it) free_unread(node);
   return node;
 }
 
@@ -141,7 +160,7 @@ void JIX_WidgetEventFreeRange(WIDGET_EVENT_NODE *first, WIDGET_EVENT_NODE *last)
   for (WIDGET_EVENT_NODE *n = first, *next; n; n = next) {
     next = n->next;
     const bool end = n == last;
-    free_node(n);
+    free_unread(n);
     if (end) break;
   }
 }
@@ -234,6 +253,7 @@ JIX_VPTR JIX_WidgetEventToStruct(WIDGET_EVENT_NODE *node, int type) {
   char *data = JIX_MakeTempStructVector(sdef, 1, &v, 1);
   const size_t length = std::min<size_t>(static_cast<size_t>(sdef->length), sizeof source->data.bytes);
   std::memcpy(data, source->data.bytes, length);
+  if (node) std::memset(node->data.bytes, 0, sizeof node->data.bytes);
   // The strings of the image are the structure's now; the object of a
   // property-sheet event is held once more.
   if (node && type == WIDGET_T_PROPERTYSHEET) {
