@@ -558,8 +558,8 @@ class ColorEditor final : public PropertyEditor {
 
   void show_value() override { paint(); }
 
-  // The program's picker: a colour chosen is stored and editing ends; an
-  // error of the picker unwinds, and editing ends all the same.
+  // The program's picker: a colour chosen is stored and editing ends; a
+  // cancel changes nothing, and an error of the picker unwinds.
   void begin_edit() override {
     if (popup_ || !row_) return;
     PropSheetStoreEditValue(row_);
@@ -567,13 +567,10 @@ class ColorEditor final : public PropertyEditor {
     JIX_LONG base = 0;
     if (auto *f = editor_sheet_calls().top_base) base = f(sheet_);
     else if (sheet_ && sheet_->top) base = static_cast<JIX_LONG>(sheet_->top->id);
-    // Editing ends whether a colour was chosen, nothing was, or the picker
-    // failed.
-    struct EndAnyway {
-      PropertyEditor *e;
-      ~EndAnyway() { e->post_end_edit(); }
-    } end{this};
-    if (PropertyColorPick(row_, e.x + e.width, e.y + e.height, base)) paint();
+    if (PropertyColorPick(row_, e.x + e.width, e.y + e.height, base)) {
+      paint();
+      post_end_edit();
+    }
   }
 
  protected:
