@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "dgdevices/gr_win.hpp"
 #include "dgdevices/win_raster.hpp"
 #include "dgraphics/tv.hpp"
 #include "export/jix_itevent.h"
@@ -357,10 +358,6 @@ int CopyDrawWidgetToClipboard(ws::WindowId window) {
 
 namespace {
 
-// WIDGET_DRAW: TYPE (INT) after ID, TOP and HANDLER, then X and Y (LONG).
-constexpr int kDrawTypeOffset = 12, kDrawXOffset = 16, kDrawYOffset = 20;
-constexpr JIX_INT kDrawViewportMoved = 3;
-
 int scroll_step(const ws::ScrollInfo &s) {
   const int range = s.max - s.min + 1;
   if (s.page == 0) return 1;
@@ -370,10 +367,11 @@ int scroll_step(const ws::ScrollInfo &s) {
 // The viewport event of a draw widget, and the object-graphics window told
 // where its visible part is.
 void viewport_moved(WIDGET_REC *d, int x, int y) {
-  WIDGET_EVENT_NODE *n = JIX_WinPostUserEvent(d, WIDGET_EV_WIDGET);
-  JIX_WinEventPut(n, kDrawTypeOffset, kDrawViewportMoved);
-  JIX_WinEventPut(n, kDrawXOffset, static_cast<JIX_LONG>(x));
-  JIX_WinEventPut(n, kDrawYOffset, static_cast<JIX_LONG>(y));
+  JIX_WIN_DRAW_EVENT e;
+  e.type = JIX_DRAW_EV_VIEWPORT;
+  e.x = x;
+  e.y = y;
+  JIX_WINPostDrawEvent(d, e);
   if ((d->options & WOPT_DIRECT_GRAPHICS) || !d->native.draw.object_window) return;
   JIX_HEAPVAR *object = JIX_ObjValidate(d->native.draw.object_id, MSG_RET);
   if (!object) return;
