@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileop.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/w_containers.hpp"
@@ -29,8 +30,6 @@ bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->t
 bool top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
 bool dynamic_resize(const WIDGET_REC *w) { return w->state & WSTATE_DYNAMIC_RESIZE; }
 const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return reinterpret_cast<const JIX_WIN_FONT *>(w->font); }
-
-std::string str(const JIX_STRING &s) { return s.slen > 0 && s.s ? std::string(s.s, s.slen) : std::string(); }
 
 // The strings of a widget's value.
 std::vector<std::string> value_strings(const WIDGET_REC *w) { return strings_of(w->native.head.value_var); }
@@ -190,8 +189,7 @@ void size_combobox(WIDGET_REC *w, const SizeMetrics &m) {
   } else if (w->xsize > 0) {
     width = w->xsize;
   } else {
-    std::vector<std::string> items = value_strings(w);
-    if (realized(w)) items = ws::control_items(w->client_window);
+    const std::vector<std::string> items = realized(w) ? ws::control_items(w->client_window) : value_strings(w);
     const long wide = items.empty() ? 10L * m.zero_width : widest(m, items);
     width = wide + m.zero_width + m.vscroll + 2L * m.cxborder;
   }
@@ -213,7 +211,7 @@ void size_slider(WIDGET_REC *w, const SizeMetrics &m) {
     value_width = std::max(a.width, b.width);
     value_height = a.height + 1;
   }
-  const std::string title = str(w->title);
+  const std::string title = string_text(w->title);
   const Extent t = title.empty() ? Extent{} : measure(m, title);
   long width, height;
   if (w->native.slider.vertical) {
@@ -456,7 +454,7 @@ void viewport(const JIX_WIN_RECT &client, WIDGET_REC *w, JIX_WIN_RECT *out, bool
 
 DroplistParts droplist_parts(const WIDGET_REC *w, const SizeMetrics &m) {
   DroplistParts p;
-  const std::string title = str(w->title);
+  const std::string title = string_text(w->title);
   if (!title.empty()) p.title_width = measure(m, title).width + m.zero_width;
   if (w->xsize > 0) {
     p.list_width = w->xsize - p.title_width;
@@ -478,7 +476,6 @@ SizeMetrics size_metrics(const WIDGET_REC *w) {
   m.external_leading = tm.tmExternalLeading;
   m.measure = [font](const char *text, int *w, int *h) { JIX_WinTextSize(font, text, -1, w, h); };
   m.zero_width = JIX_WinTextWidth(font, "0", 1);
-  m.space_width = JIX_WinTextWidth(font, " ", 1);
   m.row_height = DefaultRowHeight(font);
   m.vscroll = JIX_WinGetSystemMetrics(SM_CXVSCROLL);
   m.hscroll = JIX_WinGetSystemMetrics(SM_CYHSCROLL);
@@ -486,7 +483,6 @@ SizeMetrics size_metrics(const WIDGET_REC *w) {
   m.cyborder = JIX_WinGetSystemMetrics(SM_CYBORDER);
   m.cxedge = JIX_WinGetSystemMetrics(SM_CXEDGE);
   m.cyedge = JIX_WinGetSystemMetrics(SM_CYEDGE);
-  m.menu_height = JIX_WinGetSystemMetrics(SM_CYMENU);
   m.check_width = JIX_WinCheckIndicatorWidth(false);
   m.radio_width = JIX_WinCheckIndicatorWidth(true);
   return m;

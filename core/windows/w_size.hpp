@@ -22,9 +22,9 @@ namespace jix {
 // "0" (zero) and the default row height of the font, the system metrics,
 // and the text measurer (width and height of a string in the font).
 struct SizeMetrics {
-  int ave_width = 0, line_height = 0, external_leading = 0, zero_width = 0, row_height = 0, space_width = 0;
+  int ave_width = 0, line_height = 0, external_leading = 0, zero_width = 0, row_height = 0;
   int vscroll = 0, hscroll = 0, cxborder = 0, cyborder = 0, cxedge = 0, cyedge = 0;
-  int menu_height = 0, check_width = 0, radio_width = 0;
+  int check_width = 0, radio_width = 0;
   std::function<void(const char *text, int *width, int *height)> measure;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/fileop.hpp"
 #include "runtime/process_lifetime.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/text_offsets.hpp"
@@ -66,20 +67,13 @@ void show_list_selection(WIDGET_REC *w) {
 // A combobox's items: its control's, or before realization its value's.
 int combobox_items(const WIDGET_REC *w) {
   if (const ws::WindowId c = control(w)) return item_count(c);
-  return static_cast<int>(JIX_WinValueStrings(w->native.list.value_var).size());
-}
-
-std::string text_of(const JIX_STRING *s) {
-  return s && s->slen > 0 ? std::string(s->s, static_cast<std::size_t>(s->slen)) : std::string();
+  return static_cast<int>(strings_of(w->native.list.value_var).size());
 }
 
 // A realized text widget's text ("" for none).
 std::string edit_text(const WIDGET_REC *w) {
-  char *buffer = JIX_WinTextBuffer(control(w));
-  if (!buffer) return {};
-  std::string text(buffer);
-  JIX_MemFree(buffer, kEditBuffer, MSG_LONGJMP);
-  return text;
+  const ws::WindowId c = control(w);
+  return c ? ws::control_text(c) : std::string();
 }
 
 // The lines of a text, each without its line break and the "\r" of it.
@@ -223,7 +217,7 @@ void JIX_WSI_SetComboboxSelect(WIDGET_REC *w, int index) {
 
 void JIX_WSI_ComboboxAddItem(WIDGET_REC *w, JIX_STRING *item, int index) {
   if (!w) return;
-  const std::string text = text_of(item);
+  const std::string text = item ? string_text(*item) : std::string();
   if (const ws::WindowId c = control(w)) {
     const int n = item_count(c);
     if (index < -1 || index > n) return;
@@ -233,7 +227,7 @@ void JIX_WSI_ComboboxAddItem(WIDGET_REC *w, JIX_STRING *item, int index) {
     if (w->native.list.item_count == 1) ws::set_current_item(c, 0);
     return;
   }
-  std::vector<std::string> items = JIX_WinValueStrings(w->native.list.value_var);
+  std::vector<std::string> items = strings_of(w->native.list.value_var);
   const int n = static_cast<int>(items.size());
   if (index == -1) index = n;
   if (index < 0 || index > n) return;
@@ -253,7 +247,7 @@ void JIX_WSI_ComboboxDeleteItem(WIDGET_REC *w, int index) {
     JIX_WinComboboxFitExtent(w);
     return;
   }
-  std::vector<std::string> items = JIX_WinValueStrings(w->native.list.value_var);
+  std::vector<std::string> items = strings_of(w->native.list.value_var);
   const int n = static_cast<int>(items.size());
   if (n == 0) return;
   if (index == -1) index = n - 1;
@@ -265,7 +259,7 @@ void JIX_WSI_ComboboxDeleteItem(WIDGET_REC *w, int index) {
 JIX_VPTR JIX_WSI_GetComboboxText(WIDGET_REC *w) {
   if (!w) return JIX_StrToSTRING("");
   if (const ws::WindowId c = control(w)) return JIX_StrToSTRING(ws::control_text(c).c_str());
-  const std::vector<std::string> items = JIX_WinValueStrings(w->native.list.value_var);
+  const std::vector<std::string> items = strings_of(w->native.list.value_var);
   const int k = state_of(w).combo_select;
   return JIX_StrToSTRING(k >= 0 && k < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(k)].c_str()
                                                                         : "");

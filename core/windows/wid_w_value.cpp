@@ -177,7 +177,6 @@ void JIX_WinComboboxFitExtent(WIDGET_REC *w) {
   if (w->state & WSTATE_DYNAMIC_RESIZE) JIX_WinWidgetRelayout(w);
 }
 
-std::vector<std::string> jix::JIX_WinValueStrings(JIX_VPTR v) { return strings_of(v); }
 
 void jix::JIX_WinKeepStrings(WIDGET_REC *w, const std::vector<std::string> &strings) {
   if (!strings.empty()) {

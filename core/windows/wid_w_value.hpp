@@ -15,9 +15,6 @@
 #include "windows/wid_w_grid.hpp"
 #include "windows/winsys.hpp"
 
-#include <string>
-#include <vector>
-
 namespace jix {
 // The strings of a STRING variable (a scalar gives one); none for null or
 // another type.
@@ -69,10 +66,8 @@ void TableCancelEdit(jix::Grid *grid, WIDGET_REC *w);
 
 namespace jix {
 
-// The strings of a STRING value (a scalar gives one; none for null or
-// another type), and a widget's value variable taking strings (none: the
-// widget has no value any more).
-std::vector<std::string> JIX_WinValueStrings(JIX_VPTR v);
+// A widget's value variable taking strings (none: the widget has no value
+// any more).
 void JIX_WinKeepStrings(WIDGET_REC *w, const std::vector<std::string> &strings);
 
 }  // namespace jix

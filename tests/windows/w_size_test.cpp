@@ -27,13 +27,11 @@ jix::SizeMetrics fixed_metrics() {
   m.line_height = 16;
   m.external_leading = 1;
   m.zero_width = 7;
-  m.space_width = 3;
   m.row_height = 20;
   m.vscroll = 16;
   m.hscroll = 17;
   m.cxborder = m.cyborder = 1;
   m.cxedge = m.cyedge = 2;
-  m.menu_height = 20;
   m.check_width = 13;
   m.radio_width = 12;
   m.measure = [](const char *text, int *w, int *h) {

@@ -42,8 +42,7 @@ struct Window {
   CreateParams::Role role = CreateParams::Role::kNormal;
   bool enabled = true, updates = true;
   std::string tooltip;
-  ControlKind control = ControlKind::kNone;
-  ControlSpec control_spec;
+  ControlSpec control_spec;  // what make_control was given (kind kNone: none)
   bool checked = false;
   std::vector<MenuItem> menu_bar;
   TabBarFacts tabs;                  // a tab bar's
@@ -643,10 +642,10 @@ class Headless final : public Backend {
   }
   int first_visible_line(WindowId id) override {
     Window *w = find(id);
-    return w && w->control != ControlKind::kLineEdit ? w->contents.first_line : 0;
+    return w && w->control_spec.kind != ControlKind::kLineEdit ? w->contents.first_line : 0;
   }
   void scroll_lines(WindowId id, int lines) override {
-    if (Window *w = find(id); w && w->control != ControlKind::kLineEdit) w->contents.scroll_lines(lines, shown_rows(*w));
+    if (Window *w = find(id); w && w->control_spec.kind != ControlKind::kLineEdit) w->contents.scroll_lines(lines, shown_rows(*w));
   }
 
   // ---- scroll bars ----
@@ -739,7 +738,6 @@ class Headless final : public Backend {
   void make_control(WindowId id, const ControlSpec &spec) override {
     Window *w = find(id);
     if (!w) return;
-    w->control = spec.kind;
     w->control_spec = spec;
     ControlContents &c = w->contents;
     c.multiple = spec.kind == ControlKind::kList && spec.multiple;
@@ -749,7 +747,7 @@ class Headless final : public Backend {
   }
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
-    return w ? w->control : ControlKind::kNone;
+    return w ? w->control_spec.kind : ControlKind::kNone;
   }
   std::unique_ptr<Grid> make_grid(WindowId id, bool column_labels, bool row_labels) override {
     return find(id) ? make_headless_grid(id, column_labels, row_labels) : nullptr;
