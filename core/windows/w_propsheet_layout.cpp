@@ -100,8 +100,10 @@ int GetMaxPropertyNameWidth(WIDGET_REC *sheet) {
   if (!sheet) JIX_Message(JIX_M_WIDGET_PSINTERNAL, MSG_LONGJMP, "GetMaxPropertyNameWidth().");
   int widest = 0;
   if (PROPSHEET_CACHE *c = first_component(sheet))
-    for (int64_t i = 0, n = PropertyListCountShown(c->properties); i < n; ++i)
-      if (PROPERTY_INFO *row = PropertyListGetShown(c->properties, i)) widest = std::max(widest, text_width(sheet, row->name));
+    if (PROPERTY_LIST *props = c->properties)
+      for (int64_t i = 0; i < props->count; ++i)
+        if (PROPERTY_INFO *row = props->data[i]; row && (row->row_flags & ROW_SHOWN))
+          widest = std::max(widest, text_width(sheet, row->name));
   return static_cast<uint16_t>(widest + text_width(sheet, "W"));
 }
 

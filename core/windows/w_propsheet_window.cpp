@@ -438,13 +438,14 @@ void each_cell(WIDGET_REC *sheet, F f) {
   if (!n || !list) return;
   for (int64_t c = 0; c < list->count; ++c) {
     PROPSHEET_CACHE *e = PropSheetCacheListGet(list, c);
-    const int64_t shown = e ? PropertyListCountShown(e->properties) : 0;
-    for (int64_t r = 0; r < shown; ++r) {
-      PROPERTY_INFO *row = PropertyListGetShown(e->properties, r);
-      if (!row) continue;
+    PROPERTY_LIST *props = e ? e->properties : nullptr;
+    // The shown rows in order, counted as they come.
+    for (int64_t k = 0, r = 0; props && k < props->count; ++k) {
+      PROPERTY_INFO *row = props->data[k];
+      if (!row || !(row->row_flags & ROW_SHOWN)) continue;
       jix::GridCell cell;
       cell.column = c;
-      cell.row = r;
+      cell.row = r++;
       GridGetCell(*n->grid, &cell);
       f(row, cell);
     }
