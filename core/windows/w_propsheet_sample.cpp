@@ -265,9 +265,6 @@ void PropertyFillFrame(SampleCanvas &canvas, const SampleRect &r) {
 
 // ---- Fill patterns ---------------------------------------------------------------
 
-const std::array<std::uint8_t, 8> &FillPatternTile(int index) {
-  return kTiles[static_cast<size_t>(std::clamp(index, 0, kFillPatterns - 1))];
-}
 
 void PropSheetLoadFillBitmaps(FillPatternTable &table) {
   for (int i = 0; i < kFillPatterns; ++i) {

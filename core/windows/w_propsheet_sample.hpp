@@ -93,9 +93,6 @@ struct FillBitmap {
   std::vector<std::uint32_t> pixels;  // 32 x 32, row 0 at the top
 };
 using FillPatternTable = std::array<FillBitmap, kFillPatterns>;
-// The tile rows of a pattern, top to bottom, most significant bit leftmost,
-// 1 for black.
-const std::array<std::uint8_t, 8> &FillPatternTile(int index);
 void PropSheetLoadFillBitmaps(FillPatternTable &table);
 void PropSheetFreeFillBitmaps(FillPatternTable &table, int count);
 
