@@ -6,6 +6,7 @@
 
 #include "widgets/widgets.hpp"
 #include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_tree_dnd.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
@@ -65,16 +66,9 @@ bool takes_other_drops(WIDGET_REC *w) {
   return (w->area.draw.dnd_flags & WIDGET_DND_DROP_OTHER) != 0;
 }
 
-// WIDGET_DROP: ID, TOP, HANDLER, then DRAG_ID, POSITION, X, Y, MODIFIERS.
+// An outside drop lands on a draw widget, or on a tree as a whole.
 void queue_drop(WIDGET_REC *w, int x, int y, unsigned key_state) {
-  WIDGET_EVENT_NODE *e = JIX_WidgetEventPost(w);
-  e->kind = WIDGET_EV_DROP;
-  JIX_WinEventPut(e, 12, static_cast<JIX_LONG>(0));
-  // An outside drop lands on a draw widget, or on a tree as a whole.
-  JIX_WinEventPut(e, 16, static_cast<JIX_INT>(w->type == WIDGET_T_TREE ? 2 : 1));
-  JIX_WinEventPut(e, 20, static_cast<JIX_LONG>(x));
-  JIX_WinEventPut(e, 24, static_cast<JIX_LONG>(y));
-  JIX_WinEventPut(e, 28, static_cast<JIX_INT>(JIX_WinEventModifiers(key_state)));
+  TreeQueueDropEvent(w, 0, w->type == WIDGET_T_TREE ? 2 : 1, x, y, JIX_WinEventModifiers(key_state));
 }
 
 }  // namespace

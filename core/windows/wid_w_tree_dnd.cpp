@@ -446,14 +446,18 @@ void TreePostDropEvent() {
   if (!b || b == 16) return;
   const int drop = JIX_WidgetTreeDropEvents(t, 1);
   if (drop <= 0 || !(drop & (d.source ? 0x1 : 0x2))) return;
-  WIDGET_EVENT_NODE *e = JIX_WidgetEventPost(t);
+  TreeQueueDropEvent(t, static_cast<JIX_LONG>(d.source ? d.source->id : 0), b, d.x, d.y, d.modifiers);
+}
+
+void TreeQueueDropEvent(WIDGET_REC *w, JIX_LONG drag_id, int position, long x, long y, int modifiers) {
+  WIDGET_EVENT_NODE *e = JIX_WidgetEventPost(w);
   if (!e) return;
   e->kind = WIDGET_EV_DROP;
-  JIX_WinEventPut(e, kDragIdAt, static_cast<JIX_LONG>(d.source ? d.source->id : 0));
-  JIX_WinEventPut(e, kPositionAt, static_cast<JIX_INT>(b));
-  JIX_WinEventPut(e, kXAt, static_cast<JIX_LONG>(d.x));
-  JIX_WinEventPut(e, kYAt, static_cast<JIX_LONG>(d.y));
-  JIX_WinEventPut(e, kModifiersAt, static_cast<JIX_INT>(d.modifiers));
+  JIX_WinEventPut(e, kDragIdAt, drag_id);
+  JIX_WinEventPut(e, kPositionAt, static_cast<JIX_INT>(position));
+  JIX_WinEventPut(e, kXAt, static_cast<JIX_LONG>(x));
+  JIX_WinEventPut(e, kYAt, static_cast<JIX_LONG>(y));
+  JIX_WinEventPut(e, kModifiersAt, static_cast<JIX_INT>(modifiers));
 }
 
 // ---- Auto-scroll --------------------------------------------------------------

@@ -38,6 +38,9 @@ void TreeDragSetFeedback(int r);
 void TreeDragCopyMarker(int on);
 void TreeEndDrag();
 void TreePostDropEvent();
+// Queues a WIDGET_DROP event on w: the dragged node's ID (0 for a drop from
+// another program), the drop position, x, y and the modifier bits.
+void TreeQueueDropEvent(WIDGET_REC *w, JIX_LONG drag_id, int position, long x, long y, int modifiers);
 // Auto-scroll: the zone of a point (starts or stops the timer), the timer,
 // and one tick of it.
 void TreeAutoScrollZone(WIDGET_REC *tree, int x, int y);
