@@ -92,7 +92,8 @@ class PropertyEditor {
   PropertyEditor(const PropertyEditor &) = delete;
   PropertyEditor &operator=(const PropertyEditor &) = delete;
 
-  virtual const char *class_name() const = 0;
+  // The class of its cell type: the window's class and its Qt object name.
+  const char *class_name() const { return PropertyEditorClassName(cell_type_); }
   winsys::WindowId window() const { return window_; }
   WIDGET_REC *sheet() const { return sheet_; }
   PROPERTY_INFO *row() const { return row_; }

@@ -92,7 +92,6 @@ bool combo_message(PropertyEditor &e, ws::WindowId window, int id, const ws::Mes
 class NumberEditor final : public PropertyEditor {
  public:
   NumberEditor(const EditorContext &c, int cell_type) : PropertyEditor(c, cell_type) {}
-  const char *class_name() const override { return "JIX_PropertyNumberClass"; }
   ws::WindowId main_control() const override { return control(kCtlNumberEdit); }
 
   bool build() override {
@@ -303,7 +302,6 @@ bool list_key(PropertyEditor &e, int vkey, Move move, bool *change) {
 class EnumEditor final : public PropertyEditor {
  public:
   EnumEditor(const EditorContext &c, int cell_type) : PropertyEditor(c, cell_type) {}
-  const char *class_name() const override { return "JIX_PropertyEnumComboClass"; }
   ws::WindowId main_control() const override { return control(kCtlStatic); }
 
   bool build() override {
@@ -423,7 +421,6 @@ SampleItems sample_items(PROPERTY_INFO *row) {
 class DrawEditor final : public PropertyEditor {
  public:
   DrawEditor(const EditorContext &c, int cell_type) : PropertyEditor(c, cell_type) {}
-  const char *class_name() const override { return "JIX_PropertyDrawComboClass"; }
   ws::WindowId main_control() const override { return control(kCtlDropButton); }
 
   bool build() override { return add_button(kCtlDropButton, 1, true) != 0; }
@@ -549,7 +546,6 @@ class DrawEditor final : public PropertyEditor {
 class ColorEditor final : public PropertyEditor {
  public:
   explicit ColorEditor(const EditorContext &c) : PropertyEditor(c, CELL_COLOR) {}
-  const char *class_name() const override { return "JIX_PropertyColorComboClass"; }
   ws::WindowId main_control() const override { return control(kCtlStatic); }
 
   bool build() override {
@@ -602,7 +598,6 @@ class FillEditor final : public PropertyEditor {
  public:
   explicit FillEditor(const EditorContext &c) : PropertyEditor(c, CELL_FILLPATTERN) { PropSheetFillTableAcquire(); }
   ~FillEditor() override { PropSheetFillTableRelease(); }
-  const char *class_name() const override { return "JIX_PropertyFillComboClass"; }
 
   bool build() override { return add_button(kCtlDropButton, 1, true) != 0; }
 
@@ -675,7 +670,6 @@ class FillEditor final : public PropertyEditor {
 class CustomEditor final : public PropertyEditor {
  public:
   explicit CustomEditor(const EditorContext &c) : PropertyEditor(c, CELL_USERDEF) {}
-  const char *class_name() const override { return "JIX_PropertyCustomEditClass"; }
   ws::WindowId main_control() const override { return control(kCtlCustomStatic); }
 
   bool build() override {

@@ -45,7 +45,6 @@ void post_code(ws::WindowId window, int code) {
 class EmptyEditor final : public PropertyEditor {
  public:
   explicit EmptyEditor(const EditorContext &c) : PropertyEditor(c, 0) {}
-  const char *class_name() const override { return "JIX_PropertyEmptyClass"; }
   void enable(bool) override {}
   void end_edit() override {}
   bool active() const override { return false; }
@@ -57,7 +56,6 @@ class EmptyEditor final : public PropertyEditor {
 class TextEditor final : public PropertyEditor {
  public:
   explicit TextEditor(const EditorContext &c) : PropertyEditor(c, CELL_STRING) {}
-  const char *class_name() const override { return "JIX_PropertyEditClass"; }
   ws::WindowId main_control() const override { return control(kCtlEdit); }
 
   bool build() override {
