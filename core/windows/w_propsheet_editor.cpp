@@ -282,19 +282,10 @@ void PropertyEditor::set_font(const ws::FontSpec *font) {
   if (font) font_ = *font;
 }
 
-void PropertyEditor::post_end_edit() {
-  ws::Message m;
-  m.kind = ws::MsgKind::kUser;
-  m.code = kPostedEndEdit;
-  ws::post_message(window_, m);
-}
+void PropertyEditor::post_end_edit() { post_code(window_, kPostedEndEdit); }
 
 void PropertyEditor::post_popup_end_edit() {
-  if (!popup_) return;
-  ws::Message m;
-  m.kind = ws::MsgKind::kUser;
-  m.code = kPostedEndEdit;
-  ws::post_message(popup_, m);
+  if (popup_) post_code(popup_, kPostedEndEdit);
 }
 
 bool PropertyEditor::active() const {

@@ -29,6 +29,15 @@ void PaintButtonFace(SampleCanvas &canvas, int w, int h, int glyph, bool pushed,
 void editor_timer_arm(winsys::WindowId window, int ms);
 void editor_timer_cancel(winsys::WindowId window);
 
+// Posts a message of the editors' own (the code) to a window: handled on a
+// later pass of the event loop.
+inline void post_code(winsys::WindowId window, int code) {
+  winsys::Message m;
+  m.kind = winsys::MsgKind::kUser;
+  m.code = code;
+  winsys::post_message(window, m);
+}
+
 // Shows a picture the editor painted in a window of its own, its texts
 // drawn in the font (null: the toolkit's default).
 void present_canvas(winsys::WindowId window, const ImageCanvas &canvas, const winsys::FontSpec *font = nullptr);

@@ -34,13 +34,6 @@ std::string value_text(std::string t) {
   return t.substr(0, kMaxText);
 }
 
-void post_code(ws::WindowId window, int code) {
-  ws::Message m;
-  m.kind = ws::MsgKind::kUser;
-  m.code = code;
-  ws::post_message(window, m);
-}
-
 // A cell whose property its component does not show: nothing but its place.
 class EmptyEditor final : public PropertyEditor {
  public:
