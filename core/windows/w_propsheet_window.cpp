@@ -175,9 +175,11 @@ long pointer(WIDGET_REC *sheet, SheetNative &n, ws::WindowId window, const ws::M
     case ws::MsgKind::kWheel: {
       const int64_t top = n.grid->top_row();
       const int64_t next = PropSheetWheelTopRow(top, m.wheel, n.grid->rows(), n.grid->visible_rows());
-      if (next != top) n.grid->set_top_row(next);
-      PropSheetShowEditors(sheet);
-      PropSheetPlaceEditors(sheet);
+      if (next != top) {
+        n.grid->set_top_row(next);
+        PropSheetShowEditors(sheet);
+        PropSheetPlaceEditors(sheet);
+      }
       return 0;
     }
     default: return 1;
@@ -519,16 +521,21 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
       if (WIDGET_REC *sheet = PropSheetFromWindow(window))
         if (SheetNative *n = PropSheetNative(sheet)) ws::set_focus(n->grid_window);
       return 0;
-    case ws::MsgKind::kScroll:
+    case ws::MsgKind::kScroll: {
       // The grid's view was shown or resized: laid out again (its frame
-      // shows now); it scrolled: the editors follow their cells.
-      if (m.x < 0 && PropSheetFromWindow(window)) {
-        if (SheetNative *n = PropSheetNative(PropSheetFromWindow(window)); n && !n->laying_out) PropSheetRelayout(window);
-      } else if (WIDGET_REC *sheet = PropSheetFromWindow(window)) {
+      // shows now); it scrolled: the editors follow their cells. During a
+      // layout neither: the layout places the editors as it ends.
+      WIDGET_REC *sheet = PropSheetFromWindow(window);
+      SheetNative *n = sheet ? PropSheetNative(sheet) : nullptr;
+      if (!n || n->laying_out) return 0;
+      if (m.x < 0) {
+        PropSheetRelayout(window);
+      } else {
         PropSheetShowEditors(sheet);
         PropSheetPlaceEditors(sheet);
       }
       return 0;
+    }
     case ws::MsgKind::kUser:
       if (m.code == kBeginEditCode)
         if (WIDGET_REC *sheet = PropSheetFromWindow(window)) PropSheetPostedBeginEdit(sheet);
