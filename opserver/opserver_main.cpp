@@ -33,8 +33,6 @@ constexpr int kBpTextSize = JIX_VIZ_MAX_BP_TEXT + 1;
 // no more. Further records are read and dropped.
 constexpr int32_t kMaxBreakpoints = 1000;
 constexpr int kParentPollMs = 5000;
-// The longest wait at the shutdown for the interrupt reader's end.
-constexpr int kReaderWaitMs = 2000;
 
 // Bits of the core's line-input state: keep the line out of the recall
 // buffer and out of the journal.
@@ -122,8 +120,21 @@ void parent_watch(pid_t pid, int pidfd) {
 }
 
 // Byte 1 interrupts the running statement; 255 interrupts and stops the
-// reading; anything else, the end of the pipe or a failure stops it.
-void interrupt_reader(int fd) {
+// reading; anything else, the end of the pipe or a failure stops it. Returns
+// whether the reading goes on.
+bool take_interrupt_byte(unsigned char b) {
+  if (b == JIX_VIZ_INTR_BREAK) {
+    JIX_BailOut(1);
+    return true;
+  }
+  if (b == JIX_VIZ_INTR_STOP) JIX_BailOut(1);
+  return false;
+}
+
+// Reads the interrupt pipe until one of the bytes above ends it, or until a
+// byte on the wake pipe: then the bytes the interrupt pipe already holds are
+// taken, without waiting for more, and the reader ends.
+void interrupt_reader(int fd, int wake) {
   struct Ended {
     ~Ended() {
       std::lock_guard lock(g_state.reader_mutex);
@@ -131,17 +142,21 @@ void interrupt_reader(int fd) {
       g_state.reader_ended.notify_all();
     }
   } ended;
+  bool woken = false;
   for (;;) {
-    unsigned char b = 0;
-    ssize_t n = read(fd, &b, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != 1) return;
-    if (b == JIX_VIZ_INTR_BREAK) {
-      JIX_BailOut(1);
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int ready = poll(p, woken ? 1 : 2, woken ? 0 : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return;
+    if (!woken && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) woken = true;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      unsigned char b = 0;
+      ssize_t n = read(fd, &b, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1 || !take_interrupt_byte(b)) return;
       continue;
     }
-    if (b == JIX_VIZ_INTR_STOP) JIX_BailOut(1);
-    return;
+    if (woken) return;
   }
 }
 
@@ -399,13 +414,19 @@ int send_error_state(JIX_VIZ_ERROR *err) {
 // interrupt must have been taken before the interpreter is given the EXIT
 // (which clears an interrupt that came while the prompt waited), or it could
 // stop that statement: the server would then wait for another command on a
-// pipe the client has closed and end through its fatal path. A client that
-// never writes the byte (one that aborts, closing its ends and ending the
-// server) is not waited for longer than the limit.
+// pipe the client has closed and end through its fatal path. The byte is in
+// the pipe before the command is, so the reader, once woken, takes it (or
+// finds none, from a client that never writes it) and ends without waiting
+// for more.
 void wait_interrupt_reader() {
   ServerState &s = g_state;
+  if (s.reader_wake[1] >= 0) {
+    const unsigned char b = 1;
+    while (write(s.reader_wake[1], &b, 1) < 0 && errno == EINTR) {
+    }
+  }
   std::unique_lock lock(s.reader_mutex);
-  s.reader_ended.wait_for(lock, std::chrono::milliseconds(kReaderWaitMs), [&] { return !s.reader_running; });
+  s.reader_ended.wait(lock, [&] { return !s.reader_running; });
 }
 
 [[noreturn]] void server_exit() {
@@ -729,8 +750,9 @@ int main(int argc, char **argv) {
     try {
       std::thread(parent_watch, pid, pidfd).detach();
       if (s.intr >= 0) {
+        if (pipe2(s.reader_wake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
         s.reader_running = true;
-        std::thread(interrupt_reader, s.intr).detach();
+        std::thread(interrupt_reader, s.intr, s.reader_wake[0]).detach();
       }
     } catch (const std::system_error &) {
       s.reader_running = false;

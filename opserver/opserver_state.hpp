@@ -29,8 +29,11 @@ struct ServerState {
   // Parent watcher: it ends the process with status 1 when the client goes,
   // unless it was stopped first.
   std::atomic<bool> watch_stopped{false};
-  // The interrupt reader runs until byte 255, the end of its pipe or a
-  // failure; the shutdown waits for its end (opserver_main.cpp).
+  // The interrupt reader runs until byte 255, the end of its pipe, a failure
+  // or a byte on its wake pipe, after which it takes what the interrupt pipe
+  // holds and ends; the shutdown wakes it and waits for its end
+  // (opserver_main.cpp).
+  int reader_wake[2] = {-1, -1};
   std::mutex reader_mutex;
   std::condition_variable reader_ended;
   bool reader_running = false;  // under reader_mutex
