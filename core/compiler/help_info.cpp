@@ -65,15 +65,6 @@ const JIX_KW_ITEM kInfoTable[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 #undef IK
 
-JIX_VPTR string_vector(const std::vector<std::string> &items) {
-  if (items.empty()) return JIX_StrToSTRING("");
-  JIX_VPTR v = nullptr;
-  auto *s = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), JIX_ARR_FILL_ZERO, &v));
-  for (size_t i = 0; i < items.size(); ++i) JIX_StrStore(s + i, items[i].c_str());
-  return v;
-}
-
 std::string upper_name(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING || (v->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   std::string s(v->value.str.slen ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen));
@@ -203,8 +194,8 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
   if (n > 0 && user_tree && kind != 0x80 && kind != 0x40) named = named_routine(tree, functions, upper_name(args[0]));
   switch (kind) {
     case 1:
-      if (system) return string_vector(sysrtn_names(functions));
-      return string_vector(user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
+      if (system) return jix::string_list_tmp(sysrtn_names(functions));
+      return jix::string_list_tmp(user_routine_names(tree, kw.unresolved ? RoutineNames::Unresolved : RoutineNames::All));
     case 0x40: return JIX_GettmpLong(static_cast<JIX_LONG>(JIX_DebugGetStackDepth(0)));
     case 0x80: {
       if (n == 0) break;
@@ -249,17 +240,17 @@ JIX_VPTR routine_query(int argc, JIX_VPTR argv[], char *argk, int mask) {
         bool keyword = false;
         names.push_back(routine_param_name(named, i, &keyword));
       }
-      return string_vector(names);
+      return jix::string_list_tmp(names);
     }
     case 0x008:
       if (!named) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
       return parameter_record(named);
     case 0x010:
       if (!named) return JIX_StrToSTRING("");
-      return string_vector(variable_names(named));
+      return jix::string_list_tmp(variable_names(named));
     case 0x020: {
       JIX_FRAME *f = JIX_InterpFrameAtLevel(static_cast<int>(kw.variables));
-      return f && f->routine ? string_vector(variable_names(f->routine)) : JIX_StrToSTRING("");
+      return f && f->routine ? jix::string_list_tmp(variable_names(f->routine)) : JIX_StrToSTRING("");
     }
     default: break;
   }

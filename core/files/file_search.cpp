@@ -11,6 +11,7 @@
 #include "files/fileop.hpp"
 #include "files/path.hpp"
 #include "runtime/copy.hpp"
+#include "runtime/string.hpp"
 
 namespace jix {
 namespace {
@@ -55,15 +56,6 @@ void check(Collector &c) {
   if (!c.access_error) return;
   c.found.clear();
   JIX_MessageSyscode(JIX_M_FILE_DIRACCESS, JIX_MSG_SYSCODE_ERRNO, c.access_error, MSG_LONGJMP, c.access_dir.c_str());
-}
-
-JIX_VPTR result_of(const std::vector<std::string> &found) {
-  if (found.empty()) return JIX_StrToSTRING("");
-  JIX_VPTR result = nullptr;
-  auto *out = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(found.size()), JIX_ARR_FILL_ZERO, &result));
-  for (size_t i = 0; i < found.size(); i++) JIX_StrStore(&out[i], found[i].c_str());
-  return result;
 }
 
 void sort_from(std::vector<std::string> &v, size_t from) {
@@ -144,7 +136,7 @@ JIX_VPTR fr_findfile(int argc, JIX_VPTR argv[], char *argk) {
     JIX_LONG64 count = static_cast<JIX_LONG64>(c.found.size());
     JIX_StoreScalar(kw.count, JIX_TYP_LONG64, &count);
   }
-  return result_of(c.found);
+  return jix::string_list_tmp(c.found);
 }
 
 }  // namespace jix
@@ -183,7 +175,7 @@ JIX_VPTR JIX_FileSearchSimple(const char *spec, JIX_MEMINT *count) {
   check(c);
   std::sort(c.found.begin(), c.found.end());
   if (count) *count = static_cast<JIX_MEMINT>(c.found.size());
-  return result_of(c.found);
+  return jix::string_list_tmp(c.found);
 }
 
 // FILE_SEARCH([spec] | root, pattern) with the keywords of the routine.
@@ -287,7 +279,7 @@ JIX_VPTR JIX_FilePathSearch(int argc, JIX_VPTR *argv, char *argk) {
     JIX_LONG64 count = static_cast<JIX_LONG64>(c.found.size());
     JIX_StoreScalar(kw.count, JIX_TYP_LONG64, &count);
   }
-  return result_of(c.found);
+  return jix::string_list_tmp(c.found);
 }
 
 }  // extern "C"

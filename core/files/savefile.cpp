@@ -182,15 +182,6 @@ int kind_of(const KindKw &k) {
   return kind;
 }
 
-JIX_VPTR string_vector(const std::vector<std::string> &names) {
-  if (names.empty()) return JIX_StrToSTRING("");
-  JIX_VPTR out;
-  auto *s = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), JIX_ARR_FILL_ZERO, &out));
-  for (size_t i = 0; i < names.size(); ++i) JIX_StrStore(&s[i], names[i].c_str());
-  return out;
-}
-
 }  // namespace
 
 JIX_SAVEFILE_STATE *savefile_state(JIX_HVID object) {
@@ -394,7 +385,7 @@ JIX_VPTR JIX_SavefileNames(int argc, JIX_VPTR argv[], char *argk) {
     for (auto &entry : st.named[static_cast<size_t>(kind)]) names.push_back(entry.first);
   }
   set_count(static_cast<JIX_LONG64>(names.size()));
-  return string_vector(names);
+  return jix::string_list_tmp(names);
 }
 
 void JIX_SavefileRestore(int argc, JIX_VPTR argv[], char *argk) {

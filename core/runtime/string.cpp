@@ -254,3 +254,12 @@ char *JIX_StrDupPerm(const char *src, const char *purpose, int action) {
 }
 
 }  // extern "C"
+
+JIX_VPTR jix::string_list_tmp(const std::vector<std::string> &items) {
+  if (items.empty()) return JIX_StrToSTRING("");
+  JIX_VPTR out = nullptr;
+  auto *d = reinterpret_cast<JIX_STRING *>(
+      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(items.size()), JIX_ARR_FILL_ZERO, &out));
+  for (size_t i = 0; i < items.size(); ++i) JIX_StrStore(&d[i], items[i].c_str());
+  return out;
+}

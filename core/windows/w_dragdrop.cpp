@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/string.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_tree_dnd.hpp"
@@ -140,12 +141,7 @@ JIX_VPTR JIX_WinWidgetGetDragTypes(WIDGET_REC *widget) {
   const ws::WindowId window = JIX_WinWidgetDragWindow(widget);
   const std::vector<std::string> names =
       window && JIX_WinLoadOleDragDrop() ? JIX_WinDragTypeNames(ws::drag_offer(window)) : std::vector<std::string>{};
-  if (names.empty()) return JIX_StrToSTRING("");
-  JIX_VPTR out = nullptr;
-  auto *d = reinterpret_cast<JIX_STRING *>(
-      JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(names.size()), JIX_ARR_FILL_ZERO, &out));
-  for (size_t i = 0; i < names.size(); ++i) JIX_StrStore(&d[i], names[i].c_str());
-  return out;
+  return jix::string_list_tmp(names);
 }
 
 JIX_VPTR JIX_WinWidgetGetDragData(WIDGET_REC *widget, const char *format) {
@@ -156,12 +152,7 @@ JIX_VPTR JIX_WinWidgetGetDragData(WIDGET_REC *widget, const char *format) {
   if (name == "CF_HDROP") {
     const ws::ClipboardItem *list = find_item(offer, kUriList);
     const std::vector<std::string> paths = list ? JIX_WinUriListPaths(list->bytes) : std::vector<std::string>{};
-    if (paths.empty()) return JIX_GettmpLong(-1);
-    JIX_VPTR out = nullptr;
-    auto *d = reinterpret_cast<JIX_STRING *>(
-        JIX_MakeTempVector(JIX_TYP_STRING, static_cast<JIX_MEMINT>(paths.size()), JIX_ARR_FILL_ZERO, &out));
-    for (size_t i = 0; i < paths.size(); ++i) JIX_StrStore(&d[i], paths[i].c_str());
-    return out;
+    return paths.empty() ? JIX_GettmpLong(-1) : jix::string_list_tmp(paths);
   }
   if (name == "CF_TEXT") {
     const ws::ClipboardItem *text = find_item(offer, kPlainText);
