@@ -109,13 +109,19 @@ void CBmlSession::StopWorker() {
     return;
   // The record, its signals and its thread object may go only after the
   // worker has returned, so the wait is unconditional.
+  // A running command is interrupted, then waited for. The abort gives up
+  // on a statement that has been handed over but not begun once its wrapper
+  // no longer holds the session, as when that wrapper is being released:
+  // it is asked again until the worker has returned.
   stop = 1;
   if (executing && access)
-    access->Abort(); // a running command is interrupted, then waited for
+    access->Abort();
   command_signal.Signal();
   while (!worker->IsFinished()) {
     if (worker->WaitForFinish(100) == 1)
       break;
+    if (executing && access)
+      access->Abort();
     command_signal.Signal();
   }
   std::this_thread::yield();

@@ -284,6 +284,15 @@ TEST_F(BmlAsync, AStopBeforeTheQueuedStatementStartsInterruptsIt) {
   StopAGatedCommand(access);
 }
 
+// The same stop from the release of the wrapper that queued the command:
+// its abort no longer finds the session held by that wrapper and gives up on
+// a statement not begun. (The release then waited for the whole command.)
+TEST_F(BmlAsync, AStopByAReleasedWrapperInterruptsTheStatementStartedLater) {
+  GatedInProc access;
+  access.SetHoldCheck([] { return false; });
+  StopAGatedCommand(access);
+}
+
 // An access whose statement counts as started before the interpreter has
 // begun it, as when the worker is held back between the two.
 class LateStartInProc : public GatedInProc {
