@@ -30,6 +30,15 @@ bool decode_png_image(const unsigned char *data, std::size_t size, int *width, i
                       std::vector<std::uint32_t> *pixels) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return false;
+  // The size from the header chunk, before any pixel is read: an image
+  // larger than an icon is never decoded.
+  if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+  const auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) << 24 | static_cast<std::uint32_t>(data[at + 1]) << 16 |
+           static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  constexpr auto kMost = static_cast<std::uint32_t>(kLargest);
+  if (be32(16) == 0 || be32(16) > kMost || be32(20) == 0 || be32(20) > kMost) return false;
   Reader reader{data, size, 0};
   cairo_surface_t *s = cairo_image_surface_create_from_png_stream(read_bytes, &reader);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
