@@ -1,7 +1,8 @@
 // The fonts' calls in the core library: each loads the fonts' library
 // (libjix_fonts.so) at the first call and forwards to it. Without the
 // library no font of the system can be made (the devices then keep their
-// vector fonts), none is listed, and no glyph library opens.
+// vector fonts), none is listed, no glyph library opens and no PNG image
+// is read.
 #include "dgdevices/fonts_library.hpp"
 
 #include "host/backend_library.hpp"
@@ -26,6 +27,12 @@ bool win_text_raster(const JIX_WIN_FONT &font, const std::string &utf8, int w, i
 std::vector<TtInstalledFace> tt_installed_faces() {
   const FontsLibrary *f = library();
   return f ? f->tt_installed_faces() : std::vector<TtInstalledFace>();
+}
+
+bool decode_png_image(const unsigned char *data, std::size_t size, int *width, int *height,
+                      std::vector<std::uint32_t> *pixels) {
+  const FontsLibrary *f = library();
+  return f && f->decode_png_image(data, size, width, height, pixels);
 }
 
 }  // namespace jix

@@ -2,7 +2,8 @@
 // fonts by name and their metrics (dgdevices/win_fonts.cpp), the WIN
 // device's hardware text raster (gr_win_text_raster.cpp) and the installed
 // TrueType faces (tt_fontconfig.cpp) over fontconfig and cairo's FreeType
-// back end, and the object-graphics glyphs over FreeType
+// back end, the PNG images of icon files (windows/w_images_png.cpp) through
+// cairo, and the object-graphics glyphs over FreeType
 // (ograph/atoms/ftglyph*.cpp). The core calls these by name (win_fonts.hpp,
 // gr_win.hpp, tt_lookup.hpp, jix_ftglyph.h); in the core library they are
 // defined in fonts_library.cpp, which loads the library at the first call,
@@ -19,6 +20,7 @@
 #include "files/lun.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"
+#include "windows/w_images_png.hpp"
 
 // The object-graphics glyphs' exported calls: result, name, parameters,
 // arguments.
@@ -53,6 +55,7 @@ struct FontsLibrary {
   decltype(&::JIX_WinFontTextWidth) JIX_WinFontTextWidth;
   decltype(&jix::win_text_raster) win_text_raster;
   decltype(&jix::tt_installed_faces) tt_installed_faces;
+  decltype(&jix::decode_png_image) decode_png_image;
 #define JIX_FONTS_LIBRARY_MEMBER_(result, name, params, args) decltype(&::name) name;
   JIX_FONTS_GLYPH_CALLS(JIX_FONTS_LIBRARY_MEMBER_)
 #undef JIX_FONTS_LIBRARY_MEMBER_

@@ -17,6 +17,7 @@ const jix::FontsLibrary kLibrary = {
     JIX_WinFontTextWidth,
     jix::win_text_raster,
     jix::tt_installed_faces,
+    jix::decode_png_image,
 #define JIX_FONTS_LIBRARY_ENTRY_(result, name, params, args) &::name,
     JIX_FONTS_GLYPH_CALLS(JIX_FONTS_LIBRARY_ENTRY_)
 #undef JIX_FONTS_LIBRARY_ENTRY_

@@ -8,7 +8,10 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/w_events.hpp"
+#include "windows/w_init.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_view.hpp"
 #include "windows/win_services.hpp"
@@ -247,6 +250,16 @@ long JIX_WINWindowProc(JIX_WIN_HWND window, const winsys::Message &m) {
       winsys::set_window_word(window, index);
       return 0;
     case winsys::MsgKind::kDestroy:
+      // A draw widget's window destroyed from outside the widget layer
+      // (WDELETE) takes its widget with it: nothing is left that reaches the
+      // window. The layer's own destruction of a widget, and a creation that
+      // failed, destroy the record themselves.
+      if (draw && JIX_WinNotifyEnabled && (draw->state & WSTATE_REALIZED) && !(draw->state & WSTATE_DESTROYING)) {
+        JIX_WinPropRemove(JIX_WinPropGetLinkedWindow(window));
+        JIX_WinPropRemove(window);
+        JIX_WinWidgetRevokeDropTarget(draw);
+        JIX_WidgetDestroy(draw, 0);
+      }
       if (w) JIX_WINWindowFree(index, 0);
       return 0;
     case winsys::MsgKind::kSize:

@@ -6,6 +6,7 @@
 
 #include "runtime/string.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_tree_dnd.hpp"
 #include "windows/win_services.hpp"
@@ -67,9 +68,17 @@ bool takes_other_drops(WIDGET_REC *w) {
   return (w->area.draw.dnd_flags & WIDGET_DND_DROP_OTHER) != 0;
 }
 
-// An outside drop lands on a draw widget, or on a tree as a whole.
-void queue_drop(WIDGET_REC *w, int x, int y, unsigned key_state) {
-  TreeQueueDropEvent(w, 0, w->type == WIDGET_T_TREE ? 2 : 1, x, y, JIX_WinEventModifiers(key_state));
+// A step of the drag over the point of the screen, through the drag of
+// trees: the node under the point (or the tree's empty area, or the draw
+// widget) becomes the target with the position the tree shows; the keys
+// held are the event's. True when the data may be dropped there.
+bool drag_over(ws::WindowId window, WIDGET_REC *w, const ws::DragEvent &event) {
+  const int64_t point = static_cast<int64_t>(static_cast<uint32_t>(event.x)) | static_cast<int64_t>(event.y) << 32;
+  const int r = TreeDropTargetCallback(window, 3, point);
+  WIDGET_DRAG_STATE &drag = JIX_WinDragState();
+  if (!drag.target) return false;
+  drag.modifiers = JIX_WinEventModifiers(event.key_state);
+  return !(r & 0x10) && (w->type == WIDGET_T_DRAW ? (r & 1) : (r & 7)) != 0;
 }
 
 }  // namespace
@@ -171,16 +180,22 @@ JIX_VPTR JIX_WinWidgetGetDragData(WIDGET_REC *widget, const char *format) {
 long WidgetDropCallback(ws::WindowId window, const ws::DragEvent &event) {
   WIDGET_REC *w = drop_widget(JIX_WinWidgetFromWindow(window));
   if (!w) return 0;
+  if (!takes_other_drops(w)) return 0;
+  const ws::WindowId target = w->top_window;
   switch (event.step) {
     case ws::DragStep::kEnter:
-    case ws::DragStep::kOver: return takes_other_drops(w) ? 1 : 0;
-    case ws::DragStep::kDrop: {
-      if (!takes_other_drops(w)) return 0;
-      int x = 0, y = 0;
-      ws::client_origin(window, &x, &y);
-      queue_drop(w, event.x - x, event.y - y, event.key_state);
+      // Welcomed as a whole, so that the moves over it come.
+      TreeDropTargetCallback(target, 2, 0);
+      drag_over(target, w, event);
       return 1;
+    case ws::DragStep::kOver: return drag_over(target, w, event) ? 1 : 0;
+    case ws::DragStep::kDrop: {
+      // The drop lands where it was let go, with the keys then held.
+      const bool welcome = drag_over(target, w, event);
+      TreeDropTargetCallback(target, 5, 0);
+      return welcome ? 1 : 0;
     }
+    case ws::DragStep::kLeave: TreeDropTargetCallback(target, 4, 0); return 0;
     default: return 0;
   }
 }

@@ -67,13 +67,34 @@ class Placing {
   Placing &operator=(const Placing &) = delete;
 };
 
-// The frame's bars over the whole drawing, at position 0.
-void set_frame_bars(ws::WindowId frame, int hmax, int hpage, int vmax, int vpage) {
+// Where a drawing window is made: a scrolling drawing lives in its frame
+// (made here), which takes the widget's place, and starts at the frame's
+// corner; any other at the widget's place in its parent. At least 1 × 1.
+struct DrawingPlace {
+  ws::WindowId frame = ws::kNoWindow, parent = ws::kNoWindow;
+  int x = 0, y = 0, width = 1, height = 1;
+};
+
+DrawingPlace place_drawing(WIDGET_REC *w) {
+  DrawingPlace p;
+  draw_window_size(w, &p.width, &p.height);
+  p.width = std::max(p.width, 1);
+  p.height = std::max(p.height, 1);
+  p.frame = scrolls(w) ? JIX_WinCreateScrollParent(w) : ws::kNoWindow;
+  p.parent = p.frame ? p.frame : w->parent ? w->parent->client_window : ws::kNoWindow;
+  p.x = p.frame ? 0 : w->x;
+  p.y = p.frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
+  return p;
+}
+
+// The frame's bars over the whole drawing, at position 0. With `covered`
+// (direct graphics) a bar that the other one covers loses its extent.
+void set_frame_bars(ws::WindowId frame, const WIDGET_REC *w, bool covered) {
   ws::ScrollInfo h, v;
-  h.max = hmax;
-  h.page = hpage;
-  v.max = vmax;
-  v.page = vpage;
+  h.max = w->xsize - 1 - (covered && w->ysize == w->y_scroll_size ? JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0);
+  h.page = w->x_scroll_size;
+  v.max = w->ysize - 1 - (covered && w->xsize == w->x_scroll_size ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
+  v.page = w->y_scroll_size;
   ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, h);
   ws::set_scroll_info(frame, ws::ScrollBar::kVertical, v);
 }
@@ -153,27 +174,23 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
   JIX_WINEmpty();
   JIX_WIN_STATE &s = win_state();
   const int retain = w->native.draw.retain < 0 ? s.retain_default : w->native.draw.retain;
-  int width = 0, height = 0;
-  draw_window_size(w, &width, &height);
-  width = std::max(width, 1);
-  height = std::max(height, 1);
   JIX_WIN_WINDOW *record = JIX_WINWindowFind(-1, 1);
   if (!record) return fail(JIX_M_WIDGET_CREATEFAIL, action, errstate);
   const int index = record->index;
   record->flags = JIX_WIN_F_NATIVE;
   record->retain = retain;
-  // A scrolling drawing lives in its frame, which takes the widget's place;
-  // the drawing starts at the frame's corner.
-  const ws::WindowId frame = scrolls(w) ? JIX_WinCreateScrollParent(w) : ws::kNoWindow;
+  const DrawingPlace place = place_drawing(w);
+  const ws::WindowId frame = place.frame;
+  const int width = place.width, height = place.height;
   ws::CreateParams p;
   p.class_name = "JIXL1GraphicWindow";
   p.create_data = index;
   p.proc = JIX_WINWindowProc;
   p.width = width;
   p.height = height;
-  p.parent = frame ? frame : w->parent ? w->parent->client_window : ws::kNoWindow;
-  p.x = frame ? 0 : w->x;
-  p.y = frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
+  p.parent = place.parent;
+  p.x = place.x;
+  p.y = place.y;
   const ws::WindowId window = p.parent ? ws::create_window(p) : ws::kNoWindow;
   record = win_window_lookup(index);
   if (!window || !record) {
@@ -196,11 +213,7 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
   // The WIN device draws into the new window from now on.
   JIX_WINSelectWindow(index);
   if (frame) {
-    // A bar that the other one covers loses its extent.
-    set_frame_bars(frame, w->xsize - 1 - (w->ysize == w->y_scroll_size ? JIX_WinGetSystemMetrics(SM_CYHSCROLL) : 0),
-                   w->x_scroll_size,
-                   w->ysize - 1 - (w->xsize == w->x_scroll_size ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0),
-                   w->y_scroll_size);
+    set_frame_bars(frame, w, true);
     JIX_WinUpdateScrollbarsNeeded(w);
   }
   w->state |= WSTATE_REALIZED;
@@ -218,10 +231,6 @@ int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
   // object graphics.
   int retain = n.retain >= 0 ? n.retain : static_cast<int>(JIX_PrefValueJIX_GR_WIN_RETAIN());
   if (retain < 2) retain = 0;
-  int width = 0, height = 0;
-  draw_window_size(w, &width, &height);
-  width = std::max(width, 1);
-  height = std::max(height, 1);
   // The graphics object: the one a widget made again keeps, or a new one of
   // the class.
   JIX_HEAPVAR *obj = nullptr;
@@ -271,16 +280,16 @@ int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
     if (w->xsize && w->xsize > w->x_scroll_size) gw->virtual_dimensions[0] = static_cast<float>(w->xsize);
     if (w->ysize && w->ysize > w->y_scroll_size) gw->virtual_dimensions[1] = static_cast<float>(w->ysize);
   }
-  // The destination makes its drawing window where the widget is: in the
-  // scroll frame at its corner, else at the widget's place in its parent.
-  const ws::WindowId frame = scrolls(w) ? JIX_WinCreateScrollParent(w) : ws::kNoWindow;
+  // The destination makes its drawing window where the widget is.
+  const DrawingPlace where = place_drawing(w);
+  const ws::WindowId frame = where.frame;
   JIX_WIN_DRAW_WIDGET place;
   place.widget = w;
-  place.parent = frame ? frame : w->parent ? w->parent->client_window : ws::kNoWindow;
-  place.x = frame ? 0 : w->x;
-  place.y = frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
-  place.width = width;
-  place.height = height;
+  place.parent = where.parent;
+  place.x = where.x;
+  place.y = where.y;
+  place.width = where.width;
+  place.height = where.height;
   place.retain = retain;
   bool made = false;
   {
@@ -303,8 +312,8 @@ int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
   n.object_window = ctx;
   n.object_id = id;
   if (frame) {
-    set_frame_bars(frame, w->xsize - 1, w->x_scroll_size, w->ysize - 1, w->y_scroll_size);
-    if (app_scroll(w)) ws::resize_client(window, width, height);
+    set_frame_bars(frame, w, false);
+    if (app_scroll(w)) ws::resize_client(window, where.width, where.height);
     JIX_WinUpdateScrollbarsNeeded(w);
   }
   w->state |= WSTATE_REALIZED;

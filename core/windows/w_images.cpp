@@ -11,6 +11,7 @@
 
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
+#include "windows/w_images_png.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/winsys.hpp"
 
@@ -192,10 +193,24 @@ WIDGET_BITMAP *new_bitmap(int width, int height) {
   return b;
 }
 
-// One image of an icon file: a device-independent bitmap of 1, 4, 8, 24 or
-// 32 bits a pixel with its AND mask (the header's height counts both).
+// A PNG image of an icon file (as large images are stored).
+WIDGET_BITMAP *decode_png_entry(const std::vector<unsigned char> &d, size_t at, size_t size) {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  if (!decode_png_image(d.data() + at, size, &width, &height, &pixels)) return nullptr;
+  WIDGET_BITMAP *b = new_bitmap(width, height);
+  if (b) std::copy(pixels.begin(), pixels.end(), b->pixels);
+  return b;
+}
+
+// One image of an icon file: a PNG image, or a device-independent bitmap of
+// 1, 4, 8, 24 or 32 bits a pixel with its AND mask (the header's height
+// counts both).
 WIDGET_BITMAP *decode_icon_image(const std::vector<unsigned char> &d, size_t at, size_t size) {
-  if (size < 40 || at + size > d.size() || le32(d, at) < 40) return nullptr;
+  if (at > d.size() || size > d.size() - at) return nullptr;
+  if (size >= 8 && d[at] == 0x89 && d[at + 1] == 'P' && d[at + 2] == 'N' && d[at + 3] == 'G')
+    return decode_png_entry(d, at, size);
+  if (size < 40 || le32(d, at) < 40) return nullptr;
   const size_t header = le32(d, at);
   const int width = static_cast<int32_t>(le32(d, at + 4));
   const int height = static_cast<int32_t>(le32(d, at + 8)) / 2;

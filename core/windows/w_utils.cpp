@@ -364,6 +364,17 @@ int scroll_step(const ws::ScrollInfo &s) {
   return std::max(range, s.page) / std::max(1, std::min(range, s.page)) + 9;
 }
 
+// The object-graphics window of a draw widget told where its visible part
+// is now; its object, or null for a widget without one.
+JIX_HEAPVAR *object_view_moved(WIDGET_REC *d, int x, int y) {
+  if ((d->options & WOPT_DIRECT_GRAPHICS) || !d->native.draw.object_window) return nullptr;
+  JIX_HEAPVAR *object = JIX_ObjValidate(d->native.draw.object_id, MSG_RET);
+  if (!object) return nullptr;
+  if (JIX_DS_CONTEXT *ctx = jix::srcdest_context(d->native.draw.object_id))
+    JIX_igWindowSetScrollState(ctx, 0, 0, 0, 1, static_cast<float>(x), static_cast<float>(y));
+  return object;
+}
+
 // The viewport event of a draw widget, and the object-graphics window told
 // where its visible part is.
 void viewport_moved(WIDGET_REC *d, int x, int y) {
@@ -372,11 +383,8 @@ void viewport_moved(WIDGET_REC *d, int x, int y) {
   e.x = x;
   e.y = y;
   JIX_WINPostDrawEvent(d, e);
-  if ((d->options & WOPT_DIRECT_GRAPHICS) || !d->native.draw.object_window) return;
-  JIX_HEAPVAR *object = JIX_ObjValidate(d->native.draw.object_id, MSG_RET);
+  JIX_HEAPVAR *object = object_view_moved(d, x, y);
   if (!object) return;
-  if (JIX_DS_CONTEXT *ctx = jix::srcdest_context(d->native.draw.object_id))
-    JIX_igWindowSetScrollState(ctx, 0, 0, 0, 1, static_cast<float>(x), static_cast<float>(y));
   static const char kItWindow[] = "JIXITWINDOW";
   if (!JIX_ObjContainsClassByStr(object->var.value.s.sdef->object, kItWindow,
                                  static_cast<int>(sizeof kItWindow - 1), 0, MSG_RET))
@@ -452,9 +460,15 @@ void JIX_WinScrollHandler(ws::WindowId window, ws::ScrollBar bar, int code, int,
   ws::ScrollInfo h, v;
   ws::scroll_info(window, ws::ScrollBar::kHorizontal, &h);
   ws::scroll_info(window, ws::ScrollBar::kVertical, &v);
+  const int x = h.pos, y = v.max - v.page - v.pos + 1;
   if ((d->options & WOPT_VIEWPORT_EVENTS) && flag == 1) {
-    viewport_moved(d, h.pos, v.max - v.page - v.pos + 1);
-  } else if (d->options & kWoptHostedDraw) {
+    viewport_moved(d, x, y);
+    return;
+  }
+  // Without viewport events the window object's visible part still
+  // follows the bars.
+  if (flag == 1) object_view_moved(d, x, y);
+  if (d->options & kWoptHostedDraw) {
     ws::Message m;
     m.kind = ws::MsgKind::kHostScrolled;
     ws::post_message(linked, m);

@@ -1,13 +1,15 @@
 // Drops from other programs on Qt's offscreen platform: a draw widget with
 // DROP_EVENTS accepts drops, synthesised drag-enter, drag-move and drop
 // events carrying MIME data reach the drop callback, WIDGET_INFO reads the
-// drag's files and types, and the drop is queued as WIDGET_DROP.
+// drag's files and types, and the drop is queued as WIDGET_DROP (on a tree,
+// on the node under the point).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTreeWidget>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -60,7 +62,43 @@ TEST_F(QtDragDrop, FilesDroppedOnADrawWidgetAreReadAndQueued) {
   QApplication::sendEvent(w, &drop);
   const std::vector<std::string> events = jixtest::taken_events(run);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], "WIDGET_DROP 0 1 7 9 0");
+  EXPECT_EQ(events[0], "WIDGET_DROP 0 1 7 70 0");  // y from the bottom
+}
+
+// Files dropped on the middle of a tree's row land on that row's node.
+TEST_F(QtDragDrop, FilesDroppedOnATreeLandOnTheNodeUnderThePoint) {
+  run("b = widget_base(/column) & t = widget_tree(b, drop_events=2, xsize=200, ysize=150) & "
+      "a = widget_tree(t, value='a') & f = widget_tree(t, value='f', /folder) & c = widget_tree(t, value='c') & "
+      "widget_control, b, /realize");
+  QWidget *holder = widget_of("t");
+  ASSERT_NE(holder, nullptr);
+  auto *tree = holder->findChild<QTreeWidget *>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/t.dat")});
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const QRect r = tree->visualItemRect(tree->topLevelItem(row));
+    const QPoint at = tree->viewport()->mapTo(holder, r.center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(holder, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(holder, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(holder, &drop);
+    // The event is the row's node's; the middle of the folder's row is on it.
+    run("ev = widget_event(b, /nowait)");
+    const char *node = row == 0 ? "a" : row == 1 ? "f" : "c";
+    EXPECT_EQ(print(std::string("ev.id eq ") + node), "1");
+    EXPECT_EQ(print("ev.drag_id"), "0");
+    if (row == 1) {
+      EXPECT_EQ(print("ev.position"), "2");
+    }
+    EXPECT_TRUE(jixtest::taken_events(run).empty());
+  }
 }
 
 }  // namespace

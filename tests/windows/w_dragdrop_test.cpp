@@ -1,13 +1,15 @@
 // Drops from other programs on the headless back end: draw and tree widgets
 // with DROP_EVENTS become drop targets (at creation and through
 // WIDGET_CONTROL), WIDGET_INFO's DRAG_TYPES and DRAG_DATA read the last
-// drag's offer by clipboard-format names, a drop queues WIDGET_DROP, and
-// widgets that take no outside drops answer nothing.
+// drag's offer by clipboard-format names, a drop queues WIDGET_DROP (on a
+// draw widget with Y from the bottom, on a tree on the node under the
+// point), and widgets that take no outside drops answer nothing.
 #include <string>
 #include <vector>
 
 #include "widgets/widget_fixture.hpp"
 #include "windows/w_dragdrop.hpp"
+#include "windows/wid_w_cb_tree.hpp"
 #include "windows/winsys_drop.hpp"
 #include "windows/widget_window_fixture.hpp"
 
@@ -54,7 +56,7 @@ TEST_F(DragDrop, FilesDraggedOverADrawWidgetAreNamedAndReadByFormat) {
   EXPECT_EQ(print("fix(widget_info(d, drag_data='application/x-jix-test'))"), "1       2       0     127");
 }
 
-TEST_F(DragDrop, TextIsCfTextAndADropQueuesWidgetDropInClientCoordinates) {
+TEST_F(DragDrop, TextIsCfTextAndADropQueuesWidgetDropInDrawCoordinates) {
   run("d = widget_draw(b, xsize=100, ysize=80, drop_events=3) & widget_control, b, /realize");
   const ws::WindowId w = window("d");
   int ox = 0, oy = 0;
@@ -66,7 +68,7 @@ TEST_F(DragDrop, TextIsCfTextAndADropQueuesWidgetDropInClientCoordinates) {
   EXPECT_EQ(hl::drag(w, ws::DragStep::kDrop, ox + 7, oy + 9, {}, ws::kStateShift), 1);
   const std::vector<std::string> events = jixtest::taken_events(run);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], "WIDGET_DROP 0 1 7 9 1");
+  EXPECT_EQ(events[0], "WIDGET_DROP 0 1 7 70 1");  // y from the bottom
   // The offer stays readable after the drop, until the next drag.
   EXPECT_EQ(print("widget_info(d, drag_data='CF_TEXT')"), "hello there");
 }
@@ -87,22 +89,43 @@ TEST_F(DragDrop, OnlyOutsideDropsAreWelcomedAndTurningThemOffEndsTheTarget) {
   EXPECT_TRUE(jixtest::taken_events(run).empty());
 }
 
-TEST_F(DragDrop, ATreeTakesDropsAsAWholeAndAListHasNoDragWindow) {
-  run("t = widget_tree(b, drop_events=2) & n = widget_tree(t, value='node') & l = widget_list(b, value=['a']) & "
-      "widget_control, b, /realize");
+TEST_F(DragDrop, ADropOnATreeLandsOnTheNodeUnderItAndAListHasNoDragWindow) {
+  run("t = widget_tree(b, drop_events=2) & a = widget_tree(t, value='a') & f = widget_tree(t, value='f', /folder) & "
+      "c = widget_tree(t, value='c') & l = widget_list(b, value=['a']) & widget_control, b, /realize");
   const ws::WindowId w = window("t");
   ASSERT_NE(w, 0u);
-  EXPECT_EQ(window("n"), w);
+  EXPECT_EQ(window("a"), w);
   EXPECT_EQ(hl::drag(w, ws::DragStep::kEnter, 1, 1, kTwoFiles), 1);
-  EXPECT_EQ(print("widget_info(n, /drag_types)"), "CF_HDROP application/x-jix-test");
+  EXPECT_EQ(print("widget_info(a, /drag_types)"), "CF_HDROP application/x-jix-test");
   EXPECT_EQ(print("widget_info(l, /drag_types)"), "");
   EXPECT_EQ(print("widget_info(l, drag_data='CF_HDROP')"), "-1");
   int ox = 0, oy = 0;
   ws::client_origin(w, &ox, &oy);
-  hl::drag(w, ws::DragStep::kDrop, ox + 3, oy + 4);
-  const std::vector<std::string> events = jixtest::taken_events(run);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], "WIDGET_DROP 0 2 3 4 0");
+  // The rows are a, f, c; the empty area below them is the tree's. Leaves
+  // take drops above and below, the closed folder also on it, the empty
+  // area only on it.
+  struct Case {
+    int y;
+    unsigned key_state;
+    const char *target;
+    int position, modifiers;
+  } cases[] = {
+      {1, 0, "a", 1, 0},
+      {kTreeRowHeight + 8, ws::kStateControl, "f", 2, 2},
+      {2 * kTreeRowHeight + 14, 0, "c", 4, 0},
+      {5 * kTreeRowHeight, ws::kStateShift, "t", 2, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.target);
+    ASSERT_EQ(hl::drag(w, ws::DragStep::kEnter, ox + 30, oy + k.y, kTwoFiles), 1);
+    EXPECT_EQ(hl::drag(w, ws::DragStep::kOver, ox + 30, oy + k.y), 1);
+    EXPECT_EQ(hl::drag(w, ws::DragStep::kDrop, ox + 30, oy + k.y, {}, k.key_state), 1);
+    run("ev = widget_event(b, /nowait)");
+    EXPECT_EQ(print("strjoin(strtrim(string([ev.id eq " + std::string(k.target) +
+                    ", ev.drag_id, ev.position, ev.x, ev.y, ev.modifiers]), 2), ' ')"),
+              "1 0 " + std::to_string(k.position) + " 30 " + std::to_string(k.y) + " " + std::to_string(k.modifiers));
+    EXPECT_TRUE(jixtest::taken_events(run).empty());
+  }
 }
 
 // Without a display no window takes drops from other programs: turning

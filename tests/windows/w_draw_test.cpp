@@ -242,6 +242,40 @@ TEST_F(ObjectDrawWidget, AScrollingOneShowsItsViewportOfTheDrawingArea) {
   EXPECT_EQ(run("w->getproperty, visible_location=vl & print, vl"), "      120.000      50.0000\n");
 }
 
+// The user drags the bars of a scrolling widget without viewport events:
+// the messages a drag of the thumb and a click in the trough give the
+// frame. The object's visible location follows on release, counted from
+// the drawing's bottom; none is posted to the program.
+TEST_F(ObjectDrawWidget, TheVisibleLocationFollowsBarsTheUserDrags) {
+  run("b = widget_base() & d = widget_draw(b, graphics_level=2, xsize=500, ysize=400, x_scroll_size=200, "
+      "y_scroll_size=100) & widget_control, b, /realize & widget_control, d, get_value=w");
+  const ws::WindowId frame = frame_of("d");
+  ASSERT_NE(frame, ws::kNoWindow);
+  const auto bar = [&](int code, bool vertical, int track) {
+    ws::Message m = message(ws::MsgKind::kScroll);
+    m.code = code;
+    m.vertical = vertical;
+    m.x = track;
+    send(frame, m);
+  };
+  const auto visible = [] { return run("w->getproperty, visible_location=vl & print, fix(vl)"); };
+  // At the start the view shows the drawing's top-left part.
+  EXPECT_EQ(visible(), "       0     300\n");
+  bar(ws::kSbThumbTrack, false, 40);
+  bar(ws::kSbThumbTrack, false, 120);
+  EXPECT_EQ(visible(), "       0     300\n");  // still dragging
+  bar(ws::kSbThumbPosition, false, 120);
+  bar(ws::kSbEndScroll, false, 120);
+  EXPECT_EQ(visible(), "     120     300\n");
+  bar(ws::kSbPageDown, true, 0);
+  EXPECT_EQ(visible(), "     120     200\n");
+  // A drag past the end stops at the drawing's edge.
+  bar(ws::kSbThumbTrack, true, 1000);
+  bar(ws::kSbThumbPosition, true, 1000);
+  EXPECT_EQ(visible(), "     120       0\n");
+  EXPECT_EQ(number("print, (widget_event(b, /nowait)).id"), 0);
+}
+
 TEST_F(ObjectDrawWidget, ANewDrawingSizeResizesTheWindowAndTheObject) {
   run("b = widget_base() & d = widget_draw(b, graphics_level=2, xsize=100, ysize=60) & "
       "widget_control, b, /realize & widget_control, d, get_value=w & widget_control, d, draw_xsize=160");

@@ -1,9 +1,11 @@
 // Icons of top-level bases and the picture helpers, on the headless window
 // system: icon files written by an outside writer (PIL) give a large and a
 // small icon, bitmap files one, a missing file the warning; picking the
-// nearest size; bitmaps read back bottom row first.
+// nearest size; bitmaps read back bottom row first; PNG images of icon
+// files.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +80,97 @@ TEST_F(Icons, IconAndBitmapFilesGiveTheirIconsAndAMissingFileWarns) {
     EXPECT_EQ(copy->count, 3);
     EXPECT_NE(copy->icons[0], list->icons[0]);
   }
+}
+
+// Icon files whose large image is stored as PNG (as PIL writes 256 × 256
+// images): beside bitmap images, and alone (then scaled to both sizes).
+// The PNG image's transparency is kept; a damaged PNG image is skipped as a
+// damaged bitmap image is.
+TEST_F(Icons, PngImagesOfIconFilesAreRead) {
+  const std::string script =
+      "from PIL import Image\n"
+      "import struct\n"
+      "im = Image.new('RGBA', (256, 256), (10, 20, 200, 255))\n"
+      "for x in range(128):\n"
+      "  for y in range(256):\n"
+      "    im.putpixel((x, y), (250, 120, 0, 255))\n"
+      "for x in range(240, 256):\n"
+      "  for y in range(16):\n"
+      "    im.putpixel((x, y), (0, 0, 0, 0))\n"
+      "im.save('" + path("png.ico") + "', format='ICO', sizes=[(256, 256)])\n"
+      "im.save('" + path("png32.ico") + "', format='ICO', sizes=[(32, 32)])\n"
+      "im.save('" + path("bmp.ico") + "', format='ICO', sizes=[(16, 16)], bitmap_format='bmp')\n"
+      // PIL writes one kind a file: the PNG entry joins the bitmap ones.
+      "def entries(name):\n"
+      "  d = open(name, 'rb').read()\n"
+      "  out = []\n"
+      "  for k in range(struct.unpack_from('<H', d, 4)[0]):\n"
+      "    e = d[6 + 16 * k:22 + 16 * k]\n"
+      "    size, at = struct.unpack_from('<II', e, 8)\n"
+      "    out.append((e[:8], d[at:at + size]))\n"
+      "  return out\n"
+      "es = entries('" + path("png.ico") + "') + entries('" + path("png32.ico") + "') + entries('" + path("bmp.ico") +
+      "')\n"
+      "head = struct.pack('<HHH', 0, 1, len(es))\n"
+      "at = 6 + 16 * len(es)\n"
+      "body = b''\n"
+      "for e, data in es:\n"
+      "  head += e + struct.pack('<II', len(data), at + len(body))\n"
+      "  body += data\n"
+      "open('" + path("mixed.ico") + "', 'wb').write(head + body)\n"
+      "d = bytearray(open('" + path("png.ico") + "', 'rb').read())\n"
+      "at = struct.unpack_from('<I', d, 18)[0]\n"
+      "d[at + 40:at + 60] = bytes(20)\n"
+      "open('" + path("broken.ico") + "', 'wb').write(d)\n"
+      "print(open('" + path("mixed.ico") + "', 'rb').read().count(b'\\x89PNG'), open('" + path("png.ico") +
+      "', 'rb').read().count(b'\\x89PNG'))\n";
+  const std::string file = path("make_png.py");
+  if (FILE *f = std::fopen(file.c_str(), "w")) {
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  FILE *p = popen(("/usr/bin/python3 " + file + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char said[64] = {};
+  const bool read = std::fgets(said, sizeof said, p) != nullptr;
+  if (pclose(p) != 0 || !read) GTEST_SKIP() << "PIL is not installed";
+  // The fixtures hold what the test is about: one PNG image in each file.
+  ASSERT_EQ(std::string(said), "2 1\n");
+
+  const auto icons = [&](const char *name) {
+    run(("b = widget_base(bitmap='" + path(name) + "')").c_str());
+    return static_cast<const JIX_WIN_ICON_LIST *>(var("b")->native.base.icons);
+  };
+  // Beside a bitmap: the large icon is the 32 × 32 PNG image (its
+  // transparent corner kept), the small one the 16 × 16 bitmap.
+  const JIX_WIN_ICON_LIST *mixed = icons("mixed.ico");
+  ASSERT_NE(mixed, nullptr);
+  ASSERT_EQ(mixed->count, 2);
+  ASSERT_EQ(mixed->icons[0]->width, 32);
+  ASSERT_EQ(mixed->icons[1]->width, 16);
+  EXPECT_EQ(mixed->icons[0]->pixels[16 * 32 + 1], 0xFFFA7800u);
+  EXPECT_EQ(mixed->icons[0]->pixels[31] >> 24, 0u);
+  EXPECT_EQ(mixed->icons[1]->pixels[8 * 16 + 14] & 0xFFFFFF, 0x0A14C8u);
+  // The PNG image alone gives both sizes: the left half orange, the right
+  // blue, the top-right corner transparent.
+  const JIX_WIN_ICON_LIST *png = icons("png.ico");
+  ASSERT_NE(png, nullptr);
+  ASSERT_EQ(png->count, 2);
+  for (int k = 0; k < 2; ++k) {
+    const WIDGET_BITMAP *icon = png->icons[k];
+    const int n = k == 0 ? 32 : 16;
+    SCOPED_TRACE(n);
+    ASSERT_EQ(icon->width, n);
+    ASSERT_EQ(icon->height, n);
+    EXPECT_EQ(icon->pixels[static_cast<size_t>(n / 2) * n + 1], 0xFFFA7800u);
+    EXPECT_EQ(icon->pixels[static_cast<size_t>(n / 2) * n + n - 2], 0xFF0A14C8u);
+    EXPECT_EQ(icon->pixels[n - 1] >> 24, 0u);
+  }
+  // A damaged PNG image: no icon, and the warning.
+  const std::string out = run(("b = widget_base(bitmap='" + path("broken.ico") + "')").c_str());
+  EXPECT_NE(out.find("could not create icon from file:"), std::string::npos) << out;
+  const auto *none = static_cast<const JIX_WIN_ICON_LIST *>(var("b")->native.base.icons);
+  EXPECT_TRUE(!none || none->count == 0);
 }
 
 TEST_F(Icons, PickingTheNearestWidthStopsAtAnExactOne) {

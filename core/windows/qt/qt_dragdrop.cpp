@@ -79,7 +79,14 @@ class DropFilter final : public QObject {
   std::vector<ClipboardItem> offer_;
 };
 
-DropFilter *filter_of(QWidget *w) { return w ? w->findChild<DropFilter *>(QString(), Qt::FindDirectChildrenOnly) : nullptr; }
+// The filter among the widget's children (it has no meta-object of its own,
+// so a search by type would take any child object for it).
+DropFilter *filter_of(QWidget *w) {
+  if (!w) return nullptr;
+  for (QObject *o : w->children())
+    if (auto *f = dynamic_cast<DropFilter *>(o)) return f;
+  return nullptr;
+}
 
 }  // namespace
 
