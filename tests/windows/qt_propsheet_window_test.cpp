@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_font.hpp"
 #include "windows/qt/w_grid.hpp"
+#include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
 #include "windows/w_propsheet_rows.hpp"
@@ -148,6 +150,50 @@ TEST_F(QtPropSheet, PaintingErrorWaitsAtTheCatchPointForTheProgramsCatch) {
   // The sheet still works.
   click(0, 1);
   EXPECT_EQ(at(0, 1)->cell_state, CELL_CURRENT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtPropSheet, InsensitiveSheetDisablesItsEditorsAndGivesThemBack) {
+  make("");
+  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(1, 2)->editor))
+                                    ->control(ps::kCtlEdit));
+  ASSERT_NE(edit, nullptr);
+  run("widget_control, s, sensitive=0");
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_TRUE(edit->testAttribute(Qt::WA_ForceDisabled));  // its own setting, not only its parent's
+  run("widget_control, s, sensitive=1");
+  EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheFront) {
+  run("e = obj_new('psw_text', 6) & f = obj_new('psw_text', 6)");
+  run("b = widget_base() & s = widget_propertysheet(b, value=[c, d, e, f], scr_xsize=260, scr_ysize=220, "
+      "font='DejaVu Sans*bold*20') & widget_control, b, /realize");
+  QApplication::processEvents();
+  ws::FontSpec spec;
+  ASSERT_TRUE(ps::PropSheetFontSpec(sheet()->font, &spec));
+  const QFont want = ws::qt_font(spec);
+  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(0, 0)->editor))
+                                    ->control(ps::kCtlEdit));
+  ASSERT_NE(edit, nullptr);
+  QWidget *inner = edit->findChild<QWidget *>();
+  for (QWidget *w : {edit, inner}) {
+    if (!w) continue;
+    EXPECT_EQ(w->font().family(), want.family());
+    EXPECT_EQ(w->font().pixelSize(), want.pixelSize());
+    EXPECT_EQ(w->font().bold(), want.bold());
+  }
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->frameShape(), QFrame::NoFrame);
+  ASSERT_LT(v->columnAt(v->viewport()->width() - 1), 3) << "the columns must scroll";
+  GridScrollToColumn(*native()->grid, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(native()->grid->first_visible_column(), 1);
+  EXPECT_EQ(v->columnAt(0), 1);
 }
 
 }  // namespace
