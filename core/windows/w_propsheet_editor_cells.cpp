@@ -298,8 +298,9 @@ bool take_held_press(ws::WindowId list) {
 
 // Press, drag and release in a list of items ih high from the first one
 // shown: a move with the left button held marks the item under the pointer
-// (mark), a release over an item chooses it (choose), a release elsewhere
-// only ends the drag. True when the message was one of those.
+// (mark), a release inside the list chooses the item marked last (choose),
+// a release elsewhere only ends the drag. True when the message was one of
+// those.
 template <class Mark, class Choose>
 bool drag_select(ws::WindowId list, const ws::Message &m, int first, int count, int ih, bool *dragging, Mark mark,
                  Choose choose) {
@@ -318,7 +319,7 @@ bool drag_select(ws::WindowId list, const ws::Message &m, int first, int count, 
       if (m.button != ws::kButtonLeft || !*dragging) return false;
       *dragging = false;
       ws::release_capture();
-      if (item) choose(i);
+      if (inside) choose();
       return true;
     default: return false;
   }
@@ -384,7 +385,7 @@ class EnumEditor final : public PropertyEditor {
       quiet_ = false;
     };
     if (drag_select(window, m, ws::top_item(window), static_cast<int>(ws::control_items(window).size()), ih,
-                    &dragging_, mark, [this](int i) { choose(i); }))
+                    &dragging_, mark, [this, window] { choose(ws::current_item(window)); }))
       return 0;
     switch (m.kind) {
       case ws::MsgKind::kKeyDown: {
@@ -522,7 +523,9 @@ class DrawEditor final : public PropertyEditor {
       post_popup_end_edit();
     };
     if (drag_select(window, m, top_, static_cast<int>(items_.values.size()), item_height_, &dragging_,
-                    [this](int i) { mark(i); }, commit))
+                    [this](int i) { mark(i); }, [this, commit] {
+                      if (marked_ >= 0) commit(marked_);
+                    }))
       return 0;
     switch (m.kind) {
       case ws::MsgKind::kPaint:

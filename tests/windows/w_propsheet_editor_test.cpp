@@ -622,20 +622,20 @@ TEST_F(PropSheetEditorWindows, ASampleListLongerThanItsPopupScrollsByItsBar) {
   EXPECT_NE(e->popup(), 0u);
 }
 
-TEST_F(PropSheetEditorWindows, APressThatOpenedAListChoosesWhereItIsReleased) {
+TEST_F(PropSheetEditorWindows, APressThatOpenedAListChoosesTheItemMarkedWhenReleasedInIt) {
   struct Case {
     const char *name;
     int cell_type;
     const char *identifier;
     int release_y;  // -1: outside the list
-    int value;      // the value afterwards (the one before: 0)
+    int value;      // the value afterwards (the one before: 0; the last item marked: 2)
     int events;
     bool open;      // the popup still open
   };
   const Case cases[] = {
-      {"enum, over an item", CELL_ENUMLIST, "CH", 16 + 4, 1, 1, false},
+      {"enum, inside", CELL_ENUMLIST, "CH", 16 + 4, 2, 1, false},
       {"enum, outside", CELL_ENUMLIST, "CH", -1, 0, 0, true},
-      {"line style, over an item", CELL_LINESTYLE, "LS", 2 * 16 + 4, 2, 1, false},
+      {"line style, inside", CELL_LINESTYLE, "LS", 2 * 16 + 4, 2, 1, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
