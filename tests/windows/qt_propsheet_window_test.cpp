@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 
@@ -194,6 +195,52 @@ TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheF
   QApplication::processEvents();
   EXPECT_EQ(native()->grid->first_visible_column(), 1);
   EXPECT_EQ(v->columnAt(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+const char *const kEnumClass = R"(
+pro psq_enum__define
+  s = {psq_enum, inherits JIXitComponent, pick: 0L}
+end
+function psq_enum::init, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  self->registerproperty, 'PICK', ENUMLIST=['one', 'two', 'three'], NAME='Pick'
+  return, 1
+end
+pro psq_enum::getproperty, PICK=pick, _ref_extra=e
+  pick = self.pick
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
+// A press on a part of an editor that leaves it to its parents (the label
+// of an enumeration) reaches the sheet once: the first click makes the
+// cell current, without opening its list.
+TEST_F(QtPropSheet, APressTheEditorsLabelLeavesToItsParentsCountsOnce) {
+  jixtest::compile_text_once(kEnumClass);
+  run("o = obj_new('psq_enum') & b = widget_base() & s = widget_propertysheet(b, value=o, scr_xsize=300, "
+      "scr_ysize=120, /editable) & widget_control, b, /realize");
+  QApplication::processEvents();
+  PROPERTY_INFO *row = at(0, 0);
+  ASSERT_NE(row, nullptr);
+  ps::PropertyEditor *e = ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(row->editor));
+  ASSERT_NE(e, nullptr);
+  QWidget *label_window = ws::qt_widget(e->control(ps::kCtlStatic));
+  ASSERT_NE(label_window, nullptr);
+  QWidget *label = label_window->findChild<QLabel *>();
+  ASSERT_NE(label, nullptr);
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(row->cell_state, CELL_CURRENT);
+  EXPECT_EQ(e->popup(), 0u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_PROPSHEET_SELECT"}));
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(row->cell_state, CELL_EDITING);
+  EXPECT_NE(e->popup(), 0u);
 }
 
 }  // namespace
