@@ -4,6 +4,7 @@
 #include <string>
 
 #include "widgets/wid_propsheet.hpp"
+#include "windows/w_propsheet_layout.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_containers.hpp"
@@ -151,7 +152,10 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
   JIX_WinTimerForget(w->id);
   JIX_WinAccelRecordFreed(w);
   if (w->type == WIDGET_T_TABLE) JIX_WinTableNativeFree(w);
-  if (w->type == WIDGET_T_PROPERTYSHEET) PropSheetModelFree(w);
+  if (w->type == WIDGET_T_PROPERTYSHEET) {
+    PropSheetModelFree(w);
+    PropSheetReleaseFont(w);
+  }
   if (w->type == WIDGET_T_TREE) JIX_WinTreeForgetNode(w);
   if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
   JIX_WinCreateFreeNative(w);

@@ -161,6 +161,7 @@ ws::WindowId PropertyEditor::add_control(ws::WindowId parent, int id, ws::Contro
   if (!w) return 0;
   registry().windows[w] = this;
   controls_.push_back({id, w, parent != window_});
+  ws::set_window_font(w, font());
   if (kind != ws::ControlKind::kNone) {
     ws::ControlSpec s = spec ? *spec : ws::ControlSpec{};
     s.kind = kind;
@@ -216,7 +217,19 @@ ws::WindowId PropertyEditor::open_popup(const char *class_name, const char *titl
   if (!popup_) return 0;
   registry().windows[popup_] = this;
   ws::set_window_word(window_, static_cast<std::int64_t>(popup_));
+  ws::set_window_font(popup_, font());
   return popup_;
+}
+
+ws::WindowId PropertyEditor::open_popup_on_monitor(const char *class_name, const char *title, int width, int height,
+                                                  ws::Rect *placed) {
+  const ws::Rect e = screen_rect();
+  int primary = 0;
+  const std::vector<ws::Monitor> monitors = ws::monitors(&primary);
+  const PopupRect r = PropertyPopupKeepOnMonitor({e.x, e.y, e.x + e.width, e.y + e.height}, {0, 0, width, height},
+                                                 monitors, primary);
+  *placed = {r.left, r.top, r.width(), r.height()};
+  return open_popup(class_name, title, *placed);
 }
 
 void PropertyEditor::end_popup() {
@@ -251,8 +264,7 @@ void PropertyEditor::discard_popup() {
 void PropertyEditor::place(const ws::Rect *cell) {
   if (cell) {
     rect_ = *cell;
-    ws::move_window(window_, rect_.x, rect_.y);
-    ws::resize_client(window_, std::max(0, rect_.width), std::max(0, rect_.height));
+    place_child(window_, rect_.x, rect_.y, rect_.width, rect_.height);
   }
   const int h = rect_.height;
   layout(rect_.width, h, active() ? h : 0);
@@ -266,13 +278,18 @@ void PropertyEditor::enable(bool on) {
   ws::set_window_enabled(window_, on);
   for (const Control &c : controls_)
     if (!c.popup) ws::set_window_enabled(c.window, on);
+  enable_popup(on);
   place(nullptr);
+}
+
+void PropertyEditor::enable_popup(bool on) {
+  // A popup is a window of its own, which no parent's setting reaches.
+  if (popup_) ws::set_window_enabled(popup_, on);
 }
 
 void PropertyEditor::show(bool on) {
   visible_ = on;
-  if (on) ws::show_window(window_);
-  else ws::hide_window(window_);
+  show_if(window_, on);
 }
 
 void PropertyEditor::end_edit() { edit_done(); }
@@ -280,6 +297,9 @@ void PropertyEditor::end_edit() { edit_done(); }
 void PropertyEditor::set_font(const ws::FontSpec *font) {
   has_font_ = font != nullptr;
   if (font) font_ = *font;
+  ws::set_window_font(window_, font);
+  for (const Control &c : controls_) ws::set_window_font(c.window, font);
+  if (popup_) ws::set_window_font(popup_, font);
 }
 
 void PropertyEditor::post_end_edit() { post_code(window_, kPostedEndEdit); }
@@ -312,8 +332,7 @@ void PropertyEditor::edit_done() {
 
 void PropertyEditor::focus_changed(bool gained) {
   if (!sheet_) return;
-  if (auto *f = editor_sheet_calls().focus_changed) f(sheet_, gained);
-  else JIX_WinWidgetFocusChanged(sheet_, gained ? 1 : 0);
+  JIX_WinWidgetFocusChanged(sheet_, gained ? 1 : 0);
 }
 
 void PropertyEditor::paint_button(ws::WindowId button, int glyph, bool pushed) {

@@ -32,6 +32,7 @@ enum EditorControl {
   kCtlEdit = 212,
   kCtlCustomStatic = 213,
   kCtlCustomButton = 214,
+  kCtlListBar = 215,  // a sample list's scroll bar
   kCtlPattern = 216,
 };
 // An editor's control identifier: this plus its shown-row number.
@@ -67,12 +68,6 @@ struct EditorSheetCalls {
   // coordinates of the window given): true when it queued an event, which
   // ends the release there. Default: none queued.
   bool (*right_up)(winsys::WindowId window, int x, int y) = nullptr;
-  // An edit field of the sheet gained or lost the focus. Default:
-  // JIX_WinWidgetFocusChanged.
-  void (*focus_changed)(WIDGET_REC *sheet, bool gained) = nullptr;
-  // The ID of the sheet's top-level base (the colour picker's owner).
-  // Default: the root of the sheet's widget tree.
-  JIX_LONG (*top_base)(WIDGET_REC *sheet) = nullptr;
 };
 EditorSheetCalls &editor_sheet_calls();
 
@@ -160,10 +155,17 @@ class PropertyEditor {
   // Opens a popup of the class at the screen rectangle; its window word
   // holds the editor window and the editor's holds the popup.
   winsys::WindowId open_popup(const char *class_name, const char *title, winsys::Rect screen);
+  // Opens a popup of width x height below the editor, right-aligned with
+  // it and kept on its monitor (PropertyPopupKeepOnMonitor); its screen
+  // rectangle in placed.
+  winsys::WindowId open_popup_on_monitor(const char *class_name, const char *title, int width, int height,
+                                         winsys::Rect *placed);
   void close_popup();
   // The popup destroyed without the class's closing steps (the editor or
   // the sheet goes).
   void discard_popup();
+  // The open popup follows the editor's enabling.
+  void enable_popup(bool on);
   // The popup's answer to end of editing: editing done, the popup closed.
   virtual void end_popup();
   // The popup is about to go (closed or destroyed with its owner).

@@ -11,6 +11,7 @@
 #include "windows/w_propsheet_edit.hpp"
 #include "windows/w_propsheet_editor_classes.hpp"
 #include "windows/w_propsheet_rows.hpp"
+#include "windows/w_metrics.hpp"
 
 namespace jix::propsheet {
 
@@ -20,16 +21,6 @@ namespace {
 
 bool undefined(const PROPERTY_INFO *row) { return !row || (row->flags & PD_UNDEFINED); }
 
-void place_child(ws::WindowId w, int x, int y, int width, int height) {
-  ws::move_window(w, x, y);
-  ws::resize_client(w, std::max(0, width), std::max(0, height));
-}
-
-void show_if(ws::WindowId w, bool on) {
-  if (on) ws::show_window(w);
-  else ws::hide_window(w);
-}
-
 ws::TextMetrics metrics(const ws::FontSpec *font) {
   ws::TextMetrics tm;
   if (!ws::text_metrics(font, nullptr, &tm, nullptr, nullptr) || tm.height <= 0) tm = {16, 8, 0, 13, 3};
@@ -37,13 +28,14 @@ ws::TextMetrics metrics(const ws::FontSpec *font) {
 }
 
 // Paints the window with what paint draws on a canvas of its client size.
+// Its texts are drawn in the font (null: the toolkit's default).
 template <class Paint>
-void paint_window(ws::WindowId window, Paint paint) {
+void paint_window(ws::WindowId window, const ws::FontSpec *font, Paint paint) {
   int w = 0, h = 0;
   if (!ws::client_size(window, &w, &h) || w <= 0 || h <= 0) return;
   ImageCanvas canvas(w, h, sample_colours().window);
   paint(canvas, w, h);
-  present_canvas(window, canvas);
+  present_canvas(window, canvas, font);
 }
 
 // The list popups' facts for PropertyListPopupPlace.
@@ -66,8 +58,7 @@ ListPopupSize place_list(PropertyEditor &e, ws::WindowId popup, int items, int i
   const int row_height = e.sheet() && e.sheet()->area.propsheet.row_height > 0 ? e.sheet()->area.propsheet.row_height
                                                                                : e.rect().height;
   ListPopupSize s = PropertyListPopupPlace(f, rows, row_height, monitors, primary);
-  ws::move_window(popup, s.x, s.y);
-  ws::resize_client(popup, s.outer_width, s.outer_height);
+  place_child(popup, s.x, s.y, s.outer_width, s.outer_height);
   return s;
 }
 
@@ -215,14 +206,12 @@ class NumberEditor final : public PropertyEditor {
     const ws::Rect e = screen_rect();
     ws::ScreenFacts facts;
     const double dpi = ws::screen_facts(&facts, false) ? facts.dpi_x : 96.0;
-    const int width = std::max(static_cast<int>(dpi * 3 / 4), e.width);
-    int primary = 0;
-    const std::vector<ws::Monitor> monitors = ws::monitors(&primary);
-    const PopupRect r = PropertyPopupKeepOnMonitor({e.x, e.y, e.x + e.width, e.y + e.height},
-                                                   {0, 0, width, e.height}, monitors, primary);
-    if (!open_popup("JIX_PropertyNumberPopupClass", "NumberPopup", {r.left, r.top, r.width(), r.height()})) return;
+    ws::Rect r;
+    if (!open_popup_on_monitor("JIX_PropertyNumberPopupClass", "NumberPopup",
+                               std::max(static_cast<int>(dpi * 3 / 4), e.width), e.height, &r))
+      return;
     const ws::WindowId bar = add_control(popup_, kCtlTrackbar, ws::ControlKind::kTrackbar, true);
-    place_child(bar, 0, 0, r.width(), r.height());
+    place_child(bar, 0, 0, r.width, r.height);
     sync_trackbar();
     ws::show_window(popup_);
     ws::set_focus(bar);
@@ -299,6 +288,43 @@ bool list_key(PropertyEditor &e, int vkey, Move move, bool *change) {
   }
 }
 
+// A press that opened a list popup and is still held: the list takes the
+// pointer, so that the moves and the release come to it.
+bool take_held_press(ws::WindowId list) {
+  if (!(ws::buttons_and_keys_held() & ws::kStateLeft)) return false;
+  ws::capture_mouse(list);
+  return true;
+}
+
+// Press, drag and release in a list of items ih high from the first one
+// shown: a move with the left button held marks the item under the pointer
+// (mark), a release inside the list chooses the item marked last (choose),
+// a release elsewhere only ends the drag. True when the message was one of
+// those.
+template <class Mark, class Choose>
+bool drag_select(ws::WindowId list, const ws::Message &m, int first, int count, int ih, bool *dragging, Mark mark,
+                 Choose choose) {
+  int w = 0, h = 0;
+  ws::client_size(list, &w, &h);
+  const bool inside = m.x >= 0 && m.y >= 0 && m.x < w && m.y < h && ih > 0;
+  const int i = inside ? first + m.y / ih : -1;
+  const bool item = i >= 0 && i < count;
+  switch (m.kind) {
+    case ws::MsgKind::kMouseMove:
+      if (!(m.key_state & ws::kStateLeft)) return false;
+      *dragging = true;
+      if (item) mark(i);
+      return true;
+    case ws::MsgKind::kButtonUp:
+      if (m.button != ws::kButtonLeft || !*dragging) return false;
+      *dragging = false;
+      ws::release_capture();
+      if (inside) choose();
+      return true;
+    default: return false;
+  }
+}
+
 class EnumEditor final : public PropertyEditor {
  public:
   EnumEditor(const EditorContext &c, int cell_type) : PropertyEditor(c, cell_type) {}
@@ -337,6 +363,7 @@ class EnumEditor final : public PropertyEditor {
     quiet_ = false;
     ws::show_window(popup_);
     ws::set_focus(list);
+    dragging_ = take_held_press(list);
   }
 
  protected:
@@ -350,6 +377,16 @@ class EnumEditor final : public PropertyEditor {
   long on_message(ws::WindowId window, int id, const ws::Message &m) override {
     if (combo_message(*this, window, id, m, kCtlDropButton, [] {})) return 0;
     if (!popup_ || window != popup_control(kCtlList)) return 1;
+    int ih = ws::item_height(window, 0);
+    if (ih <= 0) ih = metrics(font()).height;
+    const auto mark = [this, window](int i) {
+      quiet_ = true;
+      ws::set_current_item(window, i);
+      quiet_ = false;
+    };
+    if (drag_select(window, m, ws::top_item(window), static_cast<int>(ws::control_items(window).size()), ih,
+                    &dragging_, mark, [this, window] { choose(ws::current_item(window)); }))
+      return 0;
     switch (m.kind) {
       case ws::MsgKind::kKeyDown: {
         bool change = false;
@@ -388,6 +425,7 @@ class EnumEditor final : public PropertyEditor {
     post_popup_end_edit();
   }
   bool quiet_ = false;
+  bool dragging_ = false;  // a press held from before the popup opened
 };
 
 // The items of a sample list: the values, the rows shown and the one chosen.
@@ -434,17 +472,33 @@ class DrawEditor final : public PropertyEditor {
     if (!open_popup("JIX_PropertyDrawComboPopupClass", "DrawPopup", {e.x, e.y + e.height, e.width, 80})) return;
     items_ = sample_items(row_);
     item_height_ = metrics(font()).height;
-    drag_armed_ = false;
+    dragging_ = false;
+    marked_ = -1;
     top_ = 0;
     const ws::WindowId list = add_control(popup_, kCtlList, ws::ControlKind::kNone, true);
     const ListPopupSize s =
         place_list(*this, popup_, static_cast<int>(items_.values.size()), item_height_, items_.rows, font());
     place_child(list, 0, 0, s.list_width, s.list_height);
+    // A list longer than the popup gets its scroll bar at the right.
+    bar_ = 0;
+    if (static_cast<int>(items_.values.size()) > shown()) {
+      const int v = JIX_WinGetSystemMetrics(SM_CXVSCROLL);
+      ws::ControlSpec spec;
+      spec.vertical = true;
+      bar_ = add_control(list, kCtlListBar, ws::ControlKind::kScrollBar, true, &spec);
+      place_child(bar_, s.list_width - v, 0, v, s.list_height);
+    }
     keep_visible();
     paint_list();
     ws::show_window(popup_);
     ws::set_focus(list);
+    dragging_ = take_held_press(list);
   }
+
+  // The list's scroll bar (0: none, all items shown).
+  ws::WindowId list_bar() const { return popup_ ? bar_ : 0; }
+  // The first item the list shows.
+  int top_item() const { return top_; }
 
   // The chosen item of the open list (-1: none) and the first one shown.
   int selected_item() const { return items_.selected; }
@@ -458,7 +512,21 @@ class DrawEditor final : public PropertyEditor {
 
   long on_message(ws::WindowId window, int id, const ws::Message &m) override {
     if (combo_message(*this, window, id, m, kCtlDropButton, [this] { paint(); })) return 0;
+    if (popup_ && bar_ && window == bar_) {
+      if (m.kind == ws::MsgKind::kScroll) scroll(m.code, m.x);
+      return m.kind == ws::MsgKind::kScroll ? 0 : 1;
+    }
     if (!popup_ || window != popup_control(kCtlList)) return 1;
+    const auto commit = [this](int i) {
+      select(i);
+      if (row_->on_commit) row_->on_commit(row_);
+      post_popup_end_edit();
+    };
+    if (drag_select(window, m, top_, static_cast<int>(items_.values.size()), item_height_, &dragging_,
+                    [this](int i) { mark(i); }, [this, commit] {
+                      if (marked_ >= 0) commit(marked_);
+                    }))
+      return 0;
     switch (m.kind) {
       case ws::MsgKind::kPaint:
       case ws::MsgKind::kSize: paint_list(); return 0;
@@ -469,24 +537,14 @@ class DrawEditor final : public PropertyEditor {
         return 0;
       }
       case ws::MsgKind::kWheel:
-        top_ = std::clamp(top_ + (m.wheel > 0 ? -1 : 1), 0, std::max(0, static_cast<int>(items_.values.size()) - shown()));
-        paint_list();
+        scroll_to(top_ + (m.wheel > 0 ? -1 : 1));
         return 0;
-      case ws::MsgKind::kMouseMove:
-        // A press that opened the popup and moves into the list selects as
-        // a press in the list would (once per list).
-        if (!(m.key_state & ws::kStateLeft) || drag_armed_) return 1;
-        drag_armed_ = true;
-        [[fallthrough]];
       case ws::MsgKind::kButtonDown:
       case ws::MsgKind::kDoubleClick:
-        if ((m.kind == ws::MsgKind::kMouseMove || m.button == ws::kButtonLeft) && item_height_ > 0) {
+        // A press (or double click) chooses the item under it.
+        if (m.button == ws::kButtonLeft && item_height_ > 0) {
           const int i = top_ + m.y / item_height_;
-          if (i >= 0 && i < static_cast<int>(items_.values.size())) {
-            select(i);
-            if (row_->on_commit) row_->on_commit(row_);
-            post_popup_end_edit();
-          }
+          if (m.y >= 0 && i < static_cast<int>(items_.values.size())) commit(i);
         }
         return 0;
       case ws::MsgKind::kFocusOut: post_popup_end_edit(); return 1;
@@ -500,7 +558,7 @@ class DrawEditor final : public PropertyEditor {
     if (!row_ || !button) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "DrawComboPaint()");
     int bw = 0, bh = 0;
     if (ws::is_visible(button)) ws::client_size(button, &bw, &bh);
-    paint_window(window(), [&](ImageCanvas &c, int w, int h) {
+    paint_window(window(), font(), [&](ImageCanvas &c, int w, int h) {
       DrawComboPaint(c, row_, w, h, bw, ws::window_enabled(window()));
     });
   }
@@ -509,19 +567,61 @@ class DrawEditor final : public PropertyEditor {
     ws::client_size(popup_control(kCtlList), &w, &h);
     return item_height_ > 0 ? std::max(1, h / item_height_) : 1;
   }
+  int last_top() const { return std::max(0, static_cast<int>(items_.values.size()) - shown()); }
   void keep_visible() {
-    if (items_.selected < 0) return;
-    if (items_.selected < top_) top_ = items_.selected;
-    if (items_.selected >= top_ + shown()) top_ = items_.selected - shown() + 1;
+    if (items_.selected >= 0) {
+      if (items_.selected < top_) top_ = items_.selected;
+      if (items_.selected >= top_ + shown()) top_ = items_.selected - shown() + 1;
+    }
+    sync_bar();
+  }
+  // The bar shows the items shown among all.
+  void sync_bar() {
+    if (!bar_) return;
+    ws::ScrollInfo s;
+    s.max = static_cast<int>(items_.values.size()) - 1;
+    s.page = shown();
+    s.pos = s.track = top_;
+    ws::set_scroll_info(bar_, ws::ScrollBar::kVertical, s);
+  }
+  void scroll_to(int top) {
+    top = std::clamp(top, 0, last_top());
+    if (top == top_) return;
+    top_ = top;
+    sync_bar();
+    paint_list();
+  }
+  // The bar's actions.
+  void scroll(int code, int position) {
+    switch (code) {
+      case ws::kSbLineUp: scroll_to(top_ - 1); break;
+      case ws::kSbLineDown: scroll_to(top_ + 1); break;
+      case ws::kSbPageUp: scroll_to(top_ - shown()); break;
+      case ws::kSbPageDown: scroll_to(top_ + shown()); break;
+      case ws::kSbThumbTrack:
+      case ws::kSbThumbPosition: scroll_to(position); break;
+      case ws::kSbTop: scroll_to(0); break;
+      case ws::kSbBottom: scroll_to(last_top()); break;
+      default: break;
+    }
   }
   void paint_list() {
     const ws::WindowId list = popup_control(kCtlList);
     const SamplePainter painter = PropSheetRowPainter(row_);
     if (!list || !painter) return;
-    paint_window(list, [&](ImageCanvas &c, int w, int) {
+    int bw = 0, bh = 0;
+    if (bar_) ws::client_size(bar_, &bw, &bh);
+    paint_window(list, font(), [&](ImageCanvas &c, int w, int) {
       for (int i = top_, y = 0; i < static_cast<int>(items_.values.size()); ++i, y += item_height_)
-        painter(c, {0, y, w, y + item_height_}, items_.values[static_cast<size_t>(i)], i == items_.selected, true);
+        painter(c, {0, y, w - bw, y + item_height_}, items_.values[static_cast<size_t>(i)],
+                i == (marked_ >= 0 ? marked_ : items_.selected), true);
     });
+  }
+  // The item a held press is over (drawn highlighted; nothing chosen yet).
+  void mark(int i) {
+    if (i == marked_) return;
+    marked_ = i;
+    paint_list();
   }
   // The item's value through the row's setter; the cell shows it.
   void select(int i) {
@@ -537,8 +637,9 @@ class DrawEditor final : public PropertyEditor {
     select(std::clamp(items_.selected < 0 ? (d > 0 ? 0 : n - 1) : items_.selected + d, 0, n - 1));
   }
   SampleItems items_;
-  int item_height_ = 16, top_ = 0;
-  bool drag_armed_ = false;
+  int item_height_ = 16, top_ = 0, marked_ = -1;
+  bool dragging_ = false;  // a press held from before the popup opened
+  ws::WindowId bar_ = 0;
 };
 
 // ---- Colours ------------------------------------------------------------------------------
@@ -560,9 +661,8 @@ class ColorEditor final : public PropertyEditor {
     if (popup_ || !row_) return;
     PropSheetStoreEditValue(row_);
     const ws::Rect e = screen_rect();
-    JIX_LONG base = 0;
-    if (auto *f = editor_sheet_calls().top_base) base = f(sheet_);
-    else if (sheet_ && sheet_->top) base = static_cast<JIX_LONG>(sheet_->top->id);
+    // The picker's owner: the sheet's top-level base.
+    const JIX_LONG base = sheet_ && sheet_->top ? static_cast<JIX_LONG>(sheet_->top->id) : 0;
     if (PropertyColorPick(row_, e.x + e.width, e.y + e.height, base)) {
       paint();
       post_end_edit();
@@ -587,7 +687,7 @@ class ColorEditor final : public PropertyEditor {
   void paint() {
     if (!row_) return;
     std::string text;
-    paint_window(window(), [&](ImageCanvas &c, int, int h) { text = ColorComboPaint(c, row_, h); });
+    paint_window(window(), font(), [&](ImageCanvas &c, int, int h) { text = ColorComboPaint(c, row_, h); });
     ws::set_control_text(control(kCtlStatic), text);
   }
 };
@@ -656,10 +756,10 @@ class FillEditor final : public PropertyEditor {
     if (!row_) return;
     int bw = 0, bh = 0;
     if (ws::is_visible(control(kCtlDropButton))) ws::client_size(control(kCtlDropButton), &bw, &bh);
-    paint_window(window(), [&](ImageCanvas &c, int w, int h) { FillComboPaint(c, row_, w, h, bw); });
+    paint_window(window(), font(), [&](ImageCanvas &c, int w, int h) { FillComboPaint(c, row_, w, h, bw); });
   }
   static void paint_pattern(ws::WindowId p) {
-    paint_window(p, [&](ImageCanvas &c, int, int) {
+    paint_window(p, nullptr, [&](ImageCanvas &c, int, int) {
       PropSheetPaintFillPattern(c, 0, 0, static_cast<int>(ws::window_word(p)));
     });
   }

@@ -38,6 +38,17 @@ inline void post_code(winsys::WindowId window, int code) {
   winsys::post_message(window, m);
 }
 
+// Moves a window of an editor onto (x, y) of its parent with the size
+// (negative sizes: none), and shows or hides one.
+inline void place_child(winsys::WindowId w, int x, int y, int width, int height) {
+  winsys::move_window(w, x, y);
+  winsys::resize_client(w, width > 0 ? width : 0, height > 0 ? height : 0);
+}
+inline void show_if(winsys::WindowId w, bool on) {
+  if (on) winsys::show_window(w);
+  else winsys::hide_window(w);
+}
+
 // Shows a picture the editor painted in a window of its own, its texts
 // drawn in the font (null: the toolkit's default).
 void present_canvas(winsys::WindowId window, const ImageCanvas &canvas, const winsys::FontSpec *font = nullptr);

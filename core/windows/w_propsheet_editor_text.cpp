@@ -60,8 +60,11 @@ class TextEditor final : public PropertyEditor {
 
   void show_value() override { ws::set_control_text(control(kCtlEdit), row_text(row_).substr(0, kMaxText)); }
 
-  // Only the edit field follows; the editor window stays enabled.
-  void enable(bool on) override { ws::set_window_enabled(control(kCtlEdit), on); }
+  // Only the edit field and the popup follow; the editor window stays enabled.
+  void enable(bool on) override {
+    ws::set_window_enabled(control(kCtlEdit), on);
+    enable_popup(on);
+  }
 
   bool active() const override {
     return button_shown_ && row_ && (row_->cell_state == CELL_CURRENT || row_->cell_state == CELL_EDITING);
@@ -73,13 +76,9 @@ class TextEditor final : public PropertyEditor {
 
  protected:
   void layout(int w, int h, int b) override {
-    const ws::WindowId edit = control(kCtlEdit), button = control(kCtlDropButton);
-    ws::move_window(edit, 0, 0);
-    ws::resize_client(edit, std::max(0, w - b), h);
-    ws::move_window(button, w - b, 0);
-    ws::resize_client(button, b, h);
-    if (button_shown_ && b > 0) ws::show_window(button);
-    else ws::hide_window(button);
+    place_child(control(kCtlEdit), 0, 0, w - b, h);
+    place_child(control(kCtlDropButton), w - b, 0, b, h);
+    show_if(control(kCtlDropButton), button_shown_ && b > 0);
     check_overflow();
   }
 
@@ -162,17 +161,14 @@ class TextEditor final : public PropertyEditor {
     if (PropSheetIsEditingOther(row_)) PropSheetStoreEditValue(row_);
     ws::TextMetrics tm;
     if (!ws::text_metrics(font(), nullptr, &tm, nullptr, nullptr)) tm = {16, 8, 0, 13, 3};
-    const ws::Rect e = screen_rect();
-    const int width = std::max(25 * tm.ave_char_width, e.width), height = 5 * tm.height;
-    int primary = 0;
-    const std::vector<ws::Monitor> monitors = ws::monitors(&primary);
-    const PopupRect r = PropertyPopupKeepOnMonitor({e.x, e.y, e.x + e.width, e.y + e.height},
-                                                   {0, 0, width, height}, monitors, primary);
-    if (!open_popup("JIX_PropertyEditPopupClass", "EditPopup", {r.left, r.top, r.width(), r.height()})) return;
+    ws::Rect r;
+    if (!open_popup_on_monitor("JIX_PropertyEditPopupClass", "EditPopup",
+                               std::max(25 * tm.ave_char_width, screen_rect().width), 5 * tm.height, &r))
+      return;
     ws::ControlSpec spec;
     spec.editable = PropertyInfoIsEditable(row_) != 0;
     const ws::WindowId text = add_control(popup_, kCtlEdit, ws::ControlKind::kTextEdit, true, &spec);
-    ws::resize_client(text, r.width(), r.height());
+    place_child(text, 0, 0, r.width, r.height);
     ws::set_control_text(text, ws::control_text(control(kCtlEdit)));
     ws::show_window(popup_);
     ws::set_focus(text);

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/w_metrics.hpp"
+#include "windows/w_realize.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
@@ -50,6 +52,14 @@ int PropSheetFrameKind(const WIDGET_REC *sheet) {
 
 int PropSheetFrameWidth(const WIDGET_REC *sheet) {
   return PropSheetFrameKind(sheet) == kFrameNone ? 0 : 2 * sheet->frame;
+}
+
+int PropSheetBorderInset(const WIDGET_REC *sheet) {
+  switch (PropSheetFrameKind(sheet)) {
+    case kFramePlain: return 2 * metric(SM_CXBORDER);
+    case kFrameSunken: return 2 * metric(SM_CXEDGE);
+    default: return 0;
+  }
 }
 
 int &PropSheetNameWidth(WIDGET_REC *sheet) { return part(sheet).setting_a; }
@@ -156,8 +166,7 @@ int BestFitNameColumn(WIDGET_REC *sheet) {
 }
 
 ScrollDecision PropSheetBars(WIDGET_REC *sheet) {
-  const int kind = PropSheetFrameKind(sheet);
-  const int d = kind == kFramePlain ? 2 * metric(SM_CXBORDER) : kind == kFrameSunken ? 2 * metric(SM_CXEDGE) : 0;
+  const int d = PropSheetBorderInset(sheet);
   PaneRect grid = PropSheetPanes(sheet, {0, 0, sheet->width - d, sheet->height - d}).grid;
   const int64_t nc = part(sheet).components ? part(sheet).components->count : 0;
   return PropSheetScrollDecision(grid, std::max(part(sheet).setting_b, 1), std::max(part(sheet).row_height, 1), nc,
@@ -184,9 +193,20 @@ WIDGET_REC *JIX_WSI_CreatePropertySheet(WIDGET_REC *parent) {
   JIX_WidgetSetIgnoredAccels(w, a.ignore_accelerators);
   if (w->xflags & WIDGET_CF_SUNKEN_FRAME) w->frame = JIX_WinGetSystemMetrics(SM_CXEDGE);
   PropSheetModelCreate(w);
+  // The FONT's font (the toolkit's default without one), the sheet's own
+  // until its record goes.
+  if (a.font && a.font->type == JIX_TYP_STRING && !(a.font->flags & JIX_VAR_ARRAY) && a.font->value.str.slen > 0)
+    w->font = reinterpret_cast<std::uint64_t>(JIX_WinCreateFontFromName(JIX_VarGetString(a.font)).release());
+  if (!w->font) w->font = JIX_WinDefaultGuiFont();
   w->area.propsheet.row_height = DefaultRowHeight(font_of(w));
   if (a.value) PropSheetModelSetValue(w, a.value);
   return w;
+}
+
+void PropSheetReleaseFont(WIDGET_REC *sheet) {
+  if (!sheet || !sheet->font) return;
+  JIX_WIN_FONT_HANDLE released(reinterpret_cast<JIX_WIN_FONT *>(sheet->font));
+  sheet->font = 0;
 }
 
 void JIX_WSI_ComputeSizePropertySheet(WIDGET_REC *sheet) {

@@ -36,6 +36,9 @@ enum FrameKind { kFrameNone = 0, kFramePlain = 1, kFrameSunken = 3 };
 int PropSheetFrameKind(const WIDGET_REC *sheet);
 // What the frame takes from both sides together (0 without one).
 int PropSheetFrameWidth(const WIDGET_REC *sheet);
+// What the sheet window's own border takes from both sides together: two
+// border widths for FRAME, two edges for SUNKEN_FRAME, else 0.
+int PropSheetBorderInset(const WIDGET_REC *sheet);
 
 // The sheet's layout settings in the record: the name column's width and the
 // least width of a value column.
@@ -77,6 +80,8 @@ int64_t PropSheetWheelTopRow(int64_t top, int delta, int64_t rows, int64_t fit);
 // The create slot (142) and the size slot (187) of PROPERTYSHEET.
 WIDGET_REC *JIX_WSI_CreatePropertySheet(WIDGET_REC *parent);
 void JIX_WSI_ComputeSizePropertySheet(WIDGET_REC *sheet);
+// Gives back the font the create slot made (the record goes).
+void PropSheetReleaseFont(WIDGET_REC *sheet);
 // The sheet's size in characters and rows (the grid's bars as it has them).
 void PropSheetGeometryInChars(WIDGET_REC *sheet, float *width, float *height, bool vertical_bar,
                               bool horizontal_bar);

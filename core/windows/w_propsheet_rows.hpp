@@ -51,6 +51,19 @@ void PropSheetCellAtPoint(const jix::Grid &grid, int side_width, int top_height,
 
 // ---- The realized sheet's rows --------------------------------------------
 
+// Calls f(row) for every row record of every component of the sheet,
+// shown or not; f returns true to stop. The row it stopped at, or null.
+template <class F>
+PROPERTY_INFO *PropSheetFindRow(WIDGET_REC *sheet, F f) {
+  PROPSHEET_CACHE_LIST *list = sheet->area.propsheet.components;
+  for (int64_t c = 0; list && c < list->count; ++c) {
+    PROPSHEET_CACHE *e = PropSheetCacheListGet(list, c);
+    for (int64_t k = 0; e && e->properties && k < e->properties->count; ++k)
+      if (PROPERTY_INFO *row = PropertyListGet(e->properties, k); row && f(row)) return row;
+  }
+  return nullptr;
+}
+
 // Gives every shown row of every component its editor (full: the grid's
 // rows and columns start from none); rows no longer shown lose theirs.
 void PropSheetRealizeRows(WIDGET_REC *sheet, bool full);

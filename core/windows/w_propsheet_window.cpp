@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/jix_unwind.hpp"
 #include "runtime/process_lifetime.hpp"
@@ -18,6 +19,7 @@
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_rows.hpp"
 #include "windows/w_propsheet_sample.hpp"
+#include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
 #include "windows/winsys_backend.hpp"
 
@@ -42,17 +44,12 @@ std::string &fail_next_paint() {
 
 constexpr int kSizeWeCursor = 32644;
 
-int metric(int index) { return JIX_WinGetSystemMetrics(index); }
-
-int frame_inset(WIDGET_REC *sheet) {
-  switch (PropSheetFrameKind(sheet)) {
-    case kFramePlain: return 2 * metric(SM_CXBORDER);
-    case kFrameSunken: return 2 * metric(SM_CXEDGE);
-    default: return 0;
-  }
-}
 
 PROPSHEET_CACHE_LIST *components(WIDGET_REC *sheet) { return part(sheet).components; }
+
+// The sheet window's client area holds its own border: the panes lie that
+// far inside it.
+int border(const WIDGET_REC *sheet) { return PropSheetBorderInset(sheet) / 2; }
 
 // The row of component 0 at the shown row, or null.
 PROPERTY_INFO *name_row(WIDGET_REC *sheet, int64_t shown_row) {
@@ -131,11 +128,10 @@ void destroy_native(WIDGET_REC *sheet) {
   auto it = natives().find(sheet);
   if (it == natives().end()) return;
   SheetNative &n = it->second;
-  for (int64_t c = 0; components(sheet) && c < components(sheet)->count; ++c) {
-    PROPSHEET_CACHE *e = PropSheetCacheListGet(components(sheet), c);
-    for (int64_t k = 0; e && e->properties && k < e->properties->count; ++k)
-      if (PROPERTY_INFO *row = PropertyListGet(e->properties, k)) row->editor = 0;
-  }
+  PropSheetFindRow(sheet, [](PROPERTY_INFO *row) {
+    row->editor = 0;
+    return false;
+  });
   n.editors.clear();
   n.grid.reset();
   if (n.popup_owner) ws::destroy_window(n.popup_owner);
@@ -144,13 +140,18 @@ void destroy_native(WIDGET_REC *sheet) {
 
 // The divider and the wheel; a press in a cell (the sheet sees every press
 // in its windows first).
-long pointer(WIDGET_REC *sheet, SheetNative &n, ws::WindowId window, const ws::Message &m) {
+long pointer(WIDGET_REC *sheet, SheetNative &n, ws::WindowId window, const ws::Message &message) {
+  // The divider's place is counted inside the border.
+  ws::Message m = message;
+  m.x -= border(sheet);
+  m.y -= border(sheet);
   switch (m.kind) {
     case ws::MsgKind::kMouseMove:
       if (n.divider_drag) {
         PropSheetNameWidth(sheet) = static_cast<int16_t>(m.x);
         // The header's edge follows the pointer; the columns follow on release.
         n.grid->set_label_sizes(std::max(0, m.x - PropSheetPanes(sheet, {}).side.left), part(sheet).row_height);
+        PropSheetPaintBackground(n.sheet, 1);
         return 0;
       }
       n.divider_hover = PropSheetOnDivider(sheet, m.x, m.y);
@@ -163,14 +164,15 @@ long pointer(WIDGET_REC *sheet, SheetNative &n, ws::WindowId window, const ws::M
         ws::capture_mouse(window);
         return 0;
       }
-      PropSheetActivateCellAt(sheet, m.x, m.y);
+      PropSheetActivateCellAt(sheet, message.x, message.y);
       return 1;
     case ws::MsgKind::kButtonUp:
-      if (m.button == ws::kButtonRight) return PropSheetHandleRightUp(window, m.x, m.y) ? 0 : 1;
+      if (m.button == ws::kButtonRight) return PropSheetHandleRightUp(window, message.x, message.y) ? 0 : 1;
       if (m.button != ws::kButtonLeft || !n.divider_drag) return 1;
       n.divider_drag = false;
       ws::release_capture();
       PropSheetRelayout(n.sheet);
+      PropSheetPaintBackground(n.sheet, 2);
       return 0;
     case ws::MsgKind::kWheel: {
       const int64_t top = n.grid->top_row();
@@ -195,6 +197,13 @@ SheetNative *PropSheetNative(const WIDGET_REC *sheet) {
 }
 
 bool PropertySheetClassesRegistered() { return g_registered; }
+
+bool PropSheetFontSpec(uint64_t font, ws::FontSpec *spec) {
+  const auto *f = reinterpret_cast<const JIX_WIN_FONT *>(font);
+  if (!f) return false;
+  *spec = JIX_WinFontSpec(f->attrs, f);
+  return true;
+}
 
 void PropSheetFailNextPaint(const char *what) { fail_next_paint() = what ? what : ""; }
 
@@ -306,7 +315,7 @@ int64_t PropSheetGetAttr(ws::WindowId sheet_window, int selector) {
 
 void GridScrollToColumn(jix::Grid &grid, int64_t column) {
   grid.hold_redraw(true);
-  grid.set_current_column(column);
+  grid.set_first_visible_column(column);
   grid.hold_redraw(false);
 }
 
@@ -354,14 +363,15 @@ void PropSheetRealize(WIDGET_REC *sheet) {
   n.grid = std::move(grid);
   n.grid->set_notify(grid_notify, reinterpret_cast<void *>(static_cast<uintptr_t>(sheet->id)));
   n.grid->set_columns_resizable(true);
+  n.grid->set_frame_shown(false);  // the sheet paints its own frame and corner
   sheet->top_window = window;
   sheet->client_window = grid_window;
   sheet->state |= WSTATE_REALIZED;
   ws::watch_child_input(window);
   PropSheetRealizeRows(sheet, true);
-  n.grid->set_size(PropSheetComponentCount(sheet), PropSheetShownRows(sheet));
   n.grid->set_default_row_height(part(sheet).row_height);
-  n.grid->set_label_sizes(std::max(0, PropSheetNameWidth(sheet) - panes.side.left), part(sheet).row_height);
+  // The sheet's font for its windows (the grid's labels follow it).
+  if (ws::FontSpec spec; PropSheetFontSpec(sheet->font, &spec)) ws::set_window_font(window, &spec);
   // The popup owner: a disabled tool window that is never shown.
   ws::CreateParams o;
   o.class_name = kMagicClass;
@@ -395,7 +405,8 @@ void PropSheetLayout(ws::WindowId sheet_window, int width, int height) {
   const Panes panes = PropSheetPanes(sheet, {0, 0, width, height});
   // The grid's window holds both headers: the side header's width and the
   // top header's height are its label sizes.
-  ws::move_window(n->grid_window, panes.side.left, panes.top.top);
+  const int b = border(sheet);
+  ws::move_window(n->grid_window, b + panes.side.left, b + panes.top.top);
   ws::resize_client(n->grid_window, std::max(0, panes.grid.right - panes.side.left),
                     std::max(0, panes.grid.bottom - panes.top.top));
   grid.set_label_sizes(std::max(0, panes.side.width()), panes.top.height());
@@ -421,12 +432,13 @@ void PropSheetLayout(ws::WindowId sheet_window, int width, int height) {
   n->laying_out = false;
   PropSheetShowEditors(sheet);
   PropSheetPlaceEditors(sheet);
+  PropSheetPaintBackground(sheet_window, 15);
 }
 
 void PropSheetRelayout(ws::WindowId sheet_window) {
   WIDGET_REC *sheet = PropSheetFromWindow(sheet_window);
   if (!sheet) return;
-  const int d = frame_inset(sheet);
+  const int d = PropSheetBorderInset(sheet);
   PropSheetLayout(sheet_window, sheet->width - d, sheet->height - d);
 }
 
@@ -491,6 +503,81 @@ void PropSheetRedrawParts(WIDGET_REC *sheet, int parts) {
   }
 }
 
+namespace {
+
+// An outline of one pixel along the inside of r.
+void outline(SampleCanvas &c, const SampleRect &r, std::uint32_t top_left, std::uint32_t bottom_right) {
+  c.fill_rect({r.left, r.top, r.right, r.top + 1}, top_left);
+  c.fill_rect({r.left, r.top, r.left + 1, r.bottom}, top_left);
+  c.fill_rect({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+  c.fill_rect({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+}
+
+void present_part(ws::WindowId window, const ImageCanvas &c, const SampleRect &r) {
+  const int left = std::max(0, r.left), top = std::max(0, r.top);
+  const int right = std::min(c.width(), r.right), bottom = std::min(c.height(), r.bottom);
+  if (right <= left || bottom <= top) return;
+  ws::ImageView view;
+  view.data = c.pixels().data();
+  view.width = c.width();
+  view.height = c.height();
+  view.stride = static_cast<long>(c.width()) * 4;
+  ws::present(window, view, {left, top, right - left, bottom - top});
+}
+
+}  // namespace
+
+void PropSheetPaintBackground(ws::WindowId sheet_window, int bits) {
+  WIDGET_REC *sheet = PropSheetFromWindow(sheet_window);
+  SheetNative *n = PropSheetNative(sheet);
+  if (!n || !(bits & 3)) return;
+  int w = 0, h = 0;
+  if (!ws::client_size(sheet_window, &w, &h) || w <= 0 || h <= 0) return;
+  const std::uint32_t face = JIX_WinGetSysColor(COLOR_BTNFACE);
+  ImageCanvas c(w, h, face);
+  const int b = border(sheet);
+  // The parts of the sheet client area inside the border; the headers' as
+  // the layout placed them (the side header's bottom above a horizontal bar).
+  const Panes p = PropSheetPanes(sheet, {0, 0, w - 2 * b, h - 2 * b});
+  PaneRect side = p.side;
+  if (PropSheetBars(sheet).horizontal) side.bottom = p.grid.bottom - JIX_WinGetSystemMetrics(SM_CYHSCROLL);
+  const SampleRect corner{b + side.left, b + p.top.top, b + p.top.left + 1, b + side.top + 1};
+  const SampleRect gap{b + side.left, b + side.bottom, b + side.right + 1, h - b + 1};
+  const SampleRect line{b + side.right, b + side.top, b + side.right + 1, b + side.bottom};
+  std::vector<SampleRect> shown;
+  if (bits & 1) shown.push_back(corner);
+  if (bits & 2) shown.push_back(gap);
+  if (bits & 4) shown.push_back(line);
+  if (bits & 10) {
+    // The window's border (its non-client part elsewhere): a line of the
+    // window frame colour, or a sunken edge; then a FRAME's rectangles.
+    const int kind = PropSheetFrameKind(sheet);
+    if (kind == kFramePlain) {
+      const std::uint32_t frame = JIX_WinGetSysColor(COLOR_WINDOWFRAME);
+      outline(c, {0, 0, w, h}, frame, frame);
+      for (int i = 0; i <= sheet->frame - 2; ++i) outline(c, {b + i, b + i, w - b - i, h - b - i}, frame, frame);
+    } else if (kind == kFrameSunken) {
+      outline(c, {0, 0, w, h}, JIX_WinGetSysColor(COLOR_BTNSHADOW), JIX_WinGetSysColor(COLOR_BTNHIGHLIGHT));
+      outline(c, {1, 1, w - 1, h - 1}, JIX_WinGetSysColor(COLOR_3DDKSHADOW), JIX_WinGetSysColor(COLOR_3DLIGHT));
+    }
+    shown.push_back({0, 0, w, h});
+  }
+  for (const SampleRect &r : shown) present_part(sheet_window, c, r);
+  // The corner and the gap lie inside the grid's window, under its view
+  // (which draws neither): the same face there.
+  int gx = 0, gy = 0, sx = 0, sy = 0, gw = 0, gh = 0;
+  if (!ws::client_origin(n->grid_window, &gx, &gy) || !ws::client_origin(sheet_window, &sx, &sy) ||
+      !ws::client_size(n->grid_window, &gw, &gh) || gw <= 0 || gh <= 0)
+    return;
+  const ImageCanvas g(gw, gh, face);
+  const int dx = gx - sx, dy = gy - sy;
+  const auto in_grid = [&](const SampleRect &r) {
+    present_part(n->grid_window, g, {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy});
+  };
+  if (bits & 1) in_grid(corner);
+  if (bits & 2) in_grid(gap);
+}
+
 // ---- Window procedures ------------------------------------------------------------
 
 long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
@@ -514,9 +601,19 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
       }
       return 0;
     }
-    case ws::MsgKind::kSize:
-      PropSheetLayout(window, m.width, m.height);
+    case ws::MsgKind::kSize: {
+      // The client area less the border the window draws in it.
+      WIDGET_REC *sheet = PropSheetFromWindow(window);
+      const int d = sheet ? PropSheetBorderInset(sheet) : 0;
+      PropSheetLayout(window, m.width - d, m.height - d);
       return 0;
+    }
+    case ws::MsgKind::kPaint:
+      PropSheetPaintBackground(window, 15);
+      return 0;
+    case ws::MsgKind::kEnable:
+      PropSheetEnableEditors(window, m.index != 0);
+      return 1;
     case ws::MsgKind::kFocusIn:
       if (WIDGET_REC *sheet = PropSheetFromWindow(window))
         if (SheetNative *n = PropSheetNative(sheet)) ws::set_focus(n->grid_window);
@@ -550,6 +647,10 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
 
 long PropSheetGridProc(ws::WindowId window, const ws::Message &m) {
   switch (m.kind) {
+    case ws::MsgKind::kPaint:
+      // The corner and the gap under the view.
+      PropSheetPaintBackground(ws::parent_window(window), 3);
+      return 0;
     case ws::MsgKind::kFocusIn: {
       WIDGET_REC *sheet = PropSheetFromWindow(ws::parent_window(window));
       if (sheet && part(sheet).cur_component >= 0 && part(sheet).cur_property >= 0)

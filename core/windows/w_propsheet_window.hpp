@@ -75,6 +75,10 @@ inline constexpr const char *kMagicClass = "JIX_MagicClass";
 // fill-pattern table lives from the first sheet window to the last.
 bool PropertySheetClassesRegistered();
 
+// The font specification of the sheet's font (its record's font word);
+// false for none (the toolkit's default).
+bool PropSheetFontSpec(uint64_t font, winsys::FontSpec *spec);
+
 // Editing of the row's cell begins from the event loop (posted to the
 // sheet window), and the sheet window's answer when it arrives.
 void PropSheetPostBeginEdit(PROPERTY_INFO *row);
@@ -97,6 +101,12 @@ void PropSheetRelayout(jix::winsys::WindowId sheet_window);
 void PropSheetShowEditors(WIDGET_REC *sheet);
 void PropSheetPlaceEditors(WIDGET_REC *sheet);
 void PropSheetEnableEditors(jix::winsys::WindowId sheet_window, bool enabling);
+// Paints what no part of the sheet covers, in sheet window coordinates: bit
+// 1 the corner between the headers, bit 2 the gap below the side header,
+// bit 4 the line at the side header's right edge (all in the button face),
+// bit 2 or 8 the window's border and a FRAME's rectangles. Nothing unless
+// bit 1 or 2 is given.
+void PropSheetPaintBackground(jix::winsys::WindowId sheet_window, int bits);
 
 WIDGET_REC *PropSheetFromWindow(jix::winsys::WindowId window);
 // The sheet window above the window, walking parents by class name; the

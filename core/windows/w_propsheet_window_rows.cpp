@@ -58,7 +58,13 @@ class NativeEditor final : public SheetEditor {
   void end_edit() override {
     if (PropertyEditor *e = get()) e->end_edit();
   }
-  void set_font(uint64_t) override {}
+  // The sheet's font (0: the toolkit's default).
+  void set_font(uint64_t font) override {
+    PropertyEditor *e = get();
+    if (!e) return;
+    ws::FontSpec spec;
+    e->set_font(PropSheetFontSpec(font, &spec) ? &spec : nullptr);
+  }
   void focus() override {
     PropertyEditor *e = get();
     if (!e) return;
@@ -86,12 +92,10 @@ void drop_editor(WIDGET_REC *sheet, PROPERTY_INFO *row) {
 
 // Every editor of the sheet goes (its rows are about to).
 void drop_all_editors(WIDGET_REC *sheet) {
-  PROPSHEET_CACHE_LIST *list = part(sheet).components;
-  for (int64_t c = 0; list && c < list->count; ++c) {
-    PROPSHEET_CACHE *e = PropSheetCacheListGet(list, c);
-    for (int64_t k = 0; e && e->properties && k < e->properties->count; ++k)
-      if (PROPERTY_INFO *row = PropertyListGet(e->properties, k)) drop_editor(sheet, row);
-  }
+  PropSheetFindRow(sheet, [sheet](PROPERTY_INFO *row) {
+    drop_editor(sheet, row);
+    return false;
+  });
 }
 
 bool realize_component(WIDGET_REC *sheet, int64_t column) {
@@ -224,7 +228,7 @@ ws::WindowId RealizeProperty(WIDGET_REC *sheet, PROPERTY_INFO *row, int64_t show
   }
   e->set_font(sheet->font);
   e->show_value();
-  e->enable(ws::window_enabled(n->grid_window) && PropertyInfoIsEditable(row));
+  e->enable(ws::window_enabled(n->sheet) && PropertyInfoIsEditable(row));
   return e->window();
 }
 
@@ -233,15 +237,7 @@ PROPERTY_INFO *PropertyInfoFromWindow(ws::WindowId window) {
   const ws::WindowId sheet_window = PropSheetWindowFromChild(window, &editor);
   WIDGET_REC *sheet = PropSheetFromWindow(sheet_window);
   if (!sheet || !editor) return nullptr;
-  PROPSHEET_CACHE_LIST *list = part(sheet).components;
-  for (int64_t c = 0; list && c < list->count; ++c) {
-    PROPSHEET_CACHE *e = PropSheetCacheListGet(list, c);
-    for (int64_t k = 0; e && e->properties && k < e->properties->count; ++k) {
-      PROPERTY_INFO *row = PropertyListGet(e->properties, k);
-      if (row && row->editor == editor) return row;
-    }
-  }
-  return nullptr;
+  return PropSheetFindRow(sheet, [editor](PROPERTY_INFO *row) { return row->editor == editor; });
 }
 
 void PropertyEditDone(ws::WindowId window) { edit_done_call(PropertyInfoFromWindow(window)); }

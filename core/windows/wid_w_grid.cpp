@@ -56,6 +56,7 @@ class HeadlessGrid final : public Grid {
     columns_ = std::max<int64_t>(0, columns);
     rows_ = std::max<int64_t>(0, rows);
     if (static_cast<int64_t>(widths_.size()) > columns_) widths_.resize(static_cast<size_t>(columns_));
+    first_column_ = std::min(first_column_, std::max<int64_t>(0, columns_ - 1));
     set_current_row(row_);
     set_current_column(column_);
   }
@@ -69,6 +70,17 @@ class HeadlessGrid final : public Grid {
   void set_top_row(int64_t row) override { top_ = std::clamp<int64_t>(row, 0, std::max<int64_t>(0, rows_ - 1)); }
   int64_t top_row() const override { return top_; }
   int64_t first_visible_column() const override { return first_column_; }
+  void set_frame_shown(bool on) override { frame_shown_ = on; }
+  bool frame_shown() const override { return frame_shown_; }
+  void set_first_visible_column(int64_t column) override {
+    int width = 0, height = 0;
+    ws::client_size(window_, &width, &height);
+    const int64_t area = std::max(0, width - row_label_width());
+    // The first column from which the rest fits.
+    int64_t last_first = columns_, rest = 0;
+    while (last_first > 0 && rest + column_width(last_first - 1) <= area) rest += column_width(--last_first);
+    first_column_ = std::clamp<int64_t>(column, 0, std::min(last_first, std::max<int64_t>(0, columns_ - 1)));
+  }
   void show_current_cell(bool on) override { shown_ = on; }
   bool current_cell_shown() const override { return shown_; }
   void redraw_cell(int64_t, int64_t) override {}
@@ -140,7 +152,7 @@ class HeadlessGrid final : public Grid {
   int64_t rows_ = 0, columns_ = 0, row_ = 0, column_ = 0, top_ = 0, first_column_ = 0;
   std::vector<int> widths_;  // columns past its end have the default width
   int row_height_ = kRowHeight, label_width_ = kLabelWidth, label_height_ = kLabelHeight;
-  bool shown_ = false, resizable_ = false;
+  bool shown_ = false, resizable_ = false, frame_shown_ = true;
   int edits_finished_ = 0;
   Notify notify_ = nullptr;
   void *owner_ = nullptr;

@@ -85,6 +85,9 @@ class Grid {
   virtual void set_top_row(int64_t row) = 0;
   virtual int64_t top_row() const = 0;
   virtual int64_t first_visible_column() const = 0;
+  // Scrolls so that the column is the first one shown, as far as the
+  // columns scroll (the last columns fill the view at most).
+  virtual void set_first_visible_column(int64_t column) = 0;
   virtual void show_current_cell(bool on) = 0;
   virtual bool current_cell_shown() const = 0;
   virtual void redraw_cell(int64_t column, int64_t row) = 0;
@@ -112,6 +115,10 @@ class Grid {
   // Whether the user may size the columns by their labels.
   virtual void set_columns_resizable(bool on) = 0;
   virtual bool columns_resizable() const = 0;
+  // Whether the view draws its own frame and the corner between the
+  // labels (on at first); off, the grid window's own picture shows there.
+  virtual void set_frame_shown(bool on) = 0;
+  virtual bool frame_shown() const = 0;
   // Draws the row labels (rows true) or the column labels again.
   virtual void redraw_labels(bool rows) = 0;
   // The text on the clipboard, which the cell editor pastes; false when it

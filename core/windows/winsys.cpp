@@ -410,9 +410,15 @@ int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items)
 // The widget windows' states change only on the GUI thread; elsewhere the
 // calls touch nothing.
 void set_window_enabled(WindowId window, bool on) {
-  if (on_gui_thread()) JIX_WS_TELL(set_window_enabled(window, on));
+  if (!on_gui_thread()) return;
+  RaiseOnReturn raise;  // kEnable's procedure may raise
+  JIX_WS_TELL(set_window_enabled(window, on));
 }
 bool window_enabled(WindowId window) { JIX_WS_ASK(window_enabled(window), true); }
+void set_window_font(WindowId window, const FontSpec *font) {
+  if (on_gui_thread()) JIX_WS_TELL(set_window_font(window, font));
+}
+bool window_font(WindowId window, FontSpec *font) { JIX_WS_ASK(window_font(window, font), false); }
 void set_window_updates(WindowId window, bool on) {
   if (on_gui_thread()) JIX_WS_TELL(set_window_updates(window, on));
 }

@@ -94,6 +94,7 @@ enum class MsgKind {
   kSizeMoveStart,  // the user starts moving or sizing a top-level window
   kSizeMoveEnd,    // and ends
   kHostScrolled,   // a hosted drawing's scroll frame scrolled (the host is told)
+  kEnable,         // index: 1 or 0, the window's own setting turned on or off (set_window_enabled)
   kUser,           // a message of the window's own: code says which (posted with post_message)
 };
 
@@ -141,7 +142,7 @@ struct Message {
   std::u16string text16;       // kImeCommit
   std::uint64_t time = 0;      // event time, milliseconds on the clock of tick_count()
   // The widget windows' notifications.
-  int index = 0;               // kSelChange
+  int index = 0;               // kSelChange, kEnable
   int code = 0;                // kScroll
   bool vertical = false;       // kScroll
   int command = 0;             // kSysCommand, kMenuCommand
@@ -595,8 +596,15 @@ void raise_pending();
 // window takes no input; a window whose updates are held is not repainted
 // until they resume. The tooltip is the text shown while the pointer rests
 // on the window (empty: none). Unknown windows answer the defaults.
+// A change of the setting delivers kEnable to the window (not to its
+// children) before the call returns.
 void set_window_enabled(WindowId window, bool on);
 bool window_enabled(WindowId window);
+// The font of the window's text and of its controls' (children without a
+// font of their own follow it); null: the toolkit's default. window_font
+// gives the window's own font, false when it has none.
+void set_window_font(WindowId window, const FontSpec *font);
+bool window_font(WindowId window, FontSpec *font);
 void set_window_updates(WindowId window, bool on);
 bool window_updates(WindowId window);
 void set_tooltip(WindowId window, const std::string &text);

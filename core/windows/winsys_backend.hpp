@@ -149,6 +149,8 @@ class Backend {
   // States of the widget windows.
   virtual void set_window_enabled(WindowId window, bool on) = 0;
   virtual bool window_enabled(WindowId window) = 0;
+  virtual void set_window_font(WindowId window, const FontSpec *font) = 0;
+  virtual bool window_font(WindowId window, FontSpec *font) = 0;
   virtual void set_window_updates(WindowId window, bool on) = 0;
   virtual bool window_updates(WindowId window) = 0;
   virtual void set_tooltip(WindowId window, const std::string &text) = 0;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QTest>
 
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_font.hpp"
 #include "windows/qt/w_grid.hpp"
+#include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
 #include "windows/w_propsheet_rows.hpp"
@@ -148,6 +151,96 @@ TEST_F(QtPropSheet, PaintingErrorWaitsAtTheCatchPointForTheProgramsCatch) {
   // The sheet still works.
   click(0, 1);
   EXPECT_EQ(at(0, 1)->cell_state, CELL_CURRENT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtPropSheet, InsensitiveSheetDisablesItsEditorsAndGivesThemBack) {
+  make("");
+  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(1, 2)->editor))
+                                    ->control(ps::kCtlEdit));
+  ASSERT_NE(edit, nullptr);
+  run("widget_control, s, sensitive=0");
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_TRUE(edit->testAttribute(Qt::WA_ForceDisabled));  // its own setting, not only its parent's
+  run("widget_control, s, sensitive=1");
+  EXPECT_TRUE(edit->isEnabled());
+}
+
+TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheFront) {
+  run("e = obj_new('psw_text', 6) & f = obj_new('psw_text', 6)");
+  run("b = widget_base() & s = widget_propertysheet(b, value=[c, d, e, f], scr_xsize=260, scr_ysize=220, "
+      "font='DejaVu Sans*bold*20') & widget_control, b, /realize");
+  QApplication::processEvents();
+  ws::FontSpec spec;
+  ASSERT_TRUE(ps::PropSheetFontSpec(sheet()->font, &spec));
+  const QFont want = ws::qt_font(spec);
+  QWidget *edit = ws::qt_widget(ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(at(0, 0)->editor))
+                                    ->control(ps::kCtlEdit));
+  ASSERT_NE(edit, nullptr);
+  QWidget *inner = edit->findChild<QWidget *>();
+  for (QWidget *w : {edit, inner}) {
+    if (!w) continue;
+    EXPECT_EQ(w->font().family(), want.family());
+    EXPECT_EQ(w->font().pixelSize(), want.pixelSize());
+    EXPECT_EQ(w->font().bold(), want.bold());
+  }
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->frameShape(), QFrame::NoFrame);
+  ASSERT_LT(v->columnAt(v->viewport()->width() - 1), 3) << "the columns must scroll";
+  GridScrollToColumn(*native()->grid, 1);
+  QApplication::processEvents();
+  EXPECT_EQ(native()->grid->first_visible_column(), 1);
+  EXPECT_EQ(v->columnAt(0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+const char *const kEnumClass = R"(
+pro psq_enum__define
+  s = {psq_enum, inherits JIXitComponent, pick: 0L}
+end
+function psq_enum::init, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  self->registerproperty, 'PICK', ENUMLIST=['one', 'two', 'three'], NAME='Pick'
+  return, 1
+end
+pro psq_enum::getproperty, PICK=pick, _ref_extra=e
+  pick = self.pick
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
+// A press on a part of an editor that leaves it to its parents (the label
+// of an enumeration) reaches the sheet once: the first click makes the
+// cell current, without opening its list.
+TEST_F(QtPropSheet, APressTheEditorsLabelLeavesToItsParentsCountsOnce) {
+  jixtest::compile_text_once(kEnumClass);
+  run("o = obj_new('psq_enum') & b = widget_base() & s = widget_propertysheet(b, value=o, scr_xsize=300, "
+      "scr_ysize=120, /editable) & widget_control, b, /realize");
+  QApplication::processEvents();
+  PROPERTY_INFO *row = at(0, 0);
+  ASSERT_NE(row, nullptr);
+  ps::PropertyEditor *e = ps::PropertyEditorFromWindow(static_cast<ws::WindowId>(row->editor));
+  ASSERT_NE(e, nullptr);
+  QWidget *label_window = ws::qt_widget(e->control(ps::kCtlStatic));
+  ASSERT_NE(label_window, nullptr);
+  QWidget *label = label_window->findChild<QLabel *>();
+  ASSERT_NE(label, nullptr);
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(row->cell_state, CELL_CURRENT);
+  EXPECT_EQ(e->popup(), 0u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"WIDGET_PROPSHEET_SELECT"}));
+  QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+  QApplication::processEvents();
+  EXPECT_EQ(row->cell_state, CELL_EDITING);
+  EXPECT_NE(e->popup(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/unwind.hpp"
+#include "windows/w_metrics.hpp"
 #include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_rows.hpp"
 #include "windows/w_propsheet_editor_fixture.hpp"
@@ -49,6 +50,7 @@ class PropSheetEditorWindows : public jixtest::WidgetWindowTest {
       pump();
     }
     ps::editor_timer_calls() = ps::EditorTimerCalls{};
+    hl::set_held(0);
     WidgetWindowTest::TearDown();
   }
   static WIDGET_REC *sheet() { return var("s"); }
@@ -535,12 +537,155 @@ TEST_F(PropSheetEditorWindows, APressMovedIntoTheLineStyleListSelectsUnderThePoi
   hl::post(e->popup_control(ps::kCtlList), m);
   pump();
   EXPECT_NE(e->popup(), 0u);
+  // With the button held it marks the item under the pointer; the release
+  // over it chooses it.
   m.key_state = ws::kStateLeft;
   hl::post(e->popup_control(ps::kCtlList), m);
+  pump();
+  EXPECT_EQ(PropertyInfoGetLinestyle(r), 0);
+  EXPECT_NE(e->popup(), 0u);
+  ws::Message up = mouse(ws::MsgKind::kButtonUp, 5, 3 * 16 + 4);
+  hl::post(e->popup_control(ps::kCtlList), up);
   pump();
   EXPECT_EQ(PropertyInfoGetLinestyle(r), 3);
   EXPECT_EQ(changes(), 1);
   EXPECT_EQ(e->popup(), 0u);
+}
+
+TEST_F(PropSheetEditorWindows, ASampleListLongerThanItsPopupScrollsByItsBar) {
+  // The line styles all fit: no bar.
+  ps::PropertyEditor *ls = editor("LS", CELL_LINESTYLE);
+  ASSERT_NE(ls, nullptr);
+  SetCellState(sheet(), row("LS"), CELL_EDITING);
+  ls->begin_edit();
+  ASSERT_NE(ls->popup(), 0u);
+  EXPECT_EQ(ls->popup_control(ps::kCtlListBar), 0u);
+  ps::DestroyPropertyEditor(ls);
+
+  PROPERTY_INFO *r = row("SYM");
+  PropertyInfoSetSymbol(r, 0);
+  ps::PropertyEditor *e = editor("SYM", CELL_SYMBOL, {0, 20, 160, 20});
+  ASSERT_NE(e, nullptr);
+  SetCellState(sheet(), r, CELL_EDITING);
+  e->begin_edit();
+  ASSERT_NE(e->popup(), 0u);
+  const ws::WindowId list = e->popup_control(ps::kCtlList), bar = e->popup_control(ps::kCtlListBar);
+  ASSERT_NE(bar, 0u);
+  EXPECT_EQ(ws::parent_window(bar), list);
+  int lw = 0, lh = 0, bx = 0, by = 0, lx = 0, ly = 0, bw = 0, bh = 0;
+  ws::client_size(list, &lw, &lh);
+  ws::client_size(bar, &bw, &bh);
+  ws::client_origin(list, &lx, &ly);
+  ws::client_origin(bar, &bx, &by);
+  EXPECT_EQ(bw, JIX_WinGetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(bx - lx + bw, lw);  // at the right edge, the list's height
+  EXPECT_EQ(bh, lh);
+  const auto position = [bar] {
+    ws::ScrollInfo s;
+    ws::scroll_info(bar, ws::ScrollBar::kVertical, &s);
+    return s;
+  };
+  EXPECT_EQ(position().max, 26);
+  EXPECT_EQ(position().page, 5);  // 88 pixels of 16-pixel items
+  EXPECT_EQ(position().pos, 0);
+  struct Case {
+    const char *name;
+    int code, x;  // a bar action, or code -1: a wheel notch (x the delta), -2: a key
+    int pos;
+  };
+  const Case cases[] = {
+      {"line down", ws::kSbLineDown, 0, 1},     {"page down", ws::kSbPageDown, 0, 6},
+      {"thumb", ws::kSbThumbTrack, 10, 10},     {"line up", ws::kSbLineUp, 0, 9},
+      {"bottom", ws::kSbBottom, 0, 22},         {"past the end", ws::kSbLineDown, 0, 22},
+      {"wheel up", -1, 120, 21},                {"top", ws::kSbTop, 0, 0},
+      {"wheel at the top", -1, 120, 0},         {"keys past the shown items", -2, ws::kVkDown, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.code == -1) {
+      ws::Message m = message(ws::MsgKind::kWheel);
+      m.wheel = c.x;
+      hl::post(list, m);
+    } else if (c.code == -2) {
+      for (int i = 0; i < 5; ++i) hl::post(list, key_down(c.x));
+    } else {
+      ws::Message m = message(ws::MsgKind::kScroll);
+      m.code = c.code;
+      m.x = c.x;
+      m.vertical = true;
+      hl::post(bar, m);
+    }
+    pump();
+    EXPECT_EQ(position().pos, c.pos);
+  }
+  EXPECT_EQ(PropertyInfoGetSymbol(r), 5);
+  EXPECT_NE(e->popup(), 0u);
+}
+
+TEST_F(PropSheetEditorWindows, APressThatOpenedAListChoosesTheItemMarkedWhenReleasedInIt) {
+  struct Case {
+    const char *name;
+    int cell_type;
+    const char *identifier;
+    int release_y;  // -1: outside the list
+    int value;      // the value afterwards (the one before: 0; the last item marked: 2)
+    int events;
+    bool open;      // the popup still open
+  };
+  const Case cases[] = {
+      {"enum, inside", CELL_ENUMLIST, "CH", 16 + 4, 2, 1, false},
+      {"enum, outside", CELL_ENUMLIST, "CH", -1, 0, 0, true},
+      {"line style, inside", CELL_LINESTYLE, "LS", 2 * 16 + 4, 2, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PROPERTY_INFO *r = row(c.identifier);
+    if (c.cell_type == CELL_ENUMLIST) PropertyInfoSetEnumIndex(r, 0);
+    else PropertyInfoSetLinestyle(r, 0);
+    const auto value = [&] { return c.cell_type == CELL_ENUMLIST ? PropertyInfoGetEnumIndex(r) : PropertyInfoGetLinestyle(r); };
+    run("void = widget_event(b, /nowait)");
+    while (var("b")->ev_head) run("void = widget_event(b, /nowait)");
+    ps::PropertyEditor *e = editor(c.identifier, c.cell_type);
+    ASSERT_NE(e, nullptr);
+    SetCellState(sheet(), r, CELL_EDITING);
+    hl::set_held(ws::kStateLeft);  // the press that began editing is held
+    e->begin_edit();
+    ASSERT_NE(e->popup(), 0u);
+    const ws::WindowId list = e->popup_control(ps::kCtlList);
+    hl::WindowFacts f;
+    ASSERT_TRUE(hl::window_facts(list, &f));
+    EXPECT_TRUE(f.captured);
+    // The moves mark the item under the pointer; nothing is chosen yet.
+    for (int y : {4, 16 + 4, 2 * 16 + 4}) {
+      ws::Message m = message(ws::MsgKind::kMouseMove);
+      m.x = 5;
+      m.y = y;
+      m.key_state = ws::kStateLeft;
+      hl::post(list, m);
+    }
+    pump();
+    EXPECT_EQ(value(), 0);
+    EXPECT_EQ(changes(), 0);
+    ASSERT_NE(e->popup(), 0u);
+    if (c.cell_type == CELL_ENUMLIST) {
+      EXPECT_EQ(ws::current_item(list), 2);
+    }
+    hl::set_held(0);
+    ws::Message up = message(ws::MsgKind::kButtonUp);
+    up.button = ws::kButtonLeft;
+    up.x = c.release_y < 0 ? -10 : 5;
+    up.y = c.release_y < 0 ? 4 : c.release_y;
+    hl::post(list, up);
+    pump();
+    EXPECT_EQ(value(), c.value);
+    EXPECT_EQ(changes(), c.events);
+    EXPECT_EQ(e->popup() != 0u, c.open);
+    if (e->popup()) {
+      ASSERT_TRUE(hl::window_facts(list, &f));
+      EXPECT_FALSE(f.captured);
+    }
+    ps::DestroyPropertyEditor(e);
+  }
 }
 
 }  // namespace

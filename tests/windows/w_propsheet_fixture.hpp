@@ -2,6 +2,10 @@
 // window system.
 #pragma once
 
+#include <string>
+
+#include "widgets/wid_propsheet.hpp"
+#include "windows/w_propsheet_window.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace jixtest {
@@ -59,5 +63,27 @@ pro psw_other::getproperty, Q1=q1, _ref_extra=e
   if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
 end
 )";
+
+// A realized sheet s of 300 x 200 in base b over objects c and d (six text
+// properties each) on the headless window system.
+class PropSheetRealizedTest : public WidgetWindowTest {
+ protected:
+  void SetUp() override {
+    WidgetWindowTest::SetUp();
+    if (IsSkipped()) return;
+    compile_text_once(kPropSheetTextClass);
+    run("b = widget_base() & c = obj_new('psw_text', 6) & d = obj_new('psw_text', 6)");
+  }
+  void make(const std::string &keywords, const std::string &value = "[c, d]") {
+    run(("s = widget_propertysheet(b, value=" + value + ", scr_xsize=300, scr_ysize=200" + keywords +
+         ") & widget_control, b, /realize")
+            .c_str());
+  }
+  static WIDGET_REC *sheet() { return var("s"); }
+  static jix::propsheet::SheetNative *native() { return jix::propsheet::PropSheetNative(sheet()); }
+  static PROPERTY_INFO *at(int64_t column, int64_t shown) {
+    return PropSheetCacheGetProperty(sheet()->area.propsheet.components, column, shown, 1);
+  }
+};
 
 }  // namespace jixtest

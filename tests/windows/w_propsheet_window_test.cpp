@@ -22,24 +22,8 @@ namespace {
 namespace ws = jix::winsys;
 namespace ps = jix::propsheet;
 
-class PropSheetWindow : public jixtest::WidgetWindowTest {
+class PropSheetWindow : public jixtest::PropSheetRealizedTest {
  protected:
-  void SetUp() override {
-    WidgetWindowTest::SetUp();
-    if (IsSkipped()) return;
-    jixtest::compile_text_once(jixtest::kPropSheetTextClass);
-    run("b = widget_base() & c = obj_new('psw_text', 6) & d = obj_new('psw_text', 6)");
-  }
-  void make(const std::string &keywords) {
-    run(("s = widget_propertysheet(b, value=[c, d], scr_xsize=300, scr_ysize=200" + keywords +
-         ") & widget_control, b, /realize")
-            .c_str());
-  }
-  static WIDGET_REC *sheet() { return var("s"); }
-  static ps::SheetNative *native() { return ps::PropSheetNative(sheet()); }
-  static PROPERTY_INFO *at(int64_t column, int64_t shown) {
-    return PropSheetCacheGetProperty(sheet()->area.propsheet.components, column, shown, 1);
-  }
   // The centre of a cell in the sheet window's coordinates.
   static void centre(int64_t column, int64_t row, int *x, int *y) {
     jix::GridCell cell;

@@ -41,6 +41,8 @@ struct Window {
   WindowId owner_window = kNoWindow;
   CreateParams::Role role = CreateParams::Role::kNormal;
   bool enabled = true, updates = true;
+  bool has_font = false;
+  FontSpec font;
   std::string tooltip;
   ControlSpec control_spec;  // what make_control was given (kind kNone: none)
   bool checked = false;
@@ -715,11 +717,29 @@ class Headless final : public Backend {
     return id;
   }
   void set_window_enabled(WindowId id, bool on) override {
-    if (Window *w = find(id)) w->enabled = on;
+    Window *w = find(id);
+    if (!w || w->enabled == on) return;
+    w->enabled = on;
+    Message m;
+    m.kind = MsgKind::kEnable;
+    m.index = on ? 1 : 0;
+    send(id, m);
   }
   bool window_enabled(WindowId id) override {
     Window *w = find(id);
     return !w || w->enabled;
+  }
+  void set_window_font(WindowId id, const FontSpec *font) override {
+    Window *w = find(id);
+    if (!w) return;
+    w->has_font = font != nullptr;
+    w->font = font ? *font : FontSpec{};
+  }
+  bool window_font(WindowId id, FontSpec *font) override {
+    Window *w = find(id);
+    if (!w || !w->has_font) return false;
+    if (font) *font = w->font;
+    return true;
   }
   void set_window_updates(WindowId id, bool on) override {
     if (Window *w = find(id)) w->updates = on;

@@ -166,6 +166,8 @@ class QtBackend final : public Backend {
   // States of the widget windows (qt_realize.cpp).
   void set_window_enabled(WindowId window, bool on) override;
   bool window_enabled(WindowId window) override;
+  void set_window_font(WindowId window, const FontSpec *font) override;
+  bool window_font(WindowId window, FontSpec *font) override;
   void set_window_updates(WindowId window, bool on) override;
   bool window_updates(WindowId window) override;
   void set_tooltip(WindowId window, const std::string &text) override;
@@ -223,6 +225,8 @@ class QtBackend final : public Backend {
     ControlContents contents;  // when the window holds no Qt control
     ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
     bool checked = false;  // a check box's or radio button's mark
+    bool has_font = false;  // the window's own font, as given
+    FontSpec font;
   };
   // A scroll-bar control of the window shows the window's bar of its
   // orientation (qt_realize.cpp).

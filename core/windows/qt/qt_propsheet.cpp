@@ -61,6 +61,14 @@ class ChildInputWatch final : public QObject {
       return backend_.send(host->proc(), id_, m) == 0;
     }
     auto *e = static_cast<QMouseEvent *>(event);
+    // A press or release that a child leaves unhandled reaches its parent
+    // as another event of the same time and place: the window sees it once.
+    if (type != QEvent::MouseMove) {
+      if (type == last_type_ && e->timestamp() == last_time_ && e->globalPosition() == last_place_) return false;
+      last_type_ = type;
+      last_time_ = e->timestamp();
+      last_place_ = e->globalPosition();
+    }
     const QPoint at = w->mapTo(host, e->position().toPoint());
     m.x = at.x();
     m.y = at.y() - host->top_inset();
@@ -112,6 +120,10 @@ class ChildInputWatch final : public QObject {
   QtBackend &backend_;
   WindowId id_;
   QPointer<JIXL1GraphicWindow> host_;
+  // The last press or release seen.
+  QEvent::Type last_type_ = QEvent::None;
+  quint64 last_time_ = 0;
+  QPointF last_place_;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
+#include "windows/qt/qt_font.hpp"
 
 namespace jix::winsys {
 namespace {
@@ -82,11 +83,34 @@ void QtBackend::apply_role(JIXL1GraphicWindow *w, const CreateParams &p) {
 }
 
 void QtBackend::set_window_enabled(WindowId id, bool on) {
-  if (JIXL1GraphicWindow *w = widget(id)) w->setEnabled(on);
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || w->testAttribute(Qt::WA_ForceDisabled) == !on) return;
+  w->setEnabled(on);
+  if (!w->proc()) return;
+  Message m;
+  m.kind = MsgKind::kEnable;
+  m.window = id;
+  m.index = on ? 1 : 0;
+  send(w->proc(), id, m);
 }
 bool QtBackend::window_enabled(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   return !w || !w->testAttribute(Qt::WA_ForceDisabled);
+}
+void QtBackend::set_window_font(WindowId id, const FontSpec *font) {
+  Entry *e = find(id);
+  if (!e || !e->widget) return;
+  // Without one the window takes its parent's font again.
+  if (font) e->widget->setFont(qt_font(*font));
+  else e->widget->setFont(QFont());
+  e->has_font = font != nullptr;
+  e->font = font ? *font : FontSpec{};
+}
+bool QtBackend::window_font(WindowId id, FontSpec *font) {
+  Entry *e = find(id);
+  if (!e || !e->widget || !e->has_font) return false;
+  if (font) *font = e->font;
+  return true;
 }
 void QtBackend::set_window_updates(WindowId id, bool on) {
   if (JIXL1GraphicWindow *w = widget(id)) w->setUpdatesEnabled(on);

@@ -1,6 +1,7 @@
 // The grid component on Qt (see w_grid.hpp).
 #include "windows/qt/w_grid.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
@@ -202,6 +203,21 @@ class QtGridImpl final : public QtGrid, public QObject {
   void set_top_row(int64_t row) override { view_->verticalScrollBar()->setValue(static_cast<int>(row)); }
   int64_t top_row() const override { return std::max(0, view_->rowAt(0)); }
   int64_t first_visible_column() const override { return std::max(0, view_->columnAt(0)); }
+  void set_frame_shown(bool on) override {
+    frame_shown_ = on;
+    view_->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+    // The corner between the labels: its button does not paint while off.
+    if (QAbstractButton *corner = corner_button()) {
+      corner->removeEventFilter(this);
+      if (!on) corner->installEventFilter(this);
+      corner->update();
+    }
+  }
+  bool frame_shown() const override { return frame_shown_; }
+  // The view scrolls by columns: the bar's value is the first one shown.
+  void set_first_visible_column(int64_t column) override {
+    view_->horizontalScrollBar()->setValue(static_cast<int>(column));
+  }
   void show_current_cell(bool on) override { shown_ = on; }
   bool current_cell_shown() const override { return shown_; }
   void redraw_cell(int64_t column, int64_t row) override { model_.changed(column, row); }
@@ -316,9 +332,16 @@ class QtGridImpl final : public QtGrid, public QObject {
     return r;
   }
 
+ private:
+  // The view's button in the corner between its labels.
+  QAbstractButton *corner_button() const {
+    return view_->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+  }
+
  protected:
   bool eventFilter(QObject *object, QEvent *event) override {
     if (dying_) return false;
+    if (!frame_shown_ && event->type() == QEvent::Paint && object == corner_button()) return true;
     if (line_ && object == line_) return editor_event(event);
     QHeaderView *const columns = view_->horizontalHeader(), *const rows = view_->verticalHeader();
     if (object == columns->viewport() || object == rows->viewport())
@@ -467,6 +490,7 @@ class QtGridImpl final : public QtGrid, public QObject {
   ws::WindowId editor_ = ws::kNoWindow;
   QLineEdit *line_ = nullptr;
   bool shown_ = false;
+  bool frame_shown_ = true;
   bool resizable_ = true;  // the header's own default
   Notify notify_ = nullptr;
   void *owner_ = nullptr;
