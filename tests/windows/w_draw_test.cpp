@@ -309,6 +309,18 @@ TEST_F(QtDrawWidget, TheDrawingWindowIsAChildOfItsBaseWithTheDrawingsSize) {
   EXPECT_EQ(number("print, widget_info(d, /realized)"), 1);
 }
 
+// On Qt too, WDELETE of a draw widget's window takes the widget with it: the
+// window procedure still finds its widget when the window's last message
+// comes.
+TEST_F(QtDrawWidget, WdeleteOfTheDrawingWindowTakesTheWidget) {
+  ASSERT_EQ(code_of("set_plot, 'WIN' & b = widget_base() & d = widget_draw(b, xsize=64, ysize=48) & "
+                    "widget_control, b, /realize & widget_control, d, get_value=win & wdelete, win"),
+            0);
+  EXPECT_EQ(number("print, widget_info(d, /valid_id)"), 0);
+  EXPECT_EQ(number("print, widget_info(b, /valid_id)"), 1);
+  EXPECT_EQ(code_of("widget_control, b, /destroy"), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -303,8 +303,10 @@ std::int64_t QtBackend::window_word(WindowId id) {
   return it == windows_.end() ? 0 : it->second.word;
 }
 std::string QtBackend::window_class(WindowId id) {
-  Entry *e = find(id);
-  return e ? e->class_name : std::string();
+  // Also while the window is being destroyed, as the word above: its
+  // procedure tells its kind of window by the class.
+  auto it = windows_.find(id);
+  return it == windows_.end() ? std::string() : it->second.class_name;
 }
 bool QtBackend::client_size(WindowId id, int *width, int *height) {
   JIXL1GraphicWindow *w = widget(id);
