@@ -46,6 +46,9 @@ class RawServer {
   // argc_override: number of arguments after the program (8 normally).
   explicit RawServer(int args = 8, const std::string &cwd = std::filesystem::current_path().string(),
                      pid_t client = getpid()) {
+    // A write to a server that has ended fails (EPIPE), as the client
+    // library's writes do, rather than ending the test.
+    signal(SIGPIPE, SIG_IGN);
     int p[6][2];
     for (auto &fd : p) EXPECT_EQ(pipe2(fd, O_CLOEXEC), 0);
     // Server ends: cmd read, resp write, out write, err write, answer read, intr read.
@@ -324,7 +327,8 @@ TEST(OpserverSession, StatementOutputAndShutdownStatus) {
 // runs the EXIT and the server ends with its status. A storm of interrupts
 // written behind command 2 (as a slow reader would take them) stopped the
 // EXIT or undid it now and then, and the server then read a command from the
-// closed pipe and ended with status 1.
+// closed pipe and ended with status 1. (The reader takes what the pipe holds
+// when command 2 comes; later bytes may meet a server that has ended.)
 TEST(OpserverSession, InterruptsTakenAfterTheShutdownCommandDoNotStopTheExit) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
