@@ -194,10 +194,12 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
     exposed_height_ = std::min(exposed_height_, size.height());
   }
   if (container_) container_->setGeometry(rect());
+  place_scroll_bars();
   Message m;
   m.kind = MsgKind::kSize;
-  m.width = size.width();
-  m.height = std::max(0, size.height() - top_inset_);
+  const QSize client = client_area();
+  m.width = client.width();
+  m.height = client.height();
   m.minimized = isMinimized();
   send(m);
   if (isVisible()) expose_new_area();
@@ -332,8 +334,8 @@ void JIXL1GraphicWindow::changeEvent(QEvent *event) {
       m.kind = MsgKind::kSize;
       m.minimized = now;
       if (!now) {
-        m.width = width();
-        m.height = height();
+        m.width = client_area().width();
+        m.height = client_area().height();
       }
       send(m);
     }
