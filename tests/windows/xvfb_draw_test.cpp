@@ -194,3 +194,28 @@ TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
   }
   EXPECT_EQ(got, "    3   11  200\n");
 }
+
+// The drawing of a scrolling object-graphics draw widget lies inside its
+// frame, under the frame's bars and corner.
+TEST_F(XvfbDraw, TheBarsOfAnOpenGLDrawingsFrameLieOverIt) {
+  ASSERT_EQ(code_of("t = widget_base(title='GLScroll') & d = widget_draw(t, xsize=400, ysize=300, "
+                    "x_scroll_size=200, y_scroll_size=100, graphics_level=2, renderer=0) & "
+                    "widget_control, t, /realize & widget_control, d, get_value=w & "
+                    "w->draw, obj_new('JIXgrView', color=[0, 160, 0])"),
+            0);
+  const unsigned long top = window_named("GLScroll");
+  ASSERT_NE(top, 0u);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  ASSERT_NE(d, nullptr);
+  const QRgb green = qRgb(0, 160, 0) & 0xFFFFFFu;
+  ASSERT_EQ(pixel_until(top, d->x + 100, d->y + 50, green), green);
+  const int extent = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
+  const std::string png = capture_command(x_command("import -window " + std::to_string(top) + " png:-"));
+  const QImage shot =
+      QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+  ASSERT_FALSE(shot.isNull());
+  // The middle of the vertical bar, of the horizontal one and the corner.
+  for (const auto &[x, y] : {std::pair{200 + extent / 2, 50}, std::pair{100, 100 + extent / 2},
+                             std::pair{200 + extent / 2, 100 + extent / 2}})
+    EXPECT_NE(shot.pixel(d->x + x, d->y + y) & 0xFFFFFFu, green) << x << " " << y;
+}

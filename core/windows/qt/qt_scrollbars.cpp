@@ -47,6 +47,9 @@ void JIXL1GraphicWindow::show_scroll_bar(ScrollBar which, const ScrollInfo &info
     bar->setFocusPolicy(Qt::NoFocus);
     bar->setContextMenuPolicy(Qt::PreventContextMenu);
     bar->installEventFilter(this);
+    // Native, as an OpenGL drawing inside the window is: else that drawing
+    // would lie over the bar.
+    bar->setAttribute(Qt::WA_NativeWindow);
     connect(bar, &QAbstractSlider::actionTriggered, this, [this, which](int action) { scroll_bar_action(which, action); });
     connect(bar, &QAbstractSlider::sliderReleased, this, [this, which] { scroll_bar_released(which); });
     bars_[i] = bar;
@@ -97,6 +100,7 @@ void JIXL1GraphicWindow::place_scroll_bars() {
     corner_ = new QWidget(this);  // owned by this widget
     // The face of the bars beside it, whatever the window's own colours.
     corner_->setPalette(QApplication::palette());
+    corner_->setAttribute(Qt::WA_NativeWindow);
     corner_->setAutoFillBackground(true);
     corner_->setBackgroundRole(QPalette::Window);
   }

@@ -131,6 +131,9 @@ QWindow *JIXL1GraphicWindow::make_gl_surface() {
   auto *surface = new JIXL1GLSurface(this);
   surface->setSurfaceType(QSurface::OpenGLSurface);
   container_ = QWidget::createWindowContainer(surface, this);
+  // A native container (and so native ancestors): the surface lies inside
+  // this window and its frames, clipped by them, under the frames' bars.
+  container_->setAttribute(Qt::WA_NativeWindow);
   container_->setGeometry(rect());
   container_->setFocusPolicy(Qt::NoFocus);
   surface_ = surface;
