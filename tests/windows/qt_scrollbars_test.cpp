@@ -111,6 +111,13 @@ TEST_F(QtScrollBars, AScrollingDrawWidgetsFrameShowsItsBarsAndHidesThemWhenTheDr
   // A position the core sets is the bar's value.
   run("widget_control, d, set_draw_view=[50, 0]");
   EXPECT_EQ(widget(frame)->scroll_bar(ws::ScrollBar::kHorizontal)->value(), 50);
+  // A new screen size: the bars follow the frame's edges and its view.
+  run("widget_control, d, scr_xsize=150, scr_ysize=120");
+  EXPECT_EQ(widget(frame)->width(), 150);
+  EXPECT_EQ(widget(frame)->height(), 120);
+  expect_bar(frame, ws::ScrollBar::kHorizontal, 400 - (150 - extent()), 150 - extent(), 50);
+  expect_bar(frame, ws::ScrollBar::kVertical, 300 - (120 - extent()), 120 - extent(),
+             widget(frame)->scroll_bar(ws::ScrollBar::kVertical)->value());
   // A range that fits its page: the bar goes, the client area grows.
   ws::ScrollInfo fits;
   fits.max = 199;
@@ -118,7 +125,7 @@ TEST_F(QtScrollBars, AScrollingDrawWidgetsFrameShowsItsBarsAndHidesThemWhenTheDr
   ws::set_scroll_info(frame, ws::ScrollBar::kHorizontal, fits);
   EXPECT_EQ(widget(frame)->scroll_bar(ws::ScrollBar::kHorizontal), nullptr);
   ASSERT_TRUE(ws::client_size(frame, &cw, &ch));
-  EXPECT_EQ(ch, 100 + extent());
+  EXPECT_EQ(ch, 120);
   EXPECT_NE(widget(frame)->scroll_bar(ws::ScrollBar::kVertical), nullptr);
 }
 
