@@ -41,7 +41,8 @@ void JIXL1GraphicWindow::show_scroll_bar(ScrollBar which, const ScrollInfo &info
   const bool shown = scroll_bar_shown(info);
   if (!shown && !bars_[i]) return;
   if (!bars_[i]) {
-    auto *bar = new QScrollBar(which == ScrollBar::kVertical ? Qt::Vertical : Qt::Horizontal, this);  // owned by this widget
+    // Owned by this widget.
+    auto *bar = new QScrollBar(which == ScrollBar::kVertical ? Qt::Vertical : Qt::Horizontal, this);
     // A window's bar takes no focus and no keys; its context menu would
     // move it past the owner.
     bar->setFocusPolicy(Qt::NoFocus);
@@ -50,7 +51,8 @@ void JIXL1GraphicWindow::show_scroll_bar(ScrollBar which, const ScrollInfo &info
     // Native, as an OpenGL drawing inside the window is: else that drawing
     // would lie over the bar.
     bar->setAttribute(Qt::WA_NativeWindow);
-    connect(bar, &QAbstractSlider::actionTriggered, this, [this, which](int action) { scroll_bar_action(which, action); });
+    connect(bar, &QAbstractSlider::actionTriggered, this,
+            [this, which](int action) { scroll_bar_action(which, action); });
     connect(bar, &QAbstractSlider::sliderReleased, this, [this, which] { scroll_bar_released(which); });
     bars_[i] = bar;
   }
