@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -193,6 +195,29 @@ TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
     if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(got, "    3   11  200\n");
+  // A drag of the thumb (a quarter of the groove in, the thumb being half
+  // of it) to the right: one viewport event, at the release, where the bar
+  // then stands.
+  const int groove = 200 - 2 * extent, grab = d->x + extent + groove / 4, row = d->y + 100 + extent / 2;
+  const std::string w = std::to_string(top);
+  capture_command(x_command("xdotool mousemove --window " + w + " " + std::to_string(grab) + " " +
+                            std::to_string(row) + " mousedown 1 mousemove --window " + w + " " +
+                            std::to_string(grab + 20) + " " + std::to_string(row) + " mousemove --window " + w +
+                            " " + std::to_string(grab + 40) + " " + std::to_string(row) + " mouseup 1"));
+  got.clear();
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(t, /nowait) & if ev.id ne 0 then print, ev.type, ev.x, ev.y, format='(3i5)'");
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ws::ScrollInfo h;
+  ws::scroll_info(JIX_WinPropGetLinkedWindow(d->top_window), ws::ScrollBar::kHorizontal, &h);
+  EXPECT_GT(h.pos, 11 + 40);
+  char want[32];
+  std::snprintf(want, sizeof want, "    3%5d  200\n", h.pos);
+  EXPECT_EQ(got, want);
+  for (int i = 0; i < 10; ++i) ws::pump_messages();
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.id"), "           0\n");
 }
 
 // The drawing of a scrolling object-graphics draw widget lies inside its
