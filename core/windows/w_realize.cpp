@@ -550,16 +550,23 @@ void JIX_WinSetScrollRanges(ws::WindowId window, int x, int y, int xsize, int ys
   ws::set_scroll_info(window, ws::ScrollBar::kHorizontal, needed(size_flags & kHorizontalBarNeeded));
   int width = 0, height = 0;
   ws::client_size(window, &width, &height);
-  ws::ScrollInfo h;
-  h.max = xsize - 1;
-  h.page = width;
-  h.pos = h.track = x;
-  ws::set_scroll_info(window, ws::ScrollBar::kHorizontal, h);
-  ws::ScrollInfo v;
-  v.max = ysize - 1;
-  v.page = height;
-  v.pos = v.track = y;
-  ws::set_scroll_info(window, ws::ScrollBar::kVertical, v);
+  // A bar that comes or goes changes the client area, and so the pages:
+  // they are set again until the area stays (both bars settle in two rounds).
+  for (int round = 0; round < 3; ++round) {
+    ws::ScrollInfo h;
+    h.max = xsize - 1;
+    h.page = width;
+    h.pos = h.track = x;
+    ws::set_scroll_info(window, ws::ScrollBar::kHorizontal, h);
+    ws::ScrollInfo v;
+    v.max = ysize - 1;
+    v.page = height;
+    v.pos = v.track = y;
+    ws::set_scroll_info(window, ws::ScrollBar::kVertical, v);
+    const int was_width = width, was_height = height;
+    ws::client_size(window, &width, &height);
+    if (width == was_width && height == was_height) break;
+  }
 }
 
 std::uint64_t JIX_WinDefaultGuiFont() { return 0; }

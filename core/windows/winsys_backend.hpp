@@ -202,6 +202,12 @@ inline ScrollInfo clamped_scroll_info(ScrollInfo info) {
   return info;
 }
 
+// True when a window shows the bar: its range holds more than its page (a
+// bar never set, or of one position, is hidden).
+inline bool scroll_bar_shown(const ScrollInfo &info) {
+  return info.max > info.min && info.max - info.min + 1 > info.page;
+}
+
 // The back ends (each made on first use, living for the process). The Qt
 // back end is null when its library cannot be loaded (windows/qt_library.hpp).
 Backend &headless_backend(bool palette);

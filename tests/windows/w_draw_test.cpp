@@ -122,16 +122,19 @@ TEST_F(DrawWidget, ANewScreenSizeResizesTheFrameAndTheBarsFollowTheView) {
   run("b = widget_base() & d = widget_draw(b, xsize=500, ysize=400, x_scroll_size=200, y_scroll_size=100) & "
       "widget_control, b, /realize & widget_control, d, scr_xsize=150, scr_ysize=120");
   const ws::WindowId frame = frame_of("d");
+  // The frame is the screen size; its bars take their extent of it, and
+  // the view is what is left.
+  const int bar = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
   int w = 0, h = 0;
   ASSERT_TRUE(ws::client_size(frame, &w, &h));
-  EXPECT_EQ(w, 150);
-  EXPECT_EQ(h, 120);
+  EXPECT_EQ(w, 150 - bar);
+  EXPECT_EQ(h, 120 - bar);
   ws::ScrollInfo info;
   ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kHorizontal, &info));
-  EXPECT_EQ(info.page, 150);
+  EXPECT_EQ(info.page, 150 - bar);
   EXPECT_EQ(info.max, 499);
   ASSERT_TRUE(ws::scroll_info(frame, ws::ScrollBar::kVertical, &info));
-  EXPECT_EQ(info.page, 120);
+  EXPECT_EQ(info.page, 120 - bar);
   // The drawing keeps its size inside.
   ASSERT_TRUE(ws::client_size(var("d")->top_window, &w, &h));
   EXPECT_EQ(w, 500);

@@ -83,7 +83,8 @@ TEST_F(Move, AScrollingBaseGrownWiderThanItsAreaScrollsBackToItsStart) {
   ws::ScrollInfo h;
   ASSERT_TRUE(ws::scroll_info(b->top_window, ws::ScrollBar::kHorizontal, &h));
   ASSERT_EQ(h.pos, 100);
-  EXPECT_EQ(h.page, 300);
+  // The vertical bar takes its extent of the 300.
+  EXPECT_EQ(h.page, 300 - ws::style_metric(ws::StyleMetric::kScrollBarExtent));
   const auto label_x = [&] {
     int x = 0, y = 0, bx = 0, by = 0;
     ws::client_origin(var("l")->top_window, &x, &y);

@@ -249,12 +249,26 @@ TEST(ScrollRanges, TheBarsSpanTheScrollSizeWithTheClientAsPage) {
   ws::ScrollInfo h, v;
   ws::scroll_info(w, ws::ScrollBar::kHorizontal, &h);
   ws::scroll_info(w, ws::ScrollBar::kVertical, &v);
+  // Both bars show, each taking its extent of the client area: the pages
+  // are what is left.
+  const int bar = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
   EXPECT_EQ(h.max, 399);
-  EXPECT_EQ(h.page, 200);
+  EXPECT_EQ(h.page, 200 - bar);
   EXPECT_EQ(h.pos, 30);
   EXPECT_EQ(v.max, 299);
-  EXPECT_EQ(v.page, 150);
+  EXPECT_EQ(v.page, 150 - bar);
   EXPECT_EQ(v.pos, 40);
+  int cw = 0, ch = 0;
+  ASSERT_TRUE(ws::client_size(w, &cw, &ch));
+  EXPECT_EQ(cw, 200 - bar);
+  EXPECT_EQ(ch, 150 - bar);
+  // Ranges that fit: the bars go and the client is the whole window again.
+  JIX_WinSetScrollRanges(w, 0, 0, 100, 100, 0);
+  ASSERT_TRUE(ws::client_size(w, &cw, &ch));
+  EXPECT_EQ(cw, 200);
+  EXPECT_EQ(ch, 150);
+  ws::scroll_info(w, ws::ScrollBar::kHorizontal, &h);
+  EXPECT_EQ(h.page, 100);
   ws::destroy_window(w);
 }
 

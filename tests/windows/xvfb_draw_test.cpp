@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -139,4 +141,106 @@ TEST_F(XvfbDraw, AClickOnADrawWidgetIsAPressAndAReleaseAtItsPlace) {
     if (!released()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(got, "   0  30  59   1   0   1\n   1  30  59   0   1   1\n");
+}
+
+// The bars of a scrolling base and of a scrolling draw widget's frame, as a
+// user clicks them on the server: an arrow scrolls by a line, the trough by
+// a page, and the content moves with them.
+TEST_F(XvfbDraw, ClicksOnTheBarsArrowsAndTroughScrollABaseAndADrawing) {
+  ASSERT_EQ(code_of("b = widget_base(/scroll, /column, title='ScrollBase', x_scroll_size=200, y_scroll_size=150, "
+                    "xsize=400, ysize=300) & for i = 0, 5 do c = widget_button(b, value='button ' + strtrim(i, 2)) & "
+                    "widget_control, b, /realize"),
+            0);
+  const unsigned long base = window_named("ScrollBase");
+  ASSERT_NE(base, 0u);
+  WIDGET_REC *b = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")));
+  ASSERT_NE(b, nullptr);
+  const int extent = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
+  const auto click = [&](unsigned long window, int x, int y) {
+    capture_command(x_command("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                              std::to_string(y) + " click 1"));
+  };
+  // The vertical bar's position once it has changed from `from`.
+  const auto position_after = [&](ws::WindowId window, ws::ScrollBar which, int from) {
+    ws::ScrollInfo s;
+    for (int i = 0; i < 500; ++i) {
+      ws::pump_messages();
+      ws::scroll_info(window, which, &s);
+      if (s.pos != from) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return s.pos;
+  };
+  // The trough below the thumb: a page down (of the 150 rows, as far as the
+  // 300 go); the arrow at the top: a line up (300 / 150 + 9 rows).
+  click(base, 200 + extent / 2, 150 - extent - 4);
+  EXPECT_EQ(position_after(b->top_window, ws::ScrollBar::kVertical, 0), 150);
+  click(base, 200 + extent / 2, extent / 2);
+  EXPECT_EQ(position_after(b->top_window, ws::ScrollBar::kVertical, 150), 139);
+
+  ASSERT_EQ(code_of("t = widget_base(title='ScrollDraw') & d = widget_draw(t, xsize=400, ysize=300, "
+                    "x_scroll_size=200, y_scroll_size=100, /viewport_events) & widget_control, t, /realize"),
+            0);
+  const unsigned long top = window_named("ScrollDraw");
+  ASSERT_NE(top, 0u);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  ASSERT_NE(d, nullptr);
+  // The right arrow of the horizontal bar: a line (400 / 200 + 9 pixels),
+  // the draw widget's viewport event.
+  click(top, d->x + 200 - extent / 2, d->y + 100 + extent / 2);
+  std::string got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(t, /nowait) & if ev.id ne 0 then print, ev.type, ev.x, ev.y, format='(3i5)'");
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(got, "    3   11  200\n");
+  // A drag of the thumb (a quarter of the groove in, the thumb being half
+  // of it) to the right: one viewport event, at the release, where the bar
+  // then stands.
+  const int groove = 200 - 2 * extent, grab = d->x + extent + groove / 4, row = d->y + 100 + extent / 2;
+  const std::string w = std::to_string(top);
+  capture_command(x_command("xdotool mousemove --window " + w + " " + std::to_string(grab) + " " +
+                            std::to_string(row) + " mousedown 1 mousemove --window " + w + " " +
+                            std::to_string(grab + 20) + " " + std::to_string(row) + " mousemove --window " + w +
+                            " " + std::to_string(grab + 40) + " " + std::to_string(row) + " mouseup 1"));
+  got.clear();
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(t, /nowait) & if ev.id ne 0 then print, ev.type, ev.x, ev.y, format='(3i5)'");
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ws::ScrollInfo h;
+  ws::scroll_info(JIX_WinPropGetLinkedWindow(d->top_window), ws::ScrollBar::kHorizontal, &h);
+  EXPECT_GT(h.pos, 11 + 40);
+  char want[32];
+  std::snprintf(want, sizeof want, "    3%5d  200\n", h.pos);
+  EXPECT_EQ(got, want);
+  for (int i = 0; i < 10; ++i) ws::pump_messages();
+  EXPECT_EQ(run("ev = widget_event(t, /nowait) & print, ev.id"), "           0\n");
+}
+
+// The drawing of a scrolling object-graphics draw widget lies inside its
+// frame, under the frame's bars and corner.
+TEST_F(XvfbDraw, TheBarsOfAnOpenGLDrawingsFrameLieOverIt) {
+  ASSERT_EQ(code_of("t = widget_base(title='GLScroll') & d = widget_draw(t, xsize=400, ysize=300, "
+                    "x_scroll_size=200, y_scroll_size=100, graphics_level=2, renderer=0) & "
+                    "widget_control, t, /realize & widget_control, d, get_value=w & "
+                    "w->draw, obj_new('JIXgrView', color=[0, 160, 0])"),
+            0);
+  const unsigned long top = window_named("GLScroll");
+  ASSERT_NE(top, 0u);
+  WIDGET_REC *d = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, d")));
+  ASSERT_NE(d, nullptr);
+  const QRgb green = qRgb(0, 160, 0) & 0xFFFFFFu;
+  ASSERT_EQ(pixel_until(top, d->x + 100, d->y + 50, green), green);
+  const int extent = ws::style_metric(ws::StyleMetric::kScrollBarExtent);
+  const std::string png = capture_command(x_command("import -window " + std::to_string(top) + " png:-"));
+  const QImage shot =
+      QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG");
+  ASSERT_FALSE(shot.isNull());
+  // The middle of the vertical bar, of the horizontal one and the corner.
+  for (const auto &[x, y] : {std::pair{200 + extent / 2, 50}, std::pair{100, 100 + extent / 2},
+                             std::pair{200 + extent / 2, 100 + extent / 2}})
+    EXPECT_NE(shot.pixel(d->x + x, d->y + y) & 0xFFFFFFu, green) << x << " " << y;
 }

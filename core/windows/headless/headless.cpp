@@ -160,8 +160,7 @@ class Headless final : public Backend {
   bool client_size(WindowId id, int *width, int *height) override {
     Window *w = find(id);
     if (!w) return false;
-    *width = w->width;
-    *height = w->height;
+    client_area(*w, width, height);
     return true;
   }
   bool client_origin(WindowId id, int *x, int *y) override {
@@ -1031,9 +1030,16 @@ class Headless final : public Backend {
   void send_size(Window &w) {
     Message m;
     m.kind = MsgKind::kSize;
-    m.width = w.width;
-    m.height = w.height;
+    client_area(w, &m.width, &m.height);
     send(w.id, m);
+  }
+
+  // The window less the bars it shows along its right and bottom edges (a
+  // window without a control shows its own, as the Qt back end does).
+  static void client_area(const Window &w, int *width, int *height) {
+    const bool own = w.control_spec.kind == ControlKind::kNone;
+    *width = std::max(0, w.width - (own && scroll_bar_shown(w.bars[1]) ? kFixedScrollBarExtent : 0));
+    *height = std::max(0, w.height - (own && scroll_bar_shown(w.bars[0]) ? kFixedScrollBarExtent : 0));
   }
 
   long send(WindowId id, Message m) {

@@ -311,8 +311,9 @@ std::string QtBackend::window_class(WindowId id) {
 bool QtBackend::client_size(WindowId id, int *width, int *height) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return false;
-  *width = w->width();
-  *height = std::max(0, w->height() - w->top_inset());
+  const QSize client = w->client_area();
+  *width = client.width();
+  *height = client.height();
   return true;
 }
 bool QtBackend::client_origin(WindowId id, int *x, int *y) {
@@ -732,9 +733,18 @@ bool QtBackend::scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) {
 }
 
 void QtBackend::set_scroll_info(WindowId id, ScrollBar bar, const ScrollInfo &info) {
+  Entry *e = find(id);
+  if (!e) return;
+  ScrollInfo &kept = e->bars[bar == ScrollBar::kVertical ? 1 : 0];
+  kept = clamped_scroll_info(info);
+  show_control_bar(id);
+  if (e->widget && shows_own_bars(id)) e->widget->show_scroll_bar(bar, kept);
+}
+
+void QtBackend::note_scroll_track(WindowId id, ScrollBar bar, int track) {
   if (Entry *e = find(id)) {
-    e->bars[bar == ScrollBar::kVertical ? 1 : 0] = clamped_scroll_info(info);
-    show_control_bar(id);
+    ScrollInfo &kept = e->bars[bar == ScrollBar::kVertical ? 1 : 0];
+    kept.track = clamped_scroll_info(ScrollInfo{kept.min, kept.max, kept.page, kept.pos, track}).track;
   }
 }
 
@@ -742,8 +752,8 @@ void QtBackend::scroll_window(WindowId id, int dx, int dy) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || (dx == 0 && dy == 0)) return;
   // QWidget::scroll moves the children with the content and repaints what
-  // it uncovers.
-  w->scroll(dx, dy);
+  // it uncovers; the window's bars stay at its edges.
+  w->scroll_content(dx, dy);
 }
 
 WindowId QtBackend::window_under_pointer() {

@@ -12,6 +12,7 @@
 #include "windows/qt/qt_window.hpp"
 #include "windows/winsys_backend.hpp"
 
+class QAbstractSlider;
 class QApplication;
 class QMenu;
 class QPrinter;
@@ -45,6 +46,9 @@ class QtBackend final : public Backend {
   void post(Message message);
   // A window left kClose to the default: destroyed once its handler is left.
   void request_destroy(WindowId id);
+  // The track position of a bar whose thumb the user drags (as it is
+  // reported), the bar left where it is.
+  void note_scroll_track(WindowId window, ScrollBar bar, int track);
   // Delivers at once through the catch point; counts handler depth.
   long send(WindowProc proc, WindowId id, const Message &message);
   // The same for a drop target's handler (qt_dragdrop.cpp).
@@ -223,7 +227,7 @@ class QtBackend final : public Backend {
     std::vector<WindowId> children;
     CursorId cursor = 0;  // the window's own, over its class's
     ControlContents contents;  // when the window holds no Qt control
-    ScrollInfo bars[2];   // horizontal, vertical (shown by the widget realization's scroll frames)
+    ScrollInfo bars[2];   // horizontal, vertical (shown by the window, or by its scroll-bar control)
     bool checked = false;  // a check box's or radio button's mark
     bool has_font = false;  // the window's own font, as given
     FontSpec font;
@@ -231,6 +235,9 @@ class QtBackend final : public Backend {
   // A scroll-bar control of the window shows the window's bar of its
   // orientation (qt_realize.cpp).
   void show_control_bar(WindowId window);
+  // The window shows its bars itself: it holds no Qt control (a scroll-bar
+  // control is the bar; lists, trees and grids scroll with their own).
+  bool shows_own_bars(WindowId window);
   void apply_cursor(Entry &e);
   // A new top-level window's role and owner (qt_realize.cpp): a dialog or
   // tool window, transient for the owner's window.
@@ -259,6 +266,9 @@ class QtBackend final : public Backend {
   QRgb display_palette_[256] = {};
 };
 
+// Sets a Qt scroll bar or slider to a window's bar: Qt's range ends where
+// the last page begins (a slider's positions are min .. max).
+void qt_show_bar(QAbstractSlider *bar, const ScrollInfo &info);
 // The widget of a window when the Qt back end runs (tests), or null.
 JIXL1GraphicWindow *qt_widget(WindowId window);
 // Appends the items to a menu: actions carrying their command identifiers

@@ -3,6 +3,7 @@
 // and the Qt controls made inside widget windows. Qt's own
 // modality is not used: the widget layer disables the windows a modal base
 // shuts out itself.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -170,11 +171,9 @@ int QtBackend::menu_bar_height(WindowId id) {
   return bar ? bar->heightForWidth(std::max(1, w->width())) : 0;
 }
 
-namespace {
-
 // Holds a bar at the window's scroll bar of its orientation: Qt's range
 // ends where the last page begins.
-void show_bar(QAbstractSlider *bar, const ScrollInfo &s) {
+void qt_show_bar(QAbstractSlider *bar, const ScrollInfo &s) {
   const QSignalBlocker quiet(bar);
   // A trackbar's positions are min .. max whatever its page.
   if (qobject_cast<QSlider *>(bar)) bar->setRange(s.min, std::max(s.min, s.max));
@@ -182,6 +181,8 @@ void show_bar(QAbstractSlider *bar, const ScrollInfo &s) {
   bar->setPageStep(std::max(1, s.page));
   bar->setValue(s.pos);
 }
+
+namespace {
 
 QWidget *make_single(QWidget *w, const ControlSpec &spec) {
   switch (spec.kind) {
@@ -270,7 +271,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   }
   control->setProperty(kControlKind, static_cast<int>(spec.kind));
   if (auto *bar = qobject_cast<QAbstractSlider *>(control))
-    show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
+    qt_show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
   if (auto *button = qobject_cast<QAbstractButton *>(control); button && spec.kind != ControlKind::kPushButton)
     button->setCheckable(true);
   control->show();
@@ -306,7 +307,13 @@ void QtBackend::show_control_bar(WindowId id) {
   if (!e || !e->widget) return;
   if (auto *bar = e->widget->findChild<QAbstractSlider *>(QString(), Qt::FindDirectChildrenOnly))
     if (bar->property(kControlKind).isValid())
-      show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
+      qt_show_bar(bar, e->bars[bar->orientation() == Qt::Vertical ? 1 : 0]);
+}
+
+bool QtBackend::shows_own_bars(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  return w && control_kind(id) == ControlKind::kNone &&
+         !w->findChild<QAbstractScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 ControlKind QtBackend::control_kind(WindowId id) {

@@ -131,6 +131,9 @@ QWindow *JIXL1GraphicWindow::make_gl_surface() {
   auto *surface = new JIXL1GLSurface(this);
   surface->setSurfaceType(QSurface::OpenGLSurface);
   container_ = QWidget::createWindowContainer(surface, this);
+  // A native container (and so native ancestors): the surface lies inside
+  // this window and its frames, clipped by them, under the frames' bars.
+  container_->setAttribute(Qt::WA_NativeWindow);
   container_->setGeometry(rect());
   container_->setFocusPolicy(Qt::NoFocus);
   surface_ = surface;
@@ -194,10 +197,12 @@ void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {
     exposed_height_ = std::min(exposed_height_, size.height());
   }
   if (container_) container_->setGeometry(rect());
+  place_scroll_bars();
   Message m;
   m.kind = MsgKind::kSize;
-  m.width = size.width();
-  m.height = std::max(0, size.height() - top_inset_);
+  const QSize client = client_area();
+  m.width = client.width();
+  m.height = client.height();
   m.minimized = isMinimized();
   send(m);
   if (isVisible()) expose_new_area();
@@ -332,8 +337,8 @@ void JIXL1GraphicWindow::changeEvent(QEvent *event) {
       m.kind = MsgKind::kSize;
       m.minimized = now;
       if (!now) {
-        m.width = width();
-        m.height = height();
+        m.width = client_area().width();
+        m.height = client_area().height();
       }
       send(m);
     }

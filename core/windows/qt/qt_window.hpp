@@ -11,6 +11,8 @@
 
 #include "windows/winsys.hpp"
 
+class QScrollBar;
+
 namespace jix::winsys {
 class QtBackend;
 }
@@ -42,6 +44,18 @@ class JIXL1GraphicWindow : public QWidget {
   int top_inset() const { return top_inset_; }
   // The colour of what the owner has not drawn (black at first).
   void set_fill(const QColor &colour);
+  // The window's own scroll bars (qt_scrollbars.cpp): a bar lies along the
+  // right (vertical) or bottom edge, the style's extent thick, while its
+  // range holds more than its page, the corner between two bars left blank.
+  // The user's actions on it come to the procedure as kScroll messages; the
+  // bar itself moves only as the owner sets it.
+  void show_scroll_bar(jix::winsys::ScrollBar which, const jix::winsys::ScrollInfo &info);
+  // The client area: the window less the menu bar above and the bars shown.
+  QSize client_area() const;
+  // Moves the content (the children with it) by dx, dy; the bars stay.
+  void scroll_content(int dx, int dy);
+  // The bar of that orientation while shown, else null (tests).
+  QScrollBar *scroll_bar(jix::winsys::ScrollBar which) const;
 
  protected:
   void paintEvent(QPaintEvent *event) override;
@@ -65,6 +79,12 @@ class JIXL1GraphicWindow : public QWidget {
  private:
   long send(jix::winsys::Message &message);
   void mouse(jix::winsys::MsgKind kind, QMouseEvent *event);
+  // The bars and the corner put in their places along the edges.
+  void place_scroll_bars();
+  // A user's action on a bar (Qt's slider action), and the release of its thumb.
+  void scroll_bar_action(jix::winsys::ScrollBar which, int action);
+  void scroll_bar_released(jix::winsys::ScrollBar which);
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
   jix::winsys::QtBackend &backend_;
   jix::winsys::WindowId id_;
@@ -75,6 +95,9 @@ class JIXL1GraphicWindow : public QWidget {
   QWidget *container_ = nullptr;   // a child of this widget
   int top_inset_ = 0;
   QColor fill_ = Qt::black;
+  QScrollBar *bars_[2] = {};   // horizontal, vertical: children of this widget
+  bool bar_shown_[2] = {};
+  QWidget *corner_ = nullptr;
 };
 
 // The OpenGL surface of a window: a plain QWindow whose input and exposure
