@@ -118,7 +118,9 @@ class QtGridImpl final : public QtGrid, public QObject {
     view_->verticalHeader()->viewport()->installEventFilter(this);
     QObject::connect(view_->selectionModel(), &QItemSelectionModel::currentChanged,
                      [this](const QModelIndex &now, const QModelIndex &before) {
-                       if (!now.isValid() || now == before) return;
+                       // Only the user's moves are reported: the program's own
+                       // (set_current) would be taken for a click.
+                       if (!now.isValid() || now == before || moving_) return;
                        GridNotification r;
                        r.code = GridCode::kCurrentChanged;
                        r.column = now.column();
@@ -480,13 +482,17 @@ class QtGridImpl final : public QtGrid, public QObject {
   void set_current(int64_t column, int64_t row) {
     column = std::clamp<int64_t>(column, 0, std::max<int64_t>(0, model_.columns - 1));
     row = std::clamp<int64_t>(row, 0, std::max<int64_t>(0, model_.rows - 1));
+    const bool was = moving_;
+    moving_ = true;
     view_->setCurrentIndex(model_.index(static_cast<int>(row), static_cast<int>(column)));
+    moving_ = was;
   }
 
   ws::WindowId window_;
   GridModel model_;
   QPointer<QTableView> view_;  // gone with its parent window first, at times
   bool dying_ = false;         // the grid or its view is being destroyed
+  bool moving_ = false;        // the program moves the current cell
   ws::WindowId editor_ = ws::kNoWindow;
   QLineEdit *line_ = nullptr;
   bool shown_ = false;
