@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -18,6 +19,8 @@
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_font.hpp"
 #include "windows/qt/w_grid.hpp"
+#include "windows/w_geometry.hpp"
+#include "windows/w_metrics.hpp"
 #include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
@@ -167,6 +170,48 @@ TEST_F(QtPropSheet, InsensitiveSheetDisablesItsEditorsAndGivesThemBack) {
   EXPECT_TRUE(edit->testAttribute(Qt::WA_ForceDisabled));  // its own setting, not only its parent's
   run("widget_control, s, sensitive=1");
   EXPECT_TRUE(edit->isEnabled());
+}
+
+// The grid's own labels (the component labels above, the names at the
+// side) are drawn in the sheet's font, and the header row is the sheet's
+// row height in it.
+TEST_F(QtPropSheet, TheGridsLabelsFollowTheSheetsFont) {
+  make(", font='DejaVu Sans*bold*20'");
+  ws::FontSpec spec;
+  ASSERT_TRUE(ps::PropSheetFontSpec(sheet()->font, &spec));
+  const QFont want = ws::qt_font(spec);
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  for (QHeaderView *h : {v->horizontalHeader(), v->verticalHeader()}) {
+    EXPECT_EQ(h->font().family().toStdString(), want.family().toStdString());
+    EXPECT_EQ(h->font().pixelSize(), want.pixelSize());
+    EXPECT_TRUE(h->font().bold());
+  }
+  EXPECT_EQ(v->horizontalHeader()->height(), sheet()->area.propsheet.row_height);
+  // The names' column is as wide as the widest name in that font needs.
+  EXPECT_GE(ps::PropSheetNameWidth(sheet()), QFontMetrics(want).horizontalAdvance(QStringLiteral("Property 6")));
+}
+
+// Without components the grid window is a plain button-face area: no
+// labels, cells or view base colour.
+TEST_F(QtPropSheet, ASheetWithoutComponentsShowsOnlyTheButtonFace) {
+  run("b = widget_base() & s = widget_propertysheet(b, scr_xsize=200, scr_ysize=120) & widget_control, b, /realize");
+  QApplication::processEvents();
+  ASSERT_NE(native(), nullptr);
+  QWidget *grid = ws::qt_widget(native()->grid_window);
+  ASSERT_NE(grid, nullptr);
+  const QImage image = grid->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const std::uint32_t bgr = JIX_WinGetSysColor(COLOR_BTNFACE);
+  const QColor face(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  int other = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) other += QColor(image.pixel(x, y)).rgb() != face.rgb();
+  EXPECT_EQ(other, 0) << image.width() << " x " << image.height();
+  EXPECT_FALSE(view()->isVisible());
+  run("widget_control, s, set_value=[c, d]");
+  QApplication::processEvents();
+  EXPECT_TRUE(view()->isVisible());
 }
 
 TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheFront) {
