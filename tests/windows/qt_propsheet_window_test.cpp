@@ -125,6 +125,62 @@ TEST_F(QtPropSheet, ClicksOnAnEditorMakeCurrentThenEditThenReturn) {
   EXPECT_EQ(names().size(), 1u);
 }
 
+const char *const kEveryTypeClass = R"(
+pro psq_every__define
+  s = {psq_every, inherits JIXitComponent, flag: 0b, count: 0L, ratio: 0d, label: '', colour: bytarr(3), $
+    style: 0L, sym: 0L, thick: 0L, pick: 0L, fill: 0L, user: ''}
+end
+function psq_every::init, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  self.thick = 1 & self.user = 'ask'
+  self->registerproperty, 'FLAG', /BOOLEAN, NAME='Flag'
+  self->registerproperty, 'COUNT', /INTEGER, NAME='Count', VALID_RANGE=[0, 100]
+  self->registerproperty, 'RATIO', /FLOAT, NAME='Ratio'
+  self->registerproperty, 'LABEL', /STRING, NAME='Label'
+  self->registerproperty, 'COLOUR', /COLOR, NAME='Colour'
+  self->registerproperty, 'STYLE', /LINESTYLE, NAME='Style'
+  self->registerproperty, 'SYM', /SYMBOL, NAME='Symbol'
+  self->registerproperty, 'THICK', /THICKNESS, NAME='Thickness'
+  self->registerproperty, 'PICK', ENUMLIST=['one', 'two'], NAME='Pick'
+  self->registerproperty, 'FILL', /FILLPATTERN, NAME='Fill'
+  self->registerproperty, 'USER', USERDEF='ask', NAME='User'
+  return, 1
+end
+pro psq_every::getproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, COLOUR=colour, $
+    STYLE=style, SYM=sym, THICK=thick, PICK=pick, FILL=fill, USER=user, _ref_extra=e
+  flag = self.flag & count = self.count & ratio = self.ratio & label = self.label
+  colour = self.colour & style = self.style & sym = self.sym & thick = self.thick
+  pick = self.pick & fill = self.fill & user = self.user
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
+// A sheet destroyed while a cell of any type edits, its editor holding the
+// focus: the focus passes among the editor's controls as they go, and none
+// of them reaches the editor gone before them.
+TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
+  jixtest::compile_text_once(kEveryTypeClass);
+  // Every row but the colour's, which calls the picker.
+  for (int64_t row : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+    SCOPED_TRACE(row);
+    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
+    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
+        "widget_control, b, /realize");
+    QApplication::processEvents();
+    QWidget *top = ws::qt_widget(
+        JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+    ASSERT_NE(top, nullptr);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    click(0, row);
+    click(0, row);
+    QApplication::processEvents();
+    run("widget_control, b, /destroy");
+    QApplication::processEvents();
+    run("ev = widget_event(/nowait) & obj_destroy, [e, f]");
+  }
+}
+
 TEST_F(QtPropSheet, ReadOnlyCellNeverEdits) {
   make(", editable=0");
   click(0, 0);
