@@ -181,6 +181,78 @@ TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
   }
 }
 
+// A sample list (line styles, symbols, thicknesses) opened by editing
+// takes the keys: its popup becomes the active window, Down and Enter pick
+// the next sample with one change event.
+TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
+  jixtest::compile_text_once(kEveryTypeClass);
+  struct Case {
+    int64_t row;
+    const char *identifier;
+    double picked;
+  };
+  const Case cases[] = {{5, "STYLE", 1}, {6, "SYM", 1}, {7, "THICK", 2}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.identifier);
+    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
+    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
+        "widget_control, b, /realize");
+    QApplication::processEvents();
+    QWidget *top = ws::qt_widget(sheet()->parent->top_window);
+    ASSERT_NE(top, nullptr);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    click(0, k.row);
+    click(0, k.row);
+    ASSERT_EQ(at(0, k.row)->cell_state, CELL_EDITING);
+    QWidget *popup = QApplication::activeWindow();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup, top) << "the list's popup must be the active window";
+    QWidget *keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->window(), popup);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(names().back(), "WIDGET_PROPSHEET_CHANGE");
+    EXPECT_EQ(number(std::string("print, widget_info(s, component=e, property_value='") + k.identifier + "')"),
+              k.picked);
+    run("widget_control, b, /destroy & ev = widget_event(/nowait) & obj_destroy, [e, f]");
+  }
+}
+
+// A plain window of the layer inside a popup tool window, given the focus,
+// makes the popup the active window, as its controls do: showing a tool
+// window does not activate it on a desktop's X server, and the keys of the
+// sheet's sample lists would go to the window below.
+TEST_F(QtPropSheet, AWindowInAPopupGivenTheFocusMakesThePopupActive) {
+  run("b = widget_base(xsize=120, ysize=80) & widget_control, b, /realize");
+  QApplication::processEvents();
+  QWidget *top = ws::qt_widget(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+  ASSERT_NE(top, nullptr);
+  const ws::WindowProc plain = [](ws::WindowId, const ws::Message &) -> long { return 1; };
+  ws::CreateParams p;
+  p.class_name = "JIX_TestPopupClass";
+  p.role = ws::CreateParams::Role::kPopup;
+  p.proc = plain;
+  p.width = p.height = 60;
+  const ws::WindowId popup = ws::create_window(p);
+  ASSERT_NE(popup, ws::kNoWindow);
+  ws::CreateParams c;
+  c.class_name = "JIX_TestPlainClass";
+  c.parent = popup;
+  c.proc = plain;
+  c.width = c.height = 20;
+  const ws::WindowId inner = ws::create_window(c);
+  ASSERT_NE(inner, ws::kNoWindow);
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  ws::set_focus(inner);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(ws::qt_widget(popup)));
+  EXPECT_EQ(QApplication::focusWidget(), ws::qt_widget(inner));
+  ws::destroy_window(popup);
+}
+
 TEST_F(QtPropSheet, ReadOnlyCellNeverEdits) {
   make(", editable=0");
   click(0, 0);
