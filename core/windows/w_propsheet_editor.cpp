@@ -468,7 +468,9 @@ long editor_proc(ws::WindowId window, const ws::Message &m) {
         r.retired.push_back(std::move(owned->second));
         r.editors.erase(owned);
       }
-      r.windows.erase(window);
+      // Its controls go after it and still receive messages (the focus
+      // passing among them as they hide): none reaches the retired editor.
+      std::erase_if(r.windows, [e](const auto &w) { return w.second == e; });
     } else if (window == e->popup()) {
       // Destroyed from outside: the popup owner, and the sheet, go.
       e->popup_ = 0;

@@ -410,6 +410,8 @@ void PropSheetLayout(ws::WindowId sheet_window, int width, int height) {
   ws::resize_client(n->grid_window, std::max(0, panes.grid.right - panes.side.left),
                     std::max(0, panes.grid.bottom - panes.top.top));
   grid.set_label_sizes(std::max(0, panes.side.width()), panes.top.height());
+  // Without components the grid is a plain area of the button face.
+  grid.set_cells_shown(nc > 0);
   PaneRect area = panes.grid;
   // The grid's own frame around its cells, as the first cell's place shows.
   grid.set_size(nc, nr);
@@ -647,10 +649,20 @@ long PropertySheetWndProc(ws::WindowId window, const ws::Message &m) {
 
 long PropSheetGridProc(ws::WindowId window, const ws::Message &m) {
   switch (m.kind) {
-    case ws::MsgKind::kPaint:
-      // The corner and the gap under the view.
+    case ws::MsgKind::kPaint: {
+      // Without components the whole grid is the button face (its view
+      // hidden); else the corner and the gap under the view.
+      WIDGET_REC *sheet = PropSheetFromWindow(ws::parent_window(window));
+      int w = 0, h = 0;
+      if (sheet && PropSheetNative(sheet) && PropSheetComponentCount(sheet) == 0 && ws::client_size(window, &w, &h) &&
+          w > 0 && h > 0) {
+        const ImageCanvas face(w, h, JIX_WinGetSysColor(COLOR_BTNFACE));
+        present_part(window, face, {0, 0, w, h});
+        return 0;
+      }
       PropSheetPaintBackground(ws::parent_window(window), 3);
       return 0;
+    }
     case ws::MsgKind::kFocusIn: {
       WIDGET_REC *sheet = PropSheetFromWindow(ws::parent_window(window));
       if (sheet && part(sheet).cur_component >= 0 && part(sheet).cur_property >= 0)

@@ -72,6 +72,8 @@ class HeadlessGrid final : public Grid {
   int64_t first_visible_column() const override { return first_column_; }
   void set_frame_shown(bool on) override { frame_shown_ = on; }
   bool frame_shown() const override { return frame_shown_; }
+  void set_cells_shown(bool on) override { cells_shown_ = on; }
+  bool cells_shown() const override { return cells_shown_; }
   void set_first_visible_column(int64_t column) override {
     int width = 0, height = 0;
     ws::client_size(window_, &width, &height);
@@ -152,7 +154,7 @@ class HeadlessGrid final : public Grid {
   int64_t rows_ = 0, columns_ = 0, row_ = 0, column_ = 0, top_ = 0, first_column_ = 0;
   std::vector<int> widths_;  // columns past its end have the default width
   int row_height_ = kRowHeight, label_width_ = kLabelWidth, label_height_ = kLabelHeight;
-  bool shown_ = false, resizable_ = false, frame_shown_ = true;
+  bool shown_ = false, resizable_ = false, frame_shown_ = true, cells_shown_ = true;
   int edits_finished_ = 0;
   Notify notify_ = nullptr;
   void *owner_ = nullptr;

@@ -119,6 +119,10 @@ class Grid {
   // labels (on at first); off, the grid window's own picture shows there.
   virtual void set_frame_shown(bool on) = 0;
   virtual bool frame_shown() const = 0;
+  // Whether the labels and cells show (on at first); off, the grid window
+  // is a plain area of its own picture.
+  virtual void set_cells_shown(bool on) = 0;
+  virtual bool cells_shown() const = 0;
   // Draws the row labels (rows true) or the column labels again.
   virtual void redraw_labels(bool rows) = 0;
   // The text on the clipboard, which the cell editor pastes; false when it

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -18,6 +19,8 @@
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_font.hpp"
 #include "windows/qt/w_grid.hpp"
+#include "windows/w_geometry.hpp"
+#include "windows/w_metrics.hpp"
 #include "windows/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
@@ -122,6 +125,134 @@ TEST_F(QtPropSheet, ClicksOnAnEditorMakeCurrentThenEditThenReturn) {
   EXPECT_EQ(names().size(), 1u);
 }
 
+const char *const kEveryTypeClass = R"(
+pro psq_every__define
+  s = {psq_every, inherits JIXitComponent, flag: 0b, count: 0L, ratio: 0d, label: '', colour: bytarr(3), $
+    style: 0L, sym: 0L, thick: 0L, pick: 0L, fill: 0L, user: ''}
+end
+function psq_every::init, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  self.thick = 1 & self.user = 'ask'
+  self->registerproperty, 'FLAG', /BOOLEAN, NAME='Flag'
+  self->registerproperty, 'COUNT', /INTEGER, NAME='Count', VALID_RANGE=[0, 100]
+  self->registerproperty, 'RATIO', /FLOAT, NAME='Ratio'
+  self->registerproperty, 'LABEL', /STRING, NAME='Label'
+  self->registerproperty, 'COLOUR', /COLOR, NAME='Colour'
+  self->registerproperty, 'STYLE', /LINESTYLE, NAME='Style'
+  self->registerproperty, 'SYM', /SYMBOL, NAME='Symbol'
+  self->registerproperty, 'THICK', /THICKNESS, NAME='Thickness'
+  self->registerproperty, 'PICK', ENUMLIST=['one', 'two'], NAME='Pick'
+  self->registerproperty, 'FILL', /FILLPATTERN, NAME='Fill'
+  self->registerproperty, 'USER', USERDEF='ask', NAME='User'
+  return, 1
+end
+pro psq_every::getproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, COLOUR=colour, $
+    STYLE=style, SYM=sym, THICK=thick, PICK=pick, FILL=fill, USER=user, _ref_extra=e
+  flag = self.flag & count = self.count & ratio = self.ratio & label = self.label
+  colour = self.colour & style = self.style & sym = self.sym & thick = self.thick
+  pick = self.pick & fill = self.fill & user = self.user
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+)";
+
+// A sheet destroyed while a cell of any type edits, its editor holding the
+// focus: the focus passes among the editor's controls as they go, and none
+// of them reaches the editor gone before them.
+TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
+  jixtest::compile_text_once(kEveryTypeClass);
+  // Every row but the colour's, which calls the picker.
+  for (int64_t row : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+    SCOPED_TRACE(row);
+    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
+    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
+        "widget_control, b, /realize");
+    QApplication::processEvents();
+    QWidget *top = ws::qt_widget(
+        JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+    ASSERT_NE(top, nullptr);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    click(0, row);
+    click(0, row);
+    QApplication::processEvents();
+    run("widget_control, b, /destroy");
+    QApplication::processEvents();
+    run("ev = widget_event(/nowait) & obj_destroy, [e, f]");
+  }
+}
+
+// A sample list (line styles, symbols, thicknesses) opened by editing
+// takes the keys: its popup becomes the active window, Down and Enter pick
+// the next sample with one change event.
+TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
+  jixtest::compile_text_once(kEveryTypeClass);
+  struct Case {
+    int64_t row;
+    const char *identifier;
+    double picked;
+  };
+  const Case cases[] = {{5, "STYLE", 1}, {6, "SYM", 1}, {7, "THICK", 2}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.identifier);
+    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
+    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
+        "widget_control, b, /realize");
+    QApplication::processEvents();
+    QWidget *top = ws::qt_widget(sheet()->parent->top_window);
+    ASSERT_NE(top, nullptr);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    click(0, k.row);
+    click(0, k.row);
+    ASSERT_EQ(at(0, k.row)->cell_state, CELL_EDITING);
+    QWidget *popup = QApplication::activeWindow();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(popup, top) << "the list's popup must be the active window";
+    QWidget *keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->window(), popup);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(names().back(), "WIDGET_PROPSHEET_CHANGE");
+    EXPECT_EQ(number(std::string("print, widget_info(s, component=e, property_value='") + k.identifier + "')"),
+              k.picked);
+    run("widget_control, b, /destroy & ev = widget_event(/nowait) & obj_destroy, [e, f]");
+  }
+}
+
+// A plain window of the layer inside a popup tool window, given the focus,
+// makes the popup the active window, as its controls do: showing a tool
+// window does not activate it on a desktop's X server, and the keys of the
+// sheet's sample lists would go to the window below.
+TEST_F(QtPropSheet, AWindowInAPopupGivenTheFocusMakesThePopupActive) {
+  run("b = widget_base(xsize=120, ysize=80) & widget_control, b, /realize");
+  QApplication::processEvents();
+  QWidget *top = ws::qt_widget(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+  ASSERT_NE(top, nullptr);
+  const ws::WindowProc plain = [](ws::WindowId, const ws::Message &) -> long { return 1; };
+  ws::CreateParams p;
+  p.class_name = "JIX_TestPopupClass";
+  p.role = ws::CreateParams::Role::kPopup;
+  p.proc = plain;
+  p.width = p.height = 60;
+  const ws::WindowId popup = ws::create_window(p);
+  ASSERT_NE(popup, ws::kNoWindow);
+  ws::CreateParams c;
+  c.class_name = "JIX_TestPlainClass";
+  c.parent = popup;
+  c.proc = plain;
+  c.width = c.height = 20;
+  const ws::WindowId inner = ws::create_window(c);
+  ASSERT_NE(inner, ws::kNoWindow);
+  top->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  ws::set_focus(inner);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(ws::qt_widget(popup)));
+  EXPECT_EQ(QApplication::focusWidget(), ws::qt_widget(inner));
+  ws::destroy_window(popup);
+}
+
 TEST_F(QtPropSheet, ReadOnlyCellNeverEdits) {
   make(", editable=0");
   click(0, 0);
@@ -167,6 +298,48 @@ TEST_F(QtPropSheet, InsensitiveSheetDisablesItsEditorsAndGivesThemBack) {
   EXPECT_TRUE(edit->testAttribute(Qt::WA_ForceDisabled));  // its own setting, not only its parent's
   run("widget_control, s, sensitive=1");
   EXPECT_TRUE(edit->isEnabled());
+}
+
+// The grid's own labels (the component labels above, the names at the
+// side) are drawn in the sheet's font, and the header row is the sheet's
+// row height in it.
+TEST_F(QtPropSheet, TheGridsLabelsFollowTheSheetsFont) {
+  make(", font='DejaVu Sans*bold*20'");
+  ws::FontSpec spec;
+  ASSERT_TRUE(ps::PropSheetFontSpec(sheet()->font, &spec));
+  const QFont want = ws::qt_font(spec);
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  for (QHeaderView *h : {v->horizontalHeader(), v->verticalHeader()}) {
+    EXPECT_EQ(h->font().family().toStdString(), want.family().toStdString());
+    EXPECT_EQ(h->font().pixelSize(), want.pixelSize());
+    EXPECT_TRUE(h->font().bold());
+  }
+  EXPECT_EQ(v->horizontalHeader()->height(), sheet()->area.propsheet.row_height);
+  // The names' column is as wide as the widest name in that font needs.
+  EXPECT_GE(ps::PropSheetNameWidth(sheet()), QFontMetrics(want).horizontalAdvance(QStringLiteral("Property 6")));
+}
+
+// Without components the grid window is a plain button-face area: no
+// labels, cells or view base colour.
+TEST_F(QtPropSheet, ASheetWithoutComponentsShowsOnlyTheButtonFace) {
+  run("b = widget_base() & s = widget_propertysheet(b, scr_xsize=200, scr_ysize=120) & widget_control, b, /realize");
+  QApplication::processEvents();
+  ASSERT_NE(native(), nullptr);
+  QWidget *grid = ws::qt_widget(native()->grid_window);
+  ASSERT_NE(grid, nullptr);
+  const QImage image = grid->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const std::uint32_t bgr = JIX_WinGetSysColor(COLOR_BTNFACE);
+  const QColor face(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+  int other = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) other += QColor(image.pixel(x, y)).rgb() != face.rgb();
+  EXPECT_EQ(other, 0) << image.width() << " x " << image.height();
+  EXPECT_FALSE(view()->isVisible());
+  run("widget_control, s, set_value=[c, d]");
+  QApplication::processEvents();
+  EXPECT_TRUE(view()->isVisible());
 }
 
 TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheFront) {

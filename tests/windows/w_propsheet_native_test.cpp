@@ -239,6 +239,38 @@ TEST_F(PropSheetNative, TheSheetPaintsItsFrameAndCornerAndTheGridViewNeither) {
   }
 }
 
+// Without components the grid shows no labels or cells: the whole of its
+// window is the button face; given components it shows them again, and
+// emptied by a refused value it is plain again.
+TEST_F(PropSheetNative, ASheetWithoutComponentsIsAPlainButtonFaceArea) {
+  const std::uint32_t face = JIX_WinGetSysColor(COLOR_BTNFACE);
+  const auto plain = [&] {
+    ps::SheetNative *n = native();
+    if (!n) return false;
+    ws::Message m;
+    m.kind = ws::MsgKind::kPaint;
+    send(n->grid_window, m);
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!hl::presented_image(n->grid_window, &pixels, &w, &h) || w <= 0 || h <= 0) return false;
+    for (std::uint32_t p : pixels)
+      if (p != face) return false;
+    return !n->grid->cells_shown();
+  };
+  run("s = widget_propertysheet(b, scr_xsize=300, scr_ysize=200) & widget_control, b, /realize");
+  pump();
+  EXPECT_EQ(native()->grid->columns(), 0);
+  EXPECT_TRUE(plain());
+  run("widget_control, s, set_value=[c, d]");
+  pump();
+  EXPECT_TRUE(native()->grid->cells_shown());
+  EXPECT_EQ(native()->grid->columns(), 2);
+  EXPECT_EQ(code_of("o = obj_new('psw_other') & widget_control, s, set_value=[c, o]"), -727);
+  pump();
+  EXPECT_TRUE(plain());
+  run("obj_destroy, o");
+}
+
 TEST_F(PropSheetNative, TheDividerCountsInsideTheBorder) {
   make(", /sunken_frame");
   const int nw = ps::PropSheetNameWidth(sheet());

@@ -766,17 +766,21 @@ WindowId QtBackend::window_under_pointer() {
 
 void QtBackend::set_focus(WindowId id) {
   if (JIXL1GraphicWindow *w = widget(id)) {
-    // A window that shows a control gives the focus to the control; a
-    // control in a popup tool window makes that window the active one.
+    // A window in a popup tool window, or a control it shows, makes that
+    // window the active one (the keys go there); a window that shows a
+    // control gives the focus to the control.
+    const auto activate_popup = [](QWidget *top) {
+      if (top->isVisible() && !top->isActiveWindow() && (top->windowFlags() & Qt::FramelessWindowHint) &&
+          (top->windowFlags() & Qt::WindowType_Mask) == Qt::Tool)
+        top->activateWindow();
+    };
     for (QWidget *c : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
       if (c->property(kControlKind).isValid() && c->focusPolicy() != Qt::NoFocus) {
-        if (QWidget *top = c->window(); top->isVisible() && !top->isActiveWindow() &&
-                                        (top->windowFlags() & Qt::FramelessWindowHint) &&
-                                        (top->windowFlags() & Qt::WindowType_Mask) == Qt::Tool)
-          top->activateWindow();
+        activate_popup(c->window());
         c->setFocus(Qt::TabFocusReason);
         return;
       }
+    activate_popup(w->window());
     w->setFocusPolicy(Qt::StrongFocus);
     w->setFocus(Qt::TabFocusReason);
   }

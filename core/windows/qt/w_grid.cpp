@@ -110,6 +110,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     view_->verticalHeader()->setSectionsClickable(false);
     view_->horizontalHeader()->setVisible(column_labels);
     view_->verticalHeader()->setVisible(row_labels);
+    follow_font();
     // The current cell starts at (0, 0), as the table's selection does.
     if (columns > 0 && rows > 0) view_->setCurrentIndex(model_.index(0, 0));
     view_->viewport()->installEventFilter(this);
@@ -216,6 +217,8 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
   }
   bool frame_shown() const override { return frame_shown_; }
+  void set_cells_shown(bool on) override { view_->setVisible(on); }
+  bool cells_shown() const override { return !view_->isHidden(); }
   // The view scrolls by columns: the bar's value is the first one shown.
   void set_first_visible_column(int64_t column) override {
     view_->horizontalScrollBar()->setValue(static_cast<int>(column));
@@ -341,6 +344,14 @@ class QtGridImpl final : public QtGrid, public QObject {
   }
 
  protected:
+  // The window's font for the labels and cells: a view with a style sheet
+  // of its own does not take its parent's font by itself, nor do its headers.
+  void follow_font() {
+    const QFont f = view_->parentWidget()->font();
+    for (QWidget *w : {static_cast<QWidget *>(view_), static_cast<QWidget *>(view_->horizontalHeader()),
+                       static_cast<QWidget *>(view_->verticalHeader())})
+      w->setFont(f);
+  }
   bool eventFilter(QObject *object, QEvent *event) override {
     if (dying_) return false;
     if (!frame_shown_ && event->type() == QEvent::Paint && object == corner_button()) return true;
@@ -350,6 +361,7 @@ class QtGridImpl final : public QtGrid, public QObject {
       return label_event(object == rows->viewport() ? rows : columns, event);
     if (object == view_->parentWidget()) {
       if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
+      if (event->type() == QEvent::FontChange) follow_font();
       return false;
     }
     const bool on_viewport = object == view_->viewport();
