@@ -212,8 +212,8 @@ void JIX_WSI_SetOffset(WIDGET_REC *w, int x_given, int x, int y_given, int y) {
   }
   if (realized(w)) {
     if (top_level(w)) {
-      w->x = static_cast<int16_t>(w->xoffset);
-      w->y = static_cast<int16_t>(w->yoffset);
+      w->x = JIX_WinRecord16(w->xoffset);
+      w->y = JIX_WinRecord16(w->yoffset);
       JIX_WinMoveBase(w);
     } else {
       JIX_WinWidgetRelayout(w);
@@ -253,11 +253,11 @@ void JIX_WSI_SetSize(WIDGET_REC *w, int x_given, int xsize, int y_given, int ysi
     }
     if (x_given) {
       w->scr_xsize = base ? outer.right : 0;
-      if (base) w->width = static_cast<int16_t>(w->scr_xsize);
+      if (base) w->width = JIX_WinRecord16(w->scr_xsize);
     }
     if (y_given) {
       w->scr_ysize = base ? outer.bottom : 0;
-      if (base) w->height = static_cast<int16_t>(w->scr_ysize);
+      if (base) w->height = JIX_WinRecord16(w->scr_ysize);
     }
   } else if (w->type == WIDGET_T_TABLE) {
     // XSIZE and YSIZE of a table are its columns and rows.

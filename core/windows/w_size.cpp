@@ -24,7 +24,7 @@ namespace ws = jix::winsys;
 namespace jix {
 namespace {
 
-int16_t cut16(long v) { return static_cast<int16_t>(v); }
+int16_t cut16(long v) { return JIX_WinRecord16(v); }
 
 bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->top_window; }
 bool top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
@@ -257,9 +257,9 @@ void size_draw(WIDGET_REC *w, const SizeMetrics &m) {
   const bool scr_x = w->scr_xsize > 0, scr_y = w->scr_ysize > 0;
   long width, height;
   if (scr_x) w->x_scroll_size = w->scr_xsize;
-  width = static_cast<int16_t>(w->x_scroll_size);
+  width = cut16(w->x_scroll_size);
   if (scr_y) w->y_scroll_size = w->scr_ysize;
-  height = static_cast<int16_t>(w->y_scroll_size);
+  height = cut16(w->y_scroll_size);
   if (w->frame_style == 1) {
     int fw = 0, fh = 0;
     frame_allowance_of(w, &fw, &fh);

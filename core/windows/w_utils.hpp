@@ -94,6 +94,13 @@ class RasterImage;
 }
 void JIX_WinDraw3DFrame(jix::RasterImage *image, int type, const JIX_WIN_RECT &rect);
 
+// A place or size as the record's 16-bit fields hold it: a value beyond
+// their range is held at its nearer end (a window 100000 pixels wide is
+// 32767 wide, not -31072).
+constexpr int16_t JIX_WinRecord16(long v) {
+  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
 // The options bit of a draw widget made inside an ActiveX host's window.
 constexpr uint64_t kWoptHostedDraw = 0x8000000;
 

@@ -30,6 +30,11 @@ namespace {
 
 QtBackend *g_backend = nullptr;
 
+// The largest side a window may have: X sizes are 16-bit, and a larger
+// window is refused by the server (it would not be seen at all).
+constexpr int kLargestSide = 32767;
+int window_side(int n) { return std::clamp(n, 0, kLargestSide); }
+
 xcb_connection_t *qt_x_connection() {
   auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
   if (!app) return nullptr;
@@ -242,7 +247,7 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   if (!find(id)) return kNoWindow;
   if (p.parent == kNoWindow && !foreign && (p.owner_window || p.role != CreateParams::Role::kNormal))
     apply_role(w, p);
-  w->resize(std::max(0, width), std::max(0, height));
+  w->resize(window_side(width), window_side(height));
   if (foreign) {
     w->winId();
     if (QWindow *handle = w->windowHandle()) handle->setParent(foreign);
@@ -328,7 +333,8 @@ void QtBackend::move_window(WindowId id, int x, int y) {
   if (JIXL1GraphicWindow *w = widget(id)) w->move(x, y);
 }
 void QtBackend::resize_client(WindowId id, int width, int height) {
-  if (JIXL1GraphicWindow *w = widget(id)) w->resize(std::max(0, width), std::max(0, height) + w->top_inset());
+  if (JIXL1GraphicWindow *w = widget(id))
+    w->resize(window_side(width), window_side(window_side(height) + w->top_inset()));
 }
 void QtBackend::set_title(WindowId id, const std::string &title) {
   if (JIXL1GraphicWindow *w = widget(id)) w->setWindowTitle(QString::fromLatin1(title.c_str()));
