@@ -9,32 +9,26 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/widget_window_fixture.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
 
 namespace {
 
-class QtScrollBars : public jixtest::StatementTest {
+class QtScrollBars : public jixtest::QtOffscreenTest {
  protected:
   void SetUp() override {
-    unsetenv("JIX_WINDOW_SYSTEM");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    StatementTest::SetUp();
-    if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
+    QtOffscreenTest::SetUp();
+    if (IsSkipped()) return;
     qt_ = static_cast<ws::QtBackend *>(ws::qt_backend());
     ASSERT_NE(qt_, nullptr);
-  }
-  void TearDown() override {
-    if (qt_) run("widget_control, /reset");
   }
   static WIDGET_REC *var(const char *name) {
     return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + name)));
