@@ -742,10 +742,14 @@ class FillEditor final : public PropertyEditor {
         PropSheetQueueChangeEvent(row_);
         return 0;
       }
+      if (m.kind == ws::MsgKind::kFocusOut && !focus_in_popup()) post_popup_end_edit();
       return 1;
     }
+    // The popup ends when the focus leaves it. Where a press on a pattern
+    // gives the pattern the focus (Qt's windows take it on a click), the
+    // focus stays in the popup and the release must still find it open.
     if (window == popup_ && m.kind == ws::MsgKind::kFocusOut) {
-      post_popup_end_edit();
+      if (!focus_in_popup()) post_popup_end_edit();
       return 1;
     }
     return 1;
@@ -757,6 +761,12 @@ class FillEditor final : public PropertyEditor {
     int bw = 0, bh = 0;
     if (ws::is_visible(control(kCtlDropButton))) ws::client_size(control(kCtlDropButton), &bw, &bh);
     paint_window(window(), font(), [&](ImageCanvas &c, int w, int h) { FillComboPaint(c, row_, w, h, bw); });
+  }
+  // True while the window with the focus (already the new one as the old
+  // one hears that it lost it) is the popup or one of its patterns.
+  bool focus_in_popup() const {
+    const ws::WindowId f = ws::focus_window();
+    return f && popup_ && (f == popup_ || ws::parent_window(f) == popup_);
   }
   static void paint_pattern(ws::WindowId p) {
     paint_window(p, nullptr, [&](ImageCanvas &c, int, int) {

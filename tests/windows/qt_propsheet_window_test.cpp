@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 
@@ -81,6 +82,19 @@ class QtPropSheet : public jixtest::QtOffscreenTest {
     QTest::mouseClick(target, button, Qt::NoModifier, target->mapFrom(editor, middle));
     QApplication::processEvents();
   }
+  // A sheet s over e and f, objects with a property of every type, in a
+  // base b whose window is the active one; that window, or null.
+  QWidget *every_type_sheet() {
+    jixtest::compile_text_once(jixtest::kPropSheetEveryTypeClass);
+    run("e = obj_new('psf_every') & f = obj_new('psf_every')");
+    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
+        "widget_control, b, /realize");
+    QApplication::processEvents();
+    QWidget *top = ws::qt_widget(sheet()->parent->top_window);
+    if (!top) return nullptr;
+    top->activateWindow();
+    return QTest::qWaitForWindowActive(top) ? top : nullptr;
+  }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     for (const WIDGET_EVENT_NODE *e = sheet()->top->ev_head; e; e = e->next) {
@@ -125,53 +139,15 @@ TEST_F(QtPropSheet, ClicksOnAnEditorMakeCurrentThenEditThenReturn) {
   EXPECT_EQ(names().size(), 1u);
 }
 
-const char *const kEveryTypeClass = R"(
-pro psq_every__define
-  s = {psq_every, inherits JIXitComponent, flag: 0b, count: 0L, ratio: 0d, label: '', colour: bytarr(3), $
-    style: 0L, sym: 0L, thick: 0L, pick: 0L, fill: 0L, user: ''}
-end
-function psq_every::init, _ref_extra=e
-  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
-  self.thick = 1 & self.user = 'ask'
-  self->registerproperty, 'FLAG', /BOOLEAN, NAME='Flag'
-  self->registerproperty, 'COUNT', /INTEGER, NAME='Count', VALID_RANGE=[0, 100]
-  self->registerproperty, 'RATIO', /FLOAT, NAME='Ratio'
-  self->registerproperty, 'LABEL', /STRING, NAME='Label'
-  self->registerproperty, 'COLOUR', /COLOR, NAME='Colour'
-  self->registerproperty, 'STYLE', /LINESTYLE, NAME='Style'
-  self->registerproperty, 'SYM', /SYMBOL, NAME='Symbol'
-  self->registerproperty, 'THICK', /THICKNESS, NAME='Thickness'
-  self->registerproperty, 'PICK', ENUMLIST=['one', 'two'], NAME='Pick'
-  self->registerproperty, 'FILL', /FILLPATTERN, NAME='Fill'
-  self->registerproperty, 'USER', USERDEF='ask', NAME='User'
-  return, 1
-end
-pro psq_every::getproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, COLOUR=colour, $
-    STYLE=style, SYM=sym, THICK=thick, PICK=pick, FILL=fill, USER=user, _ref_extra=e
-  flag = self.flag & count = self.count & ratio = self.ratio & label = self.label
-  colour = self.colour & style = self.style & sym = self.sym & thick = self.thick
-  pick = self.pick & fill = self.fill & user = self.user
-  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
-end
-)";
-
 // A sheet destroyed while a cell of any type edits, its editor holding the
 // focus: the focus passes among the editor's controls as they go, and none
 // of them reaches the editor gone before them.
 TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
-  jixtest::compile_text_once(kEveryTypeClass);
-  // Every row but the colour's, which calls the picker.
+    // Every row but the colour's, which calls the picker.
   for (int64_t row : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
     SCOPED_TRACE(row);
-    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
-    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
-        "widget_control, b, /realize");
-    QApplication::processEvents();
-    QWidget *top = ws::qt_widget(
-        JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+    QWidget *top = every_type_sheet();
     ASSERT_NE(top, nullptr);
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     click(0, row);
     click(0, row);
     QApplication::processEvents();
@@ -185,8 +161,7 @@ TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
 // takes the keys: its popup becomes the active window, Down and Enter pick
 // the next sample with one change event.
 TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
-  jixtest::compile_text_once(kEveryTypeClass);
-  struct Case {
+    struct Case {
     int64_t row;
     const char *identifier;
     double picked;
@@ -194,14 +169,8 @@ TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
   const Case cases[] = {{5, "STYLE", 1}, {6, "SYM", 1}, {7, "THICK", 2}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.identifier);
-    run("e = obj_new('psq_every') & f = obj_new('psq_every')");
-    run("b = widget_base() & s = widget_propertysheet(b, value=[e, f], scr_xsize=360, scr_ysize=300, /editable) & "
-        "widget_control, b, /realize");
-    QApplication::processEvents();
-    QWidget *top = ws::qt_widget(sheet()->parent->top_window);
+    QWidget *top = every_type_sheet();
     ASSERT_NE(top, nullptr);
-    top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
     click(0, k.row);
     click(0, k.row);
     ASSERT_EQ(at(0, k.row)->cell_state, CELL_EDITING);
@@ -217,6 +186,45 @@ TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
     EXPECT_EQ(names().back(), "WIDGET_PROPSHEET_CHANGE");
     EXPECT_EQ(number(std::string("print, widget_info(s, component=e, property_value='") + k.identifier + "')"),
               k.picked);
+    run("widget_control, b, /destroy & ev = widget_event(/nowait) & obj_destroy, [e, f]");
+  }
+}
+
+// A click on a pattern of the fill popup stores it, the press and the
+// release coming apart as a desktop's server sends them: the press must
+// not take the focus from the popup, whose loss of the focus ends the edit
+// before the release arrives. The pattern shown already (0) ends the edit
+// without a change event.
+TEST_F(QtPropSheet, AClickOnAFillPatternStoresIt) {
+    struct Case {
+    int64_t column;
+    int pattern;
+    bool changed;
+  };
+  for (const Case &k : {Case{0, 7, true}, Case{1, 11, true}, Case{0, 0, false}}) {
+    SCOPED_TRACE(k.pattern);
+    QWidget *top = every_type_sheet();
+    ASSERT_NE(top, nullptr);
+    click(k.column, 9);
+    click(k.column, 9);
+    ASSERT_EQ(at(k.column, 9)->cell_state, CELL_EDITING);
+    QWidget *popup = QApplication::activeWindow();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup, top);
+    const QPoint centre(4 + 36 * (k.pattern % 3) + 16, 4 + 36 * (k.pattern / 3) + 16);
+    QPointer<QWidget> pattern = popup->childAt(centre);
+    ASSERT_NE(pattern, nullptr);
+    QTest::mousePress(pattern, Qt::LeftButton, Qt::NoModifier, pattern->mapFrom(popup, centre));
+    QApplication::processEvents();
+    ASSERT_FALSE(pattern.isNull()) << "the press ended the edit";
+    EXPECT_EQ(QApplication::activeWindow(), popup);
+    QTest::mouseRelease(pattern, Qt::LeftButton, Qt::NoModifier, pattern->mapFrom(popup, centre));
+    QApplication::processEvents();
+    EXPECT_EQ(names().back(), k.changed ? "WIDGET_PROPSHEET_CHANGE" : "WIDGET_PROPSHEET_SELECT");
+    const char *object = k.column == 0 ? "e" : "f";
+    EXPECT_EQ(number(std::string("print, widget_info(s, component=") + object + ", property_value='FILL')"),
+              k.pattern);
+    EXPECT_NE(at(k.column, 9)->cell_state, CELL_EDITING);
     run("widget_control, b, /destroy & ev = widget_event(/nowait) & obj_destroy, [e, f]");
   }
 }

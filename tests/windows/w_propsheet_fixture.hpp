@@ -64,6 +64,55 @@ pro psw_other::getproperty, Q1=q1, _ref_extra=e
 end
 )";
 
+// A component with a property of every type (FLAG ... USER), set as a
+// program sets them, for sheets edited as a user edits them.
+inline const char *const kPropSheetEveryTypeClass = R"(
+pro psf_every__define
+  s = {psf_every, inherits JIXitComponent, flag: 0b, count: 0L, ratio: 0d, label: '', colour: bytarr(3), $
+    style: 0L, sym: 0L, thick: 0L, pick: 0L, fill: 0L, user: ''}
+end
+function psf_every::init, n, _ref_extra=e
+  if self->JIXitComponent::init(register_properties=0, _extra=e) eq 0 then return, 0
+  if n_elements(n) eq 0 then n = 0
+  self.count = n & self.ratio = n / 3d & self.label = 'text' & self.colour = [10, 20, 30]
+  self.thick = 1 & self.user = 'ask'
+  self->registerproperty, 'FLAG', /BOOLEAN, NAME='Flag'
+  self->registerproperty, 'COUNT', /INTEGER, NAME='Count', VALID_RANGE=[0, 100]
+  self->registerproperty, 'RATIO', /FLOAT, NAME='Ratio'
+  self->registerproperty, 'LABEL', /STRING, NAME='Label'
+  self->registerproperty, 'COLOUR', /COLOR, NAME='Colour'
+  self->registerproperty, 'STYLE', /LINESTYLE, NAME='Style'
+  self->registerproperty, 'SYM', /SYMBOL, NAME='Symbol'
+  self->registerproperty, 'THICK', /THICKNESS, NAME='Thickness'
+  self->registerproperty, 'PICK', ENUMLIST=['one', 'two', 'three'], NAME='Pick'
+  self->registerproperty, 'FILL', /FILLPATTERN, NAME='Fill'
+  self->registerproperty, 'USER', USERDEF='ask', NAME='User'
+  return, 1
+end
+pro psf_every::getproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, COLOUR=colour, $
+    STYLE=style, SYM=sym, THICK=thick, PICK=pick, FILL=fill, USER=user, _ref_extra=e
+  flag = self.flag & count = self.count & ratio = self.ratio & label = self.label
+  colour = self.colour & style = self.style & sym = self.sym & thick = self.thick
+  pick = self.pick & fill = self.fill & user = self.user
+  if n_elements(e) gt 0 then self->JIXitComponent::getproperty, _extra=e
+end
+pro psf_every::setproperty, FLAG=flag, COUNT=count, RATIO=ratio, LABEL=label, COLOUR=colour, $
+    STYLE=style, SYM=sym, THICK=thick, PICK=pick, FILL=fill, USER=user, _extra=e
+  if n_elements(flag) then self.flag = flag
+  if n_elements(count) then self.count = count
+  if n_elements(ratio) then self.ratio = ratio
+  if n_elements(label) then self.label = label
+  if n_elements(colour) then self.colour = colour
+  if n_elements(style) then self.style = style
+  if n_elements(sym) then self.sym = sym
+  if n_elements(thick) then self.thick = thick
+  if n_elements(pick) then self.pick = pick
+  if n_elements(fill) then self.fill = fill
+  if n_elements(user) then self.user = user
+  if n_elements(e) gt 0 then self->JIXitComponent::setproperty, _extra=e
+end
+)";
+
 // A realized sheet s of 300 x 200 in base b over objects c and d (six text
 // properties each) on the headless window system.
 class PropSheetRealizedTest : public WidgetWindowTest {

@@ -22,9 +22,12 @@
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "widgets/wid_propsheet.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
 #include "windows/wid_w_grid.hpp"
+#include "windows/w_propsheet_fixture.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -210,4 +213,113 @@ TEST_F(XvfbRealize, ABaseIconReachesTheWindowManager) {
   ASSERT_NE(id, 0u);
   const std::string icon = xprop(id, "_NET_WM_ICON");
   EXPECT_NE(icon.find("32 x 32"), std::string::npos) << icon;
+}
+
+// A colour picker answering (40, 50, 60), and a drain of the sheet's events
+// that stores each change as a program would and prints its property and
+// object.
+const char *const kEveryTypeProgram = R"(
+function propsheet_colorpicker, x, y, base
+  return, [40, 50, 60]
+end
+pro psx_drain, b, objs
+  while 1 do begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then return
+    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
+      if ev.proptype eq 0 then ev.component->setpropertybyidentifier, ev.identifier, 'done' $
+      else ev.component->setpropertybyidentifier, ev.identifier, $
+        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+      widget_control, ev.id, refresh_property=ev.identifier
+      print, 'change ', ev.identifier, where(objs eq ev.component), format='(a, a, i2)'
+    endif
+  endwhile
+end
+)";
+
+// A property sheet over two objects of a class with every type of property,
+// edited on the server as a user does: a click makes a cell current, a
+// second begins editing, then keys, typing or a click in the popup. Each
+// edit is one change event and the object holds the new value.
+TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
+  jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
+  jixtest::compile_text(kEveryTypeProgram);
+  const std::string title = "JIXSheet" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & c = obj_new('psf_every', 2) & objs = [a, c] & "
+                     "b = widget_base(title='" + title + "') & "
+                     "s = widget_propertysheet(b, value=objs, scr_xsize=420, scr_ysize=330, /editable) & "
+                     "widget_control, b, /realize")
+                        .c_str()),
+            0);
+  ASSERT_NE(window_named(title), 0u);
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  const auto pump = [](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  const auto x = [this](const std::string &tail) { capture_command(x_command("xdotool " + tail)); };
+  // The editor's rectangle on the screen.
+  const auto editor = [sheet](int64_t column, int64_t row) {
+    PROPERTY_INFO *p = PropSheetCacheGetProperty(sheet->area.propsheet.components, column, row, 1);
+    QWidget *w = p ? ws::qt_widget(static_cast<ws::WindowId>(p->editor)) : nullptr;
+    return w ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
+  };
+  const auto click_at = [&](QPoint at) {
+    x("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  };
+  struct Case {
+    int64_t column, row;
+    const char *then;   // xdotool's words after the edit began ("" none)
+    int pattern;        // a fill pattern to click in the popup, or -1
+    const char *value;  // prints the object's value, after "change ID N"
+  };
+  const Case cases[] = {
+      {0, 0, "key Down Return", -1, "a->getproperty, flag=v & print, v"},
+      {0, 1, "key ctrl+a type 1e3", -1, "a->getproperty, count=v & print, v"},
+      {1, 2, "key ctrl+a type 0.125", -1, "c->getproperty, ratio=v & print, v"},
+      {1, 3, "key ctrl+a type world", -1, "c->getproperty, label=v & print, v"},
+      {0, 4, "", -1, "a->getproperty, colour=v & print, v"},
+      {0, 5, "key Down Down Return", -1, "a->getproperty, style=v & print, v"},
+      {1, 6, "key Down Return", -1, "c->getproperty, sym=v & print, v"},
+      {1, 7, "key Down Down Return", -1, "c->getproperty, thick=v & print, v"},
+      {0, 8, "key Down Down Return", -1, "a->getproperty, pick=v & print, v"},
+      {0, 9, "", 7, "a->getproperty, fill=v & print, v"},
+      {1, 9, "", 11, "c->getproperty, fill=v & print, v"},
+      {1, 10, "", -1, "c->getproperty, user=v & print, v"},
+  };
+  const char *const expected[] = {"change FLAG 0\n   1\n",       "change COUNT 0\n         100\n",
+                                  "change RATIO 1\n      0.12500000\n", "change LABEL 1\nworld\n",
+                                  "change COLOUR 0\n  40  50  60\n", "change STYLE 0\n           2\n",
+                                  "change SYM 1\n           1\n",  "change THICK 1\n           3\n",
+                                  "change PICK 0\n           2\n", "change FILL 0\n           7\n",
+                                  "change FILL 1\n          11\n", "change USER 1\ndone\n"};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case &c = cases[k];
+    SCOPED_TRACE(c.value);
+    const QRect e = editor(c.column, c.row);
+    ASSERT_FALSE(e.isEmpty());
+    // Two single clicks, further apart than a double click.
+    click_at(e.center());
+    pump(700);
+    click_at(e.center());
+    pump(700);
+    if (*c.then) {
+      x(c.then);
+      // A typed number or text is stored on Enter.
+      if (std::string(c.then).find("type") != std::string::npos) x("key Return");
+    }
+    if (c.pattern >= 0)
+      click_at(QPoint(e.right() + 1 - 116 + 4 + 36 * (c.pattern % 3) + 16, e.bottom() + 1 + 4 + 36 * (c.pattern / 3) + 16));
+    std::string got;
+    for (int i = 0; i < 300 && got.find("change") == std::string::npos; ++i) {
+      pump(20);
+      got += run("psx_drain, b, objs");
+    }
+    pump(100);
+    got += run("psx_drain, b, objs");
+    EXPECT_EQ(got + run(c.value), expected[k]);
+  }
 }
