@@ -66,6 +66,9 @@ bool PropertyNumberKeyPasses(std::uint32_t ch, bool control) {
 
 bool PropertyNumberCommit(PROPERTY_INFO *row, const std::string &text) {
   const std::string t = text.substr(0, 127);
+  // The value's own text, as shown (14 digits): the value stays as it is,
+  // so a cell the user only passed through keeps every digit.
+  if (!is_integer(row) && !(row->flags & PD_UNDEFINED) && t == NumberDraw(row)) return true;
   if (is_integer(row)) {
     JIX_LONG64 n = 0;
     if (!PropertyParseInteger(t.c_str(), &n)) return false;

@@ -69,6 +69,17 @@ TEST_F(PropSheetEditors, TheKeyFilterAndTheCommitOnLeaving) {
   PROPERTY_INFO f = number(PROPTYPE_FLOAT, CELL_NUMBER_RANGE, 0, 10, 0);
   EXPECT_TRUE(ps::PropertyNumberCommit(&f, "25"));
   EXPECT_EQ(PropertyInfoGetDouble(&f), 10.0);
+  // Leaving a FLOAT cell that still shows its value's 14 digits keeps the
+  // value to the last bit; any other text is parsed.
+  PROPERTY_INFO third = number(PROPTYPE_FLOAT, CELL_NUMBER);
+  PropertyInfoSetDouble(&third, 1.0 / 3);
+  ASSERT_EQ(ps::NumberDraw(&third), "0.33333333333333");
+  EXPECT_TRUE(ps::PropertyNumberCommit(&third, ps::NumberDraw(&third)));
+  EXPECT_EQ(PropertyInfoGetDouble(&third), 1.0 / 3);
+  EXPECT_TRUE(ps::PropertyNumberCommit(&third, "0.333333333333333"));
+  EXPECT_EQ(PropertyInfoGetDouble(&third), 0.333333333333333);
+  EXPECT_FALSE(ps::PropertyNumberCommit(&third, "1e400"));
+  EXPECT_EQ(PropertyInfoGetDouble(&third), 0.333333333333333);
 }
 
 TEST_F(PropSheetEditors, SpinStepsCountFromTheFirstAndStopAtTheRange) {
