@@ -98,6 +98,10 @@ int CBmlSession::StartWorker() {
     return 0;
   }
   stop = 0;
+  // A worker stopped before was woken on its way out: the new one must
+  // not take that wake-up for a command.
+  command_signal.Reset();
+  started_signal.Reset();
   if (!worker->Start(&AcmWorker, this, 0))
     return 0;
   worker_started = 1;
@@ -136,6 +140,9 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
   int ok;
   {
     BmlLockHold hold(*lock);
+    // Reset before the worker can see the command: once the lock goes, it
+    // may take the command and say so before this thread waits for that.
+    started_signal.Reset();
     ok = StartWorker() && SetCommand(statement);
     if (!ok)
       ClearCommand();
@@ -147,7 +154,6 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
     // command when the callback has returned.
     command_signal.Signal();
   } else {
-    started_signal.Reset();
     command_signal.Signal();
     started_signal.Wait(kInfinite);
   }
