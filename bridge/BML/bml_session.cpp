@@ -101,7 +101,6 @@ int CBmlSession::StartWorker() {
   // A worker stopped before was woken on its way out: the new one must
   // not take that wake-up for a command.
   command_signal.Reset();
-  started_signal.Reset();
   if (!worker->Start(&AcmWorker, this, 0))
     return 0;
   worker_started = 1;
@@ -140,10 +139,12 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
   int ok;
   {
     BmlLockHold hold(*lock);
+    ok = StartWorker();
     // Reset before the worker can see the command: once the lock goes, it
     // may take the command and say so before this thread waits for that.
-    started_signal.Reset();
-    ok = StartWorker() && SetCommand(statement);
+    if (ok)
+      started_signal.Reset();
+    ok = ok && SetCommand(statement);
     if (!ok)
       ClearCommand();
   }

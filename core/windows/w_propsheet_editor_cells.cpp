@@ -730,6 +730,14 @@ class FillEditor final : public PropertyEditor {
 
   long on_message(ws::WindowId window, int id, const ws::Message &m) override {
     if (combo_message(*this, window, id, m, kCtlDropButton, [this] { paint(); })) return 0;
+    // The popup ends when the focus leaves it and its patterns. Where a
+    // press on a pattern gives the pattern the focus (Qt's windows take it
+    // on a click), the focus stays inside and the release still finds the
+    // popup open.
+    if (popup_ && m.kind == ws::MsgKind::kFocusOut && (window == popup_ || id == kCtlPattern)) {
+      if (!focus_in_popup()) post_popup_end_edit();
+      return 1;
+    }
     if (id == kCtlPattern && popup_) {
       if (m.kind == ws::MsgKind::kPaint || m.kind == ws::MsgKind::kSize) {
         paint_pattern(window);
@@ -742,14 +750,6 @@ class FillEditor final : public PropertyEditor {
         PropSheetQueueChangeEvent(row_);
         return 0;
       }
-      if (m.kind == ws::MsgKind::kFocusOut && !focus_in_popup()) post_popup_end_edit();
-      return 1;
-    }
-    // The popup ends when the focus leaves it. Where a press on a pattern
-    // gives the pattern the focus (Qt's windows take it on a click), the
-    // focus stays in the popup and the release must still find it open.
-    if (window == popup_ && m.kind == ws::MsgKind::kFocusOut) {
-      if (!focus_in_popup()) post_popup_end_edit();
       return 1;
     }
     return 1;
