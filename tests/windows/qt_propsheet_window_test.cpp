@@ -143,7 +143,7 @@ TEST_F(QtPropSheet, ClicksOnAnEditorMakeCurrentThenEditThenReturn) {
 // focus: the focus passes among the editor's controls as they go, and none
 // of them reaches the editor gone before them.
 TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
-    // Every row but the colour's, which calls the picker.
+  // Every row but the colour's, which calls the picker.
   for (int64_t row : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10}) {
     SCOPED_TRACE(row);
     QWidget *top = every_type_sheet();
@@ -161,7 +161,7 @@ TEST_F(QtPropSheet, DestroyedWhileACellOfAnyTypeEditsWithTheFocus) {
 // takes the keys: its popup becomes the active window, Down and Enter pick
 // the next sample with one change event.
 TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
-    struct Case {
+  struct Case {
     int64_t row;
     const char *identifier;
     double picked;
@@ -191,12 +191,12 @@ TEST_F(QtPropSheet, SampleListsTakeTheKeysOfTheUser) {
 }
 
 // A click on a pattern of the fill popup stores it, the press and the
-// release coming apart as a desktop's server sends them: the press must
-// not take the focus from the popup, whose loss of the focus ends the edit
-// before the release arrives. The pattern shown already (0) ends the edit
-// without a change event.
+// release coming apart as a desktop's server sends them: the press, which
+// gives the pattern the focus, must not end the edit before the release
+// arrives. The pattern shown already (0) ends the edit without a change
+// event.
 TEST_F(QtPropSheet, AClickOnAFillPatternStoresIt) {
-    struct Case {
+  struct Case {
     int64_t column;
     int pattern;
     bool changed;

@@ -272,32 +272,26 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
   };
   struct Case {
     int64_t column, row;
-    const char *then;   // xdotool's words after the edit began ("" none)
-    int pattern;        // a fill pattern to click in the popup, or -1
-    const char *value;  // prints the object's value, after "change ID N"
+    const char *then;      // xdotool's words after the edit began ("" none)
+    int pattern;           // a fill pattern to click in the popup, or -1
+    const char *value;     // prints the object's value
+    const char *expected;  // "change ID N" and the value
   };
   const Case cases[] = {
-      {0, 0, "key Down Return", -1, "a->getproperty, flag=v & print, v"},
-      {0, 1, "key ctrl+a type 1e3", -1, "a->getproperty, count=v & print, v"},
-      {1, 2, "key ctrl+a type 0.125", -1, "c->getproperty, ratio=v & print, v"},
-      {1, 3, "key ctrl+a type world", -1, "c->getproperty, label=v & print, v"},
-      {0, 4, "", -1, "a->getproperty, colour=v & print, v"},
-      {0, 5, "key Down Down Return", -1, "a->getproperty, style=v & print, v"},
-      {1, 6, "key Down Return", -1, "c->getproperty, sym=v & print, v"},
-      {1, 7, "key Down Down Return", -1, "c->getproperty, thick=v & print, v"},
-      {0, 8, "key Down Down Return", -1, "a->getproperty, pick=v & print, v"},
-      {0, 9, "", 7, "a->getproperty, fill=v & print, v"},
-      {1, 9, "", 11, "c->getproperty, fill=v & print, v"},
-      {1, 10, "", -1, "c->getproperty, user=v & print, v"},
+      {0, 0, "key Down Return", -1, "a->getproperty, flag=v & print, v", "change FLAG 0\n   1\n"},
+      {0, 1, "key ctrl+a type 1e3", -1, "a->getproperty, count=v & print, v", "change COUNT 0\n         100\n"},
+      {1, 2, "key ctrl+a type 0.125", -1, "c->getproperty, ratio=v & print, v", "change RATIO 1\n      0.12500000\n"},
+      {1, 3, "key ctrl+a type world", -1, "c->getproperty, label=v & print, v", "change LABEL 1\nworld\n"},
+      {0, 4, "", -1, "a->getproperty, colour=v & print, v", "change COLOUR 0\n  40  50  60\n"},
+      {0, 5, "key Down Down Return", -1, "a->getproperty, style=v & print, v", "change STYLE 0\n           2\n"},
+      {1, 6, "key Down Return", -1, "c->getproperty, sym=v & print, v", "change SYM 1\n           1\n"},
+      {1, 7, "key Down Down Return", -1, "c->getproperty, thick=v & print, v", "change THICK 1\n           3\n"},
+      {0, 8, "key Down Down Return", -1, "a->getproperty, pick=v & print, v", "change PICK 0\n           2\n"},
+      {0, 9, "", 7, "a->getproperty, fill=v & print, v", "change FILL 0\n           7\n"},
+      {1, 9, "", 11, "c->getproperty, fill=v & print, v", "change FILL 1\n          11\n"},
+      {1, 10, "", -1, "c->getproperty, user=v & print, v", "change USER 1\ndone\n"},
   };
-  const char *const expected[] = {"change FLAG 0\n   1\n",       "change COUNT 0\n         100\n",
-                                  "change RATIO 1\n      0.12500000\n", "change LABEL 1\nworld\n",
-                                  "change COLOUR 0\n  40  50  60\n", "change STYLE 0\n           2\n",
-                                  "change SYM 1\n           1\n",  "change THICK 1\n           3\n",
-                                  "change PICK 0\n           2\n", "change FILL 0\n           7\n",
-                                  "change FILL 1\n          11\n", "change USER 1\ndone\n"};
-  for (size_t k = 0; k < std::size(cases); ++k) {
-    const Case &c = cases[k];
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     const QRect e = editor(c.column, c.row);
     ASSERT_FALSE(e.isEmpty());
@@ -311,8 +305,11 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
       // A typed number or text is stored on Enter.
       if (std::string(c.then).find("type") != std::string::npos) x("key Return");
     }
+    // The popup is 116 wide, right-aligned below the cell; its patterns
+    // are 32 pixels square, 36 apart from (4, 4).
     if (c.pattern >= 0)
-      click_at(QPoint(e.right() + 1 - 116 + 4 + 36 * (c.pattern % 3) + 16, e.bottom() + 1 + 4 + 36 * (c.pattern / 3) + 16));
+      click_at(QPoint(e.right() + 1 - 116 + 4 + 36 * (c.pattern % 3) + 16,
+                      e.bottom() + 1 + 4 + 36 * (c.pattern / 3) + 16));
     std::string got;
     for (int i = 0; i < 300 && got.find("change") == std::string::npos; ++i) {
       pump(20);
@@ -320,6 +317,6 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
     }
     pump(100);
     got += run("psx_drain, b, objs");
-    EXPECT_EQ(got + run(c.value), expected[k]);
+    EXPECT_EQ(got + run(c.value), c.expected);
   }
 }
