@@ -36,6 +36,24 @@ function(jix_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The target `distribution`: everything a user runs (the programs, the core
+# and its back ends, the modules, bridges, fonts and routines), none of the
+# test programs and benchmarks, which only the whole build makes.
+function(jix_distribution_target)
+  add_custom_target(distribution)
+  jix_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    get_target_property(excluded ${t} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR t STREQUAL "distribution" OR excluded
+       OR source_dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|benchmarks)(/|$)")
+      continue()
+    endif()
+    add_dependencies(distribution ${t})
+  endforeach()
+endfunction()
+
 # Called once every folder is added: the programs and libraries built into
 # the two folders get their relative run paths and install rules, and the
 # other files of the distribution folders are installed beside them.
@@ -62,6 +80,7 @@ function(jix_distribution_install)
     set_target_properties(${t} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${rpath}")
     install(TARGETS ${t} RUNTIME DESTINATION ${destination} LIBRARY DESTINATION ${destination})
   endforeach()
+  jix_distribution_target()
   install(DIRECTORY ${JIX_LIBRARY_OUTPUT_DIR}/ DESTINATION bin/bin.x86_64
     PATTERN "*.so" EXCLUDE PATTERN "*.so.*" EXCLUDE)
   install(DIRECTORY ${JIX_PRO_LIBRARY_DIR}/ DESTINATION lib)

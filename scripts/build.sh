@@ -4,7 +4,9 @@
 # behaviour sanitizers into build-asan; JIX_BUILD_TYPE sets the CMake build
 # type (default: RelWithDebInfo); JIX_WERROR=1 makes warnings errors, as CI
 # builds; JIX_JOBS sets the number of parallel compile jobs (default: one per
-# processor). Prints the build folder.
+# processor); JIX_TARGET names what to build (default: everything, the test
+# programs and benchmarks too; `distribution` is what a user runs). Prints the
+# build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -36,5 +38,5 @@ done
 if [ "$configure" = 1 ]; then
   cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
 fi
-cmake --build "$build" -- -j"${JIX_JOBS:-$(nproc)}" >&2
+cmake --build "$build" ${JIX_TARGET:+--target "$JIX_TARGET"} -- -j"${JIX_JOBS:-$(nproc)}" >&2
 echo "$build"
