@@ -352,7 +352,9 @@ printf '%-40s %10s %12s %7s\n' "element kernels (ms per operation)" "jix" "numpy
 kernel_row "MAX(a), 10^7 FLOAT, one thread" 100 10000000 "" "max(a)" "" "np.max(a)" 1
 kernel_row "SIN(a), 10^7 FLOAT, one thread" 30 10000000 "/1e6" "sin(a)" "/np.float32(1e6)" "np.sin(a)" 1
 kernel_row "SQRT(a), 10^7 FLOAT, one thread" 30 10000000 "" "sqrt(a)" "" "np.sqrt(a)" 1
+kernel_row "COS(a), 10^7 FLOAT, one thread" 30 10000000 "/1e6" "cos(a)" "/np.float32(1e6)" "np.cos(a)" 1
 kernel_row "EXP(a), 10^7 FLOAT, one thread" 30 10000000 "/1e7" "exp(a)" "/np.float32(1e7)" "np.exp(a)" 1
+kernel_row "ALOG(a), 10^7 FLOAT, one thread" 30 10000000 "+1.0" "alog(a)" "+np.float32(1)" "np.log(a)" 1
 for n in 300000 1000000 3000000; do
   reps=$((600000000 / n))
   kernel_row "a*2.0+1.0, $n, one thread" "$reps" "$n" "" "a*2.0+1.0" "" "a*2.0+1.0" 1

@@ -1,12 +1,19 @@
 // Vector kernels of the FLOAT element functions, compiled for each
-// instruction set of viz/simd.hpp: SQRT by the vector square root, the other
-// functions by SLEEF's single-precision functions of at most 1 ULP error for
-// the same vector width. The elements where SLEEF's value or its exception
-// flags could differ from the double-precision function's (arguments or
-// results that are not finite, results at the ends of the range) are
-// computed again by the caller's exact function, so that the operation's
-// NaN, infinity and domain-error results and flags stay those of the C
-// library; the flags SLEEF's own arithmetic raises are dropped.
+// instruction set of viz/simd.hpp. A FLOAT function's value is the double
+// function's value at the widened argument, rounded to FLOAT; the kernels
+// compute it on widened lanes in double precision: SQRT by the vector square
+// root (correctly rounded, as the double root rounded is), SIN, COS, EXP and
+// ALOG (with ALOG10 and ALOG2) by kernels of their own below, the others by
+// SLEEF's double-precision functions. Each of these is within a few units
+// in the last place of double precision, far below FLOAT's; a lane whose
+// double value lies so close to the midpoint between two FLOATs that the
+// two functions could round apart is computed again by the caller's exact
+// function, and so are the lanes where an argument or a result is not
+// finite, a result lies at the ends of the FLOAT range, or an argument lies
+// beyond a kernel's reduction. The result is therefore exactly the double
+// function rounded, on every instruction set; the operation's NaN, infinity
+// and domain-error results and flags stay those of the C library, and the
+// flags the kernels' own arithmetic raises are dropped.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "viz/unary_simd.cpp"
 #include "viz/simd.hpp"
@@ -26,32 +33,31 @@ namespace jix {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// SLEEF's functions of this target's vector width (1.0-ULP versions), all
-// without fused multiply-add, so that every target computes each lane by
-// the same operations and gives the same value. Targets without a vector
-// version call the plain C version lane by lane.
+// SLEEF's double-precision functions of this target's vector width: the
+// 3.5-ULP versions where SLEEF has them, else the 1-ULP ones. Targets
+// without a vector version call the plain C version lane by lane.
 #if HWY_TARGET == HWY_AVX3
-#define JIX_SLEEF(f) Sleef_##f##f16_u10avx512fnofma
-#define JIX_SLEEF_RAW __m512
+#define JIX_SLEEF(f, u) Sleef_##f##d8_##u##avx512f
+#define JIX_SLEEF_RAW __m512d
 #elif HWY_TARGET == HWY_AVX2
-#define JIX_SLEEF(f) Sleef_##f##f8_u10avx
-#define JIX_SLEEF_RAW __m256
+#define JIX_SLEEF(f, u) Sleef_##f##d4_##u##avx2
+#define JIX_SLEEF_RAW __m256d
 #elif HWY_TARGET == HWY_SSE4
-#define JIX_SLEEF(f) Sleef_##f##f4_u10sse4
-#define JIX_SLEEF_RAW __m128
+#define JIX_SLEEF(f, u) Sleef_##f##d2_##u##sse4
+#define JIX_SLEEF_RAW __m128d
 #else
-#define JIX_SLEEF(f) Sleef_##f##f1_u10purec
-#define JIX_SLEEF_RAW float
+#define JIX_SLEEF(f, u) Sleef_##f##d1_##u##purec
+#define JIX_SLEEF_RAW double
 #define JIX_SLEEF_BY_LANE 1
 #endif
 
-// The functions taken from SLEEF, by SLEEF name and operation.
-#define JIX_SLEEF_FUNCTIONS(X)                                                                                   \
-  X(acos, JIX_UOP_ACOS) X(asin, JIX_UOP_ASIN) X(atan, JIX_UOP_ATAN) X(cos, JIX_UOP_COS) X(cosh, JIX_UOP_COSH) \
-  X(exp, JIX_UOP_EXP) X(log, JIX_UOP_ALOG) X(log10, JIX_UOP_ALOG10) X(log2, JIX_UOP_ALOG2) X(sin, JIX_UOP_SIN) \
-  X(sinh, JIX_UOP_SINH) X(tan, JIX_UOP_TAN) X(tanh, JIX_UOP_TANH)
+// The functions taken from SLEEF, by SLEEF name, accuracy and operation.
+#define JIX_SLEEF_FUNCTIONS(X)                                                                               \
+  X(acos, u35, JIX_UOP_ACOS) X(asin, u35, JIX_UOP_ASIN) X(atan, u35, JIX_UOP_ATAN)                           \
+  X(cosh, u35, JIX_UOP_COSH) X(log10, u10, JIX_UOP_ALOG10) X(sinh, u35, JIX_UOP_SINH)                        \
+  X(tan, u35, JIX_UOP_TAN) X(tanh, u35, JIX_UOP_TANH)
 
-#define JIX_SLEEF_DECLARE(f, op) JIX_SLEEF_RAW JIX_SLEEF(f)(JIX_SLEEF_RAW);
+#define JIX_SLEEF_DECLARE(f, u, op) JIX_SLEEF_RAW JIX_SLEEF(f, u)(JIX_SLEEF_RAW);
 extern "C" {
 JIX_SLEEF_FUNCTIONS(JIX_SLEEF_DECLARE)
 }
@@ -60,63 +66,176 @@ JIX_SLEEF_FUNCTIONS(JIX_SLEEF_DECLARE)
 // The SLEEF function of operation Op.
 using SleefFn = JIX_SLEEF_RAW (*)(JIX_SLEEF_RAW);
 template <int Op> constexpr SleefFn sleef_of() {
-#define JIX_SLEEF_PICK(f, op) if constexpr (Op == op) return JIX_SLEEF(f); else
+#define JIX_SLEEF_PICK(f, u, op) if constexpr (Op == op) return JIX_SLEEF(f, u); else
   JIX_SLEEF_FUNCTIONS(JIX_SLEEF_PICK) return nullptr;
 #undef JIX_SLEEF_PICK
 }
 
-constexpr bool is_trig(int op) { return op == JIX_UOP_SIN || op == JIX_UOP_COS || op == JIX_UOP_TAN; }
+using DD = hn::ScalableTag<double>;
+using DL = hn::RebindToSigned<DD>;
+using DF = hn::Rebind<float, DD>;  // as many FLOAT lanes as DOUBLE ones
+using DI = hn::RebindToSigned<DF>;
+using VD = hn::Vec<DD>;
+using VL = hn::Vec<DL>;
+using VF = hn::Vec<DF>;
+constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
 
-// SLEEF's sine, cosine and tangent reduce their arguments one of three ways,
-// chosen for the whole vector by its largest lane (below 125, below 39000,
-// beyond). So that a lane's value does not depend on its neighbours, each
-// class of lanes is computed in a vector of its own class, the other lanes
-// replaced by an argument of that class; lanes that are not finite take the
-// exact function later and stay out of every class.
-template <int Op, class V> V trig_by_class(V x) {
-  const hn::DFromV<V> df;
-  const auto call = [](V v) { return V{sleef_of<Op>()(v.raw)}; };
-  const auto ax = hn::Abs(x);
-  const auto finite = hn::Le(ax, hn::Set(df, 3.40282347e38f));
-  const auto small = hn::And(finite, hn::Lt(ax, hn::Set(df, 125.0f)));
-  if (hn::AllTrue(df, small)) return call(x);
-  const auto large = hn::And(finite, hn::Ge(ax, hn::Set(df, 39000.0f)));
-  const auto medium = hn::AndNot(small, hn::AndNot(large, finite));
-  V r = call(hn::IfThenElseZero(small, x));
-  if (!hn::AllFalse(df, medium))
-    r = hn::IfThenElse(medium, call(hn::IfThenElse(medium, x, hn::Set(df, 125.0f))), r);
-  if (!hn::AllFalse(df, large))
-    r = hn::IfThenElse(large, call(hn::IfThenElse(large, x, hn::Set(df, 39000.0f))), r);
+template <int Op> HWY_INLINE VD sleef_apply(VD x) {
+#ifdef JIX_SLEEF_BY_LANE
+  const DD dd;
+  alignas(64) double lanes[kMaxLanes];
+  hn::Store(x, dd, lanes);
+  for (size_t j = 0; j < hn::Lanes(dd); ++j) lanes[j] = sleef_of<Op>()(lanes[j]);
+  return hn::Load(dd, lanes);
+#else
+  return VD{sleef_of<Op>()(x.raw)};
+#endif
+}
+
+// ---- The kernels of SIN, COS, EXP and ALOG ---------------------------------
+//
+// Each is accurate to about 2^-45 of its value for the arguments it takes
+// (the FLOAT arguments widened); its lanes outside those are flagged for the
+// exact function.
+
+// p(t) = c[0] + c[1] t + ...: the pairs c[2i] + c[2i+1] t side by side,
+// then Horner's rule in t^2 over them, half as long a chain of dependent
+// steps as Horner's rule in t.
+template <size_t N> HWY_INLINE VD poly(VD t, const double (&c)[N]) {
+  const DD dd;
+  const auto pair = [&](size_t i) {
+    return 2 * i + 1 < N ? hn::MulAdd(hn::Set(dd, c[2 * i + 1]), t, hn::Set(dd, c[2 * i])) : hn::Set(dd, c[2 * i]);
+  };
+  const VD t2 = hn::Mul(t, t);
+  constexpr size_t kPairs = (N + 1) / 2;
+  VD r = pair(kPairs - 1);
+  for (size_t i = kPairs - 1; i-- > 0;) r = hn::MulAdd(r, t2, pair(i));
   return r;
 }
 
-template <int Op, class V> V apply(V x) {
+// The Taylor coefficients of sin r / r in r^2, far enough for |r| <= pi/2.
+constexpr double kSinCoef[] = {1.0,
+                               -1.0 / 6,
+                               1.0 / 120,
+                               -1.0 / 5040,
+                               1.0 / 362880,
+                               -1.0 / 39916800,
+                               1.0 / 6227020800,
+                               -1.0 / 1307674368000,
+                               1.0 / 355687428096000};
+
+// The largest argument the reduction takes: k pi/2 with its first part exact
+// for every k below 2^20.
+constexpr double kTrigLimit = 1e6;
+
+// sin x (cosine: cos x) for |x| <= kTrigLimit: r = x - k pi/2 for the
+// nearest even k (cosine: odd k), with pi/2 in three parts, the first two
+// of 33 significant bits, so that k times each is exact and, for the FLOAT
+// arguments, so are the first two subtractions where r is small; then
+// sin x = +-sin r (cos x = -+sin r) by one polynomial.
+template <bool Cosine> HWY_INLINE VD sin_cos(VD x) {
+  const DD dd;
+  const DL dl;
+  // m, the nearest multiple of pi (cosine: of pi less a half), and k.
+  VD m = hn::Mul(x, hn::Set(dd, 0.31830988618379067154));
+  if constexpr (Cosine) m = hn::Sub(m, hn::Set(dd, 0.5));
+  m = hn::Round(m);
+  const VD k = Cosine ? hn::MulAdd(m, hn::Set(dd, 2.0), hn::Set(dd, 1.0)) : hn::Add(m, m);
+  VD r = hn::NegMulAdd(k, hn::Set(dd, 1.5707963267341256), x);
+  r = hn::NegMulAdd(k, hn::Set(dd, 6.07710050630396597660e-11), r);
+  r = hn::NegMulAdd(k, hn::Set(dd, 2.02226624879595063154e-21), r);
+  const VD v = hn::Mul(r, poly(hn::Mul(r, r), kSinCoef));
+  // The sign: negative for odd m (cosine: even m).
+  VL sign = hn::ShiftLeft<63>(hn::BitCast(dl, hn::Add(m, hn::Set(dd, 0x1.8p52))));
+  if constexpr (Cosine) sign = hn::Xor(sign, hn::Set(dl, int64_t(0x8000000000000000ull)));
+  return hn::Xor(v, hn::BitCast(dd, sign));
+}
+
+// exp r for |r| <= ln 2 / 2, Taylor to r^11.
+constexpr double kExpCoef[] = {1.0,        1.0,          1.0 / 2,       1.0 / 6,        1.0 / 24,        1.0 / 120,
+                               1.0 / 720,  1.0 / 5040,   1.0 / 40320,   1.0 / 362880,   1.0 / 3628800,   1.0 / 39916800};
+
+// The arguments the exponential takes: every FLOAT result below 2^-125 and
+// beyond the range takes the exact function anyway.
+constexpr double kExpLimit = 200.0;
+
+// exp x for |x| <= kExpLimit: 2^k exp(x - k ln 2).
+HWY_INLINE VD exp_kernel(VD x) {
+  const DD dd;
+  const DL dl;
+  const VD k = hn::Round(hn::Mul(x, hn::Set(dd, 1.4426950408889634)));
+  VD r = hn::NegMulAdd(k, hn::Set(dd, 0.6931471803691238), x);
+  r = hn::NegMulAdd(k, hn::Set(dd, 1.9082149292705877e-10), r);
+  const VL ki = hn::Sub(hn::BitCast(dl, hn::Add(k, hn::Set(dd, 0x1.8p52))),
+                        hn::BitCast(dl, hn::Set(dd, 0x1.8p52)));
+  const VD scale = hn::BitCast(dd, hn::ShiftLeft<52>(hn::Add(ki, hn::Set(dl, 1023))));
+  return hn::Mul(poly(r, kExpCoef), scale);
+}
+
+// 2 atanh s / s in s^2, far enough for |s| <= 0.1716 (m in [sqrt 1/2, sqrt 2]).
+constexpr double kLogCoef[] = {2.0, 2.0 / 3, 2.0 / 5, 2.0 / 7, 2.0 / 9, 2.0 / 11, 2.0 / 13, 2.0 / 15, 2.0 / 17};
+
+// log x for finite x > 0: x = m 2^e with m in [sqrt 1/2, sqrt 2), then
+// e ln 2 + 2 atanh((m - 1) / (m + 1)).
+HWY_INLINE VD log_kernel(VD x) {
+  const DD dd;
+  const DL dl;
+  const VL bits = hn::BitCast(dl, x);
+  const VL mantissa = hn::Or(hn::And(bits, hn::Set(dl, 0x000FFFFFFFFFFFFFll)), hn::Set(dl, 0x3FF0000000000000ll));
+  VD m = hn::BitCast(dd, mantissa);
+  // The exponent field as a double, by way of 2^52 + field.
+  VD e = hn::Sub(hn::BitCast(dd, hn::Or(hn::ShiftRight<52>(bits), hn::BitCast(dl, hn::Set(dd, 0x1p52)))),
+                 hn::Set(dd, 0x1p52 + 1023));
+  const auto high = hn::Gt(m, hn::Set(dd, 1.4142135623730951));
+  m = hn::IfThenElse(high, hn::Mul(m, hn::Set(dd, 0.5)), m);
+  e = hn::IfThenElse(high, hn::Add(e, hn::Set(dd, 1.0)), e);
+  const VD s = hn::Div(hn::Sub(m, hn::Set(dd, 1.0)), hn::Add(m, hn::Set(dd, 1.0)));
+  const VD lm = hn::Mul(s, poly(hn::Mul(s, s), kLogCoef));
+  // e ln 2 in two parts, the first exact for every exponent.
+  return hn::MulAdd(e, hn::Set(dd, 0.6931471803691238), hn::MulAdd(e, hn::Set(dd, 1.9082149292705877e-10), lm));
+}
+
+// The double value of operation Op at x, and in out_of_range the lanes it
+// cannot give (the exact function computes those).
+template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
+  const DD dd;
+  out_of_range = hn::FirstN(dd, 0);
   if constexpr (Op == JIX_UOP_SQRT) {
     return hn::Sqrt(x);
+  } else if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_COS) {
+    out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kTrigLimit)));
+    return sin_cos<Op == JIX_UOP_COS>(hn::IfThenZeroElse(out_of_range, x));
+  } else if constexpr (Op == JIX_UOP_EXP) {
+    out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kExpLimit)));
+    return exp_kernel(hn::IfThenZeroElse(out_of_range, x));
+  } else if constexpr (Op == JIX_UOP_ALOG || Op == JIX_UOP_ALOG2) {
+    out_of_range = hn::Not(hn::And(hn::Gt(x, hn::Zero(dd)), hn::Le(x, hn::Set(dd, 3.5e38))));
+    const VD l = log_kernel(hn::IfThenElse(out_of_range, hn::Set(dd, 1.0), x));
+    if constexpr (Op == JIX_UOP_ALOG2) return hn::Div(l, hn::Set(dd, 0.6931471805599453));
+    else return l;
   } else {
-#ifdef JIX_SLEEF_BY_LANE
-    const hn::DFromV<V> df;
-    alignas(64) float lanes[HWY_MAX_BYTES / sizeof(float)];
-    hn::Store(x, df, lanes);
-    for (size_t j = 0; j < hn::Lanes(df); ++j) lanes[j] = sleef_of<Op>()(lanes[j]);
-    return hn::Load(df, lanes);
-#else
-    if constexpr (is_trig(Op)) return trig_by_class<Op>(x);
-    else return V{sleef_of<Op>()(x.raw)};
-#endif
+    return sleef_apply<Op>(x);
   }
 }
 
-using DF = hn::ScalableTag<float>;
-using DI = hn::RebindToSigned<DF>;
-using VF = hn::Vec<DF>;
-constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
+// The lanes of a double value r whose rounding to FLOAT the kernels' error
+// could change: the 29 bits below a FLOAT's significand within kWindow of
+// the midpoint 2^28. kWindow allows thousands of units of the kernels' error.
+constexpr int64_t kWindow = 1 << 14;
+HWY_INLINE hn::Mask<DD> near_midpoint(VD r) {
+  const DD dd;
+  const DL dl;
+  const VL low = hn::And(hn::BitCast(dl, r), hn::Set(dl, 0x1FFFFFFF));
+  const VL t = hn::Sub(low, hn::Set(dl, (int64_t(1) << 28) - kWindow));
+  return hn::RebindMask(dd, hn::And(hn::Gt(t, hn::Set(dl, -1)), hn::Lt(t, hn::Set(dl, 2 * kWindow + 1))));
+}
 
-// The lanes whose result exact() gives: a NaN or infinite argument, a
-// result in the top binade or beyond (overflow, NaN), or a result below
-// 2^-125 other than the argument itself (underflow, zero results).
-hn::Mask<DI> needs_exact(VF x, VF r) {
-  const DI di;
+// The lanes whose result exact() gives for their FLOAT argument x and
+// rounded result r: a NaN or infinite argument, a result in the top binade
+// or beyond (overflow, NaN), or a result below 2^-125 other than the
+// argument itself (underflow, zero results).
+template <class V> HWY_INLINE auto needs_exact(V x, V r) {
+  const hn::RebindToSigned<hn::DFromV<V>> di;
   const auto xb = hn::BitCast(di, x), rb = hn::BitCast(di, r);
   const auto magnitude = hn::Set(di, 0x7FFFFFFF);
   const auto ax = hn::And(xb, magnitude), ar = hn::And(rb, magnitude);
@@ -124,64 +243,77 @@ hn::Mask<DI> needs_exact(VF x, VF r) {
   return hn::Or(m, hn::AndNot(hn::Eq(rb, xb), hn::Lt(ar, hn::Set(di, 0x01000000))));
 }
 
-// valid lanes of r into out, the lanes of mask recomputed by exact() with
-// their flags added to raised.
-void store_exact(VF x, VF r, hn::Mask<DI> mask, float *out, size_t valid, float (*exact)(float),
-                 FpStatus &raised) {
+// valid lanes of r into out, those of edge (FLOAT lanes) or of again (the
+// same lanes as doubles) recomputed by exact() with their flags added to
+// raised.
+void store_exact(VF x, VF r, hn::Mask<DI> edge, hn::Mask<DD> again, float *out, size_t valid,
+                 float (*exact)(float), FpStatus &raised) {
   const DF df;
   const DI di;
+  const DL dl;
   alignas(64) float xs[kMaxLanes], rs[kMaxLanes];
-  alignas(64) int32_t ms[kMaxLanes];
+  alignas(64) int32_t es[kMaxLanes];
+  alignas(64) int64_t as[kMaxLanes];
   hn::Store(x, df, xs);
   hn::Store(r, df, rs);
-  hn::Store(hn::VecFromMask(di, mask), di, ms);
+  hn::Store(hn::VecFromMask(di, edge), di, es);
+  hn::Store(hn::VecFromMask(dl, hn::RebindMask(dl, again)), dl, as);
   fp_status_clear();
   for (size_t j = 0; j < valid; ++j)
-    if (ms[j]) rs[j] = exact(xs[j]);
+    if (es[j] || as[j]) rs[j] = exact(xs[j]);
   raised |= fp_status_read();
   std::memcpy(out, rs, valid * sizeof(float));
 }
 
-// The odd functions whose value for |x| below 2^-12 rounds to x itself (the
-// cubic term is under a quarter of an ULP there): SLEEF's last bit can be
-// off for such arguments, so they are given x.
-constexpr bool identity_near_zero(int op) {
-  return op == JIX_UOP_SIN || op == JIX_UOP_TAN || op == JIX_UOP_ASIN || op == JIX_UOP_ATAN ||
-         op == JIX_UOP_SINH || op == JIX_UOP_TANH;
-}
-
-template <int Op> VF evaluate(VF x) {
-  const VF r = apply<Op>(x);
-  if constexpr (identity_near_zero(Op)) {
-    const DF df;
-    return hn::IfThenElse(hn::Lt(hn::Abs(x), hn::Set(df, 0x1p-12f)), x, r);
-  } else {
-    return r;
-  }
-}
-
 template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
+  const DD dd;
   const DF df;
   const DI di;
-  const size_t N = hn::Lanes(df);
+  const size_t N = hn::Lanes(dd);
   FpStatus raised = fp_status_read();
+  // The lanes of one vector: the rounded results, and which need exact().
+  const auto step = [&](VF xf, float *out, size_t valid) {
+    hn::Mask<DD> again;
+    const VD r = apply<Op>(hn::PromoteTo(dd, xf), again);
+    const VF rf = hn::DemoteTo(df, r);
+    const auto edge = needs_exact(xf, rf);
+    if constexpr (Op != JIX_UOP_SQRT) again = hn::Or(again, near_midpoint(r));
+    if (valid == N && hn::AllFalse(di, edge) && hn::AllFalse(dd, again)) hn::StoreU(rf, df, out);
+    else store_exact(xf, rf, edge, again, out, valid, exact, raised);
+  };
   size_t i = 0;
-  for (; i + N <= n; i += N) {
-    const VF x = hn::LoadU(df, s + i);
-    const VF r = evaluate<Op>(x);
-    const auto mask = needs_exact(x, r);
-    if (hn::AllFalse(di, mask)) hn::StoreU(r, df, d + i);
-    else store_exact(x, r, mask, d + i, N, exact, raised);
+#if HWY_TARGET != HWY_SCALAR
+  // Two vectors of doubles at a time where a FLOAT vector holds both, so
+  // that the FLOAT side's loads, checks and stores serve twice the lanes; a
+  // vector with a lane for exact() goes again by halves.
+  const hn::Twice<DF> df2;
+  const hn::RebindToSigned<decltype(df2)> di2;
+  for (; i + 2 * N <= n; i += 2 * N) {
+    const auto x2 = hn::LoadU(df2, s + i);
+    hn::Mask<DD> again_lo, again_hi;
+    const VD r_lo = apply<Op>(hn::PromoteTo(dd, hn::LowerHalf(df, x2)), again_lo);
+    const VD r_hi = apply<Op>(hn::PromoteTo(dd, hn::UpperHalf(df, x2)), again_hi);
+    const auto r2 = hn::Combine(df2, hn::DemoteTo(df, r_hi), hn::DemoteTo(df, r_lo));
+    if constexpr (Op != JIX_UOP_SQRT) {
+      again_lo = hn::Or(again_lo, near_midpoint(r_lo));
+      again_hi = hn::Or(again_hi, near_midpoint(r_hi));
+    }
+    if (hn::AllFalse(di2, needs_exact(x2, r2)) && hn::AllFalse(dd, hn::Or(again_lo, again_hi))) {
+      hn::StoreU(r2, df2, d + i);
+    } else {
+      step(hn::LowerHalf(df, x2), d + i, N);
+      step(hn::UpperHalf(df, x2), d + i + N, N);
+    }
   }
+#endif
+  for (; i + N <= n; i += N) step(hn::LoadU(df, s + i), d + i, N);
   if (i < n) {
     // The last elements in a vector padded with an argument that is
     // ordinary for every function.
     alignas(64) float buf[kMaxLanes];
     for (float &b : buf) b = 0.5f;
     std::memcpy(buf, s + i, (n - i) * sizeof(float));
-    const VF x = hn::Load(df, buf);
-    const VF r = evaluate<Op>(x);
-    store_exact(x, r, needs_exact(x, r), d + i, n - i, exact, raised);
+    step(hn::Load(df, buf), d + i, n - i);
   }
   fp_status_restore(raised);
 }

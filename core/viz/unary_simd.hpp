@@ -18,13 +18,14 @@ constexpr bool simd_float_math_has(int op) {
 }
 
 // d = f(s) over n FLOAT elements (d may be s) for the function of unary
-// operation op, in single precision on vectors: SQRT correctly rounded, the
-// others within 1 ULP. An element whose argument or result is not finite, or
-// whose result is near the ends of the FLOAT range (below 2^-125 and not the
-// argument itself, or above 2^127), takes exact(x) instead: the
-// double-precision function rounded to FLOAT, whose values and exception
-// flags (invalid, divide by zero, overflow, underflow) are the operation's.
-// No other element changes the exception flags but for inexact.
+// operation op: exactly exact(x), the double-precision function at the
+// widened argument rounded to FLOAT, computed on vectors in double
+// precision. An element whose argument or result is not finite, whose
+// result is near the ends of the FLOAT range (below 2^-125 and not the
+// argument itself, or above 2^127), or whose value the vectors cannot round
+// with certainty takes exact(x) itself, whose values and exception flags
+// (invalid, divide by zero, overflow, underflow) are the operation's. No
+// other element changes the exception flags but for inexact.
 void simd_float_math(int op, const float *s, float *d, JIX_MEMINT n, float (*exact)(float));
 
 // d = sqrt(s) over n DOUBLE elements, correctly rounded, with the flags of

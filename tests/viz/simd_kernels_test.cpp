@@ -500,6 +500,67 @@ TEST(SimdFloatMath, EveryTargetGivesTheSameValues) {
   }
 }
 
+// Arguments over the whole FLOAT range, n of them: random bit patterns
+// (every magnitude, subnormals, infinities and NaN among them), values
+// spread evenly over the range where the function is used most, and the
+// special values.
+std::vector<float> whole_range_arguments(const MathFn &fn, size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<uint32_t> bits;
+  float lo = -100, hi = 100;
+  switch (fn.op) {
+    case JIX_UOP_EXP: lo = -105, hi = 90; break;
+    case JIX_UOP_COSH: case JIX_UOP_SINH: lo = -90, hi = 90; break;
+    case JIX_UOP_ALOG: case JIX_UOP_ALOG10: case JIX_UOP_ALOG2: case JIX_UOP_SQRT: lo = 0, hi = 1000; break;
+    case JIX_UOP_ACOS: case JIX_UOP_ASIN: lo = -1, hi = 1; break;
+    default: break;
+  }
+  std::uniform_real_distribution<float> common(lo, hi);
+  std::vector<float> x(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 2) {
+      x[i] = common(gen);
+    } else {
+      const uint32_t b = bits(gen);
+      std::memcpy(&x[i], &b, sizeof b);
+    }
+  }
+  const float special[] = {0.0f, -0.0f, kInfF, -kInfF, kNaNF, 1.0f, -1.0f, 0x1p-149f, -0x1p-149f, 0x1p-126f,
+                           0x1p-12f, 0x1p-27f, 3.4028235e38f, -3.4028235e38f, 1e6f, 1.0000001e6f, 88.72284f,
+                           -103.97208f, 1.5707964f, 3.1415927f, 6.2831855f, 1e-30f, 200.0f, 200.00002f};
+  for (size_t i = 0; i < std::size(special) && i < n; ++i) x[i * 7 % n] = special[i];
+  return x;
+}
+
+class SimdFloatMathRule : public ::testing::TestWithParam<size_t> {};
+
+// The FLOAT function is the double function at the widened argument,
+// rounded to FLOAT: bit for bit, on every instruction set, 10^7 arguments on
+// the widest and 10^6 on each other.
+TEST_P(SimdFloatMathRule, ExactlyTheDoubleFunctionRounded) {
+  const MathFn &fn = kFunctions[GetParam()];
+  size_t n = 10000000;
+  for_each_target([&](const std::string &name) {
+    const std::vector<float> x = whole_range_arguments(fn, n, 11 + unsigned(GetParam()));
+    const std::vector<float> got = run_kernel(fn.op, x).values;
+    size_t differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const float want = float(fn.f(double(x[i])));
+      if (same_bits(got[i], want) || (std::isnan(got[i]) && std::isnan(want))) continue;
+      if (++differ <= 5)
+        ADD_FAILURE() << fn.name << "(" << std::hexfloat << x[i] << ") = " << got[i] << ", the double function rounded "
+                      << want << " (" << name << ")";
+    }
+    EXPECT_EQ(differ, 0u) << fn.name << " on " << name << ", " << n << " arguments";
+    n = 1000000;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFunction, SimdFloatMathRule, ::testing::Range(size_t(0), std::size(kFunctions)),
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                           return std::string(kFunctions[info.param].name);
+                         });
+
 TEST(SimdFloatMath, InPlaceAndSplitOverThePoolAsInOneRun) {
   // Large arguments here and there, so that the slices' last vectors mix
   // sizes otherwise than the whole run's.
