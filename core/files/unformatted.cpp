@@ -303,13 +303,27 @@ JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
   return got / per;
 }
 
+// The size of the swapped copies a bulk write hands the stream: large
+// enough that the writes' own cost is small beside the copying, small
+// enough to stay in the processor's caches.
+constexpr size_t kBulkWriteBytes = size_t(1) << 20;
+constexpr const char *kBulkWritePurpose = "XDR write buffer";
+
 bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
   const int type = st.value->type;
   int width, per;
   xdr_words(type, width, per);
   JIX_MEMINT words = st.elts * per, done = 0;
-  uint64_t chunk[kChunk / 2];
-  const JIX_MEMINT room = static_cast<JIX_MEMINT>(sizeof chunk) / 4 / (width / 4);
+  // A buffer of up to kBulkWriteBytes for the whole value, else a chunk of
+  // the stack.
+  uint64_t stack_chunk[kChunk / 2];
+  const size_t want = std::min(kBulkWriteBytes, static_cast<size_t>(words) * static_cast<size_t>(width));
+  struct Buffer {
+    void *p;
+    ~Buffer() { if (p) JIX_MemFree(p, kBulkWritePurpose, MSG_RET); }
+  } heap{want > sizeof stack_chunk ? JIX_MemAlloc(want, kBulkWritePurpose, MSG_RET) : nullptr};
+  void *chunk = heap.p ? heap.p : stack_chunk;
+  const JIX_MEMINT room = static_cast<JIX_MEMINT>(heap.p ? want : sizeof stack_chunk) / width;
   while (done < words) {
     JIX_MEMINT k = std::min(room, words - done);
     if (type == JIX_TYP_INT || type == JIX_TYP_UINT) {
