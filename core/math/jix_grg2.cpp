@@ -7,6 +7,7 @@
 
 #include "jix_export.h"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -120,6 +121,7 @@ void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk) {
   std::vector<double> glb = one_based(gbnd, ncon), gub = one_based(gbnd + ncon, ncon);
   const int signed_nobj = k.kw.maximize ? static_cast<int>(nobj + 1) : -static_cast<int>(nobj + 1);
   int inform = 0;
+  const ArgWatch watch({xvar});  // optimised in place when it is DOUBLE
   grg2(static_cast<int>(n), xlb.data(), xub.data(), static_cast<int>(ncon), signed_nobj, glb.data(), gub.data(),
        title.data(), report.data(), x1, &inform);
 

@@ -10,6 +10,7 @@
 
 #include "math/lsodar.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -149,6 +150,7 @@ JIX_VPTR fn_lsode(int argc, JIX_VPTR argv[], char *argk) {
     }
     OdeInt itask = 1, iopt = 0, ng = 0, root_flags = 0;
     double rtol = k.kw.rtol;
+    const ArgWatch watch({y_arg, k.kw.atol});  // Y is integrated in place when it is DOUBLE
     lsodar(derivs_thunk, &n, reinterpret_cast<double *>(y->value.arr->data), &t, &tout, &itol, &rtol, atol, &itask,
            &istate, &iopt, rwork, &lrw, iwork, &liw, jac, &jt, nullptr, &ng, &root_flags, k.kw.quiet != 0);
   }

@@ -5,6 +5,7 @@
 
 #include "linalg/fit.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -128,6 +129,7 @@ void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk) {
     // function (a nested MRQMIN) keep a state of their own.
     View<T> cv(covar_arg, ma, ma), al(alpha_arg, ma, ma);
     nr::MrqScope<T> state;
+    const ArgWatch watch({argv[1], argv[2], argv[3], a_arg, argv[6], covar_arg, alpha_arg});
     const auto step = [&](T *lambda, T *chisq) {
       return nr::mrqmin<T>(x - 1, y - 1, sig - 1, ndata, a - 1, ia - 1, ma, cv, al, chisq, model_thunk<T>, lambda);
     };
@@ -191,6 +193,7 @@ void pro_nr_svdfit(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR u_arr = make_array(type, {ma, ndata}, t), v_arr = make_array(type, {ma, ma}, t);
     {
       View<T> u(u_arr, ndata, ma), v(v_arr, ma, ma), cv(covar_arg, ma, ma);
+      const ArgWatch watch({argv[1], argv[2], argv[3], a_arg, covar_arg, w_arg});
       T chisq = 0;
       nr::svdfit<T>(x - 1, y - 1, sig - 1, ndata, a - 1, ma, u, v, w - 1, &chisq, tol, basis_thunk<T>);
       nr::svdfit_covar<T>(v, ma, w - 1, cv);

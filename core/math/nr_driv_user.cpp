@@ -18,6 +18,7 @@
 #include "linalg/minim.hpp"
 #include "linalg/nonlin.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -234,6 +235,7 @@ JIX_VPTR integrate(Integrator which, int argc, JIX_VPTR argv[], char *argk) {
   const int type = select_real(k.kw.double_given, k.kw.use_double, {argv[1], n_loop > 1 ? argv[2] : nullptr});
   EzCallbackScope cb(1, argv[0]);
   LoopArgs l(n_loop, argv + 1, type);
+  const ArgWatch watch(n_loop, argv + 1);  // A and B are read between calls
   Temps t;
   JIX_VPTR out = nullptr;
   char *res = JIX_VarMakeTempFromTemplate(l.conv[l.shape], type, nullptr, &out, 0);
@@ -298,6 +300,7 @@ void pro_dfpmin(int argc, JIX_VPTR argv[], char *argk) {
     JIX_MEMINT n = 0;
     T *p = work_data<T>(x, type, t, &work, &n);
     ctx.n = n;
+    const ArgWatch watch({x});  // worked on in place when it has the type
     const double eps = given_or(k.kw.eps_given, k.kw.eps, sizeof(T) == 4 ? 3.0e-8 : 3.0e-16);
     const double tolx = given_or(k.kw.tolx_given, k.kw.tolx, 4 * eps);
     T fret = 0;
@@ -333,6 +336,7 @@ void pro_powell(int argc, JIX_VPTR argv[], char *argk) {
     T *pd = work_data<T>(p, type, t, &pw, &np);
     work_data<T>(xi, type, t, &xw, &nx);
     View<T> dirs(xw, n, n);
+    const ArgWatch watch({p, xi});
     T fret = 0;
     nr::powell<T>(pd - 1, dirs, n, static_cast<T>(ftol), &iter, &fret, objective_thunk<T>,
                   static_cast<int>(given_or<JIX_LONG>(k.kw.itmax_given, k.kw.itmax, 200)));
@@ -361,6 +365,7 @@ JIX_VPTR fn_rk4(int argc, JIX_VPTR argv[], char *argk) {
     T *dydx = work_data<T>(argv[1], type, t, &dw, &nd);
     if (n != nd) JIX_Message(JIX_M_NR_RK4VECELTS, MSG_LONGJMP);
     ctx.n = n;
+    const ArgWatch watch({argv[0], argv[1]});
     // A converted Y is reused for the output: each element of Y is read
     // for the last time just before the output's element is written.
     JIX_VPTR out = yw;
