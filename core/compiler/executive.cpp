@@ -180,7 +180,12 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
   UCHAR *resume = f->resume, *stmt = f->stmt_start;
   debug_set_suspended(f, stmt);
   drop_typed_traps();
+  // A statement that names new variables of the main level moves the main
+  // frame into a larger block before it runs; the frame of a routine it
+  // calls may then lie where the main frame was.
+  const bool at_main = f == main_frame();
   run_code(buffer, true);
+  if (at_main) f = main_frame();
   debug_set_suspended(nullptr, nullptr);
   // DELVAR ended a main program: there is no place to go back to.
   bool main_ended = g_delvar_ended_main;
