@@ -95,6 +95,7 @@ TEST_F(Executive, ImpliedPrint) {
 // A malformed token (an unclosed string, a digit out of its radix) is one
 // syntax error: a typed line reports it once, from its last attempt.
 TEST_F(Executive, MalformedTokenIsReportedOnce) {
+  JIX_ExecuteStr("x = 0");  // the main level is there
   UCHAR buffer[4096];
   for (const char *line : {"x = 5\"", "x = 5'", "x = 5'ab", "x = \"8", "x = 'abc", "x = 1 +"}) {
     SCOPED_TRACE(line);

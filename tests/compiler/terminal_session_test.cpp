@@ -79,6 +79,20 @@ TEST(TerminalSession, InterruptedLoopContinues) {
   EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
 }
 
+// The same loop over a counter that exists already: the statement names no
+// new variable, and the main level's frame stays where it was.
+TEST(TerminalSession, InterruptedLoopOverAnOldCounterContinues) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type("j = 0")) << t.output();
+  ASSERT_TRUE(t.type("print, 'loop' + 'ing' & for j = 1, 40 do wait, 0.05")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("looping\r")) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, j")) << t.output();
+  EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
+  EXPECT_EQ(t.output().find("Can't continue"), std::string::npos) << t.output();
+}
+
 // A routine called from a typed statement that names a new variable stops
 // at the key and .continue goes on in it: the statement moves the main
 // level's frame to a larger block before it runs, and the routine's frame
