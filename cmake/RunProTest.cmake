@@ -1,10 +1,20 @@
 # Runs one language-level test: JIX JIX_ARGS SRC, standard input empty,
 # and compares standard output followed by standard error with EXPECTED.
+# With FILE_SIZE_LIMIT (KiB) the program runs under that file-size limit,
+# SIGXFSZ ignored, so that a write beyond it fails as on a full disk; the
+# output then ends with a line giving the exit status, the temporary folder
+# (JIX_TMPDIR) reads as <tmp>, and in both texts each line break before
+# indentation is taken out: a message naming a file in that folder is
+# wrapped where the folder's length puts it.
 if(NOT EXISTS "${EXPECTED}")
   message(FATAL_ERROR "expected output file missing: ${EXPECTED}")
 endif()
+set(command ${JIX} ${JIX_ARGS} ${SRC})
+if(DEFINED FILE_SIZE_LIMIT)
+  set(command /bin/sh -c "trap '' XFSZ && ulimit -f ${FILE_SIZE_LIMIT} && exec \"$0\" \"$@\"" ${command})
+endif()
 execute_process(
-  COMMAND ${JIX} ${JIX_ARGS} ${SRC}
+  COMMAND ${command}
   INPUT_FILE /dev/null
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
@@ -12,6 +22,14 @@ execute_process(
   TIMEOUT 50)
 set(actual "${out}${err}")
 file(READ "${EXPECTED}" expected)
+if(DEFINED FILE_SIZE_LIMIT)
+  string(APPEND actual "exit status ${rc}\n")
+  string(REGEX REPLACE "\n +" "" actual "${actual}")
+  string(REGEX REPLACE "\n +" "" expected "${expected}")
+  if(NOT "$ENV{JIX_TMPDIR}" STREQUAL "")
+    string(REPLACE "$ENV{JIX_TMPDIR}" "<tmp>" actual "${actual}")
+  endif()
+endif()
 if(NOT actual STREQUAL expected)
   get_filename_component(stem "${SRC}" NAME)
   set(actual_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}.actual")

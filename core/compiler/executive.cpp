@@ -180,12 +180,21 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
   UCHAR *resume = f->resume, *stmt = f->stmt_start;
   debug_set_suspended(f, stmt);
   drop_typed_traps();
+  // A statement that names new variables of the main level moves the main
+  // frame into a larger block before it runs; the frame of a routine it
+  // calls may then lie where the main frame was.
+  const bool at_main = f == main_frame();
   run_code(buffer, true);
+  if (at_main) f = main_frame();
   debug_set_suspended(nullptr, nullptr);
   // DELVAR ended a main program: there is no place to go back to.
   bool main_ended = g_delvar_ended_main;
   g_delvar_ended_main = false;
-  if (current_frame() == f) {
+  // A statement that stopped in its own code (the interrupt key in a loop
+  // written on one line) goes on from there with .continue.
+  JIX_FRAME *now = current_frame();
+  const bool stopped_here = now == f && f->resume >= buffer && f->resume < buffer + size;
+  if (now == f && !stopped_here) {
     if (!main_ended || f != main_frame()) {
       f->resume = resume;
       f->stmt_start = stmt;
@@ -193,9 +202,9 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
     // The statement is over: its code is no place to resume in.
     drop_typed_traps();
   }
-  // A stop in a deeper frame: its typed statements go after this code.
-  JIX_FRAME *now = current_frame();
-  if (now != f && now->code_offset < offset + size) now->code_offset = offset + size;
+  // A stop in a deeper frame or in this code: the statements typed next go
+  // after this code.
+  if ((now != f || stopped_here) && now->code_offset < offset + size) now->code_offset = offset + size;
 }
 
 // The items of a .run or .compile argument text: separated by blanks, tabs

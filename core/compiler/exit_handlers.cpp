@@ -1,5 +1,6 @@
 // The exit-handler list: functions run once at shutdown, newest first.
 #include "jix_export.h"
+#include "runtime/unwind.hpp"
 
 namespace {
 
@@ -40,11 +41,18 @@ void JIX_ExitUnregister(JIX_EXIT_HANDLER handler) {
 
 void JIX_ExitRunHandlers(void) {
   // A handler may register another one; it is taken in the next round.
+  // Each handler is its own error trap: an error it raises (a device file
+  // that cannot take its last page on a full disk) has been reported where
+  // it was raised, and the other handlers still run. Nothing may leave
+  // here: this runs from the run-time library's exit too.
   while (JIX_EXIT_NODE *node = g_list) {
     g_list = node->next;
     JIX_EXIT_HANDLER handler = node->handler;
     JIX_LinkNodeFree(&g_pool, node, sizeof(JIX_EXIT_NODE));
-    handler();
+    try {
+      handler();
+    } catch (const jix::MessageUnwind &) {
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "compiler/symbols.hpp"
 #include "compiler/traps.hpp"
 #include "host/timers.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/array_create.hpp"
 #include "runtime/message.hpp"
@@ -2342,6 +2343,9 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   set_current_sysrtn(saved_rtn);
   g_call_next = saved_next;
   g_call_depth = saved_depth;
+  // A built-in that holds an argument's data stops here when the routine
+  // it called re-made that argument (the result is the level's temporary).
+  jix::arg_watch_check();
 }
 
 JIX_SYSVAR *JIX_InterpResolveSysvar(UCHAR *unresolved, UCHAR *ref, int action) {

@@ -204,9 +204,10 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
             !compiling_statement(codegen().routine)) {
           JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
         } else {
-          g_syntax_error = true;
-          compile_syntax_error_seen();
-          JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+          // A malformed token the scanner reported is this error already.
+          const bool reported = scanner.syntax_error_on_line();
+          parser_syntax_error_seen();
+          if (!reported) JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
         }
         break;
       }
@@ -220,8 +221,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
       // not the end of the program with the rest of the input left unread.
       if (lhs == t.r1[2] && len == 1 && lookahead && lookahead->symbol != 0) {
         set_error_position(lookahead->column);
-        g_syntax_error = true;
-        compile_syntax_error_seen();
+        parser_syntax_error_seen();
         JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
         break;
       }
@@ -231,8 +231,7 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         ParseNode *word = rhs_node(top, len, w.position);
         if (std::strcmp(token_value(word).text, w.word) != 0) {
           set_error_position(word->column);
-          g_syntax_error = true;
-          compile_syntax_error_seen();
+          parser_syntax_error_seen();
           JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
           throw ParseAbandon{};
         }
@@ -281,6 +280,11 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
 }
 
 bool parser_syntax_error() { return g_syntax_error; }
+
+void parser_syntax_error_seen() {
+  g_syntax_error = true;
+  compile_syntax_error_seen();
+}
 
 void parser_set_input(Scanner *scanner, PROBLK *routine) {
   g_scanner = scanner;

@@ -33,6 +33,10 @@ int JIX_ParserRun(void);
 
 namespace jix {
 void parser_set_input(Scanner *scanner, PROBLK *routine);
-// Whether the last parse met a syntax error (the grammar refused a token).
+// Whether the last parse met a syntax error (the grammar refused a token,
+// or the scanner a malformed one).
 bool parser_syntax_error();
+// Notes a syntax error of the running parse before it is reported: a typed
+// line's first attempt goes quiet from here on and is retried.
+void parser_syntax_error_seen();
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "compiler/grammar_tokens.hpp"
+#include "compiler/parser.hpp"
 #include "runtime/message.hpp"
 
 namespace {
@@ -163,6 +164,13 @@ bool Scanner::read_line() {
   return true;
 }
 
+void Scanner::syntax_error() {
+  point_errors_at(line_, token_col_, line_no_);
+  parser_syntax_error_seen();
+  syntax_error_line_ = line_no_;
+  JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+}
+
 ParseNode *Scanner::make(int kind, const char *text, size_t len) {
   ParseNode *n = JIX_ParseNodeAlloc();
   n->symbol = static_cast<uint32_t>(kind);
@@ -261,8 +269,7 @@ ParseNode *Scanner::scan_radix(const std::string &digits, int radix) {
   for (char c : digits) {
     int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
     if (d < 0 || d >= radix) {
-      point_errors_at(line_, token_col_, line_no_);
-      JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
+      syntax_error();
       break;
     }
     if (value > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(radix)) overflow = true;
@@ -362,10 +369,7 @@ ParseNode *Scanner::scan_string(char quote) {
       return scan_radix(text, r == 'X' ? 16 : 8);
     }
   }
-  if (!closed) {
-    point_errors_at(line_, token_col_, line_no_);
-    JIX_CompileError(JIX_M_BADSYNTAX, MSG_RET);
-  }
+  if (!closed) syntax_error();
   ParseNode *n = make(T_CONST, line_.c_str() + token_col_, pos_ - token_col_);
   TokenValue &v = token_value(n);
   v.type = JIX_TYP_STRING;

@@ -83,6 +83,10 @@ class Scanner {
   // True when the text after the current token is a name followed by '('
   // (the parser's look past a '.' for a method call).
   bool name_paren_follows() const;
+  // True when the scanner reported a syntax error of a token on the line it
+  // reads now: the grammar's refusal of that token is the same fault, and is
+  // not reported again.
+  bool syntax_error_on_line() const { return syntax_error_line_ == line_no_ && line_no_ > 0; }
 
  private:
   bool read_line();
@@ -92,6 +96,9 @@ class Scanner {
   ParseNode *scan_radix(const std::string &digits, int radix);
   ParseNode *integer_token(uint64_t value, bool overflow, const std::string &suffix);
   const char *keep(const std::string &text);
+  // Reports a malformed token (an unclosed string, a digit out of its
+  // radix) as a syntax error at the token.
+  void syntax_error();
 
   LineSource source_;
   bool defint32_;
@@ -103,6 +110,7 @@ class Scanner {
   bool eof_ = false;
   bool sep_pending_ = false;  // a statement was begun and needs its separator
   bool operand_end_ = false;  // the previous token ended an operand
+  int syntax_error_line_ = 0;  // the line of the last syntax error reported here
   std::vector<std::unique_ptr<char[]>> texts_;
 };
 

@@ -134,6 +134,14 @@ class Compiler {
   JIX_LONG64 required_count();
   FmtCode &push(const FmtCode &c);
   void fill_default_date(JIX_MEMINT pos);
+  // Adds the code's elements (its repeat count times the product of the
+  // enclosing groups' counts) to the elements per pass; a sum beyond the
+  // 64-bit range is refused.
+  void count_elements(const FmtCode &c, JIX_MEMINT multiplier) {
+    JIX_MEMINT n = 0;
+    if (__builtin_mul_overflow(multiplier, c.rep, &n) || __builtin_add_overflow(cf_.per_pass, n, &cf_.per_pass))
+      fmt_err(c.pos, JIX_M_FMT_TOOCOMP, -1, nullptr, 0, 0);
+  }
 
   CompiledFormat &cf_;
   bool input_;
@@ -555,11 +563,13 @@ void Compiler::run() {
     switch (c.kind) {
       case kFmtGroup:
       case kFmtDate: {
-        if (c.kind == kFmtDate) cf_.per_pass += multiplier * c.rep;
+        if (c.kind == kFmtDate) count_elements(c, multiplier);
         c.group = group;
         push(c);
         group = cf_.n_codes - 1;
-        multiplier *= c.rep;
+        // The repeat counts of nested groups multiply: a product beyond the
+        // 64-bit range is more elements than any transfer can have.
+        if (__builtin_mul_overflow(multiplier, c.rep, &multiplier)) fmt_err(c.pos, JIX_M_FMT_TOOCOMP, -1, nullptr, 0, 0);
         if (c.kind == kFmtDate) in_date = true;
         break;
       }
@@ -584,7 +594,7 @@ void Compiler::run() {
         break;
       default:
         if (c.kind == kFmtDollar) ++cf_.n_dollar;
-        if (is_data_kind(c.kind)) cf_.per_pass += multiplier * c.rep;
+        if (is_data_kind(c.kind)) count_elements(c, multiplier);
         push(c);
         break;
     }

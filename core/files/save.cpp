@@ -923,7 +923,9 @@ void save_body(JIX_SR_REQUEST *req) {
   if (what & kSaveVariables) {
     for_each_symbol(frame->routine, [&](uint32_t, JIX_SYMBOL *sym) {
       JIX_VPTR v = JIX_VarInfoVptrFromSymbol(sym, frame);
-      if (v && (v->type != JIX_TYP_UNDEF || (v->flags & JIX_VAR_NULL))) vars.push_back({sym->name, v});
+      // A variable holding !NULL holds no value: it goes the way of an
+      // undefined one (a file has no variable record for it).
+      if (v && v->type != JIX_TYP_UNDEF) vars.push_back({sym->name, v});
     });
   } else if (!(what & kSaveRoutines)) {
     for (int i = 0; i < req->argc; ++i) {
@@ -931,7 +933,7 @@ void save_body(JIX_SR_REQUEST *req) {
       if (v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
       JIX_SYMBOL *sym = JIX_VarInfoSymbolFromVptr(v, frame);
       if (!sym) JIX_Message(JIX_M_SR_NONAMEVAR, MSG_LONGJMP, JIX_VarName(v));
-      if (v->type == JIX_TYP_UNDEF && !(v->flags & JIX_VAR_NULL)) {
+      if (v->type == JIX_TYP_UNDEF) {
         JIX_Message(JIX_M_SR_UNDEF, MSG_INFO, sym->name->name);
         continue;
       }

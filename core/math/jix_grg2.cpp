@@ -80,8 +80,9 @@ void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk) {
 
   Temps t;
   JIX_VarEnsureSimple(xvar);
-  JIX_VPTR xwork = JIX_VarTypeConvert(xvar, JIX_TYP_DOUBLE);
-  if (xwork != xvar) t.own(xwork);
+  // A copy: the optimiser calls the function with its working point, and
+  // the function may re-make X.
+  JIX_VPTR xwork = working_copy(xvar, JIX_TYP_DOUBLE, false, t);
   JIX_MEMINT n = 0;
   char *xd = nullptr;
   JIX_VarGetData(xwork, &n, &xd, 1);
@@ -123,7 +124,7 @@ void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk) {
   grg2(static_cast<int>(n), xlb.data(), xub.data(), static_cast<int>(ncon), signed_nobj, glb.data(), gub.data(),
        title.data(), report.data(), x1, &inform);
 
-  if (xwork != xvar) give(xwork, xvar, t);
+  give(xwork, xvar, t);
   if (argc > 5) {
     JIX_LONG code = inform;
     JIX_StoreScalar(argv[5], JIX_TYP_LONG, &code);

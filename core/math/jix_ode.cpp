@@ -4,12 +4,14 @@
 #include "math/jix_ode.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "math/lsodar.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -90,9 +92,27 @@ JIX_VPTR fn_lsode(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR y_arg = plain[0];
   if (!(y_arg->flags & JIX_VAR_ARRAY)) JIX_MessageVE_NOTARRAY(y_arg, MSG_LONGJMP);
   if (!is_named(y_arg)) JIX_MessageVE_NOEXPR(y_arg, MSG_LONGJMP);
-  JIX_VPTR y = JIX_VarTypeConvert(y_arg, JIX_TYP_DOUBLE);
-  if (y != y_arg) temps.own(y);
+  // The state is integrated in a copy, which the derivatives are called
+  // with: they may re-make Y. A DOUBLE Y receives the new state afterwards,
+  // as when the integration works in its own storage.
+  const bool in_place = y_arg->type == JIX_TYP_DOUBLE;
+  JIX_VPTR y = nrdrv::working_copy(y_arg, JIX_TYP_DOUBLE, false, temps);
   OdeInt n = y->value.arr->n_elts;
+  // The state goes back into a DOUBLE Y however the integration ends (an
+  // error of the derivatives leaves the last state reached): into its own
+  // storage while the derivatives left Y as it was, else as a new value.
+  struct StateBack {
+    JIX_VPTR y_arg, y;
+    const JIX_ARRAY *arr;
+    bool armed;
+    bool same_storage() const {
+      return y_arg->type == JIX_TYP_DOUBLE && (y_arg->flags & JIX_VAR_ARRAY) && y_arg->value.arr == arr &&
+             arr->arr_len == y->value.arr->arr_len;
+    }
+    ~StateBack() {
+      if (armed && same_storage()) std::memcpy(arr->data, y->value.arr->data, static_cast<size_t>(arr->arr_len));
+    }
+  } state_back{y_arg, y, in_place ? y_arg->value.arr : nullptr, in_place};
   double t = JIX_DoubleScalar(plain[1]);
   double tout = t + JIX_DoubleScalar(plain[2]);
 
@@ -149,6 +169,7 @@ JIX_VPTR fn_lsode(int argc, JIX_VPTR argv[], char *argk) {
     }
     OdeInt itask = 1, iopt = 0, ng = 0, root_flags = 0;
     double rtol = k.kw.rtol;
+    const ArgWatch watch({k.kw.atol});  // the tolerances are read between calls
     lsodar(derivs_thunk, &n, reinterpret_cast<double *>(y->value.arr->data), &t, &tout, &itol, &rtol, atol, &itask,
            &istate, &iopt, rwork, &lrw, iwork, &liw, jac, &jt, nullptr, &ng, &root_flags, k.kw.quiet != 0);
   }
@@ -157,10 +178,11 @@ JIX_VPTR fn_lsode(int argc, JIX_VPTR argv[], char *argk) {
     JIX_LONG final_state = static_cast<JIX_LONG>(istate);
     JIX_StoreScalar(status, JIX_TYP_LONG, &final_state);
   }
-  if (y != y_arg) return temps.release(y);
-  JIX_VPTR result = JIX_Gettmp();
-  JIX_VarCopy(y, result);
-  return result;
+  if (in_place && !state_back.same_storage()) {
+    state_back.armed = false;
+    nrdrv::give(nrdrv::working_copy(y, JIX_TYP_DOUBLE, false, temps), y_arg, temps);
+  }
+  return temps.release(y);
 }
 
 }  // namespace jix

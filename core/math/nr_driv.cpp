@@ -69,6 +69,12 @@ JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t) {
     return r;
   }
   if (c != v) return c;
+  if (!(v->flags & JIX_VAR_ARRAY)) {
+    JIX_VPTR out = JIX_Gettmp();
+    out->type = v->type;
+    out->value = v->value;  // a number: the value itself
+    return t.own(out);
+  }
   const JIX_ARRAY *a = v->value.arr;
   JIX_VPTR out = nullptr;
   JIX_MEMINT d[JIX_MAX_ARRAY_DIM];

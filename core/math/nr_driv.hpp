@@ -86,7 +86,9 @@ template <class T> class ScratchFreeList {
 };
 
 // A new temporary array of type with the elements of v converted, the first
-// two dimensions exchanged when transpose is set (v is 2-D then). Never v.
+// two dimensions exchanged when transpose is set (v is 2-D then); a scalar v
+// gives a scalar. Never v: a routine that hands its working vector to a
+// language function works on such a copy, since the function may re-make v.
 JIX_VPTR working_copy(JIX_VPTR v, int type, bool transpose, Temps &t);
 // v converted to type: v itself when it already has the type (read only).
 JIX_VPTR converted(JIX_VPTR v, int type, Temps &t);

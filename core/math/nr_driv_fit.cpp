@@ -5,6 +5,7 @@
 
 #include "linalg/fit.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -117,8 +118,10 @@ void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk) {
     const T *x = working_data<T>(argv[1], type, t, nullptr, &nx);
     const T *y = working_data<T>(argv[2], type, t, nullptr, &ny);
     const T *sig = working_data<T>(argv[3], type, t, nullptr, &nsig);
-    JIX_VPTR a_work = nullptr;
-    T *a = working_data<T>(a_arg, type, t, &a_work, &na);
+    // A copy of A: the model function is called with it, and may re-make A.
+    JIX_VarEnsureSimple(a_arg);
+    JIX_VPTR a_work = working_copy(a_arg, type, false, t);
+    T *a = working_data<T>(a_work, type, t, nullptr, &na);
     const JIX_LONG *ia = working_data<JIX_LONG>(argv[6], JIX_TYP_LONG, t, nullptr, &nia);
     check_counts(argv, 5, na, ma, nx, ny, nsig, ndata);
     // The fit reads a flag for each of the MA parameters.
@@ -128,6 +131,7 @@ void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk) {
     // function (a nested MRQMIN) keep a state of their own.
     View<T> cv(covar_arg, ma, ma), al(alpha_arg, ma, ma);
     nr::MrqScope<T> state;
+    const ArgWatch watch({argv[1], argv[2], argv[3], argv[6], covar_arg, alpha_arg});
     const auto step = [&](T *lambda, T *chisq) {
       return nr::mrqmin<T>(x - 1, y - 1, sig - 1, ndata, a - 1, ia - 1, ma, cv, al, chisq, model_thunk<T>, lambda);
     };
@@ -154,7 +158,7 @@ void pro_mrqmin(int argc, JIX_VPTR argv[], char *argk) {
       failed = !step(&final_lambda, &chisq);
     }
     if (failed) alamda = static_cast<T>(kFailedLambda);
-    if (a_work != a_arg) give(a_work, a_arg, t);
+    give(a_work, a_arg, t);
     store_scalar<T>(alamda_arg, alamda);
     store_scalar<T>(chisq_arg, chisq);
     if (k.kw.niter) JIX_StoreScalar(k.kw.niter, JIX_TYP_LONG, &i);
@@ -191,6 +195,7 @@ void pro_nr_svdfit(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR u_arr = make_array(type, {ma, ndata}, t), v_arr = make_array(type, {ma, ma}, t);
     {
       View<T> u(u_arr, ndata, ma), v(v_arr, ma, ma), cv(covar_arg, ma, ma);
+      const ArgWatch watch({argv[1], argv[2], argv[3], a_arg, covar_arg, w_arg});
       T chisq = 0;
       nr::svdfit<T>(x - 1, y - 1, sig - 1, ndata, a - 1, ma, u, v, w - 1, &chisq, tol, basis_thunk<T>);
       nr::svdfit_covar<T>(v, ma, w - 1, cv);

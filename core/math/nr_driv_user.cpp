@@ -18,6 +18,7 @@
 #include "linalg/minim.hpp"
 #include "linalg/nonlin.hpp"
 #include "math/nr_driv.hpp"
+#include "runtime/arg_watch.hpp"
 #include "runtime/copy.hpp"
 #include "runtime/ezcall_callback.hpp"
 #include "runtime/sysrtn.hpp"
@@ -140,18 +141,21 @@ template <class T> T *work_data(JIX_VPTR v, int type, Temps &t, JIX_VPTR *work, 
   return reinterpret_cast<T *>(d);
 }
 
-// A new temporary with v's shape and the converted values of v (never v).
+// A new temporary with v's shape and the converted values of v (never v),
+// its data and element count.
 template <class T> T *copy_data(JIX_VPTR v, int type, Temps &t, JIX_VPTR *out, JIX_MEMINT *n) {
-  JIX_VPTR c = nullptr;
-  T *src = work_data<T>(v, type, t, &c, n);
-  if (c != v) {
-    *out = c;
-    return src;
-  }
-  T *dst = reinterpret_cast<T *>(JIX_VarMakeTempFromTemplate(v, type, nullptr, out, 0));
-  t.own(*out);
-  std::memcpy(dst, src, static_cast<size_t>(*n) * sizeof(T));
-  return dst;
+  JIX_VarEnsureSimple(v);
+  *out = working_copy(v, type, false, t);
+  char *d = nullptr;
+  JIX_VarGetData(*out, n, &d, 1);
+  return reinterpret_cast<T *>(d);
+}
+
+// The result of a routine that worked on a copy of v (copy_data) goes back
+// to v when v is a variable, or when v had another type (as a converted
+// working vector always does); an expression of the type is left alone.
+void give_result(JIX_VPTR work, JIX_VPTR v, int type, Temps &t) {
+  if (v->type != type || !(v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) give(work, v, t);
 }
 
 // ---- Thunks ---------------------------------------------------------------
@@ -234,6 +238,7 @@ JIX_VPTR integrate(Integrator which, int argc, JIX_VPTR argv[], char *argk) {
   const int type = select_real(k.kw.double_given, k.kw.use_double, {argv[1], n_loop > 1 ? argv[2] : nullptr});
   EzCallbackScope cb(1, argv[0]);
   LoopArgs l(n_loop, argv + 1, type);
+  const ArgWatch watch(n_loop, argv + 1);  // A and B are read between calls
   Temps t;
   JIX_VPTR out = nullptr;
   char *res = JIX_VarMakeTempFromTemplate(l.conv[l.shape], type, nullptr, &out, 0);
@@ -296,7 +301,9 @@ void pro_dfpmin(int argc, JIX_VPTR argv[], char *argk) {
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);
     JIX_MEMINT n = 0;
-    T *p = work_data<T>(x, type, t, &work, &n);
+    // A copy: the functions are called with the working vector, and may
+    // re-make X.
+    T *p = copy_data<T>(x, type, t, &work, &n);
     ctx.n = n;
     const double eps = given_or(k.kw.eps_given, k.kw.eps, sizeof(T) == 4 ? 3.0e-8 : 3.0e-16);
     const double tolx = given_or(k.kw.tolx_given, k.kw.tolx, 4 * eps);
@@ -306,7 +313,7 @@ void pro_dfpmin(int argc, JIX_VPTR argv[], char *argk) {
                   static_cast<T>(tolx), static_cast<T>(given_or(k.kw.stepmax_given, k.kw.stepmax, 100.0)));
     store_value(fmin, fret);
   });
-  if (work != x) give(work, x, t);
+  give_result(work, x, type, t);
   if (k.kw.iter) store_long(k.kw.iter, iter);
 }
 
@@ -330,16 +337,19 @@ void pro_powell(int argc, JIX_VPTR argv[], char *argk) {
   dispatch(type, [&](auto tag) {
     using T = decltype(tag);
     JIX_MEMINT np = 0, nx = 0;
-    T *pd = work_data<T>(p, type, t, &pw, &np);
+    // A copy of P: the function is called with the working point, and may
+    // re-make P. XI is worked on between the calls.
+    T *pd = copy_data<T>(p, type, t, &pw, &np);
     work_data<T>(xi, type, t, &xw, &nx);
     View<T> dirs(xw, n, n);
+    const ArgWatch watch({xi});
     T fret = 0;
     nr::powell<T>(pd - 1, dirs, n, static_cast<T>(ftol), &iter, &fret, objective_thunk<T>,
                   static_cast<int>(given_or<JIX_LONG>(k.kw.itmax_given, k.kw.itmax, 200)));
     store_value(fmin, fret);
   });
   if (xw != xi) give(xw, xi, t);
-  if (pw != p) give(pw, p, t);
+  give_result(pw, p, type, t);
   if (k.kw.iter) store_long(k.kw.iter, iter);
 }
 
@@ -361,6 +371,7 @@ JIX_VPTR fn_rk4(int argc, JIX_VPTR argv[], char *argk) {
     T *dydx = work_data<T>(argv[1], type, t, &dw, &nd);
     if (n != nd) JIX_Message(JIX_M_NR_RK4VECELTS, MSG_LONGJMP);
     ctx.n = n;
+    const ArgWatch watch({argv[0], argv[1]});
     // A converted Y is reused for the output: each element of Y is read
     // for the last time just before the output's element is written.
     JIX_VPTR out = yw;

@@ -718,6 +718,14 @@ TEST(Codegen, CompileErrorsWithTheirCaret) {
   }
 }
 
+// A malformed token is one error of the file, not also the grammar's.
+TEST(Codegen, MalformedTokenCountsOnce) {
+  for (const char *line : {"x = 5\"", "x = 5'", "x = \"8"}) {
+    Compilation c({line, "end"}, Mode::File);
+    EXPECT_EQ(c->errors, 1) << line << "\n" << c->output;
+  }
+}
+
 TEST(Codegen, BothExtraKindsAbandonTheCompilation) {
   Compilation c({"pro p, _EXTRA=e, _REF_EXTRA=r", "end"}, Mode::File);
   EXPECT_EQ(c->ok, -1);

@@ -92,6 +92,23 @@ TEST_F(Executive, ImpliedPrint) {
   EXPECT_NE(captured().find("Syntax error"), std::string::npos);
 }
 
+// A malformed token (an unclosed string, a digit out of its radix) is one
+// syntax error: a typed line reports it once, from its last attempt.
+TEST_F(Executive, MalformedTokenIsReportedOnce) {
+  JIX_ExecuteStr("x = 0");  // the main level is there
+  UCHAR buffer[4096];
+  for (const char *line : {"x = 5\"", "x = 5'", "x = 5'ab", "x = \"8", "x = 'abc", "x = 1 +"}) {
+    SCOPED_TRACE(line);
+    int32_t size = sizeof buffer;
+    captured().clear();
+    EXPECT_EQ(JIX_CompileStatement(line, buffer, &size, jix::kStmtTyped), nullptr);
+    const std::string out = captured();
+    size_t n = 0;
+    for (size_t at = out.find("Syntax error."); at != std::string::npos; at = out.find("Syntax error.", at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << out;
+  }
+}
+
 // A program file: its routines are saved (a record referenced before keeps
 // its identity), its main program results.
 TEST_F(Executive, ProgramFileSavesRoutinesAndMain) {

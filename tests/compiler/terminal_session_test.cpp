@@ -2,7 +2,10 @@
 // and what it writes there is read back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,11 +27,11 @@ class Terminal : public jixtest::ProgramOnPty {
   // Presses the interrupt key a moment after what was typed wrote marker
   // (so the statement is surely running: a key pressed before the line is
   // read would only discard the line) and waits for the stop.
-  bool interrupt_after(const std::string &marker) {
+  bool interrupt_after(const std::string &marker, const std::string &routine = "$MAIN$") {
     if (!wait_for(marker)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     send("\x03");
-    return wait_for("Interrupted at: $MAIN$");
+    return wait_for("Interrupted at: " + routine);
   }
 };
 
@@ -74,6 +77,53 @@ TEST(TerminalSession, InterruptedLoopContinues) {
   ASSERT_TRUE(t.type(".continue")) << t.output();
   ASSERT_TRUE(t.type("print, j")) << t.output();
   EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
+}
+
+// The same loop over a counter that exists already: the statement names no
+// new variable, and the main level's frame stays where it was.
+TEST(TerminalSession, InterruptedLoopOverAnOldCounterContinues) {
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type("j = 0")) << t.output();
+  ASSERT_TRUE(t.type("print, 'loop' + 'ing' & for j = 1, 40 do wait, 0.05")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("looping\r")) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, j")) << t.output();
+  EXPECT_TRUE(t.wait_for("      41\r")) << t.output();
+  EXPECT_EQ(t.output().find("Can't continue"), std::string::npos) << t.output();
+}
+
+// A routine called from a typed statement that names a new variable stops
+// at the key and .continue goes on in it: the statement moves the main
+// level's frame to a larger block before it runs, and the routine's frame
+// may lie where the main frame was. The result is the uninterrupted one.
+TEST(TerminalSession, InterruptedRoutineOfATypedStatementContinues) {
+  const std::string name = "jix_typed_work_" + std::to_string(getpid());
+  const std::string file = testing::TempDir() + "/" + name + ".pro";
+  {
+    std::ofstream pro(file);
+    pro << "pro " << name << ", n, res\n"
+        << "  print, 'work' + 'ing'\n"
+        << "  res = 0L\n"
+        << "  for i = 1L, n do begin\n"
+        << "    wait, 0.01\n"
+        << "    res = res + i\n"
+        << "  endfor\n"
+        << "end\n";
+  }
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type(".compile " + file)) << t.output();
+  std::string upper = name;
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(t.type(name + ", 100L, res")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("working\r", upper)) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, res, n_elements(scope_traceback())")) << t.output();
+  EXPECT_TRUE(t.wait_for("        5050           1\r")) << t.output();
+  EXPECT_EQ(t.output().find("Can't continue"), std::string::npos) << t.output();
+  t.send("exit\n");
+  std::remove(file.c_str());
 }
 
 // A FOR loop of scalar arithmetic, whose body is stored without a temporary

@@ -297,6 +297,17 @@ TEST(FormatCompile, TooManyElements) {
   Raised r = compile_error(f.c_str());
   EXPECT_EQ(r.code, JIX_M_FMT_TOOCOMP);
   EXPECT_EQ(r.text, "Format has too many elements. Re-write as multiple I/O statements.");
+  // Repeat counts multiply through nested groups, and the elements of a
+  // pass add up: beyond the 64-bit range both are too many elements.
+  for (const char *huge : {"(2222222222222(2222222222222(A5)))", "(3000000(3000000000000(I1, 2(A))))",
+                           "(4000000(1000000000000A, 1000000000000A, 1000000000000A))",
+                           "(3000000(1000(1000(1000(1000(1000(1000(C(CYI)))))))))"}) {
+    SCOPED_TRACE(huge);
+    EXPECT_EQ(compile_error(huge).code, JIX_M_FMT_TOOCOMP);
+  }
+  // Just within the range.
+  jix::format_compile("(3000000(3000000000000A))", 25, false, nullptr, nullptr, nullptr);
+  EXPECT_EQ(jix::compiled_format().per_pass, 9000000000000000000LL);
 }
 
 // ---- Input ----

@@ -138,7 +138,9 @@ void Frame::read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) {
     a.var = argv[k];
     JIX_VarGetData(a.var, &a.count, &a.data, 0);
     a.type = a.var->type;
+    a.shape = a.var->flags & JIX_VAR_NOSCALAR_MASK;
     a.present = true;
+    a.held = k == 1;
   }
   if (argc_ > 0) precision_ = static_cast<int>(value(0));
   if (argc_ > 1) {
@@ -151,7 +153,9 @@ void Frame::read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) {
     if (a.var && a.var->type != JIX_TYP_UNDEF) {
       a.present = true;
       a.type = a.var->type;
+      a.shape = a.var->flags & JIX_VAR_NOSCALAR_MASK;
       JIX_VarGetData(a.var, &a.count, &a.data, 0);
+      a.held = k - 2 < n_specs && specs[k - 2].kind == Arg::Address;
     }
   }
   // Arguments beyond the count are not given either (their specs still
@@ -290,6 +294,22 @@ void Frame::require_elements(int k, int64_t n, int64_t per) {
   if (per > 0 && n > have / per) refuse("argument " + std::to_string(k) + " has fewer elements than the count asks");
 }
 
+void Frame::check_held() const {
+  for (int k = 1; k < argc_; ++k) {
+    const ArgData &a = args_[k];
+    if (!a.present || !a.held) continue;
+    const JIX_VPTR v = a.var;
+    bool same = v->type == a.type && (v->flags & JIX_VAR_NOSCALAR_MASK) == a.shape;
+    // a scalar's data is the variable's own; an array's is its block's
+    if (same && (v->flags & JIX_VAR_ARRAY))
+      same = v->value.arr && reinterpret_cast<char *>(v->value.arr->data) == a.data && v->value.arr->n_elts == a.count;
+    if (same) continue;
+    const char *name = JIX_VarName(v);
+    const std::string text = std::string("Variable in use was changed by the called routine: ") + (name ? name : "") + ".";
+    JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, text.c_str());
+  }
+}
+
 void Frame::check(int library) {
   int64_t code = 0;
   int64_t scratch = 0;
@@ -345,6 +365,7 @@ class UserCall {
     call_.argc = static_cast<int32_t>(argv_.size());
     call_.argv = argv_.data();
     JIX_InterpCallFromSysproc(&call_);
+    if (ctx && ctx->frame) ctx->frame->check_held();
   }
   JIX_VPTR result() const { return call_.result; }
   // Releases the argument temporaries and the outputs' dynamic parts.

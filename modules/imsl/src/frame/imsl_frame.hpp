@@ -77,7 +77,11 @@ struct ArgData {
   char *data = nullptr;
   JIX_MEMINT count = 0;
   int type = 0;
+  int shape = 0;      // the variable's array, file and structure flags
+  bool held = false;  // the library works on its data (the status, Address arguments)
 };
+
+class Frame;
 
 // Up to this many user-function identifiers and counts per call.
 constexpr int kContextSlots = 6;
@@ -91,6 +95,7 @@ struct CallContext {
   volatile int32_t abort = 0;
   std::exception_ptr error;
   CallContext *outer = nullptr;
+  const Frame *frame = nullptr;  // the procedure's frame, while its guarded call runs
 };
 
 // The innermost context (null when no procedure that calls back is running).
@@ -178,6 +183,13 @@ class Frame {
 
   // The check of the library: status 0, ring back, serious errors raised.
   void check(int library);
+
+  // Run after each user function: a user function may re-make, free or
+  // retype any variable it reaches. One whose data the library works on (the
+  // status, the Address arguments) and whose storage is no longer what the
+  // frame read stops the call with an error, before the library touches the
+  // old data again.
+  void check_held() const;
 
  private:
   void read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs);
@@ -293,6 +305,7 @@ void frame_leave_on_error(Frame &frame);
 
 template <class Call, class Release>
 void guarded_call(Frame &frame, CallContext &ctx, Call &&call, Release &&release) {
+  ctx.frame = &frame;
   JIX_ERROR_TRAP *saved = JIX_MessageGJE();
   try {
     call();
