@@ -331,6 +331,9 @@ int32_t CJixBml::OnEvent(int32_t cookie, const JIX_BML_EVENT *e) {
     SetLastError(-1, kMsgArgs);
     return -1;
   }
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const char *o = w->object_variable ? w->object_variable.get() : "";
   const int32_t *p = e->p;
   char st[1024];

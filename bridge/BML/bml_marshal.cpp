@@ -110,6 +110,9 @@ int32_t CJixBml::run_statement(int32_t cookie, const char *statement, int32_t mo
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   if (TraceLevel() >= 2)
     TraceText("[%s] ExecuteString: ", w->session_name ? w->session_name.get() : "-", statement);
   const int32_t r = w->access->ExecuteString(statement, mode, nullptr);
@@ -491,6 +494,9 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const CBmlConfig *config = w->access->Options();
   if (config && config->restricts_types() &&
       (value->type == 0 || value->type == JIX_TYP_STRUCT || value->type == JIX_TYP_PTR ||
@@ -516,6 +522,9 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return nullptr;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy(), nullptr;
   const CBmlConfig *config = w->access->Options();
   if (!config || config->control != 4)
     if (SilentExecuteString(cookie, "RETALL", nullptr) != 0)
@@ -537,6 +546,9 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   if (StartJIXInstance(cookie) != 0)
     return -1;
   char var[128];
@@ -594,6 +606,9 @@ int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JI
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const char *obj = w->object_variable ? w->object_variable.get() : "";
   char *st = w->statement.get();
   std::memset(st, 0, kStatementSize);
@@ -628,6 +643,9 @@ int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   JIX_VARIABLE *v = values[0];
@@ -655,6 +673,9 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return nullptr;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy(), nullptr;
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   const std::string statement =
@@ -669,6 +690,9 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
 int32_t CJixBml::DestroyObject(int32_t cookie) {
   CBmlWrapper *w = Find(cookie);
   if (w && w->object_variable) {
+    SessionCall call(sessions_, w);
+    if (call.Busy())
+      return Busy();
     const std::string n = w->object_variable.get();
     const std::string statement = FormatText("OBJ_DESTROY, %s & DELVAR, %s", n.c_str(), n.c_str());
     SilentExecuteString(cookie, statement.c_str(), nullptr);
@@ -695,6 +719,9 @@ int32_t CJixBml::AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const int32_t r = w->access->AttachObjectVariable(name, hvid);
   if (r == 0)
     return 0;
