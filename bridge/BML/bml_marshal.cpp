@@ -1,6 +1,7 @@
 // Statements and value marshalling: client values become statement text or
 // array transfers on generated names, and results and output arguments come
 // back into client value records.
+#include <cctype>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdarg>
@@ -81,6 +82,35 @@ int64_t copy_texts(JIX_STRING *dst, const JIX_STRING *src, int64_t n, bool core_
     dst[i].s = text;
   }
   return n;
+}
+
+// A client's name of a variable without the blanks around it, or empty when
+// it is not a variable's name as the language writes it (a system variable
+// with its '!'). The name goes into statements, out of process always: any
+// other text could run as statements of its own.
+std::string variable_name(const char *name) {
+  const auto c = [](char ch) { return static_cast<unsigned char>(ch); };
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  while (blank(*name))
+    ++name;
+  const char *p = name;
+  if (*p == '!')
+    ++p;
+  if (!(std::isalpha(c(*p)) || *p == '_'))
+    return {};
+  for (++p; std::isalnum(c(*p)) || *p == '_' || *p == '$'; ++p) {
+  }
+  const char *end = p;
+  while (blank(*p))
+    ++p;
+  return *p ? std::string() : std::string(name, end);
+}
+
+std::string undefined_text(const char *name) {
+  std::string text = FormatText("Undefined variable: '%s'", name);
+  if (text.size() > 1023)
+    text.resize(1023);
+  return text;
 }
 
 bool skip_blanks_is_bang(const char *name) {
@@ -325,10 +355,7 @@ JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
   if (es && es->code < 0 && es->msg.slen > 0 && es->msg.s) {
     SetLastError(-1, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
   } else {
-    std::string text = FormatText("Undefined variable: '%s'", name);
-    if (text.size() > 1023)
-      text.resize(1023);
-    SetLastError(-1, text.c_str());
+    SetLastError(-1, undefined_text(name).c_str());
   }
   return nullptr;
 }
@@ -487,7 +514,8 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
 int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *value) {
   if (!EnsureInitialized())
     return -1;
-  if (cookie <= 0 || !name || !value) {
+  const std::string checked = name ? variable_name(name) : std::string();
+  if (cookie <= 0 || checked.empty() || !value) {
     SetLastError(-1, kMsgArgs);
     return -1;
   }
@@ -509,7 +537,7 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     if (r != 0)
       return r;
   }
-  return AssignValue(cookie, name, value, JIX_BML_ARG_COPY) ? 0 : LastErrorCode();
+  return AssignValue(cookie, checked.c_str(), value, JIX_BML_ARG_COPY) ? 0 : LastErrorCode();
 }
 
 JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
@@ -522,6 +550,11 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return nullptr;
+  const std::string checked = variable_name(name);
+  if (checked.empty()) {
+    SetLastError(-1, undefined_text(name).c_str());
+    return nullptr;
+  }
   SessionCall call(sessions_, w);
   if (call.Busy())
     return Busy(), nullptr;
@@ -529,7 +562,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   if (!config || config->control != 4)
     if (SilentExecuteString(cookie, "RETALL", nullptr) != 0)
       return nullptr;
-  JIX_VARIABLE *v = ReadVariable(cookie, name);
+  JIX_VARIABLE *v = ReadVariable(cookie, checked.c_str());
   if (!v)
     return nullptr;
   if (config && config->restricts_types() && v->type == JIX_TYP_OBJREF) {

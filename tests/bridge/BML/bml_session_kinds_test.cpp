@@ -1,6 +1,7 @@
-// Two client threads meeting on one session, in process and out of process:
-// while one thread's call runs, a call from another thread is refused as
-// busy at once, and the running one finishes.
+// What holds the same in process and out of process: two client threads
+// meeting on one session (while one thread's call runs, a call from another
+// thread is refused as busy at once, and the running one finishes), and
+// the names a client gives for variables (a name never runs as statements).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,7 +55,32 @@ template <class T> T bounded(std::future<T> &f, const char *what) {
   return f.get();
 }
 
-class Meeting : public ::testing::TestWithParam<Case> {
+// A session of either kind, started by the test; released at its end.
+class Kinds {
+protected:
+  ~Kinds() {
+    for (int32_t c : cookies_)
+      JIX_BML_ReleaseWrapper(c);
+    JIX_BML_Release();
+    EXPECT_TRUE(server_children().empty()) << "a server was left behind";
+    EXPECT_TRUE(own_segments().empty()) << "a segment was left behind";
+  }
+  int32_t start(bool in_process) {
+    JIX_BML_OPTIONS o{};
+    o.flags = JIX_BML_OPT_CONTROL | JIX_BML_OPT_CLIENT_DIR;
+    o.control = 1;
+    o.client_dir = JIX_TEST_BIN_DIR;
+    const std::string name = "KINDS" + std::to_string(::getpid());
+    const int32_t c = JIX_BML_CreateJIXProcess(in_process ? nullptr : name.c_str(), &o);
+    EXPECT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
+    if (c > 0)
+      cookies_.push_back(c);
+    return c;
+  }
+  std::vector<int32_t> cookies_;
+};
+
+class Meeting : public Kinds, public ::testing::TestWithParam<Case> {
 protected:
   void SetUp() override {
     char dir[] = "/tmp/jix_meeting_XXXXXX";
@@ -62,27 +88,11 @@ protected:
     dir_ = dir;
   }
   void TearDown() override {
-    for (int32_t c : cookies_)
-      JIX_BML_ReleaseWrapper(c);
-    JIX_BML_Release();
     std::remove((dir_ + "/in").c_str());
     std::remove((dir_ + "/go").c_str());
     ::rmdir(dir_.c_str());
-    EXPECT_TRUE(server_children().empty()) << "a server was left behind";
-    EXPECT_TRUE(own_segments().empty()) << "a segment was left behind";
   }
-  int32_t start() {
-    JIX_BML_OPTIONS o{};
-    o.flags = JIX_BML_OPT_CONTROL | JIX_BML_OPT_CLIENT_DIR;
-    o.control = 1;
-    o.client_dir = JIX_TEST_BIN_DIR;
-    const std::string name = "MEET" + std::to_string(::getpid());
-    const int32_t c = JIX_BML_CreateJIXProcess(GetParam().in_process ? nullptr : name.c_str(), &o);
-    EXPECT_GT(c, 0) << JIX_BML_GetLastError(nullptr);
-    if (c > 0)
-      cookies_.push_back(c);
-    return c;
-  }
+  int32_t start() { return Kinds::start(GetParam().in_process); }
   // Marks that it runs, then waits until the test lets it go.
   std::string holding_statement() const {
     return "openw, meet_u, '" + dir_ + "/in', /get_lun & free_lun, meet_u & while ~file_test('" + dir_ +
@@ -101,7 +111,6 @@ protected:
     std::fclose(f);
   }
   std::string dir_;
-  std::vector<int32_t> cookies_;
 };
 
 TEST_P(Meeting, TheSecondCallerIsRefusedAtOnceAndTheFirstFinishes) {
@@ -184,5 +193,52 @@ INSTANTIATE_TEST_SUITE_P(Sessions, Meeting,
                                            Case{"InProcessOtherWrapper", true, Second::kOtherWrapper},
                                            Case{"InProcessDuringAsync", true, Second::kDuringAsync}),
                          [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.label); });
+
+} // namespace
+
+namespace {
+
+// Names that are not a variable's: each would run as statements where the
+// name is put into one.
+constexpr const char *kNotNames[] = {"names_x & names_injected = 42 & names_x", "names_injected = 42 & names_x",
+                                     "names_x[0]", "names_x)", "(names_x)", "names_x, /all", "1names", "", "!",
+                                     "names x"};
+
+class Names : public Kinds, public ::testing::TestWithParam<bool> {};
+
+TEST_P(Names, OnlyAVariablesNameIsTakenAndNothingRunsThroughOne) {
+  const int32_t c = start(GetParam());
+  ASSERT_GT(c, 0);
+  ASSERT_EQ(JIX_BML_ExecuteString(c, "names_x = 5"), 0) << JIX_BML_GetLastError(nullptr);
+  JIX_VARIABLE value{};
+  value.type = JIX_TYP_LONG;
+  value.value.l = 3;
+  for (const char *name : kNotNames) {
+    int32_t code = 0;
+    EXPECT_EQ(JIX_BML_GetJIXVariable(c, name), nullptr) << name;
+    EXPECT_EQ(std::string(JIX_BML_GetLastError(&code)), "Undefined variable: '" + std::string(name) + "'");
+    EXPECT_EQ(code, -1) << name;
+    EXPECT_EQ(JIX_BML_SetJIXVariable(c, name, &value), -1) << name;
+    EXPECT_STREQ(JIX_BML_GetLastError(&code), "Arguments are invalid for this call.") << name;
+  }
+  ASSERT_EQ(JIX_BML_ExecuteString(c, "names_count = n_elements(names_injected)"), 0);
+  JIX_VARIABLE *count = JIX_BML_GetJIXVariable(c, "names_count");
+  ASSERT_NE(count, nullptr) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(count->value.l, 0) << "no statement ran through a name";
+  JIX_VARIABLE *x = JIX_BML_GetJIXVariable(c, "names_x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->value.i, 5) << "nor was the variable named in them changed";
+
+  // Names still come whole, with blanks around them.
+  ASSERT_EQ(JIX_BML_SetJIXVariable(c, " names_$y_1 ", &value), 0) << JIX_BML_GetLastError(nullptr);
+  JIX_VARIABLE *y = JIX_BML_GetJIXVariable(c, "names_$Y_1\t");
+  ASSERT_NE(y, nullptr) << JIX_BML_GetLastError(nullptr);
+  EXPECT_EQ(y->value.l, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, Names, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                           return std::string(i.param ? "InProcess" : "OutOfProcess");
+                         });
 
 } // namespace
