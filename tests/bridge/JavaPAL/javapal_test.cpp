@@ -57,7 +57,8 @@ TEST_P(JavaAdapterFake, Group) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, JavaAdapterFake,
-                         ::testing::Values("errors", "to_language", "to_java", "calls", "events", "callbacks"));
+                         ::testing::Values("errors", "to_language", "to_java", "calls", "events", "callbacks",
+                                           "uninitialised"));
 
 // An adapter without the bridge layer beside it takes the one that
 // JIX_BML_BMLDIR names; with none to be found Java refuses to load it, and

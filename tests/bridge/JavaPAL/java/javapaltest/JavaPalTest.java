@@ -77,6 +77,11 @@ public class JavaPalTest {
     }
 
     public static void main(String[] args) throws Exception {
+        if (args[0].equals("uninitialised")) {
+            // Before anything else has touched the adapter's classes.
+            uninitialised();
+            System.exit(failures == 0 ? 0 : 1);
+        }
         JJIXPAL.setListener(recorder);
         JJIXPAL.nativeInitJPAL();
         switch (args[0]) {
@@ -98,6 +103,32 @@ public class JavaPalTest {
         long c = JJIXPAL.nativeRegisterWrapper("FAKECLASS", JJIXConst.CONTROL_INPROC, "");
         check("a wrapper is registered", c > 0, c);
         return (int) c;
+    }
+
+    // ---- A program that does not call nativeInitJPAL first -------------------
+
+    static void uninitialised() throws Exception {
+        same("a constant read first", 1, JJIXConst.CONTROL_OUTPROC);
+        same("and another", -2001, JJIXConst.JIX_BUSY);
+        for (int round = 1; round <= 2; round++) {
+            String when = round == 1 ? " without nativeInitJPAL" : " after nativeShutdownJPAL";
+            JJIXLong code = new JJIXLong(7);
+            String text = JJIXPAL.nativeGetLastBMLError(code);
+            check("the last error is read" + when, text != null && code.get() != 7, code.get() + " " + text);
+            long c = JJIXPAL.nativeRegisterWrapper("FAKECLASS", JJIXConst.CONTROL_INPROC, "");
+            check("a wrapper is registered" + when, c > 0, c);
+            try {
+                JJIXPAL.nativeThrowJJIXException(-2001, "busy");
+                check("an exception is thrown" + when, false, "none");
+            } catch (JJIXBusyException e) {
+                check("an exception is thrown" + when, e.getMessage().contains("busy"), e.getMessage());
+            }
+            JJIXPAL.nativeReleaseWrapper((int) c);
+            JJIXPAL.nativeShutdownJPAL();
+        }
+        JJIXPAL.nativeInitJPAL();
+        same("an explicit initialisation afterwards", 1, JJIXConst.CONTROL_OUTPROC);
+        JJIXPAL.nativeShutdownJPAL();
     }
 
     // ---- Results, errors and exceptions --------------------------------------
