@@ -197,6 +197,8 @@ int main(int argc, char **argv) {
   const bool handler = install_interrupt_handler();
   if (isatty(STDOUT_FILENO)) std::fputs("\033]0;JIX\007", stdout);  // the terminal's title
   con::SetUpConsole(STDIN_FILENO, STDOUT_FILENO);
+  // Lines are taken whole, however long: a statement is never run cut.
+  con::console_state().max_length = std::string::npos;
   if (!handler) {
     con::PrintLine("Failed to initialize internal data objects.");
     return -1;
