@@ -28,6 +28,7 @@ const char *TypeDescription(int type);
 int NamesEqual(const char *a, const char *b, int ignore_case);
 void TraceText(const char *prefix_format, const char *name, const char *text);
 void SendToMonitor(const char *text);
+void CloseMonitor();
 
 class CJixBml final : public IJIXInteractive {
 public:

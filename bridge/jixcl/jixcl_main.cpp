@@ -129,6 +129,16 @@ void shutdown() {
   State &st = state();
   Bridge &b = st.bridge;
   if (b.library.IsLoaded() && b.ix) {
+    // Every session ends with its process (the bridge layer's release
+    // leaves the processes of wrappers still registered, and their handles),
+    // session 0 last.
+    std::vector<ConsoleSession *> others;
+    {
+      std::lock_guard<std::recursive_mutex> g(st.lock);
+      for (auto &s : st.sessions)
+        if (s->id != 0) others.push_back(s.get());
+    }
+    for (ConsoleSession *s : others) RemoveSession(s, true);
     if (ConsoleSession *s = FindSession(0)) RemoveSession(s, true);
     b.Release();
   }

@@ -228,6 +228,15 @@ TEST(JixclPiped, PseudoCommands) {
   for (const Case &c : cases) check(c);
 }
 
+// At the end every session's process is ended, each with what the bridge
+// layer holds for it, and session 0 last.
+TEST(JixclPiped, EverySessionEndsWithJixcl) {
+  check({"two more sessions", ":2 jix\n:3 jix\n:0\n", {},
+         {"CreateJIXInstance JIXCL$", "StartJIXInstance 2", "StartJIXInstance 3", "UnregisterInteractiveCallback 2",
+          "DestroyJIXProcess 2", "UnregisterInteractiveCallback 3", "DestroyJIXProcess 3", "DestroyJIXProcess 1",
+          "Release"}});
+}
+
 // A line is taken whole, however long: a statement is run as typed or, when
 // the bridge layer could not take it, refused with a message; never cut.
 TEST(JixclPiped, LongLinesAreTakenWhole) {
