@@ -86,6 +86,15 @@ TEST(JavaAdapterReal, InProcessSession) {
   EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
 }
 
+// Two Java threads on one wrapper of an out-of-process session: the second
+// is refused as busy at once, the first finishes (both hung).
+TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
+  const GroupRun r = run_group("outproc_threads", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   and is refused as busy"), std::string::npos) << r.out;
+}
+
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {
   if (!jixtest::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
   jixtest::XvfbServer x;

@@ -92,6 +92,7 @@ public class JavaPalTest {
             case "events": events(); break;
             case "callbacks": callbacks(); break;
             case "real": real(); break;
+            case "outproc_threads": outprocThreads(); break;
             case "jawt": jawt(); break;
             default: check("known group " + args[0], false, "");
         }
@@ -417,6 +418,45 @@ public class JavaPalTest {
         String text = JJIXPAL.nativeGetLastBMLError(code);
         check("has its code and text", code.get() < 0 && text != null && !text.isEmpty(), code.get() + " " + text);
         JJIXPAL.nativeUnregisterOutputCallback();
+        JJIXPAL.nativeDestroyObject(k);
+        JJIXPAL.nativeReleaseWrapper(k);
+    }
+
+    // ---- Two threads on one out-of-process session -----------------------------------------------
+
+    static void outprocThreads() throws Exception {
+        long c = JJIXPAL.nativeRegisterWrapper("LIST", JJIXConst.CONTROL_OUTPROC, "JPALOUT" + ProcessHandle.current().pid());
+        check("a wrapper of an out-of-process session", c > 0, c + " " + JJIXPAL.nativeGetLastBMLError(null));
+        int k = (int) c;
+        same("its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, new Object[0], new int[0], 0, null));
+        java.nio.file.Path dir = Files.createTempDirectory("jpal_threads");
+        java.nio.file.Path in = dir.resolve("in"), go = dir.resolve("go");
+        final long[] first = {1};
+        Thread holder = new Thread(() -> first[0] = JJIXPAL.nativeExecuteString(k,
+            "openw, u, '" + in + "', /get_lun & free_lun, u & while ~file_test('" + go + "') do wait, 0.02 & jpal_y = 1"));
+        holder.start();
+        long until = System.currentTimeMillis() + 40000;
+        while (!Files.exists(in) && System.currentTimeMillis() < until) Thread.sleep(10);
+        check("the first statement runs", Files.exists(in), "");
+        final long[] second = {1};
+        Thread other = new Thread(() -> second[0] = JJIXPAL.nativeExecuteString(k, "jpal_z = 2"));
+        other.start();
+        other.join(40000);
+        check("the second thread returns", !other.isAlive(), "it hangs");
+        same("and is refused as busy", (long) JJIXConst.JIX_BUSY, second[0]);
+        Files.createFile(go);
+        holder.join(40000);
+        check("the first thread finishes", !holder.isAlive(), "it hangs");
+        same("with success", 0L, first[0]);
+        if (holder.isAlive() || other.isAlive()) {
+            System.out.flush();
+            Runtime.getRuntime().halt(1);
+        }
+        Object y = variable(k, "jpal_y");
+        check("the first statement ran to its end", y instanceof JJIXShort && ((JJIXShort) y).get() == 1, y);
+        Files.delete(go);
+        Files.delete(in);
+        Files.delete(dir);
         JJIXPAL.nativeDestroyObject(k);
         JJIXPAL.nativeReleaseWrapper(k);
     }
