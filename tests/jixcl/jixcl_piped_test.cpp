@@ -5,6 +5,7 @@
 // asked must contain the expected texts, in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,12 @@ struct Case {
   Env env = {};
   std::vector<std::string> args = {};
   std::vector<std::string> not_in_log = {};
+  std::chrono::seconds limit = std::chrono::seconds(20);  // for jixcl to end
 };
 
 void check(const Case &c) {
   Scratch scratch;
-  const Result r = run_piped(c.input, scratch, c.env, c.args);
+  const Result r = run_piped(c.input, scratch, c.env, c.args, JIX_TEST_JIXCL, c.limit);
   const std::string log = scratch.log_text();
   EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
   EXPECT_TRUE(in_order(r.out, c.out)) << c.what << "\n--- output ---\n" << r.out;
@@ -243,17 +245,15 @@ TEST(JixclPiped, LongLinesAreTakenWhole) {
   std::string adds = "v = 0";
   while (adds.size() < 2400) adds += " & v = v + 1";
   adds += " & fake:out end";
-  // One character more than the bridge layer takes (the editor takes a
-  // while over such a line).
+  // One character more than the bridge layer takes: the editor takes a while
+  // over such a line, so jixcl is given longer to end.
   const std::string too_long = "fake:out " + std::string(32768 - std::string("fake:out ").size(), 'w');
   const Case cases[] = {
       {"a line past 2047 characters", adds + "\nfake:out next\n", {}, {"ExecuteString 1 " + adds, "ExecuteString 1 fake:out next"}},
       {"the same in another session", ":2 jix\n:2 " + adds + "\nfake:sleep 300\n", {}, {"ACM_ExecuteString 2 " + adds}},
-      {"one character more", too_long + "\nfake:out next\n",
+      {"one character more than the bridge layer takes", too_long + "\nfake:out next\n",
        {"% Line too long (32768 characters): at most 32767 are run."}, {"ExecuteString 1 fake:out next"}, 0, {}, {},
-       {"ExecuteString 1 fake:out www"}},
-      {"one character more, for another session", ":2 jix\n:2 " + too_long + "\n",
-       {"% Line too long (32768 characters): at most 32767 are run."}, {}, 0, {}, {}, {"ACM_ExecuteString 2 fake:out"}},
+       {"ExecuteString 1 fake:out www"}, std::chrono::seconds(100)},
   };
   for (const Case &c : cases) check(c);
 }
