@@ -28,6 +28,7 @@ const char *TypeDescription(int type);
 int NamesEqual(const char *a, const char *b, int ignore_case);
 void TraceText(const char *prefix_format, const char *name, const char *text);
 void SendToMonitor(const char *text);
+void CloseMonitor();
 
 class CJixBml final : public IJIXInteractive {
 public:
@@ -81,6 +82,11 @@ public:
   void SetLastError(int32_t code, const char *text);
   void ClearLastError() { SetLastError(0, ""); }
   int32_t LastErrorCode() const { return last_code_; }
+  // The session runs a call of another thread: -2001 with the busy text.
+  int32_t Busy() {
+    SetLastError(-2001, kMsgBusy);
+    return -2001;
+  }
 
   // Wrappers, sessions and transactions.
   int32_t RegisterWrapper(const char *class_name, int32_t out_of_process, const char *session);

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
+#include <type_traits>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -48,6 +50,14 @@ void call_ims(const CBmlWrapper &w, int32_t event, const char *text) {
 // next text.
 class MonitorLink {
 public:
+  // Closes the socket; the next text opens one again.
+  void Close() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+    known_ = false;
+  }
   void Send(const char *text) {
     std::lock_guard<std::mutex> g(lock_);
     if (fd_ < 0) {
@@ -79,10 +89,12 @@ private:
   bool known_ = false;
 };
 
-MonitorLink &monitor() {
-  static MonitorLink &m = *std::make_unique<MonitorLink>().release();
-  return m;
-}
+// Nothing to destroy at exit (a reader thread may still send then), and
+// nothing on the heap that an unloaded library would lose.
+static_assert(std::is_trivially_destructible_v<MonitorLink>);
+constinit MonitorLink g_monitor;
+
+MonitorLink &monitor() { return g_monitor; }
 
 std::mutex g_trace_lock;
 
@@ -105,6 +117,8 @@ int NamesEqual(const char *a, const char *b, int ignore_case) {
   }
   return 1;
 }
+
+void CloseMonitor() { monitor().Close(); }
 
 void SendToMonitor(const char *text) {
   if (!text || !*text)
@@ -331,6 +345,9 @@ int32_t CJixBml::OnEvent(int32_t cookie, const JIX_BML_EVENT *e) {
     SetLastError(-1, kMsgArgs);
     return -1;
   }
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const char *o = w->object_variable ? w->object_variable.get() : "";
   const int32_t *p = e->p;
   char st[1024];

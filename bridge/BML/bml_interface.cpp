@@ -110,6 +110,7 @@ void CJixBml::ReleaseLayer() {
     output_callbacks_.clear();
   }
   lock_.Destroy();
+  CloseMonitor();
   initialised_ = 0;
 }
 

@@ -1,6 +1,7 @@
 // Statements and value marshalling: client values become statement text or
 // array transfers on generated names, and results and output arguments come
 // back into client value records.
+#include <cctype>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdarg>
@@ -83,6 +84,35 @@ int64_t copy_texts(JIX_STRING *dst, const JIX_STRING *src, int64_t n, bool core_
   return n;
 }
 
+// A client's name of a variable without the blanks around it, or empty when
+// it is not a variable's name as the language writes it (a system variable
+// with its '!'). The name goes into statements, out of process always: any
+// other text could run as statements of its own.
+std::string variable_name(const char *name) {
+  const auto c = [](char ch) { return static_cast<unsigned char>(ch); };
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  while (blank(*name))
+    ++name;
+  const char *p = name;
+  if (*p == '!')
+    ++p;
+  if (!(std::isalpha(c(*p)) || *p == '_'))
+    return {};
+  for (++p; std::isalnum(c(*p)) || *p == '_' || *p == '$'; ++p) {
+  }
+  const char *end = p;
+  while (blank(*p))
+    ++p;
+  return *p ? std::string() : std::string(name, end);
+}
+
+std::string undefined_text(const char *name) {
+  std::string text = FormatText("Undefined variable: '%s'", name);
+  if (text.size() > 1023)
+    text.resize(1023);
+  return text;
+}
+
 bool skip_blanks_is_bang(const char *name) {
   while (*name == ' ' || *name == '\t')
     ++name;
@@ -110,6 +140,9 @@ int32_t CJixBml::run_statement(int32_t cookie, const char *statement, int32_t mo
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   if (TraceLevel() >= 2)
     TraceText("[%s] ExecuteString: ", w->session_name ? w->session_name.get() : "-", statement);
   const int32_t r = w->access->ExecuteString(statement, mode, nullptr);
@@ -322,10 +355,7 @@ JIX_VARIABLE *CJixBml::ReadVariable(int32_t cookie, const char *name) {
   if (es && es->code < 0 && es->msg.slen > 0 && es->msg.s) {
     SetLastError(-1, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
   } else {
-    std::string text = FormatText("Undefined variable: '%s'", name);
-    if (text.size() > 1023)
-      text.resize(1023);
-    SetLastError(-1, text.c_str());
+    SetLastError(-1, undefined_text(name).c_str());
   }
   return nullptr;
 }
@@ -484,13 +514,17 @@ int CJixBml::CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *s
 int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *value) {
   if (!EnsureInitialized())
     return -1;
-  if (cookie <= 0 || !name || !value) {
+  const std::string checked = name ? variable_name(name) : std::string();
+  if (cookie <= 0 || checked.empty() || !value) {
     SetLastError(-1, kMsgArgs);
     return -1;
   }
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const CBmlConfig *config = w->access->Options();
   if (config && config->restricts_types() &&
       (value->type == 0 || value->type == JIX_TYP_STRUCT || value->type == JIX_TYP_PTR ||
@@ -503,7 +537,7 @@ int32_t CJixBml::SetJIXVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     if (r != 0)
       return r;
   }
-  return AssignValue(cookie, name, value, JIX_BML_ARG_COPY) ? 0 : LastErrorCode();
+  return AssignValue(cookie, checked.c_str(), value, JIX_BML_ARG_COPY) ? 0 : LastErrorCode();
 }
 
 JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
@@ -516,11 +550,19 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return nullptr;
+  const std::string checked = variable_name(name);
+  if (checked.empty()) {
+    SetLastError(-1, undefined_text(name).c_str());
+    return nullptr;
+  }
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy(), nullptr;
   const CBmlConfig *config = w->access->Options();
   if (!config || config->control != 4)
     if (SilentExecuteString(cookie, "RETALL", nullptr) != 0)
       return nullptr;
-  JIX_VARIABLE *v = ReadVariable(cookie, name);
+  JIX_VARIABLE *v = ReadVariable(cookie, checked.c_str());
   if (!v)
     return nullptr;
   if (config && config->restricts_types() && v->type == JIX_TYP_OBJREF) {
@@ -537,6 +579,9 @@ int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv,
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   if (StartJIXInstance(cookie) != 0)
     return -1;
   char var[128];
@@ -594,6 +639,9 @@ int32_t CJixBml::CallMethod(int32_t cookie, const char *method, int32_t argc, JI
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const char *obj = w->object_variable ? w->object_variable.get() : "";
   char *st = w->statement.get();
   std::memset(st, 0, kStatementSize);
@@ -628,6 +676,9 @@ int32_t CJixBml::SetProperty(int32_t cookie, const char *property, int32_t count
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   JIX_VARIABLE *v = values[0];
@@ -655,6 +706,9 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
   CBmlWrapper *w = wrapper_of(cookie);
   if (!w)
     return nullptr;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy(), nullptr;
   char var[128];
   GenerateVariableName(var, sizeof var, 0, w);
   const std::string statement =
@@ -669,6 +723,9 @@ JIX_VARIABLE *CJixBml::GetProperty(int32_t cookie, const char *property) {
 int32_t CJixBml::DestroyObject(int32_t cookie) {
   CBmlWrapper *w = Find(cookie);
   if (w && w->object_variable) {
+    SessionCall call(sessions_, w);
+    if (call.Busy())
+      return Busy();
     const std::string n = w->object_variable.get();
     const std::string statement = FormatText("OBJ_DESTROY, %s & DELVAR, %s", n.c_str(), n.c_str());
     SilentExecuteString(cookie, statement.c_str(), nullptr);
@@ -695,6 +752,9 @@ int32_t CJixBml::AttachObject(int32_t cookie, const char *name, JIX_HVID hvid) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   const int32_t r = w->access->AttachObjectVariable(name, hvid);
   if (r == 0)
     return 0;

@@ -131,6 +131,12 @@ void CBmlSession::StopWorker() {
   worker->Close();
   worker.reset();
   worker_started = 0;
+  if (lock) {
+    BmlLockHold hold(*lock);
+    command_pending = 0;
+  } else {
+    command_pending = 0;
+  }
 }
 
 int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
@@ -145,8 +151,17 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
     if (ok)
       started_signal.Reset();
     ok = ok && SetCommand(statement);
-    if (!ok)
+    if (!ok) {
       ClearCommand();
+    } else {
+      // From now on the session is the worker's: the call that queued the
+      // command hands it over.
+      command_pending = 1;
+      if (caller == std::this_thread::get_id()) {
+        caller = std::thread::id{};
+        caller_depth = 0;
+      }
+    }
   }
   if (!ok)
     return -1;
@@ -169,6 +184,10 @@ uint32_t AcmWorker(void *argument) {
     return 0;
   rec->worker_running = 1;
   t_worker_of = rec;
+  {
+    BmlLockHold hold(*rec->lock);
+    rec->worker_thread = std::this_thread::get_id();
+  }
   rec->command_signal.Wait(kInfinite);
   while (!rec->stop) {
     rec->command_signal.Reset();
@@ -220,6 +239,7 @@ uint32_t AcmWorker(void *argument) {
         if (rec->release_owner)
           rec->owner = 0;
         rec->executing = 0;
+        rec->command_pending = 0;
       }
       if (done) {
         if (r == -2002 || access->Aborted()) {
@@ -247,6 +267,7 @@ uint32_t AcmWorker(void *argument) {
         rec->status = 3;
         rec->owner = 0;
         rec->executing = 0;
+        rec->command_pending = 0;
       }
       if (!rec->stop)
         rec->started_signal.Signal();
@@ -376,6 +397,43 @@ int32_t CBmlSessionManager::OwnerOf(const char *session) {
     }
   }
   return 0;
+}
+
+int CBmlSessionManager::EnterCall(const CBmlWrapper &w, bool alone, CBmlSession **entered) {
+  *entered = nullptr;
+  BmlLockHold hold(lock_);
+  CBmlSession *s = find_locked(w);
+  if (!s)
+    return 1;
+  const std::thread::id self = std::this_thread::get_id();
+  const bool worker_busy = s->command_pending && s->worker_thread != self;
+  if (worker_busy || (s->caller != std::thread::id{} && (s->caller != self || alone)))
+    return 0;
+  s->caller = self;
+  ++s->caller_depth;
+  *entered = s;
+  return 1;
+}
+
+void CBmlSessionManager::LeaveCall(CBmlSession *s) {
+  if (!s)
+    return;
+  BmlLockHold hold(lock_);
+  // The record may have gone with its last wrapper during the call.
+  bool known = false;
+  for (auto &r : sessions_)
+    known = known || r.get() == s;
+  if (!known || s->caller != std::this_thread::get_id())
+    return;
+  if (--s->caller_depth <= 0) {
+    s->caller = std::thread::id{};
+    s->caller_depth = 0;
+  }
+}
+
+SessionCall::SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone) : manager_(manager) {
+  if (wrapper)
+    busy_ = manager_.EnterCall(*wrapper, alone, &session_) == 0;
 }
 
 void CBmlSessionManager::Clear() {

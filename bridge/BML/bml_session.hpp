@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "bml_access.hpp"
@@ -95,6 +96,13 @@ public:
   CThreadSyncObject command_signal;
   CThreadSyncObject started_signal;
   CBmlLock *lock = nullptr;
+  // The thread running a client's call in the session and how deep (a
+  // callback on that thread may call again), and whether an asynchronous
+  // command is queued or running on the worker, whose thread is given.
+  std::thread::id caller{};
+  int32_t caller_depth = 0;
+  uint32_t command_pending = 0;
+  std::thread::id worker_thread{};
 };
 
 uint32_t AcmWorker(void *record);
@@ -110,6 +118,11 @@ public:
   int IsBusyBy(const CBmlWrapper &wrapper);
   void ReleaseOwner(int32_t cookie);
   int32_t OwnerOf(const char *session);
+  // A call of the wrapper on this thread: 1 entered (the record, null when
+  // the wrapper has none, goes out for LeaveCall), 0 busy. Alone: busy also
+  // when this thread is inside a call of the session already.
+  int EnterCall(const CBmlWrapper &wrapper, bool alone, CBmlSession **entered);
+  void LeaveCall(CBmlSession *session);
   void Clear();
   CBmlLock &Lock() { return lock_; }
 
@@ -118,6 +131,23 @@ private:
   std::vector<std::unique_ptr<CBmlSession>> sessions_;
   CBmlLock lock_;
   uint32_t initialised_ = 0;
+};
+
+// One call of a client in its wrapper's session, for a scope: refused
+// (busy) while another thread runs a call there or an asynchronous command
+// is queued or running for it. Nothing is held for a wrapper without record.
+class SessionCall {
+public:
+  SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone = false);
+  ~SessionCall() { manager_.LeaveCall(session_); }
+  SessionCall(const SessionCall &) = delete;
+  SessionCall &operator=(const SessionCall &) = delete;
+  bool Busy() const { return busy_; }
+
+private:
+  CBmlSessionManager &manager_;
+  CBmlSession *session_ = nullptr;
+  bool busy_ = false;
 };
 
 } // namespace bml

@@ -196,6 +196,9 @@ int32_t CJixBml::StartJIXInstance(int32_t cookie) {
   CBmlWrapper *w = session_wrapper_of(cookie);
   if (!w)
     return -1;
+  SessionCall call(sessions_, w);
+  if (call.Busy())
+    return Busy();
   sessions_.TryAcquire(*w);
   CBmlConfig *config = w->access->Options() ? w->access->Options() : default_config_.get();
   const int32_t ok = w->access->Initialize(w->session_name.get(), config);
@@ -303,6 +306,11 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
   ClearLastError();
   if (cookie > 0) {
     if (CBmlWrapper *w = FindWrapper(table_, cookie)) {
+      // Another thread's call still uses what the transaction holds: the
+      // transaction goes on.
+      SessionCall call(sessions_, w);
+      if (call.Busy())
+        return Busy();
       if (w->transaction && w->transaction->has_entries) {
         std::vector<std::string> names;
         for (auto &v : w->transaction->variables)
@@ -520,7 +528,9 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
   CBmlSession *s = session_of(*w);
   if (!s)
     return -1;
-  if (!sessions_.TryAcquire(*w)) {
+  // Held until the command is queued, which hands the session to the worker.
+  SessionCall call(sessions_, w, true);
+  if (call.Busy() || !sessions_.TryAcquire(*w)) {
     SetLastError(-2001, kMsgBusy);
     BmlLockHold h(sessions_.Lock());
     s->SetCommandError(-2001, kMsgBusy);
@@ -621,7 +631,11 @@ int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
   access->Abort();
   while (s->executing)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  access->ResetExecution();
+  {
+    SessionCall call(sessions_, w);
+    if (!call.Busy())
+      access->ResetExecution();
+  }
   {
     BmlLockHold h(sessions_.Lock());
     s->status = 4;

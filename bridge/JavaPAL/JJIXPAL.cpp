@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "JJIXBridge.hpp"
@@ -284,13 +285,15 @@ void reportError(const char *text) {
   }
 }
 
-}  // namespace jjix
+namespace {
 
-using namespace jjix;
+// The adapter is initialised by nativeInitJPAL or, when a program calls
+// another native first (or again after nativeShutdownJPAL), by that call:
+// every native reaches the Java classes only once they are taken.
+std::recursive_mutex g_init_lock;
+bool g_ready = false, g_initialising = false;
 
-#define JJIX_NATIVE(type, name) extern "C" JNIEXPORT type JNICALL Java_com_jix_javajix_JJIXPAL_##name
-
-JJIX_NATIVE(void, nativeInitJPAL)(JNIEnv *env, jclass) {
+void initialise(JNIEnv *env) {
   try {
     SetJVMPointer(env);
   } catch (...) {
@@ -308,7 +311,30 @@ JJIX_NATIVE(void, nativeInitJPAL)(JNIEnv *env, jclass) {
   }
 }
 
+void initialised(JNIEnv *env) {
+  std::lock_guard<std::recursive_mutex> hold(g_init_lock);
+  // Setting the constants initialises JJIXConst, which may call back in.
+  if (g_ready || g_initialising) return;
+  g_initialising = true;
+  initialise(env);
+  g_ready = true;
+  g_initialising = false;
+}
+
+}  // namespace
+
+}  // namespace jjix
+
+using namespace jjix;
+
+#define JJIX_NATIVE(type, name) extern "C" JNIEXPORT type JNICALL Java_com_jix_javajix_JJIXPAL_##name
+
+JJIX_NATIVE(void, nativeInitJPAL)(JNIEnv *env, jclass) { initialised(env); }
+
 JJIX_NATIVE(void, nativeShutdownJPAL)(JNIEnv *, jclass) {
+  std::lock_guard<std::recursive_mutex> hold(g_init_lock);
+  if (!g_ready) return;
+  g_ready = false;
   try {
     JJIXVMThreadManager thread;
     JNIEnv *env = thread.env();
@@ -327,6 +353,7 @@ JJIX_NATIVE(jint, nativeGetDebugLevel)(JNIEnv *, jclass) { return 0; }
 JJIX_NATIVE(jboolean, nativeIsRetValBad)(JNIEnv *, jclass, jlong value) { return value < 0 ? JNI_TRUE : JNI_FALSE; }
 
 JJIX_NATIVE(jstring, nativeGetLastBMLError)(JNIEnv *env, jclass, jobject holder) {
+  initialised(env);
   try {
     int32_t code = 0;
     const char *text = Bml().GetLastError(&code);
@@ -343,6 +370,7 @@ JJIX_NATIVE(jstring, nativeGetLastBMLError)(JNIEnv *env, jclass, jobject holder)
 }
 
 JJIX_NATIVE(void, nativeThrowJJIXException)(JNIEnv *env, jclass, jlong code, jstring message) {
+  initialised(env);
   try {
     jclass cls = code == -2001 ? g.busy : code == -2002 ? g.aborted : g.error;
     jmethodID ctor = code == -2001 ? g.busy_ctor : code == -2002 ? g.aborted_ctor : g.error_ctor;
@@ -361,6 +389,7 @@ JJIX_NATIVE(void, nativeThrowJJIXException)(JNIEnv *env, jclass, jlong code, jst
 }
 
 JJIX_NATIVE(jlong, nativeRegisterWrapper)(JNIEnv *env, jclass, jstring class_name, jint control, jstring process) {
+  initialised(env);
   return guarded([&]() -> jlong {
     g_transaction = 0;
     cJBJNI::resumeExceptionChecking();
@@ -374,12 +403,14 @@ JJIX_NATIVE(jlong, nativeRegisterWrapper)(JNIEnv *env, jclass, jstring class_nam
   });
 }
 
-JJIX_NATIVE(jlong, nativeReleaseWrapper)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(jlong, nativeReleaseWrapper)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   return guarded([&]() -> jlong { return Bml().ReleaseWrapper(cookie); });
 }
 
 JJIX_NATIVE(jlong, nativeCreateObject)
 (JNIEnv *env, jclass, jint cookie, jint count, jobjectArray args, jintArray flags, jint window, jstring extra) {
+  initialised(env);
   return guarded([&]() -> jlong {
     FlagWords words(env, cookie, count, flags);
     Converted values(cookie, count);
@@ -390,7 +421,8 @@ JJIX_NATIVE(jlong, nativeCreateObject)
   });
 }
 
-JJIX_NATIVE(jlong, nativeDestroyObject)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(jlong, nativeDestroyObject)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   return guarded([&]() -> jlong {
     Bml().UnregisterIMSCallback(cookie);
     return Bml().DestroyObject(cookie);
@@ -398,13 +430,15 @@ JJIX_NATIVE(jlong, nativeDestroyObject)(JNIEnv *, jclass, jint cookie) {
 }
 
 JJIX_NATIVE(jint, nativeAttachObject)(JNIEnv *env, jclass, jint cookie, jint heap_id, jstring name) {
+  initialised(env);
   return static_cast<jint>(guarded([&]() -> jlong {
     Utf n(env, name);
     return Bml().AttachObject(cookie, n.get(), static_cast<JIX_HVID>(heap_id));
   }));
 }
 
-JJIX_NATIVE(jlong, nativeObjRefCookie2HVID)(JNIEnv *, jclass, jint client, jint referenced) {
+JJIX_NATIVE(jlong, nativeObjRefCookie2HVID)(JNIEnv *env, jclass, jint client, jint referenced) {
+  initialised(env);
   try {
     return Bml().ObjRefCookie2Hvid(client, referenced);
   } catch (...) {
@@ -440,11 +474,13 @@ jlong call_method(JNIEnv *env, jint cookie, jstring method, jint count, jobjectA
 
 JJIX_NATIVE(jlong, nativeCallProcedure)
 (JNIEnv *env, jclass, jint cookie, jstring method, jint count, jobjectArray args, jintArray flags) {
+  initialised(env);
   return guarded([&]() -> jlong { return call_method(env, cookie, method, count, args, flags, false, 0, nullptr); });
 }
 
 JJIX_NATIVE(jobject, nativeCallFunction)
 (JNIEnv *env, jclass, jint cookie, jstring method, jint count, jobjectArray args, jintArray flags, jint result_flags) {
+  initialised(env);
   jobject value = nullptr;
   const jlong r = guarded([&]() -> jlong { return call_method(env, cookie, method, count, args, flags, true, result_flags, &value); });
   try {
@@ -458,6 +494,7 @@ JJIX_NATIVE(jobject, nativeCallFunction)
 }
 
 JJIX_NATIVE(jlong, nativeSetProperty)(JNIEnv *env, jclass, jint cookie, jstring property, jobject value, jint flags) {
+  initialised(env);
   return guarded([&]() -> jlong {
     auto *word = static_cast<int32_t *>(Bml().AllocateMemory(cookie, sizeof(int32_t)));
     struct Word {
@@ -476,6 +513,7 @@ JJIX_NATIVE(jlong, nativeSetProperty)(JNIEnv *env, jclass, jint cookie, jstring 
 }
 
 JJIX_NATIVE(jobject, nativeGetProperty)(JNIEnv *env, jclass, jint cookie, jstring property, jint flags) {
+  initialised(env);
   try {
     Utf name(env, property);
     return value_result(env, cookie, Bml().GetProperty(cookie, name.get()), flags);
@@ -486,6 +524,7 @@ JJIX_NATIVE(jobject, nativeGetProperty)(JNIEnv *env, jclass, jint cookie, jstrin
 }
 
 JJIX_NATIVE(jstring, nativeGetObjVariableName)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   try {
     const char *name = Bml().GetObjVariableName(cookie);
     return name ? cJBJNI::NewStringUTF(env, name, cJBJNI::LOCAL_REF) : nullptr;
@@ -496,6 +535,7 @@ JJIX_NATIVE(jstring, nativeGetObjVariableName)(JNIEnv *env, jclass, jint cookie)
 }
 
 JJIX_NATIVE(jobject, nativeGetJIXVariable)(JNIEnv *env, jclass, jint cookie, jstring name) {
+  initialised(env);
   try {
     Utf n(env, name);
     return value_result(env, cookie, Bml().GetJIXVariable(cookie, n.get()), kConvertMajority);
@@ -506,6 +546,7 @@ JJIX_NATIVE(jobject, nativeGetJIXVariable)(JNIEnv *env, jclass, jint cookie, jst
 }
 
 JJIX_NATIVE(jint, nativeSetJIXVariable)(JNIEnv *env, jclass, jint cookie, jstring name, jobject value) {
+  initialised(env);
   return static_cast<jint>(guarded([&]() -> jlong {
     OneValue v(cookie);
     if (!javaObjectToJIXVptr(env, cookie, kConvertMajority, value, nullptr, &v.v)) return kInterrupted;
@@ -515,6 +556,7 @@ JJIX_NATIVE(jint, nativeSetJIXVariable)(JNIEnv *env, jclass, jint cookie, jstrin
 }
 
 JJIX_NATIVE(jint, nativeExecuteString)(JNIEnv *env, jclass, jint cookie, jstring statement) {
+  initialised(env);
   return static_cast<jint>(guarded([&]() -> jlong {
     Utf s(env, statement);
     if (!s.get() || !*s.get()) return 0;  // nothing reaches the bridge
@@ -522,11 +564,13 @@ JJIX_NATIVE(jint, nativeExecuteString)(JNIEnv *env, jclass, jint cookie, jstring
   }));
 }
 
-JJIX_NATIVE(jlong, nativeAbort)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(jlong, nativeAbort)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   return guarded([&]() -> jlong { return Bml().Abort(cookie); });
 }
 
-JJIX_NATIVE(jlong, nativeBMLBeginTransaction)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(jlong, nativeBMLBeginTransaction)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   return guarded([&]() -> jlong {
     g_transaction = cookie;
     cJBJNI::resumeExceptionChecking();
@@ -534,7 +578,8 @@ JJIX_NATIVE(jlong, nativeBMLBeginTransaction)(JNIEnv *, jclass, jint cookie) {
   });
 }
 
-JJIX_NATIVE(jint, nativeBMLEndTransaction)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(jint, nativeBMLEndTransaction)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   return static_cast<jint>(guarded([&]() -> jlong {
     const int32_t r = Bml().EndTransaction(cookie);
     g_transaction = 0;
@@ -542,19 +587,24 @@ JJIX_NATIVE(jint, nativeBMLEndTransaction)(JNIEnv *, jclass, jint cookie) {
   }));
 }
 
-JJIX_NATIVE(void, nativeRegisterOutputCallback)(JNIEnv *, jclass) { Bml().RegisterOutputCallback(output_router); }
+JJIX_NATIVE(void, nativeRegisterOutputCallback)(JNIEnv *env, jclass) {
+  initialised(env); Bml().RegisterOutputCallback(output_router); }
 
-JJIX_NATIVE(void, nativeUnregisterOutputCallback)(JNIEnv *, jclass) { Bml().UnregisterOutputCallback(output_router); }
+JJIX_NATIVE(void, nativeUnregisterOutputCallback)(JNIEnv *env, jclass) {
+  initialised(env); Bml().UnregisterOutputCallback(output_router); }
 
-JJIX_NATIVE(void, nativeRegisterNotifyCallback)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(void, nativeRegisterNotifyCallback)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   Bml().RegisterNotifyCallback(cookie, notify_router);
 }
 
-JJIX_NATIVE(void, nativeUnregisterNotifyCallback)(JNIEnv *, jclass, jint cookie) {
+JJIX_NATIVE(void, nativeUnregisterNotifyCallback)(JNIEnv *env, jclass, jint cookie) {
+  initialised(env);
   Bml().UnregisterNotifyCallback(cookie);
 }
 
 JJIX_NATIVE(jlong, nativeOnExpose)(JNIEnv *env, jclass, jint cookie, jobject component) {
+  initialised(env);
   return guarded([&]() -> jlong {
     std::fflush(nullptr);
     JIX_BML_EVENT e;
@@ -564,6 +614,7 @@ JJIX_NATIVE(jlong, nativeOnExpose)(JNIEnv *env, jclass, jint cookie, jobject com
 }
 
 JJIX_NATIVE(jlong, nativeOnEvent)(JNIEnv *env, jclass, jint cookie, jobject event, jobject extra) {
+  initialised(env);
   return guarded([&]() -> jlong {
     std::fflush(nullptr);
     JIX_BML_EVENT e;

@@ -68,6 +68,7 @@ void CJixWrapperInfo::SetError(int32_t code, std::u16string_view text) {
   error_code = code;
   SysFreeString(error_text);
   error_text = made;
+  ++errors_set;
 }
 
 std::u16string CJixWrapperInfo::ErrorText() {
@@ -78,6 +79,11 @@ std::u16string CJixWrapperInfo::ErrorText() {
 bool CJixWrapperInfo::ErrorTextEmpty() {
   std::lock_guard<std::mutex> hold(lock);
   return View(error_text).empty();
+}
+
+uint64_t CJixWrapperInfo::ErrorsSet() {
+  std::lock_guard<std::mutex> hold(lock);
+  return errors_set;
 }
 
 std::pair<JIX_MSCOMPAL_OUTPUT_CB, uint64_t> CJixWrapperInfo::Output() {

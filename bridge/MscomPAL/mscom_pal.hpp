@@ -30,6 +30,9 @@ struct CJixWrapperInfo {
   void SetError(int32_t code, std::u16string_view text);
   std::u16string ErrorText();
   bool ErrorTextEmpty();
+  // Counts the errors set, so that an operation sees whether its failure
+  // left a text of its own.
+  uint64_t ErrorsSet();
   std::pair<JIX_MSCOMPAL_OUTPUT_CB, uint64_t> Output();
   std::pair<JIX_MSCOMPAL_NOTIFY_CB, uint64_t> Notify();
   void SetOutput(JIX_MSCOMPAL_OUTPUT_CB callback, uint64_t user);
@@ -39,6 +42,7 @@ struct CJixWrapperInfo {
   std::mutex lock;
   int32_t error_code = -1;
   BSTR error_text = nullptr;
+  uint64_t errors_set = 0;
   BSTR class_name;
   BSTR process_name;
   JIX_MSCOMPAL_NOTIFY_CB notify = nullptr;

@@ -72,13 +72,16 @@ HRESULT CJixMscomPal::InTransaction(int32_t cookie, Body body) {
 template <class Body>
 HRESULT CJixMscomPal::Valued(CJixWrapperInfo &record, Body body) {
   HRESULT hr;
+  const uint64_t before = record.ErrorsSet();
   try {
     hr = body();
   } catch (...) {
     record.SetError(-1, u"Unexpected error.");
     return E_UNEXPECTED;
   }
-  if (FAILED(hr) && record.ErrorTextEmpty()) record.SetError(-1, u"Unexpected error.");
+  // A failure without a text of its own (a value that does not convert) must
+  // not report the text an earlier failure left.
+  if (FAILED(hr) && (record.ErrorsSet() == before || record.ErrorTextEmpty())) record.SetError(-1, u"Unexpected error.");
   return hr;
 }
 

@@ -23,6 +23,9 @@ namespace jixcl {
 constexpr int kDefaultBitness = 64;  // the only build there is
 constexpr size_t kPromptCapacity = 511;
 constexpr int32_t kBusy = -2001;
+// The longest statement the bridge layer runs; a longer line is refused
+// whole rather than cut.
+constexpr size_t kLongestStatement = 32767;
 constexpr int kMaxSessionArgs = 1024;
 
 // One session, in creation order.

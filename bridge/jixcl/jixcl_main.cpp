@@ -129,6 +129,16 @@ void shutdown() {
   State &st = state();
   Bridge &b = st.bridge;
   if (b.library.IsLoaded() && b.ix) {
+    // Every session ends with its process (the bridge layer's release
+    // leaves the processes of wrappers still registered, and their handles),
+    // session 0 last.
+    std::vector<ConsoleSession *> others;
+    {
+      std::lock_guard<std::recursive_mutex> g(st.lock);
+      for (auto &s : st.sessions)
+        if (s->id != 0) others.push_back(s.get());
+    }
+    for (ConsoleSession *s : others) RemoveSession(s, true);
     if (ConsoleSession *s = FindSession(0)) RemoveSession(s, true);
     b.Release();
   }
@@ -197,6 +207,8 @@ int main(int argc, char **argv) {
   const bool handler = install_interrupt_handler();
   if (isatty(STDOUT_FILENO)) std::fputs("\033]0;JIX\007", stdout);  // the terminal's title
   con::SetUpConsole(STDIN_FILENO, STDOUT_FILENO);
+  // Lines are taken whole, however long: a statement is never run cut.
+  con::console_state().max_length = std::string::npos;
   if (!handler) {
     con::PrintLine("Failed to initialize internal data objects.");
     return -1;

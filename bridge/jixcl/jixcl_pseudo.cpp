@@ -175,7 +175,7 @@ int session_command(const std::string &copy) {
 int HandlePseudoCommand(std::string &line) {
   if (line.empty()) return 1;
   if (line[0] != ':') return 0;
-  const std::string copy = strip(line.substr(0, con::kLineCapacity));
+  const std::string copy = strip(line);
   if (copy == ":") {
     list_sessions(false);
     return 1;

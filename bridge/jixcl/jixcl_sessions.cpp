@@ -151,7 +151,18 @@ void TellTerminalSize(ConsoleSession &s, int piped_columns) {
   }
 }
 
+namespace {
+
+bool too_long(const std::string &statement) {
+  if (statement.size() <= kLongestStatement) return false;
+  PrintLineFormatted("%% Line too long (%zu characters): at most %zu are run.", statement.size(), kLongestStatement);
+  return true;
+}
+
+}  // namespace
+
 void RunStatement(ConsoleSession &s, const std::string &statement) {
+  if (too_long(statement)) return;
   Bridge &b = state().bridge;
   if (b.ix->BeginTransaction(s.cookie) == kBusy) {
     PrintLineFormatted("JIX session %d is busy.", static_cast<int>(s.id));
@@ -167,6 +178,7 @@ std::string BusyText(const std::string &statement) {
 }
 
 void StartAsyncStatement(ConsoleSession &s, const std::string &statement) {
+  if (too_long(statement)) return;
   Bridge &b = state().bridge;
   if (b.BeginTransaction(s.cookie) == kBusy) {
     PrintLineFormatted("JIX session %d is busy.", static_cast<int>(s.id));

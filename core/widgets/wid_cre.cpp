@@ -850,7 +850,23 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   const bool dynamic_resize = given(kw_DYNAMIC_RESIZE) && lval(kw_DYNAMIC_RESIZE);
   // 17. Realization under a realized parent.
   if (parent->top_window && !(w->options & WOPT_CONTEXT_MENU)) {
-    t.Realize(w);
+    try {
+      t.Realize(w);
+    } catch (...) {
+      // A widget that could not be made is not left in its parent: the next
+      // realization there would fail with its error instead of its own.
+      if (widget_alive(w, id)) {
+        if (WIDGET_CALLBACK_REC *&kill = w->callbacks[WIDGET_CB_KILL_NOTIFY]) {
+          JIX_WidgetCallbackFree(kill);
+          kill = nullptr;
+        }
+        try {
+          t.Destroy(w);
+        } catch (...) {
+        }
+      }
+      throw;
+    }
     if (widget_alive(w, id) && w->top_window && w->callbacks[WIDGET_CB_NOTIFY_REALIZE])
       JIX_WidgetNotifyRealize(w->top);
   }

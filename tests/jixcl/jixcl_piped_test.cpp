@@ -5,6 +5,7 @@
 // asked must contain the expected texts, in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,12 @@ struct Case {
   Env env = {};
   std::vector<std::string> args = {};
   std::vector<std::string> not_in_log = {};
+  std::chrono::seconds limit = std::chrono::seconds(20);  // for jixcl to end
 };
 
 void check(const Case &c) {
   Scratch scratch;
-  const Result r = run_piped(c.input, scratch, c.env, c.args);
+  const Result r = run_piped(c.input, scratch, c.env, c.args, JIX_TEST_JIXCL, c.limit);
   const std::string log = scratch.log_text();
   EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
   EXPECT_TRUE(in_order(r.out, c.out)) << c.what << "\n--- output ---\n" << r.out;
@@ -224,6 +226,34 @@ TEST(JixclPiped, PseudoCommands) {
       {"the arguments of a new session", ":4 jix -32 -quiet\n", {},
        {"arch=-32 client= server= args= -quiet"}},
       {"an empty line runs nothing", "\n", {}, {}, 0, {}, {}, {"ExecuteString 1 \n"}},
+  };
+  for (const Case &c : cases) check(c);
+}
+
+// At the end every session's process is ended, each with what the bridge
+// layer holds for it, and session 0 last.
+TEST(JixclPiped, EverySessionEndsWithJixcl) {
+  check({"two more sessions", ":2 jix\n:3 jix\n:0\n", {},
+         {"CreateJIXInstance JIXCL$", "StartJIXInstance 2", "StartJIXInstance 3", "UnregisterInteractiveCallback 2",
+          "DestroyJIXProcess 2", "UnregisterInteractiveCallback 3", "DestroyJIXProcess 3", "DestroyJIXProcess 1",
+          "Release"}});
+}
+
+// A line is taken whole, however long: a statement is run as typed or, when
+// the bridge layer could not take it, refused with a message; never cut.
+TEST(JixclPiped, LongLinesAreTakenWhole) {
+  std::string adds = "v = 0";
+  while (adds.size() < 2400) adds += " & v = v + 1";
+  adds += " & fake:out end";
+  // One character more than the bridge layer takes: the editor takes a while
+  // over such a line, so jixcl is given longer to end.
+  const std::string too_long = "fake:out " + std::string(32768 - std::string("fake:out ").size(), 'w');
+  const Case cases[] = {
+      {"a line past 2047 characters", adds + "\nfake:out next\n", {}, {"ExecuteString 1 " + adds, "ExecuteString 1 fake:out next"}},
+      {"the same in another session", ":2 jix\n:2 " + adds + "\nfake:sleep 300\n", {}, {"ACM_ExecuteString 2 " + adds}},
+      {"one character more than the bridge layer takes", too_long + "\nfake:out next\n",
+       {"% Line too long (32768 characters): at most 32767 are run."}, {"ExecuteString 1 fake:out next"}, 0, {}, {},
+       {"ExecuteString 1 fake:out www"}, std::chrono::seconds(100)},
   };
   for (const Case &c : cases) check(c);
 }

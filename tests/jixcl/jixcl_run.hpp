@@ -75,7 +75,8 @@ struct Result {
 // Runs jixcl with standard input and output redirected to files (piped
 // mode), in the folder, until it ends (at most 20 s).
 inline Result run_piped(const std::string &input, const Scratch &scratch, const Env &env = {},
-                        std::vector<std::string> args = {}, const std::string &program = JIX_TEST_JIXCL) {
+                        std::vector<std::string> args = {}, const std::string &program = JIX_TEST_JIXCL,
+                        std::chrono::seconds limit = std::chrono::seconds(20)) {
   const fs::path in = scratch.root() / "stdin", out = scratch.root() / "stdout";
   write_file(in, input);
   const pid_t pid = fork();
@@ -95,7 +96,7 @@ inline Result run_piped(const std::string &input, const Scratch &scratch, const 
     _exit(127);
   }
   Result r;
-  r.status = jixtest::wait_child(pid, std::chrono::seconds(20)).value_or(-1);
+  r.status = jixtest::wait_child(pid, limit).value_or(-1);
   r.out = read_file(out);
   return r;
 }

@@ -57,7 +57,8 @@ TEST_P(JavaAdapterFake, Group) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, JavaAdapterFake,
-                         ::testing::Values("errors", "to_language", "to_java", "calls", "events", "callbacks"));
+                         ::testing::Values("errors", "to_language", "to_java", "calls", "events", "callbacks",
+                                           "uninitialised"));
 
 // An adapter without the bridge layer beside it takes the one that
 // JIX_BML_BMLDIR names; with none to be found Java refuses to load it, and
@@ -83,6 +84,15 @@ TEST(JavaAdapterReal, InProcessSession) {
   const GroupRun r = run_group("real", {}, true);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+}
+
+// Two Java threads on one wrapper of an out-of-process session: the second
+// is refused as busy at once, the first finishes (both hung).
+TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
+  const GroupRun r = run_group("outproc_threads", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}}, true);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   and is refused as busy"), std::string::npos) << r.out;
 }
 
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {

@@ -3,6 +3,7 @@
 // its error information, and two client threads on one wrapper.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "mscompal_support.hpp"
@@ -45,6 +46,52 @@ TEST_F(RealLayer, StatementsAndVariablesOfTheSession) {
   EXPECT_EQ(Text(again->bstrVal), "two");
   EXPECT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"x = undefined_function_xyz(1)"), E_FAIL);
   EXPECT_NE(LastError(cookie_), "");
+}
+
+// A failure reports its own text, never the one an earlier failure left.
+TEST_F(RealLayer, EachFailureLeavesItsOwnText) {
+  ASSERT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"s_of_it = {a: 1}"), S_OK) << LastError(cookie_);
+  VARIANT empty, null;
+  VariantInit(&empty);
+  VariantInit(&null);
+  null.vt = VT_NULL;
+  int32_t in = JIX_BML_ARG_IN;
+  struct Step {
+    const char *what;
+    std::function<HRESULT()> call;
+    const char *text; // the whole text, or a part of it
+  };
+  const Step steps[] = {
+      {"a failed statement", [&] { return JIX_MSCOMPAL_ExecuteString(cookie_, u"x = undefined_function_first(1)"); },
+       "UNDEFINED_FUNCTION_FIRST"},
+      {"an argument that does not convert",
+       [&] { return JIX_MSCOMPAL_CallMethod(cookie_, u"ping", 1, &null, &in, nullptr); }, "Unexpected error."},
+      {"another failed statement", [&] { return JIX_MSCOMPAL_ExecuteString(cookie_, u"undefined_procedure_second"); },
+       "UNDEFINED_PROCEDURE_SECOND"},
+      {"a value that does not convert", [&] { return JIX_MSCOMPAL_SetJIXVariable(cookie_, u"x", empty); },
+       "Unexpected error."},
+      {"an undefined variable",
+       [&] {
+         Variant v;
+         return JIX_MSCOMPAL_GetJIXVariable(cookie_, u"never_set_third", v.get());
+       },
+       "Undefined variable: 'never_set_third'"},
+      {"a result that does not convert",
+       [&] {
+         Variant v;
+         return JIX_MSCOMPAL_GetJIXVariable(cookie_, u"s_of_it", v.get());
+       },
+       "Unsupported data type: JIX_TYP_STRUCT"},
+      {"a method that does not exist",
+       [&] { return JIX_MSCOMPAL_CallMethod(cookie_, u"nosuchmethod", 0, nullptr, nullptr, nullptr); },
+       "NOSUCHMETHOD"},
+      {"a property value that does not convert",
+       [&] { return JIX_MSCOMPAL_SetProperty(cookie_, u"whatever", 1, &null, &in); }, "Unexpected error."},
+  };
+  for (const Step &step : steps) {
+    EXPECT_EQ(step.call(), E_FAIL) << step.what;
+    EXPECT_NE(LastError(cookie_).find(step.text), std::string::npos) << step.what << ": " << LastError(cookie_);
+  }
 }
 
 TEST_F(RealLayer, AFailedCreationLeavesOneTextInTheRecordAndTheAdapter) {

@@ -23,16 +23,20 @@ char g_text[32768] = "";
 }  // namespace
 
 void Log(const char *format, ...) {
-  char line[8192];
-  va_list args;
+  // The whole line, however long (a statement is logged as it came).
+  va_list args, again;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
+  std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
   const std::string path = Env("FAKE_BML_LOG");
   if (path.empty()) return;
   std::lock_guard<std::mutex> g(g_log_lock);
   if (FILE *f = std::fopen(path.c_str(), "a")) {
-    std::fprintf(f, "%s\n", line);
+    std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
   }
 }

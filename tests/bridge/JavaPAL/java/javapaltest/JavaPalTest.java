@@ -77,6 +77,11 @@ public class JavaPalTest {
     }
 
     public static void main(String[] args) throws Exception {
+        if (args[0].equals("uninitialised")) {
+            // Before anything else has touched the adapter's classes.
+            uninitialised();
+            System.exit(failures == 0 ? 0 : 1);
+        }
         JJIXPAL.setListener(recorder);
         JJIXPAL.nativeInitJPAL();
         switch (args[0]) {
@@ -87,6 +92,7 @@ public class JavaPalTest {
             case "events": events(); break;
             case "callbacks": callbacks(); break;
             case "real": real(); break;
+            case "outproc_threads": outprocThreads(); break;
             case "jawt": jawt(); break;
             default: check("known group " + args[0], false, "");
         }
@@ -98,6 +104,32 @@ public class JavaPalTest {
         long c = JJIXPAL.nativeRegisterWrapper("FAKECLASS", JJIXConst.CONTROL_INPROC, "");
         check("a wrapper is registered", c > 0, c);
         return (int) c;
+    }
+
+    // ---- A program that does not call nativeInitJPAL first -------------------
+
+    static void uninitialised() throws Exception {
+        same("a constant read first", 1, JJIXConst.CONTROL_OUTPROC);
+        same("and another", -2001, JJIXConst.JIX_BUSY);
+        for (int round = 1; round <= 2; round++) {
+            String when = round == 1 ? " without nativeInitJPAL" : " after nativeShutdownJPAL";
+            JJIXLong code = new JJIXLong(7);
+            String text = JJIXPAL.nativeGetLastBMLError(code);
+            check("the last error is read" + when, text != null && code.get() != 7, code.get() + " " + text);
+            long c = JJIXPAL.nativeRegisterWrapper("FAKECLASS", JJIXConst.CONTROL_INPROC, "");
+            check("a wrapper is registered" + when, c > 0, c);
+            try {
+                JJIXPAL.nativeThrowJJIXException(-2001, "busy");
+                check("an exception is thrown" + when, false, "none");
+            } catch (JJIXBusyException e) {
+                check("an exception is thrown" + when, e.getMessage().contains("busy"), e.getMessage());
+            }
+            JJIXPAL.nativeReleaseWrapper((int) c);
+            JJIXPAL.nativeShutdownJPAL();
+        }
+        JJIXPAL.nativeInitJPAL();
+        same("an explicit initialisation afterwards", 1, JJIXConst.CONTROL_OUTPROC);
+        JJIXPAL.nativeShutdownJPAL();
     }
 
     // ---- Results, errors and exceptions --------------------------------------
@@ -386,6 +418,45 @@ public class JavaPalTest {
         String text = JJIXPAL.nativeGetLastBMLError(code);
         check("has its code and text", code.get() < 0 && text != null && !text.isEmpty(), code.get() + " " + text);
         JJIXPAL.nativeUnregisterOutputCallback();
+        JJIXPAL.nativeDestroyObject(k);
+        JJIXPAL.nativeReleaseWrapper(k);
+    }
+
+    // ---- Two threads on one out-of-process session -----------------------------------------------
+
+    static void outprocThreads() throws Exception {
+        long c = JJIXPAL.nativeRegisterWrapper("LIST", JJIXConst.CONTROL_OUTPROC, "JPALOUT" + ProcessHandle.current().pid());
+        check("a wrapper of an out-of-process session", c > 0, c + " " + JJIXPAL.nativeGetLastBMLError(null));
+        int k = (int) c;
+        same("its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, new Object[0], new int[0], 0, null));
+        java.nio.file.Path dir = Files.createTempDirectory("jpal_threads");
+        java.nio.file.Path in = dir.resolve("in"), go = dir.resolve("go");
+        final long[] first = {1};
+        Thread holder = new Thread(() -> first[0] = JJIXPAL.nativeExecuteString(k,
+            "openw, u, '" + in + "', /get_lun & free_lun, u & while ~file_test('" + go + "') do wait, 0.02 & jpal_y = 1"));
+        holder.start();
+        long until = System.currentTimeMillis() + 40000;
+        while (!Files.exists(in) && System.currentTimeMillis() < until) Thread.sleep(10);
+        check("the first statement runs", Files.exists(in), "");
+        final long[] second = {1};
+        Thread other = new Thread(() -> second[0] = JJIXPAL.nativeExecuteString(k, "jpal_z = 2"));
+        other.start();
+        other.join(40000);
+        check("the second thread returns", !other.isAlive(), "it hangs");
+        same("and is refused as busy", (long) JJIXConst.JIX_BUSY, second[0]);
+        Files.createFile(go);
+        holder.join(40000);
+        check("the first thread finishes", !holder.isAlive(), "it hangs");
+        same("with success", 0L, first[0]);
+        if (holder.isAlive() || other.isAlive()) {
+            System.out.flush();
+            Runtime.getRuntime().halt(1);
+        }
+        Object y = variable(k, "jpal_y");
+        check("the first statement ran to its end", y instanceof JJIXShort && ((JJIXShort) y).get() == 1, y);
+        Files.delete(go);
+        Files.delete(in);
+        Files.delete(dir);
         JJIXPAL.nativeDestroyObject(k);
         JJIXPAL.nativeReleaseWrapper(k);
     }

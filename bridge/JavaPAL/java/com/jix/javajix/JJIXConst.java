@@ -2,6 +2,11 @@ package com.jix.javajix;
 
 /** Constants of the adapter; nativeInitJPAL sets every field. */
 public class JJIXConst {
+    // Read before any native was called, the fields still hold their values.
+    static {
+        JJIXPAL.load();
+    }
+
     public static int CONTROL_INPROC;
     public static int CONTROL_OUTPROC;
     public static int PARMFLAG_CONST;

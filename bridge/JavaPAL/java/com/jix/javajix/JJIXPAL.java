@@ -5,8 +5,15 @@ package com.jix.javajix;
  * callbacks that the library calls on the bridge middle layer's threads.
  */
 public class JJIXPAL {
+    // The adapter is ready once the class is: a program need not call
+    // nativeInitJPAL first (a later call does nothing).
     static {
         System.loadLibrary("javajixb");
+        nativeInitJPAL();
+    }
+
+    /** Makes the adapter ready (loading this class does). */
+    static void load() {
     }
 
     public static native void nativeInitJPAL();
