@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -424,12 +425,15 @@ void JIX_CGMPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_TV_ATT
     s.colors_loaded = 0;
     JIX_Message(JIX_M_CGM_NOCOLORMAP, MSG_RET);
   }
-  const int x1 = tv && tv->xsize_given ? x + static_cast<int>(tv->xsize) - 1 : static_cast<int>(d.x_vsize) - 1;
-  const int y1 = tv && tv->ysize_given ? y + static_cast<int>(tv->ysize) - 1 : static_cast<int>(d.y_vsize) - 1;
+  // The far corner in 64 bits: a place and a size near the ends of the
+  // range would overflow.
+  const JIX_LONG64 far_x = tv && tv->xsize_given ? JIX_LONG64(x) + tv->xsize - 1 : JIX_LONG64(d.x_vsize) - 1;
+  const JIX_LONG64 far_y = tv && tv->ysize_given ? JIX_LONG64(y) + tv->ysize - 1 : JIX_LONG64(d.y_vsize) - 1;
   if (x < 0 || x >= d.x_vsize) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "X");
   if (y < 0 || y >= d.y_vsize) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "Y");
-  if (x1 >= d.x_vsize) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "XSIZE");
-  if (y1 >= d.y_vsize) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "YSIZE");
+  if (far_x >= d.x_vsize || far_x < INT_MIN) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "XSIZE");
+  if (far_y >= d.y_vsize || far_y < INT_MIN) JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "YSIZE");
+  const int x1 = static_cast<int>(far_x), y1 = static_cast<int>(far_y);
   jix::picture_start();
   jix::flush_polyline();
   const int pad = !jix::clear_text() && (nx & 1) ? 1 : 0;

@@ -295,8 +295,6 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
     options |= JIX_CONTOUR_FILL;
   if ((s.path_info || s.path_xy) && !(s.closed_given && !(s.contour_flags & JIX_CONTOUR_CLOSED)))
     options |= JIX_CONTOUR_FILL;
-  for (JIX_VPTR out : {s.path_info, s.path_xy})
-    if (out) JIX_Delvar(out);
 
   const bool on_map = s.axis[0].type == 2 || s.axis[0].type == 3;
   const JIX_LONG code = (s.coord_system & JIX_COORD_NORMAL) ? JIX_COORD_NORMAL : s.coord_system;
@@ -323,8 +321,18 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
   cs.flip = static_cast<UCHAR>(JIX_ContourOrientationFlip());
   JIX_ContourLabelPath(nullptr, nullptr, 0, 0);  // the label cycle starts afresh
 
+  // PATH_INFO and PATH_XY end undefined where no path is made. Their old
+  // values may be inputs of this call too (Z, LEVELS, C_ANNOTATION=v,
+  // PATH_XY=v), read by their variables or held by their data until the
+  // paths are made: they are taken out only then, and live on as
+  // temporaries of the call until it ends.
+  const auto clear_outputs = [&] {
+    for (JIX_VPTR out : {s.path_info, s.path_xy})
+      if (out && out->type != JIX_TYP_UNDEF) JIX_VarCopy_strip(out, call.temps.own(JIX_Gettmp()), 1);
+  };
   const bool have_levels = !s.levels || cs.levels.count > 0;
   if (!have_levels || (s.plot_flags & JIX_PLOT_NODATA)) {
+    clear_outputs();
     if (axes_after_fill) JIX_GrSetupAxes3(&grid, 1, &s.attr, 2);
     JIX_PlotSetup(2, 1, draws);
     return;
@@ -354,6 +362,7 @@ void pro_contour(int argc, JIX_VPTR argv[], char *argk) {
     JIX_ContourTriangleFollow();
   else
     JIX_ContourGridFollow();
+  clear_outputs();
   if (s.path_info || s.path_xy)
     JIX_ContourPathOutputs();
   else if (options & JIX_CONTOUR_FILL)
