@@ -55,7 +55,17 @@ int fail(JIX_IPC_ERROR *error, int code, int sys_errno) {
 
 int object_create(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600); }
 int object_open(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR, 0); }
-int object_set_length(int fd, uint64_t size) { return ftruncate(fd, static_cast<off_t>(size)); }
+// Sets the new object's length with its memory reserved: an object only
+// given a length has no pages behind it, and the first write into a page
+// the shared-memory file system cannot supply ends the writer with SIGBUS.
+// 0, or the system's error number.
+int object_reserve(int fd, uint64_t size) {
+  int error;
+  do {
+    error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  return error;
+}
 int64_t object_length(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -91,12 +101,13 @@ int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt, JIX
     return fail(error, code, sys_errno);
   };
   if (created) {
-    if (object_set_length(fd, size) != 0) return abandon(JIX_IPC_ERR_LENGTH, errno);
+    // Memory that cannot be reserved is memory that cannot be mapped.
+    if (const int error = object_reserve(fd, size)) return abandon(JIX_IPC_ERR_MAP, error);
   } else {
-    // Another process may have made the object an instant ago and not yet
-    // set its length.
+    // Another process may have made the object an instant ago and still be
+    // reserving its memory: its length stays 0 until that is done.
     int64_t length = object_length(fd);
-    for (int wait = 0; length >= 0 && static_cast<uint64_t>(length) < size && wait < 50; wait++) {
+    for (int wait = 0; length == 0 && wait < 2500; wait++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       length = object_length(fd);
     }
@@ -136,7 +147,7 @@ const char *JIX_IPCClientGetErrorString(int code) {
     case JIX_IPC_ERR_DESTROY: return "shm_unlink failed";
     case JIX_IPC_ERR_CREATE: return "shm_open failed";
     case JIX_IPC_ERR_MAP: return "mmap failed";
-    case JIX_IPC_ERR_LENGTH: return "ftruncate failed";
+    case JIX_IPC_ERR_LENGTH: return "length too large";
     case JIX_IPC_ERR_CLOSE: return "close failed";
     default: return "";
   }

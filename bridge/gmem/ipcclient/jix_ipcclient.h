@@ -45,7 +45,8 @@ typedef struct {
 } JIX_IPC_DESCRIPTOR;
 
 /* attempt 0 creates the object, or opens it when it exists; attempt 1 only
-   opens it. A new object gets the length size; an existing one must be at
+   opens it. A new object gets size bytes, its memory reserved (a system
+   that cannot supply them refuses the mapping); an existing one must be at
    least that long. Nonzero on success (descriptor->base holds at least size
    bytes shared under the name), zero with the error record filled. */
 JIX_IPC_API int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,26 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
                ("Failed to create/attach to global memory segment '" + n + "'.: Unable to map global memory.").c_str());
   map(n, 100);  // no larger than the object: mapped
   shm_unlink(("/jixgmem." + n).c_str());
+}
+
+// A segment larger than the whole shared-memory file system cannot be
+// backed: the mapping is refused, and no object is left, instead of a
+// mapping whose first write past the free pages ends the writer with SIGBUS.
+// (The file system refuses such a reservation at once, without filling.)
+TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs("/dev/shm", &fs), 0);
+  if (fs.f_blocks == 0) GTEST_SKIP() << "/dev/shm has no size limit on this machine";
+  const uint64_t whole = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
+  const std::string n = name("toobig");
+  EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), whole + (1u << 20), 0, 0), -1);
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), ("Failed to create/attach to global memory segment '" + n +
+                                         "'.: Unable to map global memory.: No space left on device")
+                                            .c_str());
+  EXPECT_NE(access(object_path(n).c_str(), F_OK), 0) << "the object is removed again";
+  auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
+  EXPECT_EQ(JIX_GMEM_WriteVar(n.c_str(), &v->v, 0, 0, nullptr), -1);
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), "Unknown global memory segment.");
 }
 
 std::string upper(std::string s) {
