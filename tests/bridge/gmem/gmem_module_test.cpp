@@ -2,6 +2,7 @@
 // segments and forgets their records, while the memory (and the flags its
 // first mapping gave it) stays for other processes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -54,6 +55,37 @@ TEST(GmemModule, ResetSessionUnmapsThisProcessesSegments) {
   EXPECT_EQ(out, expected);
   shm_unlink(("/jixgmem." + a).c_str());
   shm_unlink(("/jixgmem." + b).c_str());
+}
+
+bool object_exists(const std::string &segment) { return access(("/dev/shm/jixgmem." + segment).c_str(), F_OK) == 0; }
+
+// A process removes the segments it made when it ends, mapped or not, by
+// every way out of the program; one it only opened stays for its maker, and
+// one it destroyed is not removed again under a new maker.
+TEST(GmemModule, AProcessRemovesTheSegmentsItMadeWhenItEnds) {
+  const std::string id = std::to_string(getpid());
+  const std::string made = "ENDS_MADE_" + id, unmapped = "ENDS_UNMAPPED_" + id, opened = "ENDS_OPENED_" + id;
+  const int fd = shm_open(("/jixgmem." + opened).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 4096), 0);
+  close(fd);
+  for (const char *end : {"exit", "", ".full_reset_session\nexit"}) {
+    const std::string out = run_statements("gmem_map, '" + made + "', 64\n"
+                                           "gmem_write, '" + made + "', 5\n"
+                                           "gmem_map, '" + unmapped + "', 64\n"
+                                           "gmem_unmap, '" + unmapped + "'\n"
+                                           "gmem_map, '" + opened + "', 64\n"
+                                           "gmem_write, '" + opened + "', 6\n"
+                                           "print, 'mapped'\n" +
+                                           std::string(end) + "\n");
+    EXPECT_EQ(out, "mapped\n") << end;
+    EXPECT_FALSE(object_exists(made)) << "ended by '" << end << "'";
+    EXPECT_FALSE(object_exists(unmapped)) << "ended by '" << end << "'";
+    EXPECT_TRUE(object_exists(opened)) << "ended by '" << end << "'";
+  }
+  shm_unlink(("/jixgmem." + made).c_str());
+  shm_unlink(("/jixgmem." + unmapped).c_str());
+  shm_unlink(("/jixgmem." + opened).c_str());
 }
 
 }  // namespace
