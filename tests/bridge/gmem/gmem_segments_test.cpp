@@ -366,4 +366,34 @@ TEST_F(GmemReal, AReaderDuringAWriteSeesUnknownError) {
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Last global memory write generated an error: Unknown error");
 }
 
+// A copy taken from an in-place read is whole only while no write has begun
+// since: the routines check again after their copy.
+TEST_F(GmemReal, AnInPlaceReadIsCheckedAfterItsCopy) {
+  const std::string n = map(name("inplace"), 64);
+  auto one = scalar<JIX_LONG>(JIX_TYP_LONG, 1), two = scalar<JIX_LONG>(JIX_TYP_LONG, 2);
+  ASSERT_EQ(JIX_GMEM_WriteVar(n.c_str(), &one->v, 0, 0, nullptr), 0);
+  ASSERT_NE(JIX_GMEM_ReadVar(n.c_str(), 1, nullptr), nullptr);
+  EXPECT_TRUE(gmem::State().ReadStillCurrent(n.c_str()));
+  ASSERT_EQ(JIX_GMEM_WriteVar(n.c_str(), &two->v, 0, 0, nullptr), 0);
+  EXPECT_FALSE(gmem::State().ReadStillCurrent(n.c_str()));
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), "Last global memory write generated an error: Unknown error");
+  // A write under way in another process (its sequence odd, its header not
+  // yet reset): the read refuses at once.
+  const int fd = shm_open(("/jixgmem." + n).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  void *p = mmap(nullptr, 256, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(p, MAP_FAILED);
+  auto *h = static_cast<JIX_GMEM_SEGMENT_HEADER *>(p);
+  h->sequence |= 1;
+  JIX_GMEM_STATUS st{};
+  EXPECT_EQ(JIX_GMEM_ReadVar(n.c_str(), 0, &st), nullptr);
+  EXPECT_EQ(st.status, -1);
+  h->sequence += 1;
+  JIX_VARIABLE *v = JIX_GMEM_ReadVar(n.c_str(), 0, &st);
+  ASSERT_NE(v, nullptr) << JIX_GMEM_GetLastError();
+  EXPECT_EQ(v->value.l, 2);
+  munmap(p, 256);
+}
+
 }  // namespace
