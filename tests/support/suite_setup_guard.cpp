@@ -1,8 +1,8 @@
-// Linked into every GoogleTest program with the default main: a test whose
-// suite could not be set up (a fatal failure in SetUpTestSuite, such as a
-// fixture server that did not start) fails. GoogleTest on its own reports
-// such tests as skipped, and CTest counts them as skipped, so a missing
-// fixture would pass as tests not run.
+// Linked into every GoogleTest program: a test whose suite could not be set
+// up (a fatal failure in SetUpTestSuite, such as a fixture server that did
+// not start) fails. GoogleTest on its own reports such tests as skipped, and
+// CTest counts them as skipped, so a missing fixture would pass as tests not
+// run.
 #include <gtest/gtest.h>
 
 namespace {
