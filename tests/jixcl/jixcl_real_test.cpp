@@ -17,6 +17,7 @@
 
 #include "jixcl_run.hpp"
 #include "support/pty.hpp"
+#include "support/segment_objects.hpp"
 
 namespace {
 
@@ -205,13 +206,7 @@ TEST(JixclRealSegments, NoSegmentIsLeftWhenJixclEnds) {
     Scratch scratch;
     const Result r = run_piped(c.input, scratch, {}, {}, JIX_TEST_REAL_JIXCL);
     EXPECT_NE(r.status, -1) << c.what << ": jixcl ended by itself";
-    const std::string prefix = "jixgmem._GMEM$" + std::to_string(r.pid) + "$";
-    std::vector<std::string> left;
-    if (DIR *d = opendir("/dev/shm")) {
-      while (const dirent *e = readdir(d))
-        if (std::string(e->d_name).rfind(prefix, 0) == 0) left.emplace_back(e->d_name);
-      closedir(d);
-    }
+    const std::vector<std::string> left = jixtest::segment_objects_of(r.pid);
     EXPECT_TRUE(left.empty()) << c.what << ": " << (left.empty() ? "" : left[0]) << "\n" << r.out;
     for (const std::string &s : left) unlink(("/dev/shm/" + s).c_str());
   }

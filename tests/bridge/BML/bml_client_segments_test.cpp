@@ -1,7 +1,6 @@
 // The shared-memory segments of an out-of-process session go with the
 // client that made them: a client that ends without destroying its session,
 // released or not, leaves none of its segments behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,20 +10,11 @@
 #include <vector>
 
 #include "jix_bml.h"
+#include "../../support/segment_objects.hpp"
 
 namespace {
 
-// The segment objects of process pid (their names carry it).
-std::vector<std::string> segments_of(pid_t pid) {
-  const std::string prefix = "jixgmem._GMEM$" + std::to_string(pid) + "$";
-  std::vector<std::string> found;
-  if (DIR *d = opendir("/dev/shm")) {
-    while (const dirent *e = readdir(d))
-      if (std::string(e->d_name).rfind(prefix, 0) == 0) found.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return found;
-}
+using jixtest::segment_objects_of;
 
 TEST(BmlClient, AClientThatEndsLeavesNoSegment) {
   for (const bool release : {false, true}) {
@@ -36,7 +26,7 @@ TEST(BmlClient, AClientThatEndsLeavesNoSegment) {
       int bad = c > 0 ? 0 : 1;
       if (!bad && JIX_BML_ExecuteString(c, "x = findgen(1000)") != 0) bad |= 2;
       if (!bad && !JIX_BML_GetJIXVariable(c, "x")) bad |= 4;
-      if (segments_of(getpid()).empty()) bad |= 8;  // the session's value came through one
+      if (segment_objects_of(getpid()).empty()) bad |= 8;  // the session's value came through one
       if (release) JIX_BML_Release();
       std::exit(bad);
     }
@@ -44,7 +34,7 @@ TEST(BmlClient, AClientThatEndsLeavesNoSegment) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "release " << release;
-    const std::vector<std::string> left = segments_of(child);
+    const std::vector<std::string> left = segment_objects_of(child);
     EXPECT_TRUE(left.empty()) << "release " << release << ": " << (left.empty() ? "" : left[0]);
     for (const std::string &s : left) unlink(("/dev/shm/" + s).c_str());
   }
