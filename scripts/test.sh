@@ -5,7 +5,9 @@
 #   3. builds it with the address and undefined-behaviour sanitizers and runs
 #      the whole suite again, with leak checking on.
 # Every step runs even when an earlier one failed; the exit status is non-zero
-# when any build or test failed. The build folders are JIX_BUILD_DIR (default
+# when any build or test failed. The log ends with the tests each suite
+# skipped, each with the reason it gave (a test skips only for a reason that
+# holds on the machine, such as running as root). The build folders are JIX_BUILD_DIR (default
 # build), JIX_RELEASE_BUILD_DIR (build-release) and JIX_ASAN_BUILD_DIR
 # (build-asan); JIX_JOBS sets the parallel compile and test jobs.
 set -uo pipefail
