@@ -63,6 +63,7 @@ packages=(
   libcurl4-openssl-dev  # the network client CCurl of jix_url and jix_ogc: HTTP, HTTPS, FTP and FTPS (libcurl)
   libxml2-utils  # xmllint: reads the XML test files of jix_xml and jix_ogc as an outside reader
   python3-pyftpdlib  # the FTP and FTPS fixture servers of the network client's tests
+  python3-openssl  # pyOpenSSL: the TLS of the FTPS fixture servers (pyftpdlib only recommends it)
   ctn-dev  # the DICOM module jix_dicom: the CTN library (static) that parses DICOM files
   dcmtk python3-pydicom  # dump2dcm makes the DICOM module's test files, dcmdump and pydicom read them
   libshp-dev  # the shapefile module jix_shape (shapelib)

@@ -5,7 +5,9 @@
 #   3. builds it with the address and undefined-behaviour sanitizers and runs
 #      the whole suite again, with leak checking on.
 # Every step runs even when an earlier one failed; the exit status is non-zero
-# when any build or test failed. The build folders are JIX_BUILD_DIR (default
+# when any build or test failed. The log ends with the tests each suite
+# skipped, each with the reason it gave (a test skips only for a reason that
+# holds on the machine, such as running as root). The build folders are JIX_BUILD_DIR (default
 # build), JIX_RELEASE_BUILD_DIR (build-release) and JIX_ASAN_BUILD_DIR
 # (build-asan); JIX_JOBS sets the parallel compile and test jobs.
 set -uo pipefail
@@ -20,11 +22,16 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 failed=()
 failed_output=()
+skipped_output=()
 suite() {
   ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
     failed+=("$2 suite")
     failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
   }
+  # The skipped tests, each with the reason it printed, listed at the end.
+  local skipped
+  skipped="$(python3 "$root/scripts/failed_tests_output.py" --skipped "$1")"
+  if [ -n "$skipped" ]; then skipped_output+=("Skipped in the $2 suite:"$'\n'"$skipped"); fi
 }
 
 echo "== normal build and suite"
@@ -49,6 +56,8 @@ if asan="$(JIX_SANITIZE=1 JIX_BUILD_DIR="${JIX_ASAN_BUILD_DIR:-$root/build-asan}
 else
   failed+=("sanitizer build")
 fi
+
+for output in "${skipped_output[@]}"; do echo "$output"; done
 
 if ((${#failed[@]})); then
   # The failing tests' last lines once more, at the end of the log.

@@ -221,7 +221,13 @@ JIX_VPTR gmem_read(int argc, JIX_VPTR argv[], char *argk) {
   // changes nothing.
   JIX_GMEM_STATUS status{};
   JIX_VARIABLE *v = State().ReadVar(name.c_str(), 1, &status);
-  if (status.status == 0 && v) return copy_of(*v);
+  if (status.status == 0 && v) {
+    // A write that began in another process during the copy may have
+    // mixed two values into it.
+    JIX_VPTR result = copy_of(*v);
+    if (State().ReadStillCurrent(name.c_str())) return result;
+    Core().Deltmp(result);
+  }
   if (!kw.report_no_error) Fail(kMsgError, State().LastErrorText());
   return Core().Gettmp();
 }

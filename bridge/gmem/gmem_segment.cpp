@@ -323,6 +323,18 @@ JIX_VARIABLE *GmemState::ReadVar(const char *name, int in_place, JIX_GMEM_STATUS
   return v;
 }
 
+bool GmemState::ReadStillCurrent(const char *name) {
+  CGlobalMemorySegment *s = find(name, false);
+  if (!s) return true;
+  CGlobalMemoryVariable &view = s->View();
+  if (view.ReadStillCurrent()) return true;
+  JIX_GMEM_STATUS status{};
+  view.Overtaken(&status);
+  last_code_ = status.status;
+  last_text_.set("%s", view.ErrorText());
+  return false;
+}
+
 JIX_VARIABLE *GmemState::GetTempVar(const char *name, JIX_GMEM_STATUS *status) {
   clear_error();
   if (status) *status = JIX_GMEM_STATUS{};

@@ -91,6 +91,10 @@ class GmemState {
   int WriteVar(const char *name, JIX_VARIABLE *value, int scalar_only, int byte_order, JIX_GMEM_STATUS *status);
   JIX_VARIABLE *ReadVar(const char *name, int in_place, JIX_GMEM_STATUS *status);
   JIX_VARIABLE *GetTempVar(const char *name, JIX_GMEM_STATUS *status);
+  // After a copy of what an in-place ReadVar handed out: true when no write
+  // began since that read began; else the last error is the read's status
+  // -1 and its text.
+  bool ReadStillCurrent(const char *name);
   void CleanupTempVars(const char *name);
   const char *LastErrorText() const { return last_text_.c_str(); }
   int32_t LastErrorCode() const { return last_code_; }

@@ -1,6 +1,7 @@
 // Values in segments (see gmem_view.hpp).
 #include "gmem_view.hpp"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -78,7 +79,6 @@ void CGlobalMemoryVariable::reset_header() {
   h.status = JIX_GMEM_STATUS_WRITING;
   h.flags &= kKeptFlags;
   h.reserved0 = 0;
-  h.reserved1 = 0;
   h.type = 0;
   std::memset(h.value, 0, sizeof h.value);
   h.n_dim = h.n_elts = h.elt_size = h.data_length = 0;
@@ -104,6 +104,19 @@ int CGlobalMemoryVariable::Write(const JIX_VARIABLE *value, bool scalar_only, in
   if (status) *status = JIX_GMEM_STATUS{};
   code_ = 0;
   error_.clear();
+  // The write sequence is odd from before the first change of the header
+  // until after the last: a reader that saw another number at its start
+  // knows that what it copied may mix two values. (After a writer that
+  // died halfway it is odd already: the next write makes it odd anew.)
+  struct Counted {
+    std::atomic_ref<int64_t> word;
+    int64_t odd;
+    explicit Counted(std::atomic_ref<int64_t> w) : word(w), odd((w.load(std::memory_order_relaxed) + 1) | 1) {
+      word.store(odd, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_release);
+    }
+    ~Counted() { word.store(odd + 1, std::memory_order_release); }
+  } counted(sequence());
   JIX_GMEM_SEGMENT_HEADER &h = *header_;
   reset_header();
   // Informational only: nothing reads it.
@@ -206,6 +219,31 @@ JIX_VARIABLE *CGlobalMemoryVariable::invalid(JIX_GMEM_STATUS *status, const char
 }
 
 JIX_VARIABLE *CGlobalMemoryVariable::Read(bool in_place, JIX_GMEM_STATUS *status) {
+  read_sequence_ = sequence().load(std::memory_order_acquire);
+  if (read_sequence_ & 1) {
+    Overtaken(status);
+    return nullptr;
+  }
+  JIX_VARIABLE *v = read_now(in_place, status);
+  if (ReadStillCurrent()) return v;
+  Overtaken(status);
+  return nullptr;
+}
+
+bool CGlobalMemoryVariable::ReadStillCurrent() const {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return sequence().load(std::memory_order_relaxed) == read_sequence_;
+}
+
+void CGlobalMemoryVariable::Overtaken(JIX_GMEM_STATUS *status) {
+  var_ = JIX_VARIABLE{};
+  arr_ = JIX_ARRAY{};
+  code_ = JIX_GMEM_STATUS_WRITING;
+  if (status) *status = JIX_GMEM_STATUS{JIX_GMEM_STATUS_WRITING, 0, 0};
+  error_.set("Last global memory write generated an error: %s", StatusText(JIX_GMEM_STATUS_WRITING));
+}
+
+JIX_VARIABLE *CGlobalMemoryVariable::read_now(bool in_place, JIX_GMEM_STATUS *status) {
   if (status) *status = JIX_GMEM_STATUS{};
   code_ = 0;
   error_.clear();

@@ -5,6 +5,7 @@
 // segment's capacity before anything is read from the data area.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,14 +51,24 @@ class CGlobalMemoryVariable {
   // header's status).
   int Write(const JIX_VARIABLE *value, bool scalar_only, int byte_order, JIX_GMEM_STATUS *status);
   // Reads the value; the variable belongs to the view. Null with the view's
-  // text when there is none; the status record says why.
+  // text when there is none; the status record says why. A write under way,
+  // or one that began in another process while the value was read, makes
+  // the read fail with status -1.
   JIX_VARIABLE *Read(bool in_place, JIX_GMEM_STATUS *status);
+  // Whether no write has begun since the last read began: a copy taken
+  // from an in-place read's memory is whole when this holds after it.
+  bool ReadStillCurrent() const;
+  // The failure of a read that a write overtook: status -1 and its text.
+  void Overtaken(JIX_GMEM_STATUS *status);
 
   int32_t ErrorCode() const { return code_; }
   const char *ErrorText() const { return error_.c_str(); }
 
  private:
   void reset_header();
+  // The header's write sequence, shared with other processes.
+  std::atomic_ref<int64_t> sequence() const { return std::atomic_ref<int64_t>(header_->sequence); }
+  JIX_VARIABLE *read_now(bool in_place, JIX_GMEM_STATUS *status);
   // Status -4 with the needed data size; -1.
   int refuse_too_big(uint64_t needed, JIX_GMEM_STATUS *status);
   // The buffer with room for n bytes, zero-filled when it had to grow;
@@ -76,6 +87,7 @@ class CGlobalMemoryVariable {
   uint64_t total_ = 0;
   JIX_GMEM_SEGMENT_HEADER *header_ = nullptr;
   bool new_header_ = false;
+  int64_t read_sequence_ = 0;  // the write sequence when the last read began
   int32_t code_ = 0;
   TextBuffer error_;
 };

@@ -17,7 +17,10 @@
  *
  * A segment begins with JIX_GMEM_SEGMENT_HEADER (little-endian); the value's
  * data follows at offset 176. Between processes nothing is locked: a reader
- * that runs while another process writes can see status -1.
+ * that runs while another process writes sees status -1, also when the write
+ * began after the read had started (the header's write sequence changed
+ * during the read). A read in place hands out the segment's memory itself,
+ * which a later write changes under the caller.
  */
 #ifndef JIX_GMEM_H
 #define JIX_GMEM_H
@@ -54,7 +57,11 @@ typedef struct {
   uint32_t flags;
   uint32_t reserved0;
   char lock_name[32];       /* "GMEMLOCK_<pid>" when lock-protected */
-  int64_t reserved1;
+  int64_t sequence;         /* reserved in the layout, 0 where no write was
+                               counted: this library adds 1 when a write begins
+                               and 1 when it ends (odd while one is under way),
+                               so that a reader can tell that a write overtook
+                               its copy */
   int64_t type;             /* JIX_TYP_*; for status -2 the refused type */
   unsigned char value[16];  /* a numeric scalar's value bytes; a scalar string's
                                length; for status -4 the needed data size */

@@ -1,5 +1,6 @@
 // The sessions' requests (the interactive callback), the end of
 // asynchronous commands, and the files the sessions ask to open.
+#include <dlfcn.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -97,6 +98,10 @@ void EndProcess(int status) {
   // The editor's key-at-a-time mode belongs to the input thread, which is
   // left behind: the terminal gets the mode it had when jixcl started.
   RestoreTerminalMode();
+  // No exit handler runs either: the shared-memory objects of the sessions
+  // are removed here, as the library that made them would at exit.
+  if (void *ipc = dlopen("libjix_ipcclient.so", RTLD_NOW | RTLD_NOLOAD))
+    if (auto remove = reinterpret_cast<void (*)()>(dlsym(ipc, "JIX_IPCClientRemoveMadeObjects"))) remove();
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);

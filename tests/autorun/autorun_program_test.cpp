@@ -125,7 +125,7 @@ TEST_F(MenuProgram, AMenuToShowWithoutADisplayEndsWithItsMessage) {
 // The window on a virtual X server: xdotool finds it by its caption and
 // clicks the second of two buttons, whose command records its arguments.
 TEST_F(MenuProgram, AClickOnAVirtualDisplay) {
-  if (!jixtest::XvfbServer::installed() || access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "no Xvfb or xdotool";
+  if (!jixtest::XvfbServer::installed() || access("/usr/bin/xdotool", X_OK) != 0) FAIL() << "no Xvfb or xdotool (scripts/setup.sh installs it)";
   jixtest::XvfbServer x;
   const std::string display = x.start();
   ASSERT_FALSE(display.empty());

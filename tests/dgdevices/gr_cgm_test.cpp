@@ -525,7 +525,7 @@ TEST_F(CgmTest, RenderMatchesTheZDevice) {
 // the page shows the top three quarters of the square extent.
 TEST_F(CgmTest, OfficeImport) {
   if (shell("command -v soffice && command -v pdftoppm") != 0)
-    GTEST_SKIP() << "soffice or pdftoppm is not on PATH; the import is not checked";
+    FAIL() << "soffice or pdftoppm is not on PATH (scripts/setup.sh installs them)";
   const char *drawing =
       "plots, [0.1, 0.9, 0.9], [0.4, 0.5, 0.95], /normal, color=1 & "
       "plots, [0.2, 0.2], [0.35, 0.95], /normal, color=1 & "

@@ -579,7 +579,7 @@ TEST_F(MetafileTest, OutsideReaderDrawsThePicture) {
 // their sizes and places relative to each other.
 TEST_F(MetafileTest, OfficeImport) {
   if (shell("command -v soffice && command -v pdftoppm") != 0)
-    GTEST_SKIP() << "soffice or pdftoppm is not on PATH; the import is not checked";
+    FAIL() << "soffice or pdftoppm is not on PATH (scripts/setup.sh installs them)";
   run("erase, 255");
   run("polyfill, [60, 260, 260, 60], [50, 50, 300, 300], /device, color=0");
   run("plots, [360, 560], [400, 400], /device, color=0");

@@ -549,7 +549,7 @@ class PrinterServerTest : public jixtest::StatementTest {
   virtual const char *paper() const { return "Letter"; }
   void SetUp() override {
     server_ = std::make_unique<PrintServer>(paper());
-    if (server_->status() == 77) GTEST_SKIP() << "cupsd is not installed";
+    if (server_->status() == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
     StatementTest::SetUp();
   }

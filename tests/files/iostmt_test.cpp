@@ -124,7 +124,7 @@ TEST_F(IOStatements, UnitErrors) {
   xdr.unit = 4;
   xdr.access = JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW;
   xdr.flags = JIX_FILE_F_XDR;
-  if (JIX_FileOpenUnit(path("xdr").c_str(), &xdr, MSG_SUPPRESS, nullptr) != 4) GTEST_SKIP() << "no XDR units";
+  if (JIX_FileOpenUnit(path("xdr").c_str(), &xdr, MSG_SUPPRESS, nullptr) != 4) FAIL() << "no XDR units";
   JIX_VARIABLE four = scalar<JIX_LONG>(JIX_TYP_LONG, 4);
   EXPECT_EQ(jixtest::raised_code([&] { printf_({&four, &x}); }), JIX_M_FILE_CNTFORMIO);
 }

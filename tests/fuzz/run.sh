@@ -5,7 +5,8 @@
 #
 #   tests/fuzz/run.sh [seconds] [target...]
 #
-# seconds: the time for each target (default 60); targets: pro, format,
+# seconds: the time for each target (default 60; 0 runs every input of the
+# corpus once and fuzzes nothing, a check that the target runs on its seeds); targets: pro, format,
 # restore, keys, text, ttfont, viz, jbconfig, qax, url, dicom, ogc, xml,
 # shape, shape_write, hdf, ograph, dgraphics, gmem, menu, console, names, images (default
 # all); only the programs of the targets named are built.
@@ -68,13 +69,15 @@ for t in "${targets[@]}"; do
   [ "$t" = xml ] && timeout=60 && slow=(-report_slow_units=60)
   fork=()
   [ -n "${JIX_FUZZ_FORK:-}" ] && fork=(-fork="$JIX_FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  limit=(-max_total_time="$seconds")
+  [ "$seconds" = 0 ] && limit=(-runs=0)
   stamp="$work/started"
   touch "$stamp"
   echo "== fuzz_$t for ${seconds}s" >&2
   # Run in a scratch folder: programs that call unknown routines look for
   # their files in the current directory.
   (cd "$work/run" && TMPDIR="$work/run" "$build/bin/fuzz_$t" "$work/corpus" "${seeds[@]}" "${dict[@]}" "${fork[@]}" "${slow[@]}" \
-      -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
+      "${limit[@]}" -timeout="$timeout" -rss_limit_mb=4096 -malloc_limit_mb=2048 -max_len="$maxlen" \
       -print_final_stats=1 -artifact_prefix="$findings/" 2>"$work/log.txt")
   rc=$?
   # The allocator's warnings about refused blocks are damaged lengths being

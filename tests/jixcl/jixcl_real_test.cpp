@@ -17,6 +17,7 @@
 
 #include "jixcl_run.hpp"
 #include "support/pty.hpp"
+#include "support/segment_objects.hpp"
 
 namespace {
 
@@ -189,6 +190,26 @@ TEST_F(JixclReal, ACompileErrorIsShownBeforeThePromptReturns) {
   type("x = = 1", "JIX>");
   ASSERT_TRUE(eventually([&] { return t_->wait_for("% Syntax error."); })) << t_->report();
   ASSERT_TRUE(eventually([&] { return t_->wait_for("JIX>"); })) << "the prompt comes after the message" << t_->report();
+}
+
+// jixcl removes the shared-memory segments of its sessions when it ends:
+// at the end of its input with a second session, and when session 0 has
+// died under it.
+TEST(JixclRealSegments, NoSegmentIsLeftWhenJixclEnds) {
+  struct Case {
+    const char *what, *input;
+  } cases[] = {
+      {"end of input", ":2 jix\nx = findgen(100)\nprint, total(x)\n:0\ny = 1\n"},
+      {"session 0 died", "x = 5\nspawn, 'kill -9 $PPID'\nprint, 2\n"},
+  };
+  for (const Case &c : cases) {
+    Scratch scratch;
+    const Result r = run_piped(c.input, scratch, {}, {}, JIX_TEST_REAL_JIXCL);
+    EXPECT_NE(r.status, -1) << c.what << ": jixcl ended by itself";
+    const std::vector<std::string> left = jixtest::segment_objects_of(r.pid);
+    EXPECT_TRUE(left.empty()) << c.what << ": " << (left.empty() ? "" : left[0]) << "\n" << r.out;
+    for (const std::string &s : left) unlink(("/dev/shm/" + s).c_str());
+  }
 }
 
 }  // namespace

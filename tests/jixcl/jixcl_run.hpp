@@ -70,6 +70,7 @@ class Scratch {
 struct Result {
   std::string out;
   int status = -1;  // the exit status; -1 when jixcl did not end by itself
+  pid_t pid = -1;   // jixcl's process
 };
 
 // Runs jixcl with standard input and output redirected to files (piped
@@ -96,6 +97,7 @@ inline Result run_piped(const std::string &input, const Scratch &scratch, const 
     _exit(127);
   }
   Result r;
+  r.pid = pid;
   r.status = jixtest::wait_child(pid, limit).value_or(-1);
   r.out = read_file(out);
   return r;

@@ -186,7 +186,7 @@ end
 // Ctrl+C in the window copies its picture (read back through the driver)
 // to the clipboard, where another client finds it as a bitmap.
 TEST_F(XvfbGlWindow, TheCopiedPictureIsOnTheClipboard) {
-  if (!jixtest::tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  if (!jixtest::tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   for (const char *retain : {"0", "2"}) {
     SCOPED_TRACE(retain);
     run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[8, 4], RETAIN=") + retain + ")").c_str());

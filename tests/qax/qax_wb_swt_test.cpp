@@ -17,9 +17,12 @@ constexpr const char *kOS = "org/eclipse/swt/internal/gtk/OS";
 constexpr const char *kGLX = "org/eclipse/swt/internal/opengl/glx/GLX";
 
 bool missingVariant() { return std::getenv("QAX_WB_CLASSPATH_FIRST") != nullptr; }
+// The program runs twice, with and without the lacking toolkit class first
+// on the class path; each test belongs to one of the two runs.
+constexpr const char *kOtherRun = "belongs to the run with the other class path";
 
 TEST(QaxWbSwt, WindowHandleIsTheLow32BitsOfTheControlHandle) {
-  if (missingVariant()) GTEST_SKIP();
+  if (missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   ASSERT_NE(e, nullptr);
   struct Case {
@@ -39,7 +42,7 @@ TEST(QaxWbSwt, WindowHandleIsTheLow32BitsOfTheControlHandle) {
 }
 
 TEST(QaxWbSwt, HandleReaderClearsAPendingException) {
-  if (missingVariant()) GTEST_SKIP();
+  if (missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   jclass err = qaxtest::cls(e, "java/lang/IllegalStateException");
   jobject control = qaxtest::make(e, "org/eclipse/swt/widgets/Control", "(J)V", static_cast<jlong>(0x500000007LL));
@@ -52,7 +55,7 @@ TEST(QaxWbSwt, HandleReaderClearsAPendingException) {
 }
 
 TEST(QaxWbSwt, VisualIsStoredIntoTheAttributes) {
-  if (missingVariant()) GTEST_SKIP();
+  if (missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   jobject attr = qaxtest::make(e, "org/eclipse/swt/internal/gtk/GdkWindowAttr", "()V");
   QAX_JNI(SetGdkWindowAttrVisual)(e, nullptr, attr, 0x21);
@@ -65,7 +68,7 @@ TEST(QaxWbSwt, VisualIsStoredIntoTheAttributes) {
 }
 
 TEST(QaxWbSwt, RelaysPassTheirArgumentsAndReturnTheResult) {
-  if (missingVariant()) GTEST_SKIP();
+  if (missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   jobject attr = qaxtest::make(e, "org/eclipse/swt/internal/gtk/GdkWindowAttr", "()V");
   QAX_JNI(SetGdkWindowAttrVisual)(e, nullptr, attr, 9);
@@ -116,7 +119,7 @@ TEST(QaxWbSwt, RelaysPassTheirArgumentsAndReturnTheResult) {
 }
 
 TEST(QaxWbSwt, EmptyNativesReturnZero) {
-  if (missingVariant()) GTEST_SKIP();
+  if (missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   EXPECT_EQ(QAX_JNI(GetRenderMode)(e, nullptr), 0);
   EXPECT_EQ(QAX_JNI(GetHandle)(e, nullptr), 0);
@@ -127,7 +130,7 @@ TEST(QaxWbSwt, EmptyNativesReturnZero) {
 // methods: the relay calls nothing, returns 0 and leaves the lookup's
 // exception for the Java caller; the machine goes on.
 TEST(QaxWbSwtMissing, RelayWithoutItsMethodReturnsZeroAndLeavesTheException) {
-  if (!missingVariant()) GTEST_SKIP();
+  if (!missingVariant()) GTEST_SKIP() << kOtherRun;
   JNIEnv *e = env();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(QAX_JNI(OS_1gdk_1screen_1get_1default)(e, nullptr), 0);

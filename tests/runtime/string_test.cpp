@@ -169,12 +169,20 @@ bool refuse_large_allocations() {
 #endif
 }
 
+// Why a test that needs a refused allocation cannot run here.
+constexpr const char *kNoLimit =
+#if defined(__SANITIZE_ADDRESS__)
+    "the address sanitizer reserves more address space than any limit allows";
+#else
+    "the address-space limit could not be set";
+#endif
+
 TEST(StrDup, FailureEmptiesTheFailingDescriptorAndAllAfterIt) {
   char small[] = "abc";
   JIX_STRING d[] = {owned("first"), {1 << 30, 1, small}, owned("third"), {3, 0, small}};
   char *first_before = d[0].s;
   char *third_shared = d[2].s;
-  if (!refuse_large_allocations()) GTEST_SKIP() << "no address-space limit";
+  if (!refuse_large_allocations()) GTEST_SKIP() << kNoLimit;
   JIX_ERRSTATE es;
   es.global_code = 0;
   EXPECT_EQ(JIX_StrDupErrstate(d, 4, "my copy", MSG_SUPPRESS, &es), 0);
@@ -234,7 +242,7 @@ TEST(StrEnsureLength, StaticTextsGetANewBlock) {
 TEST(StrEnsureLength, RefusedAllocationLeavesTheStringAsItWas) {
   JIX_STRING d = owned("keep me");
   char *block = d.s;
-  if (!refuse_large_allocations()) GTEST_SKIP() << "no address-space limit";
+  if (!refuse_large_allocations()) GTEST_SKIP() << kNoLimit;
   JIX_ERRSTATE es;
   es.global_code = 0;
   EXPECT_EQ(JIX_StrEnsureLengthErrstate(&d, 1 << 30, "big text", MSG_SUPPRESS, &es), 0);

@@ -261,7 +261,7 @@ class QtPrinterDialogs : public QtDialogs {
     setenv("JIX_CUPS_SECOND", "1", 1);
     server_ = std::make_unique<jixtest::PrintServer>();
     unsetenv("JIX_CUPS_SECOND");
-    if (server_->status() == 77) GTEST_SKIP() << "cupsd is not installed";
+    if (server_->status() == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
     QtDialogs::SetUp();
     if (IsSkipped()) return;

@@ -279,6 +279,10 @@ TEST_F(QtOffscreen, OtherThreadsMakeNoWindowsAndPresentNothing) {
 
 // ---- No display -------------------------------------------------------------
 
+// A display no server of this machine has: the tests' servers take the
+// lowest free numbers.
+constexpr const char *kNoServer = ":65000";
+
 struct NoDisplayCase {
   const char *display;   // null: unset
   const char *platform;  // null: unset
@@ -310,5 +314,5 @@ TEST_P(NoDisplay, NoWindowAndNoApplicationObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, NoDisplay,
-                         ::testing::Values(NoDisplayCase{nullptr, nullptr}, NoDisplayCase{":97", nullptr},
-                                           NoDisplayCase{nullptr, "nosuch"}, NoDisplayCase{":97", "xcb"}));
+                         ::testing::Values(NoDisplayCase{nullptr, nullptr}, NoDisplayCase{kNoServer, nullptr},
+                                           NoDisplayCase{nullptr, "nosuch"}, NoDisplayCase{kNoServer, "xcb"}));

@@ -55,7 +55,7 @@ class Icons : public WidgetWindowTest {
 };
 
 TEST_F(Icons, IconAndBitmapFilesGiveTheirIconsAndAMissingFileWarns) {
-  if (!write_fixtures()) GTEST_SKIP() << "PIL is not installed";
+  if (!write_fixtures()) FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
   const std::string out = run(("b = widget_base(bitmap=['" + path("two.ico") + "', '" + path("one.bmp") + "', '" +
                                path("missing.ico") + "'], /mask)").c_str());
   EXPECT_NE(out.find("could not create icon from file:"), std::string::npos) << out;
@@ -133,7 +133,7 @@ TEST_F(Icons, PngImagesOfIconFilesAreRead) {
   ASSERT_NE(p, nullptr);
   char said[64] = {};
   const bool read = std::fgets(said, sizeof said, p) != nullptr;
-  if (pclose(p) != 0 || !read) GTEST_SKIP() << "PIL is not installed";
+  if (pclose(p) != 0 || !read) FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
   // The fixtures hold what the test is about: one PNG image in each file.
   ASSERT_EQ(std::string(said), "2 1\n");
 

@@ -345,7 +345,7 @@ TEST_F(BaseIcons, AnIconFileOfSeveralSizesGivesTheSmallAndTheLargeOne) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
   }
-  if (std::system(("/usr/bin/python3 " + file + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "PIL is not installed";
+  if (std::system(("/usr/bin/python3 " + file + " 2>/dev/null").c_str()) != 0) FAIL() << "PIL is not installed (scripts/setup.sh installs it)";
   run(("b = widget_base(bitmap='" + ico + "') & widget_control, b, /realize").c_str());
   jix::winsys::headless::WindowFacts f;
   ASSERT_TRUE(jix::winsys::headless::window_facts(var("b")->top_window, &f));

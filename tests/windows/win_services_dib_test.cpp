@@ -228,7 +228,7 @@ class PrintServer : public PrintWithDialog {
     const std::string dir = dir_.string();
     const int rc = std::system((std::string("bash '") + kScript + "' start '" + dir + "' Letter >/dev/null").c_str());
     status_ = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    if (status_ == 77) GTEST_SKIP() << "cupsd is not installed";
+    if (status_ == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(status_, 0) << "the private print server did not start";
     setenv("CUPS_SERVER", (dir_ / "cups.sock").c_str(), 1);
     setenv("CUPS_SERVERROOT", (dir_ / "root").c_str(), 1);

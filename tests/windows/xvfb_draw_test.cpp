@@ -29,7 +29,7 @@ class XvfbDraw : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"})
-      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("JIX_WINDOW_SYSTEM");

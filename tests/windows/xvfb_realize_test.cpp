@@ -41,7 +41,7 @@ class XvfbRealize : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"})
-      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("JIX_WINDOW_SYSTEM");
@@ -133,7 +133,7 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
 }
 
 TEST_F(XvfbRealize, TheServerShowsATablesCells) {
-  if (!tool_present("/usr/bin/import")) GTEST_SKIP() << "import is not installed";
+  if (!tool_present("/usr/bin/import")) FAIL() << "import is not installed (scripts/setup.sh installs it)";
   const std::string title = "JIXTable" + std::to_string(getpid());
   run(("b = widget_base(title='" + title + "') & t = widget_table(b, value=strarr(3, 3), " +
        "background_color=[255, 0, 0], scr_xsize=300, scr_ysize=200) & widget_control, b, /realize")

@@ -27,7 +27,7 @@ namespace {
 class Xvfb : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (access("/usr/bin/Xvfb", X_OK) != 0) FAIL() << "Xvfb is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("QT_QPA_PLATFORM");

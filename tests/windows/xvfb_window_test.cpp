@@ -46,7 +46,7 @@ class XvfbWindows : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xwininfo", "/usr/bin/xprop", "/usr/bin/import"})
-      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("JIX_WINDOW_SYSTEM");
@@ -182,7 +182,7 @@ class XvfbWindows : public jixtest::StatementTest {
 }  // namespace
 
 TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0"), 0);
   const long w = number("print, !d.x_size");
   const long h = number("print, !d.y_size");
@@ -209,7 +209,7 @@ TEST_F(XvfbWindows, FirstWindowSitsTopRightWithItsTitleAndDefaultSize) {
 }
 
 TEST_F(XvfbWindows, ScreenGrabEqualsTheWindowImageAlsoAfterBeingCovered) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=160, ysize=120, title='Grabbed'"), 0);
   run("device, decomposed=1 & erase, '203040'x & plot, findgen(10), color='00FFFF'x, /noerase");
   run("tv, byte(lindgen(40,40) mod 251), 20, 30, channel=2");
@@ -280,7 +280,7 @@ std::string run_while_pumping(const std::string &command, int timeout_ms = 20000
 }  // namespace
 
 TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=200, ysize=150, title='Clicked'"), 0);
   const unsigned long id = window_titled("Clicked");
   ASSERT_NE(id, 0u);
@@ -302,7 +302,7 @@ TEST_F(XvfbWindows, ClicksFromAnotherClientEndACursorWait) {
 
 TEST_F(XvfbWindows, ControlCPutsThePictureOnTheClipboardAsPng) {
   for (const char *tool : {"/usr/bin/xdotool", "/usr/bin/xclip"})
-    if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
   ASSERT_EQ(code_of("window, 0, xsize=120, ysize=90, title='Copied'"), 0);
   run("device, decomposed=1 & erase, '102030'x & plots, [10, 100], [10, 80], /device, color='FFFFFF'x");
   run("tv, byte(lindgen(30,20) mod 251), 5, 50, channel=1");
@@ -426,7 +426,7 @@ TEST_F(XvfbWindows, ForeignWindowVanishingFreesItsRecordAndABadIdGivesANewWindow
 }
 
 TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   // The bell and the busy cursor do not need a window.
   JIX_WinRingBell();
   JIX_WinSetBusyCursor(1);
@@ -461,7 +461,7 @@ TEST_F(XvfbWindows, TheRuntimeErrorBoxShowsInFrontAndReturnClosesIt) {
 }
 
 TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   unsigned long seen = 0;
   QImage shot;
   bool closed = false;
@@ -489,7 +489,7 @@ TEST_F(XvfbWindows, AMessageDialogIsFoundSeenAndAnsweredWithEscape) {
 
 // The help window's title as the server and other clients see it.
 TEST_F(XvfbWindows, TheHelpWindowNamesItsTopicToTheServer) {
-  if (!tool_present("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!tool_present("/usr/bin/xdotool")) FAIL() << "xdotool is not installed (scripts/setup.sh installs it)";
   const std::string dir = "/tmp/jix_xvfb_help_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/routines.help") << "1\nPRINT          0\nheading\nPrints.\n;-\n";

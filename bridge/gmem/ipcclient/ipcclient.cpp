@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,7 +57,17 @@ int fail(JIX_IPC_ERROR *error, int code, int sys_errno) {
 
 int object_create(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600); }
 int object_open(const std::string &os_name) { return shm_open(os_name.c_str(), O_RDWR, 0); }
-int object_set_length(int fd, uint64_t size) { return ftruncate(fd, static_cast<off_t>(size)); }
+// Sets the new object's length with its memory reserved: an object only
+// given a length has no pages behind it, and the first write into a page
+// the shared-memory file system cannot supply ends the writer with SIGBUS.
+// 0, or the system's error number.
+int object_reserve(int fd, uint64_t size) {
+  int error;
+  do {
+    error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  return error;
+}
 int64_t object_length(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -65,6 +77,70 @@ void *object_map(int fd, uint64_t size) {
   return p == MAP_FAILED ? nullptr : p;
 }
 int object_remove(const std::string &os_name) { return shm_unlink(os_name.c_str()); }
+
+// ---- The objects this process made ------------------------------------------
+//
+// A shared-memory object lives until its name is removed, whoever still maps
+// it: the process that made an object removes it when it ends (or unloads
+// this library), unless it destroyed it before. Processes that only opened
+// an object leave it to its maker. A process forked from the maker that ends
+// through exit() is not its maker and removes nothing.
+
+struct MadeObject {
+  std::string os_name;
+  dev_t device;
+  ino_t inode;
+  pid_t maker;
+};
+
+class MadeObjects {
+ public:
+  ~MadeObjects() {
+    RemoveAll();
+    std::lock_guard<std::mutex> hold(mutex_);
+    ended_ = true;
+  }
+  // Removes the names; the mappings stay.
+  void RemoveAll() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const MadeObject &made : list_)
+      if (made.maker == getpid() && still_names(made)) object_remove(made.os_name);
+    list_.clear();
+  }
+  void Add(const std::string &os_name, int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (ended_) return;
+    forget(os_name);
+    list_.push_back(MadeObject{os_name, st.st_dev, st.st_ino, getpid()});
+  }
+  void Forget(const std::string &os_name) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!ended_) forget(os_name);
+  }
+
+ private:
+  void forget(const std::string &os_name) {
+    std::erase_if(list_, [&](const MadeObject &made) { return made.os_name == os_name; });
+  }
+  // Whether the name still stands for the object made here (another
+  // process may have destroyed it and made a new one under that name).
+  static bool still_names(const MadeObject &made) {
+    const int fd = shm_open(made.os_name.c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool same = fstat(fd, &st) == 0 && st.st_dev == made.device && st.st_ino == made.inode;
+    close(fd);
+    return same;
+  }
+
+  std::mutex mutex_;
+  std::vector<MadeObject> list_;
+  bool ended_ = false;
+};
+
+MadeObjects g_made;
 
 }  // namespace
 
@@ -91,12 +167,13 @@ int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt, JIX
     return fail(error, code, sys_errno);
   };
   if (created) {
-    if (object_set_length(fd, size) != 0) return abandon(JIX_IPC_ERR_LENGTH, errno);
+    // Memory that cannot be reserved is memory that cannot be mapped.
+    if (const int error = object_reserve(fd, size)) return abandon(JIX_IPC_ERR_MAP, error);
   } else {
-    // Another process may have made the object an instant ago and not yet
-    // set its length.
+    // Another process may have made the object an instant ago and still be
+    // reserving its memory: its length stays 0 until that is done.
     int64_t length = object_length(fd);
-    for (int wait = 0; length >= 0 && static_cast<uint64_t>(length) < size && wait < 50; wait++) {
+    for (int wait = 0; length == 0 && wait < 2500; wait++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       length = object_length(fd);
     }
@@ -105,10 +182,14 @@ int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt, JIX
   }
   void *base = object_map(fd, size);
   if (!base) return abandon(JIX_IPC_ERR_MAP, errno);
+  if (created) g_made.Add(os_name, fd);
   if (close(fd) != 0) {
     const int why = errno;
     munmap(base, static_cast<size_t>(size));
-    if (created) object_remove(os_name);
+    if (created) {
+      object_remove(os_name);
+      g_made.Forget(os_name);
+    }
     return fail(error, JIX_IPC_ERR_CLOSE, why);
   }
   std::memset(descriptor, 0, sizeof *descriptor);
@@ -122,13 +203,17 @@ int JIX_IPCClientShmFreeSegment(JIX_IPC_DESCRIPTOR *descriptor, int destroy, JIX
   if (error) *error = JIX_IPC_ERROR{};
   if (!descriptor || !descriptor->base) return fail(error, JIX_IPC_ERR_UNMAP, EINVAL);
   // The object goes first: when that fails the mapping is still whole.
-  if (destroy && object_remove(descriptor->object_name) != 0 && errno != ENOENT)
-    return fail(error, JIX_IPC_ERR_DESTROY, errno);
+  if (destroy) {
+    if (object_remove(descriptor->object_name) != 0 && errno != ENOENT) return fail(error, JIX_IPC_ERR_DESTROY, errno);
+    g_made.Forget(descriptor->object_name);
+  }
   if (munmap(descriptor->base, static_cast<size_t>(descriptor->size)) != 0) return fail(error, JIX_IPC_ERR_UNMAP, errno);
   descriptor->base = nullptr;
   descriptor->size = 0;
   return 1;
 }
+
+void JIX_IPCClientRemoveMadeObjects(void) { g_made.RemoveAll(); }
 
 const char *JIX_IPCClientGetErrorString(int code) {
   switch (code) {
@@ -136,7 +221,7 @@ const char *JIX_IPCClientGetErrorString(int code) {
     case JIX_IPC_ERR_DESTROY: return "shm_unlink failed";
     case JIX_IPC_ERR_CREATE: return "shm_open failed";
     case JIX_IPC_ERR_MAP: return "mmap failed";
-    case JIX_IPC_ERR_LENGTH: return "ftruncate failed";
+    case JIX_IPC_ERR_LENGTH: return "length too large";
     case JIX_IPC_ERR_CLOSE: return "close failed";
     default: return "";
   }

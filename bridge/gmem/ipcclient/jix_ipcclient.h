@@ -7,6 +7,10 @@
  * caller spelled it when that fits one file name (NAME_MAX), else followed
  * by a fixed-length hash of the whole name, so two long names never meet in
  * one object. Names with a '/' cannot be objects and are refused.
+ *
+ * The process that made an object removes it when the process ends or
+ * unloads the library, unless it destroyed it before; processes that only
+ * opened it leave it to its maker.
  */
 #ifndef JIX_IPCCLIENT_H
 #define JIX_IPCCLIENT_H
@@ -45,7 +49,8 @@ typedef struct {
 } JIX_IPC_DESCRIPTOR;
 
 /* attempt 0 creates the object, or opens it when it exists; attempt 1 only
-   opens it. A new object gets the length size; an existing one must be at
+   opens it. A new object gets size bytes, its memory reserved (a system
+   that cannot supply them refuses the mapping); an existing one must be at
    least that long. Nonzero on success (descriptor->base holds at least size
    bytes shared under the name), zero with the error record filled. */
 JIX_IPC_API int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int attempt,
@@ -53,6 +58,10 @@ JIX_IPC_API int JIX_IPCClientShmGetSegment(const char *name, uint64_t size, int 
 /* Unmaps; with destroy also removes the object (one that another process
    already removed counts as removed). Nonzero on success. */
 JIX_IPC_API int JIX_IPCClientShmFreeSegment(JIX_IPC_DESCRIPTOR *descriptor, int destroy, JIX_IPC_ERROR *error);
+/* Removes now the names of the objects this process made and has not
+   destroyed (their mappings stay), for a process about to end without its
+   exit handlers (_exit). */
+JIX_IPC_API void JIX_IPCClientRemoveMadeObjects(void);
 /* The text of an error code, and of a system error number. */
 JIX_IPC_API const char *JIX_IPCClientGetErrorString(int code);
 JIX_IPC_API const char *JIX_IPCClientGetSyserrorString(int sys_errno);

@@ -96,7 +96,7 @@ TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
 }
 
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {
-  if (!jixtest::XvfbServer::installed()) GTEST_SKIP() << "no Xvfb";
+  if (!jixtest::XvfbServer::installed()) FAIL() << "no Xvfb (scripts/setup.sh installs it)";
   jixtest::XvfbServer x;
   const std::string display = x.start();
   ASSERT_FALSE(display.empty());

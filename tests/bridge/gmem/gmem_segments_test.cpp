@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,26 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
   shm_unlink(("/jixgmem." + n).c_str());
 }
 
+// A segment larger than the whole shared-memory file system cannot be
+// backed: the mapping is refused, and no object is left, instead of a
+// mapping whose first write past the free pages ends the writer with SIGBUS.
+// (The file system refuses such a reservation at once, without filling.)
+TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs("/dev/shm", &fs), 0);
+  if (fs.f_blocks == 0) GTEST_SKIP() << "/dev/shm has no size limit on this machine";
+  const uint64_t whole = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
+  const std::string n = name("toobig");
+  EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), whole + (1u << 20), 0, 0), -1);
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), ("Failed to create/attach to global memory segment '" + n +
+                                         "'.: Unable to map global memory.: No space left on device")
+                                            .c_str());
+  EXPECT_NE(access(object_path(n).c_str(), F_OK), 0) << "the object is removed again";
+  auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
+  EXPECT_EQ(JIX_GMEM_WriteVar(n.c_str(), &v->v, 0, 0, nullptr), -1);
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), "Unknown global memory segment.");
+}
+
 std::string upper(std::string s) {
   for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
@@ -343,6 +364,36 @@ TEST_F(GmemReal, AReaderDuringAWriteSeesUnknownError) {
   EXPECT_EQ(JIX_GMEM_ReadVar(n.c_str(), 1, &st), nullptr);
   EXPECT_EQ(st.status, -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(), "Last global memory write generated an error: Unknown error");
+}
+
+// A copy taken from an in-place read is whole only while no write has begun
+// since: the routines check again after their copy.
+TEST_F(GmemReal, AnInPlaceReadIsCheckedAfterItsCopy) {
+  const std::string n = map(name("inplace"), 64);
+  auto one = scalar<JIX_LONG>(JIX_TYP_LONG, 1), two = scalar<JIX_LONG>(JIX_TYP_LONG, 2);
+  ASSERT_EQ(JIX_GMEM_WriteVar(n.c_str(), &one->v, 0, 0, nullptr), 0);
+  ASSERT_NE(JIX_GMEM_ReadVar(n.c_str(), 1, nullptr), nullptr);
+  EXPECT_TRUE(gmem::State().ReadStillCurrent(n.c_str()));
+  ASSERT_EQ(JIX_GMEM_WriteVar(n.c_str(), &two->v, 0, 0, nullptr), 0);
+  EXPECT_FALSE(gmem::State().ReadStillCurrent(n.c_str()));
+  EXPECT_STREQ(JIX_GMEM_GetLastError(), "Last global memory write generated an error: Unknown error");
+  // A write under way in another process (its sequence odd, its header not
+  // yet reset): the read refuses at once.
+  const int fd = shm_open(("/jixgmem." + n).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  void *p = mmap(nullptr, 256, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(p, MAP_FAILED);
+  auto *h = static_cast<JIX_GMEM_SEGMENT_HEADER *>(p);
+  h->sequence |= 1;
+  JIX_GMEM_STATUS st{};
+  EXPECT_EQ(JIX_GMEM_ReadVar(n.c_str(), 0, &st), nullptr);
+  EXPECT_EQ(st.status, -1);
+  h->sequence += 1;
+  JIX_VARIABLE *v = JIX_GMEM_ReadVar(n.c_str(), 0, &st);
+  ASSERT_NE(v, nullptr) << JIX_GMEM_GetLastError();
+  EXPECT_EQ(v->value.l, 2);
+  munmap(p, 256);
 }
 
 }  // namespace

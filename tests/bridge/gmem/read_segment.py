@@ -47,13 +47,16 @@ def describe(path):
     with open(path, 'rb') as f:
         m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
     total = len(m)
-    (status, flags, reserved0, lock, reserved1, type_code, value, ndim, n, elt, length,
+    (status, flags, reserved0, lock, sequence, type_code, value, ndim, n, elt, length,
      *dims) = struct.unpack_from(HEADER, m, 0)
     area = m[176:total]
     words = ['status=%d' % status, 'marker=0x%x' % (flags & 0xfff), 'order=%d' % ((flags >> 12) & 0xf),
              'hidden=%d' % ((flags >> 16) & 1), 'lock=%d' % ((flags >> 17) & 1)]
-    if flags >> 18 or reserved0 or reserved1:
+    if flags >> 18 or reserved0:
         words.append('stray-bits')
+    # The write sequence: odd only while a write is under way.
+    if sequence < 0 or sequence % 2:
+        words.append('writing')
     words.append('lockname=%r' % lock.split(b'\0', 1)[0].decode())
     words += ['type=%d' % type_code, 'ndim=%d' % ndim, 'n=%d' % n, 'elt=%d' % elt, 'len=%d' % length,
               'dims=%s' % dims[:ndim]]

@@ -41,6 +41,7 @@ struct FixtureServer {
     char ch = 0;
     while (read(out, &ch, 1) == 1 && ch != '\n') line += ch;
     port = std::atoi(line.c_str());
+    ASSERT_GT(port, 0) << "the fixture server " << script << " did not start (its errors are above)";
   }
   void Stop() {
     if (pid > 0) {

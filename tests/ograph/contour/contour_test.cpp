@@ -828,7 +828,7 @@ TEST_F(GrContour, RecomputationReusesNothingStale) {
 
 TEST_F(GrContour, RestoreAndSessionResetClearTheLevelArray) {
   run("o = obj_new('JIXgrContour')");
-  if (run("print, obj_valid(o)").find('1') == std::string::npos) GTEST_SKIP() << "no contour object";
+  if (run("print, obj_valid(o)").find('1') == std::string::npos) FAIL() << "no contour object";
   JIX_HEAPVAR *obj = hv_of("o");
   ASSERT_NE(obj, nullptr);
   JIX_GR_CONTOUR_DATA *c = JIX_igContourPart(obj);

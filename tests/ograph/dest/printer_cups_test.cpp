@@ -55,7 +55,7 @@ class PrinterCups : public jixtest::StatementTest {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     server_ = std::make_unique<PrintServer>("Letter");
-    if (server_->status() == 77) GTEST_SKIP() << "cupsd is not installed";
+    if (server_->status() == 77) FAIL() << "cupsd is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(server_->status(), 0) << "the private print server did not start";
     StatementTest::SetUp();
     run(kScene);

@@ -39,7 +39,7 @@ class XvfbObjectWindows : public jixtest::StatementTest {
  protected:
   void SetUp() override {
     for (const char *tool : {"/usr/bin/Xvfb", "/usr/bin/xprop", "/usr/bin/import", "/usr/bin/xdotool"})
-      if (!tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!tool_present(tool)) FAIL() << tool << " is not installed (scripts/setup.sh installs it)";
     display_ = server_.start();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     unsetenv("JIX_WINDOW_SYSTEM");
@@ -155,7 +155,7 @@ TEST_F(XvfbObjectWindows, TitleAndPictureAlsoAfterBeingCovered) {
 }
 
 TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
-  if (!tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  if (!tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   run("w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[7, 5])");
   run("w->Draw, OBJ_NEW('JIXgrView', COLOR=[12, 34, 56])");
   JIX_igWindowReadImage(hv_of("w"), 0);
@@ -178,7 +178,7 @@ TEST_F(XvfbObjectWindows, ClipboardCopyIsReadByAnotherClient) {
 }
 
 TEST_F(XvfbObjectWindows, TheClipboardDestinationsFormsAreReadByAnotherClient) {
-  if (!tool_present("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  if (!tool_present("/usr/bin/xclip")) FAIL() << "xclip is not installed (scripts/setup.sh installs it)";
   run("v = OBJ_NEW('JIXgrView', COLOR=[12, 34, 56])");
   run("c = OBJ_NEW('JIXgrClipboard')");
   auto ask = [this](const std::string &args) {

@@ -192,7 +192,7 @@ TEST_F(MesaVectorPdf, PixelsMatchTheRaster) {
       "r = Image.frombytes('RGBA', (200, 100), open('" + (dir_ / "r.rgba").string() +
       "', 'rb').read()).convert('RGB').transpose(Image.FLIP_TOP_BOTTOM)\n"
       "assert v.size == r.size, v.size\n"
-      "v.save('/tmp/jix_pdf_walk_v.png'); r.save('/tmp/jix_pdf_walk_r.png')\n"
+      "v.save('" + (dir_ / "walk_v.png").string() + "'); r.save('" + (dir_ / "walk_r.png").string() + "')\n"
       "edges = r.convert('L').filter(ImageFilter.FIND_EDGES).filter(ImageFilter.MaxFilter(5))\n"
       "bad = 0\n"
       "for y in range(100):\n"

@@ -16,6 +16,7 @@
 
 #include "ograph/scene/monitor.hpp"
 #include "support/statements.hpp"
+#include "support/xvfb_server.hpp"
 
 namespace {
 
@@ -230,22 +231,12 @@ TEST_F(MonitorOffscreen, QtScreensAreListed) {
 // second, listed by a separate jix process on that display.
 TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xrandr", X_OK) != 0)
-    GTEST_SKIP() << "Xvfb or xrandr not installed";
-  char number[32];
-  std::snprintf(number, sizeof number, ":%d", 170 + static_cast<int>(getpid() % 500));
-  const std::string display = number;
-  // -noreset: the server would otherwise regenerate when its last client
-  // leaves, dropping the monitors xrandr made.
-  const std::string start = "Xvfb " + display + " -noreset -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 & echo $!";
-  FILE *p = popen(start.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  long pid = 0;
-  ASSERT_EQ(std::fscanf(p, "%ld", &pid), 1);
-  pclose(p);
-  struct Stop {
-    long pid;
-    ~Stop() { kill(static_cast<pid_t>(pid), SIGTERM); }
-  } stop{pid};
+    FAIL() << "Xvfb or xrandr not installed (scripts/setup.sh installs it)";
+  // A server of its own on a display it picks free, so that no other run's
+  // server is reached.
+  jixtest::XvfbServer server;
+  const std::string display = server.start();
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start";
   std::string env = "DISPLAY=" + display + " ";
   bool up = false;
   for (int i = 0; i < 50 && !up; ++i) {
@@ -266,7 +257,7 @@ TEST(MonitorXvfb, TwoMonitorsFromXrandrWithThePrimarySecond) {
                           " -quiet -e \"m = obj_new('JIXsysMonitorInfo') & print, m->GetNumberOfMonitors(), "
                           "m->GetPrimaryMonitorIndex(), m->IsExtendedDesktop() & print, m->GetRectangles() & "
                           "print, m->GetResolutions(), format='(4f10.6)'\" </dev/null 2>/dev/null";
-  p = popen(cmd.c_str(), "r");
+  FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[256];
