@@ -40,10 +40,11 @@ constexpr const char *kScene =
 // without smoothing: smoothed, the seams where two bands' images meet
 // between two of its pixels come out lighter, as in every reader that
 // smooths image edges.
-Grey render(const fs::path &pdf) {
+Grey render(const fs::path &pdf, int page = 1) {
   const fs::path base = pdf.string() + ".page";
-  const std::string cmd = "pdftoppm -q -gray -aa no -aaVector no -r 100 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
-                          base.string() + "'";
+  const std::string n = std::to_string(page);
+  const std::string cmd = "pdftoppm -q -gray -aa no -aaVector no -r 100 -f " + n + " -l " + n + " -singlefile '" +
+                          pdf.string() + "' '" + base.string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return jixtest::read_pgm(base.string() + ".pgm");
 }
@@ -115,6 +116,27 @@ TEST_F(PrinterCups, RasterAndVectorJobsShowTheBuffersPicture) {
   const fs::path vector = server_->job(2);
   ASSERT_FALSE(vector.empty()) << "no job arrived";
   expect_picture(render(vector));
+}
+
+// Text at a non-finite place and a polyline through a non-finite vertex
+// draw nothing there, on a vector page as in the buffer: the job keeps its
+// vector page and the raster page after it, both with the picture.
+TEST_F(PrinterCups, NonFiniteCoordinatesLeaveTheJobWhole) {
+  run("nan = !values.f_nan & "
+      "m->add, obj_new('JIXgrText', 'nan', locations=[nan, 50], color=[0, 0, 0]) & "
+      "m->add, obj_new('JIXgrPolyline', [5, nan, 95], [5, 50, 5], color=[0, 0, 0])");
+  // No message but the notice of the arithmetic on NaN, which a buffer's
+  // DRAW of the view gives as well.
+  const std::string out =
+      run("p = obj_new('JIXgrPrinter') & p->draw, v, /vector & p->newpage & p->draw, v & p->newdocument");
+  EXPECT_TRUE(out.empty() || out == "% Program caused arithmetic error: Floating illegal operand\n") << out;
+  const fs::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "no job arrived";
+  std::string info;
+  EXPECT_EQ(jixtest::shell("pdfinfo '" + job.string() + "'", &info), 0) << info;
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  expect_picture(render(job, 1));
+  expect_picture(render(job, 2));
 }
 
 TEST_F(PrinterCups, PrintToFileWritesThePdfAndSendsNoJob) {
