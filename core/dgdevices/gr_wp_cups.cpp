@@ -243,8 +243,9 @@ class CupsContext final : public JIX_PRINTER_CONTEXT {
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_translate(cr, left - 0.5, top - 0.5);
-    cairo_rectangle(cr, 0, 0, w, h);
-    cairo_clip(cr);
+    // The image ends where its pixels end: no clip of its own, which the
+    // PDF surface writes rounded to whole points and which then cut a
+    // strip of up to a point off the images of a banded picture.
     cairo_scale(cr, static_cast<double>(w) / image.width, static_cast<double>(h) / image.height);
     cairo_set_source_surface(cr, s.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

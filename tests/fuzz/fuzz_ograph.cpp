@@ -19,8 +19,10 @@
 // own destination and view destroyed, and a draw or erase asked for inside
 // a draw. The view is drawn (after a rotation, in a second view
 // of the other projection, and once more as it stands), read back, picked
-// and searched with SELECT, then everything is destroyed. Each statement
-// runs under the watchdog; a message is fine, a fault is a finding.
+// and searched with SELECT, drawn as vectors into a PDF page, the
+// clipboard's EPS and metafile and a VRML world, then everything is
+// destroyed. Each statement runs under the watchdog; a message is fine, a
+// fault is a finding.
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -375,6 +377,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        "fuzz_b2 = obj_new('JIXgrBuffer', DIMENSIONS=[31, 17], COLOR_MODEL=1) & "
                        "fuzz_b2->draw, fuzz_v & fuzz_b2->getproperty, IMAGE_DATA=fuzz_img",
                        2000);
+  // The same view as vectors: onto a PDF page, as the clipboard's EPS and
+  // metafile, and as a VRML world in the scratch folder.
+  jixfuzz::run_bounded("fuzz_p = obj_new('JIXgrPDF') & fuzz_p->addpage & fuzz_p->draw, fuzz_v & "
+                       "fuzz_p->draw, fuzz_v, VECT_SORTING=0 & obj_destroy, fuzz_p",
+                       2000);
+  jixfuzz::run_bounded("fuzz_c = obj_new('JIXgrClipboard', DIMENSIONS=[40, 30]) & "
+                       "fuzz_c->draw, fuzz_v, /POSTSCRIPT, /VECTOR & fuzz_c->draw, fuzz_v, /VECTOR & obj_destroy, fuzz_c",
+                       2000);
+  jixfuzz::run_bounded("fuzz_w = obj_new('JIXgrVRML', FILENAME='" + jixfuzz::scratch_path(".wrl") +
+                           "') & fuzz_w->draw, fuzz_v & obj_destroy, fuzz_w",
+                       2000);
   // Objects made but left out of the tree are drawn in a view of their own.
   for (size_t k = 1; k <= made; ++k) {
     const std::string &c = classes[k - 1];
@@ -385,7 +398,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("obj_destroy, o" + std::to_string(k));
   jixfuzz::run("fuzz_hook_todo = 0 & fuzz_hook_objs = 0 & obj_destroy, fuzz_hook");
   jixfuzz::run("heap_gc");
-  jixfuzz::run("delvar, fuzz_b, fuzz_b2, fuzz_v, fuzz_m, fuzz_top, fuzz_img, fuzz_z, fuzz_s, fuzz_r, fuzz_xyz");
+  jixfuzz::run("delvar, fuzz_b, fuzz_b2, fuzz_v, fuzz_m, fuzz_top, fuzz_img, fuzz_z, fuzz_s, fuzz_r, fuzz_xyz, fuzz_p, "
+               "fuzz_c, fuzz_w");
   for (size_t k = 1; k <= made; ++k) jixfuzz::run("delvar, o" + std::to_string(k));
   return 0;
 }

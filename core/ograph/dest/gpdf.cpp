@@ -168,6 +168,18 @@ HPDF_Doc document_of(JIX_HEAPVAR *obj) {
   return doc;
 }
 
+
+// The current page; -604 when the document has none (none was added, or
+// CLEAR dropped them). No page is no error of the library's: its handler
+// is off for the look.
+HPDF_Page current_page(HPDF_Doc doc) {
+  HPDF_SetErrorHandler(doc, nullptr);
+  HPDF_Page page = HPDF_GetCurrentPage(doc);
+  HPDF_ResetError(doc);
+  HPDF_SetErrorHandler(doc, JIX_PdfErrorHandler);
+  if (!page) JIX_Message(JIX_M_PDF_NOPAGES, MSG_LONGJMP);
+  return page;
+}
 // The vector mode and the document go on every way out of a vector DRAW.
 class VectorPass {
  public:
@@ -348,12 +360,7 @@ void pdf_draw(int argc, JIX_VPTR argv[], char *argk) {
   const JIX_HVID id = self->hvid;
   if (!restored(self)) return;
   HPDF_Doc doc = document_of(self);
-  // No page is no error of the library's: the handler is off for the look.
-  HPDF_SetErrorHandler(doc, nullptr);
-  HPDF_Page page = HPDF_GetCurrentPage(doc);
-  HPDF_ResetError(doc);
-  HPDF_SetErrorHandler(doc, JIX_PdfErrorHandler);
-  if (!page) JIX_Message(JIX_M_PDF_NOPAGES, MSG_LONGJMP);
+  HPDF_Page page = current_page(doc);
   SrcDestDrawArgs draw(id, n > 1 ? plain[1] : nullptr);
   kw.vector = !kw.vector_given || kw.vector != 0;
   kw.shading = !kw.shading_given || kw.shading != 0;
@@ -377,6 +384,8 @@ void pdf_save(int, JIX_VPTR argv[], char *) {
   JIX_ObjValidate(self->hvid, MSG_LONGJMP);
   if (!restored(self)) return;
   HPDF_Doc doc = document_of(self);
+  // A document of no page is no PDF a reader takes: nothing is written.
+  current_page(doc);
   const char *name = JIX_VarGetString(argv[1]);
   // A name that does not fit is refused, never cut: a cut one would name
   // another file.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ograph/dest/gr_win_og.hpp"
+#include "ograph/render/mesa_vector_ps.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -207,7 +208,7 @@ std::string win_eps_text(const UCHAR *pixels, int width, int height, int indexed
   t += format("%%%%Creator: JIX %s", version_text().c_str());
   t += format("%%%%CreationDate: %s", creation_date);
   t += format("%%%%Title: %s", "JIX Clipboard");
-  t += format("%%%%BoundingBox: 0 0 %ld %ld", static_cast<long>(wpt), static_cast<long>(hpt));
+  t += format("%%%%BoundingBox: 0 0 %ld %ld", jix::eps_box_points(wpt), jix::eps_box_points(hpt));
   if (cmyk) t += format("%%%%LanguageLevel: 2");
   t += format("%%%%EndComments");
   t += format("gsave");

@@ -87,6 +87,16 @@ VrmlState &vrml_state() { return g_state; }
 
 const double *vrml_model_view(JIX_DS_CONTEXT *ctx) { return ctx->mm->model_view.top->matrix; }
 
+FILE *vrml_out(JIX_DS_CONTEXT *ctx) {
+  if (g_state.void_level >= 0) return nullptr;
+  if (vrml_soft_transformed(ctx)) {
+    const double *m = vrml_model_view(ctx);
+    for (int i = 0; i < 16; ++i)
+      if (!std::isfinite(m[i])) return nullptr;
+  }
+  return vrml_of(ctx)->out;
+}
+
 bool vrml_index_colour(JIX_DS_CONTEXT *ctx, int index, float rgb[3]) {
   UCHAR *lut = nullptr;
   JIX_LONG n = 0;
@@ -303,6 +313,7 @@ int VRMLD_BeginRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   g_state.level = 0;
   g_state.groups[0] = 0;
   g_state.def_counter = -1;
+  g_state.void_level = -1;
   // A draw that never reached its end leaves its glyphs behind.
   VRMLD_GlyphCacheFree(action, errstate);
   v->tex_pixels = nullptr;
@@ -315,6 +326,7 @@ int VRMLD_EndRender(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
   for (int level = g_state.level; level >= 0; --level) close_groups(v->out, level);
   g_state.level = 0;
+  g_state.void_level = -1;
   if (v->tex_owned && v->tex_pixels) JIX_MemFree(v->tex_pixels, "VRML texture", MSG_RET);
   v->tex_pixels = nullptr;
   v->tex_owned = 0;
@@ -388,7 +400,7 @@ void VRMLD_DrawLight(JIX_DS_CONTEXT *ctx, void *light, int, JIX_ERRSTATE *) {
     v->ambient[3] = l->intensity;
     return;
   }
-  FILE *out = v->out;
+  FILE *out = vrml_out(ctx);
   if (!out) return;
   float location[4], direction[4];
   std::memcpy(location, l->location, sizeof location);
@@ -523,8 +535,16 @@ int VRMLD_DecomposeMatrix(const float *in, float *translation, float *scale, flo
 }
 
 void VRMLD_MultMatrix(JIX_DS_CONTEXT *ctx, const double *md) {
+  // Under a transform that is not finite nothing is drawn until its level
+  // is popped; no group is written for it.
+  if (g_state.void_level >= 0) return;
   float m[16];
   for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(md[i]);
+  for (float e : m)
+    if (!std::isfinite(e)) {
+      g_state.void_level = g_state.level;
+      return;
+    }
   float t[3], s[3], r[4];
   VRMLD_DecomposeMatrix(m, t, s, r);
   FILE *out = out_of(ctx);
@@ -553,6 +573,7 @@ void VRMLD_PopMatrix(JIX_DS_CONTEXT *ctx, int, JIX_ERRSTATE *) {
   // An unbalanced pop leaves the outermost groups to EndRender.
   if (g_state.level <= 0) return;
   close_groups(out_of(ctx), g_state.level);
+  if (g_state.void_level == g_state.level) g_state.void_level = -1;
   --g_state.level;
 }
 

@@ -15,6 +15,7 @@
 // the main thread.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 
 #include "jix_export.h"
@@ -235,6 +236,7 @@ struct VrmlState {
   int lighting_mode;
   long def_counter;
   JIX_VRML_GLYPH *glyphs;
+  int void_level = -1;  // level of a non-finite transform drawn within, else -1
 };
 VrmlState &vrml_state();
 
@@ -242,6 +244,13 @@ inline JIX_VRML_CONTEXT *vrml_of(JIX_DS_CONTEXT *ctx) { return reinterpret_cast<
 inline bool vrml_soft_transformed(const JIX_DS_CONTEXT *ctx) { return (ctx->flags & JIX_DS_CTX_F_SOFT_MATRIX) != 0; }
 // The top of the context's model-view stack.
 const double *vrml_model_view(JIX_DS_CONTEXT *ctx);
+// The file a primitive is written to; null while it would be drawn at no
+// finite place (under a transform with a non-finite entry), which leaves
+// the primitive out, as the renderer draws nothing there either.
+FILE *vrml_out(JIX_DS_CONTEXT *ctx);
+// True when the point's coordinates are all finite; a primitive at a point
+// that is not draws nothing of what touches the point.
+inline bool vrml_finite(const float *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 // The colour of an indexed colour word through the destination's table;
 // false when there is no table.
 bool vrml_index_colour(JIX_DS_CONTEXT *ctx, int index, float rgb[3]);

@@ -5,9 +5,10 @@
 // node; index lists written as "i," entries with a line break after each
 // -1; the points 0 to the largest index used; in a software-transformed
 // view every vertex moved by the model-view matrix.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ograph/dest/vrml_dev.hpp"
 #include "export/jix_ogds_geom.h"
@@ -31,6 +32,33 @@ class TempList {
   bool ok() const { return data_ != nullptr; }
   void push(JIX_LONG v) { data_[n_++] = v; }
   void drop(size_t k) { n_ = n_ >= k ? n_ - k : 0; }
+  // Cuts the runs (entries up to a -1) of a line list at the vertices that
+  // are not usable: what touches such a vertex is left out, and a piece of
+  // fewer than two vertices with it. A list of usable vertices only stays
+  // as it is.
+  template <typename Usable>
+  void cut_runs(Usable usable) {
+    if (std::all_of(data_, data_ + n_, [&](JIX_LONG e) { return e == -1 || usable(e); })) return;
+    size_t w = 0, start = 0;
+    auto end_run = [&] {
+      if (w - start >= 2) {
+        data_[w++] = -1;
+        start = w;
+      } else {
+        w = start;
+      }
+    };
+    for (size_t i = 0; i < n_; ++i) {
+      const JIX_LONG e = data_[i];
+      if (e == -1 || !usable(e)) {
+        end_run();
+        continue;
+      }
+      data_[w++] = e;
+    }
+    end_run();
+    n_ = w;
+  }
   size_t size() const { return n_; }
   JIX_LONG operator[](size_t i) const { return data_[i]; }
 
@@ -54,14 +82,14 @@ JIX_LONG write_index_list(FILE *out, const TempList &list, const char *closing) 
   return m;
 }
 
-// One vertex of an array of n values of type and dimension; a type that is
-// neither float nor double writes nothing.
-void write_vertex(JIX_DS_CONTEXT *ctx, FILE *out, const void *vertices, JIX_LONG type, JIX_LONG dimension,
-                  JIX_LONG index) {
-  if (!vertices || (type != 0 && type != 1)) return;
+// The point of vertex index of an array of values of type and dimension
+// as it is written (moved by the model-view matrix in a software-transformed
+// view); false for a type that is neither float nor double.
+bool vertex_point(JIX_DS_CONTEXT *ctx, const void *vertices, JIX_LONG type, JIX_LONG dimension, JIX_LONG index,
+                  float p[3]) {
+  if (!vertices || (type != 0 && type != 1)) return false;
   const bool two = dimension == 2;
   if (vrml_soft_transformed(ctx)) {
-    float p[3];
     const double *m = vrml_model_view(ctx);
     if (type == 1) {
       const double *v = static_cast<const double *>(vertices) + index * dimension;
@@ -70,18 +98,50 @@ void write_vertex(JIX_DS_CONTEXT *ctx, FILE *out, const void *vertices, JIX_LONG
       const float *v = static_cast<const float *>(vertices) + index * dimension;
       two ? VRMLD_TransformPoint2f(v, p, m) : VRMLD_TransformPoint3f(v, p, m);
     }
-    std::fprintf(out, "\t\t\t%f %f %f,\n", p[0], p[1], p[2]);
-    return;
+    return true;
   }
-  double p[3] = {0, 0, 0};
+  p[2] = 0.0f;
   for (int i = 0; i < (two ? 2 : 3); ++i)
-    p[i] = type == 1 ? static_cast<const double *>(vertices)[index * dimension + i]
+    p[i] = type == 1 ? static_cast<float>(static_cast<const double *>(vertices)[index * dimension + i])
                      : static_cast<const float *>(vertices)[index * dimension + i];
-  if (two)
+  return true;
+}
+
+// One vertex; a type that is neither float nor double writes nothing. A
+// vertex at a non-finite point is written as the origin: no index list
+// refers to it.
+void write_vertex(JIX_DS_CONTEXT *ctx, FILE *out, const void *vertices, JIX_LONG type, JIX_LONG dimension,
+                  JIX_LONG index) {
+  float p[3];
+  if (!vertex_point(ctx, vertices, type, dimension, index, p)) return;
+  if (!vrml_finite(p))
+    std::fputs("\t\t\t0.0 0.0 0.0,\n", out);
+  else if (dimension == 2 && !vrml_soft_transformed(ctx))
     std::fprintf(out, "\t\t\t%f %f 0.0,\n", p[0], p[1]);
   else
     std::fprintf(out, "\t\t\t%f %f %f,\n", p[0], p[1], p[2]);
 }
+
+// The vertices an index list may refer to: those at finite points, of the
+// vertex array below n and of the extra vertices from n on.
+class FiniteVertices {
+ public:
+  FiniteVertices(JIX_DS_CONTEXT *ctx, const void *vertices, const void *extra, JIX_LONG type, JIX_LONG dimension,
+                 JIX_LONG n)
+      : ctx_(ctx), vertices_(vertices), extra_(extra), type_(type), dimension_(dimension), n_(n) {}
+  bool operator()(JIX_LONG index) const {
+    if (index < 0) return false;
+    float p[3];
+    const bool ok = index < n_ ? vertex_point(ctx_, vertices_, type_, dimension_, index, p)
+                               : vertex_point(ctx_, extra_, type_, dimension_, index - n_, p);
+    return ok && vrml_finite(p);
+  }
+
+ private:
+  JIX_DS_CONTEXT *ctx_;
+  const void *vertices_, *extra_;
+  JIX_LONG type_, dimension_, n_;
+};
 
 void begin_points(FILE *out) { std::fputs("\t\tcoord Coordinate {\n\t\t\tpoint [\n", out); }
 void end_list(FILE *out) { std::fputs("\t\t\t]\n\t\t}\n", out); }
@@ -264,7 +324,7 @@ UCHAR VRMLD_PolylineHidden(const JIX_VRML_POLYLINE *r, JIX_LONG part) {
 void VRMLD_DrawPolyline(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTATE *errstate) {
   auto *r = static_cast<JIX_VRML_POLYLINE *>(record);
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
-  FILE *out = v->out;
+  FILE *out = vrml_out(ctx);
   if (!r || !out) return;
   JIX_DS_CRAYONS vseq{}, xseq{}, lseq{};
   bool has_v = false, has_x = false, has_l = false;
@@ -275,11 +335,13 @@ void VRMLD_DrawPolyline(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRST
     return;
   }
   const JIX_LONG n = r->n_vertices;
+  const FiniteVertices usable(ctx, r->vertices, r->extra_vertices, r->vertex_type, r->dimension, n);
   if (ctx->style == 0) {
     auto walk = [&](auto fn) {
       walk_groups(r->conn, r->conn_length, [&](JIX_LONG i, JIX_LONG k, const JIX_LONG *idx, JIX_LONG) {
         if (VRMLD_PolylineHidden(r, i)) return;
-        for (JIX_LONG j = 0; j < k; ++j) fn(i, idx[j]);
+        for (JIX_LONG j = 0; j < k; ++j)
+          if (usable(idx[j])) fn(i, idx[j]);
       });
     };
     write_point_set(ctx, out, r->vertices, r->vertex_type, r->dimension, walk, has_v ? &vseq : nullptr,
@@ -328,6 +390,7 @@ void VRMLD_DrawPolyline(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRST
     const bool closed = r->strip == 1 && r->conn_length == 1;
     add_group(closed ? n + 1 : n, [&](JIX_LONG pos) { return pos < n ? pos : 0; });
   }
+  list.cut_runs(usable);
   const JIX_LONG m = write_index_list(out, list, "]\n");
   write_points(ctx, out, r->vertices, r->extra_vertices, r->vertex_type, r->dimension, n, m);
   if (flat && has_v) {
@@ -349,10 +412,11 @@ void VRMLD_DrawPolyline(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRST
   } else if (has_l && r->conn) {
     write_colours(ctx, out, &lseq, drawn + hidden - 1);
     std::fputs("\t\tcolorPerVertex FALSE\n\t\tcolorIndex [\n", out);
-    walk_groups(r->conn, r->conn_length, [&](JIX_LONG i, JIX_LONG k, const JIX_LONG *, JIX_LONG) {
+    walk_groups(r->conn, r->conn_length, [&](JIX_LONG i, JIX_LONG k, const JIX_LONG *idx, JIX_LONG) {
       const JIX_LONG part = part_of(i);
       if (VRMLD_PolylineHidden(r, part)) return;
-      for (JIX_LONG j = 0; j + 1 < k; ++j) index_line(out, part);
+      for (JIX_LONG j = 0; j + 1 < k; ++j)
+        if (usable(idx[j]) && usable(idx[j + 1])) index_line(out, part);
     });
     std::fputs("\t\t]\n", out);
   }
@@ -455,7 +519,7 @@ UCHAR VRMLD_PolygonHidden(const JIX_VRML_POLYGON *r, JIX_LONG polygon) {
 void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTATE *errstate) {
   auto *r = static_cast<JIX_VRML_POLYGON *>(record);
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
-  FILE *out = v->out;
+  FILE *out = vrml_out(ctx);
   if (!r || !out) return;
   JIX_DS_CRAYONS vseq{}, pseq{};
   bool has_v = false, has_p = false;
@@ -466,6 +530,7 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
   }
   const bool flat = ctx->shading == 0;
   const JIX_LONG style = ctx->style;
+  const FiniteVertices usable(ctx, r->vertices, nullptr, r->vertex_type, r->dimension, r->n_vertices);
   auto walk = [&](auto fn) {
     walk_groups(r->conn, r->conn_length, [&](JIX_LONG i, JIX_LONG k, const JIX_LONG *idx, JIX_LONG at) {
       fn(i, k, idx, at, VRMLD_PolygonHidden(r, i) != 0);
@@ -476,7 +541,7 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
       walk([&](JIX_LONG i, JIX_LONG k, const JIX_LONG *idx, JIX_LONG at, bool hide) {
         if (hide) return;
         for (JIX_LONG j = 0; j < k; ++j)
-          if (!r->hints || !(r->hints[at + j] & 1)) fn(i, idx[j]);
+          if ((!r->hints || !(r->hints[at + j] & 1)) && usable(idx[j])) fn(i, idx[j]);
       });
     };
     write_point_set(ctx, out, r->vertices, r->vertex_type, r->dimension, points, has_v ? &vseq : nullptr,
@@ -485,7 +550,10 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
   }
   JIX_LONG drawn = 0, hidden = 0;
   if (style == 2) {
-    TempList list(static_cast<size_t>(r->conn_length) + 4, action, errstate);
+    // A face with a vertex at a non-finite point is cut into a fan of
+    // triangles from its first vertex: 4 entries for each of fewer than its
+    // vertices.
+    TempList list(4 * static_cast<size_t>(r->conn_length) + 4, action, errstate);
     if (!list.ok()) return;
     std::fputs("Shape {\n\tappearance Appearance {\n", out);
     if (v->tex_pixels) VRMLD_WritePixelTexture(ctx);
@@ -528,21 +596,36 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
     }
     std::fputs("\t}\n\tgeometry IndexedFaceSet {\n", out);
     std::fputs(v->culling == 1 ? "\t\tsolid TRUE\n" : "\t\tsolid FALSE\n", out);
-    walk([&](JIX_LONG, JIX_LONG k, const JIX_LONG *idx, JIX_LONG, bool hide) {
+    // The faces written: the polygon of each and its first vertex, which
+    // gives a flat face its colour and normal.
+    struct Face {
+      JIX_LONG polygon, first;
+    };
+    std::vector<Face> faces;
+    walk([&](JIX_LONG i, JIX_LONG k, const JIX_LONG *idx, JIX_LONG, bool hide) {
       if (hide) {
         ++hidden;
         return;
       }
       ++drawn;
-      for (JIX_LONG j = 0; j < k; ++j) list.push(idx[j]);
-      list.push(-1);
+      if (std::all_of(idx, idx + k, usable)) {
+        for (JIX_LONG j = 0; j < k; ++j) list.push(idx[j]);
+        list.push(-1);
+        faces.push_back({i, idx[0]});
+        return;
+      }
+      // As the renderer draws the face: the triangles of the fan whose
+      // three vertices are at finite points.
+      for (JIX_LONG t = 1; t + 1 < k; ++t) {
+        if (!usable(idx[0]) || !usable(idx[t]) || !usable(idx[t + 1])) continue;
+        for (JIX_LONG e : {idx[0], idx[t], idx[t + 1], JIX_LONG{-1}}) list.push(e);
+        faces.push_back({i, idx[0]});
+      }
     });
     const JIX_LONG m = write_index_list(out, list, "\t\t\t]\n");
     write_points(ctx, out, r->vertices, nullptr, r->vertex_type, r->dimension, r->n_vertices, m);
     auto face_starts = [&]() {
-      walk([&](JIX_LONG, JIX_LONG, const JIX_LONG *idx, JIX_LONG, bool hide) {
-        if (!hide) index_line(out, idx[0]);
-      });
+      for (const Face &f : faces) index_line(out, f.first);
     };
     if (has_v) {
       write_colours(ctx, out, &vseq, m);
@@ -554,9 +637,7 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
     } else if (has_p) {
       write_colours(ctx, out, &pseq, drawn + hidden - 1);
       std::fputs("\t\tcolorPerVertex FALSE\n\t\tcolorIndex [\n", out);
-      walk([&](JIX_LONG i, JIX_LONG, const JIX_LONG *, JIX_LONG, bool hide) {
-        if (!hide) index_line(out, i);
-      });
+      for (const Face &f : faces) index_line(out, f.polygon);
       std::fputs("\t\t]\n", out);
     }
     if (r->normals) {
@@ -641,6 +722,7 @@ void VRMLD_DrawPolygon(JIX_DS_CONTEXT *ctx, void *record, int action, JIX_ERRSTA
     if (flat && open) list.drop(2);
     if (open) list.push(-1);
   });
+  list.cut_runs(usable);
   const JIX_LONG m = write_index_list(out, list, "]\n");
   write_points(ctx, out, r->vertices, nullptr, r->vertex_type, r->dimension, r->n_vertices, m);
   if (flat && has_v) {

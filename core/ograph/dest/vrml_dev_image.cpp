@@ -307,7 +307,7 @@ void VRMLD_DrawImage(JIX_DS_CONTEXT *ctx, void *record, const float *window, con
   auto *r = static_cast<JIX_VRML_IMAGE *>(record);
   const auto *args = static_cast<const JIX_GR_DRAW_IMAGE_ARGS *>(args_in);
   JIX_VRML_CONTEXT *v = vrml_of(ctx);
-  FILE *out = v->out;
+  FILE *out = vrml_out(ctx);
   double c[6];
   if (args && args->world) {
     std::memcpy(c, args->world, sizeof c);
@@ -317,6 +317,8 @@ void VRMLD_DrawImage(JIX_DS_CONTEXT *ctx, void *record, const float *window, con
     return;
   }
   if (!r || !out) return;
+  for (double e : c)
+    if (!std::isfinite(e)) return;
   const int action = args ? static_cast<int>(args->action) : MSG_RET;
   // The pixels of an indexed image go through the lookup table before any
   // text is written, so that a table that cannot be read leaves no shape
@@ -443,7 +445,7 @@ void VRMLD_SetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args_in, J
 
 void VRMLD_DrawText(JIX_DS_CONTEXT *ctx, void *text, int action, JIX_ERRSTATE *errstate) {
   auto *rec = static_cast<JIX_DS_TEXT_CACHE *>(text);
-  if (!rec || !vrml_of(ctx)->out) return;
+  if (!rec || !vrml_out(ctx)) return;
   switch (ctx->text_mode) {
     case 1:
       draw_vector_text(ctx, rec);

@@ -56,6 +56,8 @@ void release_font_list(JIX_DS_VECTOR_STATE &vs) {
   vs.font_list_capacity = 0;
 }
 
+bool finite_vertex(const float *x) { return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]); }
+
 int code_of(float token) {
   const float r = std::nearbyint(token);
   return r == token && r >= -1e9f && r <= 1e9f ? static_cast<int>(r) : -1;
@@ -119,11 +121,29 @@ class Walker {
     const int code = marker(e);
     return code ? JIX_DS_MARK_VALUES(code) : 0;
   }
+  // True when the position of every vertex of the point, text, image or
+  // line entry at e is finite (a polygon's are taken a triangle at a time).
+  // The renderer draws no primitive with a vertex at a non-finite position,
+  // and no vector file must get one: such an entry makes no key.
+  bool finite_at(const float *e) const {
+    switch (code_of(*e)) {
+      case GL_LINE_TOKEN:
+      case GL_LINE_RESET_TOKEN:
+        return finite_vertex(e + 1) && finite_vertex(e + 1 + v_);
+      case GL_POINT_TOKEN:
+      case GL_BITMAP_TOKEN:
+      case GL_DRAW_PIXEL_TOKEN:
+      case GL_COPY_PIXEL_TOKEN:
+        return finite_vertex(e + 1);
+      default:
+        return true;
+    }
+  }
   // True when the line entry after e continues it: a GL_LINE_TOKEN whose
   // first vertex is e's second.
   bool joins(const float *e) const {
     const float *next = e + 1 + 2 * v_;
-    if (next >= end_ || code_of(*next) != GL_LINE_TOKEN || size_at(next) == 0) return false;
+    if (next >= end_ || code_of(*next) != GL_LINE_TOKEN || size_at(next) == 0 || !finite_at(next)) return false;
     const float *second = e + 1 + v_;
     return next[1] == second[0] && next[2] == second[1];
   }
@@ -140,10 +160,20 @@ class Walker {
   int v_;
 };
 
-// Triangles of a polygon entry: count - 2 for a fan over count vertices.
-JIX_LONG fan_triangles(const float *e) {
+// Triangle t (0, t + 1, t + 2) of the fan over the vertices of a polygon
+// entry has its three vertices at finite positions.
+bool finite_triangle(const float *e, JIX_LONG t, int v) {
+  const float *vx = e + 2;
+  return finite_vertex(vx) && finite_vertex(vx + (t + 1) * v) && finite_vertex(vx + (t + 2) * v);
+}
+
+// Triangles of a polygon entry that make keys: of the fan over its count
+// vertices, those whose vertices are all at finite positions.
+JIX_LONG fan_triangles(const float *e, int v) {
   const JIX_LONG count = static_cast<JIX_LONG>(e[1]);
-  return count >= 3 ? count - 2 : 0;
+  JIX_LONG n = 0;
+  for (JIX_LONG t = 0; t + 2 < count; ++t) n += finite_triangle(e, t, v);
+  return n;
 }
 
 bool is_barrier(const JIX_DS_CONTEXT *ctx, const JIX_FEEDBACK_KEY &key) {
@@ -191,6 +221,10 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
       break;
     }
     const float *e = w.at();
+    if (!w.finite_at(e)) {
+      w.next(size);
+      continue;
+    }
     switch (token) {
       case GL_POINT_TOKEN:
         ++counted;
@@ -214,7 +248,7 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
         continue;
       }
       case GL_POLYGON_TOKEN: {
-        const JIX_LONG t = fan_triangles(e);
+        const JIX_LONG t = fan_triangles(e, v);
         if (static_cast<JIX_LONG>(e[1]) != 3) {
           // Not a triangle: cut into a fan, each triangle a key of its own.
           internal_error("Unexpected vertex count in makeFeedbackKeys", MSG_INFO, nullptr);
@@ -279,6 +313,10 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
       break;
     }
     const float *e = w.at();
+    if (!w.finite_at(e)) {
+      w.next(size);
+      continue;
+    }
     switch (token) {
       case GL_POINT_TOKEN:
         if (JIX_FEEDBACK_KEY *k = add(e, e[3])) k->width = width;
@@ -314,10 +352,11 @@ std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const f
         const JIX_LONG count = static_cast<JIX_LONG>(e[1]);
         const float *vx = e + 2;
         if (count == 3) {
-          add(e, (vx[2] + vx[2 + v] + vx[2 + 2 * v]) / 3.0f);
+          if (finite_triangle(e, 0, v)) add(e, (vx[2] + vx[2 + v] + vx[2 + 2 * v]) / 3.0f);
           break;
         }
         for (JIX_LONG t = 0; t + 2 < count; ++t) {
+          if (!finite_triangle(e, t, v)) continue;
           // Triangle (0, t + 1, t + 2) of the fan, as an entry of its own.
           tri[0] = static_cast<float>(GL_POLYGON_TOKEN);
           tri[1] = 3.0f;

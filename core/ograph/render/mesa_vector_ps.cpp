@@ -534,8 +534,8 @@ int JIX_MesaWriteEPSDocument(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, const JI
   out.fmt("%%%%Creator: JIX %s\r\n", release_text().c_str());
   out.fmt("%%%%CreationDate: %s\r\n", date);
   out.fmt("%%%%Title: %s\r\n", "JIX Clipboard");
-  out.fmt("%%%%BoundingBox: 0 0 %d %d\r\n", static_cast<int>(w * 72 / (2540.0 / xr) + 0.5),
-          static_cast<int>(h * 72 / (2540.0 / yr) + 0.5));
+  out.fmt("%%%%BoundingBox: 0 0 %ld %ld\r\n", jix::eps_box_points(w * 72 / (2540.0 / xr)),
+          jix::eps_box_points(h * 72 / (2540.0 / yr)));
   if (flags & JIX_DS_VECTOR_F_CMYK) out.put("%%LanguageLevel: 2\r\n");
   if (flags & JIX_DS_VECTOR_F_TEXT_MARKS) out.put("%%DocumentFonts: (atend)\r\n");
   out.put("%%EndComments\r\n");

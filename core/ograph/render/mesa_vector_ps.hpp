@@ -4,8 +4,22 @@
 // clipboard), and the document that slot 126 writes from the primitive keys.
 #pragma once
 
+#include <cmath>
+
 #include "jix_export.h"
 #include "ograph/render/mesa_feedback.hpp"
+
+namespace jix {
+
+// A side of an EPS bounding box, in whole points, for a picture of that
+// extent: the smallest that holds it (a reader that crops to the box would
+// cut the rest), a value within a thousandth of a whole point taken as it.
+inline long eps_box_points(double extent) {
+  const double whole = std::ceil(extent - 0.001);
+  return whole > 0 ? static_cast<long>(whole) : 0;
+}
+
+}  // namespace jix
 
 JIX_BEGIN_DECLS
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,39 @@ TEST_F(Clipboard, PostScriptOfTheBitmapAndVectorPostScriptAreTextForms) {
                   &out),
             0);
   EXPECT_NE(out.find("f(x)"), std::string::npos) << out;
+}
+
+// The bounding box of either EPS holds the whole picture: at 100 pixels an
+// inch, 199 x 99 pixels are 143.28 x 71.28 points, which a box of 143 x 71
+// would cut when a reader crops to it; at 72 an inch the box is the picture.
+TEST_F(Clipboard, TheEpsBoundingBoxHoldsThePicture) {
+  struct Case {
+    const char *resolution, *box;
+  };
+  for (const Case &c : {Case{"[0.0254, 0.0254]", "%%BoundingBox: 0 0 144 72\r\n"},
+                        Case{"[2.54 / 72, 2.54 / 72]", "%%BoundingBox: 0 0 199 99\r\n"}})
+    for (const char *vector : {"", ", /VECTOR"}) {
+      const std::string file = (dir_ / "b.eps").string();
+      run(("c->setproperty, DIMENSIONS=[199, 99], RESOLUTION=" + std::string(c.resolution)).c_str());
+      EXPECT_EQ(run(("c->draw, v, /POSTSCRIPT" + std::string(vector) + ", FILENAME='" + file + "'").c_str()), "");
+      const std::string eps = jixtest::read_file(file);
+      EXPECT_NE(eps.find(c.box), std::string::npos) << c.resolution << vector << "\n" << eps.substr(0, 200);
+      std::string out;
+      ASSERT_EQ(shell("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=bbox '" + file + "' 2>&1", &out), 0) << out;
+      double box[4] = {0, 0, 0, 0};
+      const size_t hires = out.find("%%HiResBoundingBox:");
+      ASSERT_NE(hires, std::string::npos) << out;
+      ASSERT_EQ(std::sscanf(out.c_str() + hires, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &box[0], &box[1], &box[2],
+                            &box[3]),
+                4);
+      long w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(c.box, "%%%%BoundingBox: 0 0 %ld %ld", &w, &h), 2);
+      // Ghostscript counts every device pixel a fill touches: a hundredth.
+      EXPECT_LE(box[2], w + 0.02) << out;
+      EXPECT_LE(box[3], h + 0.02) << out;
+      EXPECT_GT(box[2], w - 1.0) << out;
+      EXPECT_GT(box[3], h - 1.0) << out;
+    }
 }
 
 TEST_F(Clipboard, AVectorDrawWithoutPostScriptPutsAMetafile) {

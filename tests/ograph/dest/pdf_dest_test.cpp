@@ -108,15 +108,29 @@ TEST_F(PdfDest, PagesAndInformation) {
   EXPECT_EQ(run("print, a, '|', k"), "An Author|k1 k2\n");
 }
 
-TEST_F(PdfDest, DrawNeedsAPage) {
+// DRAW and SAVE need a page: a document of none is no PDF a reader takes,
+// so SAVE refuses it and leaves a file of that name as it was.
+TEST_F(PdfDest, DrawAndSaveNeedAPage) {
   scene();
+  const std::string path = file("kept.pdf");
+  std::ofstream(path) << "kept";
+  const std::string save = "o->save, '" + path + "'";
   exec("o = obj_new('JIXgrPDF')\n");
+  EXPECT_EQ(code_of(save.c_str()), -604);
   EXPECT_EQ(code_of("o->draw, v"), -604);
+  EXPECT_EQ(code_of(save.c_str()), -604);
+  EXPECT_NE(jixtest::captured().find("PDF document contains no pages."), std::string::npos);
+  EXPECT_EQ(jixtest::read_file(path), "kept");
   exec("o->addpage\n"
        "o->draw, v\n"
        "o->clear\n");
   EXPECT_EQ(code_of("o->draw, v"), -604);
-  EXPECT_NE(jixtest::captured().find("PDF document contains no pages."), std::string::npos);
+  EXPECT_EQ(code_of(save.c_str()), -604);
+  EXPECT_EQ(jixtest::read_file(path), "kept");
+  // With a page again the file is written, and poppler reads it.
+  exec("o->addpage\n" + save + "\n");
+  tool("qpdf --check '" + path + "'");
+  EXPECT_NE(tool("pdfinfo '" + path + "'").find("Pages:           1\n"), std::string::npos);
 }
 
 TEST_F(PdfDest, RefusalsAndErrors) {
@@ -125,6 +139,7 @@ TEST_F(PdfDest, RefusalsAndErrors) {
   EXPECT_NE(jixtest::captured().find("Read not allowed on JIXgrPDF devices."), std::string::npos);
   EXPECT_EQ(code_of("o->erase"), -906);
   EXPECT_EQ(code_of("x = o->select(obj_new('JIXgrView'), [0, 0])"), -906);
+  exec("o->addpage\n");
   // A name too long for the file layer is refused, not cut.
   EXPECT_EQ(code_of("o->save, string(replicate(65b, 1100))"), -307);
   // A file the library cannot open raises the library's error.

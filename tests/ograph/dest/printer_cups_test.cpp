@@ -36,14 +36,16 @@ constexpr const char *kScene =
     "m->add, obj_new('JIXgrPolygon', [20, 80, 80, 20], [20, 20, 80, 80], color=[255, 0, 0]) & "
     "m->add, obj_new('JIXgrPolygon', [10, 40, 10], [85, 95, 95], color=[0, 0, 255])";
 
-// The first page of a PDF as pdftoppm renders it in grey at 100 dpi,
-// without smoothing: smoothed, the seams where two bands' images meet
-// between two of its pixels come out lighter, as in every reader that
-// smooths image edges.
-Grey render(const fs::path &pdf) {
+// A page of a PDF as pdftoppm renders it in grey at 100 dpi, without
+// smoothing: smoothed, the edge two filled triangles of a vector page
+// share comes out lighter, each being smoothed on its own, as in every
+// reader that smooths paths. (The band images of a raster page show no
+// seam either way.)
+Grey render(const fs::path &pdf, int page = 1) {
   const fs::path base = pdf.string() + ".page";
-  const std::string cmd = "pdftoppm -q -gray -aa no -aaVector no -r 100 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
-                          base.string() + "'";
+  const std::string n = std::to_string(page);
+  const std::string cmd = "pdftoppm -q -gray -aa no -aaVector no -r 100 -f " + n + " -l " + n + " -singlefile '" +
+                          pdf.string() + "' '" + base.string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   return jixtest::read_pgm(base.string() + ".pgm");
 }
@@ -115,6 +117,54 @@ TEST_F(PrinterCups, RasterAndVectorJobsShowTheBuffersPicture) {
   const fs::path vector = server_->job(2);
   ASSERT_FALSE(vector.empty()) << "no job arrived";
   expect_picture(render(vector));
+}
+
+// The band images of a raster page meet without a gap: at the printer's
+// own 600 dpi, the red square, which spans the seams of four bands, is red
+// in every pixel (a clip rounded to whole points cut strips of white into
+// it at each seam, in every reader).
+TEST_F(PrinterCups, TheBandsOfARasterPageMeetWithoutAGap) {
+  run("p = obj_new('JIXgrPrinter') & p->draw, v & p->newdocument");
+  const fs::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "no job arrived";
+  // The square: drawing pixels 240 to 960 of the picture, whose lower left
+  // is 150 pixels from the page's left and 300 from its bottom (6600 rows).
+  const fs::path base = job.string() + ".square";
+  const std::string cmd = "pdftoppm -q -gray -r 600 -f 1 -l 1 -x 400 -y 5350 -W 700 -H 700 -singlefile '" +
+                          job.string() + "' '" + base.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const Grey square = jixtest::read_pgm(base.string() + ".pgm");
+  ASSERT_EQ(square.width, 700);
+  ASSERT_EQ(square.height, 700);
+  int light = 0, first = -1;
+  for (int y = 0; y < square.height; ++y)
+    for (int x = 0; x < square.width; ++x)
+      if (square.at(x, y) > 128) {
+        ++light;
+        if (first < 0) first = x;
+      }
+  EXPECT_EQ(light, 0) << "first light column at page x " << 400 + first;
+}
+
+// Text at a non-finite place and a polyline through a non-finite vertex
+// draw nothing there, on a vector page as in the buffer: the job keeps its
+// vector page and the raster page after it, both with the picture.
+TEST_F(PrinterCups, NonFiniteCoordinatesLeaveTheJobWhole) {
+  run("nan = !values.f_nan & "
+      "m->add, obj_new('JIXgrText', 'nan', locations=[nan, 50], color=[0, 0, 0]) & "
+      "m->add, obj_new('JIXgrPolyline', [5, nan, 95], [5, 50, 5], color=[0, 0, 0])");
+  // No message but the notice of the arithmetic on NaN, which a buffer's
+  // DRAW of the view gives as well.
+  const std::string out =
+      run("p = obj_new('JIXgrPrinter') & p->draw, v, /vector & p->newpage & p->draw, v & p->newdocument");
+  EXPECT_TRUE(out.empty() || out == "% Program caused arithmetic error: Floating illegal operand\n") << out;
+  const fs::path job = server_->job(1);
+  ASSERT_FALSE(job.empty()) << "no job arrived";
+  std::string info;
+  EXPECT_EQ(jixtest::shell("pdfinfo '" + job.string() + "'", &info), 0) << info;
+  EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+  expect_picture(render(job, 1));
+  expect_picture(render(job, 2));
 }
 
 TEST_F(PrinterCups, PrintToFileWritesThePdfAndSendsNoJob) {
