@@ -2,8 +2,8 @@
 // where their Qt widgets lie and by the colours of grabbed pixels: the
 // menu bar of a top-level base stays visible above sub-bases, a resize by
 // the user counts the bar once, menu entries made after realization show,
-// FONT= draws and sizes a widget in its own font, and frames and sunken
-// labels are drawn without cutting the text.
+// FONT= draws and sizes a widget in its own font, and frames (of a drawing
+// too) and sunken labels are drawn without cutting the text.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -186,6 +186,22 @@ TEST_F(QtWidgetLooks, FramesAreDrawnAndASunkenLabelKeepsItsText) {
   auto *label = window_of("sl")->findChild<QLabel *>();
   ASSERT_NE(label, nullptr);
   EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance("Sunken label"));
+}
+
+TEST_F(QtWidgetLooks, AFramedDrawingIsDrawnInsideItsBorder) {
+  ASSERT_EQ(code_of("tlb = widget_base(/column) & d = widget_draw(tlb, xsize=60, ysize=40, /frame) & "
+                    "widget_control, tlb, /realize & widget_control, d, get_value=win & wset, win & "
+                    "erase, 'FFFFFF'x"),
+            0);
+  const QImage shot = grab("tlb");
+  const WIDGET_REC *d = var("d");
+  const QColor face = window_of("tlb")->palette().color(QPalette::Window);
+  // The line around the place, the white drawing just inside it.
+  EXPECT_LT(qGray(shot.pixel(d->x + 30, d->y)) + 30, qGray(face.rgb()));
+  EXPECT_LT(qGray(shot.pixel(d->x, d->y + 20)) + 30, qGray(face.rgb()));
+  EXPECT_EQ(shot.pixelColor(d->x + 1, d->y + 1), QColor(Qt::white));
+  EXPECT_EQ(shot.pixelColor(d->x + 60, d->y + 40), QColor(Qt::white));
+  EXPECT_LT(qGray(shot.pixel(d->x + 61, d->y + 41)) + 30, qGray(face.rgb()));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // too), a user's resize counts the bar once and a later YSIZE keeps the
 // user's width, menu entries made after realization show in the bar, a
 // widget's FONT reaches its window and WIDGET_INFO, and frames and sunken
-// labels reach their windows as borders.
+// labels reach their windows as borders (a framed drawing lies inside one).
 #include <string>
 #include <vector>
 
@@ -128,6 +128,38 @@ TEST_F(WidgetLooks, FramesAndSunkenLabelsAreBordersOfTheirWindows) {
   EXPECT_EQ(native("f3", "win_height"), var("in3")->height + 6);
   // The sunken label keeps room for its text inside the panel.
   EXPECT_EQ(native("sl", "win_width"), 12 * hl::kFixedChar + 2 * hl::kFixedFrameWidth);
+}
+
+TEST_F(WidgetLooks, AFramedDrawingLiesInsideItsBorder) {
+  run("tlb = widget_base(/column) & d = widget_draw(tlb, xsize=60, ysize=40, /frame) & "
+      "p = widget_draw(tlb, xsize=60, ysize=40) & widget_control, tlb, /realize");
+  const WIDGET_REC *d = var("d");
+  // The drawing keeps its size, one border line in from the widget's place.
+  EXPECT_EQ(native("d", "win_x"), d->x + 1);
+  EXPECT_EQ(native("d", "win_y"), d->y + 1);
+  EXPECT_EQ(native("d", "win_width"), 60);
+  EXPECT_EQ(native("d", "win_height"), 40);
+  EXPECT_EQ(d->width, 62);
+  // Beneath it a window of the widget's place draws the line; the plain
+  // drawing has none.
+  std::vector<hl::WindowFacts> borders;
+  for (ws::WindowId id : hl::windows()) {
+    hl::WindowFacts f;
+    if (ws::window_class(id) == "JIXDrawBorder" && hl::window_facts(id, &f)) borders.push_back(f);
+  }
+  ASSERT_EQ(borders.size(), 1u);
+  EXPECT_EQ(borders[0].parent, var("tlb")->top_window);
+  EXPECT_EQ(borders[0].border, 1);
+  EXPECT_EQ(borders[0].x, d->x);
+  EXPECT_EQ(borders[0].y, d->y);
+  EXPECT_EQ(borders[0].width, 62);
+  EXPECT_EQ(borders[0].height, 42);
+  EXPECT_EQ(native("p", "win_x"), var("p")->x);
+  // Resized, both follow; destroyed, the border goes with the drawing.
+  run("widget_control, d, draw_xsize=80");
+  EXPECT_EQ(native("d", "win_width"), 80);
+  run("widget_control, d, /destroy");
+  for (ws::WindowId id : hl::windows()) EXPECT_NE(ws::window_class(id), "JIXDrawBorder");
 }
 
 }  // namespace
