@@ -79,10 +79,12 @@ long base_size(WIDGET_REC *w, const ws::Message &m) {
   // client is the part below it (the record's height leaves the bar out,
   // its placement adds it).
   const int client_height = std::max(0, m.height - JIX_WinMenuOffset(w));
+  const int bar = JIX_WinScrollbarsOn(w) ? ws::style_metric(ws::StyleMetric::kScrollBarExtent) : 0;
+  // A size other than the one laid out is the user's, which the base keeps.
+  if (top_level(w) && (m.width + bar != w->width || client_height + bar != w->height))
+    n.size_given |= jix::kSizeUserResized;
   w->xsize = m.width;
   w->ysize = client_height;
-  if (top_level(w)) n.size_given |= jix::kSizeUserResized;
-  const int bar = JIX_WinScrollbarsOn(w) ? ws::style_metric(ws::StyleMetric::kScrollBarExtent) : 0;
   w->width = static_cast<int16_t>(std::min(32767, m.width + bar));
   w->height = static_cast<int16_t>(std::min(32767, client_height + bar));
   if (top_level(w) && (w->options & WOPT_TLB_SIZE_EVENTS)) {
