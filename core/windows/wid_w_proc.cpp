@@ -78,15 +78,17 @@ long base_size(WIDGET_REC *w, const ws::Message &m) {
   // The menu bar of a top-level base lies over the top of its window: the
   // client is the part below it (the record's height leaves the bar out,
   // its placement adds it).
-  const int client_height = std::max(0, m.height - JIX_WinMenuOffset(w));
+  const int menu = JIX_WinMenuOffset(w);
+  const int client_height = std::max(0, m.height - menu);
   const int bar = JIX_WinScrollbarsOn(w) ? ws::style_metric(ws::StyleMetric::kScrollBarExtent) : 0;
+  // A given SCR_YSIZE holds the bar: the record's height too.
+  const int height = client_height + bar + (menu - JIX_WinMenuGrowth(w));
   // A size other than the one laid out is the user's, which the base keeps.
-  if (top_level(w) && (m.width + bar != w->width || client_height + bar != w->height))
-    n.size_given |= jix::kSizeUserResized;
+  if (top_level(w) && (m.width + bar != w->width || height != w->height)) n.size_given |= jix::kSizeUserResized;
   w->xsize = m.width;
   w->ysize = client_height;
   w->width = static_cast<int16_t>(std::min(32767, m.width + bar));
-  w->height = static_cast<int16_t>(std::min(32767, client_height + bar));
+  w->height = static_cast<int16_t>(std::min(32767, height));
   if (top_level(w) && (w->options & WOPT_TLB_SIZE_EVENTS)) {
     JIX_WinEventFlags &= ~JIX_ULONG{0x1};
     WIDGET_EVENT_NODE *e = JIX_WidgetEventFindOrPost(w, WIDGET_EV_WIDGET);

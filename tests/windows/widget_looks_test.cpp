@@ -76,6 +76,16 @@ TEST_F(WidgetLooks, AUserResizeCountsTheMenuBarOnceAndYsizeKeepsTheUsersWidth) {
   EXPECT_EQ(native("tlb", "win_width"), 420);
   EXPECT_EQ(native("tlb", "win_height"), 250 + kBar);
   EXPECT_EQ(run("g = widget_info(tlb, /geometry) & print, g.xsize, g.scr_ysize"), "      420.000      270.000\n");
+  // A base whose SCR_YSIZE holds its bar counts it once too.
+  run("s = widget_base(/column, mbar=sb, scr_ysize=150, /tlb_size_events) & sf = widget_button(sb, value='File', "
+      "/menu) & sq = widget_button(sf, value='Quit') & sp = widget_button(s, value='Plain') & "
+      "widget_control, s, /realize");
+  EXPECT_EQ(native("s", "win_height"), 150);
+  hl::user_resize(var("s")->top_window, 300, 200);
+  while (ws::pump_messages()) {
+  }
+  EXPECT_EQ(run("ev = widget_event(s, /nowait) & print, ev.y"), "         180\n");
+  EXPECT_EQ(run("g = widget_info(s, /geometry) & print, g.ysize, g.scr_ysize"), "      180.000      200.000\n");
 }
 
 TEST_F(WidgetLooks, MenuEntriesMadeAfterRealizationShowInTheBar) {
