@@ -848,8 +848,9 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   const bool scr_x_given = given(kw_SCR_XSIZE), scr_y_given = given(kw_SCR_YSIZE);
   const bool kill_request = given(kw_TLB_KILL_REQUEST_EVENTS) && lval(kw_TLB_KILL_REQUEST_EVENTS);
   const bool dynamic_resize = given(kw_DYNAMIC_RESIZE) && lval(kw_DYNAMIC_RESIZE);
-  // 17. Realization under a realized parent.
-  if (parent->top_window && !(w->options & WOPT_CONTEXT_MENU)) {
+  // 17. Realization under a realized parent (a menu bar or a pull-down menu
+  // is realized without a window of its own).
+  if ((parent->top_window || (parent->state & WSTATE_REALIZED)) && !(w->options & WOPT_CONTEXT_MENU)) {
     try {
       t.Realize(w);
     } catch (...) {

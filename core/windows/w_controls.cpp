@@ -23,7 +23,7 @@ namespace {
 
 uint32_t style_of(const WIDGET_REC *w) { return static_cast<uint32_t>(w->win_style); }
 bool vertical_slider(const WIDGET_REC *w) { return (style_of(w) & 0x1) != 0; }
-const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return reinterpret_cast<const JIX_WIN_FONT *>(w->font); }
+const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return JIX_WinWidgetFont(w); }
 std::string title_of(const WIDGET_REC *w) {
   return w->title.slen > 0 ? std::string(w->title.s, static_cast<size_t>(w->title.slen)) : std::string();
 }
@@ -54,6 +54,7 @@ ws::WindowId make_companion(WIDGET_REC *w, const ws::Rect &r, const std::string 
   spec.kind = ws::ControlKind::kLabel;
   spec.centred = centred;
   ws::make_control(id, spec);
+  JIX_WinApplyWidgetFont(w, id);
   ws::set_control_text(id, text);
   return id;
 }

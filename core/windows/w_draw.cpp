@@ -2,6 +2,7 @@
 #include "windows/w_draw.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "dgdevices/gr_win.hpp"
 #include "ograph/dest/gdest.hpp"
@@ -37,6 +38,52 @@ void drawing_origin(ws::WindowId window, int *left, int *top) {
   if (!frame || !ws::client_origin(window, &wx, &wy) || !ws::client_origin(frame, &fx, &fy)) return;
   *left = wx - fx;
   *top = wy - fy;
+}
+
+// The borders of framed drawings that do not scroll (a scrolling one's
+// frame is its own), by widget ID: windows of the widget's place beneath
+// the drawing, which lies inside the border.
+std::map<JIX_ULONG, ws::WindowId> g_borders;
+
+int border_width(const WIDGET_REC *w) {
+  return w->frame_style == 1 && !scrolls(w) ? JIX_WinGetSystemMetrics(SM_CXBORDER) : 0;
+}
+
+long border_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+
+ws::WindowId border_of(const WIDGET_REC *w) {
+  const auto it = g_borders.find(w->id);
+  if (it == g_borders.end()) return ws::kNoWindow;
+  if (ws::window_exists(it->second)) return it->second;
+  g_borders.erase(it);
+  return ws::kNoWindow;
+}
+
+// Makes or re-places the border of a framed drawing at the widget's place.
+void place_border(WIDGET_REC *w) {
+  const int b = border_width(w);
+  if (!b || !w->parent || !w->parent->client_window) return;
+  const int x = w->x, y = w->y + JIX_WinMenuOffset(w->parent);
+  const int width = std::max<int>(0, w->width), height = std::max<int>(0, w->height);
+  if (const ws::WindowId border = border_of(w)) {
+    ws::move_window(border, x, y);
+    ws::resize_client(border, width, height);
+    return;
+  }
+  ws::CreateParams p;
+  p.class_name = "JIXDrawBorder";
+  p.parent = w->parent->client_window;
+  p.proc = border_proc;
+  p.widget_face = true;
+  p.border = b;
+  p.x = x;
+  p.y = y;
+  p.width = width;
+  p.height = height;
+  if (const ws::WindowId border = ws::create_window(p)) {
+    g_borders[w->id] = border;
+    ws::lower_window(border);  // beneath the drawing
+  }
 }
 
 // A failure of the creation, through the caller's action (0: raised).
@@ -84,6 +131,13 @@ DrawingPlace place_drawing(WIDGET_REC *w) {
   p.parent = p.frame ? p.frame : w->parent ? w->parent->client_window : ws::kNoWindow;
   p.x = p.frame ? 0 : w->x;
   p.y = p.frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
+  // Inside its border.
+  if (const int b = border_width(w)) {
+    p.x += b;
+    p.y += b;
+    p.width = std::max(1, p.width - 2 * b);
+    p.height = std::max(1, p.height - 2 * b);
+  }
   return p;
 }
 
@@ -217,6 +271,7 @@ int JIX_WinCreateDirectDrawWindow(WIDGET_REC *w, int action, JIX_ERRSTATE *errst
     JIX_WinUpdateScrollbarsNeeded(w);
   }
   w->state |= WSTATE_REALIZED;
+  place_border(w);
   if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
   return 1;
 }
@@ -317,6 +372,7 @@ int JIX_WinCreateDrawWidget(WIDGET_REC *w, int action, JIX_ERRSTATE *errstate) {
     JIX_WinUpdateScrollbarsNeeded(w);
   }
   w->state |= WSTATE_REALIZED;
+  place_border(w);
   if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
   JIX_WinDrawUpdateObjectWindow(w, id);
   return 1;
@@ -362,7 +418,9 @@ void JIX_WinResizeDrawWindow(WIDGET_REC *w) {
   draw_window_size(w, &width, &height);
   const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
   if (!scrolls(w) || app_scroll(w) || !frame) {
-    ws::resize_client(window, width, height);
+    const int b = border_width(w);
+    ws::resize_client(window, std::max(1, width - 2 * b), std::max(1, height - 2 * b));
+    place_border(w);
     return;
   }
   // The visible part is the frame's client area (the viewport size, or the
@@ -386,8 +444,10 @@ void JIX_WinMoveDraw(WIDGET_REC *w) {
   const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
   const int y = w->y + JIX_WinMenuOffset(w->parent);
   if (!frame) {
-    ws::move_window(window, w->x, y);
-    ws::resize_client(window, w->width, w->height);
+    const int b = border_width(w);
+    ws::move_window(window, w->x + b, y + b);
+    ws::resize_client(window, b ? std::max(1, w->width - 2 * b) : w->width, b ? std::max(1, w->height - 2 * b) : w->height);
+    place_border(w);
     return;
   }
   ws::move_window(frame, w->x, y);
@@ -404,4 +464,9 @@ void JIX_WinMoveDraw(WIDGET_REC *w) {
   else if (new_left != left || new_top != top) ws::move_window(window, new_left, new_top);
   JIX_WinUpdateViewportScroll(frame, w, ws::Rect{0, 0, vw, vh}, app_scroll(w) ? 0 : new_left,
                               app_scroll(w) ? 0 : new_top);
+}
+
+void JIX_WinDrawBorderFree(WIDGET_REC *w) {
+  if (const ws::WindowId border = border_of(w)) ws::destroy_window(border);
+  g_borders.erase(w->id);
 }

@@ -26,6 +26,10 @@ jix::winsys::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w);
 void JIX_WinResizeDrawWindow(WIDGET_REC *w);
 // A realized draw widget re-placed after relayout.
 void JIX_WinMoveDraw(WIDGET_REC *w);
+// A framed drawing that does not scroll lies inside a border: a window of
+// the widget's place beneath the drawing, made with the drawing and gone
+// with the widget (here).
+void JIX_WinDrawBorderFree(WIDGET_REC *w);
 // The frame's bars for a visible part `view` (frame coordinates) of a
 // drawing whose top-left corner lies at (left, top) in the frame; the
 // bars needed are recorded.

@@ -14,6 +14,7 @@
 #include "windows/w_size.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_cb.hpp"
+#include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_view.hpp"
 #include "windows/winsys.hpp"
 
@@ -38,7 +39,7 @@ bool app_scroll(const WIDGET_REC *w) { return w->type == WIDGET_T_DRAW && w->nat
 void font_cell(const WIDGET_REC *w, int *average, int *line) {
   int width = 0, height = 0;
   const JIX_WIN_TEXTMETRIC m =
-      JIX_WinGetTextExtent(nullptr, reinterpret_cast<const JIX_WIN_FONT *>(w->font), &width, &height);
+      JIX_WinGetTextExtent(nullptr, JIX_WinWidgetFont(w), &width, &height);
   *average = std::max<int>(1, m.tmAveCharWidth);
   *line = std::max<int>(1, m.tmHeight + m.tmExternalLeading);
 }
@@ -148,7 +149,7 @@ void JIX_WSI_GetGeometry(WIDGET_REC *w, float *g) {
       // The characters of the natural width: (XSIZE + 1) zeros within the
       // edges and, with SCROLL, the bar, so that XSIZE reads back as given.
       const bool scrolls = w->scroll || w->native.text.scroll_setting;
-      const int zero = std::max(1, JIX_WinTextWidth(reinterpret_cast<const JIX_WIN_FONT *>(w->font), "0", 1));
+      const int zero = std::max(1, JIX_WinTextWidth(JIX_WinWidgetFont(w), "0", 1));
       const int inner = w->width - 2 * JIX_WinGetSystemMetrics(SM_CXEDGE) -
                         (scrolls ? JIX_WinGetSystemMetrics(SM_CXVSCROLL) : 0);
       xsize = static_cast<float>(std::max(0, inner / zero - 1));

@@ -8,6 +8,7 @@
 #include "windows/w_accel.hpp"
 #include "windows/w_bitmap.hpp"
 #include "windows/w_containers.hpp"
+#include "windows/w_draw.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
@@ -157,7 +158,10 @@ void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
     PropSheetReleaseFont(w);
   }
   if (w->type == WIDGET_T_TREE) JIX_WinTreeForgetNode(w);
-  if (w->type == WIDGET_T_DRAW) JIX_WinDrawSetWindowIndex(w, -1);
+  if (w->type == WIDGET_T_DRAW) {
+    JIX_WinDrawSetWindowIndex(w, -1);
+    JIX_WinDrawBorderFree(w);
+  }
   JIX_WinCreateFreeNative(w);
 }
 

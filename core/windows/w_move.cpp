@@ -170,10 +170,7 @@ void JIX_WinMoveWidget(WIDGET_REC *w) {
     case WIDGET_T_PROPERTYSHEET: JIX_WinMovePropertySheet(w); break;
     case WIDGET_T_ACTIVEX: JIX_WinMoveActiveX(w); break;
     case WIDGET_T_TABLE: JIX_WSI_TableLayout(w); break;
-    case WIDGET_T_DRAW:
-      if (w->top_window && JIX_WinPropGetLinkedWindow(w->top_window)) JIX_WinMoveDraw(w);
-      else place_laid_out(w);
-      break;
+    case WIDGET_T_DRAW: JIX_WinMoveDraw(w); break;  // with its scroll frame or border
     default: place_laid_out(w); break;
   }
 }

@@ -115,8 +115,26 @@ int menu_offset(const WIDGET_REC *base) {
   return ws::menu_bar_height(base->top_window);
 }
 
-// What the menu bar adds to the window's height: its height, unless the
-// program gave SCR_YSIZE, which then holds the bar too.
+bool sunken_label(const WIDGET_REC *w) {
+  return w->type == WIDGET_T_LABEL && (static_cast<uint32_t>(w->win_style) & wstyle::kSsSunken);
+}
+
+// The border a framed control shows in the room its natural size keeps for
+// it (a border on each side); lists, texts and the rest draw their own. A
+// sunken label's panel takes its edges besides (sunken_border).
+int control_border(const WIDGET_REC *w) {
+  const int line = w->frame_style == 1 ? JIX_WinGetSystemMetrics(SM_CXBORDER) : 0;
+  if (sunken_label(w)) return line + JIX_WinGetSystemMetrics(SM_CXEDGE);
+  if (!line) return 0;
+  switch (w->type) {
+    case WIDGET_T_BUTTON:
+    case WIDGET_T_LABEL:
+    case WIDGET_T_DROPLIST:
+    case WIDGET_T_COMBOBOX: return line;
+    default: return 0;
+  }
+}
+
 // A top-level base's window icon: the icons of its list nearest the small
 // and the large icon size (one picture when both are the same icon).
 void set_base_icons(WIDGET_REC *b) {
@@ -131,6 +149,8 @@ void set_base_icons(WIDGET_REC *b) {
   ws::set_window_icon(b->top_window, pictures);
 }
 
+// What the menu bar adds to the window's height: its height, unless the
+// program gave SCR_YSIZE, which then holds the bar too.
 int menu_growth(const WIDGET_REC *base) { return base->scr_ysize > 0 ? 0 : menu_offset(base); }
 
 // Enters a made window in the property records with the widget's ID.
@@ -408,6 +428,8 @@ bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   p.y = r.y + menu_offset(w->parent);
   p.width = r.width;
   p.height = r.height;
+  p.border = control_border(w);
+  p.sunken_border = sunken_label(w);
   if (w->type == WIDGET_T_ACTIVEX) {
     JIX_WinCreateActiveX(w);
     return true;
@@ -417,6 +439,7 @@ bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   w->top_window = w->client_window = id;
   enter_window(id, w);
   ws::make_control(id, JIX_WinControlSpec(w));
+  JIX_WinApplyWidgetFont(w, id);
   w->state |= WSTATE_REALIZED;
   fill_control(w);
   if (w->tooltip.slen > 0) JIX_WSI_UpdateTooltip(w);
@@ -474,7 +497,9 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
     p.parent = b->parent->client_window;
     p.visible = (b->state & WSTATE_MAPPED) != 0;
     p.x = b->x;
-    p.y = b->y;
+    p.y = b->y + menu_offset(b->parent);
+    // The room its frame takes (JIX_WinWidgetViewportRect) shows the frame.
+    if (b->frame_style == 1) p.border = std::max(1, static_cast<int>(b->frame));
   }
   const ws::WindowId id = ws::create_window(p);
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);

@@ -15,6 +15,7 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
+#include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_value.hpp"
 #include "windows/wid_w_view.hpp"
 #include "windows/winsys.hpp"
@@ -29,7 +30,7 @@ int16_t cut16(long v) { return JIX_WinRecord16(v); }
 bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) && w->top_window; }
 bool top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
 bool dynamic_resize(const WIDGET_REC *w) { return w->state & WSTATE_DYNAMIC_RESIZE; }
-const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return reinterpret_cast<const JIX_WIN_FONT *>(w->font); }
+const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return JIX_WinWidgetFont(w); }
 
 // The strings of a widget's value.
 std::vector<std::string> value_strings(const WIDGET_REC *w) { return strings_of(w->native.head.value_var); }
@@ -384,8 +385,8 @@ void size_base(WIDGET_REC *w, const SizeMetrics &m) {
   auto &n = w->native.base;
   if (n.offset_given & 0x1) w->x = cut16(w->xoffset);
   if (n.offset_given & 0x2) w->y = cut16(w->yoffset);
-  if (!(n.size_given & 0x4)) w->xsize = w->width;
-  if (!(n.size_given & 0x8)) w->ysize = w->height;
+  if (!(n.size_given & (0x4 | kSizeUserResized))) w->xsize = w->width;
+  if (!(n.size_given & (0x8 | kSizeUserResized))) w->ysize = w->height;
   const int a = w->xsize > 0 ? w->xsize : w->width, b = w->ysize > 0 ? w->ysize : w->height;
   const JIX_WIN_RECT client{0, 0, wanted(w, true), wanted(w, false)};
   JIX_WIN_RECT outer{};

@@ -55,8 +55,11 @@ void base_layout(WIDGET_REC *base, WIDGET_BASE_LAYOUT *lp);
 // 0 for no items.
 int menu_bar_rows_height(const int *item_widths, int count, int width, int space, int menu_height);
 
-// Size flags of a base (native.base.size_given).
-constexpr int kSizeHorizontalBar = 0x40, kSizeVerticalBar = 0x80;
+// Size flags of a base (native.base.size_given). kSizeUserResized: the user
+// gave the top-level base the client size its xsize and ysize hold, which
+// it keeps when laid out again (an axis the program sizes takes the
+// program's size).
+constexpr int kSizeHorizontalBar = 0x40, kSizeVerticalBar = 0x80, kSizeUserResized = 0x100;
 
 }  // namespace jix
 

@@ -8,6 +8,7 @@
 #include "windows/w_containers.hpp"
 #include "windows/w_lifecycle.hpp"
 #include "windows/w_utils.hpp"
+#include "windows/wid_w_proc.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -20,7 +21,7 @@ std::string text_of(const JIX_STRING *s) {
   return s && s->slen > 0 && s->s ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
 }
 
-const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return reinterpret_cast<const JIX_WIN_FONT *>(w->font); }
+const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return JIX_WinWidgetFont(w); }
 
 // The toolkit's default font as a font name.
 std::string default_font_name() {
@@ -39,7 +40,7 @@ std::string default_font_name() {
 
 void JIX_WSI_GetFontName(WIDGET_REC *w, JIX_STRING *name) {
   std::string text;
-  if (const JIX_WIN_FONT *font = w && w->font ? font_of(w) : nullptr) {
+  if (const JIX_WIN_FONT *font = w ? font_of(w) : nullptr) {
     char buffer[kFontNameBuffer] = "";
     if (JIX_WinFontToName(font, buffer, sizeof buffer)) text = buffer;
   } else {
@@ -53,28 +54,14 @@ void JIX_WSI_GetStringSize(WIDGET_REC *w, JIX_STRING *text, JIX_STRING *font_nam
   JIX_WIN_FONT_HANDLE made;
   const JIX_WIN_FONT *font = nullptr;
   bool chosen = false;
-  std::string name;
   if (font_name) {
     made = JIX_WinCreateFontFromName(text_of(font_name).c_str());
     font = made.get();
     chosen = true;
-  } else if (w) {
-    if (w->type == WIDGET_T_TABLE) {
-      font = font_of(w);
-      chosen = font != nullptr;
-    } else if (w->type == WIDGET_T_BASE || w->type == WIDGET_T_DRAW) {
-      name.clear();
-    } else if (w->state & WSTATE_REALIZED) {
-      font = font_of(w);
-      chosen = font != nullptr;
-    } else {
-      name = text_of(&w->native.head.font_name);
-    }
-  }
-  if (!chosen && !name.empty()) {
-    made = JIX_WinCreateFontFromName(name.c_str());
-    font = made.get();
-    chosen = true;
+  } else if (w && w->type != WIDGET_T_BASE && w->type != WIDGET_T_DRAW) {
+    // The widget's own font (a table's, or one made from its font name).
+    font = font_of(w);
+    chosen = font != nullptr || (JIX_WinHasWidgetFont(w->type) && w->native.head.font_name.slen > 0);
   }
   // A name that gives no font measures nothing; otherwise the default font
   // (null) serves.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dgdevices/win_fonts.hpp"
 #include "host/objbridge.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
@@ -12,6 +13,7 @@
 #include "windows/w_images.hpp"
 #include "windows/w_values.hpp"
 #include "windows/wid_w_i.hpp"
+#include "windows/wid_w_proc.hpp"
 
 namespace jix {
 namespace {
@@ -534,6 +536,10 @@ void JIX_WinCreateFreeNative(WIDGET_REC *w) {
     }
   }
   drop(w->native.head.font_name);
+  if (w->font && JIX_WinHasWidgetFont(w->type)) {
+    JIX_WIN_FONT_HANDLE released(reinterpret_cast<JIX_WIN_FONT *>(w->font));
+    w->font = 0;
+  }
   JIX_WinItemStateFree(w);
   switch (w->type) {
     case WIDGET_T_BASE: JIX_WinFreeIconList(w); break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "dgdevices/win_fonts.hpp"
 #include "host/timers.hpp"
@@ -13,6 +14,8 @@
 #include "windows/w_commnd.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/w_realize.hpp"
+#include "windows/w_size.hpp"
 #include "windows/w_utils.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_view.hpp"
@@ -72,16 +75,25 @@ long base_size(WIDGET_REC *w, const ws::Message &m) {
   // Sizes the layer itself makes (realization, relayout) run with the
   // notifications off: they neither post nor become the base's given size.
   if (!JIX_WinNotifyEnabled) return 1;
-  w->xsize = m.width;
-  w->ysize = m.height;
+  // The menu bar of a top-level base lies over the top of its window: the
+  // client is the part below it (the record's height leaves the bar out,
+  // its placement adds it).
+  const int menu = JIX_WinMenuOffset(w);
+  const int client_height = std::max(0, m.height - menu);
   const int bar = JIX_WinScrollbarsOn(w) ? ws::style_metric(ws::StyleMetric::kScrollBarExtent) : 0;
+  // A given SCR_YSIZE holds the bar: the record's height too.
+  const int height = client_height + bar + (menu - JIX_WinMenuGrowth(w));
+  // A size other than the one laid out is the user's, which the base keeps.
+  if (top_level(w) && (m.width + bar != w->width || height != w->height)) n.size_given |= jix::kSizeUserResized;
+  w->xsize = m.width;
+  w->ysize = client_height;
   w->width = static_cast<int16_t>(std::min(32767, m.width + bar));
-  w->height = static_cast<int16_t>(std::min(32767, m.height + bar));
+  w->height = static_cast<int16_t>(std::min(32767, height));
   if (top_level(w) && (w->options & WOPT_TLB_SIZE_EVENTS)) {
     JIX_WinEventFlags &= ~JIX_ULONG{0x1};
     WIDGET_EVENT_NODE *e = JIX_WidgetEventFindOrPost(w, WIDGET_EV_WIDGET);
     JIX_WinEventPut(e, kField1, static_cast<JIX_LONG>(static_cast<int16_t>(m.width)));
-    JIX_WinEventPut(e, kField2, static_cast<JIX_LONG>(static_cast<int16_t>(m.height)));
+    JIX_WinEventPut(e, kField2, static_cast<JIX_LONG>(static_cast<int16_t>(client_height)));
     return 0;
   }
   JIX_WinUpdateScrollbarsNeeded(w);
@@ -189,6 +201,51 @@ void FreeWidgetFontAndTitle(ws::WindowId, WIDGET_REC *w) {
   }
   if (w->title.slen > 0) JIX_StrDelete(&w->title, 1);
   w->title = JIX_STRING{};
+}
+
+bool JIX_WinHasWidgetFont(int type) {
+  switch (type) {
+    case WIDGET_T_BUTTON: case WIDGET_T_SLIDER: case WIDGET_T_TEXT: case WIDGET_T_LABEL: case WIDGET_T_LIST:
+    case WIDGET_T_DROPLIST: case WIDGET_T_COMBOBOX: case WIDGET_T_TAB: case WIDGET_T_TREE:
+      return true;
+    default: return false;
+  }
+}
+
+const JIX_WIN_FONT *JIX_WinWidgetFont(const WIDGET_REC *w) {
+  if (!w) return nullptr;
+  if (!w->font && JIX_WinHasWidgetFont(w->type)) {
+    const JIX_STRING &name = w->native.head.font_name;
+    if (name.slen > 0 && name.s) {
+      // The record keeps the font it was measured and drawn in.
+      const std::string text(name.s, static_cast<size_t>(name.slen));
+      JIX_WIN_FONT_HANDLE made = JIX_WinCreateFontFromName(text.c_str());
+      if (!made) {
+        // A face that is not installed: the name's size, weight and style
+        // all the same, in the face the toolkit puts in its place (widgets
+        // are measured and drawn through the window layer, not the font's
+        // own engine).
+        JIX_WIN_FONT_ATTRS attrs;
+        JIX_WinFontNameParse(text.c_str(), &attrs);
+        if (attrs.face[0]) {
+          made = std::make_unique<JIX_WIN_FONT>();
+          made->attrs = attrs;
+          made->height = attrs.height < 0 ? -attrs.height : attrs.height;
+          made->weight = attrs.weight ? attrs.weight : 400;
+          made->italic = attrs.italic;
+        }
+      }
+      const_cast<WIDGET_REC *>(w)->font = reinterpret_cast<std::uint64_t>(made.release());
+    }
+  }
+  return reinterpret_cast<const JIX_WIN_FONT *>(w->font);
+}
+
+void JIX_WinApplyWidgetFont(const WIDGET_REC *w, ws::WindowId window) {
+  const JIX_WIN_FONT *font = JIX_WinHasWidgetFont(w->type) ? JIX_WinWidgetFont(w) : nullptr;
+  if (!font || !window) return;
+  const ws::FontSpec spec = JIX_WinFontSpec(font->attrs, font);
+  ws::set_window_font(window, &spec);
 }
 
 int JIX_WinMenuCommand(const WIDGET_REC *w) {

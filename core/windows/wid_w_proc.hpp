@@ -14,6 +14,8 @@
 #include "jix_export.h"
 #include "windows/winsys.hpp"
 
+struct JIX_WIN_FONT;  // dgdevices/win_fonts.hpp
+
 // The class procedures: "JIXTLBWidget" (every base), "JIXWidgetWndClass"
 // (the outer window of a table, droplist or combobox), "JIXScrollParent"
 // (the scroll frame) and "JIXScrollClient" (the drawing in it). 0 when the
@@ -51,6 +53,16 @@ bool JIX_WinContextRelease(WIDGET_REC *w, const jix::winsys::Message &message);
 // Releases the widget's font (a JIX_WIN_FONT made for it) and its title.
 // Null does nothing.
 void FreeWidgetFontAndTitle(jix::winsys::WindowId window, WIDGET_REC *w);
+// The widget's own font, made on first use from the font name its creation
+// stored (FONT, or the default widget font name); null (the default GUI
+// font) when the name is empty or gives no font, and for the types without
+// a font name. A table's and a property sheet's font are their own
+// (kept in font, never made here). A name that does not parse raises -629.
+const JIX_WIN_FONT *JIX_WinWidgetFont(const WIDGET_REC *w);
+// Gives the widget's window its font (nothing for the default font).
+void JIX_WinApplyWidgetFont(const WIDGET_REC *w, jix::winsys::WindowId window);
+// True for the types whose font JIX_WinWidgetFont makes.
+bool JIX_WinHasWidgetFont(int type);
 // The first menu entry below w (depth first, children in order) whose
 // command identifier is id, or null.
 WIDGET_REC *FindMenuEntry(WIDGET_REC *w, int id);

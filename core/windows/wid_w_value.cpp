@@ -169,7 +169,7 @@ void JIX_WinComboboxFitExtent(WIDGET_REC *w) {
   int widest = 0;
   for (const std::string &item : ws::control_items(combo_window(w))) {
     int width = 0, height = 0;
-    JIX_WinGetTextExtent(item.c_str(), reinterpret_cast<const JIX_WIN_FONT *>(w->font), &width, &height);
+    JIX_WinGetTextExtent(item.c_str(), JIX_WinWidgetFont(w), &width, &height);
     widest = std::max(widest, width);
   }
   w->native.list.text_extent = widest + 4;

@@ -183,6 +183,13 @@ struct CreateParams {
   // Where nothing was drawn the window shows the style's window colour (a
   // widget's window), not black (a graphics window).
   bool widget_face = false;
+  // A border of that many pixels drawn inside the window's edge (0: none),
+  // a line in the style's shadow colour, or with sunken_border a sunken
+  // panel (dark above and left, light below and right). The window's
+  // children count their places from inside it, and a control made in the
+  // window keeps clear of it.
+  int border = 0;
+  bool sunken_border = false;
 };
 
 // Makes a window. Messages kCreate, then kSize and (when visible) kPaint are
@@ -645,8 +652,8 @@ bool control_checked(WindowId window);
 // The menu bar of a top-level window: its items (an item with a submenu is
 // a menu of the bar), replaced whole; a chosen item reaches the window's
 // procedure as kMenuCommand. Its height at the window's width lies over the
-// top of the client area (0 without a bar, and on the headless back ends,
-// which keep the items).
+// top of the client area (0 without a bar or without items; the headless
+// back ends, which keep the items, answer a fixed height).
 void set_menu_bar(WindowId window, const std::vector<MenuItem> &items);
 int menu_bar_height(WindowId window);
 // The toolkit's name and its version at run time ("" for both on the

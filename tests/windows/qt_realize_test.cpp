@@ -19,6 +19,7 @@
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_window.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -102,7 +103,11 @@ TEST_F(QtRealize, PushButtonsAndLabelsShowAsTheirQtControls) {
   EXPECT_FALSE(p->isFlat());
   EXPECT_TRUE(f->isFlat());
   EXPECT_EQ(l->text().toStdString(), "Text");
-  EXPECT_EQ(l->frameShadow(), QFrame::Sunken);
+  // The sunken panel is the label window's border, the text inside it.
+  auto *lw = qobject_cast<JIXL1GraphicWindow *>(widget_of("l"));
+  ASSERT_NE(lw, nullptr);
+  EXPECT_GT(lw->border(), 0);
+  EXPECT_EQ(l->geometry(), widget_of("l")->rect().adjusted(lw->border(), lw->border(), -lw->border(), -lw->border()));
   // The control fills its window.
   EXPECT_EQ(p->size(), widget_of("p")->size());
   // A button of an exclusive base is a radio button.

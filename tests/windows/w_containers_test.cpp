@@ -221,7 +221,9 @@ TEST_F(TabWidget, MultilineIsKeptAndReported) {
 }
 
 // The headless fonts: 8 pixels a character, 16 a line; the default font
-// "Sans" of character height 13.
+// "Sans" of character height 13. A widget whose FONT names a face that is
+// not installed is measured in the font put in its place; a font name
+// given to the measurement itself that makes no font measures nothing.
 TEST_F(TabWidget, FontNamesAndTextSizes) {
   run("b = widget_base() & l = widget_label(b, value='x', font='NoSuchFaceAtAll*12') & d = widget_draw(b)");
   EXPECT_EQ(run("print, widget_info(b, /fontname)"), "Sans*-13\n");
@@ -229,7 +231,7 @@ TEST_F(TabWidget, FontNamesAndTextSizes) {
     const char *widget, *font;
     int width, height;
   };
-  for (const Case &c : {Case{"b", nullptr, 24, 16}, Case{"d", nullptr, 24, 16}, Case{"l", nullptr, 0, 0},
+  for (const Case &c : {Case{"b", nullptr, 24, 16}, Case{"d", nullptr, 24, 16}, Case{"l", nullptr, 24, 16},
                         Case{"b", "NoSuchFaceAtAll*12", 0, 0}}) {
     SCOPED_TRACE(std::string(c.widget) + (c.font ? c.font : ""));
     JIX_STRING text{}, font{};

@@ -1,8 +1,9 @@
 // Realized widget bases on a virtual X server (skipped without Xvfb or the X
 // tools): what the window manager reads of them — the name, the transient
 // owner of modal and floating bases, the window type of tool windows; a
-// click on a realized button, which becomes its WIDGET_BUTTON event; and a
-// realized table's cells as the server shows them.
+// click on a realized button, which becomes its WIDGET_BUTTON event (in a
+// sub-base below a menu bar too, and an entry added to the bar's menu after
+// realization); and a realized table's cells as the server shows them.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -130,6 +131,48 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
     if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
+}
+
+TEST_F(XvfbRealize, ABarEntryMadeAfterRealizationAndAButtonOfASubBaseTakeClicks) {
+  const std::string title = "JIXLate" + std::to_string(getpid());
+  run(("tlb = widget_base(/column, title='" + title + "', mbar=mb) & fm = widget_button(mb, value='File', /menu) & " +
+       "q = widget_button(fm, value='Quit') & r = widget_base(tlb, /row) & " +
+       "p = widget_button(r, value='In row', scr_xsize=80, scr_ysize=30) & widget_control, tlb, /realize & " +
+       "late = widget_button(fm, value='Late item')")
+          .c_str());
+  const unsigned long id = window_named(title);
+  ASSERT_NE(id, 0u);
+  xprop(id, "WM_NAME");  // shown
+  // The ID of the next event, once Qt has read the input from the server.
+  const auto wait_event = [&]() {
+    for (int i = 0; i < 500; ++i) {
+      ws::pump_messages();
+      if (const long got = number("ev = widget_event(tlb, /nowait) & print, ev.id")) return got;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0L;
+  };
+  // The button of the row base lies below the bar: a click at its laid-out
+  // place under the bar is its event.
+  const WIDGET_REC *r = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, r")));
+  const WIDGET_REC *p = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, p")));
+  ASSERT_TRUE(r && p);
+  const int bar = ws::menu_bar_height(r->top->top_window);
+  ASSERT_GT(bar, 0);
+  const std::string at = std::to_string(r->x + p->x + p->width / 2) + " " +
+                         std::to_string(bar + r->y + p->y + p->height / 2);
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(id) + " " + at + " click 1"));
+  EXPECT_EQ(wait_event(), number("print, p"));
+  // The entry made after realization is in the menu: opened from the bar
+  // and chosen with the keys, it is the entry's event.
+  capture_command(x_command("xdotool mousemove --window " + std::to_string(id) + " 12 " + std::to_string(bar / 2) +
+                            " click 1"));
+  for (int i = 0; i < 20; ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  capture_command(x_command("xdotool key Down Down Return"));
+  EXPECT_EQ(wait_event(), number("print, late"));
 }
 
 TEST_F(XvfbRealize, TheServerShowsATablesCells) {

@@ -46,6 +46,8 @@ struct Window {
   std::string tooltip;
   ControlSpec control_spec;  // what make_control was given (kind kNone: none)
   bool checked = false;
+  int border = 0;
+  bool sunken_border = false;
   std::vector<MenuItem> menu_bar;
   TabBarFacts tabs;                  // a tab bar's
   bool print_dialog = false;         // built as the print progress dialog
@@ -94,8 +96,10 @@ class Headless final : public Backend {
     w->parent = p.parent;
     w->class_name = p.class_name;
     w->title = p.title;
-    w->x = p.x;
-    w->y = p.y;
+    w->border = std::max(0, p.border);
+    w->sunken_border = p.sunken_border;
+    w->x = p.x + inset_of(p.parent);
+    w->y = p.y + inset_of(p.parent);
     w->width = std::max(0, p.width);
     w->height = std::max(0, p.height);
     w->owner = p.owner;
@@ -175,11 +179,16 @@ class Headless final : public Backend {
     }
     return true;
   }
+  // A child's place counts from inside its parent's border.
+  int inset_of(WindowId parent) {
+    const Window *p = find(parent);
+    return p ? p->border : 0;
+  }
   void move_window(WindowId id, int x, int y) override {
     Window *w = find(id);
     if (!w) return;
-    w->x = x;
-    w->y = y;
+    w->x = x + inset_of(w->parent);
+    w->y = y + inset_of(w->parent);
     Message m;
     m.kind = MsgKind::kMove;
     client_origin(id, &m.x, &m.y);
@@ -753,7 +762,10 @@ class Headless final : public Backend {
   void set_menu_bar(WindowId id, const std::vector<MenuItem> &items) override {
     if (Window *w = find(id)) w->menu_bar = items;
   }
-  int menu_bar_height(WindowId) override { return 0; }
+  int menu_bar_height(WindowId id) override {
+    const Window *w = find(id);
+    return w && !w->menu_bar.empty() ? kFixedMenuBarHeight : 0;
+  }
   void make_control(WindowId id, const ControlSpec &spec) override {
     Window *w = find(id);
     if (!w) return;
@@ -1202,6 +1214,11 @@ bool window_facts(WindowId window, WindowFacts *f) {
   f->menu_bar = w->menu_bar;
   f->icon_widths = w->icon_widths;
   f->control = w->control_spec;
+  f->has_font = w->has_font;
+  f->font = w->font;
+  f->border = w->border;
+  f->sunken_border = w->sunken_border;
+  f->menu_bar_height = h.menu_bar_height(window);
   return true;
 }
 int queued_messages() { return static_cast<int>(state().queue_.size() + state().delayed_.size()); }

@@ -4,7 +4,8 @@
 //
 // The display: 1280 × 1024 pixels, 96 dots per inch (338 × 270 mm), depth 24,
 // work area the whole screen, no frame extras; text of every font 8 pixels a
-// character and 16 a line, frames 2 pixels, scroll bars 16. headless8 is a palette display
+// character and 16 a line, frames 2 pixels, scroll bars 16, a menu bar with
+// items 20 pixels (at any width). headless8 is a palette display
 // of 256 entries of which the first 10 and the last 10 are the system's
 // (kHeadlessReserved), so 236 are left to programs; its windows hold palette
 // indices and show through the display palette.
@@ -114,6 +115,11 @@ struct WindowFacts {
   std::vector<MenuItem> menu_bar;  // the items of a top-level window's menu bar
   std::vector<int> icon_widths;    // the sizes of its icon's pictures, in order
   ControlSpec control;             // what make_control was given (kind kNone: none)
+  bool has_font = false;           // set_window_font gave it a font of its own:
+  FontSpec font;                   // that one
+  int border = 0;                  // CreateParams::border and sunken_border
+  bool sunken_border = false;
+  int menu_bar_height = 0;         // what menu_bar_height answers
 };
 bool window_facts(WindowId window, WindowFacts *facts);
 // Messages still queued (pending and delayed).

@@ -34,7 +34,11 @@
 // (its layout), XSIZE, YSIZE, SCR_XSIZE, SCR_YSIZE, XOFFSET, YOFFSET,
 // FRAME_STYLE, WINDOW (its native window, 0 when not realized), CLASS,
 // VISIBLE, WIN_X, WIN_Y, WIN_WIDTH, WIN_HEIGHT (the headless window's
-// facts), CHILD_WINDOWS (its windows' direct children)}.
+// facts), CHILD_WINDOWS (its windows' direct children), FONT (the font the
+// window was given: "face*height", then "*BOLD" for a weight of 700 or more
+// and "*ITALIC"; '' for none of its own), BORDER, SUNKEN (the border drawn
+// inside its edge: pixels, and 1 for a sunken panel), MENU_HEIGHT (the
+// height of its menu bar)}.
 //
 //   WIDGET_TEST_DIALOG, kind [, a [, b]]
 //
@@ -221,7 +225,8 @@ JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
       {"YOFFSET", JIX_TYP_LONG},  {"FRAME_STYLE", JIX_TYP_LONG}, {"WINDOW", JIX_TYP_ULONG64},
       {"CLASS", JIX_TYP_STRING},  {"VISIBLE", JIX_TYP_LONG},    {"WIN_X", JIX_TYP_LONG},
       {"WIN_Y", JIX_TYP_LONG},    {"WIN_WIDTH", JIX_TYP_LONG},  {"WIN_HEIGHT", JIX_TYP_LONG},
-      {"CHILD_WINDOWS", JIX_TYP_LONG}};
+      {"CHILD_WINDOWS", JIX_TYP_LONG}, {"FONT", JIX_TYP_STRING},  {"BORDER", JIX_TYP_LONG},
+      {"SUNKEN", JIX_TYP_LONG},   {"MENU_HEIGHT", JIX_TYP_LONG}};
   std::vector<JIX_STRUCT_TAG_DEF> tags;
   for (const Field &f : kFields)
     tags.push_back({const_cast<char *>(f.name), nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(f.type)), 0});
@@ -247,6 +252,16 @@ JIX_VPTR fn_widget_test_native(int, JIX_VPTR argv[], char *) {
   const JIX_LONG window_numbers[] = {has_window && facts.visible ? 1 : 0, facts.x, facts.y, facts.width,
                                      facts.height, children};
   for (int i = 0; i < 6; ++i) put(16 + i, window_numbers[i]);
+  JIX_STRING font{};
+  if (has_window && facts.has_font) {
+    std::string name = facts.font.face + "*" + std::to_string(facts.font.height);
+    if (facts.font.weight >= 700) name += "*BOLD";
+    if (facts.font.italic) name += "*ITALIC";
+    JIX_StrStore(&font, name.c_str());
+  }
+  put(22, font);
+  const JIX_LONG border_numbers[] = {facts.border, facts.sunken_border ? 1 : 0, facts.menu_bar_height};
+  for (int i = 0; i < 3; ++i) put(23 + i, border_numbers[i]);
   return v;
 }
 

@@ -234,6 +234,7 @@ WindowId QtBackend::create_window(const CreateParams &p) {
   if (p.parent != kNoWindow) windows_[p.parent].children.push_back(id);
   if (p.opengl) w->make_gl_surface();
   if (p.widget_face) w->set_fill(w->palette().color(QPalette::Window));
+  w->set_border(p.border, p.sunken_border);
   w->setWindowTitle(QString::fromLatin1(p.title.c_str()));
   // Found by its class name, as tests and the parents' walks look for it.
   w->setObjectName(QString::fromStdString(p.class_name));
@@ -253,7 +254,7 @@ WindowId QtBackend::create_window(const CreateParams &p) {
     if (QWindow *handle = w->windowHandle()) handle->setParent(foreign);
     w->move(0, 0);
   } else {
-    w->move(p.x, p.y);
+    w->move(p.x + inset_of(p.parent), p.y + inset_of(p.parent));
   }
   // A child made hidden stays hidden when its parent shows.
   if (p.visible) show_window(id);
@@ -329,8 +330,15 @@ bool QtBackend::client_origin(WindowId id, int *x, int *y) {
   *y = o.y();
   return true;
 }
+// A child's place counts from inside its parent's border.
+int QtBackend::inset_of(WindowId parent) {
+  JIXL1GraphicWindow *p = parent ? widget(parent) : nullptr;
+  return p ? p->border() : 0;
+}
 void QtBackend::move_window(WindowId id, int x, int y) {
-  if (JIXL1GraphicWindow *w = widget(id)) w->move(x, y);
+  Entry *e = find(id);
+  if (!e || !e->widget) return;
+  e->widget->move(x + inset_of(e->parent), y + inset_of(e->parent));
 }
 void QtBackend::resize_client(WindowId id, int width, int height) {
   if (JIXL1GraphicWindow *w = widget(id))

@@ -244,6 +244,7 @@ class QtBackend final : public Backend {
   void apply_role(JIXL1GraphicWindow *w, const CreateParams &params);
   void watch_foreign(std::uint64_t foreign, int *width, int *height);
   Entry *find(WindowId id);
+  int inset_of(WindowId parent);
   // Delivers what is queued; true when anything was. Stops after a paint
   // message when paint_stops.
   bool drain(bool paint_stops);

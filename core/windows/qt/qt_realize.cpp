@@ -162,13 +162,14 @@ void QtBackend::set_menu_bar(WindowId id, const std::vector<MenuItem> &items) {
     }
   }
   bar->setGeometry(0, 0, w->width(), bar->heightForWidth(std::max(1, w->width())));
-  bar->show();
+  // A bar without items takes no room.
+  bar->setVisible(!items.empty());
 }
 
 int QtBackend::menu_bar_height(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   QMenuBar *bar = menu_bar_of(w);
-  return bar ? bar->heightForWidth(std::max(1, w->width())) : 0;
+  return bar && !bar->actions().isEmpty() ? bar->heightForWidth(std::max(1, w->width())) : 0;
 }
 
 // Holds a bar at the window's scroll bar of its orientation: Qt's range
@@ -202,7 +203,11 @@ QWidget *make_single(QWidget *w, const ControlSpec &spec) {
     case ControlKind::kLabel: {
       auto *label = new QLabel(w);
       label->setAutoFillBackground(true);  // over the window's own image
-      if (spec.sunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      // The text from the very edge of the room kept for it: the window
+      // draws a border or sunken panel around it itself.
+      label->setIndent(0);
+      auto *window = qobject_cast<JIXL1GraphicWindow *>(w);
+      if (spec.sunken && !(window && window->border())) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       if (spec.centred) label->setAlignment(Qt::AlignCenter);
       return label;
     }
@@ -241,7 +246,8 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w || spec.kind == ControlKind::kNone || control_kind(id) != ControlKind::kNone) return;
   auto *layout = new QHBoxLayout(w);  // owned by the window's widget
-  layout->setContentsMargins(0, 0, 0, 0);
+  const int border = w->border();  // the control keeps clear of the window's border
+  layout->setContentsMargins(border, border, border, border);
   layout->setSpacing(0);
   QWidget *control = nullptr;
   if (spec.kind == ControlKind::kDroplist || spec.kind == ControlKind::kCombobox) {

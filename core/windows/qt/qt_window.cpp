@@ -180,6 +180,21 @@ void JIXL1GraphicWindow::paintEvent(QPaintEvent *event) {
   QPainter p(this);
   const QRect r = event->rect();
   p.drawImage(r, image_, r);
+  if (border_ <= 0) return;
+  // Over the edge: a line in the shadow colour, or a panel whose upper and
+  // left sides are dark and lower and right ones light.
+  const QPalette &pal = palette();
+  const int b = std::min({border_, width() / 2, height() / 2});
+  const QColor dark = pal.color(QPalette::Dark), light = sunken_border_ ? pal.color(QPalette::Light) : dark;
+  for (int i = 0; i < b; ++i) {
+    const int right = width() - 1 - i, bottom = height() - 1 - i;
+    p.setPen(sunken_border_ && i > 0 ? pal.color(QPalette::Shadow) : dark);
+    p.drawLine(i, i, right, i);
+    p.drawLine(i, i, i, bottom);
+    p.setPen(sunken_border_ && i > 0 ? pal.color(QPalette::Midlight) : light);
+    p.drawLine(i, bottom, right, bottom);
+    p.drawLine(right, i, right, bottom);
+  }
 }
 
 void JIXL1GraphicWindow::resizeEvent(QResizeEvent *) {

@@ -4,6 +4,8 @@
 // and takes the surface's input as its own.
 #pragma once
 
+#include <algorithm>
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -42,6 +44,13 @@ class JIXL1GraphicWindow : public QWidget {
   // client_size report lies below them.
   void set_top_inset(int rows) { top_inset_ = rows; }
   int top_inset() const { return top_inset_; }
+  // A border of width pixels drawn over the window's edge (0: none), a line
+  // or a sunken panel (CreateParams::border).
+  void set_border(int width, bool sunken) {
+    border_ = std::max(0, width);
+    sunken_border_ = sunken;
+  }
+  int border() const { return border_; }
   // The colour of what the owner has not drawn (black at first).
   void set_fill(const QColor &colour);
   // The window's own scroll bars (qt_scrollbars.cpp): a bar lies along the
@@ -94,6 +103,8 @@ class JIXL1GraphicWindow : public QWidget {
   QWindow *surface_ = nullptr;     // owned by its container
   QWidget *container_ = nullptr;   // a child of this widget
   int top_inset_ = 0;
+  int border_ = 0;
+  bool sunken_border_ = false;
   QColor fill_ = Qt::black;
   QScrollBar *bars_[2] = {};   // horizontal, vertical: children of this widget
   bool bar_shown_[2] = {};
