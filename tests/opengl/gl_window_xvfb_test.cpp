@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -376,6 +379,39 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
     EXPECT_EQ(number("s = a->Select(v, [150, 25]) & print, obj_valid(s[0]) ? s[0] eq sq : 0"), 1);
     run("obj_destroy, [a, w, v]");
   }
+}
+
+// The resident size of this process in bytes.
+long resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Windows of both renderers made, drawn and destroyed by a program that
+// never waits: what the window system says about each, and what the
+// toolkit deletes after it, goes with the window, so the process does not
+// grow with every window (it grew by about 9 KiB a window).
+TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
+  run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0])");
+  const char *loop =
+      "for i = 0, %d do begin & w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[200, 100], RENDERER=i mod 2) & "
+      "w->Draw, v & obj_destroy, w & endfor";
+  char statement[256];
+  // The first windows settle the caches that stay (the renderers' own).
+  std::snprintf(statement, sizeof statement, loop, 59);
+  EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
+  const long before = resident_bytes();
+  std::snprintf(statement, sizeof statement, loop, 399);
+  EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
+  const long grown = resident_bytes() - before;
+  EXPECT_LT(grown, 1L << 20) << grown / 400 << " bytes a window";
 }
 
 }  // namespace

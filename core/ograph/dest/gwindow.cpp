@@ -18,6 +18,7 @@
 #include "runtime/container.hpp"
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -290,11 +291,15 @@ int JIX_igWindowRealize(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
 
 int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
+  bool had_window = false;
   if (!(obj->flags & JIX_HV_STALE)) {
     JIX_igSrcDestCacheClear(obj);
     if ((obj = live(id)))
       if (JIX_DS_TABLE *t = table_of(obj))
-        if (JIX_DS_CONTEXT *ctx = context_of(obj)) t->DestroyTarget(ctx, 0, errstate);
+        if (JIX_DS_CONTEXT *ctx = context_of(obj)) {
+          had_window = reinterpret_cast<const JIX_WINDOW_CONTEXT *>(ctx)->window != 0;
+          t->DestroyTarget(ctx, 0, errstate);
+        }
   }
   if (!(obj = live(id))) return 1;
   GrWindowData *w = gr_window_data(obj);
@@ -302,6 +307,12 @@ int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   JIX_StrDelete(&w->title, 1);
   JIX_StrDelete(&w->displayname, 1);
   JIX_igSrcDestCleanup(obj, action, errstate);
+  // What the window system says about the windows just gone, and what the
+  // toolkit deletes after them, waits for a pass of the event loop: a
+  // program making and destroying windows without one (windows drawn and
+  // destroyed in a loop) would heap it up with every window. One pass,
+  // once the window is wholly gone, takes it with the window.
+  if (had_window) winsys::pump_messages();
   return 1;
 }
 
