@@ -23,6 +23,9 @@
 namespace jix {
 namespace {
 
+// At most this many passes of the window messages follow a window's end.
+constexpr int kWindowGonePasses = 16;
+
 constexpr JIX_INT kWindowVersion = 851;
 constexpr int kMaxWindowSide = 10000;
 
@@ -310,9 +313,12 @@ int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   // What the window system says about the windows just gone, and what the
   // toolkit deletes after them, waits for a pass of the event loop: a
   // program making and destroying windows without one (windows drawn and
-  // destroyed in a loop) would heap it up with every window. One pass,
-  // once the window is wholly gone, takes it with the window.
-  if (had_window) winsys::pump_messages();
+  // destroyed in a loop) would heap it up with every window. Once the
+  // window is wholly gone the messages are taken until a pass finds none
+  // (a pass that delivers one of ours returns before the toolkit's turn).
+  if (had_window)
+    for (int pass = 0; pass < kWindowGonePasses && winsys::pump_messages(); ++pass) {
+    }
   return 1;
 }
 
