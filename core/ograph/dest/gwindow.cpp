@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/dest/gdest.hpp"
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/classes.hpp"
@@ -316,7 +317,9 @@ int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   // destroyed in a loop) would heap it up with every window. Once the
   // window is wholly gone the messages are taken until a pass finds none
   // (a pass that delivers one of ours returns before the toolkit's turn).
-  if (had_window)
+  // Not inside a draw: a window's paint would bind its own context while
+  // the destination being drawn has its own bound.
+  if (had_window && JIX_igSrcDestContextDepth() == 0)
     for (int pass = 0; pass < kWindowGonePasses && winsys::pump_messages(); ++pass) {
     }
   return 1;
