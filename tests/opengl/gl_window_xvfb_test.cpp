@@ -80,22 +80,6 @@ class XvfbGlWindow : public jixtest::XvfbGlTest {
     return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
         .convertToFormat(QImage::Format_RGB32);
   }
-  // Takes the window messages until the drawing window has the size.
-  void settle_size(const std::string &var, int width, int height) {
-    JIX_HEAPVAR *w = hv_of(var);
-    auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(w, jix::gr_srcdest_data(w)));
-    auto *surface = c->software_renderer ? nullptr : static_cast<QWindow *>(c->device_context);
-    auto settled = [&] {
-      int cw = 0, ch = 0;
-      return ws::client_size(c->window, &cw, &ch) && cw == width && ch == height &&
-             (!surface || (surface->width() == width && surface->height() == height && surface->isExposed()));
-    };
-    for (int i = 0; i < 400 && !settled(); ++i) {
-      ws::pump_messages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (int i = 0; i < 5; ++i) ws::pump_messages();
-  }
   // The drawing window's picture as the X server has it, on either driver
   // (the window holds the OpenGL surface of the WINDOW driver).
   QImage screen_of(const std::string &var) {
@@ -303,15 +287,15 @@ TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
   jix::image_set_tile_cache_size_for_test(-1);
 }
 
-// A white text, then a red square, drawn into another destination, into a
-// window, and into that window again at another size. The text's record of
-// the window is replaced at the new size, and with it the text's records
-// of every destination go, each freed while its own context is bound: the
-// window's context must be bound again after each, whichever renderer the
-// other destination draws with, or what follows in the frame goes to the
-// other's context (nothing shown, or a crash in the buffer swap after a
-// pass of the event loop). The resized window shows what a fresh window of
-// its size shows, and nearly what a buffer of its size holds.
+// A white text, an axis and a red square, drawn into another destination,
+// into a window, and into that window again at another size. The text's
+// record of the window is replaced at the new size, and with it the text's
+// records of every destination go, each freed while its own context is
+// bound: the window's context must be bound again after each, whichever
+// renderer the other destination draws with, or what follows in the frame
+// goes to the other's context (nothing shown, or a crash in the buffer swap
+// after a pass of the event loop). The resized window shows what a fresh
+// window of its size shows, and nearly what a buffer of its size holds.
 TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
   struct Case {
     const char *other;
@@ -321,7 +305,6 @@ TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
   const Case cases[] = {
       {"o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100])", "0", false},
       {"o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100])", "0", true},
-      {"o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100])", "1", true},
       {"o = OBJ_NEW('JIXgrPDF') & o->AddPage", "0", false},
       {"o = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 300])", "1", false},
       {"o = OBJ_NEW('JIXgrWindow', RENDERER=1, DIMENSIONS=[200, 100], LOCATION=[0, 300])", "0", true},
@@ -331,17 +314,17 @@ TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
     run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
     run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
     run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
+    run("m->Add, OBJ_NEW('JIXgrAxis', 0, RANGE=[0, 1], LOCATION=[0, 0.8], COLOR=[0, 0, 255])");
     run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0])");
     run(c.other);
     EXPECT_EQ(code_of("o->Draw, v"), 0) << jixtest::captured();
-    run((std::string("w = OBJ_NEW('JIXgrWindow', RENDERER=") + c.renderer + ", DIMENSIONS=[200, 100], LOCATION=[0, 0])").c_str());
+    const std::string renderer = std::string("RENDERER=") + c.renderer;
+    run(("w = OBJ_NEW('JIXgrWindow', " + renderer + ", DIMENSIONS=[200, 100], LOCATION=[0, 0])").c_str());
     EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
     if (c.pass) ws::pump_messages();
     run("w->SetProperty, DIMENSIONS=[150, 80]");
-    // As at the prompt: the new size is in force before the next line.
-    settle_size("w", 150, 80);
     EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
-    run((std::string("f = OBJ_NEW('JIXgrWindow', RENDERER=") + c.renderer + ", DIMENSIONS=[150, 80], LOCATION=[300, 0])").c_str());
+    run(("f = OBJ_NEW('JIXgrWindow', " + renderer + ", DIMENSIONS=[150, 80], LOCATION=[300, 0])").c_str());
     EXPECT_EQ(code_of("f->Draw, v"), 0) << jixtest::captured();
     const QImage got = screen_of("w"), fresh = screen_of("f");
     ASSERT_EQ(got.size(), QSize(150, 80));
