@@ -379,6 +379,9 @@ long resident_bytes() {
 // toolkit deletes after it, goes with the window, so the process does not
 // grow with every window (it grew by about 9 KiB a window).
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
   run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
   run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
   run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
