@@ -11,11 +11,15 @@
 #include <QImage>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gl_device.hpp"
@@ -25,6 +29,7 @@
 #include "ograph/scene/classes.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
+#include "windows/qt/qt_backend.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -75,8 +80,40 @@ class XvfbGlWindow : public jixtest::XvfbGlTest {
     return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
         .convertToFormat(QImage::Format_RGB32);
   }
-
+  // The drawing window's picture as the X server has it, on either driver
+  // (the window holds the OpenGL surface of the WINDOW driver).
+  QImage screen_of(const std::string &var) {
+    JIX_HEAPVAR *w = hv_of(var);
+    auto *c = reinterpret_cast<JIX_WINDOW_CONTEXT *>(jix::srcdest_context(w, jix::gr_srcdest_data(w)));
+    QWidget *widget = ws::qt_widget(c->window);
+    if (!widget) return {};
+    for (int i = 0; i < 5; ++i) ws::pump_messages();
+    const std::string command =
+        "DISPLAY=" + display_ + " import -window " + std::to_string(widget->winId()) + " png:- 2>/dev/null";
+    const std::string png = jixtest::capture_command(command);
+    return QImage::fromData(reinterpret_cast<const uchar *>(png.data()), static_cast<int>(png.size()), "PNG")
+        .convertToFormat(QImage::Format_RGB32);
+  }
 };
+
+// Pixels of a picture with some channel above a quarter.
+int lit(const QImage &image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += qRed(p) > 64 || qGreen(p) > 64 || qBlue(p) > 64;
+    }
+  return n;
+}
+
+// Pixels of the text's white (the square is red).
+int white(const QImage &image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qGreen(image.pixel(x, y)) > 64;
+  return n;
+}
 
 TEST_F(XvfbGlWindow, RendererZeroTakesTheOpenGLDriver) {
   run("w0 = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[60, 40])");
@@ -248,6 +285,119 @@ TEST_F(XvfbGlWindow, ATiledImageIsPannedAndZoomedWithinItsBudget) {
   EXPECT_EQ(levels.back(), levels.front());
   EXPECT_GT(loaded * 1024 * 1024 * 3, 16 << 20);  // more than the budget holds was supplied
   jix::image_set_tile_cache_size_for_test(-1);
+}
+
+// A white text, an axis and a red square, drawn into another destination,
+// into a window, and into that window again at another size. The text's
+// record of the window is replaced at the new size, and with it the text's
+// records of every destination go, each freed while its own context is
+// bound: the window's context must be bound again after each, whichever
+// renderer the other destination draws with, or what follows in the frame
+// goes to the other's context (nothing shown, or a crash in the buffer swap
+// after a pass of the event loop). The resized window shows what a fresh
+// window of its size shows, and nearly what a buffer of its size holds.
+TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
+  struct Case {
+    const char *other;
+    const char *renderer;
+    bool pass;  // one pass of the event loop before the resize
+  };
+  const Case cases[] = {
+      {"o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100])", "0", false},
+      {"o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100])", "0", true},
+      {"o = OBJ_NEW('JIXgrPDF') & o->AddPage", "0", false},
+      {"o = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 300])", "1", false},
+      {"o = OBJ_NEW('JIXgrWindow', RENDERER=1, DIMENSIONS=[200, 100], LOCATION=[0, 300])", "0", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.other) + " RENDERER=" + c.renderer + (c.pass ? " with a pass" : ""));
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
+    run("m->Add, OBJ_NEW('JIXgrAxis', 0, RANGE=[0, 1], LOCATION=[0, 0.8], COLOR=[0, 0, 255])");
+    run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0])");
+    run(c.other);
+    EXPECT_EQ(code_of("o->Draw, v"), 0) << jixtest::captured();
+    const std::string renderer = std::string("RENDERER=") + c.renderer;
+    run(("w = OBJ_NEW('JIXgrWindow', " + renderer + ", DIMENSIONS=[200, 100], LOCATION=[0, 0])").c_str());
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    if (c.pass) ws::pump_messages();
+    run("w->SetProperty, DIMENSIONS=[150, 80]");
+    EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+    run(("f = OBJ_NEW('JIXgrWindow', " + renderer + ", DIMENSIONS=[150, 80], LOCATION=[300, 0])").c_str());
+    EXPECT_EQ(code_of("f->Draw, v"), 0) << jixtest::captured();
+    const QImage got = screen_of("w"), fresh = screen_of("f");
+    ASSERT_EQ(got.size(), QSize(150, 80));
+    ASSERT_EQ(fresh.size(), QSize(150, 80));
+    // The square (from the bottom left: 90..135, 8..32) and the text (its
+    // size fixed where it was first laid out: small after the PDF page).
+    EXPECT_EQ(got.pixel(112, 60) & 0xffffff, 0xff0000u);
+    EXPECT_GT(white(got), 0);
+    EXPECT_EQ(white(got), white(fresh));
+    EXPECT_EQ(lit(got), lit(fresh));
+    run("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[150, 80]) & b->Draw, v");
+    const long buffer = number(
+        "b->GetProperty, IMAGE_DATA=d & print, long(total((d[0, *, *] gt 64) or (d[1, *, *] gt 64) or "
+        "(d[2, *, *] gt 64)))");
+    EXPECT_NEAR(lit(got), buffer, buffer / 10);
+    run("obj_destroy, [o, w, f, b, v]");
+  }
+}
+
+// A selection in a window after another window's resized frame freed the
+// text's record of the first while that one's context was bound: the
+// first binds its own again, and the square is found.
+TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
+  for (const char *renderers : {"10", "01", "00", "11"}) {
+    SCOPED_TRACE(renderers);
+    const std::string first(1, renderers[0]), second(1, renderers[1]);
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+    run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+    run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
+    run("sq = OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4]) & m->Add, sq");
+    run(("a = OBJ_NEW('JIXgrWindow', RENDERER=" + first + ", DIMENSIONS=[200, 100]) & a->Draw, v").c_str());
+    EXPECT_EQ(number("s = a->Select(v, [150, 25]) & print, s[0] eq sq"), 1);
+    run(("w = OBJ_NEW('JIXgrWindow', RENDERER=" + second + ", DIMENSIONS=[200, 100]) & w->Draw, v").c_str());
+    run("w->SetProperty, DIMENSIONS=[150, 80] & w->Draw, v");
+    EXPECT_EQ(number("s = a->Select(v, [150, 25]) & print, obj_valid(s[0]) ? s[0] eq sq : 0"), 1);
+    run("obj_destroy, [a, w, v]");
+  }
+}
+
+// The resident size of this process in bytes.
+long resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Windows of both renderers made, drawn and destroyed by a program that
+// never waits: what the window system says about each, and what the
+// toolkit deletes after it, goes with the window, so the process does not
+// grow with every window (it grew by about 9 KiB a window).
+TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("m->Add, OBJ_NEW('JIXgrText', 'Hello', LOCATIONS=[0.1, 0.5], COLOR=[255, 255, 255])");
+  run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0])");
+  const char *loop =
+      "for i = 0, %d do begin & w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[200, 100], RENDERER=i mod 2) & "
+      "w->Draw, v & obj_destroy, w & endfor";
+  char statement[256];
+  // The first windows settle the caches that stay (the renderers' own).
+  std::snprintf(statement, sizeof statement, loop, 59);
+  EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
+  const long before = resident_bytes();
+  std::snprintf(statement, sizeof statement, loop, 399);
+  EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
+  const long grown = resident_bytes() - before;
+  EXPECT_LT(grown, 1L << 20) << grown / 400 << " bytes a window";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/dest/gdest.hpp"
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/classes.hpp"
@@ -18,9 +19,13 @@
 #include "runtime/container.hpp"
 #include "runtime/ident.hpp"
 #include "runtime/struct.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
+
+// At most this many passes of the window messages follow a window's end.
+constexpr int kWindowGonePasses = 16;
 
 constexpr JIX_INT kWindowVersion = 851;
 constexpr int kMaxWindowSide = 10000;
@@ -290,11 +295,15 @@ int JIX_igWindowRealize(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
 
 int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
+  bool had_window = false;
   if (!(obj->flags & JIX_HV_STALE)) {
     JIX_igSrcDestCacheClear(obj);
     if ((obj = live(id)))
       if (JIX_DS_TABLE *t = table_of(obj))
-        if (JIX_DS_CONTEXT *ctx = context_of(obj)) t->DestroyTarget(ctx, 0, errstate);
+        if (JIX_DS_CONTEXT *ctx = context_of(obj)) {
+          had_window = reinterpret_cast<const JIX_WINDOW_CONTEXT *>(ctx)->window != 0;
+          t->DestroyTarget(ctx, 0, errstate);
+        }
   }
   if (!(obj = live(id))) return 1;
   GrWindowData *w = gr_window_data(obj);
@@ -302,6 +311,17 @@ int JIX_igWindowDestroy(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   JIX_StrDelete(&w->title, 1);
   JIX_StrDelete(&w->displayname, 1);
   JIX_igSrcDestCleanup(obj, action, errstate);
+  // What the window system says about the windows just gone, and what the
+  // toolkit deletes after them, waits for a pass of the event loop: a
+  // program making and destroying windows without one (windows drawn and
+  // destroyed in a loop) would heap it up with every window. Once the
+  // window is wholly gone the messages are taken until a pass finds none
+  // (a pass that delivers one of ours returns before the toolkit's turn).
+  // Not inside a draw: a window's paint would bind its own context while
+  // the destination being drawn has its own bound.
+  if (had_window && JIX_igSrcDestContextDepth() == 0)
+    for (int pass = 0; pass < kWindowGonePasses && winsys::pump_messages(); ++pass) {
+    }
   return 1;
 }
 

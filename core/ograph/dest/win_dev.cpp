@@ -49,14 +49,26 @@ void unlink_context(JIX_WINDOW_CONTEXT *c) {
     }
 }
 
+// Binds the context's rendering context. What a back end records as its
+// current context is not to be trusted: the software renderer of buffers
+// and software windows shares the process's GL dispatch with the hardware
+// one, and a context bound through one displaces the other's without its
+// knowing (freeing another destination's cache entries during a draw binds
+// that destination's context, then ours again). So the context is bound
+// afresh, released first when its back end thinks it current, since binding
+// the recorded pair again would do nothing.
+int bind_rendering_context(JIX_WINDOW_CONTEXT *c, JIX_DS_RC_SLOTS *rc) {
+  if (rc->GetCurrent() == c->rendering_context) rc->MakeCurrent(nullptr, nullptr);
+  return rc->MakeCurrent(c->device_context, c->rendering_context);
+}
+
 // Makes the context's rendering context current again when another was
 // pushed after it and popped (the destination context stack calls it).
 int make_current_again(void *context) {
   auto *c = static_cast<JIX_WINDOW_CONTEXT *>(context);
   JIX_DS_RC_SLOTS *rc = rc_of(c);
   if (!rc || !c->rendering_context) return 0;
-  if (rc->GetCurrent() == c->rendering_context) return 1;
-  return rc->MakeCurrent(c->device_context, c->rendering_context);
+  return bind_rendering_context(c, rc);
 }
 
 // The frame of a window context: the drawing window's parent; null for an
@@ -510,8 +522,7 @@ int JIX_WinRealizePalette(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *err
                       : JIX_PFD_DRAW_TO_WINDOW | JIX_PFD_SUPPORT_OPENGL | JIX_PFD_DOUBLEBUFFER);
     if (!rc->Create(ctx, action, errstate)) return 0;
   }
-  const int current =
-      rc->GetCurrent() != ctx->rendering_context ? rc->MakeCurrent(ctx->device_context, ctx->rendering_context) : 1;
+  const int current = bind_rendering_context(ctx, rc);
   if (ctx->requested_swap_interval != -1 && ctx->requested_swap_interval != ctx->applied_swap_interval) {
     ctx->applied_swap_interval = ctx->requested_swap_interval;
     rc->SetSwapInterval(ctx, ctx->requested_swap_interval);

@@ -571,6 +571,20 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
     dest = JIX_HeapVarHashFind(destination->value.hvid);
   if (!gr_has_class(dest, kPredef_JIXGRSRCDEST)) JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, "1", "JIXgrSrcDest");
   DestinationHold hold(dest->hvid);
+  // A view asked to draw from inside its own draw (by a DRAW of the
+  // program's class under it) would draw itself again without end.
+  static std::vector<JIX_HVID> drawing;  // the views being drawn, innermost last
+  if (std::find(drawing.begin(), drawing.end(), id) != drawing.end()) {
+    JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, "JIXGRVIEW::DRAW");
+    return;
+  }
+  struct Drawing {
+    std::vector<JIX_HVID> &views;
+    Drawing(std::vector<JIX_HVID> &v, JIX_HVID id) : views(v) { views.push_back(id); }
+    ~Drawing() { views.pop_back(); }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+  } drawing_scope(drawing, id);
   fix_up(self);
   self = JIX_ObjValidate(id, MSG_LONGJMP);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(dest);
