@@ -194,3 +194,67 @@ TEST_F(QtTable, ALabelClickSelectsItsColumn) {
 }
 
 }  // namespace
+
+// The program destroys a table, or its top-level base, while one of its
+// cells is edited (a Quit button pressed with the editor open): the editor
+// goes with the table's windows and the process goes on.
+TEST_F(QtTable, DestroyedWhileACellIsEdited) {
+  for (const char *destroyed : {"b", "t"}) {
+    SCOPED_TRACE(destroyed);
+    jix::QtGrid *g = table("value=indgen(3, 3), /editable");
+    ASSERT_NE(g, nullptr);
+    run("widget_control, t, edit_cell=[1, 1]");
+    ASSERT_NE(g->editor_window(), ws::kNoWindow) << "the cell editor is open";
+    run((std::string("widget_control, ") + destroyed + ", /destroy").c_str());
+    QApplication::processEvents();
+    EXPECT_EQ(number("print, widget_info(t, /valid_id)"), 0);
+    run("widget_control, b, /destroy");
+  }
+}
+
+// Column widths on the grid: what the program sets reads back as set,
+// however narrow, and is no user's resize (WIDGET_TABLE_COL_WIDTH is); a
+// drag on a column divider is.
+TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
+  jix::QtGrid *g = table("xsize=20, ysize=3, /all_events, /resizeable_columns");
+  ASSERT_NE(g, nullptr);
+  auto widths_events = [this] {
+    int n = 0;
+    for (const std::string &name : names()) n += name == "WIDGET_TABLE_COL_WIDTH";
+    return n;
+  };
+  EXPECT_EQ(widths_events(), 0) << "realizing the table resized no column";
+  run("widget_control, t, column_widths=[0, 5, 15, 40], use_table_select=[0, 0, 3, 0]");
+  EXPECT_EQ(widths_events(), 0) << "the program's widths";
+  EXPECT_EQ(run("print, fix((widget_info(t, /column_widths))[0:3])"), "       0       5      15      40\n");
+  EXPECT_EQ(g->column_width(1), 5);
+  run("widget_control, t, table_xsize=22");
+  EXPECT_EQ(widths_events(), 0) << "the program's size";
+
+  // The divider right of column 3 dragged 30 pixels to the right.
+  QHeaderView *labels = g->view()->horizontalHeader();
+  QWidget *port = labels->viewport();
+  const QPoint at(labels->sectionViewportPosition(3) + labels->sectionSize(3) - 1, labels->height() / 2);
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), port->mapToGlobal(QPointF(at + QPoint(30, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(port, &move);
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
+  EXPECT_EQ(g->column_width(3), 70);
+  EXPECT_GE(widths_events(), 1) << "the user's resize";
+}
+
+// A column inserted at a cell before realization: the table still shows
+// its six columns.
+TEST_F(QtTable, AColumnInsertedBeforeRealizationKeepsTheVisibleWidth) {
+  run("b = widget_base() & u = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "p = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & widget_control, b, /realize");
+  const long plain = number("print, (widget_info(p, /geometry)).scr_xsize");
+  EXPECT_GT(plain, 6 * 20);
+  EXPECT_EQ(number("print, (widget_info(u, /geometry)).scr_xsize"), plain);
+  WIDGET_REC *u = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, u")));
+  ASSERT_NE(u, nullptr);
+  ASSERT_NE(JIX_WinTableGrid(u), nullptr);
+  EXPECT_EQ(ws::qt_widget(u->top_window)->width(), plain);
+}

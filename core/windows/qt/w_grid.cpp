@@ -129,7 +129,12 @@ class QtGridImpl final : public QtGrid, public QObject {
                        r.modifiers = modifiers_of(QApplication::keyboardModifiers());
                        notify(GridPart::kGrid, r);
                      });
+    // Widths read back as set, however narrow.
+    view_->horizontalHeader()->setMinimumSectionSize(0);
+    // Only the user's sizing is reported: the program's widths, the model's
+    // size and the font also resize the sections.
     QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, [this](int section, int, int width) {
+      if (!user_sizing_) return;
       GridNotification r;
       r.code = GridCode::kColumnWidth;
       r.column = section;
@@ -264,7 +269,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
     if (editor_) backend().destroy_window(editor_);
     editor_ = ws::kNoWindow;
-    line_ = nullptr;
+    line_.clear();
   }
   void edit_finished() override { view_->setFocus(); }
   ws::WindowId editor_window() const override { return editor_; }
@@ -414,10 +419,15 @@ class QtGridImpl final : public QtGrid, public QObject {
   // A press on a label, and its release with the pointer's place in the
   // table's window; the header goes on with its own handling (sizing).
   bool label_event(QHeaderView *header, QEvent *event) {
+    const bool rows = header->orientation() == Qt::Vertical;
+    // The column labels' sizing by the user: from a press (a double click on
+    // a divider sizes too) until its release.
+    if (!rows && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+      user_sizing_ = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (!rows && event->type() == QEvent::MouseButtonRelease) user_sizing_ = false;
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() != Qt::LeftButton) return false;
-    const bool rows = header->orientation() == Qt::Vertical;
     const QPoint at = m->position().toPoint();
     const int line = header->logicalIndexAt(at);
     if (line < 0 && event->type() == QEvent::MouseButtonPress) return false;
@@ -505,8 +515,11 @@ class QtGridImpl final : public QtGrid, public QObject {
   QPointer<QTableView> view_;  // gone with its parent window first, at times
   bool dying_ = false;         // the grid or its view is being destroyed
   bool moving_ = false;        // the program moves the current cell
+  bool user_sizing_ = false;   // a mouse button is down on the column labels
   ws::WindowId editor_ = ws::kNoWindow;
-  QLineEdit *line_ = nullptr;
+  // The editor goes with its window when the table's window is destroyed
+  // while a cell is edited, before the grid hears of it.
+  QPointer<QLineEdit> line_;
   bool shown_ = false;
   bool frame_shown_ = true;
   bool resizable_ = true;  // the header's own default
