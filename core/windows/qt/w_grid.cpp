@@ -222,7 +222,10 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
   }
   bool frame_shown() const override { return frame_shown_; }
-  void set_cells_shown(bool on) override { view_->setVisible(on); }
+  void set_cells_shown(bool on) override {
+    view_->setVisible(on);
+    clip_all();
+  }
   bool cells_shown() const override { return !view_->isHidden(); }
   // The view scrolls by columns: the bar's value is the first one shown.
   void set_first_visible_column(int64_t column) override {
@@ -367,9 +370,25 @@ class QtGridImpl final : public QtGrid, public QObject {
     if (object == view_->parentWidget()) {
       if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
       if (event->type() == QEvent::FontChange) follow_font();
+      if (event->type() == QEvent::ChildAdded) {
+        auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
+        if (child && child != view_) {
+          child->installEventFilter(this);
+          clip(child);
+        }
+      }
+      return false;
+    }
+    // The windows on the cells (the editors) move or size: clipped again.
+    if (object->parent() == view_->parentWidget() && object != view_) {
+      if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        clip(static_cast<QWidget *>(object));
       return false;
     }
     const bool on_viewport = object == view_->viewport();
+    // The cells' area moves or sizes (labels, scroll bars): every window on
+    // the cells is clipped again.
+    if (on_viewport && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) clip_all();
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -414,6 +433,29 @@ class QtGridImpl final : public QtGrid, public QObject {
       default: break;
     }
     return false;
+  }
+
+  // A window of the grid's window other than the view lies on the cells (a
+  // cell editor): what shows of it, and takes the pointer, is what lies in
+  // the cells' area, so that it leaves the labels and the scroll bars free.
+  void clip(QWidget *child) {
+    QWidget *parent = view_->parentWidget();
+    if (!parent || child->parentWidget() != parent || child == view_ || child->isWindow()) return;
+    const QRect cells(view_->viewport()->mapTo(parent, QPoint(0, 0)), view_->viewport()->size());
+    const QRect on = child->geometry();
+    if (!view_->isVisible() || cells.contains(on)) {
+      if (!child->mask().isEmpty()) child->clearMask();
+      return;
+    }
+    const QRect shown = cells.intersected(on);
+    // Nothing of it in the cells: a mask outside it (an empty one is none).
+    child->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown.translated(-on.topLeft())));
+  }
+  void clip_all() {
+    QWidget *parent = view_->parentWidget();
+    if (!parent) return;
+    for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (child != view_) clip(child);
   }
 
   // A press on a label, and its release with the pointer's place in the
