@@ -258,3 +258,58 @@ TEST_F(QtTable, AColumnInsertedBeforeRealizationKeepsTheVisibleWidth) {
   ASSERT_NE(JIX_WinTableGrid(u), nullptr);
   EXPECT_EQ(ws::qt_widget(u->top_window)->width(), plain);
 }
+
+// What the grid draws of the cells' and labels' looks: a wholly selected
+// column's label in the selection's colours, a label's FOREGROUND_COLOR, a
+// cell's FONT.
+TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
+  jix::QtGrid *g = table("value=lindgen(4, 3), row_heights=[44]");
+  ASSERT_NE(g, nullptr);
+  run("widget_control, t, foreground_color=[220, 0, 0], use_table_select=[2, -1, 2, -1]");
+  run("widget_control, t, font='DejaVu Sans*bold*32', use_table_select=[0, 1, 0, 1]");
+  QHeaderView *labels = g->view()->horizontalHeader();
+  const QPoint on_label(labels->sectionViewportPosition(1) + labels->sectionSize(1) / 2, labels->height() / 2);
+  QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, on_label);
+  QApplication::processEvents();
+  ASSERT_EQ(run("print, widget_info(t, /table_select)"), "           1           0           1           2\n");
+  const QImage heads = labels->viewport()->grab().toImage();
+  const QColor highlight = g->view()->palette().color(QPalette::Highlight);
+  // A label's face, away from its text and edges.
+  auto face = [&](int section) {
+    return QColor(heads.pixel(labels->sectionViewportPosition(section) + 4, labels->height() / 2));
+  };
+  // The style shades a label's face from its colour: the selection's blue.
+  ASSERT_GT(highlight.blue() - highlight.red(), 60);
+  EXPECT_GT(face(1).blue() - face(1).red(), 60) << face(1).name().toStdString();
+  EXPECT_LT(std::abs(face(0).blue() - face(0).red()), 20) << face(0).name().toStdString();
+  // Red ink in the third label only.
+  auto red_ink = [&](int section) {
+    int n = 0;
+    const int left = labels->sectionViewportPosition(section);
+    for (int x = left; x < left + labels->sectionSize(section); ++x)
+      for (int y = 0; y < heads.height(); ++y) {
+        const QColor c(heads.pixel(x, y));
+        n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
+    return n;
+  };
+  EXPECT_GT(red_ink(2), 3);
+  EXPECT_EQ(red_ink(3), 0);
+  // The cell in its font: its digit's ink is much taller than another's.
+  const QImage cells = g->view()->viewport()->grab().toImage();
+  auto ink_height = [&](int column, int row) {
+    const QRect r =
+        g->view()->visualRect(g->view()->model()->index(row, column)).adjusted(2, 2, -2, -2).intersected(cells.rect());
+    int top = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (QColor(cells.pixel(x, y)).value() < 100) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  EXPECT_GT(ink_height(0, 1), 18);
+  EXPECT_GT(ink_height(0, 1), 2 * ink_height(2, 1));
+  EXPECT_GT(ink_height(2, 1), 0);
+}

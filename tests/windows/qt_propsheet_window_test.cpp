@@ -381,6 +381,30 @@ TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheF
   EXPECT_EQ(v->columnAt(0), 1);
 }
 
+// The current component's label and the selected rows' names are drawn in
+// the selection's colours, the other labels in the button face.
+TEST_F(QtPropSheet, TheCurrentComponentAndSelectedRowsShowSelected) {
+  make("");
+  click(1, 2);
+  ASSERT_EQ(at(1, 2)->cell_state, CELL_CURRENT);
+  QApplication::processEvents();
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  ASSERT_GT(v->palette().color(QPalette::Highlight).blue() - v->palette().color(QPalette::Highlight).red(), 60);
+  // How blue a label's face is, away from its text and edges.
+  auto blueness = [](QHeaderView *h, int section) {
+    const QImage image = h->viewport()->grab().toImage();
+    const int along = h->sectionViewportPosition(section) + 3;
+    const QColor c(h->orientation() == Qt::Horizontal ? image.pixel(along, h->height() / 2)
+                                                      : image.pixel(3, along));
+    return c.blue() - c.red();
+  };
+  EXPECT_GT(blueness(v->horizontalHeader(), 1), 60) << "the current component";
+  EXPECT_LT(std::abs(blueness(v->horizontalHeader(), 0)), 20);
+  EXPECT_GT(blueness(v->verticalHeader(), 2), 60) << "the selected row";
+  for (const int row : {0, 1, 3}) EXPECT_LT(std::abs(blueness(v->verticalHeader(), row)), 20) << row;
+}
+
 // A sheet over two components with more rows and columns than fit: the
 // editors of the second column and of the last row are clipped to the
 // grid's cells, so the vertical scroll bar shows and a click in its trough

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QMimeData>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QPointer>
@@ -21,6 +23,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
+#include "windows/qt/qt_font.hpp"
 #include "windows/winsys_backend.hpp"
 
 namespace ws = jix::winsys;
@@ -339,8 +342,11 @@ class QtGridImpl final : public QtGrid, public QObject {
     r.column = column;
     r.row = row;
     r.text = text;
-    r.text_colour = 0x000000;
-    r.background = 0xFFFFFF;
+    // Cells are black on white unless told otherwise; labels keep the
+    // header's own colours.
+    const bool label = part != GridPart::kGrid;
+    r.text_colour = label ? kGridNoColour : 0x000000;
+    r.background = label ? kGridNoColour : 0xFFFFFF;
     notify(part, r);
     return r;
   }
@@ -572,7 +578,7 @@ class QtGridImpl final : public QtGrid, public QObject {
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
   if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole &&
-      role != Qt::TextAlignmentRole)
+      role != Qt::TextAlignmentRole && role != Qt::FontRole)
     return {};
   std::string text;
   const GridNotification r = grid_->paint(GridPart::kGrid, index.column(), index.row(), &text);
@@ -580,6 +586,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole: return r.editing ? QVariant() : QVariant(QString::fromStdString(text));
     case Qt::ForegroundRole: return colour(r.text_colour);
     case Qt::BackgroundRole: return colour(r.background);
+    case Qt::FontRole: return r.font ? QVariant(ws::qt_font(*r.font)) : QVariant();
     default: {
       const Qt::Alignment h = r.alignment == 6 ? Qt::AlignHCenter : r.alignment == 2 ? Qt::AlignRight : Qt::AlignLeft;
       return QVariant::fromValue(h | Qt::AlignVCenter);
@@ -587,12 +594,26 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
   }
 }
 
+// A label's text, colours and font; the selected look (2) is drawn in the
+// selection's colours.
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
+  if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
+    return {};
   std::string text;
-  if (orientation == Qt::Horizontal) grid_->paint(GridPart::kColumnLabels, section, -1, &text);
-  else grid_->paint(GridPart::kRowLabels, -1, section, &text);
-  return QString::fromStdString(text);
+  const GridNotification r = orientation == Qt::Horizontal ? grid_->paint(GridPart::kColumnLabels, section, -1, &text)
+                                                           : grid_->paint(GridPart::kRowLabels, -1, section, &text);
+  const bool selected = r.label_look == 2;
+  const QPalette &palette = grid_->view()->palette();
+  switch (role) {
+    case Qt::DisplayRole: return QString::fromStdString(text);
+    case Qt::ForegroundRole:
+      if (selected) return QBrush(palette.color(QPalette::HighlightedText));
+      return r.text_colour == kGridNoColour ? QVariant() : QVariant(QBrush(colour(r.text_colour)));
+    case Qt::BackgroundRole:
+      if (selected) return QBrush(palette.color(QPalette::Highlight));
+      return r.background == kGridNoColour ? QVariant() : QVariant(QBrush(colour(r.background)));
+    default: return r.font ? QVariant(ws::qt_font(*r.font)) : QVariant();
+  }
 }
 
 }  // namespace
