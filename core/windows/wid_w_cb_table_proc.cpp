@@ -143,6 +143,12 @@ void TableBeginEdit(Grid *g, WIDGET_REC *w, int64_t column, int64_t row, int64_t
   n.editing = true;
   const ws::WindowId editor = g->editor_window();
   if (!editor) return;
+  // The editor writes in the cell's font.
+  GridNotification font;
+  font.column = static_cast<int32_t>(column);
+  font.row = static_cast<int32_t>(row);
+  TableCellFont(font, w);
+  if (font.font) ws::set_window_font(editor, font.font);
   // The editor starts with the cell's edit text, all of it selected (a
   // text selection with ALL_EVENTS).
   char text[256];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -312,4 +313,11 @@ TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
   EXPECT_GT(ink_height(0, 1), 18);
   EXPECT_GT(ink_height(0, 1), 2 * ink_height(2, 1));
   EXPECT_GT(ink_height(2, 1), 0);
+  // Its editor writes in that font.
+  run("widget_control, t, /editable & widget_control, t, edit_cell=[0, 1]");
+  ASSERT_NE(g->editor_window(), ws::kNoWindow);
+  QLineEdit *line = ws::qt_widget(g->editor_window())->findChild<QLineEdit *>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_GT(QFontInfo(line->font()).pixelSize(), 2 * QFontInfo(g->view()->font()).pixelSize()) << "32 pixels high";
+  EXPECT_TRUE(line->font().bold());
 }
