@@ -111,6 +111,23 @@ TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
       << xprop(modal, "_NET_WM_WINDOW_TYPE");
 }
 
+// EXTERNAL_WINDOW is the X window of the widget: the top-level base's is
+// the window the server names with its title, a draw widget's one of the
+// server's windows inside it.
+TEST_F(XvfbRealize, ExternalWindowIsTheXWindow) {
+  run("b = widget_base(title='JIX107Ext', /column, scr_xsize=200, scr_ysize=150) & "
+      "d = widget_draw(b, xsize=120, ysize=80) & widget_control, b, /realize");
+  const unsigned long base = window_named("JIX107Ext");
+  ASSERT_NE(base, 0u);
+  EXPECT_EQ(static_cast<unsigned long>(number("print, widget_info(b, /external_window)")), base);
+  const auto draw = static_cast<unsigned long>(number("print, widget_info(d, /external_window)"));
+  ASSERT_NE(draw, 0u);
+  EXPECT_NE(draw, base);
+  const std::string tree = capture_command(x_command("xwininfo -children -id " + std::to_string(draw)));
+  EXPECT_NE(tree.find("Parent window id"), std::string::npos) << "no X window " << draw;
+  EXPECT_EQ(number("print, widget_info(widget_base(), /external_window)"), 0) << "not realized";
+}
+
 TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
   run("b = widget_base(title='JIX87Click', /column, scr_xsize=200, scr_ysize=100) & "
       "p = widget_button(b, value='Press', scr_xsize=120, scr_ysize=40) & widget_control, b, /realize");
