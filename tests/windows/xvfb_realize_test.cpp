@@ -181,6 +181,48 @@ TEST_F(XvfbRealize, TheServerShowsATablesCells) {
   EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << "the cell in its background colour";
 }
 
+// A cell edited by the user (a double click and a key), then the Quit
+// button pressed: its handler destroys the base with the editor open, and
+// the program goes on.
+TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
+  const std::string title = "JIXQuit" + std::to_string(getpid());
+  run(("b = widget_base(title='" + title + "', /column) & t = widget_table(b, value=indgen(3, 3), /editable, " +
+       "scr_xsize=300, scr_ysize=150) & q = widget_button(b, value='Quit') & widget_control, b, /realize")
+          .c_str());
+  WIDGET_REC *t = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
+  ASSERT_NE(t, nullptr);
+  auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(t));
+  ASSERT_NE(g, nullptr);
+  const unsigned long id = window_named(title);
+  ASSERT_NE(id, 0u);
+  xprop(id, "WM_NAME");  // shown
+  QTableView *view = g->view();
+  const QPoint cell =
+      view->viewport()->mapTo(view->window(), view->visualRect(view->model()->index(1, 1)).center());
+  const std::string window = " --window " + std::to_string(id) + " ";
+  capture_command(x_command("xdotool mousemove" + window + std::to_string(cell.x()) + " " + std::to_string(cell.y()) +
+                            " click --repeat 2 1 key 7"));
+  for (int i = 0; i < 200 && !g->editor_window(); ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(g->editor_window(), ws::kNoWindow) << "the cell is edited";
+  const WIDGET_REC *q = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, q")));
+  ASSERT_NE(q, nullptr);
+  capture_command(x_command("xdotool mousemove" + window + std::to_string(q->x + q->width / 2) + " " +
+                            std::to_string(q->y + q->height / 2) + " click 1"));
+  std::string got;
+  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
+    ws::pump_messages();
+    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
+    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
+  run("widget_control, b, /destroy");
+  for (int i = 0; i < 5; ++i) ws::pump_messages();
+  EXPECT_EQ(number("print, widget_info(b, /valid_id)"), 0);
+}
+
 TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
   run("b = widget_base(title='JIX87Controls', /column) & p = widget_button(b, value='Press') & "
       "t = widget_text(b, /editable, /all_events) & s = widget_slider(b, maximum=100) & "
