@@ -84,6 +84,18 @@ class XvfbRealize : public jixtest::StatementTest {
     return capture_command(x_command("xprop -id " + std::to_string(id) + " " + property));
   }
 
+  // The structure name of the events of base b, taken until one is named
+  // name, polling while Qt reads the server's input; the last one taken.
+  std::string event_named(const std::string &name) {
+    std::string got;
+    for (int i = 0; i < 500 && got.find(name) == std::string::npos; ++i) {
+      ws::pump_messages();
+      got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
+      if (got.find(name) == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return got;
+  }
+
   std::string display_;
   jixtest::XvfbServer server_;
 };
@@ -140,12 +152,7 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
   const std::string at = std::to_string(p->x + p->width / 2) + " " + std::to_string(p->y + p->height / 2);
   capture_command(x_command("xdotool mousemove --window " + std::to_string(base) + " " + at + " click 1"));
   // The event arrives once Qt has read the click from the server.
-  std::string got;
-  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
-    ws::pump_messages();
-    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
-    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string got = event_named("WIDGET_BUTTON");
   EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
 }
 
@@ -211,12 +218,7 @@ TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
   ASSERT_NE(q, nullptr);
   capture_command(x_command("xdotool mousemove" + window + std::to_string(q->x + q->width / 2) + " " +
                             std::to_string(q->y + q->height / 2) + " click 1"));
-  std::string got;
-  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
-    ws::pump_messages();
-    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
-    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string got = event_named("WIDGET_BUTTON");
   ASSERT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
   run("widget_control, b, /destroy");
   for (int i = 0; i < 5; ++i) ws::pump_messages();
