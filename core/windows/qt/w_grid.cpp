@@ -247,19 +247,20 @@ class QtGridImpl final : public QtGrid, public QObject {
     editor_ = backend().create_window(p);
     QWidget *holder = ws::qt_widget(editor_);
     if (!holder) return;
-    line_ = new QLineEdit(holder);
-    line_->setMaxLength(255);
+    auto *line = new QLineEdit(holder);
+    line_ = line;
+    line->setMaxLength(255);
     // The editor shows no menu of its own: its cut and paste would not be
     // the table's text events. A right click is the table's.
     line_->setContextMenuPolicy(Qt::PreventContextMenu);
     line_->installEventFilter(this);
-    line_->setFrame(false);
+    line->setFrame(false);
     const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
     const QPoint at = view_->viewport()->mapTo(view_->parentWidget(), r.topLeft());
     backend().move_window(editor_, at.x(), at.y());
     backend().resize_client(editor_, std::max(1, r.width()), std::max(1, r.height()));
     line_->resize(std::max(1, r.width()), std::max(1, r.height()));
-    if (key > 0 && key < 0x110000) line_->setText(QString(QChar(static_cast<char32_t>(key))));
+    if (key > 0 && key < 0x110000) line->setText(QString(QChar(static_cast<char32_t>(key))));
     backend().show_window(editor_);
     line_->show();
     line_->setFocus();
@@ -567,7 +568,9 @@ class QtGridImpl final : public QtGrid, public QObject {
   ws::WindowId editor_ = ws::kNoWindow;
   // The editor goes with its window when the table's window is destroyed
   // while a cell is edited, before the grid hears of it.
-  QPointer<QLineEdit> line_;
+  // (A QWidget: the filter still sees the line's last events while it is
+  // being destroyed, when it is no QLineEdit any more.)
+  QPointer<QWidget> line_;
   bool shown_ = false;
   bool frame_shown_ = true;
   bool resizable_ = true;  // the header's own default
