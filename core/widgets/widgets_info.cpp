@@ -14,6 +14,7 @@
 #include "windows/w_dragdrop.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
+#include "windows/winsys.hpp"
 
 namespace jix {
 namespace {
@@ -674,9 +675,14 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
     return answer;
   }
   if (option_ == kExternalWindow) {
-    if (!is_array) return JIX_GettmpLong64(static_cast<JIX_LONG64>(records[0]->top_window));
+    // The display's own id of the widget's window (the X window), which
+    // another program can draw into or take as a parent.
+    auto external = [](const WIDGET_REC *w) {
+      return static_cast<JIX_LONG64>(w->top_window ? jix::winsys::native_window_id(w->top_window) : 0);
+    };
+    if (!is_array) return JIX_GettmpLong64(external(records[0]));
     auto *d = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, n, JIX_ARR_FILL_ZERO, &answer));
-    for (JIX_MEMINT i = 0; i < n; ++i) d[i] = static_cast<JIX_LONG64>(records[i]->top_window);
+    for (JIX_MEMINT i = 0; i < n; ++i) d[i] = external(records[i]);
     return answer;
   }
   if (!is_array) return JIX_GettmpLong(long_answer(records[0], ids[0]));

@@ -320,14 +320,12 @@ void size_table(WIDGET_REC *w, const SizeMetrics &m) {
   const int row = wsi().TableGetRowHeight ? wsi().TableGetRowHeight(w, 0) : m.row_height;
   int label = JIX_WinTableLabelWidth(w, 0);
   if (label == 0) label = table_default_column_width(w);
+  // Every visible column: its kept width, else the label width (the kept
+  // widths may cover only the first columns, as after an insertion).
   long sum = 0;
   const std::vector<int32_t> &staged = model.column_widths;
-  if (!staged.empty()) {
-    const size_t count = std::min(staged.size(), static_cast<size_t>(std::max(0, w->x_scroll_size)));
-    for (size_t i = 0; i < count; ++i) sum += staged[i] < 0 ? label : staged[i];
-  } else {
-    sum = static_cast<long>(std::max(0, w->x_scroll_size)) * label;
-  }
+  for (size_t i = 0; i < static_cast<size_t>(std::max(0, w->x_scroll_size)); ++i)
+    sum += i < staged.size() && staged[i] >= 0 ? staged[i] : label;
   long width, height;
   if (w->scr_xsize > 0) {
     width = w->scr_xsize;

@@ -342,8 +342,9 @@ void get_text_select(WIDGET_REC *w, int *offset, int *length) {
 
 JIX_VPTR g_staged_editable = nullptr;
 
-// The fonts of the tables' cells.
-FONT_CACHE *cell_fonts() {
+}  // namespace
+
+FONT_CACHE *table_cell_fonts() {
   static FONT_CACHE *cache = [] {
     static FONT_CACHE c;
     JIX_WinFontCacheInit(&c);
@@ -352,18 +353,16 @@ FONT_CACHE *cell_fonts() {
   return cache;
 }
 
-}  // namespace
-
 JIX_VPTR table_staged_editable() { return g_staged_editable; }
 
 TableFont::TableFont(WIDGET_REC *w) {
   const TableModel &m = JIX_WidgetTable(w);
   if ((m.default_flags & 0x8) && !m.default_font.empty())
-    font_ = JIX_WinFontCacheAcquire(cell_fonts(), m.default_font.c_str());
+    font_ = JIX_WinFontCacheAcquire(table_cell_fonts(), m.default_font.c_str());
 }
 
 TableFont::~TableFont() {
-  if (font_) JIX_WinFontCacheRelease(cell_fonts(), font_);
+  if (font_) JIX_WinFontCacheRelease(table_cell_fonts(), font_);
 }
 
 int table_default_column_width(WIDGET_REC *w) {
@@ -492,7 +491,7 @@ WIDGET_REC *JIX_WSI_CreateTable(WIDGET_REC *parent) {
   const int64_t maxh = static_cast<int64_t>(static_cast<float>(JIX_WinGetSystemMetrics(SM_CYSCREEN)) * 0.9f);
   const JIX_WIN_FONT *font = nullptr;
   if (a.font && !(a.font->flags & JIX_VAR_ARRAY) && a.font->type == JIX_TYP_STRING && a.font->value.str.slen > 0) {
-    font = JIX_WinFontCacheAcquire(cell_fonts(), JIX_VarGetString(a.font));
+    font = JIX_WinFontCacheAcquire(table_cell_fonts(), JIX_VarGetString(a.font));
   }
   const int64_t cw = DefaultColumnWidth(font), rh = DefaultRowHeight(font);
   int64_t xs, xv, ys, yv;

@@ -9,6 +9,7 @@
 #include "windows/winsys.hpp"
 
 struct JIX_WIN_FONT;
+struct FONT_CACHE;
 
 WIDGET_REC *JIX_WSI_CreateTable(WIDGET_REC *parent);
 // 11 times the width of "0" in the font (null: the default font).
@@ -34,8 +35,11 @@ void table_notify(void *owner, GridPart part, GridNotification &record);
 // A press on a cell (modifiers 0x1 Shift, 0x2 Ctrl).
 void TableSelectClick(WIDGET_REC *w, int64_t column, int64_t row, uint32_t modifiers);
 bool TableIsCellEditable(WIDGET_REC *w, int64_t column, int64_t row);
-// The record's colours (0x00BBGGRR) and font for a cell or label.
+// The record's colours (0x00BBGGRR) and font for a cell or label: the
+// font is the cell's FONT, else the table's default font, else none (the
+// grid's own).
 void TableCellColors(GridNotification &record, WIDGET_REC *w);
+void TableCellFont(GridNotification &record, WIDGET_REC *w);
 // The cell under a point of the grid's window (-1 for the labels and
 // outside the cells); a right-button release there with CONTEXT_EVENTS
 // queues the context event with that row and column (true).
@@ -87,6 +91,8 @@ class TableFont {
  private:
   const JIX_WIN_FONT *font_ = nullptr;
 };
+// The fonts of the tables' cells, shared by all tables.
+FONT_CACHE *table_cell_fonts();
 // The default column width in the table's font.
 int table_default_column_width(WIDGET_REC *w);
 // A column's width (columns true) or a row's height as the table keeps it

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "dgdevices/win_fonts.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "host/os.hpp"
 #include "windows/text_offsets.hpp"
 #include "windows/w_accel.hpp"
 #include "windows/w_commnd.hpp"
+#include "windows/w_utils.hpp"
 #include "windows/wid_w_cb_table.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/win_services.hpp"
@@ -141,6 +143,12 @@ void TableBeginEdit(Grid *g, WIDGET_REC *w, int64_t column, int64_t row, int64_t
   n.editing = true;
   const ws::WindowId editor = g->editor_window();
   if (!editor) return;
+  // The editor writes in the cell's font.
+  GridNotification font;
+  font.column = static_cast<int32_t>(column);
+  font.row = static_cast<int32_t>(row);
+  TableCellFont(font, w);
+  if (font.font) ws::set_window_font(editor, font.font);
   // The editor starts with the cell's edit text, all of it selected (a
   // text selection with ALL_EVENTS).
   char text[256];
@@ -212,6 +220,7 @@ long TableGridNotify(WIDGET_REC *w, Grid *g, GridNotification &r) {
       const int align = a && (a->flags & TABLE_ATTR_ALIGNMENT) ? a->alignment : 0;
       r.alignment = align == 1 ? 6 : align == 2 ? 2 : 0;
       TableCellColors(r, w);
+      TableCellFont(r, w);
       return 1;
     }
     case GridCode::kChar:
@@ -308,6 +317,7 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
       if (r.text) *r.text = text;
       r.label_look = JIX_WidgetTableIsLineSelected(w, r.column, r.row, rows ? 1 : 0) ? 2 : 1;
       TableCellColors(r, w);
+      TableCellFont(r, w);
       return 0;
     }
     case GridCode::kMouse: {
@@ -375,7 +385,26 @@ void TableCellColors(GridNotification &r, WIDGET_REC *w) {
   auto rgb = [](const UCHAR *c) { return uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16; };
   if (a->flags & TABLE_ATTR_FOREGROUND) r.text_colour = rgb(a->foreground);
   if (a->flags & TABLE_ATTR_BACKGROUND) r.background = rgb(a->background);
-  if (a->flags & TABLE_ATTR_FONT) r.font = a->font;
+}
+
+void TableCellFont(GridNotification &r, WIDGET_REC *w) {
+  TableModel &m = JIX_WidgetTable(w);
+  const TABLE_CELL_ATTR *a = m.has_grid ? JIX_WinTableCellAttributes(&m.grid, r.column, r.row) : nullptr;
+  std::string name = a && (a->flags & TABLE_ATTR_FONT) ? table_font_name(w, a->font) : std::string();
+  if (name.empty() && (m.default_flags & 0x8)) name = m.default_font;
+  r.font = nullptr;
+  if (name.empty()) return;
+  auto &fonts = JIX_WinTableNative(w).fonts;
+  auto it = fonts.find(name);
+  if (it == fonts.end()) {
+    // Entered before it is made: a name that fails is tried once only.
+    it = fonts.emplace(name, std::nullopt).first;
+    if (const JIX_WIN_FONT *f = JIX_WinFontCacheAcquire(table_cell_fonts(), name.c_str())) {
+      it->second = JIX_WinFontSpec(f->attrs, f);
+      JIX_WinFontCacheRelease(table_cell_fonts(), f);
+    }
+  }
+  if (it->second) r.font = &*it->second;
 }
 
 void TableCellFromPoint(WIDGET_REC *w, Grid *g, int x, int y, int64_t *column, int64_t *row) {

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "jix_export.h"
@@ -46,6 +48,9 @@ enum class GridCode : int32_t {
 // labels.
 enum class GridPart { kGrid = 100, kColumnLabels = 101, kRowLabels = 102 };
 
+// A label's colour that the owner left as the labels' own.
+constexpr uint32_t kGridNoColour = 0xFFFFFFFFu;
+
 struct GridNotification {
   GridCode code = GridCode::kPaint;
   int64_t key = 0;           // a character, or minus a virtual-key code; kColumnWidth: the width
@@ -53,12 +58,13 @@ struct GridNotification {
   bool at_point = false;     // in: x, y hold the pointer in the table's window (labels' kMouse)
   int32_t x = 0, y = 0;
   int32_t column = 0, row = 0;  // in/out
-  uint32_t text_colour = 0, background = 0;  // out, 0x00BBGGRR
+  // out, 0x00BBGGRR; a label's stay kGridNoColour unless it has its own
+  uint32_t text_colour = 0, background = 0;
   int64_t alignment = 0;     // out: 0 left, 6 centre, 2 right
   std::string *text = nullptr;  // in: the text to fill
   int32_t label_look = 1;    // out: 1 normal, 2 selected
   int32_t editing = 0;       // out: 1 while the cell is edited
-  uint64_t font = 0;         // in: the font the cell is drawn with
+  const winsys::FontSpec *font = nullptr;  // out: the cell's font; null: the grid's own
   uint32_t modifiers = 0;    // in: 0x1 Shift, 0x2 Ctrl held
 };
 
@@ -157,6 +163,8 @@ struct TableNative {
   int row_label_width = 0, column_label_height = 0;
   bool resizeable_columns = false;  // RESIZEABLE_COLUMNS
   int view_column = 0, view_row = 0;  // SET_TABLE_VIEW before the grid exists
+  // The cells' fonts by name, made once each (none: a name that gives no font).
+  std::map<std::string, std::optional<winsys::FontSpec>> fonts;
 };
 
 }  // namespace jix

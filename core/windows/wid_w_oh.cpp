@@ -109,6 +109,9 @@ int JIX_WSI_OlhShowWindow(JIX_STRING *titles, int count, int checked) {
   p.height = 400;
   p.proc = OlhWindowWndProc;
   p.visible = false;
+  // Its margins and the gap between the list and the text show the window
+  // colour, as every top-level window's background.
+  p.widget_face = true;
   const ws::WindowId w = ws::create_window(p);
   if (!w) return 0;
   if (!ws::help_window_build(w, topics, checked)) {

@@ -358,6 +358,10 @@ bool clipboard_set_data(const std::vector<ClipboardItem> &items) {
   JIX_WS_CALL(clipboard_set_data(items), false);
 }
 void *native_surface(WindowId window) { JIX_WS_CALL(native_surface(window), nullptr); }
+std::uint64_t native_window_id(WindowId window) {
+  if (!on_gui_thread()) return 0;
+  JIX_WS_ASK(native_window_id(window), 0);
+}
 
 bool scroll_info(WindowId window, ScrollBar bar, ScrollInfo *info) {
   *info = ScrollInfo{};

@@ -387,6 +387,11 @@ bool clipboard_set_data(const std::vector<ClipboardItem> &items);
 // opaque pointer for a renderer plug-in (a QWindow under Qt); null for
 // other windows and on the headless back ends.
 void *native_surface(WindowId window);
+// The window's id in the display's own window system, for programs that
+// draw into it or take it as a parent: the X window on xcb (made native
+// when it was not yet); the headless back ends have no other windows and
+// answer the layer's number. 0 for an unknown window.
+std::uint64_t native_window_id(WindowId window);
 
 // ---- Fonts, text and style metrics -------------------------------------------
 

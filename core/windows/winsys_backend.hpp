@@ -84,6 +84,7 @@ class Backend {
   virtual void set_window_cursor(WindowId window, CursorId cursor) = 0;
   virtual bool clipboard_set_data(const std::vector<ClipboardItem> &items) = 0;
   virtual void *native_surface(WindowId window) = 0;
+  virtual std::uint64_t native_window_id(WindowId window) = 0;
 
   // Fonts, text and style metrics.
   virtual bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width,

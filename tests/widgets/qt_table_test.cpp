@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -194,3 +195,129 @@ TEST_F(QtTable, ALabelClickSelectsItsColumn) {
 }
 
 }  // namespace
+
+// The program destroys a table, or its top-level base, while one of its
+// cells is edited (a Quit button pressed with the editor open): the editor
+// goes with the table's windows and the process goes on.
+TEST_F(QtTable, DestroyedWhileACellIsEdited) {
+  for (const char *destroyed : {"b", "t"}) {
+    SCOPED_TRACE(destroyed);
+    jix::QtGrid *g = table("value=indgen(3, 3), /editable");
+    ASSERT_NE(g, nullptr);
+    run("widget_control, t, edit_cell=[1, 1]");
+    ASSERT_NE(g->editor_window(), ws::kNoWindow) << "the cell editor is open";
+    run((std::string("widget_control, ") + destroyed + ", /destroy").c_str());
+    QApplication::processEvents();
+    EXPECT_EQ(number("print, widget_info(t, /valid_id)"), 0);
+    run("widget_control, b, /destroy");
+  }
+}
+
+// Column widths on the grid: what the program sets reads back as set,
+// however narrow, and is no user's resize (WIDGET_TABLE_COL_WIDTH is); a
+// drag on a column divider is.
+TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
+  jix::QtGrid *g = table("xsize=20, ysize=3, /all_events, /resizeable_columns");
+  ASSERT_NE(g, nullptr);
+  auto widths_events = [this] {
+    int n = 0;
+    for (const std::string &name : names()) n += name == "WIDGET_TABLE_COL_WIDTH";
+    return n;
+  };
+  EXPECT_EQ(widths_events(), 0) << "realizing the table resized no column";
+  run("widget_control, t, column_widths=[0, 5, 15, 40], use_table_select=[0, 0, 3, 0]");
+  EXPECT_EQ(widths_events(), 0) << "the program's widths";
+  EXPECT_EQ(run("print, fix((widget_info(t, /column_widths))[0:3])"), "       0       5      15      40\n");
+  EXPECT_EQ(g->column_width(1), 5);
+  run("widget_control, t, table_xsize=22");
+  EXPECT_EQ(widths_events(), 0) << "the program's size";
+
+  // The divider right of column 3 dragged 30 pixels to the right.
+  QHeaderView *labels = g->view()->horizontalHeader();
+  QWidget *port = labels->viewport();
+  const QPoint at(labels->sectionViewportPosition(3) + labels->sectionSize(3) - 1, labels->height() / 2);
+  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), port->mapToGlobal(QPointF(at + QPoint(30, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(port, &move);
+  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
+  EXPECT_EQ(g->column_width(3), 70);
+  EXPECT_GE(widths_events(), 1) << "the user's resize";
+}
+
+// A column inserted at a cell before realization: the table still shows
+// its six columns.
+TEST_F(QtTable, AColumnInsertedBeforeRealizationKeepsTheVisibleWidth) {
+  run("b = widget_base() & u = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "p = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & widget_control, b, /realize");
+  const long plain = number("print, (widget_info(p, /geometry)).scr_xsize");
+  EXPECT_GT(plain, 6 * 20);
+  EXPECT_EQ(number("print, (widget_info(u, /geometry)).scr_xsize"), plain);
+  WIDGET_REC *u = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, u")));
+  ASSERT_NE(u, nullptr);
+  ASSERT_NE(JIX_WinTableGrid(u), nullptr);
+  EXPECT_EQ(ws::qt_widget(u->top_window)->width(), plain);
+}
+
+// What the grid draws of the cells' and labels' looks: a wholly selected
+// column's label in the selection's colours, a label's FOREGROUND_COLOR, a
+// cell's FONT.
+TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
+  jix::QtGrid *g = table("value=lindgen(4, 3), row_heights=[44]");
+  ASSERT_NE(g, nullptr);
+  run("widget_control, t, foreground_color=[220, 0, 0], use_table_select=[2, -1, 2, -1]");
+  run("widget_control, t, font='DejaVu Sans*bold*32', use_table_select=[0, 1, 0, 1]");
+  QHeaderView *labels = g->view()->horizontalHeader();
+  const QPoint on_label(labels->sectionViewportPosition(1) + labels->sectionSize(1) / 2, labels->height() / 2);
+  QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, on_label);
+  QApplication::processEvents();
+  ASSERT_EQ(run("print, widget_info(t, /table_select)"), "           1           0           1           2\n");
+  const QImage heads = labels->viewport()->grab().toImage();
+  const QColor highlight = g->view()->palette().color(QPalette::Highlight);
+  // A label's face, away from its text and edges.
+  auto face = [&](int section) {
+    return QColor(heads.pixel(labels->sectionViewportPosition(section) + 4, labels->height() / 2));
+  };
+  // The style shades a label's face from its colour: the selection's blue.
+  ASSERT_GT(highlight.blue() - highlight.red(), 60);
+  EXPECT_GT(face(1).blue() - face(1).red(), 60) << face(1).name().toStdString();
+  EXPECT_LT(std::abs(face(0).blue() - face(0).red()), 20) << face(0).name().toStdString();
+  // Red ink in the third label only.
+  auto red_ink = [&](int section) {
+    int n = 0;
+    const int left = labels->sectionViewportPosition(section);
+    for (int x = left; x < left + labels->sectionSize(section); ++x)
+      for (int y = 0; y < heads.height(); ++y) {
+        const QColor c(heads.pixel(x, y));
+        n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+      }
+    return n;
+  };
+  EXPECT_GT(red_ink(2), 3);
+  EXPECT_EQ(red_ink(3), 0);
+  // The cell in its font: its digit's ink is much taller than another's.
+  const QImage cells = g->view()->viewport()->grab().toImage();
+  auto ink_height = [&](int column, int row) {
+    const QRect r =
+        g->view()->visualRect(g->view()->model()->index(row, column)).adjusted(2, 2, -2, -2).intersected(cells.rect());
+    int top = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (QColor(cells.pixel(x, y)).value() < 100) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+  };
+  EXPECT_GT(ink_height(0, 1), 18);
+  EXPECT_GT(ink_height(0, 1), 2 * ink_height(2, 1));
+  EXPECT_GT(ink_height(2, 1), 0);
+  // Its editor writes in that font.
+  run("widget_control, t, /editable & widget_control, t, edit_cell=[0, 1]");
+  ASSERT_NE(g->editor_window(), ws::kNoWindow);
+  QLineEdit *line = ws::qt_widget(g->editor_window())->findChild<QLineEdit *>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_GT(QFontInfo(line->font()).pixelSize(), 2 * QFontInfo(g->view()->font()).pixelSize()) << "32 pixels high";
+  EXPECT_TRUE(line->font().bold());
+}

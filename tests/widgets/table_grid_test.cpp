@@ -314,6 +314,62 @@ TEST_F(TableGrid, PaintDataOfCellsAndLabels) {
   EXPECT_EQ(r.label_look, 1);
 }
 
+// The font a cell or label is drawn in: its own FONT, else the table's
+// default font, else none (the grid's own); the label of a wholly selected
+// column has the selected look, and a label its FOREGROUND_COLOR.
+TEST_F(TableGrid, PaintDataCarriesFontsAndLabelLooks) {
+  table("value=lindgen(3, 3), font='DejaVu Sans*20'");
+  run("widget_control, t, font='DejaVu Serif*bold*28', use_table_select=[1, 1, 1, 1]");
+  run("widget_control, t, foreground_color=[200, 0, 0], use_table_select=[2, -1, 2, -1]");
+  struct Case {
+    GridPart part;
+    int column, row;
+    int height;  // the font's character height
+    bool bold;
+    uint32_t text_colour;
+  };
+  constexpr uint32_t kNone = jix::kGridNoColour;
+  const Case cases[] = {
+      {GridPart::kGrid, 1, 1, 28, true, kNone},          // the cell's own font
+      {GridPart::kGrid, 0, 2, 20, false, kNone},         // the table's default font
+      {GridPart::kColumnLabels, 2, -1, 20, false, 200},  // a label's colour
+      {GridPart::kColumnLabels, 0, -1, 20, false, kNone},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + " " + std::to_string(c.row));
+    std::string text;
+    GridNotification r;
+    r.code = GridCode::kPaint;
+    r.column = c.column;
+    r.row = c.row;
+    r.text = &text;
+    r.text_colour = r.background = kNone;
+    grid_->notify(c.part, r);
+    ASSERT_NE(r.font, nullptr);
+    EXPECT_EQ(std::abs(r.font->height), c.height);
+    EXPECT_EQ(r.font->weight >= 700, c.bold);
+    EXPECT_EQ(r.text_colour, c.text_colour);
+  }
+  EXPECT_EQ(run("print, widget_info(t, /table_font, use_table_select=[1, 1, 1, 1])"), "DejaVu Serif*bold*28\n");
+  // Without any FONT: no font of the table's.
+  table("value=lindgen(3, 3)");
+  std::string text;
+  GridNotification r;
+  r.code = GridCode::kPaint;
+  r.text = &text;
+  grid_->notify(GridPart::kGrid, r);
+  EXPECT_EQ(r.font, nullptr);
+  // A column selected by its label: its label has the selected look.
+  send(GridPart::kColumnLabels, GridCode::kMouse, 0, 1, -1, 1);
+  send(GridPart::kColumnLabels, GridCode::kMouse, 0, 1, -1, 0);
+  for (const int column : {0, 1}) {
+    r.column = column;
+    r.row = -1;
+    grid_->notify(GridPart::kColumnLabels, r);
+    EXPECT_EQ(r.label_look, column == 1 ? 2 : 1) << column;
+  }
+}
+
 // Messages to the realized table's window: the scroll bars' thumbs, the
 // wheel and the right button.
 TEST_F(TableGrid, TheTablesWindowTracksTheThumbs) {

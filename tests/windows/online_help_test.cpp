@@ -21,7 +21,9 @@
 #include "jix_export.h"
 #include "support/statements.hpp"
 #include "widgets/wid_olh.hpp"
+#include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
+#include "windows/qt/qt_backend.hpp"
 #include "windows/wid_w_oh.hpp"
 #include "windows/winsys.hpp"
 
@@ -273,6 +275,32 @@ TEST_F(OnlineHelpQt, TheHelpWindowIsTitledAndPlacesItsParts) {
   list->setCurrentRow(1);
   for (int i = 0; i < 5; ++i) ws::pump_messages();
   EXPECT_EQ(text->toPlainText().toStdString(), "Makes a base.\n");
+}
+
+// The margins around the list and the text and the gap between them show
+// the window colour of every top-level window.
+TEST_F(OnlineHelpQt, TheMarginsAndTheGapShowTheWindowColour) {
+  run("widget_olh, 'routines widget_c'");
+  QWidget *w = help_widget();
+  ASSERT_NE(w, nullptr);
+  ws::resize_client(jix::olh_window(), 315, 210);
+  for (int i = 0; i < 5; ++i) ws::pump_messages();
+  QApplication::processEvents();
+  run("b = widget_base(xsize=40, ysize=40) & widget_control, b, /realize");
+  QWidget *base = ws::qt_widget(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, b")))->top_window);
+  ASSERT_NE(base, nullptr);
+  const QColor face(base->grab().toImage().pixel(20, 20));
+  const int top = w->findChild<QMenuBar *>()->height();
+  const QImage image = w->grab().toImage();
+  struct Place {
+    const char *where;
+    int x, y;
+  };
+  const Place places[] = {{"left margin", 2, top + 100}, {"top margin", 150, top + 2}, {"gap", 107, top + 100},
+                          {"right margin", 312, top + 100}, {"bottom margin", 150, top + 207}};
+  for (const Place &p : places)
+    EXPECT_EQ(QColor(image.pixel(p.x, p.y)).name().toStdString(), face.name().toStdString()) << p.where;
+  run("widget_control, b, /destroy");
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 
@@ -376,6 +379,85 @@ TEST_F(QtPropSheet, EditorsShowTheSheetsFontTheViewNoFrameAndColumnsScrollToTheF
   QApplication::processEvents();
   EXPECT_EQ(native()->grid->first_visible_column(), 1);
   EXPECT_EQ(v->columnAt(0), 1);
+}
+
+// The current component's label and the selected rows' names are drawn in
+// the selection's colours, the other labels in the button face.
+TEST_F(QtPropSheet, TheCurrentComponentAndSelectedRowsShowSelected) {
+  make("");
+  click(1, 2);
+  ASSERT_EQ(at(1, 2)->cell_state, CELL_CURRENT);
+  QApplication::processEvents();
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  ASSERT_GT(v->palette().color(QPalette::Highlight).blue() - v->palette().color(QPalette::Highlight).red(), 60);
+  // How blue a label's face is, away from its text and edges.
+  auto blueness = [](QHeaderView *h, int section) {
+    const QImage image = h->viewport()->grab().toImage();
+    const int along = h->sectionViewportPosition(section) + 3;
+    const QColor c(h->orientation() == Qt::Horizontal ? image.pixel(along, h->height() / 2)
+                                                      : image.pixel(3, along));
+    return c.blue() - c.red();
+  };
+  EXPECT_GT(blueness(v->horizontalHeader(), 1), 60) << "the current component";
+  EXPECT_LT(std::abs(blueness(v->horizontalHeader(), 0)), 20);
+  EXPECT_GT(blueness(v->verticalHeader(), 2), 60) << "the selected row";
+  for (const int row : {0, 1, 3}) EXPECT_LT(std::abs(blueness(v->verticalHeader(), row)), 20) << row;
+}
+
+// A sheet over two components with more rows and columns than fit: the
+// editors of the second column and of the last row are clipped to the
+// grid's cells, so the vertical scroll bar shows and a click in its trough
+// scrolls instead of selecting a property.
+TEST_F(QtPropSheet, EditorsLeaveTheScrollBarsFree) {
+  run("c = obj_new('psw_text', 12) & d = obj_new('psw_text', 12)");
+  run("b = widget_base() & s = widget_propertysheet(b, value=[c, d], scr_xsize=250, scr_ysize=220) & "
+      "widget_control, b, /realize");
+  QApplication::processEvents();
+  QTableView *v = view();
+  ASSERT_NE(v, nullptr);
+  QScrollBar *bar = v->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible()) << "twelve rows in 220 pixels need a vertical bar";
+  QWidget *grid = ws::qt_widget(native()->grid_window);
+  ASSERT_NE(grid, nullptr);
+  const QRect cells(v->viewport()->mapTo(grid, QPoint(0, 0)), v->viewport()->size());
+  // What shows of every editor lies within the cells.
+  int shown = 0;
+  for (int64_t column : {0, 1})
+    for (int64_t row = 0; row < 12; ++row) {
+      QWidget *editor = ws::qt_widget(static_cast<ws::WindowId>(at(column, row)->editor));
+      ASSERT_NE(editor, nullptr);
+      if (!editor->isVisible()) continue;
+      ++shown;
+      const QRegion visible = (editor->mask().isEmpty() ? QRegion(editor->rect()) : editor->mask() & editor->rect())
+                                  .translated(editor->pos());
+      EXPECT_TRUE((visible - QRegion(cells)).isEmpty()) << column << " " << row;
+    }
+  EXPECT_GT(shown, 4);
+  // The widget under the trough below the bar's handle is the bar.
+  QStyleOptionSlider o;
+  o.initFrom(bar);
+  o.subControls = QStyle::SC_All;
+  o.orientation = Qt::Vertical;
+  o.minimum = bar->minimum();
+  o.maximum = bar->maximum();
+  o.sliderPosition = o.sliderValue = bar->value();
+  o.singleStep = bar->singleStep();
+  o.pageStep = bar->pageStep();
+  const QRect page = bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddPage, bar);
+  ASSERT_GT(page.height(), 2);
+  const QPoint trough = bar->mapTo(grid, page.center());
+  // The grid's picture there is the bar's own.
+  EXPECT_EQ(QColor(grid->grab().toImage().pixel(trough)).name().toStdString(),
+            QColor(bar->grab().toImage().pixel(page.center())).name().toStdString());
+  QWidget *under = grid->childAt(trough);
+  ASSERT_NE(under, nullptr);
+  EXPECT_TRUE(under == bar || bar->isAncestorOf(under)) << under->metaObject()->className();
+  const int64_t top = native()->grid->top_row();
+  QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(grid, trough));
+  QApplication::processEvents();
+  EXPECT_GT(native()->grid->top_row(), top) << "the click scrolls";
+  EXPECT_EQ(names(), std::vector<std::string>{}) << "and selects nothing";
 }
 
 }  // namespace

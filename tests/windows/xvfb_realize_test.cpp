@@ -85,6 +85,18 @@ class XvfbRealize : public jixtest::StatementTest {
     return capture_command(x_command("xprop -id " + std::to_string(id) + " " + property));
   }
 
+  // The structure name of the events of base b, taken until one is named
+  // name, polling while Qt reads the server's input; the last one taken.
+  std::string event_named(const std::string &name) {
+    std::string got;
+    for (int i = 0; i < 500 && got.find(name) == std::string::npos; ++i) {
+      ws::pump_messages();
+      got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
+      if (got.find(name) == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return got;
+  }
+
   std::string display_;
   jixtest::XvfbServer server_;
 };
@@ -112,6 +124,23 @@ TEST_F(XvfbRealize, TheWindowManagerSeesNamesOwnersAndToolWindows) {
       << xprop(modal, "_NET_WM_WINDOW_TYPE");
 }
 
+// EXTERNAL_WINDOW is the X window of the widget: the top-level base's is
+// the window the server names with its title, a draw widget's one of the
+// server's windows inside it.
+TEST_F(XvfbRealize, ExternalWindowIsTheXWindow) {
+  run("b = widget_base(title='JIX107Ext', /column, scr_xsize=200, scr_ysize=150) & "
+      "d = widget_draw(b, xsize=120, ysize=80) & widget_control, b, /realize");
+  const unsigned long base = window_named("JIX107Ext");
+  ASSERT_NE(base, 0u);
+  EXPECT_EQ(static_cast<unsigned long>(number("print, widget_info(b, /external_window)")), base);
+  const auto draw = static_cast<unsigned long>(number("print, widget_info(d, /external_window)"));
+  ASSERT_NE(draw, 0u);
+  EXPECT_NE(draw, base);
+  const std::string tree = capture_command(x_command("xwininfo -children -id " + std::to_string(draw)));
+  EXPECT_NE(tree.find("Parent window id"), std::string::npos) << "no X window " << draw;
+  EXPECT_EQ(number("print, widget_info(widget_base(), /external_window)"), 0) << "not realized";
+}
+
 TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
   run("b = widget_base(title='JIX87Click', /column, scr_xsize=200, scr_ysize=100) & "
       "p = widget_button(b, value='Press', scr_xsize=120, scr_ysize=40) & widget_control, b, /realize");
@@ -124,12 +153,7 @@ TEST_F(XvfbRealize, AClickOnARealizedButtonIsAWidgetButtonEvent) {
   const std::string at = std::to_string(p->x + p->width / 2) + " " + std::to_string(p->y + p->height / 2);
   capture_command(x_command("xdotool mousemove --window " + std::to_string(base) + " " + at + " click 1"));
   // The event arrives once Qt has read the click from the server.
-  std::string got;
-  for (int i = 0; i < 500 && got.find("WIDGET_BUTTON") == std::string::npos; ++i) {
-    ws::pump_messages();
-    got = run("ev = widget_event(b, /nowait) & print, tag_names(ev, /structure_name)");
-    if (got.find("WIDGET_BUTTON") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string got = event_named("WIDGET_BUTTON");
   EXPECT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
 }
 
@@ -205,6 +229,43 @@ TEST_F(XvfbRealize, TheServerShowsATablesCells) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << "the cell in its background colour";
+}
+
+// A cell edited by the user (a double click and a key), then the Quit
+// button pressed: its handler destroys the base with the editor open, and
+// the program goes on.
+TEST_F(XvfbRealize, QuitWhileACellIsEdited) {
+  const std::string title = "JIXQuit" + std::to_string(getpid());
+  run(("b = widget_base(title='" + title + "', /column) & t = widget_table(b, value=indgen(3, 3), /editable, " +
+       "scr_xsize=300, scr_ysize=150) & q = widget_button(b, value='Quit') & widget_control, b, /realize")
+          .c_str());
+  WIDGET_REC *t = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
+  ASSERT_NE(t, nullptr);
+  auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(t));
+  ASSERT_NE(g, nullptr);
+  const unsigned long id = window_named(title);
+  ASSERT_NE(id, 0u);
+  xprop(id, "WM_NAME");  // shown
+  QTableView *view = g->view();
+  const QPoint cell =
+      view->viewport()->mapTo(view->window(), view->visualRect(view->model()->index(1, 1)).center());
+  const std::string window = " --window " + std::to_string(id) + " ";
+  capture_command(x_command("xdotool mousemove" + window + std::to_string(cell.x()) + " " + std::to_string(cell.y()) +
+                            " click --repeat 2 1 key 7"));
+  for (int i = 0; i < 200 && !g->editor_window(); ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(g->editor_window(), ws::kNoWindow) << "the cell is edited";
+  const WIDGET_REC *q = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, q")));
+  ASSERT_NE(q, nullptr);
+  capture_command(x_command("xdotool mousemove" + window + std::to_string(q->x + q->width / 2) + " " +
+                            std::to_string(q->y + q->height / 2) + " click 1"));
+  const std::string got = event_named("WIDGET_BUTTON");
+  ASSERT_NE(got.find("WIDGET_BUTTON"), std::string::npos) << got;
+  run("widget_control, b, /destroy");
+  for (int i = 0; i < 5; ++i) ws::pump_messages();
+  EXPECT_EQ(number("print, widget_info(b, /valid_id)"), 0);
 }
 
 TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {

@@ -476,6 +476,7 @@ class Headless final : public Backend {
     return true;
   }
   void *native_surface(WindowId) override { return nullptr; }
+  std::uint64_t native_window_id(WindowId id) override { return find(id) ? id : 0; }
 
   // ---- drops from other programs ----
   bool set_drop_target(WindowId id, DropHandler handler) override {

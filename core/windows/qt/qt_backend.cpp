@@ -739,6 +739,11 @@ void *QtBackend::native_surface(WindowId id) {
   return w ? static_cast<void *>(w->gl_surface()) : nullptr;
 }
 
+std::uint64_t QtBackend::native_window_id(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  return w ? static_cast<std::uint64_t>(w->winId()) : 0;
+}
+
 bool QtBackend::scroll_info(WindowId id, ScrollBar bar, ScrollInfo *info) {
   Entry *e = find(id);
   if (!e) return false;

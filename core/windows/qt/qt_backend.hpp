@@ -124,6 +124,7 @@ class QtBackend final : public Backend {
   void set_window_cursor(WindowId window, CursorId cursor) override;
   bool clipboard_set_data(const std::vector<ClipboardItem> &items) override;
   void *native_surface(WindowId window) override;
+  std::uint64_t native_window_id(WindowId window) override;
   // Control contents (qt_controls.cpp).
   std::string control_text(WindowId window) override;
   void set_control_text(WindowId window, const std::string &text) override;

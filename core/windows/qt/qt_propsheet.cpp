@@ -60,6 +60,10 @@ class ChildInputWatch final : public QObject {
       m.key_state = qt_key_state(e->buttons(), e->modifiers());
       return backend_.send(host->proc(), id_, m) == 0;
     }
+    // The scroll bars of the views are their own (outside the cells, as a
+    // window's frame is): a press there is no press on a cell.
+    for (QWidget *p = w; p && p != host; p = p->parentWidget())
+      if (qobject_cast<QScrollBar *>(p)) return false;
     auto *e = static_cast<QMouseEvent *>(event);
     // A press or release that a child leaves unhandled reaches its parent
     // as another event of the same time and place: the window sees it once.

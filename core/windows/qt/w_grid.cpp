@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QMimeData>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QPointer>
@@ -21,6 +23,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
+#include "windows/qt/qt_font.hpp"
 #include "windows/winsys_backend.hpp"
 
 namespace ws = jix::winsys;
@@ -129,7 +132,12 @@ class QtGridImpl final : public QtGrid, public QObject {
                        r.modifiers = modifiers_of(QApplication::keyboardModifiers());
                        notify(GridPart::kGrid, r);
                      });
+    // Widths read back as set, however narrow.
+    view_->horizontalHeader()->setMinimumSectionSize(0);
+    // Only the user's sizing is reported: the program's widths, the model's
+    // size and the font also resize the sections.
     QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, [this](int section, int, int width) {
+      if (!user_sizing_) return;
       GridNotification r;
       r.code = GridCode::kColumnWidth;
       r.column = section;
@@ -217,7 +225,10 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
   }
   bool frame_shown() const override { return frame_shown_; }
-  void set_cells_shown(bool on) override { view_->setVisible(on); }
+  void set_cells_shown(bool on) override {
+    view_->setVisible(on);
+    clip_all();
+  }
   bool cells_shown() const override { return !view_->isHidden(); }
   // The view scrolls by columns: the bar's value is the first one shown.
   void set_first_visible_column(int64_t column) override {
@@ -236,19 +247,20 @@ class QtGridImpl final : public QtGrid, public QObject {
     editor_ = backend().create_window(p);
     QWidget *holder = ws::qt_widget(editor_);
     if (!holder) return;
-    line_ = new QLineEdit(holder);
-    line_->setMaxLength(255);
+    auto *line = new QLineEdit(holder);
+    line_ = line;
+    line->setMaxLength(255);
     // The editor shows no menu of its own: its cut and paste would not be
     // the table's text events. A right click is the table's.
     line_->setContextMenuPolicy(Qt::PreventContextMenu);
     line_->installEventFilter(this);
-    line_->setFrame(false);
+    line->setFrame(false);
     const QRect r = view_->visualRect(model_.index(static_cast<int>(row), static_cast<int>(column)));
     const QPoint at = view_->viewport()->mapTo(view_->parentWidget(), r.topLeft());
     backend().move_window(editor_, at.x(), at.y());
     backend().resize_client(editor_, std::max(1, r.width()), std::max(1, r.height()));
     line_->resize(std::max(1, r.width()), std::max(1, r.height()));
-    if (key > 0 && key < 0x110000) line_->setText(QString(QChar(static_cast<char32_t>(key))));
+    if (key > 0 && key < 0x110000) line->setText(QString(QChar(static_cast<char32_t>(key))));
     backend().show_window(editor_);
     line_->show();
     line_->setFocus();
@@ -264,7 +276,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
     if (editor_) backend().destroy_window(editor_);
     editor_ = ws::kNoWindow;
-    line_ = nullptr;
+    line_.clear();
   }
   void edit_finished() override { view_->setFocus(); }
   ws::WindowId editor_window() const override { return editor_; }
@@ -331,8 +343,11 @@ class QtGridImpl final : public QtGrid, public QObject {
     r.column = column;
     r.row = row;
     r.text = text;
-    r.text_colour = 0x000000;
-    r.background = 0xFFFFFF;
+    // Cells are black on white unless told otherwise; labels keep the
+    // header's own colours.
+    const bool label = part != GridPart::kGrid;
+    r.text_colour = label ? kGridNoColour : 0x000000;
+    r.background = label ? kGridNoColour : 0xFFFFFF;
     notify(part, r);
     return r;
   }
@@ -362,9 +377,25 @@ class QtGridImpl final : public QtGrid, public QObject {
     if (object == view_->parentWidget()) {
       if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
       if (event->type() == QEvent::FontChange) follow_font();
+      if (event->type() == QEvent::ChildAdded) {
+        auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
+        if (child && child != view_) {
+          child->installEventFilter(this);
+          clip(child);
+        }
+      }
+      return false;
+    }
+    // The windows on the cells (the editors) move or size: clipped again.
+    if (object->parent() == view_->parentWidget() && object != view_) {
+      if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        clip(static_cast<QWidget *>(object));
       return false;
     }
     const bool on_viewport = object == view_->viewport();
+    // The cells' area moves or sizes (labels, scroll bars): every window on
+    // the cells is clipped again.
+    if (on_viewport && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) clip_all();
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -411,13 +442,41 @@ class QtGridImpl final : public QtGrid, public QObject {
     return false;
   }
 
+  // A window of the grid's window other than the view lies on the cells (a
+  // cell editor): what shows of it, and takes the pointer, is what lies in
+  // the cells' area, so that it leaves the labels and the scroll bars free.
+  void clip(QWidget *child) {
+    QWidget *parent = view_->parentWidget();
+    if (!parent || child->parentWidget() != parent || child == view_ || child->isWindow()) return;
+    const QRect cells(view_->viewport()->mapTo(parent, QPoint(0, 0)), view_->viewport()->size());
+    const QRect on = child->geometry();
+    if (!view_->isVisible() || cells.contains(on)) {
+      if (!child->mask().isEmpty()) child->clearMask();
+      return;
+    }
+    const QRect shown = cells.intersected(on);
+    // Nothing of it in the cells: a mask outside it (an empty one is none).
+    child->setMask(shown.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(shown.translated(-on.topLeft())));
+  }
+  void clip_all() {
+    QWidget *parent = view_->parentWidget();
+    if (!parent) return;
+    for (QWidget *child : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+      if (child != view_) clip(child);
+  }
+
   // A press on a label, and its release with the pointer's place in the
   // table's window; the header goes on with its own handling (sizing).
   bool label_event(QHeaderView *header, QEvent *event) {
+    const bool rows = header->orientation() == Qt::Vertical;
+    // The column labels' sizing by the user: from a press (a double click on
+    // a divider sizes too) until its release.
+    if (!rows && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+      user_sizing_ = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (!rows && event->type() == QEvent::MouseButtonRelease) user_sizing_ = false;
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() != Qt::LeftButton) return false;
-    const bool rows = header->orientation() == Qt::Vertical;
     const QPoint at = m->position().toPoint();
     const int line = header->logicalIndexAt(at);
     if (line < 0 && event->type() == QEvent::MouseButtonPress) return false;
@@ -505,8 +564,13 @@ class QtGridImpl final : public QtGrid, public QObject {
   QPointer<QTableView> view_;  // gone with its parent window first, at times
   bool dying_ = false;         // the grid or its view is being destroyed
   bool moving_ = false;        // the program moves the current cell
+  bool user_sizing_ = false;   // a mouse button is down on the column labels
   ws::WindowId editor_ = ws::kNoWindow;
-  QLineEdit *line_ = nullptr;
+  // The editor goes with its window when the table's window is destroyed
+  // while a cell is edited, before the grid hears of it.
+  // (A QWidget: the filter still sees the line's last events while it is
+  // being destroyed, when it is no QLineEdit any more.)
+  QPointer<QWidget> line_;
   bool shown_ = false;
   bool frame_shown_ = true;
   bool resizable_ = true;  // the header's own default
@@ -517,7 +581,7 @@ class QtGridImpl final : public QtGrid, public QObject {
 QVariant GridModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid()) return {};
   if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole &&
-      role != Qt::TextAlignmentRole)
+      role != Qt::TextAlignmentRole && role != Qt::FontRole)
     return {};
   std::string text;
   const GridNotification r = grid_->paint(GridPart::kGrid, index.column(), index.row(), &text);
@@ -525,6 +589,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole: return r.editing ? QVariant() : QVariant(QString::fromStdString(text));
     case Qt::ForegroundRole: return colour(r.text_colour);
     case Qt::BackgroundRole: return colour(r.background);
+    case Qt::FontRole: return r.font ? QVariant(ws::qt_font(*r.font)) : QVariant();
     default: {
       const Qt::Alignment h = r.alignment == 6 ? Qt::AlignHCenter : r.alignment == 2 ? Qt::AlignRight : Qt::AlignLeft;
       return QVariant::fromValue(h | Qt::AlignVCenter);
@@ -532,12 +597,26 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
   }
 }
 
+// A label's text, colours and font; the selected look (2) is drawn in the
+// selection's colours.
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return {};
+  if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
+    return {};
   std::string text;
-  if (orientation == Qt::Horizontal) grid_->paint(GridPart::kColumnLabels, section, -1, &text);
-  else grid_->paint(GridPart::kRowLabels, -1, section, &text);
-  return QString::fromStdString(text);
+  const GridNotification r = orientation == Qt::Horizontal ? grid_->paint(GridPart::kColumnLabels, section, -1, &text)
+                                                           : grid_->paint(GridPart::kRowLabels, -1, section, &text);
+  const bool selected = r.label_look == 2;
+  const QPalette &palette = grid_->view()->palette();
+  switch (role) {
+    case Qt::DisplayRole: return QString::fromStdString(text);
+    case Qt::ForegroundRole:
+      if (selected) return QBrush(palette.color(QPalette::HighlightedText));
+      return r.text_colour == kGridNoColour ? QVariant() : QVariant(QBrush(colour(r.text_colour)));
+    case Qt::BackgroundRole:
+      if (selected) return QBrush(palette.color(QPalette::Highlight));
+      return r.background == kGridNoColour ? QVariant() : QVariant(QBrush(colour(r.background)));
+    default: return r.font ? QVariant(ws::qt_font(*r.font)) : QVariant();
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 // visible cells are asked for. Its column and row headers are the label
 // grids, bound to scroll with it; grid lines are RGB(192, 192, 192); the
 // cell editor is a QLineEdit of at most 255 characters in a child window
-// of the layer. Mouse, key, focus, current-cell and column-width input
+// of the layer. Child windows of the grid's window (the cell editor, a
+// property sheet's editors) are clipped to the cells' area, leaving the
+// labels and the scroll bars free. Labels are drawn with the colours and
+// fonts of their paint data, a selected label in the selection's colours.
+// Mouse, key, focus, current-cell and the user's column-width input
 // become the grid's notification records, delivered through the layer's
 // catch point. Qt types stay in this folder.
 #pragma once
