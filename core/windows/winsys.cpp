@@ -446,6 +446,9 @@ void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+void set_button_face(WindowId window, const ButtonFace &face) {
+  if (on_gui_thread()) JIX_WS_TELL(set_button_face(window, face));
+}
 std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) {
   if (!on_gui_thread()) return nullptr;
   JIX_WS_ASK(make_grid(window, column_labels, row_labels), nullptr);
