@@ -156,13 +156,15 @@ long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
   using K = ws::MsgKind;
   switch (m.kind) {
     case K::kMouseMove:
-      SetTrackingWidget(w);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !(toggle(w) && JIX_WinPropGetChecked(window))) g_hot.insert(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseLeave:
       g_hot.erase(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonDown:
       if (m.button != ws::kButtonLeft) return 1;
@@ -205,7 +207,7 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
   using K = ws::MsgKind;
   switch (m.kind) {
     case K::kMouseMove:
-      SetTrackingWidget(w);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonDown: {
       if (m.button != ws::kButtonLeft) return 1;
@@ -225,9 +227,11 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
       return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !JIX_WinPropGetChecked(window)) g_hot.insert(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseLeave:
       if (!JIX_WinPropGetChecked(window)) g_hot.erase(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMenuCommand:
       if (m.command >= kFirstMenuCommand)

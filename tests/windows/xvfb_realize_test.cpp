@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
@@ -202,6 +203,50 @@ TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
     if (got.find("WIDGET_TEXT_CH") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_NE(got.find("WIDGET_TEXT_CH 104"), std::string::npos) << got;
+}
+
+// The pointer moved over a base and its button, label and slider and then
+// out of the window: each widget with TRACKING_EVENTS reports ENTER 1 when
+// the pointer comes in and 0 when it goes, the base last when the pointer
+// leaves the window.
+TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLeaves) {
+  const std::string title = "JIXTrack" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("b = widget_base(title='" + title + "', /column, xpad=30, ypad=30, space=30, " +
+                     "/tracking_events) & p = widget_button(b, value='Button', /tracking_events) & " +
+                     "l = widget_label(b, value='Label', /tracking_events) & " +
+                     "s = widget_slider(b, /tracking_events) & widget_control, b, /realize")
+                        .c_str()),
+            0);
+  const unsigned long base = window_named(title);
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const auto id = [this](const char *name) { return static_cast<int>(number((std::string("print, ") + name).c_str())); };
+  const auto middle = [](int widget) {
+    const WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(widget));
+    int x = 0, y = 0, width = 0, height = 0;
+    ws::client_origin(w->top_window, &x, &y);
+    ws::client_size(w->top_window, &width, &height);
+    return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
+  };
+  int bx = 0, by = 0;
+  ws::client_origin(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(id("b")))->top_window, &bx, &by);
+  const std::string in_base = std::to_string(bx + 5) + " " + std::to_string(by + 5);
+  const int b = id("b"), p = id("p"), l = id("l"), s = id("s");
+  std::vector<std::string> stops = {in_base, middle(p), in_base, middle(l), in_base, middle(s), in_base, "1200 1000"};
+  std::string got;
+  for (const std::string &at : stops) {
+    capture_command(x_command("xdotool mousemove " + at));
+    for (int i = 0; i < 15; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    got += run("while 1 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
+               "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
+               "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endwhile");
+  }
+  const auto line = [](int widget, int enter) { return std::to_string(widget) + " " + std::to_string(enter) + "\n"; };
+  EXPECT_EQ(got, line(b, 1) + line(b, 0) + line(p, 1) + line(p, 0) + line(b, 1) + line(b, 0) + line(l, 1) +
+                     line(l, 0) + line(b, 1) + line(b, 0) + line(s, 1) + line(s, 0) + line(b, 1) + line(b, 0));
 }
 
 }  // namespace
