@@ -5,8 +5,12 @@
 // realized table's cells as the server shows them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -16,7 +20,12 @@
 #include <QScreen>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,3 +374,122 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
     EXPECT_EQ(got + run(c.value), c.expected);
   }
 }
+
+// The colour cell of a property sheet with the distribution's colour
+// chooser, on the server: the chooser opens at the editor's bottom right,
+// owned by the sheet's base; the End key on its red slider and a click on
+// OK make the colour (255, 128, 128), shown in its sample first.
+TEST_F(XvfbRealize, AColourCellIsEditedWithTheDistributionsColourChooser) {
+  jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
+  jixtest::compile_text(R"(
+pro pcx_drain, b
+  while 1 do begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then return
+    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
+      ev.component->setpropertybyidentifier, ev.identifier, $
+        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+      print, 'change ', ev.identifier, format='(a, a)'
+    endif
+  endwhile
+end
+)");
+  // The shipped routine, in place of any other of that name compiled in
+  // this process.
+  const std::filesystem::path chooser =
+      std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" / "propsheet_colorpicker.pro";
+  std::ifstream in(chooser);
+  ASSERT_TRUE(in.good()) << chooser;
+  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+
+  const std::string title = "JIXColour" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & b = widget_base(title='" + title + "') & " +
+                     "s = widget_propertysheet(b, value=a, scr_xsize=300, scr_ysize=330, /editable) & " +
+                     "widget_control, b, /realize")
+                        .c_str()),
+            0);
+  const unsigned long base = window_named(title);
+  ASSERT_NE(base, 0u);
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  PROPERTY_INFO *colour = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, 4, 1);
+  QWidget *editor = colour ? ws::qt_widget(static_cast<ws::WindowId>(colour->editor)) : nullptr;
+  ASSERT_NE(editor, nullptr);
+  const QRect e(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+  const auto x = [this](const std::string &tail) { capture_command(x_command("xdotool " + tail)); };
+  const auto click = [&x](QPoint at) {
+    x("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  };
+  const auto pump = [](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  // The chooser waits for its own events inside the second click's
+  // delivery: what is done in it is done from timers of that loop.
+  struct Seen {
+    QPoint place;
+    std::string owner;
+    QRgb sample_before = 0, sample_after = 0;
+    bool done = false;
+  } seen;
+  int tries = 0;
+  std::function<void()> look;
+  look = [&] {
+    QWidget *picker = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (t->isVisible() && t->windowTitle() == "Colour") picker = t;
+    if (!picker) {
+      if (++tries < 100) QTimer::singleShot(50, look);
+      return;
+    }
+    seen.place = picker->geometry().topLeft();
+    seen.owner = capture_command(x_command("xprop -id " + std::to_string(picker->winId()) + " WM_TRANSIENT_FOR"));
+    // The topmost bar is the red slider's; the sample is the draw window.
+    QScrollBar *red = nullptr;
+    for (QScrollBar *bar : picker->findChildren<QScrollBar *>())
+      if (!red || bar->mapTo(picker, QPoint(0, 0)).y() < red->mapTo(picker, QPoint(0, 0)).y()) red = bar;
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : picker->findChildren<QPushButton *>())
+      if (button->text() == "OK") ok = button;
+    if (!red || !ok) return;
+    const auto sample = [picker] {
+      QImage shot = picker->grab().toImage();
+      // The sample lies right of the sliders: the pixel farthest right and
+      // up that is not the window's colour.
+      return shot.pixel(shot.width() - 12, 12) & 0xFFFFFF;
+    };
+    seen.sample_before = sample();
+    click(red->mapToGlobal(QPoint(red->width() / 2, red->height() / 2)));
+    QTimer::singleShot(400, [&, red, ok, sample] {
+      x("key End");
+      QTimer::singleShot(400, [&, ok, sample] {
+        seen.sample_after = sample();
+        click(ok->mapToGlobal(QPoint(ok->width() / 2, ok->height() / 2)));
+        seen.done = true;
+      });
+    });
+  };
+  click(e.center());
+  pump(700);
+  QTimer::singleShot(100, look);
+  click(e.center());
+  std::string got;
+  for (int i = 0; i < 300 && got.find("change") == std::string::npos; ++i) {
+    pump(20);
+    got += run("pcx_drain, b");
+  }
+  EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
+  EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
+  EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", base);
+  EXPECT_NE(seen.owner.find(hex), std::string::npos) << seen.owner;
+  EXPECT_EQ(seen.sample_before, 0x808080u);
+  EXPECT_EQ(seen.sample_after, 0xFF8080u);
+  EXPECT_EQ(got + run("a->getproperty, colour=v & print, v"), "change COLOUR\n 255 128 128\n");
+  // No chooser is left.
+  for (QWidget *t : QApplication::topLevelWidgets()) EXPECT_FALSE(t->isVisible() && t->windowTitle() == "Colour");
+}
+
