@@ -427,68 +427,81 @@ end
     }
   };
   // The chooser waits for its own events inside the second click's
-  // delivery: what is done in it is done from timers of that loop.
-  struct Seen {
-    QPoint place;
-    std::string owner;
-    QRgb sample_before = 0, sample_after = 0;
-    bool done = false;
-  } seen;
-  int tries = 0;
-  std::function<void()> look;
-  look = [&] {
-    QWidget *picker = nullptr;
-    for (QWidget *t : QApplication::topLevelWidgets())
-      if (t->isVisible() && t->windowTitle() == "Colour") picker = t;
-    if (!picker) {
-      if (++tries < 100) QTimer::singleShot(50, look);
-      return;
-    }
-    seen.place = picker->geometry().topLeft();
-    seen.owner = capture_command(x_command("xprop -id " + std::to_string(picker->winId()) + " WM_TRANSIENT_FOR"));
-    // The topmost bar is the red slider's; the sample is the draw window.
-    QScrollBar *red = nullptr;
-    for (QScrollBar *bar : picker->findChildren<QScrollBar *>())
-      if (!red || bar->mapTo(picker, QPoint(0, 0)).y() < red->mapTo(picker, QPoint(0, 0)).y()) red = bar;
-    QPushButton *ok = nullptr;
-    for (QPushButton *button : picker->findChildren<QPushButton *>())
-      if (button->text() == "OK") ok = button;
-    if (!red || !ok) return;
-    const auto sample = [picker] {
-      QImage shot = picker->grab().toImage();
-      // The sample lies right of the sliders: the pixel farthest right and
-      // up that is not the window's colour.
-      return shot.pixel(shot.width() - 12, 12) & 0xFFFFFF;
-    };
-    seen.sample_before = sample();
-    click(red->mapToGlobal(QPoint(red->width() / 2, red->height() / 2)));
-    QTimer::singleShot(400, [&, red, ok, sample] {
-      x("key End");
-      QTimer::singleShot(400, [&, ok, sample] {
-        seen.sample_after = sample();
-        click(ok->mapToGlobal(QPoint(ok->width() / 2, ok->height() / 2)));
-        seen.done = true;
-      });
-    });
+  // delivery: what is done in it is done from timers of that loop. OK gives
+  // the colour; Cancel changes nothing.
+  struct Case {
+    const char *button;
+    const char *expected;  // the change events and the object's colour
   };
-  click(e.center());
-  pump(700);
-  QTimer::singleShot(100, look);
-  click(e.center());
-  std::string got;
-  for (int i = 0; i < 300 && got.find("change") == std::string::npos; ++i) {
-    pump(20);
+  const Case cases[] = {{"OK", "change COLOUR\n 255 128 128\n"}, {"Cancel", " 255 128 128\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    struct Seen {
+      QPoint place;
+      std::string owner;
+      QRgb sample_before = 0, sample_after = 0;
+      bool done = false;
+    } seen;
+    int tries = 0;
+    std::function<void()> look;
+    look = [&] {
+      QWidget *picker = nullptr;
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->windowTitle() == "Colour") picker = t;
+      if (!picker) {
+        if (++tries < 100) QTimer::singleShot(50, look);
+        return;
+      }
+      seen.place = picker->geometry().topLeft();
+      seen.owner = capture_command(x_command("xprop -id " + std::to_string(picker->winId()) + " WM_TRANSIENT_FOR"));
+      // The topmost bar is the red slider's.
+      QScrollBar *red = nullptr;
+      for (QScrollBar *bar : picker->findChildren<QScrollBar *>())
+        if (!red || bar->mapTo(picker, QPoint(0, 0)).y() < red->mapTo(picker, QPoint(0, 0)).y()) red = bar;
+      QPushButton *button = nullptr;
+      for (QPushButton *b : picker->findChildren<QPushButton *>())
+        if (b->text() == c.button) button = b;
+      if (!red || !button) return;
+      // The sample lies at the top right, beside the sliders.
+      const auto sample = [picker] {
+        const QImage shot = picker->grab().toImage();
+        return shot.pixel(shot.width() - 12, 12) & 0xFFFFFF;
+      };
+      seen.sample_before = sample();
+      click(red->mapToGlobal(QPoint(red->width() / 2, red->height() / 2)));
+      QTimer::singleShot(400, [&, button, sample] {
+        x("key End");
+        QTimer::singleShot(400, [&, button, sample] {
+          seen.sample_after = sample();
+          click(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2)));
+          seen.done = true;
+        });
+      });
+    };
+    // A click makes the cell current and a second begins editing; on a
+    // current cell the first begins it.
+    QTimer::singleShot(100, look);
+    click(e.center());
+    pump(700);
+    if (!seen.done) click(e.center());
+    std::string got;
+    for (int i = 0; i < 300 && !seen.done; ++i) {
+      pump(20);
+      got += run("pcx_drain, b");
+    }
+    pump(300);
     got += run("pcx_drain, b");
+    EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
+    EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
+    EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", base);
+    EXPECT_NE(seen.owner.find(hex), std::string::npos) << seen.owner;
+    EXPECT_EQ(seen.sample_before, 0x808080u);
+    EXPECT_EQ(seen.sample_after, 0xFF8080u);
+    EXPECT_EQ(got + run("a->getproperty, colour=v & print, v"), c.expected);
+    pump(700);  // no double click with the next case's first click
   }
-  EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
-  EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
-  EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "0x%lx", base);
-  EXPECT_NE(seen.owner.find(hex), std::string::npos) << seen.owner;
-  EXPECT_EQ(seen.sample_before, 0x808080u);
-  EXPECT_EQ(seen.sample_after, 0xFF8080u);
-  EXPECT_EQ(got + run("a->getproperty, colour=v & print, v"), "change COLOUR\n 255 128 128\n");
   // No chooser is left.
   for (QWidget *t : QApplication::topLevelWidgets()) EXPECT_FALSE(t->isVisible() && t->windowTitle() == "Colour");
 }
