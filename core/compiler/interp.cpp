@@ -2325,6 +2325,9 @@ void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
   callee->result_wanted = 0;
   for (int j = 0; j < positional; ++j) bind(callee, j, call->argv[j]);
   bind_keywords(callee, keywords);
+  // The routine's own statements run outside the built-in routine that
+  // called it: their errors are reported without that routine's name.
+  set_current_sysrtn(nullptr);
   try {
     g_return_value = nullptr;
     activation(r->code, callee, callee->stack_base);

@@ -121,8 +121,13 @@ ws::ControlSpec JIX_WinControlSpec(const WIDGET_REC *w) {
   switch (w->type) {
     case WIDGET_T_BUTTON: {
       const auto &b = w->native.button;
-      // Bitmap buttons draw their own faces; menu entries have no window.
-      if (b.value_kind == 2 || b.button_kind < 0 || JIX_WinIsMenuEntry(w)) break;
+      // Menu entries have no window; bitmap buttons show the face their
+      // bitmaps give (JIX_WinShowButtonFace).
+      if (b.button_kind < 0 || JIX_WinIsMenuEntry(w)) break;
+      if (b.value_kind == 2) {
+        spec.kind = ws::ControlKind::kBitmapButton;
+        break;
+      }
       if (b.button_kind == 1) {
         const bool exclusive = w->parent->type == WIDGET_T_BASE && (w->parent->native.base.base_kind & 0x4);
         spec.kind = exclusive ? ws::ControlKind::kRadioButton : ws::ControlKind::kCheckBox;

@@ -12,6 +12,7 @@
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_nav.hpp"
 #include "windows/wid_w_proc.hpp"
+#include "windows/win_msgloop.hpp"
 #include "windows/win_services.hpp"
 
 namespace ws = jix::winsys;
@@ -43,6 +44,7 @@ ws::WindowId top_window_of(const WIDGET_REC *w) {
 
 // Waits a little for window messages, the timers or the interrupt.
 void wait_a_little() {
+  win_show_drawings();
   const int fd = JIX_AsyncTimerEvent();
   if (ws::idle_wait_active()) {
     ws::idle_wait(&fd, fd >= 0 ? 1 : 0, kWaitMs);

@@ -82,6 +82,7 @@ void fill_control(WIDGET_REC *w) {
   const ws::WindowId c = w->top_window;
   switch (w->type) {
     case WIDGET_T_BUTTON:
+      JIX_WinShowButtonFace(w);
       if (w->native.button.value_kind != 2)
         ws::set_control_text(c, w->native.button.value_kind == 1 && w->native.button.value_var
                                     ? JIX_VarGetString(w->native.button.value_var)

@@ -156,13 +156,15 @@ long ButtonWndProc(ws::WindowId window, const ws::Message &m) {
   using K = ws::MsgKind;
   switch (m.kind) {
     case K::kMouseMove:
-      SetTrackingWidget(w);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !(toggle(w) && JIX_WinPropGetChecked(window))) g_hot.insert(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseLeave:
       g_hot.erase(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonDown:
       if (m.button != ws::kButtonLeft) return 1;
@@ -205,7 +207,7 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
   using K = ws::MsgKind;
   switch (m.kind) {
     case K::kMouseMove:
-      SetTrackingWidget(w);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonDown: {
       if (m.button != ws::kButtonLeft) return 1;
@@ -225,9 +227,11 @@ long MenuButtonWndProc(ws::WindowId window, const ws::Message &m) {
       return 1;
     case K::kMouseEnter:
       if (owner_drawn(w) && !JIX_WinPropGetChecked(window)) g_hot.insert(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMouseLeave:
       if (!JIX_WinPropGetChecked(window)) g_hot.erase(window);
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kMenuCommand:
       if (m.command >= kFirstMenuCommand)
@@ -321,4 +325,26 @@ bool JIX_WinBitmapButtonFace(ws::WindowId window, bool pressed, bool disabled, B
   face->pressed = pressed || (toggle(w) && JIX_WinPropGetChecked(window));
   face->disabled = disabled;
   return true;
+}
+
+void JIX_WinShowButtonFace(const WIDGET_REC *w) {
+  if (!w || !w->top_window || ws::control_kind(w->top_window) != ws::ControlKind::kBitmapButton) return;
+  BitmapButtonFace f;
+  if (!JIX_WinBitmapButtonFace(w->top_window, false, false, &f)) return;
+  const auto pixels = [](const WIDGET_BITMAP *b) {
+    return std::vector<std::uint32_t>(b->pixels, b->pixels + static_cast<std::size_t>(b->width) * b->height);
+  };
+  ws::ButtonFace face;
+  face.width = f.bitmap->width;
+  face.height = f.bitmap->height;
+  face.bits = f.bitmap->bits;
+  if (f.bitmap->pixels) face.picture = pixels(f.bitmap);
+  // The insensitive copy is drawn in the picture's place: of its size.
+  if (const WIDGET_BITMAP *g = f.insensitive; g && g->pixels && g->width == face.width && g->height == face.height)
+    face.insensitive = pixels(g);
+  face.alignment = f.alignment;
+  face.flat = f.flat;
+  face.mask = f.mask;
+  face.toolbar = f.toolbar;
+  ws::set_button_face(w->top_window, face);
 }

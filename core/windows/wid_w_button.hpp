@@ -48,3 +48,6 @@ struct BitmapButtonFace {
 // control's state (a toggle also shows pressed while it is set). False when
 // the window has no bitmap button.
 bool JIX_WinBitmapButtonFace(jix::winsys::WindowId window, bool pressed, bool disabled, BitmapButtonFace *face);
+// Gives the realized bitmap button's control the face of its bitmaps and
+// options (nothing for another widget).
+void JIX_WinShowButtonFace(const WIDGET_REC *w);

@@ -325,7 +325,9 @@ long TlbWidgetWndProc(ws::WindowId window, const ws::Message &m) {
       if (top_level(w)) SetTrackingWidget(nullptr);
       return 1;
     case K::kMouseMove:
-      SetTrackingWidget(w);
+    case K::kMouseEnter:
+    case K::kMouseLeave:
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kKeyDown:
       if (m.vkey == ws::kVkReturn) {
@@ -369,7 +371,7 @@ long TlbWidgetWndProc(ws::WindowId window, const ws::Message &m) {
 
 long WidgetWndProc(ws::WindowId window, const ws::Message &m) {
   WIDGET_REC *w = JIX_WinWidgetFromWindow(window);
-  if (w && (m.kind == ws::MsgKind::kMouseMove || m.kind == ws::MsgKind::kMouseEnter)) SetTrackingWidget(w);
+  if (w) JIX_WinTrackPointer(w, m);
   return 1;
 }
 

@@ -80,6 +80,10 @@ void escape_test_gui(WIDGET_REC *w) {
 // With inner set, an inner control's procedure has had Tab and paint.
 bool common_row(ws::WindowId window, WIDGET_REC *w, const ws::Message &m, long *answer, bool inner = false) {
   switch (m.kind) {
+    case K::kMouseEnter:
+    case K::kMouseLeave:
+      JIX_WinTrackPointer(w, m);
+      return false;
     case K::kButtonUp:
       JIX_WinContextRelease(w, m);
       return false;
@@ -444,8 +448,12 @@ long SliderWndProc(ws::WindowId window, const ws::Message &m) {
         const int p = SliderPosFromPoint(window, m, g_slider.track, g_slider.grab, &old);
         if (p != old) slider_scroll(window, w, ws::kSbThumbTrack, p);
       } else {
-        SetTrackingWidget(w);
+        JIX_WinTrackPointer(w, m);
       }
+      return 1;
+    case K::kMouseEnter:
+    case K::kMouseLeave:
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonUp:
       if (drag && g_slider.dragging && m.button == ws::kButtonLeft) {
@@ -670,7 +678,8 @@ long LabelWndProc(ws::WindowId window, const ws::Message &m) {
   switch (m.kind) {
     case K::kMouseMove:
     case K::kMouseEnter:
-      SetTrackingWidget(w);
+    case K::kMouseLeave:
+      JIX_WinTrackPointer(w, m);
       return 1;
     case K::kButtonUp:
       JIX_WinContextRelease(w, m);

@@ -1,6 +1,8 @@
 // The value slots and the fillers of the controls (see wid_w_value.hpp).
 #include "windows/wid_w_value.hpp"
 
+#include "windows/wid_w_button.hpp"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -304,6 +306,8 @@ void JIX_WSI_SetValueButton(WIDGET_REC *w) {
   if (!realized(w)) return;
   if (!(w->options & WOPT_BITMAP))
     ws::set_control_text(w->top_window, n.value_kind == 1 ? first_string(held) : std::string("Menu"));
+  else
+    JIX_WinShowButtonFace(w);
   if (w->state & WSTATE_DYNAMIC_RESIZE) JIX_WinWidgetRelayout(w);
 }
 

@@ -43,6 +43,17 @@ WIDGET_REC *SetTrackingWidget(WIDGET_REC *w) {
 
 WIDGET_REC *JIX_WinTrackingWidget() { return g_tracking; }
 
+void JIX_WinTrackPointer(WIDGET_REC *w, const ws::Message &m) {
+  switch (m.kind) {
+    case ws::MsgKind::kMouseMove:
+    case ws::MsgKind::kMouseEnter: SetTrackingWidget(w); break;
+    case ws::MsgKind::kMouseLeave:
+      if (w && w == g_tracking) SetTrackingWidget(nullptr);
+      break;
+    default: break;
+  }
+}
+
 void JIX_WinTrackingForget(const WIDGET_REC *w) {
   if (g_tracking == w) g_tracking = nullptr;
 }

@@ -13,11 +13,18 @@
 #pragma once
 
 #include "jix_export.h"
+#include "windows/winsys.hpp"
 
 // Makes w (or null: no widget) the widget under the pointer; the previous
 // one is returned. Nothing happens when w already is.
 WIDGET_REC *SetTrackingWidget(WIDGET_REC *w);
 WIDGET_REC *JIX_WinTrackingWidget();
+// The pointer's messages to a widget's window: a move or the pointer coming
+// in makes the widget the one under the pointer; the pointer leaving it (for
+// another window, or out of the top-level base's window) ends that, so
+// that the widget reports ENTER 0 also when nothing else is entered.
+// Other messages change nothing.
+void JIX_WinTrackPointer(WIDGET_REC *w, const jix::winsys::Message &m);
 // The record is released: the reference to it, if it is the tracked one,
 // goes.
 void JIX_WinTrackingForget(const WIDGET_REC *w);

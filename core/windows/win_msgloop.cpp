@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "dgraphics/graphics.hpp"
 #include "export/jix_unwind.hpp"
 #include "host/os.hpp"
 #include "host/timers.hpp"
@@ -66,6 +67,10 @@ void pump_headless() {
 
 JIX_ULONG &win_loop_state() { return g_state; }
 
+void win_show_drawings() {
+  if (JIX_ThreadIsMain()) JIX_GrLeaveGraphics(0);
+}
+
 void win_dispatch_it_events() {
   if (JIX_itEventPending()) JIX_itEventDispatchPending();
 }
@@ -79,10 +84,12 @@ int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet) {
   // The headless system has no loop of its own in the waits: what was
   // posted before the wait is delivered first.
   const bool headless = !winsys::idle_wait_active() && winsys::display_available();
-  if (headless) guarded(quiet, [] {
-      pump_headless();
-      win_dispatch_it_events();
-    });
+  guarded(quiet, [headless] {
+    win_show_drawings();
+    if (!headless) return;
+    pump_headless();
+    win_dispatch_it_events();
+  });
   if (winsys::idle_wait_active()) {
     which = quiet ? winsys::idle_wait_quiet(all.data(), n, timeout_ms) : winsys::idle_wait(all.data(), n, timeout_ms);
   } else {
@@ -139,6 +146,7 @@ extern "C" int JIX_WinIdleWait(const int *fds, int nfds, int timeout_ms) {
 int JIX_WinMessageLoopGet(void) {
   if (!jix::winsys::display_available()) return 0;
   JIX_AsyncTimerInvokeCallbacks();
+  jix::win_show_drawings();
   if (jix::winsys::idle_wait_active()) {
     // The timer event and the wake pipe end the wait.
     const int fds[2] = {JIX_AsyncTimerEvent(), jix::winsys::wake_fd()};

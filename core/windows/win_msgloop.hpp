@@ -29,6 +29,10 @@ int win_idle_pass(const int *fds, int nfds, int timeout_ms, bool quiet);
 // Sleeps for microseconds in such passes; the interactive-tools events that
 // arrive meanwhile are delivered at once.
 void win_idle_sleep(std::int64_t microseconds);
+// Before the program waits: what the current graphics device still holds
+// back (the points of a polyline being gathered) is drawn and shown, so that
+// every drawing is on the screen while the program waits.
+void win_show_drawings();
 // Delivers the waiting interactive-tools events (after a pass of the
 // layer's pump or wait has returned).
 void win_dispatch_it_events();

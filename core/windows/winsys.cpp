@@ -130,6 +130,7 @@ long deliver(WindowProc proc, WindowId window, const Message &message) {
     else if (message.kind == MsgKind::kKeyUp) g_keys_down.reset(static_cast<std::size_t>(message.vkey));
   }
   if (!proc) return 1;
+  FpQuiet::Resume ours;  // the window procedure's flags are the program's
   return catching([&] {
     if (message.kind == MsgKind::kKeyDown && g_key_filter && g_key_filter(window, message)) return 0L;
     return proc(window, message);
@@ -138,6 +139,7 @@ long deliver(WindowProc proc, WindowId window, const Message &message) {
 
 long deliver_drag(DropHandler handler, WindowId window, const DragEvent &event) {
   if (!handler) return 0;
+  FpQuiet::Resume ours;
   return catching([&] { return handler(window, event); });
 }
 
@@ -178,15 +180,20 @@ const char *standard_cursor_shape(int id) {
 
 // ---- Forwarding ------------------------------------------------------------
 
+// Every call into the back end runs under an FpQuiet: the floating-point
+// flags the toolkit's code raises (its event loop, dialogs, menus, styles)
+// are not the program's arithmetic errors.
 #define JIX_WS_CALL(expr, none) \
   do {                          \
     Backend *b = backend();     \
     if (!b) return none;        \
+    FpQuiet quiet;              \
     return b->expr;             \
   } while (0)
 #define JIX_WS_DO(expr)     \
   do {                      \
     Backend *b = backend(); \
+    FpQuiet quiet;          \
     if (b) b->expr;         \
   } while (0)
 // The same for calls that only work on what the back end has made.
@@ -194,18 +201,19 @@ const char *standard_cursor_shape(int id) {
   do {                           \
     Backend *b = made_backend(); \
     if (!b) return none;         \
+    FpQuiet quiet;               \
     return b->expr;              \
   } while (0)
 #define JIX_WS_TELL(expr)        \
   do {                           \
     Backend *b = made_backend(); \
+    FpQuiet quiet;               \
     if (b) b->expr;              \
   } while (0)
 
 WindowId create_window(const CreateParams &params) {
   if (!on_gui_thread()) return kNoWindow;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(create_window(params), kNoWindow);
 }
 void destroy_window(WindowId window) {
@@ -283,7 +291,11 @@ int idle_wait(const int *fds, int nfds, int timeout_ms) {
 }
 int idle_wait_quiet(const int *fds, int nfds, int timeout_ms) {
   Backend *b = made_backend();
-  const int which = b ? b->idle_wait(fds, nfds, timeout_ms) : -1;
+  int which = -1;
+  if (b) {
+    FpQuiet quiet;
+    which = b->idle_wait(fds, nfds, timeout_ms);
+  }
   g_pending = Pending{};
   return which;
 }
@@ -306,12 +318,12 @@ int style_metric(StyleMetric which) { JIX_WS_CALL(style_metric(which), 0); }
 bool default_font(FontSpec *spec) { JIX_WS_CALL(default_font(spec), false); }
 std::uint32_t system_colour(SystemColour which) {
   Backend *b = backend();
+  FpQuiet quiet;
   return b ? b->system_colour(which) : headless_backend(false).system_colour(which);
 }
 bool message_box(const std::string &title, const std::string &text, BoxIcon icon, bool foreground) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(message_box(title, text, icon, foreground), false);
 }
 bool ring_bell() { JIX_WS_ASK(ring_bell(), false); }
@@ -408,7 +420,6 @@ bool print_dialog_build(WindowId window, const std::string &caption, const std::
 }
 int popup_menu(WindowId owner, int x, int y, const std::vector<MenuItem> &items) {
   if (!on_gui_thread()) return 0;
-  FpQuiet quiet;  // the toolkit's own menu code
   JIX_WS_CALL(popup_menu(owner, x, y, items), 0);
 }
 // The widget windows' states change only on the GUI thread; elsewhere the
@@ -439,6 +450,9 @@ void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
+void set_button_face(WindowId window, const ButtonFace &face) {
+  if (on_gui_thread()) JIX_WS_TELL(set_button_face(window, face));
+}
 std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) {
   if (!on_gui_thread()) return nullptr;
   JIX_WS_ASK(make_grid(window, column_labels, row_labels), nullptr);
@@ -531,25 +545,21 @@ void scroll_lines(WindowId window, int lines) { JIX_WS_TELL(scroll_lines(window,
 bool message_dialog(const MessageDialog &dialog, std::string *answer) {
   if (!on_gui_thread()) return false;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(message_dialog(dialog, answer), false);
 }
 int file_dialog(const FileDialog &dialog, FileChoice *choice) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(file_dialog(dialog, choice), -1);
 }
 int printer_setup_dialog(const PrinterSetupDialog &dialog, PrintSettings *chosen) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(printer_setup_dialog(dialog, chosen), -1);
 }
 int print_job_dialog(const PrintJobDialog &dialog) {
   if (!on_gui_thread()) return -1;
   RaiseOnReturn raise;
-  FpQuiet quiet;  // the toolkit's own dialog code
   JIX_WS_CALL(print_job_dialog(dialog), -1);
 }
 

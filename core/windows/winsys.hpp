@@ -634,6 +634,7 @@ enum class ControlKind {
   kNone, kPushButton, kLabel, kCheckBox, kRadioButton, kToggleButton, kScrollBar, kLineEdit, kTextEdit, kList,
   kDroplist, kCombobox,
   kTrackbar,  // a horizontal slider without ticks: as a scroll bar, its range min .. max, its page the step of Page Up and Down
+  kBitmapButton,  // a push button showing the picture of set_button_face; a toggle's set look from set_control_checked
 
 };
 struct ControlSpec {
@@ -650,6 +651,21 @@ struct ControlSpec {
 };
 void make_control(WindowId window, const ControlSpec &spec);
 ControlKind control_kind(WindowId window);
+// What a kBitmapButton control shows: its frame for the state it is in
+// (none for a flat button until the pointer is over it or it is pressed; a
+// tool button's in a toolbar), and the picture, width × height pixels
+// 0xAARRGGBB, the top row first: with bits 32 blended by its alpha, else
+// with mask leaving out the colour of its top-left pixel; while disabled the
+// insensitive picture (empty: the picture greyed in place). The picture
+// lies 2 pixels from the left (alignment 1) or right (3) edge, else
+// centred. The headless back ends keep the face (headless::button_face).
+struct ButtonFace {
+  int width = 0, height = 0, bits = 24;
+  std::vector<std::uint32_t> picture, insensitive;
+  int alignment = 0;
+  bool flat = false, mask = false, toolbar = false;
+};
+void set_button_face(WindowId window, const ButtonFace &face);
 // The check mark of a check box, radio button or toggle button (headless:
 // kept for tests).
 void set_control_checked(WindowId window, bool on);

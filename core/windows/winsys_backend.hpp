@@ -160,6 +160,7 @@ class Backend {
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
+  virtual void set_button_face(WindowId window, const ButtonFace &face) = 0;
   // The grid of a table widget (windows/wid_w_grid.hpp).
   virtual std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) = 0;
   virtual TreeControl *tree_control(WindowId, bool) { return nullptr; }

@@ -22,6 +22,7 @@
 #include "widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_bitmap_button.hpp"
 #include "windows/w_init.hpp"
 #include "windows/winsys.hpp"
 
@@ -170,6 +171,58 @@ TEST_F(QtRealizedControls, TypingAndScrollingAreTheWidgetsEvents) {
   s->triggerAction(QAbstractSlider::SliderPageStepAdd);
   EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_SLIDER 10 0"}));
   EXPECT_EQ(s->value(), 1000);  // the layer's position shows
+}
+
+// A bitmap button is a real control: its picture on its face, where the
+// layout put the button, and a click is its WIDGET_BUTTON event.
+TEST_F(QtRealizedControls, BitmapButtonsShowTheirPicturesAndAClickIsTheirEvent) {
+  struct Case {
+    const char *value;  // a 16 × 16 picture
+    QRgb inside;        // its colour
+  };
+  // With MASK (the default) the colour of the top-left pixel is left out.
+  const Case cases[] = {
+      // Red, green and blue planes, the first row of the array the bottom one.
+      {"r = bytarr(16, 16, 3) & r[*, *, 0] = 255 & r[0, 15, *] = 0", 0xFF0000},
+      {"r = bytarr(16, 16, 3) & r[*, *, 2] = 200 & m = 0", 0x0000C8},
+      // Bit planes, the first row the top: set bits are black.
+      {"r = bytarr(2, 16) + 255b & r[0, 0] = 0b", 0x000000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    run("widget_control, /reset");
+    ASSERT_EQ(code_of((std::string(c.value) + " & b = widget_base(/row, xoffset=0) & "
+                                              "if n_elements(m) eq 0 then m = 1 & p = widget_button(b, value=r, mask=m) & "
+                                              "n = widget_base(b, /nonexclusive) & q = widget_button(n, value=r, mask=m) & "
+                                              "widget_control, b, /realize")
+                          .c_str()),
+              0);
+    JIX_WinNotifyEnabled = 1;
+    for (const char *name : {"p", "q"}) {
+      SCOPED_TRACE(name);
+      auto *button = control_of<BitmapButtonControl>(name);
+      ASSERT_NE(button, nullptr) << "the bitmap button shows a control";
+      WIDGET_REC *w = var(name);
+      EXPECT_EQ(window_of(name)->geometry(), QRect(w->x, w->y, w->width, w->height));
+      ws::pump_messages();
+      const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_GE(shot.width(), 16);
+      ASSERT_GE(shot.height(), 16);
+      // The picture in the middle, the face around it.
+      const QPoint middle(shot.width() / 2, shot.height() / 2);
+      EXPECT_EQ(shot.pixel(middle) & 0xFFFFFF, c.inside);
+      EXPECT_EQ(shot.pixel(middle + QPoint(-6, -6)) & 0xFFFFFF, c.inside);
+      EXPECT_NE(shot.pixel(1, shot.height() / 2) & 0xFFFFFF, c.inside);
+      QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, middle);
+    }
+    EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_BUTTON 1", "WIDGET_BUTTON 1"}));
+    // A set toggle looks pressed: its picture moves right and down.
+    auto *q = control_of<BitmapButtonControl>("q");
+    const QImage set = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    run("widget_control, q, set_button=0");
+    const QImage released = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(set, released);
+  }
 }
 
 TEST_F(QtRealizedControls, BasesShowTheWindowColourNotBlack) {

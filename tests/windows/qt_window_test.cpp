@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cfenv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +218,64 @@ TEST_F(QtOffscreen, AnErrorRaisedInAQtHandlerIsKeptAndRaisedAfterwards) {
   ASSERT_NE(last(ws::MsgKind::kButtonDown), nullptr);
   EXPECT_EQ(last(ws::MsgKind::kButtonDown)->button, ws::kButtonRight);
   EXPECT_TRUE(ws::window_exists(w));
+}
+
+// The toolkit's floating-point flags are not the program's: a layer call
+// that runs Qt code raising underflow leaves the status word as it was,
+// while the flags our own window procedure raises meanwhile stay.
+bool g_divide_on_press = false;
+long dividing_proc(ws::WindowId w, const ws::Message &m) {
+  if (g_divide_on_press && m.kind == ws::MsgKind::kButtonDown) {
+    volatile double zero = 0;
+    volatile double r = 1.0 / zero;
+    (void)r;
+  }
+  return record_proc(w, m);
+}
+void toolkit_underflow() {
+  volatile double tiny = 1e-300;
+  volatile double r = tiny * tiny;
+  (void)r;
+}
+
+TEST_F(QtOffscreen, TheToolkitsFloatingPointFlagsStayOutOfTheProgram) {
+  ws::CreateParams p;
+  p.width = p.height = 20;
+  p.proc = dividing_proc;
+  const ws::WindowId w = ws::create_window(p);
+  settle();
+  QWidget *widget = ws::qt_widget(w);
+  ASSERT_NE(widget, nullptr);
+  struct Case {
+    const char *call;
+    bool (*run)();
+  };
+  const Case cases[] = {
+      {"pump_messages", [] { return ws::pump_messages(); }},
+      {"wait_message", [] { return ws::wait_message(50); }},
+      {"idle_wait", [] { return ws::idle_wait(nullptr, 0, 50) == -1; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.call);
+    for (bool ours : {false, true}) {
+      g_divide_on_press = ours;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      std::feraiseexcept(FE_INEXACT);  // the program's own, kept
+      QTimer::singleShot(0, widget, [widget, ours] {
+        toolkit_underflow();
+        if (ours) QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        toolkit_underflow();
+      });
+      c.run();
+      const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+      EXPECT_FALSE(raised & FE_UNDERFLOW) << "ours " << ours;
+      EXPECT_TRUE(raised & FE_INEXACT);
+      EXPECT_EQ((raised & FE_DIVBYZERO) != 0, ours);
+      if (ours) QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+  }
+  g_divide_on_press = false;
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(QtOffscreen, IdleWaitRunsTheLoopUntilInputOrTimeout) {

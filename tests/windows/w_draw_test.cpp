@@ -5,6 +5,7 @@
 // following size changes and relayout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,29 @@ TEST_F(DrawWidget, ADirectGraphicsDrawWidgetBecomesTheCurrentWindowWithItsSize) 
   ASSERT_EQ(w, 300);
   ASSERT_EQ(h, 200);
   EXPECT_EQ(pixels[150 * 300 + 100] & 0xFFFFFF, 0x0000FFu);
+}
+
+// The last points of a line the device gathers are shown once the program
+// waits (for an event, in WAIT), not only at the next event's drawing.
+TEST_F(DrawWidget, EveryDrawingIsShownWhenTheProgramWaits) {
+  run("device, decomposed=1 & b = widget_base() & d = widget_draw(b, xsize=300, ysize=200) & "
+      "widget_control, b, /realize & widget_control, d, get_value=win");
+  const ws::WindowId window = var("d")->top_window;
+  for (const char *waits : {"widget_control, b, timer=0.01 & ev = widget_event(b)", "wait, 0.01"}) {
+    SCOPED_TRACE(waits);
+    run("wset, win & erase & x = findgen(2000) & "
+        "plot, x, x, /nodata, xstyle=5, ystyle=5, xrange=[0, 1999], yrange=[0, 1999], position=[0, 0, 1, 1] & "
+        "oplot, x, x * 0 + 1000, color='0000FF'x");
+    run(waits);
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ws::headless::presented_image(window, &pixels, &w, &h));
+    int right = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) == 0xFF0000u) right = std::max(right, x);
+    EXPECT_GE(right, w - 2) << "the line ends on the screen at x " << right;
+  }
 }
 
 TEST_F(DrawWidget, ScrollingDrawingsHaveAFrameWithBarsOverTheDrawingArea) {

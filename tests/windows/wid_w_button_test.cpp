@@ -1,6 +1,7 @@
 // Button procedures on the headless window system, as tables of messages
 // and the WIDGET_BUTTON events they give; menu-item positions, menu buttons
 // and context menus.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,11 @@ TEST_F(Buttons, ContextEventsTrackingAndTestGuiEscape) {
   right.y = 6;
   send(w("p")->top_window, right);
   send(w("p")->top_window, message(ws::MsgKind::kMouseMove));
-  ASSERT_EQ(queued(b), (Strings{"6 2", "3 2"}));
+  // The context event and the tracking event (before the release when the
+  // pointer came into the button with it).
+  Strings got = queued(b);
+  std::sort(got.begin(), got.end());
+  ASSERT_EQ(got, (Strings{"3 2", "6 2"}));
   send(w("p")->top_window, key(ws::kVkEscape));
   EXPECT_EQ(record(1), nullptr);
 }

@@ -6,8 +6,12 @@
 // realization); and a realized table's cells as the server shows them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -17,9 +21,15 @@
 #include <QScreen>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
@@ -308,6 +318,50 @@ TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
   EXPECT_NE(got.find("WIDGET_TEXT_CH 104"), std::string::npos) << got;
 }
 
+// The pointer moved over a base and its button, label and slider and then
+// out of the window: each widget with TRACKING_EVENTS reports ENTER 1 when
+// the pointer comes in and 0 when it goes, the base last when the pointer
+// leaves the window.
+TEST_F(XvfbRealize, TrackingEventsComeFromEveryWidgetAndTheBaseWhenThePointerLeaves) {
+  const std::string title = "JIXTrack" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("b = widget_base(title='" + title + "', /column, xpad=30, ypad=30, space=30, " +
+                     "/tracking_events) & p = widget_button(b, value='Button', /tracking_events) & " +
+                     "l = widget_label(b, value='Label', /tracking_events) & " +
+                     "s = widget_slider(b, /tracking_events) & widget_control, b, /realize")
+                        .c_str()),
+            0);
+  const unsigned long base = window_named(title);
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const auto id = [this](const char *name) { return static_cast<int>(number((std::string("print, ") + name).c_str())); };
+  const auto middle = [](int widget) {
+    const WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(widget));
+    int x = 0, y = 0, width = 0, height = 0;
+    ws::client_origin(w->top_window, &x, &y);
+    ws::client_size(w->top_window, &width, &height);
+    return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
+  };
+  int bx = 0, by = 0;
+  ws::client_origin(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(id("b")))->top_window, &bx, &by);
+  const std::string in_base = std::to_string(bx + 5) + " " + std::to_string(by + 5);
+  const int b = id("b"), p = id("p"), l = id("l"), s = id("s");
+  std::vector<std::string> stops = {in_base, middle(p), in_base, middle(l), in_base, middle(s), in_base, "1200 1000"};
+  std::string got;
+  for (const std::string &at : stops) {
+    capture_command(x_command("xdotool mousemove " + at));
+    for (int i = 0; i < 15; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    got += run("while 1 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
+               "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
+               "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endwhile");
+  }
+  const auto line = [](int widget, int enter) { return std::to_string(widget) + " " + std::to_string(enter) + "\n"; };
+  EXPECT_EQ(got, line(b, 1) + line(b, 0) + line(p, 1) + line(p, 0) + line(b, 1) + line(b, 0) + line(l, 1) +
+                     line(l, 0) + line(b, 1) + line(b, 0) + line(s, 1) + line(s, 0) + line(b, 1) + line(b, 0));
+}
+
 }  // namespace
 
 TEST_F(XvfbRealize, ABaseIconReachesTheWindowManager) {
@@ -424,3 +478,135 @@ TEST_F(XvfbRealize, APropertySheetOverTwoObjectsEditsEveryTypeOfProperty) {
     EXPECT_EQ(got + run(c.value), c.expected);
   }
 }
+
+// The colour cell of a property sheet with the distribution's colour
+// chooser, on the server: the chooser opens at the editor's bottom right,
+// owned by the sheet's base; the End key on its red slider and a click on
+// OK make the colour (255, 128, 128), shown in its sample first.
+TEST_F(XvfbRealize, AColourCellIsEditedWithTheDistributionsColourChooser) {
+  jixtest::compile_text(jixtest::kPropSheetEveryTypeClass);
+  jixtest::compile_text(R"(
+pro pcx_drain, b
+  while 1 do begin
+    ev = widget_event(b, /nowait)
+    if ev.id eq 0 then return
+    if tag_names(ev, /structure_name) eq 'WIDGET_PROPSHEET_CHANGE' then begin
+      ev.component->setpropertybyidentifier, ev.identifier, $
+        widget_info(ev.id, component=ev.component, property_value=ev.identifier)
+      print, 'change ', ev.identifier, format='(a, a)'
+    endif
+  endwhile
+end
+)");
+  // The shipped routine, in place of any other of that name compiled in
+  // this process.
+  const std::filesystem::path chooser =
+      std::filesystem::path(JIX_TEST_PROGRAM).parent_path().parent_path() / "lib" / "propsheet_colorpicker.pro";
+  std::ifstream in(chooser);
+  ASSERT_TRUE(in.good()) << chooser;
+  jixtest::compile_text(std::string(std::istreambuf_iterator<char>(in), {}));
+
+  const std::string title = "JIXColour" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("a = obj_new('psf_every', 1) & b = widget_base(title='" + title + "') & " +
+                     "s = widget_propertysheet(b, value=a, scr_xsize=300, scr_ysize=330, /editable) & " +
+                     "widget_control, b, /realize")
+                        .c_str()),
+            0);
+  const unsigned long base = window_named(title);
+  ASSERT_NE(base, 0u);
+  WIDGET_REC *sheet = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, s")));
+  ASSERT_NE(sheet, nullptr);
+  PROPERTY_INFO *colour = PropSheetCacheGetProperty(sheet->area.propsheet.components, 0, 4, 1);
+  QWidget *editor = colour ? ws::qt_widget(static_cast<ws::WindowId>(colour->editor)) : nullptr;
+  ASSERT_NE(editor, nullptr);
+  const QRect e(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+  const auto x = [this](const std::string &tail) { capture_command(x_command("xdotool " + tail)); };
+  const auto click = [&x](QPoint at) {
+    x("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  };
+  const auto pump = [](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  // The chooser waits for its own events inside the second click's
+  // delivery: what is done in it is done from timers of that loop. OK gives
+  // the colour; Cancel changes nothing.
+  struct Case {
+    const char *button;
+    const char *expected;  // the change events and the object's colour
+  };
+  const Case cases[] = {{"OK", "change COLOUR\n 255 128 128\n"}, {"Cancel", " 255 128 128\n"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    struct Seen {
+      QPoint place;
+      std::string owner;
+      QRgb sample_before = 0, sample_after = 0;
+      bool done = false;
+    } seen;
+    int tries = 0;
+    std::function<void()> look;
+    look = [&] {
+      QWidget *picker = nullptr;
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->windowTitle() == "Colour") picker = t;
+      if (!picker) {
+        if (++tries < 100) QTimer::singleShot(50, look);
+        return;
+      }
+      seen.place = picker->geometry().topLeft();
+      seen.owner = capture_command(x_command("xprop -id " + std::to_string(picker->winId()) + " WM_TRANSIENT_FOR"));
+      // The topmost bar is the red slider's.
+      QScrollBar *red = nullptr;
+      for (QScrollBar *bar : picker->findChildren<QScrollBar *>())
+        if (!red || bar->mapTo(picker, QPoint(0, 0)).y() < red->mapTo(picker, QPoint(0, 0)).y()) red = bar;
+      QPushButton *button = nullptr;
+      for (QPushButton *b : picker->findChildren<QPushButton *>())
+        if (b->text() == c.button) button = b;
+      if (!red || !button) return;
+      // The sample lies at the top right, beside the sliders.
+      const auto sample = [picker] {
+        const QImage shot = picker->grab().toImage();
+        return shot.pixel(shot.width() - 12, 12) & 0xFFFFFF;
+      };
+      seen.sample_before = sample();
+      click(red->mapToGlobal(QPoint(red->width() / 2, red->height() / 2)));
+      QTimer::singleShot(400, [&, button, sample] {
+        x("key End");
+        QTimer::singleShot(400, [&, button, sample] {
+          seen.sample_after = sample();
+          click(button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2)));
+          seen.done = true;
+        });
+      });
+    };
+    // A click makes the cell current and a second begins editing; on a
+    // current cell the first begins it.
+    QTimer::singleShot(100, look);
+    click(e.center());
+    pump(700);
+    if (!seen.done) click(e.center());
+    std::string got;
+    for (int i = 0; i < 300 && !seen.done; ++i) {
+      pump(20);
+      got += run("pcx_drain, b");
+    }
+    pump(300);
+    got += run("pcx_drain, b");
+    EXPECT_TRUE(seen.done) << "the chooser was shown and answered";
+    EXPECT_LE(std::abs(seen.place.x() - (e.right() + 1)), 2) << seen.place.x() << " " << e.right();
+    EXPECT_LE(std::abs(seen.place.y() - (e.bottom() + 1)), 2) << seen.place.y() << " " << e.bottom();
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", base);
+    EXPECT_NE(seen.owner.find(hex), std::string::npos) << seen.owner;
+    EXPECT_EQ(seen.sample_before, 0x808080u);
+    EXPECT_EQ(seen.sample_after, 0xFF8080u);
+    EXPECT_EQ(got + run("a->getproperty, colour=v & print, v"), c.expected);
+    pump(700);  // no double click with the next case's first click
+  }
+  // No chooser is left.
+  for (QWidget *t : QApplication::topLevelWidgets()) EXPECT_FALSE(t->isVisible() && t->windowTitle() == "Colour");
+}
+

@@ -48,6 +48,7 @@ struct Window {
   bool checked = false;
   int border = 0;
   bool sunken_border = false;
+  ButtonFace face;           // what set_button_face gave
   std::vector<MenuItem> menu_bar;
   TabBarFacts tabs;                  // a tab bar's
   bool print_dialog = false;         // built as the print progress dialog
@@ -784,6 +785,9 @@ class Headless final : public Backend {
   std::unique_ptr<Grid> make_grid(WindowId id, bool column_labels, bool row_labels) override {
     return find(id) ? make_headless_grid(id, column_labels, row_labels) : nullptr;
   }
+  void set_button_face(WindowId id, const ButtonFace &face) override {
+    if (Window *w = find(id)) w->face = face;
+  }
   void set_control_checked(WindowId id, bool on) override {
     if (Window *w = find(id)) w->checked = on;
   }
@@ -1159,6 +1163,12 @@ bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *w
 }
 bool presented_indices(WindowId window, std::vector<std::uint8_t> *indices, int *width, int *height) {
   return state().indices_of(window, indices, width, height);
+}
+bool button_face(WindowId window, ButtonFace *face) {
+  Window *w = state().find(window);
+  if (!w || w->control_spec.kind != ControlKind::kBitmapButton) return false;
+  *face = w->face;
+  return true;
 }
 void user_resize(WindowId window, int width, int height) { state().resize(window, width, height); }
 void set_pointer(int x, int y) {

@@ -52,6 +52,9 @@ void post(WindowId window, Message message, int delay_ms = 0);
 // (a palette display's indices looked up in the display palette), with its
 // visible child windows over it, clipped to it. False for an unknown window.
 bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height);
+// The face set_button_face gave a kBitmapButton control; false for another
+// window.
+bool button_face(WindowId window, ButtonFace *face);
 // The indices a window of headless8 shows (empty on the true-colour display).
 bool presented_indices(WindowId window, std::vector<std::uint8_t> *indices, int *width, int *height);
 // The user resizes a window: its image is kept top left and cleared (black)

@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
@@ -46,11 +51,46 @@ struct AppState {
 };
 AppState g_app;
 
+// True when path is (or now is, made) a folder of uid's own, not a link,
+// with mode 0700 (put right when the owner is uid).
+bool private_folder(const std::string &path, uid_t uid) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+  if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
 int g_argc = 1;
 char g_arg0[] = "jix";
 char *g_argv[] = {g_arg0, nullptr};
 
 }  // namespace
+
+std::string qt_give_runtime_dir(const char *base) {
+  if (const char *set = std::getenv("XDG_RUNTIME_DIR"); set && *set) return {};
+  std::string folder;
+  if (base && *base) {
+    folder = base;
+  } else {
+    const char *tmp = std::getenv("TMPDIR");
+    folder = tmp && *tmp == '/' ? tmp : "/tmp";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const uid_t uid = ::getuid();
+  std::string path = folder + "/jix-runtime-" + std::to_string(uid);
+  if (!private_folder(path, uid)) {
+    // Someone else's folder, or a link, in the way: a fresh one of ours.
+    std::string pattern = path + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    path = pattern;
+  }
+  if (::setenv("XDG_RUNTIME_DIR", path.c_str(), 1) != 0) return {};
+  return path;
+}
 
 bool qt_application_made() { return g_app.app != nullptr; }
 
@@ -63,6 +103,7 @@ QApplication *qt_application() {
   // number formatting relies on the one it had.
   const char *current = std::setlocale(LC_ALL, nullptr);
   const std::string saved = current ? current : "C";
+  qt_give_runtime_dir(nullptr);
   g_app.app = std::make_unique<QApplication>(g_argc, g_argv);
   std::setlocale(LC_ALL, saved.c_str());
   g_app.thread = std::this_thread::get_id();

@@ -181,6 +181,7 @@ class QtBackend final : public Backend {
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
   ControlKind control_kind(WindowId window) override;
+  void set_button_face(WindowId window, const ButtonFace &face) override;
   // The grid component (w_grid.cpp).
   std::unique_ptr<Grid> make_grid(WindowId window, bool column_labels, bool row_labels) override;
   TreeControl *tree_control(WindowId window, bool make) override;  // qt_tree.cpp

@@ -1,11 +1,14 @@
 // The painter of bitmap buttons (qt_bitmap_button.hpp).
 #include "windows/qt/qt_bitmap_button.hpp"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,4 +92,41 @@ void DrawThemedBitmapButton(QPainter &painter, const QStyle *style, const QRect 
     painter.fillRect(area, QColor::fromRgb(kDarkGrey));
     painter.restore();
   }
+}
+
+BitmapButtonControl::BitmapButtonControl(QWidget *parent) : QAbstractButton(parent) { setAttribute(Qt::WA_Hover); }
+
+void BitmapButtonControl::set_face(const jix::winsys::ButtonFace &face) {
+  face_ = face;
+  update();
+}
+
+void BitmapButtonControl::set_on(bool on) {
+  if (on_ == on) return;
+  on_ = on;
+  update();
+}
+
+bool BitmapButtonControl::event(QEvent *event) {
+  // The frame follows the pointer (a flat button shows one only then).
+  if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) update();
+  return QAbstractButton::event(event);
+}
+
+void BitmapButtonControl::paintEvent(QPaintEvent *) {
+  const std::size_t n = static_cast<std::size_t>(std::max(face_.width, 0)) * static_cast<std::size_t>(std::max(face_.height, 0));
+  WIDGET_BITMAP picture{face_.width, face_.height, face_.bits, 0, face_.picture.data()};
+  WIDGET_BITMAP insensitive{face_.width, face_.height, face_.bits, 0, face_.insensitive.data()};
+  BitmapButtonFace f;
+  f.bitmap = n > 0 && face_.picture.size() >= n ? &picture : nullptr;
+  f.insensitive = n > 0 && face_.insensitive.size() >= n ? &insensitive : nullptr;
+  f.alignment = face_.alignment;
+  f.flat = face_.flat;
+  f.mask = face_.mask;
+  f.toolbar = face_.toolbar;
+  f.hot = underMouse();
+  f.pressed = isDown() || on_;
+  f.disabled = !isEnabled();
+  QPainter painter(this);
+  DrawThemedBitmapButton(painter, style(), rect(), f);
 }

@@ -3,6 +3,7 @@
 // bitmap's transparency. Qt types inside.
 #pragma once
 
+#include <QAbstractButton>
 #include <QRect>
 
 #include "windows/wid_w_button.hpp"
@@ -24,3 +25,22 @@ void DrawButtonBitmap(const WIDGET_BITMAP *bitmap, bool mask, QPainter &painter,
 // (alignment 1) or right (3) edge or centred, moved 1 pixel right and down
 // while a framed button is pressed.
 void DrawThemedBitmapButton(QPainter &painter, const QStyle *style, const QRect &rect, const BitmapButtonFace &face);
+
+// The control of a bitmap button (ControlKind::kBitmapButton): a push button
+// whose face is the painter's above, from the face the layer gave it, the
+// pointer over it, held down or a toggle's set look, and disabled.
+class BitmapButtonControl final : public QAbstractButton {
+ public:
+  explicit BitmapButtonControl(QWidget *parent);
+  void set_face(const jix::winsys::ButtonFace &face);
+  // A toggle shows pressed while it is set.
+  void set_on(bool on);
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  bool event(QEvent *event) override;
+
+ private:
+  jix::winsys::ButtonFace face_;
+  bool on_ = false;
+};

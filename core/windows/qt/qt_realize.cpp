@@ -27,6 +27,7 @@
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
+#include "windows/qt/qt_bitmap_button.hpp"
 #include "windows/qt/qt_controls.hpp"
 #include "windows/qt/qt_font.hpp"
 
@@ -192,6 +193,7 @@ QWidget *make_single(QWidget *w, const ControlSpec &spec) {
       button->setFlat(spec.flat);
       return button;
     }
+    case ControlKind::kBitmapButton: return new BitmapButtonControl(w);
     case ControlKind::kCheckBox: return new QCheckBox(w);
     case ControlKind::kRadioButton: {
       auto *radio = new QRadioButton(w);
@@ -278,7 +280,8 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   control->setProperty(kControlKind, static_cast<int>(spec.kind));
   if (auto *bar = qobject_cast<QAbstractSlider *>(control))
     qt_show_bar(bar, find(id)->bars[spec.vertical ? 1 : 0]);
-  if (auto *button = qobject_cast<QAbstractButton *>(control); button && spec.kind != ControlKind::kPushButton)
+  if (auto *button = qobject_cast<QAbstractButton *>(control);
+      button && spec.kind != ControlKind::kPushButton && spec.kind != ControlKind::kBitmapButton)
     button->setCheckable(true);
   control->show();
   qt_attach_control(control, id, w->proc());
@@ -297,10 +300,18 @@ void QtBackend::set_control_checked(WindowId id, bool on) {
   if (!e) return;
   e->checked = on;
   for (QAbstractButton *b : e->widget->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
-    if (b->isCheckable()) {
+    if (auto *bitmap = dynamic_cast<BitmapButtonControl *>(b)) {
+      bitmap->set_on(on);
+    } else if (b->isCheckable()) {
       const QSignalBlocker quiet(b);
       b->setChecked(on);
     }
+}
+
+void QtBackend::set_button_face(WindowId id, const ButtonFace &face) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w) return;
+  if (auto *button = w->findChild<BitmapButtonControl *>(QString(), Qt::FindDirectChildrenOnly)) button->set_face(face);
 }
 
 bool QtBackend::control_checked(WindowId id) {
