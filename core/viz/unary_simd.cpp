@@ -2,10 +2,11 @@
 // instruction set of viz/simd.hpp. A FLOAT function's value is the double
 // function's value at the widened argument, rounded to FLOAT; the kernels
 // compute it on widened lanes in double precision: SQRT by the vector square
-// root (correctly rounded, as the double root rounded is), SIN, COS, EXP and
-// ALOG (with ALOG10 and ALOG2) by kernels of their own below, the others by
-// SLEEF's double-precision functions. Each of these is within a few units
-// in the last place of double precision, far below FLOAT's; a lane whose
+// root (correctly rounded, as the double root rounded is), SIN, COS, EXP,
+// ALOG and ALOG2 by kernels of their own below, the others (ALOG10 among
+// them) by SLEEF's double-precision functions. Each of these is within a few
+// hundred units in the last place of double precision (about 2^-45 of the
+// value), far below FLOAT's; a lane whose
 // double value lies so close to the midpoint between two FLOATs that the
 // two functions could round apart is computed again by the caller's exact
 // function, and so are the lanes where an argument or a result is not
