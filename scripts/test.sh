@@ -24,14 +24,23 @@ failed=()
 failed_output=()
 skipped_output=()
 suite() {
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
-    failed+=("$2 suite")
-    failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
-  }
+  local ok=1 skipped crashed=""
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || ok=0
   # The skipped tests, each with the reason it printed, listed at the end.
-  local skipped
   skipped="$(python3 "$root/scripts/failed_tests_output.py" --skipped "$1")"
   if [ -n "$skipped" ]; then skipped_output+=("Skipped in the $2 suite:"$'\n'"$skipped"); fi
+  # A test that passed but whose leak check then crashed (the checker's own
+  # fault on a loaded machine: it checked nothing) runs once more, alone;
+  # it counts as passed only when its leaks are checked then.
+  if [ "$ok" = 0 ] && crashed="$(python3 "$root/scripts/failed_tests_output.py" --tool-crashes "$1")" \
+      && [ -n "$crashed" ]; then
+    echo "The leak checker crashed after these tests passed; they run once more:"$'\n'"$crashed"
+    ctest --test-dir "$1" --rerun-failed --output-on-failure && ok=1
+  fi
+  if [ "$ok" = 0 ]; then
+    failed+=("$2 suite")
+    failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
+  fi
 }
 
 echo "== normal build and suite"

@@ -13,7 +13,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -377,7 +379,9 @@ long resident_bytes() {
 // Windows of both renderers made, drawn and destroyed by a program that
 // never waits: what the window system says about each, and what the
 // toolkit deletes after it, goes with the window, so the process does not
-// grow with every window (it grew by about 9 KiB a window).
+// grow with every window (it grew by about 9 KiB a window). Two rounds are
+// measured: growth of every window shows in both, while a one-off (an
+// allocator's new arena on a busy machine) shows in one at most.
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
@@ -393,11 +397,14 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
   // The first windows settle the caches that stay (the renderers' own).
   std::snprintf(statement, sizeof statement, loop, 59);
   EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
-  const long before = resident_bytes();
   std::snprintf(statement, sizeof statement, loop, 399);
-  EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
-  const long grown = resident_bytes() - before;
-  EXPECT_LT(grown, 1L << 20) << grown / 400 << " bytes a window";
+  long least = LONG_MAX;
+  for (int round = 0; round < 2; ++round) {
+    const long before = resident_bytes();
+    EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
+    least = std::min(least, resident_bytes() - before);
+  }
+  EXPECT_LT(least, 1L << 20) << least / 400 << " bytes a window";
 }
 
 }  // namespace

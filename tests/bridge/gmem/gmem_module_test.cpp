@@ -96,18 +96,26 @@ TEST(GmemModule, AReadDuringAnotherProcesssWriteIsNeverAMix) {
   char pattern[] = "/tmp/gmem_overtake_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern, n = "OVERTAKE_" + std::to_string(getpid()), stop = dir + "/stop";
+  // The writer pauses briefly after each write, so that a read can be
+  // whole, and says when its first value is there; the reader waits for
+  // that (however slowly the writer starts on a busy machine), then counts
+  // its reads. The writer goes on until the reader is done.
+  const std::string started = dir + "/started";
   std::ofstream(dir + "/writer.pro") << "gmem_map, '" << n << "', 4000000LL\n"
                                      << "a = replicate(1L, 1000000) & b = replicate(2L, 1000000)\n"
-                                     << "for i = 0L, 20000 do begin\n"
+                                     << "for i = 0L, 40000 do begin\n"
                                      << "  gmem_write, '" << n << "', (i mod 2) ? a : b\n"
+                                     << "  if i eq 0 then begin & openw, u, '" << started
+                                     << "', /get_lun & free_lun, u & endif\n"
+                                     << "  wait, 0.002\n"
                                      << "  if file_test('" << stop << "') then break\n"
                                      << "endfor\nend\n";
   std::ofstream(dir + "/reader.pro") << "function rd, n\n  catch, err\n  if err ne 0 then begin\n"
                                      << "    catch, /cancel\n    return, -1\n  endif\n  r = gmem_read(n)\n  return, r\nend\n"
+                                     << "for k = 0L, 120000 do if file_test('" << started << "') then break else wait, 0.001\n"
                                      << "gmem_map, '" << n << "', 4000000LL\n"
-                                     // Reads counted from the first value the writer put.
                                      << "mixed = 0 & during = 0\n"
-                                     << "for i = 0L, 200000 do begin\n"
+                                     << "for i = 0L, 1000000 do begin\n"
                                      << "  v = rd('" << n << "')\n"
                                      << "  if during eq 0 && n_elements(v) ne 1000000 then continue\n"
                                      << "  during = during + 1\n"
