@@ -58,7 +58,10 @@ class PathText {
   static constexpr size_t kTokenMax = 48;
 
  private:
-  static constexpr size_t kSize = 32768;
+  // Pieces smaller than a file's buffer (8 KiB) pass through it as the
+  // tokens did one by one, so that a failing write is reported by the
+  // buffer's flush as before.
+  static constexpr size_t kSize = 4096;
 
   void put(const char *text, size_t n) {
     std::memcpy(buf_.data() + len_, text, n);
