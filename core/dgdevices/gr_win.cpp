@@ -1,6 +1,7 @@
 // The WIN device record, its shared state, the display facts, the init and
 // reset_session slots and the drawing-context set-up.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -67,12 +68,37 @@ bool g_measured = false;
 // The system font of the display.
 constexpr const char *kSystemFont = "DejaVu Sans Mono";
 
+// Its design metrics, in font units: an em of 2048, ascender 1901,
+// descender 483, and every character 1233 wide.
+constexpr double kSystemFontEm = 2048, kSystemFontAscender = 1901, kSystemFontDescender = 483,
+                 kSystemFontAdvance = 1233;
+
+// The character size of a font as the device takes it: the mean advance,
+// and the ascent less the internal leading.
+void take_char_size(JIX_DEVICE &d, JIX_LONG width, JIX_LONG ascent, JIX_LONG char_height, JIX_LONG height) {
+  const JIX_LONG internal_leading = char_height - height;
+  if (width > 0) d.x_ch_size = width;
+  if (ascent - internal_leading > 0) d.y_ch_size = ascent - internal_leading;
+}
+
 }  // namespace
 
 JIX_WIN_STATE &win_state() { return g_state; }
 JIX_DEVICE &win_device() { return g_win; }
 
-void win_measure_font_once() {
+void win_device_chosen() {
+  if (g_state.font) return;
+  // What measuring the system font at the default height gives, the
+  // extents and advances scaled from the design metrics unhinted
+  // (win_fonts.cpp), so that start-up loads no font library.
+  constexpr double h = JIX_WIN_DEFAULT_FONT_HEIGHT;
+  take_char_size(g_win, std::lround(h * kSystemFontAdvance / kSystemFontEm),
+                 std::lround(h * kSystemFontAscender / kSystemFontEm),
+                 std::lround(h * (kSystemFontAscender + kSystemFontDescender) / kSystemFontEm),
+                 JIX_WIN_DEFAULT_FONT_HEIGHT);
+}
+
+void win_font_needed() {
   if (!g_state.font) JIX_WINMeasureFont();
 }
 
@@ -211,9 +237,7 @@ void JIX_WINMeasureFont(void) {
     std::snprintf(s.face_name, sizeof s.face_name, "%s", s.font->face.c_str());
   }
   const JIX_WIN_FONT &f = *s.font;
-  JIX_LONG internal_leading = f.char_height - f.height;
-  if (f.char_width > 0) d.x_ch_size = f.char_width;
-  if (f.ascent - internal_leading > 0) d.y_ch_size = f.ascent - internal_leading;
+  take_char_size(d, f.char_width, f.ascent, f.char_height, f.height);
 }
 
 void JIX_WINInit(void) {

@@ -135,9 +135,13 @@ JIX_DEVICE &win_device();
 // Measures the display into the state and the record from the window
 // layer's screen facts (fixed facts when there is no display).
 void win_measure_display();
+// The device is chosen: until its font is made, the record holds the system
+// font's character size from the font's fixed metrics.
+void win_device_chosen();
 // The hardware font made and measured into the record, when there is none
-// yet (the device's first use: it is not measured at registration).
-void win_measure_font_once();
+// yet: at the device's first use (a window, text, DEVICE or HELP), not at
+// start-up, which then loads no font library.
+void win_font_needed();
 // The default window size: half the screen, or JIX_GR_WIN_WIDTH/HEIGHT.
 void win_default_size(int *width, int *height);
 // The image format of the display (index images on a palette display).

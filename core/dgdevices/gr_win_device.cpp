@@ -368,6 +368,7 @@ using namespace jix;
 extern "C" {
 
 void JIX_WINDevice(int argc, JIX_VPTR *argv, char *argk) {
+  win_font_needed();
   JIX_WIN_STATE &s = win_state();
   JIX_DEVICE &d = win_device();
   KwFreeScope scope;
@@ -434,6 +435,7 @@ void JIX_WINDevice(int argc, JIX_VPTR *argv, char *argk) {
 }
 
 void JIX_WINHelp(int, JIX_VPTR *) {
+  win_font_needed();
   const JIX_WIN_STATE &s = win_state();
   const JIX_DEVICE &d = win_device();
   constexpr int kLine = JIX_TOUT_F_NLPOST;

@@ -133,6 +133,7 @@ void JIX_WINRaiseWindow(JIX_WIN_HWND window) {
 }
 
 void JIX_WINWindow(int argc, JIX_VPTR *argv, char *argk) {
+  win_font_needed();
   flush();
   JIX_WIN_STATE &s = win_state();
   KwScope<WindowKw> k;

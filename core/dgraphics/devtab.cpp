@@ -22,7 +22,7 @@
 namespace jix {
 // The screen device's record and its font (dgdevices/gr_win.cpp).
 JIX_DEVICE &win_device();
-void win_measure_font_once();
+void win_device_chosen();
 namespace {
 
 // A record with the values it starts with: visible size = total size, both
@@ -162,7 +162,7 @@ JIX_DEVICE &gr_printer_device() { return g_printer; }
 bool gr_tables_built() { return g_built; }
 
 void gr_device_chosen(JIX_DEVICE *dev) {
-  if (dev == &win_device()) win_measure_font_once();
+  if (dev == &win_device()) win_device_chosen();
   else if (dev == &g_metafile) metafile_measure_font();
 }
 JIX_RBTREE *gr_device_tree() { return builtin_tree(BuiltinTree::GR1GraphicsDevices); }

@@ -213,6 +213,63 @@ TEST_F(PsTest, PathsJoinBreakAndDot) {
   for (const std::string &l : lines_of(read_file(path("paths.ps")))) EXPECT_LE(l.size(), 76u) << l;
 }
 
+// Plots of fractional, negative and huge coordinates, paths broken by pen
+// changes, text, a line of OUTPUT and a long polygon in the middle of paths,
+// and a second page: the file is byte for byte the one the device wrote
+// when every token went through JIX_Pout (golden/ps_paths.ps), but for the
+// creation lines. Ghostscript reads it cleanly (TearDown).
+TEST_F(PsTest, PathTextIsTheReferenceFile) {
+  open("paths.ps");
+  for (const char *statement : {
+           "x = findgen(2001) / 7. - 150.",
+           "plot, x, sin(x / 9.) * 1e4 - 3e3, xstyle=1, title='Paths'",
+           "oplot, x, -x * x / 10., color=128, linestyle=2, thick=3",
+           "plots, [-1e6, 1e6, 2e6], [0.1, 0.9, -3e5], /normal, /noclip",
+           "plots, [0.25, 0.75, 0.75], [0.5, 0.5, 0.25], /normal, color=200",
+           "xyouts, 0.5, 0.55, 'mid!Upath', /normal, font=0",
+           "device, output='% a line of its own'",
+           "t = findgen(900) / 900. * 2 * !pi",
+           "polyfill, 0.5 + 0.3 * cos(t), 0.5 + 0.2 * sin(3 * t), /normal, color=90",
+           "plots, [0.125, 0.125], [0.75, 0.75], /normal",
+           "erase",
+           "plot, findgen(40) * 1.5e7 - 2e8, psym=-4, /ynozero",
+           "plots, [0.9, 0.1, 0.9], [0.05, 0.95, 0.05], /normal, /noclip, thick=0.5",
+       })
+    run(statement);
+  close();
+  const auto body = [](const std::string &text) {
+    std::vector<std::string> kept;
+    for (const std::string &l : lines_of(text))
+      if (l.rfind("%%Creator: ", 0) != 0 && l.rfind("%%CreationDate: ", 0) != 0) kept.push_back(l);
+    return kept;
+  };
+  const std::vector<std::string> got = body(read_file(path("paths.ps")));
+  const std::vector<std::string> want =
+      body(read_file(fs::path(JIX_TEST_SOURCE_DIR) / "dgdevices" / "golden" / "ps_paths.ps"));
+  ASSERT_GT(want.size(), 500u);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+}
+
+// EMPTY writes out the open path's text gathered so far; later vectors
+// continue the same path.
+TEST_F(PsTest, EmptyWritesTheOpenPath) {
+  open("empty.ps");
+  for (int i = 0; i < 20; i++) draw(i, 0, i + 1, 0);
+  run("empty");
+  std::string text = read_file(path("empty.ps"));
+  size_t vertices = 0;
+  for (size_t at = text.find("1 0 R"); at != std::string::npos; at = text.find("1 0 R", at + 1)) vertices++;
+  EXPECT_EQ(vertices, 20u);
+  EXPECT_EQ(text.substr(text.size() - 5), "1 0 R");
+  EXPECT_EQ(ps().segments, 20);
+  draw(20, 0, 21, 5);
+  close();
+  std::vector<std::string> t = page_tokens("empty.ps");
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(t.end() - 4, t.end()), (std::vector<std::string>{"1", "5", "R", "D"}));
+}
+
 // Colours by output model: grey levels of indices (limited to 255) or of
 // decomposed values, RGB through the colour map, CMYK with black drawn as
 // four full components; a colour-map load makes the next drawing write the

@@ -206,16 +206,28 @@ finally:
 
 # ---- A display reachable: the toolkit loads at the first window --------------------
 
+# The WIN device's character size is there before its font is made (from the
+# font's fixed metrics): reading it loads no font library, and the font the
+# first window makes gives the same size.
+CHSIZE = "print, 'chsize', !d.x_ch_size, !d.y_ch_size\n"
 WINDOW = ("print, 'device ', !d.name & window, 0, xsize = 120, ysize = 80 & plots, [0, 1], [0, 1], /normal & "
           "print, 'window', !d.window\n")
 
 
+def chsize_lines(out):
+    return [line.split() for line in out.splitlines() if line.startswith("chsize")]
+
+
 def window_case(case, env):
-    out, err = run(dump("START") + WINDOW + dump("AFTER") + "wdelete, 0\n", env)
-    check(case, out, err, "START", absent=QT + MESA + TESS + PRINT + XDR)
+    out, err = run(dump("START") + CHSIZE + dump("READ") + WINDOW + dump("AFTER") + CHSIZE + "wdelete, 0\n", env)
+    check(case, out, err, "START", absent=QT + MESA + TESS + PRINT + XDR + FONTS)
+    check(case, out, err, "READ", absent=QT + FONTS)
     expect_line(case, out, err, "device WIN")
     expect_line(case, out, err, "window 0")
-    check(case, out, err, "AFTER", present=QT)
+    check(case, out, err, "AFTER", present=QT + FONTS)
+    sizes = chsize_lines(out)
+    if len(sizes) != 2 or sizes[0] != sizes[1]:
+        failures.append(f"{case}: the character size before and after the font is made: {sizes}\n--- err\n{err}")
 
 
 window_case("offscreen", clean_env(QT_QPA_PLATFORM="offscreen"))
