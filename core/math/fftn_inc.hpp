@@ -100,12 +100,13 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
 
 // ---- Butterflies over runs of neighbouring elements -------------------------
 //
-// The radix-2 and radix-4 passes spend most of a transform in the loop over
-// u, the elements a group shares its rotation with; these run it on vectors
-// of 32 bytes (two DOUBLE or four COMPLEX elements), with the same products
-// and sums as one element at a time, so every path gives the same bits. The
-// code is compiled twice, for the baseline processor and with AVX2, and the
-// AVX2 form is taken where the processor has it.
+// Every pass spends most of a transform in the loop over u, the elements a
+// group shares its rotation with; the kernels run it on vectors of 32 bytes
+// (two DOUBLE or four COMPLEX elements), with the same products and sums as
+// one element at a time, so every path gives the same bits. The code is
+// compiled three times: for the baseline processor, with AVX2 (taken where
+// the processor has it), and as the element loop alone, the reference the
+// vector forms are held to.
 
 // The vectors never cross a call that is not inlined (g++ reports the
 // helpers' vector arguments at the end of the file, so the note stays off).
@@ -114,53 +115,82 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
 template <class T> struct VecOf;
 template <> struct VecOf<double> {
   typedef double type __attribute__((vector_size(32)));
+  typedef double pair __attribute__((vector_size(32)));  // two elements
 };
 template <> struct VecOf<float> {
   typedef float type __attribute__((vector_size(32)));
+  typedef float pair __attribute__((vector_size(16)));
 };
 template <class T> using Vec32 = typename VecOf<T>::type;
+// Two complex elements of part type T.
+template <class T> using Pair = typename VecOf<T>::pair;
+typedef double Wide __attribute__((vector_size(32)));  // two elements in double
 
 // The elements of a radix-r group at u: x[q] for q < r read, y[k] written.
 template <class T> struct Span {
-  const Cx<T> *x[4];
-  Cx<T> *y[4];
-  Cx<T> w[3];  // the rotations of outputs 1..r-1
+  const Cx<T> *x[5];
+  Cx<T> *y[5];
+  Cx<T> w[4];  // the rotations of outputs 1..r-1
 };
 
-template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) {
-  Vec32<T> v;
+// A group of the general pass of odd prime radix r: input q at x + q xstep,
+// output k at y + k ystep, the rotations tw[k - 1], the cosines and sines of
+// k/r of a turn in cs, and room for 2 (r + 1) vectors in work.
+template <class T> struct OddSpan {
+  const Cx<T> *x;
+  JIX_MEMINT xstep;
+  Cx<T> *y;
+  JIX_MEMINT ystep;
+  const Cx<T> *tw;
+  JIX_MEMINT r;
+  const double *cs;
+  Wide *work;
+};
+
+template <class V, class E> [[gnu::always_inline]] inline V vload_as(const E *p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { std::memcpy(p, &v, sizeof v); }
+template <class V, class E> [[gnu::always_inline]] inline void vstore_as(E *p, V v) { std::memcpy(p, &v, sizeof v); }
+template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) { return vload_as<Vec32<T>>(p); }
+template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { vstore_as(p, v); }
 // (re, im) pairs swapped to (im, re).
-template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) {
-  if constexpr (sizeof(T) == 8) {
+template <class V> [[gnu::always_inline]] inline V vswap_v(V v) {
+  if constexpr (sizeof v / sizeof v[0] == 4) {
     return __builtin_shufflevector(v, v, 1, 0, 3, 2);
   } else {
     return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
   }
 }
-template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) {
-  Vec32<T> v;
-  for (size_t i = 0; i < sizeof v / sizeof(T); i += 2) v[i] = a, v[i + 1] = b;
+template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) { return vswap_v(v); }
+template <class V, class E> [[gnu::always_inline]] inline V vpair_v(E a, E b) {
+  V v;
+  for (size_t i = 0; i < sizeof v / sizeof(E); i += 2) v[i] = a, v[i + 1] = b;
   return v;
 }
+template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) { return vpair_v<Vec32<T>>(a, b); }
 // a times the rotation w, given as (w.re, w.re) and (-w.im, w.im) pairs.
+template <class V> [[gnu::always_inline]] inline V vrot_v(V a, V wr, V wi) { return a * wr + vswap_v(a) * wi; }
 template <class T> [[gnu::always_inline]] inline Vec32<T> vrot(Vec32<T> a, Vec32<T> wr, Vec32<T> wi) {
-  return a * wr + vswap<T>(a) * wi;
+  return vrot_v(a, wr, wi);
 }
 
-template <class T>
+template <class T> [[gnu::always_inline]] inline Cx<T> cmul(Cx<T> a, Cx<T> w) {
+  return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
+}
+
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix2_span_body(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
   JIX_MEMINT u = u0;
-  for (; u + kStep <= u1; u += kStep) {
-    const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
-    vstore(g.y[0] + u, a + c);
-    vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
-  }
+  if constexpr (kVec)
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
+      vstore(g.y[0] + u, a + c);
+      vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
+    }
   for (; u < u1; ++u) {
     const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
     g.y[0][u] = {a.re + c.re, a.im + c.im};
@@ -168,31 +198,197 @@ template <class T>
   }
 }
 
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix4_span_body(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   Vec32<T> wr[3], wi[3];
   for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
   const Vec32<T> turn = vpair(-sg, sg);  // sign * i
   JIX_MEMINT u = u0;
-  for (; u + kStep <= u1; u += kStep) {
-    const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
-    const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
-    vstore(g.y[0] + u, s02 + s13);
-    vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
-    vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
-    vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
-  }
-  auto mul = [](Cx<T> a, Cx<T> w) { return Cx<T>{a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; };
+  if constexpr (kVec)
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
+      const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
+      vstore(g.y[0] + u, s02 + s13);
+      vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
+      vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+      vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
+    }
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
     T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
     T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
     T jr = -sg * d13i, ji = sg * d13r;  // sign * i * (a1 - a3)
     g.y[0][u] = {s02r + s13r, s02i + s13i};
-    g.y[1][u] = mul({d02r + jr, d02i + ji}, g.w[0]);
-    g.y[2][u] = mul({s02r - s13r, s02i - s13i}, g.w[1]);
-    g.y[3][u] = mul({d02r - jr, d02i - ji}, g.w[2]);
+    g.y[1][u] = cmul<T>({d02r + jr, d02i + ji}, g.w[0]);
+    g.y[2][u] = cmul<T>({s02r - s13r, s02i - s13i}, g.w[1]);
+    g.y[3][u] = cmul<T>({d02r - jr, d02i - ji}, g.w[2]);
+  }
+}
+
+// Radix 3 with s60 = sign * sin(60 degrees): X0 = a0 + (a1 + a2),
+// t = a0 - (a1 + a2) / 2, d = s60 (a1 - a2), X1 = t + i d, X2 = t - i d.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void radix3_span_body(const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    Vec32<T> wr[2], wi[2];
+    for (int k = 0; k < 2; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+    const Vec32<T> half = vpair(T(0.5), T(0.5)), sv = vpair(s60, s60), flip = vpair(T(-1), T(1));
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u);
+      const Vec32<T> s = a1 + a2, t = a0 - half * s, id = vswap<T>(sv * (a1 - a2)) * flip;  // i d
+      vstore(g.y[0] + u, a0 + s);
+      vstore(g.y[1] + u, vrot<T>(t + id, wr[0], wi[0]));
+      vstore(g.y[2] + u, vrot<T>(t - id, wr[1], wi[1]));
+    }
+  }
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u];
+    T sr = a1.re + a2.re, si = a1.im + a2.im;
+    T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
+    T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
+    g.y[0][u] = {a0.re + sr, a0.im + si};
+    g.y[1][u] = cmul<T>({tr - di, ti + dr}, g.w[0]);
+    g.y[2][u] = cmul<T>({tr + di, ti - dr}, g.w[1]);
+  }
+}
+
+// The constants of the radix-5 pass: cos 72, cos 36, sign * sin 72 and
+// sign * sin 36 degrees.
+template <class T> struct Radix5 {
+  T c72, c36, s72, s36;
+};
+
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void radix5_span_body(const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    Vec32<T> wr[4], wi[4];
+    for (int k = 0; k < 4; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+    const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
+                   s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u),
+                     a4 = vload(g.x[4] + u);
+      const Vec32<T> s14 = a1 + a4, d14 = a1 - a4, s23 = a2 + a3, d23 = a2 - a3;
+      const Vec32<T> e1 = a0 + c72 * s14 - c36 * s23, f1 = vswap<T>(s72 * d14 + s36 * d23) * flip;  // i f1
+      const Vec32<T> e2 = a0 - c36 * s14 + c72 * s23, f2 = vswap<T>(s36 * d14 - s72 * d23) * flip;  // i f2
+      vstore(g.y[0] + u, a0 + s14 + s23);
+      vstore(g.y[1] + u, vrot<T>(e1 + f1, wr[0], wi[0]));
+      vstore(g.y[4] + u, vrot<T>(e1 - f1, wr[3], wi[3]));
+      vstore(g.y[2] + u, vrot<T>(e2 + f2, wr[1], wi[1]));
+      vstore(g.y[3] + u, vrot<T>(e2 - f2, wr[2], wi[2]));
+    }
+  }
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u], a4 = g.x[4][u];
+    T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
+    T s23r = a2.re + a3.re, s23i = a2.im + a3.im, d23r = a2.re - a3.re, d23i = a2.im - a3.im;
+    T e1r = a0.re + c.c72 * s14r - c.c36 * s23r, e1i = a0.im + c.c72 * s14i - c.c36 * s23i;
+    T f1r = c.s72 * d14r + c.s36 * d23r, f1i = c.s72 * d14i + c.s36 * d23i;
+    T e2r = a0.re - c.c36 * s14r + c.c72 * s23r, e2i = a0.im - c.c36 * s14i + c.c72 * s23i;
+    T f2r = c.s36 * d14r - c.s72 * d23r, f2i = c.s36 * d14i - c.s72 * d23i;
+    g.y[0][u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
+    g.y[1][u] = cmul<T>({e1r - f1i, e1i + f1r}, g.w[0]);
+    g.y[4][u] = cmul<T>({e1r + f1i, e1i - f1r}, g.w[3]);
+    g.y[2][u] = cmul<T>({e2r - f2i, e2i + f2r}, g.w[1]);
+    g.y[3][u] = cmul<T>({e2r + f2i, e2i - f2r}, g.w[2]);
+  }
+}
+
+// Two elements at p, widened to double.
+template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) {
+  if constexpr (sizeof(T) == 8)
+    return vload_as<Wide>(p);
+  else
+    return __builtin_convertvector(vload_as<Pair<T>>(p), Wide);
+}
+
+// Any other prime r: the direct sum over the symmetric pairs, accumulated in
+// double precision, each output rounded to T and rotated in T.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void odd_span_body(const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
+  const JIX_MEMINT r = g.r, h = (r - 1) / 2;
+  const double *cs = g.cs;
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    // Two elements at a time: the sums and differences of the pairs as
+    // vectors of two elements in double.
+    Wide *sum = g.work, *dif = sum + h + 1;
+    const Wide flip = vpair_v<Wide>(-1.0, 1.0);
+    for (; u + 2 <= u1; u += 2) {
+      const Wide a0 = wide_load(g.x + u);
+      Wide x0 = a0;
+      for (JIX_MEMINT q = 1; q <= h; ++q) {
+        const Wide aq = wide_load(g.x + q * g.xstep + u), ar = wide_load(g.x + (r - q) * g.xstep + u);
+        sum[q] = aq + ar;
+        dif[q] = aq - ar;
+        x0 += sum[q];
+      }
+      auto put = [&](JIX_MEMINT k, Wide v) {
+        Pair<T> t;
+        if constexpr (sizeof(T) == 8)
+          t = v;
+        else
+          t = __builtin_convertvector(v, Pair<T>);
+        if (k > 0) {
+          const Cx<T> w = g.tw[k - 1];
+          t = vrot_v(t, vpair_v<Pair<T>>(w.re, w.re), vpair_v<Pair<T>>(-w.im, w.im));
+        }
+        vstore_as(g.y + k * g.ystep + u, t);
+      };
+      put(0, x0);
+      for (JIX_MEMINT k = 1; k <= h; ++k) {
+        Wide e = a0, f = {0, 0, 0, 0};
+        JIX_MEMINT idx = 0;
+        for (JIX_MEMINT q = 1; q <= h; ++q) {
+          idx += k;
+          if (idx >= r) idx -= r;
+          const double c = cs[2 * idx], s = cs[2 * idx + 1];
+          e += vpair_v<Wide>(c, c) * sum[q];
+          f += vpair_v<Wide>(s, s) * dif[q];
+        }
+        const Wide jf = vswap_v(f) * flip;  // i f
+        put(k, e + jf);
+        put(r - k, e - jf);
+      }
+    }
+  }
+  double *sum = reinterpret_cast<double *>(g.work), *dif = sum + 2 * (h + 1);
+  for (; u < u1; ++u) {
+    const Cx<T> a0 = g.x[u];
+    double x0r = a0.re, x0i = a0.im;
+    for (JIX_MEMINT q = 1; q <= h; ++q) {
+      Cx<T> aq = g.x[q * g.xstep + u], ar = g.x[(r - q) * g.xstep + u];
+      sum[2 * q] = static_cast<double>(aq.re) + ar.re;
+      sum[2 * q + 1] = static_cast<double>(aq.im) + ar.im;
+      dif[2 * q] = static_cast<double>(aq.re) - ar.re;
+      dif[2 * q + 1] = static_cast<double>(aq.im) - ar.im;
+      x0r += sum[2 * q];
+      x0i += sum[2 * q + 1];
+    }
+    g.y[u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+    for (JIX_MEMINT k = 1; k <= h; ++k) {
+      double er = a0.re, ei = a0.im, fr = 0, fi = 0;
+      JIX_MEMINT idx = 0;
+      for (JIX_MEMINT q = 1; q <= h; ++q) {
+        idx += k;
+        if (idx >= r) idx -= r;
+        double c = cs[2 * idx], s = cs[2 * idx + 1];
+        er += c * sum[2 * q];
+        ei += c * sum[2 * q + 1];
+        fr += s * dif[2 * q];
+        fi += s * dif[2 * q + 1];
+      }
+      // X_k = e + i f, X_{r-k} = e - i f
+      Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
+      Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
+      g.y[k * g.ystep + u] = cmul(xk, g.tw[k - 1]);
+      g.y[(r - k) * g.ystep + u] = cmul(xr, g.tw[r - k - 1]);
+    }
   }
 }
 
@@ -200,10 +396,10 @@ template <class T>
 
 // dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
 // interleaved.
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void interleave_rows_body(const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B) {
   JIX_MEMINT j = 0;
-  if constexpr (sizeof(T) == 8) {
+  if constexpr (kVec && sizeof(T) == 8) {
     // Two elements of two rows at a time, as a 2 x 2 block.
     if (B % 2 == 0)
       for (; j + 2 <= n; j += 2)
@@ -218,11 +414,11 @@ template <class T>
 }
 
 // out[u] = in[u] w_u for u < B, w_u = base step[u] formed in double.
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void rotate_run_body(const Cx<T> *in, Cx<T> *out, const Cx<double> *step,
                                                    Cx<double> base, JIX_MEMINT B) {
   JIX_MEMINT u = 0;
-  if constexpr (sizeof(T) == 8) {
+  if constexpr (kVec && sizeof(T) == 8) {
     const Vec32<double> br = vpair(base.re, base.re), bi = vpair(-base.im, base.im), flip = vpair(-1.0, 1.0);
     for (; u + 2 <= B; u += 2) {
       const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
@@ -238,43 +434,63 @@ template <class T>
 }
 
 // out[u] = in[u] scale for u < B.
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void scale_run_body(const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   const Vec32<T> f = vpair(scale, scale);
   JIX_MEMINT u = 0;
-  for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
+  if constexpr (kVec)
+    for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
   for (; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
 }
 
-// Each kernel twice: for the baseline processor and with AVX2.
-#define JIX_FFT_KERNEL(name, params, args)                                                  \
-  template <class T> void name params { name##_body args; }                                  \
-  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body args; }
+// Each kernel three times: for the baseline processor, with AVX2, and as
+// the element loop alone (the reference).
+#define JIX_FFT_KERNEL(name, params, args)                                                          \
+  template <class T> void name params { name##_body<T, true> args; }                                 \
+  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body<T, true> args; } \
+  template <class T> void name##_ref params { name##_body<T, false> args; }
 JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
+JIX_FFT_KERNEL(radix3_span, (const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT u1), (g, s60, u0, u1))
 JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
+JIX_FFT_KERNEL(radix5_span, (const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1), (g, c, u0, u1))
+JIX_FFT_KERNEL(odd_span, (const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
 JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
 JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
                (in, out, step, base, B))
 JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
 #undef JIX_FFT_KERNEL
 
-// The kernels this processor runs best, chosen once.
+// One set of kernels.
 template <class T> struct Kernels {
   void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
+  void (*radix3)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
   void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
+  void (*radix5)(const Span<T> &, Radix5<T>, JIX_MEMINT, JIX_MEMINT);
+  void (*odd)(const OddSpan<T> &, JIX_MEMINT, JIX_MEMINT);
   void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
-template <class T> const Kernels<T> &kernels() {
-  static const Kernels<T> k =
-      __builtin_cpu_supports("avx2")
-          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, interleave_rows_avx2<T>, rotate_run_avx2<T>,
-                       scale_run_avx2<T>}
-          : Kernels<T>{radix2_span<T>, radix4_span<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
+#define JIX_FFT_KERNELS(suffix)                                                                           \
+  Kernels<T> {                                                                                            \
+    radix2_span##suffix<T>, radix3_span##suffix<T>, radix4_span##suffix<T>, radix5_span##suffix<T>,       \
+        odd_span##suffix<T>, interleave_rows##suffix<T>, rotate_run##suffix<T>, scale_run##suffix<T>      \
+  }
+// The element loops alone.
+template <class T> const Kernels<T> &reference_kernels() {
+  static const Kernels<T> k = JIX_FFT_KERNELS(_ref);
   return k;
 }
+// The kernels the transforms run: those this processor runs best, chosen
+// once; a test may hold the transforms to the reference ones.
+template <class T> const Kernels<T> *&kernel_choice() {
+  static const Kernels<T> best = __builtin_cpu_supports("avx2") ? JIX_FFT_KERNELS(_avx2) : JIX_FFT_KERNELS();
+  static const Kernels<T> *chosen = &best;
+  return chosen;
+}
+#undef JIX_FFT_KERNELS
+template <class T> const Kernels<T> &kernels() { return *kernel_choice<T>(); }
 
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
@@ -359,8 +575,6 @@ template <class T> class LinePlan {
     std::vector<double> cs;  // cos, sin of q/r of a turn (general pass)
   };
 
-  static inline Cx<T> mul(Cx<T> a, Cx<T> w) { return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; }
-
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
   // + u] go, transformed and rotated, to y[sB (r p + k) + u].
   void pass(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
@@ -404,90 +618,46 @@ template <class T> class LinePlan {
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
+    const auto run = kernels<T>().radix3;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> w1 = ps.tw[static_cast<size_t>(2 * p)], w2 = ps.tw[static_cast<size_t>(2 * p + 1)];
-      const Cx<T> *x0 = x + sx * p, *x1 = x + sx * (p + m), *x2 = x + sx * (p + 2 * m);
-      Cx<T> *y0 = y + sB * 3 * p, *y1 = y0 + sB, *y2 = y1 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u];
-        T sr = a1.re + a2.re, si = a1.im + a2.im;
-        T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
-        T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
-        y0[u] = {a0.re + sr, a0.im + si};
-        y1[u] = mul({tr - di, ti + dr}, w1);
-        y2[u] = mul({tr + di, ti - dr}, w2);
-      }
+      Span<T> g;
+      for (int q = 0; q < 3; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (3 * p + q);
+      for (int k = 0; k < 2; ++k) g.w[k] = ps.tw[static_cast<size_t>(2 * p + k)];
+      run(g, s60, u0, u1);
     }
   }
 
   void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
-    const T c72 = static_cast<T>(0.30901699437494745), c36 = static_cast<T>(0.8090169943749473);
-    const T s72 = static_cast<T>(sign_ > 0 ? 0.9510565162951535 : -0.9510565162951535);
-    const T s36 = s72 * static_cast<T>(0.6180339887498949);
+    Radix5<T> c;
+    c.c72 = static_cast<T>(0.30901699437494745), c.c36 = static_cast<T>(0.8090169943749473);
+    c.s72 = static_cast<T>(sign_ > 0 ? 0.9510565162951535 : -0.9510565162951535);
+    c.s36 = c.s72 * static_cast<T>(0.6180339887498949);
+    const auto run = kernels<T>().radix5;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>(4 * p)];
-      const Cx<T> *x0 = x + sx * p, *x1 = x0 + sx * m, *x2 = x1 + sx * m, *x3 = x2 + sx * m, *x4 = x3 + sx * m;
-      Cx<T> *y0 = y + sB * 5 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB, *y4 = y3 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u], a4 = x4[u];
-        T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
-        T s23r = a2.re + a3.re, s23i = a2.im + a3.im, d23r = a2.re - a3.re, d23i = a2.im - a3.im;
-        T e1r = a0.re + c72 * s14r - c36 * s23r, e1i = a0.im + c72 * s14i - c36 * s23i;
-        T f1r = s72 * d14r + s36 * d23r, f1i = s72 * d14i + s36 * d23i;
-        T e2r = a0.re - c36 * s14r + c72 * s23r, e2i = a0.im - c36 * s14i + c72 * s23i;
-        T f2r = s36 * d14r - s72 * d23r, f2i = s36 * d14i - s72 * d23i;
-        y0[u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
-        y1[u] = mul({e1r - f1i, e1i + f1r}, tw[0]);
-        y4[u] = mul({e1r + f1i, e1i - f1r}, tw[3]);
-        y2[u] = mul({e2r - f2i, e2i + f2r}, tw[1]);
-        y3[u] = mul({e2r + f2i, e2i - f2r}, tw[2]);
-      }
+      Span<T> g;
+      for (int q = 0; q < 5; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (5 * p + q);
+      for (int k = 0; k < 4; ++k) g.w[k] = ps.tw[static_cast<size_t>(4 * p + k)];
+      run(g, c, u0, u1);
     }
   }
 
-  // Any other prime r: the direct sum over the symmetric pairs, accumulated
-  // in double precision.
+  // Any other prime r (the sums in double precision; see odd_span_body).
   void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
                 JIX_MEMINT u1) const {
-    const JIX_MEMINT m = ps.m, r = ps.r, h = (r - 1) / 2;
-    const double *cs = ps.cs.data();
-    std::vector<double> sum(static_cast<size_t>(2 * (h + 1))), dif(static_cast<size_t>(2 * (h + 1)));
+    const JIX_MEMINT m = ps.m, r = ps.r;
+    // 2 (r + 1) vectors on a vector boundary.
+    std::vector<double> room(static_cast<size_t>(8 * (r + 1) + 4));
+    void *at = room.data();
+    size_t space = room.size() * sizeof(double);
+    std::align(sizeof(Wide), 2 * static_cast<size_t>(r + 1) * sizeof(Wide), at, space);
+    const auto run = kernels<T>().odd;
+    OddSpan<T> g;
+    g.xstep = sx * m, g.ystep = sB, g.r = r, g.cs = ps.cs.data(), g.work = static_cast<Wide *>(at);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        const Cx<T> a0 = x[sx * p + u];
-        double x0r = a0.re, x0i = a0.im;
-        for (JIX_MEMINT q = 1; q <= h; ++q) {
-          Cx<T> aq = x[sx * (p + q * m) + u], ar = x[sx * (p + (r - q) * m) + u];
-          sum[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) + ar.re;
-          sum[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) + ar.im;
-          dif[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) - ar.re;
-          dif[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) - ar.im;
-          x0r += sum[static_cast<size_t>(2 * q)];
-          x0i += sum[static_cast<size_t>(2 * q + 1)];
-        }
-        y[sB * r * p + u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
-        for (JIX_MEMINT k = 1; k <= h; ++k) {
-          double er = a0.re, ei = a0.im, fr = 0, fi = 0;
-          JIX_MEMINT idx = 0;
-          for (JIX_MEMINT q = 1; q <= h; ++q) {
-            idx += k;
-            if (idx >= r) idx -= r;
-            double c = cs[2 * idx], s = cs[2 * idx + 1];
-            er += c * sum[static_cast<size_t>(2 * q)];
-            ei += c * sum[static_cast<size_t>(2 * q + 1)];
-            fr += s * dif[static_cast<size_t>(2 * q)];
-            fi += s * dif[static_cast<size_t>(2 * q + 1)];
-          }
-          // X_k = e + i f, X_{r-k} = e - i f
-          Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
-          Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
-          y[sB * (r * p + k) + u] = mul(xk, tw[k - 1]);
-          y[sB * (r * p + r - k) + u] = mul(xr, tw[r - k - 1]);
-        }
-      }
+      g.x = x + sx * p, g.y = y + sB * r * p, g.tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
+      run(g, u0, u1);
     }
   }
 
