@@ -536,6 +536,40 @@ template <class T> class LinePlan {
     if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
   }
 
+  // B interleaved lines from in (element (j, b) at in[j * in_stride + b])
+  // to out (at out[j * out_stride + b]), every element times scale, on one
+  // thread, with a and b as scratch lines; out may be in itself. Unscaled,
+  // the last pass writes straight into out; scaled, the scaling is the move
+  // out of the scratch line, the products those of a pass of its own.
+  void run_lines(const Cx<T> *in, JIX_MEMINT in_stride, Cx<T> *out, JIX_MEMINT out_stride, JIX_MEMINT B, Cx<T> *a,
+                 Cx<T> *b, T scale) const {
+    const size_t count = passes_.size();
+    const Cx<T> *from = in;
+    Cx<T> *to = a, *other = b;
+    for (size_t i = 0; i < count; ++i) {
+      const Pass &ps = passes_[i];
+      const JIX_MEMINT sB = ps.s * B, sx = i == 0 ? in_stride : sB;
+      if (i + 1 == count && scale == 1 && count > 1) {  // the last pass (m = 1), into out
+        if (out_stride == B)
+          pass(ps, from, sx, out, sB, 0, 1, 0, sB);
+        else  // output j + s k at out + (j + s k) out_stride, for each j < s
+          for (JIX_MEMINT j = 0; j < ps.s; ++j)
+            pass(ps, from, sx, out + j * (out_stride - B), ps.s * out_stride, 0, 1, j * B, j * B + B);
+        return;
+      }
+      pass(ps, from, sx, to, sB, 0, ps.m, 0, sB);
+      from = to;
+      std::swap(to, other);
+    }
+    const auto scale_run = kernels<T>().scale_run;
+    for (JIX_MEMINT j = 0; j < n_; ++j) {
+      if (scale == 1)
+        std::memcpy(out + j * out_stride, from + j * B, static_cast<size_t>(B) * sizeof(Cx<T>));
+      else
+        scale_run(from + j * B, out + j * out_stride, scale, B);
+    }
+  }
+
   // As run, leaving the result in a or b: the one returned. With in given,
   // the first pass reads the lines from there instead of from a, element
   // (j, b) at in[j * in_stride + b], so that a gather is not needed.
@@ -742,8 +776,8 @@ template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
 
 // Lines of one dimension, from src into data (the same array or apart):
 // count lines of length n that start stride apart in blocks: outer blocks of
-// stride * n elements, each holding stride lines of step stride. Only long
-// contiguous lines (the four-step path) take the scale; elsewhere it is 1.
+// stride * n elements, each holding stride lines of step stride; every
+// element of the result is multiplied by scale.
 template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
@@ -755,37 +789,42 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
       return;
     }
   }
-  if (src != data) std::copy(src, src + nt, data);
   LinePlan<T> plan(n, sign);
   const JIX_MEMINT outer = nt / (n * stride);
-  // Lines that lie side by side are done together (interleaved) so that a
-  // gather reads whole cache lines.
+  // Lines that lie side by side are done together (interleaved) so that
+  // reads and writes move whole cache lines.
   const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 16);
   const JIX_MEMINT blocks_per_outer = (stride + batch - 1) / batch;
   const JIX_MEMINT tasks = outer * blocks_per_outer;
 
-  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1, int pass_threads) {
+  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
     std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
     for (JIX_MEMINT t = t0; t < t1; ++t) {
       JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
       JIX_MEMINT B = std::min(batch, stride - u0);
-      Cx<T> *base = data + o * stride * n + u0;
-      if (stride == 1) {
-        plan.run(base, b.data(), 1, pass_threads);
-        continue;
-      }
-      for (JIX_MEMINT j = 0; j < n; ++j)
-        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
-      plan.run(a.data(), b.data(), B, pass_threads);
-      for (JIX_MEMINT j = 0; j < n; ++j)
-        std::memcpy(base + j * stride, &a[static_cast<size_t>(j * B)], static_cast<size_t>(B) * sizeof(Cx<T>));
+      const JIX_MEMINT at = o * stride * n + u0;
+      plan.run_lines(src + at, stride, data + at, stride, B, a.data(), b.data(), scale);
     }
   };
 
-  if (threads > 1 && tasks >= threads) {
-    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads, 1); });
+  if (threads > 1 && tasks < threads) {
+    // Too few lines to go round: each pass split over the pool instead.
+    if (src != data) std::copy(src, src + nt, data);
+    std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
+    const auto scale_run = kernels<T>().scale_run;
+    for (JIX_MEMINT t = 0; t < tasks; ++t) {
+      JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
+      JIX_MEMINT B = std::min(batch, stride - u0);
+      Cx<T> *base = data + o * stride * n + u0;
+      for (JIX_MEMINT j = 0; j < n; ++j)
+        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
+      plan.run(a.data(), b.data(), B, threads);
+      for (JIX_MEMINT j = 0; j < n; ++j) scale_run(&a[static_cast<size_t>(j * B)], base + j * stride, scale, B);
+    }
+  } else if (threads > 1) {
+    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads); });
   } else {
-    do_tasks(0, tasks, threads);
+    do_tasks(0, tasks);
   }
 }
 
@@ -883,8 +922,8 @@ void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction
     nt /= 2;
   }
 
-  // The scaling factor; multiplied in as a four-step line goes out when
-  // that is the only transform, else in a pass of its own at the end.
+  // The scaling factor, multiplied in as the lines of the last transformed
+  // dimension go out.
   T factor = 1;
   if (scaling != 0 && scaling != 1) {
     double s = scaling;
@@ -894,21 +933,22 @@ void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction
     else
       factor = 1.0 / s;
   }
-  size_t transformed = 0;
-  for (size_t i = 0; i < kept.size(); ++i) transformed += selector == 0 || selector == position[i];
-  const bool fused = transformed == 1 && (selector == 0 || selector == position[0]) && four_step_split(kept[0]);
+  // The last transformed dimension takes the scaling as its lines go out.
+  size_t last = kept.size();
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (selector == 0 || selector == position[i]) last = i;
 
   JIX_MEMINT nspan = 1;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (selector == 0 || selector == position[i]) {
-      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, fused ? factor : T(1));
+      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, i == last ? factor : T(1));
       from = data;
     }
     nspan *= kept[i];
   }
   if (from != data) std::copy(from, from + nt, data);  // nothing was transformed
 
-  if (factor != 1 && !fused)
+  if (factor != 1 && last == kept.size())
     for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= factor;
 
   if (shortcut) {
