@@ -413,6 +413,30 @@ template <class T, bool kVec>
     for (JIX_MEMINT u = 0; u < B; ++u) dst[j * B + u] = rows[j + n * u];
 }
 
+// rows[j + n * u] = src[j * B + u] scale for j < n, u < B: the inverse of
+// interleave_rows, with every element multiplied by scale unless it is 1.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void spread_rows_body(const Cx<T> *src, JIX_MEMINT n, Cx<T> *rows, JIX_MEMINT B,
+                                                    T scale) {
+  JIX_MEMINT j = 0;
+  if constexpr (kVec && sizeof(T) == 8) {
+    const Vec32<T> f = vpair(scale, scale);
+    if (B % 2 == 0)
+      for (; j + 2 <= n; j += 2)
+        for (JIX_MEMINT u = 0; u < B; u += 2) {
+          Vec32<T> c0 = vload(src + j * B + u), c1 = vload(src + (j + 1) * B + u);
+          if (scale != 1) c0 *= f, c1 *= f;
+          vstore(rows + j + n * u, __builtin_shufflevector(c0, c1, 0, 1, 4, 5));
+          vstore(rows + j + n * (u + 1), __builtin_shufflevector(c0, c1, 2, 3, 6, 7));
+        }
+  }
+  for (; j < n; ++j)
+    for (JIX_MEMINT u = 0; u < B; ++u) {
+      const Cx<T> v = src[j * B + u];
+      rows[j + n * u] = scale == 1 ? v : Cx<T>{v.re * scale, v.im * scale};
+    }
+}
+
 // out[u] = in[u] w_u for u < B, w_u = base step[u] formed in double.
 template <class T, bool kVec>
 [[gnu::always_inline]] inline void rotate_run_body(const Cx<T> *in, Cx<T> *out, const Cx<double> *step,
@@ -456,6 +480,8 @@ JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u
 JIX_FFT_KERNEL(radix5_span, (const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1), (g, c, u0, u1))
 JIX_FFT_KERNEL(odd_span, (const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
 JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
+JIX_FFT_KERNEL(spread_rows, (const Cx<T> *src, JIX_MEMINT n, Cx<T> *rows, JIX_MEMINT B, T scale),
+               (src, n, rows, B, scale))
 JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
                (in, out, step, base, B))
 JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
@@ -469,13 +495,15 @@ template <class T> struct Kernels {
   void (*radix5)(const Span<T> &, Radix5<T>, JIX_MEMINT, JIX_MEMINT);
   void (*odd)(const OddSpan<T> &, JIX_MEMINT, JIX_MEMINT);
   void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
+  void (*spread_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT, T);
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
 #define JIX_FFT_KERNELS(suffix)                                                                           \
   Kernels<T> {                                                                                            \
     radix2_span##suffix<T>, radix3_span##suffix<T>, radix4_span##suffix<T>, radix5_span##suffix<T>,       \
-        odd_span##suffix<T>, interleave_rows##suffix<T>, rotate_run##suffix<T>, scale_run##suffix<T>      \
+        odd_span##suffix<T>, interleave_rows##suffix<T>, spread_rows##suffix<T>, rotate_run##suffix<T>,     \
+        scale_run##suffix<T>                                                                              \
   }
 // The element loops alone.
 template <class T> const Kernels<T> &reference_kernels() {
@@ -774,6 +802,32 @@ template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
   return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
+// count contiguous lines of the plan's length n, from src into data, every
+// element multiplied by scale: a few rows at a time interleaved into a
+// scratch block, so that every pass runs over vectors of neighbouring rows,
+// and spread back into their rows.
+template <class T>
+void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_MEMINT count, int threads, T scale) {
+  const JIX_MEMINT n = plan.length(), rows = 128 / sizeof(Cx<T>);
+  const JIX_MEMINT blocks = (count + rows - 1) / rows;
+  const Kernels<T> &kern = kernels<T>();
+  auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+    std::vector<Cx<T>> c(static_cast<size_t>(n * rows)), a(c.size()), b(c.size());
+    for (JIX_MEMINT t = t0; t < t1; ++t) {
+      const JIX_MEMINT r0 = t * rows, B = std::min(rows, count - r0);
+      kern.interleave_rows(src + r0 * n, n, c.data(), B);
+      plan.run_lines(c.data(), B, c.data(), B, B, a.data(), b.data(), T(1));
+      kern.spread_rows(c.data(), n, data + r0 * n, B, scale);
+    }
+  };
+  if (threads > 1 && blocks >= 2) {
+    const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, blocks));
+    tpool_for_each(nt, [&](int i) { range(blocks * i / nt, blocks * (i + 1) / nt); });
+  } else {
+    range(0, blocks);
+  }
+}
+
 // Lines of one dimension, from src into data (the same array or apart):
 // count lines of length n that start stride apart in blocks: outer blocks of
 // stride * n elements, each holding stride lines of step stride; every
@@ -793,9 +847,13 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
   const JIX_MEMINT outer = nt / (n * stride);
   // Lines that lie side by side are done together (interleaved) so that
   // reads and writes move whole cache lines.
-  const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 16);
+  const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 256 / sizeof(Cx<T>));
   const JIX_MEMINT blocks_per_outer = (stride + batch - 1) / batch;
   const JIX_MEMINT tasks = outer * blocks_per_outer;
+  if (stride == 1 && outer >= 2 && !(threads > 1 && outer < threads)) {
+    transform_rows(plan, src, data, outer, threads, scale);
+    return;
+  }
 
   auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
     std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
