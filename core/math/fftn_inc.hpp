@@ -394,46 +394,51 @@ template <class T, bool kVec>
 
 // ---- The moves of the four-step transform, on the same vectors ------------
 
-// dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
-// interleaved.
+// out[c * os + r] = in[r * is + c] scale for r < R, c < C (scale 1: a plain
+// copy): a transposition in tiles of a cache line square, so that the rows
+// on the long side, far apart in memory, are read or written a whole cache
+// line at a time. It interleaves B rows of n elements into a block (element
+// j of row u at j * B + u) and spreads such a block back into its rows.
 template <class T, bool kVec>
-[[gnu::always_inline]] inline void interleave_rows_body(const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B) {
-  JIX_MEMINT j = 0;
-  if constexpr (kVec && sizeof(T) == 8) {
-    // Two elements of two rows at a time, as a 2 x 2 block.
-    if (B % 2 == 0)
-      for (; j + 2 <= n; j += 2)
-        for (JIX_MEMINT u = 0; u < B; u += 2) {
-          const Vec32<T> r0 = vload(rows + j + n * u), r1 = vload(rows + j + n * (u + 1));
-          vstore(dst + j * B + u, __builtin_shufflevector(r0, r1, 0, 1, 4, 5));
-          vstore(dst + (j + 1) * B + u, __builtin_shufflevector(r0, r1, 2, 3, 6, 7));
-        }
-  }
-  for (; j < n; ++j)
-    for (JIX_MEMINT u = 0; u < B; ++u) dst[j * B + u] = rows[j + n * u];
-}
-
-// rows[j + n * u] = src[j * B + u] scale for j < n, u < B: the inverse of
-// interleave_rows, with every element multiplied by scale unless it is 1.
-template <class T, bool kVec>
-[[gnu::always_inline]] inline void spread_rows_body(const Cx<T> *src, JIX_MEMINT n, Cx<T> *rows, JIX_MEMINT B,
-                                                    T scale) {
-  JIX_MEMINT j = 0;
-  if constexpr (kVec && sizeof(T) == 8) {
+[[gnu::always_inline]] inline void transpose_body(const Cx<T> *in, JIX_MEMINT is, Cx<T> *out, JIX_MEMINT os,
+                                                  JIX_MEMINT R, JIX_MEMINT C, T scale) {
+  constexpr JIX_MEMINT U = sizeof(Vec32<T>) / sizeof(Cx<T>), K = 64 / sizeof(Cx<T>);
+  auto one = [&](JIX_MEMINT r, JIX_MEMINT c) {
+    const Cx<T> v = in[r * is + c];
+    out[c * os + r] = scale == 1 ? v : Cx<T>{v.re * scale, v.im * scale};
+  };
+  // A U x U block, the elements moved as whole lanes.
+  auto block = [&](const Cx<T> *i0, Cx<T> *o0) {
+    Vec32<T> col[U];
+    if constexpr (sizeof(T) == 8) {
+      const Vec32<T> r0 = vload(i0), r1 = vload(i0 + is);
+      col[0] = __builtin_shufflevector(r0, r1, 0, 1, 4, 5);
+      col[1] = __builtin_shufflevector(r0, r1, 2, 3, 6, 7);
+    } else {  // each element one 64-bit lane
+      const Wide r0 = vload_as<Wide>(i0), r1 = vload_as<Wide>(i0 + is), r2 = vload_as<Wide>(i0 + 2 * is),
+                 r3 = vload_as<Wide>(i0 + 3 * is);
+      const Wide t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6), t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+      const Wide t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6), t3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+      const Wide c[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                         __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+      for (JIX_MEMINT k = 0; k < 4; ++k) std::memcpy(&col[k], &c[k], sizeof(Wide));
+    }
     const Vec32<T> f = vpair(scale, scale);
-    if (B % 2 == 0)
-      for (; j + 2 <= n; j += 2)
-        for (JIX_MEMINT u = 0; u < B; u += 2) {
-          Vec32<T> c0 = vload(src + j * B + u), c1 = vload(src + (j + 1) * B + u);
-          if (scale != 1) c0 *= f, c1 *= f;
-          vstore(rows + j + n * u, __builtin_shufflevector(c0, c1, 0, 1, 4, 5));
-          vstore(rows + j + n * (u + 1), __builtin_shufflevector(c0, c1, 2, 3, 6, 7));
+    for (JIX_MEMINT k = 0; k < U; ++k) vstore(o0 + k * os, scale == 1 ? col[k] : col[k] * f);
+  };
+  for (JIX_MEMINT r0 = 0; r0 < R; r0 += K)
+    for (JIX_MEMINT c0 = 0; c0 < C; c0 += K) {
+      const JIX_MEMINT r1 = std::min(R, r0 + K), c1 = std::min(C, c0 + K);
+      JIX_MEMINT r = r0;
+      if constexpr (kVec)
+        for (; r + U <= r1; r += U) {
+          JIX_MEMINT c = c0;
+          for (; c + U <= c1; c += U) block(in + r * is + c, out + c * os + r);
+          for (; c < c1; ++c)
+            for (JIX_MEMINT k = 0; k < U; ++k) one(r + k, c);
         }
-  }
-  for (; j < n; ++j)
-    for (JIX_MEMINT u = 0; u < B; ++u) {
-      const Cx<T> v = src[j * B + u];
-      rows[j + n * u] = scale == 1 ? v : Cx<T>{v.re * scale, v.im * scale};
+      for (; r < r1; ++r)
+        for (JIX_MEMINT c = c0; c < c1; ++c) one(r, c);
     }
 }
 
@@ -479,9 +484,9 @@ JIX_FFT_KERNEL(radix3_span, (const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT 
 JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
 JIX_FFT_KERNEL(radix5_span, (const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1), (g, c, u0, u1))
 JIX_FFT_KERNEL(odd_span, (const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
-JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
-JIX_FFT_KERNEL(spread_rows, (const Cx<T> *src, JIX_MEMINT n, Cx<T> *rows, JIX_MEMINT B, T scale),
-               (src, n, rows, B, scale))
+JIX_FFT_KERNEL(transpose,
+               (const Cx<T> *in, JIX_MEMINT is, Cx<T> *out, JIX_MEMINT os, JIX_MEMINT R, JIX_MEMINT C, T scale),
+               (in, is, out, os, R, C, scale))
 JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
                (in, out, step, base, B))
 JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
@@ -494,16 +499,14 @@ template <class T> struct Kernels {
   void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
   void (*radix5)(const Span<T> &, Radix5<T>, JIX_MEMINT, JIX_MEMINT);
   void (*odd)(const OddSpan<T> &, JIX_MEMINT, JIX_MEMINT);
-  void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
-  void (*spread_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT, T);
+  void (*transpose)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT, JIX_MEMINT, JIX_MEMINT, T);
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
 #define JIX_FFT_KERNELS(suffix)                                                                           \
   Kernels<T> {                                                                                            \
     radix2_span##suffix<T>, radix3_span##suffix<T>, radix4_span##suffix<T>, radix5_span##suffix<T>,       \
-        odd_span##suffix<T>, interleave_rows##suffix<T>, spread_rows##suffix<T>, rotate_run##suffix<T>,     \
-        scale_run##suffix<T>                                                                              \
+        odd_span##suffix<T>, transpose##suffix<T>, rotate_run##suffix<T>, scale_run##suffix<T>            \
   }
 // The element loops alone.
 template <class T> const Kernels<T> &reference_kernels() {
@@ -791,7 +794,7 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
       kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
   });
   run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    kern.interleave_rows(work + n1 * g0, n1, a, B);
+    kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
     const Cx<T> *r = plan2.run_to(a, b, B, 1);
     for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
   });
@@ -815,9 +818,9 @@ void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_
     std::vector<Cx<T>> c(static_cast<size_t>(n * rows)), a(c.size()), b(c.size());
     for (JIX_MEMINT t = t0; t < t1; ++t) {
       const JIX_MEMINT r0 = t * rows, B = std::min(rows, count - r0);
-      kern.interleave_rows(src + r0 * n, n, c.data(), B);
+      kern.transpose(src + r0 * n, n, c.data(), B, B, n, T(1));  // interleaved
       plan.run_lines(c.data(), B, c.data(), B, B, a.data(), b.data(), T(1));
-      kern.spread_rows(c.data(), n, data + r0 * n, B, scale);
+      kern.transpose(c.data(), B, data + r0 * n, n, n, B, scale);  // spread back
     }
   };
   if (threads > 1 && blocks >= 2) {
