@@ -1,12 +1,15 @@
 // The multi-dimensional FFT kernel, written once over the part type T (float
 // or double) and instantiated as fftn_f and fftn_d in fft.cpp.
 //
-// Each transformed dimension is cut into lines; a line (or a batch of B lines
-// that lie next to each other in memory, interleaved) is transformed by a
-// self-sorting mixed-radix sweep: one pass per factor of the length (special
-// passes for 2, 3, 4 and 5, a direct pass for any other prime), ping-ponging
-// between the line and one scratch line so that the result comes out in
-// natural order without a permutation step. Rotations are tabulated once per
+// Each transformed dimension is cut into lines; a batch of B lines
+// interleaved (columns that lie next to each other in memory, read and
+// written where they lie; rows a few at a time, interleaved in a scratch
+// block) is transformed by a self-sorting mixed-radix sweep: one pass per
+// factor of the length (special passes for 2, 3, 4 and 5, a direct pass for
+// any other prime), ping-ponging between scratch lines, the first pass
+// reading the lines and the last writing the result in natural order without
+// a permutation step. A prime length of 131 or more is a convolution of a
+// power-of-two length instead. Rotations are tabulated once per
 // call from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
