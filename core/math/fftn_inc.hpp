@@ -429,8 +429,8 @@ template <class T, bool kVec>
     const Vec32<T> f = vpair(scale, scale);
     for (JIX_MEMINT k = 0; k < U; ++k) vstore(o0 + k * os, scale == 1 ? col[k] : col[k] * f);
   };
-  for (JIX_MEMINT r0 = 0; r0 < R; r0 += K)
-    for (JIX_MEMINT c0 = 0; c0 < C; c0 += K) {
+  for (JIX_MEMINT c0 = 0; c0 < C; c0 += K)
+    for (JIX_MEMINT r0 = 0; r0 < R; r0 += K) {
       const JIX_MEMINT r1 = std::min(R, r0 + K), c1 = std::min(C, c0 + K);
       JIX_MEMINT r = r0;
       if constexpr (kVec)
