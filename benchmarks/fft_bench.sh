@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # FFT through the jix program beside numpy.fft, as a user calls it: a fresh
 # result from an argument that is kept (1000 x 1000 DCOMPLEX, 1024 x 1024
-# COMPLEX, 2^20 DCOMPLEX and the prime length 1009, forward), in
+# COMPLEX, 2^20 DCOMPLEX and the prime length 1009, forward, divided by N,
+# on one thread), in
 # milliseconds per call: the wall time of a process making N calls less that
 # of the same process making none, the least of five runs of each, the runs
 # of the programs interleaved. FFTW's figures for the same shapes come from
@@ -37,10 +38,10 @@ echo "load: $(uptime)"
 for c in "${cases[@]}"; do
   IFS='|' read -r name jmake nmake fn jcalls ncalls <<< "$c"
   for k in 0 "$jcalls"; do
-    printf 'seed = 5L\na = %s\nfor i = 1L, %s do f = fft(a)\nend\n' "$jmake" "$k" > "$work/j$k.pro"
+    printf 'seed = 5L\na = %s\nfor i = 1L, %s do f = fft(a, /tpool_nothread)\nend\n' "$jmake" "$k" > "$work/j$k.pro"
   done
   for k in 0 "$ncalls"; do
-    printf 'import numpy as np\nr = np.random.default_rng(5)\na = %s\nfor i in range(%s): f = np.fft.%s(a) / a.size\n' \
+    printf 'import numpy as np\nr = np.random.default_rng(5)\na = %s\nfor i in range(%s): f = np.fft.%s(a, norm="forward")\n' \
       "$nmake" "$k" "$fn" > "$work/n$k.py"
   done
   line="$name:"

@@ -188,12 +188,15 @@ template <class T, bool kVec>
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
   JIX_MEMINT u = u0;
-  if constexpr (kVec)
+  if constexpr (kVec) {
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1];  // held apart from g, as in radix 4
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1];
     for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
-      vstore(g.y[0] + u, a + c);
-      vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
+      const Vec32<T> a = vload(x0 + u), c = vload(x1 + u);
+      vstore(y0 + u, a + c);
+      vstore(y1 + u, vrot<T>(a - c, wr, wi));
     }
+  }
   for (; u < u1; ++u) {
     const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
     g.y[0][u] = {a.re + c.re, a.im + c.im};
@@ -208,15 +211,19 @@ template <class T, bool kVec>
   for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
   const Vec32<T> turn = vpair(-sg, sg);  // sign * i
   JIX_MEMINT u = u0;
-  if constexpr (kVec)
+  if constexpr (kVec) {
+    // The pointers held apart from g, which the stores might otherwise reach.
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3];
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3];
     for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u);
       const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
-      vstore(g.y[0] + u, s02 + s13);
-      vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
-      vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
-      vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
+      vstore(y0 + u, s02 + s13);
+      vstore(y1 + u, vrot<T>(d02 + j, wr[0], wi[0]));
+      vstore(y2 + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+      vstore(y3 + u, vrot<T>(d02 - j, wr[2], wi[2]));
     }
+  }
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
     T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
@@ -239,12 +246,14 @@ template <class T, bool kVec>
     Vec32<T> wr[2], wi[2];
     for (int k = 0; k < 2; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
     const Vec32<T> half = vpair(T(0.5), T(0.5)), sv = vpair(s60, s60), flip = vpair(T(-1), T(1));
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2];  // held apart from g
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2];
     for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u);
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u);
       const Vec32<T> s = a1 + a2, t = a0 - half * s, id = vswap<T>(sv * (a1 - a2)) * flip;  // i d
-      vstore(g.y[0] + u, a0 + s);
-      vstore(g.y[1] + u, vrot<T>(t + id, wr[0], wi[0]));
-      vstore(g.y[2] + u, vrot<T>(t - id, wr[1], wi[1]));
+      vstore(y0 + u, a0 + s);
+      vstore(y1 + u, vrot<T>(t + id, wr[0], wi[0]));
+      vstore(y2 + u, vrot<T>(t - id, wr[1], wi[1]));
     }
   }
   for (; u < u1; ++u) {
@@ -273,17 +282,20 @@ template <class T, bool kVec>
     for (int k = 0; k < 4; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
     const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
                    s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3],
+                *const x4 = g.x[4];  // held apart from g
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3], *const y4 = g.y[4];
     for (; u + kStep <= u1; u += kStep) {
-      const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u),
-                     a4 = vload(g.x[4] + u);
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u),
+                     a4 = vload(x4 + u);
       const Vec32<T> s14 = a1 + a4, d14 = a1 - a4, s23 = a2 + a3, d23 = a2 - a3;
       const Vec32<T> e1 = a0 + c72 * s14 - c36 * s23, f1 = vswap<T>(s72 * d14 + s36 * d23) * flip;  // i f1
       const Vec32<T> e2 = a0 - c36 * s14 + c72 * s23, f2 = vswap<T>(s36 * d14 - s72 * d23) * flip;  // i f2
-      vstore(g.y[0] + u, a0 + s14 + s23);
-      vstore(g.y[1] + u, vrot<T>(e1 + f1, wr[0], wi[0]));
-      vstore(g.y[4] + u, vrot<T>(e1 - f1, wr[3], wi[3]));
-      vstore(g.y[2] + u, vrot<T>(e2 + f2, wr[1], wi[1]));
-      vstore(g.y[3] + u, vrot<T>(e2 - f2, wr[2], wi[2]));
+      vstore(y0 + u, a0 + s14 + s23);
+      vstore(y1 + u, vrot<T>(e1 + f1, wr[0], wi[0]));
+      vstore(y4 + u, vrot<T>(e1 - f1, wr[3], wi[3]));
+      vstore(y2 + u, vrot<T>(e2 + f2, wr[1], wi[1]));
+      vstore(y3 + u, vrot<T>(e2 - f2, wr[2], wi[2]));
     }
   }
   for (; u < u1; ++u) {
@@ -313,7 +325,8 @@ template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) 
 // Any other prime r: the direct sum over the symmetric pairs, accumulated in
 // double precision, each output rounded to T and rotated in T.
 template <class T, bool kVec>
-[[gnu::always_inline]] inline void odd_span_body(const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
+[[gnu::always_inline]] inline void odd_span_body(const OddSpan<T> &span, JIX_MEMINT u0, JIX_MEMINT u1) {
+  const OddSpan<T> g = span;  // held apart from the stores
   const JIX_MEMINT r = g.r, h = (r - 1) / 2;
   const double *cs = g.cs;
   JIX_MEMINT u = u0;
