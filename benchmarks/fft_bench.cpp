@@ -73,6 +73,29 @@ void BM_Fft2dComplex(benchmark::State &state) {
 }
 BENCHMARK(BM_Fft2dComplex)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// One thread, in place, forward and scaled, over the shapes whose lengths
+// take the radix-3, radix-5 and general odd passes.
+template <class T> void BM_FftShape(benchmark::State &state, std::vector<JIX_MEMINT> dims) {
+  JIX_ThreadPoolInit(1);
+  size_t nt = 1;
+  for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
+  auto data = wave<T>(nt);
+  for (auto _ : state) {
+    if constexpr (sizeof(T) == 8)
+      jix::fftn_d(data.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, nullptr, 1, 0);
+    else
+      jix::fftn_f(data.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, nullptr, 1, 0);
+    benchmark::DoNotOptimize(data.data());
+  }
+}
+void BM_FftShapeD(benchmark::State &state, std::vector<JIX_MEMINT> dims) { BM_FftShape<double>(state, dims); }
+void BM_FftShapeF(benchmark::State &state, std::vector<JIX_MEMINT> dims) { BM_FftShape<float>(state, dims); }
+BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_1000x1000, std::vector<JIX_MEMINT>{1000, 1000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeF, complex_1000x1000, std::vector<JIX_MEMINT>{1000, 1000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftShapeD, dcomplex_1009, std::vector<JIX_MEMINT>{1009})->Unit(benchmark::kMicrosecond);
+
 #if defined(JIX_BENCH_FFTW)
 // The wisdom file, read before the first plan and written after each.
 std::string wisdom_path() {
@@ -95,23 +118,6 @@ struct Wisdom {
 
 void use_wisdom() { static Wisdom w; }
 
-void BM_Fftw1dDouble(benchmark::State &state) {
-  use_wisdom();
-  const int n = 1 << 20;
-  auto *in = fftw_alloc_complex(n), *out = fftw_alloc_complex(n);
-  fftw_plan plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_MEASURE);
-  Wisdom::keep();
-  const auto w = wave<double>(n);  // MEASURE overwrites the arrays: fill after planning
-  for (int i = 0; i < n; ++i) in[i][0] = w[2 * size_t(i)], in[i][1] = w[2 * size_t(i) + 1];
-  for (auto _ : state) {
-    fftw_execute(plan);
-    benchmark::DoNotOptimize(out);
-  }
-  fftw_destroy_plan(plan);
-  fftw_free(in);
-  fftw_free(out);
-}
-BENCHMARK(BM_Fftw1dDouble)->Unit(benchmark::kMillisecond);
 
 void BM_Fftw2dComplex(benchmark::State &state) {
   use_wisdom();
@@ -130,6 +136,30 @@ void BM_Fftw2dComplex(benchmark::State &state) {
   fftwf_free(out);
 }
 BENCHMARK(BM_Fftw2dComplex)->Unit(benchmark::kMillisecond);
+
+// DOUBLE shapes through FFTW (out of place, unscaled): 2^20 and those above.
+void BM_FftwShape(benchmark::State &state, std::vector<int> dims) {
+  use_wisdom();
+  int n = 1;
+  for (int d : dims) n *= d;
+  std::vector<int> rev(dims.rbegin(), dims.rend());  // FFTW takes the slowest dimension first
+  auto *in = fftw_alloc_complex(static_cast<size_t>(n)), *out = fftw_alloc_complex(static_cast<size_t>(n));
+  fftw_plan plan =
+      fftw_plan_dft(static_cast<int>(rev.size()), rev.data(), in, out, FFTW_FORWARD, FFTW_MEASURE);
+  Wisdom::keep();
+  const auto w = wave<double>(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) in[i][0] = w[2 * size_t(i)], in[i][1] = w[2 * size_t(i) + 1];
+  for (auto _ : state) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(out);
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(in);
+  fftw_free(out);
+}
+BENCHMARK_CAPTURE(BM_FftwShape, dcomplex_2p20, std::vector<int>{1 << 20})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftwShape, dcomplex_1000x1000, std::vector<int>{1000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FftwShape, dcomplex_1009, std::vector<int>{1009})->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The multi-dimensional FFT kernel, written once over the part type T (float
 // or double) and instantiated as fftn_f and fftn_d in fft.cpp.
 //
-// Each transformed dimension is cut into lines; a line (or a batch of B lines
-// that lie next to each other in memory, interleaved) is transformed by a
-// self-sorting mixed-radix sweep: one pass per factor of the length (special
-// passes for 2, 3, 4 and 5, a direct pass for any other prime), ping-ponging
-// between the line and one scratch line so that the result comes out in
-// natural order without a permutation step. Rotations are tabulated once per
+// Each transformed dimension is cut into lines; a batch of B lines
+// interleaved (columns that lie next to each other in memory, read and
+// written where they lie; rows a few at a time, interleaved in a scratch
+// block) is transformed by a self-sorting mixed-radix sweep: one pass per
+// factor of the length (special passes for 2, 3, 4 and 5, a direct pass for
+// any other prime), ping-ponging between scratch lines, the first pass
+// reading the lines and the last writing the result in natural order without
+// a permutation step. A prime length of 131 or more is a convolution of a
+// power-of-two length instead. Rotations are tabulated once per
 // call from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
@@ -100,12 +103,13 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
 
 // ---- Butterflies over runs of neighbouring elements -------------------------
 //
-// The radix-2 and radix-4 passes spend most of a transform in the loop over
-// u, the elements a group shares its rotation with; these run it on vectors
-// of 32 bytes (two DOUBLE or four COMPLEX elements), with the same products
-// and sums as one element at a time, so every path gives the same bits. The
-// code is compiled twice, for the baseline processor and with AVX2, and the
-// AVX2 form is taken where the processor has it.
+// Every pass spends most of a transform in the loop over u, the elements a
+// group shares its rotation with; the kernels run it on vectors of 32 bytes
+// (two DOUBLE or four COMPLEX elements), with the same products and sums as
+// one element at a time, so every path gives the same bits. The code is
+// compiled three times: for the baseline processor, with AVX2 (taken where
+// the processor has it), and as the element loop alone, the reference the
+// vector forms are held to.
 
 // The vectors never cross a call that is not inlined (g++ reports the
 // helpers' vector arguments at the end of the file, so the note stays off).
@@ -114,52 +118,84 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
 template <class T> struct VecOf;
 template <> struct VecOf<double> {
   typedef double type __attribute__((vector_size(32)));
+  typedef double pair __attribute__((vector_size(32)));  // two elements
 };
 template <> struct VecOf<float> {
   typedef float type __attribute__((vector_size(32)));
+  typedef float pair __attribute__((vector_size(16)));
 };
 template <class T> using Vec32 = typename VecOf<T>::type;
+// Two complex elements of part type T.
+template <class T> using Pair = typename VecOf<T>::pair;
+typedef double Wide __attribute__((vector_size(32)));  // two elements in double
 
 // The elements of a radix-r group at u: x[q] for q < r read, y[k] written.
 template <class T> struct Span {
-  const Cx<T> *x[4];
-  Cx<T> *y[4];
-  Cx<T> w[3];  // the rotations of outputs 1..r-1
+  const Cx<T> *x[5];
+  Cx<T> *y[5];
+  Cx<T> w[4];  // the rotations of outputs 1..r-1
 };
 
-template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) {
-  Vec32<T> v;
+// A group of the general pass of odd prime radix r: input q at x + q xstep,
+// output k at y + k ystep, the rotations tw[k - 1], the cosines and sines of
+// k/r of a turn in cs, and room for 2 (r + 1) vectors in work.
+template <class T> struct OddSpan {
+  const Cx<T> *x;
+  JIX_MEMINT xstep;
+  Cx<T> *y;
+  JIX_MEMINT ystep;
+  const Cx<T> *tw;
+  JIX_MEMINT r;
+  const double *cs;
+  Wide *work;
+};
+
+template <class V, class E> [[gnu::always_inline]] inline V vload_as(const E *p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { std::memcpy(p, &v, sizeof v); }
+template <class V, class E> [[gnu::always_inline]] inline void vstore_as(E *p, V v) { std::memcpy(p, &v, sizeof v); }
+template <class T> [[gnu::always_inline]] inline Vec32<T> vload(const Cx<T> *p) { return vload_as<Vec32<T>>(p); }
+template <class T> [[gnu::always_inline]] inline void vstore(Cx<T> *p, Vec32<T> v) { vstore_as(p, v); }
 // (re, im) pairs swapped to (im, re).
-template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) {
-  if constexpr (sizeof(T) == 8) {
+template <class V> [[gnu::always_inline]] inline V vswap_v(V v) {
+  if constexpr (sizeof v / sizeof v[0] == 4) {
     return __builtin_shufflevector(v, v, 1, 0, 3, 2);
   } else {
     return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
   }
 }
-template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) {
-  Vec32<T> v;
-  for (size_t i = 0; i < sizeof v / sizeof(T); i += 2) v[i] = a, v[i + 1] = b;
+template <class T> [[gnu::always_inline]] inline Vec32<T> vswap(Vec32<T> v) { return vswap_v(v); }
+template <class V, class E> [[gnu::always_inline]] inline V vpair_v(E a, E b) {
+  V v;
+  for (size_t i = 0; i < sizeof v / sizeof(E); i += 2) v[i] = a, v[i + 1] = b;
   return v;
 }
+template <class T> [[gnu::always_inline]] inline Vec32<T> vpair(T a, T b) { return vpair_v<Vec32<T>>(a, b); }
 // a times the rotation w, given as (w.re, w.re) and (-w.im, w.im) pairs.
+template <class V> [[gnu::always_inline]] inline V vrot_v(V a, V wr, V wi) { return a * wr + vswap_v(a) * wi; }
 template <class T> [[gnu::always_inline]] inline Vec32<T> vrot(Vec32<T> a, Vec32<T> wr, Vec32<T> wi) {
-  return a * wr + vswap<T>(a) * wi;
+  return vrot_v(a, wr, wi);
 }
 
-template <class T>
+template <class T> [[gnu::always_inline]] inline Cx<T> cmul(Cx<T> a, Cx<T> w) {
+  return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re};
+}
+
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix2_span_body(const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   const Vec32<T> wr = vpair(g.w[0].re, g.w[0].re), wi = vpair(-g.w[0].im, g.w[0].im);
   JIX_MEMINT u = u0;
-  for (; u + kStep <= u1; u += kStep) {
-    const Vec32<T> a = vload(g.x[0] + u), c = vload(g.x[1] + u);
-    vstore(g.y[0] + u, a + c);
-    vstore(g.y[1] + u, vrot<T>(a - c, wr, wi));
+  if constexpr (kVec) {
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1];  // held apart from g, as in radix 4
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1];
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a = vload(x0 + u), c = vload(x1 + u);
+      vstore(y0 + u, a + c);
+      vstore(y1 + u, vrot<T>(a - c, wr, wi));
+    }
   }
   for (; u < u1; ++u) {
     const Cx<T> a = g.x[0][u], c = g.x[1][u], d = {a.re - c.re, a.im - c.im}, w = g.w[0];
@@ -168,61 +204,266 @@ template <class T>
   }
 }
 
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void radix4_span_body(const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   Vec32<T> wr[3], wi[3];
   for (int k = 0; k < 3; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
   const Vec32<T> turn = vpair(-sg, sg);  // sign * i
   JIX_MEMINT u = u0;
-  for (; u + kStep <= u1; u += kStep) {
-    const Vec32<T> a0 = vload(g.x[0] + u), a1 = vload(g.x[1] + u), a2 = vload(g.x[2] + u), a3 = vload(g.x[3] + u);
-    const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
-    vstore(g.y[0] + u, s02 + s13);
-    vstore(g.y[1] + u, vrot<T>(d02 + j, wr[0], wi[0]));
-    vstore(g.y[2] + u, vrot<T>(s02 - s13, wr[1], wi[1]));
-    vstore(g.y[3] + u, vrot<T>(d02 - j, wr[2], wi[2]));
+  if constexpr (kVec) {
+    // The pointers held apart from g, which the stores might otherwise reach.
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3];
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3];
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u);
+      const Vec32<T> s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, j = vswap<T>(a1 - a3) * turn;
+      vstore(y0 + u, s02 + s13);
+      vstore(y1 + u, vrot<T>(d02 + j, wr[0], wi[0]));
+      vstore(y2 + u, vrot<T>(s02 - s13, wr[1], wi[1]));
+      vstore(y3 + u, vrot<T>(d02 - j, wr[2], wi[2]));
+    }
   }
-  auto mul = [](Cx<T> a, Cx<T> w) { return Cx<T>{a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; };
   for (; u < u1; ++u) {
     Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u];
     T s02r = a0.re + a2.re, s02i = a0.im + a2.im, d02r = a0.re - a2.re, d02i = a0.im - a2.im;
     T s13r = a1.re + a3.re, s13i = a1.im + a3.im, d13r = a1.re - a3.re, d13i = a1.im - a3.im;
     T jr = -sg * d13i, ji = sg * d13r;  // sign * i * (a1 - a3)
     g.y[0][u] = {s02r + s13r, s02i + s13i};
-    g.y[1][u] = mul({d02r + jr, d02i + ji}, g.w[0]);
-    g.y[2][u] = mul({s02r - s13r, s02i - s13i}, g.w[1]);
-    g.y[3][u] = mul({d02r - jr, d02i - ji}, g.w[2]);
+    g.y[1][u] = cmul<T>({d02r + jr, d02i + ji}, g.w[0]);
+    g.y[2][u] = cmul<T>({s02r - s13r, s02i - s13i}, g.w[1]);
+    g.y[3][u] = cmul<T>({d02r - jr, d02i - ji}, g.w[2]);
+  }
+}
+
+// Radix 3 with s60 = sign * sin(60 degrees): X0 = a0 + (a1 + a2),
+// t = a0 - (a1 + a2) / 2, d = s60 (a1 - a2), X1 = t + i d, X2 = t - i d.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void radix3_span_body(const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    Vec32<T> wr[2], wi[2];
+    for (int k = 0; k < 2; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+    const Vec32<T> half = vpair(T(0.5), T(0.5)), sv = vpair(s60, s60), flip = vpair(T(-1), T(1));
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2];  // held apart from g
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2];
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u);
+      const Vec32<T> s = a1 + a2, t = a0 - half * s, id = vswap<T>(sv * (a1 - a2)) * flip;  // i d
+      vstore(y0 + u, a0 + s);
+      vstore(y1 + u, vrot<T>(t + id, wr[0], wi[0]));
+      vstore(y2 + u, vrot<T>(t - id, wr[1], wi[1]));
+    }
+  }
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u];
+    T sr = a1.re + a2.re, si = a1.im + a2.im;
+    T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
+    T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
+    g.y[0][u] = {a0.re + sr, a0.im + si};
+    g.y[1][u] = cmul<T>({tr - di, ti + dr}, g.w[0]);
+    g.y[2][u] = cmul<T>({tr + di, ti - dr}, g.w[1]);
+  }
+}
+
+// The constants of the radix-5 pass: cos 72, cos 36, sign * sin 72 and
+// sign * sin 36 degrees.
+template <class T> struct Radix5 {
+  T c72, c36, s72, s36;
+};
+
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void radix5_span_body(const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1) {
+  constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    Vec32<T> wr[4], wi[4];
+    for (int k = 0; k < 4; ++k) wr[k] = vpair(g.w[k].re, g.w[k].re), wi[k] = vpair(-g.w[k].im, g.w[k].im);
+    const Vec32<T> c72 = vpair(c.c72, c.c72), c36 = vpair(c.c36, c.c36), s72 = vpair(c.s72, c.s72),
+                   s36 = vpair(c.s36, c.s36), flip = vpair(T(-1), T(1));
+    const Cx<T> *const x0 = g.x[0], *const x1 = g.x[1], *const x2 = g.x[2], *const x3 = g.x[3],
+                *const x4 = g.x[4];  // held apart from g
+    Cx<T> *const y0 = g.y[0], *const y1 = g.y[1], *const y2 = g.y[2], *const y3 = g.y[3], *const y4 = g.y[4];
+    for (; u + kStep <= u1; u += kStep) {
+      const Vec32<T> a0 = vload(x0 + u), a1 = vload(x1 + u), a2 = vload(x2 + u), a3 = vload(x3 + u),
+                     a4 = vload(x4 + u);
+      const Vec32<T> s14 = a1 + a4, d14 = a1 - a4, s23 = a2 + a3, d23 = a2 - a3;
+      const Vec32<T> e1 = a0 + c72 * s14 - c36 * s23, f1 = vswap<T>(s72 * d14 + s36 * d23) * flip;  // i f1
+      const Vec32<T> e2 = a0 - c36 * s14 + c72 * s23, f2 = vswap<T>(s36 * d14 - s72 * d23) * flip;  // i f2
+      vstore(y0 + u, a0 + s14 + s23);
+      vstore(y1 + u, vrot<T>(e1 + f1, wr[0], wi[0]));
+      vstore(y4 + u, vrot<T>(e1 - f1, wr[3], wi[3]));
+      vstore(y2 + u, vrot<T>(e2 + f2, wr[1], wi[1]));
+      vstore(y3 + u, vrot<T>(e2 - f2, wr[2], wi[2]));
+    }
+  }
+  for (; u < u1; ++u) {
+    Cx<T> a0 = g.x[0][u], a1 = g.x[1][u], a2 = g.x[2][u], a3 = g.x[3][u], a4 = g.x[4][u];
+    T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
+    T s23r = a2.re + a3.re, s23i = a2.im + a3.im, d23r = a2.re - a3.re, d23i = a2.im - a3.im;
+    T e1r = a0.re + c.c72 * s14r - c.c36 * s23r, e1i = a0.im + c.c72 * s14i - c.c36 * s23i;
+    T f1r = c.s72 * d14r + c.s36 * d23r, f1i = c.s72 * d14i + c.s36 * d23i;
+    T e2r = a0.re - c.c36 * s14r + c.c72 * s23r, e2i = a0.im - c.c36 * s14i + c.c72 * s23i;
+    T f2r = c.s36 * d14r - c.s72 * d23r, f2i = c.s36 * d14i - c.s72 * d23i;
+    g.y[0][u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
+    g.y[1][u] = cmul<T>({e1r - f1i, e1i + f1r}, g.w[0]);
+    g.y[4][u] = cmul<T>({e1r + f1i, e1i - f1r}, g.w[3]);
+    g.y[2][u] = cmul<T>({e2r - f2i, e2i + f2r}, g.w[1]);
+    g.y[3][u] = cmul<T>({e2r + f2i, e2i - f2r}, g.w[2]);
+  }
+}
+
+// Two elements at p, widened to double.
+template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) {
+  if constexpr (sizeof(T) == 8)
+    return vload_as<Wide>(p);
+  else
+    return __builtin_convertvector(vload_as<Pair<T>>(p), Wide);
+}
+
+// Any other prime r: the direct sum over the symmetric pairs, accumulated in
+// double precision, each output rounded to T and rotated in T.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void odd_span_body(const OddSpan<T> &span, JIX_MEMINT u0, JIX_MEMINT u1) {
+  const OddSpan<T> g = span;  // held apart from the stores
+  const JIX_MEMINT r = g.r, h = (r - 1) / 2;
+  const double *cs = g.cs;
+  JIX_MEMINT u = u0;
+  if constexpr (kVec) {
+    // Two elements at a time: the sums and differences of the pairs as
+    // vectors of two elements in double.
+    Wide *sum = g.work, *dif = sum + h + 1;
+    const Wide flip = vpair_v<Wide>(-1.0, 1.0);
+    for (; u + 2 <= u1; u += 2) {
+      const Wide a0 = wide_load(g.x + u);
+      Wide x0 = a0;
+      for (JIX_MEMINT q = 1; q <= h; ++q) {
+        const Wide aq = wide_load(g.x + q * g.xstep + u), ar = wide_load(g.x + (r - q) * g.xstep + u);
+        sum[q] = aq + ar;
+        dif[q] = aq - ar;
+        x0 += sum[q];
+      }
+      auto put = [&](JIX_MEMINT k, Wide v) {
+        Pair<T> t;
+        if constexpr (sizeof(T) == 8)
+          t = v;
+        else
+          t = __builtin_convertvector(v, Pair<T>);
+        if (k > 0) {
+          const Cx<T> w = g.tw[k - 1];
+          t = vrot_v(t, vpair_v<Pair<T>>(w.re, w.re), vpair_v<Pair<T>>(-w.im, w.im));
+        }
+        vstore_as(g.y + k * g.ystep + u, t);
+      };
+      put(0, x0);
+      for (JIX_MEMINT k = 1; k <= h; ++k) {
+        Wide e = a0, f = {0, 0, 0, 0};
+        JIX_MEMINT idx = 0;
+        for (JIX_MEMINT q = 1; q <= h; ++q) {
+          idx += k;
+          if (idx >= r) idx -= r;
+          const double c = cs[2 * idx], s = cs[2 * idx + 1];
+          e += vpair_v<Wide>(c, c) * sum[q];
+          f += vpair_v<Wide>(s, s) * dif[q];
+        }
+        const Wide jf = vswap_v(f) * flip;  // i f
+        put(k, e + jf);
+        put(r - k, e - jf);
+      }
+    }
+  }
+  double *sum = reinterpret_cast<double *>(g.work), *dif = sum + 2 * (h + 1);
+  for (; u < u1; ++u) {
+    const Cx<T> a0 = g.x[u];
+    double x0r = a0.re, x0i = a0.im;
+    for (JIX_MEMINT q = 1; q <= h; ++q) {
+      Cx<T> aq = g.x[q * g.xstep + u], ar = g.x[(r - q) * g.xstep + u];
+      sum[2 * q] = static_cast<double>(aq.re) + ar.re;
+      sum[2 * q + 1] = static_cast<double>(aq.im) + ar.im;
+      dif[2 * q] = static_cast<double>(aq.re) - ar.re;
+      dif[2 * q + 1] = static_cast<double>(aq.im) - ar.im;
+      x0r += sum[2 * q];
+      x0i += sum[2 * q + 1];
+    }
+    g.y[u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+    for (JIX_MEMINT k = 1; k <= h; ++k) {
+      double er = a0.re, ei = a0.im, fr = 0, fi = 0;
+      JIX_MEMINT idx = 0;
+      for (JIX_MEMINT q = 1; q <= h; ++q) {
+        idx += k;
+        if (idx >= r) idx -= r;
+        double c = cs[2 * idx], s = cs[2 * idx + 1];
+        er += c * sum[2 * q];
+        ei += c * sum[2 * q + 1];
+        fr += s * dif[2 * q];
+        fi += s * dif[2 * q + 1];
+      }
+      // X_k = e + i f, X_{r-k} = e - i f
+      Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
+      Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
+      g.y[k * g.ystep + u] = cmul(xk, g.tw[k - 1]);
+      g.y[(r - k) * g.ystep + u] = cmul(xr, g.tw[r - k - 1]);
+    }
   }
 }
 
 // ---- The moves of the four-step transform, on the same vectors ------------
 
-// dst[j * B + u] = rows[j + n * u] for j < n, u < B: B rows of n elements
-// interleaved.
-template <class T>
-[[gnu::always_inline]] inline void interleave_rows_body(const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B) {
-  JIX_MEMINT j = 0;
-  if constexpr (sizeof(T) == 8) {
-    // Two elements of two rows at a time, as a 2 x 2 block.
-    if (B % 2 == 0)
-      for (; j + 2 <= n; j += 2)
-        for (JIX_MEMINT u = 0; u < B; u += 2) {
-          const Vec32<T> r0 = vload(rows + j + n * u), r1 = vload(rows + j + n * (u + 1));
-          vstore(dst + j * B + u, __builtin_shufflevector(r0, r1, 0, 1, 4, 5));
-          vstore(dst + (j + 1) * B + u, __builtin_shufflevector(r0, r1, 2, 3, 6, 7));
+// out[c * os + r] = in[r * is + c] scale for r < R, c < C (scale 1: a plain
+// copy): a transposition in tiles of a cache line square, so that the rows
+// on the long side, far apart in memory, are read or written a whole cache
+// line at a time. It interleaves B rows of n elements into a block (element
+// j of row u at j * B + u) and spreads such a block back into its rows.
+template <class T, bool kVec>
+[[gnu::always_inline]] inline void transpose_body(const Cx<T> *in, JIX_MEMINT is, Cx<T> *out, JIX_MEMINT os,
+                                                  JIX_MEMINT R, JIX_MEMINT C, T scale) {
+  constexpr JIX_MEMINT U = sizeof(Vec32<T>) / sizeof(Cx<T>), K = 64 / sizeof(Cx<T>);
+  auto one = [&](JIX_MEMINT r, JIX_MEMINT c) {
+    const Cx<T> v = in[r * is + c];
+    out[c * os + r] = scale == 1 ? v : Cx<T>{v.re * scale, v.im * scale};
+  };
+  // A U x U block, the elements moved as whole lanes.
+  auto block = [&](const Cx<T> *i0, Cx<T> *o0) {
+    Vec32<T> col[U];
+    if constexpr (sizeof(T) == 8) {
+      const Vec32<T> r0 = vload(i0), r1 = vload(i0 + is);
+      col[0] = __builtin_shufflevector(r0, r1, 0, 1, 4, 5);
+      col[1] = __builtin_shufflevector(r0, r1, 2, 3, 6, 7);
+    } else {  // each element one 64-bit lane
+      const Wide r0 = vload_as<Wide>(i0), r1 = vload_as<Wide>(i0 + is), r2 = vload_as<Wide>(i0 + 2 * is),
+                 r3 = vload_as<Wide>(i0 + 3 * is);
+      const Wide t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6), t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+      const Wide t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6), t3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+      const Wide c[4] = {__builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 0, 1, 4, 5),
+                         __builtin_shufflevector(t0, t2, 2, 3, 6, 7), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
+      for (JIX_MEMINT k = 0; k < 4; ++k) std::memcpy(&col[k], &c[k], sizeof(Wide));
+    }
+    const Vec32<T> f = vpair(scale, scale);
+    for (JIX_MEMINT k = 0; k < U; ++k) vstore(o0 + k * os, scale == 1 ? col[k] : col[k] * f);
+  };
+  for (JIX_MEMINT c0 = 0; c0 < C; c0 += K)
+    for (JIX_MEMINT r0 = 0; r0 < R; r0 += K) {
+      const JIX_MEMINT r1 = std::min(R, r0 + K), c1 = std::min(C, c0 + K);
+      JIX_MEMINT r = r0;
+      if constexpr (kVec)
+        for (; r + U <= r1; r += U) {
+          JIX_MEMINT c = c0;
+          for (; c + U <= c1; c += U) block(in + r * is + c, out + c * os + r);
+          for (; c < c1; ++c)
+            for (JIX_MEMINT k = 0; k < U; ++k) one(r + k, c);
         }
-  }
-  for (; j < n; ++j)
-    for (JIX_MEMINT u = 0; u < B; ++u) dst[j * B + u] = rows[j + n * u];
+      for (; r < r1; ++r)
+        for (JIX_MEMINT c = c0; c < c1; ++c) one(r, c);
+    }
 }
 
 // out[u] = in[u] w_u for u < B, w_u = base step[u] formed in double.
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void rotate_run_body(const Cx<T> *in, Cx<T> *out, const Cx<double> *step,
                                                    Cx<double> base, JIX_MEMINT B) {
   JIX_MEMINT u = 0;
-  if constexpr (sizeof(T) == 8) {
+  if constexpr (kVec && sizeof(T) == 8) {
     const Vec32<double> br = vpair(base.re, base.re), bi = vpair(-base.im, base.im), flip = vpair(-1.0, 1.0);
     for (; u + 2 <= B; u += 2) {
       const Vec32<double> w = vrot<double>(vload(step + u), br, bi);
@@ -238,43 +479,65 @@ template <class T>
 }
 
 // out[u] = in[u] scale for u < B.
-template <class T>
+template <class T, bool kVec>
 [[gnu::always_inline]] inline void scale_run_body(const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B) {
   constexpr JIX_MEMINT kStep = sizeof(Vec32<T>) / sizeof(Cx<T>);
   const Vec32<T> f = vpair(scale, scale);
   JIX_MEMINT u = 0;
-  for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
+  if constexpr (kVec)
+    for (; u + kStep <= B; u += kStep) vstore(out + u, vload(in + u) * f);
   for (; u < B; ++u) out[u] = {in[u].re * scale, in[u].im * scale};
 }
 
-// Each kernel twice: for the baseline processor and with AVX2.
-#define JIX_FFT_KERNEL(name, params, args)                                                  \
-  template <class T> void name params { name##_body args; }                                  \
-  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body args; }
+// Each kernel three times: for the baseline processor, with AVX2, and as
+// the element loop alone (the reference).
+#define JIX_FFT_KERNEL(name, params, args)                                                          \
+  template <class T> void name params { name##_body<T, true> args; }                                 \
+  template <class T> [[gnu::target("avx2")]] void name##_avx2 params { name##_body<T, true> args; } \
+  template <class T> void name##_ref params { name##_body<T, false> args; }
 JIX_FFT_KERNEL(radix2_span, (const Span<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
+JIX_FFT_KERNEL(radix3_span, (const Span<T> &g, T s60, JIX_MEMINT u0, JIX_MEMINT u1), (g, s60, u0, u1))
 JIX_FFT_KERNEL(radix4_span, (const Span<T> &g, T sg, JIX_MEMINT u0, JIX_MEMINT u1), (g, sg, u0, u1))
-JIX_FFT_KERNEL(interleave_rows, (const Cx<T> *rows, JIX_MEMINT n, Cx<T> *dst, JIX_MEMINT B), (rows, n, dst, B))
+JIX_FFT_KERNEL(radix5_span, (const Span<T> &g, Radix5<T> c, JIX_MEMINT u0, JIX_MEMINT u1), (g, c, u0, u1))
+JIX_FFT_KERNEL(odd_span, (const OddSpan<T> &g, JIX_MEMINT u0, JIX_MEMINT u1), (g, u0, u1))
+JIX_FFT_KERNEL(transpose,
+               (const Cx<T> *in, JIX_MEMINT is, Cx<T> *out, JIX_MEMINT os, JIX_MEMINT R, JIX_MEMINT C, T scale),
+               (in, is, out, os, R, C, scale))
 JIX_FFT_KERNEL(rotate_run, (const Cx<T> *in, Cx<T> *out, const Cx<double> *step, Cx<double> base, JIX_MEMINT B),
                (in, out, step, base, B))
 JIX_FFT_KERNEL(scale_run, (const Cx<T> *in, Cx<T> *out, T scale, JIX_MEMINT B), (in, out, scale, B))
 #undef JIX_FFT_KERNEL
 
-// The kernels this processor runs best, chosen once.
+// One set of kernels.
 template <class T> struct Kernels {
   void (*radix2)(const Span<T> &, JIX_MEMINT, JIX_MEMINT);
+  void (*radix3)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
   void (*radix4)(const Span<T> &, T, JIX_MEMINT, JIX_MEMINT);
-  void (*interleave_rows)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT);
+  void (*radix5)(const Span<T> &, Radix5<T>, JIX_MEMINT, JIX_MEMINT);
+  void (*odd)(const OddSpan<T> &, JIX_MEMINT, JIX_MEMINT);
+  void (*transpose)(const Cx<T> *, JIX_MEMINT, Cx<T> *, JIX_MEMINT, JIX_MEMINT, JIX_MEMINT, T);
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
-template <class T> const Kernels<T> &kernels() {
-  static const Kernels<T> k =
-      __builtin_cpu_supports("avx2")
-          ? Kernels<T>{radix2_span_avx2<T>, radix4_span_avx2<T>, interleave_rows_avx2<T>, rotate_run_avx2<T>,
-                       scale_run_avx2<T>}
-          : Kernels<T>{radix2_span<T>, radix4_span<T>, interleave_rows<T>, rotate_run<T>, scale_run<T>};
+#define JIX_FFT_KERNELS(suffix)                                                                           \
+  Kernels<T> {                                                                                            \
+    radix2_span##suffix<T>, radix3_span##suffix<T>, radix4_span##suffix<T>, radix5_span##suffix<T>,       \
+        odd_span##suffix<T>, transpose##suffix<T>, rotate_run##suffix<T>, scale_run##suffix<T>            \
+  }
+// The element loops alone.
+template <class T> const Kernels<T> &reference_kernels() {
+  static const Kernels<T> k = JIX_FFT_KERNELS(_ref);
   return k;
 }
+// The kernels the transforms run: those this processor runs best, chosen
+// once; a test may hold the transforms to the reference ones.
+template <class T> const Kernels<T> *&kernel_choice() {
+  static const Kernels<T> best = __builtin_cpu_supports("avx2") ? JIX_FFT_KERNELS(_avx2) : JIX_FFT_KERNELS();
+  static const Kernels<T> *chosen = &best;
+  return chosen;
+}
+#undef JIX_FFT_KERNELS
+template <class T> const Kernels<T> &kernels() { return *kernel_choice<T>(); }
 
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.
@@ -320,6 +583,40 @@ template <class T> class LinePlan {
     if (x != a) std::memcpy(a, x, static_cast<size_t>(n_ * B) * sizeof(Cx<T>));
   }
 
+  // B interleaved lines from in (element (j, b) at in[j * in_stride + b])
+  // to out (at out[j * out_stride + b]), every element times scale, on one
+  // thread, with a and b as scratch lines; out may be in itself. Unscaled,
+  // the last pass writes straight into out; scaled, the scaling is the move
+  // out of the scratch line, the products those of a pass of its own.
+  void run_lines(const Cx<T> *in, JIX_MEMINT in_stride, Cx<T> *out, JIX_MEMINT out_stride, JIX_MEMINT B, Cx<T> *a,
+                 Cx<T> *b, T scale) const {
+    const size_t count = passes_.size();
+    const Cx<T> *from = in;
+    Cx<T> *to = a, *other = b;
+    for (size_t i = 0; i < count; ++i) {
+      const Pass &ps = passes_[i];
+      const JIX_MEMINT sB = ps.s * B, sx = i == 0 ? in_stride : sB;
+      if (i + 1 == count && scale == 1 && count > 1) {  // the last pass (m = 1), into out
+        if (out_stride == B)
+          pass(ps, from, sx, out, sB, 0, 1, 0, sB);
+        else  // output j + s k at out + (j + s k) out_stride, for each j < s
+          for (JIX_MEMINT j = 0; j < ps.s; ++j)
+            pass(ps, from, sx, out + j * (out_stride - B), ps.s * out_stride, 0, 1, j * B, j * B + B);
+        return;
+      }
+      pass(ps, from, sx, to, sB, 0, ps.m, 0, sB);
+      from = to;
+      std::swap(to, other);
+    }
+    const auto scale_run = kernels<T>().scale_run;
+    for (JIX_MEMINT j = 0; j < n_; ++j) {
+      if (scale == 1)
+        std::memcpy(out + j * out_stride, from + j * B, static_cast<size_t>(B) * sizeof(Cx<T>));
+      else
+        scale_run(from + j * B, out + j * out_stride, scale, B);
+    }
+  }
+
   // As run, leaving the result in a or b: the one returned. With in given,
   // the first pass reads the lines from there instead of from a, element
   // (j, b) at in[j * in_stride + b], so that a gather is not needed.
@@ -358,8 +655,6 @@ template <class T> class LinePlan {
     std::vector<Cx<T>> tw;
     std::vector<double> cs;  // cos, sin of q/r of a turn (general pass)
   };
-
-  static inline Cx<T> mul(Cx<T> a, Cx<T> w) { return {a.re * w.re - a.im * w.im, a.re * w.im + a.im * w.re}; }
 
   // One pass over p in [p0, p1), u in [u0, u1): the r inputs x[sx (p + j m)
   // + u] go, transformed and rotated, to y[sB (r p + k) + u].
@@ -404,90 +699,46 @@ template <class T> class LinePlan {
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
     const T s60 = static_cast<T>(sign_ > 0 ? 0.8660254037844386 : -0.8660254037844386);
+    const auto run = kernels<T>().radix3;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> w1 = ps.tw[static_cast<size_t>(2 * p)], w2 = ps.tw[static_cast<size_t>(2 * p + 1)];
-      const Cx<T> *x0 = x + sx * p, *x1 = x + sx * (p + m), *x2 = x + sx * (p + 2 * m);
-      Cx<T> *y0 = y + sB * 3 * p, *y1 = y0 + sB, *y2 = y1 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u];
-        T sr = a1.re + a2.re, si = a1.im + a2.im;
-        T tr = a0.re - static_cast<T>(0.5) * sr, ti = a0.im - static_cast<T>(0.5) * si;
-        T dr = s60 * (a1.re - a2.re), di = s60 * (a1.im - a2.im);
-        y0[u] = {a0.re + sr, a0.im + si};
-        y1[u] = mul({tr - di, ti + dr}, w1);
-        y2[u] = mul({tr + di, ti - dr}, w2);
-      }
+      Span<T> g;
+      for (int q = 0; q < 3; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (3 * p + q);
+      for (int k = 0; k < 2; ++k) g.w[k] = ps.tw[static_cast<size_t>(2 * p + k)];
+      run(g, s60, u0, u1);
     }
   }
 
   void pass5(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
              JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m;
-    const T c72 = static_cast<T>(0.30901699437494745), c36 = static_cast<T>(0.8090169943749473);
-    const T s72 = static_cast<T>(sign_ > 0 ? 0.9510565162951535 : -0.9510565162951535);
-    const T s36 = s72 * static_cast<T>(0.6180339887498949);
+    Radix5<T> c;
+    c.c72 = static_cast<T>(0.30901699437494745), c.c36 = static_cast<T>(0.8090169943749473);
+    c.s72 = static_cast<T>(sign_ > 0 ? 0.9510565162951535 : -0.9510565162951535);
+    c.s36 = c.s72 * static_cast<T>(0.6180339887498949);
+    const auto run = kernels<T>().radix5;
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>(4 * p)];
-      const Cx<T> *x0 = x + sx * p, *x1 = x0 + sx * m, *x2 = x1 + sx * m, *x3 = x2 + sx * m, *x4 = x3 + sx * m;
-      Cx<T> *y0 = y + sB * 5 * p, *y1 = y0 + sB, *y2 = y1 + sB, *y3 = y2 + sB, *y4 = y3 + sB;
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        Cx<T> a0 = x0[u], a1 = x1[u], a2 = x2[u], a3 = x3[u], a4 = x4[u];
-        T s14r = a1.re + a4.re, s14i = a1.im + a4.im, d14r = a1.re - a4.re, d14i = a1.im - a4.im;
-        T s23r = a2.re + a3.re, s23i = a2.im + a3.im, d23r = a2.re - a3.re, d23i = a2.im - a3.im;
-        T e1r = a0.re + c72 * s14r - c36 * s23r, e1i = a0.im + c72 * s14i - c36 * s23i;
-        T f1r = s72 * d14r + s36 * d23r, f1i = s72 * d14i + s36 * d23i;
-        T e2r = a0.re - c36 * s14r + c72 * s23r, e2i = a0.im - c36 * s14i + c72 * s23i;
-        T f2r = s36 * d14r - s72 * d23r, f2i = s36 * d14i - s72 * d23i;
-        y0[u] = {a0.re + s14r + s23r, a0.im + s14i + s23i};
-        y1[u] = mul({e1r - f1i, e1i + f1r}, tw[0]);
-        y4[u] = mul({e1r + f1i, e1i - f1r}, tw[3]);
-        y2[u] = mul({e2r - f2i, e2i + f2r}, tw[1]);
-        y3[u] = mul({e2r + f2i, e2i - f2r}, tw[2]);
-      }
+      Span<T> g;
+      for (int q = 0; q < 5; ++q) g.x[q] = x + sx * (p + q * m), g.y[q] = y + sB * (5 * p + q);
+      for (int k = 0; k < 4; ++k) g.w[k] = ps.tw[static_cast<size_t>(4 * p + k)];
+      run(g, c, u0, u1);
     }
   }
 
-  // Any other prime r: the direct sum over the symmetric pairs, accumulated
-  // in double precision.
+  // Any other prime r (the sums in double precision; see odd_span_body).
   void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
                 JIX_MEMINT u1) const {
-    const JIX_MEMINT m = ps.m, r = ps.r, h = (r - 1) / 2;
-    const double *cs = ps.cs.data();
-    std::vector<double> sum(static_cast<size_t>(2 * (h + 1))), dif(static_cast<size_t>(2 * (h + 1)));
+    const JIX_MEMINT m = ps.m, r = ps.r;
+    // 2 (r + 1) vectors on a vector boundary.
+    std::vector<double> room(static_cast<size_t>(8 * (r + 1) + 4));
+    void *at = room.data();
+    size_t space = room.size() * sizeof(double);
+    std::align(sizeof(Wide), 2 * static_cast<size_t>(r + 1) * sizeof(Wide), at, space);
+    const auto run = kernels<T>().odd;
+    OddSpan<T> g;
+    g.xstep = sx * m, g.ystep = sB, g.r = r, g.cs = ps.cs.data(), g.work = static_cast<Wide *>(at);
     for (JIX_MEMINT p = p0; p < p1; ++p) {
-      const Cx<T> *tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
-      for (JIX_MEMINT u = u0; u < u1; ++u) {
-        const Cx<T> a0 = x[sx * p + u];
-        double x0r = a0.re, x0i = a0.im;
-        for (JIX_MEMINT q = 1; q <= h; ++q) {
-          Cx<T> aq = x[sx * (p + q * m) + u], ar = x[sx * (p + (r - q) * m) + u];
-          sum[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) + ar.re;
-          sum[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) + ar.im;
-          dif[static_cast<size_t>(2 * q)] = static_cast<double>(aq.re) - ar.re;
-          dif[static_cast<size_t>(2 * q + 1)] = static_cast<double>(aq.im) - ar.im;
-          x0r += sum[static_cast<size_t>(2 * q)];
-          x0i += sum[static_cast<size_t>(2 * q + 1)];
-        }
-        y[sB * r * p + u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
-        for (JIX_MEMINT k = 1; k <= h; ++k) {
-          double er = a0.re, ei = a0.im, fr = 0, fi = 0;
-          JIX_MEMINT idx = 0;
-          for (JIX_MEMINT q = 1; q <= h; ++q) {
-            idx += k;
-            if (idx >= r) idx -= r;
-            double c = cs[2 * idx], s = cs[2 * idx + 1];
-            er += c * sum[static_cast<size_t>(2 * q)];
-            ei += c * sum[static_cast<size_t>(2 * q + 1)];
-            fr += s * dif[static_cast<size_t>(2 * q)];
-            fi += s * dif[static_cast<size_t>(2 * q + 1)];
-          }
-          // X_k = e + i f, X_{r-k} = e - i f
-          Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
-          Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
-          y[sB * (r * p + k) + u] = mul(xk, tw[k - 1]);
-          y[sB * (r * p + r - k) + u] = mul(xr, tw[r - k - 1]);
-        }
-      }
+      g.x = x + sx * p, g.y = y + sB * r * p, g.tw = &ps.tw[static_cast<size_t>((r - 1) * p)];
+      run(g, u0, u1);
     }
   }
 
@@ -559,7 +810,7 @@ void four_step(const Cx<T> *src, Cx<T> *dst, Cx<T> *work, JIX_MEMINT n, JIX_MEMI
       kern.rotate_run(r + k2 * B, work + c0 + n1 * k2, &step[static_cast<size_t>(k2 * kBatch)], rot.at(c0 * k2), B);
   });
   run_batches(n2, [&](JIX_MEMINT g0, JIX_MEMINT B, Cx<T> *a, Cx<T> *b) {
-    kern.interleave_rows(work + n1 * g0, n1, a, B);
+    kern.transpose(work + n1 * g0, n1, a, B, B, n1, T(1));  // B rows of n1 interleaved
     const Cx<T> *r = plan2.run_to(a, b, B, 1);
     for (JIX_MEMINT k1 = 0; k1 < n1; ++k1) kern.scale_run(r + k1 * B, dst + g0 + n2 * k1, scale, B);
   });
@@ -570,14 +821,123 @@ template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
   return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
+// Prime lengths from this one on are transformed as a convolution (below)
+// instead of by the direct sum of the general pass, whose cost grows with
+// the square of the length.
+constexpr JIX_MEMINT kChirpMin = 128;
+
+inline bool chirp_length(JIX_MEMINT n) {
+  if (n < kChirpMin || n % 2 == 0) return false;
+  for (JIX_MEMINT p = 3; p * p <= n; p += 2)
+    if (n % p == 0) return false;
+  return true;
+}
+
+// The lines of a prime length n as a convolution of length M, a power of
+// two of at least 2n - 1: with the chirp c_j = exp(sign pi i j^2 / n),
+// X_k = c_k sum over j of (x_j c_j) conj(c_(k - j)), the sum a cyclic
+// convolution done with two transforms of length M (the second, inverse,
+// one as the conjugate of the forward transform of the conjugate) and a
+// product with the transform of the conjugate chirp, in double precision for
+// both part types. Lines as in transform_dimension, every element times
+// scale.
+template <class T>
+void chirp_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
+                     int threads, T scale) {
+  JIX_MEMINT M = 1;
+  while (M < 2 * n - 1) M *= 2;
+  const LinePlan<double> forward(M, -1);
+  // One block for the chirp, the kernel and the calling thread's lines.
+  const auto block = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(n + 4 * M));
+  Cx<double> *chirp = block.get(), *kernel = chirp + n, *mine = kernel + M;
+  const Rotations rot(2 * n, sign);
+  for (JIX_MEMINT j = 0, q = 0; j < n; ++j) {  // q = j^2 mod 2n
+    chirp[static_cast<size_t>(j)] = rot.at(q);
+    q += 2 * j + 1;
+    if (q >= 2 * n) q -= 2 * n;
+  }
+  // The transform of the conjugate chirp over -n < m < n, divided by M.
+  std::fill(kernel, kernel + M, Cx<double>{0, 0});
+  for (JIX_MEMINT m = 0; m < n; ++m) {
+    const Cx<double> c = {chirp[static_cast<size_t>(m)].re, -chirp[static_cast<size_t>(m)].im};
+    kernel[static_cast<size_t>(m)] = c;
+    if (m > 0) kernel[static_cast<size_t>(M - m)] = c;
+  }
+  forward.run_lines(kernel, 1, kernel, 1, 1, mine, mine + M, 1.0 / static_cast<double>(M));
+
+  const JIX_MEMINT lines = nt / n;
+  auto range = [&](JIX_MEMINT l0, JIX_MEMINT l1, Cx<double> *z) {
+    Cx<double> *a = z + M, *b = a + M;
+    for (JIX_MEMINT l = l0; l < l1; ++l) {
+      const JIX_MEMINT at = (l / stride) * stride * n + l % stride;
+      for (JIX_MEMINT j = 0; j < n; ++j) {
+        const Cx<T> x = src[at + j * stride];
+        z[static_cast<size_t>(j)] = cmul<double>({x.re, x.im}, chirp[static_cast<size_t>(j)]);
+      }
+      std::fill(z + n, z + M, Cx<double>{0, 0});
+      forward.run_lines(z, 1, z, 1, 1, a, b, 1.0);
+      for (JIX_MEMINT k = 0; k < M; ++k) {
+        const Cx<double> v = cmul(z[static_cast<size_t>(k)], kernel[static_cast<size_t>(k)]);
+        z[static_cast<size_t>(k)] = {v.re, -v.im};
+      }
+      forward.run_lines(z, 1, z, 1, 1, a, b, 1.0);
+      for (JIX_MEMINT k = 0; k < n; ++k) {
+        const Cx<double> v = cmul<double>({z[static_cast<size_t>(k)].re, -z[static_cast<size_t>(k)].im},
+                                          chirp[static_cast<size_t>(k)]);
+        data[at + k * stride] = {static_cast<T>(v.re) * scale, static_cast<T>(v.im) * scale};
+      }
+    }
+  };
+  if (threads > 1 && lines >= 2) {
+    const int nt2 = static_cast<int>(std::min<JIX_MEMINT>(threads, lines));
+    tpool_for_each(nt2, [&](int i) {
+      if (i == 0) return range(0, lines / nt2, mine);
+      const auto own = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(3 * M));
+      range(lines * i / nt2, lines * (i + 1) / nt2, own.get());
+    });
+  } else {
+    range(0, lines, mine);
+  }
+}
+
+// count contiguous lines of the plan's length n, from src into data, every
+// element multiplied by scale: a few rows at a time interleaved into a
+// scratch block, so that every pass runs over vectors of neighbouring rows,
+// and spread back into their rows.
+template <class T>
+void transform_rows(const LinePlan<T> &plan, const Cx<T> *src, Cx<T> *data, JIX_MEMINT count, int threads, T scale) {
+  const JIX_MEMINT n = plan.length(), rows = 128 / sizeof(Cx<T>);
+  const JIX_MEMINT blocks = (count + rows - 1) / rows;
+  const Kernels<T> &kern = kernels<T>();
+  auto range = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
+    std::vector<Cx<T>> c(static_cast<size_t>(n * rows)), a(c.size()), b(c.size());
+    for (JIX_MEMINT t = t0; t < t1; ++t) {
+      const JIX_MEMINT r0 = t * rows, B = std::min(rows, count - r0);
+      kern.transpose(src + r0 * n, n, c.data(), B, B, n, T(1));  // interleaved
+      plan.run_lines(c.data(), B, c.data(), B, B, a.data(), b.data(), T(1));
+      kern.transpose(c.data(), B, data + r0 * n, n, n, B, scale);  // spread back
+    }
+  };
+  if (threads > 1 && blocks >= 2) {
+    const int nt = static_cast<int>(std::min<JIX_MEMINT>(threads, blocks));
+    tpool_for_each(nt, [&](int i) { range(blocks * i / nt, blocks * (i + 1) / nt); });
+  } else {
+    range(0, blocks);
+  }
+}
+
 // Lines of one dimension, from src into data (the same array or apart):
 // count lines of length n that start stride apart in blocks: outer blocks of
-// stride * n elements, each holding stride lines of step stride. Only long
-// contiguous lines (the four-step path) take the scale; elsewhere it is 1.
+// stride * n elements, each holding stride lines of step stride; every
+// element of the result is multiplied by scale.
 template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
   if (n < 2) return;
+  if (chirp_length(n)) {
+    chirp_dimension(src, data, nt, n, stride, sign, threads, scale);
+    return;
+  }
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
@@ -585,37 +945,46 @@ void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMIN
       return;
     }
   }
-  if (src != data) std::copy(src, src + nt, data);
   LinePlan<T> plan(n, sign);
   const JIX_MEMINT outer = nt / (n * stride);
-  // Lines that lie side by side are done together (interleaved) so that a
-  // gather reads whole cache lines.
-  const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 16);
+  // Lines that lie side by side are done together (interleaved) so that
+  // reads and writes move whole cache lines.
+  const JIX_MEMINT batch = stride == 1 ? 1 : std::min<JIX_MEMINT>(stride, 256 / sizeof(Cx<T>));
   const JIX_MEMINT blocks_per_outer = (stride + batch - 1) / batch;
   const JIX_MEMINT tasks = outer * blocks_per_outer;
+  if (stride == 1 && outer >= 2 && !(threads > 1 && outer < threads)) {
+    transform_rows(plan, src, data, outer, threads, scale);
+    return;
+  }
 
-  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1, int pass_threads) {
+  auto do_tasks = [&](JIX_MEMINT t0, JIX_MEMINT t1) {
     std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
     for (JIX_MEMINT t = t0; t < t1; ++t) {
       JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
       JIX_MEMINT B = std::min(batch, stride - u0);
-      Cx<T> *base = data + o * stride * n + u0;
-      if (stride == 1) {
-        plan.run(base, b.data(), 1, pass_threads);
-        continue;
-      }
-      for (JIX_MEMINT j = 0; j < n; ++j)
-        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
-      plan.run(a.data(), b.data(), B, pass_threads);
-      for (JIX_MEMINT j = 0; j < n; ++j)
-        std::memcpy(base + j * stride, &a[static_cast<size_t>(j * B)], static_cast<size_t>(B) * sizeof(Cx<T>));
+      const JIX_MEMINT at = o * stride * n + u0;
+      plan.run_lines(src + at, stride, data + at, stride, B, a.data(), b.data(), scale);
     }
   };
 
-  if (threads > 1 && tasks >= threads) {
-    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads, 1); });
+  if (threads > 1 && tasks < threads) {
+    // Too few lines to go round: each pass split over the pool instead.
+    if (src != data) std::copy(src, src + nt, data);
+    std::vector<Cx<T>> a(static_cast<size_t>(n * batch)), b(static_cast<size_t>(n * batch));
+    const auto scale_run = kernels<T>().scale_run;
+    for (JIX_MEMINT t = 0; t < tasks; ++t) {
+      JIX_MEMINT o = t / blocks_per_outer, u0 = (t % blocks_per_outer) * batch;
+      JIX_MEMINT B = std::min(batch, stride - u0);
+      Cx<T> *base = data + o * stride * n + u0;
+      for (JIX_MEMINT j = 0; j < n; ++j)
+        std::memcpy(&a[static_cast<size_t>(j * B)], base + j * stride, static_cast<size_t>(B) * sizeof(Cx<T>));
+      plan.run(a.data(), b.data(), B, threads);
+      for (JIX_MEMINT j = 0; j < n; ++j) scale_run(&a[static_cast<size_t>(j * B)], base + j * stride, scale, B);
+    }
+  } else if (threads > 1) {
+    tpool_for_each(threads, [&](int i) { do_tasks(tasks * i / threads, tasks * (i + 1) / threads); });
   } else {
-    do_tasks(0, tasks, threads);
+    do_tasks(0, tasks);
   }
 }
 
@@ -713,8 +1082,8 @@ void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction
     nt /= 2;
   }
 
-  // The scaling factor; multiplied in as a four-step line goes out when
-  // that is the only transform, else in a pass of its own at the end.
+  // The scaling factor, multiplied in as the lines of the last transformed
+  // dimension go out.
   T factor = 1;
   if (scaling != 0 && scaling != 1) {
     double s = scaling;
@@ -724,21 +1093,22 @@ void fftn(const T *src, T *raw, const JIX_MEMINT *dims, int ndims, int direction
     else
       factor = 1.0 / s;
   }
-  size_t transformed = 0;
-  for (size_t i = 0; i < kept.size(); ++i) transformed += selector == 0 || selector == position[i];
-  const bool fused = transformed == 1 && (selector == 0 || selector == position[0]) && four_step_split(kept[0]);
+  // The last transformed dimension takes the scaling as its lines go out.
+  size_t last = kept.size();
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (selector == 0 || selector == position[i]) last = i;
 
   JIX_MEMINT nspan = 1;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (selector == 0 || selector == position[i]) {
-      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, fused ? factor : T(1));
+      transform_dimension(from, data, nt, kept[i], nspan, sign, threads, i == last ? factor : T(1));
       from = data;
     }
     nspan *= kept[i];
   }
   if (from != data) std::copy(from, from + nt, data);  // nothing was transformed
 
-  if (factor != 1 && !fused)
+  if (factor != 1 && last == kept.size())
     for (JIX_MEMINT i = 0; i < 2 * nt; ++i) raw[i] *= factor;
 
   if (shortcut) {

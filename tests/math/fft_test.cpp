@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "math/fft.hpp"
@@ -86,6 +87,11 @@ const Shape kShapes[] = {
     {"prime 11", {11}, 0},
     {"prime 13", {13}, 0},
     {"prime 1009", {1009}, 0},
+    {"prime 127, the last by direct sum", {127}, 0},
+    {"prime 131, the first by convolution", {131}, 0},
+    {"prime 4099", {4099}, 0},
+    {"prime columns 5 x 257", {5, 257}, 0},
+    {"prime middle of 3 x 131 x 2", {3, 131, 2}, 2},
     {"all passes 840", {840}, 0},
     {"squares 36", {36}, 0},
     {"odd squares 225", {225}, 0},
@@ -241,7 +247,7 @@ TEST(FftKernel, LongLinesMatchDirectSumAtSampledBins) {
 }
 
 TEST(FftKernel, SameBitsWithOneAndManyThreads) {
-  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {1 << 16}, {1 << 15, 2}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}};
+  const std::vector<std::vector<JIX_MEMINT>> shapes = {{1 << 14}, {1 << 16}, {1 << 15, 2}, {3 * 5 * 4 * 64}, {64, 96}, {30, 40, 6}, {257, 12}, {12, 257}};
   for (const auto &dims : shapes) {
     size_t nt = 1;
     for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
@@ -357,6 +363,91 @@ template <class T> void expect_vector_forms_exact() {
 TEST(FftKernel, VectorFormsGiveTheBitsOfTheElementLoops) {
   expect_vector_forms_exact<double>();
   expect_vector_forms_exact<float>();
+}
+
+// The transform with the processor's kernels against the element loops they
+// replace, each line of each transformed dimension taken on its own as a
+// one-dimensional transform, then scaled: the same bits wherever the
+// passes and rotations are the same (lines shorter than the four-step
+// split), whatever the batching of lines and the vectors do.
+template <class T> struct ReferenceKernels {
+  ReferenceKernels() { jix::fft_detail::kernel_choice<T>() = &jix::fft_detail::reference_kernels<T>(); }
+  ~ReferenceKernels() { jix::fft_detail::kernel_choice<T>() = saved; }
+  const jix::fft_detail::Kernels<T> *saved = jix::fft_detail::kernel_choice<T>();
+};
+
+template <class T> void fftn_any(T *data, const JIX_MEMINT *dims, int nd, int sign, double scaling, int sel) {
+  if constexpr (sizeof(T) == 8)
+    jix::fftn_d(data, dims, nd, sign, 0, scaling, nullptr, 0, sel);
+  else
+    jix::fftn_f(data, dims, nd, sign, 0, scaling, nullptr, 0, sel);
+}
+
+template <class T>
+std::vector<T> line_by_line_reference(std::vector<T> x, const std::vector<JIX_MEMINT> &dims, int sign, int sel) {
+  ReferenceKernels<T> use_reference;
+  const size_t nt = x.size() / 2;
+  size_t stride = 1, big_n = 1;
+  for (size_t d = 0; d < dims.size(); ++d) {
+    const size_t n = static_cast<size_t>(dims[d]);
+    if (n > 1 && (sel == 0 || sel == static_cast<int>(d) + 1)) {
+      big_n *= n;
+      std::vector<T> line(2 * n);
+      for (size_t start = 0; start < nt; ++start) {
+        if ((start / stride) % n != 0) continue;
+        for (size_t j = 0; j < n; ++j)
+          line[2 * j] = x[2 * (start + j * stride)], line[2 * j + 1] = x[2 * (start + j * stride) + 1];
+        const JIX_MEMINT len = static_cast<JIX_MEMINT>(n);
+        fftn_any<T>(line.data(), &len, 1, sign, 0, 0);
+        for (size_t j = 0; j < n; ++j)
+          x[2 * (start + j * stride)] = line[2 * j], x[2 * (start + j * stride) + 1] = line[2 * j + 1];
+      }
+    }
+    stride *= n;
+  }
+  if (sign < 0) {  // divided by N as the kernels do
+    T factor;
+    if constexpr (sizeof(T) == 4)
+      factor = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(big_n)));
+    else
+      factor = 1.0 / static_cast<double>(big_n);
+    if (big_n > 1)
+      for (T &v : x) v *= factor;
+  }
+  return x;
+}
+
+template <class T> void expect_same_bits_as_reference() {
+  struct Case {
+    std::vector<JIX_MEMINT> dims;
+    int selector;
+  };
+  const Case cases[] = {
+      {{3}, 0},          {{5}, 0},           {{7}, 0},          {{9}, 0},           {{15}, 0},
+      {{25}, 0},         {{45}, 0},          {{1000}, 0},       {{1009}, 0},        {{11 * 13}, 0},
+      {{2 * 27 * 25}, 0}, {{64 * 9 * 5}, 0}, {{16 * 3 * 125}, 0}, {{1 << 12}, 0},    {{36, 75}, 0},
+      {{1000, 40}, 0},   {{45, 1000}, 0},    {{7, 11, 13}, 0},  {{20, 9, 25}, 0},   {{45, 25, 9}, 2},
+      {{30, 1, 49}, 0},  {{6, 250}, 2},      {{250, 6}, 1},     {{17, 19}, 0},      {{5, 3, 2, 7}, 0},
+  };
+  for (const Case &c : cases) {
+    size_t nt = 1;
+    for (JIX_MEMINT d : c.dims) nt *= static_cast<size_t>(d);
+    const auto x = flat<T>(random_data(nt, false, 23));
+    for (int sign : {-1, 1}) {
+      const auto want = line_by_line_reference(x, c.dims, sign, c.selector);
+      auto got = x;
+      fftn_any<T>(got.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, sign < 0 ? -1 : 0, c.selector);
+      std::string shape;
+      for (JIX_MEMINT d : c.dims) shape += std::to_string(d) + " ";
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(T)), 0)
+          << "dims " << shape << "selector " << c.selector << " sign " << sign << " size " << sizeof(T);
+    }
+  }
+}
+
+TEST(FftKernel, VectorKernelsGiveTheBitsOfTheElementLoops) {
+  expect_same_bits_as_reference<double>();
+  expect_same_bits_as_reference<float>();
 }
 
 TEST(FftFactor, ListsFromTheFactoringRule) {
