@@ -821,85 +821,6 @@ template <class T> std::unique_ptr<Cx<T>[]> scratch_line(JIX_MEMINT n) {
   return std::make_unique_for_overwrite<Cx<T>[]>(static_cast<size_t>(n));
 }
 
-// Prime lengths from this one on are transformed as a convolution (below)
-// instead of by the direct sum of the general pass, whose cost grows with
-// the square of the length.
-constexpr JIX_MEMINT kChirpMin = 128;
-
-inline bool chirp_length(JIX_MEMINT n) {
-  if (n < kChirpMin || n % 2 == 0) return false;
-  for (JIX_MEMINT p = 3; p * p <= n; p += 2)
-    if (n % p == 0) return false;
-  return true;
-}
-
-// The lines of a prime length n as a convolution of length M, a power of
-// two of at least 2n - 1: with the chirp c_j = exp(sign pi i j^2 / n),
-// X_k = c_k sum over j of (x_j c_j) conj(c_(k - j)), the sum a cyclic
-// convolution done with two transforms of length M (the second, inverse,
-// one as the conjugate of the forward transform of the conjugate) and a
-// product with the transform of the conjugate chirp, in double precision for
-// both part types. Lines as in transform_dimension, every element times
-// scale.
-template <class T>
-void chirp_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
-                     int threads, T scale) {
-  JIX_MEMINT M = 1;
-  while (M < 2 * n - 1) M *= 2;
-  const LinePlan<double> forward(M, -1);
-  // One block for the chirp, the kernel and the calling thread's lines.
-  const auto block = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(n + 4 * M));
-  Cx<double> *chirp = block.get(), *kernel = chirp + n, *mine = kernel + M;
-  const Rotations rot(2 * n, sign);
-  for (JIX_MEMINT j = 0, q = 0; j < n; ++j) {  // q = j^2 mod 2n
-    chirp[static_cast<size_t>(j)] = rot.at(q);
-    q += 2 * j + 1;
-    if (q >= 2 * n) q -= 2 * n;
-  }
-  // The transform of the conjugate chirp over -n < m < n, divided by M.
-  std::fill(kernel, kernel + M, Cx<double>{0, 0});
-  for (JIX_MEMINT m = 0; m < n; ++m) {
-    const Cx<double> c = {chirp[static_cast<size_t>(m)].re, -chirp[static_cast<size_t>(m)].im};
-    kernel[static_cast<size_t>(m)] = c;
-    if (m > 0) kernel[static_cast<size_t>(M - m)] = c;
-  }
-  forward.run_lines(kernel, 1, kernel, 1, 1, mine, mine + M, 1.0 / static_cast<double>(M));
-
-  const JIX_MEMINT lines = nt / n;
-  auto range = [&](JIX_MEMINT l0, JIX_MEMINT l1, Cx<double> *z) {
-    Cx<double> *a = z + M, *b = a + M;
-    for (JIX_MEMINT l = l0; l < l1; ++l) {
-      const JIX_MEMINT at = (l / stride) * stride * n + l % stride;
-      for (JIX_MEMINT j = 0; j < n; ++j) {
-        const Cx<T> x = src[at + j * stride];
-        z[static_cast<size_t>(j)] = cmul<double>({x.re, x.im}, chirp[static_cast<size_t>(j)]);
-      }
-      std::fill(z + n, z + M, Cx<double>{0, 0});
-      forward.run_lines(z, 1, z, 1, 1, a, b, 1.0);
-      for (JIX_MEMINT k = 0; k < M; ++k) {
-        const Cx<double> v = cmul(z[static_cast<size_t>(k)], kernel[static_cast<size_t>(k)]);
-        z[static_cast<size_t>(k)] = {v.re, -v.im};
-      }
-      forward.run_lines(z, 1, z, 1, 1, a, b, 1.0);
-      for (JIX_MEMINT k = 0; k < n; ++k) {
-        const Cx<double> v = cmul<double>({z[static_cast<size_t>(k)].re, -z[static_cast<size_t>(k)].im},
-                                          chirp[static_cast<size_t>(k)]);
-        data[at + k * stride] = {static_cast<T>(v.re) * scale, static_cast<T>(v.im) * scale};
-      }
-    }
-  };
-  if (threads > 1 && lines >= 2) {
-    const int nt2 = static_cast<int>(std::min<JIX_MEMINT>(threads, lines));
-    tpool_for_each(nt2, [&](int i) {
-      if (i == 0) return range(0, lines / nt2, mine);
-      const auto own = std::make_unique_for_overwrite<Cx<double>[]>(static_cast<size_t>(3 * M));
-      range(lines * i / nt2, lines * (i + 1) / nt2, own.get());
-    });
-  } else {
-    range(0, lines, mine);
-  }
-}
-
 // count contiguous lines of the plan's length n, from src into data, every
 // element multiplied by scale: a few rows at a time interleaved into a
 // scratch block, so that every pass runs over vectors of neighbouring rows,
@@ -934,10 +855,6 @@ template <class T>
 void transform_dimension(const Cx<T> *src, Cx<T> *data, JIX_MEMINT nt, JIX_MEMINT n, JIX_MEMINT stride, int sign,
                          int threads, T scale = 1) {
   if (n < 2) return;
-  if (chirp_length(n)) {
-    chirp_dimension(src, data, nt, n, stride, sign, threads, scale);
-    return;
-  }
   if (stride == 1) {
     if (const JIX_MEMINT n1 = four_step_split(n)) {
       auto work = scratch_line<T>(n);
