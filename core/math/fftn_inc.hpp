@@ -8,8 +8,7 @@
 // factor of the length (special passes for 2, 3, 4 and 5, a direct pass for
 // any other prime), ping-ponging between scratch lines, the first pass
 // reading the lines and the last writing the result in natural order without
-// a permutation step. A prime length of 131 or more is a convolution of a
-// power-of-two length instead. Rotations are tabulated once per
+// a permutation step. Rotations are tabulated once per
 // call from a two-level table of exp(2 pi i j / n) whose entries come from
 // sin and cos of exact arguments, so every rotation is within an ulp or so.
 // Real input over all dimensions takes a half-length complex transform and
