@@ -43,6 +43,15 @@ float slope(const JIX_AN_EDGE *e) {
   return static_cast<float>(e->x_bot - e->x_top) / static_cast<float>(e->y_bot - e->y_top);
 }
 
+// The column of a sloped edge on scan line k (column_on).
+inline int64_t column_at(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
+  if (k == e->y_top) return e->x_top;
+  if (k == e->y_bot) return e->x_bot;
+  double x = static_cast<double>(e->x0) +
+             static_cast<double>(e->dxdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
+  return pixel_of(x, r->x_origin);
+}
+
 // Active order: by column, equal columns by slope.
 bool belongs_before(const JIX_AN_EDGE *e, const JIX_AN_EDGE *other) {
   return other->x > e->x || (other->x == e->x && slope(other) > slope(e));
@@ -135,8 +144,16 @@ void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a
                int64_t k) {
   if (r->mode != JIX_AN_MODE_MASK && r->mode != JIX_AN_MODE_SPANS) return;
   const auto n = static_cast<size_t>(b - a + 1);
-  if (row.mask && r->mode == JIX_AN_MODE_MASK) std::memset(row.mask + (a - box->x0), 255, n);
-  if (row.boundary) std::memset(row.boundary + (a - box->x0), 255, n);
+  // Most runs are a pixel or two: written in place, not by a call.
+  auto set = [n](unsigned char *p) {
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) p[i] = 255;
+    } else {
+      std::memset(p, 255, n);
+    }
+  };
+  if (row.mask && r->mode == JIX_AN_MODE_MASK) set(row.mask + (a - box->x0));
+  if (row.boundary) set(row.boundary + (a - box->x0));
   if (r->mode == JIX_AN_MODE_SPANS) draw_span(r, a, b, z, k);
 }
 
@@ -158,11 +175,20 @@ struct Sloped {
   double x0, inv_dx, y0, dy;
   double margin;  // far wider than the rounding of the quick test
   bool quick;     // whether the quick test applies
+  // For settled_run: the columns per line, and a margin far wider than the
+  // rounding of the segment's x on a band's edge and of the band's 1e-8.
+  bool settles;
+  double dxdy, settle_margin;
   explicit Sloped(const JIX_AN_EDGE *e) {
     const double dx = static_cast<double>(e->x1) - e->x0;
     x0 = e->x0;
     y0 = e->y0;
     dy = static_cast<double>(e->y1) - e->y0;
+    settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
+    dxdy = settles ? dx / dy : 0.0;
+    settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
+                    2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
+    settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
     margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
     // No division by a zero run (its flag would be reported).
     quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
@@ -218,6 +244,37 @@ int64_t passing_run(int64_t from, int64_t step, int64_t count, Pass pass) {
   return good;
 }
 
+// The run of a sloped edge on a line strictly between its end lines, where
+// the segment crosses the whole band: the borders it crosses within the band
+// are those between its x on the band's two edges, so the walks of
+// sloped_run end where those x fall, when both lie clear of every border by
+// far more than the rounding (and column c in the box). False when that is
+// not so; lo and hi are then left alone.
+bool settled_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, int64_t c, const JIX_AN_BOX *box,
+                 const JIX_AN_RASTER *r, int64_t &lo, int64_t &hi) {
+  if (!g.settles || c < box->x0 || c > box->x1) return false;
+  const double centre = static_cast<double>(line) + r->y_origin;
+  const double x_a = g.x0 + (centre - 0.5 - g.y0) * g.dxdy, x_b = g.x0 + (centre + 0.5 - g.y0) * g.dxdy;
+  const double u_a = std::min(x_a, x_b) - r->x_origin + 0.5, u_b = std::max(x_a, x_b) - r->x_origin + 0.5;
+  if (!(std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit)) return false;
+  // floor, exact below 2^52 (without a library call)
+  auto floor_of = [](double u) {
+    const auto t = static_cast<double>(static_cast<int64_t>(u));
+    return t > u ? t - 1 : t;
+  };
+  const double f_a = floor_of(u_a), f_b = floor_of(u_b);
+  if (!(u_a - f_a > g.settle_margin && f_a + 1 - u_a > g.settle_margin && u_b - f_b > g.settle_margin &&
+        f_b + 1 - u_b > g.settle_margin))
+    return false;
+  // Column k's left border passes when k lies in [c_a + 1, c_b].
+  const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
+  const int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
+  const int64_t floor = std::max(lo_end, box->x0), ceiling = std::min(hi_end, box->x1);
+  lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
+  hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
+  return true;
+}
+
 // The boundary run of a sloped edge on one line: from its column, every pixel
 // the segment passes through within the line, between the edge's end columns.
 // Growth stops at the box; a run that starts outside the box jumps to the
@@ -226,10 +283,10 @@ int64_t passing_run(int64_t from, int64_t step, int64_t count, Pass pass) {
 // crossed), and otherwise does not grow. Gives the edge's column on the line.
 int64_t sloped_run(JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
                    const JIX_AN_RASTER *r) {
-  int64_t c = column_on(e, line, r);
+  int64_t c = column_at(e, line, r);
   e->x = c;
   int64_t lo = c, hi = c;
-  if (e->x_top != e->x_bot) {
+  if (e->x_top != e->x_bot && !(line > e->y_top && line < e->y_bot && settled_run(e, g, line, c, box, r, lo, hi))) {
     int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
     auto left_border = [&](int64_t col) { return static_cast<double>(col) + r->x_origin - 0.5; };
     auto pass = [&](int64_t col) { return crosses(e, g, left_border(col), line, r); };
@@ -492,13 +549,7 @@ void free_list(JIX_AN_EDGE **list) {
   }
 }
 
-int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
-  if (k == e->y_top) return e->x_top;
-  if (k == e->y_bot) return e->x_bot;
-  double x = static_cast<double>(e->x0) +
-             static_cast<double>(e->dxdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
-  return pixel_of(x, r->x_origin);
-}
+int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) { return column_at(e, k, r); }
 
 void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
                std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,

@@ -522,7 +522,7 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 // and (in run-length mode) rows stay in the near caches.
 JIX_LONG64 band_rows(JIX_LONG64 width) {
   const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
-  return std::clamp<JIX_LONG64>((256 << 10) / std::max<JIX_LONG64>(per_row, 1), 1, 64);
+  return std::clamp<JIX_LONG64>((1 << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
 }
 
 // The fill of a row whose active edges are alike to JIX_anFillActiveEdges
@@ -599,7 +599,11 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
     std::fill(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(nb), 0u);
     unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
     const std::ptrdiff_t outline_stride = mask.run_length ? static_cast<std::ptrdiff_t>(w) : width;
-    for (JIX_AN_EDGE *e : live.edges()) {
+    const std::vector<JIX_AN_EDGE *> &edges = live.edges();
+    for (size_t j = 0; j < edges.size(); ++j) {
+      // The edges lie apart in memory: the next ones are fetched meanwhile.
+      if (j + 8 < edges.size()) __builtin_prefetch(edges[j + 8]);
+      JIX_AN_EDGE *e = edges[j];
       edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
                       columns.data());
       if (!filling || (e->flags & kFlat)) continue;
