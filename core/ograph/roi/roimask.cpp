@@ -655,7 +655,10 @@ void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, 
       alike = e->part == model->part && (e->flags & JIX_AN_EDGE_HOLE) == (model->flags & JIX_AN_EDGE_HOLE);
     }
   if (!model) return;
-  if (alike && n_edges < (uint64_t{1} << 32))
+  // The bands cost a few bytes per column: for a mask much wider than its
+  // edges are many, the rows go one by one.
+  const auto width = static_cast<uint64_t>(mask.raster.width);
+  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536)
     scan_bands(pending, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
   else
     scan_rows(pending, n_pending, mask, first, last, alike);
