@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "dgraphics/fill_span.hpp"
 
@@ -41,8 +43,8 @@ float slope(const JIX_AN_EDGE *e) {
   return static_cast<float>(e->x_bot - e->x_top) / static_cast<float>(e->y_bot - e->y_top);
 }
 
-// The column of a sloped edge on scan line k.
-int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
+// The column of a sloped edge on scan line k (column_on).
+inline int64_t column_at(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
   if (k == e->y_top) return e->x_top;
   if (k == e->y_bot) return e->x_bot;
   double x = static_cast<double>(e->x0) +
@@ -85,8 +87,6 @@ template <class Pred, class Take> void remove_edges(JIX_AN_EDGE **list, Pred lea
     take(e);
   }
 }
-
-void free_edge(JIX_AN_EDGE *e) { JIX_MemFree(e, kEdgePurpose, MSG_RET); }
 
 // A removed edge goes into the receiving list (sorted) when there is one.
 void receive_or_free(JIX_AN_EDGE *e, JIX_AN_EDGE **receiving) {
@@ -143,10 +143,17 @@ void draw_span(const JIX_AN_RASTER *r, int64_t a, int64_t b, const ZRamp &z, int
 void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a, int64_t b, const ZRamp &z,
                int64_t k) {
   if (r->mode != JIX_AN_MODE_MASK && r->mode != JIX_AN_MODE_SPANS) return;
-  for (int64_t c = a; c <= b; ++c) {
-    if (row.mask && r->mode == JIX_AN_MODE_MASK) put(row.mask[c - box->x0], 1);
-    if (row.boundary) row.boundary[c - box->x0] = 255;
-  }
+  const auto n = static_cast<size_t>(b - a + 1);
+  // Most runs are a pixel or two: written in place, not by a call.
+  auto set = [n](unsigned char *p) {
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) p[i] = 255;
+    } else {
+      std::memset(p, 255, n);
+    }
+  };
+  if (row.mask && r->mode == JIX_AN_MODE_MASK) set(row.mask + (a - box->x0));
+  if (row.boundary) set(row.boundary + (a - box->x0));
   if (r->mode == JIX_AN_MODE_SPANS) draw_span(r, a, b, z, k);
 }
 
@@ -162,32 +169,151 @@ bool crosses_in_band(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_
   return y > centre - 0.5 + 1e-8 && y < centre + 0.5 - 1e-8;
 }
 
+// What the border tests of one sloped edge need, worked out once for all
+// its lines.
+struct Sloped {
+  double x0, inv_dx, y0, dy;
+  double margin;  // far wider than the rounding of the quick test
+  bool quick;     // whether the quick test applies
+  // For settled_run: the columns per line, and a margin far wider than the
+  // rounding of the segment's x on a band's edge and of the band's 1e-8.
+  bool settles;
+  double dxdy, settle_margin;
+  explicit Sloped(const JIX_AN_EDGE *e) {
+    const double dx = static_cast<double>(e->x1) - e->x0;
+    x0 = e->x0;
+    y0 = e->y0;
+    dy = static_cast<double>(e->y1) - e->y0;
+    settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
+    dxdy = settles ? dx / dy : 0.0;
+    settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
+                    2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
+    settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
+    margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
+    // No division by a zero run (its flag would be reported).
+    quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
+    inv_dx = quick ? 1.0 / dx : 0.0;
+    quick = quick && std::isfinite(inv_dx);
+  }
+};
+
+// crosses_in_band, answered without its division where the answer is
+// plain: the segment's y at x is estimated with the reciprocal of its run,
+// and only an estimate within the margin of the band's or the segment's
+// ends is settled by the test itself. Both are monotone along x, so the
+// border columns that pass form one interval.
+bool crosses(const JIX_AN_EDGE *e, const Sloped &g, double x, int64_t line, const JIX_AN_RASTER *r) {
+  if (g.quick) {
+    const double t = (x - g.x0) * g.inv_dx;
+    if (t < -1e-9 || t > 1 + 1e-9) return false;
+    if (t > 1e-9 && t < 1 - 1e-9) {
+      const double y = g.y0 + t * g.dy;
+      const double centre = static_cast<double>(line) + r->y_origin;
+      const double low = centre - 0.5 + 1e-8, high = centre + 0.5 - 1e-8;
+      if (y > low + g.margin && y < high - g.margin) return true;
+      if (y < low - g.margin || y > high + g.margin) return false;
+    }
+  }
+  return crosses_in_band(e, x, line, r);
+}
+
+// How many of the columns from, from + step, ... (count of them) pass in a
+// row, given that those that pass form one interval: a short step-by-step
+// look, then doubling strides and halving.
+template <class Pass>
+int64_t passing_run(int64_t from, int64_t step, int64_t count, Pass pass) {
+  int64_t good = 0;  // columns [0, good) pass
+  for (; good < count && good < 4; ++good)
+    if (!pass(from + step * good)) return good;
+  int64_t bad = count;  // column bad fails, or is past the last
+  for (int64_t stride = 4; good < bad; stride *= 2) {
+    const int64_t probe = std::min(good + stride, bad) - 1;
+    if (!pass(from + step * probe)) {
+      bad = probe;
+      break;
+    }
+    good = probe + 1;
+  }
+  while (good < bad) {
+    const int64_t mid = good + (bad - good) / 2;
+    if (pass(from + step * mid))
+      good = mid + 1;
+    else
+      bad = mid;
+  }
+  return good;
+}
+
+// The run of a sloped edge on a line strictly between its end lines, where
+// the segment crosses the whole band: the borders it crosses within the band
+// are those between its x on the band's two edges, so the walks of
+// sloped_run end where those x fall, when both lie clear of every border by
+// far more than the rounding (and column c in the box). False when that is
+// not so; lo and hi are then left alone.
+bool settled_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, int64_t c, const JIX_AN_BOX *box,
+                 const JIX_AN_RASTER *r, int64_t &lo, int64_t &hi) {
+  if (!g.settles || c < box->x0 || c > box->x1) return false;
+  const double centre = static_cast<double>(line) + r->y_origin;
+  const double x_a = g.x0 + (centre - 0.5 - g.y0) * g.dxdy, x_b = g.x0 + (centre + 0.5 - g.y0) * g.dxdy;
+  const double u_a = std::min(x_a, x_b) - r->x_origin + 0.5, u_b = std::max(x_a, x_b) - r->x_origin + 0.5;
+  if (!(std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit)) return false;
+  // floor, exact below 2^52 (without a library call)
+  auto floor_of = [](double u) {
+    const auto t = static_cast<double>(static_cast<int64_t>(u));
+    return t > u ? t - 1 : t;
+  };
+  const double f_a = floor_of(u_a), f_b = floor_of(u_b);
+  if (!(u_a - f_a > g.settle_margin && f_a + 1 - u_a > g.settle_margin && u_b - f_b > g.settle_margin &&
+        f_b + 1 - u_b > g.settle_margin))
+    return false;
+  // Column k's left border passes when k lies in [c_a + 1, c_b].
+  const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
+  const int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
+  const int64_t floor = std::max(lo_end, box->x0), ceiling = std::min(hi_end, box->x1);
+  lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
+  hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
+  return true;
+}
+
 // The boundary run of a sloped edge on one line: from its column, every pixel
 // the segment passes through within the line, between the edge's end columns.
 // Growth stops at the box; a run that starts outside the box jumps to the
 // box's border when the segment reaches it within the line (the part of the
 // segment within the band is one piece, so every border on the way is
-// crossed), and otherwise does not grow.
-void sloped_run(JIX_AN_EDGE *e, int64_t line, const JIX_AN_BOX *box, Row row, const JIX_AN_RASTER *r) {
-  int64_t c = column_on(e, line, r);
+// crossed), and otherwise does not grow. Gives the edge's column on the line.
+int64_t sloped_run(JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
+                   const JIX_AN_RASTER *r) {
+  int64_t c = column_at(e, line, r);
   e->x = c;
   int64_t lo = c, hi = c;
-  ZRamp z{static_cast<double>(e->z0) + static_cast<double>(e->dzdy) * static_cast<double>(line - e->y_top), c, 0.0};
-  if (e->x_top != e->x_bot) {
-    z.step = (static_cast<double>(e->z1) - e->z0) / static_cast<double>(e->x_bot - e->x_top);
+  if (e->x_top != e->x_bot && !(line > e->y_top && line < e->y_bot && settled_run(e, g, line, c, box, r, lo, hi))) {
     int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
     auto left_border = [&](int64_t col) { return static_cast<double>(col) + r->x_origin - 0.5; };
-    if (lo > box->x1 + 1 && lo_end <= box->x1 && crosses_in_band(e, left_border(box->x1 + 1), line, r))
-      lo = box->x1 + 1;
-    while (lo > lo_end && lo > box->x0 && lo <= box->x1 + 1 && crosses_in_band(e, left_border(lo), line, r)) --lo;
-    if (hi < box->x0 - 1 && hi_end >= box->x0 && crosses_in_band(e, left_border(box->x0), line, r))
-      hi = box->x0 - 1;
-    while (hi < hi_end && hi < box->x1 && hi >= box->x0 - 1 && crosses_in_band(e, left_border(hi + 1), line, r))
-      ++hi;
+    auto pass = [&](int64_t col) { return crosses(e, g, left_border(col), line, r); };
+    if (lo > box->x1 + 1 && lo_end <= box->x1 && pass(box->x1 + 1)) lo = box->x1 + 1;
+    // Down from lo while lo > lo_end, lo > box->x0 (lo stays within x1 + 1).
+    if (lo <= box->x1 + 1) {
+      const int64_t floor = std::max(lo_end, box->x0);
+      if (lo > floor) lo -= passing_run(lo, -1, lo - floor, pass);
+    }
+    if (hi < box->x0 - 1 && hi_end >= box->x0 && pass(box->x0)) hi = box->x0 - 1;
+    // Up from hi while hi < hi_end, hi < box->x1, testing the border of hi + 1.
+    if (hi >= box->x0 - 1) {
+      const int64_t ceiling = std::min(hi_end, box->x1);
+      if (hi < ceiling) hi += passing_run(hi + 1, 1, ceiling - hi, pass);
+    }
   }
   lo = std::max(lo, box->x0);
   hi = std::min(hi, box->x1);
-  if (lo <= hi) write_run(r, box, row, lo, hi, z, line);
+  if (lo <= hi) {
+    ZRamp z{0.0, c, 0.0};
+    if (r->mode == JIX_AN_MODE_SPANS) {
+      z.z_ref = static_cast<double>(e->z0) + static_cast<double>(e->dzdy) * static_cast<double>(line - e->y_top);
+      if (e->x_top != e->x_bot) z.step = (static_cast<double>(e->z1) - e->z0) / static_cast<double>(e->x_bot - e->x_top);
+    }
+    write_run(r, box, row, lo, hi, z, line);
+  }
+  return c;
 }
 
 int64_t box_width(const JIX_AN_BOX *box) { return box->x1 - box->x0 + 1; }
@@ -290,6 +416,17 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
   bool have_horizontal = false, previous_horizontal = false;
   uint16_t first_h_flags = 0, last_h_flags = 0;
   int64_t first_h_line = 0, last_h_line = 0;
+  // The edges are listed in the order they are made and put into pending
+  // order at the end; the pixels of the degenerate edges made so far are
+  // kept aside, so that a repeat is refused as JIX_anMakeEdge refuses one
+  // found in the list.
+  JIX_AN_EDGE **tail = &list.head;
+  auto append = [&](JIX_AN_EDGE *e) {
+    e->next = nullptr;
+    *tail = e;
+    tail = &e->next;
+  };
+  std::set<std::pair<int64_t, int64_t>> degenerate;
   double prev[3], cur[3];
   vertex(n - 1, prev);
   for (int64_t i = 0; i < n; ++i, std::memcpy(prev, cur, sizeof prev)) {
@@ -299,8 +436,12 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
     JIX_AN_EDGE *e = JIX_anMakeEdge(nullptr, 1, 1, static_cast<float>(prev[0]), static_cast<float>(prev[1]),
                                     static_cast<float>(prev[2]), static_cast<float>(cur[0]),
                                     static_cast<float>(cur[1]), static_cast<float>(cur[2]), &flags, &line, r,
-                                    listed ? &list.head : nullptr);
+                                    nullptr);
     if (!e) continue;
+    if (listed && (flags & JIX_AN_EDGE_DEGENERATE) && !degenerate.emplace(e->y_top, e->x_top).second) {
+      free_edge(e);
+      continue;
+    }
     if (!listed) {
       if (draw_outline) JIX_anDrawEdge(e, 0, 0, &whole, static_cast<unsigned char *>(r->target), nullptr, r);
       free_edge(e);
@@ -309,7 +450,7 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
     e->part = part;
     if (hole) e->flags |= JIX_AN_EDGE_HOLE;
     if (flags & kHorizontal) {
-      JIX_anInsertEdgeSorted(e, &list.head);
+      append(e);
       if (last_sloped) JIX_anEdgeSetVertexFlags(last_sloped, line, flags);
       if (!have_horizontal) {
         have_horizontal = true;
@@ -320,11 +461,11 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
       last_h_line = line;
       previous_horizontal = true;
     } else if (flags & JIX_AN_EDGE_DEGENERATE) {
-      JIX_anInsertEdgeSorted(e, &list.head);
+      append(e);
       previous_horizontal = false;
     } else {
       if (previous_horizontal) JIX_anEdgeSetVertexFlags(e, last_h_line, last_h_flags);
-      JIX_anInsertEdgeSorted(e, &list.head);
+      append(e);
       if (!first_sloped) first_sloped = e;
       last_sloped = e;
       previous_horizontal = false;
@@ -370,6 +511,15 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
       }
     }
   }
+  // Pending order: by first line, then first column, equal ones as made.
+  std::vector<JIX_AN_EDGE *> made;
+  for (JIX_AN_EDGE *e = list.head; e; e = e->next) made.push_back(e);
+  std::stable_sort(made.begin(), made.end(), [](const JIX_AN_EDGE *a, const JIX_AN_EDGE *b) {
+    return a->y_top < b->y_top || (a->y_top == b->y_top && a->x_top < b->x_top);
+  });
+  list.head = nullptr;
+  tail = &list.head;
+  for (JIX_AN_EDGE *e : made) append(e);
   return list.release();
 }
 
@@ -390,10 +540,155 @@ JIX_AN_EDGE *prep_edge_list_triples(int part, const T *v, int64_t n, const doubl
 
 }  // namespace
 
+void free_edge(JIX_AN_EDGE *e) { JIX_MemFree(e, kEdgePurpose, MSG_RET); }
+
 void free_list(JIX_AN_EDGE **list) {
   while (JIX_AN_EDGE *e = *list) {
     *list = e->next;
     free_edge(e);
+  }
+}
+
+int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) { return column_at(e, k, r); }
+
+void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
+               std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,
+               const JIX_AN_RASTER *r, int64_t *columns) {
+  auto row_at = [&](int64_t line) {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(line - k0);
+    return Row{mask ? mask + i * mask_stride : nullptr, boundary ? boundary + i * boundary_stride : nullptr};
+  };
+  const int64_t from = std::max({k0, e->y_top, box->y0}), to = std::min({k1, e->y_bot, box->y1});
+  if (is_flat(e)) {
+    const int64_t line = e->y_top;
+    if (line < from || line > to) return;
+    int64_t last = pixel_of(e->x1, r->x_origin);
+    ZRamp z = ramp_between(e->x_top, e->z0, e->x_bot, e->z1);
+    int64_t a = std::max(e->x_top, box->x0);
+    int64_t b = std::min(last, box->x1);
+    if (a <= b) write_run(r, box, row_at(line), a, b, z, line);
+    return;
+  }
+  if (from > to) return;
+  const Sloped g(e);
+  for (int64_t line = from; line <= to; ++line) {
+    const int64_t c = sloped_run(e, g, line, box, row_at(line), r);
+    if (columns) columns[line - k0] = c;
+  }
+}
+
+void EdgeVector::push(JIX_AN_EDGE *e) {
+  try {
+    edges_.push_back(e);
+  } catch (...) {
+    free_edge(e);
+    throw;
+  }
+}
+
+void EdgeVector::clear() {
+  for (JIX_AN_EDGE *e : edges_) free_edge(e);
+  edges_.clear();
+}
+
+ActiveTable::~ActiveTable() {
+  for (const Item &it : items_) free_edge(it.e);
+}
+
+void ActiveTable::set_x(int64_t k, const JIX_AN_RASTER *r) {
+  for (Item &it : items_) it.x = it.e->x = column_on(it.e, k, r);
+}
+
+void ActiveTable::add(JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
+  e->x = column_on(e, k, r);
+  try {
+    items_.push_back({e->x, slope(e), e});
+  } catch (...) {
+    free_edge(e);
+    throw;
+  }
+}
+
+JIX_AN_EDGE *ActiveTable::link() {
+  for (size_t i = 0; i + 1 < items_.size(); ++i) items_[i].e->next = items_[i + 1].e;
+  if (items_.empty()) return nullptr;
+  items_.back().e->next = nullptr;
+  return items_.front().e;
+}
+
+namespace {
+
+// Active order, as belongs_before has it.
+bool item_before(int64_t xa, float sa, int64_t xb, float sb) { return xa < xb || (xa == xb && sa < sb); }
+
+// A stable insertion sort: the list routines' own way, quick on short or
+// nearly ordered runs.
+template <class It>
+void insertion_sort(It first, It last) {
+  for (It i = first; i != last; ++i) {
+    auto v = *i;
+    It j = i;
+    for (; j != first && item_before(v.x, v.slope, (j - 1)->x, (j - 1)->slope); --j) *j = *(j - 1);
+    *j = v;
+  }
+}
+
+template <class It>
+void stable_active_sort(It first, It last) {
+  if (last - first <= 16)
+    insertion_sort(first, last);
+  else
+    std::stable_sort(first, last,
+                     [](const auto &a, const auto &b) { return item_before(a.x, a.slope, b.x, b.slope); });
+}
+
+}  // namespace
+
+void ActiveTable::sort() {
+  const size_t n = items_.size();
+  if (n < 2) return;
+  // The counting sort needs a count per column: worth it only when the
+  // row holds enough edges for its width.
+  if (n <= 32 || static_cast<uint64_t>(width_) > 8 * static_cast<uint64_t>(n))
+    stable_active_sort(items_.begin(), items_.end());
+  else
+    counting_sort();
+}
+
+void ActiveTable::counting_sort() {
+  // Buckets: one left of the box, one per column, one right of it.
+  const size_t nb = static_cast<size_t>(width_) + 2;
+  counts_.assign(nb + 1, 0);
+  auto bucket = [&](int64_t x) -> size_t {
+    const int64_t c = x - x0_;
+    return c < 0 ? 0 : c >= width_ ? nb - 1 : static_cast<size_t>(c) + 1;
+  };
+  for (const Item &it : items_) ++counts_[bucket(it.x) + 1];
+  for (size_t b = 1; b <= nb; ++b) counts_[b] += counts_[b - 1];
+  scratch_.resize(items_.size());
+  {
+    // counts_[b] is where bucket b starts; it moves along as it fills.
+    std::vector<size_t> &at = counts_;
+    for (const Item &it : items_) scratch_[at[bucket(it.x)]++] = it;
+  }
+  items_.swap(scratch_);
+  // counts_[b] is now where bucket b ends. Within a column only the slope
+  // orders (and only when the edges differ to the fill); outside the box
+  // the columns do too.
+  size_t start = 0;
+  for (size_t b = 0; b < nb; ++b) {
+    const size_t end = counts_[b];
+    if (end - start > 1) {
+      const bool outside = b == 0 || b == nb - 1;
+      if (!alike_)
+        stable_active_sort(items_.begin() + static_cast<std::ptrdiff_t>(start),
+                           items_.begin() + static_cast<std::ptrdiff_t>(end));
+      else if (outside)
+        std::sort(items_.begin() + static_cast<std::ptrdiff_t>(start),
+                  items_.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const Item &a, const Item &b2) { return a.x < b2.x; });
+    }
+    start = end;
   }
 }
 
@@ -511,25 +806,12 @@ void JIX_anFreeInactiveEdges(JIX_AN_EDGE **active, int64_t k, JIX_AN_EDGE **remo
 
 void JIX_anDrawEdge(JIX_AN_EDGE *edge, int per_row, int64_t k, const JIX_AN_BOX *box, unsigned char *mask,
                     unsigned char *boundary, const JIX_AN_RASTER *raster) {
-  if (per_row && (k < box->y0 || k > box->y1 || k < edge->y_top || k > edge->y_bot)) return;
-  int64_t width = box_width(box);
-  auto row_at = [&](int64_t line) {
-    unsigned char *m = mask && !per_row ? mask + (line - box->y0) * width : mask;
-    return Row{m, boundary};
-  };
-  if (is_flat(edge)) {
-    int64_t line = edge->y_top;
-    if (line < box->y0 || line > box->y1) return;
-    int64_t last = pixel_of(edge->x1, raster->x_origin);
-    ZRamp z = ramp_between(edge->x_top, edge->z0, edge->x_bot, edge->z1);
-    int64_t a = std::max(edge->x_top, box->x0);
-    int64_t b = std::min(last, box->x1);
-    if (a <= b) write_run(raster, box, row_at(line), a, b, z, line);
+  if (!per_row) {
+    draw_rows(edge, box->y0, box->y1, box, mask, box_width(box), boundary, 0, raster, nullptr);
     return;
   }
-  int64_t from = per_row ? k : std::max(edge->y_top, box->y0);
-  int64_t to = per_row ? k : std::min(edge->y_bot, box->y1);
-  for (int64_t line = from; line <= to; ++line) sloped_run(edge, line, box, row_at(line), raster);
+  if (k < box->y0 || k > box->y1 || k < edge->y_top || k > edge->y_bot) return;
+  draw_rows(edge, k, k, box, mask, 0, boundary, 0, raster, nullptr);
 }
 
 void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **active, const JIX_AN_RASTER *raster) {

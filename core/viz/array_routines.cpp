@@ -95,16 +95,19 @@ template <class T> struct PlacesMerge {
 // extremes_in_order's result by the vector kernel, split over the pool like
 // the other cheap kernels.
 template <bool Max, int Code>
-void extremes(const element_t<Code> *d, JIX_MEMINT n, bool skip_nan, JIX_MEMINT *best, JIX_MEMINT *other) {
+void extremes(const element_t<Code> *d, JIX_MEMINT n, bool skip_nan, bool want_other, JIX_MEMINT *best,
+              JIX_MEMINT *other) {
   if constexpr (!simd_extremes_has(Code)) {
     extremes_in_order<Max>(d, n, skip_nan, best, other);
   } else {
     if (n < kVectorExtremesMin) return extremes_in_order<Max>(d, n, skip_nan, best, other);
     using T = element_t<Code>;
     PlacesMerge<T> merge{d, {}, {}};
+    // The other extreme only when MIN= (MAX=) or its subscript is asked for.
+    const int want = want_other ? kWantBoth : Max ? kWantLargest : kWantSmallest;
     for_slices_aligned(n, JIX_MEMINT(sizeof(T)), d, nullptr, kCheapSliceBytes, [&](JIX_MEMINT b, JIX_MEMINT e) {
       for (JIX_MEMINT at = b; at < e; at += kSimdExtremesMaxRun)
-        merge.add(simd_extremes(Code, d + at, std::min(e - at, kSimdExtremesMaxRun)), at);
+        merge.add(simd_extremes(Code, d + at, std::min(e - at, kSimdExtremesMaxRun), want), at);
     });
     const ExtremePlaces &all = merge.all;
     if (!skip_nan && all.first_nan >= 0) {
@@ -147,7 +150,8 @@ template <bool Max> JIX_VPTR extreme_routine(int argc, JIX_VPTR argv[], char *ar
   with_type_code(v->type, [&](auto code) {
     using T = element_t<decltype(code)::value>;
     if constexpr (is_numeric_v<T>)
-      extremes<Max, decltype(code)::value>(reinterpret_cast<const T *>(data), n, k.kw.nan != 0, &best, &other);
+      extremes<Max, decltype(code)::value>(reinterpret_cast<const T *>(data), n, k.kw.nan != 0,
+                                           k.kw.other || k.kw.subscript_other, &best, &other);
   });
   const JIX_MEMINT size = type_size(v->type);
   sysv_c() = static_cast<JIX_LONG>(best);

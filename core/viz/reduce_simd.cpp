@@ -1,8 +1,8 @@
 // Vector reduction kernels, compiled for each instruction set of
-// viz/simd.hpp. The extremes go by blocks: the vector maxima and minima of a
-// block, and the place of a new extreme found in that block again, so the
-// result is the first extreme element as a loop in order finds it; a block
-// that holds a NaN is taken in order.
+// viz/simd.hpp. The extremes go by blocks: the vector maxima (and minima) of
+// a block, and at the end the place of each extreme found again in the
+// block that first raised it, so the result is the first extreme element as
+// a loop in order finds it; a block that holds a NaN is taken in order.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "viz/reduce_simd.cpp"
 #include "viz/simd.hpp"
@@ -42,13 +42,15 @@ template <class T> size_t first_equal(const T *p, size_t b, size_t e, T x) {
   return b;
 }
 
-// Elements per block: a block's extremes are found by vector maxima and
-// minima, and only a block that holds a new extreme is read again (from the
-// first-level cache) for its place.
-constexpr size_t kExtremesBlock = 2048;
+// Elements per block. A block's extremes are found by vector maxima (and
+// minima, when asked for) on four accumulators of each kind; the extreme
+// remembers only the block that first raised it, and its place is found in
+// that block once, at the end. A block that holds a NaN is taken in order.
+constexpr size_t kExtremesBlock = 4096;
 
-template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
+template <class T, bool kHi, bool kLo> ExtremePlaces extremes_of(const T *p, size_t n) {
   constexpr bool floating = std::is_floating_point_v<T>;
+  constexpr size_t kNone = ~size_t{0};
   const hn::ScalableTag<T> d;
   const size_t N = hn::Lanes(d);
   ExtremePlaces out;
@@ -60,68 +62,81 @@ template <class T> ExtremePlaces extremes_of(const T *p, size_t n) {
   const FpStatus status = fp_status_read();  // maxima and compares of NaN may raise invalid
   T hi = p[first], lo = p[first];
   size_t at_hi = first, at_lo = first;
-  bool nan_seen = first > 0;
+  size_t hi_block = kNone, lo_block = kNone;  // the block to search for the place, when not yet known
   for (size_t b = 0; b < n; b += kExtremesBlock) {
     const size_t e = std::min(n, b + kExtremesBlock);
     bool has_nan = false;
-    T bhi = p[b], blo = p[b];
+    // Starting from the extremes so far, the block's raise them only when
+    // it holds a larger (smaller) element.
+    T bhi = hi, blo = lo;
     size_t i = b;
-    if (e - b >= 2 * N) {
-      auto hi0 = hn::LoadU(d, p + b), hi1 = hn::LoadU(d, p + b + N);
-      auto lo0 = hi0, lo1 = hi1;
-      // A NaN makes the sums NaN (and so do infinities of both signs, which
-      // only sends the block the slow way).
-      auto sum0 = hi0, sum1 = hi1;
-      for (i = b + 2 * N; i + 2 * N <= e; i += 2 * N) {
+    if (e - b >= 4 * N) {
+      auto h0 = hn::Set(d, hi), h1 = h0, h2 = h0, h3 = h0;
+      auto l0 = hn::Set(d, lo), l1 = l0, l2 = l0, l3 = l0;
+      // A NaN makes the sum of four vectors NaN (and so do infinities of
+      // both signs, which only sends the block the slow way).
+      auto nan = hn::Zero(d);
+      for (; i + 4 * N <= e; i += 4 * N) {
         const auto v0 = hn::LoadU(d, p + i), v1 = hn::LoadU(d, p + i + N);
-        hi0 = hn::Max(hi0, v0), hi1 = hn::Max(hi1, v1);
-        lo0 = hn::Min(lo0, v0), lo1 = hn::Min(lo1, v1);
-        if constexpr (floating) sum0 = hn::Add(sum0, v0), sum1 = hn::Add(sum1, v1);
+        const auto v2 = hn::LoadU(d, p + i + 2 * N), v3 = hn::LoadU(d, p + i + 3 * N);
+        if constexpr (kHi) h0 = hn::Max(h0, v0), h1 = hn::Max(h1, v1), h2 = hn::Max(h2, v2), h3 = hn::Max(h3, v3);
+        if constexpr (kLo) l0 = hn::Min(l0, v0), l1 = hn::Min(l1, v1), l2 = hn::Min(l2, v2), l3 = hn::Min(l3, v3);
+        if constexpr (floating)
+          nan = hn::Or(nan, hn::VecFromMask(d, hn::IsNaN(hn::Add(hn::Add(v0, v1), hn::Add(v2, v3)))));
       }
-      if constexpr (floating) has_nan = !hn::AllFalse(d, hn::IsNaN(hn::Add(sum0, sum1)));
-      bhi = hn::GetLane(hn::MaxOfLanes(d, hn::Max(hi0, hi1)));
-      blo = hn::GetLane(hn::MinOfLanes(d, hn::Min(lo0, lo1)));
+      if constexpr (floating) has_nan = !hn::AllFalse(d, hn::MaskFromVec(nan));
+      if constexpr (kHi) bhi = hn::GetLane(hn::MaxOfLanes(d, hn::Max(hn::Max(h0, h1), hn::Max(h2, h3))));
+      if constexpr (kLo) blo = hn::GetLane(hn::MinOfLanes(d, hn::Min(hn::Min(l0, l1), hn::Min(l2, l3))));
     }
     for (; i < e && !has_nan; ++i) {
       if (nan_element(p[i])) has_nan = true;  // the block goes in order below
-      if (p[i] > bhi) bhi = p[i];
-      if (p[i] < blo) blo = p[i];
+      if (kHi && p[i] > bhi) bhi = p[i];
+      if (kLo && p[i] < blo) blo = p[i];
     }
     if (has_nan) {
       // In order, leaving the NaNs out.
       for (size_t j = b; j < e; ++j) {
         const T x = p[j];
         if (nan_element(x)) {
-          nan_seen = true;
+          // Blocks come in order, and every block with a NaN is taken
+          // here: the first seen is the first.
+          if (out.first_nan < 0) out.first_nan = JIX_MEMINT(j);
           continue;
         }
-        if (x > hi) hi = x, at_hi = j;
-        if (x < lo) lo = x, at_lo = j;
+        if (kHi && x > hi) hi = x, at_hi = j, hi_block = kNone;
+        if (kLo && x < lo) lo = x, at_lo = j, lo_block = kNone;
       }
       continue;
     }
-    if (bhi > hi) hi = bhi, at_hi = first_equal(p, b, e, bhi);
-    if (blo < lo) lo = blo, at_lo = first_equal(p, b, e, blo);
+    if (kHi && bhi > hi) hi = bhi, hi_block = b;
+    if (kLo && blo < lo) lo = blo, lo_block = b;
   }
   fp_status_restore(status);
-  out.largest = JIX_MEMINT(at_hi);
-  out.smallest = JIX_MEMINT(at_lo);
-  if (nan_seen && out.first_nan < 0) {
-    size_t k = 0;
-    while (!nan_element(p[k])) ++k;
-    out.first_nan = JIX_MEMINT(k);
-  }
+  if (hi_block != kNone) at_hi = first_equal(p, hi_block, std::min(n, hi_block + kExtremesBlock), hi);
+  if (lo_block != kNone) at_lo = first_equal(p, lo_block, std::min(n, lo_block + kExtremesBlock), lo);
+  // An extreme not asked for takes the other's place.
+  out.largest = JIX_MEMINT(kHi ? at_hi : at_lo);
+  out.smallest = JIX_MEMINT(kLo ? at_lo : at_hi);
   return out;
 }
 
-ExtremePlaces ExtremesRun(int type, const void *data, size_t n) {
+template <class T> ExtremePlaces extremes_wanted(const void *data, size_t n, int want) {
+  const auto *p = static_cast<const T *>(data);
+  switch (want) {
+    case kWantLargest: return extremes_of<T, true, false>(p, n);
+    case kWantSmallest: return extremes_of<T, false, true>(p, n);
+    default: return extremes_of<T, true, true>(p, n);
+  }
+}
+
+ExtremePlaces ExtremesRun(int type, const void *data, size_t n, int want) {
   switch (type) {
-    case JIX_TYP_FLOAT: return extremes_of(static_cast<const float *>(data), n);
-    case JIX_TYP_DOUBLE: return extremes_of(static_cast<const double *>(data), n);
-    case JIX_TYP_LONG: return extremes_of(static_cast<const int32_t *>(data), n);
-    case JIX_TYP_ULONG: return extremes_of(static_cast<const uint32_t *>(data), n);
-    case JIX_TYP_LONG64: return extremes_of(static_cast<const int64_t *>(data), n);
-    case JIX_TYP_ULONG64: return extremes_of(static_cast<const uint64_t *>(data), n);
+    case JIX_TYP_FLOAT: return extremes_wanted<float>(data, n, want);
+    case JIX_TYP_DOUBLE: return extremes_wanted<double>(data, n, want);
+    case JIX_TYP_LONG: return extremes_wanted<int32_t>(data, n, want);
+    case JIX_TYP_ULONG: return extremes_wanted<uint32_t>(data, n, want);
+    case JIX_TYP_LONG64: return extremes_wanted<int64_t>(data, n, want);
+    case JIX_TYP_ULONG64: return extremes_wanted<uint64_t>(data, n, want);
     default: return ExtremePlaces{};
   }
 }
@@ -170,8 +185,8 @@ HWY_EXPORT(ExtremesRun);
 HWY_EXPORT(TreeSumFloat);
 HWY_EXPORT(TreeSumDouble);
 
-ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n) {
-  return HWY_DYNAMIC_DISPATCH(ExtremesRun)(type, data, size_t(n));
+ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n, int want) {
+  return HWY_DYNAMIC_DISPATCH(ExtremesRun)(type, data, size_t(n), want);
 }
 
 float simd_tree_sum(const float *p, JIX_MEMINT n) { return HWY_DYNAMIC_DISPATCH(TreeSumFloat)(p, size_t(n)); }

@@ -22,10 +22,13 @@ inline constexpr JIX_MEMINT kSimdExtremesMaxRun = JIX_MEMINT{1} << 30;
 // smallest element with NaNs left out (-1 for both when there is no other
 // element), and the index of the first NaN (-1 when there is none). Signed
 // zeros are equal. Leaves the exception flags as they were.
+// want says which extremes are sought (kWantLargest, kWantSmallest or
+// both); one not sought gets the other's index.
 struct ExtremePlaces {
   JIX_MEMINT largest = -1, smallest = -1, first_nan = -1;
 };
-ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n);
+inline constexpr int kWantLargest = 1, kWantSmallest = 2, kWantBoth = 3;
+ExtremePlaces simd_extremes(int type, const void *data, JIX_MEMINT n, int want = kWantBoth);
 
 // The pairwise sum of TOTAL over n contiguous values, in their own type: a
 // block of kSumBlock values is summed in kSumLanes interleaved partial sums

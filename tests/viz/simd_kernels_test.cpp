@@ -249,10 +249,19 @@ template <class T> void check_places(int type, const std::vector<T> &d, const ch
   EXPECT_EQ(got.largest, want.largest) << what << ", " << d.size() << " elements";
   EXPECT_EQ(got.smallest, want.smallest) << what << ", " << d.size() << " elements";
   EXPECT_EQ(got.first_nan, want.first_nan) << what << ", " << d.size() << " elements";
+  // One extreme asked for alone is found at the same place.
+  const jix::ExtremePlaces hi = jix::simd_extremes(type, d.data(), JIX_MEMINT(d.size()), jix::kWantLargest);
+  const jix::ExtremePlaces lo = jix::simd_extremes(type, d.data(), JIX_MEMINT(d.size()), jix::kWantSmallest);
+  EXPECT_EQ(hi.largest, want.largest) << what << " (largest alone), " << d.size() << " elements";
+  EXPECT_EQ(lo.smallest, want.smallest) << what << " (smallest alone), " << d.size() << " elements";
+  EXPECT_EQ(hi.first_nan, want.first_nan) << what << " (largest alone), " << d.size() << " elements";
+  EXPECT_EQ(lo.first_nan, want.first_nan) << what << " (smallest alone), " << d.size() << " elements";
 }
 
 template <class T> void check_places_of_type(int type) {
-  for (size_t n : {size_t(1), size_t(5), size_t(16), size_t(17), size_t(63), size_t(200), size_t(1001)}) {
+  // Up to several of the kernel's blocks, the last one partly filled.
+  for (size_t n : {size_t(1), size_t(5), size_t(16), size_t(17), size_t(63), size_t(200), size_t(1001),
+                   size_t(3 * 4096 + 77)}) {
     std::vector<T> d = values_for<T>(n, unsigned(n));
     check_places(type, d, "mixed");
     std::vector<T> ramp(n), flat(n, T(7));
@@ -268,6 +277,14 @@ template <class T> void check_places_of_type(int type) {
       nan_last[n - 1] = T(kNaN);
       check_places(type, nan_first, "NaN first");
       check_places(type, nan_last, "NaN last");
+      // NaNs in a later block, beside extremes before and after them.
+      std::vector<T> nan_later = twice;
+      nan_later[2 * n / 3] = T(kNaN);
+      nan_later[n - 1 - n / 5] = T(kNaN);
+      check_places(type, nan_later, "NaNs later");
+      std::vector<T> descending(n);
+      for (size_t i = 0; i < n; ++i) descending[i] = T(n - i);
+      check_places(type, descending, "descending");
       check_places(type, all_nan, "all NaN");
       zeros[n / 2] = -T(0);
       check_places(type, zeros, "signed zeros are equal");

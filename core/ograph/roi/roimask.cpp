@@ -451,6 +451,185 @@ template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const Ro
 template void roimask_collect_crossings(const float *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
 template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const RoiMaskTarget &, RoiCrossings<double> &);
 
+namespace {
+
+// The scan row by row with the active edges in the active list's order,
+// for edges of several parts (or hole flags), whose order within a column
+// the fill reads.
+void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last,
+               bool alike) {
+  const JIX_AN_RASTER *r = &mask.raster;
+  const JIX_AN_BOX *box = &mask.box;
+  unsigned char *base = bytes_of(r);
+  // Where outlines go on row k: nowhere under MASK_RULE 1, else that row of
+  // the mask or the row buffer.
+  auto outline = [&](JIX_LONG64 k) -> unsigned char * {
+    if (r->rule == JIX_AN_RULE_INTERIOR) return nullptr;
+    return mask.run_length ? base : base + k * r->width;
+  };
+  edge::ActiveTable active(box->x0, box->x1 - box->x0 + 1, alike);
+  edge::EdgeVector horizontal, ended;
+  auto draw = [&](JIX_AN_EDGE *e, JIX_LONG64 k) { JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r); };
+  auto draw_ended = [&](JIX_LONG64 k) {
+    for (JIX_AN_EDGE *e : ended.edges()) draw(e, k);
+  };
+  for (JIX_LONG64 k = first; k <= last; ++k) {
+    if (k > first) active.set_x(k, r);
+    for (size_t i = 0; i < n_pending; ++i) {
+      while (JIX_AN_EDGE *e = pending[i]) {
+        if (e->y_top > k) break;
+        pending[i] = e->next;
+        if (e->flags & (JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE))
+          horizontal.push(e);
+        else
+          active.add(e, k, r);
+      }
+    }
+    active.sort();
+    if (k == first) {
+      // Edges that end above the first row go; those ending on it are
+      // drawn on it once.
+      active.remove_if([&](const JIX_AN_EDGE *e) { return e->y_bot <= k; },
+                       [&](JIX_AN_EDGE *e) {
+                         if (e->y_bot == k)
+                           ended.push(e);
+                         else
+                           edge::free_edge(e);
+                       });
+      draw_ended(k);
+      ended.clear();
+    }
+    for (size_t i = 0; i < active.size(); ++i) draw(active[i], k);
+    // A flat edge is drawn on its own row only.
+    for (JIX_AN_EDGE *e : horizontal.edges()) draw(e, k);
+    if (r->rule != JIX_AN_RULE_BOUNDARY && !active.empty()) {
+      JIX_AN_EDGE *list = active.link();
+      JIX_anFillActiveEdges(k, box, &list, r);
+    }
+    if (r->boundary) std::memset(r->boundary, 0, static_cast<size_t>(r->width));
+    mask.encode_row(k);
+    active.remove_if([&](const JIX_AN_EDGE *e) { return e->y_bot == k + 1; },
+                     [&](JIX_AN_EDGE *e) { ended.push(e); });
+    // Edges that end on the next row are drawn there, when it is scanned.
+    if (k + 1 <= last) draw_ended(k + 1);
+    ended.clear();
+    horizontal.clear();
+  }
+}
+
+// Rows scanned together by the band scan: enough that an edge is visited
+// once for many rows, few enough that their column counts, boundary rows
+// and (in run-length mode) rows stay in the near caches.
+JIX_LONG64 band_rows(JIX_LONG64 width) {
+  const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
+  return std::clamp<JIX_LONG64>((1 << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+}
+
+// The fill of a row whose active edges are alike to JIX_anFillActiveEdges
+// (one part, one hole flag): it fills from the first edge to the second,
+// the third to the fourth, and so on in column order, ends included, an odd
+// last edge alone. From the number of edges in each column (counts[0] left
+// of the row, counts[c + 1] in column c, counts[width + 1] right of it) a
+// column is filled when an odd number of edges lies left of it and a
+// closing edge still follows, or when an opening edge lies in it. Pixels
+// that boundary marks (given when the fill skips them) are left alone.
+void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, unsigned char *row,
+                      const unsigned char *boundary, unsigned char value) {
+  uint64_t before = counts[0];
+  for (JIX_LONG64 c = 0; c < width; ++c) {
+    const uint32_t here = counts[c + 1];
+    const bool inside = ((before & 1) && before < total) || (here && before + 1 < total);
+    before += here;
+    if (inside && !(boundary && boundary[c])) row[c] = value;
+  }
+}
+
+// The scan in bands of rows, for edges alike to the fill. What a row gets
+// is what the row-by-row scan gives it: the pixels of every edge reaching
+// the row (a flat edge on its own row only), then the fill between the
+// sloped edges that go on below it, skipping the row's edge pixels where
+// the rule asks; each edge is visited once per band.
+void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last,
+                bool hole) {
+  const JIX_AN_RASTER *r = &mask.raster;
+  const JIX_AN_BOX *box = &mask.box;
+  const JIX_LONG64 width = r->width;
+  const JIX_LONG64 band = band_rows(width);
+  const auto stride = static_cast<size_t>(width) + 2;
+  const auto w = static_cast<size_t>(width);
+  std::vector<uint32_t> counts(static_cast<size_t>(band) * stride);
+  std::vector<uint64_t> totals(static_cast<size_t>(band));
+  std::vector<JIX_LONG64> columns(static_cast<size_t>(band));
+  std::vector<unsigned char> rows(mask.run_length ? static_cast<size_t>(band) * w : 0);
+  std::vector<unsigned char> boundary(r->boundary ? static_cast<size_t>(band) * w : 0);
+  unsigned char *base = bytes_of(r);
+  const bool filling = r->rule != JIX_AN_RULE_BOUNDARY;
+  const bool skip_boundary = r->rule == JIX_AN_RULE_INTERIOR || hole;
+  const unsigned char value = hole ? 0 : 255;
+  constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
+  edge::EdgeVector live;  // the edges that reach the band
+  // In run-length mode the row buffer may already hold marks of the first
+  // row (the region group draws its points and paths first): they go into
+  // that row's band row, to be drawn over as the row buffer would be.
+  if (mask.run_length) {
+    std::memcpy(rows.data(), mask.row_buffer, w);
+    std::memset(mask.row_buffer, 0, w);
+  }
+  for (JIX_LONG64 b0 = first; b0 <= last; b0 += band) {
+    const JIX_LONG64 b1 = std::min(last, b0 + band - 1);
+    const auto nb = static_cast<size_t>(b1 - b0 + 1);
+    for (size_t i = 0; i < n_pending; ++i) {
+      while (JIX_AN_EDGE *e = pending[i]) {
+        if (e->y_top > b1) break;
+        pending[i] = e->next;
+        if (e->y_bot < b0)
+          edge::free_edge(e);
+        else
+          live.push(e);
+      }
+    }
+    // The mask row (or band row) of row k, and its boundary row.
+    auto target = [&](JIX_LONG64 k) {
+      return mask.run_length ? rows.data() + static_cast<size_t>(k - b0) * w : base + k * width;
+    };
+    auto bound = [&](JIX_LONG64 k) -> unsigned char * {
+      return boundary.empty() ? nullptr : boundary.data() + static_cast<size_t>(k - b0) * w;
+    };
+    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(nb * stride), 0u);
+    std::fill(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(nb), 0u);
+    unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
+    const std::ptrdiff_t outline_stride = mask.run_length ? static_cast<std::ptrdiff_t>(w) : width;
+    const std::vector<JIX_AN_EDGE *> &edges = live.edges();
+    for (size_t j = 0; j < edges.size(); ++j) {
+      // The edges lie apart in memory: the next ones are fetched meanwhile.
+      if (j + 8 < edges.size()) __builtin_prefetch(edges[j + 8]);
+      JIX_AN_EDGE *e = edges[j];
+      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
+                      columns.data());
+      if (!filling || (e->flags & kFlat)) continue;
+      // The sloped edge stays active on its rows but the last.
+      const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
+      for (JIX_LONG64 k = lo; k <= hi; ++k) {
+        const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
+        const size_t at = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
+        ++counts[static_cast<size_t>(k - b0) * stride + at];
+        ++totals[static_cast<size_t>(k - b0)];
+      }
+    }
+    for (JIX_LONG64 k = b0; k <= b1; ++k) {
+      const auto i = static_cast<size_t>(k - b0);
+      if (filling && totals[i])
+        fill_counted_row(counts.data() + i * stride, totals[i], width, target(k), skip_boundary ? bound(k) : nullptr,
+                         value);
+      if (mask.run_length) JIX_anROIRunLengthLine(&mask.rle, target(k), width, k);
+    }
+    if (!boundary.empty()) std::fill(boundary.begin(), boundary.end(), 0);
+    live.free_if([&](const JIX_AN_EDGE *e) { return e->y_bot <= b1; });
+  }
+}
+
+}  // namespace
+
 void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last) {
   // Every edge still listed is freed however the scan ends.
   struct Pending {
@@ -464,40 +643,25 @@ void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, 
       }
     }
   } pending_guard{pending, n_pending};
-  const JIX_AN_RASTER *r = &mask.raster;
-  const JIX_AN_BOX *box = &mask.box;
-  unsigned char *base = bytes_of(r);
-  // Where outlines go on row k: nowhere under MASK_RULE 1, else that row of
-  // the mask or the row buffer.
-  auto outline = [&](JIX_LONG64 k) -> unsigned char * {
-    if (r->rule == JIX_AN_RULE_INTERIOR) return nullptr;
-    return mask.run_length ? base : base + k * r->width;
-  };
-  EdgeList active, horizontal, ended;
-  auto draw_ended = [&](JIX_LONG64 k) {
-    JIX_anActiveEdgesSetX(&ended.head, k, r);
-    for (JIX_AN_EDGE *e = ended.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
-  };
-  for (JIX_LONG64 k = first; k <= last; ++k) {
-    if (k > first) JIX_anActiveEdgesSetX(&active.head, k, r);
-    for (size_t i = 0; i < n_pending; ++i) JIX_anUpdateActiveEdges(&pending[i], k, &active.head, &horizontal.head, r);
-    if (k == first) {
-      JIX_anDropEndedEdges(&active.head, 0, k, &ended.head);
-      JIX_anDropEndedEdges(&horizontal.head, 1, k, nullptr);
-      if (ended.head) draw_ended(k);
-      ended.free();
+  // The fill tells edges apart only by part and hole flag (in mask mode):
+  // when all share them, the order of edges in one column does not matter,
+  // and the rows can be scanned in bands.
+  bool alike = mask.raster.mode == JIX_AN_MODE_MASK;
+  const JIX_AN_EDGE *model = nullptr;
+  uint64_t n_edges = 0;
+  for (size_t i = 0; i < n_pending && alike; ++i)
+    for (const JIX_AN_EDGE *e = pending[i]; e && alike; e = e->next, ++n_edges) {
+      if (!model) model = e;
+      alike = e->part == model->part && (e->flags & JIX_AN_EDGE_HOLE) == (model->flags & JIX_AN_EDGE_HOLE);
     }
-    for (JIX_AN_EDGE *e = active.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
-    for (JIX_AN_EDGE *e = horizontal.head; e; e = e->next) JIX_anDrawEdge(e, 1, k, box, outline(k), r->boundary, r);
-    if (r->rule != JIX_AN_RULE_BOUNDARY && active.head) JIX_anFillActiveEdges(k, box, &active.head, r);
-    if (r->boundary) std::memset(r->boundary, 0, static_cast<size_t>(r->width));
-    mask.encode_row(k);
-    JIX_anFreeInactiveEdges(&active.head, k, &ended.head);
-    // Edges that end on the next row are drawn there, when it is scanned.
-    if (ended.head && k + 1 <= last) draw_ended(k + 1);
-    ended.free();
-    horizontal.free();
-  }
+  if (!model) return;
+  // The bands cost a few bytes per column: for a mask much wider than its
+  // edges are many, the rows go one by one.
+  const auto width = static_cast<uint64_t>(mask.raster.width);
+  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536)
+    scan_bands(pending, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
+  else
+    scan_rows(pending, n_pending, mask, first, last, alike);
 }
 
 JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {

@@ -1,0 +1,201 @@
+// COMPUTEMASK of self-crossing polygons against a straightforward scan kept
+// here: the pending list by sorted insertion (a degenerate edge refused when
+// the list holds one in its pixel), the active list walked row by row with
+// the list routines, and each edge's run on a row grown one border at a
+// time. Random polygons of up to a few hundred vertices, a freehand walk of
+// tiny steps, vertices on pixel centres and borders; every rule, INTERIOR
+// regions into a set mask, and the run lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "dgraphics/edge.hpp"
+#include "ograph/roi/anroi.hpp"
+#include "ograph/roi/roimask.hpp"
+#include "support/call.hpp"
+#include "support/objects.hpp"
+
+namespace {
+
+int64_t ref_pixel(double v, float origin) {
+  const double u = v - origin + 0.5;
+  if (!(u >= -4503599627370496.0)) return -4503599627370496LL;
+  if (u > 4503599627370496.0) return 4503599627370496LL;
+  return static_cast<int64_t>(u);
+}
+
+bool ref_crosses(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_RASTER *r) {
+  const double dx = static_cast<double>(e->x1) - e->x0;
+  if (dx == 0) return false;
+  const double t = (x - e->x0) / dx;
+  if (!(t >= 0 && t <= 1)) return false;
+  const double y = e->y0 + t * (static_cast<double>(e->y1) - e->y0);
+  const double centre = static_cast<double>(line) + r->y_origin;
+  return y > centre - 0.5 + 1e-8 && y < centre + 0.5 - 1e-8;
+}
+
+// The pixels of edge e on row k, into row (may be null) and boundary.
+void ref_draw(const JIX_AN_EDGE *e, int64_t k, unsigned char *row, unsigned char *boundary,
+              const JIX_AN_RASTER *r) {
+  const int64_t w = r->width;
+  int64_t lo, hi;
+  if (e->flags & (JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE)) {
+    if (k != e->y_top) return;
+    lo = e->x_top;
+    hi = ref_pixel(e->x1, r->x_origin);
+  } else {
+    if (k < e->y_top || k > e->y_bot) return;
+    const int64_t c = jix::edge::column_on(e, k, r);
+    lo = hi = c;
+    if (e->x_top != e->x_bot) {
+      const int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
+      auto border = [&](int64_t col) { return static_cast<double>(col) + r->x_origin - 0.5; };
+      if (lo > w && lo_end <= w - 1 && ref_crosses(e, border(w), k, r)) lo = w;
+      while (lo > lo_end && lo > 0 && lo <= w && ref_crosses(e, border(lo), k, r)) --lo;
+      if (hi < -1 && hi_end >= 0 && ref_crosses(e, border(0), k, r)) hi = -1;
+      while (hi < hi_end && hi < w - 1 && hi >= -1 && ref_crosses(e, border(hi + 1), k, r)) ++hi;
+    }
+  }
+  for (int64_t c = std::max<int64_t>(lo, 0); c <= std::min(hi, w - 1); ++c) {
+    if (row) row[c] = 255;
+    if (boundary) boundary[c] = 255;
+  }
+}
+
+// The mask of the closed polygon (x[i], y[i]) as the plain scan makes it.
+std::vector<unsigned char> ref_mask(const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h,
+                                    int rule, bool hole, unsigned char background) {
+  std::vector<unsigned char> m(static_cast<size_t>(w * h), background), boundary(static_cast<size_t>(w), 0);
+  JIX_AN_RASTER r{};
+  r.width = w;
+  r.height = h;
+  r.target = m.data();
+  r.rule = rule;
+  r.mode = JIX_AN_MODE_MASK;
+  const bool listed = rule != JIX_AN_RULE_BOUNDARY;
+  r.boundary = rule == JIX_AN_RULE_INTERIOR || (rule == JIX_AN_RULE_BOTH && hole) ? boundary.data() : nullptr;
+  JIX_AN_EDGE *pending = nullptr;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t p = (i + n - 1) % n;
+    JIX_AN_EDGE *e = JIX_anMakeEdge(nullptr, 1, 1, x[p], y[p], 0, x[i], y[i], 0, nullptr, nullptr, &r,
+                                    listed ? &pending : nullptr);
+    if (!e) continue;
+    if (!listed) {
+      for (int64_t k = 0; k < h; ++k) ref_draw(e, k, m.data() + k * w, nullptr, &r);
+      jix::edge::free_edge(e);
+      continue;
+    }
+    if (hole) e->flags |= JIX_AN_EDGE_HOLE;
+    JIX_anInsertEdgeSorted(e, &pending);
+  }
+  if (!listed) return m;
+  JIX_AN_BOX box{0, 0, w - 1, h - 1};
+  JIX_AN_EDGE *active = nullptr, *horizontal = nullptr, *ended = nullptr;
+  auto outline = [&](int64_t k) { return rule == JIX_AN_RULE_INTERIOR ? nullptr : m.data() + k * w; };
+  for (int64_t k = 0; k < h; ++k) {
+    if (k > 0) JIX_anActiveEdgesSetX(&active, k, &r);
+    JIX_anUpdateActiveEdges(&pending, k, &active, &horizontal, &r);
+    if (k == 0) {
+      JIX_anDropEndedEdges(&active, 0, 0, &ended);
+      JIX_anDropEndedEdges(&horizontal, 1, 0, nullptr);
+      for (JIX_AN_EDGE *e = ended; e; e = e->next) ref_draw(e, 0, outline(0), r.boundary, &r);
+      jix::edge::free_list(&ended);
+    }
+    for (JIX_AN_EDGE *e = active; e; e = e->next) ref_draw(e, k, outline(k), r.boundary, &r);
+    for (JIX_AN_EDGE *e = horizontal; e; e = e->next) ref_draw(e, k, outline(k), r.boundary, &r);
+    if (active) JIX_anFillActiveEdges(k, &box, &active, &r);
+    std::fill(boundary.begin(), boundary.end(), 0);
+    JIX_anFreeInactiveEdges(&active, k, &ended);
+    if (k + 1 < h)
+      for (JIX_AN_EDGE *e = ended; e; e = e->next) ref_draw(e, k + 1, outline(k + 1), r.boundary, &r);
+    jix::edge::free_list(&ended);
+    jix::edge::free_list(&horizontal);
+  }
+  jix::edge::free_list(&pending);
+  jix::edge::free_list(&active);
+  return m;
+}
+
+class RoiMaskScan : public jixtest::ObjectTest {
+ protected:
+  JIX_HVID region(const std::vector<float> &x, const std::vector<float> &y, bool interior) {
+    const auto n = static_cast<JIX_MEMINT>(x.size());
+    JIX_VPTR xs = nullptr, ys = nullptr;
+    std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, n, JIX_ARR_FILL_NONE, &xs), x.data(), x.size() * sizeof(float));
+    std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, n, JIX_ARR_FILL_NONE, &ys), y.data(), y.size() * sizeof(float));
+    const JIX_HVID id = make({JIX_StrToSTRING("JIXANROI"), xs, ys});
+    JIX_ANROI_INSTANCE *roi = JIX_anROIInstance(JIX_HeapVarHashFind(id));
+    roi->type = JIX_ANROI_TYPE_POLYGON;
+    if (interior) roi->flags |= JIX_ANROI_F_INTERIOR;
+    return id;
+  }
+  // COMPUTEMASK of the region into w x h, as bytes (decoded from the run
+  // list with run_length).
+  static std::vector<unsigned char> mask(JIX_HVID id, int64_t w, int64_t h, int rule, int initialize,
+                                         bool run_length) {
+    jixtest::Call call("JIXANROI::COMPUTEMASK");
+    call.arg(call.own(JIX_GettmpObjRef(id)));
+    JIX_VPTR dims = nullptr;
+    auto *d = reinterpret_cast<JIX_LONG64 *>(JIX_MakeTempVector(JIX_TYP_LONG64, 2, JIX_ARR_FILL_NONE, &dims));
+    d[0] = w;
+    d[1] = h;
+    call.kw("DIMENSIONS", call.own(dims)).kw("MASK_RULE", call.own(JIX_GettmpLong(rule)));
+    call.kw("INITIALIZE", call.own(JIX_GettmpLong(initialize)));
+    if (run_length) call.kw("RUN_LENGTH", call.own(JIX_GettmpLong(1)));
+    JIX_VPTR m = call.fun(jix::anroi_computemask);
+    std::vector<unsigned char> out(static_cast<size_t>(w * h), 0);
+    if (!(m->flags & JIX_VAR_ARRAY)) return out;
+    if (run_length) {
+      const auto *runs = reinterpret_cast<const JIX_ULONG *>(m->value.arr->data);
+      for (JIX_MEMINT i = 0; i + 1 < m->value.arr->n_elts; i += 2)
+        std::fill_n(out.begin() + runs[i + 1], runs[i], 255);
+    } else {
+      std::memcpy(out.data(), m->value.arr->data, out.size());
+    }
+    return out;
+  }
+  void check(const char *what, const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h) {
+    const JIX_HVID plain = region(x, y, false), hole = region(x, y, true);
+    for (int rule = 0; rule <= 2; ++rule) {
+      SCOPED_TRACE(testing::Message() << what << ", " << x.size() << " vertices, rule " << rule);
+      const std::vector<unsigned char> want = ref_mask(x, y, w, h, rule, false, 0);
+      EXPECT_EQ(mask(plain, w, h, rule, 0, false), want);
+      EXPECT_EQ(mask(plain, w, h, rule, 0, true), want);
+      EXPECT_EQ(mask(hole, w, h, rule, 1, false), ref_mask(x, y, w, h, rule, true, 255));
+    }
+  }
+};
+
+TEST_F(RoiMaskScan, SelfCrossingPolygonsAsThePlainScanDrawsThem) {
+  std::mt19937 gen(110);
+  std::uniform_real_distribution<float> u(0, 1);
+  for (int n : {3, 4, 7, 40, 300}) {
+    for (auto [w, h] : {std::pair<int64_t, int64_t>{40, 30}, {23, 700}}) {
+      std::vector<float> x(static_cast<size_t>(n)), y(x.size());
+      for (size_t i = 0; i < x.size(); ++i)
+        x[i] = u(gen) * float(w + 8) - 4, y[i] = u(gen) * float(h + 8) - 4;
+      check("random", x, y, w, h);
+      // On pixel centres and on borders: many edges share a column.
+      for (size_t i = 0; i < x.size(); ++i) x[i] = std::floor(x[i]), y[i] = std::floor(y[i]);
+      check("centres", x, y, w, h);
+      for (size_t i = 0; i < x.size(); ++i) x[i] += 0.5f, y[i] -= 0.5f;
+      check("borders", x, y, w, h);
+    }
+  }
+  // A freehand walk: many vertices per pixel, repeated degenerate edges.
+  std::vector<float> x(2000), y(2000);
+  float px = 20, py = 15;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const float a = u(gen) * 6.2831853f;
+    px += 0.3f * std::cos(a), py += 0.3f * std::sin(a);
+    x[i] = px, y[i] = py;
+  }
+  check("freehand", x, y, 40, 30);
+}
+
+}  // namespace
