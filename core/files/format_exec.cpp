@@ -467,10 +467,12 @@ void clear_rest() {
 // must not be exhausted (checked by the caller).
 std::string take_width(JIX_LONG64 w) {
   const JIX_IO_BUFFER &b = line();
-  JIX_MEMINT off = cursor_off(), end = off;
-  while (end < b.length && end - off < w && b.base[end] != ',') ++end;
+  const JIX_MEMINT off = cursor_off();
+  const JIX_MEMINT limit = w < b.length - off ? off + static_cast<JIX_MEMINT>(w) : b.length;
+  const auto *comma = static_cast<const char *>(std::memchr(b.base + off, ',', static_cast<size_t>(limit - off)));
+  JIX_MEMINT end = comma ? comma - b.base : limit;
   std::string field(b.base + off, static_cast<size_t>(end - off));
-  if (end < b.length && b.base[end] == ',' && end - off < w) ++end;
+  if (comma) ++end;
   set_cursor(end);
   return field;
 }
