@@ -89,6 +89,9 @@ printf '%-24s %-5s %9s %9s %9s %7s %8s\n' "10^8 DOUBLE (800 MB)" clock jix other
 echo "load: $(uptime | sed 's/.*load average: //')"
 "$jix" -quiet "$work/save.pro" > /dev/null 2>&1
 $npy "$work/save.py"
-row "SAVE / numpy.save" "$work/save.pro" "$work/make.pro" "$work/save.py" "$work/make.py"
+# RESTORE first, once the two files are on the disk: the SAVE runs leave
+# gigabytes to write back, which would be charged to whatever runs next.
+sync "$work/a.sav" "$work/a.npy"
 row "RESTORE / numpy.load" "$work/restore.pro" "$work/empty.pro" "$work/load.py" "$work/empty.py"
+row "SAVE / numpy.save" "$work/save.pro" "$work/make.pro" "$work/save.py" "$work/make.py"
 echo "load: $(uptime | sed 's/.*load average: //')"
