@@ -1,9 +1,12 @@
 // The machines that run a compiled format: output fields into the record
 // buffer and input fields out of it, group repeats, reversion, records, and
 // the calendar groups (Julian dates as date and time fields).
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "files/caldat.hpp"
 #include "files/format.hpp"
@@ -464,10 +467,12 @@ void clear_rest() {
 // must not be exhausted (checked by the caller).
 std::string take_width(JIX_LONG64 w) {
   const JIX_IO_BUFFER &b = line();
-  JIX_MEMINT off = cursor_off(), end = off;
-  while (end < b.length && end - off < w && b.base[end] != ',') ++end;
+  const JIX_MEMINT off = cursor_off();
+  const JIX_MEMINT limit = w < b.length - off ? off + static_cast<JIX_MEMINT>(w) : b.length;
+  const auto *comma = static_cast<const char *>(std::memchr(b.base + off, ',', static_cast<size_t>(limit - off)));
+  JIX_MEMINT end = comma ? comma - b.base : limit;
   std::string field(b.base + off, static_cast<size_t>(end - off));
-  if (end < b.length && b.base[end] == ',' && end - off < w) ++end;
+  if (comma) ++end;
   set_cursor(end);
   return field;
 }
@@ -520,10 +525,51 @@ bool parse_nan_inf(const std::string &s, double &out) {
   return true;
 }
 
+bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
+bool is_digit(char ch) { return static_cast<unsigned>(ch - '0') < 10; }
+
+// The common decimal fields read without copies: blanks, then [sign]
+// digits [. digits] [E [sign] digits] (reals) or [sign] up to 18 digits
+// (integers of base 10), then for reals only blanks. False when the general
+// scan below must decide: blank fields, D exponents, NaN and infinity
+// texts, hexadecimal, values out of range or subnormal (whose scan raises
+// the floating-point condition the statement reports), anything else. What
+// this accepts the general scan reads to the same value.
+bool quick_field(int kind, const std::string &field, int type, JIX_ALLTYPES &out) {
+  const char *p = field.data(), *end = p + field.size();
+  while (p < end && is_blank(*p)) ++p;
+  if (p == end) return false;
+  const bool sign = *p == '+' || *p == '-';
+  const char *first = p + sign;
+  if (first == end || (!is_digit(*first) && (type != JIX_TYP_DOUBLE || *first != '.'))) return false;
+  if (type == JIX_TYP_DOUBLE) {
+    double v;
+    auto [stop, ec] = std::from_chars(p + (*p == '+'), end, v, std::chars_format::general);
+    if (ec != std::errc() || (v != 0 && std::fabs(v) < std::numeric_limits<double>::min())) return false;
+    while (stop < end && is_blank(*stop)) ++stop;
+    if (stop != end) return false;
+    out.d = v;
+    return true;
+  }
+  if (kind != kFmtI) return false;
+  const char *q = first;
+  uint64_t m = 0;
+  while (q < end && is_digit(*q) && q - first < 18) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+  if (q < end && is_digit(*q)) return false;  // more digits than the quick form takes
+  // The strtoll / strtoull value: its two's complement low bytes.
+  const uint64_t u = *p == '-' ? 0 - m : m;
+  if (type == JIX_TYP_LONG) out.l = static_cast<JIX_LONG>(static_cast<uint32_t>(u));
+  else if (type == JIX_TYP_LONG64) out.l64 = static_cast<JIX_LONG64>(u);
+  else if (is_64(type)) out.ul64 = u;
+  else out.ul = static_cast<JIX_ULONG>(u);
+  return true;
+}
+
 // Scans a field into the read type; false when it does not scan. A blank
 // field reads as 0.
 bool scan_field(int kind, const std::string &field, int type, JIX_ALLTYPES &out) {
   out = JIX_ALLTYPES{};
+  if (quick_field(kind, field, type, out)) return true;
   if (all_blank(field)) return true;
   if (type == JIX_TYP_DOUBLE) {
     if (parse_nan_inf(field, out.d)) return true;
@@ -815,8 +861,11 @@ void format_input(FormatTransfer &t, JIX_VPTR value, UCHAR *data) {
   g_m.cur.set(value, data);
   ValueCursor &cur = g_m.cur;
   JIX_MEMINT idx_at_revert = -1;
-  for (;;) {
-    if (JIX_BailOut(0)) return;
+  // The interrupt is looked at before the first code and every
+  // kInputPollEvery codes after it: a few times per record.
+  constexpr unsigned kInputPollEvery = 64;
+  for (unsigned step = 0;; ++step) {
+    if (step % kInputPollEvery == 0 && JIX_BailOut(0)) return;
     if (cf.current > cf.terminator) cf.current = cf.reversion;
     FmtCode &c = cf.codes[cf.current];
     switch (c.kind) {

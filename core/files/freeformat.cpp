@@ -1,6 +1,9 @@
 #include "files/freeformat.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -135,8 +138,30 @@ struct RowCounters {
 
 // ---- Input --------------------------------------------------------------------------
 
-constexpr const char *kSkip = "\t ,";
-constexpr const char *kTokenEnd = "\t ,(";
+// Character classes of free-format input: separators skipped before a
+// token ("\t ,") and the characters that end one ("\t ,(" and the zero
+// byte that ends the line).
+enum : unsigned char { kSkipChar = 1, kEndChar = 2 };
+constexpr std::array<unsigned char, 256> kCharClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (unsigned char c : {'\t', ' ', ','}) t[c] = kSkipChar | kEndChar;
+  t['('] = kEndChar;
+  t[0] = kEndChar;
+  return t;
+}();
+
+bool skips(char c) { return kCharClass[static_cast<unsigned char>(c)] & kSkipChar; }
+bool ends_token(char c) { return kCharClass[static_cast<unsigned char>(c)] & kEndChar; }
+bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+char *skip_separators(char *p) {
+  while (skips(*p)) ++p;
+  return p;
+}
+char *token_end(char *p) {
+  while (!ends_token(*p)) ++p;
+  return p;
+}
 
 // The scan conversion of an integer type, in the core's notation.
 const char *scan_form(int type) {
@@ -184,6 +209,40 @@ bool scan_real(int type, char *token, UCHAR *dst) {
   return true;
 }
 
+// The common forms, read straight from the line: the end of the token when
+// it is one, else null and the general scan below decides (D exponents,
+// NaN and infinity texts, hexadecimal, out-of-range values, anything
+// trailing). What they accept the general scan reads to the same bits.
+
+// [sign] digits [. digits] [E [sign] digits], ending where a token ends.
+template <class T> char *quick_real(char *tok, const char *limit, UCHAR *dst) {
+  const char *first = tok + (*tok == '+' || *tok == '-');
+  if (!is_digit(*first) && *first != '.') return nullptr;
+  T v;
+  auto [stop, ec] = std::from_chars(tok + (*tok == '+'), limit, v, std::chars_format::general);
+  if (ec != std::errc() || (stop != limit && !ends_token(*stop))) return nullptr;
+  // A subnormal result: the C library's scan also raises the underflow
+  // that the statement reports.
+  if (v != 0 && std::fabs(v) < std::numeric_limits<T>::min()) return nullptr;
+  std::memcpy(dst, &v, sizeof v);
+  return const_cast<char *>(stop);
+}
+
+// [sign] up to 18 digits: no conversion overflows, and every integer
+// conversion keeps the low bytes of the two's complement value.
+char *quick_integer(int type, char *tok, UCHAR *dst) {
+  char *p = tok;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const char *digits = p;
+  uint64_t m = 0;
+  while (is_digit(*p) && p - digits < 18) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  if (p == digits || !ends_token(*p)) return nullptr;
+  const uint64_t u = negative ? 0 - m : m;
+  std::memcpy(dst, &u, static_cast<size_t>(type_size(type)));  // little-endian: the low bytes
+  return p;
+}
+
 // The text at p up to end, cut there by a zero byte while f runs.
 template <class F> bool with_token(char *p, char *end, F &&f) {
   char saved = *end;
@@ -191,15 +250,6 @@ template <class F> bool with_token(char *p, char *end, F &&f) {
   bool ok = f(p);
   *end = saved;
   return ok;
-}
-
-char *skip_set(char *p, const char *set) {
-  while (*p && std::strchr(set, *p)) ++p;
-  return p;
-}
-char *find_set(char *p, const char *set) {
-  while (*p && !std::strchr(set, *p)) ++p;
-  return p;
 }
 
 void conversion_error(JIX_MEMINT filled) {
@@ -220,7 +270,7 @@ JIX_MEMINT JIX_DefFormTokenLength(const char *text) {
     const char *close = std::strchr(p, ')');
     return close ? close + 1 - text : static_cast<JIX_MEMINT>(std::strlen(text));
   }
-  while (*p && !std::strchr(kTokenEnd, *p)) ++p;
+  while (!ends_token(*p)) ++p;
   return p - text;
 }
 
@@ -339,48 +389,72 @@ void io_read_def_form() {
     default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Unexpected data type in io_read_def_form()");
   }
 
+  const bool real = type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE;
+  const bool pair = type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX;
+  auto at_end = [&] { return b.cursor >= b.base + b.length || *b.cursor == '\0'; };
+  // The interrupt is looked at before each further line and every
+  // kPollEvery elements of a long one; it stops the value there.
+  constexpr JIX_MEMINT kPollEvery = 4096;
+  auto next_line = [&](JIX_MEMINT filled) {
+    if (filled > 0 && JIX_BailOut(0)) return false;
+    io_next_line(filled);
+    return true;
+  };
   UCHAR *dst = st.data;
   for (JIX_MEMINT i = 0; i < st.elts; ++i, dst += st.elt_size) {
-    auto at_end = [&] { return b.cursor >= b.base + b.length || *b.cursor == '\0'; };
-    if (!st.line_read || at_end()) io_next_line(i);
+    if (!st.line_read || at_end()) {
+      if (!next_line(i)) break;
+    } else if (i % kPollEvery == 0 && i > 0 && JIX_BailOut(0)) {
+      break;
+    }
     if (type == JIX_TYP_STRING) {
       // The rest of the line, as it stands; the next string takes a new line.
       JIX_StrStore(reinterpret_cast<JIX_STRING *>(dst), b.cursor);
       b.cursor = b.base + b.length;
     } else {
-      b.cursor = skip_set(b.cursor, kSkip);
+      b.cursor = skip_separators(b.cursor);
+      bool stopped = false;
       while (at_end()) {
-        io_next_line(i);
-        b.cursor = skip_set(b.cursor, kSkip);
-      }
-      char *tok = b.cursor;
-      char *end;
-      bool ok;
-      if (type == JIX_TYP_FLOAT || type == JIX_TYP_DOUBLE) {
-        if (JIX_ParseNaNInf(tok, dst, type == JIX_TYP_FLOAT)) {
-          ok = true;
-        } else {
-          JIX_FltD2E(tok, 0);
-          end = find_set(tok, kTokenEnd);
-          ok = with_token(tok, end, [&](char *t) { return scan_real(type, t, dst); });
-          JIX_FltD2ERestore();
+        if (!next_line(i)) {
+          stopped = true;
+          break;
         }
-        // The cursor passes the whole token, also a trailing exponent letter
-        // that the scan left aside.
-        end = find_set(tok, kTokenEnd);
-      } else if (type == JIX_TYP_COMPLEX || type == JIX_TYP_DCOMPLEX) {
-        end = tok + JIX_DefFormTokenLength(tok);
-        ok = with_token(tok, end, [&](char *t) { return JIX_ParseComplex(t, dst, type == JIX_TYP_COMPLEX, 0) >= 0; });
-      } else {
-        end = find_set(tok, kTokenEnd);
-        ok = end > tok && with_token(tok, end, [&](char *t) { return scan_integer(type, t, dst); });
+        b.cursor = skip_separators(b.cursor);
       }
-      if (!ok) conversion_error(i);
+      if (stopped) break;
+      char *tok = b.cursor;
+      const char *limit = b.base + b.length;
+      char *end = type == JIX_TYP_FLOAT    ? quick_real<float>(tok, limit, dst)
+                  : type == JIX_TYP_DOUBLE ? quick_real<double>(tok, limit, dst)
+                  : pair                   ? nullptr
+                                           : quick_integer(type, tok, dst);
+      if (!end) {
+        bool ok;
+        if (real) {
+          if (JIX_ParseNaNInf(tok, dst, type == JIX_TYP_FLOAT)) {
+            ok = true;
+          } else {
+            JIX_FltD2E(tok, 0);
+            end = token_end(tok);
+            ok = with_token(tok, end, [&](char *t) { return scan_real(type, t, dst); });
+            JIX_FltD2ERestore();
+          }
+          // The cursor passes the whole token, also a trailing exponent
+          // letter that the scan left aside.
+          end = token_end(tok);
+        } else if (pair) {
+          end = tok + JIX_DefFormTokenLength(tok);
+          ok = with_token(tok, end, [&](char *t) { return JIX_ParseComplex(t, dst, type == JIX_TYP_COMPLEX, 0) >= 0; });
+        } else {
+          end = token_end(tok);
+          ok = end > tok && with_token(tok, end, [&](char *t) { return scan_integer(type, t, dst); });
+        }
+        if (!ok) conversion_error(i);
+      }
       b.cursor = end;
     }
     st.value_read = true;
     if (st.unit_rec) st.unit_rec->transfer_count++;
-    if (JIX_BailOut(0)) break;
   }
 }
 

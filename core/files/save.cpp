@@ -719,7 +719,10 @@ JIX_VPTR read_var_body() {
         a->file_unit = arr.unit;
         a->offset = arr.offset;
         a->flags |= JIX_ARR_FILE | (arr.flags & JIX_ARR_FILE_OFFSET);
-      } else {
+      } else if (type == JIX_TYP_STRING || type_is_heap(type)) {
+        // Strings and heap references are released when a read fails; the
+        // numbers are read straight over the fresh block, and a failed read
+        // clears what it did not reach.
         std::memset(a->data, 0, static_cast<size_t>(a->arr_len));
       }
       v->flags |= static_cast<UCHAR>(flags & (JIX_VAR_ARRAY | JIX_VAR_FILE));

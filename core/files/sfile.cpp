@@ -478,28 +478,41 @@ JIX_MEMINT JIX_SFileGets(char *buf, JIX_MEMINT size, JIX_IO_BUFFER *iobuf, int f
         break;
       }
     }
-    char c = *s->cursor;
     if (after_cr) {
-      if (c == '\n') consume(s);
+      if (*s->cursor == '\n') consume(s);
       break;
     }
-    if (c == '\n') {
-      consume(s);
-      break;
+    // The run of the line's characters held in the buffer, copied at once.
+    const char *from = s->cursor;
+    const auto *nl = static_cast<const char *>(std::memchr(from, '\n', static_cast<size_t>(held(s))));
+    const char *stop = nl ? nl : s->fill;
+    if (const void *cr = std::memchr(from, '\r', static_cast<size_t>(stop - from))) stop = static_cast<const char *>(cr);
+    JIX_MEMINT run = stop - from;
+    bool full = false;
+    while (run > 0) {
+      if (len >= room) {
+        if (!iobuf) {
+          full = true;
+          break;
+        }
+        if (!JIX_IOBufGrow(iobuf, iobuf->size + 1, 1, nullptr, "to resize input buffer", action, es)) return -1;
+        buf = iobuf->base;
+        room = iobuf->size - 1;
+      }
+      JIX_MEMINT k = std::min(run, room - len);
+      std::memcpy(buf + len, s->cursor, static_cast<size_t>(k));
+      len += k;
+      run -= k;
+      s->cursor += k;
     }
-    if (c == '\r') {
-      consume(s);
-      after_cr = true;
-      continue;
-    }
-    if (len >= room) {
-      if (!iobuf) break;
-      if (!JIX_IOBufGrow(iobuf, iobuf->size + 1, 1, nullptr, "to resize input buffer", action, es)) return -1;
-      buf = iobuf->base;
-      room = iobuf->size - 1;
-    }
-    buf[len++] = c;
+    if (s->cursor == s->fill) s->cursor = s->fill = s->base;
+    if (full) break;
+    if (held(s) == 0) continue;
+    // A line end: LF, CR, or CR LF.
+    const char c = *s->cursor;
     consume(s);
+    if (c == '\n') break;
+    after_cr = true;
   }
   buf[len] = '\0';
   if (iobuf) {

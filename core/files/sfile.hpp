@@ -148,12 +148,26 @@ inline bool action_unwinds(int action) {
 // An error state for an operation: the caller's, or a local one.
 class LocalErrstate {
  public:
-  explicit LocalErrstate(JIX_ERRSTATE *given) : es_(given ? given : &own_) { es_->global_code = 0; }
+  // The own record's header and empty texts are set; the 2.5 KiB of text
+  // room is written only by a message stored into it (a line read makes
+  // one of these per line).
+  explicit LocalErrstate(JIX_ERRSTATE *given) : es_(given ? given : &own_) {
+    if (!given) {
+      own_.action = 0;
+      own_.block = nullptr;
+      own_.code = 0;
+      own_.sys_code_type = 0;
+      own_.sys_code = 0;
+      own_.msg[0] = '\0';
+      own_.sys_msg[0] = '\0';
+    }
+    es_->global_code = 0;
+  }
   JIX_ERRSTATE *get() { return es_; }
   bool has_error() const { return es_->global_code != 0; }
 
  private:
-  JIX_ERRSTATE own_{};
+  JIX_ERRSTATE own_;
   JIX_ERRSTATE *es_;
 };
 

@@ -197,6 +197,34 @@ TEST(SFileGets, ShortBufferCutsAndIoBufferGrows) {
   JIX_MemFreeMSG_INFO(iobuf.base, "test buffer");
 }
 
+// Lines are copied from the stream buffer in runs: lines and line ends that
+// straddle refills of a small buffer come out as from a large one.
+TEST(SFileGets, LinesAcrossBufferRefills) {
+  std::string text;
+  std::vector<std::string> lines;
+  const char *ends[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < 300; ++i) {  // no line is empty: a CR never meets the next line's LF
+    std::string line(static_cast<size_t>(1 + i * 7 % 23), static_cast<char>('a' + i % 26));
+    lines.push_back(line);
+    text += line + ends[i % 3];
+  }
+  std::string path = temp_path("refills");
+  put_file(path, text);
+  for (JIX_FILEINT bufsize : {JIX_FILEINT(1), JIX_FILEINT(2), JIX_FILEINT(5), JIX_FILEINT(16), JIX_FILEINT(0)}) {
+    SCOPED_TRACE(bufsize);
+    JIX_SFILE *s = open_stream(path, R, 0, bufsize);
+    JIX_IO_BUFFER iobuf{};
+    ASSERT_TRUE(JIX_IOBufSetSize(&iobuf, 4, "test buffer", MSG_LONGJMP, nullptr));
+    std::vector<std::string> got;
+    while (JIX_SFileGets(nullptr, 0, &iobuf, 0, s, MSG_LONGJMP, nullptr) >= 0)
+      got.emplace_back(iobuf.base, static_cast<size_t>(iobuf.length));
+    ASSERT_EQ(got.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(got[i], lines[i]) << "line " << i;
+    close_stream(s);
+    JIX_MemFreeMSG_INFO(iobuf.base, "test buffer");
+  }
+}
+
 TEST(SFileGets, UnbufferedStreamRefusesLineInput) {
   std::string path = temp_path("raw");
   put_file(path, "x\n");
