@@ -477,6 +477,10 @@ void JIX_WinRealizeBase(WIDGET_REC *base) {
   }
 }
 
+int JIX_WinBaseBorder(const WIDGET_REC *b) {
+  return is_base(b) && !is_top_level(b) && b->frame_style == 1 ? std::max(1, static_cast<int>(b->frame)) : 0;
+}
+
 void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
   if (realized(b)) return;
   const int width = std::max<int>(0, b->width), height = std::max<int>(0, b->height);
@@ -500,7 +504,7 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
     p.x = b->x;
     p.y = b->y + menu_offset(b->parent);
     // The room its frame takes (JIX_WinWidgetViewportRect) shows the frame.
-    if (b->frame_style == 1) p.border = std::max(1, static_cast<int>(b->frame));
+    p.border = JIX_WinBaseBorder(b);
   }
   const ws::WindowId id = ws::create_window(p);
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);

@@ -56,6 +56,9 @@ bool JIX_WinCreateControlWindow(WIDGET_REC *w);
 // The rows the menu bar of a top-level base takes at its window's top (its
 // children lie below them); 0 for other bases.
 int JIX_WinMenuOffset(const WIDGET_REC *base);
+// The border a framed sub-base's window draws inside its edge (FRAME=n:
+// n pixels), in the room its natural size keeps for it; 0 for others.
+int JIX_WinBaseBorder(const WIDGET_REC *base);
 // What the menu bar adds to a top-level base's height beyond its layout:
 // the bar's rows, or 0 when the program's SCR_YSIZE holds them.
 int JIX_WinMenuGrowth(const WIDGET_REC *base);

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <string>
@@ -202,6 +204,34 @@ TEST_F(QtWidgetLooks, AFramedDrawingIsDrawnInsideItsBorder) {
   EXPECT_EQ(shot.pixelColor(d->x + 1, d->y + 1), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(d->x + 60, d->y + 40), QColor(Qt::white));
   EXPECT_LT(qGray(shot.pixel(d->x + 61, d->y + 41)) + 30, qGray(face.rgb()));
+}
+
+}  // namespace
+
+namespace {
+
+class QtFramedBase : public QtWidgetLooks {};
+
+// A framed sub-base answers as an unframed one of its client: its size
+// without the frame (the screen size with it), and the pointer's place
+// counted from inside the frame, where its children's places start.
+TEST_F(QtFramedBase, ItsClientLiesInsideTheFrame) {
+  ASSERT_EQ(code_of("tlb = widget_base(/column) & fb = widget_base(tlb, frame=4, /column, /context_events) & "
+                    "b = widget_button(fb, value='Inside') & widget_control, tlb, /realize"),
+            0);
+  settle();
+  EXPECT_EQ(run("g = widget_info(fb, /geometry) & print, g.scr_xsize - g.xsize, g.scr_ysize - g.ysize, "
+                "g.scr_xsize eq (widget_info(fb, /geometry)).scr_xsize"),
+            "      8.00000      8.00000   1\n");
+  QWidget *base = window_of("fb");
+  ASSERT_NE(base, nullptr);
+  const WIDGET_REC *b = var("b");
+  EXPECT_EQ(ws::qt_widget(b->top_window)->pos(), QPoint(b->x + 4, b->y + 4));
+  const QPointF at(4 + 1, 4 + 2), global = base->mapToGlobal(at);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(base, &release);
+  EXPECT_EQ(run("ev = widget_event(fb, /nowait) & print, tag_names(ev, /structure_name), ev.x, ev.y"),
+            "WIDGET_CONTEXT           1           2\n");
 }
 
 }  // namespace
