@@ -409,8 +409,8 @@ std::vector<std::string> tab_texts(WindowId window) { JIX_WS_ASK(tab_texts(windo
 void tab_set_current(WindowId window, int index) { JIX_WS_DO(tab_set_current(window, index)); }
 int tab_current(WindowId window) { JIX_WS_ASK(tab_current(window), -1); }
 Rect tab_page_area(WindowId window) { JIX_WS_ASK(tab_page_area(window), Rect{}); }
-int tab_bar_extent(int location, const std::vector<std::string> &texts) {
-  JIX_WS_CALL(tab_bar_extent(location, texts), 0);
+int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) {
+  JIX_WS_CALL(tab_bar_extent(location, texts, font), 0);
 }
 bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) {
   JIX_WS_ASK(capture_window(window, pixels, width, height), false);

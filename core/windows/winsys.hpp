@@ -546,7 +546,7 @@ Rect tab_page_area(WindowId window);
 // (its height for a top or bottom bar, its width for a side bar). Headless:
 // 24 for top and bottom, 16 + 8 per character of the longest label (at
 // least 24) for the sides.
-int tab_bar_extent(int location, const std::vector<std::string> &texts);
+int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font = nullptr);
 
 // What the window shows now, with its visible child windows (on Qt as the
 // toolkit draws it, controls included): width × height pixels 0x00RRGGBB,

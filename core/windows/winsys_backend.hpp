@@ -178,7 +178,7 @@ class Backend {
   virtual void tab_set_current(WindowId window, int index) = 0;
   virtual int tab_current(WindowId window) = 0;
   virtual Rect tab_page_area(WindowId window) = 0;
-  virtual int tab_bar_extent(int location, const std::vector<std::string> &texts) = 0;
+  virtual int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) = 0;
   virtual bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) = 0;
   virtual bool print_dialog_build(WindowId window, const std::string &caption,
                                   const std::vector<std::string> &lines) = 0;

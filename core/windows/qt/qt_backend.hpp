@@ -198,7 +198,7 @@ class QtBackend final : public Backend {
   void tab_set_current(WindowId window, int index) override;
   int tab_current(WindowId window) override;
   Rect tab_page_area(WindowId window) override;
-  int tab_bar_extent(int location, const std::vector<std::string> &texts) override;
+  int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) override;
   bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) override;
   bool print_dialog_build(WindowId window, const std::string &caption,
                           const std::vector<std::string> &lines) override;
