@@ -415,6 +415,18 @@ using namespace jix;
 int JIX_WinMenuOffset(const WIDGET_REC *base) { return menu_offset(base); }
 int JIX_WinMenuGrowth(const WIDGET_REC *base) { return menu_growth(base); }
 
+bool JIX_WinRemakeControl(WIDGET_REC *w) {
+  const ws::WindowId id = w->top_window;
+  if (!realized(w) || !id) return false;
+  const ws::ControlSpec spec = JIX_WinControlSpec(w);
+  if (spec.kind == ws::control_kind(id)) return false;
+  ws::remove_control(id);
+  ws::make_control(id, spec);
+  JIX_WinApplyWidgetFont(w, id);
+  fill_control(w);
+  return true;
+}
+
 bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   if (!w->parent->client_window) return false;
   const ws::Rect r = JIX_WinControlRect(w);

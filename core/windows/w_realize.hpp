@@ -53,6 +53,10 @@ jix::winsys::WindowId JIX_WinCreateScrollClient(WIDGET_REC *base);
 // client window, at its place, with its control, value and tooltip; false
 // when the parent has no window to hold it.
 bool JIX_WinCreateControlWindow(WIDGET_REC *w);
+// A realized widget whose value now asks for a control of another kind (a
+// button between text and picture) gets that control in its window, filled
+// from its value; false when the kind it has still serves.
+bool JIX_WinRemakeControl(WIDGET_REC *w);
 // The rows the menu bar of a top-level base takes at its window's top (its
 // children lie below them); 0 for other bases.
 int JIX_WinMenuOffset(const WIDGET_REC *base);

@@ -449,6 +449,9 @@ int menu_bar_height(WindowId window) { JIX_WS_ASK(menu_bar_height(window), 0); }
 void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
 }
+void remove_control(WindowId window) {
+  if (on_gui_thread()) JIX_WS_TELL(remove_control(window));
+}
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
 void set_button_face(WindowId window, const ButtonFace &face) {
   if (on_gui_thread()) JIX_WS_TELL(set_button_face(window, face));

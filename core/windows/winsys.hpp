@@ -650,6 +650,10 @@ struct ControlSpec {
   int title_width = 0;
 };
 void make_control(WindowId window, const ControlSpec &spec);
+// The window's control goes (the window stays, with its state, and may get
+// a control of another kind: a button whose value changes between a text
+// and a picture).
+void remove_control(WindowId window);
 ControlKind control_kind(WindowId window);
 // What a kBitmapButton control shows: its frame for the state it is in
 // (none for a flat button until the pointer is over it or it is pressed; a

@@ -159,6 +159,7 @@ class Backend {
   virtual void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) = 0;
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
+  virtual void remove_control(WindowId window) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
   virtual void set_button_face(WindowId window, const ButtonFace &face) = 0;
   // The grid of a table widget (windows/wid_w_grid.hpp).

@@ -778,6 +778,9 @@ class Headless final : public Backend {
     else if (spec.kind == ControlKind::kCombobox) c.combo = spec.editable ? 2 : 1;
     c.read_only = (spec.kind == ControlKind::kLineEdit || spec.kind == ControlKind::kTextEdit) && !spec.editable;
   }
+  void remove_control(WindowId id) override {
+    if (Window *w = find(id)) w->control_spec = ControlSpec{};
+  }
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
     return w ? w->control_spec.kind : ControlKind::kNone;

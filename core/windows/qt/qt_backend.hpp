@@ -180,6 +180,7 @@ class QtBackend final : public Backend {
   void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) override;
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
+  void remove_control(WindowId window) override;
   ControlKind control_kind(WindowId window) override;
   void set_button_face(WindowId window, const ButtonFace &face) override;
   // The grid component (w_grid.cpp).

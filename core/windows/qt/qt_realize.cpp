@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
@@ -286,6 +287,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   control->show();
   qt_attach_control(control, id, w->proc());
   if (auto *button = qobject_cast<QAbstractButton *>(control); button && button->isCheckable()) {
+    button->setChecked(find(id)->checked);  // the window's mark (a control made again keeps it)
     // The mark is the widget layer's: a click only reports, and the layer
     // sets the mark it decides on.
     QObject::connect(button, &QAbstractButton::clicked, button, [this, id, button] {
@@ -311,7 +313,13 @@ void QtBackend::set_control_checked(WindowId id, bool on) {
 void QtBackend::set_button_face(WindowId id, const ButtonFace &face) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return;
-  if (auto *button = w->findChild<BitmapButtonControl *>(QString(), Qt::FindDirectChildrenOnly)) button->set_face(face);
+  // The control itself: Qt's own casts take any button for this class (it
+  // has no meta-object of its own), and a control gone keeps no kind.
+  for (QObject *c : w->children())
+    if (auto *button = dynamic_cast<BitmapButtonControl *>(c); button && button->property(kControlKind).isValid()) {
+      button->set_face(face);
+      return;
+    }
 }
 
 bool QtBackend::control_checked(WindowId id) {
@@ -331,6 +339,24 @@ bool QtBackend::shows_own_bars(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   return w && control_kind(id) == ControlKind::kNone &&
          !w->findChild<QAbstractScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void QtBackend::remove_control(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || control_kind(id) == ControlKind::kNone) return;
+  // The control and what the layout holds beside it (a title) leave the
+  // window now and are deleted once Qt is done with them (this may run
+  // inside one of their own signals).
+  if (std::unique_ptr<QLayout> layout{w->layout()}) {
+    while (std::unique_ptr<QLayoutItem> item{layout->takeAt(0)}) {
+      if (QWidget *c = item->widget()) {
+        c->hide();
+        c->setProperty(kControlKind, QVariant());
+        c->setParent(nullptr);
+        c->deleteLater();
+      }
+    }
+  }
 }
 
 ControlKind QtBackend::control_kind(WindowId id) {
