@@ -583,6 +583,9 @@ struct MenuItem {
   // 0xAARRGGBB, the top row first (empty: none).
   std::vector<std::uint32_t> image;
   int image_width = 0, image_height = 0;
+  // The entry's own font (FONT=); without one the toolkit's menu font.
+  bool has_font = false;
+  FontSpec font;
 };
 // Shows the menu at (x, y) of the screen for the owner window until the
 // user chooses or closes it: the chosen item's command, 0 for none (no

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -232,6 +234,34 @@ TEST_F(QtFramedBase, ItsClientLiesInsideTheFrame) {
   QCoreApplication::sendEvent(base, &release);
   EXPECT_EQ(run("ev = widget_event(fb, /nowait) & print, tag_names(ev, /structure_name), ev.x, ev.y"),
             "WIDGET_CONTEXT           1           2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A menu entry with FONT= is drawn in that font; the bar and the entries
+// without one in the menu font, whatever font the widgets use.
+TEST_F(QtWidgetLooks, MenuEntriesTakeTheirOwnFontElseTheMenuFont) {
+  ASSERT_EQ(code_of("tlb = widget_base(/column, mbar=mb) & fm = widget_button(mb, value='File', /menu) & "
+                    "big = widget_button(fm, value='Big', font='DejaVu Sans*BOLD*24') & "
+                    "q = widget_button(fm, value='Quit') & l = widget_label(tlb, value='Label') & "
+                    "widget_control, tlb, /realize"),
+            0);
+  settle();
+  QMenuBar *bar = bar_of("tlb");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->font(), QApplication::font("QMenuBar"));
+  ASSERT_EQ(bar->actions().size(), 1);
+  QMenu *file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 2);
+  const QFont big = file->actions()[0]->font();
+  EXPECT_TRUE(big.bold());
+  EXPECT_GT(QFontMetrics(big).height(), QFontMetrics(QApplication::font("QMenu")).height() + 6);
+  EXPECT_EQ(file->actions()[1]->font(), QApplication::font("QMenu"));
+  // The entry's menu is taller for the big entry than two plain ones.
+  EXPECT_GT(file->sizeHint().height(), 2 * QFontMetrics(QApplication::font("QMenu")).height() + 10);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 class QAbstractSlider;
 class QApplication;
+class QAction;
 class QMenu;
 class QPrinter;
 
@@ -278,6 +279,8 @@ JIXL1GraphicWindow *qt_widget(WindowId window);
 // Appends the items to a menu: actions carrying their command identifiers
 // as data, separators, submenus, check marks, pictures.
 void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items);
+// A menu entry's action in the entry's own font, else the menu font.
+void qt_menu_item_font(QAction *action, const MenuItem &item);
 // The print dialog's printer filled from a printer's settings, and the
 // settings read back from it (qt_dialogs.cpp).
 void printer_from_settings(const PrintSettings &settings, QPrinter *printer);

@@ -4,6 +4,7 @@
 // modality is not used: the widget layer disables the windows a modal base
 // shuts out itself.
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -151,14 +152,18 @@ void QtBackend::set_menu_bar(WindowId id, const std::vector<MenuItem> &items) {
     });
   }
   bar->clear();
+  // The bar is drawn in the menu font, whatever the window's.
+  bar->setFont(QApplication::font("QMenuBar"));
   for (const MenuItem &item : items) {
     if (item.separator) bar->addSeparator();
     if (!item.submenu.empty() || item.command == 0) {
       QMenu *menu = bar->addMenu(QString::fromUtf8(item.text.c_str()));
       menu->setEnabled(item.enabled);
+      qt_menu_item_font(menu->menuAction(), item);
       qt_fill_menu(menu, item.submenu);
     } else {
       QAction *a = bar->addAction(QString::fromUtf8(item.text.c_str()));
+      qt_menu_item_font(a, item);
       a->setData(item.command);
       a->setEnabled(item.enabled);
     }
