@@ -218,3 +218,23 @@ TEST_F(WidgetLooks, AFramedScrollingDrawingHasItsFrameInsideABorder) {
 }
 
 }  // namespace
+
+namespace {
+
+// SET_VALUE between a text and a picture gives the realized button's window
+// a control of the new kind.
+TEST_F(WidgetLooks, SetValueChangesARealizedButtonsKindOfControl) {
+  run("b = widget_base(/row) & p = widget_button(b, value='Text') & widget_control, b, /realize");
+  const auto kind = [] {
+    hl::WindowFacts f;
+    EXPECT_TRUE(hl::window_facts(var("p")->top_window, &f));
+    return f.control.kind;
+  };
+  EXPECT_EQ(kind(), ws::ControlKind::kPushButton);
+  run("r = bytarr(16, 16, 3) & r[*, *, 0] = 255 & widget_control, p, set_value=r");
+  EXPECT_EQ(kind(), ws::ControlKind::kBitmapButton);
+  run("widget_control, p, set_value='Again'");
+  EXPECT_EQ(kind(), ws::ControlKind::kPushButton);
+}
+
+}  // namespace
