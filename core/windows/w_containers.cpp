@@ -11,6 +11,8 @@
 #include "windows/w_prop.hpp"
 #include "windows/w_realize.hpp"
 #include "windows/w_tab_font.hpp"
+#include "windows/w_utils.hpp"
+#include "windows/wid_w_proc.hpp"
 #include "windows/wid_w_cb_tab.hpp"
 #include "windows/winsys.hpp"
 
@@ -51,6 +53,21 @@ ws::WindowId make_window(const char *class_name, ws::WindowId parent, ws::Window
   p.width = std::max(0, width);
   p.height = std::max(0, height);
   return ws::create_window(p);
+}
+
+// The tab widget's own font (FONT=), in which its tab labels are drawn and
+// measured; false when it has none.
+bool tab_font(const WIDGET_REC *tab, ws::FontSpec *spec) {
+  const JIX_WIN_FONT *font = JIX_WinWidgetFont(tab);
+  if (!font) return false;
+  *spec = JIX_WinFontSpec(font->attrs, font);
+  return true;
+}
+
+int bar_extent(const WIDGET_REC *tab) {
+  ws::FontSpec spec;
+  const bool own = tab_font(tab, &spec);
+  return ws::tab_bar_extent(tab->native.tab.location, page_texts(tab), own ? &spec : nullptr);
 }
 
 // The page area takes the display area of the tab control.
@@ -94,7 +111,7 @@ void JIX_WinTabNaturalSize(WIDGET_REC *tab) {
     height = std::max(height, c->y + c->height);
   }
   const int location = tab->native.tab.location;
-  const int bar = ws::tab_bar_extent(location, page_texts(tab));
+  const int bar = bar_extent(tab);
   if (location == 2 || location == 3) width += bar;
   else height += bar;
   if (tab->scr_xsize > 0) width = tab->scr_xsize;
@@ -107,7 +124,7 @@ void JIX_WinTabNaturalSize(WIDGET_REC *tab) {
 
 void JIX_WinTabDisplayArea(const WIDGET_REC *tab, int width, int height, int *area_width, int *area_height) {
   const int location = tab->native.tab.location;
-  const int bar = ws::tab_bar_extent(location, page_texts(tab));
+  const int bar = bar_extent(tab);
   const bool side = location == 2 || location == 3;
   *area_width = std::max(0, width - (side ? bar : 0));
   *area_height = std::max(0, height - (side ? 0 : bar));
@@ -131,6 +148,12 @@ void JIX_WinCreateTab(WIDGET_REC *w) {
   if (!pages) {
     ws::destroy_window(holder);
     JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);
+  }
+  // The tab labels are drawn in the tab widget's font; the pages keep the
+  // default font their widgets start from.
+  if (ws::FontSpec spec; tab_font(w, &spec)) {
+    ws::set_window_font(control, &spec);
+    if (ws::FontSpec plain; ws::default_font(&plain)) ws::set_window_font(pages, &plain);
   }
   w->top_window = holder;
   w->client_window = pages;

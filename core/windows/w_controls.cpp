@@ -15,6 +15,7 @@
 #include "windows/wid_w_cb.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_proc.hpp"
+#include "windows/wid_w_view.hpp"
 
 namespace ws = jix::winsys;
 
@@ -34,13 +35,26 @@ void text_size(const WIDGET_REC *w, const std::string &text, int *width, int *he
   JIX_WinGetTextExtent(text.c_str(), font_of(w), width, height);
 }
 
-long companion_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
+// The pointer over a companion is over its widget: tracking counts it so.
+long companion_proc(ws::WindowId window, const ws::Message &m) {
+  switch (m.kind) {
+    case ws::MsgKind::kClose: return 0;
+    case ws::MsgKind::kMouseMove:
+    case ws::MsgKind::kMouseEnter:
+    case ws::MsgKind::kMouseLeave:
+      if (WIDGET_REC *w = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(ws::window_word(window))))
+        JIX_WinTrackPointer(w, m);
+      return 1;
+    default: return 1;
+  }
+}
 
 // A label beside a control (a slider's value or title): a window of its own
-// in the parent's client window, not a widget's.
+// in the parent's client window, not a widget's, that knows its widget.
 ws::WindowId make_companion(WIDGET_REC *w, const ws::Rect &r, const std::string &text, bool centred) {
   ws::CreateParams p;
   p.class_name = "static";
+  p.create_data = static_cast<std::int64_t>(w->id);
   p.parent = w->parent->client_window;
   p.proc = companion_proc;
   p.widget_face = true;

@@ -40,13 +40,18 @@ void drawing_origin(ws::WindowId window, int *left, int *top) {
   *top = wy - fy;
 }
 
-// The borders of framed drawings that do not scroll (a scrolling one's
-// frame is its own), by widget ID: windows of the widget's place beneath
-// the drawing, which lies inside the border.
+// The borders of framed drawings, by widget ID: windows of the widget's
+// place beneath the drawing (or a scrolling drawing's frame), which lies
+// inside the border.
 std::map<JIX_ULONG, ws::WindowId> g_borders;
 
-int border_width(const WIDGET_REC *w) {
-  return w->frame_style == 1 && !scrolls(w) ? JIX_WinGetSystemMetrics(SM_CXBORDER) : 0;
+int border_width(const WIDGET_REC *w) { return w->frame_style == 1 ? JIX_WinGetSystemMetrics(SM_CXBORDER) : 0; }
+
+// A window of the widget's place inside its border.
+void place_inside_border(ws::WindowId window, const WIDGET_REC *w, int width, int height) {
+  const int b = border_width(w);
+  ws::move_window(window, w->x + b, w->y + JIX_WinMenuOffset(w->parent) + b);
+  ws::resize_client(window, b ? std::max(1, width - 2 * b) : width, b ? std::max(1, height - 2 * b) : height);
 }
 
 long border_proc(ws::WindowId, const ws::Message &m) { return m.kind == ws::MsgKind::kClose ? 0 : 1; }
@@ -131,8 +136,8 @@ DrawingPlace place_drawing(WIDGET_REC *w) {
   p.parent = p.frame ? p.frame : w->parent ? w->parent->client_window : ws::kNoWindow;
   p.x = p.frame ? 0 : w->x;
   p.y = p.frame ? 0 : w->y + JIX_WinMenuOffset(w->parent);
-  // Inside its border.
-  if (const int b = border_width(w)) {
+  // Inside its border (a scrolling drawing's frame lies there).
+  if (const int b = p.frame ? 0 : border_width(w)) {
     p.x += b;
     p.y += b;
     p.width = std::max(1, p.width - 2 * b);
@@ -214,10 +219,12 @@ ws::WindowId JIX_WinCreateScrollParent(WIDGET_REC *w) {
   p.parent = w->parent->client_window;
   p.proc = ScrollParentWndProc;
   p.create_data = static_cast<std::int64_t>(w->id);
-  p.x = w->x;
-  p.y = w->y + JIX_WinMenuOffset(w->parent);
-  p.width = std::max<int>(0, w->width);
-  p.height = std::max<int>(0, w->height);
+  // Inside the border of a framed drawing.
+  const int b = border_width(w);
+  p.x = w->x + b;
+  p.y = w->y + JIX_WinMenuOffset(w->parent) + b;
+  p.width = std::max(0, w->width - 2 * b);
+  p.height = std::max(0, w->height - 2 * b);
   const ws::WindowId frame = ws::create_window(p);
   // An insensitive drawing is held in a disabled frame.
   if (frame && (w->xflags & WA_INSENSITIVE)) ws::set_window_enabled(frame, false);
@@ -418,7 +425,7 @@ void JIX_WinResizeDrawWindow(WIDGET_REC *w) {
   draw_window_size(w, &width, &height);
   const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
   if (!scrolls(w) || app_scroll(w) || !frame) {
-    const int b = border_width(w);
+    const int b = frame ? 0 : border_width(w);
     ws::resize_client(window, std::max(1, width - 2 * b), std::max(1, height - 2 * b));
     place_border(w);
     return;
@@ -442,16 +449,12 @@ void JIX_WinMoveDraw(WIDGET_REC *w) {
   if (!realized(w)) return;
   const ws::WindowId window = w->top_window;
   const ws::WindowId frame = JIX_WinPropGetLinkedWindow(window);
-  const int y = w->y + JIX_WinMenuOffset(w->parent);
+  place_border(w);
   if (!frame) {
-    const int b = border_width(w);
-    ws::move_window(window, w->x + b, y + b);
-    ws::resize_client(window, b ? std::max(1, w->width - 2 * b) : w->width, b ? std::max(1, w->height - 2 * b) : w->height);
-    place_border(w);
+    place_inside_border(window, w, w->width, w->height);
     return;
   }
-  ws::move_window(frame, w->x, y);
-  ws::resize_client(frame, w->width, w->height);
+  place_inside_border(frame, w, w->width, w->height);
   int vw = 0, vh = 0, dw = 0, dh = 0;
   ws::client_size(frame, &vw, &vh);
   ws::client_size(window, &dw, &dh);

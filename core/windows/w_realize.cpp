@@ -415,6 +415,18 @@ using namespace jix;
 int JIX_WinMenuOffset(const WIDGET_REC *base) { return menu_offset(base); }
 int JIX_WinMenuGrowth(const WIDGET_REC *base) { return menu_growth(base); }
 
+bool JIX_WinRemakeControl(WIDGET_REC *w) {
+  const ws::WindowId id = w->top_window;
+  if (!realized(w) || !id) return false;
+  const ws::ControlSpec spec = JIX_WinControlSpec(w);
+  if (spec.kind == ws::control_kind(id)) return false;
+  ws::remove_control(id);
+  ws::make_control(id, spec);
+  JIX_WinApplyWidgetFont(w, id);
+  fill_control(w);
+  return true;
+}
+
 bool JIX_WinCreateControlWindow(WIDGET_REC *w) {
   if (!w->parent->client_window) return false;
   const ws::Rect r = JIX_WinControlRect(w);
@@ -477,6 +489,10 @@ void JIX_WinRealizeBase(WIDGET_REC *base) {
   }
 }
 
+int JIX_WinBaseBorder(const WIDGET_REC *b) {
+  return is_base(b) && !is_top_level(b) && b->frame_style == 1 ? std::max(1, static_cast<int>(b->frame)) : 0;
+}
+
 void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
   if (realized(b)) return;
   const int width = std::max<int>(0, b->width), height = std::max<int>(0, b->height);
@@ -500,7 +516,7 @@ void JIX_WinCreateBaseWindow(WIDGET_REC *b) {
     p.x = b->x;
     p.y = b->y + menu_offset(b->parent);
     // The room its frame takes (JIX_WinWidgetViewportRect) shows the frame.
-    if (b->frame_style == 1) p.border = std::max(1, static_cast<int>(b->frame));
+    p.border = JIX_WinBaseBorder(b);
   }
   const ws::WindowId id = ws::create_window(p);
   if (!id) JIX_Message(JIX_M_WIDGET_CREATEFAIL, MSG_LONGJMP);

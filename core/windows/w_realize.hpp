@@ -53,9 +53,16 @@ jix::winsys::WindowId JIX_WinCreateScrollClient(WIDGET_REC *base);
 // client window, at its place, with its control, value and tooltip; false
 // when the parent has no window to hold it.
 bool JIX_WinCreateControlWindow(WIDGET_REC *w);
+// A realized widget whose value now asks for a control of another kind (a
+// button between text and picture) gets that control in its window, filled
+// from its value; false when the kind it has still serves.
+bool JIX_WinRemakeControl(WIDGET_REC *w);
 // The rows the menu bar of a top-level base takes at its window's top (its
 // children lie below them); 0 for other bases.
 int JIX_WinMenuOffset(const WIDGET_REC *base);
+// The border a framed sub-base's window draws inside its edge (FRAME=n:
+// n pixels), in the room its natural size keeps for it; 0 for others.
+int JIX_WinBaseBorder(const WIDGET_REC *base);
 // What the menu bar adds to a top-level base's height beyond its layout:
 // the bar's rows, or 0 when the program's SCR_YSIZE holds them.
 int JIX_WinMenuGrowth(const WIDGET_REC *base);

@@ -11,6 +11,7 @@
 #include "windows/w_bitmap.hpp"
 #include "windows/w_init.hpp"
 #include "windows/w_prop.hpp"
+#include "windows/w_utils.hpp"
 #include "windows/wid_w_i.hpp"
 #include "windows/wid_w_nav.hpp"
 #include "windows/wid_w_proc.hpp"
@@ -253,6 +254,11 @@ std::vector<ws::MenuItem> JIX_WinBuildMenuItems(WIDGET_REC *menu) {
     item.separator = (c->xflags & WIDGET_CF_SEPARATOR) && c != menu->child;
     item.enabled = !(c->xflags & WA_INSENSITIVE);
     item.checked = c->native.button.checked_menu && is_set(c);
+    if (c->native.head.font_name.slen > 0)
+      if (const JIX_WIN_FONT *font = JIX_WinWidgetFont(c)) {
+        item.has_font = true;
+        item.font = JIX_WinFontSpec(font->attrs, font);
+      }
     if (const WIDGET_BITMAP *image = c->native.button.menu_image) {
       item.image.assign(image->pixels, image->pixels + static_cast<std::size_t>(image->width) * image->height);
       item.image_width = image->width;

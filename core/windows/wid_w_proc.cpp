@@ -85,8 +85,10 @@ long base_size(WIDGET_REC *w, const ws::Message &m) {
   const int height = client_height + bar + (menu - JIX_WinMenuGrowth(w));
   // A size other than the one laid out is the user's, which the base keeps.
   if (top_level(w) && (m.width + bar != w->width || height != w->height)) n.size_given |= jix::kSizeUserResized;
-  w->xsize = m.width;
-  w->ysize = client_height;
+  // A framed sub-base's window holds its frame: its client lies inside it.
+  const int frame = 2 * JIX_WinBaseBorder(w);
+  w->xsize = std::max(0, m.width - frame);
+  w->ysize = std::max(0, client_height - frame);
   w->width = static_cast<int16_t>(std::min(32767, m.width + bar));
   w->height = static_cast<int16_t>(std::min(32767, height));
   if (top_level(w) && (w->options & WOPT_TLB_SIZE_EVENTS)) {

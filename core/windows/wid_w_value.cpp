@@ -1,6 +1,7 @@
 // The value slots and the fillers of the controls (see wid_w_value.hpp).
 #include "windows/wid_w_value.hpp"
 
+#include "windows/w_realize.hpp"
 #include "windows/wid_w_button.hpp"
 
 #include <algorithm>
@@ -304,10 +305,13 @@ void JIX_WSI_SetValueButton(WIDGET_REC *w) {
   }
   w->win_style = static_cast<int32_t>(style);
   if (!realized(w)) return;
-  if (!(w->options & WOPT_BITMAP))
-    ws::set_control_text(w->top_window, n.value_kind == 1 ? first_string(held) : std::string("Menu"));
-  else
-    JIX_WinShowButtonFace(w);
+  // Between text and picture the button changes its kind of control.
+  if (!JIX_WinRemakeControl(w)) {
+    if (!(w->options & WOPT_BITMAP))
+      ws::set_control_text(w->top_window, n.value_kind == 1 ? first_string(held) : std::string("Menu"));
+    else
+      JIX_WinShowButtonFace(w);
+  }
   if (w->state & WSTATE_DYNAMIC_RESIZE) JIX_WinWidgetRelayout(w);
 }
 

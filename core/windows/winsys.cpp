@@ -409,8 +409,8 @@ std::vector<std::string> tab_texts(WindowId window) { JIX_WS_ASK(tab_texts(windo
 void tab_set_current(WindowId window, int index) { JIX_WS_DO(tab_set_current(window, index)); }
 int tab_current(WindowId window) { JIX_WS_ASK(tab_current(window), -1); }
 Rect tab_page_area(WindowId window) { JIX_WS_ASK(tab_page_area(window), Rect{}); }
-int tab_bar_extent(int location, const std::vector<std::string> &texts) {
-  JIX_WS_CALL(tab_bar_extent(location, texts), 0);
+int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) {
+  JIX_WS_CALL(tab_bar_extent(location, texts, font), 0);
 }
 bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) {
   JIX_WS_ASK(capture_window(window, pixels, width, height), false);
@@ -448,6 +448,9 @@ void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) {
 int menu_bar_height(WindowId window) { JIX_WS_ASK(menu_bar_height(window), 0); }
 void make_control(WindowId window, const ControlSpec &spec) {
   if (on_gui_thread()) JIX_WS_TELL(make_control(window, spec));
+}
+void remove_control(WindowId window) {
+  if (on_gui_thread()) JIX_WS_TELL(remove_control(window));
 }
 ControlKind control_kind(WindowId window) { JIX_WS_ASK(control_kind(window), ControlKind::kNone); }
 void set_button_face(WindowId window, const ButtonFace &face) {

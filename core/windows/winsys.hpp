@@ -546,7 +546,7 @@ Rect tab_page_area(WindowId window);
 // (its height for a top or bottom bar, its width for a side bar). Headless:
 // 24 for top and bottom, 16 + 8 per character of the longest label (at
 // least 24) for the sides.
-int tab_bar_extent(int location, const std::vector<std::string> &texts);
+int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font = nullptr);
 
 // What the window shows now, with its visible child windows (on Qt as the
 // toolkit draws it, controls included): width × height pixels 0x00RRGGBB,
@@ -583,6 +583,9 @@ struct MenuItem {
   // 0xAARRGGBB, the top row first (empty: none).
   std::vector<std::uint32_t> image;
   int image_width = 0, image_height = 0;
+  // The entry's own font (FONT=); without one the toolkit's menu font.
+  bool has_font = false;
+  FontSpec font;
 };
 // Shows the menu at (x, y) of the screen for the owner window until the
 // user chooses or closes it: the chosen item's command, 0 for none (no
@@ -650,6 +653,10 @@ struct ControlSpec {
   int title_width = 0;
 };
 void make_control(WindowId window, const ControlSpec &spec);
+// The window's control goes (the window stays, with its state, and may get
+// a control of another kind: a button whose value changes between a text
+// and a picture).
+void remove_control(WindowId window);
 ControlKind control_kind(WindowId window);
 // What a kBitmapButton control shows: its frame for the state it is in
 // (none for a flat button until the pointer is over it or it is pressed; a

@@ -159,6 +159,7 @@ class Backend {
   virtual void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) = 0;
   virtual int menu_bar_height(WindowId window) = 0;
   virtual void make_control(WindowId window, const ControlSpec &spec) = 0;
+  virtual void remove_control(WindowId window) = 0;
   virtual ControlKind control_kind(WindowId window) = 0;
   virtual void set_button_face(WindowId window, const ButtonFace &face) = 0;
   // The grid of a table widget (windows/wid_w_grid.hpp).
@@ -178,7 +179,7 @@ class Backend {
   virtual void tab_set_current(WindowId window, int index) = 0;
   virtual int tab_current(WindowId window) = 0;
   virtual Rect tab_page_area(WindowId window) = 0;
-  virtual int tab_bar_extent(int location, const std::vector<std::string> &texts) = 0;
+  virtual int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) = 0;
   virtual bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) = 0;
   virtual bool print_dialog_build(WindowId window, const std::string &caption,
                                   const std::vector<std::string> &lines) = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,10 +48,15 @@ class QtRealizedControls : public jixtest::StatementTest {
     auto *qt = static_cast<ws::QtBackend *>(ws::qt_backend());
     return qt ? qt->widget(var(name)->top_window) : nullptr;
   }
+  // The window's control of class T (by the C++ type: the bitmap-button
+  // control has no meta-object of its own for Qt's casts).
   template <class T>
   static T *control_of(const char *name) {
     QWidget *w = window_of(name);
-    return w ? w->findChild<T *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!w) return nullptr;
+    for (QObject *c : w->children())
+      if (auto *t = dynamic_cast<T *>(c)) return t;
+    return nullptr;
   }
   static std::vector<std::string> events() { return jixtest::taken_events(run); }
 };
@@ -254,6 +260,46 @@ TEST_F(QtRealizedControls, TheMenuBarIsPartOfATopLevelBasesScreenHeight) {
   ASSERT_EQ(code_of("k = widget_button(g, value='later')"), 0);
   EXPECT_EQ(window_of("g")->height(), 150);
   EXPECT_EQ(number("print, (widget_info(g, /geometry)).scr_ysize"), 150);
+}
+
+}  // namespace
+
+namespace {
+
+// SET_VALUE between a text and a picture changes a realized button's
+// control: the picture shows on a bitmap-button control, the text on a push
+// button again, and clicks on either are the button's events.
+TEST_F(QtRealizedControls, SetValueTurnsATextButtonIntoABitmapButtonAndBack) {
+  ASSERT_EQ(code_of("b = widget_base(/row, xoffset=0) & p = widget_button(b, value='Text', xsize=40, ysize=30) & "
+                    "n = widget_base(b, /nonexclusive) & q = widget_button(n, value='Mark') & "
+                    "widget_control, b, /realize & widget_control, q, /set_button"),
+            0);
+  JIX_WinNotifyEnabled = 1;
+  ASSERT_NE(control_of<QPushButton>("p"), nullptr);
+  ASSERT_EQ(code_of("r = bytarr(16, 16, 3) & r[*, *, 0] = 255 & widget_control, p, set_value=r & "
+                    "widget_control, q, set_value=r"),
+            0);
+  ws::pump_messages();
+  auto *picture = control_of<BitmapButtonControl>("p");
+  ASSERT_NE(picture, nullptr) << "the button shows a bitmap-button control";
+  EXPECT_EQ(ws::control_kind(var("p")->top_window), ws::ControlKind::kBitmapButton);
+  const QImage shot = picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFF, 0xFF0000u);
+  QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(shot.width() / 2, shot.height() / 2));
+  ASSERT_NE(control_of<BitmapButtonControl>("q"), nullptr);
+  EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_BUTTON 1"}));
+  // Back to a text: a push button with it, and the toggle keeps its mark.
+  ASSERT_EQ(code_of("widget_control, p, set_value='Again' & widget_control, q, set_value='Mark'"), 0);
+  ws::pump_messages();
+  auto *text = control_of<QPushButton>("p");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "Again");
+  EXPECT_EQ(control_of<BitmapButtonControl>("p"), nullptr);
+  auto *mark = control_of<QCheckBox>("q");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(mark->isChecked());
+  QTest::mouseClick(text, Qt::LeftButton);
+  EXPECT_EQ(events(), (std::vector<std::string>{"WIDGET_BUTTON 1"}));
 }
 
 }  // namespace

@@ -165,3 +165,30 @@ TEST_F(QtTab, CancelInTheProgressDialogCancelsTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// FONT= of a tab widget draws and sizes its tab labels; the widgets on its
+// pages keep the default font.
+TEST_F(QtTab, TheTabLabelsAreInTheTabsFontAndThePagesKeepTheirs) {
+  run("b = widget_base() & t = widget_tab(b, font='DejaVu Sans*BOLD*30') & p0 = widget_base(t, title='One') & "
+      "l = widget_label(p0, value='Plain') & u = widget_tab(b) & q0 = widget_base(u, title='One') & "
+      "same = widget_label(b, value='Same', font='DejaVu Sans*BOLD*30') & out = widget_label(b, value='Out') & "
+      "widget_control, b, /realize");
+  QTabBar *big = bar("t"), *plain = bar("u");
+  ASSERT_TRUE(big && plain);
+  EXPECT_EQ(big->font(), ws::qt_widget(var("same")->top_window)->font());
+  EXPECT_TRUE(big->font().bold());
+  EXPECT_GT(big->height(), plain->height() + 10);
+  // The page lies below the taller bar.
+  EXPECT_GE(ws::qt_widget(var("t")->client_window)->y(), big->height() - 2);
+  QWidget *label = ws::qt_widget(var("l")->top_window);
+  ASSERT_NE(label, nullptr);
+  const QFontInfo in_page(label->font()), outside(ws::qt_widget(var("out")->top_window)->font());
+  EXPECT_EQ(in_page.family(), outside.family());
+  EXPECT_EQ(in_page.pixelSize(), outside.pixelSize());
+  EXPECT_EQ(in_page.bold(), outside.bold());
+  EXPECT_EQ(run("print, widget_info(l, /fontname) eq widget_info(out, /fontname)"), "   1\n");
+}
+
+}  // namespace

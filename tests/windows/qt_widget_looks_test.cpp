@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <string>
@@ -202,6 +206,62 @@ TEST_F(QtWidgetLooks, AFramedDrawingIsDrawnInsideItsBorder) {
   EXPECT_EQ(shot.pixelColor(d->x + 1, d->y + 1), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(d->x + 60, d->y + 40), QColor(Qt::white));
   EXPECT_LT(qGray(shot.pixel(d->x + 61, d->y + 41)) + 30, qGray(face.rgb()));
+}
+
+}  // namespace
+
+namespace {
+
+class QtFramedBase : public QtWidgetLooks {};
+
+// A framed sub-base answers as an unframed one of its client: its size
+// without the frame (the screen size with it), and the pointer's place
+// counted from inside the frame, where its children's places start.
+TEST_F(QtFramedBase, ItsClientLiesInsideTheFrame) {
+  ASSERT_EQ(code_of("tlb = widget_base(/column) & fb = widget_base(tlb, frame=4, /column, /context_events) & "
+                    "b = widget_button(fb, value='Inside') & widget_control, tlb, /realize"),
+            0);
+  settle();
+  EXPECT_EQ(run("g = widget_info(fb, /geometry) & print, g.scr_xsize - g.xsize, g.scr_ysize - g.ysize, "
+                "g.scr_xsize eq (widget_info(fb, /geometry)).scr_xsize"),
+            "      8.00000      8.00000   1\n");
+  QWidget *base = window_of("fb");
+  ASSERT_NE(base, nullptr);
+  const WIDGET_REC *b = var("b");
+  EXPECT_EQ(ws::qt_widget(b->top_window)->pos(), QPoint(b->x + 4, b->y + 4));
+  const QPointF at(4 + 1, 4 + 2), global = base->mapToGlobal(at);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(base, &release);
+  EXPECT_EQ(run("ev = widget_event(fb, /nowait) & print, tag_names(ev, /structure_name), ev.x, ev.y"),
+            "WIDGET_CONTEXT           1           2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A menu entry with FONT= is drawn in that font; the bar and the entries
+// without one in the menu font, whatever font the widgets use.
+TEST_F(QtWidgetLooks, MenuEntriesTakeTheirOwnFontElseTheMenuFont) {
+  ASSERT_EQ(code_of("tlb = widget_base(/column, mbar=mb) & fm = widget_button(mb, value='File', /menu) & "
+                    "big = widget_button(fm, value='Big', font='DejaVu Sans*BOLD*24') & "
+                    "q = widget_button(fm, value='Quit') & l = widget_label(tlb, value='Label') & "
+                    "widget_control, tlb, /realize"),
+            0);
+  settle();
+  QMenuBar *bar = bar_of("tlb");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->font(), QApplication::font("QMenuBar"));
+  ASSERT_EQ(bar->actions().size(), 1);
+  QMenu *file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->actions().size(), 2);
+  const QFont big = file->actions()[0]->font();
+  EXPECT_TRUE(big.bold());
+  EXPECT_GT(QFontMetrics(big).height(), QFontMetrics(QApplication::font("QMenu")).height() + 6);
+  EXPECT_EQ(file->actions()[1]->font(), QApplication::font("QMenu"));
+  // The entry's menu is taller for the big entry than two plain ones.
+  EXPECT_GT(file->sizeHint().height(), 2 * QFontMetrics(QApplication::font("QMenu")).height() + 10);
 }
 
 }  // namespace

@@ -173,3 +173,68 @@ TEST_F(WidgetLooks, AFramedDrawingLiesInsideItsBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The facts of the windows of a class.
+std::vector<hl::WindowFacts> windows_of_class(const char *name) {
+  std::vector<hl::WindowFacts> out;
+  for (ws::WindowId id : hl::windows()) {
+    hl::WindowFacts f;
+    if (ws::window_class(id) == name && hl::window_facts(id, &f)) out.push_back(f);
+  }
+  return out;
+}
+
+TEST_F(WidgetLooks, AFramedScrollingDrawingHasItsFrameInsideABorder) {
+  run("tlb = widget_base(/row) & l = widget_label(tlb, value='Left', /dynamic_resize) & "
+      "d = widget_draw(tlb, /frame, xsize=200, ysize=150, x_scroll_size=60, y_scroll_size=40) & "
+      "widget_control, tlb, /realize");
+  const WIDGET_REC *d = var("d");
+  const std::vector<hl::WindowFacts> borders = windows_of_class("JIXDrawBorder");
+  ASSERT_EQ(borders.size(), 1u);
+  EXPECT_EQ(borders[0].border, 1);
+  EXPECT_EQ(borders[0].x, d->x);
+  EXPECT_EQ(borders[0].y, d->y);
+  EXPECT_EQ(borders[0].width, d->width);
+  EXPECT_EQ(borders[0].height, d->height);
+  // The scroll frame fills the place within the line.
+  const std::vector<hl::WindowFacts> frames = windows_of_class("JIXScrollParent");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].x, d->x + 1);
+  EXPECT_EQ(frames[0].y, d->y + 1);
+  EXPECT_EQ(frames[0].width, d->width - 2);
+  EXPECT_EQ(frames[0].height, d->height - 2);
+  // Laid out again (the label beside it grows), both follow.
+  const int x0 = d->x;
+  run("widget_control, l, set_value='Left, and a longer text'");
+  const WIDGET_REC *moved = var("d");
+  ASSERT_GT(moved->x, x0);
+  EXPECT_EQ(windows_of_class("JIXDrawBorder")[0].x, moved->x);
+  EXPECT_EQ(windows_of_class("JIXScrollParent")[0].x, moved->x + 1);
+  EXPECT_EQ(windows_of_class("JIXScrollParent")[0].y, moved->y + 1);
+  run("widget_control, d, /destroy");
+  EXPECT_TRUE(windows_of_class("JIXDrawBorder").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// SET_VALUE between a text and a picture gives the realized button's window
+// a control of the new kind.
+TEST_F(WidgetLooks, SetValueChangesARealizedButtonsKindOfControl) {
+  run("b = widget_base(/row) & p = widget_button(b, value='Text') & widget_control, b, /realize");
+  const auto kind = [] {
+    hl::WindowFacts f;
+    EXPECT_TRUE(hl::window_facts(var("p")->top_window, &f));
+    return f.control.kind;
+  };
+  EXPECT_EQ(kind(), ws::ControlKind::kPushButton);
+  run("r = bytarr(16, 16, 3) & r[*, *, 0] = 255 & widget_control, p, set_value=r");
+  EXPECT_EQ(kind(), ws::ControlKind::kBitmapButton);
+  run("widget_control, p, set_value='Again'");
+  EXPECT_EQ(kind(), ws::ControlKind::kPushButton);
+}
+
+}  // namespace

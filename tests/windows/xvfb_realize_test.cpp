@@ -39,6 +39,7 @@
 #include "windows/qt/w_grid.hpp"
 #include "windows/wid_w_grid.hpp"
 #include "windows/w_propsheet_fixture.hpp"
+#include "windows/w_prop.hpp"
 #include "windows/winsys.hpp"
 
 namespace ws = jix::winsys;
@@ -610,3 +611,50 @@ end
   for (QWidget *t : QApplication::topLevelWidgets()) EXPECT_FALSE(t->isVisible() && t->windowTitle() == "Colour");
 }
 
+
+namespace {
+
+// A slider's title and value are labels of their own beside its bar: the
+// pointer over them is over the slider, which reports it with
+// TRACKING_EVENTS as it does for its bar.
+TEST_F(XvfbRealize, ASlidersTitleAndValueCountAsTheSlider) {
+  const std::string title = "JIXSliderTrack" + std::to_string(getpid());
+  ASSERT_EQ(code_of(("b = widget_base(title='" + title + "', /column, xpad=30, ypad=30, /tracking_events) & " +
+                     "s = widget_slider(b, title='A slider title', xsize=200, /tracking_events) & " +
+                     "widget_control, b, /realize")
+                        .c_str()),
+            0);
+  const unsigned long base = window_named(title);
+  ASSERT_NE(base, 0u);
+  xprop(base, "WM_NAME");  // shown
+  const int b = static_cast<int>(number("print, b")), s = static_cast<int>(number("print, s"));
+  const WIDGET_REC *slider = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(s));
+  const auto middle = [](ws::WindowId window) {
+    int x = 0, y = 0, width = 0, height = 0;
+    ws::client_origin(window, &x, &y);
+    ws::client_size(window, &width, &height);
+    return std::to_string(x + width / 2) + " " + std::to_string(y + height / 2);
+  };
+  const ws::WindowId title_window = JIX_WinPropGetTitleWindow(slider->top_window);
+  const ws::WindowId value_window = JIX_WinPropGetValueWindow(slider->top_window);
+  ASSERT_TRUE(title_window && value_window);
+  int bx = 0, by = 0;
+  ws::client_origin(JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(b))->top_window, &bx, &by);
+  const std::string in_base = std::to_string(bx + 5) + " " + std::to_string(by + 5);
+  std::string got;
+  for (const std::string &at : {in_base, middle(title_window), in_base, middle(value_window), in_base}) {
+    capture_command(x_command("xdotool mousemove " + at));
+    for (int i = 0; i < 15; ++i) {
+      ws::pump_messages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    got += run("for i = 0, 40 do begin & ev = widget_event(b, /nowait) & if ev.id eq 0 then break & "
+               "if tag_names(ev, /structure_name) eq 'WIDGET_TRACKING' then "
+               "print, ev.id, ev.enter, format='(i0, 1x, i0)' & endfor");
+  }
+  const auto line = [](int widget, int enter) { return std::to_string(widget) + " " + std::to_string(enter) + "\n"; };
+  EXPECT_EQ(got, line(b, 1) + line(b, 0) + line(s, 1) + line(s, 0) + line(b, 1) + line(b, 0) + line(s, 1) +
+                     line(s, 0) + line(b, 1));
+}
+
+}  // namespace

@@ -778,6 +778,9 @@ class Headless final : public Backend {
     else if (spec.kind == ControlKind::kCombobox) c.combo = spec.editable ? 2 : 1;
     c.read_only = (spec.kind == ControlKind::kLineEdit || spec.kind == ControlKind::kTextEdit) && !spec.editable;
   }
+  void remove_control(WindowId id) override {
+    if (Window *w = find(id)) w->control_spec = ControlSpec{};
+  }
   ControlKind control_kind(WindowId id) override {
     Window *w = find(id);
     return w ? w->control_spec.kind : ControlKind::kNone;
@@ -859,9 +862,9 @@ class Headless final : public Backend {
     Window *w = find(id);
     if (!w) return Rect{};
     if (!w->tabs.built) return Rect{0, 0, w->width, w->height};
-    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts));
+    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts, nullptr));
   }
-  int tab_bar_extent(int location, const std::vector<std::string> &texts) override {
+  int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *) override {
     constexpr int kAcross = kFixedLine + 8;
     if (location != 2 && location != 3) return kAcross;
     size_t longest = 0;

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "windows/qt/qt_app.hpp"
+#include "windows/qt/qt_font.hpp"
 #include "windows/qt/qt_probe.hpp"
 
 namespace jix::winsys {
@@ -830,16 +831,24 @@ WindowId QtBackend::active_window() {
 
 // The menu's actions carry their command identifiers as data; separators
 // are separator actions.
+void qt_menu_item_font(QAction *action, const MenuItem &item) {
+  action->setFont(item.has_font ? qt_font(item.font) : QApplication::font("QMenu"));
+}
+
 void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items) {
+  // Entries without a font of their own are drawn in the menu font.
+  menu->setFont(QApplication::font("QMenu"));
   for (const MenuItem &item : items) {
     if (item.separator) menu->addSeparator();
     if (!item.submenu.empty()) {
       QMenu *sub = menu->addMenu(QString::fromUtf8(item.text.c_str()));
       sub->setEnabled(item.enabled);
+      qt_menu_item_font(sub->menuAction(), item);
       qt_fill_menu(sub, item.submenu);
       continue;
     }
     QAction *a = menu->addAction(QString::fromUtf8(item.text.c_str()));
+    qt_menu_item_font(a, item);
     a->setData(item.command);
     a->setEnabled(item.enabled);
     if (!item.image.empty() &&

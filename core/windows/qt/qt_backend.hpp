@@ -14,6 +14,7 @@
 
 class QAbstractSlider;
 class QApplication;
+class QAction;
 class QMenu;
 class QPrinter;
 
@@ -180,6 +181,7 @@ class QtBackend final : public Backend {
   void set_menu_bar(WindowId window, const std::vector<MenuItem> &items) override;
   int menu_bar_height(WindowId window) override;
   void make_control(WindowId window, const ControlSpec &spec) override;
+  void remove_control(WindowId window) override;
   ControlKind control_kind(WindowId window) override;
   void set_button_face(WindowId window, const ButtonFace &face) override;
   // The grid component (w_grid.cpp).
@@ -198,7 +200,7 @@ class QtBackend final : public Backend {
   void tab_set_current(WindowId window, int index) override;
   int tab_current(WindowId window) override;
   Rect tab_page_area(WindowId window) override;
-  int tab_bar_extent(int location, const std::vector<std::string> &texts) override;
+  int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) override;
   bool capture_window(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) override;
   bool print_dialog_build(WindowId window, const std::string &caption,
                           const std::vector<std::string> &lines) override;
@@ -277,6 +279,8 @@ JIXL1GraphicWindow *qt_widget(WindowId window);
 // Appends the items to a menu: actions carrying their command identifiers
 // as data, separators, submenus, check marks, pictures.
 void qt_fill_menu(QMenu *menu, const std::vector<MenuItem> &items);
+// A menu entry's action in the entry's own font, else the menu font.
+void qt_menu_item_font(QAction *action, const MenuItem &item);
 // The print dialog's printer filled from a printer's settings, and the
 // settings read back from it (qt_dialogs.cpp).
 void printer_from_settings(const PrintSettings &settings, QPrinter *printer);

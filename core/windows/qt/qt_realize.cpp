@@ -4,6 +4,7 @@
 // modality is not used: the widget layer disables the windows a modal base
 // shuts out itself.
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <QtGlobal>
 
 #include "windows/qt/qt_backend.hpp"
@@ -150,14 +152,18 @@ void QtBackend::set_menu_bar(WindowId id, const std::vector<MenuItem> &items) {
     });
   }
   bar->clear();
+  // The bar is drawn in the menu font, whatever the window's.
+  bar->setFont(QApplication::font("QMenuBar"));
   for (const MenuItem &item : items) {
     if (item.separator) bar->addSeparator();
     if (!item.submenu.empty() || item.command == 0) {
       QMenu *menu = bar->addMenu(QString::fromUtf8(item.text.c_str()));
       menu->setEnabled(item.enabled);
+      qt_menu_item_font(menu->menuAction(), item);
       qt_fill_menu(menu, item.submenu);
     } else {
       QAction *a = bar->addAction(QString::fromUtf8(item.text.c_str()));
+      qt_menu_item_font(a, item);
       a->setData(item.command);
       a->setEnabled(item.enabled);
     }
@@ -286,6 +292,7 @@ void QtBackend::make_control(WindowId id, const ControlSpec &spec) {
   control->show();
   qt_attach_control(control, id, w->proc());
   if (auto *button = qobject_cast<QAbstractButton *>(control); button && button->isCheckable()) {
+    button->setChecked(find(id)->checked);  // the window's mark (a control made again keeps it)
     // The mark is the widget layer's: a click only reports, and the layer
     // sets the mark it decides on.
     QObject::connect(button, &QAbstractButton::clicked, button, [this, id, button] {
@@ -311,7 +318,13 @@ void QtBackend::set_control_checked(WindowId id, bool on) {
 void QtBackend::set_button_face(WindowId id, const ButtonFace &face) {
   JIXL1GraphicWindow *w = widget(id);
   if (!w) return;
-  if (auto *button = w->findChild<BitmapButtonControl *>(QString(), Qt::FindDirectChildrenOnly)) button->set_face(face);
+  // The control itself: Qt's own casts take any button for this class (it
+  // has no meta-object of its own), and a control gone keeps no kind.
+  for (QObject *c : w->children())
+    if (auto *button = dynamic_cast<BitmapButtonControl *>(c); button && button->property(kControlKind).isValid()) {
+      button->set_face(face);
+      return;
+    }
 }
 
 bool QtBackend::control_checked(WindowId id) {
@@ -331,6 +344,24 @@ bool QtBackend::shows_own_bars(WindowId id) {
   JIXL1GraphicWindow *w = widget(id);
   return w && control_kind(id) == ControlKind::kNone &&
          !w->findChild<QAbstractScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void QtBackend::remove_control(WindowId id) {
+  JIXL1GraphicWindow *w = widget(id);
+  if (!w || control_kind(id) == ControlKind::kNone) return;
+  // The control and what the layout holds beside it (a title) leave the
+  // window now and are deleted once Qt is done with them (this may run
+  // inside one of their own signals).
+  if (std::unique_ptr<QLayout> layout{w->layout()}) {
+    while (std::unique_ptr<QLayoutItem> item{layout->takeAt(0)}) {
+      if (QWidget *c = item->widget()) {
+        c->hide();
+        c->setProperty(kControlKind, QVariant());
+        c->setParent(nullptr);
+        c->deleteLater();
+      }
+    }
+  }
 }
 
 ControlKind QtBackend::control_kind(WindowId id) {

@@ -11,6 +11,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
+#include "windows/qt/qt_font.hpp"
 
 namespace jix::winsys {
 namespace {
@@ -165,9 +166,10 @@ Rect QtBackend::tab_page_area(WindowId id) {
   return tab_page_rect(w->width(), w->height(), p->location(), thickness(bar, p->location()));
 }
 
-int QtBackend::tab_bar_extent(int location, const std::vector<std::string> &texts) {
+int QtBackend::tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) {
   if (!qt_application()) return 0;
   QTabBar bar;
+  if (font) bar.setFont(qt_font(*font));
   bar.setShape(shape_of(location));
   bar.setExpanding(false);
   bar.setDrawBase(true);

@@ -232,10 +232,13 @@ void JIXL1GraphicWindow::moveEvent(QMoveEvent *) {
   send(m);
 }
 
+// The pointer's place in the window's client area: inside its border.
+QPoint JIXL1GraphicWindow::client_point(QPointF at) const { return at.toPoint() - QPoint(border_, border_); }
+
 void JIXL1GraphicWindow::mouse(MsgKind kind, QMouseEvent *event) {
   Message m;
   m.kind = kind;
-  const QPoint at = event->position().toPoint();
+  const QPoint at = client_point(event->position());
   m.x = at.x();
   m.y = at.y();
   m.button = button_of(event->button());
@@ -256,7 +259,7 @@ void JIXL1GraphicWindow::mouseMoveEvent(QMouseEvent *event) { mouse(MsgKind::kMo
 void JIXL1GraphicWindow::wheelEvent(QWheelEvent *event) {
   Message m;
   m.kind = MsgKind::kWheel;
-  const QPoint at = event->position().toPoint();
+  const QPoint at = client_point(event->position());
   m.x = at.x();
   m.y = at.y();
   m.wheel = event->angleDelta().y();
@@ -330,7 +333,7 @@ void JIXL1GraphicWindow::closeEvent(QCloseEvent *event) {
 void JIXL1GraphicWindow::enterEvent(QEnterEvent *event) {
   Message m;
   m.kind = MsgKind::kMouseEnter;
-  const QPoint at = event->position().toPoint();
+  const QPoint at = client_point(event->position());
   m.x = at.x();
   m.y = at.y();
   send(m);

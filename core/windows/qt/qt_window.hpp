@@ -88,6 +88,7 @@ class JIXL1GraphicWindow : public QWidget {
  private:
   long send(jix::winsys::Message &message);
   void mouse(jix::winsys::MsgKind kind, QMouseEvent *event);
+  QPoint client_point(QPointF at) const;
   // The bars and the corner put in their places along the edges.
   void place_scroll_bars();
   // A user's action on a bar (Qt's slider action), and the release of its thumb.
