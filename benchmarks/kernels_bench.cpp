@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/binary.hpp"
 #include "viz/unary.hpp"

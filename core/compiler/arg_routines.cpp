@@ -1,6 +1,6 @@
 // Functions that ask how a routine was called: KEYWORD_SET and ARG_PRESENT.
 #include "compiler/frame.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 

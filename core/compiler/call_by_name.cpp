@@ -8,9 +8,9 @@
 #include "compiler/compile_driver.hpp"
 #include "compiler/problk.hpp"
 #include "host/dlm.hpp"
-#include "runtime/native_trap.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/native_trap.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

@@ -12,7 +12,7 @@
 #include "compiler/scan.hpp"
 #include "files/path.hpp"
 #include "jix_export.h"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compiler/problk.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 

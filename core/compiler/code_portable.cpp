@@ -15,9 +15,9 @@
 #include "compiler/code.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
-#include "runtime/obj.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/heap/obj.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 

@@ -9,7 +9,7 @@
 #include "compiler/code.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace jix {
 

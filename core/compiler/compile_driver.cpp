@@ -17,10 +17,10 @@
 #include "files/path.hpp"
 #include "files/save_format.hpp"
 #include "host/uicb.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/message.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

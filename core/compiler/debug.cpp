@@ -17,8 +17,8 @@
 #include "compiler/problk.hpp"
 #include "files/stdunits.hpp"
 #include "host/uicb.hpp"
-#include "runtime/string.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 #include "compiler/debug.hpp"
 #include "compiler/help.hpp"
 #include "compiler/profiler.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -28,10 +28,10 @@
 #include "dgraphics/graphics.hpp"
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/except.hpp"
-#include "runtime/init.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/except.hpp"
+#include "runtime/startup/init.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

@@ -1,6 +1,6 @@
 // The exit-handler list: functions run once at shutdown, newest first.
 #include "jix_export.h"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

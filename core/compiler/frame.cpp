@@ -10,9 +10,9 @@
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
 #include "compiler/traps.hpp"
-#include "runtime/message.hpp"
-#include "runtime/tmpvar.hpp"
-#include "runtime/types.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/memory/tmpvar.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 

@@ -23,7 +23,7 @@
 
 #include "compiler/keywords.hpp"
 #include "jix_export.h"
-#include "runtime/tmpvar.hpp"
+#include "runtime/memory/tmpvar.hpp"
 
 namespace jix {
 

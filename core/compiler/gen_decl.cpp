@@ -7,8 +7,8 @@
 #include "compiler/gen_state.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
-#include "runtime/message.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "compiler/gen_state.hpp"
-#include "runtime/message.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace jix {
 

@@ -7,8 +7,8 @@
 
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
-#include "runtime/message.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace jix {
 

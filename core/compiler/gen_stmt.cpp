@@ -5,7 +5,7 @@
 
 #include "compiler/gen_state.hpp"
 #include "compiler/grammar_tokens.hpp"
-#include "runtime/message.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace jix {
 

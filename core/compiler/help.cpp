@@ -16,14 +16,14 @@
 #include "compiler/symbols.hpp"
 #include "files/lun.hpp"
 #include "files/stdunits.hpp"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/pending_services.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/string.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

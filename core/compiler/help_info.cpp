@@ -8,12 +8,12 @@
 #include "compiler/help.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/scope.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/string.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/scope.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "compiler/help.hpp"
 #include "files/stdunits.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/types.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "compiler/code.hpp"
 #include "jix_export.h"
-#include "runtime/tmpvar.hpp"
+#include "runtime/memory/tmpvar.hpp"
 #include "viz/convert.hpp"
 
 namespace jix::interp_fast {

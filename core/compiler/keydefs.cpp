@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/rline.hpp"
-#include "runtime/pending_services.hpp"
+#include "runtime/values/pending_services.hpp"
 
 namespace jix {
 namespace {

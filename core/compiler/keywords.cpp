@@ -14,9 +14,9 @@
 
 #include "jix_export.h"
 #include "compiler/frame.hpp"
-#include "runtime/scope.hpp"
-#include "runtime/structref.hpp"
-#include "runtime/types.hpp"
+#include "runtime/routines/scope.hpp"
+#include "runtime/structs/structref.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/scalar.hpp"
 #include "viz/convert.hpp"
 

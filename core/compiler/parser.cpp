@@ -12,8 +12,8 @@
 #include "compiler/parser_tables.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/grammar_tokens.hpp"
-#include "runtime/message.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

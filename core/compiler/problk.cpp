@@ -10,8 +10,8 @@
 
 #include "compiler/code.hpp"
 #include "host/uicb.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 

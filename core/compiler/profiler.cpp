@@ -18,11 +18,11 @@
 #include "compiler/interp.hpp"
 #include "compiler/problk.hpp"
 #include "host/os.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/string.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "compiler/rline.hpp"
 #include "host/prefs.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "compiler/grammar_tokens.hpp"
 #include "compiler/parser.hpp"
-#include "runtime/message.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace {
 JIX_LINKNODE_POOL g_node_pool;

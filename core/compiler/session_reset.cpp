@@ -15,7 +15,7 @@
 #include "host/objbridge.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/widgets.hpp"
 
 namespace jix {

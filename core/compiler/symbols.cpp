@@ -7,7 +7,7 @@
 #include "compiler/code.hpp"
 #include "compiler/gen_state.hpp"
 #include "compiler/problk.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace jix {
 

@@ -5,8 +5,8 @@
 #include "compiler/frame.hpp"
 #include "compiler/help.hpp"
 #include "compiler/interp.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/message.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace jix {
 namespace {

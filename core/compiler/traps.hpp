@@ -18,7 +18,7 @@
 #pragma once
 
 #include "jix_export.h"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 

@@ -6,8 +6,8 @@
 #include <strings.h>
 
 #include "compiler/varnames.hpp"
-#include "runtime/array_create.hpp"
-#include "runtime/variable.hpp"
+#include "runtime/values/array_create.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {

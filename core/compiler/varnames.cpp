@@ -11,9 +11,9 @@
 #include "compiler/frame.hpp"
 #include "compiler/symbols.hpp"
 #include "files/printf_translate.hpp"
-#include "runtime/obj.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/types.hpp"
+#include "runtime/heap/obj.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

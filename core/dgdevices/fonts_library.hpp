@@ -2,7 +2,7 @@
 // fonts by name and their metrics (dgdevices/win_fonts.cpp), the WIN
 // device's hardware text raster (gr_win_text_raster.cpp) and the installed
 // TrueType faces (tt_fontconfig.cpp) over fontconfig and cairo's FreeType
-// back end, the PNG images of icon files (windows/w_images_png.cpp) through
+// back end, the PNG images of icon files (windows/images/w_images_png.cpp) through
 // cairo, and the object-graphics glyphs over FreeType
 // (ograph/atoms/ftglyph*.cpp). The core calls these by name (win_fonts.hpp,
 // gr_win.hpp, tt_lookup.hpp, jix_ftglyph.h); in the core library they are
@@ -20,7 +20,7 @@
 #include "files/lun.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"
-#include "windows/w_images_png.hpp"
+#include "windows/images/w_images_png.hpp"
 
 // The object-graphics glyphs' exported calls: result, name, parameters,
 // arguments.

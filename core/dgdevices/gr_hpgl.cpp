@@ -10,7 +10,7 @@
 
 #include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -13,7 +13,7 @@
 #include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "files/sfile.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

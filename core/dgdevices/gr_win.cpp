@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dgdevices/gr_win.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

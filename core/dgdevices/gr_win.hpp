@@ -1,6 +1,6 @@
 // The WIN device: the screen device of direct graphics. Numbered windows and
 // off-screen pixmaps, each owning an image drawn by our raster engine and
-// shown through the native-window layer (windows/winsys.hpp). This header
+// shown through the native-window layer (windows/layer/winsys.hpp). This header
 // holds the state every WIN slot shares, the window record and table, and the
 // declarations of all WIN routines, one marked block per module:
 //   gr_win.cpp, gr_win_window*.cpp  record, table, selection, init, reset and
@@ -20,7 +20,7 @@
 #include "dgdevices/win_fonts.hpp"
 #include "dgdevices/win_raster.hpp"
 #include "jix_export.h"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 // ---- Types of the layers below the device ----------------------------------
 using JIX_WIN_HWND = jix::winsys::WindowId;  // native window, 0 when none

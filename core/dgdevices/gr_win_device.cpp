@@ -10,8 +10,8 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "dgdevices/tt_cache.hpp"
-#include "runtime/sysrtn.hpp"
-#include "windows/win_services.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

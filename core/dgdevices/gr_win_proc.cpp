@@ -9,12 +9,12 @@
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/w_events.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/wid_w_proc.hpp"
-#include "windows/wid_w_view.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/w_events.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/controls/wid_w_proc.hpp"
+#include "windows/controls/wid_w_view.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

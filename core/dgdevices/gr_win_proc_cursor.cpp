@@ -6,7 +6,7 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "host/uicb.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

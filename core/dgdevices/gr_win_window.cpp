@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "dgdevices/gr_win.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

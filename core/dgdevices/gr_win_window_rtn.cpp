@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dgdevices/gr_win.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/sysvar.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 namespace jix {
 namespace {

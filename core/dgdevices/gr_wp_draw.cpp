@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dgdevices/gr_wp.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dgdevices/gr_z.hpp"
 #include "dgdevices/tt_cache.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -1,7 +1,7 @@
 // The printer's library of its own (libjix_print.so, beside the core
 // library): the PRINTER device's printer context (dgdevices/gr_wp_cups.cpp),
 // the printing of a graphics window's picture and raw printing
-// (windows/win_services_print.cpp, win_services_cups.cpp), over the print
+// (windows/print/win_services_print.cpp, win_services_cups.cpp), over the print
 // server's client library and cairo's PDF surfaces. The core calls these by
 // name (gr_wp.hpp, win_services.hpp); in the core library they are defined
 // in print_library.cpp, which loads the library at the first call, and in a
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dgdevices/gr_wp.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 

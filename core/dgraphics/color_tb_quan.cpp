@@ -16,7 +16,7 @@
 #include "dgraphics/color_tb.hpp"
 #include "dgraphics/graphics.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -17,7 +17,7 @@
 #include "dgdevices/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/grdrivers.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace jix {
 // The screen device's record and its font (dgdevices/gr_win.cpp).

@@ -17,9 +17,9 @@
 #include "geometry/maps.hpp"
 #include "host/dlink.hpp"
 #include "host/prefs.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/sysvar.hpp"
-#include "windows/winsys.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {

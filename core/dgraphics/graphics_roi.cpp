@@ -23,7 +23,7 @@
 #include "geometry/maps_draw.hpp"
 #include "math/nr_driv.hpp"
 #include "ograph/atoms/text_orient.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 namespace {

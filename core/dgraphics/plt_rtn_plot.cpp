@@ -11,7 +11,7 @@
 #include "dgraphics/plots.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 #include "dgraphics/contour.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "dgraphics/surface.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

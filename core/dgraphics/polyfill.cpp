@@ -14,7 +14,7 @@
 
 #include "dgraphics/scan_edges.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace {
 

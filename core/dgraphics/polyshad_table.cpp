@@ -4,7 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "dgraphics/polyshad.hpp"
 #include "dgraphics/voxels.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -16,7 +16,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plots.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

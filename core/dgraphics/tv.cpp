@@ -13,8 +13,8 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

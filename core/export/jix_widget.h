@@ -170,7 +170,7 @@ typedef struct _widget_callback_rec {
 #define WIDGET_EVENT_DATA_LENGTH 48
 
 typedef struct _widget_rec WIDGET_REC;
-/* A bitmap of the native layer (windows/w_bitmap.hpp). */
+/* A bitmap of the native layer (windows/images/w_bitmap.hpp). */
 typedef struct _widget_bitmap WIDGET_BITMAP;
 
 typedef struct _widget_event_node {

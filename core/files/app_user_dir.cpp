@@ -16,8 +16,8 @@
 #include "files/fileop.hpp"
 #include "files/path.hpp"
 #include "files/sfile.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

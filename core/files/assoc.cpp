@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "files/lun.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

@@ -6,7 +6,7 @@
 #include "files/save_format.hpp"
 #include "files/savefile.hpp"
 #include "files/unformatted.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

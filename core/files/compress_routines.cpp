@@ -8,9 +8,9 @@
 
 #include "files/compress.hpp"
 #include "host/os.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

@@ -14,8 +14,8 @@
 #include "files/fileop.hpp"
 #include "files/file_routines.hpp"
 #include "files/path.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "files/fileop.hpp"
 #include "files/path.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/string.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/strings/string.hpp"
 
 namespace jix {
 namespace {

@@ -24,7 +24,7 @@
 #include "files/path.hpp"
 #include "files/sfile.hpp"
 #include "host/uicb.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 #include "files/file_routines.hpp"
 #include "files/path.hpp"
 #include "files/unit_routines.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -13,8 +13,8 @@
 #include "files/fileop.hpp"
 #include "files/path.hpp"
 #include "host/dlm.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/process_lifetime.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/memory/process_lifetime.hpp"
 
 namespace jix {
 namespace {

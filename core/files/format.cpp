@@ -8,7 +8,7 @@
 #include "files/caldat.hpp"
 #include "files/format_internal.hpp"
 #include "files/printf_translate.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

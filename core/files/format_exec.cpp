@@ -14,8 +14,8 @@
 #include "files/io_buf.hpp"
 #include "files/printf_translate.hpp"
 #include "files/sfile_printf.hpp"
-#include "runtime/types.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {

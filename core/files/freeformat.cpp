@@ -13,7 +13,7 @@
 
 #include "files/iostmt_state.hpp"
 #include "files/printf_translate.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {

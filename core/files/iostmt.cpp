@@ -13,11 +13,11 @@
 #include "files/lun.hpp"
 #include "files/unformatted.hpp"
 #include "host/uicb.hpp"
-#include "runtime/convert.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/values/convert.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

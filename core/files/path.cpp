@@ -10,7 +10,7 @@
 
 #include "host/os.hpp"
 #include "host/prefs.hpp"
-#include "windows/w_commnd.hpp"
+#include "windows/devenv/w_commnd.hpp"
 
 namespace jix {
 namespace {

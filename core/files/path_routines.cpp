@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/path.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix {
 namespace {

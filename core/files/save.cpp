@@ -21,13 +21,13 @@
 #include "files/xdr.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/obj.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/struct_routines.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/heap/obj.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/structs/struct_routines.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

@@ -11,11 +11,11 @@
 
 #include "files/fileop.hpp"
 #include "files/save_format.hpp"
-#include "runtime/array_create.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/string.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/values/array_create.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/printf_translate.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -14,10 +14,10 @@
 
 #include "files/lun.hpp"
 #include "files/xdr.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

@@ -9,9 +9,9 @@
 #include "files/fileop.hpp"
 #include "files/lun.hpp"
 #include "files/stdunits.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/variable.hpp"
-#include "runtime/pending_services.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/values/variable.hpp"
+#include "runtime/values/pending_services.hpp"
 
 namespace jix {
 namespace {

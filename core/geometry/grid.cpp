@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "linalg/grid_sph.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace grid {

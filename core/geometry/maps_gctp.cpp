@@ -18,7 +18,7 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 // GCTP's declarations, after everything else: its header defines short macro
 // names (GEO, TM, DEGREE, ...).

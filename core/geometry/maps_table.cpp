@@ -4,7 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/maps.hpp"
 #include "geometry/maps_gctp.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -8,7 +8,7 @@
 #include "geometry/poly_decimate.hpp"
 #include "geometry/poly_geom.hpp"
 #include "geometry/shade_v.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "geometry/poly_clip.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -9,7 +9,7 @@
 #include "geometry/poly_clip.hpp"
 #include "geometry/poly_geom.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "geometry/poly_clip.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -13,8 +13,8 @@
 #include "geometry/poly_decimate.hpp"
 #include "geometry/poly_geom.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/variable.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "geometry/poly_clip.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

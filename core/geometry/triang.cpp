@@ -17,8 +17,8 @@
 
 #include "linalg/grid_sph.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

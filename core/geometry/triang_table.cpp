@@ -3,7 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/triang.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -20,9 +20,9 @@
 #include "host/dlink.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/string.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -11,9 +11,9 @@
 #include "files/app_user_dir.hpp"
 #include "files/fileop.hpp"
 #include "host/os.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/sysvar.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 #ifndef JIX_HEADER_DIR
 #define JIX_HEADER_DIR ""

@@ -10,11 +10,11 @@
 
 #include "host/dlink.hpp"
 #include "host/os.hpp"
-#include "runtime/obj.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/string.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/heap/obj.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/os.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/copy.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {

@@ -16,8 +16,8 @@
 #include "host/os.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

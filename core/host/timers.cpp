@@ -15,7 +15,7 @@
 #include "dgraphics/graphics.hpp"
 #include "host/os.hpp"
 #include "host/uicb.hpp"
-#include "windows/win_msgloop.hpp"
+#include "windows/gui/win_msgloop.hpp"
 
 namespace jix {
 namespace {

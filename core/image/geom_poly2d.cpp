@@ -16,7 +16,7 @@
 #include "host/tpool.hpp"
 #include "image/geom.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

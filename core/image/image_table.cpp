@@ -13,7 +13,7 @@
 #include "image/smooth.hpp"
 #include "image/thin.hpp"
 #include "image/watershed.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

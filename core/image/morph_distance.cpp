@@ -7,7 +7,7 @@
 
 #include "image/label.hpp"
 #include "image/watershed.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "image/label.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "linalg/grid_sph.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

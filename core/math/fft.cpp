@@ -9,8 +9,8 @@
 
 #include "host/tpool.hpp"
 #include "math/fftn_inc.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/unary.hpp"
 

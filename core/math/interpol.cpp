@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/tpool.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "math/inv_inc.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix::inv_detail {
 template <> double Ops<Cplx<float>>::mag(Cplx<float> v) { return JIX_ComplexAbs(v.re, v.im); }

@@ -7,9 +7,9 @@
 
 #include "jix_export.h"
 #include "math/nr_driv.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/ezcall_callback.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/ezcall_callback.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/convert.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/convert.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
 
 extern "C" {
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 
 #include "math/math_fun.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
 
 namespace jix {
 namespace {

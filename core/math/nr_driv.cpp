@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix::nrdrv {
 

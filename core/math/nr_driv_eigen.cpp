@@ -3,8 +3,8 @@
 #include "linalg/linalg.hpp"
 #include "math/nr_driv.hpp"
 #include "math/nr_driv_routines.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -7,7 +7,7 @@
 #include "linalg/linalg.hpp"
 #include "math/nr_driv.hpp"
 #include "math/nr_driv_routines.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jix {
 namespace {

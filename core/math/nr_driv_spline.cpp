@@ -6,7 +6,7 @@
 #include "linalg/wavelet.hpp"
 #include "math/nr_driv.hpp"
 #include "math/nr_driv_routines.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -18,10 +18,10 @@
 #include "linalg/minim.hpp"
 #include "linalg/nonlin.hpp"
 #include "math/nr_driv.hpp"
-#include "runtime/arg_watch.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/ezcall_callback.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/arg_watch.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/ezcall_callback.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

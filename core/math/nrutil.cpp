@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "math/fft.hpp"
 #include "math/interpol.hpp"
 #include "math/invert.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

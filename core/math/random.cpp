@@ -12,8 +12,8 @@
 #include "math/math_fun.hpp"
 #include "math/random.hpp"
 #include "math/random_inc.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 
 namespace jix {

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"

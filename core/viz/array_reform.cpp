@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 

@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/copy.hpp"
-#include "runtime/variable.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/sysvar.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/values/variable.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/convert.hpp"
 #include "viz/reduce_simd.hpp"

@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/string.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/strings/string.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 #include "viz/convert.hpp"

@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 #include "viz/convert.hpp"

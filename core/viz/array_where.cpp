@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/sysrtn.hpp"
-#include "runtime/types.hpp"
-#include "runtime/variable.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 #include "viz/convert.hpp"

@@ -5,8 +5,8 @@
 // of repeated indices wins.
 #include "viz/assign.hpp"
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/gather.hpp"
 #include "viz/subscript.hpp"
 

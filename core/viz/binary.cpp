@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/binary_simd.hpp"
 #include "viz/convert.hpp"
 #include "viz/matmul.hpp"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/unary.hpp"

@@ -12,9 +12,9 @@
 
 #include "files/printf_translate.hpp"
 #include "host/tpool.hpp"
-#include "runtime/message.hpp"
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert_simd.hpp"
 
 namespace jix {

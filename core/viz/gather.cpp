@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
-#include "runtime/struct.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
+#include "runtime/structs/struct.hpp"
 
 namespace jix {
 

@@ -17,7 +17,7 @@
 #include "host/os.hpp"
 #include "host/thread.hpp"
 #include "host/tpool.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
 #include "viz/unary.hpp"

@@ -2,8 +2,8 @@
 // processing.
 #include "viz/scalar.hpp"
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {

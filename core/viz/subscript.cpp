@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/pending_services.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/pending_services.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/gather.hpp"
 
 namespace jix {

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 #include "viz/unary_simd.hpp"
 

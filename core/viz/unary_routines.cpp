@@ -2,7 +2,7 @@
 // ALOG10, ALOG2, ASIN, ATAN, COS, COSH, EXP, LOGICAL_TRUE, SIGNUM, SIN, SINH,
 // SQRT, TAN, TANH): each runs the unary engine over its operation's kernel
 // table and type maps, with the thread-pool keywords of the call.
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 
 namespace jix {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_cb_table.hpp"
+#include "windows/table/wid_w_cb_table.hpp"
 #include "widgets/widgets_control.hpp"
 
 namespace jix {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ograph/dest/win_dev.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 #include "widgets/widgets.hpp"
 
 

@@ -17,7 +17,7 @@
 
 #include "files/path.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_oh.hpp"
+#include "windows/dialogs/wid_w_oh.hpp"
 
 namespace jix {
 namespace {

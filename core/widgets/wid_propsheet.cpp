@@ -716,7 +716,7 @@ void PropSheetModelFree(WIDGET_REC *sheet) {
 }
 
 // PropSheetRefresh and PropSheetRedrawParts are the native sheet's
-// (windows/w_propsheet_window*.cpp).
+// (windows/propsheet/w_propsheet_window*.cpp).
 
 int64_t PropSheetComponentCount(WIDGET_REC *sheet) {
   return is_sheet(sheet) && part(sheet).components ? part(sheet).components->count : 0;

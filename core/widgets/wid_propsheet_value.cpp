@@ -12,7 +12,7 @@
 
 #include "ograph/roi/itprop.hpp"
 #include "widgets/wid_propsheet.hpp"
-#include "windows/w_utils.hpp"
+#include "windows/gui/w_utils.hpp"
 
 namespace {
 

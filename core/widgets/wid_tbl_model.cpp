@@ -10,8 +10,8 @@
 
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_cb.hpp"
-#include "runtime/process_lifetime.hpp"
+#include "windows/native/wid_w_cb.hpp"
+#include "runtime/memory/process_lifetime.hpp"
 
 namespace {
 

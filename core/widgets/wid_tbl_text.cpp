@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/freeformat.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 

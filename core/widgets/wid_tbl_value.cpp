@@ -8,7 +8,7 @@
 
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_cb.hpp"
+#include "windows/native/wid_w_cb.hpp"
 
 namespace {
 

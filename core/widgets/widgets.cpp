@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/message.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets_accel.hpp"
-#include "windows/wid_w_i.hpp"
+#include "windows/native/wid_w_i.hpp"
 
 WIDGET_REC JIX_WidgetRootRec;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "widgets/widgets.hpp"
-#include "windows/w_accel.hpp"
+#include "windows/controls/w_accel.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
-#include "windows/wid_w_cb.hpp"
-#include "windows/wid_w_cb_table.hpp"
+#include "windows/native/wid_w_cb.hpp"
+#include "windows/table/wid_w_cb_table.hpp"
 
 namespace jix {
 namespace {

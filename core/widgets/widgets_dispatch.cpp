@@ -10,7 +10,7 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"
-#include "runtime/init.hpp"
+#include "runtime/startup/init.hpp"
 #include "widgets/widgets.hpp"
 
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_i.hpp"
-#include "windows/win_services.hpp"
+#include "windows/native/wid_w_i.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace jix {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "widgets/wid_propsheet.hpp"
-#include "windows/w_dragdrop.hpp"
+#include "windows/tree/w_dragdrop.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {

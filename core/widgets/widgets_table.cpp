@@ -1,7 +1,7 @@
 // The widget layer's built-in routines: the fifteen creation routines,
 // WIDGET_EVENT, WIDGET_CONTROL and WIDGET_PROCESS_EVENTS, the dialog routines,
 // the widget-resource routines and WIDGET_DISPLAYCONTEXTMENU.
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_control.hpp"
 #include "widgets/widgets_dialog.hpp"

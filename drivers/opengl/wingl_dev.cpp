@@ -8,7 +8,7 @@
 
 #include "gl_device.hpp"
 #include "wingl_binding.hpp"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 
 namespace jix::gl {
 namespace {

@@ -11,8 +11,8 @@
 #include "compiler/code.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/unwind.hpp"
 
 using namespace jix;
 

@@ -11,9 +11,9 @@
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/memory.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/names/rbtree.hpp"
 
 using namespace jix;
 

@@ -13,8 +13,8 @@
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/message.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jixtest {
 

@@ -14,10 +14,10 @@
 #include "compiler/interp.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/structref.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/structs/structref.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 using namespace jix;
 

@@ -10,8 +10,8 @@
 
 #include "compiler/keywords.hpp"
 #include "jix_export.h"
-#include "runtime/memory.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
 
 namespace {

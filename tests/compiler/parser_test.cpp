@@ -12,7 +12,7 @@
 #include "compiler/parser.hpp"
 #include "compiler/parser_tables.hpp"
 #include "jix_export.h"
-#include "runtime/message.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace {
 using namespace jix;

@@ -18,7 +18,7 @@
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
-#include "runtime/scope.hpp"
+#include "runtime/routines/scope.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

@@ -8,7 +8,7 @@
 #include "compiler/parser_tables.hpp"
 #include "compiler/scan.hpp"
 #include "jix_export.h"
-#include "runtime/message.hpp"
+#include "runtime/messages/message.hpp"
 
 namespace {
 using namespace jix;

@@ -10,7 +10,7 @@
 #include "compiler/problk.hpp"
 #include "compiler/symbols.hpp"
 #include "jix_export.h"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 using namespace jix;
 

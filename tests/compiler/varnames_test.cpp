@@ -14,8 +14,8 @@
 #include "compiler/symbols.hpp"
 #include "compiler/varnames.hpp"
 #include "jix_export.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 using namespace jix;

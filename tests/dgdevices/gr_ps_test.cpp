@@ -17,7 +17,7 @@
 
 #include "dgdevices/gr_ps.hpp"
 #include "dgdevices/gr_z.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"

@@ -17,7 +17,7 @@
 #include "dgraphics/coord.hpp"
 #include "dgraphics/polyfill.hpp"
 #include "support/call.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dgdevices/tt_lookup.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 
 namespace fs = std::filesystem;

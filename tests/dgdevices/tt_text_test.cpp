@@ -16,8 +16,8 @@
 #include "dgdevices/tt_text.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgdevices/tt_lookup.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/memory.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/memory/memory.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"
 

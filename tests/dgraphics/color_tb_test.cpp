@@ -19,7 +19,7 @@
 
 #include "dgraphics/color_tb.hpp"
 #include "dgraphics/graphics.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"
 

@@ -13,7 +13,7 @@
 #include "dgraphics/edge.hpp"
 #include "dgraphics/fill_span.hpp"
 #include "jix_export.h"
-#include "runtime/memory.hpp"
+#include "runtime/memory/memory.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
-#include "runtime/sysvar.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"
 

@@ -14,7 +14,7 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plots.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

@@ -19,7 +19,7 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/raster.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"

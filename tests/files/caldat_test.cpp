@@ -7,8 +7,8 @@
 
 #include "files/format.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
 
 namespace {

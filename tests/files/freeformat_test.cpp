@@ -11,7 +11,7 @@
 #include "files/iostmt.hpp"
 #include "files/stdunits.hpp"
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "files/lun.hpp"
 #include "files/stdunits.hpp"
 #include "jix_export.h"
-#include "runtime/convert.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/convert.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

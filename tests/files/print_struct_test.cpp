@@ -10,7 +10,7 @@
 #include "files/iostmt_state.hpp"
 #include "files/stdunits.hpp"
 #include "jix_export.h"
-#include "runtime/memory.hpp"
+#include "runtime/memory/memory.hpp"
 
 namespace {
 

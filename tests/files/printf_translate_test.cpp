@@ -7,7 +7,7 @@
 #include "files/printf_translate.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 
 namespace {
 

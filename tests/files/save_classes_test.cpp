@@ -14,7 +14,7 @@
 #include "files/save_fixture.hpp"
 #include "host/objbridge.hpp"
 #include "jix_export.h"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "compiler/code.hpp"
 #include "compiler/code_portable.hpp"
 #include "compiler/problk.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
 #include "files/save_fixture.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "files/stdunits.hpp"
 #include "jix_export.h"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

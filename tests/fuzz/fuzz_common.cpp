@@ -15,7 +15,7 @@
 
 #include "compiler/executive.hpp"
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace jixfuzz {
 namespace {

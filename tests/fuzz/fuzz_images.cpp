@@ -9,8 +9,8 @@
 
 #include "fuzz_common.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/w_bitmap.hpp"
-#include "windows/w_images.hpp"
+#include "windows/images/w_bitmap.hpp"
+#include "windows/images/w_images.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "dgdevices/win_fonts.hpp"
 #include "fuzz_common.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/widgets_accel.hpp"
-#include "windows/w_utils.hpp"
+#include "windows/gui/w_utils.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dgdevices/hershey_format.hpp"
 #include "fuzz_common.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "host/dlink.hpp"
 #include "host/dlm.hpp"
 #include "jix_export.h"
-#include "runtime/rbtree.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "support/call.hpp"
 
 namespace {

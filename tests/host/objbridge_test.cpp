@@ -10,7 +10,7 @@
 
 #include "host/objbridge.hpp"
 #include "jix_export.h"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

@@ -16,7 +16,7 @@
 
 #include "host/shm.hpp"
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

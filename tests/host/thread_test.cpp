@@ -5,7 +5,7 @@
 
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "host/tpool.hpp"
 #include "jix_export.h"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

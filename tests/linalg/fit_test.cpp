@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "linalg/fit.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "linalg/integ.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "linalg/linalg.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 namespace {

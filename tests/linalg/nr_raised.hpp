@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 namespace jixtest {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "linalg/wavelet.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "math/interpol.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 
 namespace {

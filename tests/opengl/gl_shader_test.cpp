@@ -9,7 +9,7 @@
 
 #include "opengl/gl_mesh_fixture.hpp"
 #include "ograph/scene/graphic.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 
 namespace {
 

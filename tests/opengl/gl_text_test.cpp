@@ -17,7 +17,7 @@
 #include "opengl/gl_mesh_fixture.hpp"
 #include "opengl/gl_recording.hpp"
 #include "ograph/render/ds_text.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

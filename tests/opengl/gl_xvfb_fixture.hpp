@@ -15,7 +15,7 @@
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jixtest {
 

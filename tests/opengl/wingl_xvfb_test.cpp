@@ -17,7 +17,7 @@
 
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 using jix::gl::gl;

@@ -9,9 +9,9 @@
 
 #include "host/tpool.hpp"
 #include "jix_export.h"
-#include "runtime/array_create.hpp"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/copy.hpp"
+#include "runtime/values/array_create.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

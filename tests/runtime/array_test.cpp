@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/array.hpp"
-#include "runtime/memory.hpp"
+#include "runtime/values/array.hpp"
+#include "runtime/memory/memory.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/memory.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/struct.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/structs/struct.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "host/prefs.hpp"
 #include "jix_export.h"
-#include "runtime/cmdline.hpp"
+#include "runtime/startup/cmdline.hpp"
 #include "support/call.hpp"
 
 namespace jix {

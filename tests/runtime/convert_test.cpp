@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/convert.hpp"
+#include "runtime/values/convert.hpp"
 #include "support/call.hpp"
 
 namespace {

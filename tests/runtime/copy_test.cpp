@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 #include "support/call.hpp"
 
 namespace {

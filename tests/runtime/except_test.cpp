@@ -8,9 +8,9 @@
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/except.hpp"
-#include "runtime/init.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/messages/except.hpp"
+#include "runtime/startup/init.hpp"
 #include "support/call.hpp"
 #include "viz/binary.hpp"
 

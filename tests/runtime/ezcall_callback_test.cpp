@@ -12,9 +12,9 @@
 #include "compiler/compile_driver.hpp"
 #include "jix_export.h"
 #include "math/nrutil.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/ezcall_callback.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/routines/ezcall_callback.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/handle.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/heap/handle.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/hash.hpp"
+#include "runtime/containers/hash.hpp"
 
 #include <gtest/gtest.h>
 

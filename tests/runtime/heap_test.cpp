@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/copy.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/heap/heap.hpp"
 #include "support/call.hpp"
 
 namespace {

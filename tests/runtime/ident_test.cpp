@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace {
 

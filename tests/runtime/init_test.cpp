@@ -7,8 +7,8 @@
 
 #include "compiler/executive.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/init.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/startup/init.hpp"
 
 namespace {
 

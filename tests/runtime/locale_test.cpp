@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/locale.hpp"
+#include "runtime/strings/locale.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/memory.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/message.hpp"
-#include "runtime/message_routines.hpp"
-#include "runtime/motd.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/messages/message_routines.hpp"
+#include "runtime/startup/motd.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/message.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 #include "export/jix_struct.h"
 #include "support/call.hpp"
 

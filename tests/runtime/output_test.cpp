@@ -6,8 +6,8 @@
 
 #include "files/stdunits.hpp"
 #include "jix_export.h"
-#include "runtime/output.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/output.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/rbtree.hpp"
-#include "runtime/rbtree_kinds.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/names/rbtree_kinds.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

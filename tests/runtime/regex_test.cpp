@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/regex.hpp"
-#include "runtime/regex_cache.hpp"
+#include "runtime/strings/regex.hpp"
+#include "runtime/strings/regex_cache.hpp"
 #include "support/call.hpp"
 
 namespace {

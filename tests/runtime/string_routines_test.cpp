@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/string_routines.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/strings/string_routines.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/struct_routines.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/structs/struct_routines.hpp"
 #include "support/call.hpp"
 
 namespace {

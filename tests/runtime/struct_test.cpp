@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/memory.hpp"
-#include "runtime/rbtree.hpp"
-#include "runtime/struct.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/names/rbtree.hpp"
+#include "runtime/structs/struct.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
 #include "jix_export.h"
-#include "runtime/copy.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/structref.hpp"
+#include "runtime/values/copy.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/structs/structref.hpp"
 #include "support/call.hpp"
 
 namespace {

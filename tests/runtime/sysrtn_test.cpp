@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/init.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/startup/init.hpp"
+#include "runtime/routines/sysrtn.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "geometry/maps.hpp"
 #include "jix_export.h"
 #include "export/jix_struct.h"
-#include "runtime/builtin_structs.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/init.hpp"
-#include "runtime/sysvar.hpp"
+#include "runtime/structs/builtin_structs.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/startup/init.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "jix_export.h"
 #include "files/stdunits.hpp"
-#include "runtime/memory.hpp"
-#include "runtime/tmpvar.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/memory/tmpvar.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

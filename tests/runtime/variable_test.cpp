@@ -7,8 +7,8 @@
 #include <string>
 
 #include "jix_export.h"
-#include "runtime/memory.hpp"
-#include "runtime/variable.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/values/variable.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -22,9 +22,9 @@
 
 #include "compiler/keywords.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jixtest {
 

@@ -14,7 +14,7 @@
 
 #include "compiler/compile_driver.hpp"
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 
 namespace jixtest {
 

@@ -12,7 +12,7 @@
 
 #include "dgdevices/gr_win.hpp"
 #include "support/statements.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jixtest {
 

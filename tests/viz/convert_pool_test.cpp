@@ -10,7 +10,7 @@
 
 #include "host/tpool.hpp"
 #include "jix_export.h"
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "viz/convert.hpp"
 

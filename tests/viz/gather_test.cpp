@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "support/call.hpp"
 #include "viz/subscript_fixture.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "host/tpool.hpp"
 #include "jix_export.h"
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 #include "support/call.hpp"
 #include "viz/oper_fixture.hpp"
 #include "viz/unary.hpp"

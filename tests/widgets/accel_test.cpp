@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 #include "widgets/widgets_accel.hpp"

@@ -34,8 +34,8 @@
 #include "support/statements.hpp"
 #include "widget_fixture.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_dialogs.hpp"
-#include "windows/winsys.hpp"
+#include "windows/dialogs/w_dialogs.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

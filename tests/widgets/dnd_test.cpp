@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/widget_fixture.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "widgets/widget_fixture.hpp"
 #include "widgets/widgets_accel.hpp"
-#include "windows/w_accel.hpp"
+#include "windows/controls/w_accel.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "widgets/widget_fixture.hpp"
-#include "windows/w_images.hpp"
-#include "windows/wid_w_cb.hpp"
+#include "windows/images/w_images.hpp"
+#include "windows/native/wid_w_cb.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/wid_w_i.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/native/wid_w_i.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

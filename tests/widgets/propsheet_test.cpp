@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/widget_window_fixture.hpp"
 

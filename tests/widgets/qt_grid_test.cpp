@@ -20,7 +20,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

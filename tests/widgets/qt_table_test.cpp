@@ -23,9 +23,9 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
-#include "windows/wid_w_cb_table.hpp"
-#include "windows/wid_w_grid.hpp"
-#include "windows/winsys.hpp"
+#include "windows/table/wid_w_cb_table.hpp"
+#include "windows/table/wid_w_grid.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "support/statements.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/w_accel.hpp"
-#include "windows/wid_w_cb_table.hpp"
-#include "windows/wid_w_grid.hpp"
-#include "windows/winsys.hpp"
+#include "windows/controls/w_accel.hpp"
+#include "windows/table/wid_w_cb_table.hpp"
+#include "windows/table/wid_w_grid.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

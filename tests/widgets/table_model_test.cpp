@@ -10,7 +10,7 @@
 
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widget_fixture.hpp"
-#include "windows/wid_w_cb_table.hpp"
+#include "windows/table/wid_w_cb_table.hpp"
 
 namespace {
 

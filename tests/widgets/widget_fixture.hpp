@@ -18,7 +18,7 @@
 
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/wid_w_i.hpp"
+#include "windows/native/wid_w_i.hpp"
 
 namespace jixtest {
 

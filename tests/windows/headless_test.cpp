@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "windows/headless/headless.hpp"
 #include "support/win_fixture.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -24,8 +24,8 @@
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/wid_w_oh.hpp"
-#include "windows/winsys.hpp"
+#include "windows/dialogs/wid_w_oh.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace fs = std::filesystem;
 namespace ws = jix::winsys;

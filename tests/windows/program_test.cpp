@@ -11,10 +11,10 @@
 #include <string>
 
 #include "dgdevices/gr_win.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -14,7 +14,7 @@
 #include "widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_bitmap_button.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

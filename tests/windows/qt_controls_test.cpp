@@ -26,12 +26,12 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
-#include "windows/w_init.hpp"
-#include "windows/wid_w_button.hpp"
-#include "windows/text_offsets.hpp"
-#include "windows/wid_w_proc.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/controls/wid_w_button.hpp"
+#include "windows/layer/text_offsets.hpp"
+#include "windows/controls/wid_w_proc.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -11,9 +11,9 @@
 #include "dgdevices/win_fonts.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_font.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_utils.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/gui/w_utils.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

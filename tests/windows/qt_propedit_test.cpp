@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_propsheet_editor.hpp"
+#include "windows/propsheet/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_editor_fixture.hpp"
-#include "windows/w_propsheet_rows.hpp"
+#include "windows/propsheet/w_propsheet_rows.hpp"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_font.hpp"
 #include "windows/qt/w_grid.hpp"
-#include "windows/w_geometry.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_propsheet_editor.hpp"
-#include "windows/w_propsheet_layout.hpp"
+#include "windows/native/w_geometry.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/propsheet/w_propsheet_editor.hpp"
+#include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
-#include "windows/w_propsheet_rows.hpp"
-#include "windows/w_propsheet_window.hpp"
+#include "windows/propsheet/w_propsheet_rows.hpp"
+#include "windows/propsheet/w_propsheet_window.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_window.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -14,9 +14,9 @@
 
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_prop.hpp"
+#include "windows/gui/w_prop.hpp"
 #include "windows/widget_window_fixture.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -15,8 +15,8 @@
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

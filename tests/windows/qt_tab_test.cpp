@@ -16,9 +16,9 @@
 #include "support/statements.hpp"
 #include "widget_window_fixture.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_containers.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/controls/w_containers.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -14,9 +14,9 @@
 
 #include "widget_window_fixture.hpp"
 #include "windows/qt/qt_tree.hpp"
-#include "windows/w_tree.hpp"
-#include "windows/wid_w_cb_tree.hpp"
-#include "windows/wid_w_tree_dnd.hpp"
+#include "windows/tree/w_tree.hpp"
+#include "windows/tree/wid_w_cb_tree.hpp"
+#include "windows/tree/wid_w_tree_dnd.hpp"
 
 namespace ws = jix::winsys;
 

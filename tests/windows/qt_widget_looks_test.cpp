@@ -24,8 +24,8 @@
 #include "widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_init.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

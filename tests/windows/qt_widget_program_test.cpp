@@ -15,7 +15,7 @@
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

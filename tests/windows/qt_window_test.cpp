@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "support/win_fixture.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

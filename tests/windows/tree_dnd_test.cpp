@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/wid_w_cb_tree.hpp"
-#include "windows/wid_w_i.hpp"
-#include "windows/wid_w_tree_dnd.hpp"
+#include "windows/tree/wid_w_cb_tree.hpp"
+#include "windows/native/wid_w_i.hpp"
+#include "windows/tree/wid_w_tree_dnd.hpp"
 
 namespace ws = jix::winsys;
 

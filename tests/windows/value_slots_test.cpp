@@ -16,10 +16,10 @@
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/text_offsets.hpp"
-#include "windows/wid_w_grid.hpp"
-#include "windows/wid_w_value.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/text_offsets.hpp"
+#include "windows/table/wid_w_grid.hpp"
+#include "windows/controls/wid_w_value.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

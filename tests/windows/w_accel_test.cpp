@@ -13,7 +13,7 @@
 
 #include "widgets/widgets_accel.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/w_accel.hpp"
+#include "windows/controls/w_accel.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;

@@ -13,7 +13,7 @@
 
 #include "files/path.hpp"
 #include "widgets/widget_fixture.hpp"
-#include "windows/w_bitmap.hpp"
+#include "windows/images/w_bitmap.hpp"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include "jix_export.h"
 #include "support/files.hpp"
 #include "support/statements.hpp"
-#include "windows/w_commnd.hpp"
-#include "windows/winsys.hpp"
+#include "windows/devenv/w_commnd.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace fs = std::filesystem;
 

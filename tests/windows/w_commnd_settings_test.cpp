@@ -16,7 +16,7 @@
 #include "jix_export.h"
 #include "support/files.hpp"
 #include "support/statements.hpp"
-#include "windows/w_commnd.hpp"
+#include "windows/devenv/w_commnd.hpp"
 
 namespace fs = std::filesystem;
 

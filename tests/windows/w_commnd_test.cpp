@@ -10,8 +10,8 @@
 #include "compiler/executive.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
-#include "windows/w_commnd.hpp"
-#include "windows/w_prop.hpp"
+#include "windows/devenv/w_commnd.hpp"
+#include "windows/gui/w_prop.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "support/call.hpp"
 #include "widget_window_fixture.hpp"
-#include "windows/w_containers.hpp"
-#include "windows/w_tab_font.hpp"
-#include "windows/wid_w_cb_tab.hpp"
+#include "windows/controls/w_containers.hpp"
+#include "windows/native/w_tab_font.hpp"
+#include "windows/controls/wid_w_cb_tab.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

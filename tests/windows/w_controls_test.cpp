@@ -5,10 +5,10 @@
 #include <string>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_controls.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/w_realize.hpp"
+#include "windows/controls/w_controls.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/native/w_realize.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

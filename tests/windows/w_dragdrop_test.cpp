@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "widgets/widget_fixture.hpp"
-#include "windows/w_dragdrop.hpp"
-#include "windows/wid_w_cb_tree.hpp"
-#include "windows/winsys_drop.hpp"
+#include "windows/tree/w_dragdrop.hpp"
+#include "windows/tree/wid_w_cb_tree.hpp"
+#include "windows/layer/winsys_drop.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace {

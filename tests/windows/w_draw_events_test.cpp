@@ -15,9 +15,9 @@
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "support/it_queue.hpp"
-#include "windows/w_events.hpp"
-#include "windows/win_services.hpp"
-#include "windows/w_prop.hpp"
+#include "windows/gui/w_events.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/gui/w_prop.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "windows/headless/headless.hpp"
-#include "windows/w_draw.hpp"
-#include "windows/w_events.hpp"
-#include "windows/w_move.hpp"
-#include "windows/w_prop.hpp"
+#include "windows/controls/w_draw.hpp"
+#include "windows/gui/w_events.hpp"
+#include "windows/native/w_move.hpp"
+#include "windows/gui/w_prop.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;

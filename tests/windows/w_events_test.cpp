@@ -4,7 +4,7 @@
 #include <string>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_events.hpp"
+#include "windows/gui/w_events.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

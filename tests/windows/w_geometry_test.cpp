@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "windows/w_geometry.hpp"
+#include "windows/native/w_geometry.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_bitmap.hpp"
-#include "windows/w_images.hpp"
+#include "windows/images/w_bitmap.hpp"
+#include "windows/images/w_images.hpp"
 
 namespace fs = std::filesystem;
 

@@ -14,10 +14,10 @@
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_main.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/gui/w_main.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

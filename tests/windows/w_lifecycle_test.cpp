@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_lifecycle.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/wid_w_button.hpp"
-#include "windows/wid_w_nav.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/native/w_lifecycle.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/controls/wid_w_button.hpp"
+#include "windows/controls/wid_w_nav.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

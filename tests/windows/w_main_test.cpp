@@ -13,12 +13,12 @@
 #include "support/statements.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/w_commnd.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_main.hpp"
-#include "windows/wid_w_i.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/devenv/w_commnd.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/gui/w_main.hpp"
+#include "windows/native/wid_w_i.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "windows/w_move.hpp"
-#include "windows/wid_w_grid.hpp"
+#include "windows/native/w_move.hpp"
+#include "windows/table/wid_w_grid.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace ws = jix::winsys;

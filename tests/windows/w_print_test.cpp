@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/statements.hpp"
-#include "windows/w_print.hpp"
+#include "windows/print/w_print.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "windows/w_prop.hpp"
+#include "windows/gui/w_prop.hpp"
 
 namespace ws = jix::winsys;
 

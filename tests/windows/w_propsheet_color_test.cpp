@@ -5,8 +5,8 @@
 // error to the caller instead of being swallowed.
 #include <string>
 
-#include "runtime/unwind.hpp"
-#include "windows/w_propsheet_edit.hpp"
+#include "runtime/messages/unwind.hpp"
+#include "windows/propsheet/w_propsheet_edit.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace {

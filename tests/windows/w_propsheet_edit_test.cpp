@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "windows/w_propsheet_edit.hpp"
+#include "windows/propsheet/w_propsheet_edit.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/unwind.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_propsheet_editor.hpp"
-#include "windows/w_propsheet_rows.hpp"
+#include "runtime/messages/unwind.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/propsheet/w_propsheet_editor.hpp"
+#include "windows/propsheet/w_propsheet_rows.hpp"
 #include "windows/w_propsheet_editor_fixture.hpp"
 
 namespace {

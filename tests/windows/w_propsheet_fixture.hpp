@@ -5,7 +5,7 @@
 #include <string>
 
 #include "widgets/wid_propsheet.hpp"
-#include "windows/w_propsheet_window.hpp"
+#include "windows/propsheet/w_propsheet_window.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace jixtest {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "widgets/wid_propsheet.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_propsheet_layout.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/w_propsheet_fixture.hpp"
 
 namespace {

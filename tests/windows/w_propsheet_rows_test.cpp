@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "windows/w_propsheet_fixture.hpp"
-#include "windows/w_propsheet_rows.hpp"
+#include "windows/propsheet/w_propsheet_rows.hpp"
 
 namespace {
 

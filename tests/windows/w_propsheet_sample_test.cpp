@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "windows/w_propsheet_sample.hpp"
+#include "windows/propsheet/w_propsheet_sample.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "export/jix_unwind.hpp"
 #include "widgets/wid_propsheet.hpp"
-#include "windows/w_propsheet_editor.hpp"
+#include "windows/propsheet/w_propsheet_editor.hpp"
 #include "windows/w_propsheet_fixture.hpp"
-#include "windows/w_propsheet_layout.hpp"
-#include "windows/w_propsheet_rows.hpp"
-#include "windows/w_propsheet_window.hpp"
+#include "windows/propsheet/w_propsheet_layout.hpp"
+#include "windows/propsheet/w_propsheet_rows.hpp"
+#include "windows/propsheet/w_propsheet_window.hpp"
 
 namespace {
 

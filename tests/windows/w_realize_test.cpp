@@ -7,10 +7,10 @@
 
 #include "ograph/scene/monitor.hpp"
 #include "widget_window_fixture.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/w_events.hpp"
-#include "windows/w_realize.hpp"
-#include "windows/wid_w_proc.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/gui/w_events.hpp"
+#include "windows/native/w_realize.hpp"
+#include "windows/controls/wid_w_proc.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

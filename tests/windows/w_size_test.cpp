@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "windows/w_geometry.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_size.hpp"
+#include "windows/native/w_geometry.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/native/w_size.hpp"
 #include "windows/widget_window_fixture.hpp"
 
 namespace {

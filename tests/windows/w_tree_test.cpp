@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_images.hpp"
-#include "windows/w_tree.hpp"
-#include "windows/wid_w_cb_tree.hpp"
+#include "windows/images/w_images.hpp"
+#include "windows/tree/w_tree.hpp"
+#include "windows/tree/wid_w_cb_tree.hpp"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "dgdevices/win_fonts.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 #include "dgdevices/win_raster.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/w_metrics.hpp"
-#include "windows/w_utils.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/w_metrics.hpp"
+#include "windows/gui/w_utils.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace {
 

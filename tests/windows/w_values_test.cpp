@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/text_offsets.hpp"
-#include "windows/w_init.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/w_values.hpp"
+#include "windows/layer/text_offsets.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/controls/w_values.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_init.hpp"
-#include "windows/wid_w_button.hpp"
-#include "windows/wid_w_nav.hpp"
-#include "windows/wid_w_proc.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/controls/wid_w_button.hpp"
+#include "windows/controls/wid_w_nav.hpp"
+#include "windows/controls/wid_w_proc.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

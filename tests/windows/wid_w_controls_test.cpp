@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_init.hpp"
-#include "windows/wid_w_proc.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/controls/wid_w_proc.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "widget_window_fixture.hpp"
-#include "windows/wid_w_nav.hpp"
-#include "windows/wid_w_view.hpp"
+#include "windows/controls/wid_w_nav.hpp"
+#include "windows/controls/wid_w_view.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

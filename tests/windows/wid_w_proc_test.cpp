@@ -7,9 +7,9 @@
 
 #include "widget_window_fixture.hpp"
 #include "dgdevices/win_fonts.hpp"
-#include "windows/w_commnd.hpp"
-#include "windows/w_init.hpp"
-#include "windows/wid_w_proc.hpp"
+#include "windows/devenv/w_commnd.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/controls/wid_w_proc.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/w_utils.hpp"
-#include "windows/wid_w_proc.hpp"
-#include "windows/wid_w_view.hpp"
-#include "windows/winsys_backend.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/gui/w_utils.hpp"
+#include "windows/controls/wid_w_proc.hpp"
+#include "windows/controls/wid_w_view.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

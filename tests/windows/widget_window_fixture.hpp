@@ -14,7 +14,7 @@
 #include "support/statements.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jixtest {
 

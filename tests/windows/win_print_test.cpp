@@ -18,9 +18,9 @@
 
 #include "support/call.hpp"
 #include "dgdevices/gr_win.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace fs = std::filesystem;
 

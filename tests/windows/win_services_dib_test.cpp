@@ -21,9 +21,9 @@
 
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/w_bitmap.hpp"
-#include "windows/w_print.hpp"
-#include "windows/win_services.hpp"
+#include "windows/images/w_bitmap.hpp"
+#include "windows/print/w_print.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace fs = std::filesystem;
 namespace ws = jix::winsys;

@@ -10,10 +10,10 @@
 #include "support/call.hpp"
 #include "dgdevices/gr_win.hpp"
 #include "dgdevices/win_fonts.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/win_services.hpp"
+#include "windows/gui/win_services.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "windows/win_time.hpp"
+#include "windows/gui/win_time.hpp"
 
 namespace {
 

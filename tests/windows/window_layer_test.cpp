@@ -16,7 +16,7 @@
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 namespace hl = jix::winsys::headless;

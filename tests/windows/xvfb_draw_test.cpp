@@ -15,8 +15,8 @@
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "widgets/widgets.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -37,10 +37,10 @@
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
-#include "windows/wid_w_grid.hpp"
+#include "windows/table/wid_w_grid.hpp"
 #include "windows/w_propsheet_fixture.hpp"
-#include "windows/w_prop.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_prop.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

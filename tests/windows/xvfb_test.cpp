@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/xvfb_server.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 
 namespace ws = jix::winsys;

@@ -28,10 +28,10 @@
 #include "dgdevices/gr_win.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
-#include "windows/w_init.hpp"
-#include "windows/wid_w_oh.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/w_init.hpp"
+#include "windows/dialogs/wid_w_oh.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 
 namespace ws = jix::winsys;

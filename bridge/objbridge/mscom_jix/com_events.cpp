@@ -12,7 +12,7 @@
 
 #include "automation.hpp"
 #include "com_bridge.hpp"
-#include "runtime/process_lifetime.hpp"
+#include "runtime/memory/process_lifetime.hpp"
 
 namespace jix::mscom {
 namespace {

@@ -5,7 +5,7 @@
 // counts of methods include the object.
 #include "ograph/atoms/axis_labels.hpp"
 #include "ograph/atoms/gaxis_object.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

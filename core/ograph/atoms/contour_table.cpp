@@ -5,7 +5,7 @@
 // counts include the object.
 #include "ograph/atoms/contour_label.hpp"
 #include "ograph/atoms/gcontour.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

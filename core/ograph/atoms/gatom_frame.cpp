@@ -7,9 +7,9 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
 
 namespace jix {
 

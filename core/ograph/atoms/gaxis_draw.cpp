@@ -17,7 +17,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 namespace {

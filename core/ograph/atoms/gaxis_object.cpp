@@ -18,8 +18,8 @@
 #include "ograph/atoms/gtext.hpp"
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -8,9 +8,9 @@
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gaxis_object.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

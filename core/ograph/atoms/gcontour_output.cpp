@@ -9,7 +9,7 @@
 #include "ograph/atoms/gcontour.hpp"
 #include "ograph/atoms/glabel_geom.hpp"
 #include "ograph/atoms/gtext.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/class_table.hpp"
-#include "runtime/container.hpp"
-#include "runtime/heap.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/heap/heap.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -16,7 +16,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/shader.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 namespace {

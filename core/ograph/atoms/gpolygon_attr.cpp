@@ -5,7 +5,7 @@
 
 #include "ograph/atoms/gpolygon.hpp"
 #include "ograph/scene/pattern.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace {
 

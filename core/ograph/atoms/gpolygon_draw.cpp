@@ -9,7 +9,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 namespace {

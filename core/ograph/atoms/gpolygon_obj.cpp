@@ -13,8 +13,8 @@
 #include "ograph/atoms/gpolygon_internal.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

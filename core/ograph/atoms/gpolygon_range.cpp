@@ -6,7 +6,7 @@
 #include "ograph/atoms/gpolygon.hpp"
 #include "ograph/atoms/gsurface.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gpolyline_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

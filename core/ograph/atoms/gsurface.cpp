@@ -14,9 +14,9 @@
 #include "ograph/atoms/gsurface.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

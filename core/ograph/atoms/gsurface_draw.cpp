@@ -16,8 +16,8 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 namespace {

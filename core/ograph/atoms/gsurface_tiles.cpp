@@ -11,7 +11,7 @@
 #include "ograph/atoms/gsurface.hpp"
 #include "ograph/atoms/gsurface_internal.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 namespace {

@@ -16,8 +16,8 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"
 #include "dgraphics/coord.hpp"
-#include "runtime/container.hpp"
-#include "windows/display_dpi.hpp"
+#include "runtime/containers/container.hpp"
+#include "windows/layer/display_dpi.hpp"
 
 namespace jix {
 namespace {

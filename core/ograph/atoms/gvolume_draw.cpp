@@ -19,8 +19,8 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/light.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/heap/heap.hpp"
 
 namespace jix {
 namespace {

@@ -4,7 +4,7 @@
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
 #include "ograph/atoms/gimage.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

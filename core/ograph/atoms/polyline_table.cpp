@@ -5,7 +5,7 @@
 // counts include the object.
 #include "ograph/atoms/gplot.hpp"
 #include "ograph/atoms/gpolyline.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 // counts include the object.
 #include "ograph/atoms/gfont.hpp"
 #include "ograph/atoms/gtext.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -5,7 +5,7 @@
 // counts include the object.
 #include "ograph/atoms/gsurface.hpp"
 #include "ograph/atoms/gvolume.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

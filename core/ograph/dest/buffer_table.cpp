@@ -6,7 +6,7 @@
 // counts include the object.
 #include "ograph/dest/gbuffer.hpp"
 #include "ograph/dest/gdest_select.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

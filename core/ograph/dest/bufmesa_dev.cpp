@@ -13,7 +13,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "export/jix_ogmesa_dev.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // counts include the object.
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gdest_read.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -12,10 +12,10 @@
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/classes.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/sysvar.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {

@@ -15,8 +15,8 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/scene/classes.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

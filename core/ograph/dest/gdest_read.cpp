@@ -24,11 +24,11 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace jix {
 namespace {

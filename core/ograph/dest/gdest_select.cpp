@@ -14,10 +14,10 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/view.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {

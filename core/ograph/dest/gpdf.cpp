@@ -18,9 +18,9 @@
 #include "ograph/dest/gpdf_support.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 // In the library, not in its headers.
 extern "C" HPDF_STATUS HPDF_BasicEncoder_OverrideMap(HPDF_Encoder encoder, const HPDF_UNICODE *map);

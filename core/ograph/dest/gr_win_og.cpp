@@ -11,13 +11,13 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 #include "ograph/roi/itevent.hpp"
-#include "windows/w_draw.hpp"
-#include "windows/w_events.hpp"
-#include "windows/w_utils.hpp"
-#include "windows/win_services.hpp"
-#include "windows/wid_w_view.hpp"
+#include "windows/controls/w_draw.hpp"
+#include "windows/gui/w_events.hpp"
+#include "windows/gui/w_utils.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/controls/wid_w_view.hpp"
 
 namespace ws = jix::winsys;
 

@@ -18,7 +18,7 @@
 
 #include "jix_export.h"
 #include "ograph/dest/win_dev.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 extern "C" {
 

@@ -16,7 +16,7 @@
 
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/render/mesa_vector_ps.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -16,10 +16,10 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "windows/winsys.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {

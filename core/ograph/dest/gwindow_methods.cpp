@@ -13,9 +13,9 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ograph.h"
-#include "runtime/obj.hpp"
+#include "runtime/heap/obj.hpp"
 
 namespace jix {
 

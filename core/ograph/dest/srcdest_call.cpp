@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ograph/dest/srcdest.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/message.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/messages/unwind.hpp"
 
 namespace {
 

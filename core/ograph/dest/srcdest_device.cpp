@@ -7,9 +7,9 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "windows/w_commnd.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "windows/devenv/w_commnd.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {

@@ -14,9 +14,9 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/scene/monitor.hpp"
-#include "windows/w_draw.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/controls/w_draw.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

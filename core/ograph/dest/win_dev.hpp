@@ -5,7 +5,7 @@
 // cursors and timers, which the WINDOW and MESA tables share.
 //
 // On this platform the native windows are those of the native-window layer
-// (windows/winsys.hpp): the window fields of the context hold layer window
+// (windows/layer/winsys.hpp): the window fields of the context hold layer window
 // ids, the cursor fields layer cursor ids. The device-context field holds the
 // drawing window's id (MESA) or the OpenGL surface the layer hands out for it
 // (WINDOW). Displays here are true colour or the headless palette display,

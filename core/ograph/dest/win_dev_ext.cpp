@@ -8,8 +8,8 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "ograph/dest/win_dev.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -18,7 +18,7 @@
 #include "ograph/dest/wp_dev.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "files/sfile.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

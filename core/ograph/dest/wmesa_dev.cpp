@@ -17,9 +17,9 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "runtime/fp_quiet.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "runtime/messages/fp_quiet.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

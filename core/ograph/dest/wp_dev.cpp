@@ -15,7 +15,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 
 namespace {
 

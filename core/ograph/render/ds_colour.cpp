@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ograph/scene/palette.hpp"
-#include "runtime/types.hpp"
+#include "runtime/values/types.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "dgraphics/devtab.hpp"
-#include "runtime/rbtree.hpp"
+#include "runtime/names/rbtree.hpp"
 
 namespace jix {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ogmesa_dev.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/image_tiles.hpp"
 #include "ograph/render/mesa_dev_image.hpp"
 #include "ograph/render/mesa_state.hpp"

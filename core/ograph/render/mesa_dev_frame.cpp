@@ -18,7 +18,7 @@
 #include "jix_export.h"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/render/mesa_dev.hpp"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/mesa_state.hpp"
 
 namespace {

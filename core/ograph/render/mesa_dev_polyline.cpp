@@ -22,7 +22,7 @@
 #include "export/jix_ogmatrix.h"
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/mesa_dev.hpp"
 #include "ograph/render/mesa_dev_texture.hpp"
 #include "ograph/render/mesa_state.hpp"

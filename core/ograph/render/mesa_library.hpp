@@ -21,8 +21,8 @@
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "ograph/dest/wp_dev.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 // The renderer's exported calls: result, name, parameters, arguments.
 #define JIX_MESA_LIBRARY_CALLS(X)                                                                                  \

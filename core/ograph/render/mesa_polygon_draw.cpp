@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "jix_export.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/mesa_polygon.hpp"
 #include "ograph/render/mesa_polygon_draw.hpp"
 #include "ograph/render/mesa_state.hpp"

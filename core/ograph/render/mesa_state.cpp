@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "jix_export.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/mesa_state.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "dgdevices/tt_cache.hpp"
 #include "jix_export.h"
-#include "runtime/fp_quiet.hpp"
+#include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/ds_text_tt_runs.hpp"
 #include "ograph/render/mesa_state.hpp"

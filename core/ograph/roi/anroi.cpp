@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ograph/roi/anroi_kernels.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace {
 

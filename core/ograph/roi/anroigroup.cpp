@@ -13,9 +13,9 @@
 
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroi_kernels.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

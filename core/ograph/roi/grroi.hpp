@@ -13,7 +13,7 @@
 #include "jix_export.h"
 #include "ograph/roi/anroi.hpp"
 #include "ograph/scene/graphic.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 

@@ -13,7 +13,7 @@
 #include "ograph/roi/roimask.hpp"
 #include "ograph/roi/roimesh.hpp"
 #include "ograph/roi/itwindow.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

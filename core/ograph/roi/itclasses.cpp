@@ -10,8 +10,8 @@
 #include "ograph/roi/itcomponent.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/roi/itmethods.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

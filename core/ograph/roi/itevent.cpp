@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ograph/scene/classes.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 namespace {

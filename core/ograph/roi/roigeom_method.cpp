@@ -4,7 +4,7 @@
 
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/roigeom.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -17,9 +17,9 @@
 #include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/roimask.hpp"
 #include "ograph/roi/roimesh.hpp"
-#include "runtime/container.hpp"
-#include "runtime/heap.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/heap/heap.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "dgraphics/edge.hpp"
 #include "ograph/roi/anroi.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

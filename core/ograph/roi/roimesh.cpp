@@ -13,8 +13,8 @@
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroi_kernels.hpp"
 #include "ograph/roi/anroigroup.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

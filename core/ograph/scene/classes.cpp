@@ -3,7 +3,7 @@
 #include "ograph/scene/classes.hpp"
 
 #include "ograph/scene/class_table.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ograph/dest/srcdest.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

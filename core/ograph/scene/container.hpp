@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ograph/scene/component.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 
 namespace jix {
 

@@ -2,14 +2,14 @@
 // (the container members), its value (PDATA), and the atom-side functions
 // that make, share, set and leave it.
 #include "ograph/scene/data.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 
 #include <vector>
 
 #include "ograph/scene/graphic.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 namespace {

@@ -1,16 +1,16 @@
 // JIXgrFilterChain: INIT, SETPROPERTY, GETPROPERTY, ADD (shaders only) and
 // CLEANUP, and the C entry points that make a chain without INIT.
 #include "ograph/scene/filterchain.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 
 #include <cstring>
 #include <vector>
 
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

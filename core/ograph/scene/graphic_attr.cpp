@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ograph/scene/graphic.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/names/ident.hpp"
 
 namespace jix {
 

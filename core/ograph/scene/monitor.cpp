@@ -6,16 +6,16 @@
 // more than count columns are ever written; columns the enumeration does not
 // reach stay zero, resolutions included.
 #include "ograph/scene/monitor.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
-#include "windows/winsys.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix {
 namespace {

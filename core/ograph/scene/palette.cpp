@@ -12,9 +12,9 @@
 #include "files/lun.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -2,15 +2,15 @@
 // step. PATTERN always holds 128 bytes (32 rows of 32 bits) in the type and
 // shape the user gave; a new pattern holds an all-zero BYTE[4, 32].
 #include "ograph/scene/pattern.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 
 #include <cstring>
 #include <vector>
 
 #include "ograph/roi/itprop.hpp"
-#include "runtime/container.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

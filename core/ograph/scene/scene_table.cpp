@@ -20,7 +20,7 @@
 #include "ograph/scene/gscene.hpp"
 #include "ograph/scene/view.hpp"
 #include "ograph/scene/viewgroup.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

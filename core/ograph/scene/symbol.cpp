@@ -15,11 +15,11 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/component.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "runtime/container.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/struct.hpp"
-#include "runtime/sysrtn.hpp"
-#include "runtime/variable.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/structs/struct.hpp"
+#include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {

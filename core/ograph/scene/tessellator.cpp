@@ -5,7 +5,7 @@
 // the polygon added last come first, then those of the one added before it,
 // and the vertices the tessellator made at crossings follow them all.
 #include "ograph/scene/tessellator.hpp"
-#include "runtime/heap.hpp"
+#include "runtime/heap/heap.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/container.hpp"
-#include "runtime/sysrtn.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "windows/wid_w_grid.hpp"
-#include "windows/winsys_backend.hpp"
+#include "windows/table/wid_w_grid.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace jix::winsys::headless {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/winsys_backend.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace jix::winsys::headless {
 

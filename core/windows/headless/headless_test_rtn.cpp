@@ -66,7 +66,7 @@
 #include "jix_export.h"
 #include "widgets/widgets.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/wid_w_cb_tree.hpp"
+#include "windows/tree/wid_w_cb_tree.hpp"
 
 namespace jix {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "windows/qt/qt_window.hpp"
-#include "windows/winsys_backend.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 class QAbstractSlider;
 class QApplication;

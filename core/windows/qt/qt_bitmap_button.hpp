@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 #include <QRect>
 
-#include "windows/wid_w_button.hpp"
+#include "windows/controls/wid_w_button.hpp"
 
 class QPainter;
 class QStyle;

@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include "windows/winsys_backend.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace jix::winsys {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <Qt>
 
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 class QKeyEvent;
 class QWidget;

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "windows/display_dpi.hpp"
-#include "windows/qt_library.hpp"
+#include "windows/layer/display_dpi.hpp"
+#include "windows/layer/qt_library.hpp"
 
 namespace jix::winsys {
 

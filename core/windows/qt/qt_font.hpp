@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix::winsys {
 

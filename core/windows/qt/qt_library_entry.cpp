@@ -4,7 +4,7 @@
 // links the back end's code with the core's objects has neither.
 #include "host/thread.hpp"
 #include "windows/qt/qt_probe.hpp"
-#include "windows/qt_library.hpp"
+#include "windows/layer/qt_library.hpp"
 
 namespace jix {
 namespace winsys {

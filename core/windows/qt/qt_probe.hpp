@@ -1,8 +1,8 @@
 // The X server's screen, read with a connection of our own before Qt runs
-// (in the core: windows/display_test.cpp), and Caps Lock on Qt's X display.
+// (in the core: windows/layer/display_test.cpp), and Caps Lock on Qt's X display.
 #pragma once
 
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace jix::winsys {
 

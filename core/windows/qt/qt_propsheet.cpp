@@ -11,7 +11,7 @@
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
-#include "windows/winsys_backend.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace jix::winsys {
 namespace {

@@ -10,7 +10,7 @@
 // the view's icon size the largest image's.
 #pragma once
 
-#include "windows/w_tree.hpp"
+#include "windows/tree/w_tree.hpp"
 
 class QTreeWidget;
 

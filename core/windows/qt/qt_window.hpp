@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 class QScrollBar;
 

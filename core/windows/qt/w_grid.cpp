@@ -24,7 +24,7 @@
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
 #include "windows/qt/qt_font.hpp"
-#include "windows/winsys_backend.hpp"
+#include "windows/layer/winsys_backend.hpp"
 
 namespace ws = jix::winsys;
 

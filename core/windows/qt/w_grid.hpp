@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "windows/wid_w_grid.hpp"
+#include "windows/table/wid_w_grid.hpp"
 
 class QTableView;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "jix_export.h"
-#include "runtime/copy.hpp"
+#include "runtime/values/copy.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "jix_export.h"
 #include "ograph/atoms/gpolygon.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "jix_export.h"
 #include "ograph/atoms/gimage.hpp"
 #include "ograph/atoms/gpolygon.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

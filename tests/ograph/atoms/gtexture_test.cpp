@@ -15,7 +15,7 @@
 #include "ograph/atoms/gtexture.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/scene/graphic.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

@@ -16,7 +16,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
 #include "support/statements.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "support/statements.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

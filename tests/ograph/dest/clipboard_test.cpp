@@ -18,7 +18,7 @@
 #include "support/files.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

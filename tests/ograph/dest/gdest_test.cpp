@@ -11,12 +11,12 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/render/mesa_select.hpp"
 #include "ograph/scene/classes.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
-#include "windows/w_commnd.hpp"
+#include "windows/devenv/w_commnd.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "ograph/dest/gpdf_support.hpp"
 #include "support/ds_recording.hpp"
-#include "runtime/error_state.hpp"
+#include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "ograph/scene/classes.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 #include "support/statements.hpp"
 
 namespace {

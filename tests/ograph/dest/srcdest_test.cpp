@@ -17,9 +17,9 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/palette.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/memory.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/memory/memory.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

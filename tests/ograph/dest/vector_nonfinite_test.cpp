@@ -14,7 +14,7 @@
 
 #include "support/files.hpp"
 #include "support/statements.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/files.hpp"
 #include "support/vector_fixture.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

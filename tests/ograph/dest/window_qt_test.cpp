@@ -18,9 +18,9 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
 #include "support/it_queue.hpp"
-#include "windows/win_msgloop.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "windows/qt/qt_backend.hpp"
-#include "windows/winsys.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "export/jix_services.h"
-#include "windows/win_msgloop.hpp"
+#include "windows/gui/win_msgloop.hpp"
 #include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/win_services.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/win_services.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

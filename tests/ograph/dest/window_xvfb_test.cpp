@@ -24,8 +24,8 @@
 #include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
-#include "windows/win_msgloop.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/win_msgloop.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;
 

@@ -14,7 +14,7 @@
 #include "export/jix_gatoms.h"
 #include "export/jix_ogmesa_polyline.h"
 #include "ograph/render/mesa_dev_texture.hpp"
-#include "runtime/memory.hpp"
+#include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "jix_export.h"
 #include "ograph/render/mesa_polygon.hpp"
 #include "ograph/render/mesa_state.hpp"
-#include "runtime/memory.hpp"
+#include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

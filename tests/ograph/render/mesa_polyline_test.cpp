@@ -17,7 +17,7 @@
 
 #include "jix_export.h"
 #include "ograph/render/mesa_stroke.hpp"
-#include "runtime/memory.hpp"
+#include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

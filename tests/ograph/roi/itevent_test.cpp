@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ograph/roi/itevent.hpp"
-#include "runtime/obj.hpp"
+#include "runtime/heap/obj.hpp"
 #include "support/it_queue.hpp"
 #include "support/statements.hpp"
 

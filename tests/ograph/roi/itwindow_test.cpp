@@ -21,8 +21,8 @@
 #include "support/it_queue.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
-#include "windows/win_msgloop.hpp"
-#include "windows/winsys.hpp"
+#include "windows/gui/win_msgloop.hpp"
+#include "windows/layer/winsys.hpp"
 
 namespace {
 

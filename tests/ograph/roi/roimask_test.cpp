@@ -16,7 +16,7 @@
 #include "ograph/roi/anroigroup.hpp"
 #include "ograph/roi/roigroupmask.hpp"
 #include "ograph/roi/roimesh.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 #include "support/statements.hpp"
 
 namespace {

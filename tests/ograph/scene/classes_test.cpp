@@ -13,9 +13,9 @@
 
 #include "ograph/scene/class_table.hpp"
 #include "ograph/scene/classes.hpp"
-#include "runtime/container.hpp"
-#include "runtime/obj.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/heap/obj.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 
 namespace {

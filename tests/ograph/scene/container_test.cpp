@@ -15,9 +15,9 @@
 
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/container.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/ident.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/names/ident.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/ds_recording.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

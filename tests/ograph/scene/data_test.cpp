@@ -9,9 +9,9 @@
 
 #include "ograph/scene/data.hpp"
 #include "ograph/scene/graphic.hpp"
-#include "runtime/container.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/unwind.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ograph/scene/graphic.hpp"
-#include "runtime/container.hpp"
-#include "runtime/error_state.hpp"
-#include "runtime/ident.hpp"
+#include "runtime/containers/container.hpp"
+#include "runtime/messages/error_state.hpp"
+#include "runtime/names/ident.hpp"
 #include "support/ds_recording.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -10,7 +10,7 @@
 #include "ograph/scene/data.hpp"
 #include "ograph/scene/filterchain.hpp"
 #include "ograph/scene/pattern.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 #include "support/statements.hpp"
 
 namespace {

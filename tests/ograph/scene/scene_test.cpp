@@ -12,7 +12,7 @@
 #include "ograph/scene/gscene.hpp"
 #include "ograph/scene/view.hpp"
 #include "ograph/scene/viewgroup.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

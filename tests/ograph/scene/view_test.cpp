@@ -15,7 +15,7 @@
 #include "ograph/scene/model.hpp"
 #include "ograph/scene/view.hpp"
 #include "ograph/scene/viewgroup.hpp"
-#include "runtime/container.hpp"
+#include "runtime/containers/container.hpp"
 #include "ograph/scene/view_sequences.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -1,3 +1,0 @@
-#include "runtime/pending_services.hpp"
-
-namespace jix {}  // namespace jix

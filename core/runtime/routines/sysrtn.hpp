@@ -1,0 +1,170 @@
+// The built-in routine registry inside the core: the current built-in
+// routine, the core's own routine table, the special-statement bits of the
+// second mode word, and the language routines of the registry.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "jix_export.h"
+
+namespace jix {
+
+// The record of the built-in routine being called. The interpreter sets it
+// around each call of a built-in routine; messages read its name for "%N".
+void set_current_sysrtn(const JIX_SYSFUN_DEF2 *record);
+JIX_SYSFUN_DEF2 *current_sysrtn();
+
+// One area's built-in routines: its function rows and its procedure rows.
+struct RoutineTable {
+  std::span<JIX_SYSFUN_DEF2> functions;
+  std::span<JIX_SYSFUN_DEF2> procedures;
+};
+
+// The core's own routines: the runtime's table (sysrtn_table.cpp) and one
+// table per area of the library, each in its own file beside its routines.
+// All are registered first, once, when the routine trees are made; they carry
+// JIX_SYSFUN_DEF_F_CORE. The list of tables is core_routine_tables().
+RoutineTable runtime_routine_table();
+RoutineTable files_routine_table();      // files/files_table.cpp
+RoutineTable binary_routine_table();     // files/binary_table.cpp
+RoutineTable mathfun_routine_table();    // math/math_fun_table.cpp
+RoutineTable numeric_routine_table();    // math/numeric_table.cpp
+RoutineTable linalg_routine_table();     // linalg/linalg_table.cpp
+RoutineTable library_routine_table();    // runtime/routines/library_table.cpp
+RoutineTable container_routine_table();  // runtime/containers/container_table.cpp
+RoutineTable debug_routine_table();      // compiler/debug_table.cpp
+RoutineTable array_routine_table();      // viz/array_routines.cpp
+RoutineTable argument_routine_table();   // compiler/arg_routines.cpp
+RoutineTable unary_routine_table();      // viz/unary_routines.cpp
+RoutineTable userfn_routine_table();     // math/nr_user_table.cpp
+RoutineTable fitting_routine_table();    // math/nr_fit_table.cpp
+RoutineTable optim_routine_table();      // math/optim_table.cpp
+RoutineTable gridding_routine_table();   // linalg/grid_table.cpp
+RoutineTable static_routine_table();     // viz/static_methods.cpp
+RoutineTable image_routine_table();      // image/image_table.cpp
+RoutineTable map_routine_table();        // geometry/maps_table.cpp
+RoutineTable triangulation_routine_table();  // geometry/triang_table.cpp
+RoutineTable trigrid_routine_table();    // geometry/grid_table.cpp
+RoutineTable mesh_routine_table();       // geometry/mesh_table.cpp
+RoutineTable graphics_routine_table();   // dgraphics/graphics_table.cpp
+RoutineTable raster_routine_table();     // dgraphics/raster_table.cpp
+RoutineTable plots_routine_table();      // dgraphics/plots_table.cpp
+RoutineTable text_routine_table();       // dgraphics/text_table.cpp
+RoutineTable plt_rtn_routine_table();    // dgraphics/plt_rtn_table.cpp
+RoutineTable tv_routine_table();         // dgraphics/tv_table.cpp
+RoutineTable color_tb_routine_table();   // dgraphics/color_tb_table.cpp
+RoutineTable polyshad_routine_table();   // dgraphics/polyshad_table.cpp
+RoutineTable it_routine_table();         // ograph/roi/it_table.cpp
+RoutineTable scene_routine_table();      // ograph/scene/scene_table.cpp
+RoutineTable axis_routine_table();       // ograph/atoms/axis_table.cpp
+RoutineTable ograph_text_routine_table();  // ograph/atoms/text_table.cpp
+RoutineTable polyline_routine_table();   // ograph/atoms/polyline_table.cpp
+RoutineTable ograph_image_routine_table();  // ograph/atoms/image_table.cpp
+RoutineTable volume_routine_table();     // ograph/atoms/volume_table.cpp
+RoutineTable polygon_routine_table();    // ograph/atoms/polygon_table.cpp
+RoutineTable contour_routine_table();    // ograph/atoms/contour_table.cpp
+RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
+RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
+RoutineTable clipboard_routine_table();  // ograph/dest/clipboard_table.cpp
+RoutineTable printer_routine_table();    // ograph/dest/printer_table.cpp
+RoutineTable vrml_routine_table();       // ograph/dest/vrml_table.cpp
+RoutineTable pdf_routine_table();        // ograph/dest/pdf_table.cpp
+RoutineTable widget_routine_table();     // widgets/widgets_table.cpp
+RoutineTable window_routine_table();     // ograph/dest/gwindow_table.cpp
+RoutineTable gui_layer_routine_table();  // windows/devenv/w_commnd.cpp
+std::span<const RoutineTable> core_routine_tables();
+
+// The code address of a routine as a table row stores it, and the flag of
+// routines that take keywords.
+template <class R> inline JIX_SYSRTN_GENERIC rtn_code(R routine) {
+  return reinterpret_cast<JIX_SYSRTN_GENERIC>(routine);
+}
+constexpr uint32_t kRtnKeywords = JIX_SYSFUN_DEF_F_KEYWORDS;
+
+// A routine's keyword result record that frees the keyword processing's
+// texts when the routine leaves, however it leaves.
+template <class Record> struct KwScope {
+  Record kw{};
+  ~KwScope() {
+    if (kw._jix_kw_free) JIX_KWFree();
+  }
+};
+// The same for routines that read their keywords into variables of their
+// own (JIX_KWProcessByAddr): kw_free is the flag the processing sets.
+struct KwFreeScope {
+  int kw_free = 0;
+  KwFreeScope() = default;
+  KwFreeScope(const KwFreeScope &) = delete;
+  KwFreeScope &operator=(const KwFreeScope &) = delete;
+  ~KwFreeScope() {
+    if (kw_free) JIX_KWFree();
+  }
+};
+
+// A method's keywords processed by offset into a record of type Record
+// (whose first field is the free word, JIX_KW_RESULT_FIRST_FIELD), with the
+// plain arguments (at least min_plain slots) and their count beside it.
+// Bind it whole where the method begins:
+//   auto &&[kw, plain, nplain] = KwArgs<SetKw>(argc, argv, argk, table, mask);
+// The processing's texts are freed when the method leaves, however it leaves,
+// and when the processing itself raises.
+template <class Record> struct KwArgs {
+  Record kw{};
+  std::vector<JIX_VPTR> plain;
+  int count = 0;
+  KwArgs(int argc, JIX_VPTR argv[], char *argk, const JIX_KW_ITEM *table, int mask, size_t min_plain = 0)
+      : plain(argc > 0 && static_cast<size_t>(argc) > min_plain ? static_cast<size_t>(argc) : min_plain, nullptr) {
+    try {
+      count = JIX_KWProcessByOffset(argc, argv, argk, table, plain.data(), mask, &kw);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  KwArgs(const KwArgs &) = delete;
+  KwArgs &operator=(const KwArgs &) = delete;
+  ~KwArgs() { release(); }
+
+ private:
+  void release() {
+    int free_word;
+    std::memcpy(&free_word, &kw, sizeof free_word);
+    if (free_word) JIX_KWFree();
+  }
+};
+
+// Makes the routine trees and registers the core tables when that has not
+// been done yet (start-up calls it; every registry entry does it first).
+void sysrtn_init();
+
+// The tree of one kind (made on first use).
+JIX_RBTREE *sysrtn_tree(bool is_function);
+// The names registered, in the tree's order.
+std::vector<std::string> sysrtn_names(bool is_function);
+// The record registered under name (upper case), or null.
+JIX_SYSFUN_DEF2 *sysrtn_lookup(bool is_function, const char *name);
+// True for the names that are compiled as statements although they look like
+// routine calls (CALL_METHOD, CALL_FUNCTION; CALL_PROCEDURE, RETALL, RETURN,
+// STOP among procedures).
+bool sysrtn_is_fake(bool is_function, const char *name);
+
+// Second mode word: statements disabled by ENABLE_SYSRTN, /SPECIAL.
+constexpr uint32_t kSpecialExecute = 0x1;
+constexpr uint32_t kSpecialCallFunction = 0x4;
+constexpr uint32_t kSpecialCallMethod = 0x8;
+constexpr uint32_t kSpecialCallProcedure = 0x10;
+uint32_t mode_word2();
+void mode_word2_set(uint32_t bits, bool on);
+
+// The standard stub of a disabled function or procedure: raises "Unable to execute
+// disabled routine." with unwind.
+JIX_SYSRTN_GENERIC sysrtn_disabled_stub(bool is_function);
+
+// ENABLE_SYSRTN [, names] /DISABLE /EXCLUSIVE /FUNCTIONS /SPECIAL
+void enable_sysrtn(int argc, JIX_VPTR argv[], char *argk);
+
+}  // namespace jix

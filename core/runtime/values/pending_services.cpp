@@ -1,0 +1,3 @@
+#include "runtime/values/pending_services.hpp"
+
+namespace jix {}  // namespace jix
