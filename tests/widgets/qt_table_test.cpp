@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -135,6 +136,26 @@ TEST_F(QtTable, TheTablesWindowHoldsTheGridWithItsLineSizes) {
   run("widget_control, t, row_heights=[31], use_table_select=[0, 1, 0, 1]");
   EXPECT_EQ(g->default_row_height(), 31);
   EXPECT_EQ(run("print, widget_info(t, /row_heights)"), "      31.0000      31.0000\n");
+}
+
+// The layer sizes a table's window to its labels and cells: a table whose
+// scroll sizes take in its whole value shows every cell whole, with no
+// scroll bar (the view's own frame took the last pixels of the last column
+// and row, and the bars came in for them).
+TEST_F(QtTable, ATableSizedToItsCellsShowsThemWholeWithoutScrollBars) {
+  run("b = widget_base() & t = widget_table(b, value=indgen(4, 5), x_scroll_size=4, y_scroll_size=5) & "
+      "widget_control, b, /realize");
+  w_ = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, t")));
+  auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(w_));
+  ASSERT_NE(g, nullptr);
+  QApplication::processEvents();
+  QTableView *view = g->view();
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+  const QRect last = view->visualRect(view->model()->index(4, 3));
+  EXPECT_TRUE(view->viewport()->rect().contains(last))
+      << last.right() << "," << last.bottom() << " in " << view->viewport()->width() << "x"
+      << view->viewport()->height();
 }
 
 TEST_F(QtTable, WithoutHeadersOnlyTheCellsShow) {

@@ -95,9 +95,8 @@ class QtGridImpl final : public QtGrid, public QObject {
   QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
       : window_(window), model_(this) {
     QWidget *parent = ws::qt_widget(window);
-    // The view fills the window.
     view_ = new GridView(&dying_, parent);
-    view_->setGeometry(parent->rect());
+    place_view();
     view_->show();
     parent->installEventFilter(this);
     model_.resize(columns, rows);
@@ -217,6 +216,7 @@ class QtGridImpl final : public QtGrid, public QObject {
   void set_frame_shown(bool on) override {
     frame_shown_ = on;
     view_->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+    place_view();
     // The corner between the labels: its button does not paint while off.
     if (QAbstractButton *corner = corner_button()) {
       corner->removeEventFilter(this);
@@ -225,6 +225,14 @@ class QtGridImpl final : public QtGrid, public QObject {
     }
   }
   bool frame_shown() const override { return frame_shown_; }
+  // The labels and cells fill the window, as the table's size counts them:
+  // the view's own frame lies just outside it (else it would take the room
+  // of the last column and row, and bring in scroll bars the cells do not
+  // need).
+  void place_view() {
+    const int fw = view_->frameWidth();
+    view_->setGeometry(view_->parentWidget()->rect().adjusted(-fw, -fw, fw, fw));
+  }
   void set_cells_shown(bool on) override {
     view_->setVisible(on);
     clip_all();
@@ -375,7 +383,7 @@ class QtGridImpl final : public QtGrid, public QObject {
     if (object == columns->viewport() || object == rows->viewport())
       return label_event(object == rows->viewport() ? rows : columns, event);
     if (object == view_->parentWidget()) {
-      if (event->type() == QEvent::Resize) view_->setGeometry(view_->parentWidget()->rect());
+      if (event->type() == QEvent::Resize) place_view();
       if (event->type() == QEvent::FontChange) follow_font();
       if (event->type() == QEvent::ChildAdded) {
         auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child());
