@@ -13,6 +13,10 @@
 #include <hwy/base.h>
 #include <hwy/targets.h>
 
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -26,6 +30,17 @@ std::atomic<int64_t> g_detected{0};
 // The set a test asked for in its place; 0: none.
 std::atomic<int64_t> g_for_test{0};
 
+#if HWY_ARCH_X86
+// Bit `bit` of register `reg` (0 eax, 1 ebx, 2 ecx, 3 edx) of processor
+// information leaf `leaf`; false where the leaf does not exist. For the
+// features the compiler's probe does not name with every compiler.
+bool cpuid_bit(unsigned leaf, int reg, int bit) {
+  unsigned r[4] = {};
+  if (!__get_cpuid(leaf, &r[0], &r[1], &r[2], &r[3])) return false;
+  return (r[reg] >> bit) & 1u;
+}
+#endif
+
 int64_t detect() {
   int64_t bits = HWY_SCALAR | HWY_EMU128;
 #if HWY_ARCH_X86
@@ -37,8 +52,8 @@ int64_t detect() {
   // system saves their registers.
   const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                    __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c") &&
-                    __builtin_cpu_supports("lzcnt");
+                    __builtin_cpu_supports("fma") && cpuid_bit(1, 2, 29) /* F16C */ &&
+                    cpuid_bit(0x80000001u, 2, 5) /* LZCNT */;
   const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   if (ssse3) bits |= HWY_SSSE3;

@@ -1,7 +1,7 @@
 // FORMAT= strings: the input's first line is the format, the rest is the
 // text that formatted input reads. The format goes to STRING and PRINT with
 // values of every kind and to READS into variables of several types; a bad
-// format must end in its message.
+// format must end in its message. The text is also read in free format.
 #include "fuzz_common.hpp"
 
 namespace {
@@ -15,6 +15,8 @@ const char *const kStatements[] = {
     "i = 0 & f = 0.0 & t = '' & d = 0d & c = COMPLEX(0, 0) & READS, fuzz_r, i, f, t, d, c, FORMAT=fuzz_f",
     "a = LONARR(3) & b = BYTARR(2) & u = 0ULL & READS, fuzz_r, a, b, u, FORMAT=fuzz_f",
     "d = DBLARR(2) & READS, fuzz_r, d, FORMAT=fuzz_f",
+    "i = 0 & f = 0.0 & d = 0d & c = COMPLEX(0, 0) & l = 0LL & u = 0ULL & b = 0b & READS, fuzz_r, i, f, d, c, l, u, b",
+    "a = FLTARR(4) & e = DBLARR(3) & k = LONARR(3) & t = '' & READS, fuzz_r, a, e, k, t",
 };
 
 }  // namespace
