@@ -3,20 +3,16 @@
 test of the last CTest run in a build folder printed (from
 Testing/Temporary/LastTest.log), so that a log that keeps only its last lines
 still shows why. With --skipped, lists instead each test that was skipped,
-with the reason it gave. With --tool-crashes, lists the failed tests whose
-only fault was the leak checker's own crash at the end ("LeakSanitizer has
-encountered a fatal error": it stopped before it could check anything), and
-exits 1 when some failed test failed otherwise.
+with the reason it gave.
 
-usage: failed_tests_output.py [--skipped | --tool-crashes] BUILD_DIR [LINES]
+usage: failed_tests_output.py [--skipped] BUILD_DIR [LINES]
 """
 import os
 import sys
 
 args = sys.argv[1:]
 skipped_mode = bool(args) and args[0] == "--skipped"
-crash_mode = bool(args) and args[0] == "--tool-crashes"
-if skipped_mode or crash_mode:
+if skipped_mode:
     args = args[1:]
 folder = args[0]
 keep = int(args[1]) if len(args) > 1 else 15
@@ -32,9 +28,7 @@ try:
         with open(failed_list, errors="replace") as f:
             failed = {line.strip().split(":", 1)[-1] for line in f if line.strip()}
 except OSError:
-    sys.exit(1 if crash_mode else 0)
-
-TOOL_CRASH = "LeakSanitizer has encountered a fatal error"
+    sys.exit(0)
 
 
 def skip_reason(output):
@@ -60,14 +54,6 @@ for section in text.split("\n---------------------------------------------------
         continue
     output = section.split("Output:\n----------------------------------------------------------\n", 1)[-1]
     output = output.split("<end of output>", 1)[0].rstrip("\n").splitlines()
-    if crash_mode:
-        # The test itself passed when GoogleTest said so before the crash.
-        if any(TOOL_CRASH in line for line in output) and any(
-                line.startswith("[  PASSED  ]") for line in output) and not any(
-                line.startswith("[  FAILED  ]") for line in output):
-            print(name)
-            failed.discard(name)
-        continue
     if skipped_mode:
         print(f"   {name}: {skip_reason(output)[:300]}")
         continue
@@ -82,5 +68,3 @@ for section in text.split("\n---------------------------------------------------
     print(f"== {name}")
     for line in picked[:2 * keep]:
         print("   " + line[:300])
-if crash_mode and failed:
-    sys.exit(1)

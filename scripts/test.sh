@@ -24,23 +24,14 @@ failed=()
 failed_output=()
 skipped_output=()
 suite() {
-  local ok=1 skipped crashed=""
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || ok=0
-  # The skipped tests, each with the reason it printed, listed at the end.
-  skipped="$(python3 "$root/scripts/failed_tests_output.py" --skipped "$1")"
-  if [ -n "$skipped" ]; then skipped_output+=("Skipped in the $2 suite:"$'\n'"$skipped"); fi
-  # A test that passed but whose leak check then crashed (the checker's own
-  # fault on a loaded machine: it checked nothing) runs once more, alone;
-  # it counts as passed only when its leaks are checked then.
-  if [ "$ok" = 0 ] && crashed="$(python3 "$root/scripts/failed_tests_output.py" --tool-crashes "$1")" \
-      && [ -n "$crashed" ]; then
-    echo "The leak checker crashed after these tests passed; they run once more:"$'\n'"$crashed"
-    ctest --test-dir "$1" --rerun-failed --output-on-failure && ok=1
-  fi
-  if [ "$ok" = 0 ]; then
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure --no-tests=error || {
     failed+=("$2 suite")
     failed_output+=("$(python3 "$root/scripts/failed_tests_output.py" "$1")")
-  fi
+  }
+  # The skipped tests, each with the reason it printed, listed at the end.
+  local skipped
+  skipped="$(python3 "$root/scripts/failed_tests_output.py" --skipped "$1")"
+  if [ -n "$skipped" ]; then skipped_output+=("Skipped in the $2 suite:"$'\n'"$skipped"); fi
 }
 
 echo "== normal build and suite"
@@ -58,9 +49,14 @@ echo "== sanitizer build and suite"
 if asan="$(JIX_SANITIZE=1 JIX_BUILD_DIR="${JIX_ASAN_BUILD_DIR:-$root/build-asan}" "$root/scripts/build.sh")"; then
   # Refused allocations are part of what the tests check: let them return
   # null. Leaks are reported, except for the memory the runtime keeps for the
-  # life of the process by design (tests/lsan.supp).
+  # life of the process by design (tests/lsan.supp). The leak checker does
+  # not record the libraries' dynamic thread-local blocks: its record takes
+  # a block that happens to begin 16 bytes into a page for one with an old C
+  # library's header, reads a garbage range from it and crashes at exit
+  # ("Tracer caught signal 11"; which block that is depends on the order of
+  # loading). The static blocks it still scans.
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
-    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" suite "$asan" sanitizer
 else
   failed+=("sanitizer build")
