@@ -10,6 +10,7 @@
 
 #include "files/caldat.hpp"
 #include "files/format.hpp"
+#include "files/freeformat.hpp"
 #include "files/format_internal.hpp"
 #include "files/io_buf.hpp"
 #include "files/printf_translate.hpp"
@@ -526,7 +527,6 @@ bool parse_nan_inf(const std::string &s, double &out) {
 }
 
 bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
-bool is_digit(char ch) { return static_cast<unsigned>(ch - '0') < 10; }
 
 // The common decimal fields read without copies: blanks, then [sign]
 // digits [. digits] [E [sign] digits] (reals) or [sign] up to 18 digits
@@ -538,26 +538,18 @@ bool is_digit(char ch) { return static_cast<unsigned>(ch - '0') < 10; }
 bool quick_field(int kind, const std::string &field, int type, JIX_ALLTYPES &out) {
   const char *p = field.data(), *end = p + field.size();
   while (p < end && is_blank(*p)) ++p;
-  if (p == end) return false;
-  const bool sign = *p == '+' || *p == '-';
-  const char *first = p + sign;
-  if (first == end || (!is_digit(*first) && (type != JIX_TYP_DOUBLE || *first != '.'))) return false;
   if (type == JIX_TYP_DOUBLE) {
     double v;
-    auto [stop, ec] = std::from_chars(p + (*p == '+'), end, v, std::chars_format::general);
-    if (ec != std::errc() || (v != 0 && std::fabs(v) < std::numeric_limits<double>::min())) return false;
+    const char *stop = quick_real_text(p, end, v);
+    if (!stop) return false;
     while (stop < end && is_blank(*stop)) ++stop;
     if (stop != end) return false;
     out.d = v;
     return true;
   }
-  if (kind != kFmtI) return false;
-  const char *q = first;
-  uint64_t m = 0;
-  while (q < end && is_digit(*q) && q - first < 18) m = m * 10 + static_cast<unsigned>(*q++ - '0');
-  if (q < end && is_digit(*q)) return false;  // more digits than the quick form takes
+  uint64_t u;
+  if (kind != kFmtI || !quick_integer_text(p, end, u)) return false;
   // The strtoll / strtoull value: its two's complement low bytes.
-  const uint64_t u = *p == '-' ? 0 - m : m;
   if (type == JIX_TYP_LONG) out.l = static_cast<JIX_LONG>(static_cast<uint32_t>(u));
   else if (type == JIX_TYP_LONG64) out.l64 = static_cast<JIX_LONG64>(u);
   else if (is_64(type)) out.ul64 = u;

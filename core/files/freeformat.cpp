@@ -152,7 +152,6 @@ constexpr std::array<unsigned char, 256> kCharClass = [] {
 
 bool skips(char c) { return kCharClass[static_cast<unsigned char>(c)] & kSkipChar; }
 bool ends_token(char c) { return kCharClass[static_cast<unsigned char>(c)] & kEndChar; }
-bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 char *skip_separators(char *p) {
   while (skips(*p)) ++p;
@@ -209,38 +208,24 @@ bool scan_real(int type, char *token, UCHAR *dst) {
   return true;
 }
 
-// The common forms, read straight from the line: the end of the token when
-// it is one, else null and the general scan below decides (D exponents,
-// NaN and infinity texts, hexadecimal, out-of-range values, anything
-// trailing). What they accept the general scan reads to the same bits.
-
-// [sign] digits [. digits] [E [sign] digits], ending where a token ends.
+// The common forms (quick_real_text and quick_integer_text), read straight
+// from the line: the end of the token when it is one, else null and the
+// general scan below decides (D exponents, NaN and infinity texts,
+// hexadecimal, out-of-range values, anything trailing).
 template <class T> char *quick_real(char *tok, const char *limit, UCHAR *dst) {
-  const char *first = tok + (*tok == '+' || *tok == '-');
-  if (!is_digit(*first) && *first != '.') return nullptr;
   T v;
-  auto [stop, ec] = std::from_chars(tok + (*tok == '+'), limit, v, std::chars_format::general);
-  if (ec != std::errc() || (stop != limit && !ends_token(*stop))) return nullptr;
-  // A subnormal result: the C library's scan also raises the underflow
-  // that the statement reports.
-  if (v != 0 && std::fabs(v) < std::numeric_limits<T>::min()) return nullptr;
+  const char *stop = quick_real_text(tok, limit, v);
+  if (!stop || (stop != limit && !ends_token(*stop))) return nullptr;
   std::memcpy(dst, &v, sizeof v);
   return const_cast<char *>(stop);
 }
 
-// [sign] up to 18 digits: no conversion overflows, and every integer
-// conversion keeps the low bytes of the two's complement value.
-char *quick_integer(int type, char *tok, UCHAR *dst) {
-  char *p = tok;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char *digits = p;
-  uint64_t m = 0;
-  while (is_digit(*p) && p - digits < 18) m = m * 10 + static_cast<unsigned>(*p++ - '0');
-  if (p == digits || !ends_token(*p)) return nullptr;
-  const uint64_t u = negative ? 0 - m : m;
+char *quick_integer(int type, char *tok, const char *limit, UCHAR *dst) {
+  uint64_t u;
+  const char *stop = quick_integer_text(tok, limit, u);
+  if (!stop || !ends_token(*stop)) return nullptr;
   std::memcpy(dst, &u, static_cast<size_t>(type_size(type)));  // little-endian: the low bytes
-  return p;
+  return const_cast<char *>(stop);
 }
 
 // The text at p up to end, cut there by a zero byte while f runs.
@@ -427,7 +412,7 @@ void io_read_def_form() {
       char *end = type == JIX_TYP_FLOAT    ? quick_real<float>(tok, limit, dst)
                   : type == JIX_TYP_DOUBLE ? quick_real<double>(tok, limit, dst)
                   : pair                   ? nullptr
-                                           : quick_integer(type, tok, dst);
+                                           : quick_integer(type, tok, limit, dst);
       if (!end) {
         bool ok;
         if (real) {

@@ -7,6 +7,11 @@
 // JIX_FltD2E (export/jix_files.h) live here too.
 #pragma once
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "jix_export.h"
 
 namespace jix {
@@ -29,5 +34,34 @@ int JIX_FormatDComplex(const JIX_DCOMPLEX &z, char *out, size_t size, bool impli
 // Length of the free-format input token at text: a parenthesised pair counts
 // as one token, anything else ends at a blank, tab, comma or "(".
 JIX_MEMINT JIX_DefFormTokenLength(const char *text);
+
+// The quick forms of numeric input, in free format and in the F, E, G and I
+// fields of a format: what they accept the C library's scan reads to the
+// same bits; where they give null, that scan decides. Each reads from p
+// (before end) and gives where it stopped.
+//
+// A real: [sign] digits [. digits] [E [sign] digits]. Null also for a
+// subnormal result, whose scan raises the underflow the statement reports.
+template <class T> const char *quick_real_text(const char *p, const char *end, T &v) {
+  const char *first = p + (p < end && (*p == '+' || *p == '-'));
+  if (first == end || (static_cast<unsigned>(*first - '0') >= 10 && *first != '.')) return nullptr;
+  const auto [stop, ec] = std::from_chars(p + (*p == '+'), end, v, std::chars_format::general);
+  if (ec != std::errc() || (v != 0 && std::fabs(v) < std::numeric_limits<T>::min())) return nullptr;
+  return stop;
+}
+
+// An integer of base 10: [sign] 1 to 18 digits (no conversion of those
+// overflows), as the low bytes of its two's complement value, which is what
+// every integer conversion of the scan keeps. Null for more digits.
+inline const char *quick_integer_text(const char *p, const char *end, uint64_t &u) {
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char *digits = p;
+  uint64_t m = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - digits < 18) m = m * 10 + static_cast<unsigned>(*p++ - '0');
+  if (p == digits || (p < end && static_cast<unsigned>(*p - '0') < 10)) return nullptr;
+  u = negative ? 0 - m : m;
+  return p;
+}
 
 }  // namespace jix
