@@ -234,7 +234,9 @@ int32_t compile_into_buffer(PROBLK *r, const std::string &text, UCHAR *buffer, i
   r->saved_code_len = r->code_len;
   r->code = buffer;
   r->code_len = 0;
-  r->stmt_capacity = capacity;
+  // A capacity of 0 would read as compiling into the routine's own segment:
+  // a buffer without room refuses every instruction instead.
+  r->stmt_capacity = capacity > 0 ? capacity : -1;
   // A statement takes further lines only while it is open: after a line
   // continued with '$', or inside a BEGIN block, CASE or SWITCH.
   bool first = true;

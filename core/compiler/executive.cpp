@@ -163,9 +163,25 @@ void run_main_program() {
   run_code(JIX_MainProgram()->code, false);
 }
 
+// At the main level with no routine above it, the typed code before the
+// level's offset is needed only by a statement stopped in its own code,
+// for .continue. Without one the next statement goes to the buffer's start;
+// with one, once three quarters of the buffer are taken, that statement
+// can no longer be continued and its room is used again, so that stops at
+// the main level never fill the buffer for good.
+void reclaim_main_statement_code(JIX_FRAME *f) {
+  if (f->code_offset == 0) return;
+  const UCHAR *begin = statement_code(), *end = begin + kStatementCodeBuffer;
+  const bool stopped_in_typed_code = f->resume >= begin && f->resume < end;
+  if (stopped_in_typed_code && f->code_offset < kStatementCodeBuffer / 4 * 3) return;
+  if (stopped_in_typed_code) f->resume = f->stmt_start = nullptr;
+  f->code_offset = 0;
+}
+
 // Compiles and runs one statement at the current level.
 void run_statement(const std::string &text, int mode, const LineSource &more) {
   JIX_FRAME *f = current_frame();
+  if (f == main_frame()) reclaim_main_statement_code(f);
   int32_t offset = f->code_offset;
   UCHAR *buffer = statement_code() + offset;
   int32_t size = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -324,6 +325,42 @@ TEST_F(Executive, MainProgramCompiledAnewForgetsTheStoppedPositions) {
   EXPECT_EQ(run("print, 'level'"), "level\n");
   EXPECT_NE(run(".run exec_good_test").find("good main program"), std::string::npos);
   for (const char *f : {"exec_stops_test.pro", "exec_anew_bad_test.pro", "exec_good_test.pro"}) std::remove(f);
+}
+
+// Each statement stopped in its own code at the main level keeps its code
+// for .continue, and the statements typed after it go after that code.
+// Hundreds of such stops must not fill the statement buffer for good: the
+// level goes on compiling, and the newest stop can still be continued.
+TEST_F(Executive, StopsAtTheMainLevelNeverFillTheStatementBuffer) {
+  std::string stop = "for i = 0, 1 do stop";
+  for (int k = 0; k < 24; ++k) stop += " & x = 1";
+  for (int k = 0; k < 600; ++k) {
+    std::string out = run(stop.c_str());
+    ASSERT_EQ(out.find("Program code area full"), std::string::npos) << "stop " << k << ": " << out;
+    if (k % 2) run("retall");
+  }
+  EXPECT_EQ(run("print, 6 * 7"), "      42\n");
+  run("for i = 0, 1 do begin print, i & stop & end");
+  EXPECT_NE(run(".continue").find("       1"), std::string::npos);
+  // Without a stop in typed code the level starts the buffer afresh.
+  EXPECT_EQ(run("print, 'fresh'"), "fresh\n");
+}
+
+// A statement compiled into a buffer without room is refused with the
+// full-code message; no byte is written (a capacity of 0 once read as
+// compiling into the routine's own segment, writing past the buffer).
+TEST_F(Executive, AStatementBufferWithoutRoomIsRefused) {
+  alignas(8) UCHAR buffer[64];
+  std::memset(buffer, 0xA5, sizeof buffer);
+  std::string out;
+  {
+    captured().clear();
+    EXPECT_EQ(jix::compile_statement("x = 1", buffer, 0, jix::kStmtTyped, nullptr), 0);
+    out = captured();
+  }
+  for (UCHAR b : buffer) ASSERT_EQ(b, 0xA5);
+  EXPECT_NE(out.find("Program code area full"), std::string::npos) << out;
+  EXPECT_EQ(run("print, 'after'"), "after\n");
 }
 
 std::vector<std::string> g_opened;
