@@ -208,10 +208,7 @@ JIX_DS_CONTEXT *VRMLD_CreateContext(int color_model, int action, JIX_ERRSTATE *e
 }
 
 int VRMLD_DestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
-  if (!ctx) return 1;
-  if (ctx->mm) JIX_MMDestroy(ctx->mm, action, errstate);
-  ctx->mm = nullptr;
-  return JIX_MemFreeErrstate(ctx, "device context", action, errstate);
+  return JIX_DSDestroyContext(ctx, action, errstate);
 }
 
 int VRMLD_CreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, const char *, void *, int, JIX_ERRSTATE *) {

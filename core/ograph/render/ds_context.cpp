@@ -4,6 +4,7 @@
 // its table, colour count and owner into it.
 #include <cstring>
 
+#include "dgdevices/tt_cache.hpp"
 #include "jix_export.h"
 #include "ograph/dest/srcdest.hpp"
 
@@ -33,6 +34,10 @@ int JIX_DSDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate
   if (!ctx) return 1;
   // The stack of aliases being drawn goes with its context.
   JIX_igDrawAliasState(ctx, 0, 1, action, errstate);
+  // Its TrueType font context is keyed by its address: a context made later
+  // at the same address must not find this one's.
+  if (ctx->tt_context) JIX_ttFontContextFree(static_cast<JIX_TT_FONT_CONTEXT *>(ctx->tt_context));
+  ctx->tt_context = nullptr;
   if (ctx->mm) JIX_MMDestroy(ctx->mm, action, errstate);
   ctx->mm = nullptr;
   return JIX_MemFreeErrstate(ctx, "device context", action, errstate);

@@ -54,11 +54,9 @@
      JIX_ERRSTATE *errstate),                                                                                     \
     (ctx, desc, converted, a, b, c, d, action, errstate))                                                         \
   X(void, JIX_DSSetViewport, (JIX_DS_CONTEXT * ctx, const float *viewport), (ctx, viewport))                      \
+  X(int, JIX_DSDestroyContext, (JIX_DS_CONTEXT * ctx, int action, JIX_ERRSTATE *errstate), (ctx, action, errstate)) \
   X(JIX_MM *, JIX_MMCreate, (int action, JIX_ERRSTATE *errstate), (action, errstate))                             \
   X(void, JIX_MMIdentity_d, (double *dst), (dst))                                                                 \
-  X(int, JIX_igDrawAliasState,                                                                                    \
-    (JIX_DS_CONTEXT * ctx, JIX_HVID container, int free_flag, int action, JIX_ERRSTATE *errstate),                \
-    (ctx, container, free_flag, action, errstate))                                                                \
   X(int, JIX_igSrcDestPushContext, (void *context, JIX_SRCDEST_REACTIVATE_FN reactivate), (context, reactivate))  \
   X(int, JIX_igSrcDestPopContext, (void), ())                                                                    \
   X(void, JIX_WindowDSSetTableSlots, (JIX_DS_TABLE * table, JIX_DS_RC_SLOTS * rc), (table, rc))                  \

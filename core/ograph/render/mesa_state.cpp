@@ -67,11 +67,7 @@ int JIX_MesaDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errsta
   if (ctx->instance_image && ctx->table && ctx->table->DestroyImage)
     ctx->table->DestroyImage(ctx, ctx->instance_image, action, errstate);
   ctx->instance_image = nullptr;
-  // The stack of aliases being drawn goes with its context.
-  JIX_igDrawAliasState(ctx, 0, 1, action, errstate);
-  if (ctx->mm) JIX_MMDestroy(ctx->mm, action, errstate);
-  ctx->mm = nullptr;
-  return JIX_MemFreeErrstate(ctx, "device context", action, errstate);
+  return JIX_DSDestroyContext(ctx, action, errstate);
 }
 
 void JIX_MesaFlush(JIX_DS_CONTEXT *) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dgdevices/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "ograph/render/ds_table.hpp"
 #include "support/ds_recording.hpp"
@@ -100,6 +101,24 @@ TEST_F(DeviceServices, FreshContextHasItsStartingValues) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->color_model, 0);
   EXPECT_EQ(JIX_DSDestroyContext(c, MSG_RET, nullptr), 1);
+}
+
+// A context's TrueType font context is keyed by the context's address; it
+// goes with the context, so that one made later at the same address starts
+// without the old one's font (which the font cache may have freed since).
+TEST_F(DeviceServices, DestroyingAContextFreesItsTrueTypeFontContext) {
+  JIX_DS_CONTEXT *c = JIX_DSCreateContext(0, MSG_RET, nullptr);
+  ASSERT_NE(c, nullptr);
+  JIX_TT_FONT_CONTEXT *tt = JIX_ttFontContextGet(c);
+  ASSERT_NE(tt, nullptr);
+  ASSERT_EQ(JIX_ttSetFont(tt, "Helvetica"), 1);
+  c->tt_context = tt;
+  const void *address = c;
+  EXPECT_EQ(JIX_DSDestroyContext(c, MSG_RET, nullptr), 1);
+  JIX_TT_FONT_CONTEXT *again = JIX_ttFontContextGet(address);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->font, nullptr);
+  JIX_ttFontContextFree(again);
 }
 
 // ---- Slot defaults -----------------------------------------------------------
