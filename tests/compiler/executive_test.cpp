@@ -350,6 +350,7 @@ TEST_F(Executive, StopsAtTheMainLevelNeverFillTheStatementBuffer) {
 // full-code message; no byte is written (a capacity of 0 once read as
 // compiling into the routine's own segment, writing past the buffer).
 TEST_F(Executive, AStatementBufferWithoutRoomIsRefused) {
+  EXPECT_EQ(run("print, 'before'"), "before\n");  // the main level exists
   alignas(8) UCHAR buffer[64];
   std::memset(buffer, 0xA5, sizeof buffer);
   std::string out;

@@ -194,15 +194,11 @@ int JIX_BufferDSDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *er
     JIX_MemFreeErrstate(b->frame_buffer, "buffer", action, errstate);
     b->frame_buffer = nullptr;
   }
-  if (ctx->mm) {
-    JIX_MMDestroy(ctx->mm, action, errstate);
-    ctx->mm = nullptr;
-  }
   if (ctx->instance_buffer) {
     JIX_MemFreeErrstate(ctx->instance_buffer, "instance", action, errstate);
     ctx->instance_buffer = nullptr;
   }
-  return JIX_MemFreeErrstate(b, "device context", action, errstate);
+  return JIX_DSDestroyContext(ctx, action, errstate);
 }
 
 int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, const char *, void *, int action,

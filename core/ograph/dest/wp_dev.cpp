@@ -215,9 +215,7 @@ int JIX_PrinterDSDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *e
     OSMesaDestroyContext(osmesa_of(p));
     p->osmesa = nullptr;
   }
-  if (ctx->mm) JIX_MMDestroy(ctx->mm, action, errstate);
-  ctx->mm = nullptr;
-  return JIX_MemFreeErrstate(p, "device context", action, errstate);
+  return JIX_DSDestroyContext(ctx, action, errstate);
 }
 
 int JIX_PrinterDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *, int, const char *, void *, int,
