@@ -29,6 +29,7 @@
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
+#include "support/files.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/qt/qt_backend.hpp"
@@ -366,16 +367,6 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
   }
 }
 
-// The resident size of this process in bytes.
-long resident_bytes() {
-  long pages = 0, resident = 0;
-  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
 // Windows of both renderers made, drawn and destroyed by a program that
 // never waits: what the window system says about each, and what the
 // toolkit deletes after it, goes with the window, so the process does not
@@ -400,9 +391,9 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
   std::snprintf(statement, sizeof statement, loop, 399);
   long least = LONG_MAX;
   for (int round = 0; round < 2; ++round) {
-    const long before = resident_bytes();
+    const long before = jixtest::resident_bytes();
     EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
-    least = std::min(least, resident_bytes() - before);
+    least = std::min(least, jixtest::resident_bytes() - before);
   }
   EXPECT_LT(least, 1L << 20) << least / 400 << " bytes a window";
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace jixtest {
 
 // The whole file, as bytes.
@@ -44,6 +46,16 @@ inline int shell(const std::string &command, std::string *output = nullptr) {
   int rc = pclose(p);
   if (output) *output = text;
   return rc;
+}
+
+// The resident size of this process in bytes (0 when it cannot be read).
+inline long resident_bytes() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace jixtest

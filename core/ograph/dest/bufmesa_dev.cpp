@@ -12,8 +12,8 @@
 
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/render/mesa_contexts.hpp"
 #include "export/jix_ogmesa_dev.h"
-#include "runtime/messages/fp_quiet.hpp"
 
 namespace {
 
@@ -38,12 +38,10 @@ int bind(JIX_BUFFER_DS_CONTEXT *b) {
   return 1;
 }
 
-// Destroys the OSMesa context of b; it is unbound first when current, so
-// that no later call renders through a destroyed context.
+// Gives back the OSMesa context of b, unbound, so that no later call
+// renders through it.
 void destroy_osmesa(JIX_BUFFER_DS_CONTEXT *b) {
-  if (!b->osmesa) return;
-  if (OSMesaGetCurrentContext() == osmesa_of(b)) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-  OSMesaDestroyContext(osmesa_of(b));
+  jix::mesa_context_give_back(osmesa_of(b), OSMESA_RGBA);
   b->osmesa = nullptr;
 }
 
@@ -217,12 +215,7 @@ int JIX_BufferDSCreateTarget(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, int, con
   }
   b->frame_buffer = static_cast<UCHAR *>(JIX_MemAllocErrstate(frame_bytes(w, h), "Mesa Frame Buffer", action, errstate));
   if (!b->frame_buffer) return 0;
-  {
-    // The renderer's set-up raises floating-point flags of its own; they are
-    // no arithmetic error of the program.
-    jix::FpQuiet quiet;
-    b->osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 16, 8, 0, nullptr);
-  }
+  b->osmesa = jix::mesa_context_take(OSMESA_RGBA);
   if (!b->osmesa) {
     JIX_MemFree(b->frame_buffer, "Mesa Frame Buffer", MSG_RET);
     b->frame_buffer = nullptr;

@@ -15,7 +15,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
-#include "runtime/messages/fp_quiet.hpp"
+#include "ograph/render/mesa_contexts.hpp"
 
 namespace {
 
@@ -182,10 +182,7 @@ JIX_DS_CONTEXT *JIX_PrinterDSCreateContext(int color_model, int action, JIX_ERRS
   // visuals and draws indices in their palette colour.
   p->bytes_per_pixel = kBandBytes;
   p->scale_x = p->scale_y = 1.0f;
-  {
-    jix::FpQuiet quiet;
-    p->osmesa = OSMesaCreateContextExt(OSMESA_BGRA, 16, 8, 0, nullptr);
-  }
+  p->osmesa = jix::mesa_context_take(OSMESA_BGRA);
   if (!p->osmesa) {
     JIX_MMDestroy(p->ds.mm, MSG_INFO, nullptr);
     JIX_MemFree(p, "device context", MSG_INFO);
@@ -211,8 +208,7 @@ int JIX_PrinterDSDestroyContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *e
   set_file(p, nullptr);
   if (p->osmesa) {
     JIX_WMesaMakeCurrent(nullptr);
-    if (OSMesaGetCurrentContext() == osmesa_of(p)) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    OSMesaDestroyContext(osmesa_of(p));
+    jix::mesa_context_give_back(osmesa_of(p), OSMESA_BGRA);
     p->osmesa = nullptr;
   }
   return JIX_DSDestroyContext(ctx, action, errstate);
