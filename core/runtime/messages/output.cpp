@@ -273,7 +273,8 @@ constexpr char kLineEnd[] = "\r\n";
 
 namespace jix {
 
-PoutWriter::PoutWriter(JIX_POUT_CNTL *cntl) : cntl_(cntl), unwinding_(std::uncaught_exceptions()) {}
+PoutWriter::PoutWriter(JIX_POUT_CNTL *cntl)
+    : cntl_(cntl), col_(cntl->curcol), unwinding_(std::uncaught_exceptions()) {}
 
 PoutWriter::~PoutWriter() noexcept(false) {
   if (len_ != 0 && std::uncaught_exceptions() == unwinding_) flush();
@@ -285,15 +286,17 @@ void PoutWriter::flush() {
   const size_t n = len_;
   len_ = 0;
   unit_write(cntl_->unit, buf_.data(), n, MSG_LONGJMP);
+  // The record's column is that of the bytes the unit has taken.
+  cntl_->curcol = static_cast<int32_t>(col_);
 }
 
 void PoutWriter::put(const char *data, size_t n) {
-  col_ += static_cast<int64_t>(n);
   while (n > 0) {
     if (len_ == kSize) flush();
     const size_t k = std::min(kSize - len_, n);
     std::memcpy(buf_.data() + len_, data, k);
     len_ += k;
+    col_ += static_cast<int64_t>(k);
     data += k;
     n -= k;
   }
@@ -311,7 +314,6 @@ void PoutWriter::break_at_width() {
 }
 
 void PoutWriter::text(int flags, const char *text, size_t len) {
-  col_ = cntl_->curcol;
   use_leading_ = (flags & JIX_POUT_F_LEADING) && cntl_->leading && cntl_->leading_len > 0 &&
                  (cntl_->width <= 0 || cntl_->leading_len < cntl_->width);
   bool line_start = col_ == 0;
@@ -334,7 +336,6 @@ void PoutWriter::text(int flags, const char *text, size_t len) {
     break_at_width();
   }
   if (((flags & JIX_POUT_F_EL) && col_ != 0) || (flags & JIX_POUT_F_ALWAYS_EL)) line_end(false);
-  cntl_->curcol = static_cast<int32_t>(col_);
 }
 
 void PoutWriter::int_pair(int64_t a, int64_t b, char op) {

@@ -28,10 +28,12 @@ int tout_more_prompt(JIX_TOUT_OUTF outf, int flags);
 // at the width with the leading text. JIX_Pout writes through it, and so do
 // devices that write many small tokens. The bytes of the texts given to one
 // writer are gathered and handed to the unit's stream in one piece when it
-// is flushed or goes away (and whenever its buffer fills); the column is
-// kept in the control record as each text is laid out. Nothing outlives the
+// is flushed or goes away (and whenever its buffer fills). Nothing outlives the
 // writer, so any other write to the unit (a program's PRINTF, raw bytes, a
-// seek) falls among the texts exactly where it was made.
+// seek) falls among the texts exactly where it was made. The column goes
+// into the control record with the bytes the unit takes, so after a failed
+// write it is that of what was written; while a writer lives, nothing else
+// writes with its control record.
 class PoutWriter {
  public:
   explicit PoutWriter(JIX_POUT_CNTL *cntl);
@@ -57,7 +59,7 @@ class PoutWriter {
   static constexpr size_t kSize = 4096;
 
   JIX_POUT_CNTL *cntl_;
-  int64_t col_ = 0;
+  int64_t col_;  // the column after the gathered bytes
   bool use_leading_ = false;
   int unwinding_;
   size_t len_ = 0;
