@@ -137,20 +137,21 @@ void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
   }
   if (move) JIX_PSEndPath();
   // The move and line tokens go out together.
-  jix::PoutWriter path(out());
-  if (move) {
-    path.int_pair(start->i.x, start->i.y, 'M');
-    s.segments = 0;
-    s.cur_x = start->i.x;
-    s.cur_y = start->i.y;
-  }
-  if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
-    s.segments++;
-    // The difference of two device coordinates need not fit an int.
-    path.int_pair(int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y, 'R');
-    s.cur_x = end->i.x;
-    s.cur_y = end->i.y;
-  }
+  jix::pout_with(out(), [&](jix::PoutWriter &path) {
+    if (move) {
+      path.int_pair(start->i.x, start->i.y, 'M');
+      s.segments = 0;
+      s.cur_x = start->i.x;
+      s.cur_y = start->i.y;
+    }
+    if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
+      s.segments++;
+      // The difference of two device coordinates need not fit an int.
+      path.int_pair(int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y, 'R');
+      s.cur_x = end->i.x;
+      s.cur_y = end->i.y;
+    }
+  });
   s.page_marked = 1;
 }
 
@@ -178,12 +179,11 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   // A polygon reaching past the path box is clipped to it first.
   jix::DeviceReach reach(jix::ps_device(), jix::kPathReach);
   if (!reach.clip_polygon(n, x, y)) return;
-  {
-    jix::PoutWriter path(out());
+  jix::pout_with(out(), [&](jix::PoutWriter &path) {
     path.int_pair(x[0], y[0], 'M');
     for (int i = 1; i < n; i++) path.int_pair(int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1], 'R');
     path.text(jix::kPsClosingToken, "F", 1);
-  }
+  });
   s.cur_x = x[n - 1];
   s.cur_y = y[n - 1];
   if (s.preview_raster.data) jix::preview_polygon(x, y, n, color);

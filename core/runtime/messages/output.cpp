@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "files/printf_translate.hpp"
@@ -273,13 +272,6 @@ constexpr char kLineEnd[] = "\r\n";
 
 namespace jix {
 
-PoutWriter::PoutWriter(JIX_POUT_CNTL *cntl)
-    : cntl_(cntl), col_(cntl->curcol), unwinding_(std::uncaught_exceptions()) {}
-
-PoutWriter::~PoutWriter() noexcept(false) {
-  if (len_ != 0 && std::uncaught_exceptions() == unwinding_) flush();
-}
-
 void PoutWriter::flush() {
   if (len_ == 0) return;
   // Emptied first: a failed write does not leave its bytes to be written again.
@@ -291,6 +283,12 @@ void PoutWriter::flush() {
 }
 
 void PoutWriter::put(const char *data, size_t n) {
+  if (n <= kSize - len_) {
+    std::memcpy(buf_.data() + len_, data, n);
+    len_ += n;
+    col_ += static_cast<int64_t>(n);
+    return;
+  }
   while (n > 0) {
     if (len_ == kSize) flush();
     const size_t k = std::min(kSize - len_, n);
@@ -362,9 +360,7 @@ JIX_POUT_CNTL *JIX_PoutVa(JIX_POUT_CNTL *cntl, int flags, const char *format, va
     text = va_arg(args, const char *);
     len = text ? std::strlen(text) : 0;
   }
-  PoutWriter out(cntl);
-  out.text(flags, text, len);
-  out.flush();
+  pout_with(cntl, [&](PoutWriter &out) { out.text(flags, text, len); });
   return cntl;
 }
 
