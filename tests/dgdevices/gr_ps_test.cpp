@@ -286,7 +286,7 @@ TEST_F(PsTest, PathTextIsTheReferenceFile) {
   }
 }
 
-// EMPTY writes out the open path's text gathered so far; later vectors
+// EMPTY writes the open path's tokens so far out to the file; later vectors
 // continue the same path.
 TEST_F(PsTest, EmptyWritesTheOpenPath) {
   open("empty.ps");
