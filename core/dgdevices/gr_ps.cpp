@@ -464,7 +464,6 @@ int JIX_PSFontFromFamily(int family, int style) {
 
 void JIX_PSInit(void) {
   jix::ps_free_preview();
-  jix::ps_drop_path();
   g_ps = jix::ps_default_state();
 }
 
@@ -476,9 +475,7 @@ void JIX_PSResetSession(void) {
 }
 
 void JIX_PSEmpty(void) {
-  if (!g_ps.file_open) return;
-  jix::ps_flush_path();
-  JIX_FileFlushUnit(static_cast<int>(g_ps.unit));
+  if (g_ps.file_open) JIX_FileFlushUnit(static_cast<int>(g_ps.unit));
 }
 
 void JIX_PSLoadColors(int, int) { g_ps.cur_color = -1; }
@@ -558,7 +555,7 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
   d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
   if (g_kw.output_given) {
     jix::ps_need_page();
-    JIX_Pout(jix::ps_out(), jix::kPsLine, nullptr, jix::text_of(g_kw.output).c_str());
+    JIX_Pout(&g_ps.out, jix::kPsLine, nullptr, jix::text_of(g_kw.output).c_str());
     g_ps.page_marked = 1;
   }
 }

@@ -160,14 +160,6 @@ struct PsResourceFile {
 };
 // Starts the page when no file, header or page is open.
 void ps_need_page();
-// The output control of the file, once the text gathered for the open path
-// is written: every output of the device but a path's own tokens goes
-// through it, so that the file keeps their order.
-JIX_POUT_CNTL *ps_out();
-// Writes the gathered path text to the file.
-void ps_flush_path();
-// Forgets it (the state starts afresh).
-void ps_drop_path();
 
 // Output modes of the file's text (JIX_Pout flags).
 constexpr int kPsToken = 0;

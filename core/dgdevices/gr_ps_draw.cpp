@@ -1,14 +1,12 @@
 // The PostScript device's drawing: vectors gathered into paths, filled
 // polygons, colours, and the preview raster drawn beside them.
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "dgdevices/device_file.hpp"
 #include "dgdevices/gr_ps.hpp"
+#include "runtime/messages/output.hpp"
 
 namespace jix {
 namespace {
@@ -18,74 +16,7 @@ constexpr int kMaxVertices = 750;
 
 JIX_PS_STATE &st() { return ps_state(); }
 
-// The text of the open path: its move and line tokens laid out as the
-// token mode of JIX_Pout lays them out (a blank between tokens, a new line
-// before a token that would pass the wrap column), gathered here and
-// written to the file in large pieces: at the end of the path, when the
-// buffer is full, and before any other output of the device.
-class PathText {
- public:
-  // One token of at most kTokenMax characters.
-  void token(const char *text, size_t n) {
-    JIX_POUT_CNTL &c = ps_state().out;
-    const auto len = static_cast<int64_t>(n);
-    const bool new_line = c.curcol != 0 && c.curcol + len > c.wrap;
-    const int64_t from = new_line || c.curcol == 0 ? 0 : c.curcol + 1;
-    // A token that reaches the width at which lines are cut is left to the
-    // generic writer; with a wrap column well inside the width none does.
-    if (c.width > 0 && from + len >= c.width) {
-      flush();
-      JIX_Pout(&c, kPsToken, nullptr, std::string(text, n).c_str());
-      return;
-    }
-    if (kSize - len_ < n + 3) flush();
-    if (new_line) put("\r\n", 2);
-    else if (from != 0) put(" ", 1);
-    put(text, n);
-    c.curcol = static_cast<int32_t>(from + len);
-  }
-
-  void flush() {
-    if (len_ == 0) return;
-    // Emptied first: a failed write does not leave the text to be written again.
-    const size_t n = len_;
-    len_ = 0;
-    JIX_PoutRaw(static_cast<int>(ps_state().out.unit), buf_.data(), static_cast<JIX_MEMINT>(n));
-  }
-
-  void drop() { len_ = 0; }
-
-  static constexpr size_t kTokenMax = 48;
-
- private:
-  // Pieces smaller than a file's buffer (8 KiB) pass through it as the
-  // tokens did one by one, so that a failing write is reported by the
-  // buffer's flush as before.
-  static constexpr size_t kSize = 4096;
-
-  void put(const char *text, size_t n) {
-    std::memcpy(buf_.data() + len_, text, n);
-    len_ += n;
-  }
-
-  std::array<char, kSize> buf_{};
-  size_t len_ = 0;
-};
-
-PathText g_path;
-
-// "x y op": two integers and a one-letter operator, as printf's %lld writes them.
-void path_token(int64_t x, int64_t y, char op) {
-  std::array<char, PathText::kTokenMax> t;
-  char *p = std::to_chars(t.data(), t.data() + 20, x).ptr;
-  *p++ = ' ';
-  p = std::to_chars(p, p + 20, y).ptr;
-  *p++ = ' ';
-  *p++ = op;
-  g_path.token(t.data(), static_cast<size_t>(p - t.data()));
-}
-
-JIX_POUT_CNTL *out() { return ps_out(); }
+JIX_POUT_CNTL *out() { return &ps_state().out; }
 
 // A device point scaled into the preview raster.
 void to_raster(JIX_LONG x, JIX_LONG y, int &rx, int &ry) {
@@ -117,15 +48,6 @@ constexpr int64_t kPathReach = int64_t{1} << 22;
 
 }  // namespace
 
-JIX_POUT_CNTL *ps_out() {
-  g_path.flush();
-  return &ps_state().out;
-}
-
-void ps_flush_path() { g_path.flush(); }
-
-void ps_drop_path() { g_path.drop(); }
-
 }  // namespace jix
 
 using jix::out;
@@ -135,10 +57,9 @@ extern "C" {
 
 void JIX_PSEndPath(void) {
   JIX_PS_STATE &s = st();
-  if (s.segments > 0) jix::g_path.token("D", 1);
-  else if (s.segments == 0) jix::g_path.token("Z", 1);
+  if (s.segments > 0) JIX_Pout(out(), jix::kPsToken, "D");
+  else if (s.segments == 0) JIX_Pout(out(), jix::kPsToken, "Z");
   s.segments = -1;
-  jix::g_path.flush();
 }
 
 void JIX_PSSetColor(JIX_LONG c) {
@@ -214,20 +135,23 @@ void JIX_PSDraw(JIX_GR_POINT *p0, JIX_GR_POINT *p1, JIX_GR_ATTR *attr) {
       move = false;
     }
   }
-  if (move) {
-    JIX_PSEndPath();
-    jix::path_token(start->i.x, start->i.y, 'M');
-    s.segments = 0;
-    s.cur_x = start->i.x;
-    s.cur_y = start->i.y;
-  }
-  if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
-    s.segments++;
-    // The difference of two device coordinates need not fit an int.
-    jix::path_token(int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y, 'R');
-    s.cur_x = end->i.x;
-    s.cur_y = end->i.y;
-  }
+  if (move) JIX_PSEndPath();
+  // The move and line tokens go out together.
+  jix::pout_with(out(), [&](jix::PoutWriter &path) {
+    if (move) {
+      path.int_pair(start->i.x, start->i.y, 'M');
+      s.segments = 0;
+      s.cur_x = start->i.x;
+      s.cur_y = start->i.y;
+    }
+    if (end->i.x != s.cur_x || end->i.y != s.cur_y) {
+      s.segments++;
+      // The difference of two device coordinates need not fit an int.
+      path.int_pair(int64_t{end->i.x} - s.cur_x, int64_t{end->i.y} - s.cur_y, 'R');
+      s.cur_x = end->i.x;
+      s.cur_y = end->i.y;
+    }
+  });
   s.page_marked = 1;
 }
 
@@ -255,12 +179,14 @@ void JIX_PSPolyfill(int *x, int *y, int n, JIX_GR_POLY_ATTR *poly) {
   // A polygon reaching past the path box is clipped to it first.
   jix::DeviceReach reach(jix::ps_device(), jix::kPathReach);
   if (!reach.clip_polygon(n, x, y)) return;
-  jix::path_token(x[0], y[0], 'M');
-  for (int i = 1; i < n; i++) jix::path_token(int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1], 'R');
+  jix::pout_with(out(), [&](jix::PoutWriter &path) {
+    path.int_pair(x[0], y[0], 'M');
+    for (int i = 1; i < n; i++) path.int_pair(int64_t{x[i]} - x[i - 1], int64_t{y[i]} - y[i - 1], 'R');
+    path.text(jix::kPsClosingToken, "F", 1);
+  });
   s.cur_x = x[n - 1];
   s.cur_y = y[n - 1];
   if (s.preview_raster.data) jix::preview_polygon(x, y, n, color);
-  JIX_Pout(out(), jix::kPsClosingToken, "F");
   if (pattern) {
     s.cur_color = -1;
     JIX_PSSetColor(color);

@@ -27,7 +27,7 @@ constexpr int kBinaryHeaderBytes = 30;
 constexpr int kTiffHeaderBytes = 174;
 
 JIX_PS_STATE &st() { return ps_state(); }
-JIX_POUT_CNTL *out() { return ps_out(); }
+JIX_POUT_CNTL *out() { return &ps_state().out; }
 
 // The bounding box of the page, in points.
 struct Box {
@@ -54,7 +54,6 @@ Box bounding_box() {
 }
 
 void raw_bytes(const void *data, size_t n) {
-  ps_flush_path();
   JIX_PoutRaw(static_cast<int>(st().unit), static_cast<const char *>(data), static_cast<JIX_MEMINT>(n));
 }
 
@@ -326,7 +325,6 @@ void JIX_PSCloseFile(int final) {
     JIX_Pout(out(), jix::kPsLine, "%%%%EOF");
     if (s.preview == 2 && s.binary_header_pos) JIX_PSPatchBinaryHeader();
   }
-  jix::ps_flush_path();
   const int unit = static_cast<int>(s.unit);
   s.file_open = 0;
   s.vertex_warned = 0;

@@ -12,7 +12,7 @@ namespace jix {
 namespace {
 
 JIX_PS_STATE &st() { return ps_state(); }
-JIX_POUT_CNTL *out() { return ps_out(); }
+JIX_POUT_CNTL *out() { return &ps_state().out; }
 
 constexpr size_t kDataLine = 120;  // characters of sample data per line
 

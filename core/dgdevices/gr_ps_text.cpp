@@ -15,7 +15,7 @@ namespace jix {
 namespace {
 
 JIX_PS_STATE &st() { return ps_state(); }
-JIX_POUT_CNTL *out() { return ps_out(); }
+JIX_POUT_CNTL *out() { return &ps_state().out; }
 
 constexpr int kFontMapLineMax = 132;
 constexpr int kMetricsLineMax = 1024;

@@ -213,14 +213,22 @@ TEST_F(PsTest, PathsJoinBreakAndDot) {
   for (const std::string &l : lines_of(read_file(path("paths.ps")))) EXPECT_LE(l.size(), 76u) << l;
 }
 
-// Plots of fractional, negative and huge coordinates, paths broken by pen
-// changes, text, a line of OUTPUT and a long polygon in the middle of paths,
-// and a second page: the file is byte for byte the one the device wrote
-// when every token went through JIX_Pout (golden/ps_paths.ps), but for the
-// creation lines. Ghostscript reads it cleanly (TearDown).
+// Files byte for byte as the device wrote them when every token went
+// through JIX_Pout on its own (golden/), but for the creation lines; the
+// program's own PRINTF lines to the device's unit fall among the tokens
+// where it made them, also inside an open path. Ghostscript reads each file
+// cleanly (TearDown).
 TEST_F(PsTest, PathTextIsTheReferenceFile) {
-  open("paths.ps");
-  for (const char *statement : {
+  struct Case {
+    const char *file;
+    std::vector<const char *> statements;
+  };
+  const Case cases[] = {
+      // Fractional, negative and huge coordinates, paths broken by pen
+      // changes, text, a line of OUTPUT and a long polygon in the middle of
+      // paths, and a second page.
+      {"ps_paths.ps",
+       {
            "x = findgen(2001) / 7. - 150.",
            "plot, x, sin(x / 9.) * 1e4 - 3e3, xstyle=1, title='Paths'",
            "oplot, x, -x * x / 10., color=128, linestyle=2, thick=3",
@@ -234,24 +242,51 @@ TEST_F(PsTest, PathTextIsTheReferenceFile) {
            "erase",
            "plot, findgen(40) * 1.5e7 - 2e8, psym=-4, /ynozero",
            "plots, [0.9, 0.1, 0.9], [0.05, 0.95, 0.05], /normal, /noclip, thick=0.5",
-       })
-    run(statement);
-  close();
+       }},
+      // PRINTF to the unit after a long line of a plot that stays open, after
+      // a path continued by PLOTS, after a fill, between pages and in a path
+      // of symbols.
+      {"ps_printf_path.ps",
+       {
+           "x = findgen(3000) / 10.",
+           "plot, x, sin(x) * 1e3 + x * 20, title='Notes'",
+           "printf, !d.unit, '% note 1: the line of the plot is open'",
+           "oplot, x, cos(x / 3.) * 5e2 + 1e3, color=150",
+           "printf, !d.unit, '% note ' + strtrim(2, 2) + ': ' + string(!pi, format='(F6.3)')",
+           "plots, 0.5, 0.5, /normal",
+           "plots, [0.6, 0.7, 0.2], [0.6, 0.2, 0.3], /normal, /continue",
+           "printf, !d.unit, '% note 3'",
+           "plots, [0.25, 0.3], [0.8, 0.85], /normal, /continue",
+           "t = findgen(400) / 400. * 2 * !pi",
+           "polyfill, 0.5 + 0.3 * cos(t), 0.5 + 0.2 * sin(3 * t), /normal, color=90",
+           "printf, !d.unit, '% note 4 after a fill'",
+           "erase",
+           "printf, !d.unit, '% note 5 between pages'",
+           "plot, findgen(50), psym=-4",
+           "printf, !d.unit, '% note 6'",
+       }},
+  };
   const auto body = [](const std::string &text) {
     std::vector<std::string> kept;
     for (const std::string &l : lines_of(text))
       if (l.rfind("%%Creator: ", 0) != 0 && l.rfind("%%CreationDate: ", 0) != 0) kept.push_back(l);
     return kept;
   };
-  const std::vector<std::string> got = body(read_file(path("paths.ps")));
-  const std::vector<std::string> want =
-      body(read_file(fs::path(JIX_TEST_SOURCE_DIR) / "dgdevices" / "golden" / "ps_paths.ps"));
-  ASSERT_GT(want.size(), 500u);
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    open(c.file);
+    for (const char *statement : c.statements) EXPECT_EQ(code_of(statement), 0) << statement;
+    close();
+    const std::vector<std::string> got = body(read_file(path(c.file)));
+    const std::vector<std::string> want =
+        body(read_file(fs::path(JIX_TEST_SOURCE_DIR) / "dgdevices" / "golden" / c.file));
+    ASSERT_GT(want.size(), 500u);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  }
 }
 
-// EMPTY writes out the open path's text gathered so far; later vectors
+// EMPTY writes the open path's tokens so far out to the file; later vectors
 // continue the same path.
 TEST_F(PsTest, EmptyWritesTheOpenPath) {
   open("empty.ps");

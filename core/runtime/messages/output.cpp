@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -267,49 +268,85 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 
-// Writes to the control record's unit, tracking the column; the column is
-// stored back even when a write error unwinds.
-class PoutWriter {
- public:
-  PoutWriter(JIX_POUT_CNTL *cntl, int flags)
-      : cntl_(cntl),
-        col_(cntl->curcol),
-        use_leading_((flags & JIX_POUT_F_LEADING) && cntl->leading && cntl->leading_len > 0 &&
-                     (cntl->width <= 0 || cntl->leading_len < cntl->width)) {}
-  ~PoutWriter() { cntl_->curcol = static_cast<int32_t>(col_); }
-  PoutWriter(const PoutWriter &) = delete;
-  PoutWriter &operator=(const PoutWriter &) = delete;
-
-  int64_t column() const { return col_; }
-
-  void put(const char *data, size_t n) {
-    unit_write(cntl_->unit, data, n, MSG_LONGJMP);
-    col_ += static_cast<int64_t>(n);
-  }
-
-  void line_end(bool with_leading) {
-    unit_write(cntl_->unit, kLineEnd, sizeof(kLineEnd) - 1, MSG_LONGJMP);
-    col_ = 0;
-    if (with_leading && use_leading_) put(cntl_->leading, static_cast<size_t>(cntl_->leading_len));
-  }
-
-  // A line that reached the width ends, and the next starts with the leading text.
-  void break_at_width() {
-    if (cntl_->width > 0 && col_ >= cntl_->width) line_end(true);
-  }
-
-  // Room left on the line; everything when lines are not cut.
-  size_t room(size_t left) const {
-    return cntl_->width > 0 ? static_cast<size_t>(cntl_->width - col_) : left;
-  }
-
- private:
-  JIX_POUT_CNTL *cntl_;
-  int64_t col_;
-  bool use_leading_;
-};
-
 }  // namespace
+
+namespace jix {
+
+void PoutWriter::flush() {
+  if (len_ == 0) return;
+  // Emptied first: a failed write does not leave its bytes to be written again.
+  const size_t n = len_;
+  len_ = 0;
+  unit_write(cntl_->unit, buf_.data(), n, MSG_LONGJMP);
+  // The record's column is that of the bytes the unit has taken.
+  cntl_->curcol = static_cast<int32_t>(col_);
+}
+
+void PoutWriter::put(const char *data, size_t n) {
+  if (n <= kSize - len_) {
+    std::memcpy(buf_.data() + len_, data, n);
+    len_ += n;
+    col_ += static_cast<int64_t>(n);
+    return;
+  }
+  while (n > 0) {
+    if (len_ == kSize) flush();
+    const size_t k = std::min(kSize - len_, n);
+    std::memcpy(buf_.data() + len_, data, k);
+    len_ += k;
+    col_ += static_cast<int64_t>(k);
+    data += k;
+    n -= k;
+  }
+}
+
+void PoutWriter::line_end(bool with_leading) {
+  put(kLineEnd, sizeof(kLineEnd) - 1);
+  col_ = 0;
+  if (with_leading && use_leading_) put(cntl_->leading, static_cast<size_t>(cntl_->leading_len));
+}
+
+// A line that reached the width ends, and the next starts with the leading text.
+void PoutWriter::break_at_width() {
+  if (cntl_->width > 0 && col_ >= cntl_->width) line_end(true);
+}
+
+void PoutWriter::text(int flags, const char *text, size_t len) {
+  use_leading_ = (flags & JIX_POUT_F_LEADING) && cntl_->leading && cntl_->leading_len > 0 &&
+                 (cntl_->width <= 0 || cntl_->leading_len < cntl_->width);
+  bool line_start = col_ == 0;
+  if (!line_start && ((flags & JIX_POUT_F_SL) ||
+                      (col_ + static_cast<int64_t>(len) > cntl_->wrap && !(flags & JIX_POUT_F_NOBREAK)))) {
+    line_end(true);
+    line_start = true;
+  }
+  if (!line_start && !(flags & JIX_POUT_F_NOSP)) {
+    put(" ", 1);
+    break_at_width();
+  }
+  size_t done = 0;
+  while (done < len) {
+    // Room left on the line; everything when lines are not cut.
+    const size_t left = len - done;
+    const size_t n = cntl_->width > 0 ? std::min(static_cast<size_t>(cntl_->width - col_), left) : left;
+    put(text + done, n);
+    done += n;
+    break_at_width();
+  }
+  if (((flags & JIX_POUT_F_EL) && col_ != 0) || (flags & JIX_POUT_F_ALWAYS_EL)) line_end(false);
+}
+
+void PoutWriter::int_pair(int64_t a, int64_t b, char op) {
+  std::array<char, 48> t;
+  char *p = std::to_chars(t.data(), t.data() + 20, a).ptr;
+  *p++ = ' ';
+  p = std::to_chars(p, p + 20, b).ptr;
+  *p++ = ' ';
+  *p++ = op;
+  text(0, t.data(), static_cast<size_t>(p - t.data()));
+}
+
+}  // namespace jix
 
 JIX_POUT_CNTL *JIX_PoutVa(JIX_POUT_CNTL *cntl, int flags, const char *format, va_list args) {
   char buffer[JIX_POUT_BUFFER_SIZE];
@@ -323,26 +360,7 @@ JIX_POUT_CNTL *JIX_PoutVa(JIX_POUT_CNTL *cntl, int flags, const char *format, va
     text = va_arg(args, const char *);
     len = text ? std::strlen(text) : 0;
   }
-
-  PoutWriter out(cntl, flags);
-  bool line_start = out.column() == 0;
-  if (!line_start && ((flags & JIX_POUT_F_SL) ||
-                      (out.column() + static_cast<int64_t>(len) > cntl->wrap && !(flags & JIX_POUT_F_NOBREAK)))) {
-    out.line_end(true);
-    line_start = true;
-  }
-  if (!line_start && !(flags & JIX_POUT_F_NOSP)) {
-    out.put(" ", 1);
-    out.break_at_width();
-  }
-  size_t done = 0;
-  while (done < len) {
-    size_t n = std::min(out.room(len - done), len - done);
-    out.put(text + done, n);
-    done += n;
-    out.break_at_width();
-  }
-  if (((flags & JIX_POUT_F_EL) && out.column() != 0) || (flags & JIX_POUT_F_ALWAYS_EL)) out.line_end(false);
+  pout_with(cntl, [&](PoutWriter &out) { out.text(flags, text, len); });
   return cntl;
 }
 
