@@ -280,11 +280,11 @@ bool settled_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, int64_t c,
 // Growth stops at the box; a run that starts outside the box jumps to the
 // box's border when the segment reaches it within the line (the part of the
 // segment within the band is one piece, so every border on the way is
-// crossed), and otherwise does not grow. Gives the edge's column on the line.
-int64_t sloped_run(JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
+// crossed), and otherwise does not grow. Gives the edge's column on the line
+// (the edge itself is only read).
+int64_t sloped_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
                    const JIX_AN_RASTER *r) {
-  int64_t c = column_at(e, line, r);
-  e->x = c;
+  const int64_t c = column_at(e, line, r);
   int64_t lo = c, hi = c;
   if (e->x_top != e->x_bot && !(line > e->y_top && line < e->y_bot && settled_run(e, g, line, c, box, r, lo, hi))) {
     int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
@@ -573,7 +573,10 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
   const Sloped g(e);
   for (int64_t line = from; line <= to; ++line) {
     const int64_t c = sloped_run(e, g, line, box, row_at(line), r);
-    if (columns) columns[line - k0] = c;
+    if (columns)
+      columns[line - k0] = c;
+    else
+      e->x = c;
   }
 }
 

@@ -39,7 +39,9 @@ int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r);
 // Draws the boundary pixels of edge on the lines k0 .. k1 (those of them it
 // and the box reach): line k goes into mask + (k - k0) * mask_stride and
 // boundary + (k - k0) * boundary_stride (either may be null). A sloped
-// edge's column on line k goes into columns[k - k0] when columns is given.
+// edge's column on line k goes into columns[k - k0] when columns is given;
+// the edge is then only read (so that several threads may draw one edge
+// into rows of their own), else its x is left at its last line's column.
 // JIX_anDrawEdge in both of its modes is this.
 void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
                std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,

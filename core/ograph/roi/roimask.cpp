@@ -5,6 +5,7 @@
 #include "ograph/roi/roimask.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "dgraphics/edge.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "viz/array_work.hpp"
 
 namespace jix {
 namespace {
@@ -519,10 +521,14 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 
 // Rows scanned together by the band scan: enough that an edge is visited
 // once for many rows, few enough that their column counts, boundary rows
-// and (in run-length mode) rows stay in the near caches.
-JIX_LONG64 band_rows(JIX_LONG64 width) {
+// and (in run-length mode) rows stay in a core's own cache, and that the
+// rows of a region make several bands for each thread that shares them.
+JIX_LONG64 band_rows(JIX_LONG64 width, JIX_LONG64 rows, int parts) {
   const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
-  return std::clamp<JIX_LONG64>((1 << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+  const JIX_LONG64 cached = std::clamp<JIX_LONG64>((JIX_LONG64{1} << 18) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+  if (parts <= 1) return cached;
+  const JIX_LONG64 shared = (rows + 4 * parts - 1) / (4 * JIX_LONG64{parts});
+  return std::clamp<JIX_LONG64>(shared, 8, cached);
 }
 
 // The fill of a row whose active edges are alike to JIX_anFillActiveEdges
@@ -548,26 +554,128 @@ void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, 
 // is what the row-by-row scan gives it: the pixels of every edge reaching
 // the row (a flat edge on its own row only), then the fill between the
 // sloped edges that go on below it, skipping the row's edge pixels where
-// the rule asks; each edge is visited once per band.
+// the rule asks; each edge is visited once per band. Bands write only rows
+// of their own and read the edges alone, so they run on the pool's threads,
+// each taking the next band left; a row comes out the same whichever thread
+// scans it. Run lists are appended on the calling thread, band after band
+// in row order, from rows kept for a round of bands.
 void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last,
                 bool hole) {
   const JIX_AN_RASTER *r = &mask.raster;
   const JIX_AN_BOX *box = &mask.box;
   const JIX_LONG64 width = r->width;
-  const JIX_LONG64 band = band_rows(width);
-  const auto stride = static_cast<size_t>(width) + 2;
   const auto w = static_cast<size_t>(width);
-  std::vector<uint32_t> counts(static_cast<size_t>(band) * stride);
-  std::vector<uint64_t> totals(static_cast<size_t>(band));
-  std::vector<JIX_LONG64> columns(static_cast<size_t>(band));
-  std::vector<unsigned char> rows(mask.run_length ? static_cast<size_t>(band) * w : 0);
-  std::vector<unsigned char> boundary(r->boundary ? static_cast<size_t>(band) * w : 0);
+  const auto stride = w + 2;
+  constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
+
+  // The edges that reach the rows scanned, in the order of their first
+  // rows, with those rows (within the rows scanned) side by side; the
+  // others stay pending (and are freed with the pending lists).
+  edge::EdgeVector held;
+  struct Span {
+    JIX_LONG64 top, bot;
+  };
+  std::vector<Span> spans;
+  uint64_t crossings = 0;
+  for (size_t i = 0; i < n_pending; ++i) {
+    while (JIX_AN_EDGE *e = pending[i]) {
+      if (e->y_top > last) break;
+      pending[i] = e->next;
+      if (e->y_bot < first) {
+        edge::free_edge(e);
+        continue;
+      }
+      held.push(e);
+      spans.push_back({std::max(e->y_top, first), std::min(e->y_bot, last)});
+      crossings += static_cast<uint64_t>(spans.back().bot - spans.back().top + 1);
+    }
+  }
+  const std::vector<JIX_AN_EDGE *> &edges = held.edges();
+  if (edges.empty()) return;
+  std::vector<uint32_t> order(edges.size());
+  for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<uint32_t>(j);
+  if (n_pending > 1)
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
+
+  const JIX_LONG64 n_rows = last - first + 1;
+  // A crossing costs about as much as copying a few dozen bytes.
+  int parts = pool_parts(static_cast<JIX_MEMINT>(std::min<uint64_t>(crossings, uint64_t{1} << 60)), 32);
+  const JIX_LONG64 band = band_rows(width, n_rows, parts);
+  const auto n_bands = static_cast<size_t>((n_rows + band - 1) / band);
+  parts = static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), n_bands));
+
+  // What one thread works in.
+  struct Work {
+    std::vector<uint32_t> counts;
+    std::vector<uint64_t> totals;
+    std::vector<JIX_LONG64> columns;
+    std::vector<unsigned char> boundary;
+    std::vector<uint32_t> pending;  // the edges of the group of bands being scanned
+    std::vector<uint32_t> live;     // of them, those reaching the band being scanned
+  };
+  const auto nband = static_cast<size_t>(band);
+  std::vector<Work> work(static_cast<size_t>(parts));
+  for (Work &wk : work) {
+    wk.counts.resize(nband * stride);
+    wk.totals.resize(nband);
+    wk.columns.resize(nband);
+    wk.boundary.resize(r->boundary ? nband * w : 0);
+  }
+  // In run-length mode the rows of a round of bands, several per thread.
+  const size_t round = mask.run_length ? 2 * static_cast<size_t>(parts) : n_bands;
+  std::vector<unsigned char> rows(mask.run_length ? std::min(round, n_bands) * nband * w : 0);
   unsigned char *base = bytes_of(r);
   const bool filling = r->rule != JIX_AN_RULE_BOUNDARY;
   const bool skip_boundary = r->rule == JIX_AN_RULE_INTERIOR || hole;
   const unsigned char value = hole ? 0 : 255;
-  constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
-  edge::EdgeVector live;  // the edges that reach the band
+
+  // Scans band b; in run-length mode its rows go to slot `slot` of rows.
+  auto scan_band = [&](size_t b, size_t slot, Work &wk) {
+    const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band;
+    const JIX_LONG64 b1 = std::min(last, b0 + band - 1);
+    const auto nb = static_cast<size_t>(b1 - b0 + 1);
+    unsigned char *band_rows_at = mask.run_length ? rows.data() + slot * nband * w : nullptr;
+    // The mask row (or band row) of row k, and its boundary row.
+    auto target = [&](JIX_LONG64 k) {
+      return band_rows_at ? band_rows_at + static_cast<size_t>(k - b0) * w : base + k * width;
+    };
+    auto bound = [&](JIX_LONG64 k) -> unsigned char * {
+      return wk.boundary.empty() ? nullptr : wk.boundary.data() + static_cast<size_t>(k - b0) * w;
+    };
+    uint32_t *counts = wk.counts.data();
+    uint64_t *totals = wk.totals.data();
+    JIX_LONG64 *columns = wk.columns.data();
+    std::fill(counts, counts + nb * stride, 0u);
+    std::fill(totals, totals + nb, 0u);
+    unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
+    const std::ptrdiff_t outline_stride = band_rows_at ? static_cast<std::ptrdiff_t>(w) : width;
+    const uint32_t *mine = wk.live.data(), *mine_end = mine + wk.live.size();
+    for (const uint32_t *p = mine; p < mine_end; ++p) {
+      // The edges lie apart in memory: the next ones are fetched meanwhile.
+      if (p + 8 < mine_end) __builtin_prefetch(edges[p[8]]);
+      JIX_AN_EDGE *e = edges[*p];
+      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
+                      columns);
+      if (!filling || (e->flags & kFlat)) continue;
+      // The sloped edge stays active on its rows but the last.
+      const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
+      for (JIX_LONG64 k = lo; k <= hi; ++k) {
+        const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
+        const size_t c = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
+        ++counts[static_cast<size_t>(k - b0) * stride + c];
+        ++totals[static_cast<size_t>(k - b0)];
+      }
+    }
+    if (filling)
+      for (JIX_LONG64 k = b0; k <= b1; ++k) {
+        const auto i = static_cast<size_t>(k - b0);
+        if (totals[i])
+          fill_counted_row(counts + i * stride, totals[i], width, target(k), skip_boundary ? bound(k) : nullptr,
+                           value);
+      }
+    if (!wk.boundary.empty()) std::fill(wk.boundary.begin(), wk.boundary.end(), 0);
+  };
+
   // In run-length mode the row buffer may already hold marks of the first
   // row (the region group draws its points and paths first): they go into
   // that row's band row, to be drawn over as the row buffer would be.
@@ -575,56 +683,61 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
     std::memcpy(rows.data(), mask.row_buffer, w);
     std::memset(mask.row_buffer, 0, w);
   }
-  for (JIX_LONG64 b0 = first; b0 <= last; b0 += band) {
-    const JIX_LONG64 b1 = std::min(last, b0 + band - 1);
-    const auto nb = static_cast<size_t>(b1 - b0 + 1);
-    for (size_t i = 0; i < n_pending; ++i) {
-      while (JIX_AN_EDGE *e = pending[i]) {
-        if (e->y_top > b1) break;
-        pending[i] = e->next;
-        if (e->y_bot < b0)
-          edge::free_edge(e);
-        else
-          live.push(e);
+  // Rounds of bands: the edges that reach a round are those carried over
+  // from the rounds before and those starting in it; each thread takes the
+  // next group of bands of the round left, picks out its edges and scans
+  // its bands one by one, dropping the edges that end.
+  std::vector<uint32_t> carried, candidates;
+  size_t cursor = 0;  // into order: the edges not yet reached
+  for (size_t b_from = 0; b_from < n_bands; b_from += round) {
+    const size_t b_to = std::min(n_bands, b_from + round);
+    const JIX_LONG64 r1 = std::min(last, first + static_cast<JIX_LONG64>(b_to) * band - 1);
+    candidates.swap(carried);
+    for (; cursor < order.size() && spans[order[cursor]].top <= r1; ++cursor) candidates.push_back(order[cursor]);
+    for (Work &wk : work) {
+      wk.pending.reserve(candidates.size());
+      wk.live.reserve(candidates.size());
+    }
+    const size_t n_groups = mask.run_length ? b_to - b_from : std::min(b_to - b_from, 4 * static_cast<size_t>(parts));
+    std::atomic<size_t> next{0};
+    auto run = [&](int t) {
+      Work &wk = work[static_cast<size_t>(t)];
+      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < n_groups;) {
+        const size_t g_from = b_from + (b_to - b_from) * g / n_groups, g_to = b_from + (b_to - b_from) * (g + 1) / n_groups;
+        const JIX_LONG64 g0 = first + static_cast<JIX_LONG64>(g_from) * band;
+        const JIX_LONG64 g1 = std::min(last, first + static_cast<JIX_LONG64>(g_to) * band - 1);
+        // The group's edges (the candidates keep the order of their first
+        // rows), each joining the band it starts in.
+        std::vector<uint32_t> &mine = wk.pending;
+        mine.clear();
+        for (uint32_t j : candidates)
+          if (spans[j].top <= g1 && spans[j].bot >= g0) mine.push_back(j);
+        wk.live.clear();
+        size_t taken = 0;
+        for (size_t b = g_from; b < g_to; ++b) {
+          const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band, b1 = std::min(last, b0 + band - 1);
+          for (; taken < mine.size() && spans[mine[taken]].top <= b1; ++taken) wk.live.push_back(mine[taken]);
+          scan_band(b, b - b_from, wk);
+          wk.live.erase(std::remove_if(wk.live.begin(), wk.live.end(), [&](uint32_t j) { return spans[j].bot <= b1; }),
+                        wk.live.end());
+        }
       }
-    }
-    // The mask row (or band row) of row k, and its boundary row.
-    auto target = [&](JIX_LONG64 k) {
-      return mask.run_length ? rows.data() + static_cast<size_t>(k - b0) * w : base + k * width;
     };
-    auto bound = [&](JIX_LONG64 k) -> unsigned char * {
-      return boundary.empty() ? nullptr : boundary.data() + static_cast<size_t>(k - b0) * w;
-    };
-    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(nb * stride), 0u);
-    std::fill(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(nb), 0u);
-    unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
-    const std::ptrdiff_t outline_stride = mask.run_length ? static_cast<std::ptrdiff_t>(w) : width;
-    const std::vector<JIX_AN_EDGE *> &edges = live.edges();
-    for (size_t j = 0; j < edges.size(); ++j) {
-      // The edges lie apart in memory: the next ones are fetched meanwhile.
-      if (j + 8 < edges.size()) __builtin_prefetch(edges[j + 8]);
-      JIX_AN_EDGE *e = edges[j];
-      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
-                      columns.data());
-      if (!filling || (e->flags & kFlat)) continue;
-      // The sloped edge stays active on its rows but the last.
-      const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
-      for (JIX_LONG64 k = lo; k <= hi; ++k) {
-        const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
-        const size_t at = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
-        ++counts[static_cast<size_t>(k - b0) * stride + at];
-        ++totals[static_cast<size_t>(k - b0)];
-      }
+    if (parts > 1 && n_groups > 1)
+      tpool_for_each(static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), n_groups)), run);
+    else
+      run(0);
+    carried.clear();
+    for (uint32_t j : candidates)
+      if (spans[j].bot > r1) carried.push_back(j);
+    candidates.clear();
+    if (!mask.run_length) continue;
+    for (size_t b = b_from; b < b_to; ++b) {
+      const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band, b1 = std::min(last, b0 + band - 1);
+      unsigned char *slot = rows.data() + (b - b_from) * nband * w;
+      for (JIX_LONG64 k = b0; k <= b1; ++k)
+        JIX_anROIRunLengthLine(&mask.rle, slot + static_cast<size_t>(k - b0) * w, width, k);
     }
-    for (JIX_LONG64 k = b0; k <= b1; ++k) {
-      const auto i = static_cast<size_t>(k - b0);
-      if (filling && totals[i])
-        fill_counted_row(counts.data() + i * stride, totals[i], width, target(k), skip_boundary ? bound(k) : nullptr,
-                         value);
-      if (mask.run_length) JIX_anROIRunLengthLine(&mask.rle, target(k), width, k);
-    }
-    if (!boundary.empty()) std::fill(boundary.begin(), boundary.end(), 0);
-    live.free_if([&](const JIX_AN_EDGE *e) { return e->y_bot <= b1; });
   }
 }
 
