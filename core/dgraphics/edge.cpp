@@ -10,11 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "dgraphics/fill_span.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jix::edge {
 namespace {
@@ -137,6 +142,30 @@ void draw_span(const JIX_AN_RASTER *r, int64_t a, int64_t b, const ZRamp &z, int
   JIX_GrRoiSpanCallback(a, b, z.at(a), z.at(b), k, static_cast<JIX_GR_POLY_ATTR *>(r->target), 1);
 }
 
+// Sets the n bytes at p to 255, room bytes of the row lying from p on. Most
+// runs are a few pixels: they are written by one OR of a 16-byte window of
+// the row (the bytes past the run ORed with 0), not by a call.
+inline void set_run(unsigned char *p, size_t n, size_t room) {
+  static constexpr unsigned char kOnes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                              255, 255, 255, 255, 255};
+  if (n <= 16 && room >= 16) {
+#if defined(__SSE2__)
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kOnes + 16 - n));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_or_si128(w, m));
+#else
+    uint64_t w[2], m[2];
+    std::memcpy(w, p, 16);
+    std::memcpy(m, kOnes + 16 - n, 16);
+    w[0] |= m[0];
+    w[1] |= m[1];
+    std::memcpy(p, w, 16);
+#endif
+  } else {
+    std::memset(p, 255, n);
+  }
+}
+
 // Writes the boundary run [a, b] (already clipped) of line k: into the mask
 // row (mode 0) or as one span (mode 1), and into the boundary row, so that
 // interior fills leave these pixels alone.
@@ -144,16 +173,9 @@ void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a
                int64_t k) {
   if (r->mode != JIX_AN_MODE_MASK && r->mode != JIX_AN_MODE_SPANS) return;
   const auto n = static_cast<size_t>(b - a + 1);
-  // Most runs are a pixel or two: written in place, not by a call.
-  auto set = [n](unsigned char *p) {
-    if (n <= 8) {
-      for (size_t i = 0; i < n; ++i) p[i] = 255;
-    } else {
-      std::memset(p, 255, n);
-    }
-  };
-  if (row.mask && r->mode == JIX_AN_MODE_MASK) set(row.mask + (a - box->x0));
-  if (row.boundary) set(row.boundary + (a - box->x0));
+  const auto at = static_cast<size_t>(a - box->x0), room = static_cast<size_t>(box->x1 - a + 1);
+  if (row.mask && r->mode == JIX_AN_MODE_MASK) set_run(row.mask + at, n, room);
+  if (row.boundary) set_run(row.boundary + at, n, room);
   if (r->mode == JIX_AN_MODE_SPANS) draw_span(r, a, b, z, k);
 }
 
@@ -169,33 +191,8 @@ bool crosses_in_band(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_
   return y > centre - 0.5 + 1e-8 && y < centre + 0.5 - 1e-8;
 }
 
-// What the border tests of one sloped edge need, worked out once for all
-// its lines.
-struct Sloped {
-  double x0, inv_dx, y0, dy;
-  double margin;  // far wider than the rounding of the quick test
-  bool quick;     // whether the quick test applies
-  // For settled_run: the columns per line, and a margin far wider than the
-  // rounding of the segment's x on a band's edge and of the band's 1e-8.
-  bool settles;
-  double dxdy, settle_margin;
-  explicit Sloped(const JIX_AN_EDGE *e) {
-    const double dx = static_cast<double>(e->x1) - e->x0;
-    x0 = e->x0;
-    y0 = e->y0;
-    dy = static_cast<double>(e->y1) - e->y0;
-    settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
-    dxdy = settles ? dx / dy : 0.0;
-    settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
-                    2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
-    settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
-    margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
-    // No division by a zero run (its flag would be reported).
-    quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
-    inv_dx = quick ? 1.0 / dx : 0.0;
-    quick = quick && std::isfinite(inv_dx);
-  }
-};
+using Sloped = SlopedGeometry;
+
 
 // crosses_in_band, answered without its division where the answer is
 // plain: the segment's y at x is estimated with the reciprocal of its run,
@@ -540,6 +537,23 @@ JIX_AN_EDGE *prep_edge_list_triples(int part, const T *v, int64_t n, const doubl
 
 }  // namespace
 
+SlopedGeometry::SlopedGeometry(const JIX_AN_EDGE *e) {
+  const double dx = static_cast<double>(e->x1) - e->x0;
+  x0 = e->x0;
+  y0 = e->y0;
+  dy = static_cast<double>(e->y1) - e->y0;
+  settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
+  dxdy = settles ? dx / dy : 0.0;
+  settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
+                  2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
+  settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
+  margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
+  // No division by a zero run (its flag would be reported).
+  quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
+  inv_dx = quick ? 1.0 / dx : 0.0;
+  quick = quick && std::isfinite(inv_dx);
+}
+
 void free_edge(JIX_AN_EDGE *e) { JIX_MemFree(e, kEdgePurpose, MSG_RET); }
 
 void free_list(JIX_AN_EDGE **list) {
@@ -553,7 +567,7 @@ int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) { ret
 
 void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
                std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,
-               const JIX_AN_RASTER *r, int64_t *columns) {
+               const JIX_AN_RASTER *r, int64_t *columns, const SlopedGeometry *geometry) {
   auto row_at = [&](int64_t line) {
     const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(line - k0);
     return Row{mask ? mask + i * mask_stride : nullptr, boundary ? boundary + i * boundary_stride : nullptr};
@@ -570,9 +584,51 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
     return;
   }
   if (from > to) return;
-  const Sloped g(e);
+  std::optional<Sloped> own;
+  const Sloped &g = geometry ? *geometry : own.emplace(e);
+  // On the lines strictly between the end lines of an edge that settles,
+  // a mask gets what sloped_run gives (its column, settled_run's run)
+  // from a loop over values held aside: the stores into the rows could
+  // otherwise be the edge's and the raster's fields, read again per line.
+  // A line that does not settle goes to sloped_run.
+  const bool quick = r->mode == JIX_AN_MODE_MASK && g.settles && e->x_top != e->x_bot;
+  const double ex0 = e->x0, edxdy = e->dxdy, ey0 = e->y0, xo = r->x_origin, yo = r->y_origin;
+  const double gx0 = g.x0, gy0 = g.y0, gdxdy = g.dxdy, margin = g.settle_margin;
+  const int64_t bx0 = box->x0, bx1 = box->x1, y_top = e->y_top, y_bot = e->y_bot;
+  const int64_t floor = std::max(std::min(e->x_top, e->x_bot), bx0), ceiling = std::min(std::max(e->x_top, e->x_bot), bx1);
+  const auto floor_of = [](double u) {  // exact below 2^52
+    const auto t = static_cast<double>(static_cast<int64_t>(u));
+    return t > u ? t - 1 : t;
+  };
+  const auto clear = [margin](double u, double f) { return u - f > margin && f + 1 - u > margin; };
   for (int64_t line = from; line <= to; ++line) {
-    const int64_t c = sloped_run(e, g, line, box, row_at(line), r);
+    const Row row = row_at(line);
+    int64_t c = 0;
+    bool done = false;
+    if (quick && line > y_top && line < y_bot) {
+      const double centre = static_cast<double>(line) + yo;
+      c = to_pixel(ex0 + edxdy * (centre - ey0) - xo + 0.5);
+      if (c >= bx0 && c <= bx1) {
+        const double x_a = gx0 + (centre - 0.5 - gy0) * gdxdy, x_b = gx0 + (centre + 0.5 - gy0) * gdxdy;
+        const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
+        if (std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit) {
+          const double f_a = floor_of(u_a), f_b = floor_of(u_b);
+          if (clear(u_a, f_a) && clear(u_b, f_b)) {
+            const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
+            int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
+            int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
+            lo = std::max(lo, bx0);
+            hi = std::min(hi, bx1);
+            const auto at = static_cast<size_t>(lo - bx0), n = static_cast<size_t>(hi - lo + 1),
+                       room = static_cast<size_t>(bx1 - lo + 1);
+            if (row.mask) set_run(row.mask + at, n, room);
+            if (row.boundary) set_run(row.boundary + at, n, room);
+            done = true;
+          }
+        }
+      }
+    }
+    if (!done) c = sloped_run(e, g, line, box, row, r);
     if (columns)
       columns[line - k0] = c;
     else

@@ -597,6 +597,11 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
   if (n_pending > 1)
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
 
+  // What drawing each edge needs, worked out once for all its bands.
+  std::vector<edge::SlopedGeometry> geometry;
+  geometry.reserve(edges.size());
+  for (const JIX_AN_EDGE *e : edges) geometry.emplace_back(e);
+
   const JIX_LONG64 n_rows = last - first + 1;
   // A crossing costs about as much as copying a few dozen bytes.
   int parts = pool_parts(static_cast<JIX_MEMINT>(std::min<uint64_t>(crossings, uint64_t{1} << 60)), 32);
@@ -652,10 +657,13 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
     const uint32_t *mine = wk.live.data(), *mine_end = mine + wk.live.size();
     for (const uint32_t *p = mine; p < mine_end; ++p) {
       // The edges lie apart in memory: the next ones are fetched meanwhile.
-      if (p + 8 < mine_end) __builtin_prefetch(edges[p[8]]);
+      if (p + 8 < mine_end) {
+        __builtin_prefetch(edges[p[8]]);
+        __builtin_prefetch(&geometry[p[8]]);
+      }
       JIX_AN_EDGE *e = edges[*p];
       edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
-                      columns);
+                      columns, &geometry[*p]);
       if (!filling || (e->flags & kFlat)) continue;
       // The sloped edge stays active on its rows but the last.
       const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
