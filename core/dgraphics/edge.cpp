@@ -509,14 +509,20 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
     }
   }
   // Pending order: by first line, then first column, equal ones as made.
-  std::vector<JIX_AN_EDGE *> made;
-  for (JIX_AN_EDGE *e = list.head; e; e = e->next) made.push_back(e);
-  std::stable_sort(made.begin(), made.end(), [](const JIX_AN_EDGE *a, const JIX_AN_EDGE *b) {
-    return a->y_top < b->y_top || (a->y_top == b->y_top && a->x_top < b->x_top);
+  // Sorted as keys side by side (the edges lie apart in memory).
+  struct Key {
+    int64_t y, x;
+    size_t made;
+    JIX_AN_EDGE *e;
+  };
+  std::vector<Key> made;
+  for (JIX_AN_EDGE *e = list.head; e; e = e->next) made.push_back({e->y_top, e->x_top, made.size(), e});
+  std::sort(made.begin(), made.end(), [](const Key &a, const Key &b) {
+    return a.y < b.y || (a.y == b.y && (a.x < b.x || (a.x == b.x && a.made < b.made)));
   });
   list.head = nullptr;
   tail = &list.head;
-  for (JIX_AN_EDGE *e : made) append(e);
+  for (const Key &k : made) append(k.e);
   return list.release();
 }
 

@@ -39,14 +39,15 @@ int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r);
 // What the border tests of one sloped edge need, worked out once for all
 // its lines.
 struct SlopedGeometry {
-  double x0, inv_dx, y0, dy;
-  double margin;  // far wider than the rounding of the quick test
-  bool quick;     // whether the quick test applies
+  double x0 = 0, inv_dx = 0, y0 = 0, dy = 0;
+  double margin = 0;   // far wider than the rounding of the quick test
+  bool quick = false;  // whether the quick test applies
   // For the runs settled from the segment's x on a line's band: the columns
   // per line, and a margin far wider than the rounding of that x and of the
   // band's 1e-8.
-  bool settles;
-  double dxdy, settle_margin;
+  bool settles = false;
+  double dxdy = 0, settle_margin = 0;
+  SlopedGeometry() = default;
   explicit SlopedGeometry(const JIX_AN_EDGE *e);
 };
 

@@ -521,14 +521,14 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 
 // Rows scanned together by the band scan: enough that an edge is visited
 // once for many rows, few enough that their column counts, boundary rows
-// and (in run-length mode) rows stay in a core's own cache, and that the
-// rows of a region make several bands for each thread that shares them.
+// and (in run-length mode) rows stay in the near caches, and that the rows
+// of a region make a few bands for each thread that shares them.
 JIX_LONG64 band_rows(JIX_LONG64 width, JIX_LONG64 rows, int parts) {
   const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
-  const JIX_LONG64 cached = std::clamp<JIX_LONG64>((JIX_LONG64{1} << 18) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+  const JIX_LONG64 cached = std::clamp<JIX_LONG64>((JIX_LONG64{1} << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
   if (parts <= 1) return cached;
-  const JIX_LONG64 shared = (rows + 4 * parts - 1) / (4 * JIX_LONG64{parts});
-  return std::clamp<JIX_LONG64>(shared, 8, cached);
+  const JIX_LONG64 shared = (rows + 2 * parts - 1) / (2 * JIX_LONG64{parts});
+  return std::clamp<JIX_LONG64>(shared, std::min<JIX_LONG64>(8, cached), cached);
 }
 
 // The fill of a row whose active edges are alike to JIX_anFillActiveEdges
@@ -597,14 +597,15 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
   if (n_pending > 1)
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
 
-  // What drawing each edge needs, worked out once for all its bands.
-  std::vector<edge::SlopedGeometry> geometry;
-  geometry.reserve(edges.size());
-  for (const JIX_AN_EDGE *e : edges) geometry.emplace_back(e);
-
   const JIX_LONG64 n_rows = last - first + 1;
   // A crossing costs about as much as copying a few dozen bytes.
   int parts = pool_parts(static_cast<JIX_MEMINT>(std::min<uint64_t>(crossings, uint64_t{1} << 60)), 32);
+  // What drawing each edge needs, worked out once for all its bands.
+  std::vector<edge::SlopedGeometry> geometry(edges.size());
+  run_parts(parts, static_cast<JIX_MEMINT>(edges.size()), [&](int, JIX_MEMINT from, JIX_MEMINT to) {
+    for (auto j = static_cast<size_t>(from); j < static_cast<size_t>(to); ++j)
+      geometry[j] = edge::SlopedGeometry(edges[j]);
+  });
   const JIX_LONG64 band = band_rows(width, n_rows, parts);
   const auto n_bands = static_cast<size_t>((n_rows + band - 1) / band);
   parts = static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), n_bands));
@@ -706,7 +707,7 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
       wk.pending.reserve(candidates.size());
       wk.live.reserve(candidates.size());
     }
-    const size_t n_groups = mask.run_length ? b_to - b_from : std::min(b_to - b_from, 4 * static_cast<size_t>(parts));
+    const size_t n_groups = mask.run_length ? b_to - b_from : std::min(b_to - b_from, 2 * static_cast<size_t>(parts));
     std::atomic<size_t> next{0};
     auto run = [&](int t) {
       Work &wk = work[static_cast<size_t>(t)];
