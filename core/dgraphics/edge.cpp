@@ -606,7 +606,10 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
     const auto t = static_cast<double>(static_cast<int64_t>(u));
     return t > u ? t - 1 : t;
   };
-  const auto clear = [margin](double u, double f) { return u - f > margin && f + 1 - u > margin; };
+  // u's fraction (exact) lies farther than the margin from 0 and from 1:
+  // settled_run's test, in one comparison.
+  const double half_clear = 0.5 - margin;
+  const auto clear = [half_clear](double u, double f) { return std::fabs(u - f - 0.5) < half_clear; };
   for (int64_t line = from; line <= to; ++line) {
     const Row row = row_at(line);
     int64_t c = 0;
@@ -619,7 +622,7 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
         const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
         if (std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit) {
           const double f_a = floor_of(u_a), f_b = floor_of(u_b);
-          if (clear(u_a, f_a) && clear(u_b, f_b)) {
+          if (clear(u_a, f_a) & clear(u_b, f_b)) {
             const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
             int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
             int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
