@@ -350,21 +350,64 @@ double z_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
          static_cast<double>(e->dzdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
 }
 
-JIX_AN_EDGE *next_of_part(const JIX_AN_EDGE *e) {
-  for (JIX_AN_EDGE *f = e->next; f; f = f->next)
-    if (f->part == e->part) return f;
-  return nullptr;
-}
+// The active list of a line as a table: its edges in order, each edge's
+// part as a dense number (0 ... parts - 1) and the place of the next edge
+// of its part (none: the list's length), so that pairing looks nothing up
+// by walking. Its rows are kept from line to line.
+struct PartTable {
+  std::vector<JIX_AN_EDGE *> edges;
+  std::vector<uint32_t> part;
+  std::vector<size_t> next_same;
+  size_t parts = 0;
+  std::vector<size_t> last_of;  // scratch: per dense part, the place last seen
+
+  void build(JIX_AN_EDGE *head) {
+    edges.clear();
+    for (JIX_AN_EDGE *e = head; e; e = e->next) edges.push_back(e);
+    const size_t n = edges.size();
+    part.resize(n);
+    next_same.resize(n);
+    int32_t lo = edges[0]->part, hi = lo;
+    for (const JIX_AN_EDGE *e : edges) lo = std::min(lo, e->part), hi = std::max(hi, e->part);
+    const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo) + 1;
+    if (span <= 2 * static_cast<uint64_t>(n) + 64) {
+      // Part numbers close together (the usual case): by offset.
+      parts = static_cast<size_t>(span);
+      for (size_t i = 0; i < n; ++i) part[i] = static_cast<uint32_t>(int64_t{edges[i]->part} - lo);
+    } else {
+      // Sparse numbers: ranked.
+      std::vector<std::pair<int32_t, size_t>> by_part(n);
+      for (size_t i = 0; i < n; ++i) by_part[i] = {edges[i]->part, i};
+      std::sort(by_part.begin(), by_part.end());
+      parts = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && by_part[i].first != by_part[i - 1].first) ++parts;
+        part[by_part[i].second] = static_cast<uint32_t>(parts);
+      }
+      ++parts;
+    }
+    last_of.assign(parts, n);
+    for (size_t i = n; i-- > 0;) {
+      next_same[i] = last_of[part[i]];
+      last_of[part[i]] = i;
+    }
+  }
+};
 
 // The pairs (opening edge, closing edge) of the parts open on a line: room
-// for 1024 on the stack, doubling on the heap beyond.
+// for 1024 on the stack, doubling on the heap beyond. A part has at most
+// one pair on the stack (one is pushed only for a part without one), kept
+// per part so that it is found at once. Edges are given by their places in
+// a PartTable; `none` (the table's length) is no edge.
 class PairStack {
  public:
   struct Pair {
-    JIX_AN_EDGE *open;
-    JIX_AN_EDGE *close;
+    size_t open;
+    size_t close;
+    uint32_t part;
   };
-  PairStack() = default;
+  static constexpr size_t kNoPair = SIZE_MAX;
+  PairStack(size_t parts, size_t none) : none_(none) { top_of_.assign(parts, kNoPair); }
   PairStack(const PairStack &) = delete;
   PairStack &operator=(const PairStack &) = delete;
   ~PairStack() {
@@ -372,17 +415,18 @@ class PairStack {
   }
   bool empty() const { return n_ == 0; }
   Pair &top() { return data_[n_ - 1]; }
-  void pop() { --n_; }
-  void push(JIX_AN_EDGE *open, JIX_AN_EDGE *close) {
+  void pop() {
+    --n_;
+    top_of_[data_[n_].part] = kNoPair;
+  }
+  void push(size_t open, size_t close, uint32_t part) {
     if (n_ == capacity_) grow();
-    data_[n_++] = {open, close};
+    data_[n_] = {open, close, part};
+    top_of_[part] = n_++;
   }
-  // The innermost pair of a part, or null.
-  Pair *find_part(int32_t part) {
-    for (size_t i = n_; i-- > 0;)
-      if (data_[i].open->part == part) return &data_[i];
-    return nullptr;
-  }
+  // The pair of a part, or null.
+  Pair *find_part(uint32_t part) { return top_of_[part] == kNoPair ? nullptr : &data_[top_of_[part]]; }
+  size_t none() const { return none_; }
 
  private:
   void grow() {
@@ -397,6 +441,8 @@ class PairStack {
   Pair *data_ = local_;
   size_t capacity_ = kLocal;
   size_t n_ = 0;
+  size_t none_;
+  std::vector<size_t> top_of_;  // per dense part, its pair or kNoPair
 };
 
 // The pending list of the closed polygon of n vertices, vertex(i, out)
@@ -891,31 +937,35 @@ void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **activ
     auto *target = static_cast<unsigned char *>(raster->target);
     mask = !target || raster->single_row ? target : target + (k - box->y0) * box_width(box);
   }
-  PairStack stack;
-  JIX_AN_EDGE *closing = next_of_part(e);
-  if (!closing) return;
-  stack.push(e, closing);
-  for (JIX_AN_EDGE *cur = e; cur->next; cur = cur->next) {
-    JIX_AN_EDGE *next = cur->next;
+  thread_local PartTable table;
+  table.build(e);
+  const std::vector<JIX_AN_EDGE *> &edges = table.edges;
+  const size_t n = edges.size();
+  PairStack stack(table.parts, n);
+  if (table.next_same[0] == n) return;
+  stack.push(0, table.next_same[0], table.part[0]);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    JIX_AN_EDGE *cur = edges[i];
+    const size_t j = i + 1;
+    JIX_AN_EDGE *next = edges[j];
     if (!stack.empty())
-      fill_span(raster, box, mask, cur->x, next->x, (stack.top().open->flags & JIX_AN_EDGE_HOLE) ? -1 : 1,
+      fill_span(raster, box, mask, cur->x, next->x, (edges[stack.top().open]->flags & JIX_AN_EDGE_HOLE) ? -1 : 1,
                 ramp_between(cur->x, z_on(cur, k, raster), next->x, z_on(next, k, raster)), k);
-    if (!stack.empty() && stack.top().close == next) {
+    if (!stack.empty() && stack.top().close == j) {
       stack.pop();
-      while (!stack.empty() && !stack.top().close) stack.pop();
+      while (!stack.empty() && stack.top().close == n) stack.pop();
       continue;
     }
-    PairStack::Pair *same = stack.find_part(next->part);
-    if (same && same->close) {
-      same->close = nullptr;  // that part has closed
+    PairStack::Pair *same = stack.find_part(table.part[j]);
+    if (same && same->close != n) {
+      same->close = n;  // that part has closed
     } else if (same) {
-      same->open = next;  // the part opens again
-      same->close = next_of_part(next);
-      if (!same->close) return;
+      same->open = j;  // the part opens again
+      same->close = table.next_same[j];
+      if (same->close == n) return;
     } else {
-      JIX_AN_EDGE *c = next_of_part(next);
-      if (!c) return;
-      stack.push(next, c);
+      if (table.next_same[j] == n) return;
+      stack.push(j, table.next_same[j], table.part[j]);
     }
   }
 }
