@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -701,6 +702,9 @@ void EdgeVector::push(JIX_AN_EDGE *e) {
 }
 
 void EdgeVector::clear() {
+  // Freed in the order they lie in memory, which the allocator takes back
+  // faster than a scattered order.
+  if (edges_.size() > 64) std::sort(edges_.begin(), edges_.end(), std::less<JIX_AN_EDGE *>());
   for (JIX_AN_EDGE *e : edges_) free_edge(e);
   edges_.clear();
 }

@@ -72,6 +72,8 @@ class EdgeVector {
   ~EdgeVector() { clear(); }
   // Takes e over (freeing it when it cannot be held).
   void push(JIX_AN_EDGE *e);
+  // Takes the edges over; the vector holds none yet.
+  void adopt(std::vector<JIX_AN_EDGE *> &&edges) noexcept { edges_ = std::move(edges); }
   bool empty() const { return edges_.empty(); }
   const std::vector<JIX_AN_EDGE *> &edges() const { return edges_; }
   void clear();

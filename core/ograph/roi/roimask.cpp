@@ -455,6 +455,12 @@ template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const R
 
 namespace {
 
+// An edge of the pending lists with its first and last row.
+struct ListedEdge {
+  JIX_AN_EDGE *e;
+  JIX_LONG64 y_top, y_bot;
+};
+
 // The scan row by row with the active edges in the active list's order,
 // for edges of several parts (or hole flags), whose order within a column
 // the fill reads.
@@ -559,8 +565,8 @@ void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, 
 // each taking the next band left; a row comes out the same whichever thread
 // scans it. Run lists are appended on the calling thread, band after band
 // in row order, from rows kept for a round of bands.
-void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last,
-                bool hole) {
+void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first,
+                JIX_LONG64 last, bool hole) {
   const JIX_AN_RASTER *r = &mask.raster;
   const JIX_AN_BOX *box = &mask.box;
   const JIX_LONG64 width = r->width;
@@ -568,29 +574,21 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
   const auto stride = w + 2;
   constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
 
-  // The edges that reach the rows scanned, in the order of their first
-  // rows, with those rows (within the rows scanned) side by side; the
-  // others stay pending (and are freed with the pending lists).
-  edge::EdgeVector held;
+  // The edges listed that reach the rows scanned are the edges of the
+  // scan, with those rows (within the rows scanned) side by side, in the
+  // order of their first rows. The caller holds them all.
   struct Span {
     JIX_LONG64 top, bot;
   };
   std::vector<Span> spans;
+  std::vector<JIX_AN_EDGE *> edges;
   uint64_t crossings = 0;
-  for (size_t i = 0; i < n_pending; ++i) {
-    while (JIX_AN_EDGE *e = pending[i]) {
-      if (e->y_top > last) break;
-      pending[i] = e->next;
-      if (e->y_bot < first) {
-        edge::free_edge(e);
-        continue;
-      }
-      held.push(e);
-      spans.push_back({std::max(e->y_top, first), std::min(e->y_bot, last)});
-      crossings += static_cast<uint64_t>(spans.back().bot - spans.back().top + 1);
-    }
+  for (const ListedEdge &l : listed) {
+    if (l.y_top > last || l.y_bot < first) continue;
+    edges.push_back(l.e);
+    spans.push_back({std::max(l.y_top, first), std::min(l.y_bot, last)});
+    crossings += static_cast<uint64_t>(spans.back().bot - spans.back().top + 1);
   }
-  const std::vector<JIX_AN_EDGE *> &edges = held.edges();
   if (edges.empty()) return;
   std::vector<uint32_t> order(edges.size());
   for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<uint32_t>(j);
@@ -768,22 +766,33 @@ void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, 
   // The fill tells edges apart only by part and hole flag (in mask mode):
   // when all share them, the order of edges in one column does not matter,
   // and the rows can be scanned in bands.
+  // The edges are read here once, their rows kept for the band scan (the
+  // lists' order is not their order in memory).
   bool alike = mask.raster.mode == JIX_AN_MODE_MASK;
   const JIX_AN_EDGE *model = nullptr;
-  uint64_t n_edges = 0;
+  std::vector<ListedEdge> listed;
   for (size_t i = 0; i < n_pending && alike; ++i)
-    for (const JIX_AN_EDGE *e = pending[i]; e && alike; e = e->next, ++n_edges) {
+    for (JIX_AN_EDGE *e = pending[i]; e && alike; e = e->next) {
       if (!model) model = e;
       alike = e->part == model->part && (e->flags & JIX_AN_EDGE_HOLE) == (model->flags & JIX_AN_EDGE_HOLE);
+      listed.push_back({e, e->y_top, e->y_bot});
     }
   if (!model) return;
   // The bands cost a few bytes per column: for a mask much wider than its
   // edges are many, the rows go one by one.
   const auto width = static_cast<uint64_t>(mask.raster.width);
-  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536)
-    scan_bands(pending, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
-  else
+  const auto n_edges = static_cast<uint64_t>(listed.size());
+  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536) {
+    // The band scan owns the edges from here.
+    std::vector<JIX_AN_EDGE *> all(listed.size());
+    for (size_t j = 0; j < listed.size(); ++j) all[j] = listed[j].e;
+    edge::EdgeVector held;
+    held.adopt(std::move(all));
+    for (size_t i = 0; i < n_pending; ++i) pending[i] = nullptr;
+    scan_bands(listed, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
+  } else {
     scan_rows(pending, n_pending, mask, first, last, alike);
+  }
 }
 
 JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {
