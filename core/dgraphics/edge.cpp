@@ -657,39 +657,45 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
   // settled_run's test, in one comparison.
   const double half_clear = 0.5 - margin;
   const auto clear = [half_clear](double u, double f) { return std::fabs(u - f - 0.5) < half_clear; };
-  for (int64_t line = from; line <= to; ++line) {
-    const Row row = row_at(line);
-    int64_t c = 0;
-    bool done = false;
-    if (quick && line > y_top && line < y_bot) {
-      const double centre = static_cast<double>(line) + yo;
-      c = to_pixel(ex0 + edxdy * (centre - ey0) - xo + 0.5);
-      if (c >= bx0 && c <= bx1) {
-        const double x_a = gx0 + (centre - 0.5 - gy0) * gdxdy, x_b = gx0 + (centre + 0.5 - gy0) * gdxdy;
-        const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
-        if (std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit) {
-          const double f_a = floor_of(u_a), f_b = floor_of(u_b);
-          if (clear(u_a, f_a) & clear(u_b, f_b)) {
-            const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
-            int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
-            int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
-            lo = std::max(lo, bx0);
-            hi = std::min(hi, bx1);
-            const auto at = static_cast<size_t>(lo - bx0), n = static_cast<size_t>(hi - lo + 1),
-                       room = static_cast<size_t>(bx1 - lo + 1);
-            if (row.mask) set_run(row.mask + at, n, room);
-            if (row.boundary) set_run(row.boundary + at, n, room);
-            done = true;
-          }
-        }
-      }
+  // The line's run as settled_run gives it; false, with nothing written,
+  // when it does not settle.
+  const auto settled_line = [&](int64_t line, const Row &row, int64_t &c) {
+    const double centre = static_cast<double>(line) + yo;
+    c = to_pixel(ex0 + edxdy * (centre - ey0) - xo + 0.5);
+    if (c < bx0 || c > bx1) return false;
+    const double x_a = gx0 + (centre - 0.5 - gy0) * gdxdy, x_b = gx0 + (centre + 0.5 - gy0) * gdxdy;
+    const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
+    if (!(std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit)) return false;
+    const double f_a = floor_of(u_a), f_b = floor_of(u_b);
+    if (!(clear(u_a, f_a) & clear(u_b, f_b))) return false;
+    const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
+    int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
+    int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
+    lo = std::max(lo, bx0);
+    hi = std::min(hi, bx1);
+    const auto at = static_cast<size_t>(lo - bx0), n = static_cast<size_t>(hi - lo + 1),
+               room = static_cast<size_t>(bx1 - lo + 1);
+    if (row.mask) set_run(row.mask + at, n, room);
+    if (row.boundary) set_run(row.boundary + at, n, room);
+    return true;
+  };
+  int64_t c = 0;
+  const auto slow_line = [&](int64_t line) {
+    c = sloped_run(e, g, line, box, row_at(line), r);
+    if (columns) columns[line - k0] = c;
+  };
+  int64_t line = from;
+  if (quick) {
+    const int64_t inner_from = std::max(from, y_top + 1), inner_to = std::min(to, y_bot - 1);
+    for (; line <= to && line < inner_from; ++line) slow_line(line);
+    for (; line <= inner_to; ++line) {
+      const Row row = row_at(line);
+      if (!settled_line(line, row, c)) c = sloped_run(e, g, line, box, row, r);
+      if (columns) columns[line - k0] = c;
     }
-    if (!done) c = sloped_run(e, g, line, box, row, r);
-    if (columns)
-      columns[line - k0] = c;
-    else
-      e->x = c;
   }
+  for (; line <= to; ++line) slow_line(line);
+  if (!columns) e->x = c;
 }
 
 void EdgeVector::push(JIX_AN_EDGE *e) {

@@ -530,28 +530,47 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 // and (in run-length mode) rows stay in the near caches, and that the rows
 // of a region make a few bands for each thread that shares them.
 JIX_LONG64 band_rows(JIX_LONG64 width, JIX_LONG64 rows, int parts) {
-  const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
+  const JIX_LONG64 per_row = (width + 2) + 2 * width;
   const JIX_LONG64 cached = std::clamp<JIX_LONG64>((JIX_LONG64{1} << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
   if (parts <= 1) return cached;
   const JIX_LONG64 shared = (rows + 2 * parts - 1) / (2 * JIX_LONG64{parts});
   return std::clamp<JIX_LONG64>(shared, std::min<JIX_LONG64>(8, cached), cached);
 }
 
+// What the fill of a row needs to know of the edges in one column, in a
+// byte: whether their number is odd, not 0, at least 2.
+constexpr unsigned char kOdd = 1, kSome = 2, kTwo = 4;
+
+// One more edge in a column.
+inline unsigned char counted(unsigned char cell) {
+  return static_cast<unsigned char>((cell ^ kOdd) | kSome | ((cell & kSome) << 1));
+}
+
 // The fill of a row whose active edges are alike to JIX_anFillActiveEdges
 // (one part, one hole flag): it fills from the first edge to the second,
 // the third to the fourth, and so on in column order, ends included, an odd
-// last edge alone. From the number of edges in each column (counts[0] left
-// of the row, counts[c + 1] in column c, counts[width + 1] right of it) a
-// column is filled when an odd number of edges lies left of it and a
-// closing edge still follows, or when an opening edge lies in it. Pixels
-// that boundary marks (given when the fill skips them) are left alone.
-void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, unsigned char *row,
+// last edge alone. From the edges in each column (cells[0] left of the
+// row, cells[c + 1] in column c, cells[width + 1] right of it, as counted)
+// a column is filled when an odd number of edges lies left of it and a
+// closing edge still follows (some edge lies in it or right of it), or
+// when an opening edge lies in it (and another edge in it or right of it).
+// Pixels that boundary marks (given when the fill skips them) are left
+// alone. A row without edges is left as it is.
+void fill_counted_row(const unsigned char *cells, JIX_LONG64 width, unsigned char *row,
                       const unsigned char *boundary, unsigned char value) {
-  uint64_t before = counts[0];
+  // The cells of the last edge and of the last but one.
+  auto i = static_cast<std::ptrdiff_t>(width) + 1;
+  while (i >= 0 && !cells[i]) --i;
+  if (i < 0) return;
+  const std::ptrdiff_t last = i;
+  if (!(cells[i] & kTwo))
+    for (--i; i >= 0 && !cells[i];) --i;
+  const std::ptrdiff_t second = i;  // -1: none
+  bool odd = cells[0] & kOdd;
   for (JIX_LONG64 c = 0; c < width; ++c) {
-    const uint32_t here = counts[c + 1];
-    const bool inside = ((before & 1) && before < total) || (here && before + 1 < total);
-    before += here;
+    const unsigned char here = cells[c + 1];
+    const bool inside = (odd && c + 1 <= last) || ((here & kSome) && c + 1 <= second);
+    odd ^= (here & kOdd) != 0;
     if (inside && !(boundary && boundary[c])) row[c] = value;
   }
 }
@@ -610,8 +629,7 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
 
   // What one thread works in.
   struct Work {
-    std::vector<uint32_t> counts;
-    std::vector<uint64_t> totals;
+    std::vector<unsigned char> cells;
     std::vector<JIX_LONG64> columns;
     std::vector<unsigned char> boundary;
     std::vector<uint32_t> pending;  // the edges of the group of bands being scanned
@@ -620,8 +638,7 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
   const auto nband = static_cast<size_t>(band);
   std::vector<Work> work(static_cast<size_t>(parts));
   for (Work &wk : work) {
-    wk.counts.resize(nband * stride);
-    wk.totals.resize(nband);
+    wk.cells.resize(nband * stride);
     wk.columns.resize(nband);
     wk.boundary.resize(r->boundary ? nband * w : 0);
   }
@@ -646,11 +663,9 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
     auto bound = [&](JIX_LONG64 k) -> unsigned char * {
       return wk.boundary.empty() ? nullptr : wk.boundary.data() + static_cast<size_t>(k - b0) * w;
     };
-    uint32_t *counts = wk.counts.data();
-    uint64_t *totals = wk.totals.data();
+    unsigned char *cells = wk.cells.data();
     JIX_LONG64 *columns = wk.columns.data();
-    std::fill(counts, counts + nb * stride, 0u);
-    std::fill(totals, totals + nb, 0u);
+    std::memset(cells, 0, nb * stride);
     unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
     const std::ptrdiff_t outline_stride = band_rows_at ? static_cast<std::ptrdiff_t>(w) : width;
     const uint32_t *mine = wk.live.data(), *mine_end = mine + wk.live.size();
@@ -669,16 +684,14 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
       for (JIX_LONG64 k = lo; k <= hi; ++k) {
         const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
         const size_t c = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
-        ++counts[static_cast<size_t>(k - b0) * stride + c];
-        ++totals[static_cast<size_t>(k - b0)];
+        unsigned char &cell = cells[static_cast<size_t>(k - b0) * stride + c];
+        cell = counted(cell);
       }
     }
     if (filling)
       for (JIX_LONG64 k = b0; k <= b1; ++k) {
         const auto i = static_cast<size_t>(k - b0);
-        if (totals[i])
-          fill_counted_row(counts + i * stride, totals[i], width, target(k), skip_boundary ? bound(k) : nullptr,
-                           value);
+        fill_counted_row(cells + i * stride, width, target(k), skip_boundary ? bound(k) : nullptr, value);
       }
     if (!wk.boundary.empty()) std::fill(wk.boundary.begin(), wk.boundary.end(), 0);
   };
