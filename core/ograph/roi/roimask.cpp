@@ -642,8 +642,11 @@ void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMask
     wk.columns.resize(nband);
     wk.boundary.resize(r->boundary ? nband * w : 0);
   }
-  // In run-length mode the rows of a round of bands, several per thread.
-  const size_t round = mask.run_length ? 2 * static_cast<size_t>(parts) : n_bands;
+  // In run-length mode the rows of a round of bands, two per thread, in
+  // at most 16 MiB unless one band takes more.
+  const size_t round =
+      mask.run_length ? std::clamp<size_t>((size_t{16} << 20) / (nband * w), 1, 2 * static_cast<size_t>(parts))
+                      : n_bands;
   std::vector<unsigned char> rows(mask.run_length ? std::min(round, n_bands) * nband * w : 0);
   unsigned char *base = bytes_of(r);
   const bool filling = r->rule != JIX_AN_RULE_BOUNDARY;
