@@ -361,6 +361,7 @@ struct PartTable {
   std::vector<size_t> next_same;
   size_t parts = 0;
   std::vector<size_t> last_of;  // scratch: per dense part, the place last seen
+  std::vector<size_t> pair_of;  // the pairing stack's room per part
 
   void build(JIX_AN_EDGE *head) {
     edges.clear();
@@ -399,7 +400,7 @@ struct PartTable {
 // for 1024 on the stack, doubling on the heap beyond. A part has at most
 // one pair on the stack (one is pushed only for a part without one), kept
 // per part so that it is found at once. Edges are given by their places in
-// a PartTable; `none` (the table's length) is no edge.
+// a PartTable; the table's length is no edge.
 class PairStack {
  public:
   struct Pair {
@@ -408,7 +409,10 @@ class PairStack {
     uint32_t part;
   };
   static constexpr size_t kNoPair = SIZE_MAX;
-  PairStack(size_t parts, size_t none) : none_(none) { top_of_.assign(parts, kNoPair); }
+  // top_of: room kept from line to line for each part's pair.
+  PairStack(size_t parts, std::vector<size_t> &top_of) : top_of_(top_of) {
+    top_of_.assign(parts, kNoPair);
+  }
   PairStack(const PairStack &) = delete;
   PairStack &operator=(const PairStack &) = delete;
   ~PairStack() {
@@ -427,7 +431,6 @@ class PairStack {
   }
   // The pair of a part, or null.
   Pair *find_part(uint32_t part) { return top_of_[part] == kNoPair ? nullptr : &data_[top_of_[part]]; }
-  size_t none() const { return none_; }
 
  private:
   void grow() {
@@ -442,8 +445,7 @@ class PairStack {
   Pair *data_ = local_;
   size_t capacity_ = kLocal;
   size_t n_ = 0;
-  size_t none_;
-  std::vector<size_t> top_of_;  // per dense part, its pair or kNoPair
+  std::vector<size_t> &top_of_;  // per dense part, its pair or kNoPair
 };
 
 // The pending list of the closed polygon of n vertices, vertex(i, out)
@@ -951,7 +953,7 @@ void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **activ
   table.build(e);
   const std::vector<JIX_AN_EDGE *> &edges = table.edges;
   const size_t n = edges.size();
-  PairStack stack(table.parts, n);
+  PairStack stack(table.parts, table.pair_of);
   if (table.next_same[0] == n) return;
   stack.push(0, table.next_same[0], table.part[0]);
   for (size_t i = 0; i + 1 < n; ++i) {

@@ -526,7 +526,7 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 }
 
 // Rows scanned together by the band scan: enough that an edge is visited
-// once for many rows, few enough that their column counts, boundary rows
+// once for many rows, few enough that their column cells, boundary rows
 // and (in run-length mode) rows stay in the near caches, and that the rows
 // of a region make a few bands for each thread that shares them.
 JIX_LONG64 band_rows(JIX_LONG64 width, JIX_LONG64 rows, int parts) {
