@@ -4,10 +4,11 @@
 # 10,000, 20,000 and 200,000 (a freehand region drawn by a user has that
 # many), and the same with MASK_RULE 1 and with RUN_LENGTH at 200,000. Each
 # figure is the best of three wall-clock runs of a fresh process less the
-# best of three of a process that makes the same region without the mask.
-# Given a second program (an older build), it runs beside it, each of its
-# runs cut off after the given number of seconds (the old scan grew with
-# the square of the vertices). Not run by the test suite.
+# best of three of a process that makes the same region without the mask,
+# on one thread and on the pool (all processors, or JIX_CPU_TPOOL_NTHREADS
+# when set). Given a second program (an older build), it runs beside it,
+# each of its runs cut off after the given number of seconds (the old scan
+# grew with the square of the vertices). Not run by the test suite.
 #
 #   benchmarks/roimask_bench.sh [path/to/jix [path/to/old/jix [limit-seconds]]]
 set -euo pipefail
@@ -43,23 +44,30 @@ print("%.3f" % min(times))
 PY
 }
 
-mask_seconds() {  # program n keywords
-  local b with without
-  program "$2" "$3" 1 > "$work/with.pro"
-  program "$2" "$3" 0 > "$work/without.pro"
-  with=$(best "$1" -quiet "$work/with.pro")
+pool_threads="${JIX_CPU_TPOOL_NTHREADS:-$(nproc)}"
+
+mask_seconds() {  # program threads n keywords
+  local with without
+  program "$3" "$4" 1 > "$work/with.pro"
+  program "$3" "$4" 0 > "$work/without.pro"
+  with=$(JIX_CPU_TPOOL_NTHREADS=$2 best "$1" -quiet "$work/with.pro")
   if [ "$with" = cut ]; then echo "> $limit"; return; fi
-  without=$(best "$1" -quiet "$work/without.pro")
+  without=$(JIX_CPU_TPOOL_NTHREADS=$2 best "$1" -quiet "$work/without.pro")
   python3 -c "print('%.3f' % max(0.0, $with - $without))"
 }
 
 echo "load: $(uptime)"
-printf '%-40s %10s %10s\n' "COMPUTEMASK into 1000 x 1000, seconds" "jix" "${old:+older}"
+printf '%-40s %10s %10s %10s %10s\n' "COMPUTEMASK into 1000 x 1000, seconds" "1 thread" "$pool_threads threads" \
+  "${old:+older, 1}" "${old:+older, $pool_threads}"
 row() {  # label n keywords
-  local a b=""
-  a=$(mask_seconds "$jix" "$2" "$3")
-  if [ -n "$old" ]; then b=$(mask_seconds "$old" "$2" "$3"); fi
-  printf '%-40s %10s %10s\n' "$1" "$a" "$b"
+  local a p b="" q=""
+  a=$(mask_seconds "$jix" 1 "$2" "$3")
+  p=$(mask_seconds "$jix" "$pool_threads" "$2" "$3")
+  if [ -n "$old" ]; then
+    b=$(mask_seconds "$old" 1 "$2" "$3")
+    q=$(mask_seconds "$old" "$pool_threads" "$2" "$3")
+  fi
+  printf '%-40s %10s %10s %10s %10s\n' "$1" "$a" "$p" "$b" "$q"
 }
 row "5,000 vertices" 5000 ""
 row "10,000 vertices" 10000 ""

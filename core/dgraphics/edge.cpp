@@ -10,11 +10,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "dgraphics/fill_span.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jix::edge {
 namespace {
@@ -137,6 +143,30 @@ void draw_span(const JIX_AN_RASTER *r, int64_t a, int64_t b, const ZRamp &z, int
   JIX_GrRoiSpanCallback(a, b, z.at(a), z.at(b), k, static_cast<JIX_GR_POLY_ATTR *>(r->target), 1);
 }
 
+// Sets the n bytes at p to 255, room bytes of the row lying from p on. Most
+// runs are a few pixels: they are written by one OR of a 16-byte window of
+// the row (the bytes past the run ORed with 0), not by a call.
+inline void set_run(unsigned char *p, size_t n, size_t room) {
+  static constexpr unsigned char kOnes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                              255, 255, 255, 255, 255};
+  if (n <= 16 && room >= 16) {
+#if defined(__SSE2__)
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kOnes + 16 - n));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_or_si128(w, m));
+#else
+    uint64_t w[2], m[2];
+    std::memcpy(w, p, 16);
+    std::memcpy(m, kOnes + 16 - n, 16);
+    w[0] |= m[0];
+    w[1] |= m[1];
+    std::memcpy(p, w, 16);
+#endif
+  } else {
+    std::memset(p, 255, n);
+  }
+}
+
 // Writes the boundary run [a, b] (already clipped) of line k: into the mask
 // row (mode 0) or as one span (mode 1), and into the boundary row, so that
 // interior fills leave these pixels alone.
@@ -144,16 +174,9 @@ void write_run(const JIX_AN_RASTER *r, const JIX_AN_BOX *box, Row row, int64_t a
                int64_t k) {
   if (r->mode != JIX_AN_MODE_MASK && r->mode != JIX_AN_MODE_SPANS) return;
   const auto n = static_cast<size_t>(b - a + 1);
-  // Most runs are a pixel or two: written in place, not by a call.
-  auto set = [n](unsigned char *p) {
-    if (n <= 8) {
-      for (size_t i = 0; i < n; ++i) p[i] = 255;
-    } else {
-      std::memset(p, 255, n);
-    }
-  };
-  if (row.mask && r->mode == JIX_AN_MODE_MASK) set(row.mask + (a - box->x0));
-  if (row.boundary) set(row.boundary + (a - box->x0));
+  const auto at = static_cast<size_t>(a - box->x0), room = static_cast<size_t>(box->x1 - a + 1);
+  if (row.mask && r->mode == JIX_AN_MODE_MASK) set_run(row.mask + at, n, room);
+  if (row.boundary) set_run(row.boundary + at, n, room);
   if (r->mode == JIX_AN_MODE_SPANS) draw_span(r, a, b, z, k);
 }
 
@@ -169,33 +192,8 @@ bool crosses_in_band(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_
   return y > centre - 0.5 + 1e-8 && y < centre + 0.5 - 1e-8;
 }
 
-// What the border tests of one sloped edge need, worked out once for all
-// its lines.
-struct Sloped {
-  double x0, inv_dx, y0, dy;
-  double margin;  // far wider than the rounding of the quick test
-  bool quick;     // whether the quick test applies
-  // For settled_run: the columns per line, and a margin far wider than the
-  // rounding of the segment's x on a band's edge and of the band's 1e-8.
-  bool settles;
-  double dxdy, settle_margin;
-  explicit Sloped(const JIX_AN_EDGE *e) {
-    const double dx = static_cast<double>(e->x1) - e->x0;
-    x0 = e->x0;
-    y0 = e->y0;
-    dy = static_cast<double>(e->y1) - e->y0;
-    settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
-    dxdy = settles ? dx / dy : 0.0;
-    settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
-                    2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
-    settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
-    margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
-    // No division by a zero run (its flag would be reported).
-    quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
-    inv_dx = quick ? 1.0 / dx : 0.0;
-    quick = quick && std::isfinite(inv_dx);
-  }
-};
+using Sloped = SlopedGeometry;
+
 
 // crosses_in_band, answered without its division where the answer is
 // plain: the segment's y at x is estimated with the reciprocal of its run,
@@ -280,11 +278,11 @@ bool settled_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, int64_t c,
 // Growth stops at the box; a run that starts outside the box jumps to the
 // box's border when the segment reaches it within the line (the part of the
 // segment within the band is one piece, so every border on the way is
-// crossed), and otherwise does not grow. Gives the edge's column on the line.
-int64_t sloped_run(JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
+// crossed), and otherwise does not grow. Gives the edge's column on the line
+// (the edge itself is only read).
+int64_t sloped_run(const JIX_AN_EDGE *e, const Sloped &g, int64_t line, const JIX_AN_BOX *box, Row row,
                    const JIX_AN_RASTER *r) {
-  int64_t c = column_at(e, line, r);
-  e->x = c;
+  const int64_t c = column_at(e, line, r);
   int64_t lo = c, hi = c;
   if (e->x_top != e->x_bot && !(line > e->y_top && line < e->y_bot && settled_run(e, g, line, c, box, r, lo, hi))) {
     int64_t lo_end = std::min(e->x_top, e->x_bot), hi_end = std::max(e->x_top, e->x_bot);
@@ -353,21 +351,68 @@ double z_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) {
          static_cast<double>(e->dzdy) * (static_cast<double>(k) + r->y_origin - static_cast<double>(e->y0));
 }
 
-JIX_AN_EDGE *next_of_part(const JIX_AN_EDGE *e) {
-  for (JIX_AN_EDGE *f = e->next; f; f = f->next)
-    if (f->part == e->part) return f;
-  return nullptr;
-}
+// The active list of a line as a table: its edges in order, each edge's
+// part as a dense number (0 ... parts - 1) and the place of the next edge
+// of its part (none: the list's length), so that pairing looks nothing up
+// by walking. Its rows are kept from line to line.
+struct PartTable {
+  std::vector<JIX_AN_EDGE *> edges;
+  std::vector<uint32_t> part;
+  std::vector<size_t> next_same;
+  size_t parts = 0;
+  std::vector<size_t> last_of;  // scratch: per dense part, the place last seen
+  std::vector<size_t> pair_of;  // the pairing stack's room per part
+
+  void build(JIX_AN_EDGE *head) {
+    edges.clear();
+    for (JIX_AN_EDGE *e = head; e; e = e->next) edges.push_back(e);
+    const size_t n = edges.size();
+    part.resize(n);
+    next_same.resize(n);
+    int32_t lo = edges[0]->part, hi = lo;
+    for (const JIX_AN_EDGE *e : edges) lo = std::min(lo, e->part), hi = std::max(hi, e->part);
+    const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo) + 1;
+    if (span <= 2 * static_cast<uint64_t>(n) + 64) {
+      // Part numbers close together (the usual case): by offset.
+      parts = static_cast<size_t>(span);
+      for (size_t i = 0; i < n; ++i) part[i] = static_cast<uint32_t>(int64_t{edges[i]->part} - lo);
+    } else {
+      // Sparse numbers: ranked.
+      std::vector<std::pair<int32_t, size_t>> by_part(n);
+      for (size_t i = 0; i < n; ++i) by_part[i] = {edges[i]->part, i};
+      std::sort(by_part.begin(), by_part.end());
+      parts = 0;
+      for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && by_part[i].first != by_part[i - 1].first) ++parts;
+        part[by_part[i].second] = static_cast<uint32_t>(parts);
+      }
+      ++parts;
+    }
+    last_of.assign(parts, n);
+    for (size_t i = n; i-- > 0;) {
+      next_same[i] = last_of[part[i]];
+      last_of[part[i]] = i;
+    }
+  }
+};
 
 // The pairs (opening edge, closing edge) of the parts open on a line: room
-// for 1024 on the stack, doubling on the heap beyond.
+// for 1024 on the stack, doubling on the heap beyond. A part has at most
+// one pair on the stack (one is pushed only for a part without one), kept
+// per part so that it is found at once. Edges are given by their places in
+// a PartTable; the table's length is no edge.
 class PairStack {
  public:
   struct Pair {
-    JIX_AN_EDGE *open;
-    JIX_AN_EDGE *close;
+    size_t open;
+    size_t close;
+    uint32_t part;
   };
-  PairStack() = default;
+  static constexpr size_t kNoPair = SIZE_MAX;
+  // top_of: room kept from line to line for each part's pair.
+  PairStack(size_t parts, std::vector<size_t> &top_of) : top_of_(top_of) {
+    top_of_.assign(parts, kNoPair);
+  }
   PairStack(const PairStack &) = delete;
   PairStack &operator=(const PairStack &) = delete;
   ~PairStack() {
@@ -375,17 +420,17 @@ class PairStack {
   }
   bool empty() const { return n_ == 0; }
   Pair &top() { return data_[n_ - 1]; }
-  void pop() { --n_; }
-  void push(JIX_AN_EDGE *open, JIX_AN_EDGE *close) {
+  void pop() {
+    --n_;
+    top_of_[data_[n_].part] = kNoPair;
+  }
+  void push(size_t open, size_t close, uint32_t part) {
     if (n_ == capacity_) grow();
-    data_[n_++] = {open, close};
+    data_[n_] = {open, close, part};
+    top_of_[part] = n_++;
   }
-  // The innermost pair of a part, or null.
-  Pair *find_part(int32_t part) {
-    for (size_t i = n_; i-- > 0;)
-      if (data_[i].open->part == part) return &data_[i];
-    return nullptr;
-  }
+  // The pair of a part, or null.
+  Pair *find_part(uint32_t part) { return top_of_[part] == kNoPair ? nullptr : &data_[top_of_[part]]; }
 
  private:
   void grow() {
@@ -400,6 +445,7 @@ class PairStack {
   Pair *data_ = local_;
   size_t capacity_ = kLocal;
   size_t n_ = 0;
+  std::vector<size_t> &top_of_;  // per dense part, its pair or kNoPair
 };
 
 // The pending list of the closed polygon of n vertices, vertex(i, out)
@@ -512,14 +558,20 @@ JIX_AN_EDGE *prep_edge_list(int part, int64_t n, Vertex vertex, int hole, const 
     }
   }
   // Pending order: by first line, then first column, equal ones as made.
-  std::vector<JIX_AN_EDGE *> made;
-  for (JIX_AN_EDGE *e = list.head; e; e = e->next) made.push_back(e);
-  std::stable_sort(made.begin(), made.end(), [](const JIX_AN_EDGE *a, const JIX_AN_EDGE *b) {
-    return a->y_top < b->y_top || (a->y_top == b->y_top && a->x_top < b->x_top);
+  // Sorted as keys side by side (the edges lie apart in memory).
+  struct Key {
+    int64_t y, x;
+    size_t made;
+    JIX_AN_EDGE *e;
+  };
+  std::vector<Key> made;
+  for (JIX_AN_EDGE *e = list.head; e; e = e->next) made.push_back({e->y_top, e->x_top, made.size(), e});
+  std::sort(made.begin(), made.end(), [](const Key &a, const Key &b) {
+    return a.y < b.y || (a.y == b.y && (a.x < b.x || (a.x == b.x && a.made < b.made)));
   });
   list.head = nullptr;
   tail = &list.head;
-  for (JIX_AN_EDGE *e : made) append(e);
+  for (const Key &k : made) append(k.e);
   return list.release();
 }
 
@@ -540,6 +592,23 @@ JIX_AN_EDGE *prep_edge_list_triples(int part, const T *v, int64_t n, const doubl
 
 }  // namespace
 
+SlopedGeometry::SlopedGeometry(const JIX_AN_EDGE *e) {
+  const double dx = static_cast<double>(e->x1) - e->x0;
+  x0 = e->x0;
+  y0 = e->y0;
+  dy = static_cast<double>(e->y1) - e->y0;
+  settles = dy != 0 && std::isfinite(dy) && std::isfinite(dx);
+  dxdy = settles ? dx / dy : 0.0;
+  settle_margin = 1e-9 * (1.0 + std::fabs(x0) + std::fabs(dx)) +
+                  2 * std::fabs(dxdy) * (1e-8 + 1e-12 * (1.0 + std::fabs(y0) + std::fabs(dy)));
+  settles = settles && std::isfinite(settle_margin) && settle_margin < 1e-3;
+  margin = 1e-9 * (1.0 + std::fabs(y0) + std::fabs(dy));
+  // No division by a zero run (its flag would be reported).
+  quick = dx != 0 && std::isfinite(dx) && std::isfinite(margin);
+  inv_dx = quick ? 1.0 / dx : 0.0;
+  quick = quick && std::isfinite(inv_dx);
+}
+
 void free_edge(JIX_AN_EDGE *e) { JIX_MemFree(e, kEdgePurpose, MSG_RET); }
 
 void free_list(JIX_AN_EDGE **list) {
@@ -553,7 +622,7 @@ int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r) { ret
 
 void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
                std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,
-               const JIX_AN_RASTER *r, int64_t *columns) {
+               const JIX_AN_RASTER *r, int64_t *columns, const SlopedGeometry *geometry) {
   auto row_at = [&](int64_t line) {
     const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(line - k0);
     return Row{mask ? mask + i * mask_stride : nullptr, boundary ? boundary + i * boundary_stride : nullptr};
@@ -570,11 +639,65 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
     return;
   }
   if (from > to) return;
-  const Sloped g(e);
-  for (int64_t line = from; line <= to; ++line) {
-    const int64_t c = sloped_run(e, g, line, box, row_at(line), r);
+  std::optional<Sloped> own;
+  const Sloped &g = geometry ? *geometry : own.emplace(e);
+  // On the lines strictly between the end lines of an edge that settles,
+  // a mask gets what sloped_run gives (its column, settled_run's run)
+  // from a loop over values held aside: the stores into the rows could
+  // otherwise be the edge's and the raster's fields, read again per line.
+  // A line that does not settle goes to sloped_run.
+  const bool quick = r->mode == JIX_AN_MODE_MASK && g.settles && e->x_top != e->x_bot;
+  const double ex0 = e->x0, edxdy = e->dxdy, ey0 = e->y0, xo = r->x_origin, yo = r->y_origin;
+  const double gx0 = g.x0, gy0 = g.y0, gdxdy = g.dxdy, margin = g.settle_margin;
+  const int64_t bx0 = box->x0, bx1 = box->x1, y_top = e->y_top, y_bot = e->y_bot;
+  const int64_t floor = std::max(std::min(e->x_top, e->x_bot), bx0), ceiling = std::min(std::max(e->x_top, e->x_bot), bx1);
+  const auto floor_of = [](double u) {  // exact below 2^52
+    const auto t = static_cast<double>(static_cast<int64_t>(u));
+    return t > u ? t - 1 : t;
+  };
+  // u's fraction (exact) lies farther than the margin from 0 and from 1:
+  // settled_run's test, in one comparison.
+  const double half_clear = 0.5 - margin;
+  const auto clear = [half_clear](double u, double f) { return std::fabs(u - f - 0.5) < half_clear; };
+  // The line's run as settled_run gives it; false, with nothing written,
+  // when it does not settle.
+  const auto settled_line = [&](int64_t line, const Row &row, int64_t &c) {
+    const double centre = static_cast<double>(line) + yo;
+    c = to_pixel(ex0 + edxdy * (centre - ey0) - xo + 0.5);
+    if (c < bx0 || c > bx1) return false;
+    const double x_a = gx0 + (centre - 0.5 - gy0) * gdxdy, x_b = gx0 + (centre + 0.5 - gy0) * gdxdy;
+    const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
+    if (!(std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit)) return false;
+    const double f_a = floor_of(u_a), f_b = floor_of(u_b);
+    if (!(clear(u_a, f_a) & clear(u_b, f_b))) return false;
+    const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
+    int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
+    int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
+    lo = std::max(lo, bx0);
+    hi = std::min(hi, bx1);
+    const auto at = static_cast<size_t>(lo - bx0), n = static_cast<size_t>(hi - lo + 1),
+               room = static_cast<size_t>(bx1 - lo + 1);
+    if (row.mask) set_run(row.mask + at, n, room);
+    if (row.boundary) set_run(row.boundary + at, n, room);
+    return true;
+  };
+  int64_t c = 0;
+  const auto slow_line = [&](int64_t line) {
+    c = sloped_run(e, g, line, box, row_at(line), r);
     if (columns) columns[line - k0] = c;
+  };
+  int64_t line = from;
+  if (quick) {
+    const int64_t inner_from = std::max(from, y_top + 1), inner_to = std::min(to, y_bot - 1);
+    for (; line <= to && line < inner_from; ++line) slow_line(line);
+    for (; line <= inner_to; ++line) {
+      const Row row = row_at(line);
+      if (!settled_line(line, row, c)) c = sloped_run(e, g, line, box, row, r);
+      if (columns) columns[line - k0] = c;
+    }
   }
+  for (; line <= to; ++line) slow_line(line);
+  if (!columns) e->x = c;
 }
 
 void EdgeVector::push(JIX_AN_EDGE *e) {
@@ -587,6 +710,9 @@ void EdgeVector::push(JIX_AN_EDGE *e) {
 }
 
 void EdgeVector::clear() {
+  // Freed in the order they lie in memory, which the allocator takes back
+  // faster than a scattered order.
+  if (edges_.size() > 64) std::sort(edges_.begin(), edges_.end(), std::less<JIX_AN_EDGE *>());
   for (JIX_AN_EDGE *e : edges_) free_edge(e);
   edges_.clear();
 }
@@ -823,31 +949,35 @@ void JIX_anFillActiveEdges(int64_t k, const JIX_AN_BOX *box, JIX_AN_EDGE **activ
     auto *target = static_cast<unsigned char *>(raster->target);
     mask = !target || raster->single_row ? target : target + (k - box->y0) * box_width(box);
   }
-  PairStack stack;
-  JIX_AN_EDGE *closing = next_of_part(e);
-  if (!closing) return;
-  stack.push(e, closing);
-  for (JIX_AN_EDGE *cur = e; cur->next; cur = cur->next) {
-    JIX_AN_EDGE *next = cur->next;
+  thread_local PartTable table;
+  table.build(e);
+  const std::vector<JIX_AN_EDGE *> &edges = table.edges;
+  const size_t n = edges.size();
+  PairStack stack(table.parts, table.pair_of);
+  if (table.next_same[0] == n) return;
+  stack.push(0, table.next_same[0], table.part[0]);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    JIX_AN_EDGE *cur = edges[i];
+    const size_t j = i + 1;
+    JIX_AN_EDGE *next = edges[j];
     if (!stack.empty())
-      fill_span(raster, box, mask, cur->x, next->x, (stack.top().open->flags & JIX_AN_EDGE_HOLE) ? -1 : 1,
+      fill_span(raster, box, mask, cur->x, next->x, (edges[stack.top().open]->flags & JIX_AN_EDGE_HOLE) ? -1 : 1,
                 ramp_between(cur->x, z_on(cur, k, raster), next->x, z_on(next, k, raster)), k);
-    if (!stack.empty() && stack.top().close == next) {
+    if (!stack.empty() && stack.top().close == j) {
       stack.pop();
-      while (!stack.empty() && !stack.top().close) stack.pop();
+      while (!stack.empty() && stack.top().close == n) stack.pop();
       continue;
     }
-    PairStack::Pair *same = stack.find_part(next->part);
-    if (same && same->close) {
-      same->close = nullptr;  // that part has closed
+    PairStack::Pair *same = stack.find_part(table.part[j]);
+    if (same && same->close != n) {
+      same->close = n;  // that part has closed
     } else if (same) {
-      same->open = next;  // the part opens again
-      same->close = next_of_part(next);
-      if (!same->close) return;
+      same->open = j;  // the part opens again
+      same->close = table.next_same[j];
+      if (same->close == n) return;
     } else {
-      JIX_AN_EDGE *c = next_of_part(next);
-      if (!c) return;
-      stack.push(next, c);
+      if (table.next_same[j] == n) return;
+      stack.push(j, table.next_same[j], table.part[j]);
     }
   }
 }

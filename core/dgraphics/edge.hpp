@@ -36,14 +36,32 @@ void free_edge(JIX_AN_EDGE *e);
 // The column of a sloped edge on scan line k.
 int64_t column_on(const JIX_AN_EDGE *e, int64_t k, const JIX_AN_RASTER *r);
 
+// What the border tests of one sloped edge need, worked out once for all
+// its lines.
+struct SlopedGeometry {
+  double x0 = 0, inv_dx = 0, y0 = 0, dy = 0;
+  double margin = 0;   // far wider than the rounding of the quick test
+  bool quick = false;  // whether the quick test applies
+  // For the runs settled from the segment's x on a line's band: the columns
+  // per line, and a margin far wider than the rounding of that x and of the
+  // band's 1e-8.
+  bool settles = false;
+  double dxdy = 0, settle_margin = 0;
+  SlopedGeometry() = default;
+  explicit SlopedGeometry(const JIX_AN_EDGE *e);
+};
+
 // Draws the boundary pixels of edge on the lines k0 .. k1 (those of them it
 // and the box reach): line k goes into mask + (k - k0) * mask_stride and
 // boundary + (k - k0) * boundary_stride (either may be null). A sloped
-// edge's column on line k goes into columns[k - k0] when columns is given.
-// JIX_anDrawEdge in both of its modes is this.
+// edge's column on line k goes into columns[k - k0] when columns is given;
+// the edge is then only read (so that several threads may draw one edge
+// into rows of their own), else its x is left at its last line's column.
+// geometry, when given, is SlopedGeometry(e) made beforehand. JIX_anDrawEdge
+// in both of its modes is this.
 void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, unsigned char *mask,
                std::ptrdiff_t mask_stride, unsigned char *boundary, std::ptrdiff_t boundary_stride,
-               const JIX_AN_RASTER *r, int64_t *columns);
+               const JIX_AN_RASTER *r, int64_t *columns, const SlopedGeometry *geometry = nullptr);
 
 // Edges held in a vector, freed when it goes (or by clear()).
 class EdgeVector {
@@ -54,6 +72,8 @@ class EdgeVector {
   ~EdgeVector() { clear(); }
   // Takes e over (freeing it when it cannot be held).
   void push(JIX_AN_EDGE *e);
+  // Takes the edges over; the vector holds none yet.
+  void adopt(std::vector<JIX_AN_EDGE *> &&edges) noexcept { edges_ = std::move(edges); }
   bool empty() const { return edges_.empty(); }
   const std::vector<JIX_AN_EDGE *> &edges() const { return edges_; }
   void clear();

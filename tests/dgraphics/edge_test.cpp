@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -675,3 +676,108 @@ TEST_F(Edge, RandomPolygonsMatchPixelCentresAndOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fill of one line as the pairing rules read, by plain searches: the
+// next edge of a part by walking on, the innermost open pair of a part by
+// walking down the stack.
+std::vector<unsigned char> plain_fill(const std::vector<JIX_AN_EDGE> &line, std::vector<unsigned char> row,
+                                      const std::vector<unsigned char> &boundary, int rule) {
+  const auto n = static_cast<std::ptrdiff_t>(line.size());
+  const auto w = static_cast<int64_t>(row.size());
+  auto next_of_part = [&](std::ptrdiff_t i) -> std::ptrdiff_t {
+    for (std::ptrdiff_t j = i + 1; j < n; ++j)
+      if (line[static_cast<size_t>(j)].part == line[static_cast<size_t>(i)].part) return j;
+    return -1;
+  };
+  auto span = [&](int64_t a, int64_t b, bool clear) {
+    for (int64_t c = std::max<int64_t>(a, 0); c <= std::min(b, w - 1); ++c)
+      if (!((rule == JIX_AN_RULE_INTERIOR || clear) && boundary[static_cast<size_t>(c)]))
+        row[static_cast<size_t>(c)] = clear ? 0 : 255;
+  };
+  struct Pair {
+    std::ptrdiff_t open, close;  // close -1: the part has closed
+  };
+  std::vector<Pair> stack;
+  if (n == 0 || next_of_part(0) < 0) return row;
+  stack.push_back({0, next_of_part(0)});
+  for (std::ptrdiff_t i = 0; i + 1 < n; ++i) {
+    const std::ptrdiff_t j = i + 1;
+    const JIX_AN_EDGE &cur = line[static_cast<size_t>(i)], &next = line[static_cast<size_t>(j)];
+    if (!stack.empty())
+      span(cur.x, next.x, (line[static_cast<size_t>(stack.back().open)].flags & JIX_AN_EDGE_HOLE) != 0);
+    if (!stack.empty() && stack.back().close == j) {
+      stack.pop_back();
+      while (!stack.empty() && stack.back().close < 0) stack.pop_back();
+      continue;
+    }
+    Pair *same = nullptr;
+    for (size_t s = stack.size(); s-- > 0 && !same;)
+      if (line[static_cast<size_t>(stack[s].open)].part == next.part) same = &stack[s];
+    if (same && same->close >= 0) {
+      same->close = -1;
+    } else if (same) {
+      same->open = j;
+      same->close = next_of_part(j);
+      if (same->close < 0) return row;
+    } else {
+      const std::ptrdiff_t c = next_of_part(j);
+      if (c < 0) return row;
+      stack.push_back({j, c});
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+// Lines of many parts, overlapping, nested and reopening, holes among them,
+// part numbers dense, sparse and negative, more open parts than the
+// pairing stack first holds: the fill is the plain pairing's, under rules 1
+// and 2, over a row of set and clear pixels with boundary marks.
+TEST_F(Edge, ManyPartsOnALinePairAsThePlainSearchesDo) {
+  std::mt19937 gen(11015);
+  const int64_t w = 300;
+  struct Shape {
+    int edges, parts;
+    int32_t scale, offset;
+  };
+  for (const Shape shape : {Shape{12, 3, 1, 0}, Shape{400, 40, 1, 0}, Shape{400, 150, 1000003, -70000000},
+                            Shape{3000, 1400, 1, 5}, Shape{3000, 2000, -7, 0}, Shape{60, 60, 1, 0}}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<JIX_AN_EDGE> line(static_cast<size_t>(shape.edges));
+      std::vector<int64_t> xs(line.size());
+      for (int64_t &x : xs) x = std::uniform_int_distribution<int64_t>(-5, w + 5)(gen);
+      std::sort(xs.begin(), xs.end());
+      std::vector<unsigned char> row(static_cast<size_t>(w)), boundary(row.size());
+      for (size_t c = 0; c < row.size(); ++c) row[c] = gen() % 2 ? 255 : 0, boundary[c] = gen() % 7 == 0;
+      for (size_t i = 0; i < line.size(); ++i) {
+        const auto p = static_cast<int32_t>(gen() % static_cast<unsigned>(shape.parts));
+        line[i] = JIX_AN_EDGE{};
+        line[i].x = xs[i];
+        line[i].part = p * shape.scale + shape.offset;
+        // Holes by part, as the region code lists them.
+        line[i].flags = p % 3 == 0 ? JIX_AN_EDGE_HOLE : 0;
+        line[i].next = i + 1 < line.size() ? &line[i + 1] : nullptr;
+      }
+      for (int rule : {JIX_AN_RULE_INTERIOR, JIX_AN_RULE_BOTH}) {
+        SCOPED_TRACE(testing::Message() << shape.edges << " edges of " << shape.parts << " parts, trial " << trial
+                                        << ", rule " << rule);
+        std::vector<unsigned char> got = row, bound = boundary;
+        JIX_AN_RASTER r{};
+        r.width = w;
+        r.height = 1;
+        r.target = got.data();
+        r.boundary = bound.data();
+        r.rule = rule;
+        r.mode = JIX_AN_MODE_MASK;
+        r.single_row = 1;
+        JIX_AN_BOX box{0, 0, w - 1, 0};
+        JIX_AN_EDGE *head = line.data();
+        JIX_anFillActiveEdges(0, &box, &head, &r);
+        ASSERT_EQ(got, plain_fill(line, row, boundary, rule));
+      }
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include "ograph/roi/roimask.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "dgraphics/edge.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "viz/array_work.hpp"
 
 namespace jix {
 namespace {
@@ -453,6 +455,12 @@ template void roimask_collect_crossings(const double *, JIX_MEMINT, int, const R
 
 namespace {
 
+// An edge of the pending lists with its first and last row.
+struct ListedEdge {
+  JIX_AN_EDGE *e;
+  JIX_LONG64 y_top, y_bot;
+};
+
 // The scan row by row with the active edges in the active list's order,
 // for edges of several parts (or hole flags), whose order within a column
 // the fill reads.
@@ -518,28 +526,51 @@ void scan_rows(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX
 }
 
 // Rows scanned together by the band scan: enough that an edge is visited
-// once for many rows, few enough that their column counts, boundary rows
-// and (in run-length mode) rows stay in the near caches.
-JIX_LONG64 band_rows(JIX_LONG64 width) {
-  const JIX_LONG64 per_row = 4 * (width + 2) + 2 * width;
-  return std::clamp<JIX_LONG64>((1 << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+// once for many rows, few enough that their column cells, boundary rows
+// and (in run-length mode) rows stay in the near caches, and that the rows
+// of a region make a few bands for each thread that shares them.
+JIX_LONG64 band_rows(JIX_LONG64 width, JIX_LONG64 rows, int parts) {
+  const JIX_LONG64 per_row = (width + 2) + 2 * width;
+  const JIX_LONG64 cached = std::clamp<JIX_LONG64>((JIX_LONG64{1} << 20) / std::max<JIX_LONG64>(per_row, 1), 1, 256);
+  if (parts <= 1) return cached;
+  const JIX_LONG64 shared = (rows + 2 * parts - 1) / (2 * JIX_LONG64{parts});
+  return std::clamp<JIX_LONG64>(shared, std::min<JIX_LONG64>(8, cached), cached);
+}
+
+// What the fill of a row needs to know of the edges in one column, in a
+// byte: whether their number is odd, not 0, at least 2.
+constexpr unsigned char kOdd = 1, kSome = 2, kTwo = 4;
+
+// One more edge in a column.
+inline unsigned char counted(unsigned char cell) {
+  return static_cast<unsigned char>((cell ^ kOdd) | kSome | ((cell & kSome) << 1));
 }
 
 // The fill of a row whose active edges are alike to JIX_anFillActiveEdges
 // (one part, one hole flag): it fills from the first edge to the second,
 // the third to the fourth, and so on in column order, ends included, an odd
-// last edge alone. From the number of edges in each column (counts[0] left
-// of the row, counts[c + 1] in column c, counts[width + 1] right of it) a
-// column is filled when an odd number of edges lies left of it and a
-// closing edge still follows, or when an opening edge lies in it. Pixels
-// that boundary marks (given when the fill skips them) are left alone.
-void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, unsigned char *row,
+// last edge alone. From the edges in each column (cells[0] left of the
+// row, cells[c + 1] in column c, cells[width + 1] right of it, as counted)
+// a column is filled when an odd number of edges lies left of it and a
+// closing edge still follows (some edge lies in it or right of it), or
+// when an opening edge lies in it (and another edge in it or right of it).
+// Pixels that boundary marks (given when the fill skips them) are left
+// alone. A row without edges is left as it is.
+void fill_counted_row(const unsigned char *cells, JIX_LONG64 width, unsigned char *row,
                       const unsigned char *boundary, unsigned char value) {
-  uint64_t before = counts[0];
+  // The cells of the last edge and of the last but one.
+  auto i = static_cast<std::ptrdiff_t>(width) + 1;
+  while (i >= 0 && !cells[i]) --i;
+  if (i < 0) return;
+  const std::ptrdiff_t last = i;
+  if (!(cells[i] & kTwo))
+    for (--i; i >= 0 && !cells[i];) --i;
+  const std::ptrdiff_t second = i;  // -1: none
+  bool odd = cells[0] & kOdd;
   for (JIX_LONG64 c = 0; c < width; ++c) {
-    const uint32_t here = counts[c + 1];
-    const bool inside = ((before & 1) && before < total) || (here && before + 1 < total);
-    before += here;
+    const unsigned char here = cells[c + 1];
+    const bool inside = (odd && c + 1 <= last) || ((here & kSome) && c + 1 <= second);
+    odd ^= (here & kOdd) != 0;
     if (inside && !(boundary && boundary[c])) row[c] = value;
   }
 }
@@ -548,26 +579,126 @@ void fill_counted_row(const uint32_t *counts, uint64_t total, JIX_LONG64 width, 
 // is what the row-by-row scan gives it: the pixels of every edge reaching
 // the row (a flat edge on its own row only), then the fill between the
 // sloped edges that go on below it, skipping the row's edge pixels where
-// the rule asks; each edge is visited once per band.
-void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first, JIX_LONG64 last,
-                bool hole) {
+// the rule asks; each edge is visited once per band. Bands write only rows
+// of their own and read the edges alone, so they run on the pool's threads,
+// each taking the next band left; a row comes out the same whichever thread
+// scans it. Run lists are appended on the calling thread, band after band
+// in row order, from rows kept for a round of bands.
+void scan_bands(const std::vector<ListedEdge> &listed, size_t n_pending, RoiMaskTarget &mask, JIX_LONG64 first,
+                JIX_LONG64 last, bool hole) {
   const JIX_AN_RASTER *r = &mask.raster;
   const JIX_AN_BOX *box = &mask.box;
   const JIX_LONG64 width = r->width;
-  const JIX_LONG64 band = band_rows(width);
-  const auto stride = static_cast<size_t>(width) + 2;
   const auto w = static_cast<size_t>(width);
-  std::vector<uint32_t> counts(static_cast<size_t>(band) * stride);
-  std::vector<uint64_t> totals(static_cast<size_t>(band));
-  std::vector<JIX_LONG64> columns(static_cast<size_t>(band));
-  std::vector<unsigned char> rows(mask.run_length ? static_cast<size_t>(band) * w : 0);
-  std::vector<unsigned char> boundary(r->boundary ? static_cast<size_t>(band) * w : 0);
+  const auto stride = w + 2;
+  constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
+
+  // The edges listed that reach the rows scanned are the edges of the
+  // scan, with those rows (within the rows scanned) side by side, in the
+  // order of their first rows. The caller holds them all.
+  struct Span {
+    JIX_LONG64 top, bot;
+  };
+  std::vector<Span> spans;
+  std::vector<JIX_AN_EDGE *> edges;
+  uint64_t crossings = 0;
+  for (const ListedEdge &l : listed) {
+    if (l.y_top > last || l.y_bot < first) continue;
+    edges.push_back(l.e);
+    spans.push_back({std::max(l.y_top, first), std::min(l.y_bot, last)});
+    crossings += static_cast<uint64_t>(spans.back().bot - spans.back().top + 1);
+  }
+  if (edges.empty()) return;
+  std::vector<uint32_t> order(edges.size());
+  for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<uint32_t>(j);
+  if (n_pending > 1)
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return spans[a].top < spans[b].top; });
+
+  const JIX_LONG64 n_rows = last - first + 1;
+  // A crossing costs about as much as copying a few dozen bytes.
+  int parts = pool_parts(static_cast<JIX_MEMINT>(std::min<uint64_t>(crossings, uint64_t{1} << 60)), 32);
+  // What drawing each edge needs, worked out once for all its bands.
+  std::vector<edge::SlopedGeometry> geometry(edges.size());
+  run_parts(parts, static_cast<JIX_MEMINT>(edges.size()), [&](int, JIX_MEMINT from, JIX_MEMINT to) {
+    for (auto j = static_cast<size_t>(from); j < static_cast<size_t>(to); ++j)
+      geometry[j] = edge::SlopedGeometry(edges[j]);
+  });
+  const JIX_LONG64 band = band_rows(width, n_rows, parts);
+  const auto n_bands = static_cast<size_t>((n_rows + band - 1) / band);
+  parts = static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), n_bands));
+
+  // What one thread works in.
+  struct Work {
+    std::vector<unsigned char> cells;
+    std::vector<JIX_LONG64> columns;
+    std::vector<unsigned char> boundary;
+    std::vector<uint32_t> pending;  // the edges of the group of bands being scanned
+    std::vector<uint32_t> live;     // of them, those reaching the band being scanned
+  };
+  const auto nband = static_cast<size_t>(band);
+  std::vector<Work> work(static_cast<size_t>(parts));
+  for (Work &wk : work) {
+    wk.cells.resize(nband * stride);
+    wk.columns.resize(nband);
+    wk.boundary.resize(r->boundary ? nband * w : 0);
+  }
+  // In run-length mode the rows of a round of bands, two per thread, in
+  // at most 16 MiB unless one band takes more.
+  const size_t round =
+      mask.run_length ? std::clamp<size_t>((size_t{16} << 20) / (nband * w), 1, 2 * static_cast<size_t>(parts))
+                      : n_bands;
+  std::vector<unsigned char> rows(mask.run_length ? std::min(round, n_bands) * nband * w : 0);
   unsigned char *base = bytes_of(r);
   const bool filling = r->rule != JIX_AN_RULE_BOUNDARY;
   const bool skip_boundary = r->rule == JIX_AN_RULE_INTERIOR || hole;
   const unsigned char value = hole ? 0 : 255;
-  constexpr uint16_t kFlat = JIX_AN_EDGE_HORIZ_RL | JIX_AN_EDGE_HORIZ_LR | JIX_AN_EDGE_DEGENERATE;
-  edge::EdgeVector live;  // the edges that reach the band
+
+  // Scans band b; in run-length mode its rows go to slot `slot` of rows.
+  auto scan_band = [&](size_t b, size_t slot, Work &wk) {
+    const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band;
+    const JIX_LONG64 b1 = std::min(last, b0 + band - 1);
+    const auto nb = static_cast<size_t>(b1 - b0 + 1);
+    unsigned char *band_rows_at = mask.run_length ? rows.data() + slot * nband * w : nullptr;
+    // The mask row (or band row) of row k, and its boundary row.
+    auto target = [&](JIX_LONG64 k) {
+      return band_rows_at ? band_rows_at + static_cast<size_t>(k - b0) * w : base + k * width;
+    };
+    auto bound = [&](JIX_LONG64 k) -> unsigned char * {
+      return wk.boundary.empty() ? nullptr : wk.boundary.data() + static_cast<size_t>(k - b0) * w;
+    };
+    unsigned char *cells = wk.cells.data();
+    JIX_LONG64 *columns = wk.columns.data();
+    std::memset(cells, 0, nb * stride);
+    unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
+    const std::ptrdiff_t outline_stride = band_rows_at ? static_cast<std::ptrdiff_t>(w) : width;
+    const uint32_t *mine = wk.live.data(), *mine_end = mine + wk.live.size();
+    for (const uint32_t *p = mine; p < mine_end; ++p) {
+      // The edges lie apart in memory: the next ones are fetched meanwhile.
+      if (p + 8 < mine_end) {
+        __builtin_prefetch(edges[p[8]]);
+        __builtin_prefetch(&geometry[p[8]]);
+      }
+      JIX_AN_EDGE *e = edges[*p];
+      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
+                      columns, &geometry[*p]);
+      if (!filling || (e->flags & kFlat)) continue;
+      // The sloped edge stays active on its rows but the last.
+      const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
+      for (JIX_LONG64 k = lo; k <= hi; ++k) {
+        const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
+        const size_t c = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
+        unsigned char &cell = cells[static_cast<size_t>(k - b0) * stride + c];
+        cell = counted(cell);
+      }
+    }
+    if (filling)
+      for (JIX_LONG64 k = b0; k <= b1; ++k) {
+        const auto i = static_cast<size_t>(k - b0);
+        fill_counted_row(cells + i * stride, width, target(k), skip_boundary ? bound(k) : nullptr, value);
+      }
+    if (!wk.boundary.empty()) std::fill(wk.boundary.begin(), wk.boundary.end(), 0);
+  };
+
   // In run-length mode the row buffer may already hold marks of the first
   // row (the region group draws its points and paths first): they go into
   // that row's band row, to be drawn over as the row buffer would be.
@@ -575,56 +706,61 @@ void scan_bands(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, JI
     std::memcpy(rows.data(), mask.row_buffer, w);
     std::memset(mask.row_buffer, 0, w);
   }
-  for (JIX_LONG64 b0 = first; b0 <= last; b0 += band) {
-    const JIX_LONG64 b1 = std::min(last, b0 + band - 1);
-    const auto nb = static_cast<size_t>(b1 - b0 + 1);
-    for (size_t i = 0; i < n_pending; ++i) {
-      while (JIX_AN_EDGE *e = pending[i]) {
-        if (e->y_top > b1) break;
-        pending[i] = e->next;
-        if (e->y_bot < b0)
-          edge::free_edge(e);
-        else
-          live.push(e);
+  // Rounds of bands: the edges that reach a round are those carried over
+  // from the rounds before and those starting in it; each thread takes the
+  // next group of bands of the round left, picks out its edges and scans
+  // its bands one by one, dropping the edges that end.
+  std::vector<uint32_t> carried, candidates;
+  size_t cursor = 0;  // into order: the edges not yet reached
+  for (size_t b_from = 0; b_from < n_bands; b_from += round) {
+    const size_t b_to = std::min(n_bands, b_from + round);
+    const JIX_LONG64 r1 = std::min(last, first + static_cast<JIX_LONG64>(b_to) * band - 1);
+    candidates.swap(carried);
+    for (; cursor < order.size() && spans[order[cursor]].top <= r1; ++cursor) candidates.push_back(order[cursor]);
+    for (Work &wk : work) {
+      wk.pending.reserve(candidates.size());
+      wk.live.reserve(candidates.size());
+    }
+    const size_t n_groups = mask.run_length ? b_to - b_from : std::min(b_to - b_from, 2 * static_cast<size_t>(parts));
+    std::atomic<size_t> next{0};
+    auto run = [&](int t) {
+      Work &wk = work[static_cast<size_t>(t)];
+      for (size_t g; (g = next.fetch_add(1, std::memory_order_relaxed)) < n_groups;) {
+        const size_t g_from = b_from + (b_to - b_from) * g / n_groups, g_to = b_from + (b_to - b_from) * (g + 1) / n_groups;
+        const JIX_LONG64 g0 = first + static_cast<JIX_LONG64>(g_from) * band;
+        const JIX_LONG64 g1 = std::min(last, first + static_cast<JIX_LONG64>(g_to) * band - 1);
+        // The group's edges (the candidates keep the order of their first
+        // rows), each joining the band it starts in.
+        std::vector<uint32_t> &mine = wk.pending;
+        mine.clear();
+        for (uint32_t j : candidates)
+          if (spans[j].top <= g1 && spans[j].bot >= g0) mine.push_back(j);
+        wk.live.clear();
+        size_t taken = 0;
+        for (size_t b = g_from; b < g_to; ++b) {
+          const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band, b1 = std::min(last, b0 + band - 1);
+          for (; taken < mine.size() && spans[mine[taken]].top <= b1; ++taken) wk.live.push_back(mine[taken]);
+          scan_band(b, b - b_from, wk);
+          wk.live.erase(std::remove_if(wk.live.begin(), wk.live.end(), [&](uint32_t j) { return spans[j].bot <= b1; }),
+                        wk.live.end());
+        }
       }
-    }
-    // The mask row (or band row) of row k, and its boundary row.
-    auto target = [&](JIX_LONG64 k) {
-      return mask.run_length ? rows.data() + static_cast<size_t>(k - b0) * w : base + k * width;
     };
-    auto bound = [&](JIX_LONG64 k) -> unsigned char * {
-      return boundary.empty() ? nullptr : boundary.data() + static_cast<size_t>(k - b0) * w;
-    };
-    std::fill(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(nb * stride), 0u);
-    std::fill(totals.begin(), totals.begin() + static_cast<std::ptrdiff_t>(nb), 0u);
-    unsigned char *outline = r->rule == JIX_AN_RULE_INTERIOR ? nullptr : target(b0);
-    const std::ptrdiff_t outline_stride = mask.run_length ? static_cast<std::ptrdiff_t>(w) : width;
-    const std::vector<JIX_AN_EDGE *> &edges = live.edges();
-    for (size_t j = 0; j < edges.size(); ++j) {
-      // The edges lie apart in memory: the next ones are fetched meanwhile.
-      if (j + 8 < edges.size()) __builtin_prefetch(edges[j + 8]);
-      JIX_AN_EDGE *e = edges[j];
-      edge::draw_rows(e, b0, b1, box, outline, outline_stride, bound(b0), static_cast<std::ptrdiff_t>(w), r,
-                      columns.data());
-      if (!filling || (e->flags & kFlat)) continue;
-      // The sloped edge stays active on its rows but the last.
-      const JIX_LONG64 lo = std::max(e->y_top, b0), hi = std::min(e->y_bot - 1, b1);
-      for (JIX_LONG64 k = lo; k <= hi; ++k) {
-        const JIX_LONG64 x = columns[static_cast<size_t>(k - b0)];
-        const size_t at = x < 0 ? 0 : x >= width ? stride - 1 : static_cast<size_t>(x) + 1;
-        ++counts[static_cast<size_t>(k - b0) * stride + at];
-        ++totals[static_cast<size_t>(k - b0)];
-      }
+    if (parts > 1 && n_groups > 1)
+      tpool_for_each(static_cast<int>(std::min<size_t>(static_cast<size_t>(parts), n_groups)), run);
+    else
+      run(0);
+    carried.clear();
+    for (uint32_t j : candidates)
+      if (spans[j].bot > r1) carried.push_back(j);
+    candidates.clear();
+    if (!mask.run_length) continue;
+    for (size_t b = b_from; b < b_to; ++b) {
+      const JIX_LONG64 b0 = first + static_cast<JIX_LONG64>(b) * band, b1 = std::min(last, b0 + band - 1);
+      unsigned char *slot = rows.data() + (b - b_from) * nband * w;
+      for (JIX_LONG64 k = b0; k <= b1; ++k)
+        JIX_anROIRunLengthLine(&mask.rle, slot + static_cast<size_t>(k - b0) * w, width, k);
     }
-    for (JIX_LONG64 k = b0; k <= b1; ++k) {
-      const auto i = static_cast<size_t>(k - b0);
-      if (filling && totals[i])
-        fill_counted_row(counts.data() + i * stride, totals[i], width, target(k), skip_boundary ? bound(k) : nullptr,
-                         value);
-      if (mask.run_length) JIX_anROIRunLengthLine(&mask.rle, target(k), width, k);
-    }
-    if (!boundary.empty()) std::fill(boundary.begin(), boundary.end(), 0);
-    live.free_if([&](const JIX_AN_EDGE *e) { return e->y_bot <= b1; });
   }
 }
 
@@ -646,22 +782,33 @@ void roimask_scan(JIX_AN_EDGE **pending, size_t n_pending, RoiMaskTarget &mask, 
   // The fill tells edges apart only by part and hole flag (in mask mode):
   // when all share them, the order of edges in one column does not matter,
   // and the rows can be scanned in bands.
+  // The edges are read here once, their rows kept for the band scan (the
+  // lists' order is not their order in memory).
   bool alike = mask.raster.mode == JIX_AN_MODE_MASK;
   const JIX_AN_EDGE *model = nullptr;
-  uint64_t n_edges = 0;
+  std::vector<ListedEdge> listed;
   for (size_t i = 0; i < n_pending && alike; ++i)
-    for (const JIX_AN_EDGE *e = pending[i]; e && alike; e = e->next, ++n_edges) {
+    for (JIX_AN_EDGE *e = pending[i]; e && alike; e = e->next) {
       if (!model) model = e;
       alike = e->part == model->part && (e->flags & JIX_AN_EDGE_HOLE) == (model->flags & JIX_AN_EDGE_HOLE);
+      listed.push_back({e, e->y_top, e->y_bot});
     }
   if (!model) return;
   // The bands cost a few bytes per column: for a mask much wider than its
   // edges are many, the rows go one by one.
   const auto width = static_cast<uint64_t>(mask.raster.width);
-  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536)
-    scan_bands(pending, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
-  else
+  const auto n_edges = static_cast<uint64_t>(listed.size());
+  if (alike && n_edges < (uint64_t{1} << 32) && width <= 64 * n_edges + 65536) {
+    // The band scan owns the edges from here.
+    std::vector<JIX_AN_EDGE *> all(listed.size());
+    for (size_t j = 0; j < listed.size(); ++j) all[j] = listed[j].e;
+    edge::EdgeVector held;
+    held.adopt(std::move(all));
+    for (size_t i = 0; i < n_pending; ++i) pending[i] = nullptr;
+    scan_bands(listed, n_pending, mask, first, last, (model->flags & JIX_AN_EDGE_HOLE) != 0);
+  } else {
     scan_rows(pending, n_pending, mask, first, last, alike);
+  }
 }
 
 JIX_VPTR anroi_computemask(int argc, JIX_VPTR argv[], char *argk) {

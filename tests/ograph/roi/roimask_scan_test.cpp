@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dgraphics/edge.hpp"
+#include "host/tpool.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/roimask.hpp"
 #include "support/call.hpp"
@@ -159,15 +160,28 @@ class RoiMaskScan : public jixtest::ObjectTest {
     }
     return out;
   }
-  void check(const char *what, const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h) {
+  // The plain scan's masks of the polygon under rules 0, 1 and 2, then
+  // those of it as an INTERIOR region into a set mask.
+  static std::vector<std::vector<unsigned char>> expected(const std::vector<float> &x, const std::vector<float> &y,
+                                                          int64_t w, int64_t h) {
+    std::vector<std::vector<unsigned char>> want;
+    for (int rule = 0; rule <= 2; ++rule) want.push_back(ref_mask(x, y, w, h, rule, false, 0));
+    for (int rule = 0; rule <= 2; ++rule) want.push_back(ref_mask(x, y, w, h, rule, true, 255));
+    return want;
+  }
+  void check(const char *what, const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h,
+             const std::vector<std::vector<unsigned char>> &want) {
     const JIX_HVID plain = region(x, y, false), hole = region(x, y, true);
     for (int rule = 0; rule <= 2; ++rule) {
       SCOPED_TRACE(testing::Message() << what << ", " << x.size() << " vertices, rule " << rule);
-      const std::vector<unsigned char> want = ref_mask(x, y, w, h, rule, false, 0);
-      EXPECT_EQ(mask(plain, w, h, rule, 0, false), want);
-      EXPECT_EQ(mask(plain, w, h, rule, 0, true), want);
-      EXPECT_EQ(mask(hole, w, h, rule, 1, false), ref_mask(x, y, w, h, rule, true, 255));
+      const auto i = static_cast<size_t>(rule);
+      EXPECT_EQ(mask(plain, w, h, rule, 0, false), want[i]);
+      EXPECT_EQ(mask(plain, w, h, rule, 0, true), want[i]);
+      EXPECT_EQ(mask(hole, w, h, rule, 1, false), want[i + 3]);
     }
+  }
+  void check(const char *what, const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h) {
+    check(what, x, y, w, h, expected(x, y, w, h));
   }
 };
 
@@ -196,6 +210,51 @@ TEST_F(RoiMaskScan, SelfCrossingPolygonsAsThePlainScanDrawsThem) {
     x[i] = px, y[i] = py;
   }
   check("freehand", x, y, 40, 30);
+}
+
+// Rows scanned on 1, 2 and 15 threads come out as the plain scan draws
+// them: polygons with enough crossings for the pool to share their bands
+// (random vertices over a tall mask, and the same on pixel centres, with
+// flat and repeated edges), under every rule, as a mask and as a run list,
+// INTERIOR into a set mask.
+TEST_F(RoiMaskScan, MasksOnThePoolAsOnOneThread) {
+  struct Restore {
+    int n;
+    ~Restore() { JIX_ThreadPoolInit(n); }
+  } restore{jix::tpool_nthreads()};
+  std::mt19937 gen(1102);
+  std::uniform_real_distribution<float> u(0, 1);
+  const int64_t w = 61, h = 800;
+  std::vector<float> x(1500), y(x.size()), cx(x.size()), cy(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = u(gen) * float(w + 6) - 3, y[i] = u(gen) * float(h + 6) - 3;
+    cx[i] = std::floor(x[i]), cy[i] = std::floor(y[i]);
+  }
+  const auto want = expected(x, y, w, h), want_centres = expected(cx, cy, w, h);
+  for (int threads : {1, 2, 15}) {
+    JIX_ThreadPoolInit(threads);
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    check("random, pool", x, y, w, h, want);
+    check("centres, pool", cx, cy, w, h, want_centres);
+  }
+  // Far more vertices than the plain scan could take, into a small mask
+  // (every thread of 15 gets bands): as on one thread.
+  std::vector<float> bx(60000), by(bx.size());
+  for (size_t i = 0; i < bx.size(); ++i) bx[i] = u(gen) * 104 - 2, by[i] = u(gen) * 104 - 2;
+  JIX_ThreadPoolInit(1);
+  const JIX_HVID big = region(bx, by, false);
+  std::vector<std::vector<unsigned char>> one;
+  for (int rule = 0; rule <= 2; ++rule)
+    for (bool runs : {false, true}) one.push_back(mask(big, 100, 100, rule, 0, runs));
+  for (int threads : {2, 15}) {
+    JIX_ThreadPoolInit(threads);
+    size_t i = 0;
+    for (int rule = 0; rule <= 2; ++rule)
+      for (bool runs : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "60000 vertices, " << threads << " threads, rule " << rule);
+        EXPECT_EQ(mask(big, 100, 100, rule, 0, runs), one[i++]);
+      }
+  }
 }
 
 }  // namespace
