@@ -345,10 +345,11 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
         if (type == JIX_TYP_INT) w[i] = static_cast<uint32_t>(static_cast<int32_t>(reinterpret_cast<int16_t *>(st.data)[done + i]));
         else w[i] = reinterpret_cast<uint16_t *>(st.data)[done + i];
       }
+      JIX_ByteSwapBuffer(chunk, k, width);
     } else {
-      std::memcpy(chunk, st.data + done * width, static_cast<size_t>(k * width));
+      // Swapped on the way into the buffer: one pass over the value.
+      simd_byte_swap(st.data + done * width, chunk, k, width);
     }
-    JIX_ByteSwapBuffer(chunk, k, width);
     if (JIX_SFileWrite(chunk, width, k, st.stream, MSG_SUPPRESS, es) != k) return false;
     done += k;
   }
@@ -358,7 +359,7 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
 }  // namespace
 
 // The vector kernels' own dispatch picks the instruction set.
-void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width) { simd_byte_swap(data, n, width); }
+void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width) { simd_byte_swap(data, data, n, width); }
 
 void io_f77_begin(IOState &st, bool input) {
   g_f77 = F77Record{};

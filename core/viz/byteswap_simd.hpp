@@ -5,8 +5,9 @@
 
 namespace jix {
 
-// Reverses the bytes of each of the n words of width bytes (2, 4 or 8) at
-// data, in place, at any alignment; other widths leave the data alone.
-void simd_byte_swap(void *data, JIX_MEMINT n, int width);
+// The n words of width bytes (2, 4 or 8) at from, each with its bytes
+// reversed, into to: the same place (in place) or one that does not overlap
+// it, at any alignment. Other widths leave both alone.
+void simd_byte_swap(const void *from, void *to, JIX_MEMINT n, int width);
 
 }  // namespace jix
