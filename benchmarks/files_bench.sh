@@ -13,7 +13,9 @@
 # run left to write back (the file removed, then the file system synced,
 # outside the times): otherwise a run pays for the truncation or the
 # write-back of the one before, whichever side that was. RESTORE reads files
-# in the page cache. jix runs on one thread (JIX_CPU_TPOOL_NTHREADS=1) as
+# in the page cache, both read through just before each run (on a busy
+# machine some of their pages leave the cache, and the side that ran first
+# would read them from the disk again). Each side runs first in turn. jix runs on one thread (JIX_CPU_TPOOL_NTHREADS=1) as
 # numpy does: the pool's threads faulting in the fresh array at once make
 # the processor time of making it, and so of its subtraction, vary by tenths
 # of a second.
@@ -73,13 +75,18 @@ import os, resource, statistics, subprocess, sys, time
 work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 
 def one(cmd):
-    """(processor, wall) seconds of one run, started with nothing left to write back."""
+    """(processor, wall) seconds of one run, started with nothing left to write back and the
+    files to restore read just before (so none of their pages has left the page cache)."""
     for f in ("out.sav", "out.npy"):
         try:
             os.remove(os.path.join(work, f))
         except FileNotFoundError:
             pass
     subprocess.run(["sync", "-f", work], check=True)
+    for f in ("a.sav", "a.npy"):
+        with open(os.path.join(work, f), "rb") as held:
+            while held.read(1 << 24):
+                pass
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.monotonic()
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -102,8 +109,9 @@ print("%-22s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB)", "clock", "jix"
                                          "other/np"))
 for label, pro, py in rows:
     got = {name: [] for name, _ in sides}
-    for _ in range(rounds):
-        for name, cmd in sides:
+    for r in range(rounds):
+        # Each side first in turn.
+        for name, cmd in sides[r % len(sides):] + sides[:r % len(sides)]:
             progs = py if name == "numpy" else pro
             got[name].append(less(*(os.path.join(work, p) for p in progs), *cmd))
     for k, clock in enumerate(("cpu", "wall")):
@@ -111,5 +119,9 @@ for label, pro, py in rows:
         ratio = lambda name: "%.2f" % (med[name] / med["numpy"]) if med["numpy"] > 0 else "nan"
         print("%-22s %-5s %9.3f %9s %9.3f %7s %8s" % (label, clock, med["jix"],
               "%.3f" % med["other"] if other else "-", med["numpy"], ratio("jix"), ratio("other") if other else "-"))
+    # The runs themselves: on a busy machine single runs of either side take
+    # several times as long (the kernel's clearing of fresh pages).
+    for name, runs in got.items():
+        print("    %-6s cpu by round: %s" % (name, " ".join("%.3f" % r[0] for r in runs)))
 print("load: " + load())
 PY
