@@ -153,9 +153,12 @@ template <bool Cosine> HWY_INLINE VD sin_cos(VD x) {
   return hn::Xor(v, hn::BitCast(dd, sign));
 }
 
-// exp r for |r| <= ln 2 / 2, Taylor to r^11.
-constexpr double kExpCoef[] = {1.0,        1.0,          1.0 / 2,       1.0 / 6,        1.0 / 24,        1.0 / 120,
-                               1.0 / 720,  1.0 / 5040,   1.0 / 40320,   1.0 / 362880,   1.0 / 3628800,   1.0 / 39916800};
+// exp r for |r| <= ln 2 / 2: the polynomial of degree 9 nearest to it over
+// that range, within 2^-45 of it.
+constexpr double kExpCoef[] = {1.0000000000000135,     1.0000000000000013,    0.4999999999943814,
+                               0.16666666666615607,    0.041666667040776456,  0.008333333367332009,
+                               0.0013888801714761622,  0.0001984119061583585, 2.488447635159146e-05,
+                               2.763265575933203e-06};
 
 // The arguments the exponential takes: every FLOAT result below 2^-125 and
 // beyond the range takes the exact function anyway.
@@ -213,7 +216,8 @@ HWY_INLINE VD log_kernel(VD z, VD k) {
 }
 
 // The double value of operation Op at x, and in out_of_range the lanes it
-// cannot give (the exact function computes those).
+// cannot give (the exact function computes those; what the kernels make of
+// them, NaN and infinities among them, is of no use and never stored).
 template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
   const DD dd;
   out_of_range = hn::FirstN(dd, 0);
@@ -221,10 +225,10 @@ template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
     return hn::Sqrt(x);
   } else if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_COS) {
     out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kTrigLimit)));
-    return sin_cos<Op == JIX_UOP_COS>(hn::IfThenZeroElse(out_of_range, x));
+    return sin_cos<Op == JIX_UOP_COS>(x);
   } else if constexpr (Op == JIX_UOP_EXP) {
     out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kExpLimit)));
-    return exp_kernel(hn::IfThenZeroElse(out_of_range, x));
+    return exp_kernel(x);
   } else {
     return sleef_apply<Op>(x);
   }
