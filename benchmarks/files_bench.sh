@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # SAVE and RESTORE of a 10^8-element DOUBLE array (800 MB) beside numpy.save
 # and numpy.load of the same array, in processor seconds (user and system)
-# and wall-clock seconds, medians of five interleaved runs, each less a
-# process that only makes the array (SAVE) or does nothing (RESTORE). With a
-# second jix program (for example the build before a change), its figures
-# are measured in the same rounds. The files go to a folder of the script's
-# own below TMPDIR.
+# and wall-clock seconds, medians of interleaved rounds (seven by default,
+# ROUNDS=n), each run less a process that only makes the array (SAVE) or
+# does nothing (RESTORE); both clocks come from the same runs. With a second
+# jix program (for example the build before a change), its figures are
+# measured in the same rounds. The files go to a folder of the script's own
+# below TMPDIR.
+#
+# Both sides write the same way (into the page cache, no fsync) to a file
+# that does not exist yet, and every run starts with no data of an earlier
+# run left to write back (the file removed, then the file system synced,
+# outside the times): otherwise a run pays for the truncation or the
+# write-back of the one before, whichever side that was. RESTORE reads files
+# in the page cache, both read through just before each run (on a busy
+# machine some of their pages leave the cache, and the side that ran first
+# would read them from the disk again). Each side runs first in turn. jix runs on one thread (JIX_CPU_TPOOL_NTHREADS=1) as
+# numpy does: the pool's threads faulting in the fresh array at once make
+# the processor time of making it, and so of its subtraction, vary by tenths
+# of a second.
 #
 #     benchmarks/files_bench.sh [build/bin/jix [other/bin/jix]]
 set -euo pipefail
@@ -16,29 +29,13 @@ npy=/usr/bin/python3
 work="$(mktemp -d "${TMPDIR:-/tmp}/jix_files_bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-# one CLOCK command...: one run's cpu (user + system) or wall seconds.
-one() {
-  local clock=$1
-  shift
-  /usr/bin/time -o "$work/time" -f '%U %S %e' "$@" > /dev/null 2>&1
-  python3 -c "u, s, e = map(float, open('$work/time').read().split()[-3:]); print(u + s if '$clock' == 'cpu' else e)"
-}
-median() { python3 -c "import statistics, sys; print('%.3f' % statistics.median(map(float, sys.argv[1:])))" "$@"; }
-# less CLOCK program baseline command...: one run of command with program,
-# less one with baseline.
-less() {
-  local clock=$1 prog=$2 base=$3
-  shift 3
-  python3 -c "print(max(0.0, $(one $clock "$@" "$prog") - $(one $clock "$@" "$base")))"
-}
-
 cat > "$work/make.pro" <<PRO
 a = dindgen(100000000L)
 end
 PRO
 cat > "$work/save.pro" <<PRO
 a = dindgen(100000000L)
-save, a, filename='$work/a.sav'
+save, a, filename='$work/out.sav'
 end
 PRO
 cat > "$work/restore.pro" <<PRO
@@ -55,7 +52,7 @@ PY
 cat > "$work/save.py" <<PY
 import numpy as np
 a = np.arange(100000000, dtype=np.float64)
-np.save('$work/a.npy', a)
+np.save('$work/out.npy', a)
 PY
 cat > "$work/load.py" <<PY
 import numpy as np
@@ -65,33 +62,66 @@ cat > "$work/empty.py" <<PY
 import numpy as np
 PY
 
-row() {  # label jix-program jix-baseline python-program python-baseline
-  local clock j o p jm om pm orat
-  for clock in cpu wall; do
-    j=() o=() p=()
-    for _ in 1 2 3 4 5; do
-      j+=("$(less $clock "$2" "$3" "$jix" -quiet)")
-      if [ -n "$other" ]; then o+=("$(less $clock "$2" "$3" "$other" -quiet)"); fi
-      p+=("$(less $clock "$4" "$5" $npy)")
-    done
-    jm=$(median "${j[@]}")
-    pm=$(median "${p[@]}")
-    om=- orat=-
-    if [ -n "$other" ]; then
-      om=$(median "${o[@]}")
-      orat=$(python3 -c "print('%.2f' % ($om / $pm if $pm > 0 else float('nan')))")
-    fi
-    printf '%-24s %-5s %9s %9s %9s %7s %8s\n' "$1" "$clock" "$jm" "$om" "$pm" \
-      "$(python3 -c "print('%.2f' % ($jm / $pm if $pm > 0 else float('nan')))")" "$orat"
-  done
-}
-printf '%-24s %-5s %9s %9s %9s %7s %8s\n' "10^8 DOUBLE (800 MB)" clock jix other numpy ratio other/np
-echo "load: $(uptime | sed 's/.*load average: //')"
+export JIX_CPU_TPOOL_NTHREADS=1
 "$jix" -quiet "$work/save.pro" > /dev/null 2>&1
 $npy "$work/save.py"
-# RESTORE first, once the two files are on the disk: the SAVE runs leave
-# gigabytes to write back, which would be charged to whatever runs next.
+mv "$work/out.sav" "$work/a.sav"
+mv "$work/out.npy" "$work/a.npy"
 sync "$work/a.sav" "$work/a.npy"
-row "RESTORE / numpy.load" "$work/restore.pro" "$work/empty.pro" "$work/load.py" "$work/empty.py"
-row "SAVE / numpy.save" "$work/save.pro" "$work/make.pro" "$work/save.py" "$work/make.py"
-echo "load: $(uptime | sed 's/.*load average: //')"
+
+exec python3 - "$work" "$jix" "$other" "$npy" "${ROUNDS:-7}" <<'PY'
+import os, resource, statistics, subprocess, sys, time
+
+work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+
+def one(cmd):
+    """(processor, wall) seconds of one run, started with nothing left to write back and the
+    files to restore read just before (so none of their pages has left the page cache)."""
+    for f in ("out.sav", "out.npy"):
+        try:
+            os.remove(os.path.join(work, f))
+        except FileNotFoundError:
+            pass
+    subprocess.run(["sync", "-f", work], check=True)
+    for f in ("a.sav", "a.npy"):
+        with open(os.path.join(work, f), "rb") as held:
+            while held.read(1 << 24):
+                pass
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t = time.monotonic()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.monotonic() - t
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, wall)
+
+def less(prog, base, *cmd):
+    a, b = one([*cmd, prog]), one([*cmd, base])
+    return tuple(max(0.0, x - y) for x, y in zip(a, b))
+
+def load():
+    return " ".join("%.2f" % v for v in os.getloadavg())
+
+sides = [("jix", [jix, "-quiet"])] + ([("other", [other, "-quiet"])] if other else []) + [("numpy", [npy])]
+rows = [("RESTORE / numpy.load", ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
+        ("SAVE / numpy.save", ("save.pro", "make.pro"), ("save.py", "make.py"))]
+print("load: " + load())
+print("%-22s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB)", "clock", "jix", "other", "numpy", "ratio",
+                                         "other/np"))
+for label, pro, py in rows:
+    got = {name: [] for name, _ in sides}
+    for r in range(rounds):
+        # Each side first in turn.
+        for name, cmd in sides[r % len(sides):] + sides[:r % len(sides)]:
+            progs = py if name == "numpy" else pro
+            got[name].append(less(*(os.path.join(work, p) for p in progs), *cmd))
+    for k, clock in enumerate(("cpu", "wall")):
+        med = {name: statistics.median(r[k] for r in runs) for name, runs in got.items()}
+        ratio = lambda name: "%.2f" % (med[name] / med["numpy"]) if med["numpy"] > 0 else "nan"
+        print("%-22s %-5s %9.3f %9s %9.3f %7s %8s" % (label, clock, med["jix"],
+              "%.3f" % med["other"] if other else "-", med["numpy"], ratio("jix"), ratio("other") if other else "-"))
+    # The runs themselves: on a busy machine single runs of either side take
+    # several times as long (the kernel's clearing of fresh pages).
+    for name, runs in got.items():
+        print("    %-6s cpu by round: %s" % (name, " ".join("%.3f" % r[0] for r in runs)))
+print("load: " + load())
+PY

@@ -252,7 +252,9 @@ void write_array_desc(const JIX_ARRAY *a) {
   size(a->n_elts);
   put_byte(a->n_dim);
   put_byte(a->flags);
-  put_short(a->file_unit);
+  // Only a file variable's descriptor holds a unit; other arrays never set
+  // the field.
+  put_short((a->flags & JIX_ARR_FILE) ? a->file_unit : int16_t{0});
   if (!wide) put_long(JIX_MAX_ARRAY_DIM);
   for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) size(a->dim[i]);
   if (a->flags & JIX_ARR_FILE_OFFSET) put_hyper(a->offset);

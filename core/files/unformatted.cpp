@@ -8,16 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "files/lun.hpp"
 #include "files/xdr.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "viz/byteswap_simd.hpp"
 
 namespace jix {
 namespace {
@@ -348,10 +345,11 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
         if (type == JIX_TYP_INT) w[i] = static_cast<uint32_t>(static_cast<int32_t>(reinterpret_cast<int16_t *>(st.data)[done + i]));
         else w[i] = reinterpret_cast<uint16_t *>(st.data)[done + i];
       }
+      JIX_ByteSwapBuffer(chunk, k, width);
     } else {
-      std::memcpy(chunk, st.data + done * width, static_cast<size_t>(k * width));
+      // Swapped on the way into the buffer: one pass over the value.
+      simd_byte_swap(st.data + done * width, chunk, k, width);
     }
-    JIX_ByteSwapBuffer(chunk, k, width);
     if (JIX_SFileWrite(chunk, width, k, st.stream, MSG_SUPPRESS, es) != k) return false;
     done += k;
   }
@@ -360,66 +358,8 @@ bool xdr_bulk_write(IOState &st, JIX_ERRSTATE *es) {
 
 }  // namespace
 
-namespace {
-
-// The element loop: n words of width bytes reversed in place.
-template <class U> void swap_words(UCHAR *p, JIX_MEMINT n) {
-  for (JIX_MEMINT i = 0; i < n; ++i) {
-    U x;
-    std::memcpy(&x, p + sizeof(U) * static_cast<size_t>(i), sizeof x);
-    if constexpr (sizeof(U) == 2) x = __builtin_bswap16(x);
-    else if constexpr (sizeof(U) == 4) x = __builtin_bswap32(x);
-    else x = __builtin_bswap64(x);
-    std::memcpy(p + sizeof(U) * static_cast<size_t>(i), &x, sizeof x);
-  }
-}
-
-#if defined(__x86_64__)
-// 32 bytes at a time with the byte shuffle of AVX2 (every word width divides
-// the shuffle's 16-byte lanes); the words done, the rest left to the loop.
-__attribute__((target("avx2"))) JIX_MEMINT swap_avx2(UCHAR *p, JIX_MEMINT n, int width) {
-  alignas(32) UCHAR order[32];
-  for (int j = 0; j < 32; ++j) order[j] = static_cast<UCHAR>((j - j % width + width - 1 - j % width) % 16);
-  const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i *>(order));
-  const JIX_MEMINT bytes = n * width;
-  JIX_MEMINT i = 0;
-  for (; i + 128 <= bytes; i += 128) {
-    auto *q = reinterpret_cast<__m256i *>(p + i);
-    const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1);
-    const __m256i c = _mm256_loadu_si256(q + 2), d = _mm256_loadu_si256(q + 3);
-    _mm256_storeu_si256(q, _mm256_shuffle_epi8(a, mask));
-    _mm256_storeu_si256(q + 1, _mm256_shuffle_epi8(b, mask));
-    _mm256_storeu_si256(q + 2, _mm256_shuffle_epi8(c, mask));
-    _mm256_storeu_si256(q + 3, _mm256_shuffle_epi8(d, mask));
-  }
-  for (; i + 32 <= bytes; i += 32) {
-    auto *q = reinterpret_cast<__m256i *>(p + i);
-    _mm256_storeu_si256(q, _mm256_shuffle_epi8(_mm256_loadu_si256(q), mask));
-  }
-  return i / width;
-}
-
-bool have_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-#endif
-
-}  // namespace
-
-void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width) {
-  auto *p = static_cast<UCHAR *>(data);
-  if (width != 2 && width != 4 && width != 8) return;
-  JIX_MEMINT done = 0;
-#if defined(__x86_64__)
-  if (have_avx2()) done = swap_avx2(p, n, width);
-#endif
-  p += done * width;
-  n -= done;
-  if (width == 2) swap_words<uint16_t>(p, n);
-  else if (width == 4) swap_words<uint32_t>(p, n);
-  else swap_words<uint64_t>(p, n);
-}
+// The vector kernels' own dispatch picks the instruction set.
+void JIX_ByteSwapBuffer(void *data, JIX_MEMINT n, int width) { simd_byte_swap(data, data, n, width); }
 
 void io_f77_begin(IOState &st, bool input) {
   g_f77 = F77Record{};

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "jix_export.h"
 #include "viz/unary_simd.hpp"
@@ -152,9 +153,12 @@ template <bool Cosine> HWY_INLINE VD sin_cos(VD x) {
   return hn::Xor(v, hn::BitCast(dd, sign));
 }
 
-// exp r for |r| <= ln 2 / 2, Taylor to r^11.
-constexpr double kExpCoef[] = {1.0,        1.0,          1.0 / 2,       1.0 / 6,        1.0 / 24,        1.0 / 120,
-                               1.0 / 720,  1.0 / 5040,   1.0 / 40320,   1.0 / 362880,   1.0 / 3628800,   1.0 / 39916800};
+// exp r for |r| <= ln 2 / 2: the polynomial of degree 9 nearest to it over
+// that range, within 2^-45 of it.
+constexpr double kExpCoef[] = {1.0000000000000135,     1.0000000000000013,    0.4999999999943814,
+                               0.16666666666615607,    0.041666667040776456,  0.008333333367332009,
+                               0.0013888801714761622,  0.0001984119061583585, 2.488447635159146e-05,
+                               2.763265575933203e-06};
 
 // The arguments the exponential takes: every FLOAT result below 2^-125 and
 // beyond the range takes the exact function anyway.
@@ -173,31 +177,47 @@ HWY_INLINE VD exp_kernel(VD x) {
   return hn::Mul(poly(r, kExpCoef), scale);
 }
 
-// 2 atanh s / s in s^2, far enough for |s| <= 0.1716 (m in [sqrt 1/2, sqrt 2]).
-constexpr double kLogCoef[] = {2.0, 2.0 / 3, 2.0 / 5, 2.0 / 7, 2.0 / 9, 2.0 / 11, 2.0 / 13, 2.0 / 15, 2.0 / 17};
+// 2 atanh s / s in u = s^2 for |s| <= 0.1716 (z in [sqrt 1/2, sqrt 2)): the
+// polynomial of degree 5 nearest to it over that range, within 2^-45 of it.
+constexpr double kLogCoef[] = {1.9999999999999472, 0.6666666667958581,  0.39999994889749985,
+                               0.28572166372494656, 0.22174240003765905, 0.19608245305704075};
 
-// log x for finite x > 0: x = m 2^e with m in [sqrt 1/2, sqrt 2), then
-// e ln 2 + 2 atanh((m - 1) / (m + 1)).
-HWY_INLINE VD log_kernel(VD x) {
+// The FLOAT bits of sqrt 1/2, where a reduced argument's range begins.
+constexpr int32_t kSqrtHalfBits = 0x3F3504F3;
+
+// The logarithm's reduction, done on the FLOAT lanes themselves (as many as
+// DX has): x = z 2^k with z in [sqrt 1/2, sqrt 2) by integer steps on the
+// bits, z exact. In bad the lanes that are not positive normal finite
+// numbers (zero, negative, subnormal, infinite, NaN), which exact() takes.
+template <class DX> struct LogArgs {
+  hn::Vec<DX> z;
+  hn::Vec<hn::RebindToSigned<DX>> k;
+  hn::Mask<hn::RebindToSigned<DX>> bad;
+};
+template <class DX> HWY_INLINE LogArgs<DX> log_reduce(DX dx, hn::Vec<DX> x) {
+  const hn::RebindToSigned<DX> di;
+  const auto b = hn::BitCast(di, x);
+  const auto k = hn::ShiftRight<23>(hn::Sub(b, hn::Set(di, kSqrtHalfBits)));
+  const auto z = hn::BitCast(dx, hn::Sub(b, hn::ShiftLeft<23>(k)));
+  // Positive normal finite: b - 2^23 in [0, 0x7F000000).
+  const auto n = hn::Sub(b, hn::Set(di, 0x00800000));
+  return {z, k, hn::Or(hn::Lt(n, hn::Zero(di)), hn::Gt(n, hn::Set(di, 0x7EFFFFFF)))};
+}
+
+// log(z 2^k) = k ln 2 + 2 atanh((z - 1) / (z + 1)) for z and k of
+// log_reduce, both widened (z - 1 and z + 1 are exact).
+HWY_INLINE VD log_kernel(VD z, VD k) {
   const DD dd;
-  const DL dl;
-  const VL bits = hn::BitCast(dl, x);
-  const VL mantissa = hn::Or(hn::And(bits, hn::Set(dl, 0x000FFFFFFFFFFFFFll)), hn::Set(dl, 0x3FF0000000000000ll));
-  VD m = hn::BitCast(dd, mantissa);
-  // The exponent field as a double, by way of 2^52 + field.
-  VD e = hn::Sub(hn::BitCast(dd, hn::Or(hn::ShiftRight<52>(bits), hn::BitCast(dl, hn::Set(dd, 0x1p52)))),
-                 hn::Set(dd, 0x1p52 + 1023));
-  const auto high = hn::Gt(m, hn::Set(dd, 1.4142135623730951));
-  m = hn::IfThenElse(high, hn::Mul(m, hn::Set(dd, 0.5)), m);
-  e = hn::IfThenElse(high, hn::Add(e, hn::Set(dd, 1.0)), e);
-  const VD s = hn::Div(hn::Sub(m, hn::Set(dd, 1.0)), hn::Add(m, hn::Set(dd, 1.0)));
+  const VD one = hn::Set(dd, 1.0);
+  const VD s = hn::Div(hn::Sub(z, one), hn::Add(z, one));
   const VD lm = hn::Mul(s, poly(hn::Mul(s, s), kLogCoef));
-  // e ln 2 in two parts, the first exact for every exponent.
-  return hn::MulAdd(e, hn::Set(dd, 0.6931471803691238), hn::MulAdd(e, hn::Set(dd, 1.9082149292705877e-10), lm));
+  // k ln 2 in two parts, the first exact for every k.
+  return hn::MulAdd(k, hn::Set(dd, 0.6931471803691238), hn::MulAdd(k, hn::Set(dd, 1.9082149292705877e-10), lm));
 }
 
 // The double value of operation Op at x, and in out_of_range the lanes it
-// cannot give (the exact function computes those).
+// cannot give (the exact function computes those; what the kernels make of
+// them, NaN and infinities among them, is of no use and never stored).
 template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
   const DD dd;
   out_of_range = hn::FirstN(dd, 0);
@@ -205,15 +225,10 @@ template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
     return hn::Sqrt(x);
   } else if constexpr (Op == JIX_UOP_SIN || Op == JIX_UOP_COS) {
     out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kTrigLimit)));
-    return sin_cos<Op == JIX_UOP_COS>(hn::IfThenZeroElse(out_of_range, x));
+    return sin_cos<Op == JIX_UOP_COS>(x);
   } else if constexpr (Op == JIX_UOP_EXP) {
     out_of_range = hn::Not(hn::Le(hn::Abs(x), hn::Set(dd, kExpLimit)));
-    return exp_kernel(hn::IfThenZeroElse(out_of_range, x));
-  } else if constexpr (Op == JIX_UOP_ALOG || Op == JIX_UOP_ALOG2) {
-    out_of_range = hn::Not(hn::And(hn::Gt(x, hn::Zero(dd)), hn::Le(x, hn::Set(dd, 3.5e38))));
-    const VD l = log_kernel(hn::IfThenElse(out_of_range, hn::Set(dd, 1.0), x));
-    if constexpr (Op == JIX_UOP_ALOG2) return hn::Div(l, hn::Set(dd, 0.6931471805599453));
-    else return l;
+    return exp_kernel(x);
   } else {
     return sleef_apply<Op>(x);
   }
@@ -221,14 +236,14 @@ template <int Op> HWY_INLINE VD apply(VD x, hn::Mask<DD> &out_of_range) {
 
 // The lanes of a double value r whose rounding to FLOAT the kernels' error
 // could change: the 29 bits below a FLOAT's significand within kWindow of
-// the midpoint 2^28. kWindow allows thousands of units of the kernels' error.
+// the midpoint 2^28, that is (those bits - 2^28 + kWindow) mod 2^29 at most
+// 2 kWindow. kWindow allows thousands of units of the kernels' error.
 constexpr int64_t kWindow = 1 << 14;
 HWY_INLINE hn::Mask<DD> near_midpoint(VD r) {
   const DD dd;
   const DL dl;
-  const VL low = hn::And(hn::BitCast(dl, r), hn::Set(dl, 0x1FFFFFFF));
-  const VL t = hn::Sub(low, hn::Set(dl, (int64_t(1) << 28) - kWindow));
-  return hn::RebindMask(dd, hn::And(hn::Gt(t, hn::Set(dl, -1)), hn::Lt(t, hn::Set(dl, 2 * kWindow + 1))));
+  const VL u = hn::And(hn::Add(hn::BitCast(dl, r), hn::Set(dl, (int64_t(1) << 28) + kWindow)), hn::Set(dl, 0x1FFFFFFF));
+  return hn::RebindMask(dd, hn::Lt(u, hn::Set(dl, 2 * kWindow + 1)));
 }
 
 // The lanes whose result exact() gives for their FLOAT argument x and
@@ -266,55 +281,92 @@ void store_exact(VF x, VF r, hn::Mask<DI> edge, hn::Mask<DD> again, float *out, 
   std::memcpy(out, rs, valid * sizeof(float));
 }
 
-template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
+// Part j of vector v as a vector of dh: v itself where it has no more lanes
+// than dh, else its lower (j = 0) or upper (j = 1) half.
+template <size_t J, class DH, class V> HWY_INLINE hn::Vec<DH> part(DH dh, V v) {
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == hn::MaxLanes(dh)) return v;
+#if HWY_TARGET != HWY_SCALAR
+  else if constexpr (J == 0) return hn::LowerHalf(dh, v);
+  else return hn::UpperHalf(dh, v);
+#endif
+}
+
+// The FLOAT vector of the rounded values r[0, kParts).
+template <size_t kParts, class DX> HWY_INLINE hn::Vec<DX> demote_parts([[maybe_unused]] DX dx, const VD (&r)[kParts]) {
+  const DF df;
+#if HWY_TARGET != HWY_SCALAR
+  if constexpr (kParts == 2) return hn::Combine(dx, hn::DemoteTo(df, r[1]), hn::DemoteTo(df, r[0]));
+  else
+#endif
+    return hn::DemoteTo(df, r[0]);
+}
+
+constexpr bool is_log(int op) { return op == JIX_UOP_ALOG || op == JIX_UOP_ALOG2; }
+
+// The results of Op at one vector x of FLOAT arguments, as many as one or
+// two vectors of doubles hold (DX), into out[0, valid): the kernels' values
+// rounded, or exact() for the lanes they cannot give, which a vector of two
+// hands on by halves.
+template <int Op, class DX>
+HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid, float (*exact)(float),
+                                 FpStatus &raised) {
   const DD dd;
   const DF df;
   const DI di;
-  const size_t N = hn::Lanes(dd);
+  const hn::RebindToSigned<DX> dix;
+  constexpr size_t kParts = hn::MaxLanes(dx) / hn::MaxLanes(dd);
+  static_assert(kParts == 1 || kParts == 2);
+  VD r[kParts];
+  hn::Mask<DD> again[kParts];
+  auto bad = hn::FirstN(dix, 0);
+  if constexpr (is_log(Op)) {
+    const LogArgs<DX> a = log_reduce(dx, x);
+    bad = a.bad;
+    const auto widened = [&](auto j) {
+      const VD l = log_kernel(hn::PromoteTo(dd, part<j>(df, a.z)), hn::PromoteTo(dd, part<j>(di, a.k)));
+      return Op == JIX_UOP_ALOG2 ? hn::Mul(l, hn::Set(dd, 1.4426950408889634)) : l;
+    };
+    r[0] = widened(std::integral_constant<size_t, 0>());
+    if constexpr (kParts == 2) r[1] = widened(std::integral_constant<size_t, 1>());
+    for (auto &m : again) m = hn::FirstN(dd, 0);
+  } else {
+    r[0] = apply<Op>(hn::PromoteTo(dd, part<0>(df, x)), again[0]);
+    if constexpr (kParts == 2) r[1] = apply<Op>(hn::PromoteTo(dd, part<1>(df, x)), again[1]);
+  }
+  const hn::Vec<DX> rf = demote_parts(dx, r);
+  if constexpr (Op != JIX_UOP_SQRT)
+    for (size_t j = 0; j < kParts; ++j) again[j] = hn::Or(again[j], near_midpoint(r[j]));
+  const auto edge = hn::Or(bad, needs_exact(x, rf));
+  const auto again_any = kParts == 2 ? hn::Or(again[0], again[kParts - 1]) : again[0];
+  if (valid == hn::Lanes(dx) && hn::AllFalse(dix, edge) && hn::AllFalse(dd, again_any)) {
+    hn::StoreU(rf, dx, out);
+  } else if constexpr (kParts == 2) {
+    float_math_block<Op>(df, part<0>(df, x), out, hn::Lanes(df), exact, raised);
+    float_math_block<Op>(df, part<1>(df, x), out + hn::Lanes(df), hn::Lanes(df), exact, raised);
+  } else {
+    store_exact(x, rf, edge, again[0], out, valid, exact, raised);
+  }
+}
+
+template <int Op> void float_math_loop(const float *s, float *d, size_t n, float (*exact)(float)) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
   FpStatus raised = fp_status_read();
-  // The lanes of one vector: the rounded results, and which need exact().
-  const auto step = [&](VF xf, float *out, size_t valid) {
-    hn::Mask<DD> again;
-    const VD r = apply<Op>(hn::PromoteTo(dd, xf), again);
-    const VF rf = hn::DemoteTo(df, r);
-    const auto edge = needs_exact(xf, rf);
-    if constexpr (Op != JIX_UOP_SQRT) again = hn::Or(again, near_midpoint(r));
-    if (valid == N && hn::AllFalse(di, edge) && hn::AllFalse(dd, again)) hn::StoreU(rf, df, out);
-    else store_exact(xf, rf, edge, again, out, valid, exact, raised);
-  };
   size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
   // Two vectors of doubles at a time where a FLOAT vector holds both, so
-  // that the FLOAT side's loads, checks and stores serve twice the lanes; a
-  // vector with a lane for exact() goes again by halves.
+  // that the FLOAT side's loads, checks and stores serve twice the lanes.
   const hn::Twice<DF> df2;
-  const hn::RebindToSigned<decltype(df2)> di2;
-  for (; i + 2 * N <= n; i += 2 * N) {
-    const auto x2 = hn::LoadU(df2, s + i);
-    hn::Mask<DD> again_lo, again_hi;
-    const VD r_lo = apply<Op>(hn::PromoteTo(dd, hn::LowerHalf(df, x2)), again_lo);
-    const VD r_hi = apply<Op>(hn::PromoteTo(dd, hn::UpperHalf(df, x2)), again_hi);
-    const auto r2 = hn::Combine(df2, hn::DemoteTo(df, r_hi), hn::DemoteTo(df, r_lo));
-    if constexpr (Op != JIX_UOP_SQRT) {
-      again_lo = hn::Or(again_lo, near_midpoint(r_lo));
-      again_hi = hn::Or(again_hi, near_midpoint(r_hi));
-    }
-    if (hn::AllFalse(di2, needs_exact(x2, r2)) && hn::AllFalse(dd, hn::Or(again_lo, again_hi))) {
-      hn::StoreU(r2, df2, d + i);
-    } else {
-      step(hn::LowerHalf(df, x2), d + i, N);
-      step(hn::UpperHalf(df, x2), d + i + N, N);
-    }
-  }
+  for (; i + 2 * N <= n; i += 2 * N) float_math_block<Op>(df2, hn::LoadU(df2, s + i), d + i, 2 * N, exact, raised);
 #endif
-  for (; i + N <= n; i += N) step(hn::LoadU(df, s + i), d + i, N);
+  for (; i + N <= n; i += N) float_math_block<Op>(df, hn::LoadU(df, s + i), d + i, N, exact, raised);
   if (i < n) {
     // The last elements in a vector padded with an argument that is
     // ordinary for every function.
     alignas(64) float buf[kMaxLanes];
     for (float &b : buf) b = 0.5f;
     std::memcpy(buf, s + i, (n - i) * sizeof(float));
-    step(hn::Load(df, buf), d + i, n - i);
+    float_math_block<Op>(df, hn::Load(df, buf), d + i, n - i, exact, raised);
   }
   fp_status_restore(raised);
 }

@@ -22,7 +22,8 @@ constexpr bool simd_float_math_has(int op) {
 // widened argument rounded to FLOAT, computed on vectors in double
 // precision. An element whose argument or result is not finite, whose
 // result is near the ends of the FLOAT range (below 2^-125 and not the
-// argument itself, or above 2^127), or whose value the vectors cannot round
+// argument itself, or above 2^127), whose argument a kernel does not reduce
+// (ALOG and ALOG2: a subnormal one), or whose value the vectors cannot round
 // with certainty takes exact(x) itself, whose values and exception flags
 // (invalid, divide by zero, overflow, underflow) are the operation's. No
 // other element changes the exception flags but for inexact.

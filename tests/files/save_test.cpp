@@ -226,6 +226,27 @@ TEST_F(SaveTest, WritesTheHandWrittenLayout) {
             Bytes(fixture.begin() + static_cast<long>(date_end), fixture.end()));
 }
 
+// An array that is not a file variable never set the descriptor's unit
+// field (here stale bytes in it); the file holds 0 there, so that the same
+// values always give the same file.
+TEST_F(SaveTest, ADescriptorHoldsAUnitOnlyForAFileVariable) {
+  statement("ba = bindgen(5)");
+  JIX_VPTR v = JIX_GetVarAddr("BA");
+  ASSERT_NE(v, nullptr);
+  v->value.arr->file_unit = 0x6d41;
+  statement("save, ba, filename='" + file_ + "'");
+  // Tag 8, element length 1, 5 bytes, 5 elements, 1 dimension, flags 0,
+  // then the unit and the count of dimension entries, 8.
+  Bytes head;
+  for (uint32_t w : {8u, 1u, 5u, 5u, 1u, 0u}) append(head, be32(w));
+  const Bytes b = contents();
+  const auto at = std::search(b.begin(), b.end(), head.begin(), head.end());
+  ASSERT_NE(at, b.end());
+  ASSERT_GE(b.end() - at, static_cast<std::ptrdiff_t>(head.size() + 8));
+  EXPECT_EQ(Bytes(at + static_cast<long>(head.size()), at + static_cast<long>(head.size()) + 8),
+            (Bytes{0, 0, 0, 0, 0, 0, 0, 8}));
+}
+
 TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
   struct Case {
     Bytes bytes;
