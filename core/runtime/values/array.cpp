@@ -100,6 +100,8 @@ JIX_ARRAY *make_array(int n_dim, JIX_MEMINT *dim, JIX_VPTR var, JIX_MEMINT elt_l
   a->elt_len = elt_len;
   a->free_cb = nullptr;
   a->flags = 0;
+  a->file_unit = 0;  // set by a file variable's maker only
+  a->offset = 0;
   std::copy(dim, dim + n_dim, a->dim);
   std::fill(a->dim + n_dim, a->dim + JIX_MAX_ARRAY_DIM, JIX_MEMINT{1});
   if (var) {
