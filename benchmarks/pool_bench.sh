@@ -16,10 +16,14 @@
 # numpy's matrix product goes through the BLAS numpy was built with (printed).
 # Not run by the test suite.
 #
-#     benchmarks/pool_bench.sh [path/to/jix]
+# Given several jix programs (say the one before a change and the one
+# after), each gets its own lines, run interleaved with the others.
+#
+#     benchmarks/pool_bench.sh [path/to/jix ...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jix="${1:-$root/build/bin/jix}"
+[ $# -gt 0 ] || set -- "$root/build/bin/jix"
+progs=("$@")
 npy=/usr/bin/python3
 runs=5
 work="$(mktemp -d "${TMPDIR:-/tmp}/jix_pool_bench.XXXXXX")"
@@ -34,9 +38,9 @@ trap 'stop_load; rm -rf "$work"' EXIT
 
 # name | jix operands | jix operation | numpy operands | numpy operation | jix reps | numpy reps | numpy runs
 cases=(
-  "total|a = randomu(1, 100000000L)|t = total(a)|a = r.random(100000000, dtype=np.float32)|t = a.sum()|20|20|5"
-  "max|a = randomu(1, 100000000L)|m = max(a)|a = r.random(100000000, dtype=np.float32)|m = a.max()|20|20|5"
-  "axpb|a = randomu(1, 100000000L)|b = 0 & b = a*2+1|a = r.random(100000000, dtype=np.float32)|b = None; b = a*2+1|10|10|5"
+  "total|a = randomu(1, 100000000L)|t = total(a)|a = r.random(100000000, dtype=np.float32)|t = a.sum()|50|50|5"
+  "max|a = randomu(1, 100000000L)|m = max(a)|a = r.random(100000000, dtype=np.float32)|m = a.max()|50|50|5"
+  "axpb|a = randomu(1, 100000000L)|b = 0 & b = a*2+1|a = r.random(100000000, dtype=np.float32)|b = None; b = a*2+1|20|20|5"
   "matmul|x = randomu(1, 2000, 2000, /double) & y = randomu(2, 2000, 2000, /double)|z = x # y|x = r.random((2000, 2000)); y = r.random((2000, 2000))|z = x @ y|4|2|1"
 )
 
@@ -45,6 +49,8 @@ wall() {
   /usr/bin/time -o "$work/time" -f '%e' "$@" > /dev/null 2>&1 < /dev/null
   cat "$work/time"
 }
+
+ratio() { $npy -c "import sys; a, b = float(sys.argv[1]), float(sys.argv[2]); print('%.2f' % (a / b) if b > 0 else '-')" "$1" "$2"; }
 
 median() { $npy -c "import statistics, sys; print('%.2f' % statistics.median(float(v) for v in sys.argv[1:]))" "$@"; }
 
@@ -60,13 +66,17 @@ run_phase() {
     for k in 1 "$nreps"; do
       printf 'import numpy as np\nr = np.random.default_rng(5)\n%s\nfor i in range(%s):\n    %s\n' "$nmake" "$k" "$nop" > "$work/n$k.py"
     done
-    local pool=() one=() np_all=() np_one=()
+    local -A pool=() one=()
+    local np_all=() np_one=() p j
     for r in $(seq "$runs"); do
-      t1=$(wall env "$jix" -quiet "$work/j$jreps.pro"); t0=$(wall env "$jix" -quiet "$work/j1.pro")
-      pool+=("$($npy -c "print(($t1 - $t0) * 1000 / ($jreps - 1))")")
-      t1=$(wall env JIX_CPU_TPOOL_NTHREADS=1 OPENBLAS_NUM_THREADS=1 "$jix" -quiet "$work/j$jreps.pro")
-      t0=$(wall env JIX_CPU_TPOOL_NTHREADS=1 OPENBLAS_NUM_THREADS=1 "$jix" -quiet "$work/j1.pro")
-      one+=("$($npy -c "print(($t1 - $t0) * 1000 / ($jreps - 1))")")
+      for j in "${!progs[@]}"; do
+        p="${progs[$j]}"
+        t1=$(wall env "$p" -quiet "$work/j$jreps.pro"); t0=$(wall env "$p" -quiet "$work/j1.pro")
+        pool[$j]+=" $($npy -c "print(($t1 - $t0) * 1000 / ($jreps - 1))")"
+        t1=$(wall env JIX_CPU_TPOOL_NTHREADS=1 OPENBLAS_NUM_THREADS=1 "$p" -quiet "$work/j$jreps.pro")
+        t0=$(wall env JIX_CPU_TPOOL_NTHREADS=1 OPENBLAS_NUM_THREADS=1 "$p" -quiet "$work/j1.pro")
+        one[$j]+=" $($npy -c "print(($t1 - $t0) * 1000 / ($jreps - 1))")"
+      done
       if [ "$r" -le "$nruns" ]; then
         t1=$(wall $npy "$work/n$nreps.py"); t0=$(wall $npy "$work/n1.py")
         np_all+=("$($npy -c "print(($t1 - $t0) * 1000 / ($nreps - 1))")")
@@ -75,10 +85,13 @@ run_phase() {
       fi
     done
     local mp mo mn mn1
-    mp=$(median "${pool[@]}"); mo=$(median "${one[@]}")
-    if [ ${#np_all[@]} -gt 0 ]; then mn=$(median "${np_all[@]}"); mn1=$(median "${np_one[@]}"); else mn=-; mn1=-; fi
-    printf '%-8s %12s %12s %8s %12s %12s %8s\n' "$name" "$mp" "$mo" "$($npy -c "print('%.2f' % ($mp / $mo))")" "$mn" "$mn1" \
-      "$([ "$mn" = - ] && echo - || $npy -c "print('%.2f' % ($mp / $mn))")"
+    mn=$(median "${np_all[@]}"); mn1=$(median "${np_one[@]}")
+    for j in "${!progs[@]}"; do
+      # shellcheck disable=SC2086
+      mp=$(median ${pool[$j]}); mo=$(median ${one[$j]})
+      printf '%-8s %12s %12s %8s %12s %12s %8s  %s\n' "$name" "$mp" "$mo" "$(ratio "$mp" "$mo")" \
+        "$mn" "$mn1" "$(ratio "$mp" "$mn")" "${progs[$j]}"
+    done
   done
 }
 
