@@ -37,21 +37,13 @@ struct Blas {
   void (*cgemm)(int, int, int, I, I, I, const void *, const void *, I, const void *, I, const void *, void *, I);
   void (*zgemm)(int, int, int, I, I, I, const void *, const void *, I, const void *, I, const void *, void *, I);
   void (*set_threads)(int);
-  int threads;  // the thread count last given to the library
 };
 
-// Gives the library n threads, unless it has them already.
-void blas_set_threads(Blas &b, int n) {
-  if (b.threads == n) return;
-  b.set_threads(n);
-  b.threads = n;
-}
-
-Blas *g_blas;  // the library once loaded
+const Blas *g_blas;  // the library once loaded
 
 // After a change of the pool's thread count: the library's setting follows.
 void blas_follow_pool() {
-  if (g_blas) blas_set_threads(*g_blas, blas_threads());
+  if (g_blas) g_blas->set_threads(blas_threads());
 }
 constexpr int kColMajor = 102, kNoTrans = 111;
 
@@ -61,8 +53,8 @@ constexpr int kColMajor = 102, kNoTrans = 111;
 // it (its start-up, and the threads it starts, are not paid by a session
 // that never multiplies matrices), and local, so that its names never stand
 // in for another library's. Null when it is not installed.
-Blas *blas_library() {
-  static Blas *const loaded = []() -> Blas * {
+const Blas *blas_library() {
+  static const Blas *const loaded = []() -> const Blas * {
     // Its threads wait for the next product asleep, not spinning (2^4
     // cycles, where the library's own default is 2^28, a tenth of a second
     // during which they would take processors from whatever the pool runs
@@ -81,7 +73,6 @@ Blas *blas_library() {
     b.zgemm = reinterpret_cast<decltype(b.zgemm)>(dlsym(h, "cblas_zgemm"));
     b.set_threads = reinterpret_cast<decltype(b.set_threads)>(dlsym(h, "openblas_set_num_threads"));
     if (!b.sgemm || !b.dgemm || !b.cgemm || !b.zgemm || !b.set_threads) return nullptr;
-    b.threads = 0;
     g_blas = &b;
     blas_follow_pool();
     tpool_on_resize(blas_follow_pool);
@@ -126,9 +117,9 @@ bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T
   // the loop.
   if constexpr (is_complex_v<T>)
     if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
-  Blas *blas = blas_library();
+  const Blas *blas = blas_library();
   if (!blas) return false;
-  blas_set_threads(*blas, tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? blas_threads() : 1);
+  blas->set_threads(tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? blas_threads() : 1);
   const int64_t N = n, K = k, M = m;
   if constexpr (std::is_same_v<T, float>) {
     blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, a, N, b, K, 0.0f, c, N);
