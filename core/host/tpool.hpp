@@ -1,8 +1,9 @@
 // The thread pool: the one way element kernels run on several threads.
 //
 // The pool has n threads counting the calling (main) thread: n - 1 helper
-// threads that sleep on a condition variable, are started together by a
-// broadcast and report back through a done signal. Nothing spins.
+// threads that sleep on a condition variable, are woken for a dispatch (as
+// many as may take part) and report back through a done signal. Nothing
+// spins.
 //
 // HOW A KERNEL USES IT (C++)
 //
@@ -44,7 +45,7 @@
 //   instance with JIX_ThreadPoolSliceAlign); count must not exceed the pool's
 //   thread count. tpool_for_chunks(chunks, takers, fn(index)) takes any
 //   number of chunks and lets at most `takers` threads share them (memory-
-//   bound kernels stop gaining long before every processor takes part:
+//   bound kernels stop gaining once the memory bus is full:
 //   tpool_memory_takers).
 //
 // THE SPLIT RULE (JIX_ThreadPoolShouldSplit)
@@ -58,8 +59,10 @@
 //
 // THE C FORM (core/export/jix_services.h), for modules and C-style callers:
 //   JIX_ThreadPoolShouldSplit, JIX_ThreadPoolSliceSize, JIX_ThreadPoolSliceAlign,
-//   JIX_ThreadPoolDoWork (a work function over caller-made records, one per
-//   thread), JIX_TPoolKWProcess, JIX_ThreadPoolNThreads.
+//   JIX_ThreadPoolDoWork (a work function over caller-made records, at most
+//   one per thread; each record runs once, record 0 on the calling thread,
+//   the others on whichever thread takes them first), JIX_TPoolKWProcess,
+//   JIX_ThreadPoolNThreads.
 //
 // All entries are called on the main thread. A run started from inside a
 // kernel (nested) is not split: it runs on the thread that asks.
