@@ -1,10 +1,17 @@
 #include "host/tpool.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cstddef>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,17 +24,22 @@ namespace {
 
 thread_local bool t_in_kernel;  // set while running kernels: nested runs stay on their thread
 
-// The per-thread work record of the pool: what one helper runs in one
-// dispatch and what it hands back.
+// The per-helper work record of the pool: what one helper hands back from
+// the chunks it ran in one dispatch.
 struct JIX_TPOOL_WORK {
-  int fp_flags = 0;            // floating-point flags the slice raised
-  std::exception_ptr failure;  // what the slice threw, if anything
+  int fp_flags = 0;            // floating-point flags its chunks raised
+  std::exception_ptr failure;  // the first thing one of its chunks threw
 };
 
 // n - 1 helper threads asleep on start_cv, started by the first dispatch
-// that splits (a session that never splits starts none). A dispatch sets the
-// task, bumps the generation and broadcasts; helper i runs task index i
-// (when below the task count) and the last one to finish signals done_cv.
+// that splits (a session that never splits starts none). A dispatch of
+// `count` chunks publishes the task under a new generation and wakes as many
+// helpers as may take part; every taker, the calling thread first, takes the
+// next chunk index from one atomic counter until none is left, so a helper
+// that is slow to wake, or is descheduled, holds back at most the chunk it
+// holds. The counter carries the generation in its high half: a helper late
+// for a dispatch that ended cannot take a chunk of the next one. The last
+// chunk to finish signals done_cv.
 class Pool {
  public:
   ~Pool() { stop(); }
@@ -44,29 +56,42 @@ class Pool {
     work_.assign(static_cast<size_t>(n), JIX_TPOOL_WORK{});
   }
 
-  // Runs fn(ctx, i) for i in [0, count), count <= threads().
-  void run(int count, void (*fn)(void *, int), void *ctx) {
-    if (count > 1 && helpers_.empty()) start();
+  // Runs fn(ctx, i) once for each i in [0, count) on at most `takers`
+  // threads (the calling one included); chunk 0 runs on the calling thread.
+  void run(int count, int takers, void (*fn)(void *, int), void *ctx) {
+    const int helpers = std::min({takers, count, size_}) - 1;
+    if (helpers > 0 && helpers_.empty()) start();
+    std::uint32_t gen;
     {
       std::lock_guard<std::mutex> lock(m_);
       fn_ = fn;
       ctx_ = ctx;
       count_ = count;
-      remaining_ = count - 1;
-      generation_++;
+      seats_ = helpers;
+      gen = static_cast<std::uint32_t>(++generation_);
+      done_.store(0, std::memory_order_relaxed);
+      // Chunk 0 is the calling thread's: the counter starts at 1.
+      next_.store(std::uint64_t{gen} << 32 | 1u, std::memory_order_release);
     }
-    if (count > 1) start_cv_.notify_all();
+    if (helpers == size_ - 1) start_cv_.notify_all();
+    else
+      for (int i = 0; i < helpers; ++i) start_cv_.notify_one();
     JIX_TPOOL_WORK mine;
-    run_one(0, mine);
-    {
+    int index = 0;
+    int finished = 0;
+    do {
+      run_one(index, mine);
+      ++finished;
+    } while ((index = take(gen, count)) >= 0);
+    if (done_.fetch_add(finished, std::memory_order_acq_rel) + finished != count) {
       std::unique_lock<std::mutex> lock(m_);
-      done_cv_.wait(lock, [this] { return remaining_ == 0; });
+      done_cv_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == count; });
     }
     // Hand the helpers' floating-point flags to the calling thread and
-    // re-throw the first failure, now that every slice has ended.
+    // re-throw the first failure, now that every chunk has ended.
     std::exception_ptr failure = mine.failure;
-    for (int i = 1; i < count; ++i) {
-      JIX_TPOOL_WORK &w = work_[static_cast<size_t>(i)];
+    for (size_t i = 1; i < work_.size(); ++i) {
+      JIX_TPOOL_WORK &w = work_[i];
       if (w.fp_flags) std::feraiseexcept(w.fp_flags);
       if (!failure) failure = w.failure;
       w = JIX_TPOOL_WORK{};
@@ -75,6 +100,19 @@ class Pool {
   }
 
  private:
+  // The next chunk index of generation gen, or -1 when none is left (or the
+  // dispatch of gen is over).
+  int take(std::uint32_t gen, int count) {
+    std::uint64_t cur = next_.load(std::memory_order_acquire);
+    for (;;) {
+      if (static_cast<std::uint32_t>(cur >> 32) != gen) return -1;
+      const auto index = static_cast<std::uint32_t>(cur);
+      if (index >= static_cast<std::uint32_t>(count)) return -1;
+      if (next_.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+        return static_cast<int>(index);
+    }
+  }
+
   void start() {
     // Each helper starts from the generation of now, so a dispatch made
     // before it first looks is not missed.
@@ -98,26 +136,38 @@ class Pool {
     try {
       fn_(ctx_, index);
     } catch (...) {
-      w.failure = std::current_exception();
+      if (!w.failure) w.failure = std::current_exception();
     }
   }
 
-  void helper(int index, std::uint64_t seen) {
+  void helper(int slot, std::uint64_t seen) {
     t_in_kernel = true;  // a helper only ever runs kernels
     for (;;) {
+      std::uint32_t gen;
+      int count;
       {
         std::unique_lock<std::mutex> lock(m_);
         start_cv_.wait(lock, [&] { return stopping_ || generation_ != seen; });
         if (stopping_) return;
         seen = generation_;
-        if (index >= count_) continue;
+        if (seats_ <= 0) continue;  // enough takers for this dispatch already
+        --seats_;
+        gen = static_cast<std::uint32_t>(seen);
+        count = count_;
       }
-      JIX_TPOOL_WORK &w = work_[static_cast<size_t>(index)];
+      JIX_TPOOL_WORK &w = work_[static_cast<size_t>(slot)];
       std::feclearexcept(FE_ALL_EXCEPT);
-      run_one(index, w);
-      w.fp_flags = std::fetestexcept(FE_ALL_EXCEPT);
-      std::lock_guard<std::mutex> lock(m_);
-      if (--remaining_ == 0) done_cv_.notify_one();
+      int index;
+      while ((index = take(gen, count)) >= 0) {
+        run_one(index, w);
+        // The flags go into the record before the chunk counts as done: the
+        // caller reads the records once every chunk is.
+        w.fp_flags |= std::fetestexcept(FE_ALL_EXCEPT);
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+          std::lock_guard<std::mutex> lock(m_);
+          done_cv_.notify_one();
+        }
+      }
     }
   }
 
@@ -129,7 +179,9 @@ class Pool {
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
   int count_ = 0;
-  int remaining_ = 0;
+  int seats_ = 0;  // helpers that may still join the current dispatch
+  std::atomic<std::uint64_t> next_{0};  // generation << 32 | next chunk index
+  std::atomic<int> done_{0};            // chunks finished in the current dispatch
   void (*fn_)(void *, int) = nullptr;
   void *ctx_ = nullptr;
 };
@@ -167,22 +219,96 @@ void commit_nthreads() { apply_prefs(); }
 void commit_min_elts() { g_cpu.tpool_min_elts = JIX_PrefValueJIX_CPU_TPOOL_MIN_ELTS(); }
 void commit_max_elts() { g_cpu.tpool_max_elts = JIX_PrefValueJIX_CPU_TPOOL_MAX_ELTS(); }
 
+// The most threads a memory-bound kernel takes. Measured on a 15-core
+// machine (AVX2, one memory node): TOTAL of 10^8 FLOAT reads 18 GB/s on 4
+// threads, 31 on 8, 54 on 12 and 55 on 15, MAX and a*2+1 gain as little
+// past 12; under a competing load the dynamic chunks, not fewer threads,
+// keep the pool from waiting, so the cap is where the gain ends: a fixed
+// number, since the memory bus, not the size of the run, sets it (the size
+// already bounds the threads by the bytes each must have).
+constexpr int kMemoryTakers = 12;
+
+std::vector<void (*)()> g_resize_hooks;  // called after every change of the thread count
+
+// The distinct (package, core) pairs of the processors that appear in the
+// topology of /sys, else in the "physical id" and "core id" lines of
+// /proc/cpuinfo; 0 when neither tells.
+int count_cores() {
+  namespace fs = std::filesystem;
+  std::set<std::pair<long, long>> cores;
+  auto read_number = [](const fs::path &file, long *out) {
+    std::ifstream in(file);
+    return static_cast<bool>(in >> *out);
+  };
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator("/sys/devices/system/cpu", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 4 || name.compare(0, 3, "cpu") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos)
+      continue;
+    long package = 0, core = 0;
+    if (read_number(entry.path() / "topology" / "core_id", &core)) {
+      read_number(entry.path() / "topology" / "physical_package_id", &package);
+      cores.emplace(package, core);
+    }
+  }
+  if (!cores.empty()) return static_cast<int>(cores.size());
+  std::ifstream info("/proc/cpuinfo");
+  long package = 0;
+  for (std::string line; std::getline(info, line);) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
+    const long value = std::strtol(line.c_str() + colon + 1, nullptr, 10);
+    if (key == "physical id") package = value;
+    else if (key == "core id") cores.emplace(package, value);
+  }
+  return static_cast<int>(cores.size());
+}
+
 }  // namespace
 
 const CpuState &cpu_state() { return g_cpu; }
+
+int host_physical_cores() {
+  static const int cores = [] {
+    const int n = count_cores();
+    return n > 0 ? std::min(n, JIX_ThreadNumCPU()) : JIX_ThreadNumCPU();
+  }();
+  return cores;
+}
+
+int tpool_memory_takers() { return std::min(tpool_nthreads(), kMemoryTakers); }
+
+void tpool_on_resize(void (*fn)()) {
+  if (std::find(g_resize_hooks.begin(), g_resize_hooks.end(), fn) == g_resize_hooks.end())
+    g_resize_hooks.push_back(fn);
+}
 
 int tpool_nthreads() { return g_cpu.tpool_nthreads; }
 
 void tpool_dispatch(int count, void (*fn)(void *ctx, int index), void *ctx) {
   if (refuse_count(count, MSG_LONGJMP, nullptr)) return;
-  if (count == 1 || t_in_kernel) return run_serial(count, fn, ctx);
+  tpool_share(count, count, fn, ctx);
+}
+
+void tpool_share(int chunks, int takers, void (*fn)(void *ctx, int index), void *ctx) {
+  if (chunks <= 0) return;
+  if (chunks == 1 || takers <= 1 || tpool_nthreads() < 2 || t_in_kernel) return run_serial(chunks, fn, ctx);
   std::unique_lock<std::mutex> busy(g_dispatch, std::try_to_lock);
-  if (!busy.owns_lock()) return run_serial(count, fn, ctx);
+  if (!busy.owns_lock()) return run_serial(chunks, fn, ctx);
   struct Guard {
     Guard() { t_in_kernel = true; }
     ~Guard() { t_in_kernel = false; }
   } guard;
-  pool().run(count, fn, ctx);
+  pool().run(chunks, takers, fn, ctx);
+}
+
+int tpool_chunk_count(JIX_MEMINT bytes, int takers) {
+  if (takers <= 1) return 1;
+  const JIX_MEMINT by_size = bytes / kTpoolChunkMinBytes;
+  const JIX_MEMINT most = JIX_MEMINT{takers} * kTpoolChunksPerTaker;
+  return static_cast<int>(std::clamp<JIX_MEMINT>(by_size, takers, most));
 }
 
 JIX_MEMINT tpool_slice_for(JIX_MEMINT n_elts, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings) {
@@ -280,9 +406,12 @@ int JIX_ThreadPoolNThreads(void) { return tpool_nthreads(); }
 
 void JIX_ThreadPoolInit(int nthreads) {
   if (nthreads < 1) nthreads = 1;
-  std::lock_guard<std::mutex> busy(g_dispatch);
-  pool().resize(nthreads);
-  g_cpu.tpool_nthreads = nthreads;
+  {
+    std::lock_guard<std::mutex> busy(g_dispatch);
+    pool().resize(nthreads);
+    g_cpu.tpool_nthreads = nthreads;
+  }
+  for (auto *hook : g_resize_hooks) hook();
 }
 
 int JIX_ThreadNumCPU(void) {

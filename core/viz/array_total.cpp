@@ -115,10 +115,14 @@ template <class Acc, class At> Acc pairwise_sum(const At &at, JIX_MEMINT n, int 
   if (n <= kChunk) return tree_sum<Acc>(at, 0, n);
   const JIX_MEMINT chunks = (n + kChunk - 1) / kChunk;
   std::vector<Acc> sums(static_cast<size_t>(chunks));
-  run_parts(std::min<JIX_MEMINT>(parts, chunks), chunks, [&](int, JIX_MEMINT b, JIX_MEMINT e) {
-    for (JIX_MEMINT c = b; c < e; ++c)
-      sums[size_t(c)] = tree_sum<Acc>(at, c * kChunk, std::min(kChunk, n - c * kChunk));
-  });
+  const MemorySplit split = memory_split(parts, chunks);
+  run_parts(
+      split.pieces, chunks,
+      [&](int, JIX_MEMINT b, JIX_MEMINT e) {
+        for (JIX_MEMINT c = b; c < e; ++c)
+          sums[size_t(c)] = tree_sum<Acc>(at, c * kChunk, std::min(kChunk, n - c * kChunk));
+      },
+      split.takers);
   return pairwise_sum<Acc>(Sums<Acc>{sums.data()}, chunks, 1);
 }
 
@@ -200,17 +204,22 @@ template <class T, class A, class Tot, bool SkipNonFinite> struct IntSum {
   }
 
   static Total line_total(const T *p, JIX_MEMINT n, int parts) {
-    std::vector<Total> part_totals(size_t(std::max(parts, 1)), Total(0));
-    run_parts(parts, n, [&](int k, JIX_MEMINT b, JIX_MEMINT e) {
-      Total t = 0;
-      for (JIX_MEMINT c = b; c < e; c += kChunk) {
-        const JIX_MEMINT ce = std::min(e, c + kChunk);
-        Acc a = 0;
-        for (JIX_MEMINT i = c; i < ce; ++i) a += load(p[i]);
-        t += Total(a);
-      }
-      part_totals[size_t(k)] = t;
-    });
+    // Integer sums are exact or wrap, so the pieces may be of any length.
+    const MemorySplit split = memory_split(parts, (n + kChunk - 1) / kChunk);
+    std::vector<Total> part_totals(size_t(split.pieces), Total(0));
+    run_parts(
+        split.pieces, n,
+        [&](int k, JIX_MEMINT b, JIX_MEMINT e) {
+          Total t = 0;
+          for (JIX_MEMINT c = b; c < e; c += kChunk) {
+            const JIX_MEMINT ce = std::min(e, c + kChunk);
+            Acc a = 0;
+            for (JIX_MEMINT i = c; i < ce; ++i) a += load(p[i]);
+            t += Total(a);
+          }
+          part_totals[size_t(k)] = t;
+        },
+        split.takers);
     Total t = 0;
     for (Total s : part_totals) t += s;
     return t;

@@ -68,6 +68,19 @@ inline int pool_parts(JIX_MEMINT n, JIX_MEMINT item_bytes) {
   return static_cast<int>(std::clamp<JIX_MEMINT>(most, 1, tpool_nthreads()));
 }
 
+// How a memory-bound run that pool_parts cut into `parts` is shared: by at
+// most tpool_memory_takers threads, over up to kTpoolChunksPerTaker pieces
+// each (never more pieces than items), so that a thread the system
+// deschedules holds back only a small piece.
+struct MemorySplit {
+  int takers, pieces;
+};
+inline MemorySplit memory_split(int parts, JIX_MEMINT items) {
+  const int takers = std::min(parts, tpool_memory_takers());
+  if (takers <= 1 || items <= 1) return {1, 1};
+  return {takers, static_cast<int>(std::min<JIX_MEMINT>(items, JIX_MEMINT{takers} * kTpoolChunksPerTaker))};
+}
+
 // The first item of part i when n items are cut into parts nearly equal parts.
 inline JIX_MEMINT part_begin(JIX_MEMINT n, int parts, int i) {
   return static_cast<JIX_MEMINT>(static_cast<__int128>(n) * i / parts);
@@ -92,13 +105,17 @@ template <class T> class Scratch {
   T *data_;
 };
 
-// Runs fn(part, begin, end) for the parts of [0, n), on the pool when parts > 1.
-template <class F> void run_parts(int parts, JIX_MEMINT n, F &&fn) {
+// Runs fn(part, begin, end) once for each part of [0, n), on the pool when
+// parts > 1: parts may outnumber the threads, and whichever thread is free
+// takes the next part, so what a part computes must depend on its index and
+// bounds alone. At most takers threads take part (0: all of the pool's).
+template <class F> void run_parts(int parts, JIX_MEMINT n, F &&fn, int takers = 0) {
   if (parts <= 1) {
     fn(0, JIX_MEMINT{0}, n);
     return;
   }
-  tpool_for_each(parts, [&](int i) { fn(i, part_begin(n, parts, i), part_begin(n, parts, i + 1)); });
+  tpool_for_chunks(parts, takers > 0 ? takers : tpool_nthreads(),
+                   [&](int i) { fn(i, part_begin(n, parts, i), part_begin(n, parts, i + 1)); });
 }
 
 }  // namespace jix

@@ -352,17 +352,23 @@ void run_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings,
 
 void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, const JIX_TPOOL_KW *settings,
                         JIX_MEMINT min_slice_bytes, SliceFn fn, void *context) {
-  JIX_MEMINT slice = tpool_slice_for(n, elt_size, settings);
-  if (slice <= 0) return fn(context, 0, n);
-  int threads = tpool_nthreads();
+  if (tpool_slice_for(n, elt_size, settings) <= 0) return fn(context, 0, n);
+  int takers = tpool_nthreads();
   if (min_slice_bytes > 0) {
+    // A cheap kernel is bound by memory: no more threads than each have
+    // min_slice_bytes of output, nor than the memory bus feeds.
     const JIX_MEMINT per_slice = std::max<JIX_MEMINT>(1, min_slice_bytes / std::max<JIX_MEMINT>(1, elt_size));
     const JIX_MEMINT most = n / per_slice;
     if (most < 2) return fn(context, 0, n);
-    if (most < threads) {
-      threads = static_cast<int>(most);
-      slice = JIX_ThreadPoolSliceSize(n, threads, elt_size);
-    }
+    takers = static_cast<int>(std::min<JIX_MEMINT>({most, takers, tpool_memory_takers()}));
+    if (takers < 2) return fn(context, 0, n);
+  }
+  int chunks = tpool_chunk_count(n * elt_size, takers);
+  JIX_MEMINT slice = JIX_ThreadPoolSliceSize(n, chunks, elt_size);
+  if (slice <= 0) {
+    chunks = takers;
+    slice = JIX_ThreadPoolSliceSize(n, chunks, elt_size);
+    if (slice <= 0) return fn(context, 0, n);
   }
   constexpr JIX_MEMINT kLine = 64;
   const auto addr = static_cast<JIX_MEMINT>(reinterpret_cast<uintptr_t>(dst) % kLine);
@@ -375,11 +381,11 @@ void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, cons
   }
   auto bound = [&](int i) -> JIX_MEMINT {
     if (i == 0) return 0;
-    if (i == threads) return n;
+    if (i == chunks) return n;
     JIX_MEMINT b = slice * i;
     return b > first ? first + (b - first) / step * step : b;
   };
-  tpool_for_each(threads, [&](int i) {
+  tpool_for_chunks(chunks, takers, [&](int i) {
     const JIX_MEMINT b = bound(i), e = bound(i + 1);
     if (b < e) fn(context, b, e);
   });

@@ -177,10 +177,12 @@ template <class F> void for_slices(JIX_MEMINT n, JIX_MEMINT elt_size, const JIX_
 
 // As run_slices, with the inner slice boundaries moved down to elements whose
 // bytes in dst start a 64-byte cache line, so that no line of the output is
-// written by two threads. With min_slice_bytes above 0 the run takes no more
-// slices than give each one that many bytes of output (none when fewer than
-// two would): waking a thread costs more than a short slice of a cheap kernel
-// saves.
+// written by two threads. With min_slice_bytes above 0 the kernel is taken
+// for a cheap, memory-bound one: no more threads take part than give each
+// one that many bytes of output (none when fewer than two would; waking a
+// thread costs more than a short slice of a cheap kernel saves), nor than
+// tpool_memory_takers. The slices are the pool's chunks, more than the
+// threads that share them.
 void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, const JIX_TPOOL_KW *settings,
                         JIX_MEMINT min_slice_bytes, SliceFn fn, void *context);
 

@@ -38,6 +38,13 @@ struct Blas {
   void (*zgemm)(int, int, int, I, I, I, const void *, const void *, I, const void *, I, const void *, void *, I);
   void (*set_threads)(int);
 };
+
+const Blas *g_blas;  // the library once loaded
+
+// After a change of the pool's thread count: the library's setting follows.
+void blas_follow_pool() {
+  if (g_blas) g_blas->set_threads(blas_threads());
+}
 constexpr int kColMajor = 102, kNoTrans = 111;
 
 // The threaded OpenBLAS of 64-bit sizes, which is installed beside the
@@ -66,6 +73,9 @@ const Blas *blas_library() {
     b.zgemm = reinterpret_cast<decltype(b.zgemm)>(dlsym(h, "cblas_zgemm"));
     b.set_threads = reinterpret_cast<decltype(b.set_threads)>(dlsym(h, "openblas_set_num_threads"));
     if (!b.sgemm || !b.dgemm || !b.cgemm || !b.zgemm || !b.set_threads) return nullptr;
+    g_blas = &b;
+    blas_follow_pool();
+    tpool_on_resize(blas_follow_pool);
     return &b;
   }();
   return loaded;
@@ -96,9 +106,9 @@ template <class T> bool all_finite(const T *x, JIX_MEMINT n) {
 
 // c = a b through gemm when the BLAS can take it: from the main thread only
 // (the library's thread count is one setting for the process). The library
-// gets the pool's thread count when the pool's rule would split the
-// product, else one thread, so it never runs beside the pool's own threads.
-// False when the loop must do it.
+// gets blas_threads() when the pool's rule would split the product, else one
+// thread, so it never runs beside the pool's own threads. False when the
+// loop must do it.
 template <class T>
 bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {
   if (n * k * m < kBlasMinWork || !thread_is_main()) return false;
@@ -109,8 +119,7 @@ bool blas_multiply(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T
     if (!all_finite(a, n * k) || !all_finite(b, k * m)) return false;
   const Blas *blas = blas_library();
   if (!blas) return false;
-  const int threads = tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? tpool_nthreads() : 1;
-  blas->set_threads(threads);
+  blas->set_threads(tpool_slice_for(n * m, JIX_MEMINT(sizeof(T)), nullptr) > 0 ? blas_threads() : 1);
   const int64_t N = n, K = k, M = m;
   if constexpr (std::is_same_v<T, float>) {
     blas->sgemm(kColMajor, kNoTrans, kNoTrans, N, M, K, 1.0f, a, N, b, K, 0.0f, c, N);
@@ -195,6 +204,8 @@ Shape shape_of(JIX_VPTR v) {
 }
 
 }  // namespace
+
+int blas_threads() { return std::max(1, std::min(tpool_nthreads(), host_physical_cores())); }
 
 template <class T>
 bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c) {

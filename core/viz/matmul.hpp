@@ -15,6 +15,13 @@ JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right);
 // (k rows of n), every element summing its k terms in order, cut by elements
 // of c over the pool when the pool's rule splits n * m elements. True when
 // it was split. Instantiated for the numeric element types.
+// The thread count the BLAS is given for a product the pool would split:
+// the pool's (!CPU.TPOOL_NTHREADS), at most the machine's physical cores
+// (a second thread on a core only contends with the first for its vector
+// units). The library's setting follows every change of the pool's count
+// once the library is loaded.
+int blas_threads();
+
 template <class T> bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c);
 
 }  // namespace jix

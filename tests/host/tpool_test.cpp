@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
 #include <cfenv>
 #include <cmath>
 #include <set>
@@ -58,7 +66,9 @@ TEST(ThreadPool, SlicesAreDisjointAndCoverEverything) {
     ids.insert(std::this_thread::get_id());
   }));
   for (int h : hits) ASSERT_EQ(h, 1);
-  EXPECT_EQ(ids.size(), 3u);
+  // Free threads take the next chunk: which threads ran them is not fixed.
+  EXPECT_GE(ids.size(), 1u);
+  EXPECT_LE(ids.size(), 3u);
 }
 
 TEST(ThreadPool, SplitRule) {
@@ -133,6 +143,7 @@ TEST(ThreadPool, DoWorkRunsEachRecordOnceAndKeepsResults) {
 
 TEST(ThreadPool, TooManySlicesAreRefused) {
   JIX_ThreadPoolInit(2);
+  std::fill(std::begin(g_seen), std::end(g_seen), 0);
   int recs[3] = {0, 1, 2};
   EXPECT_EQ(JIX_ThreadPoolDoWork(work, 3, recs, sizeof(int), nullptr, MSG_RET, nullptr), 0);
   EXPECT_EQ(g_seen[0], 0);
@@ -204,6 +215,229 @@ TEST(ThreadPool, IdleHelpersDoNotSpin) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   double cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
   EXPECT_LT(cpu_seconds, 0.05);
+}
+
+// Waits (at most 10 s) until done reaches want; false on time-out.
+bool wait_for(const std::atomic<int> &done, int want) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.load() < want)
+    if (std::chrono::steady_clock::now() > until) return false;
+    else std::this_thread::yield();
+  return true;
+}
+
+TEST(ThreadPoolChunks, EveryChunkRunsOnceWhateverTheThreadsAndTakers) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int threads : {1, 2, 3, 7, 15}) {
+    JIX_ThreadPoolInit(threads);
+    for (int chunks : {1, 2, 3, 15, 16, 121, 1000}) {
+      for (int takers : {1, 2, 3, 15, 99}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(chunks));
+        std::mutex m;
+        std::set<std::thread::id> ids;
+        bool zero_on_caller = false;
+        jix::tpool_for_chunks(chunks, takers, [&](int i) {
+          runs[static_cast<size_t>(i)]++;
+          std::lock_guard<std::mutex> lock(m);
+          ids.insert(std::this_thread::get_id());
+          if (i == 0) zero_on_caller = std::this_thread::get_id() == caller;
+        });
+        const std::string what = std::to_string(threads) + " threads, " + std::to_string(chunks) + " chunks, " +
+                                 std::to_string(takers) + " takers";
+        for (auto &r : runs) ASSERT_EQ(r.load(), 1) << what;
+        EXPECT_TRUE(zero_on_caller) << what;
+        EXPECT_LE(ids.size(), static_cast<size_t>(std::max(1, std::min({threads, takers, chunks})))) << what;
+      }
+    }
+  }
+}
+
+// The calling thread is held on chunk 0 until every other chunk is done:
+// a helper must take chunk after chunk, not one share.
+TEST(ThreadPoolChunks, FreeThreadsTakeTheNextChunk) {
+  JIX_ThreadPoolInit(2);
+  constexpr int kChunks = 50;
+  std::atomic<int> done{0};
+  bool waited = false;
+  jix::tpool_for_chunks(kChunks, 2, [&](int i) {
+    if (i == 0) {
+      waited = wait_for(done, kChunks - 1);
+      return;
+    }
+    done++;
+  });
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(done.load(), kChunks - 1);
+}
+
+// A helper held on its first chunk (as if descheduled) holds back only that
+// chunk: the calling thread runs all the others meanwhile.
+TEST(ThreadPoolChunks, AHeldHelperHoldsBackOnlyItsChunk) {
+  JIX_ThreadPoolInit(4);
+  constexpr int kChunks = 64;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0}, held{0};
+  std::atomic<bool> all_others_done{false};
+  jix::tpool_for_chunks(kChunks, 4, [&](int) {
+    if (std::this_thread::get_id() != caller && held.exchange(1) == 0) {
+      all_others_done = wait_for(done, kChunks - 1);
+      return;
+    }
+    done++;
+  });
+  if (held.load()) {
+    EXPECT_TRUE(all_others_done.load());
+  }
+  EXPECT_EQ(done.load() + held.load(), kChunks);
+}
+
+TEST(ThreadPoolChunks, FailuresAndFlagsOfAnyChunkReachTheCaller) {
+  JIX_ThreadPoolInit(3);
+  constexpr int kChunks = 40;
+  std::atomic<int> runs{0};
+  // Chunk 0 waits for the others, so they run on the helpers.
+  auto body = [&](int i, int bad) {
+    if (i == 0) {
+      wait_for(runs, kChunks - 1);
+      return;
+    }
+    if (i == bad) {
+      runs++;
+      throw std::runtime_error("chunk failed");
+    }
+    runs++;
+  };
+  EXPECT_THROW(jix::tpool_for_chunks(kChunks, 3, [&](int i) { body(i, 29); }), std::runtime_error);
+  EXPECT_EQ(runs.load(), kChunks - 1) << "the other chunks still run";
+
+  runs = 0;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  jix::tpool_for_chunks(kChunks, 3, [&](int i) {
+    if (i == 0) {
+      wait_for(runs, kChunks - 1);
+      return;
+    }
+    if (i == 17) {
+      volatile double zero = 0.0;
+      volatile double r = 1.0 / zero;
+      (void)r;
+    }
+    runs++;
+  });
+  EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
+  std::feclearexcept(FE_ALL_EXCEPT);
+
+  // The pool still works afterwards.
+  std::atomic<int> sum{0};
+  jix::tpool_for_chunks(10, 3, [&](int i) { sum += i; });
+  EXPECT_EQ(sum.load(), 45);
+}
+
+TEST(ThreadPoolChunks, NestedRunsStayOnTheirThread) {
+  JIX_ThreadPoolInit(4);
+  JIX_TPOOL_KW kw = settings(-1, 1, 0);
+  std::atomic<int> moved{0}, split{0};
+  std::vector<std::atomic<int>> hits(32 * 100);
+  jix::tpool_for_chunks(32, 4, [&](int i) {
+    const std::thread::id me = std::this_thread::get_id();
+    jix::tpool_for_chunks(8, 4, [&](int) {
+      if (std::this_thread::get_id() != me) moved++;
+    });
+    split += jix::tpool_run(100, 8, &kw, [&](JIX_MEMINT b, JIX_MEMINT e) {
+      if (std::this_thread::get_id() != me) moved++;
+      for (JIX_MEMINT k = b; k < e; ++k) hits[static_cast<size_t>(i * 100 + k)]++;
+    });
+  });
+  EXPECT_EQ(moved.load(), 0);
+  EXPECT_EQ(split.load(), 0);
+  for (auto &h : hits) ASSERT_EQ(h.load(), 1);
+}
+
+TEST(ThreadPoolChunks, RunCutsMoreChunksThanThreads) {
+  JIX_ThreadPoolInit(3);
+  JIX_TPOOL_KW kw = settings(-1, 1, 0);
+  const JIX_MEMINT n = 10000003;  // 80 MB of doubles: the most chunks per thread
+  std::mutex m;
+  std::vector<std::pair<JIX_MEMINT, JIX_MEMINT>> ranges;
+  ASSERT_TRUE(jix::tpool_run(n, 8, &kw, [&](JIX_MEMINT b, JIX_MEMINT e) {
+    std::lock_guard<std::mutex> lock(m);
+    ranges.emplace_back(b, e);
+  }));
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges.size(), static_cast<size_t>(3 * jix::kTpoolChunksPerTaker));
+  JIX_MEMINT next = 0;
+  for (auto [b, e] : ranges) {
+    EXPECT_EQ(b, next);
+    EXPECT_LT(b, e);
+    next = e;
+  }
+  EXPECT_EQ(next, n);
+}
+
+TEST(ThreadPoolChunks, ChunkCountGrowsWithTheRunUpToItsBound) {
+  struct Case {
+    JIX_MEMINT bytes;
+    int takers;
+    int expect;
+  } cases[] = {
+      {1, 1, 1},
+      {1000, 4, 4},                                                  // short: one chunk per thread
+      {jix::kTpoolChunkMinBytes * 10, 4, 10},                        // by size
+      {jix::kTpoolChunkMinBytes * 1000, 4, 4 * jix::kTpoolChunksPerTaker},  // bounded per thread
+  };
+  for (const Case &c : cases) EXPECT_EQ(jix::tpool_chunk_count(c.bytes, c.takers), c.expect) << c.bytes;
+}
+
+TEST(ThreadPoolChunks, DoWorkRunsEachRecordOnceUnderRepeatedDispatches) {
+  JIX_ThreadPoolInit(7);
+  std::vector<int> recs(7);
+  for (int i = 0; i < 7; ++i) recs[static_cast<size_t>(i)] = i;
+  for (int round = 0; round < 200; ++round) {
+    static std::atomic<int> seen[7];
+    for (auto &s : seen) s = 0;
+    auto fn = [](void *rec) {
+      const int i = *static_cast<int *>(rec);
+      seen[i]++;
+      return i + 1;
+    };
+    const int n = round % 7 + 1;
+    ASSERT_EQ(JIX_ThreadPoolDoWork(fn, n, recs.data(), sizeof(int), nullptr, MSG_LONGJMP, nullptr), 1);
+    for (int i = 0; i < 7; ++i) {
+      ASSERT_EQ(seen[i].load(), i < n ? 1 : 0) << round;
+      if (i < n) {
+        ASSERT_EQ(JIX_ThreadPoolResult(i), i + 1);
+      }
+    }
+  }
+}
+
+TEST(ThreadPoolChunks, MemoryBoundKernelsTakeFewerThreads) {
+  JIX_ThreadPoolInit(15);
+  EXPECT_GE(jix::tpool_memory_takers(), 2);
+  EXPECT_LT(jix::tpool_memory_takers(), 15);
+  JIX_ThreadPoolInit(3);
+  EXPECT_EQ(jix::tpool_memory_takers(), 3);
+  JIX_ThreadPoolInit(1);
+  EXPECT_EQ(jix::tpool_memory_takers(), 1);
+}
+
+TEST(ThreadPoolChunks, PhysicalCoresAreCountedOnce) {
+  const int cores = jix::host_physical_cores();
+  EXPECT_GE(cores, 1);
+  EXPECT_LE(cores, JIX_ThreadNumCPU());
+  std::set<std::string> distinct;
+  for (int cpu = 0; cpu < JIX_ThreadNumCPU(); ++cpu) {
+    const std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+    std::ifstream core(dir + "core_id"), package(dir + "physical_package_id");
+    std::string c, p;
+    if (core >> c) {
+      package >> p;
+      distinct.insert(p + "/" + c);
+    }
+  }
+  if (!distinct.empty()) {
+    EXPECT_EQ(cores, static_cast<int>(distinct.size()));
+  }
 }
 
 }  // namespace
