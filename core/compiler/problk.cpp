@@ -124,6 +124,17 @@ int JIX_RoutineSegmentsResize(PROBLK *r, int32_t code_size, int32_t data_size, c
     JIX_Message(JIX_M_CODSECFUL, action);
     return 0;
   }
+  // Only the data grows: the code stays where it is (frames may be running it).
+  if (owned && code_size == r->code_size && data_size > 0) {
+    auto *data = static_cast<UCHAR *>(JIX_MemAllocErrstate(data_size, "routine data buffer", action, errstate));
+    if (!data) return 0;
+    UCHAR *data_end = data + data_size;
+    if (r->data_len) std::memmove(data_end - r->data_len, r->data_end - r->data_len, r->data_len);
+    if (r->data_size) JIX_MemFree(data_block(r), "old routine data segment", MSG_RET);
+    r->data_size = data_size;
+    r->data_end = data_end;
+    return 1;
+  }
   auto *code = static_cast<UCHAR *>(JIX_MemAllocErrstate(code_size, purpose, action, errstate));
   if (!code) return 0;
   bool code_is_block = r->code == r->code_block;

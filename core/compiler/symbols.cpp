@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compiler/code.hpp"
+#include "compiler/frame.hpp"
 #include "compiler/gen_state.hpp"
 #include "compiler/problk.hpp"
 #include "runtime/names/rbtree.hpp"
@@ -25,11 +26,24 @@ bool has_room(const PROBLK *r) {
   return own_code_len(r) + want <= r->code_size;
 }
 
+// True when a frame on the stack runs r (or is stopped in it, or waits in
+// it for a call to return): r's code holds those frames' places and the
+// constants the interpreter is using, so it must not move.
+bool has_frame(const PROBLK *r) {
+  for (const JIX_FRAME *f = current_frame(); f; f = f->caller)
+    if (f->routine == r) return true;
+  return false;
+}
+
 // Enlarges the data segment for one more record; false after reporting
-// "Program data area full." (unwinding when report is set).
+// "Program data area full." (unwinding when report is set). The data of a
+// routine that has a frame goes to a segment of its own, so that its code
+// stays where it is (a variable made in a running routine through
+// SCOPE_VARFETCH or EXECUTE).
 bool grow(PROBLK *r, bool report) {
   int64_t code = r->code_size, data = 0;
   if (r->data_size > 0) data = 2 * static_cast<int64_t>(r->data_size);
+  else if (has_frame(r)) data = 2 * (static_cast<int64_t>(r->data_len) + kSymbolSize);
   else code = compiling_statement(r) ? code + kStatementDataGrowth : 2 * code;
   JIX_ERRSTATE es;
   if (code <= INT32_MAX && data <= INT32_MAX &&
