@@ -124,27 +124,22 @@ int JIX_RoutineSegmentsResize(PROBLK *r, int32_t code_size, int32_t data_size, c
     JIX_Message(JIX_M_CODSECFUL, action);
     return 0;
   }
-  // Only the data grows: the code stays where it is (frames may be running it).
-  if (owned && code_size == r->code_size && data_size > 0) {
-    auto *data = static_cast<UCHAR *>(JIX_MemAllocErrstate(data_size, "routine data buffer", action, errstate));
-    if (!data) return 0;
-    UCHAR *data_end = data + data_size;
-    if (r->data_len) std::memmove(data_end - r->data_len, r->data_end - r->data_len, r->data_len);
-    if (r->data_size) JIX_MemFree(data_block(r), "old routine data segment", MSG_RET);
-    r->data_size = data_size;
-    r->data_end = data_end;
-    return 1;
+  // When only a separate data segment changes, the code stays where it is
+  // (frames may be running it).
+  const bool keep_code = owned && code_size == r->code_size && data_size > 0;
+  UCHAR *code = r->code_block;
+  if (!keep_code) {
+    code = static_cast<UCHAR *>(JIX_MemAllocErrstate(code_size, purpose, action, errstate));
+    if (!code) return 0;
   }
-  auto *code = static_cast<UCHAR *>(JIX_MemAllocErrstate(code_size, purpose, action, errstate));
-  if (!code) return 0;
   bool code_is_block = r->code == r->code_block;
   size_t code_bytes = code_is_block ? r->code_len : r->saved_code_len;
-  if (code_bytes) std::memcpy(code, r->code_block, code_bytes);  // a new record has no block yet
+  if (!keep_code && code_bytes) std::memcpy(code, r->code_block, code_bytes);  // a new record has no block yet
   UCHAR *data_end;
   if (data_size > 0) {
     auto *data = static_cast<UCHAR *>(JIX_MemAllocErrstate(data_size, "routine data buffer", action, errstate));
     if (!data) {
-      JIX_MemFree(code, purpose, MSG_RET);
+      if (!keep_code) JIX_MemFree(code, purpose, MSG_RET);
       return 0;
     }
     data_end = data + data_size;
@@ -153,13 +148,14 @@ int JIX_RoutineSegmentsResize(PROBLK *r, int32_t code_size, int32_t data_size, c
   }
   if (r->data_len) std::memmove(data_end - r->data_len, r->data_end - r->data_len, r->data_len);
   if (owned) {
-    JIX_MemFree(r->code_block, "old routine memory segment", MSG_RET);
+    if (!keep_code) JIX_MemFree(r->code_block, "old routine memory segment", MSG_RET);
     if (r->data_size) JIX_MemFree(data_block(r), "old routine data segment", MSG_RET);
   }
-  r->code_block = code;
-  r->code_size = code_size;
   r->data_size = data_size;
   r->data_end = data_end;
+  if (keep_code) return 1;
+  r->code_block = code;
+  r->code_size = code_size;
   r->flags |= JIX_PROBLK_F_OWN_SEGMENTS;
   if (code_is_block) {
     r->code = code;
