@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # SAVE and RESTORE of a 10^8-element DOUBLE array (800 MB) beside numpy.save
 # and numpy.load of the same array, in processor seconds (user and system)
-# and wall-clock seconds, medians of interleaved rounds (seven by default,
+# and wall-clock seconds, medians of interleaved rounds (fifteen by default,
 # ROUNDS=n), each run less a process that only makes the array (SAVE) or
 # does nothing (RESTORE); both clocks come from the same runs. With a second
 # jix program (for example the build before a change), its figures are
 # measured in the same rounds. The files go to a folder of the script's own
-# below TMPDIR.
+# below TMPDIR. Most of either side's time is the system clearing the fresh
+# array's pages (RESTORE: about 85%, the copy from the page cache 8%, the byte
+# swap of the big-endian words 3%), which varies twofold and more from run
+# to run: hence the many rounds.
 #
 # Both sides write the same way (into the page cache, no fsync) to a file
 # that does not exist yet, and every run starts with no data of an earlier
@@ -69,7 +72,7 @@ mv "$work/out.sav" "$work/a.sav"
 mv "$work/out.npy" "$work/a.npy"
 sync "$work/a.sav" "$work/a.npy"
 
-exec python3 - "$work" "$jix" "$other" "$npy" "${ROUNDS:-7}" <<'PY'
+exec python3 - "$work" "$jix" "$other" "$npy" "${ROUNDS:-15}" <<'PY'
 import os, resource, statistics, subprocess, sys, time
 
 work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])

@@ -349,23 +349,26 @@ kernel_row() {  # label reps n jix-setup jix-expression numpy-setup numpy-expres
 }
 echo
 printf '%-40s %10s %12s %7s\n' "element kernels (ms per operation)" "jix" "numpy f32" "ratio"
-kernel_row "MAX(a), 10^7 FLOAT, one thread" 100 10000000 "" "max(a)" "" "np.max(a)" 1
+kernel_row "MAX(a), 10^7 FLOAT, one thread" 500 10000000 "" "max(a)" "" "np.max(a)" 1
 # MAX and MIN on ascending, descending and random data, with a NaN in the
-# middle, and MAX with MIN= beside numpy's max and min together.
+# middle, and MAX with MIN= beside numpy's max and min together. They run at
+# the memory's speed on both sides, about 2 ms an operation: 500 of them, so
+# that the making of the array, which varies by tens of milliseconds from
+# process to process, moves the figure by a few hundredths at most.
 max_random_j="*0 + randomu(1, 10000000L)"
 max_random_p="*0 + np.random.default_rng(1).random(10**7, dtype=np.float32)"
 max_nan_j="$(printf '\na[5000000] = !values.f_nan')"
 max_nan_p="$(printf '\na[5000000] = np.nan')"
-kernel_row "MAX(a) descending, one thread" 100 10000000 "*(-1)" "max(a)" "*np.float32(-1)" "np.max(a)" 1
-kernel_row "MAX(a) random, one thread" 100 10000000 "$max_random_j" "max(a)" "$max_random_p" "np.max(a)" 1
-kernel_row "MAX(a) random with NaN, one thread" 100 10000000 "$max_random_j$max_nan_j" "max(a)" \
+kernel_row "MAX(a) descending, one thread" 500 10000000 "*(-1)" "max(a)" "*np.float32(-1)" "np.max(a)" 1
+kernel_row "MAX(a) random, one thread" 500 10000000 "$max_random_j" "max(a)" "$max_random_p" "np.max(a)" 1
+kernel_row "MAX(a) random with NaN, one thread" 500 10000000 "$max_random_j$max_nan_j" "max(a)" \
   "$max_random_p$max_nan_p" "np.max(a)" 1
-kernel_row "MIN(a) ascending, one thread" 100 10000000 "" "min(a)" "" "np.min(a)" 1
-kernel_row "MIN(a) descending, one thread" 100 10000000 "*(-1)" "min(a)" "*np.float32(-1)" "np.min(a)" 1
-kernel_row "MIN(a) random, one thread" 100 10000000 "$max_random_j" "min(a)" "$max_random_p" "np.min(a)" 1
-kernel_row "MIN(a) random with NaN, one thread" 100 10000000 "$max_random_j$max_nan_j" "min(a)" \
+kernel_row "MIN(a) ascending, one thread" 500 10000000 "" "min(a)" "" "np.min(a)" 1
+kernel_row "MIN(a) descending, one thread" 500 10000000 "*(-1)" "min(a)" "*np.float32(-1)" "np.min(a)" 1
+kernel_row "MIN(a) random, one thread" 500 10000000 "$max_random_j" "min(a)" "$max_random_p" "np.min(a)" 1
+kernel_row "MIN(a) random with NaN, one thread" 500 10000000 "$max_random_j$max_nan_j" "min(a)" \
   "$max_random_p$max_nan_p" "np.min(a)" 1
-kernel_row "MAX(a, MIN=m) random, one thread" 50 10000000 "$max_random_j" "max(a, min=m)" "$max_random_p" \
+kernel_row "MAX(a, MIN=m) random, one thread" 250 10000000 "$max_random_j" "max(a, min=m)" "$max_random_p" \
   "(np.max(a), np.min(a))" 1
 kernel_row "SIN(a), 10^7 FLOAT, one thread" 30 10000000 "/1e6" "sin(a)" "/np.float32(1e6)" "np.sin(a)" 1
 kernel_row "SQRT(a), 10^7 FLOAT, one thread" 30 10000000 "" "sqrt(a)" "" "np.sqrt(a)" 1

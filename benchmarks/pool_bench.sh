@@ -4,6 +4,9 @@
 #   max     MAX(a)                                      numpy: a.max()
 #   axpb    b = a*2+1                                   numpy: b = a*2+1
 #   matmul  z = x # y, 2000 x 2000 DOUBLE (OpenBLAS)    numpy: z = x @ y
+#   where   WHERE(a lt 0.01), a as for total            numpy: np.nonzero(a < 0.01)
+#   hist    HISTOGRAM(b), b = 10^8 BYTE                 numpy: np.bincount(b, minlength=256)
+#   sort    SORT(a), a = RANDOMU of 10^7 FLOAT          numpy: a.argsort(kind='stable')
 # each on the pool (every processor) and on one thread
 # (JIX_CPU_TPOOL_NTHREADS=1; OPENBLAS_NUM_THREADS=1 for numpy), first on the
 # machine as it is, then with a competing load of one busy process per
@@ -18,6 +21,8 @@
 #
 # Given several jix programs (say the one before a change and the one
 # after), each gets its own lines, run interleaved with the others.
+#
+# CASES="total where" runs only the cases named.
 #
 #     benchmarks/pool_bench.sh [path/to/jix ...]
 set -euo pipefail
@@ -42,6 +47,9 @@ cases=(
   "max|a = randomu(1, 100000000L)|m = max(a)|a = r.random(100000000, dtype=np.float32)|m = a.max()|50|50|5"
   "axpb|a = randomu(1, 100000000L)|b = 0 & b = a*2+1|a = r.random(100000000, dtype=np.float32)|b = None; b = a*2+1|20|20|5"
   "matmul|x = randomu(1, 2000, 2000, /double) & y = randomu(2, 2000, 2000, /double)|z = x # y|x = r.random((2000, 2000)); y = r.random((2000, 2000))|z = x @ y|4|2|1"
+  "where|a = randomu(1, 100000000L)|w = where(a lt 0.01)|a = r.random(100000000, dtype=np.float32)|w = np.nonzero(a < 0.01)[0]|20|20|5"
+  "hist|b = byte(randomu(1, 100000000L) * 256)|h = histogram(b)|b = (r.random(100000000) * 256).astype(np.uint8)|h = np.bincount(b, minlength=256)|20|20|5"
+  "sort|a = randomu(1, 10000000L)|s = sort(a)|a = r.random(10000000, dtype=np.float32)|s = a.argsort(kind='stable')|10|10|5"
 )
 
 # Seconds of wall-clock time of one run of the command.
@@ -60,6 +68,7 @@ run_phase() {
   printf '%-8s %12s %12s %8s %12s %12s %8s\n' case "pool ms" "1 thread ms" pool/1 "numpy ms" "numpy 1 ms" jix/np
   for c in "${cases[@]}"; do
     IFS='|' read -r name jmake jop nmake nop jreps nreps nruns <<< "$c"
+    if [ -n "${CASES:-}" ] && [[ " $CASES " != *" $name "* ]]; then continue; fi
     for k in 1 "$jreps"; do
       printf '%s\nfor i = 1L, %s do begin\n  %s\nendfor\nend\n' "$jmake" "$k" "$jop" > "$work/j$k.pro"
     done
