@@ -73,19 +73,24 @@ void BM_Fft2dComplex(benchmark::State &state) {
 }
 BENCHMARK(BM_Fft2dComplex)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// One thread, in place, forward and scaled, over the shapes whose lengths
-// take the radix-3, radix-5 and general odd passes.
+// One thread, in place, over the shapes whose lengths take the radix-3,
+// radix-5 and general odd passes: forward and scaled, then back, in turn, so
+// that the data keep their size (forward transforms alone would shrink them
+// into subnormal numbers, which the processor takes slowly).
 template <class T> void BM_FftShape(benchmark::State &state, std::vector<JIX_MEMINT> dims) {
   JIX_ThreadPoolInit(1);
   size_t nt = 1;
   for (JIX_MEMINT d : dims) nt *= static_cast<size_t>(d);
   auto data = wave<T>(nt);
+  int sign = -1;
   for (auto _ : state) {
+    const double scaling = sign < 0 ? -1 : 0;
     if constexpr (sizeof(T) == 8)
-      jix::fftn_d(data.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, nullptr, 1, 0);
+      jix::fftn_d(data.data(), dims.data(), static_cast<int>(dims.size()), sign, 0, scaling, nullptr, 1, 0);
     else
-      jix::fftn_f(data.data(), dims.data(), static_cast<int>(dims.size()), -1, 0, -1, nullptr, 1, 0);
+      jix::fftn_f(data.data(), dims.data(), static_cast<int>(dims.size()), sign, 0, scaling, nullptr, 1, 0);
     benchmark::DoNotOptimize(data.data());
+    sign = -sign;
   }
 }
 void BM_FftShapeD(benchmark::State &state, std::vector<JIX_MEMINT> dims) { BM_FftShape<double>(state, dims); }

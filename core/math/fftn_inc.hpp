@@ -137,7 +137,7 @@ template <class T> struct Span {
 
 // A group of the general pass of odd prime radix r: input q at x + q xstep,
 // output k at y + k ystep, the rotations tw[k - 1], the cosines and sines of
-// k/r of a turn in cs, and room for 2 (r + 1) vectors in work.
+// k/r of a turn in cs, and room for odd_work_vectors(r) vectors in work.
 template <class T> struct OddSpan {
   const Cx<T> *x;
   JIX_MEMINT xstep;
@@ -321,6 +321,115 @@ template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) 
     return __builtin_convertvector(vload_as<Pair<T>>(p), Wide);
 }
 
+// Element u of a pass of any other prime r, as the element loop of
+// odd_span_body below computes it: the loop's four sums of an output (e re,
+// f re, e im, f im) are the lanes of one vector, and kOddOutputs outputs are
+// summed at once. Each lane adds the same products in the same order as the
+// loop, so the bits are the loop's; only the chains of dependent additions
+// no longer wait on each other (a line of a prime length is one element
+// wide, and its sums are most of its time). Rotation k q mod r of output k
+// at pair q is found without a remainder: with a generator g of the nonzero
+// residues mod r, k q = g^(log k + log q), and a table of the rotations by
+// exponent, twice over, is read at log k + log q. The outputs go in the
+// order of their logarithms, so that the rotations a group of them reads at
+// one pair lie close together.
+constexpr int kOddOutputs = 8;
+
+// The vectors of work an odd pass of prime r needs: the pairs' sums and
+// differences of two elements (2 (h + 1)), or of one element (h + 1) with
+// the rotations by exponent (2 (r - 1)), the logarithms (r 64-bit offsets)
+// and the outputs' order (h).
+constexpr JIX_MEMINT odd_work_vectors(JIX_MEMINT r) {
+  const JIX_MEMINT h = (r - 1) / 2, single = h + 1 + 2 * (r - 1) + (r + 3) / 4 + (h + 3) / 4;
+  return std::max(2 * (h + 1), single);
+}
+
+// A generator of the multiplicative group of the residues mod the prime r.
+inline JIX_MEMINT primitive_root(JIX_MEMINT r) {
+  std::vector<JIX_MEMINT> primes;  // of r - 1
+  JIX_MEMINT m = r - 1;
+  for (JIX_MEMINT f = 2; f * f <= m; ++f)
+    if (m % f == 0) {
+      primes.push_back(f);
+      while (m % f == 0) m /= f;
+    }
+  if (m > 1) primes.push_back(m);
+  auto power = [r](JIX_MEMINT b, JIX_MEMINT e) {
+    unsigned __int128 x = 1, y = static_cast<unsigned __int128>(b);
+    for (; e > 0; e >>= 1, y = y * y % static_cast<unsigned __int128>(r))
+      if (e & 1) x = x * y % static_cast<unsigned __int128>(r);
+    return static_cast<JIX_MEMINT>(x);
+  };
+  for (JIX_MEMINT g = 2;; ++g) {
+    bool generates = true;
+    for (JIX_MEMINT f : primes) generates = generates && power(g, (r - 1) / f) != 1;
+    if (generates) return g;
+  }
+}
+
+// Outputs k[0 .. K) of element u and their mirrors r - k[j], from the
+// pairs' sums and differences sd, the rotations by exponent rot and the
+// logarithms lg (byte offsets into rot) of odd_single_body.
+template <class T, int K>
+[[gnu::always_inline]] inline void odd_outputs(const OddSpan<T> &g, JIX_MEMINT u, const JIX_MEMINT *k, const Wide *sd,
+                                               const Wide *rot, const JIX_MEMINT *lg, Wide start) {
+  const JIX_MEMINT r = g.r, h = (r - 1) / 2;
+  Wide acc[K];
+  const char *row[K];  // rot at log k[j]
+  // The loops over j unrolled, so that the sums stay in registers.
+#pragma GCC unroll 8
+  for (int j = 0; j < K; ++j) acc[j] = start, row[j] = reinterpret_cast<const char *>(rot) + lg[k[j]];
+  for (JIX_MEMINT q = 1; q <= h; ++q) {
+    const Wide s = sd[q];
+    const JIX_MEMINT at = lg[q];
+#pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) acc[j] += *reinterpret_cast<const Wide *>(row[j] + at) * s;
+  }
+  for (int j = 0; j < K; ++j) {
+    const double er = acc[j][0], fr = acc[j][1], ei = acc[j][2], fi = acc[j][3];
+    // X_k = e + i f, X_{r-k} = e - i f
+    const Cx<T> xk = {static_cast<T>(er - fi), static_cast<T>(ei + fr)};
+    const Cx<T> xr = {static_cast<T>(er + fi), static_cast<T>(ei - fr)};
+    g.y[k[j] * g.ystep + u] = cmul(xk, g.tw[k[j] - 1]);
+    g.y[(r - k[j]) * g.ystep + u] = cmul(xr, g.tw[r - k[j] - 1]);
+  }
+}
+
+template <class T> [[gnu::always_inline]] inline void odd_single_body(const OddSpan<T> &g, JIX_MEMINT u) {
+  const JIX_MEMINT r = g.r, h = (r - 1) / 2;
+  const double *cs = g.cs;
+  // sd[q] = (sum re, difference re, sum im, difference im) of pair q;
+  // rot[e] = rot[e + r - 1] = (c, s, c, s) of rotation g^e mod r; lg[i] =
+  // log i as a byte offset into rot; order: the outputs 1 .. h by their
+  // logarithms.
+  Wide *sd = g.work, *rot = sd + h + 1;
+  auto *lg = reinterpret_cast<JIX_MEMINT *>(rot + 2 * (r - 1));
+  JIX_MEMINT *order = lg + r, outputs = 0;
+  const auto gen = static_cast<uint64_t>(primitive_root(r)), mod = static_cast<uint64_t>(r);
+  uint64_t i = 1;
+  for (JIX_MEMINT e = 0; e < r - 1; ++e) {
+    rot[e] = rot[e + r - 1] = Wide{cs[2 * i], cs[2 * i + 1], cs[2 * i], cs[2 * i + 1]};
+    lg[i] = e * JIX_MEMINT(sizeof(Wide));
+    if (i <= static_cast<uint64_t>(h)) order[outputs++] = static_cast<JIX_MEMINT>(i);
+    i = mod <= UINT32_MAX ? i * gen % mod
+                          : static_cast<uint64_t>(static_cast<unsigned __int128>(i) * gen % mod);
+  }
+  const Cx<T> a0 = g.x[u];
+  double x0r = a0.re, x0i = a0.im;
+  for (JIX_MEMINT q = 1; q <= h; ++q) {
+    const Cx<T> aq = g.x[q * g.xstep + u], ar = g.x[(r - q) * g.xstep + u];
+    sd[q] = Wide{static_cast<double>(aq.re) + ar.re, static_cast<double>(aq.re) - ar.re,
+                 static_cast<double>(aq.im) + ar.im, static_cast<double>(aq.im) - ar.im};
+    x0r += sd[q][0];
+    x0i += sd[q][2];
+  }
+  g.y[u] = {static_cast<T>(x0r), static_cast<T>(x0i)};
+  const Wide start = {static_cast<double>(a0.re), 0, static_cast<double>(a0.im), 0};
+  JIX_MEMINT b = 0;
+  for (; b + kOddOutputs <= h; b += kOddOutputs) odd_outputs<T, kOddOutputs>(g, u, order + b, sd, rot, lg, start);
+  for (; b < h; ++b) odd_outputs<T, 1>(g, u, order + b, sd, rot, lg, start);
+}
+
 // Any other prime r: the direct sum over the symmetric pairs, accumulated in
 // double precision, each output rounded to T and rotated in T.
 template <class T, bool kVec>
@@ -370,6 +479,10 @@ template <class T, bool kVec>
         put(k, e + jf);
         put(r - k, e - jf);
       }
+    }
+    if (u < u1) {
+      odd_single_body(g, u);
+      return;
     }
   }
   double *sum = reinterpret_cast<double *>(g.work), *dif = sum + 2 * (h + 1);
@@ -727,11 +840,12 @@ template <class T> class LinePlan {
   void pass_odd(const Pass &ps, const Cx<T> *x, JIX_MEMINT sx, Cx<T> *y, JIX_MEMINT sB, JIX_MEMINT p0, JIX_MEMINT p1, JIX_MEMINT u0,
                 JIX_MEMINT u1) const {
     const JIX_MEMINT m = ps.m, r = ps.r;
-    // 2 (r + 1) vectors on a vector boundary.
-    std::vector<double> room(static_cast<size_t>(8 * (r + 1) + 4));
+    // odd_work_vectors(r) vectors on a vector boundary.
+    const size_t vectors = static_cast<size_t>(odd_work_vectors(r));
+    std::vector<double> room(4 * (vectors + 1));
     void *at = room.data();
     size_t space = room.size() * sizeof(double);
-    std::align(sizeof(Wide), 2 * static_cast<size_t>(r + 1) * sizeof(Wide), at, space);
+    std::align(sizeof(Wide), vectors * sizeof(Wide), at, space);
     const auto run = kernels<T>().odd;
     OddSpan<T> g;
     g.xstep = sx * m, g.ystep = sB, g.r = r, g.cs = ps.cs.data(), g.work = static_cast<Wide *>(at);
