@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,33 @@ TEST(Interp, OnIoErrorResumesOnlyForIoErrors) {
     EXPECT_EQ(main_var(1)->value.l, c.y);
     EXPECT_EQ(temps(), 0);
     main_frame()->ioerror_target = 0;
+  }
+}
+
+// Routines whose own containers find no memory, or are asked for more than
+// they can hold.
+void runs_out_of_memory(int, JIX_VPTR *, char *) { throw std::bad_alloc(); }
+void asks_too_much(int, JIX_VPTR *, char *) {
+  std::vector<double> v;
+  v.reserve(v.max_size() + 1);  // std::length_error
+}
+
+// x = 1 & GREEDY & x = 2: the routine fails with the memory message, which
+// halts the statement as any error does, instead of ending the process.
+TEST(Interp, ARoutineOutOfMemoryFailsWithTheMemoryMessage) {
+  for (JIX_SYSRTN_PRO greedy : {runs_out_of_memory, asks_too_much}) {
+    JIX_SYSFUN_DEF2 rec{reinterpret_cast<JIX_SYSRTN_GENERIC>(greedy), const_cast<char *>("GREEDY"), 0, 0, 0, nullptr};
+    Asm a(0);
+    a.cnst(1);
+    a.store(0);
+    emit_call(a.r, kCallResolved | kCallBuiltin, 0, &rec, {});
+    a.cnst(2);
+    a.store(0);
+    interpreter(a.finish(), 0, nullptr);
+    EXPECT_EQ(main_var(0)->value.l, 1);
+    EXPECT_EQ(error_state_code(), JIX_M_CNTGETMEM);
+    EXPECT_STREQ(error_state().msg_text, "Unable to allocate memory: working storage of GREEDY.");
+    EXPECT_EQ(temps(), 0);
   }
 }
 
