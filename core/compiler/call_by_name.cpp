@@ -38,10 +38,7 @@ JIX_VPTR call_builtin_by_name(JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_V
     if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
       JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
     char *keywords = (d->flags & JIX_SYSFUN_DEF_F_KEYWORDS) ? argk : nullptr;
-    if (function)
-      value = reinterpret_cast<JIX_SYSRTN_FUN>(d->funct_addr)(argc, argv, keywords);
-    else
-      reinterpret_cast<JIX_SYSRTN_PRO>(d->funct_addr)(argc, argv, keywords);
+    value = sysrtn_invoke(d, function, argc, argv, keywords);
   } catch (...) {
     set_current_sysrtn(previous);
     throw;

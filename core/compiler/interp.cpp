@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -591,16 +589,6 @@ const char *map_name(const CallSite &c, int j) {
   return p;
 }
 
-// A built-in routine's own containers found no memory, or were asked for
-// more than they can hold: the memory message, as when the allocator
-// refuses, in place of ending the process.
-[[noreturn]] void out_of_working_storage(const JIX_SYSFUN_DEF2 *rec) {
-  char purpose[160];
-  std::snprintf(purpose, sizeof purpose, "working storage of %s", rec->name ? rec->name : "a routine");
-  JIX_Message(JIX_M_CNTGETMEM, MSG_LONGJMP, purpose);
-  __builtin_unreachable();  // MSG_LONGJMP does not return
-}
-
 // Calls a built-in routine with the n arguments at args; returns a
 // function's result (null for a procedure).
 JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
@@ -629,16 +617,7 @@ JIX_VPTR call_builtin(const CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch) {
   JIX_IDENT *prf_name = profiled ? JIX_IdentHash(rec->name, 0, 0, MSG_RET, nullptr) : nullptr;
   if (prf_name) JIX_ProfilerHook(prf_name, 1, 1);
   try {
-    try {
-      if (c.flags & kCallFunction)
-        result = reinterpret_cast<JIX_SYSRTN_FUN>(rec->funct_addr)(c.n, argv, argk);
-      else
-        reinterpret_cast<JIX_SYSRTN_PRO>(rec->funct_addr)(c.n, argv, argk);
-    } catch (const std::bad_alloc &) {
-      out_of_working_storage(rec);
-    } catch (const std::length_error &) {
-      out_of_working_storage(rec);
-    }
+    result = sysrtn_invoke(rec, c.flags & kCallFunction, c.n, argv, argk);
   } catch (...) {
     f->sysrtn = nullptr;
     set_current_sysrtn(saved);

@@ -466,10 +466,7 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
         if (positional < d->arg_min || (d->arg_max != JIX_SYSFUN_UNLIMITED && positional > d->arg_max))
           JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
         if (!is_static) JIX_HeapIncrRefCount(&self.value.hvid, 1), counted = true;
-        if (is_function)
-          value = reinterpret_cast<JIX_SYSRTN_FUN>(d->funct_addr)(argc + 1, args.data(), argk);
-        else
-          reinterpret_cast<JIX_SYSRTN_PRO>(d->funct_addr)(argc + 1, args.data(), argk);
+        value = sysrtn_invoke(d, is_function, argc + 1, args.data(), argk);
       } catch (...) {
         set_current_sysrtn(previous);
         throw;

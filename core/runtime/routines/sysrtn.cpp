@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,29 @@ std::span<JIX_STRING> string_elements(JIX_VPTR v) {
 void set_current_sysrtn(const JIX_SYSFUN_DEF2 *record) { g_current = record; }
 // Records are registered mutable; the current one is only read through here.
 JIX_SYSFUN_DEF2 *current_sysrtn() { return const_cast<JIX_SYSFUN_DEF2 *>(g_current); }
+
+namespace {
+
+[[noreturn]] void out_of_working_storage(const JIX_SYSFUN_DEF2 *d) {
+  char purpose[160];
+  std::snprintf(purpose, sizeof purpose, "working storage of %s", d->name ? d->name : "a routine");
+  JIX_Message(JIX_M_CNTGETMEM, MSG_LONGJMP, purpose);
+  __builtin_unreachable();  // MSG_LONGJMP does not return
+}
+
+}  // namespace
+
+JIX_VPTR sysrtn_invoke(const JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_VPTR *argv, char *argk) {
+  try {
+    if (function) return reinterpret_cast<JIX_SYSRTN_FUN>(d->funct_addr)(argc, argv, argk);
+    reinterpret_cast<JIX_SYSRTN_PRO>(d->funct_addr)(argc, argv, argk);
+    return nullptr;
+  } catch (const std::bad_alloc &) {
+    out_of_working_storage(d);
+  } catch (const std::length_error &) {
+    out_of_working_storage(d);
+  }
+}
 
 void sysrtn_init() {
   if (g_registry.functions) return;

@@ -18,6 +18,13 @@ namespace jix {
 void set_current_sysrtn(const JIX_SYSFUN_DEF2 *record);
 JIX_SYSFUN_DEF2 *current_sysrtn();
 
+// Calls the built-in routine d with argc arguments at argv and the keyword
+// map argk, as a function (its result) or a procedure (null). A routine whose
+// own containers find no memory, or are asked for more than they can hold,
+// fails with the memory message, as when the allocator refuses, instead of
+// ending the process.
+JIX_VPTR sysrtn_invoke(const JIX_SYSFUN_DEF2 *d, bool function, int argc, JIX_VPTR *argv, char *argk);
+
 // One area's built-in routines: its function rows and its procedure rows.
 struct RoutineTable {
   std::span<JIX_SYSFUN_DEF2> functions;
