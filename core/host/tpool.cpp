@@ -311,6 +311,12 @@ int tpool_chunk_count(JIX_MEMINT bytes, int takers) {
   return static_cast<int>(std::clamp<JIX_MEMINT>(by_size, takers, most));
 }
 
+TpoolCut tpool_cut(JIX_MEMINT n_elts, JIX_MEMINT elt_size, int takers) {
+  const int chunks = tpool_chunk_count(n_elts * elt_size, takers);
+  if (const JIX_MEMINT slice = JIX_ThreadPoolSliceSize(n_elts, chunks, elt_size); slice > 0) return {chunks, slice};
+  return {takers, JIX_ThreadPoolSliceSize(n_elts, takers, elt_size)};
+}
+
 JIX_MEMINT tpool_slice_for(JIX_MEMINT n_elts, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings) {
   int threads = tpool_nthreads();
   if (threads < 2 || t_in_kernel || !JIX_ThreadPoolShouldSplit(n_elts, settings)) return 0;

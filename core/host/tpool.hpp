@@ -132,6 +132,16 @@ inline constexpr int kTpoolChunksPerTaker = 8;
 // where the run is long enough.
 int tpool_chunk_count(JIX_MEMINT bytes, int takers);
 
+// How a split run of n_elts elements is cut for `takers` threads:
+// tpool_chunk_count chunks of `slice` elements each (the last one also
+// taking the remainder), or one chunk per taker when those would be shorter
+// than JIX_ThreadPoolSliceSize's granule; slice 0 when even that is.
+struct TpoolCut {
+  int chunks;
+  JIX_MEMINT slice;
+};
+TpoolCut tpool_cut(JIX_MEMINT n_elts, JIX_MEMINT elt_size, int takers);
+
 // The most threads a memory-bound kernel (a few instructions per element:
 // sums, extremes, a*2+1) is shared by: beyond them the memory bus is full
 // and more threads only add wake-ups and the risk of waiting for one the
@@ -155,18 +165,15 @@ JIX_MEMINT tpool_slice_for(JIX_MEMINT n_elts, JIX_MEMINT elt_size, const JIX_TPO
 // split rule agrees (see the top of this file). True when split.
 template <class Kernel>
 bool tpool_run(JIX_MEMINT n_elts, JIX_MEMINT elt_size, const JIX_TPOOL_KW *settings, Kernel &&kernel) {
-  JIX_MEMINT slice = tpool_slice_for(n_elts, elt_size, settings);
-  if (slice <= 0) {
+  if (tpool_slice_for(n_elts, elt_size, settings) <= 0) {
     kernel(JIX_MEMINT{0}, n_elts);
     return false;
   }
   const int threads = tpool_nthreads();
-  int chunks = tpool_chunk_count(n_elts * elt_size, threads);
-  if (JIX_MEMINT s = JIX_ThreadPoolSliceSize(n_elts, chunks, elt_size); s > 0) slice = s;
-  else chunks = threads;
-  tpool_for_chunks(chunks, threads, [&](int i) {
-    JIX_MEMINT begin = slice * i;
-    JIX_MEMINT end = (i == chunks - 1) ? n_elts : begin + slice;
+  const TpoolCut cut = tpool_cut(n_elts, elt_size, threads);  // slice > 0: tpool_slice_for's is
+  tpool_for_chunks(cut.chunks, threads, [&](int i) {
+    JIX_MEMINT begin = cut.slice * i;
+    JIX_MEMINT end = (i == cut.chunks - 1) ? n_elts : begin + cut.slice;
     kernel(begin, end);
   });
   return true;

@@ -363,13 +363,8 @@ void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, cons
     takers = static_cast<int>(std::min<JIX_MEMINT>({most, takers, tpool_memory_takers()}));
     if (takers < 2) return fn(context, 0, n);
   }
-  int chunks = tpool_chunk_count(n * elt_size, takers);
-  JIX_MEMINT slice = JIX_ThreadPoolSliceSize(n, chunks, elt_size);
-  if (slice <= 0) {
-    chunks = takers;
-    slice = JIX_ThreadPoolSliceSize(n, chunks, elt_size);
-    if (slice <= 0) return fn(context, 0, n);
-  }
+  const auto [chunks, slice] = tpool_cut(n, elt_size, takers);
+  if (slice <= 0) return fn(context, 0, n);
   constexpr JIX_MEMINT kLine = 64;
   const auto addr = static_cast<JIX_MEMINT>(reinterpret_cast<uintptr_t>(dst) % kLine);
   // Elements per line, and the first element that starts a line; without a
