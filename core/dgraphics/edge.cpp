@@ -194,7 +194,6 @@ bool crosses_in_band(const JIX_AN_EDGE *e, double x, int64_t line, const JIX_AN_
 
 using Sloped = SlopedGeometry;
 
-
 // crosses_in_band, answered without its division where the answer is
 // plain: the segment's y at x is estimated with the reciprocal of its run,
 // and only an estimate within the margin of the band's or the segment's

@@ -321,18 +321,7 @@ template <class T> [[gnu::always_inline]] inline Wide wide_load(const Cx<T> *p) 
     return __builtin_convertvector(vload_as<Pair<T>>(p), Wide);
 }
 
-// Element u of a pass of any other prime r, as the element loop of
-// odd_span_body below computes it: the loop's four sums of an output (e re,
-// f re, e im, f im) are the lanes of one vector, and kOddOutputs outputs are
-// summed at once. Each lane adds the same products in the same order as the
-// loop, so the bits are the loop's; only the chains of dependent additions
-// no longer wait on each other (a line of a prime length is one element
-// wide, and its sums are most of its time). Rotation k q mod r of output k
-// at pair q is found without a remainder: with a generator g of the nonzero
-// residues mod r, k q = g^(log k + log q), and a table of the rotations by
-// exponent, twice over, is read at log k + log q. The outputs go in the
-// order of their logarithms, so that the rotations a group of them reads at
-// one pair lie close together.
+// The outputs of one element that odd_single_body sums at once.
 constexpr int kOddOutputs = 8;
 
 // The vectors of work an odd pass of prime r needs: the pairs' sums and
@@ -395,6 +384,18 @@ template <class T, int K>
   }
 }
 
+// Element u of a pass of any other prime r, as the element loop of
+// odd_span_body below computes it: the loop's four sums of an output (e re,
+// f re, e im, f im) are the lanes of one vector, and kOddOutputs outputs are
+// summed at once. Each lane adds the same products in the same order as the
+// loop, so the bits are the loop's; only the chains of dependent additions
+// no longer wait on each other (a line of a prime length is one element
+// wide, and its sums are most of its time). Rotation k q mod r of output k
+// at pair q is found without a remainder: with a generator g of the nonzero
+// residues mod r, k q = g^(log k + log q), and a table of the rotations by
+// exponent, twice over, is read at log k + log q. The outputs go in the
+// order of their logarithms, so that the rotations a group of them reads at
+// one pair lie close together.
 template <class T> [[gnu::always_inline]] inline void odd_single_body(const OddSpan<T> &g, JIX_MEMINT u) {
   const JIX_MEMINT r = g.r, h = (r - 1) / 2;
   const double *cs = g.cs;

@@ -11,10 +11,6 @@ namespace jix {
 // left # right as a new temporary of the binary result type.
 JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right);
 
-// The product without the BLAS: c (m rows of n) = b (m rows of k) times a
-// (k rows of n), every element summing its k terms in order, cut by elements
-// of c over the pool when the pool's rule splits n * m elements. True when
-// it was split. Instantiated for the numeric element types.
 // The thread count the BLAS is given for a product the pool would split:
 // the pool's (!CPU.TPOOL_NTHREADS), at most the machine's physical cores
 // (a second thread on a core only contends with the first for its vector
@@ -22,6 +18,10 @@ JIX_VPTR matrix_product(JIX_VPTR left, JIX_VPTR right);
 // once the library is loaded.
 int blas_threads();
 
+// The product without the BLAS: c (m rows of n) = b (m rows of k) times a
+// (k rows of n), every element summing its k terms in order, cut by elements
+// of c over the pool when the pool's rule splits n * m elements. True when
+// it was split. Instantiated for the numeric element types.
 template <class T> bool matmul_loop(JIX_MEMINT n, JIX_MEMINT k, JIX_MEMINT m, const T *a, const T *b, T *c);
 
 }  // namespace jix
