@@ -223,8 +223,12 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
       h.name = replace.temp;
     }
   }
+  // The new file is opened as it is: truncating it would make the file
+  // system write it out at its close.
+  if (beside.temp) h.mode = (mode & ~JIX_FILE_ACCESS_NEW) | ((flags & JIX_FILE_F_STDIO) ? JIX_FILE_ACCESS_R : 0);
   const int opened = h.methods->open(&h, options, action, errstate);
   h.name = work;
+  if (beside.temp) h.mode = mode;
   if (!opened) return nullptr;
 
   LocalErrstate local(errstate);
