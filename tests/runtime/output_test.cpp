@@ -367,7 +367,7 @@ TEST_F(PoutTest, FormattedTextIsAtMost4095Characters) {
 TEST_F(PoutTest, FilePositionEndsThePendingLine) {
   JIX_POUT_CNTL c = cntl(80, 80);
   JIX_Pout(&c, 0, "%s", "abc");
-  EXPECT_EQ(JIX_PoutFilePos(&c), 5);
+  EXPECT_EQ(JIX_PoutFilePos(&c), 4);  // "abc" and the line end
   EXPECT_EQ(c.curcol, 0);
   JIX_PoutFileSetPos(&c, 1);
   JIX_PoutRaw(5, "XY", 2);
