@@ -52,7 +52,9 @@ int replace_open(const char *path, bool inherit, ReplaceNames &names) {
     } else {
       std::strcpy(names.target, path);
     }
-    if (!S_ISREG(st.st_mode)) return kReplaceInPlace;
+    // A special file is written where it is; a file the process may not
+    // write is refused there as before, not replaced.
+    if (!S_ISREG(st.st_mode) || access(names.target, W_OK) != 0) return kReplaceInPlace;
   } else if (errno == ENOENT) {
     std::strcpy(names.target, path);
   } else {

@@ -19,8 +19,9 @@ struct ReplaceNames {
 };
 
 // replace_open's answer when the file is to be written where it is: the name
-// is a device, a FIFO or another special file, a link to no file, a folder
-// that may not be written in, or too long.
+// is a device, a FIFO or another special file, a file the process may not
+// write, a link to no file, in a folder that may not be written in, or too
+// long.
 constexpr int kReplaceInPlace = -2;
 
 // Makes the new file for the file at path (read and write access,
