@@ -72,7 +72,7 @@ mv "$work/out.sav" "$work/a.sav"
 mv "$work/out.npy" "$work/a.npy"
 sync "$work/a.sav" "$work/a.npy"
 
-exec python3 - "$work" "$jix" "$other" "$npy" "${ROUNDS:-15}" <<'PY'
+python3 - "$work" "$jix" "$other" "$npy" "${ROUNDS:-15}" <<'PY'
 import os, resource, statistics, subprocess, sys, time
 
 work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])

@@ -505,14 +505,14 @@ int JIX_FileOpCopyLines(JIX_SFILE *src, JIX_SFILE *dst, JIX_FILEINT count, JIX_F
       break;
     }
     if (dst) {
-      if (len + 2 > buf.size && !JIX_IOBufGrow(&buf, len + 2, 1, nullptr, "resize input buffer", action, es)) {
+      const JIX_MEMINT n = len + kTextLineEndLen;
+      if (n > buf.size && !JIX_IOBufGrow(&buf, n, 1, nullptr, "resize input buffer", action, es)) {
         result = 0;
         break;
       }
-      // Lines written to files end with CR LF, as every text line does.
-      buf.base[len] = '\r';
-      buf.base[len + 1] = '\n';
-      if (JIX_SFileWrite(buf.base, 1, len + 2, dst, action, es) < len + 2) {
+      // Lines written end with the platform's line end, as every text line does.
+      std::memcpy(buf.base + len, kTextLineEnd, kTextLineEndLen);
+      if (JIX_SFileWrite(buf.base, 1, n, dst, action, es) < n) {
         result = 0;
         break;
       }

@@ -531,8 +531,8 @@ void JIX_IOLineToUnit(JIX_IO_BUFFER *buf, JIX_ULONG64) {
     JIX_Tout(tflags, text, static_cast<int>(len));
   } else {
     if (newline) {  // the block has room for terminators beyond its size
-      text[len++] = '\r';
-      text[len++] = '\n';
+      std::memcpy(text + len, kTextLineEnd, kTextLineEndLen);
+      len += kTextLineEndLen;
     }
     LocalErrstate es(nullptr);
     if (JIX_SFileWrite(text, 1, len, st.stream, MSG_SUPPRESS, es.get()) != len && !st.terminal && es.has_error()) {

@@ -317,6 +317,14 @@ int JIX_FileUnitRegister(int unit, JIX_SFILE *stream, JIX_MEMINT width, int rese
 }
 
 int JIX_FileOpenUnit(const char *name, JIX_FILE_OPEN_ARGS *args, int action, JIX_ERRSTATE *es) {
+  return unit_open(name, args, 0, action, es);
+}
+
+}  // extern "C"
+
+namespace jix {
+
+int unit_open(const char *name, JIX_FILE_OPEN_ARGS *args, uint32_t options, int action, JIX_ERRSTATE *es) {
   int flags = args->flags;
   if (flags & JIX_FILE_F_VAX_FLOAT) flags &= ~JIX_FILE_F_SWAP_ENDIAN;
   if (!name || !*name) {
@@ -341,7 +349,7 @@ int JIX_FileOpenUnit(const char *name, JIX_FILE_OPEN_ARGS *args, int action, JIX
     return kNoUnit;
   }
   JIX_SFILE_OPEN_OPTS opts{};
-  opts.options = JIX_SFILE_OPT_LONGNAME;
+  opts.options = JIX_SFILE_OPT_LONGNAME | options;
   JIX_SFILE *s = JIX_SFileOpen(unit, name, mode, flags, args->bufsize, args->expand_type, &opts, action, es);
   if (!s) return kNoUnit;
   if (!JIX_FileUnitRegister(unit, s, args->width, args->get_lun, action, es)) return kNoUnit;
@@ -362,6 +370,10 @@ int JIX_FileOpenUnit(const char *name, JIX_FILE_OPEN_ARGS *args, int action, JIX
   }
   return unit;
 }
+
+}  // namespace jix
+
+extern "C" {
 
 int JIX_FileOpenUnitBasic(int unit, const char *name, int access, int flags, int action, JIX_ERRSTATE *es) {
   static JIX_FILE_OPEN_ARGS args;

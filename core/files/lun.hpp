@@ -17,6 +17,9 @@ JIX_FILE_UNIT *unit_record(int unit);
 // opened elsewhere behind a unit number.
 void unit_install(int unit, JIX_SFILE *stream, JIX_MEMINT width);
 
+// JIX_FileOpenUnit with more options of the stream's open (kSFileOptReplace).
+int unit_open(const char *name, JIX_FILE_OPEN_ARGS *args, uint32_t options, int action, JIX_ERRSTATE *es);
+
 // Set once the standard units are open.
 bool units_initialized();
 

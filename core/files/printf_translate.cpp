@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/sfile.hpp"
+
 namespace jix {
 namespace {
 
@@ -63,7 +65,10 @@ void put_literal(Out &out, const char *s) {
 
 // One character of plain text, as the translation options have it.
 void put_text(Out &out, char c, int options) {
-  if (c == '\n' && (options & kXlateCrLf)) out.put('\r');
+  if (c == '\n' && (options & kXlateCrLf)) {
+    out.put(kTextLineEnd, static_cast<size_t>(kTextLineEndLen));
+    return;
+  }
   if ((c == '"' || c == '\'') && (options & kXlateQuoted)) out.put('\\');
   out.put(c);
 }

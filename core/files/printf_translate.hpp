@@ -22,7 +22,7 @@ namespace jix {
 // Options of translate_message_format.
 constexpr int kXlateNameFromArg = 0x1;  // "%N" becomes "%s: " (the name is the first argument)
 constexpr int kXlateNoName = 0x2;       // "%N" is dropped
-constexpr int kXlateCrLf = 0x4;         // every line feed becomes CR LF
+constexpr int kXlateCrLf = 0x4;         // every line feed becomes the platform's line end (kTextLineEnd)
 constexpr int kXlateLineEnd = 0x8;      // a line end is appended
 // Quoted form: (%"...") with quotes inside escaped by a backslash; "%F" and
 // "%M" are dropped instead of widened.

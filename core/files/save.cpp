@@ -1448,6 +1448,8 @@ void end_record_read(bool drain) {
 
 // ---- Opening -------------------------------------------------------------------------
 
+// A file written (access with New) is written beside the file it replaces,
+// which stays as it was until the whole new file is written.
 int open_unit(const char *name, int access, int flags, int action) {
   JIX_FILE_OPEN_ARGS args{};
   args.access = access;
@@ -1455,7 +1457,8 @@ int open_unit(const char *name, int access, int flags, int action) {
   args.expand_type = 1;
   args.get_lun = 1;
   LocalErrstate es(nullptr);
-  int unit = JIX_FileOpenUnit(name, &args, MSG_SUPPRESS, es.get());
+  const uint32_t options = (access & JIX_FILE_ACCESS_NEW) ? kSFileOptReplace : 0;
+  int unit = unit_open(name, &args, options, MSG_SUPPRESS, es.get());
   if (unit < 0 || unit == JIX_FILE_UNIT_NONE) {
     JIX_MessageThrowErrstate(action, es.get());
     return -1;
@@ -1463,10 +1466,28 @@ int open_unit(const char *name, int access, int flags, int action) {
   return unit;
 }
 
+// Closes the engine's unit; a file being written is dropped (the file it
+// would have replaced stays).
 void close_unit(int unit) {
   if (unit <= 0) return;
+  if (JIX_FILE_UNIT *u = unit_record(unit); u && u->stream) sfile_abandon(u->stream);
   JIX_ERRSTATE es{};
   JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_FORCE | JIX_FILE_CLOSE_RELEASE, nullptr, MSG_SUPPRESS, &es);
+}
+
+// Closes the unit of a SAVE that wrote all its records: its last bytes
+// written and the new file put in place of the old. A failure is reported
+// once, with the action, and nothing is replaced.
+void finish_save_unit(int unit, int action) {
+  JIX_SFILE *s = unit_record(unit)->stream;
+  LocalErrstate es(nullptr);
+  if (!JIX_SFileFlush(s, MSG_SUPPRESS, es.get())) {
+    close_unit(unit);
+    JIX_MessageThrowErrstate(action, es.get());
+    return;
+  }
+  if (!JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_RELEASE, nullptr, MSG_SUPPRESS, es.get()) || es.has_error())
+    JIX_MessageThrowErrstate(action, es.get());
 }
 
 const char *signature_name(uint32_t sig) {
@@ -1714,6 +1735,10 @@ extern "C" void JIX_SRExec(JIX_SR_REQUEST *req) {
     sf.seed1 = e.seed1;
     sf.seed2 = e.seed2;
     sf.file_time = JIX_FileModTime(name.c_str());
+    return;
+  }
+  if (!e.reading && !failed) {
+    finish_save_unit(e.unit, file_action);
     return;
   }
   close_unit(e.unit);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "files/compress.hpp"
 #include "files/io_buf.hpp"
+#include "files/replace_file.hpp"
 #include "files/xdr.hpp"
 
 namespace jix {
@@ -128,6 +130,11 @@ JIX_SFILE *sfile_wrap_stdio(int unit, const char *name, FILE *fp, int flags, int
   return s;
 }
 
+void sfile_abandon(JIX_SFILE *s) {
+  s->abandoned = 1;
+  if (buffered(s) && s->dirty) empty_buffer(s);
+}
+
 }  // namespace jix
 
 using namespace jix;
@@ -193,7 +200,36 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
     sfile_internal("bad expand_type type in JIX_SFileOpen()", MSG_RET, nullptr);
   }
 
-  if (!h.methods->open(&h, options, action, errstate)) return nullptr;
+  // The core's whole-file writers write beside the file they replace; the
+  // stream keeps the name given.
+  ReplaceNames replace;
+  struct Beside {
+    const char *temp = nullptr;
+    ~Beside() {
+      if (temp) replace_abandon(temp);
+    }
+  } beside;
+  const bool standard_unit = unit >= JIX_FILE_UNIT_MIN && unit <= JIX_FILE_UNIT_STDIN;
+  if (options && (options->options & kSFileOptReplace) && (mode & JIX_FILE_ACCESS_NEW) &&
+      !(mode & JIX_FILE_ACCESS_APPEND) && !(flags & (JIX_FILE_F_PIPE | JIX_FILE_F_SOCKET)) && !standard_unit) {
+    int fd = replace_open(work, (options->options & JIX_SFILE_OPT_INHERIT) != 0, replace);
+    if (fd == -1) {
+      sfile_report(JIX_M_CNTOPNFIL, JIX_MSG_SYSCODE_ERRNO, errno, action, errstate, &h);
+      return nullptr;
+    }
+    if (fd >= 0) {
+      close(fd);
+      beside.temp = replace.temp;
+      h.name = replace.temp;
+    }
+  }
+  // The new file is opened as it is: truncating it would make the file
+  // system write it out at its close.
+  if (beside.temp) h.mode = (mode & ~JIX_FILE_ACCESS_NEW) | ((flags & JIX_FILE_F_STDIO) ? JIX_FILE_ACCESS_R : 0);
+  const int opened = h.methods->open(&h, options, action, errstate);
+  h.name = work;
+  if (beside.temp) h.mode = mode;
+  if (!opened) return nullptr;
 
   LocalErrstate local(errstate);
   // Later failures close the kind and raise what was recorded.
@@ -240,7 +276,8 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
   size_t xdr_size = (h.flags & JIX_FILE_F_XDR) ? align8(JIX_SFileXdrStateSize()) : 0;
   size_t states = header;
   header += compress_size + xdr_size;
-  size_t total = header + name_len + 1 + static_cast<size_t>(size);
+  const size_t replace_len = beside.temp ? std::strlen(replace.temp) + std::strlen(replace.target) + 2 : 0;
+  size_t total = header + name_len + 1 + static_cast<size_t>(size) + replace_len;
   auto *block = static_cast<char *>(JIX_MemAllocErrstate(total, kPurpose, MSG_SUPPRESS, local.get()));
   if (!block) return fail();
   auto *s = new (block) JIX_SFILE(h);
@@ -250,6 +287,12 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
   if (size > 0) {
     s->base = s->cursor = s->fill = s->name + name_len + 1;
     s->limit = s->base + size;
+  }
+  if (beside.temp) {
+    s->replace_temp = s->name + name_len + 1 + size;
+    s->replace_target = s->replace_temp + std::strlen(replace.temp) + 1;
+    std::strcpy(s->replace_temp, replace.temp);
+    std::strcpy(s->replace_target, replace.target);
   }
   s->write_buffered = size > 0 && write_buffered;
   s->read_chunk = pipe_or_socket(s) ? 1 : size;
@@ -278,18 +321,39 @@ JIX_SFILE *JIX_SFileOpen(int unit, const char *name, int mode, int flags, JIX_FI
       return nullptr;
     }
   }
+  beside.temp = nullptr;
   return s;
 }
 
 int JIX_SFileClose(JIX_SFILE *s, int force, int *exit_status, int action, JIX_ERRSTATE *errstate) {
   LocalErrstate local(errstate);
+  if (s->abandoned) {
+    // Nothing of it is kept: what closing it finds is not news.
+    JIX_ERRSTATE ignored{};
+    s->methods->close(s, exit_status, MSG_SUPPRESS, &ignored);
+    if (s->replace_temp) replace_abandon(s->replace_temp);
+    JIX_MemFreeMSG_INFO(s, kPurpose);
+    return 1;
+  }
+  bool whole = true;
   if (buffered(s) && s->dirty) {
-    if (!JIX_SFileFlush(s, MSG_SUPPRESS, local.get()) && !force) {
-      JIX_MessageThrowErrstate(action, local.get());
-      return 0;
+    if (!JIX_SFileFlush(s, MSG_SUPPRESS, local.get())) {
+      if (!force) {
+        JIX_MessageThrowErrstate(action, local.get());
+        return 0;
+      }
+      whole = false;
     }
   }
-  s->methods->close(s, exit_status, MSG_SUPPRESS, local.get());
+  if (!s->methods->close(s, exit_status, MSG_SUPPRESS, local.get())) whole = false;
+  if (s->replace_temp) {
+    // The new file takes the old one's place only when all of it was written.
+    if (!whole || s->write_failed || local.has_error()) {
+      replace_abandon(s->replace_temp);
+    } else if (!replace_commit(s->replace_temp, s->replace_target)) {
+      sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, errno, MSG_SUPPRESS, local.get(), s);
+    }
+  }
   JIX_MemFreeMSG_INFO(s, kPurpose);
   JIX_MessageThrowErrstate(action, local.get());
   return 1;

@@ -42,8 +42,18 @@ typedef struct _jix_sfile_methods {
   int (*child_running)(JIX_SFILE *s);
 } JIX_SFILE_METHODS;
 
+// The platform's line end, ending every line of text written to a file or a
+// pipe (Windows' is CR LF). Lines read may end with LF, CR LF or a lone CR.
+constexpr char kTextLineEnd[] = "\n";
+constexpr JIX_MEMINT kTextLineEndLen = sizeof(kTextLineEnd) - 1;
+
 // Handle value of a stream kind that has no object behind it.
 constexpr JIX_PTRINT kSFileNoHandle = -1;
+
+// Open option of the core's own whole-file writers (not a user's OPENW): a
+// file opened anew is written beside the one it replaces and put in its
+// place when the stream closes after no failed write (files/replace_file.hpp).
+constexpr uint32_t kSFileOptReplace = 0x100;
 
 struct _jix_sfile {
   const JIX_SFILE_METHODS *methods;
@@ -66,6 +76,10 @@ struct _jix_sfile {
   UCHAR write_buffered;
   UCHAR dirty;
   UCHAR borrowed;  // the C stream belongs to someone else: close leaves it open
+  UCHAR write_failed;  // a write of the kind failed
+  UCHAR abandoned;     // given up by its writer (sfile_abandon)
+  char *replace_temp;    // written beside a file: the new file's name (in the block), else null
+  char *replace_target;  // and the file it replaces
   JIX_FILEINT bufsize;
   JIX_FILEINT read_chunk;
   char *base, *limit, *cursor, *fill;
@@ -119,6 +133,11 @@ namespace jix {
 // buffer of its own: writes go straight to the C stream). The stream is not
 // closed when the stream record is freed.
 JIX_SFILE *sfile_wrap_stdio(int unit, const char *name, FILE *fp, int flags, int action);
+
+// Gives up a stream whose writer failed: the output it holds is dropped and
+// its close reports nothing more; a stream written beside the file it
+// replaces (kSFileOptReplace) leaves the old file in place.
+void sfile_abandon(JIX_SFILE *s);
 
 // Reports a core message about a stream: the arguments given, then the file
 // part naming the stream's unit and name (the message's "%Fs").

@@ -113,6 +113,7 @@ JIX_MEMINT stdio_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_S
   while (done < total) {
     size_t w = fwrite(p + done, 1, static_cast<size_t>(total - done), fp_of(s));
     if (w == 0) {
+      s->write_failed = 1;
       sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s);
       break;
     }
@@ -173,9 +174,20 @@ int stdio_truncate(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
 
 int stdio_close(JIX_SFILE *s, int *, int action, JIX_ERRSTATE *es) {
   int ok = 1;
-  if (!is_gui(s) && !s->borrowed && fclose(fp_of(s)) != 0) {
-    sfile_report(JIX_M_CANT_CLOSE_FILE, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s);
-    ok = 0;
+  if (!is_gui(s) && !s->borrowed) {
+    // A write that failed in the C stream's own buffer (text printed to the
+    // C stream directly) is known only by the stream's error flag.
+    FILE *fp = fp_of(s);
+    if ((s->mode & JIX_FILE_ACCESS_W) && ferror(fp)) {
+      s->write_failed = 1;
+      sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_NONE, 0, action, es, s);
+      ok = 0;
+    }
+    if (fclose(fp) != 0) {
+      if (ok) sfile_report(JIX_M_CANT_CLOSE_FILE, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s);
+      s->write_failed = 1;
+      ok = 0;
+    }
   }
   if ((s->flags & JIX_FILE_F_DELETE) && remove(s->name) != 0) {
     sfile_report(JIX_M_FILE_CNTDELETE, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s);

@@ -123,6 +123,7 @@ JIX_MEMINT sys_write(const void *buf, JIX_MEMINT elt_size, JIX_MEMINT n, JIX_SFI
     ssize_t w = write(fd_of(s), p + done, static_cast<size_t>(std::min(total - done, kPiece)));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
+      s->write_failed = 1;
       sfile_report(JIX_M_FILE_WRITERR, JIX_MSG_SYSCODE_ERRNO, w < 0 ? errno : EIO, action, es, s);
       break;
     }
@@ -170,6 +171,7 @@ int fd_close(JIX_SFILE *s, int *exit_status, int action, JIX_ERRSTATE *es) {
   int ok = 1;
   if (!(s->flags & JIX_FILE_F_GUI) && s->handle != kSFileNoHandle) {
     if (close(fd_of(s)) != 0) {
+      s->write_failed = 1;
       sfile_report(JIX_M_CANT_CLOSE_FILE, JIX_MSG_SYSCODE_ERRNO, errno, action, es, s);
       ok = 0;
     }

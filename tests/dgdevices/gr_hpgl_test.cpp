@@ -40,7 +40,7 @@ size_t count(const std::string &text, const std::string &what) {
 }
 
 // What every page starts with under the default settings.
-const std::string kXon = "\033.I81;;17:\033.N;19:\r\n";
+const std::string kXon = "\033.I81;;17:\033.N;19:\n";
 const std::string kInit = "DF;RO90;IP;IW;SI 0.1430, 0.2467;";
 
 class HpTest : public jixtest::StatementTest {
@@ -80,10 +80,8 @@ class HpTest : public jixtest::StatementTest {
   // The file's text without its line ends.
   std::string flat(const char *name) const {
     std::string t = text(name), out;
-    for (size_t at = 0; at < t.size(); at++) {
-      if (t.compare(at, 2, "\r\n") == 0) at++;
-      else out += t[at];
-    }
+    for (char c : t)
+      if (c != '\n') out += c;
     return out;
   }
   static void draw(int x0, int y0, int x1, int y1, JIX_LONG color = 0, JIX_LONG style = 0) {
@@ -115,7 +113,7 @@ TEST_F(HpTest, FirstVectorOfAPage) {
   open("first.hp");
   draw(0, 0, 100, 0);
   close();
-  EXPECT_EQ(text("first.hp"), kXon + kInit + "LT;SP1;PA;PU127,4572;PR;PD100,0;SP0;\r\n");
+  EXPECT_EQ(text("first.hp"), kXon + kInit + "LT;SP1;PA;PU127,4572;PR;PD100,0;SP0;\n");
 }
 
 // Pens follow the colour index clamped to 0 .. 8 (0 uses pen 1); line types
@@ -168,12 +166,10 @@ TEST_F(HpTest, PenDownRuns) {
   const std::string l = text("long.hp");
   EXPECT_EQ(count(l, "PA;PU"), 2u) << l;
   EXPECT_NE(l.find("PA;PU227,4572;PR;PD1,0"), std::string::npos) << l;
-  // Lines stay within the wrap column, each ending CR LF.
+  // Lines stay within the wrap column, each ending with the platform's LF.
+  EXPECT_EQ(l.find('\r'), std::string::npos);
   std::istringstream lines(l);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_LE(line.size(), 76u) << line;
-    EXPECT_EQ(line.back(), '\r');
-  }
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 75u) << line;
 }
 
 // ---- Text ---------------------------------------------------------------
@@ -201,7 +197,7 @@ TEST_F(HpTest, Labels) {
             std::string::npos)
       << t;
   // A label ends its line.
-  EXPECT_NE(text("text.hp").find("LBHello\003\r\n"), std::string::npos);
+  EXPECT_NE(text("text.hp").find("LBHello\003\n"), std::string::npos);
 }
 
 // A label is never cut by a line end nor ended early by a terminator of
@@ -212,7 +208,7 @@ TEST_F(HpTest, LongLabelsStayWhole) {
   const std::string s(300, 'x');
   label(0, 0, s.c_str());
   close();
-  EXPECT_NE(text("long.hp").find("LB" + s + "\003\r\n"), std::string::npos);
+  EXPECT_NE(text("long.hp").find("LB" + s + "\003\n"), std::string::npos);
 }
 
 // Control bytes in a label's text are left out, the terminator among
@@ -324,9 +320,9 @@ TEST_F(HpTest, PageEnds) {
   run("device, eject=7");
   EXPECT_EQ(hp().eject, 0);
   close();
-  const std::string page = "LT;SP1;PA;PU127,4572;PR;PD1,1;SP0;\r\n";
-  EXPECT_EQ(text("pages.hp"), kXon + kInit + page + kXon + kInit + page + "AF;\r\n" +
-                                  kXon + "NR;\r\n" + kInit + page);
+  const std::string page = "LT;SP1;PA;PU127,4572;PR;PD1,1;SP0;\n";
+  EXPECT_EQ(text("pages.hp"), kXon + kInit + page + kXon + kInit + page + "AF;\n" +
+                                  kXon + "NR;\n" + kInit + page);
   EXPECT_EQ(hp().page, 1);
 }
 
@@ -341,8 +337,8 @@ TEST_F(HpTest, PlotterOnOffAndFlowControl) {
   JIX_HPLeaveGraphics(0);
   JIX_HPLeaveGraphics(0);
   close();
-  EXPECT_EQ(text("onoff.hp"), "\033.Y;\r\n" + kInit + "LT;SP1;PA;PU127,4572;PR;PD1,0;\r\n\033.Z\r\n\033.Y;\r\n"
-                                  "PA;PU128,4572;PR;PD1,0;\r\n\033.Z\r\n\033.Y;\r\nSP0;\r\n\033.Z\r\n");
+  EXPECT_EQ(text("onoff.hp"), "\033.Y;\n" + kInit + "LT;SP1;PA;PU127,4572;PR;PD1,0;\n\033.Z\n\033.Y;\n"
+                                  "PA;PU128,4572;PR;PD1,0;\n\033.Z\n\033.Y;\nSP0;\n\033.Z\n");
 }
 
 // OUTPUT writes its text unchanged on a line of its own, on a started page.
@@ -350,7 +346,7 @@ TEST_F(HpTest, OutputText) {
   open("out.hp", ", xon_xoff=0");
   run("device, output='VS10;'");
   close();
-  EXPECT_EQ(text("out.hp"), kInit + "\r\nVS10;\r\n");
+  EXPECT_EQ(text("out.hp"), kInit + "\nVS10;\n");
 }
 
 // ---- The file -----------------------------------------------------------
@@ -371,7 +367,7 @@ TEST_F(HpTest, Files) {
   open("second.hp");
   EXPECT_EQ(hp().unit, unit);
   EXPECT_NE(run("help, /device").find("    File: " + path("second.hp").string() + "\n"), std::string::npos);
-  EXPECT_EQ(text("jix.hp").substr(text("jix.hp").size() - 6), "SP0;\r\n");
+  EXPECT_EQ(text("jix.hp").substr(text("jix.hp").size() - 5), "SP0;\n");
   close();
   EXPECT_EQ(dev().unit, 0);
   EXPECT_EQ(text("second.hp"), "");
@@ -382,7 +378,7 @@ TEST_F(HpTest, Files) {
   EXPECT_EQ(hp().file_open, 0);
   EXPECT_EQ(hp().unit, 0);
   EXPECT_EQ(hp().page, 1);
-  EXPECT_EQ(text("exit.hp").substr(text("exit.hp").size() - 6), "SP0;\r\n");
+  EXPECT_EQ(text("exit.hp").substr(text("exit.hp").size() - 5), "SP0;\n");
 }
 
 // A FILENAME that cannot be opened is reported as an input/output error
@@ -397,13 +393,13 @@ TEST_F(HpTest, FileThatCannotBeOpened) {
   EXPECT_NE(jixtest::last_message_code(), 0);
   EXPECT_EQ(hp().file_open, 0);
   EXPECT_EQ(dev().unit, 0);
-  EXPECT_EQ(text("before.hp"), kInit + "LT;SP1;PA;PU127,4572;PR;PD1,0;SP0;\r\n");
+  EXPECT_EQ(text("before.hp"), kInit + "LT;SP1;PA;PU127,4572;PR;PD1,0;SP0;\n");
   open("after.hp", ", xon_xoff=0");
   EXPECT_EQ(hp().file_open, 1);
   EXPECT_EQ(hp().unit, unit);
   draw(0, 0, 0, 1);
   close();
-  EXPECT_EQ(text("after.hp"), kInit + "LT;SP1;PA;PU127,4572;PR;PD0,1;SP0;\r\n");
+  EXPECT_EQ(text("after.hp"), kInit + "LT;SP1;PA;PU127,4572;PR;PD0,1;SP0;\n");
 }
 
 // ---- DEVICE keywords ------------------------------------------------------

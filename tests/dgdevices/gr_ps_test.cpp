@@ -31,7 +31,7 @@ using jixtest::read_file;
 using jixtest::shell;
 
 // PostScript files end their lines with CR LF.
-std::vector<std::string> lines_of(const std::string &text) { return jixtest::lines_of(text, "\r\n"); }
+std::vector<std::string> lines_of(const std::string &text) { return jixtest::lines_of(text, "\n"); }
 
 std::vector<std::string> tokens_of(const std::string &text) {
   std::vector<std::string> out;
@@ -93,10 +93,11 @@ class PsTest : public jixtest::StatementTest {
   // The tokens between the page set-up and the page trailer of the first page.
   std::vector<std::string> page_tokens(const char *name) const {
     std::string text = read_file(path(name));
-    size_t from = text.find("%%EndPageSetup\r\n");
+    const std::string setup_end = "%%EndPageSetup\n";
+    size_t from = text.find(setup_end);
     size_t to = text.find("%%PageTrailer");
     if (from == std::string::npos || to == std::string::npos) return {};
-    from += 16;
+    from += setup_end.size();
     return tokens_of(text.substr(from, to - from));
   }
   static void draw(int x0, int y0, int x1, int y1, JIX_LONG color = 0, JIX_LONG style = 0, float thick = 0) {
@@ -180,9 +181,9 @@ TEST_F(PsTest, EncapsulatedAndLandscapeBoxes) {
   run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
   close();
   text = read_file(path("land.ps"));
-  EXPECT_NE(text.find("%%BoundingBox: 54 54 558 738\r\n"), std::string::npos);
-  EXPECT_NE(text.find("%%PageOrientation: Landscape\r\n"), std::string::npos);
-  EXPECT_NE(text.find("$JIX_DICT begin 54 738 translate 0.0283465 dup scale 270 rotate MITERLIMIT\r\n"),
+  EXPECT_NE(text.find("%%BoundingBox: 54 54 558 738\n"), std::string::npos);
+  EXPECT_NE(text.find("%%PageOrientation: Landscape\n"), std::string::npos);
+  EXPECT_NE(text.find("$JIX_DICT begin 54 738 translate 0.0283465 dup scale 270 rotate MITERLIMIT\n"),
             std::string::npos);
   expect_drawn_box(path("land.ps"), {54, 54, 558, 738});
 }
@@ -337,8 +338,8 @@ TEST_F(PsTest, ColoursByOutputModel) {
     JIX_PSSetColor(c.value);
     JIX_PoutFilePos(&ps().out);
     std::string text = read_file(path("colour.ps"));
-    std::string body = text.substr(text.find("%%EndPageSetup\r\n") + 16);
-    EXPECT_EQ(body, std::string(c.expected) + " " + c.expected + "\r\n") << c.expected;
+    std::string body = text.substr(text.find("%%EndPageSetup\n") + 15);
+    EXPECT_EQ(body, std::string(c.expected) + " " + c.expected + "\n") << c.expected;
   }
 }
 
@@ -354,10 +355,10 @@ TEST_F(PsTest, ErasesWithoutDrawingAddNoPage) {
   run("erase");
   close();
   std::string text = read_file(path("pages.ps"));
-  EXPECT_NE(text.find("%%Page: 0 1\r\n"), std::string::npos);
-  EXPECT_NE(text.find("%%Page: 1 2\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Page: 0 1\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Page: 1 2\n"), std::string::npos);
   EXPECT_EQ(text.find("%%Page: 2 3"), std::string::npos);
-  EXPECT_NE(text.find("%%Pages: 2\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%Pages: 2\n"), std::string::npos);
   expect_clean_parse(path("pages.ps"));
 }
 
@@ -373,8 +374,8 @@ TEST_F(PsTest, DrawingWithoutAFileOpensJixPs) {
   close();
   fs::current_path(here);
   std::string text = read_file(path("jix.ps"));
-  EXPECT_EQ(text.substr(0, 16), "%!PS-Adobe-3.0\r\n");
-  EXPECT_EQ(text.substr(text.size() - 7), "%%EOF\r\n");
+  EXPECT_EQ(text.substr(0, 15), "%!PS-Adobe-3.0\n");
+  EXPECT_EQ(text.substr(text.size() - 6), "%%EOF\n");
 }
 
 // With user comments asked for, the header names the user, the host and
@@ -539,7 +540,7 @@ TEST_F(PsTest, OutputKeywordWritesALine) {
   run("device, output='% hello there'");
   close();
   std::string text = read_file(path("output.ps"));
-  EXPECT_NE(text.find("\r\n% hello there\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\n% hello there\n"), std::string::npos);
 }
 
 // A session reset finishes an open document instead of leaving it without
@@ -552,7 +553,7 @@ TEST_F(PsTest, SessionResetFinishesTheOpenFile) {
   EXPECT_EQ(ps().file_open, 0);
   EXPECT_EQ(dev().unit, 0);
   std::string text = read_file(path("reset.ps"));
-  EXPECT_EQ(text.substr(text.size() - 7), "%%EOF\r\n");
+  EXPECT_EQ(text.substr(text.size() - 6), "%%EOF\n");
   JIX_FILE_STAT st{};
   JIX_FileStat(unit, &st);
   EXPECT_EQ(st.name, nullptr);
@@ -626,7 +627,7 @@ TEST_F(PsTest, SizesOffsetsAndScalesThePageCannotTakeAreRefused) {
   open("box.ps");
   run("plots, [0, 1, 1, 0, 0], [0, 0, 1, 1, 0], /normal");
   close();
-  EXPECT_NE(read_file(path("box.ps")).find("%%BoundingBox: 54 360 558 720\r\n"), std::string::npos);
+  EXPECT_NE(read_file(path("box.ps")).find("%%BoundingBox: 54 360 558 720\n"), std::string::npos);
   expect_drawn_box(path("box.ps"), {54, 360, 558, 720});
 }
 
@@ -757,9 +758,9 @@ TEST_F(PsTest, FontsOnThePageAreListed) {
   run("device, /times, /bold, /isolatin1");
   close();
   std::string text = read_file(path("fonts.ps"));
-  EXPECT_NE(text.find("%%IncludeResource: font Times-Bold\r\n423.333 /Times-Bold ISOFONT"), std::string::npos);
-  EXPECT_NE(text.find("%%PageResources: font Helvetica\r\n%%+ font Times-Bold\r\n"), std::string::npos);
-  EXPECT_NE(text.find("%%DocumentNeededResources: font Helvetica\r\n%%+ font Times-Bold\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%IncludeResource: font Times-Bold\n423.333 /Times-Bold ISOFONT"), std::string::npos);
+  EXPECT_NE(text.find("%%PageResources: font Helvetica\n%%+ font Times-Bold\n"), std::string::npos);
+  EXPECT_NE(text.find("%%DocumentNeededResources: font Helvetica\n%%+ font Times-Bold\n"), std::string::npos);
   expect_clean_parse(path("fonts.ps"));
 }
 
@@ -857,18 +858,18 @@ TEST_F(PsTest, TextTokens) {
   run(xyouts("def").c_str());
   close();
   const std::string page = read_file(path("text.ps"));
-  EXPECT_NE(page.find("M\r\n(a\\(b\\)c \\\\ \\351) show grestore"), std::string::npos) << page;
+  EXPECT_NE(page.find("M\n(a\\(b\\)c \\\\ \\351) show grestore"), std::string::npos) << page;
   // !U: the string ends, the point moves up 0.8 of the digit height (723
   // units of Helvetica) and the font shrinks to 0.62.
   char up[64];
   std::snprintf(up, sizeof(up), "(x) show X %g M", 0.8 * 723 * 12 * 0.028346456692913385);
   EXPECT_NE(page.find(up), std::string::npos) << page;
-  EXPECT_NE(page.find("262.467 /Helvetica STDFONT\r\n(b) show grestore"), std::string::npos) << page;
+  EXPECT_NE(page.find("262.467 /Helvetica STDFONT\n(b) show grestore"), std::string::npos) << page;
   // !7 is Times-Roman, which stays current for the next text.
-  EXPECT_NE(page.find("423.333 /Times-Roman STDFONT\r\n(abc) show grestore"), std::string::npos) << page;
+  EXPECT_NE(page.find("423.333 /Times-Roman STDFONT\n(abc) show grestore"), std::string::npos) << page;
   EXPECT_EQ(ps().font, 25);
   EXPECT_NE(page.find("/Times-Roman STDFONT gsave"), std::string::npos) << page;
-  EXPECT_NE(page.find("translate 0 0 M\r\n(def) show grestore"), std::string::npos) << page;
+  EXPECT_NE(page.find("translate 0 0 M\n(def) show grestore"), std::string::npos) << page;
   const std::string shown = shown_text(path("text.ps"));
   for (const char *s : {"a(b)c \\", "x", "b", "abc", "def"}) EXPECT_NE(shown.find(s), std::string::npos) << shown;
 }
@@ -981,7 +982,7 @@ TEST_F(PsTest, OneSymbolCharacterAndInvalidCommands) {
   EXPECT_EQ(run(xyouts("!0x").c_str()), "% XYOUTS: Invalid graphtext command: ...!0x\n");
   close();
   const std::string page = read_file(path("symbol.ps"));
-  EXPECT_NE(page.find("/Symbol STDFONT\r\n(a) show\r\n%%IncludeResource: font Helvetica\r\n423.333 /Helvetica STDFONT\r\n(b)"),
+  EXPECT_NE(page.find("/Symbol STDFONT\n(a) show\n%%IncludeResource: font Helvetica\n423.333 /Helvetica STDFONT\n(b)"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("(0x) show"), std::string::npos) << page;
@@ -1004,7 +1005,7 @@ TEST_F(PsTest, TextErrorsWriteNothing) {
   EXPECT_EQ(std::count(t.begin(), t.end(), "gsave"), 1);
   EXPECT_EQ(std::count(t.begin(), t.end(), "grestore"), 1);
   const std::string page = read_file(path("errors.ps"));
-  EXPECT_NE(page.find("CP\r\n(ab) show M\r\n(c) show CP"), std::string::npos) << page;
+  EXPECT_NE(page.find("CP\n(ab) show M\n(c) show CP"), std::string::npos) << page;
   EXPECT_NE(page.find("(de) show pop pop grestore"), std::string::npos) << page;
 }
 
@@ -1048,10 +1049,10 @@ TEST_F(PsTest, GreyImageData) {
   run("tv, bytarr(10, 10) + 7b, xsize=2000, /device");
   close();
   const std::string page = read_file(path("grey.ps"));
-  EXPECT_NE(page.find("3 1 4 [3 0 0 1 0 0]\r\ncurrentfile /ASCII85Decode filter image\r\n\"eY~>\r\ngrestore"),
+  EXPECT_NE(page.find("3 1 4 [3 0 0 1 0 0]\ncurrentfile /ASCII85Decode filter image\n\"eY~>\ngrestore"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("4 1 8 [4 0 0 1 0 0]\r\ncurrentfile /ASCII85Decode filter image\r\nz~>\r\n"),
+  EXPECT_NE(page.find("4 1 8 [4 0 0 1 0 0]\ncurrentfile /ASCII85Decode filter image\nz~>\n"),
             std::string::npos)
       << page;
   EXPECT_NE(page.find("gsave 1000 2000 translate 2000 1333.33 scale 3 2 8 [3 0 0 -2 0 2]"), std::string::npos) << page;
@@ -1153,23 +1154,23 @@ TEST_F(PsTest, PatternFills) {
   run(fill);
   close();
   std::string page = read_file(path("grey2.ps"));
-  EXPECT_NE(page.find("/DeviceGray setcolorspace\r\n<</PaintType 1 /PatternType 1 /TilingType 1 /BBox [0 0 2 2]\r\n"
-                      "  /XStep 2 /YStep 2\r\n/J <\r\n0ff0\r\n> def\r\n  /PaintProc {\r\nbegin 2 2 4 matrix {J} image\r\n"
-                      "    end}\r\n>> matrix makepattern /JIXPattern exch def\r\nJIXPattern setpattern\r\n"),
+  EXPECT_NE(page.find("/DeviceGray setcolorspace\n<</PaintType 1 /PatternType 1 /TilingType 1 /BBox [0 0 2 2]\n"
+                      "  /XStep 2 /YStep 2\n/J <\n0ff0\n> def\n  /PaintProc {\nbegin 2 2 4 matrix {J} image\n"
+                      "    end}\n>> matrix makepattern /JIXPattern exch def\nJIXPattern setpattern\n"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("F\r\n0.012 K"), std::string::npos) << page;
+  EXPECT_NE(page.find("F\n0.012 K"), std::string::npos) << page;
   open("rgb2.ps", ", language_level=2, /color");
   run(fill);
   close();
   page = read_file(path("rgb2.ps"));
-  EXPECT_NE(page.find("/RPATTERN <\r\n00ffff00\r\n> def\r\n/GPATTERN <"), std::string::npos) << page;
+  EXPECT_NE(page.find("/RPATTERN <\n00ffff00\n> def\n/GPATTERN <"), std::string::npos) << page;
   EXPECT_NE(page.find("{RPATTERN} {GPATTERN} {BPATTERN} true 3 colorimage"), std::string::npos) << page;
   open("cmyk2.ps", ", /cmyk, /color");
   run(fill);
   close();
   page = read_file(path("cmyk2.ps"));
-  EXPECT_NE(page.find("/KPATTERN <\r\nff0000ff\r\n> def"), std::string::npos) << page;
+  EXPECT_NE(page.find("/KPATTERN <\nff0000ff\n> def"), std::string::npos) << page;
   EXPECT_NE(page.find("{CPATTERN} {MPATTERN} {YPATTERN} {KPATTERN} true 4 colorimage"), std::string::npos) << page;
 }
 
@@ -1199,7 +1200,7 @@ TEST_F(PsPrologTest, VersionIsCheckedBeforeCopying) {
   EXPECT_NE(jixtest::captured().find("PostScript Prolog file version mismatch."), std::string::npos);
   JIX_PoutFilePos(&jix::ps_state().out);
   std::string text = read_file(file);
-  EXPECT_NE(text.find("%%BeginProlog\r\nsave\r\n"), std::string::npos);
+  EXPECT_NE(text.find("%%BeginProlog\nsave\n"), std::string::npos);
   EXPECT_EQ(text.find("ONE"), std::string::npos);
   EXPECT_EQ(text.find("%v"), std::string::npos);
 }

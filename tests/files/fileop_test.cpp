@@ -257,7 +257,9 @@ JIX_SFILE *open_stream(const std::string &name, int mode) {
 void close_stream(JIX_SFILE *s) { JIX_SFileClose(s, 1, nullptr, MSG_LONGJMP, nullptr); }
 
 TEST_F(FileOps, StreamCopiesStopAtTheCountOrTheEnd) {
-  write_file(p("src"), "l1\nl2\nl3\n");
+  // Lines read end with CR LF, a lone CR or LF; each line copied ends with
+  // the platform's line end.
+  write_file(p("src"), "l1\r\nl2\rl3\n");
   JIX_SFILE *in = open_stream(p("src"), JIX_FILE_ACCESS_R);
   JIX_SFILE *out = open_stream(p("out"), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW);
   JIX_FILEINT moved = -1;
@@ -266,18 +268,18 @@ TEST_F(FileOps, StreamCopiesStopAtTheCountOrTheEnd) {
   ASSERT_EQ(JIX_FileOpCopyBytes(in, out, -1, &moved, MSG_LONGJMP, nullptr), 1);
   EXPECT_EQ(moved, 3) << "the rest of the source, quietly to its end";
   close_stream(out);
-  EXPECT_EQ(read_file(p("out")), "l1\r\nl2\r\nl3\n") << "copied lines end with CR LF";
+  EXPECT_EQ(read_file(p("out")), "l1\nl2\nl3\n") << "copied lines end with the platform's LF";
   // A counted copy that meets the end copies what there is and reports it.
   JIX_SFileSeek(in, 0, 0, MSG_LONGJMP, nullptr);
   out = open_stream(p("out2"), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW);
   EXPECT_EQ(code_of([&] { JIX_FileOpCopyBytes(in, out, 100, &moved, MSG_LONGJMP, nullptr); }), JIX_M_FILE_EOF);
-  EXPECT_EQ(moved, 9);
+  EXPECT_EQ(moved, 10);
   JIX_SFileSeek(in, 0, 0, MSG_LONGJMP, nullptr);
   EXPECT_EQ(code_of([&] { JIX_FileOpCopyLines(in, nullptr, 5, &moved, MSG_LONGJMP, nullptr); }), JIX_M_FILE_EOF);
   EXPECT_EQ(moved, 3);
   close_stream(out);
   close_stream(in);
-  EXPECT_EQ(read_file(p("out2")), "l1\nl2\nl3\n");
+  EXPECT_EQ(read_file(p("out2")), "l1\r\nl2\rl3\n") << "bytes are copied as they are";
 }
 
 TEST_F(FileOps, TemporaryFileVanishesWhenClosed) {

@@ -77,7 +77,7 @@ class IOStatements : public ::testing::Test {
 
 // ---- Files -----------------------------------------------------------------------------
 
-TEST_F(IOStatements, PrintfToAFileEndsLinesWithCrLfAndReadfReadsItBack) {
+TEST_F(IOStatements, PrintfToAFileEndsLinesWithLfAndReadfReadsItBack) {
   std::string name = path("roundtrip");
   open_unit(1, name, JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW);
   JIX_VARIABLE unit = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
@@ -86,7 +86,7 @@ TEST_F(IOStatements, PrintfToAFileEndsLinesWithCrLfAndReadfReadsItBack) {
   printf_({&unit, &i, &d});
   printf_({&unit, &s});
   JIX_FileCloseUnit(1, 0, nullptr, MSG_LONGJMP, nullptr);
-  EXPECT_EQ(contents(name), "     -12       2.5000000\r\ntext, with comma\r\n");
+  EXPECT_EQ(contents(name), "     -12       2.5000000\ntext, with comma\n");
 
   open_unit(2, name, JIX_FILE_ACCESS_R);
   JIX_VARIABLE unit2 = scalar<JIX_LONG>(JIX_TYP_LONG, 2);

@@ -55,16 +55,17 @@ class SaveClassesTest : public jixtest::SaveFolderTest {
   std::string file_;
 };
 
-TEST_F(SaveClassesTest, BridgeClassIsRefusedAndTheFileStopsThere) {
+TEST_F(SaveClassesTest, BridgeClassIsRefusedAndTheFileStaysAsItWas) {
   ASSERT_EQ(JIX_ObjBridgeRegister("svbridge$", &g_bridge, MSG_RET), 1);
+  run(("k = 1 & save, k, filename='" + file_ + "'").c_str());
   run("o = obj_new('SVBRIDGE$THING') & k = 5");
   std::string out = run(("save, k, o, filename='" + file_ + "'").c_str());
   EXPECT_NE(out.find("Attempt to save Stand-in bridge object: SVBRIDGE$THING."), std::string::npos) << out;
-  // The record being written keeps its placeholder: RESTORE stops there.
+  // The failed SAVE replaced nothing: the earlier file restores whole.
   run("k = 0 & o = 0");
   out = restore();
-  EXPECT_NE(out.find("Truncated save file"), std::string::npos) << out;
-  EXPECT_EQ(run("print, k, size(o, /tname)"), "       0INT\n");
+  EXPECT_EQ(out.find("Truncated save file"), std::string::npos) << out;
+  EXPECT_EQ(run("print, k, size(o, /tname)"), "       1INT\n");
 }
 
 TEST_F(SaveClassesTest, SuperclassesOfASessionClassMeetTheFiles) {

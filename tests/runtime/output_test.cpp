@@ -325,13 +325,13 @@ TEST_F(PoutTest, WordsAreSeparatedAndWrapped) {
   JIX_Pout(&c, JIX_POUT_F_NOSP | JIX_POUT_F_NOBREAK, "%s", "++");
   JIX_Pout(&c, JIX_POUT_F_EL, nullptr, "end");
   EXPECT_EQ(c.curcol, 0);
-  EXPECT_EQ(written(), "alpha 12345\r\ngamma++ end\r\n");
+  EXPECT_EQ(written(), "alpha 12345\ngamma++ end\n");
 }
 
 TEST_F(PoutTest, LongTextIsCutIntoLinesWithTheLeadingText) {
   JIX_POUT_CNTL c = cntl(10, 10, "; ");
   JIX_Pout(&c, JIX_POUT_F_LEADING | JIX_POUT_F_ALWAYS_EL, nullptr, "abcdefghijklmnopqrstu");
-  EXPECT_EQ(written(), "abcdefghij\r\n; klmnopqr\r\n; stu\r\n");
+  EXPECT_EQ(written(), "abcdefghij\n; klmnopqr\n; stu\n");
   EXPECT_EQ(c.curcol, 0);
 }
 
@@ -340,13 +340,13 @@ TEST_F(PoutTest, StartAndEndFlagsMakeALineOfItsOwn) {
   JIX_Pout(&c, 0, "%s", "before");
   JIX_Pout(&c, JIX_POUT_F_SL | JIX_POUT_F_EL, "%s", "own line");
   JIX_Pout(&c, JIX_POUT_F_SL | JIX_POUT_F_EL, "%s", "next");
-  EXPECT_EQ(written(), "before\r\nown line\r\nnext\r\n");
+  EXPECT_EQ(written(), "before\nown line\nnext\n");
 }
 
 TEST_F(PoutTest, LeadingTextNotShorterThanWidthIsNotUsed) {
   JIX_POUT_CNTL c = cntl(4, 4, "LEADING");
   JIX_Pout(&c, JIX_POUT_F_LEADING, nullptr, "abcdefgh");
-  EXPECT_EQ(written(), "abcd\r\nefgh\r\n");
+  EXPECT_EQ(written(), "abcd\nefgh\n");
 }
 
 TEST_F(PoutTest, TextLongerThan65535IsWrittenWhole) {
@@ -367,11 +367,11 @@ TEST_F(PoutTest, FormattedTextIsAtMost4095Characters) {
 TEST_F(PoutTest, FilePositionEndsThePendingLine) {
   JIX_POUT_CNTL c = cntl(80, 80);
   JIX_Pout(&c, 0, "%s", "abc");
-  EXPECT_EQ(JIX_PoutFilePos(&c), 5);
+  EXPECT_EQ(JIX_PoutFilePos(&c), 4);  // "abc" and the line end
   EXPECT_EQ(c.curcol, 0);
   JIX_PoutFileSetPos(&c, 1);
   JIX_PoutRaw(5, "XY", 2);
-  EXPECT_EQ(written(), "aXY\r\n");
+  EXPECT_EQ(written(), "aXY\n");
 }
 
 TEST(Pout, WriteToAClosedUnitUnwinds) {

@@ -6,6 +6,8 @@
 // recorded once the call has returned.
 #include "ograph/dest/gpdf.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "files/replace_file.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/gpdf_support.hpp"
@@ -379,6 +382,38 @@ void pdf_draw(int argc, JIX_VPTR argv[], char *argk) {
     draw_image(id, doc, page, rotated, px, py, draw.count, draw.args);
 }
 
+// The saved document is written beside the file it replaces and put in its
+// place only once all of it is written: a failed write (a full disk) leaves
+// the old file, and is reported. The document's serialised copy is dropped
+// after.
+void write_pdf_file(HPDF_Doc doc, const char *path) {
+  struct DropCopy {
+    HPDF_Doc doc;
+    ~DropCopy() {
+      if (doc->stream) HPDF_Stream_Free(doc->stream);
+      doc->stream = nullptr;
+    }
+  } drop{doc};
+  pdf_call([&] { return HPDF_SaveToStream(doc); });
+  pdf_call([&] { return HPDF_ResetStream(doc); });
+  ReplacingFile out;
+  // Failures of the file raise as the library's own file errors do.
+  auto fail = [&](HPDF_STATUS error) {
+    JIX_PdfErrorHandler(error, static_cast<HPDF_STATUS>(errno), nullptr);
+    pdf_raise_pending();
+  };
+  if (out.open(path) < 0) fail(HPDF_FILE_OPEN_ERROR);
+  std::vector<HPDF_BYTE> piece(size_t{1} << 16);
+  for (HPDF_UINT32 left = pdf_call([&] { return HPDF_GetStreamSize(doc); }); left > 0;) {
+    HPDF_UINT32 n = std::min(left, static_cast<HPDF_UINT32>(piece.size()));
+    pdf_call([&] { return HPDF_ReadFromStream(doc, piece.data(), &n); });
+    if (n == 0) break;
+    if (!out.write(piece.data(), n)) fail(HPDF_FILE_IO_ERROR);
+    left -= n;
+  }
+  if (!out.commit()) fail(HPDF_FILE_IO_ERROR);
+}
+
 void pdf_save(int, JIX_VPTR argv[], char *) {
   JIX_HEAPVAR *self = self_of(argv[0]);
   JIX_ObjValidate(self->hvid, MSG_LONGJMP);
@@ -393,7 +428,7 @@ void pdf_save(int, JIX_VPTR argv[], char *) {
   char path[kFileNameBytes];
   JIX_StrBase_strlcpy(path, name, sizeof path);
   JIX_FilePathExpand(path, MSG_LONGJMP);
-  pdf_call([&] { return HPDF_SaveToFile(doc, path); });
+  write_pdf_file(doc, path);
 }
 
 void pdf_clear(int, JIX_VPTR argv[], char *) {

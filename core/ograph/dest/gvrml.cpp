@@ -111,20 +111,30 @@ void refuse(const char *method) { JIX_Message(JIX_M_GR2_PRT_INSTERR, MSG_LONGJMP
 
 // The unit DRAW writes to: closed and freed on every way out, so that a
 // draw that fails leaves no unit behind.
+// The file is written beside the one it replaces and takes its place when
+// the whole scene is written; a draw that fails leaves the old file.
 class DrawUnit {
  public:
-  explicit DrawUnit(const std::string &name)
-      : unit_(JIX_FileOpenUnitBasic(JIX_FILE_UNIT_NONE, name.c_str(), JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW,
-                                    JIX_FILE_F_STDIO, MSG_IO_LONGJMP, nullptr)) {}
+  explicit DrawUnit(const std::string &name) : unit_(open(name)) {}
   ~DrawUnit() noexcept(false) {
     if (unit_ < 0) return;
     const int unit = unit_;
     unit_ = -1;
     const bool unwinding = std::uncaught_exceptions() > 0;
+    if (JIX_FILE_UNIT *rec = unwinding ? unit_record(unit) : nullptr; rec && rec->stream) sfile_abandon(rec->stream);
     JIX_FileCloseUnit(unit, JIX_FILE_CLOSE_RELEASE, nullptr, unwinding ? MSG_INFO : MSG_IO_LONGJMP, nullptr);
   }
   DrawUnit(const DrawUnit &) = delete;
   DrawUnit &operator=(const DrawUnit &) = delete;
+  static int open(const std::string &name) {
+    JIX_FILE_OPEN_ARGS args{};
+    args.unit = JIX_FILE_UNIT_NONE;
+    args.access = JIX_FILE_ACCESS_W | JIX_FILE_ACCESS_NEW;
+    args.flags = JIX_FILE_F_STDIO;
+    args.expand_type = 2;
+    args.get_lun = 1;
+    return unit_open(name.c_str(), &args, kSFileOptReplace, MSG_IO_LONGJMP, nullptr);
+  }
   FILE *stream() const {
     JIX_FILE_UNIT *rec = unit_record(unit_);
     JIX_PTRINT fp = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/printf_translate.hpp"
+#include "files/sfile.hpp"
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "host/uicb.hpp"
@@ -266,7 +267,8 @@ int JIX_ToutPendingLength(void) { return g_tout.pending_len; }
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+// The platform's: every line of text written to a file ends so.
+constexpr const char (&kLineEnd)[sizeof(kTextLineEnd)] = kTextLineEnd;
 
 }  // namespace
 
