@@ -33,6 +33,9 @@ constexpr int kBpTextSize = JIX_VIZ_MAX_BP_TEXT + 1;
 // no more. Further records are read and dropped.
 constexpr int32_t kMaxBreakpoints = 1000;
 constexpr int kParentPollMs = 5000;
+// How long a wait that serves no events watches the command pipe alone
+// before it looks at the window system again.
+constexpr int kEventsPendingMs = 20;
 
 // Bits of the core's line-input state: keep the line out of the recall
 // buffer and out of the journal.
@@ -251,28 +254,34 @@ int read_arguments(Command &c, JIX_VIZ_ERROR *err) {
   }
 }
 
+// Blocks until the command pipe is readable (or at its end) or, with poll,
+// until events wait for managed widgets: the core's wait runs meanwhile the
+// window system's loop and the core's due timers, so an idle server costs
+// no processor. True when the pipe is readable; false when events wait.
+bool wait_for_command_or_events(bool poll_only) {
+  const int fds[1] = {g_state.cmd};
+  for (;;) {
+    const int which = JIX_WinIdleWait(fds, 1, -1);
+    if (which == 0) return true;
+    if (which != -3) continue;
+    if (poll_only) return false;
+    // The caller serves no events now: they wait for the next statement,
+    // and the pipe is watched alone for a moment so that the wait does not
+    // spin on them.
+    pollfd p{g_state.cmd, POLLIN, 0};
+    if (::poll(&p, 1, kEventsPendingMs) > 0) return true;
+  }
+}
+
 // Waits for a command code on the command pipe while running the core's due
-// timers; with poll, one pass only. Then reads the command's arguments.
+// timers and windows; with poll, returns without one once events wait for
+// managed widgets. Then reads the command's arguments.
 int JIX_VIZServerWaitCommand(int poll_only, int *got, Command *c, JIX_VIZ_ERROR *err) {
   *got = 0;
-  for (;;) {
-    pollfd fds[2] = {{g_state.cmd, POLLIN, 0}, {JIX_AsyncTimerEvent(), POLLIN, 0}};
-    const nfds_t n_fds = fds[1].fd >= 0 ? 2 : 1;
-    int n = ::poll(fds, n_fds, poll_only ? 0 : -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      JIX_VIZCoreErrorErrno(JIX_VIZ_ERR_READ, err);
-      return 0;
-    }
-    if (n_fds == 2 && (fds[1].revents & POLLIN)) JIX_AsyncTimerInvokeCallbacks();
-    if (fds[0].revents) {
-      UCHAR code = 0;
-      if (!JIX_VIZCoreRead(g_state.cmd, &code, 1, err)) return 0;
-      c->code = code;
-      break;
-    }
-    if (poll_only) return 1;
-  }
+  if (!wait_for_command_or_events(poll_only != 0)) return 1;
+  UCHAR code = 0;
+  if (!JIX_VIZCoreRead(g_state.cmd, &code, 1, err)) return 0;
+  c->code = code;
   if (!read_arguments(*c, err)) return 0;
   *got = 1;
   return 1;
