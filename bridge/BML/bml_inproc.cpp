@@ -32,6 +32,10 @@ struct CoreRoutines {
   decltype(&JIX_UicbRegExitDone) UicbRegExitDone;
   decltype(&JIX_Cleanup) Cleanup;
   decltype(&JIX_UicbRegBMLNotify) UicbRegBMLNotify;
+  // Assignments of whole values, for variables written from the client.
+  decltype(&JIX_Gettmp) Gettmp;
+  decltype(&JIX_Deltmp) Deltmp;
+  decltype(&JIX_VarCopy) VarCopy;
   // Optional: tells a statement that ran EXIT, for a core that does not
   // call the exit-done callback itself.
   decltype(&JIX_ExecuteStr2) ExecuteStr2;
@@ -62,6 +66,7 @@ bool bind_core(std::string &error) {
       BML_CORE(ExceptClearFPE),   BML_CORE(MemAlloc),       BML_CORE(MemFree),
       BML_CORE(BailOut),          BML_CORE(TypeSizeFunc),   BML_CORE(MakeArray),
       BML_CORE(UicbRegExitDone),  BML_CORE(Cleanup),        BML_CORE(UicbRegBMLNotify),
+      BML_CORE(Gettmp),           BML_CORE(Deltmp),         BML_CORE(VarCopy),
   });
 #undef BML_CORE
   if (missing) {
@@ -109,6 +114,34 @@ void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
   array_free_registry().Forward<int>(0, static_cast<void *>(data));
   if (ok)
     *ok = 1;
+}
+
+// The variable gets a copy of the client's array as an assignment gives it
+// one: the array is made in a temporary and moved in, and the value the
+// variable held is released. Called under the main-thread guard.
+bool assign_array_copy(JIX_VPTR variable, int type, const JIX_ARRAY &arr) {
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
+    dims[i] = arr.dim[i];
+  JIX_VPTR made = nullptr;
+  try {
+    made = g_core.Gettmp();
+    made->type = static_cast<UCHAR>(type);
+    JIX_ARRAY *a = g_core.MakeArray(arr.n_dim, dims, made, g_core.TypeSizeFunc(type));
+    std::memcpy(a->data, arr.data, static_cast<size_t>(a->arr_len));
+    g_core.VarCopy(made, variable);
+    return true;
+  } catch (...) {
+    // The core has reported the failure; the temporary goes back with
+    // whatever it holds.
+    if (made) {
+      try {
+        g_core.Deltmp(made);
+      } catch (...) {
+      }
+    }
+    return false;
+  }
 }
 
 std::string upper(const char *name) {
@@ -295,24 +328,18 @@ int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t c
     return 0;
   MainThreadGuard guard;
   const JIX_ARRAY *arr = value->value.arr;
-  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
-    dims[i] = arr->dim[i];
   if (copy) {
-    const int elt = g_core.TypeSizeFunc(value->type);
     if (std::strlen(name) >= 512)
       return 0;
     const std::string upname = upper(name);
     JIX_VPTR var = g_core.GetVarAddr1(upname.c_str(), 1);
     if (!var)
       return 0;
-    var->type = value->type;
-    JIX_ARRAY *made = g_core.MakeArray(arr->n_dim, dims, var, elt);
-    if (!made)
-      return 0;
-    std::memcpy(made->data, arr->data, static_cast<size_t>(made->arr_len));
-    return 1;
+    return assign_array_copy(var, value->type, *arr) ? 1 : 0;
   }
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
+    dims[i] = arr->dim[i];
   return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
 }
 
