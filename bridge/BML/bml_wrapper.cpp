@@ -311,6 +311,11 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
       SessionCall call(sessions_, w);
       if (call.Busy())
         return Busy();
+      // What was kept for the values handed out goes first: the statements
+      // below delete variables they came from, and nothing need be kept
+      // from them any more.
+      if (w->access)
+        w->access->ReleaseTemporaries();
       if (w->transaction && w->transaction->has_entries) {
         std::vector<std::string> names;
         for (auto &v : w->transaction->variables)
@@ -320,8 +325,6 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
           DeleteVariable(cookie, n.c_str());
         w->transaction->ClearTransaction();
       }
-      if (w->access)
-        w->access->ReleaseTemporaries();
     }
   }
   sessions_.ReleaseOwner(cookie);
