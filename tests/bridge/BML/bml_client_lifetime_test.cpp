@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bml_client_array.hpp"
 #include "bml_viz_processes.hpp"
 #include "jix_bml.h"
 #include "support/process_usage.hpp"
@@ -54,19 +55,7 @@ private:
 ::testing::AssertionResult round_trip(int32_t cookie, std::vector<double> &x, int round) {
   for (JIX_MEMINT i = 0; i < kCount; ++i)
     x[static_cast<size_t>(i)] = static_cast<double>(i) / 7.0 + round;
-  JIX_ARRAY arr{};
-  arr.elt_len = 8;
-  arr.arr_len = 8 * kCount;
-  arr.n_elts = kCount;
-  arr.n_dim = 1;
-  arr.dim[0] = kCount;
-  for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k)
-    arr.dim[k] = 1;
-  arr.data = reinterpret_cast<UCHAR *>(x.data());
-  JIX_VARIABLE v{};
-  v.type = JIX_TYP_DOUBLE;
-  v.flags = JIX_VAR_ARRAY;
-  v.value.arr = &arr;
+  ClientArray value(JIX_TYP_DOUBLE, kCount, 8, x.data());
   struct Transaction {
     int32_t cookie;
     ~Transaction() { JIX_BML_EndTransaction(cookie); }
@@ -74,7 +63,7 @@ private:
   if (JIX_BML_BeginTransaction(cookie) != 0)
     return ::testing::AssertionFailure() << "begin: " << JIX_BML_GetLastError(nullptr);
   Transaction end{cookie};
-  if (JIX_BML_SetJIXVariable(cookie, "X", &v) != 0)
+  if (JIX_BML_SetJIXVariable(cookie, "X", &value.v) != 0)
     return ::testing::AssertionFailure() << "set: " << JIX_BML_GetLastError(nullptr);
   if (JIX_BML_ExecuteString(cookie, "Y = X*2d + 1d") != 0)
     return ::testing::AssertionFailure() << "statement: " << JIX_BML_GetLastError(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bml_client_array.hpp"
 #include "bml_inproc_session.hpp"
 #include "jix_bml.h"
 #include "support/process_usage.hpp"
@@ -14,25 +15,6 @@
 namespace {
 
 constexpr JIX_MEMINT kMillion = 1000000;
-
-// A client's array value over its own data (one dimension).
-struct ClientArray {
-  ClientArray(int type, JIX_MEMINT n, JIX_MEMINT elt_len, void *data) {
-    arr.elt_len = elt_len;
-    arr.arr_len = n * elt_len;
-    arr.n_elts = n;
-    arr.n_dim = 1;
-    arr.dim[0] = n;
-    for (int k = 1; k < JIX_MAX_ARRAY_DIM; ++k)
-      arr.dim[k] = 1;
-    arr.data = static_cast<UCHAR *>(data);
-    v.type = static_cast<UCHAR>(type);
-    v.flags = JIX_VAR_ARRAY;
-    v.value.arr = &arr;
-  }
-  JIX_ARRAY arr{};
-  JIX_VARIABLE v{};
-};
 
 class InProcessValues : public InProcessSession {
 protected:
