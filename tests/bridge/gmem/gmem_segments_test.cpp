@@ -188,7 +188,7 @@ TEST_F(GmemFake, AFailedMappingLeavesNoRecord) {
   EXPECT_EQ(fake<int>("fake_ipc_get_calls"), calls + 2);
   EXPECT_EQ(fake<int>("fake_ipc_last_attempt"), 1) << "a second attempt, that only opens";
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to create/attach to global memory segment 'refused'.: Unable to create global memory.: "
+               "Failed to create/attach to global memory segment 'refused'.  Unable to create global memory.  "
                "Permission denied");
   auto v = undefined();
   EXPECT_EQ(JIX_GMEM_WriteVar("refused", &v->v, 0, 0, nullptr), -1);
@@ -202,7 +202,7 @@ TEST_F(GmemFake, AMappingTheViewCannotUseIsGivenBack) {
   EXPECT_EQ(JIX_GMEM_MapSegment("nobase", 10, 0, 0), -1);
   unsetenv("FAKE_IPC_NO_BASE");
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Unable to map global memory.: Failed to initialize internal JIX variable object.  Global memory has "
+               "Unable to map global memory.  Failed to initialize internal JIX variable object.  Global memory has "
                "not yet been mapped.");
   EXPECT_EQ(fake<int>("fake_ipc_free_calls"), frees + 1);
   EXPECT_EQ(fake<int>("fake_ipc_last_destroy"), 0) << "released, not destroyed";
@@ -214,7 +214,7 @@ TEST_F(GmemFake, ReleaseEndsWhenTheClientRefusesAndKeepsThoseSegments) {
   setenv("FAKE_IPC_REFUSE_FREE", "1", 1);
   EXPECT_EQ(JIX_GMEM_UnmapSegment("stays", 1), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to unmap/destroy global memory segment 'stays'.: Unable to unmap global memory.: Device or "
+               "Failed to unmap/destroy global memory segment 'stays'.  Unable to unmap global memory.  Device or "
                "resource busy");
   auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   EXPECT_EQ(JIX_GMEM_WriteVar("stays", &v->v, 0, 0, nullptr), 0) << "still mapped and registered";
@@ -254,7 +254,7 @@ TEST_F(GmemReal, LongNamesAndNamesTheSystemRefuses) {
   EXPECT_EQ(JIX_GMEM_ReadVar(b.c_str(), 1, nullptr)->value.l, 2);
   EXPECT_EQ(JIX_GMEM_MapSegment("a/b", 16, 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to create/attach to global memory segment 'a/b'.: Unable to create global memory.: Invalid argument");
+               "Failed to create/attach to global memory segment 'a/b'.  Unable to create global memory.  Invalid argument");
   // A process's own segment names such as _GMEM$<pid>$<n> are object names.
   const std::string bridge = "_GMEM$" + std::to_string(getpid()) + "$1";
   map(bridge, 8);
@@ -269,7 +269,7 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
   close(fd);
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), 500, 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               ("Failed to create/attach to global memory segment '" + n + "'.: Unable to map global memory.").c_str());
+               ("Failed to create/attach to global memory segment '" + n + "'.  Unable to map global memory.").c_str());
   map(n, 100);  // no larger than the object: mapped
   shm_unlink(("/jixgmem." + n).c_str());
 }
@@ -286,7 +286,7 @@ TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
   const std::string n = name("toobig");
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), whole + (1u << 20), 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(), ("Failed to create/attach to global memory segment '" + n +
-                                         "'.: Unable to map global memory.: No space left on device")
+                                         "'.  Unable to map global memory.  No space left on device")
                                             .c_str());
   EXPECT_NE(access(object_path(n).c_str(), F_OK), 0) << "the object is removed again";
   auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
