@@ -95,6 +95,17 @@ TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
   EXPECT_NE(r.out.find("ok   and is refused as busy"), std::string::npos) << r.out;
 }
 
+// A Java client's lifetime: round trips of a million doubles in and out of
+// process with the Java machine and the server flat, and an idle session.
+TEST(JavaAdapterReal, RoundTripsKeepBothProcessesFlat) {
+  const GroupRun r =
+      run_group("lifetime 250 1", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}, {"JAVA_TOOL_OPTIONS", "-Xmx256m"}}, true);
+  std::printf("%s", r.out.c_str());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   an idle session costs its server no processor"), std::string::npos) << r.out;
+}
+
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {
   if (!jixtest::XvfbServer::installed()) FAIL() << "no Xvfb (scripts/setup.sh installs it)";
   jixtest::XvfbServer x;
