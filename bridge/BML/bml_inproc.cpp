@@ -471,7 +471,12 @@ void CJixInProc::KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) {
     return;
   HandedValues &h = handed_values();
   std::lock_guard<std::mutex> hold(h.lock);
-  h.sharing.push_back(HandedValue{this, client, *client, source});
+  try {
+    h.sharing.push_back(HandedValue{this, client, *client, source});
+  } catch (...) {
+    // Without memory for the note the value is handed out as before: valid
+    // until a statement changes its variable.
+  }
 }
 
 void CJixInProc::ReleaseTemporaries() {

@@ -12,6 +12,14 @@
 
 namespace jixtest {
 
+// The address sanitizer keeps freed blocks resident in its quarantine: a
+// sanitized process's resident memory tells nothing of what it keeps.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryTells = false;
+#else
+inline constexpr bool kResidentMemoryTells = true;
+#endif
+
 // User and system time of the process in seconds; -1 when it cannot be read.
 inline double processor_seconds(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");

@@ -103,8 +103,10 @@ TEST_P(ClientLifetime, RoundTripsOfAMillionDoublesKeepBothProcessesFlat) {
   std::printf("%s: %d round trips; after the 100th: client %ld kB, server %ld kB; since: client %+ld kB, server %+ld kB\n",
               name.empty() ? "in process" : "out of process", rounds, client_at_100, server_at_100, client_grown,
               server_grown);
-  EXPECT_LT(client_grown, 16 * 1024);
-  EXPECT_LT(server_grown, 16 * 1024);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(client_grown, 16 * 1024);
+    EXPECT_LT(server_grown, 16 * 1024);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ClientLifetime, ::testing::Values("", "lifetime"),
@@ -120,7 +122,8 @@ TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
   ASSERT_GT(s.server(), 0);
   std::vector<double> x(static_cast<size_t>(kCount));
   ASSERT_TRUE(round_trip(s.cookie(), x, 1));
-  const int idle_ms = setting("JIX_TEST_IDLE_SECONDS", 1) * 1000;
+  // The idle time in three parts: before, inside and after a transaction.
+  const int idle_ms = setting("JIX_TEST_IDLE_SECONDS", 3) * 1000 / 3;
   const double start = jixtest::processor_seconds(s.server());
   std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
   ASSERT_EQ(JIX_BML_BeginTransaction(s.cookie()), 0);
@@ -129,7 +132,7 @@ TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
   ASSERT_EQ(JIX_BML_EndTransaction(s.cookie()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
   const double used = jixtest::processor_seconds(s.server()) - start;
-  std::printf("server: %.3f s of processor in %d s of an idle session\n", used, 3 * idle_ms / 1000);
+  std::printf("server: %.3f s of processor in %.1f s of an idle session\n", used, 3 * idle_ms / 1000.0);
   EXPECT_LT(used, 0.02 * 3 * idle_ms / 1000.0);
 }
 

@@ -59,7 +59,9 @@ TEST_F(InProcessValues, WritingAVariableAgainGivesBackWhatItHeld) {
       after_first = resident_kb();
   }
   const long grown = resident_kb() - after_first;
-  EXPECT_LT(grown, 16 * 1024) << "kB grown over 140 writes of 8 MB";
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(grown, 16 * 1024) << "kB grown over 140 writes of 8 MB";
+  }
   ASSERT_EQ(exec("bml_ok = n_elements(bml_x) eq 500000 && bml_x[-1] eq 7"), 0);
   EXPECT_EQ(get("bml_ok")->value.i, 1);
 }
@@ -89,7 +91,9 @@ TEST_F(InProcessValues, RoundTripsKeepTheMemoryFlat) {
     if (round == 9)
       after_first = resident_kb();
   }
-  EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 140 round trips";
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 140 round trips";
+  }
 }
 
 // The case: the variable a value came from is assigned anew and
@@ -173,7 +177,9 @@ TEST_F(InProcessValues, WhatIsKeptGoesWithEachTransaction) {
     if (round == 9)
       after_first = resident_kb();
   }
-  EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 110 transactions";
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(resident_kb() - after_first, 16 * 1024) << "kB grown over 110 transactions";
+  }
 }
 
 } // namespace

@@ -4,7 +4,9 @@ out of process, bit for bit, with the client's and the server's resident
 memory flat after the first hundred; and an idle session whose server costs
 no processor.
 
-Usage: lifetime_client.py LIBJIX_BML [ROUNDS [IDLE_SECONDS]]
+Usage: lifetime_client.py LIBJIX_BML [ROUNDS [IDLE_SECONDS [any-size]]] (the
+idle time in three parts: before, inside and after a transaction; any-size
+where resident sizes tell nothing, in a sanitized build)
 Prints one line of figures per session and 'ok' when every check held.
 """
 import ctypes
@@ -131,7 +133,8 @@ class Session:
 def main():
     bml = bind(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 250
-    idle = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
+    idle = (float(sys.argv[3]) if len(sys.argv) > 3 else 3.0) / 3
+    sizes = not (len(sys.argv) > 4 and sys.argv[4] == "any-size")
     failed = []
     x = np.empty(COUNT, dtype=np.float64)
     for name in ["", "pylifetime%d" % os.getpid()]:
@@ -145,7 +148,7 @@ def main():
         kind = "out of process" if name else "in process"
         print("%s: %d round trips; after the 100th: client %d kB, server %d kB; since: client %+d kB, "
               "server %+d kB" % (kind, rounds, at_100[0], at_100[1], grown[0], grown[1]))
-        if grown[0] >= 16 * 1024 or grown[1] >= 16 * 1024:
+        if sizes and (grown[0] >= 16 * 1024 or grown[1] >= 16 * 1024):
             failed.append(kind + ": memory grew")
         if name:
             start = processor_seconds(s.server)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_usage.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
@@ -98,8 +99,10 @@ TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
 // A Java client's lifetime: round trips of a million doubles in and out of
 // process with the Java machine and the server flat, and an idle session.
 TEST(JavaAdapterReal, RoundTripsKeepBothProcessesFlat) {
+  // Sizes are compared only where the resident memory tells.
+  const std::string group = std::string("lifetime 250 3") + (jixtest::kResidentMemoryTells ? "" : " any-size");
   const GroupRun r =
-      run_group("lifetime 250 1", {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}, {"JAVA_TOOL_OPTIONS", "-Xmx256m"}}, true);
+      run_group(group, {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}, {"JAVA_TOOL_OPTIONS", "-Xmx256m"}}, true);
   std::printf("%s", r.out.c_str());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;

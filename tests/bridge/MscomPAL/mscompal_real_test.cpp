@@ -214,6 +214,8 @@ TEST_F(RealLayer, MillionDoubleSafeArraysInAndOutKeepTheMemoryFlat) {
     ASSERT_EQ(back[kCount - 1], data[kCount - 1] * 2 + 1);
     if (round == 9) after_first = jixtest::resident_kb(getpid());
   }
-  EXPECT_LT(jixtest::resident_kb(getpid()) - after_first, 24 * 1024) << "kB grown over 90 round trips";
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(jixtest::resident_kb(getpid()) - after_first, 24 * 1024) << "kB grown over 90 round trips";
+  }
   SafeArrayDestroy(x.parray);
 }

@@ -94,7 +94,8 @@ public class JavaPalTest {
             case "real": real(); break;
             case "outproc_threads": outprocThreads(); break;
             case "lifetime": lifetime(args.length > 1 ? Integer.parseInt(args[1]) : 250,
-                                     args.length > 2 ? Double.parseDouble(args[2]) : 1.0); break;
+                                     (args.length > 2 ? Double.parseDouble(args[2]) : 3.0) / 3,
+                                     !(args.length > 3 && args[3].equals("any-size"))); break;
             case "jawt": jawt(); break;
             default: check("known group " + args[0], false, "");
         }
@@ -486,9 +487,10 @@ public class JavaPalTest {
      * Round trips of a million doubles in and out of a session, in process
      * and out of process, each in its own transaction, bit for bit, with the
      * Java machine's and the server's resident memory flat after the
-     * hundredth; then an idle out-of-process session.
+     * hundredth (unless sizes tell nothing, in a sanitized build); then an
+     * idle out-of-process session.
      */
-    static void lifetime(int rounds, double idleSeconds) throws Exception {
+    static void lifetime(int rounds, double idleSeconds, boolean sizes) throws Exception {
         long self = ProcessHandle.current().pid();
         for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
             boolean outside = control == JJIXConst.CONTROL_OUTPROC;
@@ -534,8 +536,10 @@ public class JavaPalTest {
             // The Java machine's own heap settles by some tens of megabytes
             // after the hundredth round; a value kept per round would be 8 MB
             // a round.
-            check(kind + ": the Java machine stays flat", clientGrown < 64 * 1024, clientGrown + " kB");
-            check(kind + ": the server stays flat", serverGrown < 16 * 1024, serverGrown + " kB");
+            if (sizes) {
+                check(kind + ": the Java machine stays flat", clientGrown < 64 * 1024, clientGrown + " kB");
+                check(kind + ": the server stays flat", serverGrown < 16 * 1024, serverGrown + " kB");
+            }
             if (outside) {
                 check("the server is found", srv > 0, srv);
                 double start = processorSeconds(srv);
