@@ -2,6 +2,7 @@
 // the six pipes named on the command line. The main thread is the core's
 // main thread and owns the command, response and answer pipes; a thread
 // reads interrupt bytes and another watches the client process.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,6 +34,12 @@ constexpr int kBpTextSize = JIX_VIZ_MAX_BP_TEXT + 1;
 // no more. Further records are read and dropped.
 constexpr int32_t kMaxBreakpoints = 1000;
 constexpr int kParentPollMs = 5000;
+// How long the fatal path waits for a client whose pipes broke to end, so
+// that the segments it leaves can be removed.
+constexpr int kClientEndWaitMs = 300;
+// How long a wait that serves no events watches the command pipe alone
+// before it looks at the window system again.
+constexpr int kEventsPendingMs = 20;
 
 // Bits of the core's line-input state: keep the line out of the recall
 // buffer and out of the journal.
@@ -98,6 +105,18 @@ int read_string_into(JIX_VIZ_PIPE fd, std::string &out, uint64_t size, JIX_VIZ_E
   return 1;
 }
 
+// The server ends without its exit handlers (the watch and the fatal path):
+// the shared-memory objects it made go here, as the library that made them
+// would at exit, and so do those whose maker has ended, among them the
+// segments of a client that was killed, which nobody else would remove.
+void remove_segments_before_the_end() {
+  void *ipc = dlopen("libjix_ipcclient.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!ipc) return;
+  for (const char *entry : {"JIX_IPCClientRemoveMadeObjects", "JIX_IPCClientRemoveOrphanedObjects"})
+    if (auto remove = reinterpret_cast<void (*)()>(dlsym(ipc, entry))) remove();
+  dlclose(ipc);
+}
+
 // ---- Threads -------------------------------------------------------------
 
 // Ends the process with status 1 once the client process has gone (unless
@@ -115,7 +134,10 @@ void parent_watch(pid_t pid, int pidfd) {
       gone = kill(pid, 0) != 0 && errno == ESRCH;
     }
     if (g_state.watch_stopped.load()) return;
-    if (gone) _exit(1);
+    if (gone) {
+      remove_segments_before_the_end();
+      _exit(1);
+    }
   }
 }
 
@@ -251,28 +273,34 @@ int read_arguments(Command &c, JIX_VIZ_ERROR *err) {
   }
 }
 
+// Blocks until the command pipe is readable (or at its end) or, with poll,
+// until events wait for managed widgets: the core's wait runs meanwhile the
+// window system's loop and the core's due timers, so an idle server costs
+// no processor. True when the pipe is readable; false when events wait.
+bool wait_for_command_or_events(bool poll_only) {
+  const int fds[1] = {g_state.cmd};
+  for (;;) {
+    const int which = JIX_WinIdleWait(fds, 1, -1);
+    if (which == 0) return true;
+    if (which != -3) continue;
+    if (poll_only) return false;
+    // The caller serves no events now: they wait for the next statement,
+    // and the pipe is watched alone for a moment so that the wait does not
+    // spin on them.
+    pollfd p{g_state.cmd, POLLIN, 0};
+    if (::poll(&p, 1, kEventsPendingMs) > 0) return true;
+  }
+}
+
 // Waits for a command code on the command pipe while running the core's due
-// timers; with poll, one pass only. Then reads the command's arguments.
+// timers and windows; with poll, returns without one once events wait for
+// managed widgets. Then reads the command's arguments.
 int JIX_VIZServerWaitCommand(int poll_only, int *got, Command *c, JIX_VIZ_ERROR *err) {
   *got = 0;
-  for (;;) {
-    pollfd fds[2] = {{g_state.cmd, POLLIN, 0}, {JIX_AsyncTimerEvent(), POLLIN, 0}};
-    const nfds_t n_fds = fds[1].fd >= 0 ? 2 : 1;
-    int n = ::poll(fds, n_fds, poll_only ? 0 : -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      JIX_VIZCoreErrorErrno(JIX_VIZ_ERR_READ, err);
-      return 0;
-    }
-    if (n_fds == 2 && (fds[1].revents & POLLIN)) JIX_AsyncTimerInvokeCallbacks();
-    if (fds[0].revents) {
-      UCHAR code = 0;
-      if (!JIX_VIZCoreRead(g_state.cmd, &code, 1, err)) return 0;
-      c->code = code;
-      break;
-    }
-    if (poll_only) return 1;
-  }
+  if (!wait_for_command_or_events(poll_only != 0)) return 1;
+  UCHAR code = 0;
+  if (!JIX_VIZCoreRead(g_state.cmd, &code, 1, err)) return 0;
+  c->code = code;
   if (!read_arguments(*c, err)) return 0;
   *got = 1;
   return 1;
@@ -615,6 +643,15 @@ ServerState &server_state() { return g_state; }
 
 void JIX_VIZServerFatal(const char *program, const JIX_VIZ_ERROR *err) {
   ServerState &s = g_state;
+  // Pipes that broke mostly mean a client that is ending: once it has, the
+  // segments it shared are removed with the others (before the core's
+  // cleanup unloads the library that maps them).
+  if (s.client_pidfd >= 0) {
+    pollfd p{s.client_pidfd, POLLIN, 0};
+    while (::poll(&p, 1, kClientEndWaitMs) < 0 && errno == EINTR) {
+    }
+  }
+  remove_segments_before_the_end();
   if (s.core_initialised && !s.exit_requested) {
     s.exit_requested = true;
     cleanup_once_returning();
@@ -747,6 +784,8 @@ int main(int argc, char **argv) {
     const pid_t pid = static_cast<pid_t>(client_pid);
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0 && errno == ESRCH) _exit(1);
+    s.client_pid = pid;
+    s.client_pidfd = pidfd;
     try {
       std::thread(parent_watch, pid, pidfd).detach();
       if (s.intr >= 0) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct ServerState {
   // Parent watcher: it ends the process with status 1 when the client goes,
   // unless it was stopped first.
   std::atomic<bool> watch_stopped{false};
+  // The client process and a descriptor that becomes readable when it has
+  // ended (-1 when the system gives none).
+  pid_t client_pid = 0;
+  int client_pidfd = -1;
   // The interrupt reader runs until byte 255, the end of its pipe, a failure
   // or a byte on its wake pipe, after which it takes what the interrupt pipe
   // holds and ends; the shutdown wakes it and waits for its end

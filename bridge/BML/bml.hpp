@@ -112,7 +112,7 @@ public:
                       int32_t count, JIX_VARIABLE **argv, int32_t *argf, int leading_comma);
   JIX_VARIABLE *ReadVariable(int32_t cookie, const char *name);
   int ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE **out);
-  JIX_VARIABLE *HandOut(int32_t cookie, const JIX_VARIABLE &value);
+  JIX_VARIABLE *HandOut(int32_t cookie, JIX_VARIABLE *source);
   int CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv);
   int CopyBackValue(int32_t cookie, JIX_VARIABLE *client, JIX_VARIABLE *session, const TrackedVariable &entry);
   int32_t CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t reserved,

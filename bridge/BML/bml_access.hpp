@@ -127,6 +127,11 @@ public:
   virtual void FreeMemory(void *p) = 0;
   virtual int32_t ClearErrorState() = 0;
   virtual int32_t Execute(const char *statement) { return ExecuteString(statement, 0, nullptr); }
+  // The layer hands the client the record `client`, a copy of the record
+  // `source` that GetVariable gave. An access whose records are the core's
+  // own keeps the storage they point at for the client until its
+  // ReleaseTemporaries; out of process they are copies already.
+  virtual void KeepHandedOut(JIX_VARIABLE *, JIX_VARIABLE *) {}
 
   // The session's configuration, owned from CreateSession on.
   void SetOptions(std::unique_ptr<CBmlConfig> config) { options_ = std::move(config); }

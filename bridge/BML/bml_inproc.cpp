@@ -4,7 +4,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bml_locate.hpp"
 
@@ -32,6 +35,12 @@ struct CoreRoutines {
   decltype(&JIX_UicbRegExitDone) UicbRegExitDone;
   decltype(&JIX_Cleanup) Cleanup;
   decltype(&JIX_UicbRegBMLNotify) UicbRegBMLNotify;
+  // Assignments of whole values, for variables written from the client and
+  // for the values handed out to it (below).
+  decltype(&JIX_Gettmp) Gettmp;
+  decltype(&JIX_Deltmp) Deltmp;
+  decltype(&JIX_VarCopy) VarCopy;
+  decltype(&JIX_Delvar) Delvar;
   // Optional: tells a statement that ran EXIT, for a core that does not
   // call the exit-done callback itself.
   decltype(&JIX_ExecuteStr2) ExecuteStr2;
@@ -62,6 +71,8 @@ bool bind_core(std::string &error) {
       BML_CORE(ExceptClearFPE),   BML_CORE(MemAlloc),       BML_CORE(MemFree),
       BML_CORE(BailOut),          BML_CORE(TypeSizeFunc),   BML_CORE(MakeArray),
       BML_CORE(UicbRegExitDone),  BML_CORE(Cleanup),        BML_CORE(UicbRegBMLNotify),
+      BML_CORE(Gettmp),           BML_CORE(Deltmp),         BML_CORE(VarCopy),
+      BML_CORE(Delvar),
   });
 #undef BML_CORE
   if (missing) {
@@ -111,6 +122,134 @@ void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
     *ok = 1;
 }
 
+// ---- Values handed out --------------------------------------------------------
+//
+// In process a value that the layer hands out is a copy of the core's own
+// record of a main-level variable: the client reads the variable's array or
+// text where the core keeps it, without a copy. The layer promises the value
+// until the client's EndTransaction, but a later statement may assign the
+// variable and free what the record points at. So before the next statement
+// or variable write of any in-process session (they share the core), each
+// variable whose storage a handed-out value still shares gets a copy of its
+// own, and the session keeps the storage the client points at until its
+// EndTransaction. Nothing is copied for a value that the client has given
+// back (cleared its record) or whose transaction ends before the next
+// statement.
+
+struct HandedValue {
+  const CJixInProc *owner;
+  JIX_VARIABLE *client; // the client's record, the transaction's until its end
+  JIX_VARIABLE seen;    // the record as it was handed out
+  JIX_VPTR variable;    // the core's variable it was read from
+};
+
+struct KeptValue {
+  const CJixInProc *owner;
+  JIX_VARIABLE value; // owns the storage the client's record points at
+};
+
+struct HandedValues {
+  std::mutex lock;
+  std::vector<HandedValue> sharing;
+  std::vector<KeptValue> kept;
+};
+
+HandedValues &handed_values() {
+  static HandedValues values;
+  return values;
+}
+
+// The storage a record points at: an array's descriptor (also that of a
+// structure or a file variable, the first word of the value in all three),
+// an owned text, or none for a value held in the record itself.
+const void *storage_of(const JIX_VARIABLE &v) {
+  if (v.flags & JIX_VAR_NOSCALAR_MASK)
+    return v.value.arr;
+  if (v.type == JIX_TYP_STRING && v.value.str.slen > 0)
+    return v.value.str.s;
+  return nullptr;
+}
+
+bool same_storage(const JIX_VARIABLE &a, const JIX_VARIABLE &b) {
+  const void *storage = storage_of(a);
+  return storage && a.type == b.type && storage == storage_of(b);
+}
+
+// Gives every variable that a handed-out value still shares a copy of its
+// own; false when a copy could not be made (the core has reported why), the
+// value then stays shared and is tried again before the next statement.
+// Called under the main-thread guard.
+bool keep_handed_values() {
+  HandedValues &h = handed_values();
+  std::lock_guard<std::mutex> hold(h.lock);
+  bool ok = true;
+  std::vector<HandedValue> left;
+  for (HandedValue &value : h.sharing) {
+    if (!same_storage(*value.client, value.seen) || !same_storage(*value.variable, value.seen))
+      continue;
+    JIX_VARIABLE original{};
+    try {
+      h.kept.reserve(h.kept.size() + 1);
+      g_core.VarCopy(value.variable, &original);
+    } catch (...) {
+      ok = false;
+      left.push_back(value);
+      continue;
+    }
+    // The copy goes into the variable, which keeps its flags; the record
+    // made by the copy keeps the storage the client points at.
+    std::swap(value.variable->value, original.value);
+    h.kept.push_back(KeptValue{value.owner, original});
+  }
+  h.sharing = std::move(left);
+  return ok;
+}
+
+// Forgets what an access handed out and frees the storage kept for it (the
+// core's routines are needed for that while anything is kept).
+void forget_handed_values(const CJixInProc *owner, bool core_bound) {
+  HandedValues &h = handed_values();
+  std::lock_guard<std::mutex> hold(h.lock);
+  std::erase_if(h.sharing, [&](const HandedValue &v) { return v.owner == owner; });
+  for (KeptValue &k : h.kept) {
+    if (k.owner != owner || !core_bound)
+      continue;
+    try {
+      g_core.Delvar(&k.value);
+    } catch (...) {
+    }
+  }
+  std::erase_if(h.kept, [&](const KeptValue &k) { return k.owner == owner; });
+}
+
+// The variable gets a copy of the client's array as an assignment gives it
+// one: the array is made in a temporary and moved in, and the value the
+// variable held is released. Called under the main-thread guard.
+bool assign_array_copy(JIX_VPTR variable, int type, const JIX_ARRAY &arr) {
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
+    dims[i] = arr.dim[i];
+  JIX_VPTR made = nullptr;
+  try {
+    made = g_core.Gettmp();
+    made->type = static_cast<UCHAR>(type);
+    JIX_ARRAY *a = g_core.MakeArray(arr.n_dim, dims, made, g_core.TypeSizeFunc(type));
+    std::memcpy(a->data, arr.data, static_cast<size_t>(a->arr_len));
+    g_core.VarCopy(made, variable);
+    return true;
+  } catch (...) {
+    // The core has reported the failure; the temporary goes back with
+    // whatever it holds.
+    if (made) {
+      try {
+        g_core.Deltmp(made);
+      } catch (...) {
+      }
+    }
+    return false;
+  }
+}
+
 std::string upper(const char *name) {
   std::string s = name;
   for (char &c : s)
@@ -126,6 +265,7 @@ bool CJixInProc::CoreInitialized() { return g_not_initialised == 0; }
 CJixInProc::CJixInProc() { ++g_instances; }
 
 CJixInProc::~CJixInProc() {
+  forget_handed_values(this, false);
   if (counted_) {
     // Destroyed without a release: the count is given back, nothing else.
     --g_instances;
@@ -187,6 +327,12 @@ int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
 
 void CJixInProc::Release() {
   released_ = 1;
+  if (g_core.Delvar) {
+    MainThreadGuard guard;
+    forget_handed_values(this, true);
+  } else {
+    forget_handed_values(this, false);
+  }
   if (!counted_)
     return;
   counted_ = 0;
@@ -241,6 +387,8 @@ int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
     return -1;
   }
   MainThreadGuard guard;
+  if (!keep_handed_values())
+    return -1;
   return g_core.ExecuteStr(statement);
 }
 
@@ -269,7 +417,11 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
   {
     MainThreadGuard guard;
     state_ = 1;
-    if (g_core.ExecuteStr2) {
+    // RETALL (which the layer runs before it reads or writes a variable)
+    // leaves the main level's variables as they are.
+    if ((!statement || std::strcmp(statement, "RETALL") != 0) && !keep_handed_values()) {
+      result = -1;
+    } else if (g_core.ExecuteStr2) {
       int exited = 0;
       result = g_core.ExecuteStr2(statement, &exited);
       if (exited && !g_exited)
@@ -294,26 +446,46 @@ int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t c
   if (!name || !value || !(value->flags & JIX_VAR_ARRAY) || !value->value.arr || !g_core.GetVarAddr1)
     return 0;
   MainThreadGuard guard;
+  // Before a variable is made or written: the values handed out keep what
+  // they point at.
+  if (!keep_handed_values())
+    return 0;
   const JIX_ARRAY *arr = value->value.arr;
-  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
-    dims[i] = arr->dim[i];
   if (copy) {
-    const int elt = g_core.TypeSizeFunc(value->type);
     if (std::strlen(name) >= 512)
       return 0;
     const std::string upname = upper(name);
     JIX_VPTR var = g_core.GetVarAddr1(upname.c_str(), 1);
     if (!var)
       return 0;
-    var->type = value->type;
-    JIX_ARRAY *made = g_core.MakeArray(arr->n_dim, dims, var, elt);
-    if (!made)
-      return 0;
-    std::memcpy(made->data, arr->data, static_cast<size_t>(made->arr_len));
-    return 1;
+    return assign_array_copy(var, value->type, *arr) ? 1 : 0;
   }
+  JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
+    dims[i] = arr->dim[i];
   return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
+}
+
+void CJixInProc::KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) {
+  if (!source || !client || !storage_of(*client))
+    return;
+  HandedValues &h = handed_values();
+  std::lock_guard<std::mutex> hold(h.lock);
+  try {
+    h.sharing.push_back(HandedValue{this, client, *client, source});
+  } catch (...) {
+    // Without memory for the note the value is handed out as before: valid
+    // until a statement changes its variable.
+  }
+}
+
+void CJixInProc::ReleaseTemporaries() {
+  if (!g_core.Delvar) {
+    forget_handed_values(this, false);
+    return;
+  }
+  MainThreadGuard guard;
+  forget_handed_values(this, true);
 }
 
 JIX_VARIABLE *CJixInProc::GetVariable(const char *name, int32_t create, int32_t) {

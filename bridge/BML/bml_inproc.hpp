@@ -13,7 +13,7 @@ public:
   ~CJixInProc() override;
   int32_t Initialize(const char *session, CBmlConfig *config) override;
   void Release() override;
-  void ReleaseTemporaries() override {}
+  void ReleaseTemporaries() override;
   void ResetExecution() override;
   BmlErrorState *GetErrorState() override;
   int32_t AttachObjectVariable(const char *name, uint32_t hvid) override;
@@ -25,6 +25,7 @@ public:
   void *AllocateMemory(int64_t count) override;
   void FreeMemory(void *p) override;
   int32_t ClearErrorState() override;
+  void KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) override;
 
   // Whether the in-process core of this process is initialised.
   static bool CoreInitialized();

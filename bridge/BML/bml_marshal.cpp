@@ -370,18 +370,24 @@ int CJixBml::ReadResultVariable(int32_t cookie, const char *name, JIX_VARIABLE *
     SetLastError(-1, kMsgTrack);
     return 0;
   }
-  *out = HandOut(cookie, *v);
+  *out = HandOut(cookie, v);
   return *out ? 1 : 0;
 }
 
 // The client gives back the text and array blocks of a record it was handed
 // and then clears the record: it gets a copy of the session's record, which
 // the transaction keeps until its end, never the session's own (clearing that
-// would undefine the variable and lose its storage).
-JIX_VARIABLE *CJixBml::HandOut(int32_t cookie, const JIX_VARIABLE &value) {
+// would undefine the variable and lose its storage). What the copy points at
+// stays valid until then (the access keeps it).
+JIX_VARIABLE *CJixBml::HandOut(int32_t cookie, JIX_VARIABLE *source) {
   BmlLockHold hold(lock_);
   CBmlTransaction *t = transaction_of(cookie);
-  return t ? t->HandOut(value) : nullptr;
+  if (!t)
+    return nullptr;
+  JIX_VARIABLE *handed = t->HandOut(*source);
+  if (CBmlWrapper *w = FindWrapper(table_, cookie); w && w->access)
+    w->access->KeepHandedOut(source, handed);
+  return handed;
 }
 
 int CJixBml::CopyBackOutputs(int32_t cookie, int32_t first, const char *method, int32_t count, JIX_VARIABLE **argv) {
@@ -569,7 +575,7 @@ JIX_VARIABLE *CJixBml::GetJIXVariable(int32_t cookie, const char *name) {
     SetLastError(-1, FormatText("Unsupported parameter type: %s", "JIX_TYP_OBJREF").c_str());
     return nullptr;
   }
-  return HandOut(cookie, *v);
+  return HandOut(cookie, v);
 }
 
 int32_t CJixBml::CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t,

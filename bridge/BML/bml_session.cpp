@@ -159,7 +159,7 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
       command_pending = 1;
       if (caller == std::this_thread::get_id()) {
         caller = std::thread::id{};
-        caller_depth = 0;
+        caller_cookies.clear();
       }
     }
   }
@@ -409,8 +409,12 @@ int CBmlSessionManager::EnterCall(const CBmlWrapper &w, bool alone, CBmlSession 
   const bool worker_busy = s->command_pending && s->worker_thread != self;
   if (worker_busy || (s->caller != std::thread::id{} && (s->caller != self || alone)))
     return 0;
+  try {
+    s->caller_cookies.push_back(w.cookie);
+  } catch (...) {
+    return 0;
+  }
   s->caller = self;
-  ++s->caller_depth;
   *entered = s;
   return 1;
 }
@@ -425,10 +429,29 @@ void CBmlSessionManager::LeaveCall(CBmlSession *s) {
     known = known || r.get() == s;
   if (!known || s->caller != std::this_thread::get_id())
     return;
-  if (--s->caller_depth <= 0) {
+  if (!s->caller_cookies.empty())
+    s->caller_cookies.pop_back();
+  if (s->caller_cookies.empty())
     s->caller = std::thread::id{};
-    s->caller_depth = 0;
-  }
+}
+
+int CBmlSessionManager::InCall(const CBmlWrapper &w) {
+  BmlLockHold hold(lock_);
+  const CBmlSession *s = find_locked(w);
+  if (!s)
+    return 0;
+  for (int32_t cookie : s->caller_cookies)
+    if (cookie == w.cookie)
+      return 1;
+  return 0;
+}
+
+int32_t CBmlSessionManager::CallerElsewhere(const CBmlWrapper &w) {
+  BmlLockHold hold(lock_);
+  const CBmlSession *s = find_locked(w);
+  if (!s || s->caller == std::thread::id{} || s->caller == std::this_thread::get_id() || s->caller_cookies.empty())
+    return 0;
+  return s->caller_cookies.front();
 }
 
 SessionCall::SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone) : manager_(manager) {

@@ -96,11 +96,12 @@ public:
   CThreadSyncObject command_signal;
   CThreadSyncObject started_signal;
   CBmlLock *lock = nullptr;
-  // The thread running a client's call in the session and how deep (a
-  // callback on that thread may call again), and whether an asynchronous
-  // command is queued or running on the worker, whose thread is given.
+  // The thread running a client's call in the session and the cookies of
+  // its calls, outermost first (a callback on that thread may call again),
+  // and whether an asynchronous command is queued or running on the
+  // worker, whose thread is given.
   std::thread::id caller{};
-  int32_t caller_depth = 0;
+  std::vector<int32_t> caller_cookies;
   uint32_t command_pending = 0;
   std::thread::id worker_thread{};
 };
@@ -123,6 +124,12 @@ public:
   // when this thread is inside a call of the session already.
   int EnterCall(const CBmlWrapper &wrapper, bool alone, CBmlSession **entered);
   void LeaveCall(CBmlSession *session);
+  // Whether a client's call of this wrapper runs in its session, on any
+  // thread (its access is then in use).
+  int InCall(const CBmlWrapper &wrapper);
+  // The wrapper whose client call runs in the wrapper's session on another
+  // thread (the outermost one), 0 when none does.
+  int32_t CallerElsewhere(const CBmlWrapper &wrapper);
   void Clear();
   CBmlLock &Lock() { return lock_; }
 

@@ -150,11 +150,13 @@ void CleanupWrapper(CBmlWrapper &w) {
   w.class_name.reset();
   w.session_name.reset();
   w.object_variable.reset();
-  w.transaction.reset();
+  // The access goes first: it forgets the records the transaction handed
+  // out before they go.
   if (w.access) {
     w.interactive_access = nullptr;
     w.access.reset();
   }
+  w.transaction.reset();
 }
 
 int SetVariableName(CBmlWrapper &w, const char *text) {

@@ -154,10 +154,11 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
     return 0;
   }
   w->access->SetOptions(std::move(config));
-  // A waiting Abort gives up once this wrapper no longer holds its session.
+  // A waiting Abort gives up once this wrapper no longer holds its session
+  // (a transaction) nor runs a call in it.
   w->access->SetHoldCheck([this, cookie] {
     CBmlWrapper *x = Find(cookie);
-    return x && sessions_.IsBusyBy(*x);
+    return x && (sessions_.IsBusyBy(*x) || sessions_.InCall(*x));
   });
   bool callbacks_ok = false;
   register_access_callbacks(*w, callbacks_ok);
@@ -263,6 +264,11 @@ int32_t CJixBml::ReleaseWrapper(int32_t cookie) {
     auto it = table_.find(cookie);
     if (it == table_.end())
       return 0;
+    // A call of this wrapper still runs (on another thread, or on this one
+    // below a callback): its access object cannot go under it, nor could
+    // it end the session's server, whose pipes the call holds.
+    if (sessions_.InCall(*it->second))
+      return Busy();
     gone = std::move(it->second);
     table_.erase(it);
     unregister_access_callbacks(*gone);
@@ -271,6 +277,9 @@ int32_t CJixBml::ReleaseWrapper(int32_t cookie) {
   // still runs a command through this access object (its output is routed
   // through the layer), and only then does the access end its use of the
   // core.
+  // A transaction of the wrapper ends with it: a session that other
+  // wrappers share must not stay held by a cookie that no longer exists.
+  sessions_.ReleaseOwner(cookie);
   if (gone->joined)
     sessions_.ReleaseSessionRef(*gone);
   if (gone->access)
@@ -311,6 +320,11 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
       SessionCall call(sessions_, w);
       if (call.Busy())
         return Busy();
+      // What was kept for the values handed out goes first: the statements
+      // below delete variables they came from, and nothing need be kept
+      // from them any more.
+      if (w->access)
+        w->access->ReleaseTemporaries();
       if (w->transaction && w->transaction->has_entries) {
         std::vector<std::string> names;
         for (auto &v : w->transaction->variables)
@@ -320,8 +334,6 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
           DeleteVariable(cookie, n.c_str());
         w->transaction->ClearTransaction();
       }
-      if (w->access)
-        w->access->ReleaseTemporaries();
     }
   }
   sessions_.ReleaseOwner(cookie);
@@ -489,8 +501,20 @@ int32_t CJixBml::Abort(int32_t cookie) {
   if (!w)
     return -1;
   if (!sessions_.IsBusy(*w)) {
-    SetLastError(-2004, "There is no JIX activity to abort.");
-    return -2004;
+    // Nobody holds the session, but a client's call may run in it on
+    // another thread all the same: that is the activity to abort, when it
+    // is this wrapper's.
+    const int32_t running = sessions_.CallerElsewhere(*w);
+    if (running == 0) {
+      SetLastError(-2004, "There is no JIX activity to abort.");
+      return -2004;
+    }
+    if (running != cookie) {
+      SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");
+      return -2003;
+    }
+    w->access->Abort();
+    return 0;
   }
   if (!sessions_.IsBusyBy(*w)) {
     SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");

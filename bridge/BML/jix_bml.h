@@ -18,7 +18,11 @@
  *
  * Values handed out by the layer (JIX_BML_GetJIXVariable, JIX_BML_GetProperty,
  * method results, copied-back output arguments) belong to the session and
- * stay valid until the client's JIX_BML_EndTransaction.
+ * stay valid, as they were handed out, until the client's
+ * JIX_BML_EndTransaction, whatever statements run meanwhile. In process
+ * they point into the core's own storage; a statement that would change
+ * what one points at gives the variable a copy first, unless the client has
+ * given the value back by clearing its record.
  *
  * A language EXIT executed by an in-process statement ends the client
  * process with the language's exit status, as it ends any host of the core.

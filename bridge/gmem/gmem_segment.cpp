@@ -36,6 +36,14 @@ const char *client_code_text(int32_t code) {
   }
 }
 
+// A text of sentences, the next one joined to it as this library's texts
+// join theirs: two spaces after the full stop.
+std::string joined(std::string text, const std::string &next) {
+  if (next.empty()) return text;
+  if (!text.empty()) text += "  ";
+  return text + next;
+}
+
 }  // namespace
 
 std::string ClientErrorText(const unsigned char (&error)[kClientErrorSize]) {
@@ -48,7 +56,7 @@ std::string ClientErrorText(const unsigned char (&error)[kClientErrorSize]) {
     const int sys = words[2] ? words[2] : errno;
     char buffer[256];
     const char *message = sys ? strerror_r(sys, buffer, sizeof buffer) : nullptr;
-    if (message && *message) text += std::string(": ") + message;
+    if (message && *message) text = joined(text, message);
   }
   return text;
 }
@@ -74,8 +82,8 @@ bool CGlobalMemorySegment::Map(const char *given_name, ClientLibrary &client) {
       std::memcpy(client_error_, first, sizeof first);
       const std::string why = ClientErrorText(client_error_);
       code_ = -1;
-      text_.set("Failed to create/attach to global memory segment '%s'.%s%s", given_name, why.empty() ? "" : ": ",
-                why.c_str());
+      const std::string failed = "Failed to create/attach to global memory segment '" + std::string(given_name) + "'.";
+      text_.set("%s", joined(failed, why).c_str());
       return false;
     }
   }
@@ -91,7 +99,9 @@ bool CGlobalMemorySegment::Map(const char *given_name, ClientLibrary &client) {
   if (!view_text && !view_->Bind(base, total_)) view_text = view_->ErrorText();
   if (view_text) {
     code_ = -1;
-    text_.set("%s: Failed to initialize internal JIX variable object.  %s", "Unable to map global memory.", view_text);
+    text_.set("%s", joined("Unable to map global memory.",
+                           joined("Failed to initialize internal JIX variable object.", view_text))
+                        .c_str());
     view_.reset();
     // The memory is given back, not destroyed: another process may use it.
     unsigned char ignored[kClientErrorSize] = {};
@@ -131,8 +141,8 @@ bool CGlobalMemorySegment::Unmap(const char *given_name, int destroy, ClientLibr
   }
   const std::string why = ClientErrorText(client_error_);
   code_ = -1;
-  text_.set("Failed to unmap/destroy global memory segment '%s'.%s%s", given_name, why.empty() ? "" : ": ",
-            why.c_str());
+  const std::string failed = "Failed to unmap/destroy global memory segment '" + std::string(given_name) + "'.";
+  text_.set("%s", joined(failed, why).c_str());
   return false;
 }
 

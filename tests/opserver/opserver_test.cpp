@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "await_output.hpp"
+#include "support/process_usage.hpp"
 
 extern char **environ;
 
@@ -996,6 +997,63 @@ TEST(OpserverCallbacks, SessionResetWaitsForTheConfirmation) {
 }
 
 // ---- The parent watcher ----------------------------------------------------------------
+
+// ---- An idle server -----------------------------------------------------------
+
+// The window system a server started from now on uses; none when empty.
+void use_window_system(const char *system) {
+  if (*system)
+    setenv("JIX_WINDOW_SYSTEM", system, 1);
+  else
+    unsetenv("JIX_WINDOW_SYSTEM");
+}
+
+// A server that waits for its next command sleeps in its wait: before a
+// statement, after one and with a window system up it costs no processor.
+// It used to poll its pipe without waiting once the widget toolkit's
+// routines were there, a whole processor from its start on.
+TEST(OpserverIdle, WaitingForTheNextCommandCostsNoProcessor) {
+  for (const char *system : {"", "headless"}) {
+    SCOPED_TRACE(*system ? system : "no window system");
+    use_window_system(system);
+    RawServer s;
+    s.init({}, kClientPipes, kHostQuiet | kHostKeepCwd | 0x1000);
+    const double start = jixtest::processor_seconds(s.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(s.stmt("a = total(dindgen(1000))").errstate, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double used = jixtest::processor_seconds(s.pid()) - start;
+    EXPECT_GE(start, 0);
+    EXPECT_LT(used, 0.05) << "seconds of processor in 3 s of waiting";
+  }
+  use_window_system("");
+}
+
+// Waiting without a poll still serves the windows: the timer events of a
+// managed widget reach their handler while no command comes.
+TEST(OpserverIdle, ManagedWidgetsAreServedWhileTheServerWaits) {
+  use_window_system("headless");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("opserver_idle_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "tick_event.pro") << "pro tick_event, ev\n  common tick, n\n  n = n + 1\n"
+                                           "  widget_control, ev.top, timer=0.05\nend\n";
+  {
+    RawServer s(8, dir.string());
+    s.init({}, kClientPipes, kHostQuiet | kHostKeepCwd | 0x1000);
+    EXPECT_EQ(s.stmt("!path = '" + dir.string() +
+                     ":' + !path & common tick, n & n = 0 & b = widget_base() & widget_control, b, /realize & "
+                     "xmanager, 'tick', b, /no_block & widget_control, b, timer=0.05")
+                  .errstate,
+              0);
+    s.drain_out(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(s.stmt("common tick, n & print, n ge 5 ? 'ticking' : 'stopped'").errstate, 0);
+    EXPECT_NE(s.drain_out().find("ticking"), std::string::npos);
+  }
+  std::filesystem::remove_all(dir);
+  use_window_system("");
+}
 
 TEST(OpserverWatch, ServerEndsWhenTheClientIsKilled) {
   // A helper process stands for the client; the test keeps the pipes.

@@ -10,7 +10,12 @@
  *
  * The process that made an object removes it when the process ends or
  * unloads the library, unless it destroyed it before; processes that only
- * opened it leave it to its maker.
+ * opened it leave it to its maker. Behind the bytes asked for, a new object
+ * carries its maker's mark (64 bytes: the process id and its start time),
+ * so that an object whose maker was killed can be told apart: the first
+ * segment a process maps removes every object of its user whose maker has
+ * ended (also objects without a mark whose name _GMEM$<pid>$<n> carries the
+ * id of a process that is gone).
  */
 #ifndef JIX_IPCCLIENT_H
 #define JIX_IPCCLIENT_H
@@ -62,6 +67,9 @@ JIX_IPC_API int JIX_IPCClientShmFreeSegment(JIX_IPC_DESCRIPTOR *descriptor, int 
    destroyed (their mappings stay), for a process about to end without its
    exit handlers (_exit). */
 JIX_IPC_API void JIX_IPCClientRemoveMadeObjects(void);
+/* Removes now every object of this user whose maker has ended without
+   removing it (a server calls it when its client has gone). */
+JIX_IPC_API void JIX_IPCClientRemoveOrphanedObjects(void);
 /* The text of an error code, and of a system error number. */
 JIX_IPC_API const char *JIX_IPCClientGetErrorString(int code);
 JIX_IPC_API const char *JIX_IPCClientGetSyserrorString(int sys_errno);

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bml.hpp"
@@ -353,6 +355,113 @@ TEST(BmlThreadsMeeting, EightClientsTakeTurns) {
   EXPECT_GT(ran.load(), 0);
   EXPECT_EQ(ran.load() + busy.load(), kThreads * 40);
   JIX_BML_ReleaseWrapper(first);
+}
+
+
+// ---- Releasing a wrapper whose call runs on another thread -------------------
+
+// A release or a destruction of the wrapper while its call runs on another
+// thread is refused as busy at once, in process and out of process, inside
+// a transaction or not; the call ends as it would have, and the release
+// goes through afterwards. Out of process the release used to issue its
+// unmapping statement into the running command and hang both threads for
+// good; in process it destroyed the access object under the running call.
+struct ReleaseCase {
+  const char *session; // empty: in process
+  bool transaction;
+  bool destroy; // JIX_BML_DestroyJIXProcess, else JIX_BML_ReleaseWrapper
+};
+
+void PrintTo(const ReleaseCase &c, std::ostream *os) {
+  *os << (*c.session ? "out of process" : "in process") << (c.transaction ? ", in a transaction" : "")
+      << (c.destroy ? ", destroyed" : ", released");
+}
+
+class ReleaseDuringACall : public ::testing::TestWithParam<ReleaseCase> {};
+
+TEST_P(ReleaseDuringACall, IsRefusedAsBusyAndNeverBlocks) {
+  const ReleaseCase &c = GetParam();
+  alarm(20); // a hang ends the test program
+  const std::string session = *c.session ? c.session + std::to_string(getpid()) : "";
+  const int32_t cookie = JIX_BML_CreateJIXProcess(*c.session ? session.c_str() : nullptr, nullptr);
+  ASSERT_GT(cookie, 0) << JIX_BML_GetLastError(nullptr);
+  auto release = [&] { return c.destroy ? JIX_BML_DestroyJIXProcess(cookie) : JIX_BML_ReleaseWrapper(cookie); };
+  std::atomic<int> started{0};
+  auto call = std::async(std::launch::async, [&] {
+    if (c.transaction && JIX_BML_BeginTransaction(cookie) != 0)
+      return -99;
+    started = 1;
+    const int32_t r = JIX_BML_ExecuteString(cookie, "wait, 1.2 & bml_lc = 1");
+    if (c.transaction)
+      JIX_BML_EndTransaction(cookie);
+    return static_cast<int>(r);
+  });
+  while (!started)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(release(), -2001);
+  int32_t code = 0;
+  EXPECT_STREQ(JIX_BML_GetLastError(&code), "The object's associated JIX process is currently busy.");
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "refused at once";
+  EXPECT_EQ(call.get(), 0) << "the call ends as it would have";
+  EXPECT_EQ(release(), 0);
+  EXPECT_EQ(JIX_BML_ExecuteString(cookie, "bml_after = 1"), -1) << "the cookie has gone";
+  alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReleaseDuringACall,
+                         ::testing::Values(ReleaseCase{"", false, false}, ReleaseCase{"", true, true},
+                                           ReleaseCase{"release", false, true}, ReleaseCase{"release", true, false},
+                                           ReleaseCase{"release", false, false}),
+                         [](const ::testing::TestParamInfo<ReleaseCase> &info) {
+                           return std::string(*info.param.session ? "OutOfProcess" : "InProcess") +
+                                  (info.param.transaction ? "InATransaction" : "") +
+                                  (info.param.destroy ? "Destroy" : "Release");
+                         });
+
+// A call of another wrapper of the session does not hold this one's
+// release; a wrapper released while it held a transaction leaves the
+// session free for the others.
+TEST(ReleaseOfAWrapper, OthersGoOnAndATransactionEndsWithIt) {
+  const int32_t holder = JIX_BML_CreateJIXProcess(nullptr, nullptr);
+  ASSERT_GT(holder, 0) << JIX_BML_GetLastError(nullptr);
+  const int32_t other = JIX_BML_RegisterWrapper("X", 0, nullptr);
+  const int32_t third = JIX_BML_RegisterWrapper("X", 0, nullptr);
+  ASSERT_GT(other, 0);
+  ASSERT_GT(third, 0);
+  auto call = std::async(std::launch::async, [&] { return JIX_BML_ExecuteString(other, "wait, 0.5"); });
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(JIX_BML_ReleaseWrapper(third), 0) << "another wrapper's call";
+  EXPECT_EQ(call.get(), 0);
+  ASSERT_EQ(JIX_BML_BeginTransaction(holder), 0);
+  EXPECT_EQ(JIX_BML_ReleaseWrapper(holder), 0);
+  EXPECT_EQ(JIX_BML_BeginTransaction(other), 0) << "the released wrapper's transaction is over";
+  EXPECT_EQ(JIX_BML_EndTransaction(other), 0);
+  JIX_BML_ReleaseWrapper(other);
+}
+
+// Abort reaches a call that runs on another thread without a transaction:
+// the wrapper's own call is interrupted, another wrapper's is not its to
+// abort. (It used to answer "There is no JIX activity to abort." while
+// the call ran.)
+TEST_F(BmlAsync, AbortOfACallRunningWithoutATransaction) {
+  alarm(20); // a call that is never interrupted ends the test program
+  const int32_t other = JIX_BML_RegisterWrapper("X", 0, nullptr);
+  ASSERT_GT(other, 0);
+  std::atomic<int32_t> result{1};
+  std::thread runner([&] { result = JIX_BML_ExecuteString(cookie_, "while 1 do bml_spin = 1"); });
+  std::this_thread::sleep_for(200ms);
+  int32_t code = 0;
+  EXPECT_EQ(JIX_BML_Abort(other), -2003);
+  EXPECT_STREQ(JIX_BML_GetLastError(&code), "Current object not allowed to abort another object's JIX activity.");
+  EXPECT_EQ(JIX_BML_Abort(cookie_), 0);
+  runner.join();
+  EXPECT_EQ(result.load(), -2002);
+  EXPECT_EQ(JIX_BML_Abort(cookie_), -2004) << "nothing runs any more";
+  EXPECT_EQ(JIX_BML_ExecuteString(cookie_, "bml_fine = 1"), 0);
+  JIX_BML_ReleaseWrapper(other);
+  alarm(0);
 }
 
 } // namespace

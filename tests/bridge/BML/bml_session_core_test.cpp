@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bml.hpp"
+#include "bml_inproc_session.hpp"
 #include "jix_bml.h"
 
 namespace {
@@ -26,18 +27,9 @@ JIX_VARIABLE string_value(const std::string &s) {
   return v;
 }
 
-// One in-process session, held by a transaction for the length of a test.
-class BmlSession : public ::testing::Test {
+// One in-process session for the length of a test.
+class BmlSession : public InProcessSession {
 protected:
-  void SetUp() override {
-    JIX_BML_OPTIONS o{};
-    o.flags = JIX_BML_OPT_CONTROL;
-    o.control = 1;
-    cookie_ = JIX_BML_CreateJIXProcess(nullptr, &o);
-    ASSERT_GT(cookie_, 0) << JIX_BML_GetLastError(nullptr);
-  }
-  void TearDown() override { JIX_BML_ReleaseWrapper(cookie_); }
-  int32_t exec(const std::string &s) { return JIX_BML_ExecuteString(cookie_, s.c_str()); }
   // The value of an expression, printed by the language into a variable.
   std::string text_of(const std::string &expr) {
     EXPECT_EQ(exec("BML_T_ = STRTRIM(STRING(" + expr + ", /PRINT), 2)"), 0) << JIX_BML_GetLastError(nullptr);
@@ -46,7 +38,6 @@ protected:
       return "<none>";
     return std::string(v->value.str.s ? v->value.str.s : "", static_cast<size_t>(v->value.str.slen));
   }
-  int32_t cookie_ = 0;
 };
 
 // Here the layer's objects are linked into the test program, whose folder

@@ -17,7 +17,7 @@
 namespace {
 
 // The jix_opserver processes this process has started and not reaped.
-std::vector<pid_t> server_children() {
+inline std::vector<pid_t> server_children() {
   std::vector<pid_t> out;
   DIR *d = ::opendir("/proc");
   if (!d)
@@ -44,7 +44,7 @@ std::vector<pid_t> server_children() {
 }
 
 // /dev/shm entries of this process's segments.
-std::vector<std::string> own_segments() {
+inline std::vector<std::string> own_segments() {
   std::vector<std::string> out;
   const std::string prefix = "jixgmem._GMEM$" + std::to_string(::getpid()) + "$";
   DIR *d = ::opendir("/dev/shm");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process_usage.hpp"
 #include "support/xvfb_server.hpp"
 
 namespace {
@@ -93,6 +94,19 @@ TEST(JavaAdapterReal, TwoThreadsOnAnOutOfProcessSession) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ok   and is refused as busy"), std::string::npos) << r.out;
+}
+
+// A Java client's lifetime: round trips of a million doubles in and out of
+// process with the Java machine and the server flat, and an idle session.
+TEST(JavaAdapterReal, RoundTripsKeepBothProcessesFlat) {
+  // Sizes are compared only where the resident memory tells.
+  const std::string group = std::string("lifetime 250 3") + (jixtest::kResidentMemoryTells ? "" : " any-size");
+  const GroupRun r =
+      run_group(group, {{"JIX_BML_JIXDIR", JIX_TEST_PROGRAM_DIR}, {"JAVA_TOOL_OPTIONS", "-Xmx256m"}}, true);
+  std::printf("%s", r.out.c_str());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok   an idle session costs its server no processor"), std::string::npos) << r.out;
 }
 
 TEST(JavaAdapterAwt, WindowOfADisplayedCanvas) {

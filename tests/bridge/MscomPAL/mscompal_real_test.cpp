@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "mscompal_support.hpp"
+#include "support/process_usage.hpp"
 
 using namespace jix::automation;
 using namespace mscompaltest;
@@ -187,4 +188,34 @@ TEST_F(RealLayer, AbortFromASecondThreadEndsTheRunningCall) {
   EXPECT_EQ(LastError(cookie_), "Command aborted.");
   // The wrapper is free again.
   EXPECT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"z = 3"), S_OK) << LastError(cookie_);
+}
+
+// A SAFEARRAY of a million doubles written to one name again and again, and
+// the result read back: the adapter's process stays flat (each write used
+// to keep the array it replaced, 8 MB a time).
+TEST_F(RealLayer, MillionDoubleSafeArraysInAndOutKeepTheMemoryFlat) {
+  constexpr ULONG kCount = 1000000;
+  SAFEARRAYBOUND bound{kCount, 0};
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_ARRAY | VT_R8;
+  x.parray = SafeArrayCreateEx(VT_R8, 1, &bound, nullptr);
+  ASSERT_NE(x.parray, nullptr);
+  auto *data = static_cast<double *>(x.parray->pvData);
+  long after_first = 0;
+  for (int round = 0; round < 100; ++round) {
+    for (ULONG i = 0; i < kCount; ++i) data[i] = i * 0.5 + round;
+    ASSERT_EQ(JIX_MSCOMPAL_SetJIXVariable(cookie_, u"x", x), S_OK) << LastError(cookie_);
+    ASSERT_EQ(JIX_MSCOMPAL_ExecuteString(cookie_, u"y = x*2d + 1d"), S_OK) << LastError(cookie_);
+    Variant y;
+    ASSERT_EQ(JIX_MSCOMPAL_GetJIXVariable(cookie_, u"y", y.get()), S_OK) << LastError(cookie_);
+    ASSERT_EQ(y->vt, VT_ARRAY | VT_R8);
+    const auto *back = static_cast<const double *>(y->parray->pvData);
+    ASSERT_EQ(back[kCount - 1], data[kCount - 1] * 2 + 1);
+    if (round == 9) after_first = jixtest::resident_kb(getpid());
+  }
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(jixtest::resident_kb(getpid()) - after_first, 24 * 1024) << "kB grown over 90 round trips";
+  }
+  SafeArrayDestroy(x.parray);
 }

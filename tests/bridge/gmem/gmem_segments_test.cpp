@@ -4,6 +4,7 @@
 // processes through the real client library.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -187,7 +188,7 @@ TEST_F(GmemFake, AFailedMappingLeavesNoRecord) {
   EXPECT_EQ(fake<int>("fake_ipc_get_calls"), calls + 2);
   EXPECT_EQ(fake<int>("fake_ipc_last_attempt"), 1) << "a second attempt, that only opens";
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to create/attach to global memory segment 'refused'.: Unable to create global memory.: "
+               "Failed to create/attach to global memory segment 'refused'.  Unable to create global memory.  "
                "Permission denied");
   auto v = undefined();
   EXPECT_EQ(JIX_GMEM_WriteVar("refused", &v->v, 0, 0, nullptr), -1);
@@ -201,7 +202,7 @@ TEST_F(GmemFake, AMappingTheViewCannotUseIsGivenBack) {
   EXPECT_EQ(JIX_GMEM_MapSegment("nobase", 10, 0, 0), -1);
   unsetenv("FAKE_IPC_NO_BASE");
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Unable to map global memory.: Failed to initialize internal JIX variable object.  Global memory has "
+               "Unable to map global memory.  Failed to initialize internal JIX variable object.  Global memory has "
                "not yet been mapped.");
   EXPECT_EQ(fake<int>("fake_ipc_free_calls"), frees + 1);
   EXPECT_EQ(fake<int>("fake_ipc_last_destroy"), 0) << "released, not destroyed";
@@ -213,7 +214,7 @@ TEST_F(GmemFake, ReleaseEndsWhenTheClientRefusesAndKeepsThoseSegments) {
   setenv("FAKE_IPC_REFUSE_FREE", "1", 1);
   EXPECT_EQ(JIX_GMEM_UnmapSegment("stays", 1), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to unmap/destroy global memory segment 'stays'.: Unable to unmap global memory.: Device or "
+               "Failed to unmap/destroy global memory segment 'stays'.  Unable to unmap global memory.  Device or "
                "resource busy");
   auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
   EXPECT_EQ(JIX_GMEM_WriteVar("stays", &v->v, 0, 0, nullptr), 0) << "still mapped and registered";
@@ -253,7 +254,7 @@ TEST_F(GmemReal, LongNamesAndNamesTheSystemRefuses) {
   EXPECT_EQ(JIX_GMEM_ReadVar(b.c_str(), 1, nullptr)->value.l, 2);
   EXPECT_EQ(JIX_GMEM_MapSegment("a/b", 16, 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               "Failed to create/attach to global memory segment 'a/b'.: Unable to create global memory.: Invalid argument");
+               "Failed to create/attach to global memory segment 'a/b'.  Unable to create global memory.  Invalid argument");
   // A process's own segment names such as _GMEM$<pid>$<n> are object names.
   const std::string bridge = "_GMEM$" + std::to_string(getpid()) + "$1";
   map(bridge, 8);
@@ -268,7 +269,7 @@ TEST_F(GmemReal, AnExistingObjectSmallerThanAskedIsRefused) {
   close(fd);
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), 500, 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(),
-               ("Failed to create/attach to global memory segment '" + n + "'.: Unable to map global memory.").c_str());
+               ("Failed to create/attach to global memory segment '" + n + "'.  Unable to map global memory.").c_str());
   map(n, 100);  // no larger than the object: mapped
   shm_unlink(("/jixgmem." + n).c_str());
 }
@@ -285,7 +286,7 @@ TEST_F(GmemReal, ASegmentTheSystemCannotBackIsRefused) {
   const std::string n = name("toobig");
   EXPECT_EQ(JIX_GMEM_MapSegment(n.c_str(), whole + (1u << 20), 0, 0), -1);
   EXPECT_STREQ(JIX_GMEM_GetLastError(), ("Failed to create/attach to global memory segment '" + n +
-                                         "'.: Unable to map global memory.: No space left on device")
+                                         "'.  Unable to map global memory.  No space left on device")
                                             .c_str());
   EXPECT_NE(access(object_path(n).c_str(), F_OK), 0) << "the object is removed again";
   auto v = scalar<JIX_LONG>(JIX_TYP_LONG, 1);
@@ -394,6 +395,84 @@ TEST_F(GmemReal, AnInPlaceReadIsCheckedAfterItsCopy) {
   ASSERT_NE(v, nullptr) << JIX_GMEM_GetLastError();
   EXPECT_EQ(v->value.l, 2);
   munmap(p, 256);
+}
+
+
+// Runs body in a process of its own with the library initialised afresh;
+// the process ends with body's result.
+pid_t in_a_process(const std::function<int()> &body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    JIX_GMEM_Release();
+    _exit(initialize(JIX_TEST_LIBRARY_DIR) == 0 ? body() : 90);
+  }
+  return child;
+}
+
+int status_of(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool exists(const std::string &segment) { return access(object_path(segment).c_str(), F_OK) == 0; }
+
+void make_unmarked(const std::string &segment) {
+  const int fd = shm_open(("/jixgmem." + segment).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0) << segment;
+  ASSERT_EQ(ftruncate(fd, 256), 0);
+  close(fd);
+}
+
+// A process killed after making segments runs no exit handler: its objects
+// stay, until the first segment of a later process removes every object
+// whose maker has ended. An object whose maker lives stays; so do objects
+// without a maker's mark, unless a bridge name gives the id of a process
+// that is gone.
+TEST_F(GmemReal, ALaterProcessRemovesTheSegmentsOfAKilledMaker) {
+  const std::string orphan = name("orphan"), living = name("living");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  auto maker = [&](const std::string &segment) {
+    return in_a_process([&, segment] {
+      const int ok = JIX_GMEM_MapSegment(segment.c_str(), 4096, 0, 0) == 0;
+      if (write(ready[1], &ok, sizeof ok) != sizeof ok) return 1;
+      for (;;) pause();
+    });
+  };
+  const pid_t killed = maker(orphan), alive = maker(living);
+  for (int i = 0; i < 2; ++i) {
+    int ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, sizeof ok), static_cast<ssize_t>(sizeof ok));
+    ASSERT_EQ(ok, 1);
+  }
+  kill(killed, SIGKILL);
+  EXPECT_EQ(status_of(killed), 128 + SIGKILL);
+  EXPECT_TRUE(exists(orphan)) << "nobody has removed it yet";
+  // Objects without a mark, as makers left them before they marked them.
+  const std::string gone_bridge = "_GMEM$" + std::to_string(killed) + "$7";
+  const std::string own_bridge = "_GMEM$" + std::to_string(getpid()) + "$77";
+  const std::string plain = name("plain");
+  for (const std::string &s : {gone_bridge, own_bridge, plain}) make_unmarked(s);
+
+  const std::string later = name("later");
+  EXPECT_EQ(status_of(in_a_process([&] {
+              const int mapped = JIX_GMEM_MapSegment(later.c_str(), 16, 0, 0) == 0;
+              JIX_GMEM_UnmapSegment(later.c_str(), 1);
+              return mapped ? 0 : 1;
+            })),
+            0);
+  EXPECT_FALSE(exists(orphan)) << "its maker was killed";
+  EXPECT_FALSE(exists(gone_bridge)) << "its name carries the id of a process that is gone";
+  EXPECT_TRUE(exists(living)) << "its maker lives";
+  EXPECT_TRUE(exists(own_bridge)) << "its name carries the id of a process that lives";
+  EXPECT_TRUE(exists(plain)) << "nothing tells its maker";
+  kill(alive, SIGKILL);
+  status_of(alive);
+  for (const std::string &s : {orphan, living, gone_bridge, own_bridge, plain})
+    shm_unlink(("/jixgmem." + s).c_str());
+  close(ready[0]);
+  close(ready[1]);
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ public class JavaPalTest {
             case "callbacks": callbacks(); break;
             case "real": real(); break;
             case "outproc_threads": outprocThreads(); break;
+            case "lifetime": lifetime(args.length > 1 ? Integer.parseInt(args[1]) : 250,
+                                     (args.length > 2 ? Double.parseDouble(args[2]) : 3.0) / 3,
+                                     !(args.length > 3 && args[3].equals("any-size"))); break;
             case "jawt": jawt(); break;
             default: check("known group " + args[0], false, "");
         }
@@ -459,6 +462,99 @@ public class JavaPalTest {
         Files.delete(dir);
         JJIXPAL.nativeDestroyObject(k);
         JJIXPAL.nativeReleaseWrapper(k);
+    }
+
+    // ---- A Java client's lifetime ---------------------------------------------------------------
+
+    static long residentKb(long pid) throws Exception {
+        for (String line : Files.readAllLines(Paths.get("/proc/" + pid + "/status")))
+            if (line.startsWith("VmRSS:")) return Long.parseLong(line.substring(6).trim().split("\\s+")[0]);
+        return -1;
+    }
+
+    static double processorSeconds(long pid) throws Exception {
+        String stat = new String(Files.readAllBytes(Paths.get("/proc/" + pid + "/stat")), StandardCharsets.US_ASCII);
+        String[] f = stat.substring(stat.lastIndexOf(')') + 2).split(" ");
+        return (Long.parseLong(f[11]) + Long.parseLong(f[12])) / 100.0;
+    }
+
+    static long server() {
+        return ProcessHandle.current().children().filter(p -> p.info().command().orElse("").endsWith("jix_opserver"))
+            .mapToLong(ProcessHandle::pid).max().orElse(0);
+    }
+
+    /**
+     * Round trips of a million doubles in and out of a session, in process
+     * and out of process, each in its own transaction, bit for bit, with the
+     * Java machine's and the server's resident memory flat after the
+     * hundredth (unless sizes tell nothing, in a sanitized build); then an
+     * idle out-of-process session.
+     */
+    static void lifetime(int rounds, double idleSeconds, boolean sizes) throws Exception {
+        long self = ProcessHandle.current().pid();
+        for (int control : new int[] {JJIXConst.CONTROL_INPROC, JJIXConst.CONTROL_OUTPROC}) {
+            boolean outside = control == JJIXConst.CONTROL_OUTPROC;
+            String kind = outside ? "out of process" : "in process";
+            long c = JJIXPAL.nativeRegisterWrapper("LIST", control, outside ? "JPALLIFE" + self : "");
+            check(kind + ": a wrapper", c > 0, c + " " + JJIXPAL.nativeGetLastBMLError(null));
+            int k = (int) c;
+            same(kind + ": its object is made", 0L, JJIXPAL.nativeCreateObject(k, 0, new Object[0], new int[0], 0, null));
+            long srv = outside ? server() : 0;
+            double[] x = new double[1000000];
+            long clientAt100 = 0, serverAt100 = 0;
+            String wrong = null;
+            for (int r = 1; r <= rounds && wrong == null; r++) {
+                for (int i = 0; i < x.length; i++) x[i] = i / 7.0 + r;
+                JJIXPAL.nativeBMLBeginTransaction(k);
+                long set = JJIXPAL.nativeSetJIXVariable(k, "X", new JJIXArray(x));
+                long run = JJIXPAL.nativeExecuteString(k, "Y = X*2d + 1d");
+                JJIXReturnObject got = JJIXPAL.nativeGetJIXVariable(k, "Y");
+                JJIXPAL.nativeBMLEndTransaction(k);
+                Object y = got.getStatus() == 0 && got.getValue() instanceof JJIXArray ? ((JJIXArray) got.getValue()).getValue() : null;
+                if (set != 0 || run != 0 || !(y instanceof double[]) || ((double[]) y).length != x.length) {
+                    wrong = "round " + r + ": set " + set + ", statement " + run + ", value " + y;
+                    break;
+                }
+                double[] back = (double[]) y;
+                for (int i = 0; i < x.length; i++)
+                    if (Double.doubleToRawLongBits(back[i]) != Double.doubleToRawLongBits(x[i] * 2.0 + 1.0)) {
+                        wrong = "round " + r + ": element " + i + " differs";
+                        break;
+                    }
+                if (r == 100) {
+                    System.gc();
+                    clientAt100 = residentKb(self);
+                    serverAt100 = srv > 0 ? residentKb(srv) : 0;
+                }
+            }
+            check(kind + ": " + rounds + " round trips bit for bit", wrong == null, wrong);
+            System.gc();
+            long clientGrown = residentKb(self) - clientAt100;
+            long serverGrown = srv > 0 ? residentKb(srv) - serverAt100 : 0;
+            System.out.println(kind + ": " + rounds + " round trips; after the 100th: client " + clientAt100 + " kB, server "
+                               + serverAt100 + " kB; since: client " + clientGrown + " kB, server " + serverGrown + " kB");
+            // The Java machine's own heap settles by some tens of megabytes
+            // after the hundredth round; a value kept per round would be 8 MB
+            // a round.
+            if (sizes) {
+                check(kind + ": the Java machine stays flat", clientGrown < 64 * 1024, clientGrown + " kB");
+                check(kind + ": the server stays flat", serverGrown < 16 * 1024, serverGrown + " kB");
+            }
+            if (outside) {
+                check("the server is found", srv > 0, srv);
+                double start = processorSeconds(srv);
+                Thread.sleep((long) (idleSeconds * 1000));
+                JJIXPAL.nativeBMLBeginTransaction(k);
+                Thread.sleep((long) (idleSeconds * 1000));
+                JJIXPAL.nativeBMLEndTransaction(k);
+                Thread.sleep((long) (idleSeconds * 1000));
+                double used = processorSeconds(srv) - start;
+                System.out.printf("server: %.3f s of processor in %.0f s of an idle session%n", used, 3 * idleSeconds);
+                check("an idle session costs its server no processor", used < 0.02 * 3 * idleSeconds, used + " s");
+            }
+            JJIXPAL.nativeDestroyObject(k);
+            JJIXPAL.nativeReleaseWrapper(k);
+        }
     }
 
     // ---- The window of a displayed canvas -------------------------------------------------------

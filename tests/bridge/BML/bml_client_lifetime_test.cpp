@@ -1,0 +1,139 @@
+// A client's lifetime as a C program lives it: round trips of a million
+// doubles in and out of a session, in process and out of process, with the
+// client's and the server's resident memory flat after the first hundred,
+// and an idle session whose server costs no processor. JIX_TEST_ROUNDS and
+// JIX_TEST_IDLE_SECONDS make the runs longer (the figures of a full run).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bml_client_array.hpp"
+#include "bml_viz_processes.hpp"
+#include "jix_bml.h"
+#include "support/process_usage.hpp"
+
+namespace {
+
+constexpr JIX_MEMINT kCount = 1000000;
+
+int setting(const char *name, int fallback) {
+  const char *text = std::getenv(name);
+  return text && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+class Session {
+public:
+  explicit Session(const std::string &name) {
+    JIX_BML_OPTIONS o{};
+    o.flags = JIX_BML_OPT_CONTROL;
+    o.control = 1;
+    cookie_ = JIX_BML_CreateJIXProcess(name.empty() ? nullptr : name.c_str(), &o);
+    const std::vector<pid_t> servers = server_children();
+    server_ = name.empty() || servers.empty() ? 0 : servers.back();
+  }
+  ~Session() {
+    if (cookie_ > 0)
+      JIX_BML_DestroyJIXProcess(cookie_);
+  }
+  int32_t cookie() const { return cookie_; }
+  pid_t server() const { return server_; }
+
+private:
+  int32_t cookie_ = 0;
+  pid_t server_ = 0;
+};
+
+// One round trip: x in, y = x*2 + 1 in the session, y out and compared bit
+// for bit with the same sum made here.
+::testing::AssertionResult round_trip(int32_t cookie, std::vector<double> &x, int round) {
+  for (JIX_MEMINT i = 0; i < kCount; ++i)
+    x[static_cast<size_t>(i)] = static_cast<double>(i) / 7.0 + round;
+  ClientArray value(JIX_TYP_DOUBLE, kCount, 8, x.data());
+  struct Transaction {
+    int32_t cookie;
+    ~Transaction() { JIX_BML_EndTransaction(cookie); }
+  };
+  if (JIX_BML_BeginTransaction(cookie) != 0)
+    return ::testing::AssertionFailure() << "begin: " << JIX_BML_GetLastError(nullptr);
+  Transaction end{cookie};
+  if (JIX_BML_SetJIXVariable(cookie, "X", &value.v) != 0)
+    return ::testing::AssertionFailure() << "set: " << JIX_BML_GetLastError(nullptr);
+  if (JIX_BML_ExecuteString(cookie, "Y = X*2d + 1d") != 0)
+    return ::testing::AssertionFailure() << "statement: " << JIX_BML_GetLastError(nullptr);
+  const JIX_VARIABLE *y = JIX_BML_GetJIXVariable(cookie, "Y");
+  if (!y || y->type != JIX_TYP_DOUBLE || !(y->flags & JIX_VAR_ARRAY) || y->value.arr->n_elts != kCount)
+    return ::testing::AssertionFailure() << "get: " << JIX_BML_GetLastError(nullptr);
+  const auto *back = reinterpret_cast<const double *>(y->value.arr->data);
+  for (JIX_MEMINT i = 0; i < kCount; ++i) {
+    const double want = x[static_cast<size_t>(i)] * 2.0 + 1.0;
+    if (std::memcmp(&back[i], &want, sizeof want) != 0)
+      return ::testing::AssertionFailure() << "element " << i << " differs in round " << round;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ClientLifetime : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ClientLifetime, RoundTripsOfAMillionDoublesKeepBothProcessesFlat) {
+  const std::string name = GetParam();
+  Session s(name.empty() ? "" : name + std::to_string(getpid()));
+  ASSERT_GT(s.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  if (!name.empty()) {
+    ASSERT_GT(s.server(), 0);
+  }
+  const int rounds = setting("JIX_TEST_ROUNDS", 250);
+  std::vector<double> x(static_cast<size_t>(kCount));
+  long client_at_100 = 0, server_at_100 = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    ASSERT_TRUE(round_trip(s.cookie(), x, round));
+    if (round == 100) {
+      client_at_100 = jixtest::resident_kb(getpid());
+      server_at_100 = s.server() ? jixtest::resident_kb(s.server()) : 0;
+    }
+  }
+  const long client_grown = jixtest::resident_kb(getpid()) - client_at_100;
+  const long server_grown = s.server() ? jixtest::resident_kb(s.server()) - server_at_100 : 0;
+  std::printf("%s: %d round trips; after the 100th: client %ld kB, server %ld kB; since: client %+ld kB, server %+ld kB\n",
+              name.empty() ? "in process" : "out of process", rounds, client_at_100, server_at_100, client_grown,
+              server_grown);
+  if (jixtest::kResidentMemoryTells) {
+    EXPECT_LT(client_grown, 16 * 1024);
+    EXPECT_LT(server_grown, 16 * 1024);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ClientLifetime, ::testing::Values("", "lifetime"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                           return *info.param ? std::string("OutOfProcess") : std::string("InProcess");
+                         });
+
+// An idle session costs its server nothing, inside a transaction and after
+// it, and after a round trip.
+TEST(ClientLifetime, AnIdleSessionCostsItsServerNoProcessor) {
+  Session s("idle" + std::to_string(getpid()));
+  ASSERT_GT(s.cookie(), 0) << JIX_BML_GetLastError(nullptr);
+  ASSERT_GT(s.server(), 0);
+  std::vector<double> x(static_cast<size_t>(kCount));
+  ASSERT_TRUE(round_trip(s.cookie(), x, 1));
+  // The idle time in three parts: before, inside and after a transaction.
+  const int idle_ms = setting("JIX_TEST_IDLE_SECONDS", 3) * 1000 / 3;
+  const double start = jixtest::processor_seconds(s.server());
+  std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+  ASSERT_EQ(JIX_BML_BeginTransaction(s.cookie()), 0);
+  ASSERT_EQ(JIX_BML_ExecuteString(s.cookie(), "a = 1"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+  ASSERT_EQ(JIX_BML_EndTransaction(s.cookie()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+  const double used = jixtest::processor_seconds(s.server()) - start;
+  std::printf("server: %.3f s of processor in %.1f s of an idle session\n", used, 3 * idle_ms / 1000.0);
+  EXPECT_LT(used, 0.02 * 3 * idle_ms / 1000.0);
+}
+
+} // namespace
