@@ -266,19 +266,48 @@ TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
   EXPECT_GE(widths_events(), 1) << "the user's resize";
 }
 
-// A column inserted at a cell before realization: the table still shows
-// its six columns.
-TEST_F(QtTable, AColumnInsertedBeforeRealizationKeepsTheVisibleWidth) {
+// Lines inserted before realization: the table still shows the lines its
+// scroll sizes name, wholly, with a scroll bar along the inserted ones and
+// room for it (the bar hid the last row, and a vertical bar came in for it).
+TEST_F(QtTable, LinesInsertedBeforeRealizationKeepTheVisibleLinesWhole) {
   run("b = widget_base() & u = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
       "p = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
-      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & widget_control, b, /realize");
-  const long plain = number("print, (widget_info(p, /geometry)).scr_xsize");
-  EXPECT_GT(plain, 6 * 20);
-  EXPECT_EQ(number("print, (widget_info(u, /geometry)).scr_xsize"), plain);
-  WIDGET_REC *u = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, u")));
-  ASSERT_NE(u, nullptr);
-  ASSERT_NE(JIX_WinTableGrid(u), nullptr);
-  EXPECT_EQ(ws::qt_widget(u->top_window)->width(), plain);
+      "r = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & "
+      "widget_control, r, insert_rows=2 & widget_control, b, /realize");
+  const long plain_w = number("print, (widget_info(p, /geometry)).scr_xsize");
+  const long plain_h = number("print, (widget_info(p, /geometry)).scr_ysize");
+  EXPECT_GT(plain_w, 6 * 20);
+  struct Case {
+    const char *name;
+    int columns, rows;
+    bool wider, taller;  // room for a vertical bar, a horizontal one
+  };
+  const Case cases[] = {{"u", 7, 3, false, true}, {"r", 6, 5, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string geometry = std::string("(widget_info(") + c.name + ", /geometry))";
+    const long width = number("print, " + geometry + ".scr_xsize");
+    const long height = number("print, " + geometry + ".scr_ysize");
+    EXPECT_EQ(width > plain_w, c.wider) << width << " beside " << plain_w;
+    EXPECT_EQ(height > plain_h, c.taller) << height << " beside " << plain_h;
+    WIDGET_REC *t = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + c.name)));
+    ASSERT_NE(t, nullptr);
+    auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(t));
+    ASSERT_NE(g, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(ws::qt_widget(t->top_window)->width(), width);
+    QTableView *view = g->view();
+    EXPECT_EQ(view->model()->columnCount(), c.columns);
+    EXPECT_EQ(view->model()->rowCount(), c.rows);
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.taller) << "a bar along the columns";
+    EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.wider) << "a bar along the rows";
+    // The six columns and three rows of the scroll sizes show whole.
+    const QRect last = view->visualRect(view->model()->index(2, 5));
+    EXPECT_TRUE(view->viewport()->rect().contains(last))
+        << last.right() << "," << last.bottom() << " in " << view->viewport()->width() << "x"
+        << view->viewport()->height();
+  }
 }
 
 // What the grid draws of the cells' and labels' looks: a wholly selected

@@ -52,6 +52,17 @@ void grid_size(WIDGET_REC *w) {
   if (Grid *g = JIX_WinTableGrid(w)) g->set_size(w->xsize, w->ysize);
 }
 
+// Lines added before realization that the visible counts no longer take in
+// need a scroll bar along them, and the table's size makes room for it: a
+// horizontal bar for columns, a vertical one for rows.
+void scroll_for_lines(WIDGET_REC *w) {
+  if (w->state & WSTATE_REALIZED) return;
+  const int32_t bars = (w->xsize > w->x_scroll_size ? 0x4 : 0) | (w->ysize > w->y_scroll_size ? 0x8 : 0);
+  if (!bars) return;
+  w->scroll = 1;
+  JIX_WidgetTable(w).native_state |= bars;
+}
+
 // The attributes staged by the current WIDGET_CONTROL call.
 void staged(JIX_VPTR *fg, JIX_VPTR *bg, JIX_VPTR *ed, JIX_VPTR *font) {
   const auto &t = args().u.table;
@@ -141,6 +152,7 @@ void set_size(WIDGET_REC *w, int columns_given, int columns, int rows_given, int
       JIX_WidgetTableDeleteCellAttributes(w, 0, 0, rows, old - rows);
     }
   }
+  scroll_for_lines(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -187,6 +199,7 @@ void insert_cells(WIDGET_REC *w, int column_count, int first_column, int row_cou
     shift(m.row_heights, first_row, row_count);
     JIX_WidgetTableInsertCellAttributes(w, 0, 0, first_row, row_count, fg, bg, ed, font);
   }
+  scroll_for_lines(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
