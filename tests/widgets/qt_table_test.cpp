@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/statements.hpp"
+#include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
@@ -253,17 +254,82 @@ TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
   run("widget_control, t, table_xsize=22");
   EXPECT_EQ(widths_events(), 0) << "the program's size";
 
-  // The divider right of column 3 dragged 30 pixels to the right.
+}
+
+// A drag on a column divider sizes the column and nothing else: the
+// selection stays, and one WIDGET_TABLE_COL_WIDTH reports the new width
+// when the button is released. Either side of the divider sizes the column
+// left of it; a press in a label's middle still selects its column.
+TEST_F(QtTable, DraggingAColumnDividerSizesItWithoutSelecting) {
+  jix::QtGrid *g = table("value=lindgen(6, 4), /all_events, /resizeable_columns");
+  ASSERT_NE(g, nullptr);
   QHeaderView *labels = g->view()->horizontalHeader();
   QWidget *port = labels->viewport();
-  const QPoint at(labels->sectionViewportPosition(3) + labels->sectionSize(3) - 1, labels->height() / 2);
-  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), port->mapToGlobal(QPointF(at + QPoint(30, 0))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(port, &move);
-  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
-  EXPECT_EQ(g->column_width(3), 70);
-  EXPECT_GE(widths_events(), 1) << "the user's resize";
+  // The user's input on the labels: a press, moves and the release.
+  auto drag = [&](QPoint from, int dx) {
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 3; ++step) {
+      const QPointF to(from + QPoint(dx * step / 3, 0));
+      QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(port, &move);
+    }
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+    QApplication::processEvents();
+  };
+  auto events = [] {
+    std::string out;
+    for (const std::string &e : jixtest::taken_events(run)) out += (out.empty() ? "" : "|") + e;
+    return out;
+  };
+  struct Case {
+    const char *what;
+    int column, offset, dx;  // the press: offset pixels from the column's right end
+  };
+  const Case cases[] = {
+      {"left of the divider", 1, -1, 30},
+      {"right of the divider", 1, 1, 25},
+      {"narrowed", 3, 0, -20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    run("widget_control, t, set_table_select=[4, 1, 5, 2]");
+    names();
+    const int before = g->column_width(c.column);
+    const int end = labels->sectionViewportPosition(c.column) + labels->sectionSize(c.column);
+    drag(QPoint(end + c.offset, labels->height() / 2), c.dx);
+    EXPECT_EQ(g->column_width(c.column), before + c.dx);
+    EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           4           1           5           2\n");
+    EXPECT_EQ(events(), "WIDGET_TABLE_COL_WIDTH 7 " + std::to_string(c.column) + " " + std::to_string(before + c.dx));
+    EXPECT_EQ(number("print, (widget_info(t, /column_widths))[" + std::to_string(c.column) + "]"), before + c.dx);
+  }
+  // The widths the user gave stay through the program's later changes of
+  // the table's shape.
+  const int sized = g->column_width(1);
+  run("widget_control, t, insert_rows=1");
+  run("widget_control, t, insert_columns=1, use_table_select=[0, 0, 0, 0]");
+  EXPECT_EQ(g->column_width(2), sized) << "column 1 moved right by one";
+  run("widget_control, t, delete_columns=1, use_table_select=[0, 0, 0, 0]");
+  EXPECT_EQ(g->column_width(1), sized);
+  run("widget_control, t, set_table_select=[4, 1, 5, 2]");
+  // Pressed on a divider and let go where it was: no width changed.
+  const int end = labels->sectionViewportPosition(2) + labels->sectionSize(2);
+  names();
+  drag(QPoint(end, labels->height() / 2), 0);
+  EXPECT_EQ(events(), "");
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           4           1           5           2\n");
+  // A press in the middle of a label selects the column.
+  const QPoint middle(labels->sectionViewportPosition(2) + labels->sectionSize(2) / 2, labels->height() / 2);
+  QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, middle);
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           2           0           2           4\n");
+  // Columns that cannot be sized: a press on a divider selects as a label
+  // press does.
+  run("widget_control, b, /destroy");
+  g = table("value=lindgen(6, 4), /all_events");
+  ASSERT_NE(g, nullptr);
+  labels = g->view()->horizontalHeader();
+  const int fixed_end = labels->sectionViewportPosition(1) + labels->sectionSize(1);
+  QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fixed_end - 1, labels->height() / 2));
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           1           0           1           3\n");
 }
 
 // Lines inserted before realization: the table still shows the lines its

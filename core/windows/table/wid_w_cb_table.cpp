@@ -287,18 +287,14 @@ void push_label_sizes(WIDGET_REC *w) {
                      n.column_label_height ? n.column_label_height : g->column_label_height());
 }
 
-// Column -1 is the row-label column. The kept widths cover every column
-// (the default width where none was set) before one is written.
+// Column -1 is the row-label column.
 void set_column_width(WIDGET_REC *w, int column, int width) {
   if (column < 0) {
     JIX_WinTableNative(w).row_label_width = static_cast<int16_t>(width);
     push_label_sizes(w);
     return;
   }
-  auto &v = JIX_WidgetTable(w).column_widths;
-  const size_t need = static_cast<size_t>(std::max(column + 1, w->xsize));
-  if (v.size() < need) v.resize(need, -1);
-  v[static_cast<size_t>(column)] = width;
+  table_keep_column_width(w, column, width);
   if (Grid *g = realized_grid(w)) g->set_column_width(column, width);
 }
 
@@ -404,6 +400,14 @@ int table_line_size(WIDGET_REC *w, bool columns, int64_t line) {
   }
   if (g) return g->default_row_height();
   return line_size(m.row_heights, line, DefaultRowHeight(font.get()));
+}
+
+void table_keep_column_width(WIDGET_REC *w, int64_t column, int width) {
+  if (column < 0) return;
+  auto &v = JIX_WidgetTable(w).column_widths;
+  const size_t need = static_cast<size_t>(std::max<int64_t>(column + 1, w->xsize));
+  if (v.size() < need) v.resize(need, -1);
+  v[static_cast<size_t>(column)] = width;
 }
 
 void table_push_column_widths(WIDGET_REC *w) {
