@@ -376,6 +376,42 @@ TEST_F(QtTable, LinesInsertedBeforeRealizationKeepTheVisibleLinesWhole) {
   }
 }
 
+// A label's BACKGROUND_COLOR is its face, on the column and the row
+// labels alike; a wholly selected line's label still shows the selection.
+TEST_F(QtTable, LabelsAreDrawnOnTheirBackgroundColours) {
+  jix::QtGrid *g = table("value=lindgen(4, 3)");
+  ASSERT_NE(g, nullptr);
+  run("widget_control, t, background_color=[0, 170, 0], use_table_select=[1, -1, 2, -1]");
+  run("widget_control, t, background_color=[230, 140, 0], use_table_select=[-1, 1, -1, 2]");
+  EXPECT_EQ(run("print, widget_info(t, /table_background_color, use_table_select=[2, -1, 2, -1])"), "   0 170   0\n");
+  QApplication::processEvents();
+  QHeaderView *columns = g->view()->horizontalHeader(), *rows = g->view()->verticalHeader();
+  // A label's face, away from its text and edges.
+  auto face = [](QHeaderView *labels, int section) {
+    const QImage image = labels->viewport()->grab().toImage();
+    const bool across = labels->orientation() == Qt::Horizontal;
+    const int at = labels->sectionViewportPosition(section) + 4;
+    return QColor(across ? image.pixel(at, labels->height() / 2) : image.pixel(3, at));
+  };
+  auto green = [](const QColor &c) { return c.green() - c.red() > 60 && c.green() - c.blue() > 60; };
+  auto orange = [](const QColor &c) { return c.red() - c.blue() > 100 && c.green() - c.blue() > 50; };
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("column label " + std::to_string(k));
+    EXPECT_EQ(green(face(columns, k)), k == 1 || k == 2) << face(columns, k).name().toStdString();
+  }
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("row label " + std::to_string(k));
+    EXPECT_EQ(orange(face(rows, k)), k >= 1) << face(rows, k).name().toStdString();
+  }
+  // Column 2 wholly selected: its label in the selection's colours.
+  const QPoint on_label(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2);
+  QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier, on_label);
+  QApplication::processEvents();
+  const QColor selected = face(columns, 2);
+  EXPECT_GT(selected.blue() - selected.red(), 60) << selected.name().toStdString();
+  EXPECT_TRUE(green(face(columns, 1)));
+}
+
 // What the grid draws of the cells' and labels' looks: a wholly selected
 // column's label in the selection's colours, a label's FOREGROUND_COLOR, a
 // cell's FONT.

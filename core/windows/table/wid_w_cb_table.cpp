@@ -222,13 +222,13 @@ void set_cell_attributes(WIDGET_REC *w, int column, int row, const UCHAR *fg, co
   if (!m.has_grid) JIX_WinTableAllocCellAttributes(w);
   TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m.grid, column, row);
   if (!a) return;
-  // The label lines keep no background and no editable setting.
+  // The label lines take colours and fonts but are never edited.
   const bool label = column < 0 || row < 0;
   if (fg) {
     std::memcpy(a->foreground, fg, 3);
     a->flags |= TABLE_ATTR_FOREGROUND;
   }
-  if (bg && !label) {
+  if (bg) {
     std::memcpy(a->background, bg, 3);
     a->flags |= TABLE_ATTR_BACKGROUND;
   }
