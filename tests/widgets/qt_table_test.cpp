@@ -13,13 +13,16 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/statements.hpp"
 #include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
@@ -472,4 +475,62 @@ TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
   ASSERT_NE(line, nullptr);
   EXPECT_GT(QFontInfo(line->font()).pixelSize(), 2 * QFontInfo(g->view()->font()).pixelSize()) << "32 pixels high";
   EXPECT_TRUE(line->font().bold());
+}
+
+// A table's lifetime, as a program repeats it: made with labels, colours
+// and a font, realized, filled, a cell typed into and stored, lines
+// inserted and deleted, a divider dragged, and destroyed, a few hundred
+// times. Resident memory and processor time stay flat from round to round.
+TEST_F(QtTable, ATableMadeUsedAndDestroyedHundredsOfTimesKeepsMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  auto once = [this] {
+    jix::QtGrid *g = table("value=findgen(8, 30), /editable, /all_events, /resizeable_columns, "
+                           "column_labels=string(indgen(8)), font='DejaVu Sans*14'");
+    if (!g) return false;
+    run("widget_control, t, background_color=[200, 220, 255], use_table_select=[-1, 0, -1, 29]");
+    run("widget_control, t, set_value=randomu(seed, 8, 30), foreground_color=[0, 0, 160]");
+    run("widget_control, t, edit_cell=[2, 3]");
+    if (!g->editor_window()) return false;
+    QLineEdit *line = ws::qt_widget(g->editor_window())->findChild<QLineEdit *>();
+    if (!line) return false;
+    QTest::keyClicks(line, "42.5");
+    QTest::keyClick(line, Qt::Key_Return);
+    QHeaderView *labels = g->view()->horizontalHeader();
+    const QPoint at(labels->sectionViewportPosition(1) + labels->sectionSize(1), labels->height() / 2);
+    QTest::mousePress(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(9, 0)),
+                     labels->viewport()->mapToGlobal(QPointF(at + QPoint(9, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(labels->viewport(), &move);
+    QTest::mouseRelease(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(9, 0));
+    run("widget_control, t, insert_rows=2 & widget_control, t, /delete_columns, use_table_select=[0, 0, 0, 0]");
+    g->view()->grab();
+    // Column 2 is column 1 once column 0 went.
+    const std::string got = run("widget_control, t, get_value=v & print, v[1, 3]");
+    const bool stored = got == "      42.5000\n";
+    if (!stored) ADD_FAILURE() << got;
+    names();
+    run("widget_control, b, /destroy");
+    QApplication::processEvents();
+    return stored;
+  };
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(once()) << i;
+  constexpr int kRounds = 3, kTimes = 100;
+  long growth[kRounds];
+  double seconds[kRounds];
+  for (int round = 0; round < kRounds; ++round) {
+    const long before = jixtest::resident_bytes();
+    const std::clock_t started = std::clock();
+    for (int i = 0; i < kTimes; ++i) ASSERT_TRUE(once()) << round << " " << i;
+    seconds[round] = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    growth[round] = jixtest::resident_bytes() - before;
+  }
+  // Memory: what a round leaves is noise, not a table's worth each time.
+  EXPECT_LT(std::min({growth[0], growth[1], growth[2]}), 1L << 20)
+      << growth[0] << " " << growth[1] << " " << growth[2] << " bytes a round of " << kTimes;
+  EXPECT_LT(growth[2], 2L << 20) << growth[2] / kTimes << " bytes a table";
+  // Processor time: the last round costs what the first did.
+  EXPECT_LT(seconds[2], 2.0 * seconds[0] + 0.05) << seconds[0] << " s, then " << seconds[2] << " s";
 }

@@ -12,10 +12,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QPointer>
 #include <QTableView>
 
@@ -93,12 +95,53 @@ class GridView final : public QTableView {
   bool *going_;
 };
 
+// The labels: a label with a background of its own (its colour, or the
+// selection's) is drawn flat on that background here, its text by the
+// style. The style keeps the shaded faces it draws in its pixmap cache
+// under a key of the palette, and such a label's palette is a new one at
+// every paint, so that every repaint of a coloured label left a new face
+// in the cache: memory grew with each table and each repaint.
+class GridHeader final : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  void paintSection(QPainter *painter, const QRect &rect, int section) const override {
+    QAbstractItemModel *const m = model();
+    const QVariant background = m ? m->headerData(section, orientation(), Qt::BackgroundRole) : QVariant();
+    if (!rect.isValid() || !background.canConvert<QBrush>()) {
+      QHeaderView::paintSection(painter, rect, section);
+      return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = section;
+    option.text = m->headerData(section, orientation(), Qt::DisplayRole).toString();
+    option.textAlignment = defaultAlignment();
+    const QVariant ink = m->headerData(section, orientation(), Qt::ForegroundRole);
+    if (ink.canConvert<QBrush>()) option.palette.setBrush(QPalette::ButtonText, qvariant_cast<QBrush>(ink));
+    painter->save();
+    painter->fillRect(rect, qvariant_cast<QBrush>(background));
+    // The edges between labels, as the style draws them.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const QVariant font = m->headerData(section, orientation(), Qt::FontRole);
+    if (font.canConvert<QFont>()) painter->setFont(qvariant_cast<QFont>(font));
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    painter->restore();
+  }
+};
+
 class QtGridImpl final : public QtGrid, public QObject {
  public:
   QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
       : window_(window), model_(this) {
     QWidget *parent = ws::qt_widget(window);
     view_ = new GridView(&dying_, parent);
+    view_->setHorizontalHeader(new GridHeader(Qt::Horizontal, view_));
+    view_->setVerticalHeader(new GridHeader(Qt::Vertical, view_));
     place_view();
     view_->show();
     parent->installEventFilter(this);
