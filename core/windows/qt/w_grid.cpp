@@ -123,7 +123,7 @@ class GridHeader final : public QHeaderView {
     if (ink.canConvert<QBrush>()) option.palette.setBrush(QPalette::ButtonText, qvariant_cast<QBrush>(ink));
     painter->save();
     painter->fillRect(rect, qvariant_cast<QBrush>(background));
-    // The edges between labels, as the style draws them.
+    // Lines at its right and bottom edges part it from the next labels.
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
