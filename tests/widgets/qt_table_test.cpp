@@ -13,14 +13,18 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/statements.hpp"
+#include "windows/widget_window_fixture.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/w_grid.hpp"
@@ -253,32 +257,162 @@ TEST_F(QtTable, ColumnWidthsAndTheUsersResizes) {
   run("widget_control, t, table_xsize=22");
   EXPECT_EQ(widths_events(), 0) << "the program's size";
 
-  // The divider right of column 3 dragged 30 pixels to the right.
-  QHeaderView *labels = g->view()->horizontalHeader();
-  QWidget *port = labels->viewport();
-  const QPoint at(labels->sectionViewportPosition(3) + labels->sectionSize(3) - 1, labels->height() / 2);
-  QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
-  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(30, 0)), port->mapToGlobal(QPointF(at + QPoint(30, 0))),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(port, &move);
-  QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
-  EXPECT_EQ(g->column_width(3), 70);
-  EXPECT_GE(widths_events(), 1) << "the user's resize";
 }
 
-// A column inserted at a cell before realization: the table still shows
-// its six columns.
-TEST_F(QtTable, AColumnInsertedBeforeRealizationKeepsTheVisibleWidth) {
+// A drag on a column divider sizes the column and nothing else: the
+// selection stays, and one WIDGET_TABLE_COL_WIDTH reports the new width
+// when the button is released. Either side of the divider sizes the column
+// left of it; a press in a label's middle still selects its column.
+TEST_F(QtTable, DraggingAColumnDividerSizesItWithoutSelecting) {
+  jix::QtGrid *g = table("value=lindgen(6, 4), /all_events, /resizeable_columns");
+  ASSERT_NE(g, nullptr);
+  QHeaderView *labels = g->view()->horizontalHeader();
+  QWidget *port = labels->viewport();
+  // The user's input on the labels: a press, moves and the release.
+  auto drag = [&](QPoint from, int dx) {
+    QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 3; ++step) {
+      const QPointF to(from + QPoint(dx * step / 3, 0));
+      QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(port, &move);
+    }
+    QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+    QApplication::processEvents();
+  };
+  auto events = [] {
+    std::string out;
+    for (const std::string &e : jixtest::taken_events(run)) out += (out.empty() ? "" : "|") + e;
+    return out;
+  };
+  struct Case {
+    const char *what;
+    int column, offset, dx;  // the press: offset pixels from the column's right end
+  };
+  const Case cases[] = {
+      {"left of the divider", 1, -1, 30},
+      {"right of the divider", 1, 1, 25},
+      {"narrowed", 3, 0, -20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    run("widget_control, t, set_table_select=[4, 1, 5, 2]");
+    names();
+    const int before = g->column_width(c.column);
+    const int end = labels->sectionViewportPosition(c.column) + labels->sectionSize(c.column);
+    drag(QPoint(end + c.offset, labels->height() / 2), c.dx);
+    EXPECT_EQ(g->column_width(c.column), before + c.dx);
+    EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           4           1           5           2\n");
+    EXPECT_EQ(events(), "WIDGET_TABLE_COL_WIDTH 7 " + std::to_string(c.column) + " " + std::to_string(before + c.dx));
+    EXPECT_EQ(number("print, (widget_info(t, /column_widths))[" + std::to_string(c.column) + "]"), before + c.dx);
+  }
+  // The widths the user gave stay through the program's later changes of
+  // the table's shape.
+  const int sized = g->column_width(1);
+  run("widget_control, t, insert_rows=1");
+  run("widget_control, t, insert_columns=1, use_table_select=[0, 0, 0, 0]");
+  EXPECT_EQ(g->column_width(2), sized) << "column 1 moved right by one";
+  run("widget_control, t, delete_columns=1, use_table_select=[0, 0, 0, 0]");
+  EXPECT_EQ(g->column_width(1), sized);
+  run("widget_control, t, set_table_select=[4, 1, 5, 2]");
+  // Pressed on a divider and let go where it was: no width changed.
+  const int end = labels->sectionViewportPosition(2) + labels->sectionSize(2);
+  names();
+  drag(QPoint(end, labels->height() / 2), 0);
+  EXPECT_EQ(events(), "");
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           4           1           5           2\n");
+  // A press in the middle of a label selects the column.
+  const QPoint middle(labels->sectionViewportPosition(2) + labels->sectionSize(2) / 2, labels->height() / 2);
+  QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, middle);
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           2           0           2           4\n");
+  // Columns that cannot be sized: a press on a divider selects as a label
+  // press does.
+  run("widget_control, b, /destroy");
+  g = table("value=lindgen(6, 4), /all_events");
+  ASSERT_NE(g, nullptr);
+  labels = g->view()->horizontalHeader();
+  const int fixed_end = labels->sectionViewportPosition(1) + labels->sectionSize(1);
+  QTest::mouseClick(labels->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(fixed_end - 1, labels->height() / 2));
+  EXPECT_EQ(run("print, widget_info(t, /table_select)"), "           1           0           1           3\n");
+}
+
+// Lines inserted before realization: the table still shows the lines its
+// scroll sizes name, wholly, with a scroll bar along the inserted ones and
+// room for it (the bar hid the last row, and a vertical bar came in for it).
+TEST_F(QtTable, LinesInsertedBeforeRealizationKeepTheVisibleLinesWhole) {
   run("b = widget_base() & u = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
       "p = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
-      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & widget_control, b, /realize");
-  const long plain = number("print, (widget_info(p, /geometry)).scr_xsize");
-  EXPECT_GT(plain, 6 * 20);
-  EXPECT_EQ(number("print, (widget_info(u, /geometry)).scr_xsize"), plain);
-  WIDGET_REC *u = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number("print, u")));
-  ASSERT_NE(u, nullptr);
-  ASSERT_NE(JIX_WinTableGrid(u), nullptr);
-  EXPECT_EQ(ws::qt_widget(u->top_window)->width(), plain);
+      "r = widget_table(b, value=indgen(6, 3), x_scroll_size=6, y_scroll_size=3) & "
+      "widget_control, u, insert_columns=1, use_table_select=[0, 0, 0, 0] & "
+      "widget_control, r, insert_rows=2 & widget_control, b, /realize");
+  const long plain_w = number("print, (widget_info(p, /geometry)).scr_xsize");
+  const long plain_h = number("print, (widget_info(p, /geometry)).scr_ysize");
+  EXPECT_GT(plain_w, 6 * 20);
+  struct Case {
+    const char *name;
+    int columns, rows;
+    bool wider, taller;  // room for a vertical bar, a horizontal one
+  };
+  const Case cases[] = {{"u", 7, 3, false, true}, {"r", 6, 5, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string geometry = std::string("(widget_info(") + c.name + ", /geometry))";
+    const long width = number("print, " + geometry + ".scr_xsize");
+    const long height = number("print, " + geometry + ".scr_ysize");
+    EXPECT_EQ(width > plain_w, c.wider) << width << " beside " << plain_w;
+    EXPECT_EQ(height > plain_h, c.taller) << height << " beside " << plain_h;
+    WIDGET_REC *t = JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(std::string("print, ") + c.name)));
+    ASSERT_NE(t, nullptr);
+    auto *g = dynamic_cast<jix::QtGrid *>(JIX_WinTableGrid(t));
+    ASSERT_NE(g, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(ws::qt_widget(t->top_window)->width(), width);
+    QTableView *view = g->view();
+    EXPECT_EQ(view->model()->columnCount(), c.columns);
+    EXPECT_EQ(view->model()->rowCount(), c.rows);
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.taller) << "a bar along the columns";
+    EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.wider) << "a bar along the rows";
+    // The six columns and three rows of the scroll sizes show whole.
+    const QRect last = view->visualRect(view->model()->index(2, 5));
+    EXPECT_TRUE(view->viewport()->rect().contains(last))
+        << last.right() << "," << last.bottom() << " in " << view->viewport()->width() << "x"
+        << view->viewport()->height();
+  }
+}
+
+// A label's BACKGROUND_COLOR is its face, on the column and the row
+// labels alike; a wholly selected line's label still shows the selection.
+TEST_F(QtTable, LabelsAreDrawnOnTheirBackgroundColours) {
+  jix::QtGrid *g = table("value=lindgen(4, 3)");
+  ASSERT_NE(g, nullptr);
+  run("widget_control, t, background_color=[0, 170, 0], use_table_select=[1, -1, 2, -1]");
+  run("widget_control, t, background_color=[230, 140, 0], use_table_select=[-1, 1, -1, 2]");
+  EXPECT_EQ(run("print, widget_info(t, /table_background_color, use_table_select=[2, -1, 2, -1])"), "   0 170   0\n");
+  QApplication::processEvents();
+  QHeaderView *columns = g->view()->horizontalHeader(), *rows = g->view()->verticalHeader();
+  // A label's face, away from its text and edges.
+  auto face = [](QHeaderView *labels, int section) {
+    const QImage image = labels->viewport()->grab().toImage();
+    const bool across = labels->orientation() == Qt::Horizontal;
+    const int at = labels->sectionViewportPosition(section) + 4;
+    return QColor(across ? image.pixel(at, labels->height() / 2) : image.pixel(3, at));
+  };
+  auto green = [](const QColor &c) { return c.green() - c.red() > 60 && c.green() - c.blue() > 60; };
+  auto orange = [](const QColor &c) { return c.red() - c.blue() > 100 && c.green() - c.blue() > 50; };
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("column label " + std::to_string(k));
+    EXPECT_EQ(green(face(columns, k)), k == 1 || k == 2) << face(columns, k).name().toStdString();
+  }
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("row label " + std::to_string(k));
+    EXPECT_EQ(orange(face(rows, k)), k >= 1) << face(rows, k).name().toStdString();
+  }
+  // Column 2 wholly selected: its label in the selection's colours.
+  const QPoint on_label(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2);
+  QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier, on_label);
+  QApplication::processEvents();
+  const QColor selected = face(columns, 2);
+  EXPECT_GT(selected.blue() - selected.red(), 60) << selected.name().toStdString();
+  EXPECT_TRUE(green(face(columns, 1)));
 }
 
 // What the grid draws of the cells' and labels' looks: a wholly selected
@@ -341,4 +475,62 @@ TEST_F(QtTable, LabelsAndCellsAreDrawnInTheirLooksAndFonts) {
   ASSERT_NE(line, nullptr);
   EXPECT_GT(QFontInfo(line->font()).pixelSize(), 2 * QFontInfo(g->view()->font()).pixelSize()) << "32 pixels high";
   EXPECT_TRUE(line->font().bold());
+}
+
+// A table's lifetime, as a program repeats it: made with labels, colours
+// and a font, realized, filled, a cell typed into and stored, lines
+// inserted and deleted, a divider dragged, and destroyed, a few hundred
+// times. Resident memory and processor time stay flat from round to round.
+TEST_F(QtTable, ATableMadeUsedAndDestroyedHundredsOfTimesKeepsMemoryFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  auto once = [this] {
+    jix::QtGrid *g = table("value=findgen(8, 30), /editable, /all_events, /resizeable_columns, "
+                           "column_labels=string(indgen(8)), font='DejaVu Sans*14'");
+    if (!g) return false;
+    run("widget_control, t, background_color=[200, 220, 255], use_table_select=[-1, 0, -1, 29]");
+    run("widget_control, t, set_value=randomu(seed, 8, 30), foreground_color=[0, 0, 160]");
+    run("widget_control, t, edit_cell=[2, 3]");
+    if (!g->editor_window()) return false;
+    QLineEdit *line = ws::qt_widget(g->editor_window())->findChild<QLineEdit *>();
+    if (!line) return false;
+    QTest::keyClicks(line, "42.5");
+    QTest::keyClick(line, Qt::Key_Return);
+    QHeaderView *labels = g->view()->horizontalHeader();
+    const QPoint at(labels->sectionViewportPosition(1) + labels->sectionSize(1), labels->height() / 2);
+    QTest::mousePress(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(9, 0)),
+                     labels->viewport()->mapToGlobal(QPointF(at + QPoint(9, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(labels->viewport(), &move);
+    QTest::mouseRelease(labels->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(9, 0));
+    run("widget_control, t, insert_rows=2 & widget_control, t, /delete_columns, use_table_select=[0, 0, 0, 0]");
+    g->view()->grab();
+    // Column 2 is column 1 once column 0 went.
+    const std::string got = run("widget_control, t, get_value=v & print, v[1, 3]");
+    const bool stored = got == "      42.5000\n";
+    if (!stored) ADD_FAILURE() << got;
+    names();
+    run("widget_control, b, /destroy");
+    QApplication::processEvents();
+    return stored;
+  };
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(once()) << i;
+  constexpr int kRounds = 3, kTimes = 100;
+  long growth[kRounds];
+  double seconds[kRounds];
+  for (int round = 0; round < kRounds; ++round) {
+    const long before = jixtest::resident_bytes();
+    const std::clock_t started = std::clock();
+    for (int i = 0; i < kTimes; ++i) ASSERT_TRUE(once()) << round << " " << i;
+    seconds[round] = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+    growth[round] = jixtest::resident_bytes() - before;
+  }
+  // Memory: what a round leaves is noise, not a table's worth each time.
+  EXPECT_LT(std::min({growth[0], growth[1], growth[2]}), 1L << 20)
+      << growth[0] << " " << growth[1] << " " << growth[2] << " bytes a round of " << kTimes;
+  EXPECT_LT(growth[2], 2L << 20) << growth[2] / kTimes << " bytes a table";
+  // Processor time: the last round costs what the first did.
+  EXPECT_LT(seconds[2], 2.0 * seconds[0] + 0.05) << seconds[0] << " s, then " << seconds[2] << " s";
 }

@@ -316,24 +316,30 @@ TEST_F(TableGrid, PaintDataOfCellsAndLabels) {
 
 // The font a cell or label is drawn in: its own FONT, else the table's
 // default font, else none (the grid's own); the label of a wholly selected
-// column has the selected look, and a label its FOREGROUND_COLOR.
+// column has the selected look, and a label its FOREGROUND_COLOR and
+// BACKGROUND_COLOR.
 TEST_F(TableGrid, PaintDataCarriesFontsAndLabelLooks) {
   table("value=lindgen(3, 3), font='DejaVu Sans*20'");
   run("widget_control, t, font='DejaVu Serif*bold*28', use_table_select=[1, 1, 1, 1]");
   run("widget_control, t, foreground_color=[200, 0, 0], use_table_select=[2, -1, 2, -1]");
+  run("widget_control, t, background_color=[0, 0, 90], use_table_select=[1, -1, 2, -1]");
+  run("widget_control, t, background_color=[0, 70, 0], use_table_select=[-1, 2, -1, 2]");
   struct Case {
     GridPart part;
     int column, row;
     int height;  // the font's character height
     bool bold;
-    uint32_t text_colour;
+    uint32_t text_colour, background;
   };
   constexpr uint32_t kNone = jix::kGridNoColour;
   const Case cases[] = {
-      {GridPart::kGrid, 1, 1, 28, true, kNone},          // the cell's own font
-      {GridPart::kGrid, 0, 2, 20, false, kNone},         // the table's default font
-      {GridPart::kColumnLabels, 2, -1, 20, false, 200},  // a label's colour
-      {GridPart::kColumnLabels, 0, -1, 20, false, kNone},
+      {GridPart::kGrid, 1, 1, 28, true, kNone, kNone},           // the cell's own font
+      {GridPart::kGrid, 0, 2, 20, false, kNone, kNone},          // the table's default font
+      {GridPart::kColumnLabels, 2, -1, 20, false, 200, 90u << 16},  // a label's colours
+      {GridPart::kColumnLabels, 1, -1, 20, false, kNone, 90u << 16},
+      {GridPart::kColumnLabels, 0, -1, 20, false, kNone, kNone},
+      {GridPart::kRowLabels, -1, 2, 20, false, kNone, 70u << 8},
+      {GridPart::kRowLabels, -1, 1, 20, false, kNone, kNone},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.column) + " " + std::to_string(c.row));
@@ -349,6 +355,7 @@ TEST_F(TableGrid, PaintDataCarriesFontsAndLabelLooks) {
     EXPECT_EQ(std::abs(r.font->height), c.height);
     EXPECT_EQ(r.font->weight >= 700, c.bold);
     EXPECT_EQ(r.text_colour, c.text_colour);
+    EXPECT_EQ(r.background, c.background);
   }
   EXPECT_EQ(run("print, widget_info(t, /table_font, use_table_select=[1, 1, 1, 1])"), "DejaVu Serif*bold*28\n");
   // Without any FONT: no font of the table's.

@@ -216,14 +216,18 @@ TEST_F(Table, ColoursEditabilityAndLabelColours) {
   EXPECT_EQ(editable->value.arr->n_elts, 9);
   EXPECT_EQ(editable->value.arr->data[4], 1);
   JIX_Deltmp(editable);
-  // The row labels take a foreground; the label lines keep no background.
-  run("widget_control, t, foreground_color=[9, 8, 7], background_color=[9, 8, 7], use_table_select=[-1, 0, -1, 2]");
+  // The row labels take a foreground and a background, and are never
+  // editable.
+  run("widget_control, t, foreground_color=[9, 8, 7], background_color=[1, 2, 3], editable=1, "
+      "use_table_select=[-1, 0, -1, 2]");
   for (int r = 0; r < 3; ++r) {
     const TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&model(w).grid, -1, r);
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->flags & TABLE_ATTR_FOREGROUND) << "row label " << r;
     EXPECT_EQ(std::vector<int>(a->foreground, a->foreground + 3), (std::vector<int>{9, 8, 7})) << r;
-    EXPECT_FALSE(a->flags & TABLE_ATTR_BACKGROUND) << "row label " << r;
+    EXPECT_TRUE(a->flags & TABLE_ATTR_BACKGROUND) << "row label " << r;
+    EXPECT_EQ(std::vector<int>(a->background, a->background + 3), (std::vector<int>{1, 2, 3})) << r;
+    EXPECT_FALSE(a->flags & TABLE_ATTR_EDITABLE) << "row label " << r;
   }
   EXPECT_FALSE(JIX_WinTableCellAttributes(&model(w).grid, 0, 0)->flags & TABLE_ATTR_BACKGROUND);
 }

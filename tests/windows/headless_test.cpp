@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "runtime/messages/unwind.hpp"
@@ -221,6 +222,46 @@ TEST_F(Headless, DisplayFactsAndPointer) {
   EXPECT_EQ(x, 3);
   EXPECT_EQ(y, 4);
   EXPECT_FALSE(ws::foreign_window_valid(0x400001));
+}
+
+// Text is measured in fixed metrics scaled to the font's height: a
+// negative height is the character height (the default font's is 13: 16 a
+// line, 8 a character), a positive one the height of the line; a font
+// without a height measures as the default.
+TEST_F(Headless, TextMetricsFollowTheFontsHeight) {
+  struct Case {
+    int font_height;  // 0 with no font
+    bool font;
+    int line, character, ascent;
+  };
+  const Case cases[] = {
+      {0, false, 16, 8, 13},  {-13, true, 16, 8, 13}, {-26, true, 32, 16, 26}, {12, true, 12, 6, 10},
+      {32, true, 32, 16, 26}, {0, true, 16, 8, 13},   {1, true, 1, 1, 1},      {2000000000, true, 1 << 20, 1 << 19, 851968},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.font_height) + (c.font ? " font" : " none"));
+    ws::FontSpec font;
+    font.face = "Courier";
+    font.height = c.font_height;
+    ws::TextMetrics m;
+    int width = -1, height = -1;
+    ASSERT_TRUE(ws::text_metrics(c.font ? &font : nullptr, "abc", &m, &width, &height));
+    EXPECT_EQ(m.height, c.line);
+    EXPECT_EQ(m.ave_char_width, c.character);
+    EXPECT_EQ(m.ascent, c.ascent);
+    EXPECT_EQ(m.ascent + m.descent, m.height);
+    EXPECT_EQ(m.external_leading, 0);
+    EXPECT_EQ(width, 3 * c.character);
+    EXPECT_EQ(height, c.line);
+  }
+  // A list's rows in the window's font.
+  const ws::WindowId w = make(200, 96);
+  EXPECT_EQ(ws::item_height(w, 0), 16);
+  ws::FontSpec big;
+  big.height = 32;
+  ws::set_window_font(w, &big);
+  EXPECT_EQ(ws::item_height(w, 0), 32);
+  EXPECT_EQ(ws::item_height(w, -1), hl::kFixedSelectionField + 16);
 }
 
 TEST_F(Headless8, PaletteDisplayShowsIndicesThroughThePalette) {

@@ -220,10 +220,12 @@ TEST_F(TabWidget, MultilineIsKeptAndReported) {
   EXPECT_EQ(info("t, /tab_multiline"), 0);
 }
 
-// The headless fonts: 8 pixels a character, 16 a line; the default font
-// "Sans" of character height 13. A widget whose FONT names a face that is
-// not installed is measured in the font put in its place; a font name
-// given to the measurement itself that makes no font measures nothing.
+// The headless fonts: the default font "Sans" of character height 13, 8
+// pixels a character and 16 a line, and other fonts scaled to their height.
+// A widget whose FONT names a face that is not installed is measured in the
+// font put in its place, at the height asked for (a cell height of 12: 6
+// pixels a character); a font name given to the measurement itself that
+// makes no font measures nothing.
 TEST_F(TabWidget, FontNamesAndTextSizes) {
   run("b = widget_base() & l = widget_label(b, value='x', font='NoSuchFaceAtAll*12') & d = widget_draw(b)");
   EXPECT_EQ(run("print, widget_info(b, /fontname)"), "Sans*-13\n");
@@ -231,7 +233,7 @@ TEST_F(TabWidget, FontNamesAndTextSizes) {
     const char *widget, *font;
     int width, height;
   };
-  for (const Case &c : {Case{"b", nullptr, 24, 16}, Case{"d", nullptr, 24, 16}, Case{"l", nullptr, 24, 16},
+  for (const Case &c : {Case{"b", nullptr, 24, 16}, Case{"d", nullptr, 24, 16}, Case{"l", nullptr, 18, 12},
                         Case{"b", "NoSuchFaceAtAll*12", 0, 0}}) {
     SCOPED_TRACE(std::string(c.widget) + (c.font ? c.font : ""));
     JIX_STRING text{}, font{};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -400,11 +401,11 @@ class Headless final : public Backend {
   void release_capture() override { captured_ = kNoWindow; }
 
   // ---- fonts and style metrics: fixed, so that layout arithmetic is exact ----
-  bool text_metrics(const FontSpec *, const char *text, TextMetrics *m, int *width, int *height) override {
-    *m = TextMetrics{kFixedLine, kFixedChar, 0, kFixedAscent, kFixedLine - kFixedAscent};
+  bool text_metrics(const FontSpec *font, const char *text, TextMetrics *m, int *width, int *height) override {
+    *m = fixed_text_metrics(font);
     if (text) {
-      *width = kFixedChar * static_cast<int>(std::strlen(text));
-      *height = kFixedLine;
+      *width = m->ave_char_width * static_cast<int>(std::strlen(text));
+      *height = m->height;
     }
     return true;
   }
@@ -607,8 +608,10 @@ class Headless final : public Backend {
     return w ? w->contents.current : -1;
   }
   int item_height(WindowId id, int index) override {
-    if (!find(id)) return 0;
-    return index < 0 ? kFixedSelectionField : kFixedLine;
+    const Window *w = find(id);
+    if (!w) return 0;
+    const int line = line_of(*w);
+    return index < 0 ? kFixedSelectionField + line - kFixedLine : line;
   }
   void set_dropdown_rows(WindowId id, int rows) override {
     if (Window *w = find(id)) w->contents.dropdown_rows = rows;
@@ -633,8 +636,10 @@ class Headless final : public Backend {
     Window *w = find(id);
     return w ? w->contents.top : 0;
   }
-  // The rows of the fixed line height a window shows.
-  int shown_rows(const Window &w) const { return w.height / kFixedLine; }
+  // The height of a line in the window's font, and the rows of it the
+  // window shows.
+  static int line_of(const Window &w) { return fixed_text_metrics(w.has_font ? &w.font : nullptr).height; }
+  int shown_rows(const Window &w) const { return w.height / std::max(1, line_of(w)); }
   void set_top_item(WindowId id, int index) override {
     if (Window *w = find(id)) w->contents.set_top(index, shown_rows(*w));
   }
@@ -862,14 +867,15 @@ class Headless final : public Backend {
     Window *w = find(id);
     if (!w) return Rect{};
     if (!w->tabs.built) return Rect{0, 0, w->width, w->height};
-    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts, nullptr));
+    return tab_page_rect(w->width, w->height, w->tabs.location, tab_bar_extent(w->tabs.location, w->tabs.texts, w->has_font ? &w->font : nullptr));
   }
-  int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *) override {
-    constexpr int kAcross = kFixedLine + 8;
-    if (location != 2 && location != 3) return kAcross;
+  int tab_bar_extent(int location, const std::vector<std::string> &texts, const FontSpec *font) override {
+    const TextMetrics m = fixed_text_metrics(font);
+    const int across = m.height + 8;
+    if (location != 2 && location != 3) return across;
     size_t longest = 0;
     for (const std::string &t : texts) longest = std::max(longest, t.size());
-    return std::max(kAcross, 16 + kFixedChar * static_cast<int>(longest));
+    return std::max(across, 16 + m.ave_char_width * static_cast<int>(longest));
   }
   bool capture_window(WindowId id, std::vector<std::uint32_t> *pixels, int *width, int *height) override {
     return image_of(id, pixels, width, height);
@@ -1159,6 +1165,24 @@ Headless &state() {
 }
 
 }  // namespace
+
+TextMetrics fixed_text_metrics(const FontSpec *font) {
+  TextMetrics m{kFixedLine, kFixedChar, 0, kFixedAscent, kFixedLine - kFixedAscent};
+  if (!font || font->height == 0) return m;
+  // a * b / c to the nearest whole number (all positive).
+  const auto scaled = [](long a, long b, long c) { return static_cast<int>((2 * a * b + c) / (2 * c)); };
+  const long h = std::min(std::labs(static_cast<long>(font->height)), 1L << 20);
+  if (font->height < 0) {
+    m.ascent = static_cast<int>(h);
+    m.height = scaled(h, kFixedLine, kFixedAscent);
+  } else {
+    m.height = static_cast<int>(h);
+    m.ascent = scaled(h, kFixedAscent, kFixedLine);
+  }
+  m.descent = m.height - m.ascent;
+  m.ave_char_width = std::max(1, scaled(m.height, kFixedChar, kFixedLine));
+  return m;
+}
 
 void post(WindowId window, Message message, int delay_ms) { state().post(window, std::move(message), delay_ms); }
 bool presented_image(WindowId window, std::vector<std::uint32_t> *pixels, int *width, int *height) {

@@ -3,8 +3,9 @@
 // tests through the calls below.
 //
 // The display: 1280 × 1024 pixels, 96 dots per inch (338 × 270 mm), depth 24,
-// work area the whole screen, no frame extras; text of every font 8 pixels a
-// character and 16 a line, frames 2 pixels, scroll bars 16, a menu bar with
+// work area the whole screen, no frame extras; text in the default font 8
+// pixels a character and 16 a line, in another font scaled to its height
+// (fixed_text_metrics), frames 2 pixels, scroll bars 16, a menu bar with
 // items 20 pixels (at any width). headless8 is a palette display
 // of 256 entries of which the first 10 and the last 10 are the system's
 // (kHeadlessReserved), so 236 are left to programs; its windows hold palette
@@ -30,7 +31,13 @@ constexpr int kHeadlessReserved = 20;
 constexpr int kFixedChar = 8;
 constexpr int kFixedLine = 16;
 constexpr int kFixedAscent = 13;
-// The selection field of a combo box (its items are kFixedLine tall).
+// The fixed metrics of a font (null: the default font, a character height
+// of kFixedAscent): the default font's scaled to the font's height, which
+// Qt's back end takes as the character height when negative and as the
+// cell height, ascent plus descent, when positive. A font without a height
+// measures as the default. Characters are half a line wide, every one.
+TextMetrics fixed_text_metrics(const FontSpec *font);
+// The selection field of a combo box (its items are a line of their font).
 constexpr int kFixedSelectionField = 20;
 constexpr int kFixedFrameWidth = 2;
 constexpr int kFixedScrollBarExtent = 16;

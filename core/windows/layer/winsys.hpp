@@ -415,8 +415,10 @@ struct TextMetrics {
 };
 // The metrics of the font (null: the toolkit's default font) and, with a
 // text, its width and height in that font. False (nothing measured) without
-// a display. The headless back ends answer fixed metrics: 8 pixels a
-// character, 16 a line (ascent 13, descent 3), no external leading.
+// a display. The headless back ends answer fixed metrics: in the default
+// font 8 pixels a character, 16 a line (ascent 13, descent 3), no external
+// leading; in another font those scaled to its height
+// (headless::fixed_text_metrics).
 bool text_metrics(const FontSpec *font, const char *text, TextMetrics *metrics, int *width, int *height);
 // Draws the text (UTF-8) into a picture of width x height 0x00RRGGBB words,
 // the top row first, with its top left at (x, y), in the colour and the font

@@ -12,14 +12,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_controls.hpp"
@@ -90,12 +95,53 @@ class GridView final : public QTableView {
   bool *going_;
 };
 
+// The labels: a label with a background of its own (its colour, or the
+// selection's) is drawn flat on that background here, its text by the
+// style. The style keeps the shaded faces it draws in its pixmap cache
+// under a key of the palette, and such a label's palette is a new one at
+// every paint, so that every repaint of a coloured label left a new face
+// in the cache: memory grew with each table and each repaint.
+class GridHeader final : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  void paintSection(QPainter *painter, const QRect &rect, int section) const override {
+    QAbstractItemModel *const m = model();
+    const QVariant background = m ? m->headerData(section, orientation(), Qt::BackgroundRole) : QVariant();
+    if (!rect.isValid() || !background.canConvert<QBrush>()) {
+      QHeaderView::paintSection(painter, rect, section);
+      return;
+    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = section;
+    option.text = m->headerData(section, orientation(), Qt::DisplayRole).toString();
+    option.textAlignment = defaultAlignment();
+    const QVariant ink = m->headerData(section, orientation(), Qt::ForegroundRole);
+    if (ink.canConvert<QBrush>()) option.palette.setBrush(QPalette::ButtonText, qvariant_cast<QBrush>(ink));
+    painter->save();
+    painter->fillRect(rect, qvariant_cast<QBrush>(background));
+    // Lines at its right and bottom edges part it from the next labels.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const QVariant font = m->headerData(section, orientation(), Qt::FontRole);
+    if (font.canConvert<QFont>()) painter->setFont(qvariant_cast<QFont>(font));
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    painter->restore();
+  }
+};
+
 class QtGridImpl final : public QtGrid, public QObject {
  public:
   QtGridImpl(ws::WindowId window, int64_t columns, int64_t rows, bool column_labels, bool row_labels)
       : window_(window), model_(this) {
     QWidget *parent = ws::qt_widget(window);
     view_ = new GridView(&dying_, parent);
+    view_->setHorizontalHeader(new GridHeader(Qt::Horizontal, view_));
+    view_->setVerticalHeader(new GridHeader(Qt::Vertical, view_));
     place_view();
     view_->show();
     parent->installEventFilter(this);
@@ -134,15 +180,12 @@ class QtGridImpl final : public QtGrid, public QObject {
     // Widths read back as set, however narrow.
     view_->horizontalHeader()->setMinimumSectionSize(0);
     // Only the user's sizing is reported: the program's widths, the model's
-    // size and the font also resize the sections.
-    QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized, [this](int section, int, int width) {
-      if (!user_sizing_) return;
-      GridNotification r;
-      r.code = GridCode::kColumnWidth;
-      r.column = section;
-      r.key = width;
-      notify(GridPart::kColumnLabels, r);
-    });
+    // size and the font also resize the sections. The widths each column
+    // had before the drag are kept until its release reports the change.
+    QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionResized,
+                     [this](int section, int old_width, int) {
+                       if (sizing_) sized_.try_emplace(section, old_width);
+                     });
   }
   ~QtGridImpl() override {
     end_edit();
@@ -473,25 +516,72 @@ class QtGridImpl final : public QtGrid, public QObject {
       if (child != view_) clip(child);
   }
 
+  // The divider under a point along the labels, as the header finds it: the
+  // line whose end lies within the header's grip margin of the point (the
+  // line left of it when the point is at the start of the next one); -1
+  // when none is, or when that line cannot be sized.
+  static int divider_at(QHeaderView *header, int along) {
+    const int visual = header->visualIndexAt(along);
+    if (visual < 0) return -1;
+    const int line = header->logicalIndex(visual);
+    const int from = header->sectionViewportPosition(line);
+    const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+    bool at_start = along < from + grip, at_end = along > from + header->sectionSize(line) - grip;
+    if (header->orientation() == Qt::Horizontal && header->isRightToLeft()) std::swap(at_start, at_end);
+    int sized = -1;
+    if (at_end) {
+      sized = line;
+    } else if (at_start) {
+      for (int v = visual - 1; v >= 0 && sized < 0; --v)
+        if (!header->isSectionHidden(header->logicalIndex(v))) sized = header->logicalIndex(v);
+    }
+    return sized >= 0 && header->sectionResizeMode(sized) == QHeaderView::Interactive ? sized : -1;
+  }
+
+  // The user's sizing ends: each column whose width changed is reported
+  // once, with its new width.
+  void sizing_ended(QHeaderView *header) {
+    sizing_ = false;
+    std::map<int, int> sized;
+    sized.swap(sized_);
+    for (const auto &[section, old_width] : sized) {
+      const int width = header->sectionSize(section);
+      if (width == old_width) continue;
+      GridNotification r;
+      r.code = GridCode::kColumnWidth;
+      r.column = section;
+      r.key = width;
+      notify(GridPart::kColumnLabels, r);
+    }
+  }
+
   // A press on a label, and its release with the pointer's place in the
-  // table's window; the header goes on with its own handling (sizing).
+  // table's window; the header goes on with its own handling. A press on a
+  // divider between column labels (a double click on one sizes too) is the
+  // header's sizing alone, until its release.
   bool label_event(QHeaderView *header, QEvent *event) {
     const bool rows = header->orientation() == Qt::Vertical;
-    // The column labels' sizing by the user: from a press (a double click on
-    // a divider sizes too) until its release.
-    if (!rows && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-      user_sizing_ = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-    if (!rows && event->type() == QEvent::MouseButtonRelease) user_sizing_ = false;
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+      return false;
     auto *m = static_cast<QMouseEvent *>(event);
     if (m->button() != Qt::LeftButton) return false;
     const QPoint at = m->position().toPoint();
+    if (type == QEvent::MouseButtonRelease && sizing_) {
+      sizing_ended(header);
+      return false;
+    }
+    if (type != QEvent::MouseButtonRelease && !rows && divider_at(header, at.x()) >= 0) {
+      sizing_ = true;
+      return false;
+    }
+    if (type == QEvent::MouseButtonDblClick) return false;
     const int line = header->logicalIndexAt(at);
-    if (line < 0 && event->type() == QEvent::MouseButtonPress) return false;
+    if (line < 0 && type == QEvent::MouseButtonPress) return false;
     const QPoint in_window = header->viewport()->mapTo(view_->parentWidget(), at);
     GridNotification r;
     r.code = GridCode::kMouse;
-    r.button = event->type() == QEvent::MouseButtonPress ? 1 : 0;
+    r.button = type == QEvent::MouseButtonPress ? 1 : 0;
     // Released before the first line or past the last: that line.
     int index = line;
     if (index < 0) {
@@ -572,7 +662,8 @@ class QtGridImpl final : public QtGrid, public QObject {
   QPointer<QTableView> view_;  // gone with its parent window first, at times
   bool dying_ = false;         // the grid or its view is being destroyed
   bool moving_ = false;        // the program moves the current cell
-  bool user_sizing_ = false;   // a mouse button is down on the column labels
+  bool sizing_ = false;        // the user sizes columns from a divider
+  std::map<int, int> sized_;   // the columns sized so far, with their widths before
   ws::WindowId editor_ = ws::kNoWindow;
   // The editor goes with its window when the table's window is destroyed
   // while a cell is edited, before the grid hears of it.

@@ -7,10 +7,12 @@
 // of the layer. Child windows of the grid's window (the cell editor, a
 // property sheet's editors) are clipped to the cells' area, leaving the
 // labels and the scroll bars free. Labels are drawn with the colours and
-// fonts of their paint data, a selected label in the selection's colours.
-// Mouse, key, focus, current-cell and the user's column-width input
-// become the grid's notification records, delivered through the layer's
-// catch point. Qt types stay in this folder.
+// fonts of their paint data, a selected label in the selection's colours,
+// a label with a background of its own flat on it. Mouse, key, focus and
+// current-cell input become the grid's notification records, delivered
+// through the layer's catch point; a press on a divider between column
+// labels only sizes the column, whose new width is reported once, when
+// the button is released. Qt types stay in this folder.
 #pragma once
 
 #include <cstdint>

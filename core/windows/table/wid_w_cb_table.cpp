@@ -52,6 +52,17 @@ void grid_size(WIDGET_REC *w) {
   if (Grid *g = JIX_WinTableGrid(w)) g->set_size(w->xsize, w->ysize);
 }
 
+// Lines added before realization that the visible counts no longer take in
+// need a scroll bar along them, and the table's size makes room for it: a
+// horizontal bar for columns, a vertical one for rows.
+void scroll_for_lines(WIDGET_REC *w) {
+  if (w->state & WSTATE_REALIZED) return;
+  const int32_t bars = (w->xsize > w->x_scroll_size ? 0x4 : 0) | (w->ysize > w->y_scroll_size ? 0x8 : 0);
+  if (!bars) return;
+  w->scroll = 1;
+  JIX_WidgetTable(w).native_state |= bars;
+}
+
 // The attributes staged by the current WIDGET_CONTROL call.
 void staged(JIX_VPTR *fg, JIX_VPTR *bg, JIX_VPTR *ed, JIX_VPTR *font) {
   const auto &t = args().u.table;
@@ -141,6 +152,7 @@ void set_size(WIDGET_REC *w, int columns_given, int columns, int rows_given, int
       JIX_WidgetTableDeleteCellAttributes(w, 0, 0, rows, old - rows);
     }
   }
+  scroll_for_lines(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -187,6 +199,7 @@ void insert_cells(WIDGET_REC *w, int column_count, int first_column, int row_cou
     shift(m.row_heights, first_row, row_count);
     JIX_WidgetTableInsertCellAttributes(w, 0, 0, first_row, row_count, fg, bg, ed, font);
   }
+  scroll_for_lines(w);
   grid_size(w);
   table_push_column_widths(w);
   table_redraw(w);
@@ -209,13 +222,13 @@ void set_cell_attributes(WIDGET_REC *w, int column, int row, const UCHAR *fg, co
   if (!m.has_grid) JIX_WinTableAllocCellAttributes(w);
   TABLE_CELL_ATTR *a = JIX_WinTableCellAttributes(&m.grid, column, row);
   if (!a) return;
-  // The label lines keep no background and no editable setting.
+  // The label lines take colours and fonts but are never edited.
   const bool label = column < 0 || row < 0;
   if (fg) {
     std::memcpy(a->foreground, fg, 3);
     a->flags |= TABLE_ATTR_FOREGROUND;
   }
-  if (bg && !label) {
+  if (bg) {
     std::memcpy(a->background, bg, 3);
     a->flags |= TABLE_ATTR_BACKGROUND;
   }
@@ -274,18 +287,14 @@ void push_label_sizes(WIDGET_REC *w) {
                      n.column_label_height ? n.column_label_height : g->column_label_height());
 }
 
-// Column -1 is the row-label column. The kept widths cover every column
-// (the default width where none was set) before one is written.
+// Column -1 is the row-label column.
 void set_column_width(WIDGET_REC *w, int column, int width) {
   if (column < 0) {
     JIX_WinTableNative(w).row_label_width = static_cast<int16_t>(width);
     push_label_sizes(w);
     return;
   }
-  auto &v = JIX_WidgetTable(w).column_widths;
-  const size_t need = static_cast<size_t>(std::max(column + 1, w->xsize));
-  if (v.size() < need) v.resize(need, -1);
-  v[static_cast<size_t>(column)] = width;
+  table_keep_column_width(w, column, width);
   if (Grid *g = realized_grid(w)) g->set_column_width(column, width);
 }
 
@@ -391,6 +400,14 @@ int table_line_size(WIDGET_REC *w, bool columns, int64_t line) {
   }
   if (g) return g->default_row_height();
   return line_size(m.row_heights, line, DefaultRowHeight(font.get()));
+}
+
+void table_keep_column_width(WIDGET_REC *w, int64_t column, int width) {
+  if (column < 0) return;
+  auto &v = JIX_WidgetTable(w).column_widths;
+  const size_t need = static_cast<size_t>(std::max<int64_t>(column + 1, w->xsize));
+  if (v.size() < need) v.resize(need, -1);
+  v[static_cast<size_t>(column)] = width;
 }
 
 void table_push_column_widths(WIDGET_REC *w) {

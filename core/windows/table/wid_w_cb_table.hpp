@@ -98,6 +98,9 @@ int table_default_column_width(WIDGET_REC *w);
 // A column's width (columns true) or a row's height as the table keeps it
 // (-1: the row-label width, the column-label height).
 int table_line_size(WIDGET_REC *w, bool columns, int64_t line);
+// The model keeps a column's width (the kept widths cover every column,
+// the default width where none was set, before one is written).
+void table_keep_column_width(WIDGET_REC *w, int64_t column, int width);
 // A realized table's grid takes the widths the model keeps for its columns.
 void table_push_column_widths(WIDGET_REC *w);
 // The grid of a table was made: it takes the table's size.

@@ -360,7 +360,11 @@ long TableLabelNotify(WIDGET_REC *w, Grid *g, GridNotification &r, bool rows) {
       return 0;
     }
     case GridCode::kColumnWidth:
-      if (!rows && all_events(w)) {
+      if (rows) return 0;
+      // The width the user gave is the column's from now on: the grid takes
+      // the kept widths again when the table changes shape.
+      table_keep_column_width(w, r.column, static_cast<int>(r.key));
+      if (all_events(w)) {
         WIDGET_EVENT_NODE *e = post(w, 7);
         JIX_WinEventPut(e, 16, static_cast<JIX_LONG>(r.column));
         JIX_WinEventPut(e, 20, static_cast<JIX_LONG>(r.key));
