@@ -156,3 +156,38 @@ TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
 }
 
 }  // namespace
+
+// A loop of several statements run by its plan (compiler/loop_plan.hpp) in
+// a routine, on variables of its caller, stops at the key where the loop
+// polls; .continue goes on by the plan to the uninterrupted loop's values.
+TEST(TerminalSession, InterruptedPlannedLoopContinuesToItsResult) {
+  const std::string name = "jix_planned_" + std::to_string(getpid());
+  const std::string file = testing::TempDir() + "/" + name + ".pro";
+  {
+    std::ofstream pro(file);
+    pro << "pro " << name << ", n, s, t\n"
+        << "  print, 'plan' + 'ned'\n"
+        << "  s = 0LL & t = 0L\n"
+        << "  for i = 1L, n do begin\n"
+        << "    s = s + i\n"
+        << "    t = t + (i mod 7)\n"
+        << "  endfor\n"
+        << "end\n";
+  }
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type(".compile " + file)) << t.output();
+  std::string upper = name;
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(t.type(name + ", 100000000L, s, t")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("planned\r", upper)) << t.output();
+  // (The key may be seen between the body's two statements too.)
+  ASSERT_TRUE(t.type("print, i gt 1 and i lt 100000000L, s eq i * (i - 1LL) / 2 or s eq i * (i + 1LL) / 2"))
+      << t.output();
+  EXPECT_TRUE(t.wait_for("   1   1\r")) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, s, t")) << t.output();
+  EXPECT_TRUE(t.wait_for("     5000000050000000   299999997\r")) << t.output();
+  t.send("exit\n");
+  std::remove(file.c_str());
+}
