@@ -7,7 +7,8 @@
 // of range, an integer division by zero, an undefined value) is left to the
 // general path, which reports it.
 //
-// Included by interp.cpp only.
+// Included by interp.cpp and loop_plan.cpp (whose steps compute with these
+// helpers) only.
 #pragma once
 
 #include <emmintrin.h>
