@@ -10,7 +10,10 @@ median of its interpreter's empty program. The rows print each figure, the
 ratios of jix to its peers, the load before and after, and the peers'
 versions.
 
-    side_by_side.py JIX [ROUNDS]
+    side_by_side.py JIX [ROUNDS [BEFORE]]
+
+BEFORE, another jix program (an earlier build), runs each jix program in
+the same rounds; its figures and the ratios of JIX to it follow.
 """
 import os
 import resource
@@ -21,6 +24,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 JIX = sys.argv[1]
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+BEFORE = sys.argv[3] if len(sys.argv) > 3 else None
 PYTHON = "/usr/bin/python3"
 LUA = "lua5.4"
 
@@ -29,11 +33,15 @@ RUNNERS = {
     "lua": [LUA],
     "python3": [PYTHON],
 }
+if BEFORE:
+    RUNNERS["before"] = [BEFORE, "-quiet"]
 EMPTY = {
     "jix": [JIX, "-quiet", os.path.join(HERE, "empty.pro")],
     "lua": [LUA, "-e", ""],
     "python3": [PYTHON, "-c", "pass"],
 }
+if BEFORE:
+    EMPTY["before"] = [BEFORE, "-quiet", os.path.join(HERE, "empty.pro")]
 # label, program (without extension), peers timed beside jix, target ratios
 ROWS = [
     ("s = s + i, 10^7 (LONG64, LONG counter)", "loop_main", ["lua"], {"lua": 1.5}),
@@ -41,7 +49,7 @@ ROWS = [
     ("t = t + (i mod 7) & s = s + i*0.5d, 10^7", "loop_mod", ["lua"], {"lua": 1.5}),
     ("recursive fib(30L)", "fib30", ["python3", "lua"], {"python3": 1.0, "lua": 2.0}),
 ]
-EXT = {"jix": ".pro", "lua": ".lua", "python3": ".py"}
+EXT = {"jix": ".pro", "before": ".pro", "lua": ".lua", "python3": ".py"}
 
 
 def cpu(cmd):
@@ -64,7 +72,7 @@ def main():
     load_before = os.getloadavg()
     cases = [(r, EMPTY[r]) for r in RUNNERS]
     for _, prog, peers, _ in ROWS:
-        for r in ["jix"] + peers:
+        for r in ["jix"] + (["before"] if BEFORE else []) + peers:
             cases.append((r + ":" + prog, RUNNERS[r] + [os.path.join(HERE, prog + EXT[r])]))
     times = {name: [] for name, _ in cases}
     for _ in range(ROUNDS):
@@ -87,6 +95,11 @@ def main():
         ratios = ", ".join("jix/%s %.2f (at most %.1f)" % (p, j / cells[p], targets[p]) for p in peers)
         print("%-42s %9.3f %9s %9s  %s" % (label, j, "%.3f" % cells["lua"] if "lua" in cells else "",
                                            "%.3f" % cells["python3"] if "python3" in cells else "", ratios))
+        if BEFORE:
+            b = net("before", prog)
+            print("%-42s %9.3f %9s %9s  jix/before %.2f; before/%s" % (
+                "  before (%s)" % BEFORE, b, "", "", j / b,
+                ", before/".join("%s %.2f" % (p, b / cells[p]) for p in peers)))
 
 
 main()
