@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Speed of the interpreter, side by side with the distribution's CPython 3
-# (/usr/bin/python3) on the same machine:
+# (/usr/bin/python3) on the same machine. First, in one run of interleaved
+# rounds (benchmarks/language/side_by_side.py: medians of processor time,
+# the load, the peers' versions, the ratios and their targets):
+#   s = s + i over 10^7 iterations (LONG64 sum, LONG counter) at the main
+#           level and inside a procedure, and t = t + (i mod 7) & s = s +
+#           i*0.5d, beside Lua 5.4's loops over local variables
+#   fib(30L) recursive, beside CPython 3 and Lua 5.4 (local function)
+# (ROUNDS sets their number of rounds, 9 by default; with --side-by-side
+# only these rows run.) Then:
 #   scalar  a scalar loop of 10^7 iterations (s = s + i), also beside Lua 5.4
 #           (Debian's lua5.4, installed here when missing)
 #   call    10^6 calls of a small user function
@@ -38,12 +46,21 @@
 # and their processor time would swamp a loop's.
 # Not run by the test suite.
 #
-#   benchmarks/language_bench.sh [path/to/jix]
+#   benchmarks/language_bench.sh [path/to/jix] [--side-by-side]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 jix="${1:-$here/../build/bin/jix}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# Lua 5.4 runs the loops and calls beside CPython (installed here when missing).
+if ! command -v lua5.4 > /dev/null; then
+  echo "installing lua5.4 for the scalar loops and calls" >&2
+  apt-get install -y lua5.4 > /dev/null 2>&1 || true
+fi
+/usr/bin/python3 "$here/language/side_by_side.py" "$jix" "${ROUNDS:-9}"
+[ "${2:-}" = "--side-by-side" ] && exit 0
+echo
 
 python3 - "$work/compile.pro" <<'PY'
 import sys
@@ -100,12 +117,6 @@ print(min(times), max(times))
 PY
 }
 cpu_best() { cpu_times "$@" | cut -d' ' -f1; }
-
-# Lua 5.4 runs the scalar loop beside CPython (installed here when missing).
-if ! command -v lua5.4 > /dev/null; then
-  echo "installing lua5.4 for the scalar loop" >&2
-  apt-get install -y lua5.4 > /dev/null 2>&1 || true
-fi
 
 jixq=(env OPENBLAS_NUM_THREADS=1 "$jix" -quiet)
 base=$(cpu_best "${jixq[@]}" "$work/empty.pro")

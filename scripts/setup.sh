@@ -86,6 +86,7 @@ packages=(
   libavcodec-dev libavutil-dev  # the movie module jix_mpeg: the MPEG-1/2 video encoders (libavcodec)
   ffmpeg mpeg2dec  # ffprobe describes and mpeg2dec decodes the movies the movie module's tests write
   hyperfine time  # the start-up row of benchmarks/language_bench.sh: wall time, and peak resident size
+  lua5.4  # the peer of benchmarks/language_bench.sh's scalar loops and calls, timed in the same run
 )
 
 missing=()

@@ -33,8 +33,20 @@ JIX_FRAME *g_main = nullptr;
 int32_t g_stack_total = 0;
 int32_t g_stack_peak = 0;
 
+// The last block left empty, kept for the next one needed: calls that go
+// back and forth over a block's edge (a recursion as deep as the first
+// block holds) would otherwise make and free a block each time.
+FrameBlock *g_spare = nullptr;
+
 FrameBlock *new_block(size_t size, const char *purpose) {
-  auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size, purpose, MSG_LONGJMP));
+  FrameBlock *b;
+  if (g_spare && static_cast<size_t>(g_spare->end - reinterpret_cast<UCHAR *>(g_spare)) >= size) {
+    b = g_spare;
+    g_spare = nullptr;
+    size = static_cast<size_t>(b->end - reinterpret_cast<UCHAR *>(b));
+  } else {
+    b = static_cast<FrameBlock *>(JIX_MemAlloc(size, purpose, MSG_LONGJMP));
+  }
   b->end = reinterpret_cast<UCHAR *>(b) + size;
   b->top = block_start(b);
   b->below = g_blocks;
@@ -132,7 +144,8 @@ namespace frame_store {
 
 void frame_block_release(FrameBlock *b) {
   g_blocks = b->below;
-  JIX_MemFree(b, "frame block", MSG_RET);
+  if (g_spare) JIX_MemFree(g_spare, "frame block", MSG_RET);
+  g_spare = b;
 }
 
 void frame_keep_loops(JIX_FRAME *f, PROBLK *routine) {

@@ -3,7 +3,8 @@
 // Frames are carved in call order from frame blocks: the first block is the
 // 6408-byte "Initial Frameblock" made at start-up with the main-level frame
 // at its start; further blocks are made when a frame does not fit and freed
-// when their last frame goes. A block's first word points to its end.
+// when their last frame goes (the last one freed is kept for the next). A
+// block's first word points to its end.
 //
 // Each routine frame embeds a node of the temporary pool: pushing the frame
 // pushes a level of temporaries, popping it pops the level (a function's
@@ -109,7 +110,8 @@ template <size_t... I>
   return f;
 }
 
-// A block left empty goes (the first one stays).
+// A block left empty goes (the first one stays; the last one to go is kept
+// for the next block needed).
 void frame_block_release(FrameBlock *b);
 
 // Gives back the frame's room.

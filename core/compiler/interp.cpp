@@ -17,6 +17,7 @@
 #include "compiler/executive.hpp"
 #include "compiler/frame.hpp"
 #include "compiler/interp_fast.hpp"
+#include "compiler/loop_plan.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
 #include "compiler/symbols.hpp"
@@ -276,6 +277,23 @@ bool for_enter(JIX_FRAME *f, UCHAR *rec, JIX_VPTR start, JIX_VPTR var, JIX_VPTR 
     }
   }
   return for_step(var, rec, with_step);
+}
+
+// Whether the integer counter of a loop that goes on (stepped by for_next)
+// has enough iterations left for the loop's plan.
+inline bool for_many_left(JIX_VPTR var, const UCHAR *rec, bool with_step) {
+  if (var->type != rec[3] || (var->flags & JIX_VAR_NOSCALAR_MASK)) return false;
+  constexpr int64_t n = kLoopPlanMinIterations;
+  switch (var->type) {
+    case JIX_TYP_LONG: return fast_for_at_least<JIX_LONG>(var->value, rec, with_step, n);
+    case JIX_TYP_LONG64: return fast_for_at_least<JIX_LONG64>(var->value, rec, with_step, n);
+    case JIX_TYP_INT: return fast_for_at_least<JIX_INT>(var->value, rec, with_step, n);
+    case JIX_TYP_BYTE: return fast_for_at_least<UCHAR>(var->value, rec, with_step, n);
+    case JIX_TYP_UINT: return fast_for_at_least<JIX_UINT>(var->value, rec, with_step, n);
+    case JIX_TYP_ULONG: return fast_for_at_least<JIX_ULONG>(var->value, rec, with_step, n);
+    case JIX_TYP_ULONG64: return fast_for_at_least<JIX_ULONG64>(var->value, rec, with_step, n);
+    default: return false;
+  }
 }
 
 // ---- FOREACH loops ----------------------------------------------------------
@@ -1533,7 +1551,29 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     }                                                         \
     JIX_NEXT_INSTRUCTION;                                     \
   }
-      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: JIX_FOR_NEXT(for_next)
+      case OP_FORNEXT: at_OP_FORNEXT: case OP_FORSTEPNEXT: at_OP_FORSTEPNEXT: {
+        // The usual step, and then the body by the loop's plan
+        // (compiler/loop_plan.hpp) when it has one and enough iterations
+        // are left to make checking it worth while.
+        UCHAR *rec = pc + op_i32(pc, 4);
+        const bool step = *pc == OP_FORSTEPNEXT;
+        JIX_VPTR var = for_var(f, rec);
+        if (!for_next(var, rec, step)) [[unlikely]] {
+          pc += 8;
+          JIX_NEXT_INSTRUCTION;
+        }
+        UCHAR *const next = pc;
+        pc = rec + (step ? 56 : 40);
+        JIX_LOOP_POLL();
+        if (rec[2] != kLoopPlanNever && *g_except_level != 2 && for_many_left(var, rec, step)) [[unlikely]] {
+          const LoopPlanExit done = loop_plan_run(f, rec, next, var);
+          if (done.pc) {
+            pc = done.pc;
+            if (done.poll) JIX_LOOP_POLL();
+          }
+        }
+        JIX_NEXT_INSTRUCTION;
+      }
       fornext_general: JIX_FOR_NEXT(for_step)
 #undef JIX_FOR_NEXT
       case OP_FOREACH: at_OP_FOREACH: case OP_FOREACHKEY: at_OP_FOREACHKEY: {

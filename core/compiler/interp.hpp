@@ -5,7 +5,9 @@
 // instruction on the plain paths. Operators between two scalars of the common
 // numeric types, the store of such a value into a local variable, the test
 // of a conditional jump, one scalar subscript of a numeric array and the
-// step of an integer FOR counter are computed in the loop itself. Calls of
+// step of an integer FOR counter are computed in the loop itself; a FOR loop
+// whose body is straight-line scalar arithmetic runs from a plan made from
+// its code (compiler/loop_plan.hpp). Calls of
 // user routines push a frame and go on in the same loop; only calls from
 // native code (JIX_InterpCallFromSysproc) start a nested activation.
 //

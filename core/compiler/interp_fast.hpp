@@ -7,7 +7,8 @@
 // of range, an integer division by zero, an undefined value) is left to the
 // general path, which reports it.
 //
-// Included by interp.cpp only.
+// Included by interp.cpp and loop_plan.cpp (whose steps compute with these
+// helpers) only.
 #pragma once
 
 #include <emmintrin.h>
@@ -396,6 +397,22 @@ template <class T> [[gnu::always_inline]] inline bool fast_for_step(JIX_ALLTYPES
     if (s < 0) return next >= limit;
   }
   return next <= limit;
+}
+
+// Whether an integer loop counter of type T within its limit has at least n
+// more iterations to go (this one included).
+template <class T> [[gnu::always_inline]] inline bool fast_for_at_least(const JIX_ALLTYPES &counter, const UCHAR *rec,
+                                                                        bool with_step, int64_t n) {
+  T v, limit, s = 1;
+  std::memcpy(&v, &counter, sizeof v);
+  std::memcpy(&limit, rec + 24, sizeof limit);
+  if (with_step) std::memcpy(&s, rec + 40, sizeof s);
+  __int128 span = static_cast<__int128>(limit) - v, step = s;
+  if (step < 0) {
+    span = -span;
+    step = -step;
+  }
+  return span >= step * (n - 1);
 }
 
 // ---- Calls --------------------------------------------------------------------

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/interp.hpp"
+#include "compiler/loop_plan.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 
@@ -336,6 +338,124 @@ pro fp_case
   cv[2] = cs & cv[-1] = 2.5
   print, cv, cs
 end)", "fp_case", "       7"},
+    // ---- Loops run by their plans (compiler/loop_plan.hpp) --------------------
+    {"planned loops over every counter type", R"(
+pro fp_case
+  s = 0LL & for i = 0B, 255B do s = s + i & print, s, i
+  s = 0B & for i = 200B, 255B, 3B do s = s + i & print, s, i
+  s = 0 & for i = -32768, 32767, 999 do s = s + i & print, s, i
+  s = 0U & for i = 65500U, 65535U do s = s - i & print, s, i
+  s = 0L & for i = 2147483600L, 2147483647L do s = s + i & print, s, i
+  s = 0UL & for i = 4294967200UL, 4294967295UL, 7UL do s = s * 3UL + i & print, s, i
+  s = 0LL & for i = 9223372036854775780LL, 9223372036854775807LL do s = s + i & print, s, i
+  s = 0LL & for i = 100LL, -100LL, -3LL do s = s - i & print, s, i
+  s = 0ULL & for i = 18446744073709551590ULL, 18446744073709551615ULL do s = s + i & print, s, i
+  s = 0ULL & for i = 0ULL, 18446744073709551615ULL, 461168601842738790ULL do s = s + i & print, s, i
+end)", "fp_case", "18446744073709551615"},
+    {"planned bodies of several statements", R"(
+pro fp_case
+  t = 0L & s = 0d & u = 0.0 & m = 0LL & b = 0B
+  for i = 0L, 999 do begin
+    t = t + (i mod 7)
+    s = s + i * 0.5d
+    u = u - i / 3.0 + t
+    m = m > (i * 1000003LL mod 65536LL) < 60000LL
+    b = i gt 500
+  endfor
+  print, t, s, u, m, b, i
+  x = 1d & y = 0d & z = 0L
+  for k = 1L, 60 do begin
+    x = x * 1.5d
+    y = y + x / k - (k ge 30)
+    z = z + (k eq 17) + (k ne 3) * 2 + (k le 9) - (k lt 40) * (k mod 4)
+  endfor
+  print, x, y, z, k
+end)", "fp_case", "      1000"},
+    {"planned operators on every pair of types", R"(
+pro fp_plan_ops, a, b
+  x = a & y = b & z = x * 0B
+  for k = 0L, 19 do begin
+    r1 = x + y & r2 = x - y & r3 = x * y & r4 = x < y & r5 = x > y
+    r6 = x eq y & r7 = x ne y & r8 = x le y & r9 = x lt y & r10 = x ge y & r11 = x gt y
+    z = z + x * y - k
+  endfor
+  print, fp_show(r1), fp_show(r2), fp_show(r3), fp_show(r4), fp_show(r5), fp_show(z)
+  print, r6, r7, r8, r9, r10, r11
+  if y ne 0 then begin
+    for k = 0L, 19 do begin
+      q = x / y & m = x mod y
+    endfor
+    print, fp_show(q), fp_show(m)
+  endif
+end
+pro fp_case
+  types = [1, 2, 12, 3, 13, 14, 15, 4, 5]
+  for ia = 0, 8 do for ib = 0, 8 do for k = 0, 3 do $
+    fp_plan_ops, fp_val(types[ia], k), fp_val(types[ib], 3 - k)
+end)", "fp_case", "DOUBLE"},
+    {"planned loop meets an integer division by zero", R"(
+pro fp_case
+  s = 0L & d = 5L
+  for i = 0L, 40 do begin
+    d = d - 1L
+    s = s + 100L / d
+    t = i mod 3
+  endfor
+  print, s, d, t, i
+  z = 0L & s = 0L
+  for i = 0L, 40 do s = s + i / z
+  print, s, i
+  for i = 0ULL, 40 do s = s + i mod z
+  print, s, i
+end)", "fp_case", "Integer divide by 0"},
+    {"planned loops on parameters", R"(
+pro fp_plan_params, a, b, n
+  for i = 0L, n do begin
+    a = a + i
+    b = b * 2 + 1
+  endfor
+end
+pro fp_case
+  x = 0LL & y = 0L & fp_plan_params, x, y, 40 & print, x, y
+  x = 0LL & fp_plan_params, x, x, 40 & print, x
+  z = 5d & fp_plan_params, z, 7, 40 & print, z
+  w = [0LL, 0LL] & fp_plan_params, w[1], y, 40 & print, w, y
+end)", "fp_case", "        820"},
+    {"loops a plan leaves to the interpreter", R"(
+pro fp_case
+  a = dindgen(50) & s = 0d
+  for i = 0L, 49 do s = s + a[i]
+  t = '' & for i = 0L, 19 do t = t + 'x'
+  c = complex(1, 1) & for i = 0L, 19 do c = c * 2
+  f = 0.0 & for x = 0.0, 10.0, 0.25 do f = f + x
+  v = 0L
+  for i = 0L, 30 do begin
+    v = v + i
+    i = i + 1
+  endfor
+  w = 0LL & for i = 0L, 30 do w = w + fp_id(i)
+  n = 0L & for i = 0L, 30 do n = -n + i
+  print, s, t, c, f, v, i, w, n
+  b = boolean(1) & for i = 0L, 20 do b = b + 1B
+  help, b
+end)", "fp_case", "xxxxxxxxxxxxxxxxxxxx"},
+    {"planned loops whose operand types change", R"(
+pro fp_case
+  for pass = 0, 3 do begin
+    case pass of
+      0: s = 0
+      1: s = 0d
+      2: s = 0ULL
+      3: s = 2.5
+    endcase
+    for i = 0L, 99 do s = s + i * 3
+    print, fp_show(s)
+  endfor
+  s = 0 & for i = 0LL, 40 do s = s + 1
+  help, s
+  k = 0L & for i = 0L, 40 do k = 7
+  help, k
+end)", "fp_case", "LONG64"},
     // ---- Calls -------------------------------------------------------------
     {"main level", "", "a = lindgen(5) & s = 0LL & for i = 0, 4 do s = s + a[i] * 2 & a[1] = s & print, s, a",
      "    20"},
@@ -427,6 +547,24 @@ class FastPaths : public StatementTest {
     run("retall");
     return out;
   }
+  // What a debugging session prints with the fast paths on and off, the
+  // routine compiled from file (its line numbers matter) in a folder of the
+  // test's own (the tests run as parallel processes). The breakpoints are
+  // cleared afterwards.
+  static std::pair<std::string, std::string> debug_session(const char *file, const char *source,
+                                                           const std::vector<const char *> &session) {
+    char tmpl[] = "/tmp/jix_fast_paths_XXXXXX";
+    if (!mkdtemp(tmpl)) return {"no folder", ""};
+    const std::filesystem::path dir = tmpl, home = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::ofstream(std::string(file) + ".pro") << source;
+    run((std::string(".compile ") + file).c_str());
+    std::pair<std::string, std::string> out{run_with(true, session), run_with(false, session)};
+    JIX_DebugClearAllBreakpoints();
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    return out;
+  }
 };
 
 // The first line where the two texts differ, for the failure message.
@@ -470,35 +608,111 @@ end
 // Breakpoints, .step and .continue stop at the same places and show the
 // same values.
 TEST_F(FastPaths, TheDebuggerSeesTheSameStops) {
-  // A folder of the test's own: the tests run as parallel processes.
-  char tmpl[] = "/tmp/jix_fast_paths_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl, home = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  std::ofstream("fp_stepped.pro") << kStepped;
-  run(".compile fp_stepped");
-  const std::vector<const char *> session = {
-      "breakpoint, 'fp_stepped.pro', 4",
-      "fp_stepped, 3",
-      "print, i, s, a",
-      ".continue",
-      "print, i, s, a",
-      "breakpoint, /clear, 'fp_stepped.pro', 4",
-      ".step",
-      ".step",
-      "print, i, s, a",
-      ".continue",
-      "help, /traceback",
-  };
-  const std::string fast = run_with(true, session);
-  const std::string general = run_with(false, session);
+  const auto [fast, general] = debug_session("fp_stepped", kStepped,
+                                             {
+                                                 "breakpoint, 'fp_stepped.pro', 4",
+                                                 "fp_stepped, 3",
+                                                 "print, i, s, a",
+                                                 ".continue",
+                                                 "print, i, s, a",
+                                                 "breakpoint, /clear, 'fp_stepped.pro', 4",
+                                                 ".step",
+                                                 ".step",
+                                                 "print, i, s, a",
+                                                 ".continue",
+                                                 "help, /traceback",
+                                             });
   EXPECT_EQ(fast, general) << first_difference(fast, general);
   EXPECT_NE(fast.find("Breakpoint at:"), std::string::npos) << fast;
   EXPECT_NE(fast.find("Stepped to:"), std::string::npos) << fast;
   EXPECT_NE(fast.find("sum"), std::string::npos) << fast;
-  JIX_DebugClearAllBreakpoints();
-  std::filesystem::current_path(home);
-  std::filesystem::remove_all(dir);
+}
+
+// Statements typed one after another are compiled into the same buffer: a
+// loop's plan is never taken for the next statement's loop in its place.
+TEST_F(FastPaths, TypedLoopsInTurnGetTheirOwnPlans) {
+  const std::vector<const char *> typed = {
+      "s = 0L & for i = 0L, 99 do s = s + i & print, s",
+      "s = 0L & for i = 0L, 99 do s = s - i & print, s",
+      "s = 0d & for i = 0L, 99 do s = s - i & print, s",
+      "s = 0L & for i = 0L, 99 do s = s * 2 + i & print, s",
+      "s = 0L & for i = 0L, 99, 2 do s = s + i & print, s",
+      "s = 0L & for i = 99L, 0L, -1 do s = s + i & print, s",
+  };
+  const uint64_t before = jix::loop_plan_runs();
+  const std::string fast = run_with(true, typed);
+  EXPECT_GE(jix::loop_plan_runs() - before, typed.size());
+  const std::string general = run_with(false, typed);
+  EXPECT_EQ(fast, general) << first_difference(fast, general);
+  EXPECT_EQ(fast,
+            "        4950\n       -4950\n      -4950.0000\n        -101\n        2450\n        4950\n");
+}
+
+// Loops a plan takes, and loops it leaves: the plans run where they should.
+TEST_F(FastPaths, PlansRunForStraightLineScalarBodies) {
+  struct Loop {
+    const char *statement;
+    bool planned;
+  };
+  const Loop loops[] = {
+      {"s = 0LL & for i = 0L, 99 do s = s + i", true},
+      {"t = 0L & s = 0d & for i = 0L, 99 do begin & t = t + (i mod 7) & s = s + i * 0.5d & endfor", true},
+      {"s = 0LL & for i = 0L, 9 do s = s + i", false},              // too few iterations
+      {"s = 0d & for x = 0d, 99d do s = s + x", false},             // a floating counter
+      {"a = findgen(100) & s = 0.0 & for i = 0L, 99 do s = s + a[i]", false},
+      {"s = 0L & for i = 0L, 99 do if i gt 3 then s = s + i", false},
+      {"s = 'a' & for i = 0L, 99 do s = s + 'b'", false},
+  };
+  for (const Loop &l : loops) {
+    const uint64_t before = jix::loop_plan_runs();
+    run(l.statement);
+    EXPECT_EQ(jix::loop_plan_runs() > before, l.planned) << l.statement;
+  }
+}
+
+// Line numbers matter: the debugger case names them.
+const char *const kPlanned = R"(pro fp_planned, n
+  s = 0LL & t = 0d
+  for i = 0LL, n - 1 do begin
+    s = s + i
+    t = t + i * 0.5d
+  endfor
+  print, 'planned', s, t
+end
+)";
+
+// A breakpoint in a planned loop's body stops it at every iteration; once
+// the breakpoint is cleared the loop runs on (by its plan) to the result an
+// uninterrupted loop has. Stepping and the traceback see what they see in
+// the interpreter's own loop.
+TEST_F(FastPaths, TheDebuggerStopsInAPlannedLoop) {
+  const auto [fast, general] = debug_session("fp_planned", kPlanned,
+                                             {
+                                                 "fp_planned, 100",
+                                                 "breakpoint, 'fp_planned.pro', 5",
+                                                 "fp_planned, 100",
+                                                 "print, i, s, t",
+                                                 ".continue",
+                                                 "print, i, s, t",
+                                                 "help, /traceback",
+                                                 "breakpoint, /clear, 'fp_planned.pro', 5",
+                                                 ".step",
+                                                 "print, i, s, t",
+                                                 ".step",
+                                                 ".step",
+                                                 "print, i, s, t",
+                                                 ".continue",
+                                                 "print, i, s, t",
+                                                 "help, /traceback",
+                                             });
+  EXPECT_EQ(fast, general) << first_difference(fast, general);
+  EXPECT_NE(fast.find("Breakpoint at:"), std::string::npos) << fast;
+  EXPECT_NE(fast.find("Stepped to:"), std::string::npos) << fast;
+  // Both runs end with the uninterrupted loop's values.
+  const std::string result = "planned                  4950       2475.0000\n";
+  size_t first = fast.find(result);
+  ASSERT_NE(first, std::string::npos) << fast;
+  EXPECT_NE(fast.find(result, first + 1), std::string::npos) << fast;
 }
 
 }  // namespace

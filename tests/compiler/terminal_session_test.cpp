@@ -35,6 +35,19 @@ class Terminal : public jixtest::ProgramOnPty {
   }
 };
 
+// A procedure of the test's own (name + the process id) whose parameters
+// and body are given, in a file of its own, compiled in the session t; its
+// name as the traceback shows it, or "" when it did not compile.
+struct TestRoutine {
+  std::string name, file, upper;
+  TestRoutine(const std::string &stem, const std::string &params, const std::string &body)
+      : name(stem + std::to_string(getpid())), file(testing::TempDir() + "/" + name + ".pro"), upper(name) {
+    std::ofstream(file) << "pro " << name << ", " << params << "\n" << body << "end\n";
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  ~TestRoutine() { std::remove(file.c_str()); }
+};
+
 TEST(TerminalSession, PromptIsShownAndNothingIsLeftCheckedOut) {
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
@@ -98,32 +111,23 @@ TEST(TerminalSession, InterruptedLoopOverAnOldCounterContinues) {
 // level's frame to a larger block before it runs, and the routine's frame
 // may lie where the main frame was. The result is the uninterrupted one.
 TEST(TerminalSession, InterruptedRoutineOfATypedStatementContinues) {
-  const std::string name = "jix_typed_work_" + std::to_string(getpid());
-  const std::string file = testing::TempDir() + "/" + name + ".pro";
-  {
-    std::ofstream pro(file);
-    pro << "pro " << name << ", n, res\n"
-        << "  print, 'work' + 'ing'\n"
-        << "  res = 0L\n"
-        << "  for i = 1L, n do begin\n"
-        << "    wait, 0.01\n"
-        << "    res = res + i\n"
-        << "  endfor\n"
-        << "end\n";
-  }
+  const TestRoutine r("jix_typed_work_", "n, res",
+                      "  print, 'work' + 'ing'\n"
+                      "  res = 0L\n"
+                      "  for i = 1L, n do begin\n"
+                      "    wait, 0.01\n"
+                      "    res = res + i\n"
+                      "  endfor\n");
   Terminal t;
   if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
-  ASSERT_TRUE(t.type(".compile " + file)) << t.output();
-  std::string upper = name;
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(t.type(name + ", 100L, res")) << t.output();
-  ASSERT_TRUE(t.interrupt_after("working\r", upper)) << t.output();
+  ASSERT_TRUE(t.type(".compile " + r.file)) << t.output();
+  ASSERT_TRUE(t.type(r.name + ", 100L, res")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("working\r", r.upper)) << t.output();
   ASSERT_TRUE(t.type(".continue")) << t.output();
   ASSERT_TRUE(t.type("print, res, n_elements(scope_traceback())")) << t.output();
   EXPECT_TRUE(t.wait_for("        5050           1\r")) << t.output();
   EXPECT_EQ(t.output().find("Can't continue"), std::string::npos) << t.output();
   t.send("exit\n");
-  std::remove(file.c_str());
 }
 
 // A FOR loop of scalar arithmetic, whose body is stored without a temporary
@@ -156,3 +160,29 @@ TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
 }
 
 }  // namespace
+
+// A loop of several statements run by its plan (compiler/loop_plan.hpp) in
+// a routine, on variables of its caller, stops at the key where the loop
+// polls; .continue goes on by the plan to the uninterrupted loop's values.
+TEST(TerminalSession, InterruptedPlannedLoopContinuesToItsResult) {
+  const TestRoutine r("jix_planned_", "n, s, t",
+                      "  print, 'plan' + 'ned'\n"
+                      "  s = 0LL & t = 0L\n"
+                      "  for i = 1L, n do begin\n"
+                      "    s = s + i\n"
+                      "    t = t + (i mod 7)\n"
+                      "  endfor\n");
+  Terminal t;
+  if (!t.started()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  ASSERT_TRUE(t.type(".compile " + r.file)) << t.output();
+  ASSERT_TRUE(t.type(r.name + ", 100000000L, s, t")) << t.output();
+  ASSERT_TRUE(t.interrupt_after("planned\r", r.upper)) << t.output();
+  // (The key may be seen between the body's two statements too.)
+  ASSERT_TRUE(t.type("print, i gt 1 and i lt 100000000L, s eq i * (i - 1LL) / 2 or s eq i * (i + 1LL) / 2"))
+      << t.output();
+  EXPECT_TRUE(t.wait_for("   1   1\r")) << t.output();
+  ASSERT_TRUE(t.type(".continue")) << t.output();
+  ASSERT_TRUE(t.type("print, s, t")) << t.output();
+  EXPECT_TRUE(t.wait_for("     5000000050000000   299999997\r")) << t.output();
+  t.send("exit\n");
+}

@@ -15,6 +15,7 @@
 
 #include "compiler/code.hpp"
 #include "compiler/code_portable.hpp"
+#include "compiler/loop_plan.hpp"
 #include "compiler/problk.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/messages/unwind.hpp"
@@ -255,6 +256,37 @@ TEST_F(PortableFormTest, JumpsKeepTheirTargetsAndShareLabels) {
   ASSERT_EQ(read_back(io), 0);
   EXPECT_EQ(run("pf_jumps, 10 & pf_jumps, 4"), before);
   EXPECT_EQ(before, "   12000       7\n    7000       4\n");
+}
+
+// A loop run by its plan (compiler/loop_plan.hpp) leaves the routine's
+// record as the compiler made it; the restored routine's loop is planned
+// and gives the same values.
+TEST_F(PortableFormTest, PlannedLoopsLeaveTheRecordAsCompiled) {
+  PROBLK *r = compile("pf_planned",
+                      "pro pf_planned, n\n"
+                      "  s = 0LL & t = 0d\n"
+                      "  for i = 0L, n do begin\n"
+                      "    s = s + i\n"
+                      "    t = t + (i mod 7) * 0.5d\n"
+                      "  endfor\n"
+                      "  for k = 100LL, 0LL, -3 do s = s - k\n"
+                      "  print, s, t\n"
+                      "end\n",
+                      "pf_planned, 1");
+  ASSERT_NE(r, nullptr);
+  MemoryStream compiled;
+  jix::routine_write(r, compiled);
+  const uint64_t runs = jix::loop_plan_runs();
+  const std::string before = run("pf_planned, 1000");
+  EXPECT_GE(jix::loop_plan_runs() - runs, 2u);
+  MemoryStream after_run;
+  jix::routine_write(r, after_run);
+  EXPECT_TRUE(after_run.items == compiled.items);
+  ASSERT_EQ(read_back(after_run), 0);
+  const uint64_t restored_runs = jix::loop_plan_runs();
+  EXPECT_EQ(run("pf_planned, 1000"), before);
+  EXPECT_GE(jix::loop_plan_runs() - restored_runs, 2u);
+  EXPECT_EQ(before, "                498783       1501.5000\n");
 }
 
 TEST_F(PortableFormTest, FirstMarkerNamesTheFileTheRoutineCameFrom) {
