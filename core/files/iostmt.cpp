@@ -553,8 +553,8 @@ void JIX_IOLineFromStrings(JIX_IO_BUFFER *buf, JIX_ULONG64 data, JIX_MEMINT fill
     JIX_Message(JIX_M_READS_EOF, MSG_IO_LONGJMP, JIX_VarName(source->first_arg));
   }
   const JIX_STRING &line = source->lines[source->next++];
-  if (line.slen + 1 > buf->size)
-    JIX_IOBufGrow(buf, line.slen + 1, 0, nullptr, "to resize input buffer", MSG_LONGJMP, nullptr);
+  const JIX_MEMINT need = JIX_MEMINT{line.slen} + 1;
+  if (need > buf->size) JIX_IOBufGrow(buf, need, 0, nullptr, "to resize input buffer", MSG_LONGJMP, nullptr);
   if (line.slen > 0) std::memcpy(buf->base, line.s, static_cast<size_t>(line.slen));
   buf->base[line.slen] = '\0';
   buf->length = line.slen;

@@ -399,7 +399,7 @@ JIX_MEMINT JIX_VarMemorySize(JIX_VPTR v) {
   if (v->type == JIX_TYP_STRING) {
     const JIX_STRING *s = first_string(v);
     for (JIX_MEMINT i = 0, n = element_count(v); i < n; ++i)
-      if (s[i].slen) bytes += s[i].slen + 1;
+      if (s[i].slen) bytes += JIX_MEMINT{s[i].slen} + 1;
   }
   return bytes;
 }
