@@ -18,6 +18,7 @@
 #include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "viz/oper_overload.hpp"
 
 namespace jix {
 namespace {
@@ -303,20 +304,23 @@ bool is_format_value(JIX_VPTR v, const char *prefix) {
 }
 
 // Object references with print overloads are replaced, for one statement, by
-// what their overload method returns; the values are put back afterwards.
+// what their overload method returns; the values are put back afterwards. An
+// object whose class chain does not define the method prints as an object
+// reference.
 class OverloadSubstitution {
  public:
   OverloadSubstitution(std::vector<JIX_VPTR> &values, bool implied) : values_(values) {
+    const char *method = implied ? "_OVERLOADIMPLIEDPRINT" : "_OVERLOADPRINT";
     for (JIX_VPTR &v : values_) {
-      if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !JIX_OperIsOverloadObject(v)) continue;
+      if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !overload_defines(v, method)) continue;
       JIX_VPTR result = JIX_Gettmp();
       replaced_.push_back({&v, v, result});
       if (implied) {
         JIX_VPTR name = JIX_StrToSTRING(is_named(v) ? JIX_VarName(v) : "<Expression>");
-        JIX_OperCallOverloadMethod("_OVERLOADIMPLIEDPRINT", v, result, 1, &name);
+        JIX_OperCallOverloadMethod(method, v, result, 1, &name);
         JIX_Deltmp(name);
       } else {
-        JIX_OperCallOverloadMethod("_OVERLOADPRINT", v, result, 0, nullptr);
+        JIX_OperCallOverloadMethod(method, v, result, 0, nullptr);
       }
       v = result;
     }
