@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
@@ -406,6 +407,39 @@ TEST_F(Executive, AStatementHandedOverWhileOneRunsGoesAfterIt) {
   std::string out = run("for i = 0, 2 do begin & exec_handed_over_test & print, 'outer', i & endfor");
   EXPECT_EQ(out, "outer       0\nouter       1\nouter       2\n");
   EXPECT_EQ(run("print, handed_over"), "       3\n");
+}
+
+// Entries into the interpreter from native code nest on the thread's stack:
+// on a thread with a stack of its own, smaller than the main thread's (as a
+// bridge's caller may be), EXECUTE nested a hundred thousand deep fails
+// with an error at the depth that thread's stack allows, and the levels
+// above it go on.
+TEST_F(Executive, NestedEntriesOnAThreadWithASmallStackFailWithAnError) {
+  compile_text(
+      "function exec_nest, n\n  if n le 0 then return, 0\n"
+      "  if ~execute('v = exec_nest(n - 1)') then return, -1\n  return, 1 + v\nend\n");
+  struct Run {
+    std::string out;
+    static void *body(void *arg) {
+      void *previous = JIX_ThreadAssertMain(nullptr);
+      captured().clear();
+      JIX_ExecuteStr("r = exec_nest(100000L)");
+      static_cast<Run *>(arg)->out = captured();
+      JIX_ThreadAssertMain(previous);
+      return nullptr;
+    }
+  } thread_run;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{2} << 20), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, &Run::body, &thread_run), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(thread_run.out.find("calls from native code nested too deeply"), std::string::npos)
+      << thread_run.out.substr(0, 400);
+  EXPECT_EQ(run("print, r gt 100 and r lt 100000"), "   1\n");
+  EXPECT_EQ(run("print, exec_nest(50)"), "      50\n");
 }
 
 // A statement compiled into a buffer without room is refused with the

@@ -80,8 +80,8 @@ TEST(Thread, CoreMutexReleaseAllCountsLevels) {
 }  // namespace
 
 // The stack room of a thread comes from its own stack's bounds: a thread
-// made with a small stack sees that size, and the room shrinks by what its
-// frames take.
+// made with a small stack sees a stack of its own, nearly all of it left at
+// its start, and the room shrinks by what its frames take.
 namespace {
 
 struct StackProbe {
@@ -120,9 +120,12 @@ TEST(Thread, StackRoomIsReadFromTheCallingThreadsOwnStack) {
   ASSERT_EQ(pthread_create(&t, &attr, probe_thread, &p), 0);
   pthread_join(t, nullptr);
   pthread_attr_destroy(&attr);
-  EXPECT_EQ(p.outer.size, kSize);
-  EXPECT_LT(p.outer.left, kSize);
-  EXPECT_GT(p.outer.left, kSize / 2);
+  // The system may hand the thread a larger stack it keeps from a thread
+  // that has ended, never a smaller one; the main thread's frames are not
+  // on it.
+  EXPECT_GE(p.outer.size, kSize);
+  EXPECT_LT(p.outer.left, p.outer.size);
+  EXPECT_GT(p.outer.left, p.outer.size - kSize / 2);
   // Sixteen frames of 4 KiB and more lie between the two readings.
   EXPECT_GE(p.outer.left - p.inner.left, size_t{16} * 4096);
 }
