@@ -13,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "compiler/code.hpp"
@@ -163,25 +165,66 @@ void run_main_program() {
   run_code(JIX_MainProgram()->code, false);
 }
 
-// At the main level with no routine above it, the typed code before the
-// level's offset is needed only by a statement stopped in its own code,
-// for .continue. Without one the next statement goes to the buffer's start;
-// with one, once three quarters of the buffer are taken, that statement
-// can no longer be continued and its room is used again, so that stops at
-// the main level never fill the buffer for good.
-void reclaim_main_statement_code(JIX_FRAME *f) {
-  if (f->code_offset == 0) return;
-  const UCHAR *begin = statement_code(), *end = begin + kStatementCodeBuffer;
-  const bool stopped_in_typed_code = f->resume >= begin && f->resume < end;
-  if (stopped_in_typed_code && f->code_offset < kStatementCodeBuffer / 4 * 3) return;
-  if (stopped_in_typed_code) f->resume = f->stmt_start = nullptr;
-  f->code_offset = 0;
+// The typed statements placed in the statement code buffer: the offset of
+// each one's first byte, mapped to the offset past its last.
+std::map<int32_t, int32_t> &statement_extents() {
+  static std::map<int32_t, int32_t> extents;
+  return extents;
+}
+
+void note_statement_code(int32_t offset, int32_t size) {
+  auto &m = statement_extents();
+  auto it = m.lower_bound(offset);
+  if (it != m.begin() && std::prev(it)->second > offset) --it;
+  while (it != m.end() && it->first < offset + size) it = m.erase(it);
+  m.emplace(offset, offset + size);
+}
+
+// The typed statement that p lies in, as {first, past last} offsets; {0, 0}
+// when p is not in the buffer.
+std::pair<int32_t, int32_t> statement_at(const UCHAR *p) {
+  const UCHAR *begin = statement_code();
+  if (!p || p < begin || p >= begin + kStatementCodeBuffer) return {0, 0};
+  const auto at = static_cast<int32_t>(p - begin);
+  const auto &m = statement_extents();
+  auto it = m.upper_bound(at);
+  if (it != m.begin() && at < std::prev(it)->second) return *std::prev(it);
+  return {at, kStatementCodeBuffer};  // not placed here: everything after it is kept
+}
+
+// The statements run_statement is running now, innermost last: a statement
+// handed over from native code while one runs goes after them all.
+std::vector<std::pair<int32_t, int32_t>> &running_statements() {
+  static std::vector<std::pair<int32_t, int32_t>> running;
+  return running;
+}
+
+// Where the statement typed at level f goes. Before it lies the code that is
+// still to run: the statements being run, and the statement each frame below
+// f is calling from or stopped in. f's own statement that stopped in its code
+// comes next, kept for .continue while it ends in the first three quarters
+// of the room above that code; past that it can no longer be continued and
+// its room is used again, so that stops at the main level or in a routine
+// never fill the buffer for good.
+void place_statement_code(JIX_FRAME *f) {
+  int32_t base = 0;
+  for (const auto &[first, past] : running_statements()) base = std::max(base, past);
+  for (JIX_FRAME *callee = f, *g = f->caller; g; callee = g, g = g->caller)
+    base = std::max({base, statement_at(callee->return_pc).second, statement_at(g->resume).second,
+                     statement_at(g->stmt_start).second});
+  const int32_t stopped = statement_at(f->resume).second;
+  int32_t offset = base;
+  if (stopped > base) {
+    if (stopped - base < (kStatementCodeBuffer - base) / 4 * 3) offset = stopped;
+    else f->resume = f->stmt_start = nullptr;
+  }
+  f->code_offset = offset;
 }
 
 // Compiles and runs one statement at the current level.
 void run_statement(const std::string &text, int mode, const LineSource &more) {
   JIX_FRAME *f = current_frame();
-  if (f == main_frame()) reclaim_main_statement_code(f);
+  place_statement_code(f);
   int32_t offset = f->code_offset;
   UCHAR *buffer = statement_code() + offset;
   int32_t size = 0;
@@ -191,6 +234,7 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
     size = 0;
   }
   if (!size) return;
+  note_statement_code(offset, size);
   // A statement typed while a routine is stopped runs in its frame; the
   // routine keeps its place for .continue and its position for tracebacks.
   UCHAR *resume = f->resume, *stmt = f->stmt_start;
@@ -200,7 +244,14 @@ void run_statement(const std::string &text, int mode, const LineSource &more) {
   // frame into a larger block before it runs; the frame of a routine it
   // calls may then lie where the main frame was.
   const bool at_main = f == main_frame();
-  run_code(buffer, true);
+  struct Running {
+    Running(int32_t offset, int32_t size) { running_statements().emplace_back(offset, offset + size); }
+    ~Running() { running_statements().pop_back(); }
+  };
+  {
+    Running running(offset, size);
+    run_code(buffer, true);
+  }
   if (at_main) f = main_frame();
   debug_set_suspended(nullptr, nullptr);
   // DELVAR ended a main program: there is no place to go back to.

@@ -24,6 +24,7 @@
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
+#include "viz/oper_overload.hpp"
 
 namespace jix {
 namespace {
@@ -248,6 +249,34 @@ void JIX_HelpRoutineTree(const char *title, JIX_RBTREE *tree, RoutineWalk &w) {
   }
 }
 
+// The lines an object's _OVERLOADHELP method gives for the variable named
+// name, printed in place of its HELP line; false when its class chain
+// defines no such method or the method gives one empty string (the ordinary
+// line is printed then).
+bool overload_help_lines(int out, JIX_VPTR v, const std::string &name) {
+  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !overload_defines(v, "_OVERLOADHELP"))
+    return false;
+  JIX_VPTR arg = JIX_StrToSTRING(name.c_str());
+  JIX_VPTR result = JIX_Gettmp();
+  struct Release {
+    JIX_VPTR arg, result;
+    ~Release() {
+      JIX_Deltmp(arg);
+      JIX_Deltmp(result);
+    }
+  } release{arg, result};
+  JIX_OperCallOverloadMethod("_OVERLOADHELP", v, result, 1, &arg);
+  if (result->type != JIX_TYP_STRING)
+    JIX_Message(JIX_M_OBJ_OVLILLEGALVALUE, MSG_LONGJMP, "_overloadHelp", name.c_str());
+  const bool array = (result->flags & JIX_VAR_ARRAY) != 0;
+  const JIX_MEMINT n = array ? result->value.arr->n_elts : 1;
+  const auto *lines = array ? reinterpret_cast<const JIX_STRING *>(result->value.arr->data) : &result->value.str;
+  if (n == 1 && lines[0].slen == 0) return false;
+  for (JIX_MEMINT i = 0; i < n && JIX_ToutMoreContinue(); ++i)
+    JIX_Tout(out | JIX_TOUT_F_NLPOST, lines[i].slen ? lines[i].s : "", lines[i].slen);
+  return true;
+}
+
 }  // namespace
 
 void JIX_HelpRoutines(bool functions, bool procedures, bool source_files, HelpOptions &options) {
@@ -325,6 +354,7 @@ void JIX_HelpVar(int flags, JIX_VPTR v, JIX_FRAME *frame, const char *pattern, c
   if (pattern && !JIX_StrMatchWildcard(pattern, shown.c_str(), JIX_STR_MATCH_FOLDCASE)) return;
   if (hidden_name(shown.c_str())) return;
   int out = flags & kHelpMore;
+  if (overload_help_lines(out, v, shown)) return;
   if (shown.size() < 16) {
     JIX_ToutPrintf(out, "%-16s%-8s = ", shown.c_str(), type);
   } else {

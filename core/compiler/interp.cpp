@@ -18,6 +18,7 @@
 #include "compiler/frame.hpp"
 #include "compiler/interp_fast.hpp"
 #include "compiler/loop_plan.hpp"
+#include "compiler/native_reentry.hpp"
 #include "compiler/problk.hpp"
 #include "compiler/profiler.hpp"
 #include "compiler/symbols.hpp"
@@ -1020,6 +1021,7 @@ bool quiet_argument(JIX_VPTR v) {
 }
 
 int execute_text(JIX_VPTR text, JIX_VPTR *sp, bool quiet_compile, bool quiet_run) {
+  native_reentry_check();
   if (text->type != JIX_TYP_STRING || (text->flags & JIX_VAR_NOSCALAR_MASK))
     JIX_MessageVarError(JIX_M_NOTSCALAR, text, MSG_LONGJMP);
   // Marks the frame as running EXECUTE, so that the message layer knows
@@ -2269,6 +2271,7 @@ void offer_interpreter_roots() {
 extern "C" {
 
 UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
+  native_reentry_check();
   frames_init();
   offer_interpreter_roots();
   traps_install_hooks();
@@ -2284,6 +2287,7 @@ UCHAR *interpreter(UCHAR *code, int interactive, UCHAR *callback_code) {
 }  // extern "C"
 
 UCHAR *jix::interp_resume(UCHAR *pc) {
+  native_reentry_check();
   frames_init();
   traps_install_hooks();
   JIX_FRAME *f = current_frame();
@@ -2300,6 +2304,7 @@ UCHAR *jix::interp_resume(UCHAR *pc) {
 extern "C" {
 
 void JIX_InterpCallFromSysproc(JIX_SYSPROC_CALL *call) {
+  native_reentry_check();
   frames_init();
   traps_install_hooks();
   if (!call->routine) {

@@ -61,6 +61,13 @@ void set_error_position(int column) {
   }
 }
 
+// The end of the input reached inside a routine: the message names the
+// file's last line.
+void report_end_of_input() {
+  if (CompileErrorContext *ctx = message_hooks().compile) ctx->eof_line = g_scanner->line_number();
+  JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
+}
+
 // Turns name( into a function-call head when it is one, and a.b( into a
 // method call, before the token is shifted.
 void resolve_paren(ParseNode *tok, int previous_token) {
@@ -148,6 +155,12 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
   int previous_token = -1;
   bool statements = false;
   bool ok = false;
+  // Whether the input read so far is inside a procedure or function of a
+  // file, which the end of the input leaves without its END.
+  auto inside_routine = [&] {
+    return scanner.line_number() > 0 && statements && codegen().routine != JIX_MainProgram() &&
+           !compiling_statement(codegen().routine);
+  };
   auto release_stack = [&]() {
     while (top) {
       ParseNode *below = top->link;
@@ -200,9 +213,8 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
         int column = lookahead ? lookahead->column : scanner.token_column();
         set_error_position(column);
         bool eof = lookahead && lookahead->symbol == 0;
-        if (eof && scanner.line_number() > 0 && statements && codegen().routine != JIX_MainProgram() &&
-            !compiling_statement(codegen().routine)) {
-          JIX_CompileError(JIX_M_PROGEOF, MSG_RET);
+        if (eof && inside_routine()) {
+          report_end_of_input();
         } else {
           // A malformed token the scanner reported is this error already.
           const bool reported = scanner.syntax_error_on_line();
@@ -256,6 +268,12 @@ int parser_run(Scanner &scanner, PROBLK *routine) {
       out->link = below;
       top = out;
       if (lhs == t.r1[2]) {  // the program is complete (after its END, or at the end of input)
+        // Only a main program may end with its input: a procedure or
+        // function needs its END.
+        if (rule == 1 && inside_routine()) {
+          report_end_of_input();
+          break;
+        }
         ok = true;
         break;
       }

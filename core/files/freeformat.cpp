@@ -305,7 +305,7 @@ void io_write_def_form() {
     } else if (is_string) {
       const auto *s = reinterpret_cast<const JIX_STRING *>(p);
       bool blank = b.length > 0 && (array || (!implied && st.in_struct));
-      JIX_MEMINT width = s->slen + (blank ? 1 : 0) + (compact ? 2 : 0);
+      JIX_MEMINT width = JIX_MEMINT{s->slen} + (blank ? 1 : 0) + (compact ? 2 : 0);
       io_reserve(width + 4, "to resize output buffer");
       if (b.length > 0 && b.length + width > st.line_width) {
         io_end_line();

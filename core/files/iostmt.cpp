@@ -18,6 +18,7 @@
 #include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "viz/oper_overload.hpp"
 
 namespace jix {
 namespace {
@@ -303,20 +304,23 @@ bool is_format_value(JIX_VPTR v, const char *prefix) {
 }
 
 // Object references with print overloads are replaced, for one statement, by
-// what their overload method returns; the values are put back afterwards.
+// what their overload method returns; the values are put back afterwards. An
+// object whose class chain does not define the method prints as an object
+// reference.
 class OverloadSubstitution {
  public:
   OverloadSubstitution(std::vector<JIX_VPTR> &values, bool implied) : values_(values) {
+    const char *method = implied ? "_OVERLOADIMPLIEDPRINT" : "_OVERLOADPRINT";
     for (JIX_VPTR &v : values_) {
-      if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !JIX_OperIsOverloadObject(v)) continue;
+      if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_NOSCALAR_MASK) || !overload_defines(v, method)) continue;
       JIX_VPTR result = JIX_Gettmp();
       replaced_.push_back({&v, v, result});
       if (implied) {
         JIX_VPTR name = JIX_StrToSTRING(is_named(v) ? JIX_VarName(v) : "<Expression>");
-        JIX_OperCallOverloadMethod("_OVERLOADIMPLIEDPRINT", v, result, 1, &name);
+        JIX_OperCallOverloadMethod(method, v, result, 1, &name);
         JIX_Deltmp(name);
       } else {
-        JIX_OperCallOverloadMethod("_OVERLOADPRINT", v, result, 0, nullptr);
+        JIX_OperCallOverloadMethod(method, v, result, 0, nullptr);
       }
       v = result;
     }
@@ -553,8 +557,8 @@ void JIX_IOLineFromStrings(JIX_IO_BUFFER *buf, JIX_ULONG64 data, JIX_MEMINT fill
     JIX_Message(JIX_M_READS_EOF, MSG_IO_LONGJMP, JIX_VarName(source->first_arg));
   }
   const JIX_STRING &line = source->lines[source->next++];
-  if (line.slen + 1 > buf->size)
-    JIX_IOBufGrow(buf, line.slen + 1, 0, nullptr, "to resize input buffer", MSG_LONGJMP, nullptr);
+  const JIX_MEMINT need = JIX_MEMINT{line.slen} + 1;
+  if (need > buf->size) JIX_IOBufGrow(buf, need, 0, nullptr, "to resize input buffer", MSG_LONGJMP, nullptr);
   if (line.slen > 0) std::memcpy(buf->base, line.s, static_cast<size_t>(line.slen));
   buf->base[line.slen] = '\0';
   buf->length = line.slen;

@@ -2,8 +2,11 @@
 
 #include "host/tpool.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -53,6 +56,29 @@ int mutex_release_all(JIX_THREAD_MUTEX &m) {
   int held = m.depth;
   while (held_by_me(m)) mutex_unlock(m);
   return held;
+}
+
+StackRoom thread_stack_room() {
+  // Read once per thread: the bounds of a thread's stack do not change.
+  struct Bounds {
+    uintptr_t low = 0;
+    size_t size = SIZE_MAX;
+    Bounds() {
+      pthread_attr_t attr;
+      if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+      void *addr = nullptr;
+      size_t bytes = 0;
+      if (pthread_attr_getstack(&attr, &addr, &bytes) == 0 && addr && bytes) {
+        low = reinterpret_cast<uintptr_t>(addr);
+        size = bytes;
+      }
+      pthread_attr_destroy(&attr);
+    }
+  };
+  thread_local const Bounds bounds;
+  if (!bounds.low) return {SIZE_MAX, SIZE_MAX};
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return {bounds.size, here > bounds.low ? here - bounds.low : 0};
 }
 
 void core_mutex_lock() { mutex_lock(core_mutex()); }

@@ -6,6 +6,7 @@
 // The C entries (JIX_Thread*) are declared in core/export/jix_services.h.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <thread>
 
@@ -37,5 +38,14 @@ void core_mutex_lock();
 void core_mutex_unlock();
 // Releases every level the calling thread holds; returns how many it held.
 int core_mutex_release_all();
+
+// The calling thread's stack: its size, and the room left below the
+// caller's frame (the stack grows down), in bytes. Both are SIZE_MAX when
+// the system does not tell the thread's stack bounds.
+struct StackRoom {
+  size_t size;
+  size_t left;
+};
+StackRoom thread_stack_room();
 
 }  // namespace jix

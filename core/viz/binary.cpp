@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -192,8 +193,11 @@ UCHAR sand(JIX_STRING x, JIX_STRING y) { return x.slen && y.slen; }
 UCHAR sor(JIX_STRING x, JIX_STRING y) { return x.slen || y.slen; }
 JIX_STRING concat(JIX_STRING x, JIX_STRING y) {
   JIX_STRING r{};
-  const int len = x.slen + y.slen;
-  if (len == 0) return r;
+  const JIX_LONG64 total = JIX_LONG64{x.slen} + y.slen;
+  if (total == 0) return r;
+  // A descriptor holds at most 2147483647 characters.
+  if (total > INT32_MAX) JIX_Message(JIX_M_STRING_TOO_LONG, MSG_LONGJMP, "string concatenation");
+  const int len = static_cast<int>(total);
   JIX_StrEnsureLength(&r, len);
   if (x.slen) std::memcpy(r.s, x.s, size_t(x.slen));
   if (y.slen) std::memcpy(r.s + x.slen, y.s, size_t(y.slen));
@@ -501,7 +505,12 @@ JIX_VPTR binary_call(int op, JIX_VPTR left, JIX_VPTR right, bool operands_consum
   // Two scalars (the common case in loops) go straight to the kernel.
   if (!la && !ra) {
     void *c = oper_temp_like(rtype, shape, &result);
-    kernel(a.data(), b.data(), c, 1, 0, 0);
+    try {
+      kernel(a.data(), b.data(), c, 1, 0, 0);
+    } catch (...) {
+      JIX_Deltmp(result);
+      throw;
+    }
     return result;
   }
   const JIX_MEMINT min_slice = cheap_op(index, type) ? kCheapSliceBytes : 0;

@@ -30,20 +30,6 @@ bool current_routine_has_ioerror() {
   return hooks.frames(&frame, 1) > 0 && frame.on_ioerror;
 }
 
-// The traceback line printed after a reported failed scan: where it happened.
-void print_detected_at() {
-  char line[512];
-  const MessageHooks &hooks = message_hooks();
-  MessageFrame frame;
-  if (hooks.frames && hooks.frames(&frame, 1) > 0 && frame.routine) {
-    format(line, sizeof line, "Detected at: %s %d %.*s", frame.routine->name, static_cast<int>(frame.line),
-           static_cast<int>(frame.file.slen), frame.file.slen ? frame.file.s : "");
-  } else {
-    format(line, sizeof line, "Detected at:");
-  }
-  JIX_Tout(JIX_TOUT_F_STDERR | JIX_TOUT_F_NLPRE | JIX_TOUT_F_NLPOST, line, static_cast<int>(std::strlen(line)));
-}
-
 // A string that did not read as a number of the target type.
 void report_scan_failure(int mode, const char *from, const char *to) {
   if (mode == kConvertQuiet) return;
@@ -53,7 +39,7 @@ void report_scan_failure(int mode, const char *from, const char *to) {
   }
   if (current_routine_has_ioerror()) JIX_Message(JIX_M_TYPCNVERR, MSG_IO_LONGJMP, from, to);
   JIX_Message(JIX_M_TYPCNVERR, MSG_RET, from, to);
-  print_detected_at();
+  JIX_Traceback("Detected at:", 0);
 }
 
 // The text of a descriptor as a zero-terminated string (a descriptor that

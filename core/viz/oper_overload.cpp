@@ -31,7 +31,25 @@ constexpr std::array<std::pair<int, const char *>, 19> kBinaryMethods{{
     {JIX_BINOP_MATMUL2, "_OVERLOADPOUNDPOUND"},
 }};
 
+// The live object of an overloading object reference, else null.
+JIX_HEAPVAR *overload_object(JIX_VPTR v) {
+  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_FILE)) return nullptr;
+  if ((v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts != 1) return nullptr;
+  JIX_HVID id = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(v->value.arr->data) : v->value.hvid;
+  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
+  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT) return nullptr;
+  JIX_OBJ_DEF *cls = hv->var.value.s.sdef ? hv->var.value.s.sdef->object : nullptr;
+  return cls && JIX_ObjContainsClassByStr(cls, "JIX_OBJECT", 0, 0, MSG_RET) ? hv : nullptr;
+}
+
 }  // namespace
+
+bool overload_defines(JIX_VPTR v, const char *method, bool function) {
+  JIX_HEAPVAR *hv = overload_object(v);
+  if (!hv) return false;
+  JIX_IDENT *name = JIX_IdentHash(method, 0, 0, MSG_LONGJMP, nullptr);
+  return JIX_ObjFindMethod(hv->var.value.s.sdef->object, function ? 1 : 0, name, 0, &hv->var) != nullptr;
+}
 
 const char *binary_overload_method(int op) {
   for (const auto &[code, name] : kBinaryMethods)
@@ -43,7 +61,7 @@ JIX_VPTR binary_overload(int op, JIX_VPTR left, JIX_VPTR right) {
   if (left->type != JIX_TYP_OBJREF && right->type != JIX_TYP_OBJREF) return nullptr;
   const char *method = binary_overload_method(op);
   if (!method) return nullptr;
-  JIX_VPTR self = JIX_OperIsOverloadObject(left) ? left : JIX_OperIsOverloadObject(right) ? right : nullptr;
+  JIX_VPTR self = overload_defines(left, method) ? left : overload_defines(right, method) ? right : nullptr;
   if (!self) return nullptr;
   JIX_VPTR args[2] = {left, right};
   JIX_VPTR result = JIX_Gettmp();
@@ -60,15 +78,7 @@ JIX_VPTR binary_overload(int op, JIX_VPTR left, JIX_VPTR right) {
 
 extern "C" {
 
-int JIX_OperIsOverloadObject(JIX_VPTR v) {
-  if (v->type != JIX_TYP_OBJREF || (v->flags & JIX_VAR_FILE)) return 0;
-  if ((v->flags & JIX_VAR_ARRAY) && v->value.arr->n_elts != 1) return 0;
-  JIX_HVID id = (v->flags & JIX_VAR_ARRAY) ? *reinterpret_cast<JIX_HVID *>(v->value.arr->data) : v->value.hvid;
-  JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
-  if (!hv || !(hv->flags & JIX_HV_OBJ) || hv->var.type != JIX_TYP_STRUCT) return 0;
-  JIX_OBJ_DEF *cls = hv->var.value.s.sdef ? hv->var.value.s.sdef->object : nullptr;
-  return cls && JIX_ObjContainsClassByStr(cls, "JIX_OBJECT", 0, 0, MSG_RET) ? 1 : 0;
-}
+int JIX_OperIsOverloadObject(JIX_VPTR v) { return jix::overload_object(v) ? 1 : 0; }
 
 void JIX_OperCallOverloadMethod(const char *method, JIX_VPTR self, JIX_VPTR result, int argc, JIX_VPTR *argv) {
   JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, self);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
@@ -23,6 +24,7 @@
 namespace {
 
 using jixtest::captured;
+using jixtest::compile_text;
 
 class Executive : public jixtest::StatementTest {};
 
@@ -344,6 +346,100 @@ TEST_F(Executive, StopsAtTheMainLevelNeverFillTheStatementBuffer) {
   EXPECT_NE(run(".continue").find("       1"), std::string::npos);
   // Without a stop in typed code the level starts the buffer afresh.
   EXPECT_EQ(run("print, 'fresh'"), "fresh\n");
+}
+
+// The same at the level of a stopped routine: thousands of statements there
+// that stop in their own code (short ones, and ones with a 600-element
+// literal) leave room for the next, which runs in the routine's frame.
+TEST_F(Executive, StopsInAStoppedRoutineNeverFillTheStatementBuffer) {
+  compile_text("pro exec_stopped_routine\n  here = 5\n  stop\nend\n");
+  ASSERT_NE(run("exec_stopped_routine").find("Stop encountered: EXEC_STOPPED_ROUTINE"), std::string::npos);
+  std::string literal = "a = [0";
+  for (int k = 1; k < 600; ++k) literal += ", " + std::to_string(k);
+  literal += "] & stop";
+  for (int k = 0; k < 3000; ++k) {
+    std::string out = run(k % 100 == 99 ? literal.c_str() : "a = 1 & stop");
+    ASSERT_EQ(out.find("Program code area full"), std::string::npos) << "stop " << k << ": " << out;
+    ASSERT_NE(out.find("Stop encountered: EXEC_STOPPED_ROUTINE"), std::string::npos) << "stop " << k << ": " << out;
+  }
+  EXPECT_EQ(run("print, here + 106"), "     111\n");
+  run("b = 2 & stop & print, 'continued', b");
+  EXPECT_NE(run(".continue").find("continued       2"), std::string::npos);
+  run("retall");
+  EXPECT_EQ(run("print, 'main level'"), "main level\n");
+}
+
+// A level reached by .continue (a routine called by the stopped one stops in
+// its turn) compiles its statements after the code the levels below it run
+// when they go on: here the main level's loop, which the typed statement at
+// the inner level once overwrote (the loop then went on in that code).
+TEST_F(Executive, ALevelReachedByContinueKeepsTheCodeBelowIt) {
+  compile_text(
+      "pro exec_inner_stop\n  stop\n  print, 'inner resumed'\nend\n"
+      "pro exec_outer_stop\n  stop\n  exec_inner_stop\n  print, 'outer resumed'\nend\n");
+  run("for i = 0, 1 do begin & exec_outer_stop & print, 'main loop', i & endfor");
+  EXPECT_NE(run(".continue").find("Stop encountered: EXEC_INNER_STOP"), std::string::npos);
+  EXPECT_EQ(run("for k = 0, 30 do q = k * 2 & print, 'at the inner level', q"), "at the inner level      60\n");
+  std::string out;
+  for (int k = 0; k < 4; ++k) out += run(".continue");
+  EXPECT_EQ(out.find("Internal error"), std::string::npos) << out;
+  EXPECT_NE(out.find("main loop       0"), std::string::npos) << out;
+  EXPECT_NE(out.find("main loop       1"), std::string::npos) << out;
+  EXPECT_EQ(run("print, i"), "       2\n");
+}
+
+// A procedure that hands a statement over to the executive while the
+// typed statement that called it runs; its code is longer than the caller's.
+void exec_handed_over_test(int, JIX_VPTR *, char *) {
+  std::string text = "handed_over = handed_over + 1";
+  for (int k = 0; k < 40; ++k) text += " + 0 * k";
+  JIX_ExecuteStr(text.c_str());
+}
+
+// A statement handed over while a typed statement runs goes after it: at the
+// main level it once went to the buffer's start, over the loop that called
+// it, which then went on in the handed-over code.
+TEST_F(Executive, AStatementHandedOverWhileOneRunsGoesAfterIt) {
+  static JIX_SYSFUN_DEF2 routine[] = {{reinterpret_cast<JIX_SYSRTN_GENERIC>(exec_handed_over_test),
+                                       const_cast<char *>("EXEC_HANDED_OVER_TEST"), 0, 0, 0, nullptr}};
+  ASSERT_TRUE(JIX_SysRtnAdd(routine, 0, 1));
+  run("handed_over = 0 & k = 0");
+  std::string out = run("for i = 0, 2 do begin & exec_handed_over_test & print, 'outer', i & endfor");
+  EXPECT_EQ(out, "outer       0\nouter       1\nouter       2\n");
+  EXPECT_EQ(run("print, handed_over"), "       3\n");
+}
+
+// Entries into the interpreter from native code nest on the thread's stack:
+// on a thread with a stack of its own, smaller than the main thread's (as a
+// bridge's caller may be), EXECUTE nested a hundred thousand deep fails
+// with an error at the depth that thread's stack allows, and the levels
+// above it go on.
+TEST_F(Executive, NestedEntriesOnAThreadWithASmallStackFailWithAnError) {
+  compile_text(
+      "function exec_nest, n\n  if n le 0 then return, 0\n"
+      "  if ~execute('v = exec_nest(n - 1)') then return, -1\n  return, 1 + v\nend\n");
+  struct Run {
+    std::string out;
+    static void *body(void *arg) {
+      void *previous = JIX_ThreadAssertMain(nullptr);
+      captured().clear();
+      JIX_ExecuteStr("r = exec_nest(100000L)");
+      static_cast<Run *>(arg)->out = captured();
+      JIX_ThreadAssertMain(previous);
+      return nullptr;
+    }
+  } thread_run;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{2} << 20), 0);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, &Run::body, &thread_run), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(thread_run.out.find("calls from native code nested too deeply"), std::string::npos)
+      << thread_run.out.substr(0, 400);
+  EXPECT_EQ(run("print, r gt 100 and r lt 100000"), "   1\n");
+  EXPECT_EQ(run("print, exec_nest(50)"), "      50\n");
 }
 
 // A statement compiled into a buffer without room is refused with the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -215,6 +216,26 @@ TEST_F(IOStatements, ReadsRunsOutOfStringsWithItsOwnError) {
   jixtest::Call refused("READS");
   refused.arg(source.var()).arg(&expr);
   EXPECT_NE(jixtest::raised_code([&] { refused.pro(jix::io_reads); }), 0);  // named as above
+}
+
+// A text of the longest length a descriptor holds needs a buffer one byte
+// longer than the longest there is: READS and PRINT refuse it before they
+// read it (the descriptors claim a length their buffer does not have).
+TEST_F(IOStatements, TheLongestStringIsRefusedBeforeItIsRead) {
+  static char small[] = "abc";
+  JIX_STRING longest[] = {{INT32_MAX, 0, small}};
+  jixtest::ArrayValue source(JIX_TYP_STRING, longest, 1, sizeof(JIX_STRING));
+  JIX_VARIABLE x = jixtest::string_scalar("");
+  jixtest::Call reads("READS");
+  reads.arg(source.var()).arg(&x);
+  EXPECT_EQ(jixtest::raised_code([&] { reads.pro(jix::io_reads); }), JIX_M_IO_BUFTOOBIG);
+  // In an array after another element it also takes a blank before it.
+  JIX_STRING after[] = {{1, 0, small}, longest[0]};
+  jixtest::ArrayValue pair(JIX_TYP_STRING, after, 2, sizeof(JIX_STRING));
+  jixtest::Call print("PRINT");
+  print.arg(pair.var());
+  EXPECT_EQ(jixtest::raised_code([&] { print.pro(jix::io_print); }), JIX_M_IO_BUFTOOBIG);
+  EXPECT_EQ(g_shown.find("abc"), std::string::npos);  // only the two messages
 }
 
 TEST_F(IOStatements, ReadsFromANumberReadsItsText) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "host/thread.hpp"
@@ -75,3 +78,54 @@ TEST(Thread, CoreMutexReleaseAllCountsLevels) {
 }
 
 }  // namespace
+
+// The stack room of a thread comes from its own stack's bounds: a thread
+// made with a small stack sees a stack of its own, nearly all of it left at
+// its start, and the room shrinks by what its frames take.
+namespace {
+
+struct StackProbe {
+  jix::StackRoom outer{}, inner{};
+};
+
+// Each level takes 4 KiB of the thread's stack itself (alloca: the
+// sanitizer would move an array to a stack of its own).
+[[gnu::noinline]] void probe_deeper(StackProbe &p, int levels) {
+  auto *frame = static_cast<volatile char *>(__builtin_alloca(4096));
+  frame[0] = static_cast<char>(levels);
+  if (levels > 0) probe_deeper(p, levels - 1);
+  else p.inner = jix::thread_stack_room();
+  frame[1] = frame[0];
+}
+
+void *probe_thread(void *arg) {
+  auto *p = static_cast<StackProbe *>(arg);
+  p->outer = jix::thread_stack_room();
+  probe_deeper(*p, 16);
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Thread, StackRoomIsReadFromTheCallingThreadsOwnStack) {
+  const jix::StackRoom main_room = jix::thread_stack_room();
+  ASSERT_NE(main_room.size, SIZE_MAX);
+  EXPECT_LT(main_room.left, main_room.size);
+  constexpr size_t kSize = size_t{512} << 10;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kSize), 0);
+  StackProbe p;
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, probe_thread, &p), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  // The system may hand the thread a larger stack it keeps from a thread
+  // that has ended, never a smaller one; the main thread's frames are not
+  // on it.
+  EXPECT_GE(p.outer.size, kSize);
+  EXPECT_LT(p.outer.left, p.outer.size);
+  EXPECT_GT(p.outer.left, p.outer.size - kSize / 2);
+  // Sixteen frames of 4 KiB and more lie between the two readings.
+  EXPECT_GE(p.outer.left - p.inner.left, size_t{16} * 4096);
+}

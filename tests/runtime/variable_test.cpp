@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -169,6 +170,9 @@ TEST(Variable, MemorySize) {
   EXPECT_EQ(JIX_VarMemorySize(strings), 48 + 2 + 3);
   JIX_VARIABLE s = jixtest::string_scalar("abc");
   EXPECT_EQ(JIX_VarMemorySize(&s), 16 + 4);
+  // The longest text a descriptor holds, and its terminator, count in full.
+  s.value.str.slen = INT32_MAX;
+  EXPECT_EQ(JIX_VarMemorySize(&s), JIX_MEMINT{16} + INT32_MAX + 1);
   JIX_VPTR longs = temp_array(JIX_TYP_LONG, {10, 3}, 4);
   EXPECT_EQ(JIX_VarMemorySize(longs), 120);
   JIX_VARIABLE d = jixtest::scalar(JIX_TYP_DOUBLE, 1.0);

@@ -287,6 +287,40 @@ TEST(BinaryCall, PlusConcatenatesStrings) {
   JIX_Deltmp(r);
 }
 
+// A join whose length passes what a descriptor holds is refused before any
+// text is read or made: the descriptors below claim lengths their small
+// buffer does not have, so a join that went ahead would read past it.
+TEST(BinaryCall, PlusRefusesAJoinLongerThanAStringHolds) {
+  static char small[] = "abcd";
+  auto claimed = [](int32_t length) {
+    JIX_VARIABLE v{};
+    v.type = JIX_TYP_STRING;
+    v.flags = JIX_VAR_READONLY;
+    v.value.str = JIX_STRING{length, 0, small};
+    return v;
+  };
+  struct Case {
+    int32_t left, right;
+  } cases[] = {{INT32_MAX, 1}, {1, INT32_MAX}, {1 << 30, 1 << 30}, {INT32_MAX, INT32_MAX}};
+  const int temporaries = JIX_TmpvarControl(3);
+  for (const Case &c : cases) {
+    JIX_VARIABLE a = claimed(c.left), b = claimed(c.right);
+    EXPECT_EQ(raised_code([&] { JIX_OperBinaryCall(JIX_BINOP_ADD, &a, &b); }), JIX_M_STRING_TOO_LONG)
+        << c.left << " + " << c.right;
+    // The same pair as elements of arrays, beside a pair that fits.
+    JIX_STRING left[] = {{2, 0, small}, a.value.str}, right[] = {{2, 0, small}, b.value.str};
+    jixtest::ArrayValue la(JIX_TYP_STRING, left, 2, sizeof(JIX_STRING));
+    jixtest::ArrayValue ra(JIX_TYP_STRING, right, 2, sizeof(JIX_STRING));
+    EXPECT_EQ(raised_code([&] { JIX_OperBinaryCall(JIX_BINOP_ADD, la.var(), ra.var()); }), JIX_M_STRING_TOO_LONG);
+  }
+  EXPECT_EQ(JIX_TmpvarControl(3), temporaries);  // no result left behind
+  // A join that fits goes on as before.
+  JIX_VARIABLE a = claimed(2), b = claimed(2);
+  JIX_VPTR r = JIX_OperBinaryCall(JIX_BINOP_ADD, &a, &b);
+  EXPECT_EQ(text(r->value.str), "abab");
+  JIX_Deltmp(r);
+}
+
 TEST(BinaryCall, StringsCompareByBytes) {
   struct Case {
     const char *a, *b;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/compile_driver.hpp"
+#include "compiler/frame.hpp"
 #include "compiler/problk.hpp"
 #include "runtime/structs/struct.hpp"
 
@@ -15,14 +16,27 @@ PROBLK *compiled_procedure(JIX_IDENT *name) {
   return r && r->code_len > 0 ? r : nullptr;
 }
 
-// Runs the procedure; false when there is none and no file defines it.
+// Whether r runs in a frame of the current call chain.
+bool running(const PROBLK *r) {
+  for (JIX_FRAME *f = current_frame(); f; f = f->caller)
+    if (f->routine == r) return true;
+  return false;
+}
+
+// Runs the procedure; false when there is none and no file defines it, or
+// when it is being compiled or already running: a definition that needs its
+// own structure (a structure of its name among its tags, a class that
+// inherits itself, also through other definitions) does not call itself
+// again, and its structure is then not defined.
 bool run_define(JIX_IDENT *name) {
   PROBLK *r = compiled_procedure(name);
   if (!r) {
     if (!JIX_CompSourceExists(name->name)) return false;
     r = JIX_RoutineGetOrCreate(name, user_procedures());
+    if (r->flags & JIX_PROBLK_F_COMPILING) return false;
     if (!JIX_CompileLibraryRoutine(r, false)) return false;
   }
+  if (running(r)) return false;
   JIX_SYSPROC_CALL call{};
   call.name = name;
   call.routine = r;

@@ -9,6 +9,7 @@
 #include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
+#include "viz/oper_overload.hpp"
 
 namespace jix {
 namespace {
@@ -100,8 +101,10 @@ using namespace jix;
 extern "C" {
 
 // The size an object gives through its _OVERLOADSIZE method, as a
-// descriptor in desc; 0 when it reports one element (scalar-like).
+// descriptor in desc; 0 when it reports one element (scalar-like), or when
+// its class chain defines no such method.
 int JIX_ObjOverloadSize(JIX_VPTR v, JIX_ARRAY *desc) {
+  if (!overload_defines(v, "_OVERLOADSIZE")) return 0;
   JIX_VPTR r = JIX_Gettmp();
   struct Release {
     JIX_VPTR v;

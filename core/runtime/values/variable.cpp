@@ -12,6 +12,7 @@
 #include "runtime/memory/tmpvar.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
+#include "viz/oper_overload.hpp"
 
 namespace jix {
 namespace {
@@ -189,7 +190,7 @@ int element_is_true(JIX_VPTR v, int type, const UCHAR *data, int kind) {
     case JIX_TYP_PTR: return load(JIX_HVID{}) != 0;
     case JIX_TYP_OBJREF: {
       if (load(JIX_HVID{}) == 0) return 0;
-      if (!JIX_OperIsOverloadObject(v)) return 1;
+      if (!overload_defines(v, "_OVERLOADISTRUE")) return 1;
       JIX_VPTR result = JIX_GettmpInt(0);
       JIX_OperCallOverloadMethod("_OVERLOADISTRUE", v, result, 0, nullptr);
       JIX_VarEnsureSimple(result);
@@ -399,7 +400,7 @@ JIX_MEMINT JIX_VarMemorySize(JIX_VPTR v) {
   if (v->type == JIX_TYP_STRING) {
     const JIX_STRING *s = first_string(v);
     for (JIX_MEMINT i = 0, n = element_count(v); i < n; ++i)
-      if (s[i].slen) bytes += s[i].slen + 1;
+      if (s[i].slen) bytes += JIX_MEMINT{s[i].slen} + 1;
   }
   return bytes;
 }
