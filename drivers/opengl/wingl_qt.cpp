@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSize>
 #include <QSurfaceFormat>
+#include <QVariant>
 #include <QWindow>
 
 #include <memory>
@@ -63,6 +65,11 @@ class QtBinding final : public Binding {
     auto *c = static_cast<QOpenGLContext *>(native);
     if (!w || !c) return false;
     if (!w->handle()) w->create();
+    const QVariant bound = w->property(kBoundSize);
+    if (!bound.isValid() || bound.toSize() != w->size()) {
+      if (bound.isValid()) refresh_drawable(c);
+      w->setProperty(kBoundSize, w->size());
+    }
     return c->makeCurrent(w);
   }
 
@@ -137,6 +144,25 @@ class QtBinding final : public Binding {
   void pump() override { JIX_WinPumpMessages(); }
 
  private:
+  // The window's size when the context was last bound to it.
+  static constexpr const char *kBoundSize = "jixGlBoundSize";
+
+  // The software rasterizer reads a window's size again only when its
+  // drawable was invalidated since it last looked, which a swap does, and
+  // binding the context to another surface; a bind after a resize alone
+  // does not. A window bound between its last swap and a resize (to free
+  // device objects while another destination draws) would draw its next
+  // frame into buffers of the old size, and lose it when a later bind in
+  // the frame found the new one. So a bind after a resize goes by another
+  // surface first.
+  static void refresh_drawable(QOpenGLContext *c) {
+    QOffscreenSurface other;
+    other.setFormat(c->format());
+    other.create();
+    if (!other.isValid()) return;
+    if (c->makeCurrent(&other)) c->doneCurrent();
+  }
+
   // 8, then 4 samples on a probe surface in place of a hidden window.
   static int search_samples() {
     for (int samples : {8, 4}) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -345,6 +346,53 @@ TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
     EXPECT_NEAR(lit(got), buffer, buffer / 10);
     run("obj_destroy, [o, w, f, b, v]");
   }
+}
+
+// A window bound between its last frame and a resize (another destination
+// drawing frees the window's records of a text that only an axis without
+// text measures, or the window measures a text) draws its first frame at
+// the new size: the renderer reads a window's size again only when it
+// looks at the window anew, and else the frame went into buffers of the
+// old size, lost (all black) when a later bind in the frame found the new
+// one. The resized window shows what a fresh window of its size shows.
+TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) {
+  const char *others[] = {
+      "o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrPDF') & o->AddPage & o->Draw, v",
+      "o = OBJ_NEW('JIXgrClipboard', DIMENSIONS=[200, 100]) & o->Draw, v, FILENAME=bmp",
+      "o = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 300]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrWindow', RENDERER=1, DIMENSIONS=[200, 100], LOCATION=[0, 300]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrText', 'Hi', /HIDE) & m->Add, o & d = w->GetTextDimensions(o)",
+  };
+  const char *scenes[] = {
+      "",
+      "m->Add, OBJ_NEW('JIXgrImage', BYTARR(3, 8, 8) + 90B, LOCATION=[0.1, 0.6], DIMENSIONS=[0.2, 0.2])",
+  };
+  const std::string bmp =
+      (std::filesystem::temp_directory_path() / ("jix_resize_bound_" + std::to_string(getpid()) + ".bmp")).string();
+  for (const char *other : others)
+    for (const char *scene : scenes) {
+      SCOPED_TRACE(std::string(other) + " " + scene);
+      run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 80])");
+      run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+      run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.3, 0.3, 0.6, 0.6], COLOR=[255, 0, 0])");
+      run("m->Add, OBJ_NEW('JIXgrAxis', 0, RANGE=[0, 1], LOCATION=[0, 0.2], /NOTEXT)");
+      run(scene);
+      run(("bmp = '" + bmp + "'").c_str());
+      run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 0]) & w->Draw, v");
+      EXPECT_EQ(code_of(other), 0) << jixtest::captured();
+      run("w->SetProperty, DIMENSIONS=[150, 80]");
+      EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+      EXPECT_EQ(number("im = w->Read() & im->GetProperty, DATA=d & print, long(total(d[0, *, *] eq 255 and "
+                       "d[1, *, *] eq 0)) & obj_destroy, im"),
+                1080);
+      run("f = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[150, 80], LOCATION=[300, 0]) & f->Draw, v");
+      const QImage got = screen_of("w"), fresh = screen_of("f");
+      ASSERT_EQ(got.size(), QSize(150, 80));
+      EXPECT_EQ(got, fresh);
+      run("obj_destroy, [o, w, f, v]");
+    }
+  std::remove(bmp.c_str());
 }
 
 // A selection in a window after another window's resized frame freed the
