@@ -82,6 +82,13 @@ bool srcdest_draw_recursion();
 // (as information) and then stands for both.
 void srcdest_set_base_collecting(JIX_HEAPVAR *obj, SrcDestSetKw *kw, ItErrors &errors);
 
+// Destroys the target of a subclass's device (not one restored from a SAVE
+// file) at its clean-up, after emptying the device cache: the device
+// objects go while the context they were made in is still there (a
+// buffer's context, given back with its target, would keep every texture
+// it held for the next buffer that takes it).
+void srcdest_destroy_target(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
+
 // Methods (argv[0] is the object).
 JIX_VPTR srcdest_init(int argc, JIX_VPTR argv[], char *argk);
 void srcdest_cleanup(int argc, JIX_VPTR argv[], char *argk);

@@ -5,6 +5,8 @@
 // documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "ograph/dest/wp_dev.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/call.hpp"
+#include "support/files.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -178,6 +181,34 @@ TEST_F(PrinterDestination, AShortGammaPaletteIsReportedAndPrintsUncorrected) {
   EXPECT_EQ(code, JIX_M_GR2_PAT_BADARR);
   ASSERT_EQ(log_.images.size(), 1u);
   EXPECT_EQ(log_.images[0].pixels.at(50 * 100 + 50), 0x0000FFu);
+}
+
+// Printers that drew an image, made and destroyed one after another: the
+// image's texture goes with each printer's device objects, while the
+// renderer's context that drew it is still there, so the process does not
+// grow by the image's texels (a megabyte) with every document. Two rounds
+// are measured: growth of every document shows in both, a one-off in one
+// at most.
+TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run(kScene);
+  run("m->add, obj_new('JIXgrImage', bytarr(3, 512, 512), dimensions=[10, 10])");
+  auto documents = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(code_of("p = obj_new('JIXgrPrinter') & p->draw, v & obj_destroy, p"), 0) << jixtest::captured();
+      log_.clear();
+    }
+  };
+  documents(20);
+  long least = LONG_MAX;
+  for (int round = 0; round < 2; ++round) {
+    const long before = jixtest::resident_bytes();
+    documents(60);
+    least = std::min(least, jixtest::resident_bytes() - before);
+  }
+  EXPECT_LT(least, 6L << 20) << least / 60 << " bytes a document";
 }
 
 TEST_F(PrinterDestination, ADrawnDocumentStillOpenIsEndedAtTheSessionsEnd) {
