@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -418,9 +417,7 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
 // Windows of both renderers made, drawn and destroyed by a program that
 // never waits: what the window system says about each, and what the
 // toolkit deletes after it, goes with the window, so the process does not
-// grow with every window (it grew by about 9 KiB a window). Two rounds are
-// measured: growth of every window shows in both, while a one-off (an
-// allocator's new arena on a busy machine) shows in one at most.
+// grow with every window (it grew by about 9 KiB a window).
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
@@ -437,13 +434,32 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
   std::snprintf(statement, sizeof statement, loop, 59);
   EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
   std::snprintf(statement, sizeof statement, loop, 399);
-  long least = LONG_MAX;
-  for (int round = 0; round < 2; ++round) {
-    const long before = jixtest::resident_bytes();
-    EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
-    least = std::min(least, jixtest::resident_bytes() - before);
-  }
+  const long least = jixtest::least_growth([&] { EXPECT_EQ(code_of(statement), 0) << jixtest::captured(); });
   EXPECT_LT(least, 1L << 20) << least / 400 << " bytes a window";
+}
+
+// Windows of both renderers that ran a selection, made and destroyed one
+// after another: the library keeps its selection state (about half a
+// megabyte) for every context that ran one when the context is deleted,
+// so the contexts of windows are kept for the next windows instead, and
+// the process does not grow with every picking window (it grew by 25 MB
+// every 50).
+TEST_F(XvfbGlWindow, PickingWindowsMadeAndDestroyedLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("sq = OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0]) & m->Add, sq");
+  const char *loop =
+      "hits = 0 & for i = 0, %d do begin & w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[200, 100], RENDERER=i mod 2) & "
+      "w->Draw, v & s = w->Select(v, [150, 25]) & hits += s[0] eq sq & obj_destroy, w & endfor & print, hits";
+  char statement[320];
+  std::snprintf(statement, sizeof statement, loop, 19);
+  EXPECT_EQ(number(statement), 20);
+  std::snprintf(statement, sizeof statement, loop, 99);
+  const long least = jixtest::least_growth([&] { EXPECT_EQ(number(statement), 100); });
+  EXPECT_LT(least, 4L << 20) << least / 100 << " bytes a window";
 }
 
 }  // namespace

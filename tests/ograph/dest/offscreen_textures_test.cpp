@@ -8,8 +8,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -58,14 +56,8 @@ TEST_F(OffscreenTextures, DestinationsMadeAndDestroyedLeaveNothingGrowing) {
       run(scene);
       const std::string loop = "for i = 0, 99 do begin & " + kind + " & OBJ_DESTROY, p & endfor";
       ASSERT_EQ(code_of(loop.c_str()), 0) << jixtest::captured();
-      // A megabyte a destination grew the process by 100 MB a round; two
-      // rounds are measured, so that a one-off shows in one at most.
-      long least = LONG_MAX;
-      for (int round = 0; round < 2; ++round) {
-        const long before = jixtest::resident_bytes();
-        ASSERT_EQ(code_of(loop.c_str()), 0) << jixtest::captured();
-        least = std::min(least, jixtest::resident_bytes() - before);
-      }
+      // A megabyte a destination grew the process by 100 MB a round.
+      const long least = jixtest::least_growth([&] { EXPECT_EQ(code_of(loop.c_str()), 0) << jixtest::captured(); });
       EXPECT_LT(least, 8L << 20) << least / 100 << " bytes a destination";
       run("OBJ_DESTROY, [v, img]");
     }
