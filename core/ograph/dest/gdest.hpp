@@ -60,6 +60,17 @@ JIX_VPTR srcdest_base_all(JIX_HEAPVAR *obj);
 using PrinterGammaHook = void (*)(JIX_HEAPVAR *printer, int on);
 void srcdest_set_printer_gamma_hook(PrinterGammaHook hook);
 
+// A drawing running while it lives (a destination's DRAW, ERASE or
+// SELECT, a view's DRAW): refused recursions are reported once from the
+// outermost one's start (srcdest_report_recursion).
+class SrcDestDrawingScope {
+ public:
+  SrcDestDrawingScope();
+  ~SrcDestDrawingScope();
+  SrcDestDrawingScope(const SrcDestDrawingScope &) = delete;
+  SrcDestDrawingScope &operator=(const SrcDestDrawingScope &) = delete;
+};
+
 // Marks DRAW, ERASE or SELECT of a destination as running while it lives,
 // so that JIX_igSrcDestCheckRecursion finds it even when the method was
 // entered through a method call that keeps no frame of its own.
@@ -69,6 +80,9 @@ class SrcDestActiveScope {
   ~SrcDestActiveScope();
   SrcDestActiveScope(const SrcDestActiveScope &) = delete;
   SrcDestActiveScope &operator=(const SrcDestActiveScope &) = delete;
+
+ private:
+  SrcDestDrawingScope drawing_;
 };
 
 // The guard of DRAW, ERASE and SELECT (run it before the keywords): true,
@@ -76,6 +90,12 @@ class SrcDestActiveScope {
 // already on any destination. SELECT then holds a scope named
 // "JIXGRSRCDEST::SELECT" while it runs.
 bool srcdest_draw_recursion();
+
+// Reports -932 for a refused call of routine (MSG_RET), once while the
+// outermost drawing runs: a program's DRAW method that asks again is
+// refused in every pass of the picture, once per band of a printer (480
+// bands at 600 dpi).
+void srcdest_report_recursion(const char *routine);
 
 // The base class's part of a subclass's SETPROPERTY, its errors collected
 // with the subclass's: a base error raises a pending subclass error first

@@ -27,6 +27,11 @@ JIX_DS_CONTEXT *context_of(const JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JI
 // The methods running now that hold a guard scope, innermost last.
 std::vector<const char *> g_active;
 
+// Drawings running (guarded methods and views' DRAW), and whether a refused
+// recursion was reported since the outermost began.
+int g_drawings = 0;
+bool g_recursion_reported = false;
+
 constexpr const char *kGuarded[] = {"JIXGRSRCDEST::SELECT", "JIXGRSRCDEST::DRAW", "JIXGRSRCDEST::ERASE"};
 
 // The stack of current rendering contexts.
@@ -108,20 +113,35 @@ bool acquire_for_drawing(JIX_GR_SRCDEST_DATA *sd) {
 
 }  // namespace
 
-SrcDestActiveScope::SrcDestActiveScope(JIX_SYSRTN_GENERIC, const char *name) { g_active.push_back(name); }
+SrcDestActiveScope::SrcDestActiveScope(JIX_SYSRTN_GENERIC, const char *name) : drawing_() {
+  g_active.push_back(name);
+}
 SrcDestActiveScope::~SrcDestActiveScope() { g_active.pop_back(); }
+
+SrcDestDrawingScope::SrcDestDrawingScope() {
+  if (g_drawings++ == 0) g_recursion_reported = false;
+}
+SrcDestDrawingScope::~SrcDestDrawingScope() { --g_drawings; }
+
+void srcdest_report_recursion(const char *routine) {
+  if (g_drawings > 0) {
+    if (g_recursion_reported) return;
+    g_recursion_reported = true;
+  }
+  JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, routine);
+}
 
 bool srcdest_draw_recursion() {
   for (JIX_FRAME *f = current_frame(); f; f = f->caller) {
     if (!f->sysrtn || !f->sysrtn->name) continue;
     for (const char *name : kGuarded)
       if (std::strcmp(f->sysrtn->name, name) == 0) {
-        JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, f->sysrtn->name);
+        srcdest_report_recursion(f->sysrtn->name);
         return true;
       }
   }
   if (!g_active.empty()) {
-    JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, g_active.back());
+    srcdest_report_recursion(g_active.back());
     return true;
   }
   return false;
@@ -288,7 +308,7 @@ int JIX_igSrcDestCheckRecursion(JIX_SYSRTN_GENERIC *routines) {
     if (!f->sysrtn) continue;
     for (JIX_SYSRTN_GENERIC *r = routines; *r; r++)
       if (f->sysrtn->funct_addr == *r) {
-        JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, f->sysrtn->name);
+        srcdest_report_recursion(f->sysrtn->name);
         return 1;
       }
   }

@@ -5,8 +5,6 @@
 // documents.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,9 +184,7 @@ TEST_F(PrinterDestination, AShortGammaPaletteIsReportedAndPrintsUncorrected) {
 // Printers that drew an image, made and destroyed one after another: the
 // image's texture goes with each printer's device objects, while the
 // renderer's context that drew it is still there, so the process does not
-// grow by the image's texels (a megabyte) with every document. Two rounds
-// are measured: growth of every document shows in both, a one-off in one
-// at most.
+// grow by the image's texels (a megabyte) with every document.
 TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
@@ -202,13 +198,43 @@ TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
     }
   };
   documents(20);
-  long least = LONG_MAX;
-  for (int round = 0; round < 2; ++round) {
-    const long before = jixtest::resident_bytes();
-    documents(60);
-    least = std::min(least, jixtest::resident_bytes() - before);
-  }
+  const long least = jixtest::least_growth([&] { documents(60); });
   EXPECT_LT(least, 6L << 20) << least / 60 << " bytes a document";
+}
+
+// A model of the program's class whose DRAW asks the printer to draw again,
+// in a job of many bands: the inner DRAW is refused in every band, and
+// reported once (it was reported once a band, 480 times at 600 dpi); a
+// later DRAW reports its own refusal once again.
+const char *const kRedraw = R"(
+pro printer_redraw::draw, dest, view
+  common printer_redraw_common, passes
+  passes = passes + 1
+  dest->draw, view
+  self->JIXgrModel::draw, dest, view
+end
+pro printer_redraw__define
+  s = {printer_redraw, inherits JIXgrModel}
+end
+)";
+
+TEST_F(PrinterDestination, ARefusedRecursiveDrawIsReportedOncePerDraw) {
+  jixtest::compile_text_once(kRedraw);
+  run("common printer_redraw_common, passes");
+  run("v = obj_new('JIXgrView', dimensions=[1500, 1500], viewplane_rect=[0, 0, 1, 1]) & "
+      "r = obj_new('printer_redraw') & v->add, r & "
+      "r->add, obj_new('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], color=[255, 0, 0])");
+  run("p = obj_new('JIXgrPrinter')");
+  const std::string refused = "JIXGRSRCDEST::DRAW cannot be called recursively.";
+  for (int draw = 0; draw < 2; ++draw) {
+    run("passes = 0");
+    const std::string out = run("p->draw, v");
+    EXPECT_GT(number("print, passes"), 4);
+    size_t n = 0;
+    for (size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << out;
+    log_.clear();
+  }
 }
 
 TEST_F(PrinterDestination, ADrawnDocumentStillOpenIsEndedAtTheSessionsEnd) {
