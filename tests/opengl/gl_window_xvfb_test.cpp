@@ -394,6 +394,37 @@ TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) 
   std::remove(bmp.c_str());
 }
 
+// Polygons with a non-finite vertex: the window leaves out of each face
+// what a buffer leaves out, the triangles of the face's fan that touch the
+// vertex (a four-sided face was the library's quad, two triangles of the
+// other diagonal: with its first vertex at NaN the window drew a triangle
+// the buffer and every file leave out, with its last none at all).
+TEST_F(XvfbGlWindow, PolygonsWithANonFiniteVertexAreDrawnAsInABuffer) {
+  const char *polygons[] = {
+      "[0.1, 0.9, 0.9, 0.1], [nan, 0.1, 0.9, 0.9]",
+      "[0.1, 0.9, 0.9, 0.1], [0.1, 0.1, 0.9, nan]",
+      "[0.1, 0.9, 0.9, 0.1], [0.1, inf, 0.9, 0.9]",
+      "[0.1, 0.9, 0.9, nan, 0.1], [0.1, 0.1, 0.9, 0.5, 0.9]",
+      "[0.1, 0.9, 0.5], [0.1, 0.1, nan]",
+      "[[0.1, 0.1], [0.9, 0.1], [0.9, 0.9], [nan, 0.9], [0.5, 0.95]], POLYGONS=[4, 0, 1, 2, 3, 3, 2, 3, 4]",
+  };
+  run("nan = !values.f_nan & inf = !values.f_infinity");
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[100, 100]) & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100])");
+  ASSERT_EQ(driver_of("w"), "WINDOW");
+  for (const char *p : polygons) {
+    SCOPED_TRACE(p);
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 80]) & m = OBJ_NEW('JIXgrModel') & "
+        "v->Add, m");
+    run((std::string("m->Add, OBJ_NEW('JIXgrPolygon', ") + p + ", COLOR=[255, 0, 0])").c_str());
+    run("w->Draw, v & b->Draw, v & im = w->Read() & im->GetProperty, DATA=d & b->GetProperty, IMAGE_DATA=e");
+    const long window = number("print, long(total(d[0, *, *] eq 255 and d[1, *, *] eq 0))");
+    const long buffer = number("print, long(total(e[0, *, *] eq 255 and e[1, *, *] eq 0))");
+    EXPECT_EQ(window, buffer);
+    EXPECT_EQ(number("print, long(total(d ne e))"), 0);
+    run("obj_destroy, [v, im]");
+  }
+}
+
 // A selection in a window after another window's resized frame freed the
 // text's record of the first while that one's context was bound: the
 // first binds its own again, and the square is found.
