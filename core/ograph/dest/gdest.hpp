@@ -85,17 +85,18 @@ class SrcDestActiveScope {
   SrcDestDrawingScope drawing_;
 };
 
-// The guard of DRAW, ERASE and SELECT (run it before the keywords): true,
-// after -932 with the running method's name, when any of the three runs
-// already on any destination. SELECT then holds a scope named
-// "JIXGRSRCDEST::SELECT" while it runs.
-bool srcdest_draw_recursion();
+// The guard of DRAW, ERASE and SELECT, refused naming the one called (run
+// it before the keywords): true, after -932 with the running method's name
+// (srcdest_report_recursion), when any of the three runs already on any
+// destination. SELECT then holds a scope named "JIXGRSRCDEST::SELECT"
+// while it runs.
+bool srcdest_draw_recursion(const char *refused);
 
-// Reports -932 for a refused call of routine (MSG_RET), once while the
-// outermost drawing runs: a program's DRAW method that asks again is
-// refused in every pass of the picture, once per band of a printer (480
-// bands at 600 dpi).
-void srcdest_report_recursion(const char *routine);
+// Reports -932 naming the running routine for a refused call of routine
+// refused (MSG_RET), each refused routine once while the outermost drawing
+// runs: a program's DRAW method that asks again is refused in every pass
+// of the picture, once per band of a printer (480 bands at 600 dpi).
+void srcdest_report_recursion(const char *refused, const char *running);
 
 // The base class's part of a subclass's SETPROPERTY, its errors collected
 // with the subclass's: a base error raises a pending subclass error first

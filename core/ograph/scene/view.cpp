@@ -576,7 +576,7 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
   // program's class under it) would draw itself again without end.
   static std::vector<JIX_HVID> drawing;  // the views being drawn, innermost last
   if (std::find(drawing.begin(), drawing.end(), id) != drawing.end()) {
-    srcdest_report_recursion("JIXGRVIEW::DRAW");
+    srcdest_report_recursion("JIXGRVIEW::DRAW", "JIXGRVIEW::DRAW");
     return;
   }
   struct Drawing {
