@@ -92,7 +92,7 @@ class QtBinding final : public Binding {
 
   bool make_current_for_reuse(void *native) override {
     auto *c = static_cast<QOpenGLContext *>(native);
-    if (!c || kept_contexts().size() >= kKeptContexts) return false;
+    if (!c || !qGuiApp || kept_contexts().size() >= kKeptContexts) return false;
     retiring_ = c;
     retiring_surface_ = std::make_unique<QOffscreenSurface>();
     retiring_surface_->setFormat(c->format());
