@@ -3,22 +3,12 @@
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 
-#include <vector>
-
 #include "ograph/render/ds_table.hpp"
 
 namespace jixtest {
 namespace {
 
 OsMesaContext *g_current = nullptr;
-
-// The renderer's contexts of the fixtures that went, unbound, kept to the
-// end of the test program: the library leaves the feedback and selection
-// state of a destroyed context behind, where nothing points at it.
-std::vector<OSMesaContext> &gone() {
-  static std::vector<OSMesaContext> contexts;
-  return contexts;
-}
 
 }  // namespace
 
@@ -49,10 +39,7 @@ OsMesaContext::OsMesaContext(int width, int height)
 
 OsMesaContext::~OsMesaContext() {
   if (ctx_) JIX_DSDestroyContext(ctx_, MSG_RET, nullptr);
-  if (gl_) {
-    if (OSMesaGetCurrentContext() == gl_) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    gone().push_back(static_cast<OSMesaContext>(gl_));
-  }
+  if (gl_) OSMesaDestroyContext(static_cast<OSMesaContext>(gl_));
   g_current = previous_;
   if (previous_) previous_->make_current();
 }
