@@ -92,6 +92,8 @@
   X(void, IndexMask, (GLuint mask), (mask))                                                                    \
   X(void, PushAttrib, (GLbitfield mask), (mask))                                                               \
   X(void, PopAttrib, (void), ())                                                                               \
+  X(void, PushClientAttrib, (GLbitfield mask), (mask))                                                         \
+  X(void, PopClientAttrib, (void), ())                                                                         \
   X(void, Color3ub, (GLubyte r, GLubyte g, GLubyte b), (r, g, b))                                              \
   X(void, Color4ub, (GLubyte r, GLubyte g, GLubyte b, GLubyte a), (r, g, b, a))                                \
   X(void, Lightf, (GLenum light, GLenum pname, GLfloat param), (light, pname, param))                         \

@@ -15,6 +15,10 @@ using jix::gl::no_error;
 bool edge_flag(const UCHAR *hints, int k) { return hints && (hints[k] & JIX_MESA_HINT_BREAK); }
 
 // The primitive of an n-vertex polygon in style, 0 for a style without one.
+// A four-sided face goes in as the two triangles of the fan the software
+// renderer draws it as (GL_POLYGON): a library's quad is two triangles of
+// the other diagonal, and with a non-finite vertex it kept or dropped
+// other triangles than the software renderers and the vector files.
 GLenum primitive_of(int style, bool stencil, JIX_LONG n, bool *ok) {
   *ok = true;
   switch (style) {
@@ -24,7 +28,7 @@ GLenum primitive_of(int style, bool stencil, JIX_LONG n, bool *ok) {
       return GL_LINES;
     case 2:
       if (stencil) return GL_POLYGON;
-      return n == 3 ? GL_TRIANGLES : n == 4 ? GL_QUADS : GL_POLYGON;
+      return n == 3 || n == 4 ? GL_TRIANGLES : GL_POLYGON;
     default:
       *ok = false;
       return 0;
@@ -118,6 +122,8 @@ void JIX_GLCountPolygonGroup(JIX_GL_POLY_GROUP *g, const JIX_LONG *, int n, cons
   if (g->primitive == GL_POINTS) {
     for (int k = 0; k < n; ++k)
       if (!edge_flag(hints, k)) ++g->index_total;
+  } else if (g->primitive == GL_TRIANGLES) {
+    g->index_total += 3 * (n - 2);
   } else {
     g->index_total += n;
   }
@@ -163,6 +169,19 @@ int JIX_GLFillPolygonGroup(JIX_GL_POLY_GROUP *g, const JIX_LONG *idx, int n, con
       }
       if (g->count_fill < g->members) g->counts[g->count_fill++] = n;
       for (int k = 0; k < n; ++k) put(idx[k]);
+      break;
+    case GL_TRIANGLES:
+      if (n == 3) {
+        for (int k = 0; k < 3; ++k) put(idx[k]);
+        break;
+      }
+      // The fan of the face, each triangle ending in its first vertex,
+      // which so gives a flat-shaded face its colour as it does a polygon.
+      for (int k = 1; k + 1 < n; ++k) {
+        put(idx[k]);
+        put(idx[k + 1]);
+        put(idx[0]);
+      }
       break;
     default:
       for (int k = 0; k < n; ++k) put(idx[k]);

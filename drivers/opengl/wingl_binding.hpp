@@ -45,6 +45,14 @@ class Binding {
   virtual bool make_current(void *surface, void *native) = 0;
   virtual void done_current() = 0;
   virtual void destroy(void *native) = 0;
+  // Contexts kept for the next windows: a context that ran a selection
+  // pass leaves the library's selection state behind when it is deleted,
+  // about half a megabyte a window. Makes native current on a surface of
+  // the binding's own, for the driver to put back the state it was made
+  // with, before destroy keeps it for a later create of the same format;
+  // false (nothing current then) when the binding keeps no contexts or no
+  // more of them, and destroy deletes it.
+  virtual bool make_current_for_reuse(void *) { return false; }
   // The current context's entry point, or null.
   virtual void *proc_address(const char *name) = 0;
   // The framebuffer a frame ends in (0 the window's own).

@@ -151,14 +151,49 @@ int make_current(void *surface, void *rendering_context) {
 void *current_context() { return g_current_rc; }
 void *current_surface() { return g_current_rc ? g_current_rc->surface : nullptr; }
 
+// Puts the current context back into the state it was made with (the
+// attributes pushed when it was made, identity matrices, no framebuffer
+// object of ours, the render mode): a context kept for another window
+// starts as a new one.
+void restore_made_state(RenderingContext *rc) {
+  gl().RenderMode(GL_RENDER);
+  release_image(rc, rc->block);
+  bind_framebuffer(rc->block, GL_FRAMEBUFFER_EXT, window_framebuffer(rc));
+  const GLenum stacks[][2] = {{GL_TEXTURE, GL_TEXTURE_STACK_DEPTH},
+                              {GL_PROJECTION, GL_PROJECTION_STACK_DEPTH},
+                              {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH}};
+  for (const auto &s : stacks) {
+    gl().MatrixMode(s[0]);
+    GLint depth = 1;
+    gl().GetIntegerv(s[1], &depth);
+    for (; depth > 1; --depth) gl().PopMatrix();
+    gl().LoadIdentity();
+  }
+  GLint depth = 0;
+  gl().GetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+  for (; depth > 0; --depth) gl().PopClientAttrib();
+  gl().GetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+  for (; depth > 0; --depth) gl().PopAttrib();
+  gl().Finish();
+}
+
 int delete_context(void *rendering_context) {
   auto *rc = static_cast<RenderingContext *>(rendering_context);
   if (!rc) return 0;
   // Its framebuffer objects go while it is current.
   if (rc->image_fbo && g_current_rc == rc) release_image(rc, rc->block);
   if (g_current_rc == rc) make_current(nullptr, nullptr);
+  RenderingContext *current = g_current_rc;
+  if (library_call([&] { return binding().make_current_for_reuse(rc->native); })) {
+    set_dispatch(&rc->dispatch);
+    restore_made_state(rc);
+    set_dispatch(nullptr);
+    g_current_rc = nullptr;
+  }
   library_call([&] { return binding().destroy(rc->native); });
   JIX_MemFreeErrstate(rc, "GL rendering context", MSG_INFO, nullptr);
+  // Another window's context that was current is so again.
+  if (current) make_current(current->surface, current);
   return 1;
 }
 
@@ -241,6 +276,10 @@ int JIX_WGLCreateGLContext(JIX_WINDOW_CONTEXT *ctx, int action, JIX_ERRSTATE *er
     jix::gl::fill_dispatch(&rc->dispatch, jix::gl::lookup, nullptr);
     jix::gl::set_dispatch(&rc->dispatch);
     jix::gl::g_current_rc = rc;
+    // The state it starts with, put back when the binding keeps it for
+    // another window (delete_context).
+    gl().PushAttrib(GL_ALL_ATTRIB_BITS);
+    gl().PushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   }
   if (current && jix::gl::g_max_viewport[0] < 0) {
     GLint dims[2] = {-1, -1};

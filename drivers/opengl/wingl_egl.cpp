@@ -4,8 +4,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "wingl_binding.hpp"
 
@@ -18,12 +20,28 @@ class EglBinding final : public Binding {
 
   void *create(void *surface) override {
     if (!surface || !initialize()) return nullptr;
-    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext c = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (c == EGL_NO_CONTEXT) return nullptr;
+    EGLContext c = EGL_NO_CONTEXT;
+    if (!kept_.empty()) {
+      c = kept_.back();
+      kept_.pop_back();
+    } else {
+      const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                   EGL_NONE};
+      c = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+      if (c == EGL_NO_CONTEXT) return nullptr;
+    }
     frames_[c] = Frame{};
     return c;
+  }
+
+  // Contexts are kept for the next windows as the toolkit's binding keeps
+  // them (a deleted context that ran a selection pass leaves the library's
+  // selection state behind).
+  bool make_current_for_reuse(void *native) override {
+    if (!display_ || !native || kept_.size() >= kKept) return false;
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(native))) return false;
+    retiring_ = native;
+    return true;
   }
 
   bool make_current(void *surface, void *native) override {
@@ -52,6 +70,11 @@ class EglBinding final : public Binding {
       frames_.erase(at);
     }
     if (eglGetCurrentContext() == native) done_current();
+    if (retiring_ == native) {
+      retiring_ = nullptr;
+      kept_.push_back(static_cast<EGLContext>(native));
+      return;
+    }
     eglDestroyContext(display_, static_cast<EGLContext>(native));
   }
 
@@ -144,6 +167,9 @@ class EglBinding final : public Binding {
 
   EGLDisplay display_ = EGL_NO_DISPLAY;
   bool tried_ = false;
+  static constexpr std::size_t kKept = 4;
+  std::vector<EGLContext> kept_;
+  void *retiring_ = nullptr;
   std::map<void *, Frame> frames_;
 };
 

@@ -8,10 +8,15 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSize>
 #include <QSurfaceFormat>
+#include <QVariant>
 #include <QWindow>
 
+#include <cstddef>
+#include <map>
 #include <memory>
+#include <vector>
 
 // One pass of the window messages (the native-window layer's, in the core).
 int JIX_WinPumpMessages(void);
@@ -52,9 +57,19 @@ class QtBinding final : public Binding {
   void *create(void *surface) override {
     if (!surface || !qGuiApp) return nullptr;
     auto *w = static_cast<QWindow *>(surface);
+    const QSurfaceFormat format = w->requestedFormat();
+    std::vector<Kept> &kept = kept_contexts();
+    for (auto at = kept.begin(); at != kept.end(); ++at)
+      if (at->format == format) {
+        QOpenGLContext *c = at->context;
+        kept.erase(at);
+        requested_[c] = format;
+        return c;
+      }
     auto c = std::make_unique<QOpenGLContext>();
-    c->setFormat(w->requestedFormat());
+    c->setFormat(format);
     if (!c->create()) return nullptr;
+    requested_[c.get()] = format;
     return c.release();
   }
 
@@ -63,6 +78,11 @@ class QtBinding final : public Binding {
     auto *c = static_cast<QOpenGLContext *>(native);
     if (!w || !c) return false;
     if (!w->handle()) w->create();
+    const QVariant bound = w->property(kBoundSize);
+    if (!bound.isValid() || bound.toSize() != w->size()) {
+      if (bound.isValid()) refresh_drawable(c);
+      w->setProperty(kBoundSize, w->size());
+    }
     return c->makeCurrent(w);
   }
 
@@ -70,9 +90,29 @@ class QtBinding final : public Binding {
     if (QOpenGLContext *c = QOpenGLContext::currentContext()) c->doneCurrent();
   }
 
+  bool make_current_for_reuse(void *native) override {
+    auto *c = static_cast<QOpenGLContext *>(native);
+    if (!c || !qGuiApp || kept_contexts().size() >= kKeptContexts) return false;
+    retiring_ = c;
+    retiring_surface_ = std::make_unique<QOffscreenSurface>();
+    retiring_surface_->setFormat(c->format());
+    retiring_surface_->create();
+    if (retiring_surface_->isValid() && c->makeCurrent(retiring_surface_.get())) return true;
+    retiring_ = nullptr;
+    retiring_surface_.reset();
+    return false;
+  }
+
   void destroy(void *native) override {
     std::unique_ptr<QOpenGLContext> c(static_cast<QOpenGLContext *>(native));
     if (c && QOpenGLContext::currentContext() == c.get()) c->doneCurrent();
+    const bool keep = c && retiring_ == c.get();
+    retiring_ = nullptr;
+    retiring_surface_.reset();
+    const auto requested = requested_.find(c.get());
+    if (requested == requested_.end()) return;
+    if (keep) kept_contexts().push_back({requested->second, c.release()});
+    requested_.erase(requested);
   }
 
   void *proc_address(const char *name) override {
@@ -137,6 +177,46 @@ class QtBinding final : public Binding {
   void pump() override { JIX_WinPumpMessages(); }
 
  private:
+  // A context kept for reuse and the format its window asked for.
+  struct Kept {
+    QSurfaceFormat format;
+    QOpenGLContext *context;
+  };
+  static constexpr std::size_t kKeptContexts = 4;
+
+  // The kept contexts live as long as the process: deleting them after the
+  // toolkit's application object is gone would call into a toolkit that
+  // is no more.
+  static std::vector<Kept> &kept_contexts() {
+    static auto *kept = new std::vector<Kept>;
+    return *kept;
+  }
+
+  // The format each context of this binding was made for.
+  std::map<QOpenGLContext *, QSurfaceFormat> requested_;
+  // The context being handed back and the surface it is current on.
+  QOpenGLContext *retiring_ = nullptr;
+  std::unique_ptr<QOffscreenSurface> retiring_surface_;
+
+  // The window's size when the context was last bound to it.
+  static constexpr const char *kBoundSize = "jixGlBoundSize";
+
+  // The software rasterizer reads a window's size again only when its
+  // drawable was invalidated since it last looked, which a swap does, and
+  // binding the context to another surface; a bind after a resize alone
+  // does not. A window bound between its last swap and a resize (to free
+  // device objects while another destination draws) would draw its next
+  // frame into buffers of the old size, and lose it when a later bind in
+  // the frame found the new one. So a bind after a resize goes by another
+  // surface first.
+  static void refresh_drawable(QOpenGLContext *c) {
+    QOffscreenSurface other;
+    other.setFormat(c->format());
+    other.create();
+    if (!other.isValid()) return;
+    if (c->makeCurrent(&other)) c->doneCurrent();
+  }
+
   // 8, then 4 samples on a probe surface in place of a hidden window.
   static int search_samples() {
     for (int samples : {8, 4}) {

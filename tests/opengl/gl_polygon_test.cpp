@@ -165,19 +165,19 @@ TEST_F(GlPolygon, GroupsSortByColourAndPrimitiveAndFollowTheStyle) {
   ASSERT_TRUE(plain && coloured);
   draw(plain);
   ASSERT_EQ(plain->buffers_built, 1);
-  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON}));
+  // The four-sided faces go in as the two triangles of their fans.
+  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_POLYGON}));
   const JIX_GL_POLY_GROUP *tri = plain->groups;
-  EXPECT_EQ(tri->members, 2);
-  EXPECT_EQ(tri->capacity, 6);
-  const JIX_GL_POLY_GROUP *pentagon = tri->next->next;
+  EXPECT_EQ(tri->members, 4);
+  EXPECT_EQ(tri->capacity, 2 * 3 + 2 * 6);
+  const JIX_GL_POLY_GROUP *pentagon = tri->next;
   EXPECT_EQ(pentagon->count_fill, 1);
   EXPECT_EQ(pentagon->counts[0], 5);
   EXPECT_EQ(tri->indices, nullptr);  // freed once uploaded
   draw(coloured);
-  EXPECT_EQ(primitives(coloured),
-            (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON, GL_TRIANGLES, GL_QUADS}));
+  EXPECT_EQ(primitives(coloured), (std::vector<GLenum>{GL_TRIANGLES, GL_POLYGON, GL_TRIANGLES}));
   EXPECT_EQ(coloured->groups->key[0], 255);
-  EXPECT_EQ(coloured->groups->next->next->next->key[2], 255);
+  EXPECT_EQ(coloured->groups->next->next->key[2], 255);
   // Stencil fill: everything in polygon groups.
   ctx_->stencil_fill = 1;
   JIX_GL_POLYGON_CACHE *stencilled = create(mesh(v, 2, &conn));
@@ -193,7 +193,7 @@ TEST_F(GlPolygon, GroupsSortByColourAndPrimitiveAndFollowTheStyle) {
   EXPECT_EQ(plain->group_style, 1);
   ctx_->style = 2;
   draw(plain);
-  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_QUADS, GL_POLYGON}));
+  EXPECT_EQ(primitives(plain), (std::vector<GLenum>{GL_TRIANGLES, GL_POLYGON}));
   EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -347,6 +347,84 @@ TEST_F(XvfbGlWindow, AResizedWindowShowsWhatAWindowOfItsNewSizeShows) {
   }
 }
 
+// A window bound between its last frame and a resize (another destination
+// drawing frees the window's records of a text that only an axis without
+// text measures, or the window measures a text) draws its first frame at
+// the new size: the renderer reads a window's size again only when it
+// looks at the window anew, and else the frame went into buffers of the
+// old size, lost (all black) when a later bind in the frame found the new
+// one. The resized window shows what a fresh window of its size shows.
+TEST_F(XvfbGlWindow, AWindowBoundBeforeItsResizeDrawsItsFirstFrameAtTheNewSize) {
+  const char *others[] = {
+      "o = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[200, 100]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrPDF') & o->AddPage & o->Draw, v",
+      "o = OBJ_NEW('JIXgrClipboard', DIMENSIONS=[200, 100]) & o->Draw, v, FILENAME=bmp",
+      "o = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 300]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrWindow', RENDERER=1, DIMENSIONS=[200, 100], LOCATION=[0, 300]) & o->Draw, v",
+      "o = OBJ_NEW('JIXgrText', 'Hi', /HIDE) & m->Add, o & d = w->GetTextDimensions(o)",
+  };
+  const char *scenes[] = {
+      "",
+      "m->Add, OBJ_NEW('JIXgrImage', BYTARR(3, 8, 8) + 90B, LOCATION=[0.1, 0.6], DIMENSIONS=[0.2, 0.2])",
+  };
+  const std::string bmp =
+      (std::filesystem::temp_directory_path() / ("jix_resize_bound_" + std::to_string(getpid()) + ".bmp")).string();
+  for (const char *other : others)
+    for (const char *scene : scenes) {
+      SCOPED_TRACE(std::string(other) + " " + scene);
+      run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 80])");
+      run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+      run("m->Add, OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.3, 0.3, 0.6, 0.6], COLOR=[255, 0, 0])");
+      run("m->Add, OBJ_NEW('JIXgrAxis', 0, RANGE=[0, 1], LOCATION=[0, 0.2], /NOTEXT)");
+      run(scene);
+      run(("bmp = '" + bmp + "'").c_str());
+      run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[200, 100], LOCATION=[0, 0]) & w->Draw, v");
+      EXPECT_EQ(code_of(other), 0) << jixtest::captured();
+      run("w->SetProperty, DIMENSIONS=[150, 80]");
+      EXPECT_EQ(code_of("w->Draw, v"), 0) << jixtest::captured();
+      EXPECT_EQ(number("im = w->Read() & im->GetProperty, DATA=d & print, long(total(d[0, *, *] eq 255 and "
+                       "d[1, *, *] eq 0)) & obj_destroy, im"),
+                1080);
+      run("f = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[150, 80], LOCATION=[300, 0]) & f->Draw, v");
+      const QImage got = screen_of("w"), fresh = screen_of("f");
+      ASSERT_EQ(got.size(), QSize(150, 80));
+      EXPECT_EQ(got, fresh);
+      run("obj_destroy, [o, w, f, v]");
+    }
+  std::remove(bmp.c_str());
+}
+
+// Polygons with a non-finite vertex: the window leaves out of each face
+// what a buffer leaves out, the triangles of the face's fan that touch the
+// vertex (a four-sided face was the library's quad, two triangles of the
+// other diagonal: with its first vertex at NaN the window drew a triangle
+// the buffer and every file leave out, with its last none at all).
+TEST_F(XvfbGlWindow, PolygonsWithANonFiniteVertexAreDrawnAsInABuffer) {
+  const char *polygons[] = {
+      "[0.1, 0.9, 0.9, 0.1], [nan, 0.1, 0.9, 0.9]",
+      "[0.1, 0.9, 0.9, 0.1], [0.1, 0.1, 0.9, nan]",
+      "[0.1, 0.9, 0.9, 0.1], [0.1, inf, 0.9, 0.9]",
+      "[0.1, 0.9, 0.9, nan, 0.1], [0.1, 0.1, 0.9, 0.5, 0.9]",
+      "[0.1, 0.9, 0.5], [0.1, 0.1, nan]",
+      "[[0.1, 0.1], [0.9, 0.1], [0.9, 0.9], [nan, 0.9], [0.5, 0.95]], POLYGONS=[4, 0, 1, 2, 3, 3, 2, 3, 4]",
+  };
+  run("nan = !values.f_nan & inf = !values.f_infinity");
+  run("w = OBJ_NEW('JIXgrWindow', RENDERER=0, DIMENSIONS=[100, 100]) & b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100])");
+  ASSERT_EQ(driver_of("w"), "WINDOW");
+  for (const char *p : polygons) {
+    SCOPED_TRACE(p);
+    run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 80]) & m = OBJ_NEW('JIXgrModel') & "
+        "v->Add, m");
+    run((std::string("m->Add, OBJ_NEW('JIXgrPolygon', ") + p + ", COLOR=[255, 0, 0])").c_str());
+    run("w->Draw, v & b->Draw, v & im = w->Read() & im->GetProperty, DATA=d & b->GetProperty, IMAGE_DATA=e");
+    const long window = number("print, long(total(d[0, *, *] eq 255 and d[1, *, *] eq 0))");
+    const long buffer = number("print, long(total(e[0, *, *] eq 255 and e[1, *, *] eq 0))");
+    EXPECT_EQ(window, buffer);
+    EXPECT_EQ(number("print, long(total(d ne e))"), 0);
+    run("obj_destroy, [v, im]");
+  }
+}
+
 // A selection in a window after another window's resized frame freed the
 // text's record of the first while that one's context was bound: the
 // first binds its own again, and the square is found.
@@ -370,9 +448,7 @@ TEST_F(XvfbGlWindow, ASelectionAfterAnotherWindowsResizeFindsTheSquare) {
 // Windows of both renderers made, drawn and destroyed by a program that
 // never waits: what the window system says about each, and what the
 // toolkit deletes after it, goes with the window, so the process does not
-// grow with every window (it grew by about 9 KiB a window). Two rounds are
-// measured: growth of every window shows in both, while a one-off (an
-// allocator's new arena on a busy machine) shows in one at most.
+// grow with every window (it grew by about 9 KiB a window).
 TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
@@ -389,13 +465,32 @@ TEST_F(XvfbGlWindow, WindowsMadeDrawnAndDestroyedLeaveNothingGrowing) {
   std::snprintf(statement, sizeof statement, loop, 59);
   EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
   std::snprintf(statement, sizeof statement, loop, 399);
-  long least = LONG_MAX;
-  for (int round = 0; round < 2; ++round) {
-    const long before = jixtest::resident_bytes();
-    EXPECT_EQ(code_of(statement), 0) << jixtest::captured();
-    least = std::min(least, jixtest::resident_bytes() - before);
-  }
+  const long least = jixtest::least_growth([&] { EXPECT_EQ(code_of(statement), 0) << jixtest::captured(); });
   EXPECT_LT(least, 1L << 20) << least / 400 << " bytes a window";
+}
+
+// Windows of both renderers that ran a selection, made and destroyed one
+// after another: the library keeps its selection state (about half a
+// megabyte) for every context that ran one when the context is deleted,
+// so the contexts of windows are kept for the next windows instead, and
+// the process does not grow with every picking window (it grew by 25 MB
+// every 50).
+TEST_F(XvfbGlWindow, PickingWindowsMadeAndDestroyedLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("sq = OBJ_NEW('JIXgrPolygon', [0.6, 0.9, 0.9, 0.6], [0.1, 0.1, 0.4, 0.4], COLOR=[255, 0, 0]) & m->Add, sq");
+  const char *loop =
+      "hits = 0 & for i = 0, %d do begin & w = OBJ_NEW('JIXgrWindow', DIMENSIONS=[200, 100], RENDERER=i mod 2) & "
+      "w->Draw, v & s = w->Select(v, [150, 25]) & hits += s[0] eq sq & obj_destroy, w & endfor & print, hits";
+  char statement[320];
+  std::snprintf(statement, sizeof statement, loop, 19);
+  EXPECT_EQ(number(statement), 20);
+  std::snprintf(statement, sizeof statement, loop, 99);
+  const long least = jixtest::least_growth([&] { EXPECT_EQ(number(statement), 100); });
+  EXPECT_LT(least, 4L << 20) << least / 100 << " bytes a window";
 }
 
 }  // namespace

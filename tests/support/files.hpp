@@ -2,6 +2,7 @@
 // writes with outside readers.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,21 @@ inline long resident_bytes() {
     std::fclose(f);
   }
   return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The lesser growth of the resident size over two runs of round: growth
+// of every run shows in both, a one-off (an allocator's new arena on a busy
+// machine) in one at most.
+template <class Round>
+long least_growth(Round round) {
+  long least = 0;
+  for (int run = 0; run < 2; ++run) {
+    const long before = resident_bytes();
+    round();
+    const long grown = resident_bytes() - before;
+    least = run == 0 ? grown : std::min(least, grown);
+  }
+  return least;
 }
 
 }  // namespace jixtest

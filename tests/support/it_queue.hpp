@@ -1,5 +1,6 @@
-// Test helpers for interactive-tools windows: the folder of the stand-in
-// scene and notifier classes, and the records waiting in a window's queue.
+// Test helpers for interactive-tools windows: the folder of the scene,
+// notifier and view classes the system ships, and the records waiting in a
+// window's queue.
 #pragma once
 
 #include <string>
@@ -9,10 +10,10 @@
 
 namespace jixtest {
 
-// The folder to put in front of !PATH for JIXitWindow's stand-in classes.
-inline const char *it_fixtures_dir() { return JIX_TEST_SOURCE_DIR "/pro/ograph/roi/itfixtures"; }
-inline std::string it_fixtures_path_statement() {
-  return std::string("!PATH = '").append(it_fixtures_dir()).append(":' + !PATH");
+// Puts the shipped classes of JIXitWindow (their source folder: the test
+// program's distribution folder has no library) in front of !PATH.
+inline std::string it_library_path_statement() {
+  return "!PATH = '" JIX_TEST_SOURCE_DIR "/../core/ograph/roi/lib:' + !PATH";
 }
 
 // Copies of the records waiting in the window's queue, oldest first.

@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(GraphicsLevels, DrawEvents, testing::Values(1, 2),
 // A draw widget whose window object is an interactive-tools window gets its
 // event, and the object its own, from one press.
 TEST_F(DrawEventsObject, APressIsTheWidgetsEventAndTheWindowObjectsEvent) {
-  run(jixtest::it_fixtures_path_statement().c_str());
+  run(jixtest::it_library_path_statement().c_str());
   run("b = widget_base() & d = widget_draw(b, xsize=60, ysize=40, graphics_level=2, classname='JIXitWindow', "
       "/button_events) & widget_control, b, /realize & widget_control, d, get_value=w & "
       "w->seteventmask, /button_events");

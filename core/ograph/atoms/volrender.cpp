@@ -5,10 +5,12 @@
 #include "ograph/atoms/volrender.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "compiler/executive.hpp"
 #include "export/jix_init.h"
 #include "jix_export.h"
 
@@ -49,6 +51,7 @@ struct Setup {
   int shade;  // 1 lighting, 2 depth cue
   int sx, sy;
   double step;
+  double max_steps;  // steps of the longest ray the volume holds, and two
   Plane planes[12];
   int nplanes;
   int rect[4];
@@ -123,6 +126,10 @@ int setup(const JIX_VOLUME_RENDER_REQUEST *req, int channels, int band, int band
   s.dz = v->limits[2];
   s.row = s.dx;
   s.plane = s.dx * s.dy;
+  s.max_steps = std::sqrt(static_cast<double>(s.dx) * s.dx + static_cast<double>(s.dy) * s.dy +
+                          static_cast<double>(s.dz) * s.dz) /
+                    s.step +
+                2;
   s.interpolate = (v->volumeflags & kVolInterpolate) != 0;
   s.zero_skip = (v->volumeflags & kVolZeroOpacitySkip) != 0;
   s.edm = nullptr;
@@ -228,6 +235,14 @@ bool make_ray(const Setup &s, int x, int y, Ray &r) {
   return r.len > r.t_in;
 }
 
+// The steps a ray takes at most: those of its length inside the volume,
+// never more than the volume's diagonal holds. A ray far from the volume's
+// origin in its own units (a model scaled by 1e-40) loses the step in its
+// distance, which then never grows, and it would march for ever.
+inline double ray_steps(const Setup &s, const Ray &r) {
+  return std::min((r.len - r.t_in) / s.step + 2, s.max_steps);
+}
+
 inline JIX_MEMINT voxel_index(const Setup &s, const double pos[3]) {
   const JIX_MEMINT ix = std::clamp<JIX_MEMINT>(static_cast<JIX_MEMINT>(pos[0]), 0, s.dx - 1);
   const JIX_MEMINT iy = std::clamp<JIX_MEMINT>(static_cast<JIX_MEMINT>(pos[1]), 0, s.dy - 1);
@@ -307,12 +322,14 @@ void march_ray(const Setup &s, const Tables &tb, const Index &index, const UCHAR
     sd[k] = s.step * r.d[k];
   }
   double t = r.t_in;
-  while (t < r.len) {
+  const double limit = ray_steps(s, r);
+  for (double steps = 0; t < r.len && steps < limit; steps += 1) {
     const JIX_MEMINT at = voxel_index(s, pos);
     if (s.edm && s.edm[at] > 0) {
       const double e = s.edm[at];
       for (int k = 0; k < 3; ++k) pos[k] += e * sd[k];
       t += e * s.step;
+      steps += e - 1;
       continue;
     }
     const int v = index(at, pos);
@@ -412,13 +429,15 @@ void march_ray(const Setup &s, const Tables &tb, const Index &index, const UCHAR
   write_depth(s, r, p, rec_t, rec_pos);
 }
 
-// Rows of the band, polling for an interrupt when single-threaded; then the
+// Rows of the band, after each the interrupt looked for (on the pool's
+// threads the interpreter's state, which the interrupt key sets); then the
 // fill-in when single-threaded.
 template <class Ray1>
 int run_rows(const Setup &s, int bands, Ray1 ray) {
   for (int y = s.ystart; y <= s.yend; y += s.sy) {
     for (int x = s.rect[0]; x <= s.rect[2]; x += s.sx) ray(x, y);
-    if (bands == 0 && JIX_BailOut(0)) break;
+    if (bands == 0 ? JIX_BailOut(0) != 0 : interp_state_word().load(std::memory_order_relaxed) == kInterpInterrupt)
+      break;
   }
   if (bands == 0 && (s.sx != 1 || s.sy != 1))
     JIX_igVolumeFillSkipped(s.req->image, s.req->depth, s.req->width, s.req->height, s.rect, s.sx, s.sy);
@@ -653,12 +672,14 @@ int JIX_igVolumeRenderRGBA(const JIX_VOLUME_RENDER_REQUEST *req, int band, int b
       sd[k] = s.step * r.d[k];
     }
     double t = r.t_in;
-    while (t < r.len) {
+    const double limit = ray_steps(s, r);
+    for (double steps = 0; t < r.len && steps < limit; steps += 1) {
       const JIX_MEMINT at = voxel_index(s, pos);
       if (s.edm && s.edm[at] > 0) {
         const double e = s.edm[at];
         for (int k = 0; k < 3; ++k) pos[k] += e * sd[k];
         t += e * s.step;
+        steps += e - 1;
         continue;
       }
       const int a = sample(s, dch[3], at, pos);

@@ -206,8 +206,7 @@ int buffer_part_init(const BufferKind &kind, JIX_HEAPVAR *obj, int argc, JIX_VPT
 
 int buffer_part_cleanup(const BufferKind &, JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
-  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  if (!(obj->flags & JIX_HV_STALE) && sd->dist && sd->dev) table_of(sd)->DestroyTarget(context_of(sd), MSG_RET, errstate);
+  srcdest_destroy_target(obj, MSG_RET, errstate);
   if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) JIX_igSrcDestCleanup(hv, action, errstate);
   return 1;
 }

@@ -264,6 +264,17 @@ void srcdest_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   if (all) JIX_VarCopy(all, kw.it.all);
 }
 
+void srcdest_destroy_target(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
+  if (obj->flags & JIX_HV_STALE) return;
+  const JIX_HVID id = obj->hvid;
+  JIX_igSrcDestCacheClear(obj);
+  if (!(obj = JIX_HeapVarHashFind(id))) return;
+  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
+  JIX_DS_TABLE *table = pointer_of<JIX_DS_TABLE>(sd->dist);
+  JIX_DS_CONTEXT *ctx = pointer_of<JIX_DS_CONTEXT>(sd->dev);
+  if (table && ctx) table->DestroyTarget(ctx, action, errstate);
+}
+
 void srcdest_set_base_collecting(JIX_HEAPVAR *obj, SrcDestSetKw *kw, ItErrors &errors) {
   JIX_ERRSTATE base{};
   int base_failed = 0;

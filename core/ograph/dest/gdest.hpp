@@ -60,6 +60,17 @@ JIX_VPTR srcdest_base_all(JIX_HEAPVAR *obj);
 using PrinterGammaHook = void (*)(JIX_HEAPVAR *printer, int on);
 void srcdest_set_printer_gamma_hook(PrinterGammaHook hook);
 
+// A drawing running while it lives (a destination's DRAW, ERASE or
+// SELECT, a view's DRAW): refused recursions are reported once from the
+// outermost one's start (srcdest_report_recursion).
+class SrcDestDrawingScope {
+ public:
+  SrcDestDrawingScope();
+  ~SrcDestDrawingScope();
+  SrcDestDrawingScope(const SrcDestDrawingScope &) = delete;
+  SrcDestDrawingScope &operator=(const SrcDestDrawingScope &) = delete;
+};
+
 // Marks DRAW, ERASE or SELECT of a destination as running while it lives,
 // so that JIX_igSrcDestCheckRecursion finds it even when the method was
 // entered through a method call that keeps no frame of its own.
@@ -69,18 +80,35 @@ class SrcDestActiveScope {
   ~SrcDestActiveScope();
   SrcDestActiveScope(const SrcDestActiveScope &) = delete;
   SrcDestActiveScope &operator=(const SrcDestActiveScope &) = delete;
+
+ private:
+  SrcDestDrawingScope drawing_;
 };
 
-// The guard of DRAW, ERASE and SELECT (run it before the keywords): true,
-// after -932 with the running method's name, when any of the three runs
-// already on any destination. SELECT then holds a scope named
-// "JIXGRSRCDEST::SELECT" while it runs.
-bool srcdest_draw_recursion();
+// The guard of DRAW, ERASE and SELECT, refused naming the one called (run
+// it before the keywords): true, after -932 with the running method's name
+// (srcdest_report_recursion), when any of the three runs already on any
+// destination. SELECT then holds a scope named "JIXGRSRCDEST::SELECT"
+// while it runs.
+bool srcdest_draw_recursion(const char *refused);
+
+// Reports -932 naming the running routine for a refused call of routine
+// refused (MSG_RET), each refused routine once while the outermost drawing
+// runs: a program's DRAW method that asks again is refused in every pass
+// of the picture, once per band of a printer (480 bands at 600 dpi).
+void srcdest_report_recursion(const char *refused, const char *running);
 
 // The base class's part of a subclass's SETPROPERTY, its errors collected
 // with the subclass's: a base error raises a pending subclass error first
 // (as information) and then stands for both.
 void srcdest_set_base_collecting(JIX_HEAPVAR *obj, SrcDestSetKw *kw, ItErrors &errors);
+
+// Destroys the target of a subclass's device (not one restored from a SAVE
+// file) at its clean-up, after emptying the device cache: the device
+// objects go while the context they were made in is still there (a
+// buffer's context, given back with its target, would keep every texture
+// it held for the next buffer that takes it).
+void srcdest_destroy_target(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate);
 
 // Methods (argv[0] is the object).
 JIX_VPTR srcdest_init(int argc, JIX_VPTR argv[], char *argk);

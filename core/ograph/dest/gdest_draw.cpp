@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compiler/frame.hpp"
@@ -26,6 +27,11 @@ JIX_DS_CONTEXT *context_of(const JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JI
 
 // The methods running now that hold a guard scope, innermost last.
 std::vector<const char *> g_active;
+
+// Drawings running (guarded methods and views' DRAW), and the refused
+// routines reported since the outermost began.
+int g_drawings = 0;
+std::vector<std::string> g_refusals_reported;
 
 constexpr const char *kGuarded[] = {"JIXGRSRCDEST::SELECT", "JIXGRSRCDEST::DRAW", "JIXGRSRCDEST::ERASE"};
 
@@ -108,20 +114,37 @@ bool acquire_for_drawing(JIX_GR_SRCDEST_DATA *sd) {
 
 }  // namespace
 
-SrcDestActiveScope::SrcDestActiveScope(JIX_SYSRTN_GENERIC, const char *name) { g_active.push_back(name); }
+SrcDestActiveScope::SrcDestActiveScope(JIX_SYSRTN_GENERIC, const char *name) : drawing_() {
+  g_active.push_back(name);
+}
 SrcDestActiveScope::~SrcDestActiveScope() { g_active.pop_back(); }
 
-bool srcdest_draw_recursion() {
+SrcDestDrawingScope::SrcDestDrawingScope() {
+  if (g_drawings++ == 0) g_refusals_reported.clear();
+}
+SrcDestDrawingScope::~SrcDestDrawingScope() { --g_drawings; }
+
+void srcdest_report_recursion(const char *refused, const char *running) {
+  if (g_drawings > 0) {
+    const std::string key = refused ? refused : "";
+    for (const std::string &r : g_refusals_reported)
+      if (r == key) return;
+    g_refusals_reported.push_back(key);
+  }
+  JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, running);
+}
+
+bool srcdest_draw_recursion(const char *refused) {
   for (JIX_FRAME *f = current_frame(); f; f = f->caller) {
     if (!f->sysrtn || !f->sysrtn->name) continue;
     for (const char *name : kGuarded)
       if (std::strcmp(f->sysrtn->name, name) == 0) {
-        JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, f->sysrtn->name);
+        srcdest_report_recursion(refused, f->sysrtn->name);
         return true;
       }
   }
   if (!g_active.empty()) {
-    JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, g_active.back());
+    srcdest_report_recursion(refused, g_active.back());
     return true;
   }
   return false;
@@ -130,7 +153,7 @@ bool srcdest_draw_recursion() {
 void srcdest_set_printer_gamma_hook(PrinterGammaHook hook) { g_printer_gamma = hook; }
 
 void srcdest_draw(int argc, JIX_VPTR argv[], char *argk) {
-  if (srcdest_draw_recursion()) return;
+  if (srcdest_draw_recursion("JIXGRSRCDEST::DRAW")) return;
   SrcDestActiveScope active(rtn_code(srcdest_draw), "JIXGRSRCDEST::DRAW");
   DestinationHold hold(self_of(argv[0])->hvid);
   auto &&[kw, plain, n] = KwArgs<DrawKw>(argc, argv, argk, kDrawKeywords, 1);
@@ -236,7 +259,7 @@ void srcdest_draw(int argc, JIX_VPTR argv[], char *argk) {
 }
 
 void srcdest_erase(int argc, JIX_VPTR argv[], char *argk) {
-  if (srcdest_draw_recursion()) return;
+  if (srcdest_draw_recursion("JIXGRSRCDEST::ERASE")) return;
   SrcDestActiveScope active(rtn_code(srcdest_erase), "JIXGRSRCDEST::ERASE");
   auto &&[kw, plain, nplain] = KwArgs<EraseKw>(argc, argv, argk, kEraseKeywords, 1);
   JIX_HEAPVAR *dest = self_of(argv[0]);
@@ -288,7 +311,8 @@ int JIX_igSrcDestCheckRecursion(JIX_SYSRTN_GENERIC *routines) {
     if (!f->sysrtn) continue;
     for (JIX_SYSRTN_GENERIC *r = routines; *r; r++)
       if (f->sysrtn->funct_addr == *r) {
-        JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, f->sysrtn->name);
+        const JIX_FRAME *here = current_frame();
+        srcdest_report_recursion(here && here->sysrtn ? here->sysrtn->name : f->sysrtn->name, f->sysrtn->name);
         return 1;
       }
   }

@@ -367,7 +367,7 @@ using namespace jix;
 extern "C" {
 
 JIX_VPTR JIX_igSrcDestSelect(int argc, JIX_VPTR argv[], char *argk) {
-  if (srcdest_draw_recursion()) return JIX_GettmpLong(-1);
+  if (srcdest_draw_recursion("JIXGRSRCDEST::SELECT")) return JIX_GettmpLong(-1);
   SrcDestActiveScope active(rtn_code(srcdest_select), "JIXGRSRCDEST::SELECT");
   DestinationHold hold(self_of(argv[0])->hvid);
   auto &&[kw, plain, nplain] = KwArgs<SelectKw>(argc, argv, argk, kSelectKeywords, 1);

@@ -496,9 +496,8 @@ int JIX_igPDFInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, PdfSetKw *kw, int 
 
 int JIX_igPDFCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
-  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   const bool stale = (obj->flags & JIX_HV_STALE) != 0;
-  if (!stale && sd->dist && sd->dev) table_of(sd)->DestroyTarget(context_of(sd), MSG_RET, errstate);
+  srcdest_destroy_target(obj, MSG_RET, errstate);
   if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(id)) {
     GrPdfData *p = gr_pdf_data(hv);
     // After a SAVE file the stored address is that of another process.

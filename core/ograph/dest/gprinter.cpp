@@ -331,8 +331,7 @@ int JIX_igPrinterInit(JIX_HEAPVAR *obj, int argc, JIX_VPTR *argv, PrinterSetKw *
 
 int JIX_igPrinterCleanup(JIX_HEAPVAR *obj, int action, JIX_ERRSTATE *errstate) {
   const JIX_HVID id = obj->hvid;
-  JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
-  if (!(obj->flags & JIX_HV_STALE) && has_device(sd)) table_of(sd)->DestroyTarget(context_of(sd), MSG_RET, errstate);
+  srcdest_destroy_target(obj, MSG_RET, errstate);
   obj = JIX_HeapVarHashFind(id);
   if (!obj) return 1;
   GrPrinterData *p = gr_printer_data(obj);

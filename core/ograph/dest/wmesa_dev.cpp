@@ -17,6 +17,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
+#include "ograph/render/mesa_contexts.hpp"
 #include "runtime/messages/fp_quiet.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"
@@ -364,10 +365,9 @@ JIX_WMESA_CONTEXT *JIX_WMesaCreateContext(uint64_t window, void *palette, void *
     JIX_MemFree(m, "WMesa Context", MSG_RET);
     return nullptr;
   }
-  {
-    jix::FpQuiet quiet;
-    m->osmesa = OSMesaCreateContextExt(OSMESA_BGRA, 16, 8, 0, nullptr);
-  }
+  // Taken from the contexts kept for reuse: a context that ran a
+  // selection pass leaves its selection state behind when it is destroyed.
+  m->osmesa = jix::mesa_context_take(OSMESA_BGRA);
   if (!m->osmesa) {
     JIX_WMesaFreeBitmap(m);
     JIX_MemFree(m, "WMesa Context", MSG_RET);
@@ -379,11 +379,8 @@ JIX_WMESA_CONTEXT *JIX_WMesaCreateContext(uint64_t window, void *palette, void *
 
 void JIX_WMesaDestroyContext(JIX_WMESA_CONTEXT *context) {
   if (!context) return;
-  if (context->osmesa) {
-    // Never left current once destroyed.
-    if (OSMesaGetCurrentContext() == osmesa_of(context)) OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    OSMesaDestroyContext(osmesa_of(context));
-  }
+  // Given back unbound, never left current.
+  if (context->osmesa) jix::mesa_context_give_back(osmesa_of(context), OSMESA_BGRA);
   context->osmesa = nullptr;
   JIX_WMesaFreeBitmap(context);
   if (g_current == context) g_current = nullptr;

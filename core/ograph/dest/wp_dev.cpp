@@ -295,11 +295,16 @@ void JIX_PrinterDSUpdateGeometry(JIX_PRINTER_DS_CONTEXT *p, int take_reference) 
 int JIX_PrinterDSAcquireContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate) {
   JIX_PRINTER_DS_CONTEXT *p = printer_of(ctx);
   if (!p->osmesa) return 0;
+  // Raster printing outside a banded draw: the context is wanted only to
+  // free the device objects made in it (a texture's texels stay in the
+  // renderer's context otherwise, kept for the next printer).
+  const bool raster = (ctx->flags & JIX_DS_CTX_F_TILED) != 0;
+  const bool idle = raster && ctx->tile_size[0] == 0 && ctx->tile_size[1] == 0;
   if (p->acquire_count == 0) {
-    // Vector printing renders nothing: a 2 x 2 buffer serves.
-    const bool raster = (ctx->flags & JIX_DS_CTX_F_TILED) != 0;
-    const int w = raster ? static_cast<int>(ctx->tile_size[0]) : 2;
-    const int h = raster ? static_cast<int>(ctx->tile_size[1]) : 2;
+    // Vector printing renders nothing, nor does an idle context: a 2 x 2
+    // buffer serves.
+    const int w = raster && !idle ? static_cast<int>(ctx->tile_size[0]) : 2;
+    const int h = raster && !idle ? static_cast<int>(ctx->tile_size[1]) : 2;
     if (w <= 0 || h <= 0 || w > kBandLimit || h > kBandLimit) return 0;
     const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
     p->band = static_cast<UCHAR *>(JIX_MemAllocErrstate(pixels * kBandBytes, kBand, MSG_SUPPRESS, errstate));
@@ -323,7 +328,7 @@ int JIX_PrinterDSAcquireContext(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *e
     return 0;
   }
   p->acquire_count++;
-  if (!page_open(p) && ctx->tile_index >= 0) JIX_PrinterDSStartDocument(p);
+  if (!idle && !page_open(p) && ctx->tile_index >= 0) JIX_PrinterDSStartDocument(p);
   JIX_igSrcDestPushContext(ctx, JIX_PrinterDSMakeCurrent);
   return 1;
 }

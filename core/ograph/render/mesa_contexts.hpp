@@ -1,9 +1,10 @@
-// The software renderer's contexts for buffers and printers: taken from a
-// few kept spares before new ones are made, and given back to them. The
-// renderer's library leaves about half a megabyte behind for every context
-// that drew in feedback mode (vector output: PDF, EPS, printers) when it is
-// destroyed, so a program that writes many files would grow without end.
-// Main thread only.
+// The software renderer's contexts for buffers, printers and software
+// windows: taken from a few kept spares before new ones are made, and
+// given back to them. The renderer's library leaves about half a megabyte
+// behind for every context that drew in feedback mode (vector output: PDF,
+// EPS, printers) or ran a selection pass (picking) when it is destroyed,
+// so a program that writes many files or picks in many windows would grow
+// without end. Main thread only.
 #pragma once
 
 #include <GL/osmesa.h>

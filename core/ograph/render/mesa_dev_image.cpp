@@ -184,12 +184,17 @@ int JIX_MesaFreeTile(JIX_DS_CONTEXT *ctx, JIX_GR_TILE *t, int action, JIX_ERRSTA
     if (tiled) JIX_MesaTileCacheSubtract(static_cast<JIX_ULONG>(t->copy_bytes));
   }
   if (t->texture) {
-    JIX_DS_TABLE *tab = ctx && ctx->table ? ctx->table : (t->context ? t->context->table : nullptr);
-    const bool other = t->context && tab && t->context != ctx;
-    if (other) tab->AcquireContext(t->context, action, errstate);
-    const GLuint name = static_cast<GLuint>(t->texture);
-    glDeleteTextures(1, &name);
-    if (other) tab->ReleaseContext(t->context, action, errstate);
+    // The texture is deleted in the tile's own context, made current for
+    // it: after a draw none may be current (deleting would do nothing, and
+    // a context kept for reuse would keep the texels), and in another
+    // context the name is another texture.
+    JIX_DS_CONTEXT *own = t->context ? t->context : ctx;
+    JIX_DS_TABLE *tab = own && own->table ? own->table : (ctx ? ctx->table : nullptr);
+    if (own && tab && tab->AcquireContext(own, MSG_SUPPRESS, nullptr) == 1) {
+      const GLuint name = static_cast<GLuint>(t->texture);
+      glDeleteTextures(1, &name);
+      tab->ReleaseContext(own, action, errstate);
+    }
     t->texture = 0;
     if (tiled) {
       JIX_MesaTileRingRemove(t);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dgraphics/coord.hpp"
+#include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
@@ -575,11 +576,12 @@ void gr_view_draw(int argc, JIX_VPTR argv[], char *argk) {
   // program's class under it) would draw itself again without end.
   static std::vector<JIX_HVID> drawing;  // the views being drawn, innermost last
   if (std::find(drawing.begin(), drawing.end(), id) != drawing.end()) {
-    JIX_Message(JIX_M_GR2_NORECURSE, MSG_RET, "JIXGRVIEW::DRAW");
+    srcdest_report_recursion("JIXGRVIEW::DRAW", "JIXGRVIEW::DRAW");
     return;
   }
   struct Drawing {
     std::vector<JIX_HVID> &views;
+    SrcDestDrawingScope running;
     Drawing(std::vector<JIX_HVID> &v, JIX_HVID id) : views(v) { views.push_back(id); }
     ~Drawing() { views.pop_back(); }
     Drawing(const Drawing &) = delete;

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "compiler/executive.hpp"
 #include "jix_export.h"
 #include "ograph/atoms/gvolume.hpp"
 #include "ograph/atoms/volrender.hpp"
@@ -287,6 +288,46 @@ TEST(VolRender, BandsGiveTheBytesOfOneThread) {
   const int rect[4] = {0, 0, n - 1, n - 1};
   JIX_igVolumeFillSkipped(bands.req.image, nullptr, n, n, rect, 2, 2);
   EXPECT_EQ(whole.image, bands.image);
+}
+
+// A ray far from the volume's origin in the volume's own units (a model
+// scaled by 1e-40 along the view) lost its step in its distance and
+// marched for ever; it takes no more steps than the volume holds.
+TEST(VolRender, ARayFarFromTheVolumeEnds) {
+  const int n = 6;
+  std::vector<UCHAR> vol(static_cast<size_t>(n) * n * n);
+  for (size_t i = 0; i < vol.size(); ++i) vol[i] = static_cast<UCHAR>(i);
+  Scene s(n, n, n, vol.data());
+  s.req.minv[10] *= 1e40;
+  s.req.minv[11] *= 1e40;
+  for (JIX_LONG comp : {0, 1, 2, 3}) {
+    s.v.compositefunc = comp;
+    s.reset(true);
+    EXPECT_EQ(JIX_igVolumeRender(&s.req), 1) << comp;
+  }
+}
+
+// An interrupt asked for stops a render after the row it is in, on one
+// thread and on each of the pool's bands: the rows after the first of
+// each band stay as they were.
+TEST(VolRender, AnInterruptStopsTheRenderAfterTheRow) {
+  const int n = 64, nz = 32;
+  std::vector<UCHAR> vol(static_cast<size_t>(n) * n * nz, 200);
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "pool" : "one thread");
+    Scene s(n, n, nz, vol.data());
+    if (threads) s.v.volumeflags |= jix::kVolHintThreads;
+    JIX_ThreadPoolInit(threads ? 4 : 1);
+    JIX_BailOut(1);
+    ASSERT_EQ(JIX_igVolumeRender(&s.req), 1);
+    jix::set_interp_state(jix::kInterpRunning);
+    JIX_ThreadPoolInit(1);
+    int drawn = 0;
+    for (int y = 0; y < n; ++y)
+      if (s.image[4 * static_cast<size_t>(n) * y] != 0) ++drawn;
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, threads ? 4 : 1);
+  }
 }
 
 TEST(VolRender, ShadingGradientCodeAndDepthCue) {

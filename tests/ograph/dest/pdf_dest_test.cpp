@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,9 +218,7 @@ namespace {
 // PDF documents made, drawn and destroyed one after another: the renderer's
 // library leaves about half a megabyte behind for every context that drew
 // in feedback mode when it is destroyed, so contexts are kept for the next
-// document instead, and the process does not grow with every file. Two
-// rounds are measured: growth of every document shows in both, a one-off
-// in one at most.
+// document instead, and the process does not grow with every file.
 TEST_F(PdfDest, DocumentsMadeOneAfterAnotherLeaveNothingGrowing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
@@ -230,12 +227,7 @@ TEST_F(PdfDest, DocumentsMadeOneAfterAnotherLeaveNothingGrowing) {
   const std::string loop = "for i = 0, 39 do begin & p = obj_new('JIXgrPDF') & p->addpage & p->draw, v & p->save, '" +
                            file("many.pdf") + "' & obj_destroy, p & endfor";
   exec(loop + "\n");
-  long least = LONG_MAX;
-  for (int round = 0; round < 2; ++round) {
-    const long before = jixtest::resident_bytes();
-    exec(loop + "\n");
-    least = std::min(least, jixtest::resident_bytes() - before);
-  }
+  const long least = jixtest::least_growth([&] { exec(loop + "\n"); });
   EXPECT_LT(least, 2L << 20) << least / 40 << " bytes a document";
   tool("qpdf --check '" + file("many.pdf") + "'");
 }

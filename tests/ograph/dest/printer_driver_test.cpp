@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/osmesa.h>
 
 #include <cstring>
 #include <memory>
@@ -203,9 +204,13 @@ TEST_F(PrinterDriver, LandscapeOnAnOpenPageEndsItAndStartsTheNextTurned) {
 TEST_F(PrinterDriver, OnlyBandedDrawingOpensADocument) {
   JIX_DS_CONTEXT *ctx = target();
   ASSERT_NE(ctx, nullptr);
-  // An acquisition outside a drawing (a query): no document.
+  // An acquisition outside a drawing (freeing device objects, a query):
+  // the context is current on a small band, and no document is opened.
   ctx->tile_size[0] = ctx->tile_size[1] = 0;
-  ASSERT_EQ(table_->AcquireContext(ctx, MSG_RET, nullptr), 0);
+  ASSERT_EQ(table_->AcquireContext(ctx, MSG_RET, nullptr), 1);
+  EXPECT_NE(OSMesaGetCurrentContext(), nullptr);
+  release(ctx);
+  EXPECT_TRUE(log_.calls.empty());
   ctx->tile_size[0] = ctx->tile_size[1] = 2;
   ctx->tile_index = -1;
   ASSERT_EQ(table_->AcquireContext(ctx, MSG_RET, nullptr), 1);

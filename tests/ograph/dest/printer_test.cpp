@@ -14,6 +14,7 @@
 #include "ograph/dest/wp_dev.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/call.hpp"
+#include "support/files.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -178,6 +179,62 @@ TEST_F(PrinterDestination, AShortGammaPaletteIsReportedAndPrintsUncorrected) {
   EXPECT_EQ(code, JIX_M_GR2_PAT_BADARR);
   ASSERT_EQ(log_.images.size(), 1u);
   EXPECT_EQ(log_.images[0].pixels.at(50 * 100 + 50), 0x0000FFu);
+}
+
+// Printers that drew an image, made and destroyed one after another: the
+// image's texture goes with each printer's device objects, while the
+// renderer's context that drew it is still there, so the process does not
+// grow by the image's texels (a megabyte) with every document.
+TEST_F(PrinterDestination, DocumentsThatDrewAnImageLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  run(kScene);
+  run("m->add, obj_new('JIXgrImage', bytarr(3, 512, 512), dimensions=[10, 10])");
+  auto documents = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(code_of("p = obj_new('JIXgrPrinter') & p->draw, v & obj_destroy, p"), 0) << jixtest::captured();
+      log_.clear();
+    }
+  };
+  documents(20);
+  const long least = jixtest::least_growth([&] { documents(60); });
+  EXPECT_LT(least, 6L << 20) << least / 60 << " bytes a document";
+}
+
+// A model of the program's class whose DRAW asks the printer to draw again,
+// in a job of many bands: the inner DRAW is refused in every band, and
+// reported once (it was reported once a band, 480 times at 600 dpi); a
+// later DRAW reports its own refusal once again.
+const char *const kRedraw = R"(
+pro printer_redraw::draw, dest, view
+  common printer_redraw_common, passes
+  passes = passes + 1
+  dest->draw, view
+  self->JIXgrModel::draw, dest, view
+end
+pro printer_redraw__define
+  s = {printer_redraw, inherits JIXgrModel}
+end
+)";
+
+TEST_F(PrinterDestination, ARefusedRecursiveDrawIsReportedOncePerDraw) {
+  jixtest::compile_text_once(kRedraw);
+  run("common printer_redraw_common, passes");
+  run("v = obj_new('JIXgrView', dimensions=[1500, 1500], viewplane_rect=[0, 0, 1, 1]) & "
+      "r = obj_new('printer_redraw') & v->add, r & "
+      "r->add, obj_new('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], color=[255, 0, 0])");
+  run("p = obj_new('JIXgrPrinter')");
+  const std::string refused = "JIXGRSRCDEST::DRAW cannot be called recursively.";
+  for (int draw = 0; draw < 2; ++draw) {
+    run("passes = 0");
+    const std::string out = run("p->draw, v");
+    EXPECT_GT(number("print, passes"), 4);
+    size_t n = 0;
+    for (size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << out;
+    log_.clear();
+  }
 }
 
 TEST_F(PrinterDestination, ADrawnDocumentStillOpenIsEndedAtTheSessionsEnd) {

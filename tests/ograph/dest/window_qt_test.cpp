@@ -41,7 +41,7 @@ class WindowQt : public jixtest::StatementTest {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (ws::active_system() != ws::System::kQt) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    run(jixtest::it_fixtures_path_statement().c_str());
+    run(jixtest::it_library_path_statement().c_str());
   }
   void TearDown() override {
     if (IsSkipped()) return;

@@ -71,7 +71,7 @@ class Window : public jixtest::StatementTest {
     const ws::System wanted = palette() ? ws::System::kHeadless8 : ws::System::kHeadless;
     if (ws::active_system() != wanted) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    run(jixtest::it_fixtures_path_statement().c_str());
+    run(jixtest::it_library_path_statement().c_str());
   }
   void TearDown() override {
     if (!IsSkipped()) {

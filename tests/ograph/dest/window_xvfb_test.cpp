@@ -264,7 +264,7 @@ namespace {
 // window's observer: motion, a click, wheel notches towards and away from
 // the user, and a key's press and release, with y counted from the bottom.
 TEST_F(XvfbObjectWindows, PointerWheelAndKeysOfAnotherClientReachTheObserver) {
-  run(jixtest::it_fixtures_path_statement().c_str());
+  run(jixtest::it_library_path_statement().c_str());
   jixtest::compile_text_once(R"(
 pro inputobs__define
   s = {inputobs, n: 0L}
@@ -309,7 +309,7 @@ end
 }
 
 TEST_F(XvfbObjectWindows, AClickOfAnotherClientReachesTheObserverOfAnInteractiveWindow) {
-  run(jixtest::it_fixtures_path_statement().c_str());
+  run(jixtest::it_library_path_statement().c_str());
   jixtest::compile_text_once(R"(
 pro clickobs__define
   s = {clickobs, n: 0L}

@@ -317,7 +317,7 @@ TEST_F(ItEvent, HandlerQueueingForItsOwnWindowIsServedBehindTheWaitingRecords) {
 }
 
 TEST_F(ItEvent, SessionResetForgetsTheQueuesOfWindows) {
-  run(jixtest::it_fixtures_path_statement().c_str());
+  run(jixtest::it_library_path_statement().c_str());
   run("w = obj_new('JIXitWindow', /NO_REALIZE) & print, obj_valid(w)");
   const std::string out = run("print, obj_valid(w, /GET_HEAP_IDENTIFIER)");
   const auto id = static_cast<JIX_HVID>(std::stol(out));

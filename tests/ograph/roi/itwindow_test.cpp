@@ -56,9 +56,12 @@ end
 function obs::Count
   return, self.n
 end
-; The views a hit test looks at: groups of layer views.
-pro JIXitGrView__define
-  s = {JIXitGrView, inherits JIXgrViewGroup}
+; A view of the scene that prints the notices the scene passes on.
+pro recview__define
+  s = {recview, inherits JIXitGrView}
+end
+pro recview::OnResize, win, w, h
+  print, 'view OnResize', obj_valid(win), w, h, format='(A,3I5)'
 end
 )";
 
@@ -70,7 +73,7 @@ class ItWindow : public jixtest::StatementTest {
     setenv("JIX_WINDOW_SYSTEM", "headless", 1);
     if (ws::active_system() != ws::System::kHeadless) GTEST_SKIP() << "another back end was chosen in this process";
     StatementTest::SetUp();
-    run(jixtest::it_fixtures_path_statement().c_str());
+    run(jixtest::it_library_path_statement().c_str());
     jixtest::compile_text_once(kObserver);
   }
   void TearDown() override {
@@ -251,13 +254,13 @@ TEST_F(ItWindow, EventsOutsideTheMaskAreNotQueued) {
 }
 
 TEST_F(ItWindow, ExposeShowsTheSceneAndResizeReachesIt) {
-  run("w = obj_new('JIXitWindow', DIMENSIONS=[40, 30])");
+  run("w = obj_new('JIXitWindow', DIMENSIONS=[40, 30]) & w->add, obj_new('recview')");
   settle();
   EXPECT_EQ(number("w->getproperty, GRAPHICS_TREE=t & t->getproperty, HIDE=h & print, h"), 0);
   jixtest::captured().clear();
   hl::user_resize(ws::parent_window(drawing()), 50, 35);
-  ASSERT_TRUE(loop_until("scene OnResize"));
-  EXPECT_NE(jixtest::captured().find("scene OnResize    1          50          35"), std::string::npos) << jixtest::captured();
+  ASSERT_TRUE(loop_until("view OnResize"));
+  EXPECT_NE(jixtest::captured().find("view OnResize    1   50   35"), std::string::npos) << jixtest::captured();
   EXPECT_EQ(run("w->getproperty, DIMENSIONS=d & print, d"), "      50.0000      35.0000\n");
 }
 

@@ -1,0 +1,79 @@
+// The textures of off-screen destinations over a program's lifetime: a
+// buffer, a clipboard bitmap and a raster PDF page that drew an image or a
+// texture-mapped polygon, made and destroyed a few hundred times, leave
+// the process as large as it was (each kept the image's texels, a
+// megabyte, in the renderer's context it gave back for the next one), and
+// destroying one destination never deletes another one's textures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/files.hpp"
+#include "support/statements.hpp"
+
+namespace {
+
+class OffscreenTextures : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    setenv("JIX_WINDOW_SYSTEM", "headless", 1);
+    StatementTest::SetUp();
+    bmp_ = (std::filesystem::temp_directory_path() / ("jix_offscreen_" + std::to_string(getpid()) + ".bmp")).string();
+  }
+  void TearDown() override {
+    run("obj_destroy, obj_valid()");
+    std::filesystem::remove(bmp_);
+    StatementTest::TearDown();
+  }
+  std::string bmp_;
+};
+
+TEST_F(OffscreenTextures, DestinationsMadeAndDestroyedLeaveNothingGrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed blocks resident in its quarantine";
+#endif
+  const char *scenes[] = {
+      "m->Add, img",
+      "m->Add, OBJ_NEW('JIXgrPolygon', [0, 1, 1, 0], [0, 0, 1, 1], COLOR=[255, 255, 255], TEXTURE_MAP=img, "
+      "TEXTURE_COORD=[[0, 0], [1, 0], [1, 1], [0, 1]])",
+  };
+  const std::string kinds[] = {
+      "p = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[100, 100]) & p->Draw, v",
+      "p = OBJ_NEW('JIXgrClipboard', DIMENSIONS=[100, 100]) & p->Draw, v, FILENAME='" + bmp_ + "'",
+      "p = OBJ_NEW('JIXgrPDF') & p->AddPage & p->Draw, v, VECTOR=0",
+  };
+  for (const char *scene : scenes)
+    for (const std::string &kind : kinds) {
+      SCOPED_TRACE(std::string(scene) + " / " + kind);
+      run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 1, 1]) & m = OBJ_NEW('JIXgrModel') & v->Add, m");
+      run("img = OBJ_NEW('JIXgrImage', BYTARR(3, 512, 512))");
+      run(scene);
+      const std::string loop = "for i = 0, 99 do begin & " + kind + " & OBJ_DESTROY, p & endfor";
+      ASSERT_EQ(code_of(loop.c_str()), 0) << jixtest::captured();
+      // A megabyte a destination grew the process by 100 MB a round.
+      const long least = jixtest::least_growth([&] { EXPECT_EQ(code_of(loop.c_str()), 0) << jixtest::captured(); });
+      EXPECT_LT(least, 8L << 20) << least / 100 << " bytes a destination";
+      run("OBJ_DESTROY, [v, img]");
+    }
+}
+
+// A texture is deleted in the context that made it: destroying the first
+// of two buffers that drew the same image left the second one's texture of
+// the same name deleted, and its next picture white.
+TEST_F(OffscreenTextures, DestroyingABufferLeavesAnotherBuffersTexturesAlone) {
+  run("v = OBJ_NEW('JIXgrView', VIEWPLANE_RECT=[0, 0, 4, 4], COLOR=[0, 0, 0])");
+  run("m = OBJ_NEW('JIXgrModel') & v->Add, m");
+  run("d = BYTARR(3, 4, 4) & d[0, *, *] = 200B & d[2, *, *] = 30B & m->Add, OBJ_NEW('JIXgrImage', d)");
+  run("a = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[40, 40]) & a->Draw, v");
+  run("b = OBJ_NEW('JIXgrBuffer', DIMENSIONS=[40, 40]) & b->Draw, v");
+  run("OBJ_DESTROY, a & b->Draw, v");
+  EXPECT_EQ(run("b->GetProperty, IMAGE_DATA=p & print, p[*, 20, 20]"), " 200   0  30\n");
+}
+
+}  // namespace
