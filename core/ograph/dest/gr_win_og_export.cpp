@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kInfoHeader = 40;
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kChunk = 4096;
-constexpr const char *kEol = "\r\n";
+constexpr const char *kEol = "\n";
 
 void put16(std::string &out, unsigned v) {
   out.push_back(static_cast<char>(v & 0xFF));

@@ -29,47 +29,47 @@ const char *const kFontListText = "PostScript Font List";
 // The dictionary prolog. Its dictionary holds every name the prologs
 // define (up to 24 with the shaded-triangle procedures).
 const char *const kDictProlog =
-    "/JIXDict dup 40 dict def load\r\n"
-    "begin\r\n"
-    "/bd {bind def} bind def\r\n"
-    "/ld {load def} bd\r\n"
-    "/CP/closepath ld\r\n"
-    "/F/fill ld\r\n"
-    "/L/lineto ld\r\n"
-    "/M/moveto ld\r\n"
-    "/N/newpath ld\r\n"
-    "/R/setrgbcolor ld\r\n"
-    "/S/stroke ld\r\n"
-    "/T/show ld\r\n"
-    "/GS/gsave ld\r\n"
-    "/GR/grestore ld\r\n"
-    "/STDFONT { findfont exch scalefont setfont } bind def\r\n"
-    "/ISOFONT { findfont dup length dict begin\r\n"
-    "{ 1 index /FID ne {def} {pop pop} ifelse } forall\r\n"
-    "/Encoding ISOLatin1Encoding def currentdict end\r\n"
-    "/jixtmpfont exch definefont exch scalefont setfont } bind def\r\n";
+    "/JIXDict dup 40 dict def load\n"
+    "begin\n"
+    "/bd {bind def} bind def\n"
+    "/ld {load def} bd\n"
+    "/CP/closepath ld\n"
+    "/F/fill ld\n"
+    "/L/lineto ld\n"
+    "/M/moveto ld\n"
+    "/N/newpath ld\n"
+    "/R/setrgbcolor ld\n"
+    "/S/stroke ld\n"
+    "/T/show ld\n"
+    "/GS/gsave ld\n"
+    "/GR/grestore ld\n"
+    "/STDFONT { findfont exch scalefont setfont } bind def\n"
+    "/ISOFONT { findfont dup length dict begin\n"
+    "{ 1 index /FID ne {def} {pop pop} ifelse } forall\n"
+    "/Encoding ISOLatin1Encoding def currentdict end\n"
+    "/jixtmpfont exch definefont exch scalefont setfont } bind def\n";
 
 // Grey for readers without colorimage.
 const char *const kColorImageProlog =
-    "/bwproc {\r\n"
-    "    rgbproc\r\n"
-    "    dup length 3 idiv string 0 3 0\r\n"
-    "    5 -1 roll {\r\n"
-    "    add 2 1 roll 1 sub dup 0 eq\r\n"
-    "    { pop 3 idiv 3 -1 roll dup 4 -1 roll dup\r\n"
-    "      3 1 roll 5 -1 roll put 1 add 3 0 }\r\n"
-    "    { 2 1 roll } ifelse\r\n"
-    "    } forall\r\n"
-    "    pop pop pop\r\n"
-    "} def\r\n"
-    "systemdict /colorimage known not {\r\n"
-    "    /colorimage {\r\n"
-    "    pop\r\n"
-    "    pop\r\n"
-    "    /rgbproc exch def\r\n"
-    "    { bwproc } image\r\n"
-    "    } def\r\n"
-    "} if\r\n";
+    "/bwproc {\n"
+    "    rgbproc\n"
+    "    dup length 3 idiv string 0 3 0\n"
+    "    5 -1 roll {\n"
+    "    add 2 1 roll 1 sub dup 0 eq\n"
+    "    { pop 3 idiv 3 -1 roll dup 4 -1 roll dup\n"
+    "      3 1 roll 5 -1 roll put 1 add 3 0 }\n"
+    "    { 2 1 roll } ifelse\n"
+    "    } forall\n"
+    "    pop pop pop\n"
+    "} def\n"
+    "systemdict /colorimage known not {\n"
+    "    /colorimage {\n"
+    "    pop\n"
+    "    pop\n"
+    "    /rgbproc exch def\n"
+    "    { bwproc } image\n"
+    "    } def\n"
+    "} if\n";
 
 // Shaded triangles: GT takes [x1 x2 x3 y1 y2 y3] and one colour array per
 // corner; a triangle whose corner colours differ by the threshold or more
@@ -80,33 +80,33 @@ std::string shaded_prolog(bool cmyk) {
   const std::string s = cmyk ? "CMYK" : "";
   const std::string last = cmyk ? "3" : "2";
   const std::string set = cmyk ? "setcmykcolor" : "setrgbcolor";
-  std::string t = "\r\n/threshold 0.1 def\r\n";
-  t.append("/triangle").append(s).append(" { 4 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\r\n");
+  std::string t = "\n/threshold 0.1 def\n";
+  t.append("/triangle").append(s).append(" { 4 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\n");
   t.append("  0 1 ").append(last).append(" { dup c1 exch get exch dup c2 exch get exch c3 exch get add add 3 div } for ");
-  t.append(set).append("\r\n");
-  t.append("  p 0 get p 3 get M p 1 get p 4 get L p 2 get p 5 get L CP F end } bd\r\n");
-  t.append("/computediff1 { 3 dict begin /c exch def /b exch def /a exch def\r\n");
-  t.append("  a b sub abs threshold ge a c sub abs threshold ge or b c sub abs threshold ge or end } bd\r\n");
-  t.append("/computediff3").append(s).append(" { 3 dict begin /c3 exch def /c2 exch def /c1 exch def\r\n");
+  t.append(set).append("\n");
+  t.append("  p 0 get p 3 get M p 1 get p 4 get L p 2 get p 5 get L CP F end } bd\n");
+  t.append("/computediff1 { 3 dict begin /c exch def /b exch def /a exch def\n");
+  t.append("  a b sub abs threshold ge a c sub abs threshold ge or b c sub abs threshold ge or end } bd\n");
+  t.append("/computediff3").append(s).append(" { 3 dict begin /c3 exch def /c2 exch def /c1 exch def\n");
   t.append("  false 0 1 ").append(last);
-  t.append(" { dup c1 exch get exch dup c2 exch get exch c3 exch get computediff1 or } for end } bd\r\n");
-  t.append("/middlecolor").append(s).append(" { 2 dict begin /b exch def /a exch def\r\n");
-  t.append("  [ 0 1 ").append(last).append(" { dup a exch get exch b exch get add 2 div } for ] end } bd\r\n");
-  t.append("/gouraudtriangle").append(s).append(" { 16 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\r\n");
-  t.append("  c1 c2 c3 computediff3").append(s).append(" {\r\n");
-  t.append("    /x1 p 0 get def /x2 p 1 get def /x3 p 2 get def /y1 p 3 get def /y2 p 4 get def /y3 p 5 get def\r\n");
-  t.append("    /ax x1 x2 add 2 div def /ay y1 y2 add 2 div def\r\n");
-  t.append("    /bx x2 x3 add 2 div def /by y2 y3 add 2 div def\r\n");
-  t.append("    /cx x3 x1 add 2 div def /cy y3 y1 add 2 div def\r\n");
+  t.append(" { dup c1 exch get exch dup c2 exch get exch c3 exch get computediff1 or } for end } bd\n");
+  t.append("/middlecolor").append(s).append(" { 2 dict begin /b exch def /a exch def\n");
+  t.append("  [ 0 1 ").append(last).append(" { dup a exch get exch b exch get add 2 div } for ] end } bd\n");
+  t.append("/gouraudtriangle").append(s).append(" { 16 dict begin /c3 exch def /c2 exch def /c1 exch def /p exch def\n");
+  t.append("  c1 c2 c3 computediff3").append(s).append(" {\n");
+  t.append("    /x1 p 0 get def /x2 p 1 get def /x3 p 2 get def /y1 p 3 get def /y2 p 4 get def /y3 p 5 get def\n");
+  t.append("    /ax x1 x2 add 2 div def /ay y1 y2 add 2 div def\n");
+  t.append("    /bx x2 x3 add 2 div def /by y2 y3 add 2 div def\n");
+  t.append("    /cx x3 x1 add 2 div def /cy y3 y1 add 2 div def\n");
   t.append("    /ca c1 c2 middlecolor").append(s).append(" def /cb c2 c3 middlecolor").append(s);
-  t.append(" def /cc c3 c1 middlecolor").append(s).append(" def\r\n");
-  const std::string g = std::string(" gouraudtriangle") + s + "\r\n";
+  t.append(" def /cc c3 c1 middlecolor").append(s).append(" def\n");
+  const std::string g = std::string(" gouraudtriangle") + s + "\n";
   t.append("    [x1 ax cx y1 ay cy] c1 ca cc").append(g);
   t.append("    [ax x2 bx ay y2 by] ca c2 cb").append(g);
   t.append("    [cx bx x3 cy by y3] cc cb c3").append(g);
   t.append("    [ax bx cx ay by cy] ca cb cc").append(g);
-  t.append("  } { p c1 c2 c3 triangle").append(s).append(" } ifelse end } bd\r\n");
-  t.append("/GT/gouraudtriangle").append(s).append(" ld\r\n");
+  t.append("  } { p c1 c2 c3 triangle").append(s).append(" } ifelse end } bd\n");
+  t.append("/GT/gouraudtriangle").append(s).append(" ld\n");
   return t;
 }
 
@@ -182,7 +182,7 @@ class Ascii85Lines {
   }
   bool finish() {
     if (count_ > 0) flush();
-    line_.append("~>\r\n");
+    line_.append("~>\n");
     return out_.put(line_);
   }
 
@@ -205,7 +205,7 @@ class Ascii85Lines {
   void add(char c) {
     line_ += c;
     if (line_.size() == 239) {
-      line_.append("\r\n");
+      line_.append("\n");
       out_.put(line_);
       line_.clear();
     }
@@ -225,35 +225,35 @@ class PsOut {
   jix::VectorWalkState st;
 
   bool ok() const { return out_.ok(); }
-  bool begin() { return out_.put("N\r\n"); }
+  bool begin() { return out_.put("N\n"); }
   bool color(const Rgb &c) { return out_.color(c.r, c.g, c.b); }
 
   bool view_begin(int x0, int y0, int x1, int y1) { return out_.put("GS N ") && rect_path(x0, y0, x1, y1, "clip N"); }
-  bool view_end() { return out_.put("GR\r\n"); }
+  bool view_end() { return out_.put("GR\n"); }
   bool erase(int x0, int y0, int x1, int y1) { return rect_path(x0, y0, x1, y1, "F"); }
-  bool point(float x, float y, float radius) { return out_.fmt("%g %g %g 0 360 arc fill\r\n", x, y, radius); }
+  bool point(float x, float y, float radius) { return out_.fmt("%g %g %g 0 360 arc fill\n", x, y, radius); }
 
-  bool line_width(float w) { return out_.fmt("%g setlinewidth\r\n", w); }
-  bool dash_solid() { return out_.put("[] 0 setdash\r\n"); }
+  bool line_width(float w) { return out_.fmt("%g setlinewidth\n", w); }
+  bool dash_solid() { return out_.put("[] 0 setdash\n"); }
   bool dash(const jix::DashArray &d) {
     std::string t = "[ ";
     for (int r : d.runs) t.append(std::to_string(r)).append(" ");
-    t.append("] ").append(std::to_string(d.phase)).append(" setdash\r\n");
+    t.append("] ").append(std::to_string(d.phase)).append(" setdash\n");
     return out_.put(t);
   }
-  bool line_begin(const float *a, const float *) { return out_.fmt("%g %g M\r\n", a[0], a[1]); }
-  bool line_to(const float *b) { return out_.fmt("%g %g L\r\n", b[0], b[1]); }
+  bool line_begin(const float *a, const float *) { return out_.fmt("%g %g M\n", a[0], a[1]); }
+  bool line_to(const float *b) { return out_.fmt("%g %g L\n", b[0], b[1]); }
   bool shade_step(float x, float y, const Rgb &c) {
-    out_.fmt("%g %g L S\r\n", x, y);
+    out_.fmt("%g %g L S\n", x, y);
     color(c);
-    return out_.fmt("%g %g M\r\n", x, y);
+    return out_.fmt("%g %g M\n", x, y);
   }
   bool color_break(const float *a, const Rgb &c) {
     out_.put("S ");
     color(c);
-    return out_.fmt("%g %g M\r\n", a[0], a[1]);
+    return out_.fmt("%g %g M\n", a[0], a[1]);
   }
-  bool line_end(const float *, const float *) { return out_.put("S\r\n"); }
+  bool line_end(const float *, const float *) { return out_.put("S\n"); }
 
   bool triangle(const float *const p[3], const jix::FeedbackColor c[3], bool shaded) {
     if (shaded) {
@@ -269,18 +269,18 @@ class PsOut {
         }
       }
       st.current = Rgb{};
-      return out_.put("GT\r\n");
+      return out_.put("GT\n");
     }
     const jix::FeedbackColor &flat = (flags_ & JIX_DS_VECTOR_F_SHADING) ? c[0] : c[2];
     jix::color_if_new(*this, rgb_of(flat));
-    return out_.fmt("%g %g M %g %g L %g %g L CP F\r\n", p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1]);
+    return out_.fmt("%g %g M %g %g L %g %g L CP F\n", p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1]);
   }
   bool polygon_run_end() { return out_.ok(); }
 
   bool font(const std::string &name) {
     char ps[81];
     JIX_MesaPSFontName(name.c_str(), ps);
-    out_.fmt("%g /%s %s\r\n", st.font_scale * st.font_size, ps, font_operator(ps));
+    out_.fmt("%g /%s %s\n", st.font_scale * st.font_size, ps, font_operator(ps));
     if (!out_.ok()) return false;
     return JIX_MesaPSFontListAdd(&ctx_->vector, ps, action_, errstate_) != 0;
   }
@@ -293,7 +293,7 @@ class PsOut {
       if (ch == '(' || ch == ')' || ch == '\\') str += '\\';
       str += ch;
     }
-    str.append(")\r\n");
+    str.append(")\n");
     out_.put(str);
     out_.fmt("%g %g M", X, Y);
     if (transformed) {
@@ -302,7 +302,7 @@ class PsOut {
     }
     out_.put(" T");
     if (transformed) out_.put(" GR");
-    return out_.put("\r\n");
+    return out_.put("\n");
   }
 
   bool image(const JIX_GR_IMAGE_CACHE &record, const float *vx) {
@@ -312,13 +312,13 @@ class PsOut {
     const int format = img->vector_format;
     const bool cmyk = (flags_ & JIX_DS_VECTOR_F_CMYK) != 0;
     const bool three = format == GL_COLOR_INDEX || format == GL_RGB || format == GL_RGBA;
-    out_.put("gsave\r\n");
-    out_.fmt("%g %g translate\r\n", vx[0], vx[1]);
-    out_.fmt("%g %g scale\r\n", img->vector_width, img->vector_height);
-    out_.fmt("%d %d 8\r\n", img->vector_columns, img->vector_rows);
-    out_.fmt("[%d 0 0 %d 0 %d]\r\n", img->vector_columns, img->vector_rows, 0);
-    out_.put("currentfile /ASCII85Decode filter\r\n");
-    out_.put(three ? (cmyk ? "false 4 colorimage\r\n" : "false 3 colorimage\r\n") : "false 1 colorimage\r\n");
+    out_.put("gsave\n");
+    out_.fmt("%g %g translate\n", vx[0], vx[1]);
+    out_.fmt("%g %g scale\n", img->vector_width, img->vector_height);
+    out_.fmt("%d %d 8\n", img->vector_columns, img->vector_rows);
+    out_.fmt("[%d 0 0 %d 0 %d]\n", img->vector_columns, img->vector_rows, 0);
+    out_.put("currentfile /ASCII85Decode filter\n");
+    out_.put(three ? (cmyk ? "false 4 colorimage\n" : "false 3 colorimage\n") : "false 1 colorimage\n");
     const int bpp = jix::gl_bytes_per_pixel(format);
     const size_t pixels = static_cast<size_t>(img->vector_columns) * static_cast<size_t>(img->vector_rows);
     Ascii85Lines data(out_);
@@ -355,7 +355,7 @@ class PsOut {
       }
     }
     data.finish();
-    return out_.put("grestore\r\n");
+    return out_.put("grestore\n");
   }
 
  private:
@@ -363,7 +363,7 @@ class PsOut {
     return (flags_ & JIX_DS_VECTOR_F_ISOLATIN1) && std::strcmp(name, "Symbol") != 0 ? "ISOFONT" : "STDFONT";
   }
   bool rect_path(int x0, int y0, int x1, int y1, const char *end) {
-    return out_.fmt("%d %d M %d %d L %d %d L %d %d L CP %s\r\n", x0, y0, x1, y0, x1, y1, x0, y1, end);
+    return out_.fmt("%d %d M %d %d L %d %d L %d %d L CP %s\n", x0, y0, x1, y0, x1, y1, x0, y1, end);
   }
 
   JIX_DS_CONTEXT *ctx_;
@@ -438,9 +438,9 @@ int JIX_MesaVectorSetColor(JIX_DS_CONTEXT *ctx, float r, float g, float b, int a
   if (ctx->vector.flags & JIX_DS_VECTOR_F_CMYK) {
     float q[4];
     cmyk_of(r, g, b, q);
-    std::snprintf(text, sizeof text, "%g %g %g %g K\r\n", q[0], q[1], q[2], q[3]);
+    std::snprintf(text, sizeof text, "%g %g %g %g K\n", q[0], q[1], q[2], q[3]);
   } else {
-    std::snprintf(text, sizeof text, "%g %g %g R\r\n", r, g, b);
+    std::snprintf(text, sizeof text, "%g %g %g R\n", r, g, b);
   }
   return ctx->table->WriteVectorFile(ctx, text, action, errstate);
 }
@@ -530,24 +530,24 @@ int JIX_MesaWriteEPSDocument(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, const JI
   const double xr = vs.x_resolution > 0 ? vs.x_resolution : 2540.0 / 72.0;
   const double yr = vs.y_resolution > 0 ? vs.y_resolution : 2540.0 / 72.0;
   const JIX_LONG w = rect ? rect[2] : 0, h = rect ? rect[3] : 0;
-  out.put("%!PS-Adobe-3.0 EPSF-3.0\r\n");
-  out.fmt("%%%%Creator: JIX %s\r\n", release_text().c_str());
-  out.fmt("%%%%CreationDate: %s\r\n", date);
-  out.fmt("%%%%Title: %s\r\n", "JIX Clipboard");
-  out.fmt("%%%%BoundingBox: 0 0 %ld %ld\r\n", jix::eps_box_points(w * 72 / (2540.0 / xr)),
+  out.put("%!PS-Adobe-3.0 EPSF-3.0\n");
+  out.fmt("%%%%Creator: JIX %s\n", release_text().c_str());
+  out.fmt("%%%%CreationDate: %s\n", date);
+  out.fmt("%%%%Title: %s\n", "JIX Clipboard");
+  out.fmt("%%%%BoundingBox: 0 0 %ld %ld\n", jix::eps_box_points(w * 72 / (2540.0 / xr)),
           jix::eps_box_points(h * 72 / (2540.0 / yr)));
-  if (flags & JIX_DS_VECTOR_F_CMYK) out.put("%%LanguageLevel: 2\r\n");
-  if (flags & JIX_DS_VECTOR_F_TEXT_MARKS) out.put("%%DocumentFonts: (atend)\r\n");
-  out.put("%%EndComments\r\n");
+  if (flags & JIX_DS_VECTOR_F_CMYK) out.put("%%LanguageLevel: 2\n");
+  if (flags & JIX_DS_VECTOR_F_TEXT_MARKS) out.put("%%DocumentFonts: (atend)\n");
+  out.put("%%EndComments\n");
   out.put(kDictProlog);
-  out.put((flags & JIX_DS_VECTOR_F_CMYK) ? "/K/setcmykcolor ld\r\n" : kColorImageProlog);
+  out.put((flags & JIX_DS_VECTOR_F_CMYK) ? "/K/setcmykcolor ld\n" : kColorImageProlog);
   if ((flags & JIX_DS_VECTOR_F_SHADING) && (flags & JIX_DS_VECTOR_F_SHADED_POLY))
     out.put(shaded_prolog((flags & JIX_DS_VECTOR_F_CMYK) != 0));
-  out.put("%%EndProlog\r\n\r\n2.613 setmiterlimit\r\n0 setlinejoin\r\n0 setlinecap\r\n\r\ngsave\r\n");
+  out.put("%%EndProlog\n\n2.613 setmiterlimit\n0 setlinejoin\n0 setlinecap\n\ngsave\n");
   const double sx = 72.0 * xr / 2540.0, sy = 72.0 * yr / 2540.0;
-  if (std::fabs(sx - 1) > 0.001 || std::fabs(sy - 1) > 0.001) out.fmt("%g %g scale\r\n", sx, sy);
+  if (std::fabs(sx - 1) > 0.001 || std::fabs(sy - 1) > 0.001) out.fmt("%g %g scale\n", sx, sy);
   if (count > 0 && out.ok()) walk(ctx, out, keys, count, action, errstate);
-  out.put("end\r\ngrestore\r\nshowpage\r\n%%Trailer\r\n");
+  out.put("end\ngrestore\nshowpage\n%%Trailer\n");
   if ((flags & JIX_DS_VECTOR_F_TEXT_MARKS) && vs.font_list && out.ok()) {
     bool first = true;
     const std::string list = vs.font_list;
@@ -556,11 +556,11 @@ int JIX_MesaWriteEPSDocument(JIX_DS_CONTEXT *ctx, const JIX_LONG *rect, const JI
       const std::string name = list.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
       at = blank == std::string::npos ? list.size() : blank + 1;
       if (name.empty()) continue;
-      out.put(std::string(first ? "%%DocumentFonts: " : "%%+ ").append(name).append("\r\n"));
+      out.put(std::string(first ? "%%DocumentFonts: " : "%%+ ").append(name).append("\n"));
       first = false;
     }
   }
-  out.put("%%EOF\r\n");
+  out.put("%%EOF\n");
   if (vs.font_list) JIX_MemFree(vs.font_list, kFontListText, MSG_RET);
   vs.font_list = nullptr;
   vs.font_list_capacity = 0;

@@ -62,7 +62,7 @@ TEST_F(ClipboardQt, EveryOutputReachesTheToolkitsClipboard) {
   EXPECT_EQ(form("image/x-emf").substr(0, 4), std::string("\1\0\0\0", 4));
   EXPECT_EQ(run("c->draw, v, /VECTOR, /POSTSCRIPT"), "");
   const std::string eps = form("application/postscript");
-  EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u);
+  EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
   EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), eps);
 }
 

@@ -80,7 +80,7 @@ TEST_F(Clipboard, PostScriptOfTheBitmapAndVectorPostScriptAreTextForms) {
   for (const char *draw : {"c->draw, v, /POSTSCRIPT", "c->draw, v, /POSTSCRIPT, /VECTOR"}) {
     EXPECT_EQ(run(draw), "") << draw;
     const std::string eps = form("application/postscript", "c.eps");
-    ASSERT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u) << draw << mimes();
+    ASSERT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << draw << mimes();
     EXPECT_EQ(form("text/plain", "t.eps"), eps);
     std::string out;
     EXPECT_EQ(shell("gs -q -dBATCH -dNOPAUSE -dSAFER -dEPSCrop -sDEVICE=png16m -sOutputFile=" +
@@ -92,8 +92,8 @@ TEST_F(Clipboard, PostScriptOfTheBitmapAndVectorPostScriptAreTextForms) {
   }
   // The vector document holds the polygon and the text.
   const std::string eps = form("application/postscript", "c.eps");
-  EXPECT_NE(eps.find(" L CP F\r\n"), std::string::npos) << eps;
-  EXPECT_NE(eps.find("(f\\(x\\))\r\n"), std::string::npos) << eps;
+  EXPECT_NE(eps.find(" L CP F\n"), std::string::npos) << eps;
+  EXPECT_NE(eps.find("(f\\(x\\))\n"), std::string::npos) << eps;
   std::string out;
   ASSERT_EQ(shell("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=txtwrite -sOutputFile=- '" + (dir_ / "c.eps").string() +
                       "'",
@@ -109,8 +109,8 @@ TEST_F(Clipboard, TheEpsBoundingBoxHoldsThePicture) {
   struct Case {
     const char *resolution, *box;
   };
-  for (const Case &c : {Case{"[0.0254, 0.0254]", "%%BoundingBox: 0 0 144 72\r\n"},
-                        Case{"[2.54 / 72, 2.54 / 72]", "%%BoundingBox: 0 0 199 99\r\n"}})
+  for (const Case &c : {Case{"[0.0254, 0.0254]", "%%BoundingBox: 0 0 144 72\n"},
+                        Case{"[2.54 / 72, 2.54 / 72]", "%%BoundingBox: 0 0 199 99\n"}})
     for (const char *vector : {"", ", /VECTOR"}) {
       const std::string file = (dir_ / "b.eps").string();
       run(("c->setproperty, DIMENSIONS=[199, 99], RESOLUTION=" + std::string(c.resolution)).c_str());

@@ -160,7 +160,7 @@ TEST_F(WinExport, EncapsulatedPostScriptData) {
   std::string data = a85_data(eps);
   // Three bytes give four characters, then the end mark.
   EXPECT_EQ(data.size(), 4u) << data;
-  EXPECT_NE(eps.find(data + "\r\n~>"), std::string::npos);
+  EXPECT_NE(eps.find(data + "\n~>"), std::string::npos);
   std::vector<unsigned char> black(4 * 4, 0);
   for (int i = 0; i < 4; ++i) black[i * 4 + 3] = 255;
   eps = jix::win_eps_text(black.data(), 4, 1, 0, nullptr, 0, resolution, 0, "today");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,17 +54,18 @@ class MesaVectorPs : public jixtest::VectorTest {
   }
   // The body between "gsave" and "end".
   static std::string body(const std::string &doc) {
-    const size_t from = doc.find("\r\ngsave\r\n");
-    const size_t to = doc.find("end\r\ngrestore\r\n");
+    const size_t from = doc.find("\ngsave\n");
+    const size_t to = doc.find("end\ngrestore\n");
     if (from == std::string::npos || to == std::string::npos) return "(no body)";
-    return doc.substr(from + 9, to - from - 9);
+    const size_t start = from + std::strlen("\ngsave\n");
+    return doc.substr(start, to - start);
   }
   fs::path dir_;
 };
 
 TEST_F(MesaVectorPs, AnEmptyDrawingIsACompleteDocumentWithAnEmptyBody) {
   const std::string doc = eps([] {});
-  const std::vector<std::string> lines = lines_of(doc, "\r\n");
+  const std::vector<std::string> lines = lines_of(doc, "\n");
   ASSERT_GE(lines.size(), 8u) << doc;
   EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
   EXPECT_EQ(lines[1].rfind("%%Creator: JIX ", 0), 0u);
@@ -73,17 +75,18 @@ TEST_F(MesaVectorPs, AnEmptyDrawingIsACompleteDocumentWithAnEmptyBody) {
   EXPECT_EQ(lines[5], "%%EndComments");
   EXPECT_EQ(lines[6], "/JIXDict dup 40 dict def load");
   EXPECT_EQ(body(doc), "");
-  EXPECT_EQ(doc.substr(doc.size() - 43), "end\r\ngrestore\r\nshowpage\r\n%%Trailer\r\n%%EOF\r\n");
+  const std::string tail = "end\ngrestore\nshowpage\n%%Trailer\n%%EOF\n";
+  EXPECT_EQ(doc.substr(doc.size() - tail.size()), tail);
   renders(doc);
 }
 
 TEST_F(MesaVectorPs, TheScaleLineFollowsTheResolution) {
   std::string doc = eps([] {});
-  EXPECT_EQ(doc.find(" scale\r\n"), std::string::npos);
+  EXPECT_EQ(doc.find(" scale\n"), std::string::npos);
   ctx()->x_resolution = ctx()->y_resolution = 2540.0 / 144;
   doc = eps([] {});
-  EXPECT_NE(doc.find("gsave\r\n0.5 0.5 scale\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find("%%BoundingBox: 0 0 100 50\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("gsave\n0.5 0.5 scale\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("%%BoundingBox: 0 0 100 50\n"), std::string::npos);
   renders(doc);
 }
 
@@ -93,13 +96,13 @@ TEST_F(MesaVectorPs, FontsAreListedAfterTheTrailerAndTextsAreEscaped) {
     text({"abc"}, "Symbol", 10, 20, 20);
     text({"(again)"}, "Helvetica", 12, 100, 20);
   });
-  EXPECT_NE(doc.find("%%DocumentFonts: (atend)\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("12 /Helvetica STDFONT\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find("10 /Symbol STDFONT\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("(f\\(x\\))\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("(a\\\\b)\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("(end\\\\)\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("%%Trailer\r\n%%DocumentFonts: Helvetica\r\n%%+ Symbol\r\n%%EOF\r\n"), std::string::npos)
+  EXPECT_NE(doc.find("%%DocumentFonts: (atend)\n"), std::string::npos);
+  EXPECT_NE(doc.find("12 /Helvetica STDFONT\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("10 /Symbol STDFONT\n"), std::string::npos);
+  EXPECT_NE(doc.find("(f\\(x\\))\n"), std::string::npos);
+  EXPECT_NE(doc.find("(a\\\\b)\n"), std::string::npos);
+  EXPECT_NE(doc.find("(end\\\\)\n"), std::string::npos);
+  EXPECT_NE(doc.find("%%Trailer\n%%DocumentFonts: Helvetica\n%%+ Symbol\n%%EOF\n"), std::string::npos)
       << doc;
   renders(doc);
   std::string out;
@@ -113,8 +116,8 @@ TEST_F(MesaVectorPs, IsoLatin1ReencodesEveryFontButSymbol) {
     text({"caf\xe9"}, "times*bold", 14, 20, 60);
     text({"abc"}, "Symbol", 10, 20, 20);
   });
-  EXPECT_NE(doc.find("14 /Times-Bold ISOFONT\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find("10 /Symbol STDFONT\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("14 /Times-Bold ISOFONT\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("10 /Symbol STDFONT\n"), std::string::npos);
   renders(doc);
 }
 
@@ -155,7 +158,7 @@ TEST_F(MesaVectorPs, DashArraysOfLinePatterns) {
       marker(JIX_DS_MARK_LINESTYLE, {static_cast<float>(c.pattern), 1});
       line(10, 10, 190, 90);
     });
-    EXPECT_NE(doc.find(std::string("\r\n") + c.dash + "\r\n"), std::string::npos) << c.pattern << doc;
+    EXPECT_NE(doc.find(std::string("\n") + c.dash + "\n"), std::string::npos) << c.pattern << doc;
     renders(doc);
   }
   // A factor multiplies lengths and phase.
@@ -163,7 +166,7 @@ TEST_F(MesaVectorPs, DashArraysOfLinePatterns) {
     marker(JIX_DS_MARK_LINESTYLE, {static_cast<float>(0xFF00), 3});
     line(10, 10, 190, 90);
   });
-  EXPECT_NE(doc.find("\r\n[ 24 24 ] 24 setdash\r\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("\n[ 24 24 ] 24 setdash\n"), std::string::npos) << doc;
 }
 
 TEST_F(MesaVectorPs, AShadedLineIsCutIntoStepsOfItsColourChange) {
@@ -177,13 +180,13 @@ TEST_F(MesaVectorPs, AShadedLineIsCutIntoStepsOfItsColourChange) {
     glEnd();
   };
   const std::string doc = eps(red_to_blue);
-  EXPECT_EQ(count(doc, " L S\r\n"), 6) << doc;
+  EXPECT_EQ(count(doc, " L S\n"), 6) << doc;
   renders(doc);
   // Without shading: one stroke in the end vertex's colour.
   ctx()->vector.flags &= ~static_cast<JIX_ULONG>(JIX_DS_VECTOR_F_SHADING);
   const std::string flat = eps(red_to_blue);
-  EXPECT_EQ(count(flat, " L S\r\n"), 0);
-  EXPECT_NE(flat.find("S 0 0 1 R\r\n50 50 M\r\n150 50 L\r\nS\r\n"), std::string::npos) << flat;
+  EXPECT_EQ(count(flat, " L S\n"), 0);
+  EXPECT_NE(flat.find("S 0 0 1 R\n50 50 M\n150 50 L\nS\n"), std::string::npos) << flat;
 }
 
 TEST_F(MesaVectorPs, RgbImagesAreBase85InLinesOf239) {
@@ -191,15 +194,15 @@ TEST_F(MesaVectorPs, RgbImagesAreBase85InLinesOf239) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UCHAR>(i % 251 + 1);
   JIX_GR_IMAGE_CACHE *img = image(GL_RGB, 1000, 1, bytes, 100, 10);
   const std::string doc = eps([&] { draw_image(img, 50, 40); });
-  const size_t from = doc.find("false 3 colorimage\r\n");
+  const size_t from = doc.find("false 3 colorimage\n");
   ASSERT_NE(from, std::string::npos) << doc;
-  const std::vector<std::string> lines = lines_of(doc.substr(from), "\r\n");
+  const std::vector<std::string> lines = lines_of(doc.substr(from), "\n");
   ASSERT_GE(lines.size(), 18u);
   for (int i = 1; i <= 15; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)].size(), 239u) << i;
   EXPECT_EQ(lines[16].size(), 167u);
   EXPECT_EQ(lines[16].substr(165), "~>");
   EXPECT_EQ(lines[17], "grestore");
-  EXPECT_NE(doc.find("50 40 translate\r\n100 10 scale\r\n1000 1 8\r\n[1000 0 0 1 0 0]\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("50 40 translate\n100 10 scale\n1000 1 8\n[1000 0 0 1 0 0]\n"), std::string::npos);
   renders(doc);
 
   // Decoded by an outside reader, the data are the pixels.
@@ -226,16 +229,16 @@ TEST_F(MesaVectorPs, CmykImagesAndColours) {
     glColor3f(1, 0.5f, 0);
     line(10, 60, 100, 60);
   });
-  EXPECT_NE(doc.find("%%LanguageLevel: 2\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("/K/setcmykcolor ld\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("%%LanguageLevel: 2\n"), std::string::npos);
+  EXPECT_NE(doc.find("/K/setcmykcolor ld\n"), std::string::npos);
   EXPECT_EQ(doc.find("/bwproc"), std::string::npos);
-  EXPECT_NE(doc.find("false 4 colorimage\r\n"), std::string::npos);
+  EXPECT_NE(doc.find("false 4 colorimage\n"), std::string::npos);
   // Eight pixels of four 255 bytes: "s8W-!" per group.
   std::string groups;
   for (int i = 0; i < 8; ++i) groups += "s8W-!";
-  EXPECT_NE(doc.find(groups + "~>\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find("1 1 1 1 K\r\n"), std::string::npos) << doc;
-  EXPECT_NE(doc.find("0 0.5 1 0 K\r\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find(groups + "~>\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("1 1 1 1 K\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("0 0.5 1 0 K\n"), std::string::npos) << doc;
   renders(doc);
 }
 
@@ -250,8 +253,8 @@ TEST_F(MesaVectorPs, AnImageInTwoViewsIsWrittenTwiceFromItsOneBuffer) {
     draw_image(img, 110, 10);
     marker(JIX_DS_MARK_END_VIEW);
   });
-  EXPECT_EQ(count(doc, "false 1 colorimage\r\n"), 2) << doc;
-  EXPECT_NE(doc.find("GS N 100 0 M 200 0 L 200 100 L 100 100 L CP clip N\r\n"), std::string::npos);
+  EXPECT_EQ(count(doc, "false 1 colorimage\n"), 2) << doc;
+  EXPECT_NE(doc.find("GS N 100 0 M 200 0 L 200 100 L 100 100 L CP clip N\n"), std::string::npos);
   EXPECT_EQ(img->vector_pixels, pixels);  // the record's own, left to it
   renders(doc);
 }
@@ -266,7 +269,7 @@ TEST_F(MesaVectorPs, AMarkerNamingNoRecordIsSkipped) {
     glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, kPixel);
     marker(JIX_DS_MARK_IMAGE, {-1});
   });
-  EXPECT_EQ(body(doc), "N\r\n");
+  EXPECT_EQ(body(doc), "N\n");
   renders(doc);
 }
 
@@ -284,8 +287,8 @@ TEST_F(MesaVectorPs, ShadedTrianglesUseTheirProcedure) {
     glEnd();
   };
   std::string doc = eps(draw);
-  EXPECT_NE(doc.find("/GT/gouraudtriangle ld\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("[10 190 100 10 10 90] [1 0 0] [0 1 0] [0 0 1] GT\r\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("/GT/gouraudtriangle ld\n"), std::string::npos);
+  EXPECT_NE(doc.find("[10 190 100 10 10 90] [1 0 0] [0 1 0] [0 0 1] GT\n"), std::string::npos) << doc;
   renders(doc);
   // The middle of the picture is the mean of the corners, as a reader sees it.
   std::string out;
@@ -303,8 +306,8 @@ TEST_F(MesaVectorPs, ShadedTrianglesUseTheirProcedure) {
 
   ctx()->vector.flags |= JIX_DS_VECTOR_F_CMYK;
   doc = eps(draw);
-  EXPECT_NE(doc.find("/GT/gouraudtriangleCMYK ld\r\n"), std::string::npos);
-  EXPECT_NE(doc.find("[0 1 1 0] [1 0 1 0] [1 1 0 0] GT\r\n"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("/GT/gouraudtriangleCMYK ld\n"), std::string::npos);
+  EXPECT_NE(doc.find("[0 1 1 0] [1 0 1 0] [1 1 0 0] GT\n"), std::string::npos) << doc;
   renders(doc);
 }
 
