@@ -32,6 +32,13 @@ function(run_c_compiler out_var failure_text)
 endfunction()
 
 run_c_compiler(unused "${HEADER} does not compile as C" -std=c11 -pedantic-errors -Wall -Werror -fsyntax-only)
+# Each typedef is given once: C11 allows a second, identical one, C99 refuses
+# it, and a client compiled as C99 would stop there.
+execute_process(COMMAND ${CC} -std=c99 -Wpedantic -fsyntax-only -x c -I${INCLUDE_DIR} ${HEADER}
+                OUTPUT_QUIET ERROR_VARIABLE c99_messages)
+if(c99_messages MATCHES "[^\n]*redefinition of typedef[^\n]*")
+  message(FATAL_ERROR "${HEADER} gives a typedef twice, which C99 refuses:\n${CMAKE_MATCH_0}")
+endif()
 run_c_compiler(text "${CC} could not preprocess ${HEADER}" -E -P)
 
 # One line; square brackets become '<' and '>', which CMake's list handling

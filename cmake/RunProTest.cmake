@@ -1,8 +1,9 @@
 # Runs one language-level test: JIX JIX_ARGS SRC, standard input empty,
 # and compares standard output followed by standard error with EXPECTED.
 # With FILE_SIZE_LIMIT (KiB) the program runs under that file-size limit,
-# SIGXFSZ ignored, so that a write beyond it fails as on a full disk; the
-# output then ends with a line giving the exit status, the temporary folder
+# with SIGXFSZ at its default action (ending the process): the program
+# ignores it itself, so that a write beyond the limit fails as on a full
+# disk. The output then ends with a line giving the exit status, the temporary folder
 # (JIX_TMPDIR) reads as <tmp>, and in both texts each line break before
 # indentation is taken out: a message naming a file in that folder is
 # wrapped where the folder's length puts it.
@@ -11,7 +12,7 @@ if(NOT EXISTS "${EXPECTED}")
 endif()
 set(command ${JIX} ${JIX_ARGS} ${SRC})
 if(DEFINED FILE_SIZE_LIMIT)
-  set(command /bin/sh -c "trap '' XFSZ && ulimit -f ${FILE_SIZE_LIMIT} && exec \"$0\" \"$@\"" ${command})
+  set(command /bin/sh -c "ulimit -f ${FILE_SIZE_LIMIT} && exec env --default-signal=XFSZ \"$0\" \"$@\"" ${command})
 endif()
 execute_process(
   COMMAND ${command}

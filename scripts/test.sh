@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then does what CI does, with warnings as errors:
-#   1. builds the tree and runs the whole test suite through CTest;
+#   1. builds the tree, checks that Debian's clang (the fuzz targets'
+#      compiler) takes the sources of the core, the front ends and the
+#      out-of-process server (its front end alone, with the build's own
+#      options), and runs the whole test suite through CTest;
 #   2. builds it with -DCMAKE_BUILD_TYPE=Release (built only, not tested);
 #   3. builds it with the address and undefined-behaviour sanitizers and runs
 #      the whole suite again, with leak checking on.
@@ -36,6 +39,8 @@ suite() {
 
 echo "== normal build and suite"
 if build="$(JIX_SANITIZE=0 JIX_BUILD_DIR="${JIX_BUILD_DIR:-$root/build}" "$root/scripts/build.sh")"; then
+  python3 "$root/scripts/clang_syntax_check.py" --jobs "$jobs" --under "$root/core" --under "$root/frontends" \
+    --under "$root/opserver" "$build" || failed+=("clang syntax check")
   suite "$build" normal
 else
   failed+=("normal build")

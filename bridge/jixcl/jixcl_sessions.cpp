@@ -155,7 +155,7 @@ namespace {
 
 bool too_long(const std::string &statement) {
   if (statement.size() <= kLongestStatement) return false;
-  PrintLineFormatted("%% Line too long (%zu characters): at most %zu are run.", statement.size(), kLongestStatement);
+  PrintLineFormatted("%% Line too long (%zu characters, at most %zu): not run.", statement.size(), kLongestStatement);
   return true;
 }
 

@@ -141,8 +141,11 @@ void preview_image(const UCHAR *data, int x, int y, int nx, int ny, double sx, d
   JIX_RASTER &r = s.preview_raster;
   const JIX_DEVICE &d = ps_device();
   if (d.x_size <= 0 || d.y_size <= 0) return;
+  // A corner far beyond the preview is held where it stays beyond it, so
+  // that it and the corners' difference below are ints.
   const auto at = [](double v, JIX_LONG size, JIX_LONG pixels) {
-    return static_cast<int>(v / static_cast<double>(size) * static_cast<double>(pixels) + 0.5);
+    constexpr double kFar = 1 << 29;
+    return static_cast<int>(std::clamp(v / static_cast<double>(size) * static_cast<double>(pixels) + 0.5, -kFar, kFar));
   };
   const int x0 = at(x, d.x_size, r.width), y0 = at(y, d.y_size, r.height);
   const int x1 = at(x + sx, d.x_size, r.width), y1 = at(y + sy, d.y_size, r.height);

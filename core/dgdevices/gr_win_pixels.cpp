@@ -11,6 +11,7 @@
 // Buffer row r always holds image row r: the rectangle's bottom row first,
 // or its top row first when the image is in top-down order.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -369,7 +370,13 @@ void JIX_WINPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX_GR_
   if (nx >= kTooBig || ny >= kTooBig) JIX_Message(JIX_M_WIN_DRAWTOOBIG, MSG_LONGJMP);
   if (d.window < 0 && d.window_rtn) d.window_rtn(0, nullptr, nullptr);
   if (nx <= 0 || ny <= 0) return;
-  const int yt = static_cast<int>(d.y_size) - ny - y;
+  // A place far outside the window is held at a distance where the picture
+  // stays outside it (no window comes near kFar pixels), so that no place
+  // plus a size overflows.
+  static constexpr int64_t kFar = int64_t{1} << 28;
+  const auto hold = [](int64_t v) { return static_cast<int>(std::clamp(v, -kFar, kFar)); };
+  x = hold(x);
+  const int yt = hold(int64_t{d.y_size} - ny - y);
   JIX_WIN_WINDOW *w = d.window >= 0 ? JIX_WINWindowFind(static_cast<int>(d.window), 0) : nullptr;
   JIX_WIN_DC target = w ? win_record_context(w) : win_state().target;
   if (win_state().true_color)

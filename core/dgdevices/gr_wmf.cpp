@@ -467,7 +467,12 @@ void JIX_METAFILEPixels(UCHAR *data, int x, int y, int nx, int ny, int, JIX_GR_T
   }
   const int32_t w = tv && tv->xsize_given ? static_cast<int32_t>(tv->xsize) : nx;
   const int32_t h = tv && tv->ysize_given ? static_cast<int32_t>(tv->ysize) : ny;
-  const Point at{x, static_cast<int32_t>(jix::metafile_device().y_size) - y - h};
+  // The top edge in 64 bits: a place and a size near the ends of the range
+  // would overflow. One that the file's 32-bit coordinates cannot hold is a
+  // picture that cannot be drawn.
+  const int64_t top = int64_t{jix::metafile_device().y_size} - y - h;
+  if (top < INT32_MIN || top > INT32_MAX) JIX_Message(JIX_M_WIN_TVERR, MSG_LONGJMP);
+  const Point at{x, static_cast<int32_t>(top)};
   if (!jix::dc().stretch_dibits(at, w, h, nx, ny, dib, jix::emf::kSrcCopy))
     JIX_Message(JIX_M_WIN_TVERR, MSG_LONGJMP);
 }

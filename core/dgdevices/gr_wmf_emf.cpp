@@ -424,6 +424,8 @@ void Metafile::fill_rect(int32_t left, int32_t top, int32_t right, int32_t botto
 bool Metafile::stretch_dibits(Point dest, int32_t dest_w, int32_t dest_h, int32_t src_w, int32_t src_h,
                               const Dib &dib, uint32_t rop) {
   if (dest_w <= 0 || dest_h <= 0 || src_w <= 0 || src_h <= 0) return false;
+  // The far corner is a 32-bit coordinate of the record too.
+  if (int64_t{dest.x} + dest_w - 1 > INT32_MAX || int64_t{dest.y} + dest_h - 1 > INT32_MAX) return false;
   const std::vector<uint8_t> info = bitmap_info(dib);
   constexpr uint32_t kFields = 80;  // the record up to the bitmap header
   Record r(kStretchDIBits);

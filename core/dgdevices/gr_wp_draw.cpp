@@ -245,10 +245,15 @@ void JIX_PRINTERPixels(UCHAR *data, int x, int y, int nx, int ny, int write, JIX
   }
   const double k = jix::pixel_scale();
   const double w = tv->xsize_given ? tv->xsize : nx, h = tv->ysize_given ? tv->ysize : ny;
-  const int left = static_cast<int>((x + static_cast<double>(s.x_off)) * k);
-  const int top = static_cast<int>((s.height_units - y - static_cast<double>(s.y_off) - h) * k);
-  const int dw = static_cast<int>(w * k), dh = static_cast<int>(h * k);
-  if (s.dc->stretch_image(image, left, top, dw, dh)) return;
+  const double left = (x + static_cast<double>(s.x_off)) * k;
+  const double top = (s.height_units - y - static_cast<double>(s.y_off) - h) * k;
+  // A place or size that the printer's 32-bit coordinates cannot hold is a
+  // picture that cannot be drawn.
+  for (double v : {left, top, left + w * k, top + h * k})
+    if (!(std::fabs(v) < 2147483647.0)) JIX_Message(JIX_M_WIN_TVERR, MSG_LONGJMP);
+  if (s.dc->stretch_image(image, static_cast<int>(left), static_cast<int>(top), static_cast<int>(w * k),
+                          static_cast<int>(h * k)))
+    return;
   JIX_Message(JIX_M_WIN_TVERR, MSG_LONGJMP);
 }
 

@@ -98,7 +98,8 @@ JIX_EXPORT void JIX_HeapDebug(int argc, JIX_VPTR argv[], char *argk);
 
 /* ---- Objects and classes -------------------------------------------------- */
 
-typedef struct _jix_obj_def JIX_OBJ_DEF;
+/* JIX_OBJ_DEF, the class record, is declared in jix_struct.h (a class is a
+   structure definition's partner), once: C99 allows no second typedef. */
 
 #define JIX_OBJ_DEF_F_NOINIT 0x01     /* INIT was not found */
 #define JIX_OBJ_DEF_F_NOCLEANUP 0x02  /* CLEANUP was not found */

@@ -13,6 +13,7 @@
 
 JIX_BEGIN_DECLS
 
+/* The class record of objects (jix_heap.h); declared here, once. */
 typedef struct _jix_obj_def JIX_OBJ_DEF;
 
 /* Definition flags. */

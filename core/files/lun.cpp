@@ -205,7 +205,7 @@ extern "C" {
 
 void JIX_FileInitStdUnits(void) {
   if (g_initialized) return;
-  os_ignore_broken_pipe();
+  os_ignore_write_signals();
   struct Std {
     int unit;
     const char *name;

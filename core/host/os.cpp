@@ -31,8 +31,9 @@ extern char **environ;
 
 namespace jix {
 
-// Spawn attributes of a child: it gets the default action for a broken pipe,
-// since that it is ignored here is this process's choice, not the child's.
+// Spawn attributes of a child: it gets the default actions for a broken pipe
+// and for the file-size limit, since that they are ignored here is this
+// process's choice, not the child's.
 struct ChildAttributes {
   posix_spawnattr_t attr;
   ChildAttributes() {
@@ -40,6 +41,7 @@ struct ChildAttributes {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   }
@@ -229,7 +231,10 @@ void os_catch_interrupt(void (*on_interrupt)()) {
   sigaction(SIGINT, &act, nullptr);
 }
 
-void os_ignore_broken_pipe() { signal(SIGPIPE, SIG_IGN); }
+void os_ignore_write_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 bool os_child_ended(const JIX_OS_CHILD &child) {
   siginfo_t info{};

@@ -124,8 +124,9 @@ bool os_child_ended(const JIX_OS_CHILD &child);
 // [, /NULL_STDIN] [, PID=] [, /STDERR] [, UNIT=] (host/spawn.cpp).
 void spawn_routine(int argc, JIX_VPTR argv[], char *argk);
 
-// A write to a pipe or FIFO whose reader has gone fails as a write error of
-// the stream instead of ending the process.
-void os_ignore_broken_pipe();
+// A write to a pipe or FIFO whose reader has gone, and a write past the
+// file-size limit (ulimit -f), fail as write errors of the stream (EPIPE,
+// EFBIG) instead of ending the process.
+void os_ignore_write_signals();
 
 }  // namespace jix

@@ -349,7 +349,11 @@ void run_slices_aligned(JIX_MEMINT n, JIX_MEMINT elt_size, const void *dst, cons
     takers = static_cast<int>(std::min<JIX_MEMINT>({most, takers, tpool_memory_takers()}));
     if (takers < 2) return fn(context, 0, n);
   }
-  const auto [chunks, slice] = tpool_cut(n, elt_size, takers);
+  // Named members, not a structured binding: the lambdas below use them, and
+  // clang before 16 cannot capture a binding.
+  const TpoolCut cut = tpool_cut(n, elt_size, takers);
+  const int chunks = cut.chunks;
+  const JIX_MEMINT slice = cut.slice;
   if (slice <= 0) return fn(context, 0, n);
   constexpr JIX_MEMINT kLine = 64;
   const auto addr = static_cast<JIX_MEMINT>(reinterpret_cast<uintptr_t>(dst) % kLine);

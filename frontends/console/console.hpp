@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "history.hpp"
 
@@ -34,6 +35,16 @@ enum : int {
 // The longest line the editor keeps, in bytes.
 constexpr size_t kLineCapacity = 2047;
 
+// The screen positions of the line's characters, kept as the line is edited
+// so that a key costs the same however long the line is (draw.hpp):
+// after[i], for i up to valid, is the position just after the line's text
+// before byte i, on a terminal width wide with the line starting at start.
+struct LinePositions {
+  std::vector<int> after;
+  size_t valid = 0;
+  int start = 0, width = 0;
+};
+
 struct ConsoleState {
   int input_fd = 0;
   int output_fd = 1;          // standard output
@@ -49,6 +60,7 @@ struct ConsoleState {
   std::string line;       // UTF-8, at most max_length bytes
   size_t max_length = kLineCapacity;
   size_t cursor = 0;      // byte index in line, on a character boundary
+  LinePositions positions;  // of line; each change of line is told to line_changed (draw.hpp)
   int pending_recall = -1;  // history index to fill the next line with
   bool line_kept = false;   // a read ended for events with this line typed so far
   std::string prompt;

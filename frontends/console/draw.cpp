@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "terminal.hpp"
@@ -13,6 +14,17 @@ namespace jix::console {
 namespace {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::atomic<uint64_t> g_measured{0};
+
+// The screen position after a character of the given cells written at
+// position: a double-width character that would start in the last column
+// goes to the next row.
+int step(int position, int width, int cells) {
+  const int n = std::min(cells, width);
+  if (n == 2 && position % width == width - 1) position++;
+  return position + n;
+}
 
 // The code point of the UTF-8 sequence text[index, end), or -1 when the
 // bytes are no well-formed character.
@@ -94,18 +106,17 @@ size_t char_end(std::string_view text, size_t index) {
 }
 
 int char_cells(std::string_view text, size_t index) {
+  g_measured.fetch_add(1, std::memory_order_relaxed);
   const long c = decode(text, index, char_end(text, index));
   if (c < 0x20) return 1;
   const int w = wide_cells(c);
   return w < 0 ? 1 : w;
 }
 
+uint64_t width_measurements() { return g_measured.load(std::memory_order_relaxed); }
+
 int advance(int position, int width, std::string_view text) {
-  for (size_t i = 0; i < text.size(); i = char_end(text, i)) {
-    const int n = std::min(char_cells(text, i), width);
-    if (n == 2 && position % width == width - 1) position++;
-    position += n;
-  }
+  for (size_t i = 0; i < text.size(); i = char_end(text, i)) position = step(position, width, char_cells(text, i));
   return position;
 }
 
@@ -135,11 +146,34 @@ size_t next_char(const std::string &text, size_t index) {
   return index;
 }
 
-int position_after(const ConsoleState &s, size_t index) {
-  return advance(s.line_start, s.width, std::string_view(s.line).substr(0, index));
+void line_changed(ConsoleState &s, size_t index) { s.positions.valid = std::min(s.positions.valid, index); }
+
+int position_after(ConsoleState &s, size_t index) {
+  LinePositions &p = s.positions;
+  if (p.after.empty() || p.start != s.line_start || p.width != s.width) {
+    // Another prompt or terminal width: every position moves.
+    p.after.assign(1, s.line_start);
+    p.valid = 0;
+    p.start = s.line_start;
+    p.width = s.width;
+  }
+  const std::string &line = s.line;
+  index = std::min(index, line.size());
+  if (p.after.size() <= line.size()) p.after.resize(line.size() + 1);
+  // Measured from the last position that still holds; the bytes inside a
+  // character keep the position before it.
+  while (p.valid < index) {
+    const size_t i = p.valid, end = char_end(line, i);
+    const int here = p.after[i];
+    std::fill(p.after.begin() + static_cast<std::ptrdiff_t>(i) + 1, p.after.begin() + static_cast<std::ptrdiff_t>(end),
+              here);
+    p.after[end] = step(here, s.width, char_cells(line, i));
+    p.valid = end;
+  }
+  return p.after[index];
 }
 
-int position_of(const ConsoleState &s, size_t index) {
+int position_of(ConsoleState &s, size_t index) {
   const int p = position_after(s, index);
   const bool pushed = index < s.line.size() && std::min(char_cells(s.line, index), s.width) == 2 &&
                       p % s.width == s.width - 1;

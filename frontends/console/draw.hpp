@@ -3,6 +3,7 @@
 // collects in the state's drawing buffer until flush().
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "console.hpp"
@@ -29,11 +30,21 @@ size_t previous_char(const std::string &text, size_t index);
 size_t next_char(const std::string &text, size_t index);
 
 // Screen position just after the line's text before byte index (where
-// writing the rest of the line starts).
-int position_after(const ConsoleState &s, size_t index);
+// writing the rest of the line starts). The positions are kept in the
+// state's LinePositions: a character is measured once after each change
+// before it, not at every key.
+int position_after(ConsoleState &s, size_t index);
 // Screen position of the character at byte index of the line: the cursor
 // stands there (a double-width character pushed to the next row is on it).
-int position_of(const ConsoleState &s, size_t index);
+int position_of(ConsoleState &s, size_t index);
+// The line's text from byte index on has changed (or the whole line, with
+// index 0): the positions kept after that byte are worked out again when
+// next asked for.
+void line_changed(ConsoleState &s, size_t index);
+// How many character widths char_cells has measured so far in this
+// process: how the editor's work grows with a line's length, for tests and
+// benchmarks.
+uint64_t width_measurements();
 
 // Reads the terminal's size into the state (keeps the last one on failure).
 void refresh_size(ConsoleState &s);

@@ -176,6 +176,7 @@ class Editor {
     if (s_.line.size() - replaced + text.size() > s_.max_length) return;  // the line is full
     const bool appended = at == s_.line.size();
     s_.line.replace(at, replaced, text);
+    line_changed(s_, at);
     s_.cursor = at + text.size();
     if (!appended) {
       draw_tail(s_, at);
@@ -190,6 +191,7 @@ class Editor {
   void erase(size_t from, size_t to) {
     if (from >= to) return;
     s_.line.erase(from, to - from);
+    line_changed(s_, from);
     s_.cursor = from;
     draw_tail(s_, from);
   }
@@ -209,6 +211,7 @@ class Editor {
     const bool quiet = (key.flags & JIX_KEYDEF_F_NOECHO) && (key.flags & JIX_KEYDEF_F_TERMINATE);
     if (quiet) {
       s_.line = fitting(s_.line.substr(0, s_.cursor) + text + s_.line.substr(s_.cursor), s_.max_length);
+      line_changed(s_, s_.cursor);
       return enter();
     }
     insert(text);
@@ -313,6 +316,7 @@ int ReadConsoleLine(bool continuation) {
     kept_cursor = s.cursor;
   }
   s.line.clear();
+  line_changed(s, 0);
   s.cursor = 0;
   refresh_size(s);
   if (s.output_column >= s.width) {
@@ -393,6 +397,7 @@ void ReplaceInputLine(const std::string &text) {
   ConsoleState &s = console_state();
   std::lock_guard<std::recursive_mutex> lock(s.lock);
   s.line = fitting(text, s.max_length);
+  line_changed(s, 0);
   s.cursor = s.line.size();
   if (s.shown) draw_tail(s, 0);
 }
@@ -401,6 +406,7 @@ void WipeInputLine(WipeFrom from) {
   ConsoleState &s = console_state();
   std::lock_guard<std::recursive_mutex> lock(s.lock);
   s.line.clear();
+  line_changed(s, 0);
   s.cursor = 0;
   if (!s.line_input_active) return;
   if (from == WipeFrom::kColumnZero) {

@@ -161,6 +161,31 @@ TEST_F(WinPixels, RowsAboveTheWindowAreLeftOut) {
     }
 }
 
+// Places near the ends of the 32-bit range lie far outside the window: a
+// write there changes nothing and a read gives zeros, with no place plus a
+// size overflowing on the way.
+TEST_F(WinPixels, PlacesAtTheEndsOfTheRangeLieOutsideTheWindow) {
+  run("window, 0, xsize=6, ysize=4");
+  jix::RasterImage &img = image(0);
+  img.fill(0x010101);
+  const int kMin = INT32_MIN, kMax = INT32_MAX;
+  const int places[][2] = {{kMax - 2, 0}, {0, kMin}, {kMin, kMax}, {kMax, kMax}, {kMin, kMin}, {0, kMax - 1}};
+  for (const bool colour : {false, true}) {
+    JIX_GR_TV_ATTR tv{};
+    tv.true_ = colour ? 1 : 0;
+    tv.pixel_stride = colour ? 3 : 1;
+    tv.line_stride = colour ? 9 : 3;
+    for (const auto &p : places) {
+      std::vector<UCHAR> data(colour ? 27 : 9, 200);
+      JIX_WINPixels(data.data(), p[0], p[1], 3, 3, 1, &tv);
+      JIX_WINPixels(data.data(), p[0], p[1], 3, 3, 0, &tv);
+      EXPECT_EQ(data, std::vector<UCHAR>(data.size(), 0)) << p[0] << "," << p[1] << (colour ? " colour" : "");
+    }
+  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(img.pixel(x, y), 0x010101u) << x << "," << y;
+}
+
 // A TV into a window with a backing store changes the store and repaints
 // only the covered rectangle.
 TEST_F(WinPixels, BackingStoreWriteRepaintsOnlyItsRectangle) {

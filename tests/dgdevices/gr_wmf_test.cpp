@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "dgdevices/gr_wmf.hpp"
+#include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
@@ -290,6 +292,40 @@ TEST_F(MetafileTest, ImagesBecomeBitmapsInDataOrder) {
   EXPECT_EQ(bits[1], std::string("\0\0\xff\0\xff\0\0\0"
                                  "\xff\0\0\3\2\1\0\0",
                                  16));
+}
+
+// An image's edges are worked out in 64 bits: a place and a size whose top
+// edge (Y_SIZE - y - height) or far corner leaves the file's 32-bit
+// coordinates is refused with -632 and writes nothing; one far off the
+// picture but within them is written as given.
+TEST_F(MetafileTest, ImagesWhoseEdgesLeaveTheFilesCoordinatesAreRefused) {
+  UCHAR grey[4] = {1, 2, 3, 4};
+  struct Case {
+    const char *what;
+    int x, y;
+    JIX_LONG xsize, ysize;  // 0: the image's own
+  } cases[] = {
+      {"top edge below the range", 65536, 1509380393, 0, 1622669476},
+      {"top edge above the range", 0, INT32_MIN, 0, 0},
+      {"right edge past the range", 2147483000, 0, 1000, 0},
+      {"bottom edge past the range", 0, -2147483600, 0, 1000},
+  };
+  for (const Case &c : cases) {
+    JIX_GR_TV_ATTR tv{};
+    tv.pixel_stride = 1;
+    tv.line_stride = 2;
+    tv.xsize_given = c.xsize != 0;
+    tv.xsize = c.xsize;
+    tv.ysize_given = c.ysize != 0;
+    tv.ysize = c.ysize;
+    EXPECT_EQ(jixtest::raised_code([&] { JIX_METAFILEPixels(grey, c.x, c.y, 2, 2, 1, &tv); }), JIX_M_WIN_TVERR)
+        << c.what;
+  }
+  JIX_GR_TV_ATTR tv{};
+  tv.pixel_stride = 1;
+  tv.line_stride = 2;
+  JIX_METAFILEPixels(grey, -2000000000, 2000000000, 2, 2, 1, &tv);
+  EXPECT_EQ(closed_records(), Lines{"STRETCHDIBITS -2000000000,-1999999533 2x2 from 2x2 bits=8"});
 }
 
 TEST_F(MetafileTest, EraseFillsThePictureInTheBackground) {

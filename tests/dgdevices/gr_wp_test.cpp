@@ -320,6 +320,24 @@ TEST_F(PrinterFakeTest, ImagesAreScaledIntoPlaceOrRefused) {
   EXPECT_NE(out.find("TV not supported for PRINTER device."), std::string::npos) << out;
 }
 
+// A place or a size that the printer's 32-bit coordinates cannot hold (the
+// device's range times the scale factor) is refused with -632 and draws
+// nothing; one far off the page but within them is drawn.
+TEST_F(PrinterFakeTest, ImagesBeyondThePrintersCoordinatesAreRefused) {
+  run("device, scale_factor=2");
+  for (const char *statement : {"tv, bindgen(4, 2), 2000000000, 0, /device",
+                                "tv, bindgen(4, 2), 0, -2000000000, /device",
+                                "tv, bindgen(4, 2), 0, 0, xsize=2000000000, /device"}) {
+    const size_t images = log_.images.size();
+    EXPECT_EQ(code_of(statement), JIX_M_WIN_TVERR) << statement;
+    EXPECT_EQ(log_.images.size(), images) << statement;
+  }
+  EXPECT_EQ(code_of("tv, bindgen(4, 2), 1000000000, -1000000000, /device"), 0);
+  ASSERT_FALSE(log_.drawing().empty());
+  const int left = static_cast<int>((1000000000 + static_cast<double>(printer().x_off)) * 2);
+  EXPECT_EQ(log_.drawing().back().rfind("image " + std::to_string(left) + ",", 0), 0u) << log_.drawing().back();
+}
+
 TEST_F(PrinterFakeTest, TextWidthsAreInDeviceUnits) {
   JIX_GR_POINT at{};
   at.i.x = 1000;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console.hpp"
+#include "draw.hpp"
 #include "support/pty.hpp"
 
 namespace {
@@ -244,6 +245,35 @@ TEST(ConsoleEditorPiped, ReadsLinesFromAPipeAndEchoesThePrompt) {
   EXPECT_EQ(echoed, "P> P> P> ");
   close(in[0]);
   close(out[0]);
+}
+
+// A pasted line costs each character the same however long the line is: ten
+// times the length measures about ten times as many character widths, not a
+// hundred (each key used to measure the whole line before it again).
+TEST(ConsoleEditorPiped, APastedLineCostsInProportionToItsLength) {
+  const std::string piece = "x = 1 + \xe6\xbc\xa2";  // a double-width character among plain ones
+  auto measured = [&](size_t length) -> uint64_t {
+    std::string line;
+    while (line.size() < length) line += piece;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return 0;
+    const std::string typed = line + "\n";  // a pipe holds 64 KB: written whole before the read
+    if (write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return 0;
+    close(in[1]);
+    SetUpConsole(in[0], out[1]);
+    console_state().max_length = std::string::npos;
+    SetConsolePrompt("P> ");
+    const uint64_t before = width_measurements();
+    EXPECT_EQ(ReadConsoleLine(), kLineRead);
+    const uint64_t n = width_measurements() - before;
+    EXPECT_EQ(console_state().line, line);
+    console_state().max_length = kLineCapacity;
+    for (int fd : {in[0], out[0], out[1]}) close(fd);
+    return n;
+  };
+  const uint64_t short_line = measured(3000), long_line = measured(30000);
+  ASSERT_GT(short_line, 0u);
+  EXPECT_LT(long_line, 15 * short_line) << "3,000 bytes: " << short_line << " measurements, 30,000: " << long_line;
 }
 
 }  // namespace

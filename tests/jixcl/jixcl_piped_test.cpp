@@ -245,15 +245,15 @@ TEST(JixclPiped, LongLinesAreTakenWhole) {
   std::string adds = "v = 0";
   while (adds.size() < 2400) adds += " & v = v + 1";
   adds += " & fake:out end";
-  // One character more than the bridge layer takes: the editor takes a while
-  // over such a line, so jixcl is given longer to end.
+  // One character more than the bridge layer takes: refused whole, nothing
+  // of it run.
   const std::string too_long = "fake:out " + std::string(32768 - std::string("fake:out ").size(), 'w');
   const Case cases[] = {
       {"a line past 2047 characters", adds + "\nfake:out next\n", {}, {"ExecuteString 1 " + adds, "ExecuteString 1 fake:out next"}},
       {"the same in another session", ":2 jix\n:2 " + adds + "\nfake:sleep 300\n", {}, {"ACM_ExecuteString 2 " + adds}},
       {"one character more than the bridge layer takes", too_long + "\nfake:out next\n",
-       {"% Line too long (32768 characters): at most 32767 are run."}, {"ExecuteString 1 fake:out next"}, 0, {}, {},
-       {"ExecuteString 1 fake:out www"}, std::chrono::seconds(100)},
+       {"% Line too long (32768 characters, at most 32767): not run."}, {"ExecuteString 1 fake:out next"}, 0, {}, {},
+       {"ExecuteString 1 fake:out www"}},
   };
   for (const Case &c : cases) check(c);
 }

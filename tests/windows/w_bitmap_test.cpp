@@ -90,11 +90,24 @@ TEST_F(BitmapFiles, DamagedAndUnsupportedFilesGiveNothingAndASizeOfZero) {
     s.replace(at, bytes.size(), bytes);
     return s;
   };
+  // A 58-byte 1 × 1 file of 32 bits with bit fields and a 44-byte header:
+  // its masks would lie at bytes 54 to 65, past its end.
+  auto bit_fields_44 = [](uint32_t pixels_at) {
+    auto le = [](uint32_t v, int n) {
+      std::string b;
+      for (int i = 0; i < n; ++i) b += static_cast<char>(v >> (8 * i));
+      return b;
+    };
+    return "BM" + le(58, 4) + le(0, 4) + le(pixels_at, 4) + le(44, 4) + le(1, 4) + le(1, 4) + le(1, 2) + le(32, 2) +
+           le(3, 4) + std::string(24, '\0');
+  };
   struct Case {
     const char *what;
     std::string bytes;
   };
   const Case cases[] = {
+      {"bit-field masks past the end, pixel inside", bit_fields_44(54)},
+      {"bit-field masks and pixel past the end", bit_fields_44(58)},
       {"not a BMP", with(0, "PN")},
       {"rows cut off", good.substr(0, good.size() - 4)},
       {"header only", good.substr(0, 30)},

@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,55 @@ TEST_F(XvfbRealize, ABaseShowsItsControlsAndTypingIsTheTextsEvent) {
     if (got.find("WIDGET_TEXT_CH") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_NE(got.find("WIDGET_TEXT_CH 104"), std::string::npos) << got;
+}
+
+// An ACTIVEX control cannot be made here: realizing its base reports that,
+// and the window shows with the buttons before and after it and the one
+// added later; where the control would be, the base's background shows.
+TEST_F(XvfbRealize, AControlThatCannotBeMadeLeavesTheRestOfItsWindowShown) {
+  const std::string title = "JIXUnmade" + std::to_string(getpid());
+  run(("b = widget_base(/column, title='" + title + "') & b1 = widget_button(b, value='before') & " +
+       "ax = widget_activex(b, '{8E27C92B-1264-101C-8A2F-040224009C02}') & " +
+       "b3 = widget_button(b, value='after it') & r = execute('widget_control, b, /realize') & " +
+       "b2 = widget_button(b, value='added later')")
+          .c_str());
+  EXPECT_EQ(number("print, r"), 0);
+  const unsigned long id = window_named(title);
+  ASSERT_NE(id, 0u);
+  EXPECT_NE(xprop(id, "WM_NAME").find(title), std::string::npos);  // shown
+  const auto record = [&](const char *name) {
+    return JIX_WidgetHashFind(nullptr, static_cast<JIX_ULONG>(number(("print, " + std::string(name)).c_str())));
+  };
+  QImage shot;
+  // The colours inside a widget's laid-out rectangle.
+  const auto colours = [&](const WIDGET_REC *w) {
+    std::vector<QRgb> seen;
+    for (int y = w->y + 1; y < w->y + w->height - 1 && y < shot.height(); ++y)
+      for (int x = w->x + 1; x < w->x + w->width - 1 && x < shot.width(); ++x)
+        if (std::find(seen.begin(), seen.end(), shot.pixel(x, y)) == seen.end()) seen.push_back(shot.pixel(x, y));
+    return seen.size();
+  };
+  // Grabbed once the last button is painted.
+  const WIDGET_REC *last = record("b2");
+  ASSERT_NE(last, nullptr);
+  for (int i = 0; i < 250 && (shot.isNull() || colours(last) <= 2); ++i) {
+    ws::pump_messages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (QScreen *screen = QGuiApplication::primaryScreen()) shot = screen->grabWindow(id).toImage();
+  }
+  ASSERT_FALSE(shot.isNull());
+  for (const char *name : {"b1", "b3", "b2"}) {
+    const WIDGET_REC *w = record(name);
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_TRUE(w->state & WSTATE_REALIZED) << name;
+    EXPECT_EQ(ws::control_kind(w->top_window), ws::ControlKind::kPushButton) << name;
+    EXPECT_GT(colours(w), 2u) << name << ": a face, an edge and a text";
+  }
+  const WIDGET_REC *ax = record("ax");
+  ASSERT_NE(ax, nullptr);
+  EXPECT_FALSE(ax->state & WSTATE_REALIZED);
+  ASSERT_GT(ax->height, 2);
+  EXPECT_EQ(colours(ax), 1u);
 }
 
 // The pointer moved over a base and its button, label and slider and then

@@ -92,12 +92,14 @@ WIDGET_BITMAP *decode_bmp(const std::vector<unsigned char> &d, bool map) {
     palette_at = 14 + header;
     entry_size = 4;
     if (compression == 3) {  // BI_BITFIELDS
+      // The masks follow a 40-byte header and lie inside a longer one; a
+      // header of another length may end before them: they must be in the
+      // file all the same.
+      const int n_masks = header >= 56 ? 4 : 3;
       size_t at = 54;
-      if (header == 40) {
-        if (d.size() < 66) return nullptr;
-        palette_at += 12;
-      }
-      for (int i = 0; i < (header >= 56 ? 4 : 3); ++i, at += 4) masks[i] = u32(d, at);
+      if (d.size() < at + 4 * static_cast<size_t>(n_masks)) return nullptr;
+      if (header == 40) palette_at += 12;
+      for (int i = 0; i < n_masks; ++i, at += 4) masks[i] = u32(d, at);
       has_masks = true;
     }
   } else {

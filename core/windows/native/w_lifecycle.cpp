@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "export/jix_unwind.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/propsheet/w_propsheet_layout.hpp"
 #include "windows/controls/w_accel.hpp"
@@ -120,9 +121,19 @@ void JIX_WSI_Realize(WIDGET_REC *w) {
   }
   NotifyOff quiet;
   JIX_WidgetLayout(tlb);
-  JIX_WinRealizeBase(tlb);
-  JIX_WinAccelTableBuild(tlb);
-  if (tlb->state & WSTATE_MAPPED) ws::show_window(tlb->top_window);
+  // The window shows what could be made when a widget of it could not.
+  const auto finish = [tlb] {
+    if (!realized(tlb)) return;
+    JIX_WinAccelTableBuild(tlb);
+    if (tlb->state & WSTATE_MAPPED) ws::show_window(tlb->top_window);
+  };
+  try {
+    JIX_WinRealizeTree(tlb);
+  } catch (const MessageUnwind &) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 void JIX_WinWidgetRelayout(WIDGET_REC *w) {
@@ -130,7 +141,7 @@ void JIX_WinWidgetRelayout(WIDGET_REC *w) {
   if (!tlb || !realized(tlb)) return;
   NotifyOff quiet;
   JIX_WidgetLayout(tlb);
-  JIX_WinRealizeBase(tlb);
+  JIX_WinRealizeTree(tlb);
 }
 
 void JIX_WSI_Destroy(WIDGET_REC *w) {
@@ -149,6 +160,7 @@ void JIX_WSI_Destroy(WIDGET_REC *w) {
 }
 
 void JIX_WinWidgetFreeNative(WIDGET_REC *w) {
+  JIX_WinForgetUnmade(w);
   JIX_WinTrackingForget(w);
   JIX_WinTimerForget(w->id);
   JIX_WinAccelRecordFreed(w);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "export/jix_unwind.hpp"
@@ -42,6 +44,13 @@ namespace {
 
 // The menu command counter: never reset; identifiers are 16 bits wide.
 int g_menu_counter = 0;
+
+// The widgets whose native part could not be made (their IDs), until they
+// are freed: they stay not realized and later walks pass them by, so that
+// their failure is reported once and the siblings made after them are
+// realized as usual. g_unmade_marks counts the marks ever made.
+std::unordered_set<JIX_ULONG> g_unmade;
+uint64_t g_unmade_marks = 0;
 
 bool is_base(const WIDGET_REC *w) { return w->type == WIDGET_T_BASE; }
 bool is_top_level(const WIDGET_REC *w) { return w->parent == &JIX_WidgetRootRec; }
@@ -196,10 +205,23 @@ bool create_by_type(WIDGET_REC *c) {
   }
 }
 
+// Makes the native part of a child that is not yet realized with make. When
+// that fails, the child, still not realized, is marked as one that could not
+// be made, and the failure goes on.
+template <class Make>
+void make_native(WIDGET_REC *c, Make make) {
+  try {
+    make();
+  } catch (const MessageUnwind &) {
+    if (!realized(c) && g_unmade.insert(c->id).second) ++g_unmade_marks;
+    throw;
+  }
+}
+
 // One child of a base in the walk; false when the walk of the base's
 // children ends here (a draw widget that could not be made).
 bool realize_child(WIDGET_REC *c) {
-  if (c->state & WSTATE_DESTROYING) return true;
+  if ((c->state & WSTATE_DESTROYING) || g_unmade.count(c->id)) return true;
   if (is_base(c)) {
     if (c->options & WOPT_MENUBAR) {  // the bar was made with its base
       JIX_WinFillMenu(c, c->child);
@@ -223,9 +245,12 @@ bool realize_child(WIDGET_REC *c) {
     if (realized(c)) {
       move_to_record(c);
       JIX_WinTreeRelayout(c);
-    } else if (JIX_WinCreateControlWindow(c)) {
-      JIX_WinCreateTree(c);
-      JIX_WinWidgetAttachDropTarget(c);
+    } else {
+      make_native(c, [c] {
+        if (!JIX_WinCreateControlWindow(c)) return;
+        JIX_WinCreateTree(c);
+        JIX_WinWidgetAttachDropTarget(c);
+      });
     }
     return true;
   }
@@ -239,7 +264,7 @@ bool realize_child(WIDGET_REC *c) {
   if (realized(c)) {
     JIX_WinMoveWidget(c);
   } else if (c->type == WIDGET_T_TAB) {
-    JIX_WinCreateTab(c);
+    make_native(c, [c] { JIX_WinCreateTab(c); });
   } else if (c->type == WIDGET_T_DRAW) {
     // A drawing that cannot be made goes, and the walk of its base ends
     // with the message.
@@ -255,7 +280,7 @@ bool realize_child(WIDGET_REC *c) {
       throw;
     }
   } else {
-    create_by_type(c);
+    make_native(c, [c] { create_by_type(c); });
   }
   JIX_WinWidgetAttachDropTarget(c);
   // The items of a menu button's menu.
@@ -487,6 +512,28 @@ void JIX_WinRealizeBase(WIDGET_REC *base) {
     if (!realize_child(c)) break;
     if ((c->xflags & WA_INSENSITIVE) && !JIX_WinIsMenuEntry(c)) JIX_WSI_SetSensitive(c, 0);
   }
+}
+
+void JIX_WinRealizeTree(WIDGET_REC *tlb) {
+  std::exception_ptr failure;
+  for (;;) {
+    const uint64_t marks = g_unmade_marks;
+    try {
+      JIX_WinRealizeBase(tlb);
+      break;
+    } catch (const MessageUnwind &) {
+      // A child that could not be made ended the walk, its message given:
+      // the walk is made again for the widgets after it (each round marks
+      // one more), and the failure goes on once the rest is realized.
+      if (g_unmade_marks == marks) throw;
+      failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void JIX_WinForgetUnmade(const WIDGET_REC *w) {
+  if (!g_unmade.empty()) g_unmade.erase(w->id);
 }
 
 int JIX_WinBaseBorder(const WIDGET_REC *b) {

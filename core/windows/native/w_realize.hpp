@@ -20,8 +20,16 @@
 #include "windows/layer/winsys.hpp"
 
 // Realizes a base and its whole subtree, or re-places what is realized
-// already. Context-menu bases are skipped (built on first display).
+// already. Context-menu bases are skipped (built on first display). A
+// widget whose native part cannot be made ends the walk with its message
+// and stays not realized; later walks pass it by until it is destroyed.
 void JIX_WinRealizeBase(WIDGET_REC *base);
+// JIX_WinRealizeBase on a top-level base until every widget that can be
+// made is realized: after a widget that could not be made the walk is made
+// again, and that failure (the last one, when several) then goes on.
+void JIX_WinRealizeTree(WIDGET_REC *tlb);
+// A widget record is freed: it is no longer one that could not be made.
+void JIX_WinForgetUnmade(const WIDGET_REC *w);
 // The native window of one base of any kind, with its menu bar and scroll
 // bars; a modal base shuts out its leader (or every other top-level base).
 void JIX_WinCreateBaseWindow(WIDGET_REC *base);
