@@ -59,6 +59,7 @@ packages=(
   locales-all  # the de_DE locale of the check that Qt leaves the C locale alone
   # the fuzz targets (tests/fuzz): clang and its libFuzzer runtime
   clang libclang-rt-14-dev
+  clang-format  # the layout check of the lines a change touches (scripts/test.sh: git clang-format)
   libxerces-c-dev  # the XML module jix_xml: DOM, traversal and SAX parsing (xerces-c)
   libcurl4-openssl-dev  # the network client CCurl of jix_url and jix_ogc: HTTP, HTTPS, FTP and FTPS (libcurl)
   libxml2-utils  # xmllint: reads the XML test files of jix_xml and jix_ogc as an outside reader

@@ -31,7 +31,7 @@ void SendToMonitor(const char *text);
 void CloseMonitor();
 
 class CJixBml final : public IJIXInteractive {
-public:
+ public:
   CJixBml();
   CJixBml(const CJixBml &) = delete;
   CJixBml &operator=(const CJixBml &) = delete;
@@ -154,7 +154,7 @@ public:
   bool Initialised() const { return initialised_ != 0; }
   const CBmlConfig *DefaultConfig() const { return default_config_.get(); }
 
-private:
+ private:
   void register_access_callbacks(CBmlWrapper &w, bool &ok);
   void unregister_access_callbacks(CBmlWrapper &w);
   CJixInteractiveAccess *interactive_of(int32_t cookie);
@@ -185,6 +185,6 @@ void SetRoutedBml(CJixBml *bml);
 // The module's handle, set by the library's entry point.
 void *ModuleHandle();
 
-} // namespace bml
+}  // namespace bml
 
 #endif

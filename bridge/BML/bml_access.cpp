@@ -17,7 +17,7 @@ template <class Entry> CallbackRegistry<Entry> &registry_for() {
   static CallbackRegistry<Entry> r;
   return r;
 }
-} // namespace
+}  // namespace
 
 CallbackRegistry<OutputEntry> &output_registry() { return registry_for<OutputEntry>(); }
 CallbackRegistry<ArrayFreeEntry> &array_free_registry() { return registry_for<ArrayFreeEntry>(); }
@@ -33,4 +33,4 @@ void FillErrorState(BmlErrorState &state, int32_t code, char *text) {
   state.msg.s = text;
 }
 
-} // namespace bml
+}  // namespace bml

@@ -39,11 +39,10 @@ template <class Fn> struct CallbackRegistry {
   int32_t count = 0;
   std::unique_ptr<std::recursive_mutex> lock;
   std::atomic<uint32_t> ready{0};
-  std::mutex guard; // orders registration against itself
+  std::mutex guard;  // orders registration against itself
 
   int Register(Fn fn) {
-    if (!fn)
-      return 0;
+    if (!fn) return 0;
     std::lock_guard<std::mutex> g(guard);
     if (!callback) {
       try {
@@ -59,8 +58,7 @@ template <class Fn> struct CallbackRegistry {
   }
   void Unregister() {
     std::lock_guard<std::mutex> g(guard);
-    if (count <= 0)
-      return;
+    if (count <= 0) return;
     if (--count == 0 && ready) {
       {
         std::lock_guard<std::recursive_mutex> l(*lock);
@@ -73,24 +71,20 @@ template <class Fn> struct CallbackRegistry {
   // Calls the stored callback under the registry's lock.
   template <class R, class... A> R Forward(R none, A... args) {
     std::unique_lock<std::mutex> g(guard);
-    if (!ready)
-      return none;
+    if (!ready) return none;
     std::recursive_mutex *l = lock.get();
     std::lock_guard<std::recursive_mutex> held(*l);
     g.unlock();
-    if (!callback)
-      return none;
+    if (!callback) return none;
     return callback(args...);
   }
   template <class... A> void Call(A... args) {
     std::unique_lock<std::mutex> g(guard);
-    if (!ready)
-      return;
+    if (!ready) return;
     std::recursive_mutex *l = lock.get();
     std::lock_guard<std::recursive_mutex> held(*l);
     g.unlock();
-    if (callback)
-      callback(args...);
+    if (callback) callback(args...);
   }
 };
 
@@ -100,7 +94,7 @@ CallbackRegistry<NotifyEntry> &notify_registry();
 CallbackRegistry<JIX_BML_SESSION_INTERACTIVE_CB> &interactive_registry();
 
 class CJixAccess {
-public:
+ public:
   CJixAccess() = default;
   CJixAccess(const CJixAccess &) = delete;
   CJixAccess &operator=(const CJixAccess &) = delete;
@@ -146,11 +140,10 @@ public:
   // earlier statement no longer stands for its end, and an Abort from now on
   // waits for it to start instead of taking it for finished.
   void StatementHandedOver() {
-    if (!abort_pending_)
-      state_ = 0;
+    if (!abort_pending_) state_ = 0;
   }
 
-protected:
+ protected:
   // The abort of a statement, for either access: waits for the next
   // statement only while the session is held by the asker, this access is
   // in use and can_come says one can still come; interrupts it and waits
@@ -177,8 +170,7 @@ protected:
     interrupt();
     while (state_ == 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (state_ == 1)
-        interrupt();
+      if (state_ == 1) interrupt();
     }
     abort_pending_ = 0;
     aborted_ = 0;
@@ -198,6 +190,6 @@ protected:
 // Fills an error record with only CODE and MSG set.
 void FillErrorState(BmlErrorState &state, int32_t code, char *text);
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -21,15 +21,14 @@ struct CursorName {
   int32_t value;
 };
 constexpr CursorName kCursors[] = {
-    {"CROSSHAIR", 8},     {"ORIGINAL", 4},     {"ARROW", 128},      {"IBEAM", 256},      {"ICON", 2048},
-    {"MOVE", 1024},       {"UP_ARROW", 512},   {"SIZE_NW", 4096},   {"SIZE_SE", 8192},   {"SIZE_NE", 16384},
-    {"SIZE_SW", 32768},   {"SIZE_EW", 65536},  {"SIZE_NS", 131072}, {"USER", 32},        {"STANDARD", 16},
+    {"CROSSHAIR", 8},   {"ORIGINAL", 4},    {"ARROW", 128},      {"IBEAM", 256},    {"ICON", 2048},
+    {"MOVE", 1024},     {"UP_ARROW", 512},  {"SIZE_NW", 4096},   {"SIZE_SE", 8192}, {"SIZE_NE", 16384},
+    {"SIZE_SW", 32768}, {"SIZE_EW", 65536}, {"SIZE_NS", 131072}, {"USER", 32},      {"STANDARD", 16},
 };
 
 const char *cursor_name_of(int32_t value) {
   for (const CursorName &c : kCursors)
-    if (c.value == value)
-      return c.name;
+    if (c.value == value) return c.name;
   return nullptr;
 }
 
@@ -49,12 +48,11 @@ void call_ims(const CBmlWrapper &w, int32_t event, const char *text) {
 // "@__VIZMonListener__"; a listener that is gone is looked up again on the
 // next text.
 class MonitorLink {
-public:
+ public:
   // Closes the socket; the next text opens one again.
   void Close() {
     std::lock_guard<std::mutex> g(lock_);
-    if (fd_ >= 0)
-      ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     known_ = false;
   }
@@ -62,8 +60,7 @@ public:
     std::lock_guard<std::mutex> g(lock_);
     if (fd_ < 0) {
       fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-      if (fd_ < 0)
-        return;
+      if (fd_ < 0) return;
     }
     char message[2176];
     std::snprintf(message, sizeof message, "%d: %s\n", static_cast<int>(::getpid()), text);
@@ -75,15 +72,15 @@ public:
     if (known_) {
       if (::sendto(fd_, message, std::strlen(message), MSG_DONTWAIT | MSG_NOSIGNAL,
                    reinterpret_cast<sockaddr *>(&addr), len) < 0)
-        known_ = false; // gone: this text is skipped, the next one looks again
+        known_ = false;  // gone: this text is skipped, the next one looks again
       return;
     }
-    if (::sendto(fd_, message, std::strlen(message), MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&addr),
-                 len) >= 0)
+    if (::sendto(fd_, message, std::strlen(message), MSG_DONTWAIT | MSG_NOSIGNAL,
+                 reinterpret_cast<sockaddr *>(&addr), len) >= 0)
       known_ = true;
   }
 
-private:
+ private:
   std::mutex lock_;
   int fd_ = -1;
   bool known_ = false;
@@ -98,22 +95,19 @@ MonitorLink &monitor() { return g_monitor; }
 
 std::mutex g_trace_lock;
 
-} // namespace
+}  // namespace
 
 int NamesEqual(const char *a, const char *b, int ignore_case) {
-  if (!a || !b || !*a || !*b)
-    return 0;
+  if (!a || !b || !*a || !*b) return 0;
   const size_t n = std::strlen(a);
-  if (n != std::strlen(b))
-    return 0;
+  if (n != std::strlen(b)) return 0;
   for (size_t i = 0; i < n; ++i) {
     char x = a[i], y = b[i];
     if (ignore_case) {
       x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
       y = static_cast<char>(std::toupper(static_cast<unsigned char>(y)));
     }
-    if (x != y)
-      return 0;
+    if (x != y) return 0;
   }
   return 1;
 }
@@ -121,26 +115,21 @@ int NamesEqual(const char *a, const char *b, int ignore_case) {
 void CloseMonitor() { monitor().Close(); }
 
 void SendToMonitor(const char *text) {
-  if (!text || !*text)
-    return;
+  if (!text || !*text) return;
   monitor().Send(text);
 }
 
 void TraceText(const char *prefix_format, const char *name, const char *text) {
-  if (!prefix_format || !name || !text)
-    return;
+  if (!prefix_format || !name || !text) return;
   char prefix[256];
   std::snprintf(prefix, sizeof prefix, prefix_format, name);
   std::lock_guard<std::mutex> g(g_trace_lock);
   const char *p = text;
   while (*p) {
-    while (*p == '\r' || *p == '\n')
-      ++p;
-    if (!*p)
-      break;
+    while (*p == '\r' || *p == '\n') ++p;
+    if (!*p) break;
     const char *end = p;
-    while (*end && *end != '\r' && *end != '\n')
-      ++end;
+    while (*end && *end != '\r' && *end != '\n') ++end;
     std::fprintf(stdout, "%s%.*s\n", prefix, static_cast<int>(end - p), p);
     p = end;
   }
@@ -148,8 +137,7 @@ void TraceText(const char *prefix_format, const char *name, const char *text) {
 }
 
 void CJixBml::RegisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
-  if (!EnsureInitialized() || !callback)
-    return;
+  if (!EnsureInitialized() || !callback) return;
   std::lock_guard<std::mutex> g(output_lock_);
   for (auto &e : output_callbacks_)
     if (e.first == callback) {
@@ -163,31 +151,26 @@ void CJixBml::UnregisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
   std::lock_guard<std::mutex> g(output_lock_);
   for (auto it = output_callbacks_.begin(); it != output_callbacks_.end(); ++it)
     if (it->first == callback) {
-      if (--it->second <= 0)
-        output_callbacks_.erase(it);
+      if (--it->second <= 0) output_callbacks_.erase(it);
       return;
     }
 }
 
 void CJixBml::RegisterNotifyCallback(int32_t cookie, JIX_BML_NOTIFY_CB callback) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
-  if (callback)
-    w->notify = callback;
+  if (!w) return;
+  if (callback) w->notify = callback;
 }
 
 void CJixBml::UnregisterNotifyCallback(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   w->notify = nullptr;
 }
 
 void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32_t flags) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   if (callback) {
     w->ims = callback;
     w->ims_flags = flags;
@@ -196,16 +179,14 @@ void CJixBml::RegisterIMSCallback(int32_t cookie, JIX_BML_IMS_CB callback, int32
 
 void CJixBml::UnregisterIMSCallback(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   w->ims = nullptr;
   w->ims_flags = 0;
 }
 
 void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB callback, void *user) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   if (callback) {
     w->interactive = callback;
     w->interactive_user = user;
@@ -214,22 +195,18 @@ void CJixBml::RegisterInteractiveCallback(int32_t cookie, JIX_BML_INTERACTIVE_CB
 
 void CJixBml::UnregisterInteractiveCallback(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   w->interactive = nullptr;
   w->interactive_user = nullptr;
 }
 
 void CJixBml::OnOutput(const char *session, const char *text) {
-  if (!text || !*text)
-    return;
+  if (!text || !*text) return;
   SendToMonitor(text);
-  if (TraceLevel() >= 1)
-    TraceText("[%s] ", session && *session ? session : "-", text);
+  if (TraceLevel() >= 1) TraceText("[%s] ", session && *session ? session : "-", text);
   const int32_t owner = sessions_.OwnerOf(session);
   OnInteractiveNotify(session, 655360, text);
-  if (owner == 0)
-    return;
+  if (owner == 0) return;
   // The clients' callbacks run on a copy taken under the list's lock, with
   // no lock held, so that registration on another thread is safe.
   std::vector<std::pair<JIX_BML_OUTPUT_CB, int32_t>> callbacks;
@@ -237,8 +214,7 @@ void CJixBml::OnOutput(const char *session, const char *text) {
     std::lock_guard<std::mutex> g(output_lock_);
     callbacks = output_callbacks_;
   }
-  for (auto &e : callbacks)
-    e.first(owner, text);
+  for (auto &e : callbacks) e.first(owner, text);
 }
 
 int32_t CJixBml::OnInteractiveNotify(const char *session, int32_t code, const void *data) {
@@ -247,17 +223,14 @@ int32_t CJixBml::OnInteractiveNotify(const char *session, int32_t code, const vo
     BmlLockHold hold(lock_);
     w = FirstCookieOfSession(table_, session);
   }
-  if (w == 0)
-    return 0;
+  if (w == 0) return 0;
   CBmlWrapper *wrapper = Find(w);
   if (!wrapper) {
     SetLastError(-1, kMsgCookie);
     return 1;
   }
-  if (wrapper->interactive)
-    return wrapper->interactive(w, code, data, wrapper->interactive_user);
-  if (wrapper->interactive_access)
-    return wrapper->interactive_access->AnswerDefault(code);
+  if (wrapper->interactive) return wrapper->interactive(w, code, data, wrapper->interactive_user);
+  if (wrapper->interactive_access) return wrapper->interactive_access->AnswerDefault(code);
   return 1;
 }
 
@@ -268,14 +241,12 @@ int32_t CJixBml::OnNotify(const char *session, int32_t hvid, const char *text1, 
       BmlLockHold hold(lock_);
       w = FindWrapperByHeapId(table_, session, static_cast<uint32_t>(hvid));
     }
-    if (!w)
-      return 0;
+    if (!w) return 0;
     if (NamesEqual(text1, "SetCurrentCursor", 1)) {
       SetWrapperCursor(*w, text2);
       return 0;
     }
-    if (w->notify && w->cookie > 0)
-      return w->notify(w->cookie, text1, text2);
+    if (w->notify && w->cookie > 0) return w->notify(w->cookie, text1, text2);
     return 0;
   }
   if (NamesEqual(text1, "VIZ_NOTIFY_EXIT", 1)) {
@@ -286,30 +257,25 @@ int32_t CJixBml::OnNotify(const char *session, int32_t hvid, const char *text1, 
         const bool match = (!session && !text2) ? w->in_process == 1
                                                 : (w->in_process == 0 && w->session_name && text2 &&
                                                    std::strcmp(w->session_name.get(), text2) == 0);
-        if (match && w->ims && (w->ims_flags & JIX_BML_IMS_SESSION_ENDED))
-          ended.push_back(w.get());
+        if (match && w->ims && (w->ims_flags & JIX_BML_IMS_SESSION_ENDED)) ended.push_back(w.get());
       }
     }
-    for (CBmlWrapper *w : ended)
-      call_ims(*w, 1, text2);
+    for (CBmlWrapper *w : ended) call_ims(*w, 1, text2);
   }
   return 0;
 }
 
 int CJixBml::OnArrayFreed(void *block) {
   const int32_t owner = sessions_.OwnerOf(nullptr);
-  if (owner <= 0)
-    return 0;
+  if (owner <= 0) return 0;
   BmlLockHold hold(lock_);
   CBmlWrapper *w = FindWrapper(table_, owner);
-  if (!w || !w->transaction)
-    return 0;
+  if (!w || !w->transaction) return 0;
   return w->transaction->SetTrackedMemoryFlag(block, 1);
 }
 
 void CJixBml::SetWrapperCursor(CBmlWrapper &w, const char *name) {
-  if (!name || !*name)
-    return;
+  if (!name || !*name) return;
   if (NamesEqual(name, "USER:", 1)) {
     w.cursor = 32;
     return;
@@ -320,14 +286,12 @@ void CJixBml::SetWrapperCursor(CBmlWrapper &w, const char *name) {
       w.cursor = c.value;
       break;
     }
-  if (w.cursor != -1)
-    ApplyCursor(w);
+  if (w.cursor != -1) ApplyCursor(w);
 }
 
 void CJixBml::ApplyCursor(CBmlWrapper &w) {
   const char *name = cursor_name_of(w.cursor);
-  if (!name || !*name)
-    return;
+  if (!name || !*name) return;
   if (w.ims && (w.ims_flags & JIX_BML_IMS_CURSOR)) {
     call_ims(w, 2, name);
     return;
@@ -336,62 +300,45 @@ void CJixBml::ApplyCursor(CBmlWrapper &w) {
 }
 
 int32_t CJixBml::OnEvent(int32_t cookie, const JIX_BML_EVENT *e) {
-  if (!EnsureInitialized())
-    return -1;
+  if (!EnsureInitialized()) return -1;
   CBmlWrapper *w = session_wrapper_of(cookie);
-  if (!w)
-    return -1;
+  if (!w) return -1;
   if (!e) {
     SetLastError(-1, kMsgArgs);
     return -1;
   }
   SessionCall call(sessions_, w);
-  if (call.Busy())
-    return Busy();
+  if (call.Busy()) return Busy();
   const char *o = w->object_variable ? w->object_variable.get() : "";
   const int32_t *p = e->p;
   char st[1024];
   switch (e->kind) {
-  case 1:
-    std::snprintf(st, sizeof st, "%s->OnMouseDown, %dL, %dL, %dUS, %dUS, %dS", o, p[0], p[1], p[2], p[3], p[4]);
-    break;
-  case 2:
-    std::snprintf(st, sizeof st, "%s->OnMouseUp, %dL, %dL, %dUS", o, p[0], p[1], p[2]);
-    break;
-  case 3:
-    std::snprintf(st, sizeof st, "%s->OnMouseMotion, %dL, %dL, %dUS", o, p[0], p[1], p[2]);
-    break;
-  case 4:
-    std::snprintf(st, sizeof st, "%s->OnKeyboard, %dB, %dB, %dUL, %dL, %dL, %dUS, %dUS, %dUS", o, p[0], p[1], p[2],
-                  p[3], p[4], p[5], p[6], p[7]);
-    break;
-  case 5:
-    std::snprintf(st, sizeof st, "%s->OnExpose, %dL, %dL, %dL, %dL", o, p[0], p[1], p[2], p[3]);
-    break;
-  case 6:
-    std::snprintf(st, sizeof st, "%s->OnResize, %dL, %dL", o, p[0], p[1]);
-    break;
-  case 7:
-    std::snprintf(st, sizeof st, "%s->OnEnter", o);
-    w->pointer_inside = 1;
-    ApplyCursor(*w);
-    break;
-  case 8:
-    std::snprintf(st, sizeof st, "%s->OnExit", o);
-    w->pointer_inside = 0;
-    break;
-  case 9:
-    std::snprintf(st, sizeof st, "%s->OnScroll, %dL, %dL", o, p[0], p[1]);
-    break;
-  case 10:
-    std::snprintf(st, sizeof st, "%s->OnWheel, %dL, %dL, %dL, %dUS", o, p[0], p[1], p[2], p[3]);
-    break;
-  default:
-    return 0;
+    case 1:
+      std::snprintf(st, sizeof st, "%s->OnMouseDown, %dL, %dL, %dUS, %dUS, %dS", o, p[0], p[1], p[2], p[3], p[4]);
+      break;
+    case 2: std::snprintf(st, sizeof st, "%s->OnMouseUp, %dL, %dL, %dUS", o, p[0], p[1], p[2]); break;
+    case 3: std::snprintf(st, sizeof st, "%s->OnMouseMotion, %dL, %dL, %dUS", o, p[0], p[1], p[2]); break;
+    case 4:
+      std::snprintf(st, sizeof st, "%s->OnKeyboard, %dB, %dB, %dUL, %dL, %dL, %dUS, %dUS, %dUS", o, p[0], p[1], p[2],
+                    p[3], p[4], p[5], p[6], p[7]);
+      break;
+    case 5: std::snprintf(st, sizeof st, "%s->OnExpose, %dL, %dL, %dL, %dL", o, p[0], p[1], p[2], p[3]); break;
+    case 6: std::snprintf(st, sizeof st, "%s->OnResize, %dL, %dL", o, p[0], p[1]); break;
+    case 7:
+      std::snprintf(st, sizeof st, "%s->OnEnter", o);
+      w->pointer_inside = 1;
+      ApplyCursor(*w);
+      break;
+    case 8:
+      std::snprintf(st, sizeof st, "%s->OnExit", o);
+      w->pointer_inside = 0;
+      break;
+    case 9: std::snprintf(st, sizeof st, "%s->OnScroll, %dL, %dL", o, p[0], p[1]); break;
+    case 10: std::snprintf(st, sizeof st, "%s->OnWheel, %dL, %dL, %dL, %dUS", o, p[0], p[1], p[2], p[3]); break;
+    default: return 0;
   }
-  if (w->access->ExecuteString(st, 1, nullptr) == 0)
-    return 0;
+  if (w->access->ExecuteString(st, 1, nullptr) == 0) return 0;
   return FetchSessionError(cookie);
 }
 
-} // namespace bml
+}  // namespace bml

@@ -14,8 +14,7 @@ namespace bml {
 // Copies at most size - 1 characters of src and terminates dst (size > 0).
 inline void CopyCut(char *dst, size_t size, const char *src) {
   const size_t n = src ? strnlen(src, size - 1) : 0;
-  if (n)
-    std::memcpy(dst, src, n);
+  if (n) std::memcpy(dst, src, n);
   dst[n] = 0;
 }
 
@@ -28,14 +27,14 @@ struct BmlOption {
 struct CBmlConfig {
   uint32_t valid = 0;
   int32_t control = 0;
-  BmlOption exec_mode;       // 1 in control context 4
-  BmlOption viz_options;     // extra option bits of the out-of-process access
+  BmlOption exec_mode;    // 1 in control context 4
+  BmlOption viz_options;  // extra option bits of the out-of-process access
   BmlOption client_dir_given;
   BmlOption server_dir_given;
-  BmlOption tracing;         // 1 or 2
-  BmlOption strict_params;   // 1: strict
-  BmlOption capture;         // 0, 1 or 2
-  BmlOption all_types;       // 1: every type, 0: restricted
+  BmlOption tracing;        // 1 or 2
+  BmlOption strict_params;  // 1: strict
+  BmlOption capture;        // 0, 1 or 2
+  BmlOption all_types;      // 1: every type, 0: restricted
   BmlOption args_given;
   char error[2048] = {};
   char capture_file[1024] = {};
@@ -61,6 +60,6 @@ int ParseOptions(CBmlConfig &config, const JIX_BML_OPTIONS *options);
 void CopyConfig(const CBmlConfig &source, CBmlConfig &destination);
 void ResetConfig(CBmlConfig &config);
 
-} // namespace bml
+}  // namespace bml
 
 #endif

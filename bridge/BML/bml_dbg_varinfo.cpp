@@ -19,24 +19,24 @@ constexpr size_t kDumpLineSize = 512;
 constexpr size_t kDumpOutputSize = 1024;
 constexpr const char *kDumpNoMemory = "Dump() mem alloc error";
 
-constexpr const char *kListBad = "Invalid or NULL parameters while processing debug heap/system variable information.";
+constexpr const char *kListBad =
+    "Invalid or NULL parameters while processing debug heap/system variable information.";
 constexpr const char *kVarBad = "Invalid or NULL parameters while processing debug variable information.";
 constexpr const char *kStackBad = "Invalid or NULL parameters while processing debug stack information.";
 constexpr const char *kFrameBad = "Invalid or NULL parameters while processing debug frame information.";
 constexpr const char *kNoRecords = "Pointer to debug variable information is NULL.";
 
 const char *dump_type_name(uint32_t type) {
-  static const char *const names[] = {"JIX_TYP_UNDEF",    "JIX_TYP_BYTE",   "JIX_TYP_INT",     "JIX_TYP_LONG",
-                                      "JIX_TYP_FLOAT",    "JIX_TYP_DOUBLE", "JIX_TYP_COMPLEX", "JIX_TYP_STRING",
-                                      "JIX_TYP_STRUCT",   "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",   "JIX_TYP_OBJREF",
-                                      "JIX_TYP_UINT",     "JIX_TYP_ULONG",  "JIX_TYP_LONG64",  "JIX_TYP_ULONG64"};
+  static const char *const names[] = {"JIX_TYP_UNDEF",  "JIX_TYP_BYTE",     "JIX_TYP_INT",     "JIX_TYP_LONG",
+                                      "JIX_TYP_FLOAT",  "JIX_TYP_DOUBLE",   "JIX_TYP_COMPLEX", "JIX_TYP_STRING",
+                                      "JIX_TYP_STRUCT", "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",     "JIX_TYP_OBJREF",
+                                      "JIX_TYP_UINT",   "JIX_TYP_ULONG",    "JIX_TYP_LONG64",  "JIX_TYP_ULONG64"};
   return type < sizeof names / sizeof names[0] ? names[type] : names[0];
 }
 
 // Appends text, keeping the whole below size characters.
 void append_cut(std::string &to, const char *text, size_t size) {
-  if (!text || to.size() + 1 >= size)
-    return;
+  if (!text || to.size() + 1 >= size) return;
   const size_t room = size - 1 - to.size();
   to.append(text, strnlen(text, room));
 }
@@ -51,7 +51,7 @@ void pad(std::string &line, size_t below, size_t to) {
 // Writes a dump's text through the bridge's debug trace, without prefix.
 void dump_write(const char *prefix, const std::string &text) { TraceText(prefix, "", text.c_str()); }
 
-} // namespace
+}  // namespace
 
 std::string DbgDumpLine(int32_t depth, const char *name, const char *qualifier, uint32_t changes,
                         uint32_t attributes, uint32_t type) {
@@ -65,23 +65,15 @@ std::string DbgDumpLine(int32_t depth, const char *name, const char *qualifier, 
     append_cut(line, "}", kDumpLineSize);
   }
   pad(line, 34, 35);
-  if (changes & 1)
-    append_cut(line, "s", kDumpLineSize);
-  if (changes & 2)
-    append_cut(line, "c", kDumpLineSize);
-  if (changes & 4)
-    append_cut(line, "RC", kDumpLineSize);
-  if (changes == 0)
-    append_cut(line, "NC", kDumpLineSize);
+  if (changes & 1) append_cut(line, "s", kDumpLineSize);
+  if (changes & 2) append_cut(line, "c", kDumpLineSize);
+  if (changes & 4) append_cut(line, "RC", kDumpLineSize);
+  if (changes == 0) append_cut(line, "NC", kDumpLineSize);
   append_cut(line, ":", kDumpLineSize);
-  if (attributes & 1)
-    append_cut(line, "p", kDumpLineSize);
-  if (attributes & 2)
-    append_cut(line, "RO", kDumpLineSize);
-  if (attributes & 4)
-    append_cut(line, "m", kDumpLineSize);
-  if (attributes & 16)
-    append_cut(line, "i", kDumpLineSize);
+  if (attributes & 1) append_cut(line, "p", kDumpLineSize);
+  if (attributes & 2) append_cut(line, "RO", kDumpLineSize);
+  if (attributes & 4) append_cut(line, "m", kDumpLineSize);
+  if (attributes & 16) append_cut(line, "i", kDumpLineSize);
   pad(line, 49, 50);
   append_cut(line, dump_type_name(type), kDumpLineSize);
   pad(line, 69, 70);
@@ -106,16 +98,14 @@ void CBmlDbgVarInfo::Dump(int32_t depth) {
       append_cut(out, " }", kDumpOutputSize);
     }
     // The line end survives the cut.
-    if (out.size() >= kDumpOutputSize - 1)
-      out.resize(kDumpOutputSize - 2);
+    if (out.size() >= kDumpOutputSize - 1) out.resize(kDumpOutputSize - 2);
     out.push_back('\n');
     dump_write("", out);
   } catch (const std::bad_alloc &) {
     dump_write("", kDumpNoMemory);
     return;
   }
-  for (const auto &child : children_.Items())
-    child->Dump(depth + 1);
+  for (const auto &child : children_.Items()) child->Dump(depth + 1);
 }
 
 void CBmlDbgHeapSysvars::Dump() {
@@ -123,27 +113,21 @@ void CBmlDbgHeapSysvars::Dump() {
   std::snprintf(out, sizeof out, "\n%s: nVars: %d bChanged: %d\n", heap_ ? "HEAP Variables" : "System Variables",
                 vars_.Count(), static_cast<int>(changed_));
   dump_write("", out);
-  for (const auto &v : vars_.Items())
-    v->Dump(0);
+  for (const auto &v : vars_.Items()) v->Dump(0);
 }
 
 void CBmlDbgFrame::Dump() {
   std::string letters;
-  if (flags_ & 1)
-    letters += 'r';
-  if (flags_ & 2)
-    letters += 'l';
-  if (flags_ & 4)
-    letters += 'f';
-  if (flags_ & 8)
-    letters += 'v';
+  if (flags_ & 1) letters += 'r';
+  if (flags_ & 2) letters += 'l';
+  if (flags_ & 4) letters += 'f';
+  if (flags_ & 8) letters += 'v';
   char out[kDumpOutputSize];
   std::snprintf(out, sizeof out, "%d <%d> %s %s %d '%s'\n", level_, (flags_ & 2) ? line_ : 0,
                 routine_ ? routine_ : "", letters.c_str(), (flags_ & 8) ? vars_.Count() : 0,
                 (flags_ & 4) && file_ ? file_ : "");
   dump_write("\n", out);
-  for (const auto &v : vars_.Items())
-    v->Dump(0);
+  for (const auto &v : vars_.Items()) v->Dump(0);
 }
 
 void CBmlDbgStack::Dump() {
@@ -151,8 +135,7 @@ void CBmlDbgStack::Dump() {
   std::snprintf(out, sizeof out, "\nSTACK: bClipped: %d nFrames: %d nTotalFrames: %d bChanged: %d\n",
                 static_cast<int>(clipped_), frames_.Count(), total_frames_, static_cast<int>(changed_));
   dump_write("", out);
-  for (const auto &f : frames_.Items())
-    f->Dump();
+  for (const auto &f : frames_.Items()) f->Dump();
 }
 
 // ---- Requests and fills ---------------------------------------------------
@@ -171,8 +154,7 @@ uint32_t CJixVizInteractive::FillVarInfo(CBmlDbgVarInfo *info, const JIX_VIZ_VAR
     for (unsigned d = 0; d < record->n_dim && d < JIX_VIZ_MAX_DIMS; ++d) {
       char number[24];
       std::snprintf(number, sizeof number, "%" PRId64, record->disp_pos ? record->disp_pos[d] : int64_t{0});
-      if (d)
-        text += ',';
+      if (d) text += ',';
       text += number;
     }
     CopyCut(info->display_position_, sizeof info->display_position_, text.c_str());
@@ -193,11 +175,9 @@ uint32_t CJixVizInteractive::fill_siblings(DbgChildren<IBmlDbgVarInfo, CBmlDbgVa
                                            const JIX_VIZ_VARINFO *first, int32_t count, uint32_t all) {
   int32_t seen = 0;
   for (const JIX_VIZ_VARINFO *v = first; v && seen < count; v = v->next, ++seen) {
-    if (!all && v->flags == 0)
-      continue;
+    if (!all && v->flags == 0) continue;
     auto info = std::make_unique<CBmlDbgVarInfo>();
-    if (!FillVarInfo(info.get(), v, all))
-      return 0;
+    if (!FillVarInfo(info.get(), v, all)) return 0;
     to.Append(std::move(info));
   }
   return 1;
@@ -209,8 +189,7 @@ uint32_t CJixVizInteractive::FillHeapSysvars(CBmlDbgHeapSysvars *list, const JIX
     fail_text(kListBad);
     return 0;
   }
-  if (!all && body->changed == 0)
-    return 1;
+  if (!all && body->changed == 0) return 1;
   if (body->reset) {
     fail_text("Internal VIZ memory error while gathering heap/system variable information.");
     return 0;
@@ -289,8 +268,7 @@ uint32_t CJixVizInteractive::FillFrame(CBmlDbgFrame *frame, const JIX_VIZ_STACK_
   }
   frame->level_ = level->level;
   frame->routine_ = level->routine;
-  if (level->flags & JIX_VIZ_LV_ROUTINE)
-    frame->flags_ |= 1;
+  if (level->flags & JIX_VIZ_LV_ROUTINE) frame->flags_ |= 1;
   if (level->flags & JIX_VIZ_LV_POSITION) {
     if (level->pos_flags & JIX_VIZ_POS_FILE) {
       frame->file_ = level->file;
@@ -306,8 +284,7 @@ uint32_t CJixVizInteractive::FillFrame(CBmlDbgFrame *frame, const JIX_VIZ_STACK_
       fail_text(kNoRecords);
       return 0;
     }
-    if (!fill_siblings(frame->vars_, level->vars, level->n_vars, all))
-      return 0;
+    if (!fill_siblings(frame->vars_, level->vars, level->n_vars, all)) return 0;
     frame->flags_ |= 8;
   }
   return 1;
@@ -323,11 +300,9 @@ uint32_t CJixVizInteractive::FillStack(CBmlDbgStack *stack, const JIX_VIZ_STACK_
   stack->total_frames_ = body->depth;
   for (int32_t i = 0; i < body->levels; ++i) {
     const JIX_VIZ_STACK_LEVEL &level = body->level[i];
-    if (!stack->clipped_ && !all && level.flags == 0)
-      continue;
+    if (!stack->clipped_ && !all && level.flags == 0) continue;
     auto frame = std::make_unique<CBmlDbgFrame>();
-    if (!FillFrame(frame.get(), &level, all))
-      return 0;
+    if (!FillFrame(frame.get(), &level, all)) return 0;
     stack->frames_.Append(std::move(frame));
   }
   return 1;
@@ -383,4 +358,4 @@ int32_t CJixVizInteractive::DbgGetStackInfo(void **stack, int32_t max_levels, in
   return result;
 }
 
-} // namespace bml
+}  // namespace bml

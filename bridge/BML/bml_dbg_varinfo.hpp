@@ -17,20 +17,18 @@ class CJixVizInteractive;
 // iterate them: at(i) leaves the cursor on the element, so the next call to
 // next gives it again.
 template <class I, class C> class DbgChildren {
-public:
+ public:
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   I *First() {
     cursor_ = 0;
     return Next();
   }
   I *Next() {
-    if (cursor_ >= items_.size())
-      return nullptr;
+    if (cursor_ >= items_.size()) return nullptr;
     return items_[cursor_++].get();
   }
   I *At(int32_t index) {
-    if (index < 0 || index >= Count())
-      return nullptr;
+    if (index < 0 || index >= Count()) return nullptr;
     cursor_ = static_cast<size_t>(index);
     return items_[cursor_].get();
   }
@@ -41,13 +39,13 @@ public:
   }
   const std::vector<std::unique_ptr<C>> &Items() const { return items_; }
 
-private:
+ private:
   std::vector<std::unique_ptr<C>> items_;
   size_t cursor_ = 0;
 };
 
 class CBmlDbgVarInfo final : public IBmlDbgVarInfo {
-public:
+ public:
   static constexpr size_t kDisplayPositionSize = 96;
 
   const char *GetName() override { return name_; }
@@ -74,7 +72,7 @@ public:
 
   void Clear() { children_.Clear(); }
 
-private:
+ private:
   friend class CJixVizInteractive;
   DbgChildren<IBmlDbgVarInfo, CBmlDbgVarInfo> children_;
   uint32_t changes_ = 0;
@@ -90,7 +88,7 @@ private:
 };
 
 class CBmlDbgHeapSysvars final : public IBmlDbgHeapSysvars {
-public:
+ public:
   explicit CBmlDbgHeapSysvars(uint32_t heap) : heap_(heap) {}
   int32_t GetNumVars() override { return vars_.Count(); }
   IBmlDbgVarInfo *GetFirstVar() override { return vars_.First(); }
@@ -106,7 +104,7 @@ public:
     changed_ = 0;
   }
 
-private:
+ private:
   friend class CJixVizInteractive;
   DbgChildren<IBmlDbgVarInfo, CBmlDbgVarInfo> vars_;
   uint32_t changed_ = 0;
@@ -114,7 +112,7 @@ private:
 };
 
 class CBmlDbgFrame final : public IBmlDbgFrame {
-public:
+ public:
   int32_t GetNumVars() override { return vars_.Count(); }
   int32_t GetLevel() override { return level_; }
   const char *GetRoutine() override { return routine_; }
@@ -139,7 +137,7 @@ public:
     line_ = 0;
   }
 
-private:
+ private:
   friend class CJixVizInteractive;
   DbgChildren<IBmlDbgVarInfo, CBmlDbgVarInfo> vars_;
   int32_t level_ = 0;
@@ -150,7 +148,7 @@ private:
 };
 
 class CBmlDbgStack final : public IBmlDbgStack {
-public:
+ public:
   int32_t GetNumFrames() override { return frames_.Count(); }
   int32_t GetNumTotalFrames() override { return total_frames_; }
   IBmlDbgFrame *GetFirstFrame() override { return frames_.First(); }
@@ -168,7 +166,7 @@ public:
     total_frames_ = 0;
   }
 
-private:
+ private:
   friend class CJixVizInteractive;
   DbgChildren<IBmlDbgFrame, CBmlDbgFrame> frames_;
   uint32_t changed_ = 0;
@@ -184,6 +182,6 @@ private:
 std::string DbgDumpLine(int32_t depth, const char *name, const char *qualifier, uint32_t changes,
                         uint32_t attributes, uint32_t type);
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -20,8 +20,7 @@ constexpr size_t kGmemErrorSize = 1024;
 
 // The text is cut to the buffer's 1023 characters.
 void CBmlGmemSegment::set_error(const std::string &text) {
-  if (!error_)
-    return;
+  if (!error_) return;
   std::memset(error_.get(), 0, kGmemErrorSize + 1);
   std::memcpy(error_.get(), text.data(), std::min(text.size(), kGmemErrorSize - 1));
 }
@@ -52,17 +51,18 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
       code_ = -1;
       return 0;
     }
-    const char *missing = BindRoutines(library_, {
-        {"JIX_GMEM_Initialize", reinterpret_cast<void **>(&r.Initialize)},
-        {"JIX_GMEM_Release", reinterpret_cast<void **>(&r.Release)},
-        {"JIX_GMEM_MapSegment", reinterpret_cast<void **>(&r.MapSegment)},
-        {"JIX_GMEM_UnmapSegment", reinterpret_cast<void **>(&r.UnmapSegment)},
-        {"JIX_GMEM_WriteVar", reinterpret_cast<void **>(&r.WriteVar)},
-        {"JIX_GMEM_ReadVar", reinterpret_cast<void **>(&r.ReadVar)},
-        {"JIX_GMEM_GetTempVar", reinterpret_cast<void **>(&r.GetTempVar)},
-        {"JIX_GMEM_CleanupTempVars", reinterpret_cast<void **>(&r.CleanupTempVars)},
-        {"JIX_GMEM_GetLastError", reinterpret_cast<void **>(&r.GetLastError)},
-    });
+    const char *missing =
+        BindRoutines(library_, {
+                                   {"JIX_GMEM_Initialize", reinterpret_cast<void **>(&r.Initialize)},
+                                   {"JIX_GMEM_Release", reinterpret_cast<void **>(&r.Release)},
+                                   {"JIX_GMEM_MapSegment", reinterpret_cast<void **>(&r.MapSegment)},
+                                   {"JIX_GMEM_UnmapSegment", reinterpret_cast<void **>(&r.UnmapSegment)},
+                                   {"JIX_GMEM_WriteVar", reinterpret_cast<void **>(&r.WriteVar)},
+                                   {"JIX_GMEM_ReadVar", reinterpret_cast<void **>(&r.ReadVar)},
+                                   {"JIX_GMEM_GetTempVar", reinterpret_cast<void **>(&r.GetTempVar)},
+                                   {"JIX_GMEM_CleanupTempVars", reinterpret_cast<void **>(&r.CleanupTempVars)},
+                                   {"JIX_GMEM_GetLastError", reinterpret_cast<void **>(&r.GetLastError)},
+                               });
     if (missing) {
       set_error(std::string("Get routine address failed on: ") + missing);
       code_ = -1;
@@ -70,8 +70,7 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
     }
   }
   JIX_GMEM_INIT init{dir_given ? 1u : 0u, dir_given ? directory : ""};
-  if (r.Initialize(&init) == 0)
-    return 1;
+  if (r.Initialize(&init) == 0) return 1;
   const char *why = r.GetLastError ? r.GetLastError() : "";
   set_error(std::string("Failed to initialized global memory object.  ") + (why ? why : ""));
   code_ = -1;
@@ -81,11 +80,9 @@ int CBmlGmemSegment::BindLibrary(const char *directory) {
 
 void CBmlGmemSegment::Release() {
   GmemRoutines &r = gmem_routines();
-  if (r.CleanupTempVars && name_[0])
-    r.CleanupTempVars(name_);
+  if (r.CleanupTempVars && name_[0]) r.CleanupTempVars(name_);
   name_[0] = 0;
-  if (error_)
-    error_[0] = 0;
+  if (error_) error_[0] = 0;
   size_ = 0;
   mapped_ = 0;
   code_ = 0;
@@ -94,4 +91,4 @@ void CBmlGmemSegment::Release() {
 
 CBmlGmemSegment::~CBmlGmemSegment() { library_.Reset(false); }
 
-} // namespace bml
+}  // namespace bml

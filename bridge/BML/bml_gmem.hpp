@@ -21,7 +21,7 @@ struct JIX_GMEM_STATUS {
 };
 static_assert(sizeof(JIX_GMEM_STATUS) == 16, "the status record is 16 bytes");
 struct JIX_GMEM_INIT {
-  uint32_t options; // bit 0: a directory is given
+  uint32_t options;  // bit 0: a directory is given
   const char *directory;
 };
 
@@ -41,7 +41,7 @@ GmemRoutines &gmem_routines();
 
 // One shared-memory segment of an out-of-process session.
 class CBmlGmemSegment {
-public:
+ public:
   CBmlGmemSegment() = default;
   CBmlGmemSegment(const CBmlGmemSegment &) = delete;
   CBmlGmemSegment &operator=(const CBmlGmemSegment &) = delete;
@@ -70,7 +70,7 @@ public:
   // The name the next CreateAndMap of this process tries.
   static std::string NextName();
 
-private:
+ private:
   void set_error(const std::string &text);
   void clear_error();
   bool mapped_or_fail();
@@ -82,6 +82,6 @@ private:
   DynamicLoadLibrary library_;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

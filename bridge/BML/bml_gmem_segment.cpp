@@ -31,19 +31,17 @@ const char *gmem_error_text() {
   return text ? text : "";
 }
 
-} // namespace
+}  // namespace
 
 std::string CBmlGmemSegment::NextName() { return make_name(g_segment_counter.load() + 1); }
 
 void CBmlGmemSegment::clear_error() {
   code_ = 0;
-  if (error_)
-    error_[0] = 0;
+  if (error_) error_[0] = 0;
 }
 
 bool CBmlGmemSegment::mapped_or_fail() {
-  if (IsMapped())
-    return true;
+  if (IsMapped()) return true;
   code_ = -1;
   set_error(kNotMapped);
   return false;
@@ -51,8 +49,7 @@ bool CBmlGmemSegment::mapped_or_fail() {
 
 int CBmlGmemSegment::CreateAndMap(uint64_t size) {
   clear_error();
-  if (size == 0)
-    return 0;
+  if (size == 0) return 0;
   GmemRoutines &r = gmem_routines();
   if (!r.MapSegment) {
     code_ = -1;
@@ -76,12 +73,9 @@ int CBmlGmemSegment::CreateAndMap(uint64_t size) {
 int CBmlGmemSegment::WriteValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order,
                                 JIX_GMEM_STATUS *status) {
   clear_error();
-  if (!value)
-    return 0;
-  if (!mapped_or_fail())
-    return 0;
-  if (gmem_routines().WriteVar(name_, value, scalar_only, byte_order, status) == 0)
-    return 1;
+  if (!value) return 0;
+  if (!mapped_or_fail()) return 0;
+  if (gmem_routines().WriteVar(name_, value, scalar_only, byte_order, status) == 0) return 1;
   code_ = -1;
   set_error(gmem_error_text());
   return 0;
@@ -89,8 +83,7 @@ int CBmlGmemSegment::WriteValue(JIX_VARIABLE *value, int32_t scalar_only, int32_
 
 JIX_VARIABLE *CBmlGmemSegment::ReadValue(int32_t mode, JIX_GMEM_STATUS *status) {
   clear_error();
-  if (!mapped_or_fail())
-    return nullptr;
+  if (!mapped_or_fail()) return nullptr;
   GmemRoutines &r = gmem_routines();
   JIX_VARIABLE *v = mode != 0 ? r.ReadVar(name_, 0, status) : r.GetTempVar(name_, status);
   if (!v) {
@@ -103,15 +96,13 @@ JIX_VARIABLE *CBmlGmemSegment::ReadValue(int32_t mode, JIX_GMEM_STATUS *status) 
 void CBmlGmemSegment::CleanupTemporaries() {
   clear_error();
   GmemRoutines &r = gmem_routines();
-  if (r.CleanupTempVars && name_[0])
-    r.CleanupTempVars(name_);
+  if (r.CleanupTempVars && name_[0]) r.CleanupTempVars(name_);
 }
 
 int CBmlGmemSegment::ForgetSegment() {
   CleanupTemporaries();
   name_[0] = 0;
-  if (error_)
-    error_[0] = 0;
+  if (error_) error_[0] = 0;
   mapped_ = 0;
   size_ = 0;
   code_ = 0;
@@ -120,8 +111,7 @@ int CBmlGmemSegment::ForgetSegment() {
 
 int CBmlGmemSegment::Unmap(int32_t destroy) {
   clear_error();
-  if (!mapped_or_fail())
-    return 0;
+  if (!mapped_or_fail()) return 0;
   if (gmem_routines().UnmapSegment(name_, destroy) != 0) {
     code_ = -1;
     set_error(gmem_error_text());
@@ -131,4 +121,4 @@ int CBmlGmemSegment::Unmap(int32_t destroy) {
   return 1;
 }
 
-} // namespace bml
+}  // namespace bml

@@ -57,23 +57,35 @@ DynamicLoadLibrary &core_library() {
 }
 
 bool bind_core(std::string &error) {
-  if (g_core.ExecuteStr)
-    return true;
+  if (g_core.ExecuteStr) return true;
   DynamicLoadLibrary &lib = core_library();
-  if (!lib.IsLoaded())
-    return false;
+  if (!lib.IsLoaded()) return false;
 #define BML_CORE(n) {"JIX_" #n, reinterpret_cast<void **>(&bound.n)}
   CoreRoutines bound{};
   const char *missing = BindRoutines(lib, {
-      BML_CORE(Initialize),       BML_CORE(ToutPush),       BML_CORE(ToutPop),
-      BML_CORE(ExecuteStr),       BML_CORE(GetVarAddr1),    BML_CORE(ImportNamedArray),
-      BML_CORE(MessageResetSysvErrorState), BML_CORE(ThreadAssertMain), BML_CORE(SysvErrorStateAddr),
-      BML_CORE(ExceptClearFPE),   BML_CORE(MemAlloc),       BML_CORE(MemFree),
-      BML_CORE(BailOut),          BML_CORE(TypeSizeFunc),   BML_CORE(MakeArray),
-      BML_CORE(UicbRegExitDone),  BML_CORE(Cleanup),        BML_CORE(UicbRegBMLNotify),
-      BML_CORE(Gettmp),           BML_CORE(Deltmp),         BML_CORE(VarCopy),
-      BML_CORE(Delvar),
-  });
+                                              BML_CORE(Initialize),
+                                              BML_CORE(ToutPush),
+                                              BML_CORE(ToutPop),
+                                              BML_CORE(ExecuteStr),
+                                              BML_CORE(GetVarAddr1),
+                                              BML_CORE(ImportNamedArray),
+                                              BML_CORE(MessageResetSysvErrorState),
+                                              BML_CORE(ThreadAssertMain),
+                                              BML_CORE(SysvErrorStateAddr),
+                                              BML_CORE(ExceptClearFPE),
+                                              BML_CORE(MemAlloc),
+                                              BML_CORE(MemFree),
+                                              BML_CORE(BailOut),
+                                              BML_CORE(TypeSizeFunc),
+                                              BML_CORE(MakeArray),
+                                              BML_CORE(UicbRegExitDone),
+                                              BML_CORE(Cleanup),
+                                              BML_CORE(UicbRegBMLNotify),
+                                              BML_CORE(Gettmp),
+                                              BML_CORE(Deltmp),
+                                              BML_CORE(VarCopy),
+                                              BML_CORE(Delvar),
+                                          });
 #undef BML_CORE
   if (missing) {
     error = std::string("Get routine address failed on: ") + missing;
@@ -86,28 +98,27 @@ bool bind_core(std::string &error) {
 
 // Makes the calling thread the core's main thread for the length of a call.
 class MainThreadGuard {
-public:
+ public:
   MainThreadGuard() : previous_(g_core.ThreadAssertMain ? g_core.ThreadAssertMain(nullptr) : nullptr) {}
   ~MainThreadGuard() {
-    if (previous_ && g_core.ThreadAssertMain)
-      g_core.ThreadAssertMain(previous_);
+    if (previous_ && g_core.ThreadAssertMain) g_core.ThreadAssertMain(previous_);
   }
   MainThreadGuard(const MainThreadGuard &) = delete;
   MainThreadGuard &operator=(const MainThreadGuard &) = delete;
 
-private:
+ private:
   void *previous_;
 };
 
 void tout_entry(int, char *buf, int n) {
-  if (!buf || n <= 0)
-    return;
+  if (!buf || n <= 0) return;
   const std::string text(buf, static_cast<size_t>(n));
   output_registry().Call(static_cast<const char *>(nullptr), text.c_str());
 }
 
 void notify_entry(int code, const char *text1, const char *text2) {
-  notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), static_cast<int32_t>(code), text1, text2);
+  notify_registry().Forward<int32_t>(0, static_cast<const char *>(nullptr), static_cast<int32_t>(code), text1,
+                                     text2);
 }
 
 void exit_done_entry(int) {
@@ -118,8 +129,7 @@ void exit_done_entry(int) {
 
 void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
   array_free_registry().Forward<int>(0, static_cast<void *>(data));
-  if (ok)
-    *ok = 1;
+  if (ok) *ok = 1;
 }
 
 // ---- Values handed out --------------------------------------------------------
@@ -138,14 +148,14 @@ void array_free_entry(UCHAR *data, int *ok, int, JIX_ERRSTATE *) {
 
 struct HandedValue {
   const CJixInProc *owner;
-  JIX_VARIABLE *client; // the client's record, the transaction's until its end
-  JIX_VARIABLE seen;    // the record as it was handed out
-  JIX_VPTR variable;    // the core's variable it was read from
+  JIX_VARIABLE *client;  // the client's record, the transaction's until its end
+  JIX_VARIABLE seen;     // the record as it was handed out
+  JIX_VPTR variable;     // the core's variable it was read from
 };
 
 struct KeptValue {
   const CJixInProc *owner;
-  JIX_VARIABLE value; // owns the storage the client's record points at
+  JIX_VARIABLE value;  // owns the storage the client's record points at
 };
 
 struct HandedValues {
@@ -163,10 +173,8 @@ HandedValues &handed_values() {
 // structure or a file variable, the first word of the value in all three),
 // an owned text, or none for a value held in the record itself.
 const void *storage_of(const JIX_VARIABLE &v) {
-  if (v.flags & JIX_VAR_NOSCALAR_MASK)
-    return v.value.arr;
-  if (v.type == JIX_TYP_STRING && v.value.str.slen > 0)
-    return v.value.str.s;
+  if (v.flags & JIX_VAR_NOSCALAR_MASK) return v.value.arr;
+  if (v.type == JIX_TYP_STRING && v.value.str.slen > 0) return v.value.str.s;
   return nullptr;
 }
 
@@ -185,8 +193,7 @@ bool keep_handed_values() {
   bool ok = true;
   std::vector<HandedValue> left;
   for (HandedValue &value : h.sharing) {
-    if (!same_storage(*value.client, value.seen) || !same_storage(*value.variable, value.seen))
-      continue;
+    if (!same_storage(*value.client, value.seen) || !same_storage(*value.variable, value.seen)) continue;
     JIX_VARIABLE original{};
     try {
       h.kept.reserve(h.kept.size() + 1);
@@ -212,8 +219,7 @@ void forget_handed_values(const CJixInProc *owner, bool core_bound) {
   std::lock_guard<std::mutex> hold(h.lock);
   std::erase_if(h.sharing, [&](const HandedValue &v) { return v.owner == owner; });
   for (KeptValue &k : h.kept) {
-    if (k.owner != owner || !core_bound)
-      continue;
+    if (k.owner != owner || !core_bound) continue;
     try {
       g_core.Delvar(&k.value);
     } catch (...) {
@@ -227,8 +233,7 @@ void forget_handed_values(const CJixInProc *owner, bool core_bound) {
 // variable held is released. Called under the main-thread guard.
 bool assign_array_copy(JIX_VPTR variable, int type, const JIX_ARRAY &arr) {
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
-    dims[i] = arr.dim[i];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) dims[i] = arr.dim[i];
   JIX_VPTR made = nullptr;
   try {
     made = g_core.Gettmp();
@@ -253,12 +258,11 @@ bool assign_array_copy(JIX_VPTR variable, int type, const JIX_ARRAY &arr) {
 std::string upper(const char *name) {
   std::string s = name;
   for (char &c : s)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
 }
 
-} // namespace
+}  // namespace
 
 bool CJixInProc::CoreInitialized() { return g_not_initialised == 0; }
 
@@ -280,8 +284,7 @@ void CJixInProc::fail(int32_t code, const std::string &text) {
 }
 
 int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
-  if (g_not_initialised == 0)
-    return 1;
+  if (g_not_initialised == 0) return 1;
   error_[0] = 0;
   DynamicLoadLibrary &lib = core_library();
   if (!lib.IsLoaded()) {
@@ -320,8 +323,7 @@ int32_t CJixInProc::Initialize(const char *, CBmlConfig *config) {
   }
   g_not_initialised = 0;
   g_exited = 0;
-  if (config)
-    ResetExecution();
+  if (config) ResetExecution();
   return 1;
 }
 
@@ -333,11 +335,9 @@ void CJixInProc::Release() {
   } else {
     forget_handed_values(this, false);
   }
-  if (!counted_)
-    return;
+  if (!counted_) return;
   counted_ = 0;
-  if (--g_instances > 0)
-    return;
+  if (--g_instances > 0) return;
   if (!g_exited && g_core.ExecuteStr) {
     ResetExecution();
     MainThreadGuard guard;
@@ -358,26 +358,22 @@ void CJixInProc::Release() {
 }
 
 void CJixInProc::ResetExecution() {
-  if (g_exited || !g_core.ExecuteStr)
-    return;
+  if (g_exited || !g_core.ExecuteStr) return;
   MainThreadGuard guard;
-  if (!abort_pending_)
-    state_ = 0;
+  if (!abort_pending_) state_ = 0;
   g_core.ExceptClearFPE(0);
   g_core.MessageResetSysvErrorState();
   g_core.ExecuteStr("RETALL");
 }
 
 BmlErrorState *CJixInProc::GetErrorState() {
-  if (g_not_initialised || !g_core.SysvErrorStateAddr)
-    return &own_state_;
+  if (g_not_initialised || !g_core.SysvErrorStateAddr) return &own_state_;
   MainThreadGuard guard;
   return static_cast<BmlErrorState *>(g_core.SysvErrorStateAddr());
 }
 
 int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
-  if (!name || !g_core.ExecuteStr)
-    return -1;
+  if (!name || !g_core.ExecuteStr) return -1;
   char statement[512];
   const int n = std::snprintf(statement, sizeof statement, "%s = OBJ_VALID(%d,/CAST)", name, static_cast<int>(hvid));
   if (n < 0 || n >= static_cast<int>(sizeof statement)) {
@@ -387,32 +383,27 @@ int32_t CJixInProc::AttachObjectVariable(const char *name, uint32_t hvid) {
     return -1;
   }
   MainThreadGuard guard;
-  if (!keep_handed_values())
-    return -1;
+  if (!keep_handed_values()) return -1;
   return g_core.ExecuteStr(statement);
 }
 
 int32_t CJixInProc::Abort() {
-  if (state_ == 2)
-    return 2;
+  if (state_ == 2) return 2;
   return AbortStatement([] { return true; },
                         [] {
-                          if (g_core.BailOut)
-                            g_core.BailOut(1);
+                          if (g_core.BailOut) g_core.BailOut(1);
                         });
 }
 
 int32_t CJixInProc::PushOutputFunction(JIX_TOUT_OUTF fn) {
-  if (!g_core.ToutPush)
-    return 0;
+  if (!g_core.ToutPush) return 0;
   MainThreadGuard guard;
   g_core.ToutPush(fn);
   return 0;
 }
 
 int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
-  if (g_exited || !g_core.ExecuteStr)
-    return -1;
+  if (g_exited || !g_core.ExecuteStr) return -1;
   int32_t result;
   {
     MainThreadGuard guard;
@@ -424,8 +415,7 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
     } else if (g_core.ExecuteStr2) {
       int exited = 0;
       result = g_core.ExecuteStr2(statement, &exited);
-      if (exited && !g_exited)
-        exit_done_entry(0);
+      if (exited && !g_exited) exit_done_entry(0);
     } else {
       result = g_core.ExecuteStr(statement);
     }
@@ -443,32 +433,26 @@ int32_t CJixInProc::ExecuteString(const char *statement, int32_t, void *) {
 }
 
 int32_t CJixInProc::SetVariable(const char *name, JIX_VARIABLE *value, int32_t copy) {
-  if (!name || !value || !(value->flags & JIX_VAR_ARRAY) || !value->value.arr || !g_core.GetVarAddr1)
-    return 0;
+  if (!name || !value || !(value->flags & JIX_VAR_ARRAY) || !value->value.arr || !g_core.GetVarAddr1) return 0;
   MainThreadGuard guard;
   // Before a variable is made or written: the values handed out keep what
   // they point at.
-  if (!keep_handed_values())
-    return 0;
+  if (!keep_handed_values()) return 0;
   const JIX_ARRAY *arr = value->value.arr;
   if (copy) {
-    if (std::strlen(name) >= 512)
-      return 0;
+    if (std::strlen(name) >= 512) return 0;
     const std::string upname = upper(name);
     JIX_VPTR var = g_core.GetVarAddr1(upname.c_str(), 1);
-    if (!var)
-      return 0;
+    if (!var) return 0;
     return assign_array_copy(var, value->type, *arr) ? 1 : 0;
   }
   JIX_MEMINT dims[JIX_MAX_ARRAY_DIM];
-  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i)
-    dims[i] = arr->dim[i];
+  for (int i = 0; i < JIX_MAX_ARRAY_DIM; ++i) dims[i] = arr->dim[i];
   return g_core.ImportNamedArray(name, arr->n_dim, dims, value->type, arr->data, &array_free_entry, nullptr) ? 1 : 0;
 }
 
 void CJixInProc::KeepHandedOut(JIX_VARIABLE *source, JIX_VARIABLE *client) {
-  if (!source || !client || !storage_of(*client))
-    return;
+  if (!source || !client || !storage_of(*client)) return;
   HandedValues &h = handed_values();
   std::lock_guard<std::mutex> hold(h.lock);
   try {
@@ -489,32 +473,28 @@ void CJixInProc::ReleaseTemporaries() {
 }
 
 JIX_VARIABLE *CJixInProc::GetVariable(const char *name, int32_t create, int32_t) {
-  if (!name || !g_core.GetVarAddr1 || std::strlen(name) >= 512)
-    return nullptr;
+  if (!name || !g_core.GetVarAddr1 || std::strlen(name) >= 512) return nullptr;
   MainThreadGuard guard;
   return g_core.GetVarAddr1(upper(name).c_str(), create);
 }
 
 void *CJixInProc::AllocateMemory(int64_t count) {
-  if (count <= 0 || !g_core.MemAlloc)
-    return nullptr;
+  if (count <= 0 || !g_core.MemAlloc) return nullptr;
   MainThreadGuard guard;
   return g_core.MemAlloc(static_cast<size_t>(count), nullptr, 0);
 }
 
 void CJixInProc::FreeMemory(void *p) {
-  if (!p || !g_core.MemFree)
-    return;
+  if (!p || !g_core.MemFree) return;
   MainThreadGuard guard;
   g_core.MemFree(p, nullptr, 0);
 }
 
 int32_t CJixInProc::ClearErrorState() {
-  if (!g_core.MessageResetSysvErrorState)
-    return 0;
+  if (!g_core.MessageResetSysvErrorState) return 0;
   MainThreadGuard guard;
   g_core.MessageResetSysvErrorState();
   return 0;
 }
 
-} // namespace bml
+}  // namespace bml

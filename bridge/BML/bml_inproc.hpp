@@ -8,7 +8,7 @@
 namespace bml {
 
 class CJixInProc : public CJixAccess {
-public:
+ public:
   CJixInProc();
   ~CJixInProc() override;
   int32_t Initialize(const char *session, CBmlConfig *config) override;
@@ -30,12 +30,12 @@ public:
   // Whether the in-process core of this process is initialised.
   static bool CoreInitialized();
 
-private:
+ private:
   void fail(int32_t code, const std::string &text);
   BmlErrorState own_state_{};
   uint32_t counted_ = 1;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -17,16 +17,16 @@ constexpr uint32_t kChromoCategories[] = {0, 1, 2, 4, 3, 5};
 constexpr uint64_t kTextBufferSize = 1024;
 
 constexpr const char *kChromoNoMemory = "Failed to allocate memory needed for chromo IDs.";
-constexpr const char *kHistoryNoMemory = "Failed to allocate memory for recalled command when getting recall history.";
+constexpr const char *kHistoryNoMemory =
+    "Failed to allocate memory for recalled command when getting recall history.";
 constexpr const char *kBreakpointsBad = "Failed to allocate memory needed to process breakpoint request.";
 
 void free_texts(char **array, int32_t n) {
-  for (int32_t i = 0; i < n && array[i]; ++i)
-    std::free(array[i]);
+  for (int32_t i = 0; i < n && array[i]; ++i) std::free(array[i]);
   std::free(array);
 }
 
-} // namespace
+}  // namespace
 
 char **CJixVizInteractive::read_texts(int32_t n, decltype(&JIX_VIZGetXDataCmdGetids) read, const char *read_failed,
                                       const char *no_memory, const char *label) {
@@ -54,23 +54,20 @@ char **CJixVizInteractive::read_texts(int32_t n, decltype(&JIX_VIZGetXDataCmdGet
       }
       std::memcpy(array[i], buffer, length + 1);
     }
-    if (i == n && array[n - 1])
-      return array;
+    if (i == n && array[n - 1]) return array;
     free_texts(array, n);
   }
   // The texts not read yet are read and dropped, so that the next response
   // is read in step.
   JIX_VIZ_ERROR ignored{};
   for (; i < n; ++i)
-    if (!read(session_->handle, buffer, sizeof buffer, &ignored))
-      break;
+    if (!read(session_->handle, buffer, sizeof buffer, &ignored)) break;
   return nullptr;
 }
 
 char **CJixVizInteractive::GetChromoIDs(int32_t category, int32_t *count) {
   int32_t dummy = 0;
-  if (!count)
-    count = &dummy;
+  if (!count) count = &dummy;
   *count = 0;
   if (category < 0 || category > 5) {
     fail_text("Unknown requested chromo ID type.");
@@ -103,16 +100,14 @@ char **CJixVizInteractive::GetChromoIDs(int32_t category, int32_t *count) {
   }
   char **array = read_texts(n, r.GetXDataCmdGetids, "Call to JIX_VIZGetXDataCmdGetids failed.", kChromoNoMemory,
                             "GetChromoIDs");
-  if (!array)
-    *count = -1;
+  if (!array) *count = -1;
   EndCommand();
   return array;
 }
 
 char **CJixVizInteractive::GetRecallHistory(int32_t with_time_stamps, int32_t *count) {
   int32_t dummy = 0;
-  if (!count)
-    count = &dummy;
+  if (!count) count = &dummy;
   *count = -1;
   if (!session_ || !session_->Alive()) {
     fail(-1, "VIZ server is gone.  Cannot execute command.");
@@ -128,8 +123,7 @@ char **CJixVizInteractive::GetRecallHistory(int32_t with_time_stamps, int32_t *c
     if (n > 0) {
       array = read_texts(n, r.GetXDataCmdRbufHistory, "Call to JIX_VIZGetXDataCmdRbufHistory failed.",
                          kHistoryNoMemory, "GetRecallHistory");
-      if (array)
-        *count = n;
+      if (array) *count = n;
     }
   }
   EndCommand();
@@ -175,8 +169,7 @@ int32_t CJixVizInteractive::ClearRecallHistory() {
 // An answer's failure is read from its own error record: the session's
 // is the response reader's while it reads, under the response lock.
 int32_t CJixVizInteractive::answer_result(int sent, const JIX_VIZ_ERROR &error, const char *label) {
-  if (sent)
-    return 0;
+  if (sent) return 0;
   if (session_) {
     session_->LockState();
     session_->viz_error = error;
@@ -186,56 +179,44 @@ int32_t CJixVizInteractive::answer_result(int sent, const JIX_VIZ_ERROR &error, 
 }
 
 int32_t CJixVizInteractive::AnswerResetSessionConfirm(int32_t confirm) {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
-  return answer_result(viz_interactive_routines().AnswerResetSessionConfirm(session_->handle, confirm & 0xff,
-                                                                            &e),
-                       e, "AnswerResetSessionConfirm");
+  return answer_result(viz_interactive_routines().AnswerResetSessionConfirm(session_->handle, confirm & 0xff, &e), e,
+                       "AnswerResetSessionConfirm");
 }
 
 int32_t CJixVizInteractive::AnswerMoreQuery(int32_t choice) {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
-  return answer_result(
-      viz_interactive_routines().AnswerMoreQuery(session_->handle, choice & 0xff, &e),
-      e, "AnswerMoreQuery");
+  return answer_result(viz_interactive_routines().AnswerMoreQuery(session_->handle, choice & 0xff, &e), e,
+                       "AnswerMoreQuery");
 }
 
 int32_t CJixVizInteractive::AnswerGetKeyboard(const char *key) {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
   const int32_t code = key ? static_cast<int32_t>(static_cast<signed char>(key[0])) : 0;
-  return answer_result(viz_interactive_routines().AnswerGetKbrd(session_->handle, code, &e),
-                       e, "AnswerGetKeyboard");
+  return answer_result(viz_interactive_routines().AnswerGetKbrd(session_->handle, code, &e), e, "AnswerGetKeyboard");
 }
 
 int32_t CJixVizInteractive::AnswerReadIOLine(const char *line) {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
-  return answer_result(
-      viz_interactive_routines().AnswerReadIOLine(session_->handle, line ? line : "", &e),
-      e, "AnswerReadIOLine");
+  return answer_result(viz_interactive_routines().AnswerReadIOLine(session_->handle, line ? line : "", &e), e,
+                       "AnswerReadIOLine");
 }
 
 int32_t CJixVizInteractive::AnswerReadProgramLine(const char *line) {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
-  return answer_result(
-      viz_interactive_routines().AnswerReadProgLine(session_->handle, line ? line : "", &e),
-      e, "AnswerReadProgramLine");
+  return answer_result(viz_interactive_routines().AnswerReadProgLine(session_->handle, line ? line : "", &e), e,
+                       "AnswerReadProgramLine");
 }
 
 int32_t CJixVizInteractive::AnswerModalMessage() {
-  if (!session_)
-    return -1;
+  if (!session_) return -1;
   JIX_VIZ_ERROR e{};
-  return answer_result(viz_interactive_routines().AnswerModalMsg(session_->handle, &e),
-                       e, "AnswerModalMessage");
+  return answer_result(viz_interactive_routines().AnswerModalMsg(session_->handle, &e), e, "AnswerModalMessage");
 }
 
 // ---- Breakpoints and variables --------------------------------------------
@@ -273,10 +254,8 @@ int32_t CJixVizInteractive::DbgUpdateBreakpoints(const char *file, const BmlDbgB
           return -1;
         }
         to.kind = from.kind;
-        if (from.file)
-          CopyCut(to.file, sizeof to.file, from.file);
-        if (from.condition)
-          CopyCut(to.condition, sizeof to.condition, from.condition);
+        if (from.file) CopyCut(to.file, sizeof to.file, from.file);
+        if (from.condition) CopyCut(to.condition, sizeof to.condition, from.condition);
         to.line = from.line;
         to.once = from.once;
         to.after = from.after;
@@ -292,12 +271,11 @@ int32_t CJixVizInteractive::DbgUpdateBreakpoints(const char *file, const BmlDbgB
     return -1;
   }
   BeginCommand(0);
-  const int sent = viz_interactive_routines().CmdUpdateBreakpoints(
-      session_->handle, file ? file : "", records.empty() ? nullptr : records.data(), count, replace & 0xff,
-      &session_->viz_error);
+  const int sent = viz_interactive_routines().CmdUpdateBreakpoints(session_->handle, file ? file : "",
+                                                                   records.empty() ? nullptr : records.data(), count,
+                                                                   replace & 0xff, &session_->viz_error);
   records.clear();
-  if (sent)
-    return WaitForVizCmdComplete("DbgUpdateBreakpoints");
+  if (sent) return WaitForVizCmdComplete("DbgUpdateBreakpoints");
   EndCommand();
   return ReportVizError("DbgUpdateBreakpoints");
 }
@@ -339,4 +317,4 @@ int32_t CJixVizInteractive::DbgSetValue(void *variable, const char *value) {
   return set_variable_text(variable, value ? value : "", false);
 }
 
-} // namespace bml
+}  // namespace bml

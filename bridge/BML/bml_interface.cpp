@@ -23,7 +23,7 @@ namespace {
 void *g_module = nullptr;
 std::atomic<CJixBml *> g_routed{nullptr};
 constexpr const char *kMsgInteractiveOnly = "JIX Interactive mode only available with VIZ processes.";
-} // namespace
+}  // namespace
 
 void *ModuleHandle() { return g_module; }
 CJixBml *RoutedBml() { return g_routed.load(); }
@@ -48,26 +48,22 @@ void CJixBml::SetLastError(int32_t code, const char *text) {
   std::lock_guard<std::mutex> g(last_error_lock_);
   last_code_ = code;
   std::memset(last_text_, 0, sizeof last_text_);
-  if (text)
-    CopyCut(last_text_, sizeof last_text_, text);
+  if (text) CopyCut(last_text_, sizeof last_text_, text);
 }
 
 const char *CJixBml::GetLastError(int32_t *code) {
-  if (code)
-    *code = last_code_;
+  if (code) *code = last_code_;
   return last_text_;
 }
 
 int CJixBml::InitializeLayer(JIX_BML_OPTIONS *options) {
   std::lock_guard<std::recursive_mutex> once(init_lock_);
-  if (initialised_ && ((default_config_ && default_config_->valid) || !options))
-    return 1;
+  if (initialised_ && ((default_config_ && default_config_->valid) || !options)) return 1;
   auto failed = [this](const char *reason) {
     SetLastError(-1, (std::string("Failed to initialize jix_bml.dll.  ") + reason).c_str());
     return 0;
   };
-  if (!g_module)
-    return failed("Internal module instance is invalid.");
+  if (!g_module) return failed("Internal module instance is invalid.");
   SetRoutedBml(this);
   if (!default_config_) {
     std::unique_ptr<CBmlConfig> config;
@@ -79,30 +75,25 @@ int CJixBml::InitializeLayer(JIX_BML_OPTIONS *options) {
     ResetConfig(*config);
     if (!ParseOptions(*config, options)) {
       SetLastError(-1, config->error);
-      if (config->trace_level() >= 1)
-        TraceText("[BML] Error: ", "BML", config->error);
+      if (config->trace_level() >= 1) TraceText("[BML] Error: ", "BML", config->error);
       return 0;
     }
     default_config_ = std::move(config);
   }
-  if (!lock_.Create())
-    return failed("Failed to create BML critical section.");
-  if (!sessions_.Initialize())
-    return failed("JIX Session Manager failed to inialized.");
+  if (!lock_.Create()) return failed("Failed to create BML critical section.");
+  if (!sessions_.Initialize()) return failed("JIX Session Manager failed to inialized.");
   {
     std::lock_guard<std::mutex> g(output_lock_);
     output_callbacks_.clear();
   }
   initialised_ = 1;
-  if (options && default_config_->control == 4)
-    options->interface_out = static_cast<IJIXInteractive *>(this);
+  if (options && default_config_->control == 4) options->interface_out = static_cast<IJIXInteractive *>(this);
   return 1;
 }
 
 void CJixBml::ReleaseLayer() {
   std::lock_guard<std::recursive_mutex> once(init_lock_);
-  if (!initialised_)
-    return;
+  if (!initialised_) return;
   default_config_.reset();
   sessions_.Clear();
   {
@@ -116,8 +107,7 @@ void CJixBml::ReleaseLayer() {
 
 CJixInteractiveAccess *CJixBml::interactive_of(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return nullptr;
+  if (!w) return nullptr;
   if (!w->interactive_access || w->in_process) {
     SetLastError(-1, kMsgInteractiveOnly);
     return nullptr;
@@ -133,18 +123,15 @@ int32_t CJixBml::SetTTYDims(int32_t cookie, int32_t lines, int32_t columns) {
 namespace {
 // The returned text arrays become tracked memory of the wrapper.
 void track_text_array(CJixBml &b, int32_t cookie, char **array, int32_t count) {
-  if (!array || count < 0)
-    return;
+  if (!array || count < 0) return;
   b.TrackMemory(cookie, array, 0);
-  for (int32_t i = 0; i < count && array[i]; ++i)
-    b.TrackMemory(cookie, array[i], 0);
+  for (int32_t i = 0; i < count && array[i]; ++i) b.TrackMemory(cookie, array[i], 0);
 }
-} // namespace
+}  // namespace
 
 char **CJixBml::GetChromoIDs(int32_t cookie, int32_t category, int32_t *count) {
   CJixInteractiveAccess *a = interactive_of(cookie);
-  if (!a)
-    return nullptr;
+  if (!a) return nullptr;
   char **r = a->GetChromoIDs(category, count);
   track_text_array(*this, cookie, r, count ? *count : -1);
   return r;
@@ -152,8 +139,7 @@ char **CJixBml::GetChromoIDs(int32_t cookie, int32_t category, int32_t *count) {
 
 char **CJixBml::GetRecallHistory(int32_t cookie, int32_t with_time_stamps, int32_t *count) {
   CJixInteractiveAccess *a = interactive_of(cookie);
-  if (!a)
-    return nullptr;
+  if (!a) return nullptr;
   char **r = a->GetRecallHistory(with_time_stamps, count);
   track_text_array(*this, cookie, r, count ? *count : -1);
   return r;
@@ -164,10 +150,10 @@ const char *CJixBml::GetRecallBuffer(int32_t cookie, int32_t older, int32_t with
   return a ? a->GetRecallBuffer(older, with_time_stamp) : nullptr;
 }
 
-#define BML_FORWARD(op, params, args)                                                                                \
-  int32_t CJixBml::op params {                                                                                       \
-    CJixInteractiveAccess *a = interactive_of(cookie);                                                              \
-    return a ? a->op args : -1;                                                                                      \
+#define BML_FORWARD(op, params, args) \
+  int32_t CJixBml::op params { \
+    CJixInteractiveAccess *a = interactive_of(cookie); \
+    return a ? a->op args : -1; \
   }
 BML_FORWARD(ClearRecallHistory, (int32_t cookie), ())
 BML_FORWARD(AnswerResetSessionConfirm, (int32_t cookie, int32_t confirm), (confirm))
@@ -179,14 +165,15 @@ BML_FORWARD(AnswerModalMessage, (int32_t cookie), ())
 BML_FORWARD(DbgUpdateBreakpoints,
             (int32_t cookie, const char *file, const BmlDbgBreakpoint *breakpoints, int32_t count, int32_t replace),
             (file, breakpoints, count, replace))
-BML_FORWARD(DbgGetStackInfo, (int32_t cookie, void **stack, int32_t max_levels, int32_t all), (stack, max_levels, all))
+BML_FORWARD(DbgGetStackInfo, (int32_t cookie, void **stack, int32_t max_levels, int32_t all),
+            (stack, max_levels, all))
 BML_FORWARD(DbgGetVarInfoSysv, (int32_t cookie, void **list, int32_t all), (list, all))
 BML_FORWARD(DbgGetVarInfoHeap, (int32_t cookie, void **list, int32_t all), (list, all))
 BML_FORWARD(DbgSetDisplayIndex, (int32_t cookie, void *variable, const char *subscript), (variable, subscript))
 BML_FORWARD(DbgSetValue, (int32_t cookie, void *variable, const char *value), (variable, value))
 #undef BML_FORWARD
 
-} // namespace bml
+}  // namespace bml
 
 using bml::CJixBmlInstance;
 
@@ -195,15 +182,13 @@ using bml::CJixBmlInstance;
 namespace {
 __attribute__((constructor)) void bml_attach() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void *>(&bml_attach), &info) != 0)
-    bml::g_module = info.dli_fbase;
+  if (::dladdr(reinterpret_cast<void *>(&bml_attach), &info) != 0) bml::g_module = info.dli_fbase;
 }
 __attribute__((destructor)) void bml_detach() {
-  if (bml::BmlConstructed())
-    bml::CJixBmlInstance().ReleaseLayer();
+  if (bml::BmlConstructed()) bml::CJixBmlInstance().ReleaseLayer();
   bml::g_module = nullptr;
 }
-} // namespace
+}  // namespace
 
 // ---- Exported functions -----------------------------------------------------
 
@@ -227,7 +212,9 @@ int32_t JIX_BML_StartJIXInstance(int32_t cookie) { return CJixBmlInstance().Star
 int32_t JIX_BML_DestroyJIXInstance(int32_t cookie) { return CJixBmlInstance().DestroyJIXInstance(cookie); }
 int32_t JIX_BML_BeginTransaction(int32_t cookie) { return CJixBmlInstance().BeginTransaction(cookie); }
 int32_t JIX_BML_EndTransaction(int32_t cookie) { return CJixBmlInstance().EndTransaction(cookie); }
-void *JIX_BML_AllocateMemory(int32_t cookie, uint64_t size) { return CJixBmlInstance().AllocateMemory(cookie, size); }
+void *JIX_BML_AllocateMemory(int32_t cookie, uint64_t size) {
+  return CJixBmlInstance().AllocateMemory(cookie, size);
+}
 void JIX_BML_ReleaseMemory(int32_t cookie, void *block) { CJixBmlInstance().ReleaseMemory(cookie, block); }
 int32_t JIX_BML_CreateObject(int32_t cookie, int32_t argc, JIX_VARIABLE **argv, int32_t *argf, int32_t reserved,
                              uint32_t window, const char *extra_keywords) {
@@ -260,14 +247,12 @@ JIX_VARIABLE *JIX_BML_GetJIXVariable(int32_t cookie, const char *name) {
 }
 int32_t JIX_BML_ExecuteString(int32_t cookie, const char *statement) {
   bml::CJixBml &b = CJixBmlInstance();
-  if (!b.EnsureInitialized())
-    return -1;
+  if (!b.EnsureInitialized()) return -1;
   if (!statement) {
     b.SetLastError(-1, bml::kMsgArgs);
     return -1;
   }
-  if (!*statement)
-    return 0;
+  if (!*statement) return 0;
   if (!b.Find(cookie)) {
     b.SetLastError(-1, bml::kMsgCookie);
     return -1;
@@ -280,7 +265,9 @@ int32_t JIX_BML_SilentExecuteString(int32_t cookie, const char *statement) {
 int32_t JIX_BML_OnEvent(int32_t cookie, JIX_BML_EVENT *event) { return CJixBmlInstance().OnEvent(cookie, event); }
 int32_t JIX_BML_Abort(int32_t cookie) { return CJixBmlInstance().Abort(cookie); }
 const char *JIX_BML_GetLastError(int32_t *code) { return CJixBmlInstance().GetLastError(code); }
-void JIX_BML_RegisterOutputCallback(JIX_BML_OUTPUT_CB callback) { CJixBmlInstance().RegisterOutputCallback(callback); }
+void JIX_BML_RegisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
+  CJixBmlInstance().RegisterOutputCallback(callback);
+}
 void JIX_BML_UnregisterOutputCallback(JIX_BML_OUTPUT_CB callback) {
   CJixBmlInstance().UnregisterOutputCallback(callback);
 }

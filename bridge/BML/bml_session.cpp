@@ -15,11 +15,10 @@ std::atomic<int32_t> g_command_counter{704512};
 // The record whose worker runs on this thread (a done callback may queue
 // the next command from there).
 thread_local CBmlSession *t_worker_of = nullptr;
-}
+}  // namespace
 
 int CBmlLock::Create() {
-  if (ready_)
-    return 1;
+  if (ready_) return 1;
   try {
     mutex_ = std::make_unique<std::recursive_mutex>();
   } catch (...) {
@@ -30,8 +29,7 @@ int CBmlLock::Create() {
 }
 
 void CBmlLock::Destroy() {
-  if (!ready_)
-    return;
+  if (!ready_) return;
   mutex_->lock();
   ready_ = 0;
   mutex_->unlock();
@@ -39,8 +37,7 @@ void CBmlLock::Destroy() {
 }
 
 CBmlSession::CBmlSession(const char *n, CJixAccess *a, CBmlLock *l) : access(a), lock(l) {
-  if (n && *n)
-    name = CopyText(n);
+  if (n && *n) name = CopyText(n);
   in_process = name ? 0 : 1;
   ClearCommand();
 }
@@ -68,8 +65,7 @@ int CBmlSession::SetCommand(const char *statement) {
   } catch (...) {
     return 0;
   }
-  if (!command)
-    return 0;
+  if (!command) return 0;
   status = 0;
   command_cookie = g_command_counter.fetch_add(1);
   return 1;
@@ -78,8 +74,7 @@ int CBmlSession::SetCommand(const char *statement) {
 void CBmlSession::SetCommandError(int32_t code, const char *text) {
   error_code = code;
   std::memset(error_text, 0, sizeof error_text);
-  if (text)
-    CopyCut(error_text, sizeof error_text, text);
+  if (text) CopyCut(error_text, sizeof error_text, text);
 }
 
 int32_t CBmlSession::CommandStatus() {
@@ -88,10 +83,8 @@ int32_t CBmlSession::CommandStatus() {
 }
 
 int CBmlSession::StartWorker() {
-  if (worker_started)
-    return 1;
-  if (!command_signal.Create() || !started_signal.Create())
-    return 0;
+  if (worker_started) return 1;
+  if (!command_signal.Create() || !started_signal.Create()) return 0;
   try {
     worker = std::make_unique<CThreadObject>();
   } catch (...) {
@@ -101,15 +94,13 @@ int CBmlSession::StartWorker() {
   // A worker stopped before was woken on its way out: the new one must
   // not take that wake-up for a command.
   command_signal.Reset();
-  if (!worker->Start(&AcmWorker, this, 0))
-    return 0;
+  if (!worker->Start(&AcmWorker, this, 0)) return 0;
   worker_started = 1;
   return 1;
 }
 
 void CBmlSession::StopWorker() {
-  if (!worker_started)
-    return;
+  if (!worker_started) return;
   // The record, its signals and its thread object may go only after the
   // worker has returned, so the wait is unconditional.
   // A running command is interrupted, then waited for. The abort gives up
@@ -117,14 +108,11 @@ void CBmlSession::StopWorker() {
   // no longer holds the session, as when that wrapper is being released:
   // it is asked again until the worker has returned.
   stop = 1;
-  if (executing && access)
-    access->Abort();
+  if (executing && access) access->Abort();
   command_signal.Signal();
   while (!worker->IsFinished()) {
-    if (worker->WaitForFinish(100) == 1)
-      break;
-    if (executing && access)
-      access->Abort();
+    if (worker->WaitForFinish(100) == 1) break;
+    if (executing && access) access->Abort();
     command_signal.Signal();
   }
   std::this_thread::yield();
@@ -140,16 +128,14 @@ void CBmlSession::StopWorker() {
 }
 
 int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
-  if (cookie_out)
-    *cookie_out = 0;
+  if (cookie_out) *cookie_out = 0;
   int ok;
   {
     BmlLockHold hold(*lock);
     ok = StartWorker();
     // Reset before the worker can see the command: once the lock goes, it
     // may take the command and say so before this thread waits for that.
-    if (ok)
-      started_signal.Reset();
+    if (ok) started_signal.Reset();
     ok = ok && SetCommand(statement);
     if (!ok) {
       ClearCommand();
@@ -163,8 +149,7 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
       }
     }
   }
-  if (!ok)
-    return -1;
+  if (!ok) return -1;
   if (t_worker_of == this) {
     // Queued from this session's own done callback: the worker takes the
     // command when the callback has returned.
@@ -173,15 +158,13 @@ int32_t CBmlSession::QueueCommand(const char *statement, int32_t *cookie_out) {
     command_signal.Signal();
     started_signal.Wait(kInfinite);
   }
-  if (cookie_out)
-    *cookie_out = command_cookie;
+  if (cookie_out) *cookie_out = command_cookie;
   return 0;
 }
 
 uint32_t AcmWorker(void *argument) {
   auto *rec = static_cast<CBmlSession *>(argument);
-  if (!rec || !rec->lock)
-    return 0;
+  if (!rec || !rec->lock) return 0;
   rec->worker_running = 1;
   t_worker_of = rec;
   {
@@ -195,8 +178,7 @@ uint32_t AcmWorker(void *argument) {
     CJixAccess *access;
     {
       BmlLockHold hold(*rec->lock);
-      if (rec->command && rec->command[0])
-        statement = rec->command.get();
+      if (rec->command && rec->command[0]) statement = rec->command.get();
       access = rec->access;
     }
     if (!statement.empty() && access) {
@@ -236,8 +218,7 @@ uint32_t AcmWorker(void *argument) {
         user = rec->done_user;
         done = rec->done;
         text = rec->error_text;
-        if (rec->release_owner)
-          rec->owner = 0;
+        if (rec->release_owner) rec->owner = 0;
         rec->executing = 0;
         rec->command_pending = 0;
       }
@@ -269,11 +250,9 @@ uint32_t AcmWorker(void *argument) {
         rec->executing = 0;
         rec->command_pending = 0;
       }
-      if (!rec->stop)
-        rec->started_signal.Signal();
+      if (!rec->stop) rec->started_signal.Signal();
     }
-    if (rec->stop)
-      break;
+    if (rec->stop) break;
     rec->command_signal.Wait(kInfinite);
   }
   rec->started_signal.Signal();
@@ -282,8 +261,7 @@ uint32_t AcmWorker(void *argument) {
 }
 
 int CBmlSessionManager::Initialize() {
-  if (!lock_.Create())
-    return 0;
+  if (!lock_.Create()) return 0;
   initialised_ = 1;
   return 1;
 }
@@ -291,8 +269,7 @@ int CBmlSessionManager::Initialize() {
 CBmlSession *CBmlSessionManager::find_locked(const CBmlWrapper &w) {
   for (auto &s : sessions_) {
     if (w.in_process == 1) {
-      if (s->in_process)
-        return s.get();
+      if (s->in_process) return s.get();
     } else if (w.session_name && s->name && std::strcmp(s->name.get(), w.session_name.get()) == 0) {
       return s.get();
     }
@@ -307,8 +284,7 @@ CBmlSession *CBmlSessionManager::FindSession(const CBmlWrapper &w) {
 
 int CBmlSessionManager::AddSessionRef(const CBmlWrapper &w) {
   BmlLockHold hold(lock_);
-  if (!lock_.Ready())
-    return 0;
+  if (!lock_.Ready()) return 0;
   CBmlSession *s = find_locked(w);
   if (!s) {
     try {
@@ -329,8 +305,7 @@ void CBmlSessionManager::ReleaseSessionRef(const CBmlWrapper &w) {
   {
     BmlLockHold hold(lock_);
     CBmlSession *s = find_locked(w);
-    if (!s)
-      return;
+    if (!s) return;
     if (--s->refs < 1) {
       for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
         if (it->get() == s) {
@@ -357,8 +332,7 @@ void CBmlSessionManager::ReleaseSessionRef(const CBmlWrapper &w) {
 int CBmlSessionManager::TryAcquire(const CBmlWrapper &w) {
   BmlLockHold hold(lock_);
   CBmlSession *s = find_locked(w);
-  if (!s || s->owner != 0)
-    return 0;
+  if (!s || s->owner != 0) return 0;
   s->owner = w.cookie;
   return 1;
 }
@@ -376,8 +350,7 @@ int CBmlSessionManager::IsBusyBy(const CBmlWrapper &w) {
 }
 
 void CBmlSessionManager::ReleaseOwner(int32_t cookie) {
-  if (cookie <= 0)
-    return;
+  if (cookie <= 0) return;
   BmlLockHold hold(lock_);
   for (auto &s : sessions_)
     if (s->owner == cookie) {
@@ -390,8 +363,7 @@ int32_t CBmlSessionManager::OwnerOf(const char *session) {
   BmlLockHold hold(lock_);
   for (auto &s : sessions_) {
     if (!session || !*session) {
-      if (s->in_process)
-        return s->owner;
+      if (s->in_process) return s->owner;
     } else if (s->name && std::strcmp(s->name.get(), session) == 0) {
       return s->owner;
     }
@@ -403,12 +375,10 @@ int CBmlSessionManager::EnterCall(const CBmlWrapper &w, bool alone, CBmlSession 
   *entered = nullptr;
   BmlLockHold hold(lock_);
   CBmlSession *s = find_locked(w);
-  if (!s)
-    return 1;
+  if (!s) return 1;
   const std::thread::id self = std::this_thread::get_id();
   const bool worker_busy = s->command_pending && s->worker_thread != self;
-  if (worker_busy || (s->caller != std::thread::id{} && (s->caller != self || alone)))
-    return 0;
+  if (worker_busy || (s->caller != std::thread::id{} && (s->caller != self || alone))) return 0;
   try {
     s->caller_cookies.push_back(w.cookie);
   } catch (...) {
@@ -420,29 +390,22 @@ int CBmlSessionManager::EnterCall(const CBmlWrapper &w, bool alone, CBmlSession 
 }
 
 void CBmlSessionManager::LeaveCall(CBmlSession *s) {
-  if (!s)
-    return;
+  if (!s) return;
   BmlLockHold hold(lock_);
   // The record may have gone with its last wrapper during the call.
   bool known = false;
-  for (auto &r : sessions_)
-    known = known || r.get() == s;
-  if (!known || s->caller != std::this_thread::get_id())
-    return;
-  if (!s->caller_cookies.empty())
-    s->caller_cookies.pop_back();
-  if (s->caller_cookies.empty())
-    s->caller = std::thread::id{};
+  for (auto &r : sessions_) known = known || r.get() == s;
+  if (!known || s->caller != std::this_thread::get_id()) return;
+  if (!s->caller_cookies.empty()) s->caller_cookies.pop_back();
+  if (s->caller_cookies.empty()) s->caller = std::thread::id{};
 }
 
 int CBmlSessionManager::InCall(const CBmlWrapper &w) {
   BmlLockHold hold(lock_);
   const CBmlSession *s = find_locked(w);
-  if (!s)
-    return 0;
+  if (!s) return 0;
   for (int32_t cookie : s->caller_cookies)
-    if (cookie == w.cookie)
-      return 1;
+    if (cookie == w.cookie) return 1;
   return 0;
 }
 
@@ -455,8 +418,7 @@ int32_t CBmlSessionManager::CallerElsewhere(const CBmlWrapper &w) {
 }
 
 SessionCall::SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone) : manager_(manager) {
-  if (wrapper)
-    busy_ = manager_.EnterCall(*wrapper, alone, &session_) == 0;
+  if (wrapper) busy_ = manager_.EnterCall(*wrapper, alone, &session_) == 0;
 }
 
 void CBmlSessionManager::Clear() {
@@ -470,4 +432,4 @@ void CBmlSessionManager::Clear() {
   initialised_ = 0;
 }
 
-} // namespace bml
+}  // namespace bml

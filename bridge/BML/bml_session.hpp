@@ -20,30 +20,27 @@ struct CBmlWrapper;
 // A re-entrant lock created on demand, with a ready flag; users take it only
 // while it is ready.
 class CBmlLock {
-public:
+ public:
   int Create();
   void Destroy();
   bool Ready() const { return ready_ != 0; }
   void Lock() {
-    if (ready_)
-      mutex_->lock();
+    if (ready_) mutex_->lock();
   }
   void Unlock() {
-    if (ready_)
-      mutex_->unlock();
+    if (ready_) mutex_->unlock();
   }
 
-private:
+ private:
   std::unique_ptr<std::recursive_mutex> mutex_;
   std::atomic<uint32_t> ready_{0};
 };
 
 // Holds a CBmlLock for a scope (nothing when it is not ready).
 class BmlLockHold {
-public:
+ public:
   explicit BmlLockHold(CBmlLock &lock) : lock_(lock), held_(lock.Ready()) {
-    if (held_)
-      lock_.Lock();
+    if (held_) lock_.Lock();
   }
   ~BmlLockHold() { Release(); }
   void Release() {
@@ -55,13 +52,13 @@ public:
   BmlLockHold(const BmlLockHold &) = delete;
   BmlLockHold &operator=(const BmlLockHold &) = delete;
 
-private:
+ private:
   CBmlLock &lock_;
   bool held_;
 };
 
 class CBmlSession {
-public:
+ public:
   CBmlSession(const char *name, CJixAccess *access, CBmlLock *manager_lock);
   ~CBmlSession();
   CBmlSession(const CBmlSession &) = delete;
@@ -92,7 +89,7 @@ public:
   uint32_t release_owner = 1;
   JIX_BML_CMDDONE_CB done = nullptr;
   void *done_user = nullptr;
-  std::unique_ptr<CThreadObject> worker; // a new one for each start
+  std::unique_ptr<CThreadObject> worker;  // a new one for each start
   CThreadSyncObject command_signal;
   CThreadSyncObject started_signal;
   CBmlLock *lock = nullptr;
@@ -109,7 +106,7 @@ public:
 uint32_t AcmWorker(void *record);
 
 class CBmlSessionManager {
-public:
+ public:
   int Initialize();
   CBmlSession *FindSession(const CBmlWrapper &wrapper);
   int AddSessionRef(const CBmlWrapper &wrapper);
@@ -133,7 +130,7 @@ public:
   void Clear();
   CBmlLock &Lock() { return lock_; }
 
-private:
+ private:
   CBmlSession *find_locked(const CBmlWrapper &wrapper);
   std::vector<std::unique_ptr<CBmlSession>> sessions_;
   CBmlLock lock_;
@@ -144,19 +141,19 @@ private:
 // (busy) while another thread runs a call there or an asynchronous command
 // is queued or running for it. Nothing is held for a wrapper without record.
 class SessionCall {
-public:
+ public:
   SessionCall(CBmlSessionManager &manager, const CBmlWrapper *wrapper, bool alone = false);
   ~SessionCall() { manager_.LeaveCall(session_); }
   SessionCall(const SessionCall &) = delete;
   SessionCall &operator=(const SessionCall &) = delete;
   bool Busy() const { return busy_; }
 
-private:
+ private:
   CBmlSessionManager &manager_;
   CBmlSession *session_ = nullptr;
   bool busy_ = false;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -7,8 +7,7 @@
 namespace bml {
 
 std::unique_ptr<char[]> CopyText(const char *text) {
-  if (!text)
-    return nullptr;
+  if (!text) return nullptr;
   const size_t n = std::strlen(text);
   auto copy = std::make_unique<char[]>(n + 1);
   std::memcpy(copy.get(), text, n + 1);
@@ -17,8 +16,7 @@ std::unique_ptr<char[]> CopyText(const char *text) {
 
 int CBmlTransaction::AddTrackedMemory(void *block, int32_t kind) {
   has_entries = 1;
-  if (!block)
-    return 0;
+  if (!block) return 0;
   try {
     blocks.push_back(std::make_unique<TrackedBlock>(TrackedBlock{block, 0, kind}));
   } catch (...) {
@@ -30,8 +28,7 @@ int CBmlTransaction::AddTrackedMemory(void *block, int32_t kind) {
 TrackedBlock *CBmlTransaction::FindTrackedMemory(void *block, size_t *position) {
   for (size_t i = 0; i < blocks.size(); ++i)
     if (blocks[i]->block == block) {
-      if (position)
-        *position = i;
+      if (position) *position = i;
       return blocks[i].get();
     }
   return nullptr;
@@ -44,8 +41,7 @@ int32_t CBmlTransaction::GetTrackedMemoryFlag(void *block) {
 
 int CBmlTransaction::SetTrackedMemoryFlag(void *block, int32_t value) {
   TrackedBlock *n = FindTrackedMemory(block, nullptr);
-  if (!n)
-    return 0;
+  if (!n) return 0;
   n->released = value;
   return 1;
 }
@@ -53,8 +49,7 @@ int CBmlTransaction::SetTrackedMemoryFlag(void *block, int32_t value) {
 int CBmlTransaction::RemoveTrackedMemory(void *block) {
   size_t pos = 0;
   TrackedBlock *n = FindTrackedMemory(block, &pos);
-  if (!n)
-    return 0;
+  if (!n) return 0;
   std::free(n->block);
   blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(pos));
   return 1;
@@ -63,8 +58,7 @@ int CBmlTransaction::RemoveTrackedMemory(void *block) {
 int CBmlTransaction::AddTrackedVariable(int32_t *index, const char *name, int32_t arg_index, int32_t is_object,
                                         int32_t is_output, int32_t type, int32_t flags) {
   has_entries = 1;
-  if (!name || !*name)
-    return 0;
+  if (!name || !*name) return 0;
   try {
     auto rec = std::make_unique<TrackedVariable>();
     const size_t len = std::strlen(name);
@@ -83,8 +77,7 @@ int CBmlTransaction::AddTrackedVariable(int32_t *index, const char *name, int32_
     rec->flags = flags;
     rec->minus_one = -1;
     variables.push_back(std::move(rec));
-    if (index)
-      *index = static_cast<int32_t>(variables.size() - 1);
+    if (index) *index = static_cast<int32_t>(variables.size() - 1);
   } catch (...) {
     return 0;
   }
@@ -92,13 +85,10 @@ int CBmlTransaction::AddTrackedVariable(int32_t *index, const char *name, int32_
 }
 
 int CBmlTransaction::TrackedVariableAt(int32_t index, TrackedVariable **element, int32_t *count) {
-  if (variables.empty() || index < 0 || static_cast<size_t>(index) >= variables.size())
-    return 0;
+  if (variables.empty() || index < 0 || static_cast<size_t>(index) >= variables.size()) return 0;
   current = variables[static_cast<size_t>(index)].get();
-  if (element)
-    *element = current;
-  if (count)
-    *count = static_cast<int32_t>(variables.size());
+  if (element) *element = current;
+  if (count) *count = static_cast<int32_t>(variables.size());
   return 1;
 }
 
@@ -109,10 +99,9 @@ JIX_VARIABLE *CBmlTransaction::HandOut(const JIX_VARIABLE &value) {
 }
 
 void CBmlTransaction::ClearTransaction() {
-  variables.clear(); // owned names go with their records
+  variables.clear();  // owned names go with their records
   handed.clear();
-  for (auto &b : blocks)
-    std::free(b->block);
+  for (auto &b : blocks) std::free(b->block);
   blocks.clear();
   current = nullptr;
   has_entries = 0;
@@ -127,17 +116,14 @@ void CBmlTransaction::DestroyTransaction() {
 
 CBmlWrapper::CBmlWrapper(int32_t c, const char *cls, int32_t oop, const char *session)
     : cookie(c), out_of_process(oop), in_process((oop & 1) == 0 ? 1 : 0) {
-  if (cls && *cls)
-    class_name = CopyText(cls);
-  if (session && *session)
-    session_name = CopyText(session);
+  if (cls && *cls) class_name = CopyText(cls);
+  if (session && *session) session_name = CopyText(session);
   statement = std::make_unique<char[]>(32768);
 }
 
 int InsertWrapper(WrapperTable &table, int32_t cookie, const char *class_name, int32_t out_of_process,
                   const char *session) {
-  if (table.count(cookie))
-    return 1;
+  if (table.count(cookie)) return 1;
   try {
     table.emplace(cookie, std::make_unique<CBmlWrapper>(cookie, class_name, out_of_process, session));
   } catch (...) {
@@ -160,8 +146,7 @@ void CleanupWrapper(CBmlWrapper &w) {
 }
 
 int SetVariableName(CBmlWrapper &w, const char *text) {
-  if (!text || !*text)
-    return 0;
+  if (!text || !*text) return 0;
   try {
     w.object_variable = CopyText(text);
   } catch (...) {
@@ -183,10 +168,8 @@ CBmlWrapper *FindWrapper(WrapperTable &table, int32_t cookie) {
 CBmlWrapper *FindWrapperByHeapId(WrapperTable &table, const char *session, uint32_t hvid) {
   const bool named = session && *session;
   for (auto &[cookie, w] : table) {
-    if (w->hvid != hvid)
-      continue;
-    if (!named && w->in_process == 1)
-      return w.get();
+    if (w->hvid != hvid) continue;
+    if (!named && w->in_process == 1) return w.get();
     if (named && w->in_process == 0 && w->session_name && std::strcmp(w->session_name.get(), session) == 0)
       return w.get();
   }
@@ -196,10 +179,8 @@ CBmlWrapper *FindWrapperByHeapId(WrapperTable &table, const char *session, uint3
 int32_t FirstCookieOfSession(WrapperTable &table, const char *session) {
   const bool named = session && *session;
   for (auto &[cookie, w] : table) {
-    if (!named && w->in_process == 1)
-      return cookie;
-    if (named && w->session_name && std::strcmp(w->session_name.get(), session) == 0)
-      return cookie;
+    if (!named && w->in_process == 1) return cookie;
+    if (named && w->session_name && std::strcmp(w->session_name.get(), session) == 0) return cookie;
   }
   return 0;
 }
@@ -214,9 +195,8 @@ int EraseWrapper(WrapperTable &table, int32_t cookie) {
 }
 
 void ClearWrappers(WrapperTable &table) {
-  for (auto &[cookie, w] : table)
-    CleanupWrapper(*w);
+  for (auto &[cookie, w] : table) CleanupWrapper(*w);
   table.clear();
 }
 
-} // namespace bml
+}  // namespace bml

@@ -13,8 +13,8 @@ namespace bml {
 
 struct TrackedBlock {
   void *block;
-  int32_t released; // set when the core has freed an array over the block
-  int32_t kind;     // 1: JIX_BML_AllocateMemory, 0: handed out by interactive operations
+  int32_t released;  // set when the core has freed an array over the block
+  int32_t kind;      // 1: JIX_BML_AllocateMemory, 0: handed out by interactive operations
 };
 
 struct TrackedVariable {
@@ -26,11 +26,11 @@ struct TrackedVariable {
   int32_t flags;
   int32_t minus_one;
   char inline_name[64];
-  std::unique_ptr<char[]> owned_name; // a name of 64 characters or more
+  std::unique_ptr<char[]> owned_name;  // a name of 64 characters or more
 };
 
 class CBmlTransaction {
-public:
+ public:
   CBmlTransaction() = default;
   CBmlTransaction(const CBmlTransaction &) = delete;
   CBmlTransaction &operator=(const CBmlTransaction &) = delete;
@@ -70,7 +70,7 @@ struct CBmlWrapper {
   int32_t in_process = 1;
   uint32_t hvid = 0;
   std::unique_ptr<char[]> object_variable;
-  std::unique_ptr<char[]> statement; // 32768 characters
+  std::unique_ptr<char[]> statement;  // 32768 characters
   int32_t cursor = 8;
   int32_t pointer_inside = 0;
   JIX_BML_NOTIFY_CB notify = nullptr;
@@ -106,6 +106,6 @@ inline void DestroyWrapperTable(WrapperTable &table) { ClearWrappers(table); }
 
 std::unique_ptr<char[]> CopyText(const char *text);
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -13,8 +13,7 @@ CThreadSyncObject::~CThreadSyncObject() {
 }
 
 uint32_t CThreadSyncObject::Create() {
-  if (created_)
-    return 1;
+  if (created_) return 1;
   if (!lock_ready_) {
     try {
       lock_ = std::make_unique<std::recursive_mutex>();
@@ -33,8 +32,7 @@ uint32_t CThreadSyncObject::Create() {
 }
 
 void CThreadSyncObject::Destroy() {
-  if (!created_)
-    return;
+  if (!created_) return;
   event_.reset();
   if (lock_ready_) {
     lock_->lock();
@@ -47,15 +45,13 @@ void CThreadSyncObject::Destroy() {
 }
 
 uint32_t CThreadSyncObject::IsSignaled() {
-  if (!lock_ready_)
-    return pending_ > 0 ? 1 : 0;
+  if (!lock_ready_) return pending_ > 0 ? 1 : 0;
   std::lock_guard<std::recursive_mutex> g(*lock_);
   return pending_ > 0 ? 1 : 0;
 }
 
 uint32_t CThreadSyncObject::Reset() {
-  if (!created_ || !lock_ready_)
-    return 0;
+  if (!created_ || !lock_ready_) return 0;
   std::lock_guard<std::recursive_mutex> g(*lock_);
   {
     std::lock_guard<std::mutex> e(event_->m);
@@ -66,8 +62,7 @@ uint32_t CThreadSyncObject::Reset() {
 }
 
 uint32_t CThreadSyncObject::Signal() {
-  if (!created_ || !lock_ready_)
-    return 0;
+  if (!created_ || !lock_ready_) return 0;
   {
     std::lock_guard<std::recursive_mutex> g(*lock_);
     ++pending_;
@@ -88,8 +83,7 @@ uint32_t CThreadSyncObject::Wait(uint32_t milliseconds) {
       return 1;
     }
   }
-  if (!created_)
-    return 0;
+  if (!created_) return 0;
   bool signalled;
   {
     std::unique_lock<std::mutex> e(event_->m);
@@ -100,8 +94,7 @@ uint32_t CThreadSyncObject::Wait(uint32_t milliseconds) {
     } else {
       signalled = event_->cv.wait_for(e, std::chrono::milliseconds(milliseconds), ready);
     }
-    if (signalled)
-      event_->set = false; // auto reset
+    if (signalled) event_->set = false;  // auto reset
   }
   if (lock_ready_) {
     std::lock_guard<std::recursive_mutex> g(*lock_);
@@ -125,8 +118,7 @@ std::atomic<uint32_t> g_thread_ids{1};
 }
 
 void CThreadObject::Entry(CThreadObjectControl *control) {
-  if (!control)
-    return;
+  if (!control) return;
   const uint32_t detached = control->detached;
   bool returned = false;
   try {
@@ -148,10 +140,8 @@ void CThreadObject::Entry(CThreadObjectControl *control) {
 }
 
 uint32_t CThreadObject::Start(RunFunction run, void *argument, uint32_t reserved) {
-  if (reserved != 0 || !run || control_.running || handle_)
-    return 0;
-  if (!control_.run_signal.Create())
-    return 0;
+  if (reserved != 0 || !run || control_.running || handle_) return 0;
+  if (!control_.run_signal.Create()) return 0;
   control_.run = run;
   control_.argument = argument;
   control_.detached = detached_;
@@ -174,10 +164,8 @@ uint32_t CThreadObject::StartDetached(RunFunction run, void *argument, uint32_t 
 }
 
 uint32_t CThreadObject::WaitForFinish(uint32_t milliseconds) {
-  if (!control_.run_signal.IsCreated() || !handle_ || detached_)
-    return 0;
-  if (control_.finished)
-    return 1;
+  if (!control_.run_signal.IsCreated() || !handle_ || detached_) return 0;
+  if (control_.finished) return 1;
   uint32_t r = control_.run_signal.Wait(milliseconds);
   if (r == 1 && !control_.finished) {
     // A wait satisfied by a late start report: wait for the finish itself.
@@ -204,4 +192,4 @@ void CThreadObject::Close() {
 
 CThreadObject::~CThreadObject() { Close(); }
 
-} // namespace bml
+}  // namespace bml

@@ -15,7 +15,7 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 // A counting signal over an auto-reset event: any number of Signal calls
 // made while nobody waits satisfy exactly one later Wait.
 class CThreadSyncObject {
-public:
+ public:
   CThreadSyncObject() = default;
   CThreadSyncObject(const CThreadSyncObject &) = delete;
   CThreadSyncObject &operator=(const CThreadSyncObject &) = delete;
@@ -29,7 +29,7 @@ public:
   // 1 signalled, 2 timed out, 0 failed or not created.
   virtual uint32_t Wait(uint32_t milliseconds);
 
-private:
+ private:
   struct Event {
     std::mutex m;
     std::condition_variable cv;
@@ -46,7 +46,7 @@ class CThreadObject;
 
 // The block shared by a thread object and its thread.
 class CThreadObjectControl {
-public:
+ public:
   CThreadObjectControl() = default;
   CThreadObjectControl(const CThreadObjectControl &) = delete;
   CThreadObjectControl &operator=(const CThreadObjectControl &) = delete;
@@ -64,7 +64,7 @@ public:
 // One worker thread running one run function with one argument; started at
 // most once in its life.
 class CThreadObject {
-public:
+ public:
   using RunFunction = uint32_t (*)(void *);
   CThreadObject() = default;
   CThreadObject(const CThreadObject &) = delete;
@@ -77,7 +77,7 @@ public:
   virtual uint32_t IsRunning() const { return control_.running; }
   virtual uint32_t IsFinished() const { return control_.finished; }
 
-private:
+ private:
   static void Entry(CThreadObjectControl *control);
   uint32_t id_ = 0;
   std::unique_ptr<std::thread> handle_;
@@ -85,6 +85,6 @@ private:
   uint32_t detached_ = 0;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -30,15 +30,15 @@ std::unique_ptr<CBmlVizSessionPool> g_pool;
 std::mutex g_pool_lock;
 
 const char *type_name(int type) {
-  static const char *const names[] = {"JIX_TYP_UNDEF",  "JIX_TYP_BYTE",    "JIX_TYP_INT",    "JIX_TYP_LONG",
-                                      "JIX_TYP_FLOAT",  "JIX_TYP_DOUBLE",  "JIX_TYP_COMPLEX", "JIX_TYP_STRING",
-                                      "JIX_TYP_STRUCT", "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",    "JIX_TYP_OBJREF",
-                                      "JIX_TYP_UINT",   "JIX_TYP_ULONG",   "JIX_TYP_LONG64", "JIX_TYP_ULONG64"};
+  static const char *const names[] = {"JIX_TYP_UNDEF",  "JIX_TYP_BYTE",     "JIX_TYP_INT",     "JIX_TYP_LONG",
+                                      "JIX_TYP_FLOAT",  "JIX_TYP_DOUBLE",   "JIX_TYP_COMPLEX", "JIX_TYP_STRING",
+                                      "JIX_TYP_STRUCT", "JIX_TYP_DCOMPLEX", "JIX_TYP_PTR",     "JIX_TYP_OBJREF",
+                                      "JIX_TYP_UINT",   "JIX_TYP_ULONG",    "JIX_TYP_LONG64",  "JIX_TYP_ULONG64"};
   return type >= 0 && type < static_cast<int>(sizeof names / sizeof names[0]) ? names[type] : "JIX_TYP_UNKNOWN";
 }
 
 bool file_exists(const std::string &path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -49,7 +49,7 @@ template <size_t N, class... A> bool build(char (&buffer)[N], const char *format
   return n >= 0 && static_cast<size_t>(n) < N;
 }
 
-} // namespace
+}  // namespace
 
 VizRoutines &viz_routines() {
   static VizRoutines table;
@@ -64,8 +64,7 @@ CBmlVizSessionPool *CJixVizClient::Pool() {
 CJixVizClient::CJixVizClient() { ResetFields(); }
 
 CJixVizClient::~CJixVizClient() {
-  if (session_)
-    DetachSession();
+  if (session_) DetachSession();
   temporaries_.clear();
   std::lock_guard<std::mutex> g(g_pool_lock);
   if (--g_clients == 0 && g_pool) {
@@ -89,8 +88,7 @@ void CJixVizClient::ResetFields() {
   time_stamp_[0] = 0;
   saved_time_stamp_[0] = 0;
   std::lock_guard<std::mutex> g(g_pool_lock);
-  if (g_clients++ == 0)
-    g_pool = std::make_unique<CBmlVizSessionPool>();
+  if (g_clients++ == 0) g_pool = std::make_unique<CBmlVizSessionPool>();
 }
 
 void CJixVizClient::fail(int32_t code, const std::string &text) {
@@ -134,27 +132,39 @@ int32_t CJixVizClient::Initialize(const char *session, CBmlConfig *config) {
       return 0;
     }
   }
-  if (!BindVizRoutines() || !StartServer(config))
-    return 0;
+  if (!BindVizRoutines() || !StartServer(config)) return 0;
   started_ = 1;
   return 1;
 }
 
 uint32_t CJixVizClient::BindVizRoutines() {
-  if (!library_.IsLoaded())
-    return 0;
+  if (!library_.IsLoaded()) return 0;
   VizRoutines &r = viz_routines();
-  if (r.Init)
-    return 1;
+  if (r.Init) return 1;
   VizRoutines bound;
-#define BML_VIZ(n) {"JIX_VIZ" #n, reinterpret_cast<void **>(&bound.n)}
+#define BML_VIZ(n) \
+  { "JIX_VIZ" #n, reinterpret_cast<void **>(&bound.n) }
   const char *missing = BindRoutines(library_, {
-      BML_VIZ(Init), BML_VIZ(Abort), BML_VIZ(Shutdown), BML_VIZ(CmdJIXStmt), BML_VIZ(CmdJIXStmtNoSave),
-      BML_VIZ(CmdJIXStmtResponseErrstate), BML_VIZ(AnswerJIXInitFailure), BML_VIZ(SendInterrupt),
-      BML_VIZ(ProcessResponseUntil), BML_VIZ(GetResponseCode), BML_VIZ(GetResponseBody), BML_VIZ(GetErrorString),
-      BML_VIZ(GetSyserrorString), BML_VIZ(CmdClearErrorState), BML_VIZ(CmdGetErrorCode), BML_VIZ(CmdGetErrorState),
-      BML_VIZ(AccessPipeStdout), BML_VIZ(AccessModeAbort), BML_VIZ(CmdSetTTYDims),
-  });
+                                                   BML_VIZ(Init),
+                                                   BML_VIZ(Abort),
+                                                   BML_VIZ(Shutdown),
+                                                   BML_VIZ(CmdJIXStmt),
+                                                   BML_VIZ(CmdJIXStmtNoSave),
+                                                   BML_VIZ(CmdJIXStmtResponseErrstate),
+                                                   BML_VIZ(AnswerJIXInitFailure),
+                                                   BML_VIZ(SendInterrupt),
+                                                   BML_VIZ(ProcessResponseUntil),
+                                                   BML_VIZ(GetResponseCode),
+                                                   BML_VIZ(GetResponseBody),
+                                                   BML_VIZ(GetErrorString),
+                                                   BML_VIZ(GetSyserrorString),
+                                                   BML_VIZ(CmdClearErrorState),
+                                                   BML_VIZ(CmdGetErrorCode),
+                                                   BML_VIZ(CmdGetErrorState),
+                                                   BML_VIZ(AccessPipeStdout),
+                                                   BML_VIZ(AccessModeAbort),
+                                                   BML_VIZ(CmdSetTTYDims),
+                                               });
 #undef BML_VIZ
   if (missing) {
     fail(-1, std::string("Get routine address failed on: ") + missing);
@@ -167,8 +177,7 @@ uint32_t CJixVizClient::BindVizRoutines() {
 
 uint32_t CJixVizClient::AttachSession() {
   CBmlVizSessionPool *pool = Pool();
-  if (!pool)
-    return 0;
+  if (!pool) return 0;
   CBmlVizSession *record = pool->FindOrCreate(session_name_);
   if (!record) {
     fail(-1, kNoMemory);
@@ -191,18 +200,15 @@ uint32_t CJixVizClient::AttachSession() {
 }
 
 uint32_t CJixVizClient::StartServer(CBmlConfig *config) {
-  if (!AttachSession())
-    return 0;
+  if (!AttachSession()) return 0;
   // Objects of one name that start at once: one of them starts the server.
   std::lock_guard<std::mutex> g(session_->start_lock);
-  if (session_->started)
-    return 1;
+  if (session_->started) return 1;
   host_init_.options |= kServerHostOptions;
   viz_options_.options = JIX_VIZ_OPT_STDOUT_PIPE | JIX_VIZ_OPT_STDERR_SHARE;
   capture_ = 1;
   ApplyOptions(kSubscriptions, static_cast<int32_t>(sizeof kSubscriptions / sizeof kSubscriptions[0]), config);
-  if (CreateViz_VIZInit())
-    return 1;
+  if (CreateViz_VIZInit()) return 1;
   DetachSession();
   return 0;
 }
@@ -214,8 +220,7 @@ uint32_t CJixVizClient::ApplyOptions(const int32_t *list, int32_t count, CBmlCon
     viz_options_.subscriptions = subscriptions_.data();
     viz_options_.n_subscriptions = count;
   }
-  if (!config)
-    return 1;
+  if (!config) return 1;
   if (config->capture.on()) {
     viz_options_.options &= ~uint32_t{JIX_VIZ_OPT_STDOUT_PIPE | JIX_VIZ_OPT_STDERR_SHARE};
     capture_ = config->capture.value;
@@ -232,14 +237,12 @@ uint32_t CJixVizClient::ApplyOptions(const int32_t *list, int32_t count, CBmlCon
     server_dir_ = config->server_dir;
     viz_options_.server_dir = server_dir_.c_str();
   }
-  if (config->viz_options.on())
-    viz_options_.options |= config->viz_options.value;
+  if (config->viz_options.on()) viz_options_.options |= config->viz_options.value;
   if (config->args_given.on()) {
     host_init_.options |= JIX_INIT_CLARGS;
     args_ = config->argv;
     argv_.clear();
-    for (std::string &a : args_)
-      argv_.push_back(a.data());
+    for (std::string &a : args_) argv_.push_back(a.data());
     argv_.push_back(nullptr);
     host_init_.argc = static_cast<int>(args_.size());
     host_init_.argv = argv_.data();
@@ -268,8 +271,7 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
       return 0;
     }
   }
-  if ((host_init_.options & kServerHostOptions) == kServerHostOptions)
-    session_->auto_clear = 1;
+  if ((host_init_.options & kServerHostOptions) == kServerHostOptions) session_->auto_clear = 1;
   if (!session_->StartReaders(session_name_, capture_ == 1)) {
     session_->started = 0;
     EndCommand();
@@ -295,8 +297,7 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
     // (the core also finds that one by itself: a missing file is not
     // registered, which would print an error into the session).
     std::string dir = server_dir_;
-    if (dir.back() != '/')
-      dir.push_back('/');
+    if (dir.back() != '/') dir.push_back('/');
     std::string module = dir;
     module.append("jix_gmem.dlm");
     if (!file_exists(module)) {
@@ -307,8 +308,7 @@ uint32_t CJixVizClient::CreateViz_VIZInit() {
     if (file_exists(module) && build(statement, "dlm_register, '%s' & message, /reset", module.c_str()))
       run(statement);
   }
-  if ((host_init_.options & kServerHostOptions) == kServerHostOptions)
-    SetTTYDims(80, 80);
+  if ((host_init_.options & kServerHostOptions) == kServerHostOptions) SetTTYDims(80, 80);
   return MapSegment(session_, static_cast<int64_t>(kInitialSegmentSize));
 }
 
@@ -334,8 +334,7 @@ void CJixVizClient::EndCommand() {
 int32_t CJixVizClient::WaitForVizCmdComplete(const char *name) {
   current_ = name ? name : "";
   time_stamp_[0] = 0;
-  if (session_->Dead() || session_->reader_stop)
-    return 0;
+  if (session_->Dead() || session_->reader_stop) return 0;
   session_->response_ready_signal.Wait(kInfinite);
   int32_t result;
   bool read_failed = false;
@@ -346,8 +345,7 @@ int32_t CJixVizClient::WaitForVizCmdComplete(const char *name) {
       const int32_t r = HandleResponse(name);
       if (r == 1) {
         const int32_t next = ProcessNextResponse(name);
-        if (next == 0)
-          continue;
+        if (next == 0) continue;
         read_failed = true;
         result = next;
         break;
@@ -356,13 +354,11 @@ int32_t CJixVizClient::WaitForVizCmdComplete(const char *name) {
       break;
     }
   }
-  if (keep_waiting_ && !read_failed && !session_->Dead())
-    return result;
+  if (keep_waiting_ && !read_failed && !session_->Dead()) return result;
   session_->LockState();
   session_->waiter = 0;
   keep_waiting_ = 0;
-  if (session_->Dead())
-    session_->reader_stop = 1;
+  if (session_->Dead()) session_->reader_stop = 1;
   session_->UnlockState();
   session_->reader_go_signal.Signal();
   std::this_thread::yield();
@@ -385,8 +381,7 @@ int32_t CJixVizClient::ProcessNextResponse(const char *name) {
     if (session_->auto_clear) {
       auto scratch = std::make_unique<JIX_VIZ_RESPONSE_BODY>();
       JIX_VIZ_ERROR err{};
-      if (r.CmdClearErrorState(h, &err))
-        r.ProcessResponseUntil(h, JIX_VIZ_RESP_CLEAR_ERROR, scratch.get(), &err);
+      if (r.CmdClearErrorState(h, &err)) r.ProcessResponseUntil(h, JIX_VIZ_RESP_CLEAR_ERROR, scratch.get(), &err);
     }
   }
   session_->UnlockResponse();
@@ -398,56 +393,48 @@ void CJixVizClient::copy_time_stamp(char *to, const char *from) { CopyCut(to, 64
 int32_t CJixVizClient::HandleResponse(const char *name) {
   const uint32_t code = session_->last_code;
   switch (code) {
-  case JIX_VIZ_RESP_INIT:
-  case JIX_VIZ_RESP_CLEAR_ERROR:
-  case JIX_VIZ_RESP_SET_TTY_DIMS:
-    return 2;
-  case JIX_VIZ_RESP_READY: {
-    session_->WaitOutputDelivered();
-    const JIX_VIZ_RESPONSE_BODY &b = *session_->body;
-    // A server without a command line ends its language with a response 4
-    // whose exited byte is set, and sends no response 21: the same end.
-    if (b.ready.exited)
-      return server_exited();
-    if (b.ready.error_reported) {
-      copy_time_stamp(time_stamp_, b.ready.timestamp);
-      return state_record_.code;
+    case JIX_VIZ_RESP_INIT:
+    case JIX_VIZ_RESP_CLEAR_ERROR:
+    case JIX_VIZ_RESP_SET_TTY_DIMS: return 2;
+    case JIX_VIZ_RESP_READY: {
+      session_->WaitOutputDelivered();
+      const JIX_VIZ_RESPONSE_BODY &b = *session_->body;
+      // A server without a command line ends its language with a response 4
+      // whose exited byte is set, and sends no response 21: the same end.
+      if (b.ready.exited) return server_exited();
+      if (b.ready.error_reported) {
+        copy_time_stamp(time_stamp_, b.ready.timestamp);
+        return state_record_.code;
+      }
+      if (reset_pending_ && !remapping_) {
+        // The server's session was reset: its segment went with it.
+        copy_time_stamp(saved_time_stamp_, b.ready.timestamp);
+        remapping_ = 1;
+        EndCommand();
+        const uint32_t ok = RemapSegment(session_, static_cast<int64_t>(session_->SegmentSize()));
+        reset_pending_ = 0;
+        remapping_ = 0;
+        if (!ok) return ReportVizError(name);
+      }
+      if (remapping_ || !saved_time_stamp_[0]) {
+        copy_time_stamp(time_stamp_, session_->body->ready.timestamp);
+      } else {
+        copy_time_stamp(time_stamp_, saved_time_stamp_);
+        saved_time_stamp_[0] = 0;
+      }
+      return 2;
     }
-    if (reset_pending_ && !remapping_) {
-      // The server's session was reset: its segment went with it.
-      copy_time_stamp(saved_time_stamp_, b.ready.timestamp);
-      remapping_ = 1;
-      EndCommand();
-      const uint32_t ok = RemapSegment(session_, static_cast<int64_t>(session_->SegmentSize()));
-      reset_pending_ = 0;
-      remapping_ = 0;
-      if (!ok)
-        return ReportVizError(name);
+    case JIX_VIZ_RESP_EXIT_DONE: return server_exited();
+    case JIX_VIZ_RESP_RESET_DONE: reset_pending_ = 1; return 1;
+    case JIX_VIZ_RESP_BML_NOTIFY: {
+      const JIX_VIZ_RESPONSE_BODY &b = *session_->body;
+      notify_registry().Forward<int32_t>(0, static_cast<const char *>(session_name_), b.bml_notify.code,
+                                         static_cast<const char *>(b.bml_notify.text1),
+                                         static_cast<const char *>(b.bml_notify.text2));
+      return 1;
     }
-    if (remapping_ || !saved_time_stamp_[0]) {
-      copy_time_stamp(time_stamp_, session_->body->ready.timestamp);
-    } else {
-      copy_time_stamp(time_stamp_, saved_time_stamp_);
-      saved_time_stamp_[0] = 0;
-    }
-    return 2;
-  }
-  case JIX_VIZ_RESP_EXIT_DONE:
-    return server_exited();
-  case JIX_VIZ_RESP_RESET_DONE:
-    reset_pending_ = 1;
-    return 1;
-  case JIX_VIZ_RESP_BML_NOTIFY: {
-    const JIX_VIZ_RESPONSE_BODY &b = *session_->body;
-    notify_registry().Forward<int32_t>(0, static_cast<const char *>(session_name_), b.bml_notify.code,
-                                       static_cast<const char *>(b.bml_notify.text1),
-                                       static_cast<const char *>(b.bml_notify.text2));
-    return 1;
-  }
-  case JIX_VIZ_RESP_NOTIFY:
-    return 1;
-  default:
-    return ReportVizError(name);
+    case JIX_VIZ_RESP_NOTIFY: return 1;
+    default: return ReportVizError(name);
   }
 }
 
@@ -463,15 +450,12 @@ int32_t CJixVizClient::server_exited() {
 void CJixVizClient::ResponseArrived() {
   const uint32_t code = session_->last_code;
   HandleResponse("");
-  if (code == kBrokenPipeMarker)
-    session_->response_ready_signal.Signal();
+  if (code == kBrokenPipeMarker) session_->response_ready_signal.Signal();
 }
 
 int32_t CJixVizClient::FetchErrorState(const char *name) {
-  if (!session_)
-    return -1;
-  if (session_->reader_stop)
-    return 0;
+  if (!session_) return -1;
+  if (session_->reader_stop) return 0;
   const VizRoutines &r = viz_routines();
   JIX_VIZ_HANDLE *h = session_->handle;
   std::string text = name ? name : "";
@@ -494,10 +478,8 @@ int32_t CJixVizClient::FetchErrorState(const char *name) {
 }
 
 int32_t CJixVizClient::ReportVizError(const char *text) {
-  if (!session_)
-    return -1;
-  if (session_->reader_stop)
-    return 0;
+  if (!session_) return -1;
+  if (session_->reader_stop) return 0;
   session_->LockResponse();
   session_->LockState();
   const int32_t code = report_error_record(session_->viz_error, text);
@@ -513,8 +495,7 @@ int32_t CJixVizClient::report_error_record(const JIX_VIZ_ERROR &e, const char *t
   if (!abort_mode()) {
     if (e.kind != JIX_VIZ_SYSERR_NONE) {
       char buffer[1024] = {};
-      if (r.GetSyserrorString(&e, buffer, sizeof buffer))
-        message = buffer;
+      if (r.GetSyserrorString(&e, buffer, sizeof buffer)) message = buffer;
       code = -3000 - e.value;
     } else if (e.code != JIX_VIZ_ERR_NONE) {
       const char *s = r.GetErrorString(&e);
@@ -522,8 +503,7 @@ int32_t CJixVizClient::report_error_record(const JIX_VIZ_ERROR &e, const char *t
       code = e.code - 3000;
     }
   }
-  if (code > 0)
-    code = -code;
+  if (code > 0) code = -code;
   fail(code, message);
   return code;
 }
@@ -554,10 +534,8 @@ void CJixVizClient::UnsolicitedResponseHook() {
 // ---- Statements ---------------------------------------------------------
 
 int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *out) {
-  if (!session_ || (session_->started && abort_mode()))
-    return -1;
-  if (!statement)
-    statement = "";
+  if (!session_ || (session_->started && abort_mode())) return -1;
+  if (!statement) statement = "";
   if (!session_->Alive() || session_->reader_stop) {
     fail(-1, kGone);
     return -1;
@@ -580,8 +558,7 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
     EndCommand();
     result = ReportVizError(statement);
   }
-  if (out)
-    *static_cast<const char **>(out) = time_stamp_;
+  if (out) *static_cast<const char **>(out) = time_stamp_;
   if (aborted_) {
     fail(-2002, "Command aborted.");
     result = -2002;
@@ -591,13 +568,11 @@ int32_t CJixVizClient::ExecuteString(const char *statement, int32_t mode, void *
 }
 
 int32_t CJixVizClient::Abort() {
-  if (!session_ || !session_->started || state_ == 2)
-    return 0;
+  if (!session_ || !session_->started || state_ == 2) return 0;
   // A dead session runs no further statement to wait for.
   return AbortStatement([this] { return session_ && session_->Alive(); },
                         [this] {
-                          if (JIX_VIZ_HANDLE *h = session_->handle)
-                            viz_routines().SendInterrupt(h);
+                          if (JIX_VIZ_HANDLE *h = session_->handle) viz_routines().SendInterrupt(h);
                         });
 }
 
@@ -612,12 +587,9 @@ void CJixVizClient::SetTTYDims(uint32_t lines, uint32_t columns) {
 }
 
 int32_t CJixVizClient::ClearErrorState() {
-  if (!session_)
-    return -1;
-  if (started_ && abort_mode())
-    return -1;
-  if (!session_->started || !session_->Alive())
-    return 0;
+  if (!session_) return -1;
+  if (started_ && abort_mode()) return -1;
+  if (!session_->started || !session_->Alive()) return 0;
   BeginCommand(0);
   if (viz_routines().CmdClearErrorState(session_->handle, &session_->viz_error))
     WaitForVizCmdComplete("JIX_VIZCmdClearErrorState");
@@ -629,20 +601,17 @@ int32_t CJixVizClient::ClearErrorState() {
 void CJixVizClient::ResetExecution() {
   std::memset(&state_record_, 0, sizeof state_record_);
   error_[0] = 0;
-  if (!abort_pending_)
-    state_ = 0;
+  if (!abort_pending_) state_ = 0;
   ClearErrorState();
 }
 
 BmlErrorState *CJixVizClient::GetErrorState() {
-  if (!session_ || !session_->started)
-    FillErrorState(state_record_, -1, error_);
+  if (!session_ || !session_->started) FillErrorState(state_record_, -1, error_);
   return &state_record_;
 }
 
 int32_t CJixVizClient::AttachObjectVariable(const char *name, uint32_t hvid) {
-  if (!name)
-    return -1;
+  if (!name) return -1;
   char statement[512];
   if (!build(statement, "%s = OBJ_VALID(%d,/CAST)", name, static_cast<int>(hvid))) {
     fail(-1, "Object name is too long.");
@@ -660,8 +629,7 @@ void CJixVizClient::Release() {
 }
 
 void CJixVizClient::DetachSession() {
-  if (!session_)
-    return;
+  if (!session_) return;
   CBmlVizSession *record = session_;
   CBmlVizSessionPool *pool = Pool();
   record->ClearOwner(this);
@@ -677,8 +645,7 @@ void CJixVizClient::DetachSession() {
   // so that no server is left behind.
   if (record->handle) {
     const bool aborting = abort_mode();
-    if (record->started && !aborting)
-      UnmapSegment(record, 0);
+    if (record->started && !aborting) UnmapSegment(record, 0);
     record->StopReaders();
     // Taken once: a server that ended meanwhile was shut down by ServerDied.
     const bool dead = record->Dead();
@@ -695,8 +662,7 @@ void CJixVizClient::DetachSession() {
 }
 
 void CJixVizClient::ServerDied() {
-  if (!session_ || !session_->started)
-    return;
+  if (!session_ || !session_->started) return;
   CBmlVizSession *record = session_;
   record->StopReaders();
   UnmapSegment(record, 1);
@@ -707,53 +673,46 @@ void CJixVizClient::ServerDied() {
     record->exit_status = status;
   }
   record->shut_down = 1;
-  if (CBmlVizSessionPool *pool = Pool())
-    pool->MarkDead(record);
+  if (CBmlVizSessionPool *pool = Pool()) pool->MarkDead(record);
 }
 
 // ---- Values -----------------------------------------------------------------
 
 uint32_t CJixVizClient::MapSegment(CBmlVizSession *record, int64_t size) {
-  if (!record || size <= 0)
-    return 0;
+  if (!record || size <= 0) return 0;
   if (!record->BindSegmentLibrary("") || !record->CreateSegment(static_cast<uint64_t>(size))) {
     fail(-1, record->segment_error);
     return 0;
   }
   char statement[512];
   if (!build(statement,
-             "_quiet_=!quiet & !quiet=1 & gmem_map, '%s', %" PRId64 "LL, /hidden & !quiet=_quiet_ & delvar, _quiet_ ",
+             "_quiet_=!quiet & !quiet=1 & gmem_map, '%s', %" PRId64
+             "LL, /hidden & !quiet=_quiet_ & delvar, _quiet_ ",
              record->SegmentName(), size))
     return 0;
   return run(statement) == 0 ? 1 : 0;
 }
 
 uint32_t CJixVizClient::RemapSegment(CBmlVizSession *record, int64_t size) {
-  if (!record || size <= 0)
-    return 0;
+  if (!record || size <= 0) return 0;
   UnmapSegment(record, 0);
   ResetExecution();
   return MapSegment(record, size);
 }
 
 void CJixVizClient::UnmapSegment(CBmlVizSession *record, uint32_t server_gone) {
-  if (!record || (!record->temporary && !record->started))
-    return;
-  if (!server_gone && !abort_mode() && record->SegmentMapped() && !reset_pending_ && session_ &&
-      session_->Alive()) {
+  if (!record || (!record->temporary && !record->started)) return;
+  if (!server_gone && !abort_mode() && record->SegmentMapped() && !reset_pending_ && session_ && session_->Alive()) {
     char statement[512];
-    if (build(statement, "gmem_unmap, '%s'", record->SegmentName()))
-      run(statement);
+    if (build(statement, "gmem_unmap, '%s'", record->SegmentName())) run(statement);
   }
-  if (record->SegmentMapped())
-    record->DestroySegment();
+  if (record->SegmentMapped()) record->DestroySegment();
 }
 
 JIX_VARIABLE *CJixVizClient::GetVariable(const char *name, int32_t, int32_t copy) {
   std::memset(&state_record_, 0, sizeof state_record_);
   error_[0] = 0;
-  if (!session_ || (session_->started && abort_mode()))
-    return nullptr;
+  if (!session_ || (session_->started && abort_mode())) return nullptr;
   return GetVariableVia(name, nullptr, static_cast<uint32_t>(copy));
 }
 
@@ -763,10 +722,8 @@ JIX_VARIABLE *CJixVizClient::GetVariableVia(const char *name, CBmlVizSession *re
     return nullptr;
   }
   const uint32_t given = record ? 1 : 0;
-  if (!record)
-    record = session_;
-  if (!WriteVariableToSegment(name, record))
-    return nullptr;
+  if (!record) record = session_;
+  if (!WriteVariableToSegment(name, record)) return nullptr;
   return ReadVariableFromSegment(name, record, given, copy);
 }
 
@@ -786,8 +743,9 @@ JIX_VARIABLE *CJixVizClient::keep_copy(const JIX_VARIABLE &value) {
   h.v = value;
   if (!(value.flags & JIX_VAR_ARRAY)) {
     if (value.type == JIX_TYP_STRING) {
-      h.texts.emplace_back(value.value.str.s ? std::string(value.value.str.s, static_cast<size_t>(value.value.str.slen))
-                                             : std::string());
+      h.texts.emplace_back(value.value.str.s
+                               ? std::string(value.value.str.s, static_cast<size_t>(value.value.str.slen))
+                               : std::string());
       h.v.value.str.s = h.texts[0].data();
     }
     return &h.v;
@@ -819,49 +777,43 @@ JIX_VARIABLE *CJixVizClient::ReadVariableFromSegment(const char *name, CBmlVizSe
   JIX_GMEM_STATUS st{};
   JIX_VARIABLE *v = record->ReadSegmentValue(static_cast<int32_t>(copy), &st);
   switch (st.status) {
-  case 0:
-    if (v && v->type != JIX_TYP_UNDEF)
-      return copy ? keep_copy(*v) : v;
-    if (v) {
-      fail(-2, FormatText("Undefined variable: '%s'", name));
+    case 0:
+      if (v && v->type != JIX_TYP_UNDEF) return copy ? keep_copy(*v) : v;
+      if (v) {
+        fail(-2, FormatText("Undefined variable: '%s'", name));
+        return nullptr;
+      }
+      fail(-1, record->segment_error);
+      return nullptr;
+    case -2:
+      if (st.type != JIX_TYP_UNDEF)
+        fail(-2, FormatText("Unsupported data type: %s", type_name(st.type)));
+      else
+        fail(-2, FormatText("Undefined variable: '%s'", name));
+      return nullptr;
+    case -16:
+      fail(-16, FormatText("Cannot marshal non-scalar variable '%s' in this context.", name));
+      return nullptr;
+    case -4: {
+      if (given) return nullptr;
+      if (!v || st.size == 0) break;
+      const uint64_t needed = st.size;
+      if (needed <= kSegmentThreshold) {
+        if (RemapSegment(record, static_cast<int64_t>(needed))) return GetVariableVia(name, record, 0);
+        return nullptr;
+      }
+      CBmlVizSession *temporary;
+      try {
+        temporaries_.push_back(std::make_unique<CBmlVizSession>(1));
+        temporary = temporaries_.back().get();
+      } catch (...) {
+        fail(-1, kNoMemory);
+        return nullptr;
+      }
+      if (MapSegment(temporary, static_cast<int64_t>(needed))) return GetVariableVia(name, temporary, 0);
       return nullptr;
     }
-    fail(-1, record->segment_error);
-    return nullptr;
-  case -2:
-    if (st.type != JIX_TYP_UNDEF)
-      fail(-2, FormatText("Unsupported data type: %s", type_name(st.type)));
-    else
-      fail(-2, FormatText("Undefined variable: '%s'", name));
-    return nullptr;
-  case -16:
-    fail(-16, FormatText("Cannot marshal non-scalar variable '%s' in this context.", name));
-    return nullptr;
-  case -4: {
-    if (given)
-      return nullptr;
-    if (!v || st.size == 0)
-      break;
-    const uint64_t needed = st.size;
-    if (needed <= kSegmentThreshold) {
-      if (RemapSegment(record, static_cast<int64_t>(needed)))
-        return GetVariableVia(name, record, 0);
-      return nullptr;
-    }
-    CBmlVizSession *temporary;
-    try {
-      temporaries_.push_back(std::make_unique<CBmlVizSession>(1));
-      temporary = temporaries_.back().get();
-    } catch (...) {
-      fail(-1, kNoMemory);
-      return nullptr;
-    }
-    if (MapSegment(temporary, static_cast<int64_t>(needed)))
-      return GetVariableVia(name, temporary, 0);
-    return nullptr;
-  }
-  default:
-    break;
+    default: break;
   }
   fail(-1, kNoMatch);
   return nullptr;
@@ -872,12 +824,10 @@ int32_t CJixVizClient::SetVariable(const char *name, JIX_VARIABLE *value, int32_
 }
 
 uint32_t CJixVizClient::SetVariableVia(const char *name, JIX_VARIABLE *value, CBmlVizSession *record) {
-  if (!session_ || (session_->started && abort_mode()) || !name || !*name || !value ||
-      value->type == JIX_TYP_UNDEF)
+  if (!session_ || (session_->started && abort_mode()) || !name || !*name || !value || value->type == JIX_TYP_UNDEF)
     return 0;
   const bool given = record != nullptr;
-  if (!record)
-    record = session_;
+  if (!record) record = session_;
   JIX_GMEM_STATUS st{};
   if (record->WriteSegmentValue(value, 0, 0, &st)) {
     char statement[1024];
@@ -892,8 +842,7 @@ uint32_t CJixVizClient::SetVariableVia(const char *name, JIX_VARIABLE *value, CB
     return 0;
   }
   if (st.size <= kSegmentThreshold) {
-    if (RemapSegment(session_, static_cast<int64_t>(st.size)))
-      return SetVariableVia(name, value, session_);
+    if (RemapSegment(session_, static_cast<int64_t>(st.size))) return SetVariableVia(name, value, session_);
     return 0;
   }
   std::unique_ptr<CBmlVizSession> temporary;
@@ -912,8 +861,7 @@ uint32_t CJixVizClient::SetVariableVia(const char *name, JIX_VARIABLE *value, CB
 
 void CJixVizClient::ReleaseTemporaries() {
   held_.clear();
-  if (session_)
-    session_->CleanupSegmentTemporaries();
+  if (session_) session_->CleanupSegmentTemporaries();
   for (auto &t : temporaries_) {
     t->CleanupSegmentTemporaries();
     UnmapSegment(t.get(), 0);
@@ -921,4 +869,4 @@ void CJixVizClient::ReleaseTemporaries() {
   temporaries_.clear();
 }
 
-} // namespace bml
+}  // namespace bml

@@ -47,7 +47,7 @@ constexpr uint64_t kSegmentThreshold = 4326400;
 constexpr uint64_t kInitialSegmentSize = 36864;
 
 class CJixVizClient : public CJixAccess, public VizSessionOwner {
-public:
+ public:
   CJixVizClient();
   ~CJixVizClient() override;
 
@@ -103,7 +103,7 @@ public:
   // The pool of the process (null while no object exists).
   static CBmlVizSessionPool *Pool();
 
-protected:
+ protected:
   void fail(int32_t code, const std::string &text);
   // Reports a VIZ error record as ReportVizError does, taking no lock of the
   // record (for the answers, which run while the response reader reads).
@@ -144,6 +144,6 @@ protected:
   std::vector<char *> argv_;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -39,7 +39,7 @@ VizInteractiveRoutines &viz_interactive_routines();
 constexpr size_t kRecallLineSize = 32768;
 
 class CJixVizInteractive : public CJixVizClient, public CJixInteractiveAccess {
-public:
+ public:
   // The interface pointer out is required.
   explicit CJixVizInteractive(CJixInteractiveAccess **out);
   ~CJixVizInteractive() override;
@@ -86,7 +86,7 @@ public:
 
   CJixInteractiveAccess *Interface() const { return interface_; }
 
-private:
+ private:
   void notify(int32_t code, const void *data);
   int32_t answer_result(int sent, const JIX_VIZ_ERROR &error, const char *label);
   // Reads the texts that follow responses 8 and 16 into a new array.
@@ -107,6 +107,6 @@ private:
   CBmlDbgHeapSysvars sysvars_{0};
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

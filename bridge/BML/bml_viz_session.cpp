@@ -22,7 +22,7 @@ constexpr uint32_t kStartWait = 4000;
 // The statement whose answer wakes a response reader blocked in its read.
 constexpr const char *kStopStatement = "print, '' ";
 
-} // namespace
+}  // namespace
 
 CBmlVizSession::CBmlVizSession(uint32_t temporary_flag) : temporary(temporary_flag) {
   segment_ = std::make_unique<CBmlGmemSegment>();
@@ -32,8 +32,7 @@ CBmlVizSession::CBmlVizSession(uint32_t temporary_flag) : temporary(temporary_fl
       !response_lock.Create())
     throw std::bad_alloc();
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::bad_alloc();
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::bad_alloc();
   wake_read_ = fds[0];
   wake_write_ = fds[1];
   stopped = 0;
@@ -58,37 +57,32 @@ void CBmlVizSession::note_segment_failure() {
 }
 
 int CBmlVizSession::BindSegmentLibrary(const char *directory) {
-  if (segment_->BindLibrary(directory))
-    return 1;
+  if (segment_->BindLibrary(directory)) return 1;
   note_segment_failure();
   return 0;
 }
 
 int CBmlVizSession::CreateSegment(uint64_t size) {
-  if (segment_->CreateAndMap(size))
-    return 1;
+  if (segment_->CreateAndMap(size)) return 1;
   note_segment_failure();
   return 0;
 }
 
 int CBmlVizSession::DestroySegment() {
-  if (segment_->Unmap(1))
-    return 1;
+  if (segment_->Unmap(1)) return 1;
   note_segment_failure();
   return 0;
 }
 
 JIX_VARIABLE *CBmlVizSession::ReadSegmentValue(int32_t copy, JIX_GMEM_STATUS *status) {
   JIX_VARIABLE *v = segment_->ReadValue(copy, status);
-  if (!v)
-    note_segment_failure();
+  if (!v) note_segment_failure();
   return v;
 }
 
 int CBmlVizSession::WriteSegmentValue(JIX_VARIABLE *value, int32_t scalar_only, int32_t byte_order,
                                       JIX_GMEM_STATUS *status) {
-  if (segment_->WriteValue(value, scalar_only, byte_order, status))
-    return 1;
+  if (segment_->WriteValue(value, scalar_only, byte_order, status)) return 1;
   note_segment_failure();
   return 0;
 }
@@ -96,8 +90,7 @@ int CBmlVizSession::WriteSegmentValue(JIX_VARIABLE *value, int32_t scalar_only, 
 // ---- Readers ----------------------------------------------------------------
 
 int CBmlVizSession::StartReaders(const char *session_name, bool with_output_reader) {
-  if (!session_name || !*session_name)
-    return 0;
+  if (!session_name || !*session_name) return 0;
   SetName(session_name);
   stopped = 0;
   if (!response_thread.Start(&CBmlVizSession::ResponseReader, this, 0)) {
@@ -109,8 +102,7 @@ int CBmlVizSession::StartReaders(const char *session_name, bool with_output_read
     Shutdown();
     return 0;
   }
-  if (!with_output_reader)
-    return 1;
+  if (!with_output_reader) return 1;
   output_started_signal.Reset();
   if (!output_thread.Start(&CBmlVizSession::OutputReader, this, 0)) {
     Shutdown();
@@ -177,8 +169,7 @@ void CBmlVizSession::response_loop() {
     const bool was_waiting = waiter != 0;
     last_code = static_cast<uint32_t>(code);
     if (!routines.GetResponseBody(h, code, body.get(), &viz_error)) {
-      if (code == JIX_VIZ_RESP_INIT && body->init.failed)
-        routines.AnswerJIXInitFailure(h, &local);
+      if (code == JIX_VIZ_RESP_INIT && body->init.failed) routines.AnswerJIXInitFailure(h, &local);
       UnlockState();
       UnlockResponse();
       broken = true;
@@ -193,8 +184,7 @@ void CBmlVizSession::response_loop() {
     }
     UnlockState();
     UnlockResponse();
-    if (reader_stop || Dead())
-      break;
+    if (reader_stop || Dead()) break;
     if (was_waiting) {
       reader_go_signal.Reset();
       response_ready_signal.Signal();
@@ -211,8 +201,7 @@ void CBmlVizSession::response_loop() {
     with_owner([](VizSessionOwner &o) { o.BrokenPipeHook("Pipe broken"); });
     last_code = kBrokenPipeMarker;
     pipe_broken = 1;
-    if (!with_owner([](VizSessionOwner &o) { o.UnsolicitedResponseHook(); }))
-      response_ready_signal.Signal();
+    if (!with_owner([](VizSessionOwner &o) { o.UnsolicitedResponseHook(); })) response_ready_signal.Signal();
     reader_running = 0;
     return;
   }
@@ -232,8 +221,7 @@ uint32_t CBmlVizSession::OutputReader(void *argument) {
 }
 
 void CBmlVizSession::output_loop() {
-  if (stdout_pipe < 0)
-    return;
+  if (stdout_pipe < 0) return;
   output_running = 1;
   output_started_signal.Signal();
   std::this_thread::yield();
@@ -241,8 +229,7 @@ void CBmlVizSession::output_loop() {
   // until the rest of the line arrives.
   char buffer[kOutputBufferSize] = {};
   while (!output_stop) {
-    if (!read_output_text(buffer))
-      break;
+    if (!read_output_text(buffer)) break;
     LockState();
     output_seen = 1;
     output_seen_signal.Signal();
@@ -256,8 +243,7 @@ void CBmlVizSession::output_loop() {
 }
 
 void CBmlVizSession::deliver(const char *text) {
-  if (!output_stop && *text)
-    output_registry().Call(static_cast<const char *>(name_), text);
+  if (!output_stop && *text) output_registry().Call(static_cast<const char *>(name_), text);
 }
 
 // Waits until the pipe has text (or the record is being stopped), then
@@ -269,14 +255,11 @@ bool CBmlVizSession::read_output_text(char *buffer) {
     pollfd p[2] = {{stdout_pipe, POLLIN, 0}, {wake_read_, POLLIN, 0}};
     const int n = ::poll(p, 2, -1);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return false;
     }
-    if (p[1].revents)
-      return false;
-    if (p[0].revents)
-      break;
+    if (p[1].revents) return false;
+    if (p[0].revents) break;
   }
   auto read_more = [&]() -> bool {
     const size_t kept = std::strlen(buffer);
@@ -285,15 +268,13 @@ bool CBmlVizSession::read_output_text(char *buffer) {
     do {
       got = ::read(stdout_pipe, buffer + kept, kOutputBufferSize - 1 - kept);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0)
-      return false;
+    if (got <= 0) return false;
     buffer[kept + static_cast<size_t>(got)] = 0;
     return true;
   };
   {
     std::lock_guard<std::mutex> g(output_lock_);
-    if (!read_more())
-      return false;
+    if (!read_more()) return false;
     output_busy_ = 1;
   }
   for (;;) {
@@ -326,18 +307,15 @@ bool CBmlVizSession::read_output_text(char *buffer) {
 }
 
 void CBmlVizSession::ClearOutputSeen() {
-  if (output_active)
-    output_seen_signal.Reset();
+  if (output_active) output_seen_signal.Reset();
   output_seen = 0;
 }
 
 bool CBmlVizSession::output_drained() {
   std::lock_guard<std::mutex> g(output_lock_);
-  if (!output_running)
-    return true;
+  if (!output_running) return true;
   int waiting = 0;
-  if (::ioctl(stdout_pipe, FIONREAD, &waiting) != 0)
-    return true;
+  if (::ioctl(stdout_pipe, FIONREAD, &waiting) != 0) return true;
   return waiting <= 0 && !output_busy_;
 }
 
@@ -348,19 +326,16 @@ void CBmlVizSession::WaitOutputDelivered() {
     written = body->ready.out_written || body->ready.err_written;
   else if (code == JIX_VIZ_RESP_INIT)
     written = body->init.out_written || body->init.err_written;
-  if (!output_active || !written)
-    return;
+  if (!output_active || !written) return;
   // Everything the command wrote is in the pipe once its last response has
   // come: wait until the reader has taken it all and delivered it.
-  while (!output_drained())
-    output_seen_signal.Wait(kInfinite);
+  while (!output_drained()) output_seen_signal.Wait(kInfinite);
 }
 
 // ---- Stopping -----------------------------------------------------------
 
 void CBmlVizSession::StopReaders() {
-  if (temporary || stopped.exchange(1))
-    return;
+  if (temporary || stopped.exchange(1)) return;
   reader_stop = 1;
   output_stop = 1;
   // Wakes the output reader out of its wait for text.
@@ -369,8 +344,7 @@ void CBmlVizSession::StopReaders() {
   // Whether the reader ran when the stop began: once released below it may
   // end at any moment, and the stop statement is sent all the same.
   const bool reader_was_running = reader_running != 0;
-  if (reader_was_running)
-    reader_go_signal.Signal(); // a reader parked for an issuer goes on and sees the stop
+  if (reader_was_running) reader_go_signal.Signal();  // a reader parked for an issuer goes on and sees the stop
   const bool on_reader = std::this_thread::get_id() == response_thread_id_;
   bool stop_sent = false;
   JIX_VIZ_HANDLE *h = handle;
@@ -380,10 +354,9 @@ void CBmlVizSession::StopReaders() {
     JIX_VIZ_ERROR err{};
     stop_sent = routines.CmdJIXStmtNoSave && routines.CmdJIXStmtNoSave(h, kStopStatement, &err);
     UnlockState();
-    if (!stop_sent)
-      EndServerProcess(); // nothing else would wake a reader blocked in its read
+    if (!stop_sent) EndServerProcess();  // nothing else would wake a reader blocked in its read
   } else if (reader_was_running && !on_reader && !Alive()) {
-    EndServerProcess(); // a server that has ended its language answers nothing
+    EndServerProcess();  // a server that has ended its language answers nothing
   }
   join_readers();
   // The answer to the stop statement is read here, so that the pipe is in
@@ -396,21 +369,18 @@ void CBmlVizSession::StopReaders() {
       if (routines.GetResponseBody(h, code, body.get(), &err))
         ready = code == JIX_VIZ_RESP_READY;
       else
-        ready = true; // the pipe failed: nothing more to read
+        ready = true;  // the pipe failed: nothing more to read
     }
-    if (!ready)
-      routines.ProcessResponseUntil(h, JIX_VIZ_RESP_READY, body.get(), &err);
+    if (!ready) routines.ProcessResponseUntil(h, JIX_VIZ_RESP_READY, body.get(), &err);
   }
   waiter = 0;
 }
 
 void CBmlVizSession::EndServerProcess() {
   JIX_VIZ_HANDLE *h = handle;
-  if (!h)
-    return;
+  if (!h) return;
   const int64_t pid = routines.AccessPID ? routines.AccessPID(h) : 0;
-  if (pid > 0)
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 void CBmlVizSession::join_readers() {
@@ -438,8 +408,7 @@ void CBmlVizSession::Shutdown() {
 // ---- Pool -------------------------------------------------------------------
 
 CBmlVizSession *CBmlVizSessionPool::FindOrCreate(const char *session_name) {
-  if (!session_name)
-    return nullptr;
+  if (!session_name) return nullptr;
   std::lock_guard<std::mutex> g(lock_);
   for (auto &r : live_) {
     if (std::strcmp(r->Name(), session_name) == 0) {
@@ -459,15 +428,13 @@ CBmlVizSession *CBmlVizSessionPool::FindOrCreate(const char *session_name) {
 }
 
 void CBmlVizSessionPool::Release(CBmlVizSession *record) {
-  if (!record)
-    return;
+  if (!record) return;
   std::unique_ptr<CBmlVizSession> gone;
   {
     std::lock_guard<std::mutex> g(lock_);
     for (auto *list : {&live_, &dead_}) {
       for (auto it = list->begin(); it != list->end(); ++it) {
-        if (it->get() != record)
-          continue;
+        if (it->get() != record) continue;
         if (--record->references <= 0) {
           gone = std::move(*it);
           list->erase(it);
@@ -479,8 +446,7 @@ void CBmlVizSessionPool::Release(CBmlVizSession *record) {
   }
   // Shut down and destroyed outside the pool's lock: stopping waits for
   // the readers.
-  if (gone)
-    gone->Shutdown();
+  if (gone) gone->Shutdown();
 }
 
 void CBmlVizSessionPool::MarkDead(CBmlVizSession *record) {
@@ -523,4 +489,4 @@ size_t CBmlVizSessionPool::LiveCount() {
   return live_.size();
 }
 
-} // namespace bml
+}  // namespace bml

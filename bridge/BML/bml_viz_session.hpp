@@ -21,12 +21,12 @@
 namespace bml {
 
 // The response code the response reader leaves when the response pipe broke.
-constexpr uint32_t kBrokenPipeMarker = 712365; // 0xADEAD
+constexpr uint32_t kBrokenPipeMarker = 712365;  // 0xADEAD
 
 // The access object that issues a record's current command: the readers
 // call it back through these three hooks, each catching what it calls.
 class VizSessionOwner {
-public:
+ public:
   virtual ~VizSessionOwner() = default;
   // Reads the server's error state after a response 4 that reported one.
   virtual int32_t ErrorFetchHook() = 0;
@@ -51,7 +51,7 @@ struct VizReaderRoutines {
 };
 
 class CBmlVizSession {
-public:
+ public:
   // Size of the output reader's text buffer, kept text included.
   static constexpr size_t kOutputBufferSize = 4128;
   static constexpr size_t kNameSize = 128;
@@ -116,8 +116,7 @@ public:
   }
   void ClearOwner(VizSessionOwner *o) {
     std::lock_guard<std::recursive_mutex> g(owner_lock_);
-    if (owner == o)
-      owner = nullptr;
+    if (owner == o) owner = nullptr;
   }
   JIX_VIZ_ERROR viz_error{};
   std::atomic<JIX_VIZ_HANDLE *> handle{nullptr};
@@ -139,7 +138,7 @@ public:
   // Held while an access object starts the record's server.
   std::mutex start_lock;
 
-private:
+ private:
   static uint32_t ResponseReader(void *argument);
   static uint32_t OutputReader(void *argument);
   void response_loop();
@@ -178,7 +177,7 @@ private:
 
 // The live and dead records of the process.
 class CBmlVizSessionPool {
-public:
+ public:
   CBmlVizSession *FindOrCreate(const char *session_name);
   void Release(CBmlVizSession *record);
   void MarkDead(CBmlVizSession *record);
@@ -190,11 +189,11 @@ public:
   void Clear();
   size_t LiveCount();
 
-private:
+ private:
   std::mutex lock_;
   std::list<std::unique_ptr<CBmlVizSession>> live_, dead_;
 };
 
-} // namespace bml
+}  // namespace bml
 
 #endif

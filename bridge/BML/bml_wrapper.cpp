@@ -49,19 +49,17 @@ int array_freed_entry(void *block) {
 }
 int32_t interactive_entry(const char *session, int32_t code, const void *data) {
   CJixBml *b = RoutedBml();
-  if (!b)
-    return 0;
+  if (!b) return 0;
   try {
     return b->OnInteractiveNotify(session, code, data);
   } catch (...) {
     return 0;
   }
 }
-} // namespace
+}  // namespace
 
 int CJixBml::GenerateVariableName(char *buffer, int size, int object, CBmlWrapper *w) {
-  if (!buffer || size < 0)
-    return 0;
+  if (!buffer || size < 0) return 0;
   BmlLockHold hold(lock_);
   std::memset(buffer, 0, static_cast<size_t>(size));
   const size_t n = static_cast<size_t>(size);
@@ -84,8 +82,7 @@ int32_t CJixBml::AddWrapper(const char *class_name, int32_t out_of_process, cons
   char name[256] = {};
   if (out_of_process && session) {
     CopyCut(name, sizeof name, session);
-    for (char *p = name; *p; ++p)
-      *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (char *p = name; *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   }
   if (!InsertWrapper(table_, cookie, class_name, out_of_process, name)) {
     SetLastError(-1, kMsgWrapperInfo);
@@ -102,17 +99,14 @@ void CJixBml::register_access_callbacks(CBmlWrapper &w, bool &ok) {
   ok = w.access->RegisterOutputCallback(&output_entry) != 0;
   ok = (w.access->RegisterArrayFreeCallback(&array_freed_entry) != 0) && ok;
   ok = (w.access->RegisterNotifyCallback(&notify_entry) != 0) && ok;
-  if (w.interactive_access)
-    ok = (w.interactive_access->RegisterInteractiveCallback(&interactive_entry) != 0) && ok;
+  if (w.interactive_access) ok = (w.interactive_access->RegisterInteractiveCallback(&interactive_entry) != 0) && ok;
   w.callbacks_registered = true;
 }
 
 void CJixBml::unregister_access_callbacks(CBmlWrapper &w) {
-  if (!w.access || !w.callbacks_registered)
-    return;
+  if (!w.access || !w.callbacks_registered) return;
   w.callbacks_registered = false;
-  if (w.interactive_access)
-    w.interactive_access->UnregisterInteractiveCallback();
+  if (w.interactive_access) w.interactive_access->UnregisterInteractiveCallback();
   w.access->UnregisterNotifyCallback();
   w.access->UnregisterArrayFreeCallback();
   w.access->UnregisterOutputCallback();
@@ -120,8 +114,7 @@ void CJixBml::unregister_access_callbacks(CBmlWrapper &w) {
 
 int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return 0;
+  if (!w) return 0;
   std::unique_ptr<CBmlConfig> config;
   try {
     w->transaction = std::make_unique<CBmlTransaction>();
@@ -131,8 +124,7 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
     return 0;
   }
   if (!options) {
-    if (default_config_)
-      CopyConfig(*default_config_, *config);
+    if (default_config_) CopyConfig(*default_config_, *config);
   } else if (!ParseOptions(*config, options)) {
     SetLastError(-1, config->error);
     return 0;
@@ -178,62 +170,49 @@ int CJixBml::CreateSession(int32_t cookie, JIX_BML_OPTIONS *options) {
 
 int32_t CJixBml::RegisterWrapper(const char *class_name, int32_t out_of_process, const char *session) {
   JIX_BML_OPTIONS o = builtin_options();
-  if (!Initialised() && !InitializeLayer(&o))
-    return -1;
+  if (!Initialised() && !InitializeLayer(&o)) return -1;
   const int32_t cookie = AddWrapper(class_name, out_of_process, session);
-  if (cookie < 0)
-    return cookie;
-  if (CreateSession(cookie, &o))
-    return cookie;
+  if (cookie < 0) return cookie;
+  if (CreateSession(cookie, &o)) return cookie;
   // The cookie was never handed out: the wrapper goes.
   BmlLockHold hold(lock_);
-  if (CBmlWrapper *w = FindWrapper(table_, cookie); w && w->access)
-    w->access->ResetExecution();
+  if (CBmlWrapper *w = FindWrapper(table_, cookie); w && w->access) w->access->ResetExecution();
   EraseWrapper(table_, cookie);
   return -1;
 }
 
 int32_t CJixBml::StartJIXInstance(int32_t cookie) {
   CBmlWrapper *w = session_wrapper_of(cookie);
-  if (!w)
-    return -1;
+  if (!w) return -1;
   SessionCall call(sessions_, w);
-  if (call.Busy())
-    return Busy();
+  if (call.Busy()) return Busy();
   sessions_.TryAcquire(*w);
   CBmlConfig *config = w->access->Options() ? w->access->Options() : default_config_.get();
   const int32_t ok = w->access->Initialize(w->session_name.get(), config);
-  if (sessions_.IsBusyBy(*w))
-    sessions_.ReleaseOwner(cookie);
-  if (ok)
-    return 0;
+  if (sessions_.IsBusyBy(*w)) sessions_.ReleaseOwner(cookie);
+  if (ok) return 0;
   BmlErrorState *es = w->access->GetErrorState();
   if (es && es->msg.slen > 0 && es->msg.s)
     SetLastError(es->code, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
   else
     SetLastError(-1, "Failed to load JIX.");
-  if (TraceLevel() >= 1)
-    TraceText("[%s] ", trace_name(*w), GetLastError(nullptr));
+  if (TraceLevel() >= 1) TraceText("[%s] ", trace_name(*w), GetLastError(nullptr));
   const int32_t code = LastErrorCode();
   unregister_access_callbacks(*w);
   {
     BmlLockHold hold(lock_);
-    if (w->joined)
-      sessions_.ReleaseSessionRef(*w);
+    if (w->joined) sessions_.ReleaseSessionRef(*w);
     w->joined = false;
   }
   return code;
 }
 
 int32_t CJixBml::CreateJIXInstance(const char *session, JIX_BML_OPTIONS *options) {
-  if (!InitializeLayer(options))
-    return -1;
+  if (!InitializeLayer(options)) return -1;
   const bool named = session && *session;
   const int32_t cookie = AddWrapper(nullptr, named ? 1 : 0, session);
-  if (cookie < 0)
-    return -1;
-  if (CreateSession(cookie, options))
-    return cookie;
+  if (cookie < 0) return -1;
+  if (CreateSession(cookie, options)) return cookie;
   const int32_t code = LastErrorCode();
   std::string text = GetLastError(nullptr);
   DestroyJIXInstance(cookie);
@@ -243,8 +222,7 @@ int32_t CJixBml::CreateJIXInstance(const char *session, JIX_BML_OPTIONS *options
 
 int32_t CJixBml::CreateJIXProcess(const char *session, JIX_BML_OPTIONS *options) {
   const int32_t cookie = CreateJIXInstance(session, options);
-  if (cookie < 0)
-    return cookie;
+  if (cookie < 0) return cookie;
   if (StartJIXInstance(cookie) != 0) {
     const int32_t code = LastErrorCode();
     std::string text = GetLastError(nullptr);
@@ -256,19 +234,16 @@ int32_t CJixBml::CreateJIXProcess(const char *session, JIX_BML_OPTIONS *options)
 }
 
 int32_t CJixBml::ReleaseWrapper(int32_t cookie) {
-  if (!EnsureInitialized())
-    return -1;
+  if (!EnsureInitialized()) return -1;
   std::unique_ptr<CBmlWrapper> gone;
   {
     BmlLockHold hold(lock_);
     auto it = table_.find(cookie);
-    if (it == table_.end())
-      return 0;
+    if (it == table_.end()) return 0;
     // A call of this wrapper still runs (on another thread, or on this one
     // below a callback): its access object cannot go under it, nor could
     // it end the session's server, whose pipes the call holds.
-    if (sessions_.InCall(*it->second))
-      return Busy();
+    if (sessions_.InCall(*it->second)) return Busy();
     gone = std::move(it->second);
     table_.erase(it);
     unregister_access_callbacks(*gone);
@@ -280,37 +255,30 @@ int32_t CJixBml::ReleaseWrapper(int32_t cookie) {
   // A transaction of the wrapper ends with it: a session that other
   // wrappers share must not stay held by a cookie that no longer exists.
   sessions_.ReleaseOwner(cookie);
-  if (gone->joined)
-    sessions_.ReleaseSessionRef(*gone);
-  if (gone->access)
-    gone->access->Release();
+  if (gone->joined) sessions_.ReleaseSessionRef(*gone);
+  if (gone->access) gone->access->Release();
   CleanupWrapper(*gone);
   return 0;
 }
 
 int32_t CJixBml::BeginTransaction(int32_t cookie) {
-  if (!EnsureInitialized())
-    return -1;
+  if (!EnsureInitialized()) return -1;
   BmlLockHold hold(lock_);
   ClearLastError();
-  if (cookie <= 0)
-    return 0;
+  if (cookie <= 0) return 0;
   CBmlWrapper *w = FindWrapper(table_, cookie);
   if (!w) {
     SetLastError(-1, kMsgCookie);
     return -1;
   }
-  if (!sessions_.FindSession(*w))
-    return 0;
-  if (sessions_.TryAcquire(*w))
-    return 0;
+  if (!sessions_.FindSession(*w)) return 0;
+  if (sessions_.TryAcquire(*w)) return 0;
   SetLastError(-2001, kMsgBusy);
   return -2001;
 }
 
 int32_t CJixBml::EndTransaction(int32_t cookie) {
-  if (!EnsureInitialized())
-    return -1;
+  if (!EnsureInitialized()) return -1;
   BmlLockHold hold(lock_);
   ClearLastError();
   if (cookie > 0) {
@@ -318,20 +286,16 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
       // Another thread's call still uses what the transaction holds: the
       // transaction goes on.
       SessionCall call(sessions_, w);
-      if (call.Busy())
-        return Busy();
+      if (call.Busy()) return Busy();
       // What was kept for the values handed out goes first: the statements
       // below delete variables they came from, and nothing need be kept
       // from them any more.
-      if (w->access)
-        w->access->ReleaseTemporaries();
+      if (w->access) w->access->ReleaseTemporaries();
       if (w->transaction && w->transaction->has_entries) {
         std::vector<std::string> names;
         for (auto &v : w->transaction->variables)
-          if (v->name && *v->name)
-            names.emplace_back(v->name);
-        for (const std::string &n : names)
-          DeleteVariable(cookie, n.c_str());
+          if (v->name && *v->name) names.emplace_back(v->name);
+        for (const std::string &n : names) DeleteVariable(cookie, n.c_str());
         w->transaction->ClearTransaction();
       }
     }
@@ -342,8 +306,7 @@ int32_t CJixBml::EndTransaction(int32_t cookie) {
 }
 
 int CJixBml::DeleteVariable(int32_t cookie, const char *name) {
-  if (!name || !*name)
-    return 0;
+  if (!name || !*name) return 0;
   char statement[1100];
   std::snprintf(statement, sizeof statement, "DELVAR, %s", name);
   return SilentExecuteString(cookie, statement, nullptr) == 0 ? 1 : 0;
@@ -352,16 +315,14 @@ int CJixBml::DeleteVariable(int32_t cookie, const char *name) {
 // The wrapper of a cookie, with the error set when there is none.
 CBmlWrapper *CJixBml::wrapper_of(int32_t cookie) {
   CBmlWrapper *w = Find(cookie);
-  if (!w)
-    SetLastError(-1, kMsgCookie);
+  if (!w) SetLastError(-1, kMsgCookie);
   return w;
 }
 
 // The same for a wrapper whose session has been set up.
 CBmlWrapper *CJixBml::session_wrapper_of(int32_t cookie) {
   CBmlWrapper *w = Find(cookie);
-  if (w && w->access)
-    return w;
+  if (w && w->access) return w;
   SetLastError(-1, kMsgCookie);
   return nullptr;
 }
@@ -369,8 +330,7 @@ CBmlWrapper *CJixBml::session_wrapper_of(int32_t cookie) {
 // The session record of a wrapper, with the error set when there is none.
 CBmlSession *CJixBml::session_of(const CBmlWrapper &w) {
   CBmlSession *s = sessions_.FindSession(w);
-  if (!s)
-    SetLastError(-1, kMsgNoSession);
+  if (!s) SetLastError(-1, kMsgNoSession);
   return s;
 }
 
@@ -393,66 +353,53 @@ int CJixBml::TrackVariable(int32_t cookie, int32_t *index, const char *name, int
                            int32_t is_output, int32_t type, int32_t flags) {
   BmlLockHold hold(lock_);
   CBmlTransaction *t = transaction_of(cookie);
-  if (!t)
-    return -1;
+  if (!t) return -1;
   return t->AddTrackedVariable(index, name, arg_index, is_object, is_output, type, flags);
 }
 
 int CJixBml::TrackMemory(int32_t cookie, void *block, int32_t kind) {
-  if (!block)
-    return 0;
+  if (!block) return 0;
   BmlLockHold hold(lock_);
   CBmlTransaction *t = transaction_of(cookie);
-  if (!t)
-    return -1;
+  if (!t) return -1;
   return t->AddTrackedMemory(block, kind);
 }
 
 int32_t CJixBml::IsReleasedByCore(int32_t cookie, void *block) {
   BmlLockHold hold(lock_);
   CBmlTransaction *t = transaction_of(cookie);
-  if (!t)
-    return -1;
+  if (!t) return -1;
   return block ? t->GetTrackedMemoryFlag(block) : 0;
 }
 
 void *CJixBml::AllocateMemory(int32_t cookie, uint64_t size) {
-  if (!EnsureInitialized() || size == 0)
-    return nullptr;
+  if (!EnsureInitialized() || size == 0) return nullptr;
   void *block = std::calloc(1, static_cast<size_t>(size));
-  if (!block)
-    return nullptr;
-  if (cookie < 0)
-    return block;
+  if (!block) return nullptr;
+  if (cookie < 0) return block;
   const int r = TrackMemory(cookie, block, 1);
-  if (r == 1 || r == -1)
-    return block;
+  if (r == 1 || r == -1) return block;
   std::free(block);
   return nullptr;
 }
 
 void CJixBml::ReleaseMemory(int32_t cookie, void *block) {
-  if (!block)
-    return;
+  if (!block) return;
   if (cookie < 0) {
     std::free(block);
     return;
   }
   BmlLockHold hold(lock_);
-  if (CBmlTransaction *t = transaction_of(cookie))
-    t->RemoveTrackedMemory(block);
+  if (CBmlTransaction *t = transaction_of(cookie)) t->RemoveTrackedMemory(block);
 }
 
 int32_t CJixBml::FetchSessionError(int32_t cookie) {
   SetLastError(-1, "Could not get JIX error information.");
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return -1;
-  if (!w->access)
-    return -1;
+  if (!w) return -1;
+  if (!w->access) return -1;
   BmlErrorState *es = w->access->GetErrorState();
-  if (!es)
-    return -1;
+  if (!es) return -1;
   if (es->code == -945) {
     std::lock_guard<std::mutex> g(last_error_lock_);
     last_code_ = 0;
@@ -460,12 +407,10 @@ int32_t CJixBml::FetchSessionError(int32_t cookie) {
   }
   if (es->msg.slen > 0 && es->msg.s) {
     SetLastError(es->code, std::string(es->msg.s, static_cast<size_t>(es->msg.slen)).c_str());
-    if (TraceLevel() >= 1)
-      TraceText("[%s] Error: ", trace_name(*w), GetLastError(nullptr));
+    if (TraceLevel() >= 1) TraceText("[%s] Error: ", trace_name(*w), GetLastError(nullptr));
   }
   const int32_t code = LastErrorCode();
-  if (w->in_process == 1)
-    w->access->ResetExecution();
+  if (w->in_process == 1) w->access->ResetExecution();
   return code;
 }
 
@@ -489,8 +434,7 @@ int32_t CJixBml::ObjRefCookie2Hvid(int32_t client, int32_t object) {
 
 const char *CJixBml::GetObjVariableName(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return nullptr;
+  if (!w) return nullptr;
   return w->object_variable.get();
 }
 
@@ -498,8 +442,7 @@ const char *CJixBml::GetObjVariableName(int32_t cookie) {
 
 int32_t CJixBml::Abort(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return -1;
+  if (!w) return -1;
   if (!sessions_.IsBusy(*w)) {
     // Nobody holds the session, but a client's call may run in it on
     // another thread all the same: that is the activity to abort, when it
@@ -526,11 +469,9 @@ int32_t CJixBml::Abort(int32_t cookie) {
   {
     CBmlSession *s = sessions_.FindSession(*w);
     BmlLockHold hold(sessions_.Lock());
-    if (s && s->executing && s->access)
-      target = s->access;
+    if (s && s->executing && s->access) target = s->access;
   }
-  if (target)
-    target->Abort();
+  if (target) target->Abort();
   return 0;
 }
 
@@ -541,8 +482,7 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
     return -1;
   }
   *command = -1;
-  if (!EnsureInitialized())
-    return -1;
+  if (!EnsureInitialized()) return -1;
   BmlLockHold hold(lock_);
   CBmlWrapper *w = FindWrapper(table_, cookie);
   if (!w) {
@@ -550,8 +490,7 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
     return -1;
   }
   CBmlSession *s = session_of(*w);
-  if (!s)
-    return -1;
+  if (!s) return -1;
   // Held until the command is queued, which hands the session to the worker.
   SessionCall call(sessions_, w, true);
   if (call.Busy() || !sessions_.TryAcquire(*w)) {
@@ -592,21 +531,20 @@ int32_t CJixBml::AcmExecuteString(int32_t cookie, const char *statement, int32_t
 }
 
 namespace {
-constexpr const char *kMsgAcmCookie = "The specified asynchronous command cookie does not match the ACM cmd cookie "
-                                      "tracked by the current JIX session.";
+constexpr const char *kMsgAcmCookie =
+    "The specified asynchronous command cookie does not match the ACM cmd cookie "
+    "tracked by the current JIX session.";
 }
 
 int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return -1;
+  if (!w) return -1;
   if (!status) {
     SetLastError(-1, "Parameters are invalid or NULL for asynchronous command.");
     return -1;
   }
   CBmlSession *s = session_of(*w);
-  if (!s)
-    return -1;
+  if (!s) return -1;
   if (command != s->command_cookie) {
     SetLastError(-1, kMsgAcmCookie);
     return -1;
@@ -617,27 +555,22 @@ int32_t CJixBml::AcmGetStatus(int32_t cookie, int32_t command, int32_t *status) 
 
 const char *CJixBml::AcmGetLastError(int32_t cookie, int32_t, int32_t *code) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return nullptr;
+  if (!w) return nullptr;
   CBmlSession *s = session_of(*w);
-  if (!s)
-    return nullptr;
-  if (code)
-    *code = s->error_code;
+  if (!s) return nullptr;
+  if (code) *code = s->error_code;
   return s->error_text;
 }
 
 int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return -1;
+  if (!w) return -1;
   if (!sessions_.IsBusy(*w)) {
     SetLastError(-2004, "There is no JIX activity to abort.");
     return -2004;
   }
   CBmlSession *s = session_of(*w);
-  if (!s)
-    return -1;
+  if (!s) return -1;
   if (!sessions_.IsBusyBy(*w)) {
     SetLastError(-2003, "Current object not allowed to abort another object's JIX activity.");
     return -2003;
@@ -653,12 +586,10 @@ int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
     access = s->access ? s->access : w->access.get();
   }
   access->Abort();
-  while (s->executing)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (s->executing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   {
     SessionCall call(sessions_, w);
-    if (!call.Busy())
-      access->ResetExecution();
+    if (!call.Busy()) access->ResetExecution();
   }
   {
     BmlLockHold h(sessions_.Lock());
@@ -671,21 +602,18 @@ int32_t CJixBml::AcmAbort(int32_t cookie, int32_t command) {
 }
 
 void CJixBml::AcmRegisterDone(int32_t cookie, JIX_BML_CMDDONE_CB callback, void *user) {
-  if (!callback)
-    return;
+  if (!callback) return;
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   w->done = callback;
   w->done_user = user;
 }
 
 void CJixBml::AcmUnregisterDone(int32_t cookie) {
   CBmlWrapper *w = wrapper_of(cookie);
-  if (!w)
-    return;
+  if (!w) return;
   w->done = nullptr;
   w->done_user = nullptr;
 }
 
-} // namespace bml
+}  // namespace bml

@@ -63,17 +63,17 @@
 
 /* How a client wants its sessions to run. */
 typedef struct {
-  uint32_t flags;           /* JIX_BML_OPT_* */
-  int32_t control;          /* 1, 2 or 4 */
-  int32_t capture;          /* standard output capture: 0, 1 or 2 (to a file) */
+  uint32_t flags;  /* JIX_BML_OPT_* */
+  int32_t control; /* 1, 2 or 4 */
+  int32_t capture; /* standard output capture: 0, 1 or 2 (to a file) */
   const char *capture_file;
   const char *client_dir;
   const char *server_dir;
-  const char *arch;         /* "32", "-32", "/32", "64", "-64", "/64" */
+  const char *arch; /* "32", "-32", "/32", "64", "-64", "/64" */
   int32_t argc;
   char **argv;
   void *unused;
-  void *interface_out;      /* receives the IJIXInteractive pointer (control 4) */
+  void *interface_out; /* receives the IJIXInteractive pointer (control 4) */
   int32_t reserved;
 } JIX_BML_OPTIONS;
 
@@ -105,8 +105,8 @@ typedef struct {
 typedef void (*JIX_BML_OUTPUT_CB)(int32_t cookie, const char *text);
 typedef int32_t (*JIX_BML_NOTIFY_CB)(int32_t cookie, const char *text1, const char *text2);
 typedef void (*JIX_BML_IMS_CB)(int32_t cookie, int32_t event, int32_t argc, JIX_VARIABLE **argv);
-typedef void (*JIX_BML_CMDDONE_CB)(int32_t cookie, int32_t command, int32_t status, int32_t code,
-                                   const char *text, void *user);
+typedef void (*JIX_BML_CMDDONE_CB)(int32_t cookie, int32_t command, int32_t status, int32_t code, const char *text,
+                                   void *user);
 typedef int32_t (*JIX_BML_INTERACTIVE_CB)(int32_t cookie, int32_t code, const void *data, void *user);
 
 JIX_BML_API int32_t JIX_BML_Initialize(JIX_BML_OPTIONS *options);

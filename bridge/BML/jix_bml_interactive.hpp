@@ -15,20 +15,20 @@ typedef int32_t (*JIX_BML_SESSION_INTERACTIVE_CB)(const char *session, int32_t c
 
 // One breakpoint as a client hands it to DbgUpdateBreakpoints.
 struct BmlDbgBreakpoint {
-  const char *file;      // null: the request's file
+  const char *file;  // null: the request's file
   int32_t line;
-  int32_t kind;          // 1 set and enabled, 2 set and disabled, 4 removed
-  unsigned char once;    // stops once
-  int32_t after;         // stops after this many passes
-  const char *condition; // null: none
-  unsigned char track;   // follows the line when the file is recompiled
+  int32_t kind;           // 1 set and enabled, 2 set and disabled, 4 removed
+  unsigned char once;     // stops once
+  int32_t after;          // stops after this many passes
+  const char *condition;  // null: none
+  unsigned char track;    // follows the line when the file is recompiled
 };
 
 // The debugger's view of one variable, with its components as children.
 // The texts point into the client library's cache and stay valid until the
 // next request of the same kind on the session.
 class IBmlDbgVarInfo {
-public:
+ public:
   virtual const char *GetName() = 0;
   virtual const char *GetValue() = 0;
   virtual const char *GetQualifier() = 0;
@@ -54,7 +54,7 @@ public:
 
 // The system variables or the heap variables of a session.
 class IBmlDbgHeapSysvars {
-public:
+ public:
   virtual int32_t GetNumVars() = 0;
   virtual IBmlDbgVarInfo *GetFirstVar() = 0;
   virtual IBmlDbgVarInfo *GetNextVar() = 0;
@@ -67,7 +67,7 @@ public:
 
 // One level of the call stack with its variables.
 class IBmlDbgFrame {
-public:
+ public:
   virtual int32_t GetNumVars() = 0;
   virtual int32_t GetLevel() = 0;
   virtual const char *GetRoutine() = 0;
@@ -86,7 +86,7 @@ public:
 
 // The call stack: the main program first, the current routine last.
 class IBmlDbgStack {
-public:
+ public:
   virtual int32_t GetNumFrames() = 0;
   virtual int32_t GetNumTotalFrames() = 0;
   virtual IBmlDbgFrame *GetFirstFrame() = 0;
@@ -100,7 +100,7 @@ public:
 };
 
 class CJixInteractiveAccess {
-public:
+ public:
   virtual ~CJixInteractiveAccess() = default;
   virtual int32_t SetTTYDims(int32_t lines, int32_t columns) = 0;
   virtual char **GetChromoIDs(int32_t category, int32_t *count) = 0;
@@ -128,7 +128,7 @@ public:
 // The bridge object's interface; slots 1 to 15 are the bridge operations,
 // the rest forward to the interactive session of a cookie.
 class IJIXInteractive {
-public:
+ public:
   virtual int32_t CreateJIXProcess(const char *session, JIX_BML_OPTIONS *options) = 0;
   virtual int32_t DestroyJIXProcess(int32_t cookie) = 0;
   virtual int32_t CreateJIXInstance(const char *session, JIX_BML_OPTIONS *options) = 0;
@@ -165,7 +165,7 @@ public:
   virtual int32_t DbgSetDisplayIndex(int32_t cookie, void *variable, const char *subscript) = 0;
   virtual int32_t DbgSetValue(int32_t cookie, void *variable, const char *value) = 0;
 
-protected:
+ protected:
   ~IJIXInteractive() = default;
 };
 

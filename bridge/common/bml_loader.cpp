@@ -8,8 +8,7 @@ namespace bml {
 bool DynamicLoadLibrary::Load(const std::string &file_name, const std::string &directory) {
   directory_ = directory;
   std::string path = directory;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\')
-    path += '/';
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   path += file_name;
   // The current directory is left alone: it is process-wide and the
   // client's threads use it; neighbours are found through $ORIGIN.
@@ -30,16 +29,14 @@ void DynamicLoadLibrary::Attach(void *handle) {
 }
 
 void DynamicLoadLibrary::Unload() {
-  if (!handle_)
-    return;
+  if (!handle_) return;
   ::dlclose(handle_);
   handle_ = nullptr;
   last_error_.clear();
 }
 
 void DynamicLoadLibrary::Reset(bool unload) {
-  if (unload)
-    Unload();
+  if (unload) Unload();
   last_error_.clear();
   directory_.clear();
   path_.clear();
@@ -62,10 +59,9 @@ void *DynamicLoadLibrary::GetRoutineAddress(const char *name) {
 const char *BindRoutines(DynamicLoadLibrary &library, std::initializer_list<RoutineSlot> slots) {
   for (const RoutineSlot &s : slots) {
     *s.slot = library.GetRoutineAddress(s.name);
-    if (!*s.slot)
-      return s.name;
+    if (!*s.slot) return s.name;
   }
   return nullptr;
 }
 
-} // namespace bml
+}  // namespace bml

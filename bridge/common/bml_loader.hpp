@@ -11,7 +11,7 @@ namespace bml {
 // dlopen(RTLD_NOW | RTLD_LOCAL) of one library, keeping the text of the last
 // failure. The destructor never unloads.
 class DynamicLoadLibrary {
-public:
+ public:
   DynamicLoadLibrary() = default;
   DynamicLoadLibrary(const DynamicLoadLibrary &) = delete;
   DynamicLoadLibrary &operator=(const DynamicLoadLibrary &) = delete;
@@ -28,7 +28,7 @@ public:
   virtual std::string GetLibraryDirectory() const { return directory_; }
   ~DynamicLoadLibrary() = default;
 
-private:
+ private:
   void *handle_ = nullptr;
   std::string last_error_;
   std::string directory_;
@@ -46,6 +46,6 @@ struct RoutineSlot {
 // else nullptr.
 const char *BindRoutines(DynamicLoadLibrary &library, std::initializer_list<RoutineSlot> slots);
 
-} // namespace bml
+}  // namespace bml
 
 #endif

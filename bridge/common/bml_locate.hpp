@@ -33,6 +33,6 @@ std::string OwnLibraryDirectory();
 std::string ProgramDirectory();
 int32_t JIX_BridgeDebugEnabled();
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -21,4 +21,4 @@ std::string FormatText(const char *format, ...) {
   return text;
 }
 
-} // namespace bml
+}  // namespace bml

@@ -9,6 +9,6 @@ namespace bml {
 // The text of a printf format and its arguments, whatever its length.
 std::string FormatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace bml
+}  // namespace bml
 
 #endif

@@ -1,8 +1,9 @@
 /*
  * Argument-checking helpers of built-in routines: per-argument descriptions
  * checked and satisfied by JIX_EzCall and undone by JIX_EzCallCleanup, the
- * computation type, bulk conversion of arguments, matrix-shape checks, and
- * calling a language function back from numerical code.
+ * computation type, bulk conversion of arguments, matrix-shape checks,
+ * calling a language function back from numerical code, and the watch over
+ * the variables held while it runs.
  */
 #ifndef JIX_EXPORT_EZCALL_H
 #define JIX_EXPORT_EZCALL_H
@@ -97,6 +98,18 @@ JIX_EXPORT void JIX_EzCallback(JIX_EZ_CALLBACK_RESULT *result, int argc, JIX_EZ_
    scalar result of the same type. */
 JIX_EXPORT float JIX_EzCallbackFloat(float x);
 JIX_EXPORT double JIX_EzCallbackDouble(double x);
+
+/* Watches over the variables a routine works on through their data while it
+   calls language code back: the called code may re-make, free or retype any
+   variable it reaches. JIX_ArgWatchBegin notes the storage of the n
+   variables (null entries skipped) and returns the watch's mark; after every
+   call through JIX_InterpCallFromSysproc, a watched variable whose storage
+   is no longer the noted one (type, array, file and structure flags, array
+   block, data, element count; a string's text) stops the call with "Variable
+   in use was changed by the called routine: NAME.". Watches nest:
+   JIX_ArgWatchEnd(mark) ends the watch of that mark and those begun after it. */
+JIX_EXPORT size_t JIX_ArgWatchBegin(int n, JIX_VPTR const *vars);
+JIX_EXPORT void JIX_ArgWatchEnd(size_t mark);
 
 JIX_END_DECLS
 

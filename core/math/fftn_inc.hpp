@@ -24,6 +24,7 @@
 
 #include "host/tpool.hpp"
 #include "math/fft.hpp"
+#include "viz/simd.hpp"
 
 namespace jix::fft_detail {
 
@@ -106,9 +107,9 @@ inline std::vector<JIX_MEMINT> sweep_factors(JIX_MEMINT n) {
 // group shares its rotation with; the kernels run it on vectors of 32 bytes
 // (two DOUBLE or four COMPLEX elements), with the same products and sums as
 // one element at a time, so every path gives the same bits. The code is
-// compiled three times: for the baseline processor, with AVX2 (taken where
-// the processor has it), and as the element loop alone, the reference the
-// vector forms are held to.
+// compiled three times: for the baseline processor, with AVX2, and as the
+// element loop alone, the reference the vector forms are held to; the
+// instruction set the vector kernels use picks one (simd_level).
 
 // The vectors never cross a call that is not inlined (g++ reports the
 // helpers' vector arguments at the end of the file, so the note stays off).
@@ -632,25 +633,30 @@ template <class T> struct Kernels {
   void (*rotate_run)(const Cx<T> *, Cx<T> *, const Cx<double> *, Cx<double>, JIX_MEMINT);
   void (*scale_run)(const Cx<T> *, Cx<T> *, T, JIX_MEMINT);
 };
-#define JIX_FFT_KERNELS(suffix)                                                                           \
-  Kernels<T> {                                                                                            \
-    radix2_span##suffix<T>, radix3_span##suffix<T>, radix4_span##suffix<T>, radix5_span##suffix<T>,       \
-        odd_span##suffix<T>, transpose##suffix<T>, rotate_run##suffix<T>, scale_run##suffix<T>            \
+// Every member named, in the order declared: a missing, misplaced or
+// misnamed entry does not compile.
+#define JIX_FFT_KERNELS(suffix) \
+  { \
+    .radix2 = radix2_span##suffix<T>, .radix3 = radix3_span##suffix<T>, .radix4 = radix4_span##suffix<T>, \
+    .radix5 = radix5_span##suffix<T>, .odd = odd_span##suffix<T>, .transpose = transpose##suffix<T>, \
+    .rotate_run = rotate_run##suffix<T>, .scale_run = scale_run##suffix<T> \
   }
+template <class T> inline constexpr Kernels<T> kBaselineKernels = JIX_FFT_KERNELS();
+template <class T> inline constexpr Kernels<T> kAvx2Kernels = JIX_FFT_KERNELS(_avx2);
 // The element loops alone.
-template <class T> const Kernels<T> &reference_kernels() {
-  static const Kernels<T> k = JIX_FFT_KERNELS(_ref);
-  return k;
-}
-// The kernels the transforms run: those this processor runs best, chosen
-// once; a test may hold the transforms to the reference ones.
-template <class T> const Kernels<T> *&kernel_choice() {
-  static const Kernels<T> best = __builtin_cpu_supports("avx2") ? JIX_FFT_KERNELS(_avx2) : JIX_FFT_KERNELS();
-  static const Kernels<T> *chosen = &best;
-  return chosen;
-}
+template <class T> inline constexpr Kernels<T> kElementKernels = JIX_FFT_KERNELS(_ref);
 #undef JIX_FFT_KERNELS
-template <class T> const Kernels<T> &kernels() { return *kernel_choice<T>(); }
+
+// The kernels the transforms run: those of the instruction set the vector
+// kernels use (the processor's widest, or the one a test chose).
+template <class T> const Kernels<T> &kernels() {
+  switch (simd_level()) {
+    case SimdLevel::kAvx2: return kAvx2Kernels<T>;
+    case SimdLevel::kBaseline: return kBaselineKernels<T>;
+    case SimdLevel::kNone: break;
+  }
+  return kElementKernels<T>;
+}
 
 // The plan of one line length and direction: the factors and, per pass, the
 // rotations w^(p k) for p < m, 1 <= k < r.

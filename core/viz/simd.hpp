@@ -6,7 +6,9 @@
 // Each kernel file is compiled once per instruction set below and picks the
 // widest one the processor has when it is first called. SSSE3 and the
 // AVX-512 extensions beyond the foundation add nothing these kernels use, so
-// the processors that have them take the SSE4 and AVX-512 code.
+// the processors that have them take the SSE4 and AVX-512 code. Kernels
+// compiled in forms of their own (the FFT's) follow the same choice through
+// simd_level.
 #pragma once
 
 #ifndef HWY_DISABLED_TARGETS
@@ -57,5 +59,15 @@ std::vector<const char *> simd_targets();
 // comparison of one with another); a null or unknown name goes back to the
 // widest. False for an unknown name.
 bool simd_force_target(const char *name);
+
+// What the instruction set in use (the processor's widest, or the one
+// simd_force_target chose) offers the kernels that keep a form of their own
+// per level rather than Highway's dispatch.
+enum class SimdLevel {
+  kNone,      // no vectors (EMU128, SCALAR): the element loops
+  kBaseline,  // vectors short of AVX2 (SSE4 on x86): the forms for the architecture's baseline
+  kAvx2,      // AVX2, and AVX3 above it
+};
+SimdLevel simd_level();
 
 }  // namespace jix

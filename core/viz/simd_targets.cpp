@@ -7,7 +7,8 @@
 //
 // The features each instruction set needs are those its kernels are
 // compiled with (HWY_TARGET_STR_* of Highway's headers); AVX2 also asks for
-// LZCNT, which every processor with AVX2 has.
+// LZCNT, which every processor with AVX2 has. The same choice gives the
+// level of the kernels with forms of their own (simd_level).
 #include "viz/simd.hpp"
 
 #include <hwy/base.h>
@@ -67,6 +68,19 @@ int64_t detect() {
 }
 
 }  // namespace
+
+namespace jix {
+
+SimdLevel simd_level() {
+  // What Highway's dispatch would take: the chosen sets the kernels are
+  // compiled for.
+  const int64_t targets = hwy::SupportedTargets() & (HWY_TARGETS);
+  if (targets & (HWY_AVX3_DL | HWY_AVX3 | HWY_AVX2)) return SimdLevel::kAvx2;
+  if (targets & ~(HWY_EMU128 | HWY_SCALAR)) return SimdLevel::kBaseline;
+  return SimdLevel::kNone;
+}
+
+}  // namespace jix
 
 namespace hwy {
 

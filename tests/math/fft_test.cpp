@@ -12,6 +12,7 @@
 #include "math/fft.hpp"
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
+#include "viz/simd.hpp"
 
 namespace {
 
@@ -305,6 +306,35 @@ TEST(FftKernel, FromSourceGivesTheBitsOfInPlace) {
   EXPECT_EQ(scaled, plain);
 }
 
+// Runs the FFT with the kernels of one instruction set while it lives, with
+// the widest again after.
+struct ForcedTarget {
+  explicit ForcedTarget(const char *name) { EXPECT_TRUE(jix::simd_force_target(name)) << name; }
+  ~ForcedTarget() { jix::simd_force_target(nullptr); }
+  ForcedTarget(const ForcedTarget &) = delete;
+  ForcedTarget &operator=(const ForcedTarget &) = delete;
+};
+
+// The set without vectors (EMU128, or SCALAR where the compiler builds no
+// emulated vectors): the FFT's element loops.
+const char *element_target() { return jix::simd_targets().back(); }
+
+// The FFT's kernels follow the instruction set the vector kernels use, so
+// that a forced set runs the kernels it names.
+template <class T> void expect_kernels_follow_target() {
+  using namespace jix::fft_detail;
+  const auto want = [](const std::string &target) {
+    if (target == "AVX3" || target == "AVX2") return &kAvx2Kernels<T>;
+    if (target == "EMU128" || target == "SCALAR") return &kElementKernels<T>;
+    return &kBaselineKernels<T>;
+  };
+  for (const char *target : jix::simd_targets()) {
+    ForcedTarget use(target);
+    EXPECT_EQ(&kernels<T>(), want(target)) << target;
+  }
+  EXPECT_EQ(&kernels<T>(), want(jix::simd_targets().front()));
+}
+
 // The vector forms of the kernels (baseline and AVX2) give the bits of the
 // element-by-element loops they replace, over lengths with odd tails.
 template <class T> void expect_vector_forms_exact() {
@@ -330,11 +360,12 @@ template <class T> void expect_vector_forms_exact() {
         want[static_cast<size_t>(2 * len + i)] = mul({s02.re - s13.re, s02.im - s13.im}, g.w[1]);
         want[static_cast<size_t>(3 * len + i)] = mul({d02.re - j.re, d02.im - j.im}, g.w[2]);
       }
-      for (auto run : {radix4_span<T>, radix4_span_avx2<T>}) {
-        if (run == radix4_span_avx2<T> && !__builtin_cpu_supports("avx2")) continue;
+      for (const char *target : jix::simd_targets()) {
+        ForcedTarget use(target);
         for (int q = 0; q < 4; ++q) g.y[q] = y.data() + q * len;
-        run(g, sg, 0, len);
-        EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(Cx<T>)), 0) << "radix 4, length " << len;
+        kernels<T>().radix4(g, sg, 0, len);
+        EXPECT_EQ(std::memcmp(y.data(), want.data(), y.size() * sizeof(Cx<T>)), 0)
+            << "radix 4, length " << len << ", " << target;
       }
     }
     // The rotation of a run: w = base * step[u] in double, then the product.
@@ -347,10 +378,11 @@ template <class T> void expect_vector_forms_exact() {
       const Cx<T> v = x[static_cast<size_t>(i)];
       want[static_cast<size_t>(i)] = {static_cast<T>(v.re * w.re - v.im * w.im), static_cast<T>(v.re * w.im + v.im * w.re)};
     }
-    for (auto run : {rotate_run<T>, rotate_run_avx2<T>}) {
-      if (run == rotate_run_avx2<T> && !__builtin_cpu_supports("avx2")) continue;
-      run(x.data(), y.data(), step.data(), base, len);
-      EXPECT_EQ(std::memcmp(y.data(), want.data(), static_cast<size_t>(len) * sizeof(Cx<T>)), 0) << "rotation, length " << len;
+    for (const char *target : jix::simd_targets()) {
+      ForcedTarget use(target);
+      kernels<T>().rotate_run(x.data(), y.data(), step.data(), base, len);
+      EXPECT_EQ(std::memcmp(y.data(), want.data(), static_cast<size_t>(len) * sizeof(Cx<T>)), 0)
+          << "rotation, length " << len << ", " << target;
     }
   }
 }
@@ -360,17 +392,11 @@ TEST(FftKernel, VectorFormsGiveTheBitsOfTheElementLoops) {
   expect_vector_forms_exact<float>();
 }
 
-// The transform with the processor's kernels against the element loops they
-// replace, each line of each transformed dimension taken on its own as a
-// one-dimensional transform, then scaled: the same bits wherever the
-// passes and rotations are the same (lines shorter than the four-step
+// The transform with each instruction set's kernels against the element
+// loops they replace, each line of each transformed dimension taken on its
+// own as a one-dimensional transform, then scaled: the same bits wherever
+// the passes and rotations are the same (lines shorter than the four-step
 // split), whatever the batching of lines and the vectors do.
-template <class T> struct ReferenceKernels {
-  ReferenceKernels() { jix::fft_detail::kernel_choice<T>() = &jix::fft_detail::reference_kernels<T>(); }
-  ~ReferenceKernels() { jix::fft_detail::kernel_choice<T>() = saved; }
-  const jix::fft_detail::Kernels<T> *saved = jix::fft_detail::kernel_choice<T>();
-};
-
 template <class T> void fftn_any(T *data, const JIX_MEMINT *dims, int nd, int sign, double scaling, int sel) {
   if constexpr (sizeof(T) == 8)
     jix::fftn_d(data, dims, nd, sign, 0, scaling, nullptr, 0, sel);
@@ -380,7 +406,7 @@ template <class T> void fftn_any(T *data, const JIX_MEMINT *dims, int nd, int si
 
 template <class T>
 std::vector<T> line_by_line_reference(std::vector<T> x, const std::vector<JIX_MEMINT> &dims, int sign, int sel) {
-  ReferenceKernels<T> use_reference;
+  ForcedTarget use_elements(element_target());
   const size_t nt = x.size() / 2;
   size_t stride = 1, big_n = 1;
   for (size_t d = 0; d < dims.size(); ++d) {
@@ -413,6 +439,7 @@ std::vector<T> line_by_line_reference(std::vector<T> x, const std::vector<JIX_ME
 }
 
 template <class T> void expect_same_bits_as_reference() {
+  expect_kernels_follow_target<T>();
   struct Case {
     std::vector<JIX_MEMINT> dims;
     int selector;
@@ -431,12 +458,16 @@ template <class T> void expect_same_bits_as_reference() {
     const auto x = flat<T>(random_data(nt, false, 23));
     for (int sign : {-1, 1}) {
       const auto want = line_by_line_reference(x, c.dims, sign, c.selector);
-      auto got = x;
-      fftn_any<T>(got.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, sign < 0 ? -1 : 0, c.selector);
-      std::string shape;
-      for (JIX_MEMINT d : c.dims) shape += std::to_string(d) + " ";
-      EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(T)), 0)
-          << "dims " << shape << "selector " << c.selector << " sign " << sign << " size " << sizeof(T);
+      for (const char *target : jix::simd_targets()) {
+        ForcedTarget use(target);
+        auto got = x;
+        fftn_any<T>(got.data(), c.dims.data(), static_cast<int>(c.dims.size()), sign, sign < 0 ? -1 : 0, c.selector);
+        std::string shape;
+        for (JIX_MEMINT d : c.dims) shape += std::to_string(d) + " ";
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(T)), 0)
+            << "dims " << shape << "selector " << c.selector << " sign " << sign << " size " << sizeof(T) << ", "
+            << target;
+      }
     }
   }
 }

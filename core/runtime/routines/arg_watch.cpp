@@ -42,15 +42,6 @@ bool same(const Held &a, const Held &b) {
 
 }  // namespace
 
-ArgWatch::ArgWatch(int n, JIX_VPTR const *vars) : mark_(held().size()) {
-  for (int i = 0; i < n; ++i)
-    if (vars[i]) held().push_back(snapshot(vars[i]));
-}
-
-ArgWatch::~ArgWatch() {
-  if (mark_ < held().size()) held().resize(mark_);
-}
-
 void arg_watch_check() {
   for (const Held &h : held()) {
     if (same(h, snapshot(h.var))) continue;
@@ -62,3 +53,16 @@ void arg_watch_check() {
 }
 
 }  // namespace jix
+
+size_t JIX_ArgWatchBegin(int n, JIX_VPTR const *vars) {
+  const size_t mark = jix::held().size();
+  // room first: a failed allocation leaves no part of the watch behind
+  jix::held().reserve(mark + static_cast<size_t>(n > 0 ? n : 0));
+  for (int i = 0; i < n; ++i)
+    if (vars[i]) jix::held().push_back(jix::snapshot(vars[i]));
+  return mark;
+}
+
+void JIX_ArgWatchEnd(size_t mark) {
+  if (mark < jix::held().size()) jix::held().resize(mark);
+}

@@ -7,7 +7,8 @@
 // compared (arg_watch_check, run by the interpreter's call from native
 // code), and a variable whose storage changed stops the built-in with an
 // error instead of letting it read or write memory the variable no longer
-// owns.
+// owns. The watches are the exported JIX_ArgWatchBegin and JIX_ArgWatchEnd,
+// so the routines of extension modules share them with the core's.
 //
 //   jix::ArgWatch watch({p, xi});   // P and XI are worked on in place
 //   nr::powell(...);                // each call back is checked
@@ -22,10 +23,10 @@ namespace jix {
 class ArgWatch {
  public:
   ArgWatch(std::initializer_list<JIX_VPTR> vars) : ArgWatch(static_cast<int>(vars.size()), vars.begin()) {}
-  ArgWatch(int n, JIX_VPTR const *vars);
+  ArgWatch(int n, JIX_VPTR const *vars) : mark_(JIX_ArgWatchBegin(n, vars)) {}
   ArgWatch(const ArgWatch &) = delete;
   ArgWatch &operator=(const ArgWatch &) = delete;
-  ~ArgWatch();
+  ~ArgWatch() { JIX_ArgWatchEnd(mark_); }
 
  private:
   size_t mark_;

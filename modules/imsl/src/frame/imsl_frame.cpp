@@ -120,6 +120,7 @@ Frame::Frame(EnterLater later, int argc, JIX_VPTR argv[], const ArgSpec *specs, 
 }
 
 Frame::~Frame() {
+  if (watching_) JIX_ArgWatchEnd(watch_);
   if (entered_) JIX_ImslLeave();
 }
 
@@ -138,9 +139,7 @@ void Frame::read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) {
     a.var = argv[k];
     JIX_VarGetData(a.var, &a.count, &a.data, 0);
     a.type = a.var->type;
-    a.shape = a.var->flags & JIX_VAR_NOSCALAR_MASK;
     a.present = true;
-    a.held = k == 1;
   }
   if (argc_ > 0) precision_ = static_cast<int>(value(0));
   if (argc_ > 1) {
@@ -153,9 +152,7 @@ void Frame::read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) {
     if (a.var && a.var->type != JIX_TYP_UNDEF) {
       a.present = true;
       a.type = a.var->type;
-      a.shape = a.var->flags & JIX_VAR_NOSCALAR_MASK;
       JIX_VarGetData(a.var, &a.count, &a.data, 0);
-      a.held = k - 2 < n_specs && specs[k - 2].kind == Arg::Address;
     }
   }
   // Arguments beyond the count are not given either (their specs still
@@ -165,6 +162,13 @@ void Frame::read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs) {
     const bool needed = s.required || (s.companion_of >= 0 && given(s.companion_of));
     if (needed && !given(k)) refuse("argument " + std::to_string(k) + " must be defined");
   }
+  JIX_VPTR held[64];
+  int n_held = 0;
+  if (argc_ > 1) held[n_held++] = args_[1].var;
+  for (int k = 2; k < argc_ && k - 2 < n_specs; ++k)
+    if (args_[k].present && specs[k - 2].kind == Arg::Address) held[n_held++] = args_[k].var;
+  watch_ = JIX_ArgWatchBegin(n_held, held);
+  watching_ = true;
 }
 
 int64_t Frame::value(int k) const {
@@ -294,22 +298,6 @@ void Frame::require_elements(int k, int64_t n, int64_t per) {
   if (per > 0 && n > have / per) refuse("argument " + std::to_string(k) + " has fewer elements than the count asks");
 }
 
-void Frame::check_held() const {
-  for (int k = 1; k < argc_; ++k) {
-    const ArgData &a = args_[k];
-    if (!a.present || !a.held) continue;
-    const JIX_VPTR v = a.var;
-    bool same = v->type == a.type && (v->flags & JIX_VAR_NOSCALAR_MASK) == a.shape;
-    // a scalar's data is the variable's own; an array's is its block's
-    if (same && (v->flags & JIX_VAR_ARRAY))
-      same = v->value.arr && reinterpret_cast<char *>(v->value.arr->data) == a.data && v->value.arr->n_elts == a.count;
-    if (same) continue;
-    const char *name = JIX_VarName(v);
-    const std::string text = std::string("Variable in use was changed by the called routine: ") + (name ? name : "") + ".";
-    JIX_Message(JIX_M_NAMED_GENERIC, MSG_LONGJMP, text.c_str());
-  }
-}
-
 void Frame::check(int library) {
   int64_t code = 0;
   int64_t scratch = 0;
@@ -364,8 +352,7 @@ class UserCall {
     }
     call_.argc = static_cast<int32_t>(argv_.size());
     call_.argv = argv_.data();
-    JIX_InterpCallFromSysproc(&call_);
-    if (ctx && ctx->frame) ctx->frame->check_held();
+    JIX_InterpCallFromSysproc(&call_);  // checks the watched variables
   }
   JIX_VPTR result() const { return call_.result; }
   // Releases the argument temporaries and the outputs' dynamic parts.

@@ -77,8 +77,6 @@ struct ArgData {
   char *data = nullptr;
   JIX_MEMINT count = 0;
   int type = 0;
-  int shape = 0;      // the variable's array, file and structure flags
-  bool held = false;  // the library works on its data (the status, Address arguments)
 };
 
 class Frame;
@@ -95,7 +93,6 @@ struct CallContext {
   volatile int32_t abort = 0;
   std::exception_ptr error;
   CallContext *outer = nullptr;
-  const Frame *frame = nullptr;  // the procedure's frame, while its guarded call runs
 };
 
 // The innermost context (null when no procedure that calls back is running).
@@ -184,13 +181,6 @@ class Frame {
   // The check of the library: status 0, ring back, serious errors raised.
   void check(int library);
 
-  // Run after each user function: a user function may re-make, free or
-  // retype any variable it reaches. One whose data the library works on (the
-  // status, the Address arguments) and whose storage is no longer what the
-  // frame read stops the call with an error, before the library touches the
-  // old data again.
-  void check_held() const;
-
  private:
   void read(int argc, JIX_VPTR argv[], const ArgSpec *specs, int n_specs);
 
@@ -201,6 +191,12 @@ class Frame {
   ArgData args_[64];
   char *status_ = nullptr;
   JIX_MEMINT status_bytes_ = 0;
+  // The core's watch over the variables whose data the library works on
+  // (the status, the Address arguments), from the reading on: a user
+  // function that re-makes, frees or retypes one stops the call with an
+  // error before the library touches the old data again.
+  bool watching_ = false;
+  size_t watch_ = 0;
 };
 
 // Pushes a per-call context for the procedure's thunks and pops it on every
@@ -305,7 +301,6 @@ void frame_leave_on_error(Frame &frame);
 
 template <class Call, class Release>
 void guarded_call(Frame &frame, CallContext &ctx, Call &&call, Release &&release) {
-  ctx.frame = &frame;
   JIX_ERROR_TRAP *saved = JIX_MessageGJE();
   try {
     call();
