@@ -12,6 +12,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "export/jix_files.h"
 #include "export/jix_subscript.h"
 
 namespace jix {
@@ -276,7 +277,9 @@ std::string print_text(JIX_VPTR v) {
     }
     return line;
   }
-  JIX_VPTR text = JIX_CvtString(1, &v, nullptr);
+  // A structure has no STRING conversion: it prints as PRINT writes it.
+  JIX_VPTR text = v->type == JIX_TYP_STRUCT ? JIX_IOFormatToString(1, &v, nullptr, 1, nullptr, 0)
+                                            : JIX_CvtString(1, &v, nullptr);
   JIX_MEMINT k = 0;
   char *td = nullptr;
   JIX_VarGetData(text, &k, &td, 0);
