@@ -120,16 +120,12 @@ template <size_t N> HWY_INLINE VD poly(VD t, const double (&c)[N]) {
   return r;
 }
 
-// The Taylor coefficients of sin r / r in r^2, far enough for |r| <= pi/2.
-constexpr double kSinCoef[] = {1.0,
-                               -1.0 / 6,
-                               1.0 / 120,
-                               -1.0 / 5040,
-                               1.0 / 362880,
-                               -1.0 / 39916800,
-                               1.0 / 6227020800,
-                               -1.0 / 1307674368000,
-                               1.0 / 355687428096000};
+// sin r / r in u = r^2 for |r| <= pi/2 (and a little beyond): the
+// polynomial of degree 6 nearest to it in relative error over that range,
+// within 2^-43.8 of it.
+constexpr double kSinCoef[] = {0.9999999999999376,     -0.16666666666432314,    0.00833333331876457,
+                               -0.00019841266411445069, 2.755693191165478e-06, -2.502951828753263e-08,
+                               1.5401162020892395e-10};
 
 // pi/2 in three parts: the first two of 27 and 25 significant bits, so that
 // k times either is exact for every integral |k| < 2^26, with or without a
@@ -158,19 +154,25 @@ HWY_INLINE VD odd_sign(VD k) {
   return hn::BitCast(dd, hn::ShiftLeft<63>(hn::BitCast(dl, hn::Add(k, hn::Set(dd, 0x1.8p52)))));
 }
 
-// sin x (cosine: cos x): r = x - k pi/2 for the nearest even k (cosine:
-// odd k), then sin x = +-sin r (cos x = -+sin r) by one polynomial.
+// sin x (cosine: cos x): r = x - h pi for h the nearest whole number m
+// (cosine: m + 1/2 for m the nearest to x / pi - 1/2), the parts of pi being
+// twice those of pi/2 (h pi = k pi/2 for k = 2h, |k| < 2^26), then
+// sin x = +-sin r (cos x = -+sin r) by one polynomial. m comes from adding
+// 1.5 2^52 (which rounds to the nearest whole number and leaves m's parity in
+// the last bit) and taking it away again.
 template <bool Cosine> HWY_INLINE VD sin_cos(VD x) {
   const DD dd;
-  // m, the nearest multiple of pi (cosine: of pi less a half), and k.
-  VD m = hn::Mul(x, hn::Set(dd, 0.31830988618379067154));
-  if constexpr (Cosine) m = hn::Sub(m, hn::Set(dd, 0.5));
-  m = hn::Round(m);
-  const VD k = Cosine ? hn::MulAdd(m, hn::Set(dd, 2.0), hn::Set(dd, 1.0)) : hn::Add(m, m);
-  const VD r = reduce_half_pi(x, k);
+  const DL dl;
+  const VD magic = hn::Set(dd, 0x1.8p52), inv_pi = hn::Set(dd, 0.31830988618379067154);
+  const VD shifted = Cosine ? hn::Add(hn::MulSub(x, inv_pi, hn::Set(dd, 0.5)), magic) : hn::MulAdd(x, inv_pi, magic);
+  VD h = hn::Sub(shifted, magic);
+  if constexpr (Cosine) h = hn::Add(h, hn::Set(dd, 0.5));
+  VD r = hn::NegMulAdd(h, hn::Set(dd, 2 * kHalfPi[0]), x);
+  r = hn::NegMulAdd(h, hn::Set(dd, 2 * kHalfPi[1]), r);
+  r = hn::NegMulAdd(h, hn::Set(dd, 2 * kHalfPi[2]), r);
   const VD v = hn::Mul(r, poly(hn::Mul(r, r), kSinCoef));
   // The sign: negative for odd m (cosine: even m).
-  VD sign = odd_sign(m);
+  VD sign = hn::BitCast(dd, hn::ShiftLeft<63>(hn::BitCast(dl, shifted)));
   if constexpr (Cosine) sign = hn::Xor(sign, hn::Set(dd, -0.0));
   return hn::Xor(v, sign);
 }
@@ -215,11 +217,14 @@ constexpr int32_t kExpFiniteBits = 0x42B17217;
 HWY_INLINE VD exp_kernel(VD x) {
   const DD dd;
   const DL dl;
-  const VD k = hn::Round(hn::Mul(x, hn::Set(dd, 1.4426950408889634)));
+  // k, the nearest whole number to x / ln 2, by adding 1.5 2^52 (which
+  // leaves k in the last bits) and taking it away again.
+  const VD magic = hn::Set(dd, 0x1.8p52);
+  const VD shifted = hn::MulAdd(x, hn::Set(dd, 1.4426950408889634), magic);
+  const VD k = hn::Sub(shifted, magic);
   VD r = hn::NegMulAdd(k, hn::Set(dd, 0.6931471803691238), x);
   r = hn::NegMulAdd(k, hn::Set(dd, 1.9082149292705877e-10), r);
-  const VL ki = hn::Sub(hn::BitCast(dl, hn::Add(k, hn::Set(dd, 0x1.8p52))),
-                        hn::BitCast(dl, hn::Set(dd, 0x1.8p52)));
+  const VL ki = hn::Sub(hn::BitCast(dl, shifted), hn::BitCast(dl, magic));
   const VD scale = hn::BitCast(dd, hn::ShiftLeft<52>(hn::Add(ki, hn::Set(dl, 1023))));
   return hn::Mul(poly(r, kExpCoef), scale);
 }
@@ -304,6 +309,26 @@ template <class V> HWY_INLINE auto needs_exact(V x, V r) {
 // -infinity and +infinity.
 constexpr int32_t kInvalidNaNBits = int32_t(0xFFC00000u), kMinusInfBits = int32_t(0xFF800000u),
                   kPlusInfBits = 0x7F800000;
+
+// The lanes of x (FLOAT lanes of DX) whose arguments the kernel of Op gives
+// a finite, normal result for that it rounds alone (but for the lanes it
+// cannot round with certainty): between 2^-123 and 2^26 in magnitude for
+// SIN and TAN, at most 2^26 for COS, from -87 to 88.72283 for EXP, positive
+// normal finite for the logarithms. A vector of them has no edges to settle.
+template <int Op, class DX> HWY_INLINE auto ordinary(DX dx, hn::Vec<DX> x) {
+  const hn::RebindToSigned<DX> di;
+  const auto xb = hn::BitCast(di, x);
+  const auto ax = hn::And(xb, hn::Set(di, 0x7FFFFFFF));
+  if constexpr (Op == JIX_UOP_COS) {
+    return hn::Lt(ax, hn::Set(di, kTrigLimitBits + 1));
+  } else if constexpr (is_trig(Op)) {
+    return hn::And(hn::Gt(ax, hn::Set(di, 0x01FFFFFF)), hn::Lt(ax, hn::Set(di, kTrigLimitBits + 1)));
+  } else if constexpr (Op == JIX_UOP_EXP) {
+    return hn::RebindMask(di, hn::And(hn::Ge(x, hn::Set(dx, -87.0f)), hn::Le(x, hn::BitCast(dx, hn::Set(di, kExpFiniteBits)))));
+  } else {
+    return hn::And(hn::Gt(xb, hn::Set(di, 0x007FFFFF)), hn::Lt(xb, hn::Set(di, kPlusInfBits)));
+  }
+}
 
 // The lanes of x (FLOAT lanes of DX) that the operation's kernel does not
 // give: in set those whose result is known without it, with their bits in
@@ -420,10 +445,36 @@ HWY_NOINLINE void store_with_exact(DX dx, hn::Vec<DX> x, hn::Vec<DX> v, hn::Mask
 // round alike: far more than their errors.
 constexpr double kRoundingWindow = 0x1p-38;
 
+// The lanes (those of dx, two vectors of doubles) whose normal double values
+// r could round to either of two FLOATs within the kernels' errors: the 29
+// bits below a FLOAT's significand within kWindow of the midpoint 2^28,
+// that is (those bits - 2^28 + kWindow) mod 2^29 at most 2 kWindow; kWindow
+// is 2^-39 to 2^-38 of the value, far more than the kernels' errors. Only
+// for results that round to normal FLOATs away from the ends of the range.
+constexpr int64_t kWindow = 1 << 14;
+#if HWY_TARGET != HWY_SCALAR
+template <class DX> HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> near_midpoints(DX, const VD (&r)[2]) {
+  const DL dl;
+  const hn::RebindToSigned<DX> di;
+  const auto low_bits = [&](VD v) {
+    const VL b = hn::Add(hn::BitCast(dl, v), hn::Set(dl, (int64_t{1} << 28) + kWindow));
+    return hn::BitCast(di, hn::And(b, hn::Set(dl, 0x1FFFFFFF)));
+  };
+  // The values lie in the low halves of the lanes: the even 32-bit lanes,
+  // those of r[0] first.
+  const auto u = hn::ConcatEven(di, low_bits(r[1]), low_bits(r[0]));
+  return hn::Lt(u, hn::Set(di, int32_t{2 * kWindow + 1}));
+}
+#endif
+
 // The results of Op at one vector x of FLOAT arguments, as many as one or
 // two vectors of doubles hold (DX), into out[0, valid): the kernels' values
-// rounded where a value a little below and one a little above round alike,
-// the values settled apart, or exact() for the lanes left.
+// rounded where they round with certainty, the values settled apart, or
+// exact() for the lanes left. A whole vector of ordinary arguments (two
+// vectors of doubles) is checked by the bits below the FLOAT significands
+// alone; any other is checked by rounding each value a little below and a
+// little above, which holds for subnormal results and the ends of the range
+// too, and has its edges settled.
 template <int Op, class DX>
 HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid, float (*exact)(float),
                                  FpStatus &raised) {
@@ -449,6 +500,19 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     if constexpr (Op == JIX_UOP_EXP) xk = hn::Min(hn::Max(x, hn::Set(dx, -kExpLimit)), hn::Set(dx, kExpLimit));
     r[0] = apply<Op>(hn::PromoteTo(dd, part<0>(df, xk)));
     if constexpr (kParts == 2) r[1] = apply<Op>(hn::PromoteTo(dd, part<1>(df, xk)));
+  }
+  if constexpr (settles_edges(Op) && kParts == 2) {
+    // A vector of ordinary arguments: the values rounded, but for those
+    // next to a midpoint.
+    if (valid == hn::Lanes(dx) && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
+      const hn::Vec<DX> rf = demote_parts(dx, r);
+      const auto near = near_midpoints(dx, r);
+      if (hn::AllFalse(dix, near))
+        hn::StoreU(rf, dx, out);
+      else
+        store_with_exact(dx, x, rf, near, out, valid, exact, raised);
+      return;
+    }
   }
   hn::Vec<DX> rf;
   auto uncertain = hn::FirstN(dix, 0);
