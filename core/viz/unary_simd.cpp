@@ -330,27 +330,20 @@ template <int Op, class DX> HWY_INLINE auto ordinary(DX dx, hn::Vec<DX> x) {
   }
 }
 
-// The lanes of x (FLOAT lanes of DX) that the operation's kernel does not
-// give: in set those whose result is known without it, with their bits in
-// value and their exception flags added to raised; in exact those that
-// exact() must compute. rf holds the kernel's values rounded.
-template <int Op, class DX> struct Edges {
+// The lanes of x (FLOAT lanes of DX) whose results the operation's kernel
+// does not give but the arguments alone decide (none for the operations
+// without edges of their own): set, with their bits in value and their
+// exception flags added to raised.
+template <class DX> struct Settled {
   using DIX = hn::RebindToSigned<DX>;
-  hn::Mask<DIX> set, exact;
+  hn::Mask<DIX> set;
   hn::Vec<DIX> value;
 };
-template <int Op, class DX>
-HWY_INLINE Edges<Op, DX> edges([[maybe_unused]] DX dx, hn::Vec<DX> x, hn::Vec<DX> rf, hn::Mask<hn::RebindToSigned<DX>> bad,
-                               FpStatus &raised) {
+template <int Op, class DX> HWY_INLINE Settled<DX> settle(DX dx, hn::Vec<DX> x, FpStatus &raised) {
   const hn::RebindToSigned<DX> di;
-  Edges<Op, DX> e;
-  e.value = hn::Zero(di);
-  e.set = hn::FirstN(di, 0);
-  if constexpr (!settles_edges(Op)) {
-    e.exact = hn::Or(bad, needs_exact(x, rf));
-    return e;
-  } else {
-    const auto xb = hn::BitCast(di, x), rb = hn::BitCast(di, rf);
+  Settled<DX> e{hn::FirstN(di, 0), hn::Zero(di)};
+  if constexpr (settles_edges(Op)) {
+    const auto xb = hn::BitCast(di, x);
     const auto ax = hn::And(xb, hn::Set(di, 0x7FFFFFFF));
     const auto inf = hn::Set(di, kPlusInfBits);
     const auto nan = hn::Gt(ax, inf);
@@ -362,44 +355,66 @@ HWY_INLINE Edges<Op, DX> edges([[maybe_unused]] DX dx, hn::Vec<DX> x, hn::Vec<DX
       if (!hn::AllFalse(di, lanes)) raised |= flags;
     };
     if constexpr (is_trig(Op)) {
-      // Infinities give the NaN of an invalid operation; arguments beyond
-      // the reduction go to exact().
+      // Infinities give the NaN of an invalid operation.
       e.set = hn::Gt(ax, hn::Set(di, kPlusInfBits - 1));
       e.value = hn::IfThenElse(nan, quiet, hn::Set(di, kInvalidNaNBits));
       raise(hn::Or(signalling, hn::Eq(ax, inf)), FE_INVALID);
-      e.exact = hn::AndNot(e.set, hn::Or(hn::Gt(ax, hn::Set(di, kTrigLimitBits)),
-                                         tiny_result(xb, rb)));
     } else if constexpr (Op == JIX_UOP_EXP) {
       // Arguments above the largest whose result is finite (+infinity
-      // among them) give +infinity, raising overflow (and inexact) where
-      // they are finite; the kernel's values at the arguments held to its
-      // range are 0 below it, as at -infinity, which raises nothing, while
-      // finite arguments raise underflow (and inexact) where their results
-      // are subnormal or 0. A result next to 2^-126, where the processor's
-      // test of tininess decides the underflow flag, goes to exact().
+      // among them) give +infinity, those of -104 and below 0 (the
+      // exponential lies below half the smallest subnormal): finite ones
+      // raise overflow or underflow, and inexact.
       const auto over = hn::Gt(xb, hn::Set(di, kExpFiniteBits));
+      const auto zero = hn::RebindMask(di, hn::Le(x, hn::Set(dx, -104.0f)));
       const auto finite = hn::Lt(ax, inf);
-      e.set = hn::Or(nan, over);
-      e.value = hn::IfThenElse(nan, quiet, inf);
+      e.set = hn::Or(nan, hn::Or(over, zero));
+      e.value = hn::IfThenElse(nan, quiet, hn::IfThenElseZero(over, inf));
       raise(signalling, FE_INVALID);
       raise(hn::And(finite, over), FE_OVERFLOW | FE_INEXACT);
-      raise(hn::And(finite, hn::Lt(rb, hn::Set(di, 0x00800000))), FE_UNDERFLOW | FE_INEXACT);
-      e.exact = hn::Or(hn::Eq(rb, hn::Set(di, 0x007FFFFF)), hn::Eq(rb, hn::Set(di, 0x00800000)));
+      raise(hn::And(finite, zero), FE_UNDERFLOW | FE_INEXACT);
     } else {
       // Logarithms: NaN and +infinity give themselves, zeros -infinity
       // (divide by zero), negative arguments the NaN of an invalid
-      // operation; positive subnormal arguments go to exact().
+      // operation; positive subnormal arguments are not settled here.
       const auto zero = hn::Eq(ax, hn::Zero(di));
       const auto negative = hn::AndNot(hn::Or(nan, zero), hn::Lt(xb, hn::Zero(di)));
-      e.set = hn::AndNot(hn::And(hn::Gt(xb, hn::Zero(di)), hn::Lt(xb, hn::Set(di, 0x00800000))), bad);
+      e.set = hn::Or(hn::Or(nan, zero), hn::Or(negative, hn::Eq(xb, inf)));
       e.value = hn::IfThenElse(nan, quiet,
                                hn::IfThenElse(zero, hn::Set(di, kMinusInfBits),
                                               hn::IfThenElse(negative, hn::Set(di, kInvalidNaNBits), inf)));
       raise(hn::Or(signalling, negative), FE_INVALID);
       raise(zero, FE_DIVBYZERO);
-      e.exact = hn::AndNot(e.set, hn::Or(bad, tiny_result(xb, rb)));
     }
-    return e;
+  }
+  return e;
+}
+
+// The lanes of x (FLOAT lanes of DX) that exact() must compute, given the
+// kernel's values rounded (rf), the lanes settled apart (set) and the lanes
+// outside the kernel's reduction (bad): those whose arguments lie beyond
+// the reductions or whose results the vectors do not take (next to 2^-126
+// for EXP, below 2^-125 and not the argument for the others, and for the
+// operations without edges of their own every argument or result that is
+// not finite or lies at the ends of the range). The underflow (and inexact)
+// of EXP's subnormal and zero results are added to raised.
+template <int Op, class DX>
+HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> exact_lanes(hn::Vec<DX> x, hn::Vec<DX> rf,
+                                                        hn::Mask<hn::RebindToSigned<DX>> set,
+                                                        hn::Mask<hn::RebindToSigned<DX>> bad, FpStatus &raised) {
+  const hn::RebindToSigned<DX> di;
+  const auto xb = hn::BitCast(di, x), rb = hn::BitCast(di, rf);
+  if constexpr (!settles_edges(Op)) {
+    return hn::Or(bad, needs_exact(x, rf));
+  } else if constexpr (is_trig(Op)) {
+    const auto ax = hn::And(xb, hn::Set(di, 0x7FFFFFFF));
+    return hn::AndNot(set, hn::Or(hn::Gt(ax, hn::Set(di, kTrigLimitBits)), tiny_result(xb, rb)));
+  } else if constexpr (Op == JIX_UOP_EXP) {
+    // A result next to 2^-126, where the processor's test of tininess
+    // decides the underflow flag, goes to exact().
+    if (!hn::AllFalse(di, hn::AndNot(set, hn::Lt(rb, hn::Set(di, 0x00800000))))) raised |= FE_UNDERFLOW | FE_INEXACT;
+    return hn::AndNot(set, hn::Or(hn::Eq(rb, hn::Set(di, 0x007FFFFF)), hn::Eq(rb, hn::Set(di, 0x00800000))));
+  } else {
+    return hn::AndNot(set, hn::Or(bad, tiny_result(xb, rb)));
   }
 }
 
@@ -467,25 +482,13 @@ template <class DX> HWY_INLINE hn::Mask<hn::RebindToSigned<DX>> near_midpoints(D
 }
 #endif
 
-// The results of Op at one vector x of FLOAT arguments, as many as one or
-// two vectors of doubles hold (DX), into out[0, valid): the kernels' values
-// rounded where they round with certainty, the values settled apart, or
-// exact() for the lanes left. A whole vector of ordinary arguments (two
-// vectors of doubles) is checked by the bits below the FLOAT significands
-// alone; any other is checked by rounding each value a little below and a
-// little above, which holds for subnormal results and the ends of the range
-// too, and has its edges settled.
-template <int Op, class DX>
-HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid, float (*exact)(float),
-                                 FpStatus &raised) {
+// The kernel's values of Op at the arguments x (EXP: held to its range) in
+// r, and the lanes outside its reduction in bad.
+template <int Op, class DX, size_t kParts>
+HWY_INLINE void kernel_values(DX dx, hn::Vec<DX> x, VD (&r)[kParts], hn::Mask<hn::RebindToSigned<DX>> &bad) {
   const DD dd;
   const DF df;
   const DI di;
-  const hn::RebindToSigned<DX> dix;
-  constexpr size_t kParts = hn::MaxLanes(dx) / hn::MaxLanes(dd);
-  static_assert(kParts == 1 || kParts == 2);
-  VD r[kParts];
-  auto bad = hn::FirstN(dix, 0);
   if constexpr (is_log(Op)) {
     const LogArgs<DX> a = log_reduce(dx, x);
     bad = a.bad;
@@ -501,10 +504,31 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     r[0] = apply<Op>(hn::PromoteTo(dd, part<0>(df, xk)));
     if constexpr (kParts == 2) r[1] = apply<Op>(hn::PromoteTo(dd, part<1>(df, xk)));
   }
+}
+
+// The results of Op at one vector x of FLOAT arguments, as many as one or
+// two vectors of doubles hold (DX), into out[0, valid): the kernels' values
+// rounded where they round with certainty, the values settled apart, or
+// exact() for the lanes left. A whole vector of ordinary arguments (two
+// vectors of doubles) is checked by the bits below the FLOAT significands
+// alone; any other is checked by rounding each value a little below and a
+// little above, which holds for subnormal results and the ends of the range
+// too, and has its edges settled.
+template <int Op, class DX>
+HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid, float (*exact)(float),
+                                 FpStatus &raised) {
+  const DD dd;
+  const hn::RebindToSigned<DX> dix;
+  constexpr size_t kParts = hn::MaxLanes(dx) / hn::MaxLanes(dd);
+  static_assert(kParts == 1 || kParts == 2);
+  const bool full = valid == hn::Lanes(dx);
+  VD r[kParts];
+  auto bad = hn::FirstN(dix, 0);
   if constexpr (settles_edges(Op) && kParts == 2) {
     // A vector of ordinary arguments: the values rounded, but for those
     // next to a midpoint.
-    if (valid == hn::Lanes(dx) && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
+    if (full && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
+      kernel_values<Op>(dx, x, r, bad);
       const hn::Vec<DX> rf = demote_parts(dx, r);
       const auto near = near_midpoints(dx, r);
       if (hn::AllFalse(dix, near))
@@ -514,6 +538,15 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
       return;
     }
   }
+  const Settled<DX> e = settle<Op>(dx, x, raised);
+  if constexpr (settles_edges(Op)) {
+    // A vector that the arguments alone settle: no kernel.
+    if (full && hn::AllTrue(dix, e.set)) {
+      hn::StoreU(hn::BitCast(dx, e.value), dx, out);
+      return;
+    }
+  }
+  kernel_values<Op>(dx, x, r, bad);
   hn::Vec<DX> rf;
   auto uncertain = hn::FirstN(dix, 0);
   if constexpr (Op == JIX_UOP_SQRT) {
@@ -527,10 +560,9 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     rf = demote_parts(dx, below);
     uncertain = hn::Ne(hn::BitCast(dix, rf), hn::BitCast(dix, demote_parts(dx, above)));
   }
-  const Edges<Op, DX> e = edges<Op>(dx, x, rf, bad, raised);
-  const auto again = hn::Or(e.exact, hn::AndNot(e.set, uncertain));
+  const auto again = hn::Or(exact_lanes<Op, DX>(x, rf, e.set, bad, raised), hn::AndNot(e.set, uncertain));
   const hn::Vec<DX> v = hn::IfThenElse(hn::RebindMask(dx, e.set), hn::BitCast(dx, e.value), rf);
-  if (valid == hn::Lanes(dx) && hn::AllFalse(dix, again))
+  if (full && hn::AllFalse(dix, again))
     hn::StoreU(v, dx, out);
   else
     store_with_exact(dx, x, v, again, out, valid, exact, raised);
