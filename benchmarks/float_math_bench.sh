@@ -20,7 +20,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exec /usr/bin/python3 - "$root" "$@" <<'PY'
-import os, statistics, subprocess, sys, tempfile, time
+import atexit, os, shutil, statistics, subprocess, sys, tempfile, time
 import numpy as np
 
 root = sys.argv[1]
@@ -51,6 +51,7 @@ ranges = [
 numpy_fn = {"SIN": np.sin, "COS": np.cos, "TAN": np.tan, "EXP": np.exp, "ALOG": np.log}
 
 work = tempfile.mkdtemp(prefix="jix_float_math_bench.")
+atexit.register(shutil.rmtree, work, True)  # also when a run fails
 env = dict(os.environ, JIX_CPU_TPOOL_NTHREADS="1", OPENBLAS_NUM_THREADS="1")
 def program(expr, fn):
     body = f"n = 10000000L\nx = {expr}\n"
@@ -110,7 +111,4 @@ for c in cases:
         line += f"  {statistics.median(a / b for a, b in zip(times[('before', c)], p)):6.2f}"
     print(line + "   " + " ".join(f"{r:.2f}" for r in ratios))
 print("target: every ratio at most 1.00")
-for f in os.listdir(work):
-    os.unlink(os.path.join(work, f))
-os.rmdir(work)
 PY
