@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Start-up of a fresh jix printing one value (jix -quiet), without a display
 # and with an X display reachable (a virtual X server of the script's own,
-# Xvfb -displayfd), in processor time (task-clock: user and system) and wall
-# time, as perf stat measures them (Debian's linux-perf, installed here when
-# missing). The runs are interleaved: ROUNDS rounds, each running every
-# case a few times; the figure of a case is the median of its rounds. With
-# a second jix (the build before a change) both are timed in the same
-# rounds.
+# Xvfb -displayfd), beside a fresh python3 (Debian's /usr/bin/python3)
+# printing one value (python3 -c 'print(1)'), in processor time (task-clock:
+# user and system) and wall time, as perf stat measures them (Debian's
+# linux-perf, installed here when missing). The runs are interleaved: ROUNDS
+# rounds, each running every case a few times; the figure of a case is the
+# median of its rounds, and its ratio to python3 the median of the ratios of
+# the rounds. With a second jix (the build before a change) both are timed
+# in the same rounds.
 #
 #     benchmarks/startup_bench.sh [build/bin/jix [before/bin/jix]] [ROUNDS]
 # Not run by the test suite.
@@ -37,31 +39,35 @@ if command -v Xvfb > /dev/null; then
   read -r xdisplay <&8 || xdisplay=""
 fi
 
-# measure NAME DISPLAY BINARY: one round of the case, appended to
+# measure NAME DISPLAY COMMAND...: one round of the case, appended to
 # $work/NAME as "task-clock-ms wall-ms".
 measure() {
-  local name=$1 display=$2 bin=$3
+  local name=$1 display=$2
+  shift 2
   env -u WAYLAND_DISPLAY DISPLAY="$display" perf stat -x, -r "$per_round" -e task-clock -o "$work/stat" \
-    "$bin" -quiet "$work/one.pro" > /dev/null 2>&1
+    "$@" > /dev/null 2>&1
   local cpu
   cpu=$(awk -F, '/task-clock/ { print $1 }' "$work/stat")
   # perf stat -x does not print the elapsed time: take it from a timed run.
   local t0 t1
   t0=$(date +%s%N)
-  env -u WAYLAND_DISPLAY DISPLAY="$display" "$bin" -quiet "$work/one.pro" > /dev/null 2>&1
+  env -u WAYLAND_DISPLAY DISPLAY="$display" "$@" > /dev/null 2>&1
   t1=$(date +%s%N)
   echo "$cpu $(((t1 - t0) / 1000))" | awk '{ printf "%.2f %.2f\n", $1, $2 / 1000 }' >> "$work/$name"
 }
 
-cases=("new_none" "new_x")
+python=/usr/bin/python3
+cases=("new_none" "new_x" "python")
 [ -n "$before" ] && cases+=("old_none" "old_x")
 for c in "${cases[@]}"; do : > "$work/$c"; done
+load0="$(uptime)"
 for ((r = 0; r < rounds; r++)); do
-  measure new_none "" "$jix"
-  [ -n "$before" ] && measure old_none "" "$before"
+  measure python "" "$python" -c 'print(1)'
+  measure new_none "" "$jix" -quiet "$work/one.pro"
+  [ -n "$before" ] && measure old_none "" "$before" -quiet "$work/one.pro"
   if [ -n "$xdisplay" ]; then
-    measure new_x ":$xdisplay" "$jix"
-    [ -n "$before" ] && measure old_x ":$xdisplay" "$before"
+    measure new_x ":$xdisplay" "$jix" -quiet "$work/one.pro"
+    [ -n "$before" ] && measure old_x ":$xdisplay" "$before" -quiet "$work/one.pro"
   fi
 done
 median() {
@@ -70,8 +76,19 @@ median() {
   awk -v c="$col" '{ print $c }' "$file" | sort -g |
     awk '{ v[NR] = $1 } END { printf "%.1f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-echo "load: $(uptime)"
-printf '%-40s %10s %10s %12s\n' "start-up, printing one value" "cpu (ms)" "wall (ms)" "cpu vs none"
+# The median over the rounds of the ratio of column col of name to that of
+# python in the same round.
+ratio() {
+  local col=$1 name=$2
+  [ -s "$work/$name" ] || { echo "n/a"; return; }
+  paste -d' ' "$work/$name" "$work/python" | awk -v c="$col" '{ print $c / $(c + 2) }' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.2f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo "load before: $load0"
+echo "load after:  $(uptime)"
+echo "$("$python" --version 2>&1) ($python), $rounds rounds of $per_round runs"
+printf '%-40s %10s %10s %12s %12s %12s\n' "start-up, printing one value" "cpu (ms)" "wall (ms)" "cpu vs none" \
+  "cpu vs py" "wall vs py"
 row() {
   local label=$1 name=$2 none=$3
   local cpu wall ratio="" base
@@ -79,8 +96,9 @@ row() {
   wall=$(median 2 "$work/$name")
   base=$(median 1 "$work/$none")
   if [ "$cpu" != "n/a" ] && [ "$base" != "n/a" ]; then ratio=$(awk -v a="$cpu" -v b="$base" 'BEGIN { printf "%.2f", a / b }'); fi
-  printf '%-40s %10s %10s %12s\n' "$label" "$cpu" "$wall" "$ratio"
+  printf '%-40s %10s %10s %12s %12s %12s\n' "$label" "$cpu" "$wall" "$ratio" "$(ratio 1 "$name")" "$(ratio 2 "$name")"
 }
+row "python3 -c 'print(1)' (peer)" python python
 row "jix, no display" new_none new_none
 [ -n "$xdisplay" ] && row "jix, X display reachable" new_x new_none
 if [ -n "$before" ]; then

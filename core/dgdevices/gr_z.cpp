@@ -1,5 +1,6 @@
-// The Z device: state and buffers, vectors with depth and dashes, erase,
-// pixel transfers, HELP and session reset.
+// The Z device: state and buffers, vectors with depth and dashes (the
+// vertical ones of a column gathered and written once), erase, pixel
+// transfers, HELP and session reset.
 #include "dgdevices/gr_z.hpp"
 
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include "dgraphics/devtab.hpp"
 
 namespace jix {
+
+// Writes the column of vertical vectors gathered but not yet written.
+void flush_column();
+
 namespace {
 
 constexpr int16_t kFarthest = -32765;
@@ -98,7 +103,143 @@ void z_resolve(JIX_LONG color, UCHAR rgb[3]) {
   }
 }
 
-JIX_Z_STATE &z_state() { return g_z; }
+namespace {
+
+// What a thin vector writes: its colour, its dash pattern (null: solid)
+// and, with depth, the depth at its first pixel.
+struct Stroke {
+  UCHAR rgb[3] = {0, 0, 0};
+  Dash *dash = nullptr;
+  bool depth = false;
+  float e = 0;
+};
+
+// The Bresenham walk of the vector from (x, y) to (x1, y1), depth growing by
+// dz (in [0, 1] units) over it: the B + 1 pixels of the longer axis's
+// length B (x on ties), both ends included; after each pixel the error C,
+// starting at A - B with A twice the shorter length, steps along the major
+// axis (C < 0, C += A) or diagonally (C += A - 2B). The depth E starts at
+// the stroke's and grows by dz 65530 / B per pixel in float; a pixel is
+// written when E truncated is at least the stored depth, which it then
+// becomes. Each visited pixel counts down the dash pattern, which writes
+// only while its pen is down. Put writes the colour at a pixel's offset.
+template <bool Dashed, bool Depth, class Put>
+void walk_pixels(int x, int y, int x1, int y1, float dz, const Stroke &s, Put put) {
+  const JIX_MEMINT width = dev().x_size;
+  const int dx = std::abs(x1 - x), dy = std::abs(y1 - y);
+  const int sx = x1 >= x ? 1 : -1, sy = y1 >= y ? 1 : -1;
+  const bool x_major = dx >= dy;
+  const int b = x_major ? dx : dy;
+  const int a = 2 * (x_major ? dy : dx);
+  int c = a - b;
+  // The offsets of a step along the major axis and of a diagonal one.
+  const JIX_MEMINT major = x_major ? sx : sy * width, diagonal = sx + sy * width;
+  JIX_MEMINT at = static_cast<JIX_MEMINT>(y) * width + x;
+  float e = s.e;
+  const float f = Depth && b ? dz * 65530.0f / static_cast<float>(b) : 0.0f;
+  int16_t *depth = g_z.depth;
+  Dash *dash = s.dash;
+  for (int n = 0; n <= b; n++) {
+    if (!Dashed || dash->down) {
+      if constexpr (Depth) {
+        const auto d = static_cast<int16_t>(static_cast<int>(e));
+        if (d >= depth[at]) {
+          depth[at] = d;
+          put(at);
+        }
+      } else {
+        put(at);
+      }
+    }
+    if constexpr (Dashed) {
+      if (--dash->left <= 0) {
+        dash->down = !dash->down;
+        if (dash->len[dash->index] == 0) dash->index = 0;
+        dash->left = dash->len[dash->index++];
+      }
+    }
+    if (c < 0) {
+      at += major;
+      c += a;
+    } else {
+      at += diagonal;
+      c += a - 2 * b;
+    }
+    if constexpr (Depth) e += f;
+  }
+}
+
+template <bool Dashed, bool Depth> void walk_with(int x, int y, int x1, int y1, float dz, const Stroke &s) {
+  UCHAR *pixels = g_z.pixels;
+  if (g_z.bytes_per_pixel == 1 && g_z.plain_store) {
+    const UCHAR v = s.rgb[0];
+    walk_pixels<Dashed, Depth>(x, y, x1, y1, dz, s, [=](JIX_MEMINT at) { pixels[at] = v; });
+  } else {
+    const JIX_MEMINT bpp = g_z.bytes_per_pixel;
+    walk_pixels<Dashed, Depth>(x, y, x1, y1, dz, s, [&](JIX_MEMINT at) { z_put(pixels + at * bpp, s.rgb); });
+  }
+}
+
+void walk(int x, int y, int x1, int y1, float dz, const Stroke &s) {
+  if (s.dash)
+    s.depth ? walk_with<true, true>(x, y, x1, y1, dz, s) : walk_with<true, false>(x, y, x1, y1, dz, s);
+  else
+    s.depth ? walk_with<false, true>(x, y, x1, y1, dz, s) : walk_with<false, false>(x, y, x1, y1, dz, s);
+}
+
+// Rows y0 .. y1 of column x that solid vertical vectors drawn one after
+// another have covered with one colour at one depth, not yet written. The
+// walk of such a vector is its rows from end to end, at one depth; writing
+// a pixel again with the same colour and depth changes nothing by any
+// graphics function but Xor, so the pixels the vectors share need writing
+// only once: a plot of many points squeezed into few columns writes each
+// pixel of a column once, not once per vector. The column is written before
+// anything else is drawn, read, or changed in the state (flush_column).
+struct Column {
+  bool pending = false;
+  int x = 0, y0 = 0, y1 = 0;
+  Stroke stroke;
+};
+Column g_column;
+
+bool same_stroke(const Stroke &a, const Stroke &b) {
+  return a.rgb[0] == b.rgb[0] && a.rgb[1] == b.rgb[1] && a.rgb[2] == b.rgb[2] && a.depth == b.depth &&
+         (!a.depth || static_cast<int>(a.e) == static_cast<int>(b.e));
+}
+
+// Rows y0 .. y1 of column x, with stroke s (solid, at one depth), join the
+// column gathered when they touch it and are drawn alike; otherwise that
+// column is written and these rows begin the next.
+void gather_column(int x, int y0, int y1, const Stroke &s) {
+  Column &c = g_column;
+  if (c.pending && c.x == x && y0 <= c.y1 + 1 && y1 + 1 >= c.y0 && same_stroke(c.stroke, s)) {
+    c.y0 = std::min(c.y0, y0);
+    c.y1 = std::max(c.y1, y1);
+    return;
+  }
+  flush_column();
+  c.pending = true;
+  c.x = x;
+  c.y0 = y0;
+  c.y1 = y1;
+  c.stroke = s;
+}
+
+}  // namespace
+
+void flush_column() {
+  Column &c = g_column;
+  if (!c.pending) return;
+  c.pending = false;
+  if (!g_z.pixels) return;
+  c.stroke.depth ? walk_with<false, true>(c.x, c.y0, c.x, c.y1, 0.0f, c.stroke)
+                 : walk_with<false, false>(c.x, c.y0, c.x, c.y1, 0.0f, c.stroke);
+}
+
+JIX_Z_STATE &z_state() {
+  flush_column();
+  return g_z;
+}
 JIX_DEVICE &z_device() {
   static JIX_DEVICE *d = nullptr;
   if (!d) d = gr_device_lookup("Z");
@@ -113,6 +254,7 @@ using jix::g_z;
 extern "C" {
 
 void JIX_ZAllocBuffers(void) {
+  jix::flush_column();
   if (g_z.pixels) return;
   JIX_MEMINT n = jix::n_pixels();
   JIX_MEMINT bytes = n * g_z.bytes_per_pixel;
@@ -138,6 +280,7 @@ void JIX_ZAllocBuffers(void) {
 }
 
 void JIX_ZFreeBuffers(void) {
+  jix::flush_column();
   if (!g_z.pixels) return;
   JIX_Delvar(&g_z.pixel_var);
   if (g_z.depth) JIX_Delvar(&g_z.depth_var);
@@ -147,6 +290,7 @@ void JIX_ZFreeBuffers(void) {
 }
 
 void JIX_ZChannelMasks(int channel, UCHAR save[7]) {
+  jix::flush_column();
   if (channel == 0) {
     std::memcpy(g_z.rgb_mask, save, 3);
     std::memcpy(g_z.rgb_mask_not, save + 3, 3);
@@ -166,7 +310,7 @@ void JIX_ZChannelMasks(int channel, UCHAR save[7]) {
 }
 
 void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
-  JIX_ZAllocBuffers();
+  if (!g_z.pixels) JIX_ZAllocBuffers();
   JIX_DEVICE &d = jix::dev();
   auto inside = [&](const JIX_GR_POINT *p) {
     return p->i.x >= 0 && p->i.x < d.x_size && p->i.y >= 0 && p->i.y < d.y_size;
@@ -175,61 +319,32 @@ void JIX_ZDraw(JIX_GR_POINT *from, JIX_GR_POINT *to, JIX_GR_ATTR *attr) {
     if (!JIX_GrClipLine(&from, &to, g_z.clip)) return;
   }
   if (attr->thick > 1.0f) {
+    jix::flush_column();
     int scale = (attr->thick > 6.0f && JIX_hersh_TextActive()) ? -1 : 1;
     JIX_RasterDrawThick(from, to, attr, JIX_ZPolyfill, scale);
     return;
   }
-  UCHAR rgb[3] = {0, 0, 0};
-  jix::z_resolve(attr->color, rgb);
-  jix::Dash *dash = attr->linestyle <= 0 ? nullptr : &jix::g_dash[std::min<JIX_LONG>(attr->linestyle, 5) - 1];
-
-  int x = from->i.x, y = from->i.y;
-  int dx = std::abs(to->i.x - x), dy = std::abs(to->i.y - y);
-  int sx = to->i.x >= x ? 1 : -1, sy = to->i.y >= y ? 1 : -1;
-  bool x_major = dx >= dy;
-  int b = x_major ? dx : dy;
-  int a = 2 * (x_major ? dy : dx);
-  int c = a - b;
-  bool depth = !g_z.depth_off && g_z.depth;
-  float e = 0, f = 0;
-  if (depth) {
-    float z0 = jix::z_unit(from->i.z), z1 = jix::z_unit(to->i.z);
-    e = z0 * 65530.0f - 32765.0f;
-    f = b ? (z1 - z0) * 65530.0f / static_cast<float>(b) : 0.0f;
+  jix::Stroke s;
+  jix::z_resolve(attr->color, s.rgb);
+  s.dash = attr->linestyle <= 0 ? nullptr : &jix::g_dash[std::min<JIX_LONG>(attr->linestyle, 5) - 1];
+  s.depth = !g_z.depth_off && g_z.depth;
+  float z0 = 0, z1 = 0;
+  if (s.depth) {
+    z0 = jix::z_unit(from->i.z);
+    z1 = jix::z_unit(to->i.z);
+    s.e = z0 * 65530.0f - 32765.0f;
   }
-  int bpp = g_z.bytes_per_pixel;
-  for (int n = 0; n <= b; n++) {
-    bool pen = !dash || dash->down;
-    if (pen) {
-      JIX_MEMINT at = static_cast<JIX_MEMINT>(y) * d.x_size + x;
-      bool visible = true;
-      if (depth) {
-        auto dz = static_cast<int16_t>(static_cast<int>(e));
-        if (dz >= g_z.depth[at])
-          g_z.depth[at] = dz;
-        else
-          visible = false;
-      }
-      if (visible) jix::z_put(g_z.pixels + at * bpp, rgb);
-    }
-    if (dash && --dash->left <= 0) {
-      dash->down = !dash->down;
-      if (dash->len[dash->index] == 0) dash->index = 0;
-      dash->left = dash->len[dash->index++];
-    }
-    if (c < 0) {
-      if (x_major) x += sx; else y += sy;
-      c += a;
-    } else {
-      x += sx;
-      y += sy;
-      c += a - 2 * b;
-    }
-    e += f;
+  // A solid vertical vector at one depth joins the column being gathered.
+  if (from->i.x == to->i.x && !s.dash && g_z.function != 3 && z0 == z1) {
+    jix::gather_column(from->i.x, std::min(from->i.y, to->i.y), std::max(from->i.y, to->i.y), s);
+    return;
   }
+  jix::flush_column();
+  jix::walk(from->i.x, from->i.y, to->i.x, to->i.y, z1 - z0, s);
 }
 
 void JIX_ZErase(JIX_GR_ATTR *attr) {
+  jix::flush_column();
   JIX_LONG color = attr->color;
   if (!g_z.pixels) {
     JIX_ZAllocBuffers();

@@ -83,7 +83,9 @@ JIX_Z_EDGE *JIX_ZSortEdges(JIX_Z_EDGE **edges, int n);
 }  // extern "C"
 
 namespace jix {
-// The state record (for the device's own code and its tests).
+// The state record (for the device's own code and its tests), its picture
+// and depth buffer holding every vector drawn so far (the device writes the
+// vertical vectors it has gathered before it hands the record out).
 JIX_Z_STATE &z_state();
 // The Z device's record.
 JIX_DEVICE &z_device();

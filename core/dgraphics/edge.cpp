@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dgraphics/edge_simd.hpp"
 #include "dgraphics/fill_span.hpp"
 
 #if defined(__SSE2__)
@@ -641,45 +642,19 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
   std::optional<Sloped> own;
   const Sloped &g = geometry ? *geometry : own.emplace(e);
   // On the lines strictly between the end lines of an edge that settles,
-  // a mask gets what sloped_run gives (its column, settled_run's run)
-  // from a loop over values held aside: the stores into the rows could
-  // otherwise be the edge's and the raster's fields, read again per line.
-  // A line that does not settle goes to sloped_run.
+  // a mask gets what sloped_run gives (its column, settled_run's run) from
+  // values held aside (the stores into the rows could otherwise be the
+  // edge's and the raster's fields, read again per line), the lines' tests
+  // and runs worked out on vectors (settle_lines). A line that does not
+  // settle goes to sloped_run.
   const bool quick = r->mode == JIX_AN_MODE_MASK && g.settles && e->x_top != e->x_bot;
   const double ex0 = e->x0, edxdy = e->dxdy, ey0 = e->y0, xo = r->x_origin, yo = r->y_origin;
   const double gx0 = g.x0, gy0 = g.y0, gdxdy = g.dxdy, margin = g.settle_margin;
   const int64_t bx0 = box->x0, bx1 = box->x1, y_top = e->y_top, y_bot = e->y_bot;
   const int64_t floor = std::max(std::min(e->x_top, e->x_bot), bx0), ceiling = std::min(std::max(e->x_top, e->x_bot), bx1);
-  const auto floor_of = [](double u) {  // exact below 2^52
-    const auto t = static_cast<double>(static_cast<int64_t>(u));
-    return t > u ? t - 1 : t;
-  };
-  // u's fraction (exact) lies farther than the margin from 0 and from 1:
-  // settled_run's test, in one comparison.
+  // A fraction (exact) lies farther than the margin from 0 and from 1 when
+  // it lies within half_clear of 0.5: settled_run's test, in one comparison.
   const double half_clear = 0.5 - margin;
-  const auto clear = [half_clear](double u, double f) { return std::fabs(u - f - 0.5) < half_clear; };
-  // The line's run as settled_run gives it; false, with nothing written,
-  // when it does not settle.
-  const auto settled_line = [&](int64_t line, const Row &row, int64_t &c) {
-    const double centre = static_cast<double>(line) + yo;
-    c = to_pixel(ex0 + edxdy * (centre - ey0) - xo + 0.5);
-    if (c < bx0 || c > bx1) return false;
-    const double x_a = gx0 + (centre - 0.5 - gy0) * gdxdy, x_b = gx0 + (centre + 0.5 - gy0) * gdxdy;
-    const double u_a = std::min(x_a, x_b) - xo + 0.5, u_b = std::max(x_a, x_b) - xo + 0.5;
-    if (!(std::fabs(u_a) < kPixelLimit && std::fabs(u_b) < kPixelLimit)) return false;
-    const double f_a = floor_of(u_a), f_b = floor_of(u_b);
-    if (!(clear(u_a, f_a) & clear(u_b, f_b))) return false;
-    const auto c_a = static_cast<int64_t>(f_a), c_b = static_cast<int64_t>(f_b);
-    int64_t lo = c > floor && c > c_a && c <= c_b ? std::max(c_a, floor) : c;
-    int64_t hi = c < ceiling && c >= c_a && c + 1 <= c_b ? std::min(c_b, ceiling) : c;
-    lo = std::max(lo, bx0);
-    hi = std::min(hi, bx1);
-    const auto at = static_cast<size_t>(lo - bx0), n = static_cast<size_t>(hi - lo + 1),
-               room = static_cast<size_t>(bx1 - lo + 1);
-    if (row.mask) set_run(row.mask + at, n, room);
-    if (row.boundary) set_run(row.boundary + at, n, room);
-    return true;
-  };
   int64_t c = 0;
   const auto slow_line = [&](int64_t line) {
     c = sloped_run(e, g, line, box, row_at(line), r);
@@ -689,10 +664,29 @@ void draw_rows(JIX_AN_EDGE *e, int64_t k0, int64_t k1, const JIX_AN_BOX *box, un
   if (quick) {
     const int64_t inner_from = std::max(from, y_top + 1), inner_to = std::min(to, y_bot - 1);
     for (; line <= to && line < inner_from; ++line) slow_line(line);
-    for (; line <= inner_to; ++line) {
-      const Row row = row_at(line);
-      if (!settled_line(line, row, c)) c = sloped_run(e, g, line, box, row, r);
-      if (columns) columns[line - k0] = c;
+    // The inner lines a few dozen at a time: which of them settle, and
+    // their runs, found on vectors; the others go to sloped_run.
+    const SettleEdge settle{ex0, edxdy, ey0, gx0, gy0, gdxdy, xo, yo, half_clear,
+                            static_cast<double>(bx0), static_cast<double>(bx1), static_cast<double>(floor),
+                            static_cast<double>(ceiling)};
+    alignas(64) double cs[kSettleLines], los[kSettleLines], his[kSettleLines];
+    while (line <= inner_to) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(inner_to - line + 1, kSettleLines));
+      const uint64_t settled = settle_lines(settle, line, n, cs, los, his);
+      for (size_t i = 0; i < n; ++i, ++line) {
+        const Row row = row_at(line);
+        if (settled >> i & 1) {
+          c = static_cast<int64_t>(cs[i]);
+          const auto lo = static_cast<int64_t>(los[i]), hi = static_cast<int64_t>(his[i]);
+          const auto at = static_cast<size_t>(lo - bx0), count = static_cast<size_t>(hi - lo + 1),
+                     room = static_cast<size_t>(bx1 - lo + 1);
+          if (row.mask) set_run(row.mask + at, count, room);
+          if (row.boundary) set_run(row.boundary + at, count, room);
+        } else {
+          c = sloped_run(e, g, line, box, row, r);
+        }
+        if (columns) columns[line - k0] = c;
+      }
     }
   }
   for (; line <= to; ++line) slow_line(line);

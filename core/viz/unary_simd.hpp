@@ -20,13 +20,17 @@ constexpr bool simd_float_math_has(int op) {
 // d = f(s) over n FLOAT elements (d may be s) for the function of unary
 // operation op: exactly exact(x), the double-precision function at the
 // widened argument rounded to FLOAT, computed on vectors in double
-// precision. An element whose argument or result is not finite, whose
-// result is near the ends of the FLOAT range (below 2^-125 and not the
-// argument itself, or above 2^127), whose argument a kernel does not reduce
-// (ALOG and ALOG2: a subnormal one), or whose value the vectors cannot round
-// with certainty takes exact(x) itself, whose values and exception flags
-// (invalid, divide by zero, overflow, underflow) are the operation's. No
-// other element changes the exception flags but for inexact.
+// precision. SIN, COS, TAN, EXP, ALOG and ALOG2 settle NaN, infinities,
+// zeros, negative arguments, overflow and underflow on the vectors too, with
+// the values and exception flags (invalid, divide by zero, overflow,
+// underflow) exact(x) gives them; what they take exact(x) for is an
+// argument beyond their reductions (trigonometric functions: above 2^26 in
+// magnitude; logarithms: a positive subnormal one), a result next to 2^-126
+// (EXP), or a value the vectors cannot round with certainty. The other
+// functions take exact(x) also for an element whose argument or result is
+// not finite or whose result is near the ends of the FLOAT range (below
+// 2^-125 and not the argument itself, or above 2^127). No other element
+// changes the exception flags but for inexact.
 void simd_float_math(int op, const float *s, float *d, JIX_MEMINT n, float (*exact)(float));
 
 // d = sqrt(s) over n DOUBLE elements, correctly rounded, with the flags of

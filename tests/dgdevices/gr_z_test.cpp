@@ -1,9 +1,15 @@
 // The Z device seen through its picture and depth buffers: vectors against
-// the software raster, depth testing, dashes carried across vectors, the
-// graphics functions, erase, pixel transfers with their errors, DEVICE
-// keywords, HELP and session reset.
+// the software raster and against the walk's rules followed pixel for pixel
+// (every slope, style, depth, pixel size and graphics function), the columns
+// of vertical vectors written in their order among the other operations,
+// depth testing, dashes carried across vectors, the graphics functions,
+// erase, pixel transfers with their errors, DEVICE keywords, HELP and
+// session reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,114 @@
 #include "support/z_device.hpp"
 
 namespace {
+
+
+// The picture and depth buffer that thin vectors leave, by the device's
+// rules followed literally, pixel by pixel: the Bresenham walk with both
+// ends, the depth ramp in float, ties drawing, the dash patterns carried
+// from vector to vector and the pixel rule of the graphics functions.
+class WalkModel {
+ public:
+  WalkModel(int w, int h, int bpp, bool depth, int function, const UCHAR mask[3])
+      : w_(w), h_(h), bpp_(bpp), depth_on_(depth), function_(function), pixels_(size_t(w) * h * bpp, 0),
+        depth_(size_t(w) * h, -32765) {
+    std::copy(mask, mask + 3, mask_);
+    for (int s = 0; s < 5; s++) dash_[s] = start(s);
+  }
+  // Brings the dash pattern of style s to the place a run of lit and dark
+  // pixels (true: lit) just drawn from it ends at.
+  bool follow_dash(int s, const std::vector<bool> &run) {
+    for (int phase = 0; phase < 64; phase++) {
+      Dash d = start(s);
+      for (int i = 0; i < phase; i++) step(d);
+      bool same = true;
+      for (bool lit : run) {
+        same = same && lit == d.down;
+        step(d);
+      }
+      if (same) {
+        dash_[s] = d;
+        return true;
+      }
+    }
+    return false;
+  }
+  void line(int x, int y, float z0, int x1, int y1, float z1, JIX_LONG color, int style) {
+    Dash *dash = style <= 0 ? nullptr : &dash_[std::min(style, 5) - 1];
+    UCHAR rgb[3] = {static_cast<UCHAR>(color), static_cast<UCHAR>(color >> 8), static_cast<UCHAR>(color >> 16)};
+    const int dx = std::abs(x1 - x), dy = std::abs(y1 - y), sx = x1 >= x ? 1 : -1, sy = y1 >= y ? 1 : -1;
+    const bool x_major = dx >= dy;
+    const int b = x_major ? dx : dy, a = 2 * (x_major ? dy : dx);
+    int c = a - b;
+    const float u0 = clamp(z0), u1 = clamp(z1);
+    float e = u0 * 65530.0f - 32765.0f;
+    const float f = b ? (u1 - u0) * 65530.0f / static_cast<float>(b) : 0.0f;
+    for (int n = 0; n <= b; n++) {
+      if (!dash || dash->down) {
+        const size_t at = size_t(y) * w_ + x;
+        const auto d = static_cast<int16_t>(static_cast<int>(e));
+        if (!depth_on_ || d >= depth_[at]) {
+          if (depth_on_) depth_[at] = d;
+          for (int k = 0; k < bpp_; k++) pixels_[at * bpp_ + k] = rule(pixels_[at * bpp_ + k], rgb[k], mask_[k]);
+        }
+      }
+      if (dash) step(*dash);
+      if (c < 0) {
+        (x_major ? x : y) += x_major ? sx : sy;
+        c += a;
+      } else {
+        x += sx, y += sy;
+        c += a - 2 * b;
+      }
+      e += f;
+    }
+  }
+  // How many more pixels bring the pattern of style s back to its start.
+  int to_start(int s) const {
+    Dash d = dash_[s];
+    const Dash begin = start(s);
+    int n = 0;
+    for (; n < 64 && !(d.index == begin.index && d.down == begin.down && d.left == begin.left); ++n) step(d);
+    return n;
+  }
+  const std::vector<UCHAR> &pixels() const { return pixels_; }
+  const std::vector<int16_t> &depth() const { return depth_; }
+
+ private:
+  struct Dash {
+    int index;
+    bool down;
+    int left;
+    std::vector<int> len;
+  };
+  static Dash start(int s) {
+    static const std::vector<int> kLengths[5] = {
+        {1, 3, 0}, {7, 7, 0}, {7, 3, 1, 3, 0}, {9, 3, 1, 3, 1, 3, 1, 3, 0}, {13, 7, 0}};
+    return Dash{1, true, kLengths[s][0], kLengths[s]};
+  }
+  static void step(Dash &d) {
+    if (--d.left > 0) return;
+    d.down = !d.down;
+    if (d.len[d.index] == 0) d.index = 0;
+    d.left = d.len[d.index++];
+  }
+  static float clamp(float z) { return !(z > 0) ? 0.0f : (z > 1 ? 1.0f : z); }
+  UCHAR rule(UCHAR d, UCHAR s, UCHAR m) const {
+    switch (function_) {
+      case 1: return static_cast<UCHAR>(d & (s | ~m));
+      case 2: return static_cast<UCHAR>(d | (s & m));
+      case 3: return static_cast<UCHAR>(d ^ (s & m));
+      default: return static_cast<UCHAR>((s & m) | (d & ~m));
+    }
+  }
+  int w_, h_, bpp_;
+  bool depth_on_;
+  int function_;
+  UCHAR mask_[3];
+  std::vector<UCHAR> pixels_;
+  std::vector<int16_t> depth_;
+  Dash dash_[5];
+};
 
 class ZTest : public jixtest::ZDeviceTest {
  protected:
@@ -76,6 +190,152 @@ TEST_F(ZTest, VectorsLightThePixelsOfTheRaster) {
       for (int x = 0; x < 12; x++)
         EXPECT_EQ(px(x, y) == 7, raster_bytes[y * 12 + x] != 0) << cmd << " at " << x << "," << y;
   }
+}
+
+// Thin vectors of every slope and length, every style, with and without
+// depth, at both pixel sizes and under every graphics function, light the
+// pixels and leave the depths of the walk's rules; among them runs of
+// vertical vectors along one column (touching or apart, at one depth or
+// several, of one colour or two), which the device gathers before writing.
+TEST_F(ZTest, ThinVectorsFollowTheWalkPixelForPixel) {
+  struct Case {
+    int bits;
+    bool depth;
+    int code;      // SET_GRAPHICS_FUNCTION
+    JIX_LONG mask;  // SET_WRITE_MASK
+  } cases[] = {{8, true, 3, 0xFF},      {8, false, 3, 0xFF},     {24, true, 3, 0xFFFFFF}, {24, false, 3, 0xFFFFFF},
+               {8, true, 6, 0xFF},      {8, false, 1, 0xF7},     {24, true, 7, 0x0FF0F0}, {8, true, 3, 0x3C},
+               {24, false, 6, 0xFFFFFF}};
+  const int w = 96, h = 72;
+  for (const Case &c : cases) {
+    JIX_ZResetSession();
+    run(("device, set_resolution=[" + std::to_string(w) + ", " + std::to_string(h) +
+         "], set_pixel_depth=" + std::to_string(c.bits) + ", z_buffering=" + (c.depth ? "1" : "0"))
+            .c_str());
+    run("erase");
+    const int function = c.code == 3 ? 0 : c.code == 1 ? 1 : c.code == 7 ? 2 : 3;
+    const UCHAR mask[3] = {static_cast<UCHAR>(c.mask), static_cast<UCHAR>(c.mask >> 8),
+                           static_cast<UCHAR>(c.mask >> 16)};
+    WalkModel model(w, h, c.bits / 8, c.depth, function, mask);
+    // Where each dash pattern stands: a probe on the top row, then erased.
+    for (int s = 1; s <= 5; s++) {
+      line(0, h - 1, 0, 47, h - 1, 0, 1, s);
+      std::vector<bool> run_;
+      for (int x = 0; x < 48; x++) run_.push_back(z().pixels[(size_t(h - 1) * w + x) * z().bytes_per_pixel] != 0);
+      ASSERT_TRUE(model.follow_dash(s - 1, run_)) << "style " << s;
+      run("erase");
+    }
+    run(("device, set_graphics_function=" + std::to_string(c.code) + ", set_write_mask=" + std::to_string(c.mask))
+            .c_str());
+    std::mt19937 gen(static_cast<unsigned>(c.bits * 100 + c.code * 10 + c.depth));
+    std::uniform_int_distribution<int> px_x(0, w - 1), px_y(0, h - 1), style(0, 6), colour(1, 0xFFFFFF);
+    std::uniform_real_distribution<float> depth(-0.2f, 1.2f);
+    auto draw = [&](int x0, int y0, float z0, int x1, int y1, float z1, JIX_LONG col, int st) {
+      line(x0, y0, z0, x1, y1, z1, col, st);
+      model.line(x0, y0, z0, x1, y1, z1, c.bits == 8 ? (col & 0xFF) : col, st);
+    };
+    // A fan of every slope from the middle, and random vectors.
+    for (int k = 0; k < 2 * (w + h); k++) {
+      const int ex = k < w ? k : k < w + h ? w - 1 : k < 2 * w + h ? 2 * w + h - 1 - k : 0;
+      const int ey = k < w ? 0 : k < w + h ? k - w : k < 2 * w + h ? h - 1 : 2 * (w + h) - 1 - k;
+      draw(w / 2, h / 2, depth(gen), ex, ey, depth(gen), colour(gen), k % 7);
+    }
+    for (int k = 0; k < 300; k++) {
+      const float z0 = depth(gen);
+      draw(px_x(gen), px_y(gen), z0, px_x(gen), px_y(gen), k % 3 ? depth(gen) : z0, colour(gen), style(gen));
+    }
+    // Runs along columns: a polyline of steps up and down one column, at one
+    // depth or at several, in one colour; then touching and separate runs
+    // of other colours and depths.
+    for (int k = 0; k < 40; k++) {
+      const int x = px_x(gen);
+      const float z0 = depth(gen);
+      const JIX_LONG col = colour(gen);
+      int y = px_y(gen);
+      for (int i = 0; i < 30; i++) {
+        const int y1 = px_y(gen);
+        draw(x, y, z0, x, y1, i % 11 == 10 ? depth(gen) : z0, col, i % 13 == 12 ? 2 : 0);
+        y = y1;
+      }
+      draw(x, 5, z0, x, 20, z0, col, 0);
+      draw(x, 21, z0, x, 30, z0, col + 1, 0);
+      draw(x, 40, z0, x, 50, z0, col + 1, 0);
+      draw(x, 32, z0, x, 38, z0, col + 1, 0);
+      draw(x, 31, z0, x, 31, z0, col + 1, 0);
+      draw(x, 52, depth(gen), x, 51, depth(gen), col, 0);
+      draw(x, 60, z0, x, 60, z0, col, 0);
+    }
+    const size_t n = size_t(w) * h * z().bytes_per_pixel;
+    const std::vector<UCHAR> got(z().pixels, z().pixels + n);
+    size_t differ = 0;
+    for (size_t i = 0; i < n; i++) differ += got[i] != model.pixels()[i];
+    EXPECT_EQ(differ, 0u) << c.bits << " bits, function " << c.code << ", depth " << c.depth;
+    if (c.depth) {
+      const std::vector<int16_t> got_depth(z().depth, z().depth + size_t(w) * h);
+      EXPECT_EQ(got_depth, model.depth()) << c.bits << " bits, function " << c.code;
+    }
+    // The patterns back at their starts, as the other tests find them.
+    for (int s = 1; s <= 5; s++)
+      if (const int n = model.to_start(s - 1)) line(0, 0, 0, n - 1, 0, 0, 1, s);
+  }
+}
+
+// The device writes a column of vertical vectors it has gathered before
+// anything else draws into the picture, reads it or changes how it is
+// drawn: what comes later lies over the column, as it would have had the
+// column been written at once.
+TEST_F(ZTest, GatheredColumnsComeBeforeWhatFollows) {
+  auto column = [&](int x, int y0, int y1, JIX_LONG color) {
+    line(x, y0, 0, x, (y0 + y1) / 2, 0, color);
+    line(x, (y0 + y1) / 2, 0, x, y1, 0, color);
+  };
+  // A transfer of pixels over it.
+  column(5, 10, 30, 7);
+  JIX_GR_TV_ATTR tv{};
+  tv.words = 1;
+  UCHAR in[5] = {9, 9, 9, 9, 9};
+  JIX_ZPixels(in, 5, 15, 1, 5, 1, &tv);
+  for (int y = 10; y <= 30; y++) EXPECT_EQ(px(5, y), y >= 15 && y < 20 ? 9 : 7) << y;
+  // A polygon, a thick vector, an erase and vectors of another graphics
+  // function over it.
+  column(20, 0, 40, 7);
+  run("polyfill, [15, 25, 25, 15], [5, 5, 10, 10], /device, color=4");
+  EXPECT_EQ(px(20, 7), 4);
+  EXPECT_EQ(px(20, 20), 7);
+  column(30, 0, 40, 7);
+  run("plots, [25, 35], [20, 20], /device, color=6, thick=3");
+  EXPECT_EQ(px(30, 20), 6);
+  EXPECT_EQ(px(30, 30), 7);
+  column(40, 0, 40, 7);
+  run("device, set_graphics_function=6");
+  line(40, 10, 0, 40, 20, 0, 7);
+  EXPECT_EQ(px(40, 15), 0);  // 7 xor 7
+  EXPECT_EQ(px(40, 25), 7);
+  line(40, 10, 0, 40, 20, 0, 7);  // Xor twice restores
+  EXPECT_EQ(px(40, 15), 7);
+  column(40, 30, 40, 7);  // the polyline's shared end is written twice
+  EXPECT_EQ(px(40, 35), 7);
+  EXPECT_EQ(px(40, 34), 0);
+  run("device, set_graphics_function=3");
+  column(50, 0, 40, 7);
+  run("erase, 2");
+  EXPECT_EQ(px(50, 20), 2);
+  // The picture read through the language, also after another device.
+  column(60, 0, 40, 8);
+  EXPECT_EQ(run("print, (tvrd())[60, 39], (tvrd())[60, 41]"), "   8   2\n");
+  column(61, 0, 40, 8);
+  run("set_plot, 'ps' & set_plot, 'z'");
+  EXPECT_EQ(run("print, (tvrd())[61, 20]"), "   8\n");
+  // Closing or resizing with a column gathered: nothing is written into the
+  // buffers that replace them.
+  column(600, 0, 470, 5);
+  run("device, set_resolution=[50, 50]");
+  EXPECT_EQ(bytes(), std::vector<UCHAR>(50 * 50, 0));
+  column(40, 0, 49, 5);
+  run("device, /close");
+  EXPECT_EQ(z().pixels, nullptr);
+  column(10, 0, 49, 3);
+  EXPECT_EQ(px(10, 49), 3);
 }
 
 TEST_F(ZTest, ExactSmallLines) {

@@ -403,12 +403,27 @@ const MathFn kFunctions[] = {
     {JIX_UOP_TANH, "TANH", [](double x) { return std::tanh(x); }},
 };
 
-// The arguments where the old kernel's values and flags must stay: zeros,
-// infinities, NaN, arguments out of the domains, results that overflow or
-// underflow, subnormals.
-const float kEdges[] = {0.0f,    -0.0f,   kInfF,   -kInfF, kNaNF,   -kNaNF,  1.0f,    -1.0f,  1.5f,
-                        -1.5f,   2.0f,    -2.0f,   1e-45f, -1e-45f, 1e-40f,  -1e-40f, 1e-38f, 88.8f,
-                        89.5f,   100.0f,  -88.0f,  -100.0f, -104.0f, -200.0f, 3e38f,  -3e38f, 0.5f};
+// A FLOAT of the given bits.
+float of_bits(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+// The arguments where the values and flags of the double function rounded
+// must come out: zeros, infinities, NaN (quiet and signalling, of both signs
+// and with payloads), arguments out of the domains and beyond the
+// trigonometric reductions, results that overflow or underflow (to
+// subnormals, to 0, and next to the smallest normal result), subnormals.
+const float kEdges[] = {0.0f,          -0.0f,         kInfF,          -kInfF,          kNaNF,
+                        -kNaNF,        of_bits(0x7FC12345u), of_bits(0xFF812345u), of_bits(0x7F800001u), 1.0f,
+                        -1.0f,         1.5f,          -1.5f,          2.0f,            -2.0f,
+                        1e-45f,        -1e-45f,       1e-40f,         -1e-40f,         1e-38f,
+                        88.8f,         89.5f,         100.0f,         88.72283f,       88.72284f,
+                        -87.33654f,    -87.33655f,    -88.0f,         -100.0f,         -103.97207f,
+                        -103.97208f,   -104.0f,       -200.0f,        -1e30f,          3e38f,
+                        -3e38f,        0.5f,          1e7f,           -9999999.0f,     0x1p26f,
+                        0x1.000002p26f, -0x1.000002p26f, 1e10f,       0x1.921fb6p0f,   3.1415927f};
 
 // Where the kernel takes the double function's value: an argument or a
 // result that is not finite, a result in the top binade, or a result below
@@ -457,14 +472,53 @@ TEST(SimdFloatMath, EdgesGiveTheDoubleFunctionsValuesAndFlags) {
             Outcome got = run_kernel(fn.op, x), want = run_double(fn, x);
             const float g = got.values[at], w = want.values[at];
             if (at_edge(edge, w)) {
-              const bool same = same_bits(g, w) || (std::isnan(g) && std::isnan(w));
-              EXPECT_TRUE(same) << fn.name << "(" << edge << ") = " << g << ", was " << w;
+              EXPECT_TRUE(same_bits(g, w)) << fn.name << "(" << edge << ") = " << g << ", was " << w;
             } else {
               EXPECT_LE(std::fabs(double(g) - double(w)), double(std::nextafter(std::fabs(w), kInfF) - std::fabs(w)))
                   << fn.name << "(" << edge << ") = " << g << ", was " << w;
             }
             EXPECT_EQ(got.flags, want.flags) << fn.name << "(" << edge << "), " << n << " elements";
           }
+        }
+      }
+    }
+  });
+}
+
+// Whole runs of one kind of argument, settled on the vectors for the
+// functions with kernels of their own (NaN quiet and signalling,
+// infinities, zeros and negative numbers, overflowing and underflowing
+// exponentials, arguments beyond the trigonometric reductions): the values
+// and the flags the double function gives the run, on every instruction
+// set, whatever the run's length.
+TEST(SimdFloatMath, RunsOfOneKindGiveTheDoubleFunctionsValuesAndFlags) {
+  struct Kind {
+    const char *name;
+    float (*make)(size_t i);
+  };
+  const Kind kinds[] = {
+      {"quiet NaN", [](size_t i) { return of_bits(0x7FC00000u | uint32_t(i * 2654435761u % 0x3FFFFF)); }},
+      {"signalling NaN", [](size_t i) { return of_bits(0xFF800001u + uint32_t(i % 1000)); }},
+      {"infinities", [](size_t i) { return i % 2 ? kInfF : -kInfF; }},
+      {"zeros", [](size_t i) { return i % 2 ? 0.0f : -0.0f; }},
+      {"negative", [](size_t i) { return -1.0f - float(i); }},
+      {"overflow", [](size_t i) { return 88.723f + float(i) * 0.5f; }},
+      {"underflow", [](size_t i) { return -88.0f - float(i % 1000) * 0.02f; }},
+      {"to zero", [](size_t i) { return -104.0f - float(i); }},
+      {"large", [](size_t i) { return 1e7f + float(i) * 997.0f; }},
+      {"beyond", [](size_t i) { return 1e8f + float(i) * 1e6f; }},
+  };
+  for_each_target([&](const std::string &) {
+    for (const MathFn &fn : kFunctions) {
+      for (const Kind &k : kinds) {
+        for (size_t n : {size_t(1), size_t(7), size_t(33), size_t(1000)}) {
+          std::vector<float> x(n);
+          for (size_t i = 0; i < n; ++i) x[i] = k.make(i);
+          const Outcome got = run_kernel(fn.op, x), want = run_double(fn, x);
+          size_t differ = 0;
+          for (size_t i = 0; i < n; ++i) differ += !same_bits(got.values[i], want.values[i]);
+          EXPECT_EQ(differ, 0u) << fn.name << ", " << k.name << ", " << n;
+          EXPECT_EQ(got.flags, want.flags) << fn.name << ", " << k.name << ", " << n;
         }
       }
     }
@@ -511,7 +565,7 @@ TEST(SimdFloatMath, EveryTargetGivesTheSameValues) {
       }
       size_t differ = 0;
       for (size_t i = 0; i < x.size(); ++i)
-        if (!same_bits(got[i], first[i]) && !(std::isnan(got[i]) && std::isnan(first[i]))) ++differ;
+        if (!same_bits(got[i], first[i])) ++differ;
       EXPECT_EQ(differ, 0u) << fn.name << ": " << name << " against " << first_name;
     });
   }
@@ -532,11 +586,16 @@ std::vector<float> whole_range_arguments(const MathFn &fn, size_t n, unsigned se
     case JIX_UOP_ACOS: case JIX_UOP_ASIN: lo = -1, hi = 1; break;
     default: break;
   }
-  std::uniform_real_distribution<float> common(lo, hi);
+  std::uniform_real_distribution<float> common(lo, hi), large(-1.2e8f, 1.2e8f), low(-110, -85);
   std::vector<float> x(n);
   for (size_t i = 0; i < n; ++i) {
-    if (i % 2) {
+    if (i % 4 == 1 || i % 4 == 3) {
       x[i] = common(gen);
+    } else if (i % 8 == 2) {
+      // Beyond the usual range: the trigonometric reductions up to and past
+      // their end, the exponential's results near and below the smallest
+      // normal.
+      x[i] = fn.op == JIX_UOP_EXP ? low(gen) : large(gen);
     } else {
       const uint32_t b = bits(gen);
       std::memcpy(&x[i], &b, sizeof b);
@@ -552,8 +611,8 @@ std::vector<float> whole_range_arguments(const MathFn &fn, size_t n, unsigned se
 class SimdFloatMathRule : public ::testing::TestWithParam<size_t> {};
 
 // The FLOAT function is the double function at the widened argument,
-// rounded to FLOAT: bit for bit, on every instruction set, 10^7 arguments on
-// the widest and 10^6 on each other.
+// rounded to FLOAT: bit for bit (NaN with its sign and payload), on every
+// instruction set, 10^7 arguments on the widest and 10^6 on each other.
 TEST_P(SimdFloatMathRule, ExactlyTheDoubleFunctionRounded) {
   const MathFn &fn = kFunctions[GetParam()];
   size_t n = 10000000;
@@ -563,7 +622,7 @@ TEST_P(SimdFloatMathRule, ExactlyTheDoubleFunctionRounded) {
     size_t differ = 0;
     for (size_t i = 0; i < n; ++i) {
       const float want = float(fn.f(double(x[i])));
-      if (same_bits(got[i], want) || (std::isnan(got[i]) && std::isnan(want))) continue;
+      if (same_bits(got[i], want)) continue;
       if (++differ <= 5)
         ADD_FAILURE() << fn.name << "(" << std::hexfloat << x[i] << ") = " << got[i] << ", the double function rounded "
                       << want << " (" << name << ")";

@@ -19,6 +19,7 @@
 #include "ograph/roi/roimask.hpp"
 #include "support/call.hpp"
 #include "support/objects.hpp"
+#include "viz/simd.hpp"
 
 namespace {
 
@@ -69,9 +70,10 @@ void ref_draw(const JIX_AN_EDGE *e, int64_t k, unsigned char *row, unsigned char
 
 // The mask of the closed polygon (x[i], y[i]) as the plain scan makes it.
 std::vector<unsigned char> ref_mask(const std::vector<float> &x, const std::vector<float> &y, int64_t w, int64_t h,
-                                    int rule, bool hole, unsigned char background) {
+                                    int rule, bool hole, unsigned char background, const float centre[2] = nullptr) {
   std::vector<unsigned char> m(static_cast<size_t>(w * h), background), boundary(static_cast<size_t>(w), 0);
   JIX_AN_RASTER r{};
+  if (centre) r.x_origin = centre[0], r.y_origin = centre[1];
   r.width = w;
   r.height = h;
   r.target = m.data();
@@ -138,7 +140,7 @@ class RoiMaskScan : public jixtest::ObjectTest {
   // COMPUTEMASK of the region into w x h, as bytes (decoded from the run
   // list with run_length).
   static std::vector<unsigned char> mask(JIX_HVID id, int64_t w, int64_t h, int rule, int initialize,
-                                         bool run_length) {
+                                         bool run_length, const float centre[2] = nullptr) {
     jixtest::Call call("JIXANROI::COMPUTEMASK");
     call.arg(call.own(JIX_GettmpObjRef(id)));
     JIX_VPTR dims = nullptr;
@@ -148,6 +150,11 @@ class RoiMaskScan : public jixtest::ObjectTest {
     call.kw("DIMENSIONS", call.own(dims)).kw("MASK_RULE", call.own(JIX_GettmpLong(rule)));
     call.kw("INITIALIZE", call.own(JIX_GettmpLong(initialize)));
     if (run_length) call.kw("RUN_LENGTH", call.own(JIX_GettmpLong(1)));
+    if (centre) {
+      JIX_VPTR pc = nullptr;
+      std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &pc), centre, 2 * sizeof(float));
+      call.kw("PIXEL_CENTER", call.own(pc));
+    }
     JIX_VPTR m = call.fun(jix::anroi_computemask);
     std::vector<unsigned char> out(static_cast<size_t>(w * h), 0);
     if (!(m->flags & JIX_VAR_ARRAY)) return out;
@@ -210,6 +217,45 @@ TEST_F(RoiMaskScan, SelfCrossingPolygonsAsThePlainScanDrawsThem) {
     x[i] = px, y[i] = py;
   }
   check("freehand", x, y, 40, 30);
+}
+
+// The boundary runs of the lines that settle are worked out on vectors:
+// on every instruction set, with pixel centres off the pixels' corners, the
+// masks are the plain scan's (random polygons, steep and shallow edges
+// crossing many lines, vertices on centres and borders).
+TEST_F(RoiMaskScan, EveryInstructionSetAndPixelCentreAsThePlainScan) {
+  std::mt19937 gen(1103);
+  std::uniform_real_distribution<float> u(0, 1);
+  const int64_t w = 97, h = 150;
+  const float centres[][2] = {{0, 0}, {0.25f, -0.75f}, {0.5f, 0.5f}, {-3.125f, 7.0f}};
+  struct Polygon {
+    std::vector<float> x, y;
+  };
+  std::vector<Polygon> polygons;
+  for (int n : {5, 60, 400}) {
+    Polygon p;
+    for (int i = 0; i < n; ++i) p.x.push_back(u(gen) * float(w + 10) - 5), p.y.push_back(u(gen) * float(h + 10) - 5);
+    polygons.push_back(p);
+    for (float &v : p.x) v = std::floor(v) + (n % 2 ? 0.5f : 0.0f);
+    for (float &v : p.y) v = std::floor(v);
+    polygons.push_back(p);
+  }
+  for (const float *centre : centres) {
+    for (const Polygon &p : polygons) {
+      const JIX_HVID id = region(p.x, p.y, false);
+      std::vector<unsigned char> want[3];
+      for (int rule = 0; rule <= 2; ++rule) want[rule] = ref_mask(p.x, p.y, w, h, rule, false, 0, centre);
+      for (const char *target : jix::simd_targets()) {
+        ASSERT_TRUE(jix::simd_force_target(target));
+        for (int rule = 0; rule <= 2; ++rule) {
+          SCOPED_TRACE(testing::Message() << target << ", " << p.x.size() << " vertices, rule " << rule
+                                          << ", centre " << centre[0] << "," << centre[1]);
+          EXPECT_EQ(mask(id, w, h, rule, 0, false, centre), want[rule]);
+        }
+      }
+      jix::simd_force_target(nullptr);
+    }
+  }
 }
 
 // Rows scanned on 1, 2 and 15 threads come out as the plain scan draws
