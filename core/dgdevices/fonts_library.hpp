@@ -4,7 +4,7 @@
 // TrueType faces (tt_fontconfig.cpp) over fontconfig and cairo's FreeType
 // back end, the PNG images of icon files (windows/images/w_images_png.cpp) through
 // cairo, and the object-graphics glyphs over FreeType
-// (ograph/atoms/ftglyph*.cpp). The core calls these by name (win_fonts.hpp,
+// (ograph/atoms/text/ftglyph*.cpp). The core calls these by name (win_fonts.hpp,
 // gr_win.hpp, tt_lookup.hpp, jix_ftglyph.h); in the core library they are
 // defined in fonts_library.cpp, which loads the library at the first call,
 // and in a program that links the fonts' code with the core's objects (the

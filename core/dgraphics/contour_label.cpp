@@ -17,7 +17,7 @@
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plots.hpp"
 #include "math/nr_driv.hpp"
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 
 namespace jix {
 namespace {

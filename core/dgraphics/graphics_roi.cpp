@@ -22,7 +22,7 @@
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "math/nr_driv.hpp"
-#include "ograph/atoms/text_orient.hpp"
+#include "ograph/atoms/text/text_orient.hpp"
 #include "runtime/containers/container.hpp"
 
 namespace jix {

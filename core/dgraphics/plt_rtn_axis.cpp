@@ -12,7 +12,7 @@
 #include "dgraphics/plots.hpp"
 #include "dgraphics/plt_rtn.hpp"
 #include "dgraphics/text.hpp"
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 
 namespace jix {
 namespace {

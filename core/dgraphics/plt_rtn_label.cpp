@@ -19,7 +19,7 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 
 namespace jix {
 namespace {

@@ -13,7 +13,7 @@
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plot.hpp"
 #include "dgraphics/plt_rtn.hpp"
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"

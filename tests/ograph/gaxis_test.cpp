@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

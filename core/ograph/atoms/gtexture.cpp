@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"

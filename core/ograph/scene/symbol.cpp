@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ograph/atoms/text_orient.hpp"
+#include "ograph/atoms/text/text_orient.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/classes.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ograph/atoms/axis_data.hpp"
-#include "ograph/atoms/gaxis_object.hpp"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/axis/axis_data.hpp"
+#include "ograph/atoms/axis/gaxis_object.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "ograph/atoms/axis_data.hpp"
-#include "ograph/atoms/axis_labels.hpp"
-#include "ograph/atoms/axis_levels.hpp"
+#include "ograph/atoms/axis/axis_data.hpp"
+#include "ograph/atoms/axis/axis_labels.hpp"
+#include "ograph/atoms/axis/axis_levels.hpp"
 #include "support/statements.hpp"
 
 namespace jixtest {

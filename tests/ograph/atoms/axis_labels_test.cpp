@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "axis_fixture.hpp"
-#include "ograph/atoms/axis_text.hpp"
-#include "ograph/atoms/gaxis.hpp"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/axis/axis_text.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "axis_fixture.hpp"
-#include "ograph/atoms/gaxis.hpp"
+#include "ograph/atoms/axis/gaxis.hpp"
 #include "support/call.hpp"
 
 namespace {

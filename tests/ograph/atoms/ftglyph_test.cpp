@@ -24,7 +24,7 @@
 
 #include "dgdevices/tt_lookup.hpp"
 #include "files/lun.hpp"
-#include "ograph/atoms/ftglyph.hpp"
+#include "ograph/atoms/text/ftglyph.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "support/ds_recording.hpp"

@@ -13,7 +13,7 @@
 
 #include "export/jix_gcontour.h"
 #include "jix_export.h"
-#include "ograph/atoms/gcontour.hpp"
+#include "ograph/atoms/contour/gcontour.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/atoms/gfont.hpp"
+#include "ograph/atoms/text/gfont.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

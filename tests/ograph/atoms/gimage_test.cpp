@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/prefs.hpp"
-#include "ograph/atoms/gimage.hpp"
+#include "ograph/atoms/image/gimage.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -11,7 +11,7 @@
 
 #include "jix_export.h"
 #include "ograph/atoms/gconn.hpp"
-#include "ograph/atoms/glabel_geom.hpp"
+#include "ograph/atoms/polyline/glabel_geom.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/glabel_geom.hpp"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/polyline/glabel_geom.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/symbol.hpp"
 #include "support/dest_fixture.hpp"

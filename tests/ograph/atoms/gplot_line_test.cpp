@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/atoms/gplot.hpp"
+#include "ograph/atoms/plot/gplot.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/atoms/gplot.hpp"
+#include "ograph/atoms/plot/gplot.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "support/dest_fixture.hpp"

@@ -11,7 +11,7 @@
 
 #include "jix_export.h"
 #include "ograph/atoms/gconn.hpp"
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

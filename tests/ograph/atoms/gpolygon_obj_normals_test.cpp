@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 

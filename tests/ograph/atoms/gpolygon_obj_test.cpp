@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/gimage.hpp"
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/image/gimage.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ograph/atoms/glabel_geom.hpp"
-#include "ograph/atoms/gpolyline.hpp"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/polyline/glabel_geom.hpp"
+#include "ograph/atoms/polyline/gpolyline.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "support/dest_fixture.hpp"

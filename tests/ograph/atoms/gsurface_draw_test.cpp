@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/gimage.hpp"
-#include "ograph/atoms/gsurface.hpp"
-#include "ograph/atoms/gsurface_internal.hpp"
+#include "ograph/atoms/image/gimage.hpp"
+#include "ograph/atoms/surface/gsurface.hpp"
+#include "ograph/atoms/surface/gsurface_internal.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "export/jix_ftglyph.h"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/gimage.hpp"
+#include "ograph/atoms/image/gimage.hpp"
 #include "ograph/atoms/gtexture.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "ograph/scene/graphic.hpp"

@@ -12,7 +12,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ogmesa_polyline.h"
-#include "ograph/atoms/gvolume.hpp"
+#include "ograph/atoms/volume/gvolume.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

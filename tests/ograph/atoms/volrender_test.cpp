@@ -14,8 +14,8 @@
 
 #include "compiler/executive.hpp"
 #include "jix_export.h"
-#include "ograph/atoms/gvolume.hpp"
-#include "ograph/atoms/volrender.hpp"
+#include "ograph/atoms/volume/gvolume.hpp"
+#include "ograph/atoms/volume/volrender.hpp"
 
 namespace {
 

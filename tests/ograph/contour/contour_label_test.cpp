@@ -15,8 +15,8 @@
 
 #include "export/jix_gcontour.h"
 #include "jix_export.h"
-#include "ograph/atoms/contour_label.hpp"
-#include "ograph/atoms/gtext.hpp"
+#include "ograph/atoms/contour/contour_label.hpp"
+#include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/graphic.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
