@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/hershey_format.hpp"
-#include "dgdevices/tt_text.hpp"
+#include "dgdevices/fonts/hershey_format.hpp"
+#include "dgdevices/fonts/tt_text.hpp"
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/plots.hpp"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_cgm.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/plotter/gr_cgm.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "dgdevices/gr_hpgl.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/plotter/gr_hpgl.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"

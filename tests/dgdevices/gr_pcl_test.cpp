@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_pcl.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/plotter/gr_pcl.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"

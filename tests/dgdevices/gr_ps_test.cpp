@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_ps.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/ps/gr_ps.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"

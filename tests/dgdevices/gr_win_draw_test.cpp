@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 

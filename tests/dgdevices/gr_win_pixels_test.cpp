@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"
 

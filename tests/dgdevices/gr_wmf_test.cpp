@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_wmf.hpp"
+#include "dgdevices/metafile/gr_wmf.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/files.hpp"

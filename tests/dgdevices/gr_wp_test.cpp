@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "dgdevices/print_server.hpp"
 #include "dgdevices/printer_recording.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/coord.hpp"
 #include "dgraphics/polyfill.hpp"
 #include "support/call.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "support/call.hpp"
 #include "support/z_device.hpp"
 

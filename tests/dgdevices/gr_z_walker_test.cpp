@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/scan_edges.hpp"
 #include "support/z_device.hpp"
 

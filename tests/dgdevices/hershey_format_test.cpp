@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/hershey.hpp"
-#include "dgdevices/hershey_format.hpp"
+#include "dgdevices/fonts/hershey.hpp"
+#include "dgdevices/fonts/hershey_format.hpp"
 #include "dgraphics/graphics.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/hershey.hpp"
+#include "dgdevices/fonts/hershey.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

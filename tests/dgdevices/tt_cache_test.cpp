@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_file.hpp"
+#include "dgdevices/fonts/tt_file.hpp"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_file.hpp"
-#include "dgdevices/tt_glyph.hpp"
-#include "dgdevices/tt_glyph_build.hpp"
+#include "dgdevices/fonts/tt_file.hpp"
+#include "dgdevices/fonts/tt_glyph.hpp"
+#include "dgdevices/fonts/tt_glyph_build.hpp"
 
 namespace {
 

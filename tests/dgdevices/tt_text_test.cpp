@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_text.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_text.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/memory/memory.hpp"
 #include "support/recording_device.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/win_raster.hpp"
+#include "dgdevices/window/win_raster.hpp"
 
 using namespace jix;
 

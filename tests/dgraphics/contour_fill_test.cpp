@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "contour_lines.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/contour.hpp"
 #include "geometry/maps.hpp"
 #include "support/maps.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/graphics_roi.hpp"
 #include "geometry/maps.hpp"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 #include "windows/qt/qt_backend.hpp"

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "windows/qt/qt_backend.hpp"
 #include "windows/qt/qt_font.hpp"
 #include "windows/gui/w_metrics.hpp"

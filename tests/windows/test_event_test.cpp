@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"
 

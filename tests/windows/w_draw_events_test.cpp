@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "support/it_queue.hpp"

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"

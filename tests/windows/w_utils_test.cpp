@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
-#include "dgdevices/win_raster.hpp"
+#include "dgdevices/window/win_raster.hpp"
 #include "windows/headless/headless.hpp"
 #include "windows/gui/w_metrics.hpp"
 #include "windows/gui/w_utils.hpp"

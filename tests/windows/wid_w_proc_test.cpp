@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "widget_window_fixture.hpp"
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "windows/devenv/w_commnd.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/controls/wid_w_proc.hpp"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/call.hpp"
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 #include "windows/gui/win_services.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/call.hpp"
-#include "dgdevices/gr_win.hpp"
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/window/gr_win.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "support/statements.hpp"
 #include "support/xvfb_server.hpp"
 #include "windows/gui/w_init.hpp"

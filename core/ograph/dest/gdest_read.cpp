@@ -9,7 +9,7 @@
 
 #include "host/prefs.hpp"
 #include "host/tpool.hpp"
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "ograph/atoms/axis/axis_data.hpp"
 #include "ograph/atoms/axis/gaxis_object.hpp"
 #include "ograph/atoms/image/gimage.hpp"

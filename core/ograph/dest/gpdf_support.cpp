@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 
 namespace jix {
 namespace {

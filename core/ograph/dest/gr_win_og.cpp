@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "host/uicb.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gdest_read.hpp"

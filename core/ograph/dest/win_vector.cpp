@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "dgdevices/gr_wmf_emf.hpp"
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/metafile/gr_wmf_emf.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "dgraphics/text.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"

@@ -1,6 +1,6 @@
 // The PRINTER driver of the printer destination: the software renderer's
 // table drawing each band of a picture into a band buffer, which is sent to
-// a printer context (dgdevices/gr_wp.hpp: the print server's default
+// a printer context (dgdevices/printer/gr_wp.hpp: the print server's default
 // destination, pages drawn into one PDF document sent as one job
 // "JIXGr2Document" or written to a file). Vector pictures are recorded as
 // a metafile and played onto the page (win_vector.hpp). In the renderer's
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "jix_export.h"
 
 // Printer flags.

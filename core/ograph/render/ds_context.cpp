@@ -4,7 +4,7 @@
 // its table, colour count and owner into it.
 #include <cstring>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "jix_export.h"
 #include "ograph/dest/srcdest.hpp"
 

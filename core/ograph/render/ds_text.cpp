@@ -10,8 +10,8 @@
 #include <map>
 #include <utility>
 
-#include "dgdevices/hershey.hpp"
-#include "dgdevices/hershey_format.hpp"
+#include "dgdevices/fonts/hershey.hpp"
+#include "dgdevices/fonts/hershey_format.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/ds_text_font.hpp"

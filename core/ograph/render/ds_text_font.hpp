@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "dgdevices/hershey_format.hpp"
+#include "dgdevices/fonts/hershey_format.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"
 

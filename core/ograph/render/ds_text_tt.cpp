@@ -4,9 +4,9 @@
 // extent in em units (1.0 one em) with the font's object-graphics scale.
 #include <cstring>
 
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_lookup.hpp"
-#include "dgdevices/tt_text.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_text.hpp"
 #include "jix_export.h"
 #include "ograph/dest/gpdf_support.hpp"
 #include "ograph/render/ds_text_font.hpp"

@@ -4,7 +4,7 @@
 // (and code page 0) however the walk ends.
 #pragma once
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "export/jix_hershey.h"
 #include "jix_export.h"
 #include "ograph/render/ds_text.hpp"

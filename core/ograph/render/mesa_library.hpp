@@ -10,7 +10,7 @@
 // tests) calls it directly.
 #pragma once
 
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "dgraphics/text.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "jix_export.h"
 #include "runtime/messages/fp_quiet.hpp"
 #include "ograph/render/ds_text.hpp"

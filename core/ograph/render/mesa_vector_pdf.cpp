@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "ograph/dest/gpdf_support.hpp"
 #include "ograph/render/mesa_vector_ps.hpp"
 #include "ograph/render/mesa_vector_walk.hpp"

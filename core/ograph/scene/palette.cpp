@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/hershey.hpp"
+#include "dgdevices/fonts/hershey.hpp"
 #include "files/lun.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"

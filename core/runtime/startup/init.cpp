@@ -9,8 +9,8 @@
 
 #include "compiler/executive.hpp"
 #include "compiler/problk.hpp"
-#include "dgdevices/hershey.hpp"
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/hershey.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/graphics.hpp"
 #include "files/io_buf.hpp"
 #include "files/stdunits.hpp"

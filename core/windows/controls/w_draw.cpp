@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gwindow.hpp"
 #include "ograph/dest/win_dev.hpp"

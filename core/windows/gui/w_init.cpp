@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compiler/executive.hpp"
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"

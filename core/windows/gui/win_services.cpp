@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "ograph/dest/gr_win_og.hpp"
 #include "ograph/dest/win_dev.hpp"
 #include "windows/gui/w_init.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "files/lun.hpp"
 #include "ograph/atoms/text/ftglyph.hpp"
 #include "ograph/render/ds_text.hpp"

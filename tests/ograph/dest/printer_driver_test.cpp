@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_wmf_emf.hpp"
+#include "dgdevices/metafile/gr_wmf_emf.hpp"
 #include "dgdevices/printer_recording.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/win_vector.hpp"

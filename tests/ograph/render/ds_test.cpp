@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "ograph/render/ds_table.hpp"
 #include "support/ds_recording.hpp"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/hershey.hpp"
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_lookup.hpp"
-#include "dgdevices/tt_text.hpp"
+#include "dgdevices/fonts/hershey.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_text.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/ds_texture.hpp"
 #include "support/ds_recording.hpp"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "ograph/render/ds_text.hpp"
 #include "ograph/render/mesa_state.hpp"
 #include "ograph/render/mesa_table.hpp"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "ograph/dest/gpdf_support.hpp"
 #include "ograph/render/mesa_vector_pdf.hpp"
 #include "support/files.hpp"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "files/lun.hpp"
 #include "jix_export.h"
 #include "ograph/atoms/text/ftglyph_state.hpp"
