@@ -12,7 +12,7 @@
 
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/wmesa_dev.hpp"
-#include "ograph/render/mesa_contexts.hpp"
+#include "ograph/render/mesa/mesa_contexts.hpp"
 #include "export/jix_ogmesa_dev.h"
 
 namespace {

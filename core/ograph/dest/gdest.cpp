@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ograph/render/mesa_select.hpp"
+#include "ograph/render/mesa/mesa_select.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/classes.hpp"

@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "jix_export.h"
-#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
 
 extern "C" {
 

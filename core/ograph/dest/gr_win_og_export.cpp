@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ograph/dest/gr_win_og.hpp"
-#include "ograph/render/mesa_vector_ps.hpp"
+#include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace ws = jix::winsys;

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "ograph/dest/vrml_dev.hpp"
-#include "ograph/render/ds_text.hpp"
-#include "ograph/render/ds_text_tt_runs.hpp"
-#include "ograph/render/ds_texture.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/ds/ds_text.hpp"
+#include "ograph/render/ds/ds_text_tt_runs.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 
 namespace jix {
 namespace {

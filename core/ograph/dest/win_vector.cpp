@@ -14,9 +14,9 @@
 #include "dgdevices/printer/gr_wp.hpp"
 #include "dgraphics/text.hpp"
 #include "jix_export.h"
-#include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds/ds_text.hpp"
 #include "ograph/dest/wp_dev.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "files/sfile.hpp"
 #include "windows/layer/winsys.hpp"
 

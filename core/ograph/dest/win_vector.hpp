@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/render/mesa_feedback.hpp"
+#include "ograph/render/mesa/vector/mesa_feedback.hpp"
 
 JIX_BEGIN_DECLS
 

@@ -17,7 +17,7 @@
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/render/mesa_contexts.hpp"
+#include "ograph/render/mesa/mesa_contexts.hpp"
 #include "runtime/messages/fp_quiet.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"

@@ -25,8 +25,8 @@
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "files/lun.hpp"
 #include "ograph/atoms/text/ftglyph.hpp"
-#include "ograph/render/ds_text.hpp"
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_text.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

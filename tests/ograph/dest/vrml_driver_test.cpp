@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ograph/dest/vrml_dev.hpp"
-#include "ograph/render/ds_texture.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "support/statements.hpp"
 
 namespace {

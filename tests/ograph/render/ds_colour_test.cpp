@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/ds_colour.hpp"
+#include "ograph/render/ds/ds_colour.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

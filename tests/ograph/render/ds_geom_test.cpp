@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/ds_geom.hpp"
+#include "ograph/render/ds/ds_geom.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

@@ -13,7 +13,7 @@
 
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
-#include "ograph/render/ds_table.hpp"
+#include "ograph/render/ds/ds_table.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

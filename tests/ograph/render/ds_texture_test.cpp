@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 #include "support/ds_recording.hpp"
 #include "support/statements.hpp"
 

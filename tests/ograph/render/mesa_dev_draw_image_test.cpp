@@ -17,7 +17,7 @@
 #include "export/jix_grimage.h"
 #include "export/jix_ogpalette.h"
 #include "ograph/dest/bufmesa_dev.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "support/statements.hpp"
 
 namespace {

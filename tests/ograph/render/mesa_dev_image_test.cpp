@@ -12,8 +12,8 @@
 
 #include "jix_export.h"
 #include "export/jix_grimage.h"
-#include "ograph/render/mesa_dev_image.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

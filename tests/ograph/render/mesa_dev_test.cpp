@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/ds_texture.hpp"
-#include "ograph/render/mesa_dev.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
-#include "ograph/render/mesa_light.hpp"
-#include "ograph/render/mesa_select.hpp"
-#include "ograph/render/mesa_state.hpp"
-#include "ograph/render/mesa_text.hpp"
-#include "ograph/render/mesa_vector_ps.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/mesa_light.hpp"
+#include "ograph/render/mesa/mesa_select.hpp"
+#include "ograph/render/mesa/mesa_state.hpp"
+#include "ograph/render/mesa/mesa_text.hpp"
+#include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "support/osmesa_context.hpp"
 #include "support/statements.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ogmesa_polygon.h"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/mesa_light.hpp"
-#include "ograph/render/mesa_table.hpp"
+#include "ograph/render/mesa/mesa_light.hpp"
+#include "ograph/render/mesa/mesa_table.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

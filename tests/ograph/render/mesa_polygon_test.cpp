@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/render/mesa_polygon.hpp"
-#include "ograph/render/mesa_state.hpp"
+#include "ograph/render/mesa/primitives/mesa_polygon.hpp"
+#include "ograph/render/mesa/mesa_state.hpp"
 #include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/render/mesa_stroke.hpp"
+#include "ograph/render/mesa/primitives/mesa_stroke.hpp"
 #include "runtime/memory/memory.hpp"
 #include "support/osmesa_context.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/mesa_select.hpp"
-#include "ograph/render/mesa_table.hpp"
+#include "ograph/render/mesa/mesa_select.hpp"
+#include "ograph/render/mesa/mesa_table.hpp"
 #include "support/osmesa_context.hpp"
 #include "support/statements.hpp"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/render/ds_texture.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
-#include "ograph/render/mesa_stroke.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/primitives/mesa_stroke.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

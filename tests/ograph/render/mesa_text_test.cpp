@@ -22,10 +22,10 @@
 
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "ograph/render/ds_text.hpp"
-#include "ograph/render/mesa_state.hpp"
-#include "ograph/render/mesa_table.hpp"
-#include "ograph/render/mesa_text.hpp"
+#include "ograph/render/ds/ds_text.hpp"
+#include "ograph/render/mesa/mesa_state.hpp"
+#include "ograph/render/mesa/mesa_table.hpp"
+#include "ograph/render/mesa/mesa_text.hpp"
 #include "support/osmesa_context.hpp"
 #include "support/statements.hpp"
 

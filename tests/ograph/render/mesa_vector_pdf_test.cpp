@@ -15,7 +15,7 @@
 
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "ograph/dest/gpdf_support.hpp"
-#include "ograph/render/mesa_vector_pdf.hpp"
+#include "ograph/render/mesa/vector/mesa_vector_pdf.hpp"
 #include "support/files.hpp"
 #include "support/vector_fixture.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/render/mesa_light.hpp"
+#include "ograph/render/mesa/mesa_light.hpp"
 #include "ograph/scene/light.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"

@@ -7,7 +7,7 @@
 #include "ograph/atoms/polygon/gpolygon.hpp"
 #include "ograph/atoms/polygon/gpolygon_internal.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/containers/container.hpp"
 

@@ -14,7 +14,7 @@
 #include "ograph/atoms/surface/gsurface.hpp"
 #include "ograph/atoms/surface/gsurface_internal.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/names/ident.hpp"

@@ -13,8 +13,8 @@
 #include "jix_export.h"
 #include "ograph/atoms/text/ftglyph.hpp"
 #include "ograph/atoms/text/ftglyph_state.hpp"
-#include "ograph/render/ds_text.hpp"
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_text.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 
 namespace jix::ft {
 namespace {

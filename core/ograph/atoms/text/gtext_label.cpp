@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ograph/atoms/text/gtext.hpp"
-#include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds/ds_text.hpp"
 
 using namespace jix;
 

@@ -11,7 +11,7 @@
 #include "ograph/atoms/text/gtext.hpp"
 #include "ograph/atoms/text/gtext_font.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds/ds_text.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"
