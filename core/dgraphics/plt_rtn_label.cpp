@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/executive.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/interp/problk.hpp"
 #include "dgraphics/contour.hpp"
 #include "dgraphics/coord.hpp"
 #include "dgraphics/graphics.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code_portable.hpp"
-#include "compiler/problk.hpp"
-#include "compiler/compile_driver.hpp"
-#include "compiler/symbols.hpp"
+#include "compiler/codegen/code_portable.hpp"
+#include "compiler/interp/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/codegen/symbols.hpp"
 #include "files/compress.hpp"
 #include "files/lun.hpp"
 #include "files/save_format.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/messages/unwind.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/common.hpp"
-#include "compiler/problk.hpp"
-#include "compiler/symbols.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/common.hpp"
+#include "compiler/interp/problk.hpp"
+#include "compiler/codegen/symbols.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/memory/memory.hpp"

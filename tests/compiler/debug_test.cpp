@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 

@@ -15,9 +15,9 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/executive.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/interp.hpp"
-#include "compiler/loop_plan.hpp"
+#include "compiler/interp/interp.hpp"
+#include "compiler/interp/loop_plan.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 
@@ -338,7 +338,7 @@ pro fp_case
   cv[2] = cs & cv[-1] = 2.5
   print, cv, cs
 end)", "fp_case", "       7"},
-    // ---- Loops run by their plans (compiler/loop_plan.hpp) --------------------
+    // ---- Loops run by their plans (compiler/interp/loop_plan.hpp) --------------------
     {"planned loops over every counter type", R"(
 pro fp_case
   s = 0LL & for i = 0B, 255B do s = s + i & print, s, i

@@ -2,8 +2,8 @@
 // main-level frame.
 #include <gtest/gtest.h>
 
-#include "compiler/frame.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 
 using namespace jix;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
+#include "compiler/codegen/code.hpp"
 #include "compiler/compile_harness.hpp"
-#include "compiler/frame.hpp"
-#include "compiler/interp.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/interp.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/structs/structref.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "jix_export.h"
 #include "runtime/memory/memory.hpp"
 #include "runtime/messages/unwind.hpp"

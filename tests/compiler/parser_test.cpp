@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/actions_table.hpp"
+#include "compiler/parse/actions_table.hpp"
 #include "compiler/compile_harness.hpp"
-#include "compiler/parser.hpp"
-#include "compiler/parser_tables.hpp"
+#include "compiler/parse/parser.hpp"
+#include "compiler/parse/parser_tables.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "compiler/code.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 

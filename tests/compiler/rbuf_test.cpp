@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/rbuf.hpp"
+#include "compiler/devtools/rbuf.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/journal.hpp"
-#include "compiler/keydefs.hpp"
+#include "compiler/devtools/journal.hpp"
+#include "compiler/devtools/keydefs.hpp"
 #include "files/lun.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/executive.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/routines/scope.hpp"
 #include "support/call.hpp"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/parser_tables.hpp"
-#include "compiler/scan.hpp"
+#include "compiler/parse/parser_tables.hpp"
+#include "compiler/parse/scan.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/problk.hpp"
-#include "compiler/symbols.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/problk.hpp"
+#include "compiler/codegen/symbols.hpp"
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"
 

@@ -161,7 +161,7 @@ TEST(TerminalSession, InterruptKeyAtThePromptLeavesTheNextStatementAlone) {
 
 }  // namespace
 
-// A loop of several statements run by its plan (compiler/loop_plan.hpp) in
+// A loop of several statements run by its plan (compiler/interp/loop_plan.hpp) in
 // a routine, on variables of its caller, stops at the key where the loop
 // polls; .continue goes on by the plan to the uninterrupted loop's values.
 TEST(TerminalSession, InterruptedPlannedLoopContinuesToItsResult) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/frame.hpp"
-#include "compiler/problk.hpp"
-#include "compiler/symbols.hpp"
-#include "compiler/varnames.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/problk.hpp"
+#include "compiler/codegen/symbols.hpp"
+#include "compiler/interp/varnames.hpp"
 #include "jix_export.h"
 #include "runtime/structs/builtin_structs.hpp"
 #include "runtime/values/copy.hpp"

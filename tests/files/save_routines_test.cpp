@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/code_portable.hpp"
-#include "compiler/loop_plan.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/codegen/code_portable.hpp"
+#include "compiler/interp/loop_plan.hpp"
+#include "compiler/interp/problk.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "support/call.hpp"
@@ -258,7 +258,7 @@ TEST_F(PortableFormTest, JumpsKeepTheirTargetsAndShareLabels) {
   EXPECT_EQ(before, "   12000       7\n    7000       4\n");
 }
 
-// A loop run by its plan (compiler/loop_plan.hpp) leaves the routine's
+// A loop run by its plan (compiler/interp/loop_plan.hpp) leaves the routine's
 // record as the compiler made it; the restored routine's loop is planned
 // and gives the same values.
 TEST_F(PortableFormTest, PlannedLoopsLeaveTheRecordAsCompiled) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "compiler/compile_driver.hpp"
+#include "compiler/codegen/compile_driver.hpp"
 #include "jix_export.h"
 #include "math/jix_ode.hpp"
 #include "math/lsodar.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "compiler/compile_driver.hpp"
+#include "compiler/codegen/compile_driver.hpp"
 #include "jix_export.h"
 #include "math/nrutil.hpp"
 #include "runtime/values/copy.hpp"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/startup/init.hpp"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "compiler/frame.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/problk.hpp"
 #include "files/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "compiler/frame.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/values/copy.hpp"
 #include "runtime/structs/struct.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
 #include "windows/devenv/w_commnd.hpp"

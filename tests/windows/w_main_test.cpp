@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "ograph/dest/gr_win_og.hpp"
 #include "support/statements.hpp"

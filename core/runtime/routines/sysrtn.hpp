@@ -43,9 +43,9 @@ RoutineTable numeric_routine_table();    // math/numeric_table.cpp
 RoutineTable linalg_routine_table();     // linalg/linalg_table.cpp
 RoutineTable library_routine_table();    // runtime/routines/library_table.cpp
 RoutineTable container_routine_table();  // runtime/containers/container_table.cpp
-RoutineTable debug_routine_table();      // compiler/debug_table.cpp
+RoutineTable debug_routine_table();      // compiler/devtools/debug_table.cpp
 RoutineTable array_routine_table();      // viz/array_routines.cpp
-RoutineTable argument_routine_table();   // compiler/arg_routines.cpp
+RoutineTable argument_routine_table();   // compiler/interp/arg_routines.cpp
 RoutineTable unary_routine_table();      // viz/unary_routines.cpp
 RoutineTable userfn_routine_table();     // math/nr_user_table.cpp
 RoutineTable fitting_routine_table();    // math/nr_fit_table.cpp

@@ -6,13 +6,13 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
-#include "compiler/code.hpp"
-#include "compiler/executive.hpp"
-#include "compiler/journal.hpp"
-#include "compiler/keydefs.hpp"
-#include "compiler/rbuf.hpp"
-#include "compiler/traps.hpp"
-#include "compiler/varnames.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/devtools/journal.hpp"
+#include "compiler/devtools/keydefs.hpp"
+#include "compiler/devtools/rbuf.hpp"
+#include "compiler/interp/traps.hpp"
+#include "compiler/interp/varnames.hpp"
 #include "host/dlink.hpp"
 #include "files/path.hpp"
 #include "files/unit_routines.hpp"
@@ -85,7 +85,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_replicate), const_cast<char *>("REPLICATE"), 2, 10, kKw, nullptr},
     {code(fn_size), const_cast<char *>("SIZE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_NOPROFILE, nullptr},
     {code(fn_pref_get), const_cast<char *>("PREF_GET"), 1, 1, 0, nullptr},
-    // Command recall buffer (compiler/rbuf.cpp).
+    // Command recall buffer (compiler/devtools/rbuf.cpp).
     {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
     // Message routines (runtime/messages/message_routines.cpp).
     {code(fn_strmessage), const_cast<char *>("STRMESSAGE"), 1, 1, kKw, nullptr},
@@ -132,7 +132,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_tag_names), const_cast<char *>("TAG_NAMES"), 1, 1, kKw, nullptr},
     // Floating-point exceptions (runtime/messages/except.cpp).
     {code(JIX_CheckMath), const_cast<char *>("CHECK_MATH"), 0, 2, kKw, nullptr},
-    // Variable types (compiler/varnames.cpp).
+    // Variable types (compiler/interp/varnames.cpp).
     {code(fn_isa), const_cast<char *>("ISA"), 1, 2, kKw, nullptr},
     {code(fn_typename), const_cast<char *>("TYPENAME"), 1, 1, 0, nullptr},
     // String functions (runtime/strings/string_routines.cpp).
@@ -173,7 +173,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(ur_point_lun), const_cast<char *>("POINT_LUN"), 2, 2, 0, nullptr},
     {code(ur_truncate_lun), const_cast<char *>("TRUNCATE_LUN"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     {code(enable_sysrtn), const_cast<char *>("ENABLE_SYSRTN"), 0, 1, kKw, nullptr},
-    // Error traps of compiled code (compiler/traps.cpp).
+    // Error traps of compiled code (compiler/interp/traps.cpp).
     {code(catch_routine), const_cast<char *>("CATCH"), 0, 1, kKw, nullptr},
     {code(on_error_routine), const_cast<char *>("ON_ERROR"), 1, 1, 0, nullptr},
     {code(exit_routine), const_cast<char *>("EXIT"), 0, 0, kKw, nullptr},
@@ -198,7 +198,7 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     // Structure routines (runtime/structs/struct_routines.cpp).
     {code(pro_struct_assign), const_cast<char *>("STRUCT_ASSIGN"), 2, 2, kKw, nullptr},
     {code(pro_struct_hide), const_cast<char *>("STRUCT_HIDE"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
-    // Journal and key definitions (compiler/journal.cpp, compiler/keydefs.cpp).
+    // Journal and key definitions (compiler/devtools/journal.cpp, compiler/devtools/keydefs.cpp).
     {code(journal_routine), const_cast<char *>("JOURNAL"), 0, 1, 0, nullptr},
     {code(linkimage_routine), const_cast<char *>("LINKIMAGE"), 2, 4, kKw, nullptr},
     {code(make_dll_routine), const_cast<char *>("MAKE_DLL"), 2, 3, kKw, nullptr},

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "compiler/executive.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/interp/problk.hpp"
 #include "dgdevices/fonts/hershey.hpp"
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/graphics.hpp"

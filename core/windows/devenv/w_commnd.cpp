@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "widgets/wid_olh.hpp"
 #include "windows/devenv/w_dde.hpp"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/frame.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/frame.hpp"
 #include "files/path.hpp"
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"

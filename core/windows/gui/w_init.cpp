@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "dgdevices/window/gr_win.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "ograph/atoms/volume/gvolume.hpp"
 #include "ograph/atoms/volume/volrender.hpp"

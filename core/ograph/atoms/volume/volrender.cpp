@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "export/jix_init.h"
 #include "jix_export.h"
 
