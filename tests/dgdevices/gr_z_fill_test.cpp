@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dgdevices/z/gr_z.hpp"
-#include "dgraphics/coord.hpp"
-#include "dgraphics/polyfill.hpp"
+#include "dgraphics/coord/coord.hpp"
+#include "dgraphics/raster/polyfill.hpp"
 #include "support/call.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"

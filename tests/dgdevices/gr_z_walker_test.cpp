@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dgdevices/z/gr_z.hpp"
-#include "dgraphics/scan_edges.hpp"
+#include "dgraphics/raster/scan_edges.hpp"
 #include "support/z_device.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "dgraphics/axis_recorder.hpp"
-#include "dgraphics/coord_grid.hpp"
+#include "dgraphics/coord/coord_grid.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
+#include "dgraphics/plots/plot.hpp"
 #include "support/call.hpp"
 #include "support/z_device.hpp"
 #include "support/statements.hpp"

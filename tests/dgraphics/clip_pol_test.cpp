@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "dgraphics/clip_pol.hpp"
+#include "dgraphics/raster/clip_pol.hpp"
 #include "jix_export.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/color_tb.hpp"
+#include "dgraphics/color/color_tb.hpp"
 #include "dgraphics/graphics.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/device.hpp"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "contour_lines.hpp"
-#include "dgraphics/contour.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/contour/contour.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
+#include "dgraphics/plots/plot.hpp"
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "support/device.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/contour.hpp"
-#include "dgraphics/plot.hpp"
+#include "dgraphics/contour/contour.hpp"
+#include "dgraphics/plots/plot.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"
 #include "support/z_device.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/contour.hpp"
+#include "dgraphics/contour/contour.hpp"
 #include "dgraphics/graphics.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

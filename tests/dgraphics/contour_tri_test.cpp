@@ -20,7 +20,7 @@
 
 #include "contour_lines.hpp"
 #include "dgdevices/z/gr_z.hpp"
-#include "dgraphics/contour.hpp"
+#include "dgraphics/contour/contour.hpp"
 #include "geometry/maps.hpp"
 #include "support/call.hpp"
 #include "support/maps.hpp"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
-#include "dgraphics/coord_grid.hpp"
+#include "dgraphics/coord/coord.hpp"
+#include "dgraphics/coord/coord_grid.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
+#include "dgraphics/plots/plot.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "dgraphics/clip_pol.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/raster/clip_pol.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
 #include "support/call.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord_vertex.hpp"
+#include "dgraphics/coord/coord_vertex.hpp"
 #include "jix_export.h"
 #include "math/nr_driv.hpp"
 #include "support/call.hpp"

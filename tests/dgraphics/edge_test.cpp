@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/edge.hpp"
-#include "dgraphics/fill_span.hpp"
+#include "dgraphics/raster/edge.hpp"
+#include "dgraphics/raster/fill_span.hpp"
 #include "jix_export.h"
 #include "runtime/memory/memory.hpp"
 

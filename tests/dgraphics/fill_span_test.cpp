@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/fill_span.hpp"
+#include "dgraphics/raster/fill_span.hpp"
 #include "dgraphics/graphics.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plot.hpp"
+#include "dgraphics/plots/plots.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
-#include "dgraphics/plt_rtn.hpp"
+#include "dgraphics/plots/plot.hpp"
+#include "dgraphics/plots/plt_rtn.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 #include "geometry/maps.hpp"
 #include "geometry/maps_clip.hpp"
 #include "geometry/maps_draw.hpp"

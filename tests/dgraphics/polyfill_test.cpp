@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "dgraphics/polyfill.hpp"
+#include "dgraphics/raster/polyfill.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/polyshad.hpp"
+#include "dgraphics/surface/polyshad.hpp"
 #include "support/z_device.hpp"
 
 namespace {

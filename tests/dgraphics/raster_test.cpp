@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/raster.hpp"
+#include "dgraphics/raster/raster.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "support/call.hpp"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plot.hpp"
-#include "dgraphics/polyshad.hpp"
-#include "dgraphics/surface.hpp"
+#include "dgraphics/plots/plot.hpp"
+#include "dgraphics/surface/polyshad.hpp"
+#include "dgraphics/surface/surface.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

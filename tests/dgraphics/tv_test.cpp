@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/tv.hpp"
+#include "dgraphics/raster/tv.hpp"
 #include "support/call.hpp"
 #include "support/recording_device.hpp"
 #include "support/statements.hpp"

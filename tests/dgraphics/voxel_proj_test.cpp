@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
-#include "dgraphics/voxels.hpp"
+#include "dgraphics/coord/coord.hpp"
+#include "dgraphics/surface/voxels.hpp"
 #include "support/call.hpp"
 #include "support/z_device.hpp"
 

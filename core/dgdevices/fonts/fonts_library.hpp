@@ -16,7 +16,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "files/lun.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"

@@ -9,7 +9,7 @@
 
 #include "dgdevices/fonts/hershey.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 
 namespace jix {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "dgdevices/fonts/hershey.hpp"
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "files/lun.hpp"
 #include "files/sfile.hpp"
 

@@ -9,7 +9,7 @@
 #include "dgdevices/text_matrix.hpp"
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgdevices/fonts/tt_file.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
 
 namespace jix {

@@ -13,7 +13,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 
 struct JIX_WIN_FONT_ENGINE {
   cairo_scaled_font_t *scaled = nullptr;

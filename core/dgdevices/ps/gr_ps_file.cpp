@@ -11,7 +11,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgdevices/ps/gr_ps.hpp"
 #include "dgdevices/fonts/hershey.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "files/sfile.hpp"
 #include "host/prefs.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dgdevices/ps/gr_ps.hpp"
-#include "dgraphics/raster.hpp"
+#include "dgraphics/raster/raster.hpp"
 
 namespace jix {
 namespace {

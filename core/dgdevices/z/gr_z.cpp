@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dgdevices/fonts/hershey.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/devtab.hpp"
 
 namespace jix {

@@ -19,7 +19,7 @@
 // through its hidden bands, so that the values on the lines it shows on
 // and the pictures are exactly those of the whole walk.
 //
-// The edge tables are those of the general fill (dgraphics/scan_edges.hpp).
+// The edge tables are those of the general fill (dgraphics/raster/scan_edges.hpp).
 // An edge's crossing of its first line is its lower vertex's x itself, so a
 // pixel x of a line is inside a pair of crossings when l.x <= x <= r.x.
 #include <algorithm>
@@ -28,7 +28,7 @@
 #include <limits>
 
 #include "dgdevices/z/gr_z.hpp"
-#include "dgraphics/scan_edges.hpp"
+#include "dgraphics/raster/scan_edges.hpp"
 
 namespace jix {
 namespace {

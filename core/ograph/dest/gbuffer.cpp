@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/classes.hpp"

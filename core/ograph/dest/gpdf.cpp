@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "files/replace_file.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/dest/gdest_read.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "files/lun.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/win_dev.hpp"
 #include "ograph/roi/itprop.hpp"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "host/uicb.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/gwindow.hpp"

@@ -12,7 +12,7 @@
 
 #include "dgdevices/metafile/gr_wmf_emf.hpp"
 #include "dgdevices/printer/gr_wp.hpp"
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds/ds_text.hpp"
 #include "ograph/dest/wp_dev.hpp"

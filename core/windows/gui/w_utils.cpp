@@ -11,7 +11,7 @@
 
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/window/win_raster.hpp"
-#include "dgraphics/tv.hpp"
+#include "dgraphics/raster/tv.hpp"
 #include "export/jix_itevent.h"
 #include "export/jix_ogds_geom.h"
 #include "ograph/dest/gdest_read.hpp"

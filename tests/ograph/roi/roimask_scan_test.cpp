@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "dgraphics/edge.hpp"
+#include "dgraphics/raster/edge.hpp"
 #include "host/tpool.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/roimask.hpp"

@@ -3,7 +3,7 @@
 // label text objects of each level, and FORMAT_AXIS_VALUES.
 #pragma once
 
-#include "dgraphics/plt_rtn.hpp"
+#include "dgraphics/plots/plt_rtn.hpp"
 #include "ograph/atoms/axis/axis_data.hpp"
 #include "ograph/atoms/axis/axis_text.hpp"
 

@@ -3,7 +3,7 @@
 // shared label formatter.
 #include "ograph/atoms/axis/axis_text.hpp"
 
-#include "dgraphics/plt_rtn.hpp"
+#include "dgraphics/plots/plt_rtn.hpp"
 #include "ograph/atoms/text/gfont.hpp"
 #include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/graphic_internal.hpp"

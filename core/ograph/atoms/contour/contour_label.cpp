@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/plt_rtn.hpp"
+#include "dgraphics/plots/plt_rtn.hpp"
 #include "ograph/atoms/axis/axis_text.hpp"
 #include "ograph/atoms/contour/contour_internal.hpp"
 #include "ograph/atoms/contour/contour_label.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord_vertex.hpp"
+#include "dgraphics/coord/coord_vertex.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"

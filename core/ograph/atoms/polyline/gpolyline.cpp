@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord_vertex.hpp"
+#include "dgraphics/coord/coord_vertex.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/gconn.hpp"
 #include "ograph/atoms/polygon/gpolygon.hpp"

@@ -15,7 +15,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "runtime/containers/container.hpp"
 #include "windows/layer/display_dpi.hpp"
 

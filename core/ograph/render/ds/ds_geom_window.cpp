@@ -1,7 +1,7 @@
 // The window destination's geometry after its native window was resized or
 // scrolled.
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/render/ds/ds_geom.hpp"
 #include "ograph/scene/classes.hpp"
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/bufmesa_dev.hpp"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgraphics/text.hpp"
+#include "dgraphics/plots/text.hpp"
 #include "files/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/win_vector.hpp"
