@@ -3,8 +3,8 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "files/file_routines.hpp"
-#include "files/path.hpp"
-#include "files/unit_routines.hpp"
+#include "files/paths/path.hpp"
+#include "files/streams/unit_routines.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "host/tpool.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/values/pending_services.hpp"

@@ -10,7 +10,7 @@
 #include "compiler/codegen/gen_state.hpp"
 #include "compiler/parse/parser.hpp"
 #include "compiler/interp/problk.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"

@@ -13,7 +13,7 @@
 
 #include "compiler/devtools/journal.hpp"
 #include "compiler/devtools/keydefs.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "files/app_user_dir.hpp"
+#include "files/paths/app_user_dir.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/unformatted.hpp"
+#include "files/formats/unformatted.hpp"
 #include "viz/byteswap_simd.hpp"
 #include "viz/simd.hpp"
 

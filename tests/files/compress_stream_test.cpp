@@ -13,8 +13,8 @@
 
 #include <zlib.h>
 
-#include "files/compress.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/compress.hpp"
+#include "files/streams/sfile.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/format.hpp"
+#include "files/formats/format.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/messages/unwind.hpp"

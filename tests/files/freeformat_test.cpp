@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "files/freeformat.hpp"
-#include "files/io_buf.hpp"
-#include "files/iostmt.hpp"
-#include "files/stdunits.hpp"
+#include "files/formats/freeformat.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/formats/iostmt.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/values/copy.hpp"
 #include "support/call.hpp"

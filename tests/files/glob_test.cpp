@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/fileop.hpp"
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "jix_export.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "files/io_buf.hpp"
-#include "files/iostmt.hpp"
-#include "files/iostmt_state.hpp"
-#include "files/lun.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/formats/iostmt.hpp"
+#include "files/formats/iostmt_state.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "files/lun.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/path.hpp"
-#include "files/workdir.hpp"
+#include "files/paths/path.hpp"
+#include "files/paths/workdir.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 #include "support/statements.hpp"

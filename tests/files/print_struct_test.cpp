@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/io_buf.hpp"
-#include "files/iostmt_state.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/formats/iostmt_state.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/memory/memory.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"

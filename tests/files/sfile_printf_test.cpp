@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "files/io_buf.hpp"
-#include "files/sfile_printf.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/streams/sfile_printf.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "files/io_buf.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

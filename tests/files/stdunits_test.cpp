@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/messages/unwind.hpp"
 

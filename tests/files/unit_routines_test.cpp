@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "files/lun.hpp"
-#include "files/stdunits.hpp"
-#include "files/unit_routines.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/stdunits.hpp"
+#include "files/streams/unit_routines.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

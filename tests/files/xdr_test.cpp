@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "files/sfile.hpp"
-#include "files/xdr.hpp"
+#include "files/streams/sfile.hpp"
+#include "files/formats/xdr.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/structs/builtin_structs.hpp"

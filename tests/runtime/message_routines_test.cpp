@@ -10,7 +10,7 @@
 
 #include "compiler/interp/frame.hpp"
 #include "compiler/interp/problk.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/structs/builtin_structs.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"

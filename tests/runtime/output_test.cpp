@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/messages/output.hpp"
 #include "runtime/messages/unwind.hpp"

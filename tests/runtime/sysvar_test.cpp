@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "geometry/maps.hpp"
 #include "jix_export.h"
 #include "export/jix_struct.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "runtime/memory/memory.hpp"
 #include "runtime/memory/tmpvar.hpp"
 #include "runtime/messages/unwind.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "widgets/widget_fixture.hpp"
 #include "windows/images/w_bitmap.hpp"
 

@@ -15,7 +15,7 @@
 #include "compiler/devtools/help.hpp"
 #include "compiler/interp/interp.hpp"
 #include "compiler/interp/problk.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/uicb.hpp"
 #include "runtime/strings/string.hpp"
 #include "runtime/messages/unwind.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compiler/devtools/help.hpp"
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/values/types.hpp"

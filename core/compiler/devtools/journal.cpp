@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "host/prefs.hpp"
 
 namespace jix {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "compiler/devtools/journal.hpp"
-#include "files/lun.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/sfile.hpp"
 #include "host/uicb.hpp"
 
 namespace jix {

@@ -10,7 +10,7 @@
 
 #include "compiler/interp/frame.hpp"
 #include "compiler/codegen/symbols.hpp"
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/values/types.hpp"

@@ -10,7 +10,7 @@
 
 #include "compiler/interp/problk.hpp"
 #include "compiler/parse/scan.hpp"
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "jix_export.h"
 #include "runtime/routines/sysrtn.hpp"
 

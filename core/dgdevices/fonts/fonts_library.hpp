@@ -17,8 +17,8 @@
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "dgraphics/plots/text.hpp"
-#include "files/lun.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "windows/images/w_images_png.hpp"
 

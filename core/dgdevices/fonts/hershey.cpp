@@ -18,7 +18,7 @@
 #include <cwchar>
 #include <string>
 
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "host/os.hpp"
 
 namespace jix {

@@ -7,7 +7,7 @@
 #include "dgdevices/fonts/tt_file.hpp"
 #include "dgdevices/fonts/tt_glyph.hpp"
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 
 namespace jix {
 namespace {

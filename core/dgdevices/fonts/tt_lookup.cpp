@@ -12,8 +12,8 @@
 
 #include "dgdevices/fonts/hershey.hpp"
 #include "dgraphics/plots/text.hpp"
-#include "files/lun.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/sfile.hpp"
 
 namespace jix {
 namespace {

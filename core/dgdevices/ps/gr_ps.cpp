@@ -12,7 +12,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

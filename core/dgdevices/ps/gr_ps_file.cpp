@@ -12,7 +12,7 @@
 #include "dgdevices/ps/gr_ps.hpp"
 #include "dgdevices/fonts/hershey.hpp"
 #include "dgraphics/coord/coord.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "host/prefs.hpp"
 
 namespace jix {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dgdevices/ps/gr_ps.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 
 namespace jix {
 namespace {

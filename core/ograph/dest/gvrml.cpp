@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dgraphics/coord/coord.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/scene/graphic_internal.hpp"

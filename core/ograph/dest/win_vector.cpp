@@ -17,7 +17,7 @@
 #include "ograph/render/ds/ds_text.hpp"
 #include "ograph/dest/wp_dev.hpp"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "windows/layer/winsys.hpp"
 
 namespace {

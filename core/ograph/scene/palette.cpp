@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dgdevices/fonts/hershey.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "runtime/containers/container.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"

@@ -37,7 +37,7 @@ struct RoutineTable {
 // JIX_SYSFUN_DEF_F_CORE. The list of tables is core_routine_tables().
 RoutineTable runtime_routine_table();
 RoutineTable files_routine_table();      // files/files_table.cpp
-RoutineTable binary_routine_table();     // files/binary_table.cpp
+RoutineTable binary_routine_table();     // files/save/binary_table.cpp
 RoutineTable mathfun_routine_table();    // math/math_fun_table.cpp
 RoutineTable numeric_routine_table();    // math/numeric_table.cpp
 RoutineTable linalg_routine_table();     // linalg/linalg_table.cpp

@@ -14,9 +14,9 @@
 #include "compiler/interp/traps.hpp"
 #include "compiler/interp/varnames.hpp"
 #include "host/dlink.hpp"
-#include "files/path.hpp"
-#include "files/unit_routines.hpp"
-#include "files/iostmt.hpp"
+#include "files/paths/path.hpp"
+#include "files/streams/unit_routines.hpp"
+#include "files/formats/iostmt.hpp"
 #include "host/dlm.hpp"
 #include "host/make_dll.hpp"
 #include "host/help.hpp"
@@ -41,7 +41,7 @@ JIX_VPTR command_line_args(int argc, JIX_VPTR argv[], char *argk);
 // Variables and arrays (runtime/values/variable.cpp, runtime/values/array.cpp).
 JIX_VPTR fn_temporary(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_assoc(int argc, JIX_VPTR argv[], char *argk);
-// Logical units and I/O buffers (files/lun.cpp, files/io_buf.cpp).
+// Logical units and I/O buffers (files/streams/lun.cpp, files/streams/io_buf.cpp).
 void lun_get_lun(int argc, JIX_VPTR argv[], char *argk);
 void lun_free_lun(int argc, JIX_VPTR argv[], char *argk);
 void iobuf_reset(int argc, JIX_VPTR argv[], char *argk);
@@ -89,7 +89,7 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
     // Message routines (runtime/messages/message_routines.cpp).
     {code(fn_strmessage), const_cast<char *>("STRMESSAGE"), 1, 1, kKw, nullptr},
-    // Unit routines and path texts (files/unit_routines.cpp, files/path_routines.cpp).
+    // Unit routines and path texts (files/streams/unit_routines.cpp, files/paths/path_routines.cpp).
     {code(ur_eof), const_cast<char *>("EOF"), 1, 1, 0, nullptr},
     {code(ur_vax_float), const_cast<char *>("VAX_FLOAT"), 0, 1, kKw, nullptr},
     {code(ur_file_poll_input), const_cast<char *>("FILE_POLL_INPUT"), 1, 1, kKw, nullptr},
@@ -157,13 +157,13 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     // System variables (runtime/sysvars/sysvar.cpp).
     {code(pro_defsysv), const_cast<char *>("DEFSYSV"), 1, 3, kKw, nullptr},
     {code(JIX_Dump), const_cast<char *>("DUMP"), 0, 1, kKw, nullptr},
-    // I/O statements (files/iostmt.cpp).
+    // I/O statements (files/formats/iostmt.cpp).
     {code(io_print), const_cast<char *>("PRINT"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(io_printf), const_cast<char *>("PRINTF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(io_read), const_cast<char *>("READ"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(io_readf), const_cast<char *>("READF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
     {code(io_reads), const_cast<char *>("READS"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    // Unit routines (files/unit_routines.cpp).
+    // Unit routines (files/streams/unit_routines.cpp).
     {code(ur_openr), const_cast<char *>("OPENR"), 2, 2, kKw, nullptr},
     {code(ur_openw), const_cast<char *>("OPENW"), 2, 2, kKw, nullptr},
     {code(ur_openu), const_cast<char *>("OPENU"), 2, 2, kKw, nullptr},

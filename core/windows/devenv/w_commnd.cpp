@@ -11,7 +11,7 @@
 #include "widgets/wid_olh.hpp"
 #include "windows/devenv/w_dde.hpp"
 #include "jix_export.h"
-#include "files/app_user_dir.hpp"
+#include "files/paths/app_user_dir.hpp"
 #include "host/help.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "windows/gui/w_prop.hpp"

@@ -12,7 +12,7 @@
 
 #include "compiler/codegen/compile_driver.hpp"
 #include "compiler/interp/frame.hpp"
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"
 #include "windows/devenv/w_commnd.hpp"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "ograph/atoms/text/ftglyph.hpp"
 #include "ograph/render/ds/ds_text.hpp"
 #include "ograph/render/ds/ds_texture.hpp"

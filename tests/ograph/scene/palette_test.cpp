@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "ograph/scene/palette.hpp"
 #include "support/statements.hpp"
 

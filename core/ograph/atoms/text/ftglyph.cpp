@@ -13,7 +13,7 @@
 #include <string>
 
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "jix_export.h"
 #include "ograph/atoms/text/ftglyph_state.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "dgraphics/plots/text.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"

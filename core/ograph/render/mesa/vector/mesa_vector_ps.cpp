@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dgraphics/plots/text.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "ograph/dest/win_vector.hpp"
 #include "ograph/render/ds/ds_text.hpp"
