@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "ograph/render/ds/ds_texture.hpp"
 #include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "dgdevices/metafile/gr_wmf_emf.hpp"
 #include "dgdevices/printer_recording.hpp"
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 
 namespace {
 

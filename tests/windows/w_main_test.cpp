@@ -9,7 +9,7 @@
 
 #include "compiler/interp/executive.hpp"
 #include "jix_export.h"
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "support/statements.hpp"
 #include "support/win_fixture.hpp"
 #include "windows/headless/headless.hpp"

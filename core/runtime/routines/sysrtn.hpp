@@ -75,13 +75,13 @@ RoutineTable volume_routine_table();     // ograph/atoms/volume/volume_table.cpp
 RoutineTable polygon_routine_table();    // ograph/atoms/polygon/polygon_table.cpp
 RoutineTable contour_routine_table();    // ograph/atoms/contour/contour_table.cpp
 RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
-RoutineTable buffer_routine_table();     // ograph/dest/buffer_table.cpp
-RoutineTable clipboard_routine_table();  // ograph/dest/clipboard_table.cpp
-RoutineTable printer_routine_table();    // ograph/dest/printer_table.cpp
-RoutineTable vrml_routine_table();       // ograph/dest/vrml_table.cpp
-RoutineTable pdf_routine_table();        // ograph/dest/pdf_table.cpp
+RoutineTable buffer_routine_table();     // ograph/dest/buffer/buffer_table.cpp
+RoutineTable clipboard_routine_table();  // ograph/dest/buffer/clipboard_table.cpp
+RoutineTable printer_routine_table();    // ograph/dest/printer/printer_table.cpp
+RoutineTable vrml_routine_table();       // ograph/dest/vrml/vrml_table.cpp
+RoutineTable pdf_routine_table();        // ograph/dest/pdf/pdf_table.cpp
 RoutineTable widget_routine_table();     // widgets/widgets_table.cpp
-RoutineTable window_routine_table();     // ograph/dest/gwindow_table.cpp
+RoutineTable window_routine_table();     // ograph/dest/window/gwindow_table.cpp
 RoutineTable gui_layer_routine_table();  // windows/devenv/w_commnd.cpp
 std::span<const RoutineTable> core_routine_tables();
 

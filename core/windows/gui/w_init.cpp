@@ -14,7 +14,7 @@
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
 #include "windows/gui/w_main.hpp"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "dgdevices/window/gr_win.hpp"
-#include "ograph/dest/gr_win_og.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/qt/qt_app.hpp"
 #include "windows/gui/w_metrics.hpp"

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ograph/dest/bufmesa_dev.hpp"
+#include "ograph/dest/buffer/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
 #include "support/statements.hpp"
 #include "windows/layer/winsys.hpp"
 

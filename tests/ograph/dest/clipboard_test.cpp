@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/gclipboard.hpp"
+#include "ograph/dest/buffer/gclipboard.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
 #include "windows/headless/headless.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "support/ds_recording.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/statements.hpp"

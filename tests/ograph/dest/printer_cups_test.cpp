@@ -17,7 +17,7 @@
 
 #include "dgdevices/print_server.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "support/files.hpp"
 #include "support/statements.hpp"
 

@@ -16,8 +16,8 @@
 #include "dgdevices/metafile/gr_wmf_emf.hpp"
 #include "dgdevices/printer_recording.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/win_vector.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/window/win_vector.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "support/statements.hpp"
 
 namespace {

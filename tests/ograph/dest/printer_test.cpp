@@ -11,7 +11,7 @@
 
 #include "dgdevices/printer_recording.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "ograph/scene/classes.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/vrml_dev.hpp"
+#include "ograph/dest/vrml/vrml_dev.hpp"
 #include "ograph/render/ds/ds_texture.hpp"
 #include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 #include "support/statements.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 #include "support/files.hpp"
 #include "support/vector_fixture.hpp"
 #include "windows/headless/headless.hpp"

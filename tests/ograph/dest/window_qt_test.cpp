@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/statements.hpp"
 #include "support/it_queue.hpp"

@@ -18,10 +18,10 @@
 
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gdest_read.hpp"
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_dev.hpp"
-#include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "export/jix_unwind.hpp"
 #include "host/timers.hpp"

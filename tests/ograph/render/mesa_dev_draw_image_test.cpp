@@ -16,7 +16,7 @@
 #include "jix_export.h"
 #include "export/jix_grimage.h"
 #include "export/jix_ogpalette.h"
-#include "ograph/dest/bufmesa_dev.hpp"
+#include "ograph/dest/buffer/bufmesa_dev.hpp"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "support/statements.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_pdf.hpp"
 #include "support/files.hpp"
 #include "support/vector_fixture.hpp"

@@ -8,7 +8,7 @@
 #include "dgdevices/fonts/tt_lookup.hpp"
 #include "dgdevices/fonts/tt_text.hpp"
 #include "jix_export.h"
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "ograph/render/ds/ds_text_font.hpp"
 
 namespace jix::dstext {

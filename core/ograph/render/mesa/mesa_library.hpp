@@ -1,7 +1,7 @@
 // The software renderer as a library of its own (libjix_mesa.so: the
 // renderer's ograph/render/mesa/, the BUFFER driver
-// ograph/dest/bufmesa_dev.cpp and the windows' MESA driver
-// ograph/dest/wmesa_dev.cpp, drawing through Mesa's off-screen library,
+// ograph/dest/buffer/bufmesa_dev.cpp and the windows' MESA driver
+// ograph/dest/window/wmesa_dev.cpp, drawing through Mesa's off-screen library,
 // beside the core library). The core reaches it through the calls listed
 // here: the BUFFER driver's init (the first table build of a session that
 // uses object graphics) and the renderer's exported calls, which the core
@@ -14,13 +14,13 @@
 #include "dgraphics/plots/text.hpp"
 #include "files/streams/sfile.hpp"
 #include "jix_export.h"
-#include "ograph/dest/bufmesa_dev.hpp"
+#include "ograph/dest/buffer/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_vector.hpp"
-#include "ograph/dest/wmesa_dev.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/window/win_vector.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"
 

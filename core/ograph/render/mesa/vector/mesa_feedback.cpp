@@ -14,7 +14,7 @@
 #include "jix_export.h"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 
 namespace {
 

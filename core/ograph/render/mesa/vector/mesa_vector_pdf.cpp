@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dgdevices/fonts/tt_lookup.hpp"
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_walk.hpp"
 

@@ -16,7 +16,7 @@
 #include "dgraphics/plots/text.hpp"
 #include "files/streams/sfile.hpp"
 #include "jix_export.h"
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 #include "ograph/render/ds/ds_text.hpp"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_pdf.hpp"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ograph/dest/vrml_dev.hpp"
+#include "ograph/dest/vrml/vrml_dev.hpp"
 #include "ograph/render/ds/ds_text.hpp"
 #include "ograph/render/ds/ds_text_tt_runs.hpp"
 #include "ograph/render/ds/ds_texture.hpp"

@@ -3,7 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts of methods include the object.
-#include "ograph/dest/gwindow.hpp"
+#include "ograph/dest/window/gwindow.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

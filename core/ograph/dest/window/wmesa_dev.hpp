@@ -21,7 +21,7 @@
 #pragma once
 
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 
 extern "C" {
 

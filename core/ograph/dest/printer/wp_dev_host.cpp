@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // context, the target (frame and drawing window), its dimensions, the
 // resize refit, the rendering context made current, palettes and the
 // colour table. The window-extension slots are in win_dev_ext.cpp.
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 
 #include <dlfcn.h>
 
@@ -12,7 +12,7 @@
 
 #include "host/uicb.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "ograph/scene/monitor.hpp"
 #include "windows/controls/w_draw.hpp"
 #include "windows/gui/win_services.hpp"

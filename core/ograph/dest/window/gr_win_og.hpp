@@ -17,7 +17,7 @@
 #include <string>
 
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "windows/layer/winsys.hpp"
 
 extern "C" {

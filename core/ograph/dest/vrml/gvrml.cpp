@@ -3,7 +3,7 @@
 // centimetres, 3 normalised to the driver's largest target) and turned into
 // pixels with the destination's RESOLUTION; CLIENTDIMENSIONS is the target's
 // size in pixels.
-#include "ograph/dest/gvrml.hpp"
+#include "ograph/dest/vrml/gvrml.hpp"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The window procedures of object-graphics windows (gr_win_og.hpp). The
 // input of a drawing window becomes the events of the draw widget it belongs
 // to, then the interactive-tools events of its destination object.
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 
 #include <algorithm>
 #include <cstdlib>

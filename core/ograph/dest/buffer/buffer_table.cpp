@@ -4,7 +4,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
-#include "ograph/dest/gbuffer.hpp"
+#include "ograph/dest/buffer/gbuffer.hpp"
 #include "ograph/dest/gdest_select.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "jix_export.h"
-#include "ograph/dest/gclipboard.hpp"
+#include "ograph/dest/buffer/gclipboard.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/gdest_read.hpp"
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 #include "ograph/scene/classes.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"

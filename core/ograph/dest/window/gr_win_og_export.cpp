@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "windows/layer/winsys.hpp"
 

@@ -2,7 +2,7 @@
 // software rendering context of a window with its back buffer, frame
 // finishing, instances, the dither onto the colour cube, and the current
 // software window context. Main thread only.
-#include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "export/jix_ogmesa_dev.h"
-#include "ograph/dest/bufmesa_dev.hpp"
+#include "ograph/dest/buffer/bufmesa_dev.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/render/mesa/mesa_contexts.hpp"
 #include "runtime/messages/fp_quiet.hpp"

@@ -1,6 +1,6 @@
 // Vector output's text buffer, metafile and clipboard hand-over, and the
 // metafile writer of the primitive keys.
-#include "ograph/dest/win_vector.hpp"
+#include "ograph/dest/window/win_vector.hpp"
 
 #include <GL/gl.h>
 
@@ -15,7 +15,7 @@
 #include "dgraphics/plots/text.hpp"
 #include "jix_export.h"
 #include "ograph/render/ds/ds_text.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "files/streams/sfile.hpp"
 #include "windows/layer/winsys.hpp"

@@ -1,6 +1,6 @@
 // The VRML driver's table, device context, queries, state slots, lights,
 // transform groups and the frame's trailer. Main thread only.
-#include "ograph/dest/vrml_dev.hpp"
+#include "ograph/dest/vrml/vrml_dev.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // The library has no shading objects: a shading is a stream object made
 // with its object layer, entered in the page's resources and painted with
 // "sh" written into the page's content stream.
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 
 #include <hpdf_fontdef.h>
 #include <hpdf_pages.h>

@@ -3,7 +3,7 @@
 // normalised to the largest frame buffer) and turned into pixels with the
 // destination's RESOLUTION; CLIENTDIMENSIONS is always the frame buffer's
 // size in pixels.
-#include "ograph/dest/gbuffer.hpp"
+#include "ograph/dest/buffer/gbuffer.hpp"
 
 #include <cstring>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ograph/dest/vrml_dev.hpp"
+#include "ograph/dest/vrml/vrml_dev.hpp"
 #include "export/jix_ogds_geom.h"
 #include "export/jix_ogmesa_polygon.h"
 #include "export/jix_ogmesa_polyline.h"

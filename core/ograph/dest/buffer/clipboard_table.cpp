@@ -3,7 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
-#include "ograph/dest/gclipboard.hpp"
+#include "ograph/dest/buffer/gclipboard.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

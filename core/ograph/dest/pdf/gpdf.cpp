@@ -4,7 +4,7 @@
 // UNITS and turned into points on the page. Every call into the library
 // goes through pdf_call, which raises the error the document's handler
 // recorded once the call has returned.
-#include "ograph/dest/gpdf.hpp"
+#include "ograph/dest/pdf/gpdf.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +18,7 @@
 #include "files/replace_file.hpp"
 #include "ograph/dest/dest_size.hpp"
 #include "ograph/dest/gdest_read.hpp"
-#include "ograph/dest/gpdf_support.hpp"
+#include "ograph/dest/pdf/gpdf_support.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "runtime/containers/container.hpp"

@@ -3,7 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}; the
 // counts include the object.
-#include "ograph/dest/gvrml.hpp"
+#include "ograph/dest/vrml/gvrml.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

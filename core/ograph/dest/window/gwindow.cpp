@@ -1,7 +1,7 @@
 // JIXgrWindow's C functions: creating, realizing, destroying and rebuilding
 // the device, properties, geometry and zoom. The methods are in
 // gwindow_methods.cpp.
-#include "ograph/dest/gwindow.hpp"
+#include "ograph/dest/window/gwindow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "dgraphics/coord/coord.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"

@@ -3,7 +3,7 @@
 // vector EPS. Its properties are the buffer's (gbuffer.hpp).
 #pragma once
 
-#include "ograph/dest/gbuffer.hpp"
+#include "ograph/dest/buffer/gbuffer.hpp"
 
 namespace jix {
 

@@ -3,7 +3,7 @@
 // draw, and the refused methods. The device's printer keys (wp_dev.hpp)
 // hold landscape, copies, quality and the printer's name; the object keeps
 // landscape and copies too, for the device made again after a restore.
-#include "ograph/dest/gprinter.hpp"
+#include "ograph/dest/printer/gprinter.hpp"
 
 #include <cstring>
 #include <exception>
@@ -13,8 +13,8 @@
 #include "dgraphics/coord/coord.hpp"
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_vector.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/window/win_vector.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"

@@ -1,7 +1,7 @@
 // The BUFFER driver's table, device context, frame buffer and instances.
 // Main thread only: OSMesa's current context, the destination context stack
 // and the current software window context are process-wide.
-#include "ograph/dest/bufmesa_dev.hpp"
+#include "ograph/dest/buffer/bufmesa_dev.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
 #include "ograph/render/mesa/mesa_contexts.hpp"
 #include "export/jix_ogmesa_dev.h"
 

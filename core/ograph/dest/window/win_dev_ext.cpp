@@ -7,7 +7,7 @@
 
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/layer/winsys.hpp"
 

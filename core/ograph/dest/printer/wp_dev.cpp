@@ -1,6 +1,6 @@
 // The PRINTER driver's table, device context, bands, pages and settings
 // (see wp_dev.hpp).
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -14,7 +14,7 @@
 
 #include "export/jix_ogmesa_dev.h"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/wmesa_dev.hpp"
+#include "ograph/dest/window/wmesa_dev.hpp"
 #include "ograph/render/mesa/mesa_contexts.hpp"
 
 namespace {
