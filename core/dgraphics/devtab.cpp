@@ -16,7 +16,7 @@
 #include "dgdevices/metafile/gr_wmf.hpp"
 #include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
-#include "files/grdrivers.hpp"
+#include "dgraphics/driver_search.hpp"
 #include "runtime/names/rbtree.hpp"
 
 namespace jix {

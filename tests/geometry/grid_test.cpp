@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/grid.hpp"
-#include "geometry/triang.hpp"
+#include "geometry/gridding/grid.hpp"
+#include "geometry/gridding/triang.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/triang.hpp"
+#include "geometry/gridding/triang.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "linalg/grid3.hpp"
+#include "geometry/gridding/grid3.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "linalg/grid_sph.hpp"
+#include "geometry/gridding/grid_sph.hpp"
 #include "support/call.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "dgraphics/plots/plot.hpp"
 #include "dgraphics/plots/plots.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
-#include "geometry/triang.hpp"
+#include "geometry/gridding/triang.hpp"
 #include "math/nr_driv.hpp"
 
 namespace jix {

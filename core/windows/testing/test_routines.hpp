@@ -14,7 +14,7 @@ void pro_win_test_event(int argc, JIX_VPTR argv[], char *argk);
 namespace jix {
 
 // WIDGET_TEST_INJECT, id, kind [, a [, b [, c]]]: acts on widget id as the
-// window system or the user would (see headless_test_rtn.cpp).
+// window system or the user would (see test_routines.cpp).
 void pro_widget_test_inject(int argc, JIX_VPTR argv[], char *argk);
 // WIDGET_TEST_NATIVE(id): a structure of the widget's record fields and the
 // facts of its headless window.

@@ -5,7 +5,7 @@
 //
 // All planar work is on sort ranks (position in the sorted index array); the
 // outputs translate ranks back into input indices.
-#include "geometry/triang.hpp"
+#include "geometry/gridding/triang.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "linalg/grid_sph.hpp"
+#include "geometry/gridding/grid_sph.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"

@@ -2,7 +2,7 @@
 // TRIQL, TRIQL_NOVEC, ELMHES, HQR and FZ_ROOTS.
 #include "linalg/linalg.hpp"
 #include "math/nr_driv.hpp"
-#include "math/nr_driv_routines.hpp"
+#include "linalg/routines/nr_driv_routines.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -1,6 +1,6 @@
 // The loadable direct-graphics drivers: the libraries in the distribution's
 // drivers folder.
-#include "files/grdrivers.hpp"
+#include "dgraphics/driver_search.hpp"
 
 #include <algorithm>
 #include <string>

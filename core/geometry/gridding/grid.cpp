@@ -2,7 +2,7 @@
 // the linear fill of each triangle, and the spherical gridding through the
 // gridding code's interpolant. The smooth fill and the extrapolation are in
 // grid_quintic.cpp.
-#include "geometry/grid.hpp"
+#include "geometry/gridding/grid.hpp"
 #include "geometry/maps_draw.hpp"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linalg/grid_sph.hpp"
+#include "geometry/gridding/grid_sph.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -1,8 +1,8 @@
-// Built-in routines of TRIANGULATE (geometry/triang.cpp): one row per routine, functions and procedures
+// Built-in routines of TRIANGULATE (geometry/gridding/triang.cpp): one row per routine, functions and procedures
 // apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
-#include "geometry/triang.hpp"
+#include "geometry/gridding/triang.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

@@ -8,7 +8,7 @@
 
 #include "linalg/linalg.hpp"
 #include "math/nr_driv.hpp"
-#include "math/nr_driv_routines.hpp"
+#include "linalg/routines/nr_driv_routines.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"

@@ -52,7 +52,7 @@
 // "LAST" stores in a what the last dialog showed, one "name=value" string
 // a line (text lines joined with "|"), and "COUNT" the number of dialogs
 // shown so far.
-#include "windows/headless/headless_test_rtn.hpp"
+#include "windows/testing/test_routines.hpp"
 
 #include <strings.h>
 

@@ -7,7 +7,7 @@
 // one list moves every later entry, and IEND of every later node with it. The
 // list edits of one operation are applied together so that each entry moves
 // at most once. Every orientation test compares with 0 exactly.
-#include "linalg/grid_sph.hpp"
+#include "geometry/gridding/grid_sph.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 namespace jix {
 
-// CONSTRAINED_MIN, X, Xbnd, Gbnd, Nobj, Gcomp [, Inform] (math/jix_grg2.cpp).
+// CONSTRAINED_MIN, X, Xbnd, Gbnd, Nobj, Gcomp [, Inform] (linalg/routines/constrained_min.cpp).
 void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk);
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/grid.hpp"
+#include "geometry/gridding/grid.hpp"
 
 namespace jix::grid {
 namespace {

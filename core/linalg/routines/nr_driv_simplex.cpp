@@ -3,7 +3,7 @@
 
 #include "linalg/simplex.hpp"
 #include "math/nr_driv.hpp"
-#include "math/nr_driv_routines.hpp"
+#include "linalg/routines/nr_driv_routines.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

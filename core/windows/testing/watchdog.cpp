@@ -1,5 +1,5 @@
 // WATCHDOG (watchdog.hpp).
-#include "windows/gui/watchdog.hpp"
+#include "windows/testing/watchdog.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// Built-in routines of TRIGRID (geometry/grid.cpp): one row per routine, functions and procedures
+// Built-in routines of TRIGRID (geometry/gridding/grid.cpp): one row per routine, functions and procedures
 // apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.

@@ -1,13 +1,13 @@
 // GRID3: the modified quadratic Shepard method over a uniform cell grid, in
 // single precision (square roots are taken in double and rounded to float).
-#include "linalg/grid3.hpp"
+#include "geometry/gridding/grid3.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "linalg/grid_sph.hpp"
+#include "geometry/gridding/grid_sph.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

@@ -2,7 +2,7 @@
 // apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
-#include "linalg/grid3.hpp"
+#include "geometry/gridding/grid3.hpp"
 #include "math/jix_ode.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

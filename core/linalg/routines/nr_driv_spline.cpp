@@ -5,7 +5,7 @@
 #include "linalg/integ.hpp"
 #include "linalg/wavelet.hpp"
 #include "math/nr_driv.hpp"
-#include "math/nr_driv_routines.hpp"
+#include "linalg/routines/nr_driv_routines.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
