@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../modules/common/module_fixture.hpp"
+#include "../common/module_fixture.hpp"
 #include "jix_export.h"
 
 namespace {

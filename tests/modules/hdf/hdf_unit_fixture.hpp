@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../modules/common/module_fixture.hpp"
+#include "../common/module_fixture.hpp"
 #include "export/jix_unwind.hpp"
 
 extern "C" int JIX_Load(void);
