@@ -15,7 +15,7 @@
 #include "runtime/messages/message.hpp"
 #include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
-#include "viz/convert_simd.hpp"
+#include "viz/simd/convert_simd.hpp"
 
 namespace jix {
 namespace {

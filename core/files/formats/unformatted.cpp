@@ -14,7 +14,7 @@
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
-#include "viz/byteswap_simd.hpp"
+#include "viz/simd/byteswap_simd.hpp"
 
 namespace jix {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "files/formats/unformatted.hpp"
-#include "viz/byteswap_simd.hpp"
-#include "viz/simd.hpp"
+#include "viz/simd/byteswap_simd.hpp"
+#include "viz/simd/simd.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Vector reduction kernels over contiguous elements (viz/reduce_simd.cpp):
+// Vector reduction kernels over contiguous elements (viz/simd/reduce_simd.cpp):
 // the places of the extremes, as MAX and MIN need them, and sums.
 #pragma once
 

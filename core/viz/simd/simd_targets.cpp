@@ -9,7 +9,7 @@
 // compiled with (HWY_TARGET_STR_* of Highway's headers); AVX2 also asks for
 // LZCNT, which every processor with AVX2 has. The same choice gives the
 // level of the kernels with forms of their own (simd_level).
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/base.h>
 #include <hwy/targets.h>

@@ -1,4 +1,4 @@
-// The vector kernels of the arithmetic operators (viz/binary_simd.cpp).
+// The vector kernels of the arithmetic operators (viz/simd/binary_simd.cpp).
 #pragma once
 
 #include "jix_export.h"

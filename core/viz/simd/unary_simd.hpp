@@ -1,4 +1,4 @@
-// The vector kernels of the FLOAT element functions (viz/unary_simd.cpp).
+// The vector kernels of the FLOAT element functions (viz/simd/unary_simd.cpp).
 #pragma once
 
 #include "jix_export.h"

@@ -1,4 +1,4 @@
-// The vector kernels of the element conversions (viz/convert_simd.cpp).
+// The vector kernels of the element conversions (viz/simd/convert_simd.cpp).
 #pragma once
 
 #include "jix_export.h"

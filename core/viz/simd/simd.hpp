@@ -1,4 +1,4 @@
-// What the vector kernels (viz/*_simd.cpp) share: the instruction sets they
+// What the vector kernels (viz/simd/*_simd.cpp) share: the instruction sets they
 // are compiled for, the floating-point status they save and restore around
 // library code whose own status bits are not the operation's, and the
 // choice of instruction set for the tests.

@@ -1,12 +1,12 @@
 // Vector kernels of the arithmetic operators + - * / on FLOAT and DOUBLE and
 // of + - * on the 32-bit and + - on the 64-bit integers, compiled for each
-// instruction set of viz/simd.hpp. Each lane computes exactly what the
+// instruction set of viz/simd/simd.hpp. Each lane computes exactly what the
 // element function of viz/binary.cpp computes (IEEE operations of the type,
 // integers wrapping), so the results and the exception flags are those of
 // the plain loops whatever the vector width.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "viz/binary_simd.cpp"
-#include "viz/simd.hpp"
+#define HWY_TARGET_INCLUDE "viz/simd/binary_simd.cpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "jix_export.h"
-#include "viz/binary_simd.hpp"
+#include "viz/simd/binary_simd.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace jix {

@@ -1,11 +1,11 @@
 // Vector reduction kernels, compiled for each instruction set of
-// viz/simd.hpp. The extremes go by blocks: the vector maxima (and minima) of
+// viz/simd/simd.hpp. The extremes go by blocks: the vector maxima (and minima) of
 // a block, and at the end the place of each extreme found again in the
 // block that first raised it, so the result is the first extreme element as
 // a loop in order finds it; a block that holds a NaN is taken in order.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "viz/reduce_simd.cpp"
-#include "viz/simd.hpp"
+#define HWY_TARGET_INCLUDE "viz/simd/reduce_simd.cpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "jix_export.h"
-#include "viz/reduce_simd.hpp"
+#include "viz/simd/reduce_simd.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace jix {

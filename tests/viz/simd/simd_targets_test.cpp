@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 
 namespace {
 

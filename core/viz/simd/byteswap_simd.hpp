@@ -1,4 +1,4 @@
-// The byte reversal of 2-, 4- and 8-byte words (viz/byteswap_simd.cpp).
+// The byte reversal of 2-, 4- and 8-byte words (viz/simd/byteswap_simd.cpp).
 #pragma once
 
 #include "jix_export.h"

@@ -1,10 +1,10 @@
 // Vector kernels of the element conversions to FLOAT and DOUBLE, compiled
-// for each instruction set of viz/simd.hpp. The vector conversions round to
+// for each instruction set of viz/simd/simd.hpp. The vector conversions round to
 // nearest as the scalar ones do, lane by lane, so values and flags are those
 // of the element loop.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "viz/convert_simd.cpp"
-#include "viz/simd.hpp"
+#define HWY_TARGET_INCLUDE "viz/simd/convert_simd.cpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "jix_export.h"
-#include "viz/convert_simd.hpp"
+#include "viz/simd/convert_simd.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace jix {

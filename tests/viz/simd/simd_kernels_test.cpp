@@ -22,8 +22,8 @@
 #include "jix_export.h"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"
-#include "viz/reduce_simd.hpp"
-#include "viz/simd.hpp"
+#include "viz/simd/reduce_simd.hpp"
+#include "viz/simd/simd.hpp"
 #include "viz/unary.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // Vector kernels of the FLOAT element functions, compiled for each
-// instruction set of viz/simd.hpp. A FLOAT function's value is the double
+// instruction set of viz/simd/simd.hpp. A FLOAT function's value is the double
 // function's value at the widened argument, rounded to FLOAT; the kernels
 // compute it on widened lanes in double precision: SQRT by the vector square
 // root (correctly rounded, as the double root rounded is), SIN, COS, EXP,
@@ -16,8 +16,8 @@
 // and domain-error results and flags stay those of the C library, and the
 // flags the kernels' own arithmetic raises are dropped.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "viz/unary_simd.cpp"
-#include "viz/simd.hpp"
+#define HWY_TARGET_INCLUDE "viz/simd/unary_simd.cpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
@@ -28,7 +28,7 @@
 #include <type_traits>
 
 #include "jix_export.h"
-#include "viz/unary_simd.hpp"
+#include "viz/simd/unary_simd.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace jix {

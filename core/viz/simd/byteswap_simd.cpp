@@ -1,11 +1,11 @@
 // The byte reversal of 2-, 4- and 8-byte words that byte-swapped units and
 // XDR transfers use, in place or into a copy, compiled for each instruction
-// set of viz/simd.hpp: a byte shuffle within each 16-byte block of a vector
+// set of viz/simd/simd.hpp: a byte shuffle within each 16-byte block of a vector
 // (every word width divides a block), the words after the last whole vector
 // one by one.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "viz/byteswap_simd.cpp"
-#include "viz/simd.hpp"
+#define HWY_TARGET_INCLUDE "viz/simd/byteswap_simd.cpp"
+#include "viz/simd/simd.hpp"
 
 #include <hwy/foreach_target.h>  // must come before highway.h
 #include <hwy/highway.h>
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "viz/byteswap_simd.hpp"
+#include "viz/simd/byteswap_simd.hpp"
 
 HWY_BEFORE_NAMESPACE();
 namespace jix {
