@@ -18,7 +18,7 @@
 #include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 using namespace jix;
 

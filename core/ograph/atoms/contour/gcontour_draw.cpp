@@ -14,7 +14,7 @@
 #include "ograph/atoms/text/gtext.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 namespace jix {
 namespace {

@@ -14,7 +14,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/filterchain.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/shader.hpp"
+#include "ograph/scene/attributes/shader.hpp"
 #include "ograph/scene/view.hpp"
 #include "runtime/containers/container.hpp"
 

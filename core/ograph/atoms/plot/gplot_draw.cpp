@@ -9,7 +9,7 @@
 #include "ograph/atoms/gatom_frame.hpp"
 #include "ograph/atoms/plot/gplot.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 namespace jix {
 namespace {

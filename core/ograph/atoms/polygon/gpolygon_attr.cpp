@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ograph/atoms/polygon/gpolygon.hpp"
-#include "ograph/scene/pattern.hpp"
+#include "ograph/scene/attributes/pattern.hpp"
 #include "runtime/names/ident.hpp"
 
 namespace {

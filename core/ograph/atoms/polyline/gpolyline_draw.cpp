@@ -13,7 +13,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 namespace jix {
 namespace {

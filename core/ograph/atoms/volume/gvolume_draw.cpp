@@ -17,7 +17,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/container.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/light.hpp"
+#include "ograph/scene/attributes/light.hpp"
 #include "ograph/scene/view.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/heap/heap.hpp"

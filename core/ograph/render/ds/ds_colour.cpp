@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 #include "runtime/values/types.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ograph/atoms/polyline/glabel_geom.hpp"
 #include "ograph/atoms/text/gtext.hpp"
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

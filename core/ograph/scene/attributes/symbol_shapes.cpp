@@ -7,7 +7,7 @@
 //
 // The rows are not const: the device records are built over them without
 // copies (the records never own them).
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 namespace jix {
 

@@ -1,5 +1,5 @@
 // Colour records, colour property values and vertex-colour arrays.
-#include "ograph/scene/color.hpp"
+#include "ograph/scene/attributes/color.hpp"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // JIXgrSymbol: INIT, SETPROPERTY, GETPROPERTY, CLEANUP, the restore step,
 // the host-side helpers (the stored SYMBOL value, the label box) and the
 // per-vertex drawing.
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ograph/scene/tessellator.hpp"
+#include "ograph/scene/attributes/tessellator.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // JIXgrPalette: INIT, CLEANUP, SETPROPERTY, GETPROPERTY, GETRGB, SETRGB,
 // NEARESTCOLOR and LOADCT, the computation of the current table, the
 // inverse table and the services that destinations and device caches use.
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // JIXgrLight: INIT, SETPROPERTY, GETPROPERTY, CLEANUP, DRAWSELF and the
 // restore step. The light's colour is the graphic's COLOR (white when it has
 // none); its device records live in the destinations' graphics caches.
-#include "ograph/scene/light.hpp"
+#include "ograph/scene/attributes/light.hpp"
 
 #include <cstring>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/scene/color.hpp"
+#include "ograph/scene/attributes/color.hpp"
 #include "support/call.hpp"
 #include "support/statements.hpp"
 

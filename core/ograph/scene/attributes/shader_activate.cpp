@@ -12,7 +12,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/shader.hpp"
+#include "ograph/scene/attributes/shader.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

@@ -19,7 +19,7 @@
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic.hpp"
 #include "ograph/scene/graphic_internal.hpp"
-#include "ograph/scene/shader.hpp"
+#include "ograph/scene/attributes/shader.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/ds_recording.hpp"

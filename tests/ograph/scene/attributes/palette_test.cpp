@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/streams/lun.hpp"
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 #include "support/statements.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 // Output vertex order: the nodes are walked newest first, so the vertices of
 // the polygon added last come first, then those of the one added before it,
 // and the vertices the tessellator made at crossings follow them all.
-#include "ograph/scene/tessellator.hpp"
+#include "ograph/scene/attributes/tessellator.hpp"
 #include "runtime/heap/heap.hpp"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // JIXgrShader: INIT, SETPROPERTY, GETPROPERTY, CLEANUP, the uniform
 // variables (SETUNIFORMVARIABLE, GETUNIFORMVARIABLE), FILTER and the restore
 // step. ACTIVATE and DEACTIVATE live in shader_activate.cpp.
-#include "ograph/scene/shader.hpp"
+#include "ograph/scene/attributes/shader.hpp"
 
 #include <cstring>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include "ograph/scene/data.hpp"
 #include "ograph/scene/filterchain.hpp"
-#include "ograph/scene/pattern.hpp"
+#include "ograph/scene/attributes/pattern.hpp"
 #include "runtime/containers/container.hpp"
 #include "support/statements.hpp"
 

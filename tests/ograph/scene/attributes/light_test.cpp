@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ograph/render/mesa/mesa_light.hpp"
-#include "ograph/scene/light.hpp"
+#include "ograph/scene/attributes/light.hpp"
 #include "support/dest_fixture.hpp"
 #include "support/statements.hpp"
 

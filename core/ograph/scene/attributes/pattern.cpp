@@ -1,7 +1,7 @@
 // JIXgrPattern: INIT, SETPROPERTY, GETPROPERTY, CLEANUP and the restore
 // step. PATTERN always holds 128 bytes (32 rows of 32 bits) in the type and
 // shape the user gave; a new pattern holds an all-zero BYTE[4, 32].
-#include "ograph/scene/pattern.hpp"
+#include "ograph/scene/attributes/pattern.hpp"
 #include "runtime/heap/heap.hpp"
 
 #include <cstring>
