@@ -3,7 +3,6 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/gridding/grid3.hpp"
-#include "math/jix_ode.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
@@ -11,7 +10,6 @@ namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
     {rtn_code(fn_grid3), const_cast<char *>("GRID3"), 4, 7, kRtnKeywords, nullptr},
-    {rtn_code(fn_lsode), const_cast<char *>("LSODE"), 4, 5, kRtnKeywords, nullptr},
 };
 
 }  // namespace
