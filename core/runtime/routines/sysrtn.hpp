@@ -36,6 +36,8 @@ struct RoutineTable {
 // All are registered first, once, when the routine trees are made; they carry
 // JIX_SYSFUN_DEF_F_CORE. The list of tables is core_routine_tables().
 RoutineTable runtime_routine_table();
+RoutineTable host_routine_table();       // host/host_table.cpp
+RoutineTable interp_routine_table();     // compiler/interp/interp_table.cpp
 RoutineTable files_routine_table();      // files/files_table.cpp
 RoutineTable binary_routine_table();     // files/save/binary_table.cpp
 RoutineTable mathfun_routine_table();    // math/math_fun_table.cpp
