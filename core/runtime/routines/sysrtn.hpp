@@ -57,7 +57,7 @@ RoutineTable static_routine_table();     // viz/static_methods.cpp
 RoutineTable image_routine_table();      // image/image_table.cpp
 RoutineTable map_routine_table();        // geometry/maps_table.cpp
 RoutineTable triangulation_routine_table();  // geometry/gridding/triang_table.cpp
-RoutineTable trigrid_routine_table();    // geometry/gridding/grid_table.cpp
+RoutineTable trigrid_routine_table();        // geometry/gridding/grid_table.cpp
 RoutineTable mesh_routine_table();       // geometry/mesh_table.cpp
 RoutineTable graphics_routine_table();   // dgraphics/graphics_table.cpp
 RoutineTable raster_routine_table();     // dgraphics/raster/raster_table.cpp
@@ -70,12 +70,12 @@ RoutineTable polyshad_routine_table();   // dgraphics/surface/polyshad_table.cpp
 RoutineTable it_routine_table();         // ograph/roi/it_table.cpp
 RoutineTable scene_routine_table();      // ograph/scene/scene_table.cpp
 RoutineTable axis_routine_table();       // ograph/atoms/axis/axis_table.cpp
-RoutineTable ograph_text_routine_table();  // ograph/atoms/text/text_table.cpp
-RoutineTable polyline_routine_table();   // ograph/atoms/polyline/polyline_table.cpp
+RoutineTable ograph_text_routine_table();   // ograph/atoms/text/text_table.cpp
+RoutineTable polyline_routine_table();      // ograph/atoms/polyline/polyline_table.cpp
 RoutineTable ograph_image_routine_table();  // ograph/atoms/image/image_table.cpp
-RoutineTable volume_routine_table();     // ograph/atoms/volume/volume_table.cpp
-RoutineTable polygon_routine_table();    // ograph/atoms/polygon/polygon_table.cpp
-RoutineTable contour_routine_table();    // ograph/atoms/contour/contour_table.cpp
+RoutineTable volume_routine_table();        // ograph/atoms/volume/volume_table.cpp
+RoutineTable polygon_routine_table();       // ograph/atoms/polygon/polygon_table.cpp
+RoutineTable contour_routine_table();       // ograph/atoms/contour/contour_table.cpp
 RoutineTable dest_routine_table();       // ograph/dest/dest_table.cpp
 RoutineTable buffer_routine_table();     // ograph/dest/buffer/buffer_table.cpp
 RoutineTable clipboard_routine_table();  // ograph/dest/buffer/clipboard_table.cpp

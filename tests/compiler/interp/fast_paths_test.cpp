@@ -106,7 +106,8 @@ pro fp_case
   types = [1, 2, 12, 3, 13, 14, 15, 4, 5]
   for ia = 0, 8 do for ib = 0, 8 do for k = 0, 3 do $
     fp_ops, fp_val(types[ia], k), fp_val(types[ib], 3 - k)
-end)", "fp_case", "ULONG64"},
+end)",
+     "fp_case", "ULONG64"},
     {"wrap-around", R"(
 pro fp_case
   a = 9223372036854775807LL & b = 1LL & print, a + b, a * 2LL, -a - 2LL
@@ -115,7 +116,8 @@ pro fp_case
   a = -9223372036854775807LL - 1LL & print, a / (-1LL), a mod (-1LL)
   a = 2147483647L & print, a + 1L, a * a
   x = 1d308 & print, x * 10d, -x * 10d, x / 1d-300
-end)", "fp_case", "-9223372036854775808"},
+end)",
+     "fp_case", "-9223372036854775808"},
     {"NaN", R"(
 pro fp_case
   n = !values.d_nan & f = !values.f_nan
@@ -124,17 +126,20 @@ pro fp_case
   if n then print, 'NaN is true'
   if n eq n then print, 'equal' else print, 'unequal'
   print, 1d + n, n * 0d, f - f
-end)", "fp_case", "NaN is true"},
+end)",
+     "fp_case", "NaN is true"},
     {"division by zero", R"(
 pro fp_case
   print, 7LL / 0LL, 7ULL mod 0ULL, 5L / 0L, 3B / 0B
   print, 1d / 0d, -1d / 0d, 0d / 0d, 1.0 / 0.0
-end)", "fp_case", "Integer divide by 0"},
+end)",
+     "fp_case", "Integer divide by 0"},
     {"undefined operand", R"(
 pro fp_case
   a = 1LL
   b = a + never_set
-end)", "fp_case", "NEVER_SET"},
+end)",
+     "fp_case", "NEVER_SET"},
     // ---- FOR counters and conditions ------------------------------------------
     {"counters", R"(
 pro fp_case
@@ -148,7 +153,8 @@ pro fp_case
   for i = 5L, 3L do print, 'never'
   help, i
   for i = 0LL, 3 do i = i + 1.5 & help, i
-end)", "fp_case", "9223372036854775807"},
+end)",
+     "fp_case", "9223372036854775807"},
     {"truth", R"(
 pro fp_case
   foreach v, list(2, 3, 2L, 3L, 2LL, 3ULL, 0.5, 0.0, 1d, 0d, 'abc', '', [1], [0]) do $
@@ -159,13 +165,15 @@ pro fp_case
   if 1LL && 2 then print, 'and'
   if 0d || 2.5d then print, 'or'
   if [1, 2] then print, 'never'
-end)", "fp_case", "Expression must be a scalar"},
+end)",
+     "fp_case", "Expression must be a scalar"},
     {"logical predicate", R"(
 pro fp_case
   compile_opt logical_predicate
   foreach v, list(2, 3, 2LL, 0LL, 0.5, 0d, 4ULL) do if v then print, 'true' else print, 'false'
   n = 4LL & while n do n = n - 1 & print, n
-end)", "fp_case", "true"},
+end)",
+     "fp_case", "true"},
     // ---- One scalar subscript read ---------------------------------------------
     {"read every array type", R"(
 pro fp_case
@@ -180,7 +188,8 @@ pro fp_case
     x = a[2] & help, x & print, a[1], a[3] + a[0], a[0] eq a[1]
     y = 1LL + a[3] & help, y
   endforeach
-end)", "fp_case", "DCOMPLEX"},
+end)",
+     "fp_case", "DCOMPLEX"},
     {"subscript types", R"(
 pro fp_case
   a = lindgen(10) * 10
@@ -190,41 +199,49 @@ pro fp_case
   i = 2 & print, a[i + 1], a[i * 2LL], (a * 2)[i]
   b = 7 & print, b[0], (5LL)[0]
   one = [9d] & print, one[0], one[-1]
-end)", "fp_case", "      30"},
+end)",
+     "fp_case", "      30"},
     {"subscript out of range, read", R"(
 pro fp_case
   a = lindgen(10)
   i = 10 & print, a[i]
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"negative subscript out of range, read", R"(
 pro fp_case
   a = findgen(10)
   i = -11LL & print, a[i]
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"huge subscript, read", R"(
 pro fp_case
   a = findgen(10)
   print, a[1d300]
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"NaN subscript, read", R"(
 pro fp_case
   a = findgen(10)
   print, a[!values.f_nan]
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"huge range bounds", R"(
 pro fp_case
   a = findgen(10)
   print, a[-1d300:2]
-end)", "fp_case", "Illegal subscript range"},
+end)",
+     "fp_case", "Illegal subscript range"},
     {"array subscript of a scalar", R"(
 pro fp_case
   b = 7LL
   print, b[1]
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"undefined array", R"(
 pro fp_case
   print, never_set[2]
-end)", "fp_case", "NEVER_SET"},
+end)",
+     "fp_case", "NEVER_SET"},
     {"element operands", R"(
 pro fp_case
   a = lindgen(5) & d = dindgen(5) & c = complexarr(3) + 2
@@ -234,18 +251,21 @@ pro fp_case
   print, a[1] + a[2], a[a[1]] - d[a[2]], 3 lt a[4], d[2] ge a[2]
   i = 2 & print, a[i] + a[i], a[-1] * a[i]
   if 3LL lt a[4] then print, 'taken'
-end)", "fp_case", "Integer divide by 0"},
+end)",
+     "fp_case", "Integer divide by 0"},
     {"element of a string", R"(
 pro fp_case
   a = lindgen(5)
   print, 'x' + a[1]
-end)", "fp_case", ""},
+end)",
+     "fp_case", ""},
     {"element of a pointer", R"(
 pro fp_case
   a = lindgen(5)
   p = ptr_new(1)
   q = p + a[1]
-end)", "fp_case", "pointer"},
+end)",
+     "fp_case", "pointer"},
     {"arrays of other kinds", R"(
 pro fp_case
   s = replicate({tag: 1L, t: 'x'}, 3) & s[1].tag = 5 & i = 1
@@ -258,7 +278,8 @@ pro fp_case
   b = boolean([0, 1, 1]) & x = b[2] & help, x & print, b[0] + 1
   b[0] = 5 & print, b
   ptr_free, p
-end)", "fp_case", "BOOLEAN"},
+end)",
+     "fp_case", "BOOLEAN"},
     {"pop-free subscripts", R"(
 pro fp_case
   a = [1LL, 5LL, 9LL] & i = 1
@@ -266,7 +287,8 @@ pro fp_case
   a[i] += 10 & print, a
   a[2] *= 2.5 & print, a
   a[-1]-- & print, a
-end)", "fp_case", "  16"},
+end)",
+     "fp_case", "  16"},
     // ---- One scalar subscript written ---------------------------------------
     {"store conversions", R"(
 pro fp_case
@@ -277,7 +299,8 @@ pro fp_case
     a[-1] = !values.d_nan & a[1] = 18446744073709551615ULL & a[2] = -2.5
     print, size(a, /tname), a
   endforeach
-end)", "fp_case", "COMPLEX"},
+end)",
+     "fp_case", "COMPLEX"},
     {"store subscript types", R"(
 pro fp_case
   a = lonarr(10)
@@ -285,27 +308,32 @@ pro fp_case
   print, a
   i = 2 & a[i * 2] = -7 & a[i - 1LL] = 9.9 & print, a
   f = fltarr(3) & for i = 0L, 2 do f[i] = i / 2.0 & print, f
-end)", "fp_case", "    -7"},
+end)",
+     "fp_case", "    -7"},
     {"store out of range", R"(
 pro fp_case
   a = fltarr(10)
   i = 10 & a[i] = 1
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"store negative out of range", R"(
 pro fp_case
   a = fltarr(10)
   a[-11LL] = 1
-end)", "fp_case", "Attempt to subscript A"},
+end)",
+     "fp_case", "Attempt to subscript A"},
     {"store into an expression", R"(
 pro fp_case
   a = fltarr(10)
   (a + 1)[2] = 5
-end)", "fp_case", "store into an expression"},
+end)",
+     "fp_case", "store into an expression"},
     {"store a value that does not convert", R"(
 pro fp_case
   a = lonarr(3)
   a[1] = 'seven'
-end)", "fp_case", "Type conversion error"},
+end)",
+     "fp_case", "Type conversion error"},
     {"store into other kinds", R"(
 pro fp_case
   a = 5 & a[0] = 2.5 & help, a
@@ -314,18 +342,21 @@ pro fp_case
   b = [1, 2, 3] & b[1] = [7, 8] & print, b
   v = [1d, 2d] & v[0] = complex(3, 4) & print, v
   x = 3 & x = 2.5d & help, x & x = 'now text' & help, x & x = 7LL & help, x
-end)", "fp_case", "now text"},
+end)",
+     "fp_case", "now text"},
     {"system variables", R"(
 pro fp_case
   print, !values.f_nan eq !values.f_nan, !dtor * 2d, (!x.range)[1] + 1LL
   v = !values.d_infinity & print, v > 1d, -v lt 0d
   !x.range[1] = 5 & print, !x.range
   !x.range = [0, 0]
-end)", "fp_case", "5.0000"},
+end)",
+     "fp_case", "5.0000"},
     {"read-only system variable", R"(
 pro fp_case
   !pi = 3
-end)", "fp_case", "!PI"},
+end)",
+     "fp_case", "!PI"},
     {"COMMON variables", R"(
 pro fp_set
   common fp_block, cv, cs
@@ -337,7 +368,8 @@ pro fp_case
   for i = 0, 3 do cs = cs + cv[i]
   cv[2] = cs & cv[-1] = 2.5
   print, cv, cs
-end)", "fp_case", "       7"},
+end)",
+     "fp_case", "       7"},
     // ---- Loops run by their plans (compiler/interp/loop_plan.hpp) --------------------
     {"planned loops over every counter type", R"(
 pro fp_case
@@ -351,7 +383,8 @@ pro fp_case
   s = 0LL & for i = 100LL, -100LL, -3LL do s = s - i & print, s, i
   s = 0ULL & for i = 18446744073709551590ULL, 18446744073709551615ULL do s = s + i & print, s, i
   s = 0ULL & for i = 0ULL, 18446744073709551615ULL, 461168601842738790ULL do s = s + i & print, s, i
-end)", "fp_case", "18446744073709551615"},
+end)",
+     "fp_case", "18446744073709551615"},
     {"planned bodies of several statements", R"(
 pro fp_case
   t = 0L & s = 0d & u = 0.0 & m = 0LL & b = 0B
@@ -370,7 +403,8 @@ pro fp_case
     z = z + (k eq 17) + (k ne 3) * 2 + (k le 9) - (k lt 40) * (k mod 4)
   endfor
   print, x, y, z, k
-end)", "fp_case", "      1000"},
+end)",
+     "fp_case", "      1000"},
     {"planned operators on every pair of types", R"(
 pro fp_plan_ops, a, b
   x = a & y = b & z = x * 0B
@@ -392,7 +426,8 @@ pro fp_case
   types = [1, 2, 12, 3, 13, 14, 15, 4, 5]
   for ia = 0, 8 do for ib = 0, 8 do for k = 0, 3 do $
     fp_plan_ops, fp_val(types[ia], k), fp_val(types[ib], 3 - k)
-end)", "fp_case", "DOUBLE"},
+end)",
+     "fp_case", "DOUBLE"},
     {"planned loop meets an integer division by zero", R"(
 pro fp_case
   s = 0L & d = 5L
@@ -407,7 +442,8 @@ pro fp_case
   print, s, i
   for i = 0ULL, 40 do s = s + i mod z
   print, s, i
-end)", "fp_case", "Integer divide by 0"},
+end)",
+     "fp_case", "Integer divide by 0"},
     {"planned loops on parameters", R"(
 pro fp_plan_params, a, b, n
   for i = 0L, n do begin
@@ -420,7 +456,8 @@ pro fp_case
   x = 0LL & fp_plan_params, x, x, 40 & print, x
   z = 5d & fp_plan_params, z, 7, 40 & print, z
   w = [0LL, 0LL] & fp_plan_params, w[1], y, 40 & print, w, y
-end)", "fp_case", "        820"},
+end)",
+     "fp_case", "        820"},
     {"loops a plan leaves to the interpreter", R"(
 pro fp_case
   a = dindgen(50) & s = 0d
@@ -438,7 +475,8 @@ pro fp_case
   print, s, t, c, f, v, i, w, n
   b = boolean(1) & for i = 0L, 20 do b = b + 1B
   help, b
-end)", "fp_case", "xxxxxxxxxxxxxxxxxxxx"},
+end)",
+     "fp_case", "xxxxxxxxxxxxxxxxxxxx"},
     {"planned loops whose operand types change", R"(
 pro fp_case
   for pass = 0, 3 do begin
@@ -455,7 +493,8 @@ pro fp_case
   help, s
   k = 0L & for i = 0L, 40 do k = 7
   help, k
-end)", "fp_case", "LONG64"},
+end)",
+     "fp_case", "LONG64"},
     // ---- Calls -------------------------------------------------------------
     {"main level", "", "a = lindgen(5) & s = 0LL & for i = 0, 4 do s = s + a[i] * 2 & a[1] = s & print, s, a",
      "    20"},
@@ -468,21 +507,24 @@ pro fp_case
   q = fp_id(p) & print, *q, fp_id(a[2]) + fp_id(1d)
   x = fp_id(!values.f_nan) & print, x
   ptr_free, p
-end)", "fp_case", "ULONG64"},
+end)",
+     "fp_case", "ULONG64"},
     {"arguments", R"(
 pro fp_case
   x = 5LL & fp_bump, x & print, x
   a = [1d, 2d] & fp_bump, a[1] & print, a
   fp_bump, 7 & print, fp_twice(3LL), fp_twice(a[0]), fp_twice(2.5 + 1)
   y = 4ULL & z = fp_twice(y) & print, y, z
-end)", "fp_case", "       6"},
+end)",
+     "fp_case", "       6"},
     {"returned undefined", R"(
 function fp_undef
   return, never_set
 end
 pro fp_case
   v = fp_undef()
-end)", "fp_case", "NEVER_SET"},
+end)",
+     "fp_case", "NEVER_SET"},
     {"too many arguments", "", "print, fp_id(1, 2)", "arguments"},
     // ---- What the traps and the debugger's services see ----------------------
     {"CATCH in a called function", R"(
@@ -495,7 +537,8 @@ function fp_catch, i
   endif
   a = lindgen(3)
   return, a[i] + 1LL
-end)", "print, fp_catch(1), fp_catch(5), fp_catch(-4LL)", "caught:"},
+end)",
+     "print, fp_catch(1), fp_catch(5), fp_catch(-4LL)", "caught:"},
     {"ON_ERROR in a called function", R"(
 function fp_onerr, i
   on_error, 2
@@ -505,7 +548,8 @@ end
 pro fp_case
   print, fp_onerr(2)
   print, fp_onerr(3)
-end)", "fp_case", "out of range"},
+end)",
+     "fp_case", "out of range"},
     {"traceback from a called function", R"(
 function fp_inner, n
   if n lt 1LL then begin
@@ -513,7 +557,8 @@ function fp_inner, n
     return, 0
   endif
   return, fp_inner(n - 1) + 1
-end)", "print, fp_inner(3LL)", "FP_INNER"},
+end)",
+     "print, fp_inner(3LL)", "FP_INNER"},
     {"profiler and coverage", R"(
 pro fp_leaf, n
   x = n + 1LL
@@ -526,7 +571,8 @@ pro fp_case
   print, d.name, d.count
   profiler, /clear
   missed = code_coverage('fp_fib', executed=ran) & print, missed, ran
-end)", "fp_case", "FP_LEAF"},
+end)",
+     "fp_case", "FP_LEAF"},
 };
 
 class FastPaths : public StatementTest {
