@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 #include "viz/unary.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "dgraphics/clip_pol.hpp"
-#include "dgraphics/coord.hpp"
+#include "dgraphics/raster/clip_pol.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "jix_export.h"
 
 namespace jix {

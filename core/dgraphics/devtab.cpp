@@ -8,19 +8,19 @@
 #include <memory>
 #include <string>
 
-#include "dgdevices/gr_cgm.hpp"
-#include "dgdevices/gr_hpgl.hpp"
-#include "dgdevices/gr_pcl.hpp"
-#include "dgdevices/gr_ps.hpp"
-#include "dgdevices/gr_wp.hpp"
-#include "dgdevices/gr_wmf.hpp"
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/plotter/gr_cgm.hpp"
+#include "dgdevices/plotter/gr_hpgl.hpp"
+#include "dgdevices/plotter/gr_pcl.hpp"
+#include "dgdevices/ps/gr_ps.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
+#include "dgdevices/metafile/gr_wmf.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
-#include "files/grdrivers.hpp"
+#include "dgraphics/driver_search.hpp"
 #include "runtime/names/rbtree.hpp"
 
 namespace jix {
-// The screen device's record and its font (dgdevices/gr_win.cpp).
+// The screen device's record and its font (dgdevices/window/gr_win.cpp).
 JIX_DEVICE &win_device();
 void win_device_chosen();
 namespace {

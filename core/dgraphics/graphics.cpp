@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "geometry/maps.hpp"
 #include "host/dlink.hpp"

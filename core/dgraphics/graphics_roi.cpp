@@ -14,15 +14,15 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
-#include "dgraphics/edge.hpp"
-#include "dgraphics/fill_span.hpp"
+#include "dgraphics/coord/coord.hpp"
+#include "dgraphics/raster/edge.hpp"
+#include "dgraphics/raster/fill_span.hpp"
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 #include "geometry/maps.hpp"
 #include "geometry/maps_draw.hpp"
 #include "math/nr_driv.hpp"
-#include "ograph/atoms/text_orient.hpp"
+#include "ograph/atoms/text/text_orient.hpp"
 #include "runtime/containers/container.hpp"
 
 namespace jix {

@@ -3,7 +3,7 @@
  * segments, the routine symbols and COMMON blocks, and code emission.
  *
  * A routine's code is a byte code of one-byte opcodes with inline operands
- * (core/compiler/opcodes.def lists every opcode). Its data segment is
+ * (core/compiler/codegen/opcodes.def lists every opcode). Its data segment is
  * addressed backwards from data_end: the keyword table of the parameters at
  * the very end, the 24-byte symbol records below it. A symbol is named by its
  * symbol offset, the distance from data_end to the start of its record.

@@ -13,7 +13,7 @@
 
 #include "files/fileop.hpp"
 #include "files/file_routines.hpp"
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -1,5 +1,5 @@
 // The file-system routines of the language (files/file_routines.cpp) and
-// FINDFILE (files/file_search.cpp); FILE_SEARCH, FILE_EXPAND_PATH,
+// FINDFILE (files/paths/file_search.cpp); FILE_SEARCH, FILE_EXPAND_PATH,
 // FILE_COPY, APP_USER_DIR and APP_USER_DIR_QUERY are exported under their
 // JIX_ names (export/jix_files.h).
 #pragma once

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/fileop.hpp"
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "host/os.hpp"
 
 namespace jix {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "files/fileop.hpp"
-#include "files/io_buf.hpp"
-#include "files/path.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/paths/path.hpp"
+#include "files/streams/sfile.hpp"
 #include "host/uicb.hpp"
 #include "runtime/values/copy.hpp"
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 
 namespace jix {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dgraphics/graphics.hpp"
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 
 namespace jix {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/plots.hpp"
+#include "dgraphics/plots/plots.hpp"
 #include "geometry/maps_clip.hpp"
 #include "math/nr_driv.hpp"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/problk.hpp"
 #include "geometry/poly_clip.hpp"
 
 namespace jix {

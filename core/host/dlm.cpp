@@ -16,7 +16,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "host/dlink.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/app_user_dir.hpp"
+#include "files/paths/app_user_dir.hpp"
 #include "files/fileop.hpp"
 #include "host/os.hpp"
 #include "runtime/values/copy.hpp"

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/workdir.hpp"
+#include "files/paths/workdir.hpp"
 #include "host/uicb.hpp"
 
 extern char **environ;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "files/lun.hpp"
+#include "files/streams/lun.hpp"
 #include "host/os.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"

@@ -3,7 +3,7 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "linalg/linalg.hpp"
-#include "math/nr_driv_routines.hpp"
+#include "linalg/routines/nr_driv_routines.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {

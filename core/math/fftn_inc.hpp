@@ -24,7 +24,7 @@
 
 #include "host/tpool.hpp"
 #include "math/fft.hpp"
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 
 namespace jix::fft_detail {
 

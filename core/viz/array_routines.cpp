@@ -16,7 +16,7 @@
 #include "runtime/values/types.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/convert.hpp"
-#include "viz/reduce_simd.hpp"
+#include "viz/simd/reduce_simd.hpp"
 #include "viz/unary.hpp"
 
 namespace jix {

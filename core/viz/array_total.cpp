@@ -25,7 +25,7 @@
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
 #include "viz/convert.hpp"
-#include "viz/reduce_simd.hpp"
+#include "viz/simd/reduce_simd.hpp"
 #include "viz/unary.hpp"
 
 namespace jix {

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "runtime/values/types.hpp"
-#include "viz/binary_simd.hpp"
+#include "viz/simd/binary_simd.hpp"
 #include "viz/convert.hpp"
 #include "viz/matmul.hpp"
 #include "viz/oper_overload.hpp"

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "host/tpool.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
-#include "viz/convert_simd.hpp"
+#include "viz/simd/convert_simd.hpp"
 
 namespace jix {
 namespace {

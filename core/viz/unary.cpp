@@ -14,7 +14,7 @@
 
 #include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
-#include "viz/unary_simd.hpp"
+#include "viz/simd/unary_simd.hpp"
 
 // The kernels below are plain loops left to the compiler's vectoriser, which
 // the default optimisation level does not run.
@@ -66,7 +66,7 @@ template <class T> UCHAR istrue_value(T x) { return !tilde_value(x); }
 
 // Real element functions in double precision: the DOUBLE kernels, and for
 // FLOAT (widened, then rounded back) the elements at the edges of the vector
-// kernels in viz/unary_simd.cpp.
+// kernels in viz/simd/unary_simd.cpp.
 template <class T, double (*F)(double)> T real_fn(T x) { return T(F(double(x))); }
 double c_acos(double x) { return std::acos(x); }
 double c_asin(double x) { return std::asin(x); }

@@ -4,7 +4,7 @@
 // reclamation of records that an error in a KILL_NOTIFY routine left behind.
 #include <cstring>
 
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "runtime/heap/heap.hpp"
 #include "widgets/widgets.hpp"
 

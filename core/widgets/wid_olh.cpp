@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/dialogs/wid_w_oh.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/freeformat.hpp"
+#include "files/formats/freeformat.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"

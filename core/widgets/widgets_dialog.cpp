@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/fileop.hpp"
-#include "ograph/dest/gprinter.hpp"
+#include "ograph/dest/printer/gprinter.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
 #include "widgets/widgets.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "host/timers.hpp"
 #include "host/uicb.hpp"
 #include "ograph/roi/itevent.hpp"

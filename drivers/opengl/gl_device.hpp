@@ -19,9 +19,9 @@
 #include <cstdint>
 
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
-#include "ograph/render/ds_texture.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
+#include "ograph/dest/window/win_dev.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
 
 // ---- The dispatch table ------------------------------------------------------
 

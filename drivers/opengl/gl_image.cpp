@@ -9,7 +9,7 @@
 
 #include "gl_image.hpp"
 #include "ograph/render/image_tiles.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gl_device.hpp"
-#include "ograph/render/mesa_polygon.hpp"
+#include "ograph/render/mesa/primitives/mesa_polygon.hpp"
 
 namespace jix::gl {
 

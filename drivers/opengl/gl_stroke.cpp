@@ -5,7 +5,7 @@
 // this plug-in from the same source): only how the result is drawn
 // differs.
 #include "gl_device.hpp"
-#include "ograph/render/mesa_stroke.hpp"
+#include "ograph/render/mesa/primitives/mesa_stroke.hpp"
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include "gl_device.hpp"
 #include "export/jix_hershey.h"
 #include "export/jix_ogmatrix.h"
-#include "ograph/render/ds_text_tt_runs.hpp"
+#include "ograph/render/ds/ds_text_tt_runs.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/code.hpp"
-#include "compiler/gen_state.hpp"
-#include "compiler/parser.hpp"
-#include "compiler/problk.hpp"
-#include "files/stdunits.hpp"
+#include "compiler/codegen/code.hpp"
+#include "compiler/codegen/gen_state.hpp"
+#include "compiler/parse/parser.hpp"
+#include "compiler/interp/problk.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "jix_export.h"
 #include "runtime/messages/message.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 
 namespace jixtest {
 

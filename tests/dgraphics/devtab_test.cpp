@@ -8,7 +8,7 @@
 
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
-#include "ograph/render/ds_table.hpp"
+#include "ograph/render/ds/ds_table.hpp"
 #include "support/statements.hpp"
 
 namespace {

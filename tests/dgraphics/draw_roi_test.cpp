@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "dgraphics/graphics.hpp"
 #include "dgraphics/graphics_roi.hpp"
 #include "geometry/maps.hpp"
-#include "ograph/atoms/text_orient.hpp"
+#include "ograph/atoms/text/text_orient.hpp"
 #include "support/call.hpp"
 #include "support/files.hpp"
 #include "support/maps.hpp"

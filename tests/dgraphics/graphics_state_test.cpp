@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"

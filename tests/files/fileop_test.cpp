@@ -13,8 +13,8 @@
 #include <string>
 
 #include "files/fileop.hpp"
-#include "files/io_buf.hpp"
-#include "files/sfile.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/streams/sfile.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"
 

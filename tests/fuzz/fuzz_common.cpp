@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "jix_export.h"
 #include "runtime/values/copy.hpp"
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/gr_cgm.hpp"
-#include "dgdevices/gr_hpgl.hpp"
-#include "dgdevices/gr_pcl.hpp"
-#include "dgdevices/gr_wmf.hpp"
+#include "dgdevices/plotter/gr_cgm.hpp"
+#include "dgdevices/plotter/gr_hpgl.hpp"
+#include "dgdevices/plotter/gr_pcl.hpp"
+#include "dgdevices/metafile/gr_wmf.hpp"
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "fuzz_common.hpp"

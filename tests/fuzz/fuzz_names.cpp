@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "fuzz_common.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "widgets/widgets_accel.hpp"

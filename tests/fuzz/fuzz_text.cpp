@@ -5,7 +5,7 @@
 // must end in its message.
 #include <vector>
 
-#include "dgdevices/hershey_format.hpp"
+#include "dgdevices/fonts/hershey_format.hpp"
 #include "fuzz_common.hpp"
 #include "runtime/messages/unwind.hpp"
 

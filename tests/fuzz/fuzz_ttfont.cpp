@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dgdevices/tt_file.hpp"
-#include "dgdevices/tt_glyph.hpp"
+#include "dgdevices/fonts/tt_file.hpp"
+#include "dgdevices/fonts/tt_glyph.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1u << 20) return 0;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"
 #include "geometry/maps_clip.hpp"

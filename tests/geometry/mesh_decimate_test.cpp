@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "geometry/poly_clip.hpp"
 #include "geometry/poly_decimate.hpp"
 #include "support/call.hpp"

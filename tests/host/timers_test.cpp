@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "host/timers.hpp"
 #include "jix_export.h"
 #include "support/call.hpp"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "image/houghradon.hpp"
 #include "image/image_values.hpp"
 #include "support/call.hpp"

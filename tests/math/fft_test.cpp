@@ -12,7 +12,7 @@
 #include "math/fft.hpp"
 #include "math/fftn_inc.hpp"
 #include "support/call.hpp"
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 
 namespace {
 

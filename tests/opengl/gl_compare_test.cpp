@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "export/jix_gatoms.h"
-#include "dgdevices/tt_lookup.hpp"
-#include "ograph/render/mesa_dev_texture.hpp"
-#include "ograph/render/mesa_table.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
+#include "ograph/render/mesa/device/mesa_dev_texture.hpp"
+#include "ograph/render/mesa/mesa_table.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

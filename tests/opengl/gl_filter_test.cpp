@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gl_image.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
 #include "support/osmesa_context.hpp"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/tt_cache.hpp"
-#include "dgdevices/tt_lookup.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
+#include "dgdevices/fonts/tt_lookup.hpp"
 #include "opengl/gl_mesh_fixture.hpp"
 #include "opengl/gl_recording.hpp"
-#include "ograph/render/ds_text.hpp"
+#include "ograph/render/ds/ds_text.hpp"
 #include "runtime/messages/error_state.hpp"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "gl_device.hpp"
-#include "ograph/atoms/gimage.hpp"
+#include "ograph/atoms/image/gimage.hpp"
 #include "ograph/dest/gdest_read.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"

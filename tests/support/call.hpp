@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/keywords.hpp"
+#include "compiler/interp/keywords.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/routines/sysrtn.hpp"

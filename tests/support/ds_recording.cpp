@@ -7,7 +7,7 @@
 #include <sstream>
 #include <type_traits>
 
-#include "ograph/render/ds_table.hpp"
+#include "ograph/render/ds/ds_table.hpp"
 
 namespace jixtest {
 namespace {

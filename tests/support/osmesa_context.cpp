@@ -3,7 +3,7 @@
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 
-#include "ograph/render/ds_table.hpp"
+#include "ograph/render/ds/ds_table.hpp"
 
 namespace jixtest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_driver.hpp"
+#include "compiler/codegen/compile_driver.hpp"
 #include "jix_export.h"
 #include "runtime/messages/error_state.hpp"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/render/ds_text.hpp"
-#include "ograph/render/mesa_dev_image.hpp"
-#include "ograph/render/mesa_feedback.hpp"
-#include "ograph/render/mesa_table.hpp"
-#include "ograph/render/mesa_text.hpp"
-#include "ograph/render/mesa_vector_ps.hpp"
+#include "ograph/render/ds/ds_text.hpp"
+#include "ograph/render/mesa/device/mesa_dev_image.hpp"
+#include "ograph/render/mesa/vector/mesa_feedback.hpp"
+#include "ograph/render/mesa/mesa_table.hpp"
+#include "ograph/render/mesa/mesa_text.hpp"
+#include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 #include "support/osmesa_context.hpp"
 #include "support/statements.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "support/statements.hpp"
 #include "windows/layer/winsys.hpp"
 

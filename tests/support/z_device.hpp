@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "dgdevices/gr_z.hpp"
+#include "dgdevices/z/gr_z.hpp"
 #include "support/statements.hpp"
 
 namespace jixtest {

@@ -29,7 +29,7 @@
 #include <functional>
 #include <string>
 
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "dgdevices/print_server.hpp"
 #include "support/statements.hpp"
 #include "widget_fixture.hpp"

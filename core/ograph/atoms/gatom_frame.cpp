@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/view.hpp"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "ograph/atoms/gpolygon.hpp"
+#include "ograph/atoms/polygon/gpolygon.hpp"
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 
 namespace jix {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "jix_export.h"
-#include "ograph/atoms/gimage.hpp"
+#include "ograph/atoms/image/gimage.hpp"
 
 namespace jix {
 

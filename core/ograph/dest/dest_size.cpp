@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 

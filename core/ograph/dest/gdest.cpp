@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ograph/render/mesa_select.hpp"
+#include "ograph/render/mesa/mesa_select.hpp"
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/names/ident.hpp"
 #include "runtime/structs/struct.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/frame.hpp"
+#include "compiler/interp/frame.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/classes.hpp"

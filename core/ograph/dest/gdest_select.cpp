@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/view.hpp"

@@ -6,7 +6,7 @@
 
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 
 namespace jix {
 namespace {

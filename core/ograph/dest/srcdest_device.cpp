@@ -6,7 +6,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 #include "runtime/names/ident.hpp"
 #include "runtime/structs/struct.hpp"
 #include "windows/devenv/w_commnd.hpp"

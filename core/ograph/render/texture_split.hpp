@@ -11,7 +11,7 @@
 
 #include "jix_export.h"
 #include "export/jix_ogds.h"
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 
 namespace jix::texture {
 

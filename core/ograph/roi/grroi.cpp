@@ -16,7 +16,7 @@
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
-#include "ograph/scene/symbol.hpp"
+#include "ograph/scene/attributes/symbol.hpp"
 #include "ograph/scene/view.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"

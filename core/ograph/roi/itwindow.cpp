@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/jix_unwind.hpp"
-#include "ograph/dest/gwindow.hpp"
+#include "ograph/dest/window/gwindow.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "ograph/roi/itprop.hpp"

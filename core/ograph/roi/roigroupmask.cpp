@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "dgraphics/edge.hpp"
+#include "dgraphics/raster/edge.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/anroi_kernels.hpp"
 #include "ograph/roi/anroigroup.hpp"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dgraphics/edge.hpp"
+#include "dgraphics/raster/edge.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "viz/array_work.hpp"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dgraphics/coord.hpp"
+#include "dgraphics/coord/coord.hpp"
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/roi/itprop.hpp"

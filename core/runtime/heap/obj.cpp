@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/interp.hpp"
+#include "compiler/interp/interp.hpp"
 #include "runtime/heap/heap.hpp"
 #include "runtime/names/ident.hpp"
 #include "host/dlm.hpp"

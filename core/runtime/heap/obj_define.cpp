@@ -3,9 +3,9 @@
 // program file along the path, and run with no arguments.
 #include <cstring>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/frame.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/interp/problk.hpp"
 #include "runtime/structs/struct.hpp"
 
 namespace jix {

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "dgraphics/graphics.hpp"
-#include "files/printf_translate.hpp"
-#include "files/stdunits.hpp"
+#include "files/formats/printf_translate.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "host/uicb.hpp"
 #include "runtime/messages/output.hpp"

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/values/pending_services.hpp"
 

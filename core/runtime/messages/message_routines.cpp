@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/lun.hpp"
-#include "files/printf_translate.hpp"
+#include "files/streams/lun.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/strings/string.hpp"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/sfile_printf.hpp"
+#include "files/streams/sfile_printf.hpp"
 #include "runtime/messages/message.hpp"
 #include "runtime/messages/message_routines.hpp"
 #include "runtime/strings/string.hpp"

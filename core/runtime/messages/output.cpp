@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "files/printf_translate.hpp"
-#include "files/sfile.hpp"
-#include "files/stdunits.hpp"
+#include "files/formats/printf_translate.hpp"
+#include "files/streams/sfile.hpp"
+#include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
 #include "host/uicb.hpp"
 #include "runtime/messages/error_state.hpp"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "files/stdunits.hpp"
+#include "files/streams/stdunits.hpp"
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/names/rbtree_kinds.hpp"

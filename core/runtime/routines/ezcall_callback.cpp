@@ -8,8 +8,8 @@
 #include <exception>
 #include <vector>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/problk.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "runtime/routines/ezcall_callback.hpp"
 #include "runtime/memory/tmpvar.hpp"

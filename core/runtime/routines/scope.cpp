@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "compiler/frame.hpp"
-#include "compiler/help.hpp"
-#include "compiler/symbols.hpp"
+#include "compiler/interp/frame.hpp"
+#include "compiler/devtools/help.hpp"
+#include "compiler/codegen/symbols.hpp"
 #include "host/uicb.hpp"
 #include "runtime/heap/heap.hpp"
 #include "runtime/values/copy.hpp"

@@ -6,25 +6,6 @@
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 // JIX_SYSFUN_DEF_F_CORE is added to every row when the table is registered.
-#include "compiler/code.hpp"
-#include "compiler/executive.hpp"
-#include "compiler/journal.hpp"
-#include "compiler/keydefs.hpp"
-#include "compiler/rbuf.hpp"
-#include "compiler/traps.hpp"
-#include "compiler/varnames.hpp"
-#include "host/dlink.hpp"
-#include "files/path.hpp"
-#include "files/unit_routines.hpp"
-#include "files/iostmt.hpp"
-#include "host/dlm.hpp"
-#include "host/make_dll.hpp"
-#include "host/help.hpp"
-#include "host/os.hpp"
-#include "host/prefs.hpp"
-#include "host/shm.hpp"
-#include "host/timers.hpp"
-#include "host/uicb.hpp"
 #include "runtime/values/array_create.hpp"
 #include "runtime/values/convert.hpp"
 #include "runtime/memory/memory.hpp"
@@ -41,10 +22,6 @@ JIX_VPTR command_line_args(int argc, JIX_VPTR argv[], char *argk);
 // Variables and arrays (runtime/values/variable.cpp, runtime/values/array.cpp).
 JIX_VPTR fn_temporary(int argc, JIX_VPTR argv[], char *argk);
 JIX_VPTR fn_assoc(int argc, JIX_VPTR argv[], char *argk);
-// Logical units and I/O buffers (files/lun.cpp, files/io_buf.cpp).
-void lun_get_lun(int argc, JIX_VPTR argv[], char *argk);
-void lun_free_lun(int argc, JIX_VPTR argv[], char *argk);
-void iobuf_reset(int argc, JIX_VPTR argv[], char *argk);
 
 namespace {
 
@@ -84,21 +61,10 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_make_array), const_cast<char *>("MAKE_ARRAY"), 0, 8, kKw, nullptr},
     {code(fn_replicate), const_cast<char *>("REPLICATE"), 2, 10, kKw, nullptr},
     {code(fn_size), const_cast<char *>("SIZE"), 1, 1, kKw | JIX_SYSFUN_DEF_F_NOPROFILE, nullptr},
-    {code(fn_pref_get), const_cast<char *>("PREF_GET"), 1, 1, 0, nullptr},
-    // Command recall buffer (compiler/rbuf.cpp).
-    {code(recall_commands), const_cast<char *>("RECALL_COMMANDS"), 0, 0, kKw, nullptr},
     // Message routines (runtime/messages/message_routines.cpp).
     {code(fn_strmessage), const_cast<char *>("STRMESSAGE"), 1, 1, kKw, nullptr},
-    // Unit routines and path texts (files/unit_routines.cpp, files/path_routines.cpp).
-    {code(ur_eof), const_cast<char *>("EOF"), 1, 1, 0, nullptr},
-    {code(ur_vax_float), const_cast<char *>("VAX_FLOAT"), 0, 1, kKw, nullptr},
-    {code(ur_file_poll_input), const_cast<char *>("FILE_POLL_INPUT"), 1, 1, kKw, nullptr},
-    {code(ur_terminal_size), const_cast<char *>("TERMINAL_SIZE"), 0, 2, 0, nullptr},
-    {code(path_filepath), const_cast<char *>("FILEPATH"), 0, 1, kKw, nullptr},
-    {code(path_file_basename), const_cast<char *>("FILE_BASENAME"), 1, 2, kKw, nullptr},
-    {code(path_file_dirname), const_cast<char *>("FILE_DIRNAME"), 1, 1, kKw, nullptr},
-    {code(path_path_sep), const_cast<char *>("PATH_SEP"), 0, 0, kKw, nullptr},
-    {code(fn_call_external), const_cast<char *>("CALL_EXTERNAL"), 2, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
+    // The command line, variables, memory and BOOLEAN (runtime/startup/cmdline.cpp, runtime/values/,
+    // runtime/memory/memory_routines.cpp, viz/unary.cpp).
     {code(command_line_args), const_cast<char *>("COMMAND_LINE_ARGS"), 0, 0, kKw, nullptr},
     {code(fn_temporary), const_cast<char *>("TEMPORARY"), 1, 1, 0, nullptr},
     {code(fn_assoc), const_cast<char *>("ASSOC"), 2, 3, kKw, nullptr},
@@ -117,7 +83,6 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(JIX_CvtComplex), const_cast<char *>("COMPLEX"), 1, 10, kKw, nullptr},
     {code(fn_dcomplex), const_cast<char *>("DCOMPLEX"), 1, 10, kKw, nullptr},
     {code(JIX_CvtString), const_cast<char *>("STRING"), 1, 65535, kKw, nullptr},
-    {code(shm_var), const_cast<char *>("SHMVAR"), 1, 9, kKw, nullptr},
     // Heap variables and objects (runtime/heap/heap.cpp, runtime/heap/obj.cpp).
     {code(JIX_PtrNew), const_cast<char *>("PTR_NEW"), 0, 1, kKw, nullptr},
     {code(JIX_PtrValid), const_cast<char *>("PTR_VALID"), 0, 1, kKw, nullptr},
@@ -132,9 +97,6 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_tag_names), const_cast<char *>("TAG_NAMES"), 1, 1, kKw, nullptr},
     // Floating-point exceptions (runtime/messages/except.cpp).
     {code(JIX_CheckMath), const_cast<char *>("CHECK_MATH"), 0, 2, kKw, nullptr},
-    // Variable types (compiler/varnames.cpp).
-    {code(fn_isa), const_cast<char *>("ISA"), 1, 2, kKw, nullptr},
-    {code(fn_typename), const_cast<char *>("TYPENAME"), 1, 1, 0, nullptr},
     // String functions (runtime/strings/string_routines.cpp).
     {code(fn_strupcase), const_cast<char *>("STRUPCASE"), 1, 1, 0, nullptr},
     {code(fn_strlowcase), const_cast<char *>("STRLOWCASE"), 1, 1, 0, nullptr},
@@ -145,8 +107,6 @@ JIX_SYSFUN_DEF2 g_functions[] = {
     {code(fn_strpos), const_cast<char *>("STRPOS"), 2, 3, kKw, nullptr},
     {code(fn_strcmp), const_cast<char *>("STRCMP"), 2, 3, kKw, nullptr},
     {code(fn_strjoin), const_cast<char *>("STRJOIN"), 1, 2, kKw, nullptr},
-    // Host notification (host/uicb.cpp).
-    {code(fn_jixnotify), const_cast<char *>("JIXNOTIFY"), 1, 3, 0, nullptr},
 };
 
 JIX_SYSFUN_DEF2 g_procedures[] = {
@@ -156,38 +116,8 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     {code(pro_define_msgblk), const_cast<char *>("DEFINE_MSGBLK"), 3, 3, kKw, nullptr},
     // System variables (runtime/sysvars/sysvar.cpp).
     {code(pro_defsysv), const_cast<char *>("DEFSYSV"), 1, 3, kKw, nullptr},
-    {code(JIX_Dump), const_cast<char *>("DUMP"), 0, 1, kKw, nullptr},
-    // I/O statements (files/iostmt.cpp).
-    {code(io_print), const_cast<char *>("PRINT"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(io_printf), const_cast<char *>("PRINTF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(io_read), const_cast<char *>("READ"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(io_readf), const_cast<char *>("READF"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(io_reads), const_cast<char *>("READS"), 1, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    // Unit routines (files/unit_routines.cpp).
-    {code(ur_openr), const_cast<char *>("OPENR"), 2, 2, kKw, nullptr},
-    {code(ur_openw), const_cast<char *>("OPENW"), 2, 2, kKw, nullptr},
-    {code(ur_openu), const_cast<char *>("OPENU"), 2, 2, kKw, nullptr},
-    {code(ur_socket), const_cast<char *>("SOCKET"), 1, 3, kKw, nullptr},
-    {code(ur_close), const_cast<char *>("CLOSE"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(ur_flush), const_cast<char *>("FLUSH"), 0, JIX_SYSFUN_UNLIMITED, 0, nullptr},
-    {code(ur_point_lun), const_cast<char *>("POINT_LUN"), 2, 2, 0, nullptr},
-    {code(ur_truncate_lun), const_cast<char *>("TRUNCATE_LUN"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
+    // Built-in routine switches (runtime/routines/sysrtn.cpp).
     {code(enable_sysrtn), const_cast<char *>("ENABLE_SYSRTN"), 0, 1, kKw, nullptr},
-    // Error traps of compiled code (compiler/traps.cpp).
-    {code(catch_routine), const_cast<char *>("CATCH"), 0, 1, kKw, nullptr},
-    {code(on_error_routine), const_cast<char *>("ON_ERROR"), 1, 1, 0, nullptr},
-    {code(exit_routine), const_cast<char *>("EXIT"), 0, 0, kKw, nullptr},
-    {code(delvar_routine), const_cast<char *>("DELVAR"), 1, 65535, 0, nullptr},
-    {code(lun_get_lun), const_cast<char *>("GET_LUN"), 1, 1, 0, nullptr},
-    {code(lun_free_lun), const_cast<char *>("FREE_LUN"), 0, JIX_SYSFUN_UNLIMITED, kKw, nullptr},
-    {code(iobuf_reset), const_cast<char *>("IOBUF_RESET"), 0, 0, 0, nullptr},
-    {code(dlm_register), const_cast<char *>("DLM_REGISTER"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
-    {code(pro_pref_set), const_cast<char *>("PREF_SET"), 2, 2, kKw, nullptr},
-    {code(online_help), const_cast<char *>("ONLINE_HELP"), 0, 1, 0, nullptr},
-    {code(wait_routine), const_cast<char *>("WAIT"), 1, 1, 0, nullptr},
-    {code(spawn_routine), const_cast<char *>("SPAWN"), 0, 3, kKw, nullptr},
-    {code(shm_map), const_cast<char *>("SHMMAP"), 0, 9, kKw, nullptr},
-    {code(shm_unmap), const_cast<char *>("SHMUNMAP"), 1, 1, 0, nullptr},
     // Heap variables and objects (runtime/heap/heap.cpp, runtime/heap/obj.cpp).
     {code(JIX_PtrFree), const_cast<char *>("PTR_FREE"), 0, JIX_SYSFUN_UNLIMITED, 0, nullptr},
     {code(JIX_HeapGC), const_cast<char *>("HEAP_GC"), 0, 0, kKw, nullptr},
@@ -198,11 +128,6 @@ JIX_SYSFUN_DEF2 g_procedures[] = {
     // Structure routines (runtime/structs/struct_routines.cpp).
     {code(pro_struct_assign), const_cast<char *>("STRUCT_ASSIGN"), 2, 2, kKw, nullptr},
     {code(pro_struct_hide), const_cast<char *>("STRUCT_HIDE"), 1, JIX_SYSFUN_UNLIMITED, 0, nullptr},
-    // Journal and key definitions (compiler/journal.cpp, compiler/keydefs.cpp).
-    {code(journal_routine), const_cast<char *>("JOURNAL"), 0, 1, 0, nullptr},
-    {code(linkimage_routine), const_cast<char *>("LINKIMAGE"), 2, 4, kKw, nullptr},
-    {code(make_dll_routine), const_cast<char *>("MAKE_DLL"), 2, 3, kKw, nullptr},
-    {code(define_key), const_cast<char *>("DEFINE_KEY"), 1, 2, kKw, nullptr},
     // String procedures (runtime/strings/string_routines.cpp).
     {code(pro_strput), const_cast<char *>("STRPUT"), 2, 3, 0, nullptr},
 };
@@ -213,35 +138,19 @@ RoutineTable runtime_routine_table() { return {g_functions, g_procedures}; }
 
 std::span<const RoutineTable> core_routine_tables() {
   static const RoutineTable tables[] = {
-      runtime_routine_table(), files_routine_table(),  binary_routine_table(),
-      mathfun_routine_table(), numeric_routine_table(), linalg_routine_table(),
-      library_routine_table(), container_routine_table(), debug_routine_table(),
-      array_routine_table(),   argument_routine_table(), unary_routine_table(),
-      userfn_routine_table(),  fitting_routine_table(), optim_routine_table(),
-      gridding_routine_table(), static_routine_table(), image_routine_table(),
-      map_routine_table(),     triangulation_routine_table(), trigrid_routine_table(), mesh_routine_table(),
-      graphics_routine_table(), raster_routine_table(), plots_routine_table(), text_routine_table(),
-      tv_routine_table(), color_tb_routine_table(),
-      polyshad_routine_table(),
-      plt_rtn_routine_table(),
-      it_routine_table(),
-      scene_routine_table(),
-      axis_routine_table(),
-      ograph_text_routine_table(),
-      polyline_routine_table(),
-      ograph_image_routine_table(),
-      volume_routine_table(),
-      polygon_routine_table(),
-      contour_routine_table(),
-      dest_routine_table(),
-      buffer_routine_table(),
-      clipboard_routine_table(),
-      printer_routine_table(),
-      vrml_routine_table(),
-      pdf_routine_table(),
-      widget_routine_table(),
-      window_routine_table(),
-      gui_layer_routine_table(),
+      runtime_routine_table(),  host_routine_table(),          interp_routine_table(),   files_routine_table(),
+      binary_routine_table(),   mathfun_routine_table(),       numeric_routine_table(),  linalg_routine_table(),
+      library_routine_table(),  container_routine_table(),     debug_routine_table(),    array_routine_table(),
+      argument_routine_table(), unary_routine_table(),         userfn_routine_table(),   fitting_routine_table(),
+      optim_routine_table(),    gridding_routine_table(),      static_routine_table(),   image_routine_table(),
+      map_routine_table(),      triangulation_routine_table(), trigrid_routine_table(),  mesh_routine_table(),
+      graphics_routine_table(), raster_routine_table(),        plots_routine_table(),    text_routine_table(),
+      tv_routine_table(),       color_tb_routine_table(),      polyshad_routine_table(), plt_rtn_routine_table(),
+      it_routine_table(),       scene_routine_table(),         axis_routine_table(),     ograph_text_routine_table(),
+      polyline_routine_table(), ograph_image_routine_table(),  volume_routine_table(),   polygon_routine_table(),
+      contour_routine_table(),  dest_routine_table(),          buffer_routine_table(),   clipboard_routine_table(),
+      printer_routine_table(),  vrml_routine_table(),          pdf_routine_table(),      widget_routine_table(),
+      window_routine_table(),   gui_layer_routine_table(),
   };
   return tables;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/keywords.hpp"
+#include "compiler/interp/keywords.hpp"
 
 namespace jix {
 namespace {

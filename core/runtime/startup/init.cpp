@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "compiler/executive.hpp"
-#include "compiler/problk.hpp"
-#include "dgdevices/hershey.hpp"
-#include "dgdevices/tt_cache.hpp"
+#include "compiler/interp/executive.hpp"
+#include "compiler/interp/problk.hpp"
+#include "dgdevices/fonts/hershey.hpp"
+#include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/graphics.hpp"
-#include "files/io_buf.hpp"
-#include "files/stdunits.hpp"
-#include "files/workdir.hpp"
+#include "files/streams/io_buf.hpp"
+#include "files/streams/stdunits.hpp"
+#include "files/paths/workdir.hpp"
 #include "host/dlink.hpp"
 #include "host/dlm.hpp"
 #include "host/os.hpp"

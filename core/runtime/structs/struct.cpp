@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/scan.hpp"
+#include "compiler/parse/scan.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
 #include "runtime/values/pending_services.hpp"  // JIX_VarName

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "jix_export.h"
-#include "compiler/rbuf.hpp"
+#include "compiler/devtools/rbuf.hpp"
 #include "dgraphics/devtab.hpp"
 #include "dgraphics/graphics.hpp"
 #include "geometry/maps.hpp"

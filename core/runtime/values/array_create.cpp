@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "files/printf_translate.hpp"
+#include "files/formats/printf_translate.hpp"
 #include "host/tpool.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/messages/message.hpp"

@@ -15,7 +15,7 @@
 
 namespace jix {
 
-// The HELP line of one variable (compiler/help.cpp).
+// The HELP line of one variable (compiler/devtools/help.cpp).
 void help_var_line(JIX_VPTR v);
 
 }  // namespace jix

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <map>
 
-#include "dgdevices/gr_win.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "ograph/dest/gdest.hpp"
-#include "ograph/dest/gwindow.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/gwindow.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "ograph/scene/classes.hpp"
 #include "windows/gui/win_services.hpp"
 #include "windows/gui/w_events.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "host/timers.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/controls/w_accel.hpp"

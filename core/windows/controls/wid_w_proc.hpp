@@ -14,7 +14,7 @@
 #include "jix_export.h"
 #include "windows/layer/winsys.hpp"
 
-struct JIX_WIN_FONT;  // dgdevices/win_fonts.hpp
+struct JIX_WIN_FONT;  // dgdevices/fonts/win_fonts.hpp
 
 // The class procedures: "JIXTLBWidget" (every base), "JIXWidgetWndClass"
 // (the outer window of a table, droplist or combobox), "JIXScrollParent"

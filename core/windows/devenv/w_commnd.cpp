@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/executive.hpp"
+#include "compiler/interp/executive.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "widgets/wid_olh.hpp"
 #include "windows/devenv/w_dde.hpp"
 #include "jix_export.h"
-#include "files/app_user_dir.hpp"
+#include "files/paths/app_user_dir.hpp"
 #include "host/help.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "windows/gui/w_prop.hpp"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "files/app_user_dir.hpp"
-#include "files/sfile.hpp"
+#include "files/paths/app_user_dir.hpp"
+#include "files/streams/sfile.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"

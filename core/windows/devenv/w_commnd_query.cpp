@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/compile_driver.hpp"
-#include "compiler/frame.hpp"
-#include "files/path.hpp"
+#include "compiler/codegen/compile_driver.hpp"
+#include "compiler/interp/frame.hpp"
+#include "files/paths/path.hpp"
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"
 #include "windows/devenv/w_commnd.hpp"

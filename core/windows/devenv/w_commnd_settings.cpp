@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "files/app_user_dir.hpp"
+#include "files/paths/app_user_dir.hpp"
 #include "jix_export.h"
 #include "windows/layer/display_dpi.hpp"
 #include "windows/devenv/w_commnd.hpp"

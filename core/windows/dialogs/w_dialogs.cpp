@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "files/fileop.hpp"
-#include "ograph/dest/wp_dev.hpp"
+#include "ograph/dest/printer/wp_dev.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/native/wid_w_i.hpp"
 

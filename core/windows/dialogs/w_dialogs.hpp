@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "dgdevices/gr_wp.hpp"
+#include "dgdevices/printer/gr_wp.hpp"
 #include "jix_export.h"
 #include "windows/layer/winsys.hpp"
 

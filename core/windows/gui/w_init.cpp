@@ -8,13 +8,13 @@
 #include <new>
 #include <string>
 
-#include "compiler/executive.hpp"
-#include "dgdevices/gr_win.hpp"
+#include "compiler/interp/executive.hpp"
+#include "dgdevices/window/gr_win.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
 #include "host/uicb.hpp"
 #include "jix_export.h"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/propsheet/w_propsheet_window.hpp"
 #include "windows/gui/w_main.hpp"

@@ -2,7 +2,7 @@
 #include "windows/gui/w_main.hpp"
 
 #include "host/timers.hpp"
-#include "ograph/dest/gr_win_og.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
 #include "windows/devenv/w_commnd.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/gui/win_msgloop.hpp"

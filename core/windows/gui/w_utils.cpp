@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "dgdevices/gr_win.hpp"
-#include "dgdevices/win_raster.hpp"
-#include "dgraphics/tv.hpp"
+#include "dgdevices/window/gr_win.hpp"
+#include "dgdevices/window/win_raster.hpp"
+#include "dgraphics/raster/tv.hpp"
 #include "export/jix_itevent.h"
 #include "export/jix_ogds_geom.h"
 #include "ograph/dest/gdest_read.hpp"

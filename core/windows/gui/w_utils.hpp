@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "jix_export.h"
 #include "windows/layer/winsys.hpp"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "dgdevices/gr_win.hpp"
-#include "ograph/dest/gr_win_og.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "dgdevices/window/gr_win.hpp"
+#include "ograph/dest/window/gr_win_og.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "windows/gui/w_init.hpp"
 #include "windows/qt/qt_app.hpp"
 #include "windows/gui/w_metrics.hpp"

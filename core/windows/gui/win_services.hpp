@@ -2,7 +2,7 @@
 // the graphics parent window, cursors, the busy cursor, export and raw
 // printing, the message pump and the modifier query, and the widget of a
 // window. Fonts by name are in
-// dgdevices/win_fonts.hpp, the window property records in w_prop.hpp.
+// dgdevices/fonts/win_fonts.hpp, the window property records in w_prop.hpp.
 // Main thread only.
 #pragma once
 

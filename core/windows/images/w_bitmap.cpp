@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/path.hpp"
+#include "files/paths/path.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/winsys.hpp"
 

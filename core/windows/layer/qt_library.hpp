@@ -21,7 +21,7 @@ namespace jix::winsys {
 // The functions the layer calls in the back end: qt_backend()
 // (winsys_backend.hpp), qt_application_made() and qt_on_application_thread()
 // (qt_app.hpp, which also declares the display test, made in the core by
-// windows/layer/display_test.cpp), and this one: the "Xft.dpi" resource of the
+// windows/layer/display_probe.cpp), and this one: the "Xft.dpi" resource of the
 // application's X display, or 0 when it has none (or there is no
 // application, or it runs on no X display).
 double qt_display_resource_dpi();

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "windows/controls/w_containers.hpp"
 #include "windows/native/w_lifecycle.hpp"
 #include "windows/gui/w_utils.hpp"

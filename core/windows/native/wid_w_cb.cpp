@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "host/objbridge.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"

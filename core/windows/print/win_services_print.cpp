@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dgdevices/print_handles.hpp"
+#include "dgdevices/printer/print_handles.hpp"
 #include "windows/gui/win_services.hpp"
 
 namespace jix {

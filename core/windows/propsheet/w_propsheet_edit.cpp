@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/call_by_name.hpp"
+#include "compiler/interp/call_by_name.hpp"
 #include "windows/gui/w_metrics.hpp"
 
 namespace jix::propsheet {

@@ -1,5 +1,5 @@
 // The project's one QApplication, made on first use (after the display test,
-// which the core makes without Qt: windows/layer/display_test.cpp).
+// which the core makes without Qt: windows/layer/display_probe.cpp).
 #include "windows/qt/qt_app.hpp"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The X server's screen, read with a connection of our own before Qt runs
-// (in the core: windows/layer/display_test.cpp), and Caps Lock on Qt's X display.
+// (in the core: windows/layer/display_probe.cpp), and Caps Lock on Qt's X display.
 #pragma once
 
 #include "windows/layer/winsys.hpp"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "dgdevices/win_fonts.hpp"
+#include "dgdevices/fonts/win_fonts.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "host/os.hpp"

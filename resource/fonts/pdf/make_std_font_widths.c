@@ -1,7 +1,7 @@
 /*
  * Writes the character widths of the 13 standard PDF fonts as C++ tables:
  * for each font, in the order of the metrics table of
- * core/ograph/dest/gpdf_support.cpp, the entries {character code, Unicode
+ * core/ograph/dest/pdf/gpdf_support.cpp, the entries {character code, Unicode
  * value, advance width in 1/1000 em} of the PDF library's definition of the
  * font, ended by {-1, 0xFFFF, 0}. These are the widths the written PDF
  * carries for the font. Each width is checked against the library's width

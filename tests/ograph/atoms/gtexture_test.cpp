@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "jix_export.h"
-#include "ograph/atoms/gimage.hpp"
+#include "ograph/atoms/image/gimage.hpp"
 #include "ograph/atoms/gtexture.hpp"
-#include "ograph/render/ds_texture.hpp"
+#include "ograph/render/ds/ds_texture.hpp"
 #include "ograph/scene/graphic.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "support/dest_fixture.hpp"

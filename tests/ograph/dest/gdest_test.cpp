@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ograph/dest/gdest.hpp"
-#include "ograph/render/mesa_select.hpp"
+#include "ograph/render/mesa/mesa_select.hpp"
 #include "ograph/scene/classes.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/messages/unwind.hpp"

@@ -16,7 +16,7 @@
 #include "ograph/dest/gdest.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"
-#include "ograph/scene/palette.hpp"
+#include "ograph/scene/attributes/palette.hpp"
 #include "runtime/messages/error_state.hpp"
 #include "runtime/memory/memory.hpp"
 #include "runtime/messages/unwind.hpp"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "ograph/dest/srcdest.hpp"
-#include "ograph/dest/win_dev.hpp"
+#include "ograph/dest/window/win_dev.hpp"
 #include "ograph/roi/itevent.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "support/it_queue.hpp"

@@ -13,13 +13,13 @@
 #include <random>
 #include <vector>
 
-#include "dgraphics/edge.hpp"
+#include "dgraphics/raster/edge.hpp"
 #include "host/tpool.hpp"
 #include "ograph/roi/anroi.hpp"
 #include "ograph/roi/roimask.hpp"
 #include "support/call.hpp"
 #include "support/objects.hpp"
-#include "viz/simd.hpp"
+#include "viz/simd/simd.hpp"
 
 namespace {
 

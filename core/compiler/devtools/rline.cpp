@@ -1,0 +1,140 @@
+// Reading typed lines and finishing them (see rline.hpp).
+#include "compiler/devtools/rline.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "compiler/devtools/journal.hpp"
+#include "files/streams/lun.hpp"
+#include "files/streams/sfile.hpp"
+#include "host/uicb.hpp"
+
+namespace jix {
+namespace {
+
+constexpr int kStateLineBits = JIX_RLINE_S_EVENTS | JIX_RLINE_S_PENDING | JIX_RLINE_S_NOSAVE |
+                               JIX_RLINE_S_NOJOURNAL | JIX_RLINE_S_COMMENT;
+constexpr char kProcessEvents[] = "WIDGET_PROCESS_EVENTS";
+
+int g_state = 0;
+char g_line[JIX_RLINE_MAX + 1];
+JIX_RLINE_HOST g_host{"", 0, 0, nullptr, g_line, 0, 0};
+
+// Characters one read may deliver into a caller's buffer of size bytes.
+int capacity_for(int size) { return size > JIX_RLINE_MAX + 1 ? JIX_RLINE_MAX : std::max(0, size - 1); }
+
+// The reader used when no host has registered one: the prompt, then a line of
+// standard input (its line end dropped; the rest of an overlong line is
+// skipped). 1 with a line, 0 at the end of input.
+int read_stdin_line(int continuation) {
+  if (g_host.prompt_len) JIX_Tout(JIX_TOUT_F_FLUSH, g_host.prompt, g_host.prompt_len);
+  std::fflush(stdout);
+  size_t have = continuation ? std::strlen(g_line) : 0;
+  size_t room = static_cast<size_t>(std::max(0, g_host.capacity)) + 1;
+  if (have + 1 >= room) have = room > 0 ? room - 1 : 0;
+  if (!std::fgets(g_line + have, static_cast<int>(room - have), stdin)) return 0;
+  rline_chomp(g_line, stdin);
+  return 1;
+}
+
+// Delivers text into the caller's buffer and string record.
+char *deliver(const char *text, char *buffer, int size, JIX_STRING *str) {
+  if (buffer && size > 0) JIX_StrBase_strlcpy(buffer, text, static_cast<size_t>(size));
+  if (str) {
+    JIX_StrStoreErrstate(str, 1, text, nullptr, MSG_LONGJMP, nullptr);
+    if (!buffer) return str->slen ? str->s : g_line + std::strlen(g_line);
+  }
+  return buffer;
+}
+
+}  // namespace
+
+bool rline_worth_saving(const char *line) { return line[std::strspn(line, " ,\t")] != '\0'; }
+
+size_t rline_chomp(char *line, FILE *fp) {
+  size_t n = std::strlen(line);
+  bool whole = n > 0 && line[n - 1] == '\n';
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+  if (!whole && fp && !std::feof(fp)) {
+    int c;
+    while ((c = std::fgetc(fp)) != EOF && c != '\n') {
+    }
+  }
+  return n;
+}
+
+}  // namespace jix
+
+using jix::g_host;
+using jix::g_line;
+using jix::g_state;
+
+extern "C" {
+
+JIX_RLINE_HOST *JIX_RlineHost(void) { return &g_host; }
+
+int *JIX_RlineGetState(void) { return &g_state; }
+
+char *JIX_RlineInternal(char *buffer, int size, JIX_STRING *str, const char *prompt, int flags) {
+  JIX_RlineFinishLine();
+  int continuation = 0;
+  if (g_state & JIX_RLINE_S_EVENTS) {
+    g_state &= ~JIX_RLINE_S_EVENTS;
+    continuation = 1;
+  } else {
+    g_state = (g_state & ~jix::kStateLineBits) | ((flags & 0x7) << 2);
+    g_line[0] = '\0';
+  }
+  g_host.prompt = prompt ? prompt : "";
+  g_host.prompt_len = static_cast<int32_t>(std::strlen(g_host.prompt));
+  g_host.flags = flags;
+  g_host.stream = stdin;
+  g_host.capacity = jix::capacity_for(size);
+  int answer = jix::uicb_table().RlineFromKbrd ? JIX_UicbRlineFromKbrd(continuation, flags & 0x10)
+                                               : jix::read_stdin_line(continuation);
+  if (answer == 1) {
+    g_line[g_host.capacity] = '\0';
+    g_host.len = static_cast<int32_t>(std::strlen(g_line));
+    g_state |= JIX_RLINE_S_PENDING;
+    return jix::deliver(g_line, buffer, size, str);
+  }
+  if (answer == 2) {
+    g_state |= JIX_RLINE_S_EVENTS;
+    return jix::deliver(jix::kProcessEvents, buffer, size, str);
+  }
+  return nullptr;
+}
+
+char *JIX_Rline(char *buffer, int size, int unit, void *fourth, int, const char *prompt, int flags) {
+  if (unit == 0 || (unit == JIX_FILE_UNIT_NONE && !fourth))
+    return JIX_RlineInternal(buffer, size, nullptr, prompt, flags);
+  if (unit == JIX_FILE_UNIT_NONE) {
+    // No logical unit applies to this form: refuse it rather than guess.
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_Rline: unit -100 with a source argument is not supported");
+    return nullptr;
+  }
+  JIX_FILE_UNIT *rec = jix::unit_record(unit);
+  if (!rec || !rec->stream || !buffer || size <= 1) return nullptr;
+  if (!JIX_SFileFgets(buffer, size, rec->stream)) return nullptr;
+  jix::rline_chomp(buffer, nullptr);
+  return buffer;
+}
+
+void JIX_RlineFinishLine(void) {
+  if (!(g_state & JIX_RLINE_S_PENDING)) return;
+  g_state &= ~JIX_RLINE_S_PENDING;
+  if (!(g_state & JIX_RLINE_S_NOJOURNAL)) jix::journal_write_line(g_line, (g_state & JIX_RLINE_S_COMMENT) != 0);
+  if (!(g_state & JIX_RLINE_S_NOSAVE) && jix::rline_worth_saving(g_line)) JIX_RbufAddCommand(g_line);
+}
+
+int JIX_RlineSetStdinOptions(int options) {
+  if (!(g_state & JIX_RLINE_S_PENDING)) return 0;
+  JIX_FRAME *frame = JIX_CurrentFrame();
+  if (!frame || !frame->typed) return 0;
+  if (options & 1) g_state |= JIX_RLINE_S_NOSAVE;
+  if (options & 2) g_state |= JIX_RLINE_S_NOJOURNAL;
+  return 1;
+}
+
+}  // extern "C"

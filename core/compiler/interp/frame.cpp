@@ -1,0 +1,316 @@
+#include "compiler/interp/frame.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/codegen/code.hpp"
+#include "compiler/interp/keywords.hpp"
+#include "compiler/interp/problk.hpp"
+#include "compiler/devtools/profiler.hpp"
+#include "compiler/interp/traps.hpp"
+#include "runtime/messages/message.hpp"
+#include "runtime/memory/tmpvar.hpp"
+#include "runtime/values/types.hpp"
+
+namespace jix {
+
+namespace frame_store {
+FrameBlock *g_blocks = nullptr;
+JIX_FRAME *g_current = nullptr;
+StackBlock *g_stacks = nullptr;
+bool g_loops_saved = false;
+}  // namespace frame_store
+
+namespace {
+
+using namespace frame_store;
+
+constexpr size_t kFrameBlockMin = 65536;
+
+JIX_FRAME *g_main = nullptr;
+int32_t g_stack_total = 0;
+int32_t g_stack_peak = 0;
+
+// The last block left empty, kept for the next one needed: calls that go
+// back and forth over a block's edge (a recursion as deep as the first
+// block holds) would otherwise make and free a block each time.
+FrameBlock *g_spare = nullptr;
+
+FrameBlock *new_block(size_t size, const char *purpose) {
+  FrameBlock *b;
+  if (g_spare && static_cast<size_t>(g_spare->end - reinterpret_cast<UCHAR *>(g_spare)) >= size) {
+    b = g_spare;
+    g_spare = nullptr;
+    size = static_cast<size_t>(b->end - reinterpret_cast<UCHAR *>(b));
+  } else {
+    b = static_cast<FrameBlock *>(JIX_MemAlloc(size, purpose, MSG_LONGJMP));
+  }
+  b->end = reinterpret_cast<UCHAR *>(b) + size;
+  b->top = block_start(b);
+  b->below = g_blocks;
+  g_blocks = b;
+  return b;
+}
+
+// Room for a frame of n slots: in the newest block, else in a new one.
+JIX_FRAME *carve(int32_t n_vars, int32_t n_args) {
+  const size_t room = frame_room(n_vars, n_args);
+  if (!frame_carve_fits(room)) new_block(std::max(kFrameBlockMin, room + 64), "frame block");
+  return frame_carve(n_vars, n_args, room);
+}
+
+void release_alt(JIX_FRAME *f) {
+  for (int32_t i = 0; i < f->n_alt; ++i) JIX_Delvar(&f->alt_locals[i]);
+  if (f->alt_locals) JIX_MemFree(f->alt_locals, "frame alt local variable store", MSG_RET);
+  f->alt_locals = nullptr;
+  f->n_alt = 0;
+}
+
+// FOR and FOREACH keep their running state (loop variable, limit, step) in
+// their instruction. A routine that is entered again while an outer call of
+// it is still active would overwrite the outer call's loops: such a call
+// keeps a copy of every loop instruction of the routine and puts it back when
+// the call ends, however it ends.
+struct SavedLoops {
+  PROBLK *routine;
+  int32_t code_len;                                  // the code it was taken from
+  std::vector<std::pair<int32_t, std::vector<UCHAR>>> records;  // offset, bytes
+};
+std::unordered_map<JIX_FRAME *, SavedLoops> g_saved_loops;
+
+bool routine_active(PROBLK *routine, JIX_FRAME *from) {
+  for (JIX_FRAME *f = from; f; f = f->caller)
+    if (f->routine == routine) return true;
+  return false;
+}
+
+void save_loops(JIX_FRAME *f, PROBLK *routine) {
+  SavedLoops saved{routine, routine->code_len, {}};
+  int32_t at = static_cast<int32_t>(routine->loop_chain);
+  for (int i = 0; i < routine->n_loops && at >= 0 && at < routine->code_len; ++i) {
+    int32_t len = instruction_length(routine, at);
+    if (len <= 0 || at + len > routine->code_len) break;
+    const UCHAR *rec = routine->code + at;
+    saved.records.emplace_back(at, std::vector<UCHAR>(rec, rec + len));
+    int32_t previous;
+    std::memcpy(&previous, rec + 8, sizeof previous);
+    at = previous;
+  }
+  g_saved_loops.insert_or_assign(f, std::move(saved));
+  g_loops_saved = true;
+}
+
+void restore_loops(JIX_FRAME *f) {
+  if (g_saved_loops.empty()) return;  // the common case: no routine entered again
+  auto it = g_saved_loops.find(f);
+  if (it == g_saved_loops.end()) return;
+  const SavedLoops &saved = it->second;
+  if (saved.routine->code_len == saved.code_len)  // the code was not replaced meanwhile
+    for (const auto &[at, bytes] : saved.records) std::memcpy(saved.routine->code + at, bytes.data(), bytes.size());
+  g_saved_loops.erase(it);
+  g_loops_saved = !g_saved_loops.empty();
+}
+
+}  // namespace
+
+JIX_FRAME *&current_frame() { return g_current; }
+JIX_FRAME *main_frame() { return g_main; }
+
+namespace {
+
+// !QUIET for the message layer: messages marked quiet are not printed while
+// it is set.
+int quiet_hook() {
+  static JIX_SYSVAR *sv = JIX_SysvarLookup(JIX_IdentHash("!QUIET", 0, 0, MSG_RET, nullptr));
+  return sv && sv->data ? static_cast<int>(*static_cast<const JIX_LONG *>(sv->data)) : 0;
+}
+
+}  // namespace
+
+void frames_init() {
+  if (!message_hooks().quiet) message_hooks().quiet = quiet_hook;
+  if (g_main) return;
+  new_block(kInitialFrameBlock, "Initial Frameblock");
+  JIX_VPTR *stack = JIX_InterpStackAlloc(nullptr, kBaseStackEntries, MSG_LONGJMP, 1, 0);
+  g_main = carve(0, 0);
+  g_main->routine = JIX_MainProgram();
+  g_main->stack_base = stack;
+  g_current = g_main;
+}
+
+namespace frame_store {
+
+void frame_block_release(FrameBlock *b) {
+  g_blocks = b->below;
+  if (g_spare) JIX_MemFree(g_spare, "frame block", MSG_RET);
+  g_spare = b;
+}
+
+void frame_keep_loops(JIX_FRAME *f, PROBLK *routine) {
+  if (routine_active(routine, f->caller)) save_loops(f, routine);
+}
+
+}  // namespace frame_store
+
+JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base) {
+  JIX_FRAME *f = carve(routine->n_vars, routine->n_params);
+  frame_enter(f, routine, stack_base);
+  if (routine->flags & JIX_PROBLK_F_PROFILE) JIX_ProfilerHook(routine->name, 0, 1);
+  return f;
+}
+
+void frame_pop_full(JIX_VPTR result) {
+  JIX_FRAME *f = g_current;
+  if (f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) JIX_ProfilerHook(f->routine->name, 0, 0);
+  if (result && (result->flags & JIX_VAR_TEMP)) tmpvar_relink(tmpvar_node(result), &f->tmp_node);
+  if (kw_pending_levels() > f->kw_depth) kw_release_to(f->kw_depth);
+  frame_release_slots(f);
+  if (f->alt_locals) release_alt(f);
+  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  tmpvar_pop_level(&f->tmp_node);
+  if (f->stack_block) {
+    auto *sb = static_cast<StackBlock *>(f->stack_block);
+    // Blocks go newest first; this one and any left above it.
+    while (g_stacks) {
+      StackBlock *b = g_stacks;
+      g_stacks = b->below;
+      g_stack_total -= b->entries;
+      JIX_MemFree(b, "interpreter stack", MSG_RET);
+      if (b == sb) break;
+    }
+  }
+  restore_loops(f);
+  g_current = f->caller;
+  frame_uncarve(f);
+}
+
+int frame_depth() {
+  int n = 0;
+  for (JIX_FRAME *f = g_current; f; f = f->caller) ++n;
+  return n;
+}
+
+int32_t stack_peak() { return g_stack_peak; }
+
+}  // namespace jix
+
+using namespace jix;
+
+extern "C" {
+
+JIX_FRAME *JIX_CurrentFrame(void) { return g_current; }
+JIX_FRAME *JIX_MainFrame(void) { return g_main; }
+
+JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
+  int32_t index = static_cast<int32_t>(slot_offset / sizeof(JIX_VARIABLE)) - frame->n_vars;
+  if (index < 0) return &frame->vars[slot_offset / sizeof(JIX_VARIABLE)];
+  if (index >= frame->n_alt) {
+    int32_t n = std::max(index + 1, std::max(16, frame->n_alt * 2));
+    auto *store = static_cast<JIX_VARIABLE *>(
+        JIX_MemAlloc(static_cast<size_t>(n) * sizeof(JIX_VARIABLE), "alternate local frame store", MSG_LONGJMP));
+    std::memset(store, 0, static_cast<size_t>(n) * sizeof(JIX_VARIABLE));
+    if (frame->n_alt) std::memcpy(store, frame->alt_locals, static_cast<size_t>(frame->n_alt) * sizeof(JIX_VARIABLE));
+    traps_variables_moved(frame->alt_locals, frame->alt_locals + frame->n_alt, store);
+    if (frame->alt_locals) JIX_MemFree(frame->alt_locals, "frame alt local variable store", MSG_RET);
+    frame->alt_locals = store;
+    frame->n_alt = n;
+  }
+  return &frame->alt_locals[index];
+}
+
+// Moves the main-level frame into a block of its own with n_vars slots; the
+// entries of the alternate store that now fit move into the new slots.
+void JIX_FrameResize(int32_t n_vars) {
+  JIX_FRAME *old = g_current;
+  if (old != g_main) {
+    JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "only the main-level frame can be resized");
+  }
+  if (n_vars < old->n_vars) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "New frame is too small");
+  size_t size = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
+  auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size + 8 + 64, "new frame on resize", MSG_LONGJMP));
+  b->end = reinterpret_cast<UCHAR *>(b) + size + 8 + 64;
+  b->top = b->end;  // the block holds this frame alone
+  b->below = nullptr;
+  auto *f = reinterpret_cast<JIX_FRAME *>(block_start(b));
+  std::memset(f, 0, size);
+  *f = *old;
+  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+  std::memcpy(f->vars, old->vars, static_cast<size_t>(old->n_vars) * sizeof(JIX_VARIABLE));
+  f->n_vars = n_vars;
+  f->args = nullptr;
+  f->n_args = 0;
+  f->block = b;
+  // Alternate entries whose slot now exists move in; the rest stay behind.
+  int32_t moved = std::min(old->n_alt, n_vars - old->n_vars);
+  if (moved > 0) std::memcpy(&f->vars[old->n_vars], old->alt_locals, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  if (moved == old->n_alt) {
+    if (old->alt_locals) JIX_MemFree(old->alt_locals, "frame alt local variable store", MSG_RET);
+    f->alt_locals = nullptr;
+    f->n_alt = 0;
+  } else if (moved > 0) {
+    std::memmove(f->alt_locals, f->alt_locals + moved, static_cast<size_t>(old->n_alt - moved) * sizeof(JIX_VARIABLE));
+    std::memset(f->alt_locals + (old->n_alt - moved), 0, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  }
+  const JIX_VARIABLE *old_vars = old->vars, *old_alt = old->alt_locals;
+  const int32_t old_n = old->n_vars, old_n_alt = old->n_alt;
+  auto *old_block = static_cast<FrameBlock *>(old->block);
+  if (old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
+    JIX_MemFree(old_block, "freeing frame due to resize", MSG_RET);
+  } else {
+    old_block->top = reinterpret_cast<UCHAR *>(old);
+  }
+  g_main = g_current = f;
+  // A CATCH variable among the slots follows them.
+  traps_variables_moved(old_vars, old_vars + old_n, f->vars);
+  if (moved > 0) traps_variables_moved(old_alt, old_alt + moved, f->vars + old_n);
+  if (moved > 0 && moved < old_n_alt) traps_variables_moved(old_alt + moved, old_alt + old_n_alt, f->alt_locals);
+}
+
+void JIX_MainFrameAddPendingVars(void) {
+  JIX_FRAME *f = g_current;
+  if (f != g_main) return;
+  int32_t want = f->routine->n_vars;
+  if (want <= f->n_vars) return;
+  int32_t n = std::max<int32_t>(256, f->n_vars);
+  while (n < want) n *= 2;
+  JIX_FrameResize(n);
+}
+
+JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second) {
+  int32_t n = std::max(entries, kBaseStackEntries) + (extra ? kStackReserve : 0);
+  auto *b = static_cast<StackBlock *>(JIX_MemAlloc(sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
+                                                   "interpreter stack", action));
+  if (!b) return nullptr;
+  b->entries = n;
+  b->below = g_stacks;
+  g_stacks = b;
+  g_stack_total += n;
+  g_stack_peak = std::max(g_stack_peak, g_stack_total);
+  if (frame) {
+    frame->stack_block = b;
+    if (second) frame->stack_base = b->base();
+  }
+  return b->base();
+}
+
+int JIX_InterpStackGrowBase(int32_t entries, int action) {
+  if (!g_stacks || g_stacks->below || g_current != g_main) {
+    JIX_Message(JIX_M_INTERR, action, "attempt to resize non-base interpreter stack");
+    return 0;
+  }
+  int32_t n = std::max<int32_t>(2048, g_stacks->entries);
+  while (n < entries) n *= 2;
+  auto *b = static_cast<StackBlock *>(JIX_MemRealloc(g_stacks, sizeof(StackBlock) + static_cast<size_t>(n) * sizeof(JIX_VPTR),
+                                                     "interpreter stack", action));
+  if (!b) return 0;
+  g_stack_total += n - b->entries;
+  g_stack_peak = std::max(g_stack_peak, g_stack_total);
+  b->entries = n;
+  g_stacks = b;
+  g_main->stack_base = b->base();
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,210 @@
+// Call frames (JIX_FRAME, jix_compiler.h) and the interpreter stack.
+//
+// Frames are carved in call order from frame blocks: the first block is the
+// 6408-byte "Initial Frameblock" made at start-up with the main-level frame
+// at its start; further blocks are made when a frame does not fit and freed
+// when their last frame goes (the last one freed is kept for the next). A
+// block's first word points to its end.
+//
+// Each routine frame embeds a node of the temporary pool: pushing the frame
+// pushes a level of temporaries, popping it pops the level (a function's
+// result is first moved into the caller's level). The main level uses the
+// pool's base level.
+//
+// The interpreter stack is a chain of blocks of variable pointers: the base
+// block (1648 entries and a reserve of 400 at start-up) and blocks made for
+// deep calls, owned by the frame that needed them.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "compiler/interp/keywords.hpp"
+#include "jix_export.h"
+#include "runtime/memory/tmpvar.hpp"
+
+namespace jix {
+
+constexpr int32_t kInitialFrameBlock = 6408;
+constexpr int32_t kBaseStackEntries = 1648;
+constexpr int32_t kStackReserve = 400;
+
+// The current and the main-level frame (the main frame exists after
+// frames_init).
+JIX_FRAME *&current_frame();
+JIX_FRAME *main_frame();
+
+// Makes the first frame block, the main frame bound to $MAIN$ and the base
+// interpreter stack. Idempotent.
+void frames_init();
+
+// ---- Frame and stack blocks (for the call path in line below) -------------
+
+namespace frame_store {
+
+// A frame block: the word that points to its end, the next free byte, the
+// block below.
+struct FrameBlock {
+  UCHAR *end;
+  UCHAR *top;
+  FrameBlock *below;
+};
+constexpr size_t kHeader = (sizeof(JIX_FRAME) + 15) & ~size_t{15};
+inline UCHAR *block_start(FrameBlock *b) {
+  return reinterpret_cast<UCHAR *>(b) + ((sizeof(FrameBlock) + 15) & ~size_t{15});
+}
+
+struct StackBlock {
+  StackBlock *below;
+  int32_t entries;
+  JIX_VPTR *base() { return reinterpret_cast<JIX_VPTR *>(this + 1); }
+};
+
+extern FrameBlock *g_blocks;    // newest block
+extern JIX_FRAME *g_current;
+extern StackBlock *g_stacks;    // newest stack block; the base block is the last
+extern bool g_loops_saved;      // some active call keeps copies of its loop records
+
+// Bytes a frame of n_vars slots and n_args parameter bindings takes.
+[[gnu::always_inline]] inline size_t frame_room(int32_t n_vars, int32_t n_args) {
+  return kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE) + static_cast<size_t>(n_args) * sizeof(JIX_VPTR);
+}
+[[gnu::always_inline]] inline bool frame_carve_fits(size_t room) {
+  return g_blocks && static_cast<size_t>(g_blocks->end - g_blocks->top) >= room;
+}
+
+// Clears a frame header with plain 16-byte stores: the string instruction a
+// fixed-size memset of this length becomes starts too slowly for a call.
+static_assert(kHeader % 16 == 0);
+template <size_t... I>
+[[gnu::always_inline]] inline void clear_header(UCHAR *p, std::index_sequence<I...>) {
+  const __m128i zero = _mm_setzero_si128();
+  (_mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * I), zero), ...);
+}
+
+// A frame of n_vars slots carved from the newest block, which has room.
+// n_args pointers of the parameter bindings follow the slots; each from
+// n_bound on starts bound to its parameter's own slot (the caller binds the
+// first n_bound). Header and slots are cleared, the bindings only set.
+[[gnu::always_inline]] inline JIX_FRAME *frame_carve(int32_t n_vars, int32_t n_args, size_t room, int32_t n_bound = 0) {
+  auto *f = reinterpret_cast<JIX_FRAME *>(g_blocks->top);
+  clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
+  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+  // The slots: few in the usual routine, not worth a call of memset.
+  static_assert(sizeof(JIX_VARIABLE) == 24);
+  const __m128i zero = _mm_setzero_si128();
+  auto *slot = reinterpret_cast<UCHAR *>(f->vars);
+  for (int32_t i = 0; i < n_vars; ++i, slot += 24) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(slot), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(slot + 16), zero);
+  }
+  f->block = g_blocks;
+  f->n_vars = n_vars;
+  f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
+  f->n_args = n_args;
+  for (int32_t i = n_bound; i < n_args; ++i) f->args[i] = &f->vars[i];
+  g_blocks->top += room;
+  return f;
+}
+
+// A block left empty goes (the first one stays; the last one to go is kept
+// for the next block needed).
+void frame_block_release(FrameBlock *b);
+
+// Gives back the frame's room.
+inline void frame_uncarve(JIX_FRAME *f) {
+  auto *b = static_cast<FrameBlock *>(f->block);
+  b->top = reinterpret_cast<UCHAR *>(f);
+  if (b->top == block_start(b) && b->below && b == g_blocks) [[unlikely]] frame_block_release(b);
+}
+
+// A routine with loops entered while an outer call of it is active keeps
+// copies of its loop records for the new frame.
+void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
+
+// A carved frame for routine becomes the current one: linked to the
+// current frame, its keyword depth noted, its level of temporaries pushed.
+[[gnu::always_inline]] inline void frame_enter(JIX_FRAME *f, PROBLK *routine, JIX_VPTR *stack_base) {
+  f->routine = routine;
+  f->caller = g_current;
+  f->stack_base = stack_base;
+  f->kw_depth = kw_pending_levels();
+  if (routine->n_loops > 0) frame_keep_loops(f, routine);
+  tmpvar_push_level(&f->tmp_node);
+  g_current = f;
+}
+
+// The frame's room goes with it: only values that own something (memory,
+// a heap reference) need releasing.
+[[gnu::always_inline]] inline void frame_release_slots(JIX_FRAME *f) {
+  for (int32_t i = 0; i < f->n_vars; ++i)
+    if (JIX_VARIABLE &v = f->vars[i]; (v.flags & JIX_VAR_DYNAMIC) || v.type == JIX_TYP_PTR || v.type == JIX_TYP_OBJREF)
+      JIX_Delvar(&v);
+}
+
+}  // namespace frame_store
+
+// frame_push and frame_pop for every case.
+JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base);
+void frame_pop_full(JIX_VPTR result);
+
+// Pushes a frame for routine with all its slots cleared and each parameter
+// bound to its own slot, linked to the current frame, its level of
+// temporaries pushed, its stack at stack_base; it becomes the current frame.
+// The usual call (room in the newest block, no profiling) stays in line.
+// With n_bound, the caller binds the first n_bound parameters itself (no
+// other code runs before it does).
+[[gnu::always_inline]] inline JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base, int32_t n_bound = 0) {
+  using namespace frame_store;
+  const size_t room = frame_room(routine->n_vars, routine->n_params);
+  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
+    return frame_push_full(routine, stack_base);
+  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n_bound);
+  frame_enter(f, routine, stack_base);
+  return f;
+}
+
+// Pops the current frame: releases its variables and the values bound to its
+// by-value parameters, its keyword levels, its stack block; when result is a
+// temporary it is moved into the caller's level first. The caller becomes
+// current. The usual return (nothing but slots to release) stays in line.
+[[gnu::always_inline]] inline void frame_pop(JIX_VPTR result) {
+  using namespace frame_store;
+  JIX_FRAME *f = g_current;
+  if ((f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) || kw_pending_levels() > f->kw_depth ||
+      f->alt_locals || f->stack_block || g_loops_saved) [[unlikely]] {
+    frame_pop_full(result);
+    return;
+  }
+  if (result && (result->flags & JIX_VAR_TEMP)) tmpvar_relink(tmpvar_node(result), &f->tmp_node);
+  frame_release_slots(f);
+  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+  tmpvar_pop_level(&f->tmp_node);
+  g_current = f->caller;
+  frame_uncarve(f);
+}
+
+// The variable that slot byte offset names in frame: a slot of its own, or
+// the alternate local store's entry.
+inline JIX_VPTR frame_slot(JIX_FRAME *f, uint32_t offset) {
+  return offset < static_cast<uint32_t>(f->n_vars) * sizeof(JIX_VARIABLE)
+             ? reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + offset)
+             : JIX_FrameAltLocal(offset, f);
+}
+
+// Number of frames from the current one to the main level (main = 1).
+int frame_depth();
+
+// The interpreter stack: its limit for the current frame (one past the last
+// usable entry) and the peak use.
+[[gnu::always_inline]] inline JIX_VPTR *stack_limit_for(JIX_VPTR *sp) {
+  for (frame_store::StackBlock *b = frame_store::g_stacks; b; b = b->below)
+    if (sp >= b->base() && sp <= b->base() + b->entries) return b->base() + b->entries;
+  return sp;
+}
+int32_t stack_peak();
+
+}  // namespace jix

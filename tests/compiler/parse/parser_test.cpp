@@ -1,0 +1,147 @@
+// The parser driver: the rules reduced for statements (through the actions'
+// reduction trace), precedence and associativity, and syntax errors with the
+// position of their caret.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compiler/parse/actions_table.hpp"
+#include "compiler/compile_harness.hpp"
+#include "compiler/parse/parser.hpp"
+#include "compiler/parse/parser_tables.hpp"
+#include "jix_export.h"
+#include "runtime/messages/message.hpp"
+
+namespace {
+using namespace jix;
+
+struct Result {
+  int ok;
+  std::vector<int> rules;
+  int errors;
+  int caret;
+};
+
+Result parse(std::vector<std::string> lines) {
+  jixtest::Compilation c(lines, lines.size() > 1 ? jixtest::Mode::File : jixtest::Mode::Statement);
+  return {c->ok, reduction_trace(), c->errors, c->caret};
+}
+
+// The binary operator rules in the order reduced.
+std::vector<int> binops(const std::vector<int> &rules) {
+  std::vector<int> out;
+  for (int r : rules)
+    if (r == 125 || r == 127 || r == 128 || r == 130 || r == 132 || r == 134 || r == 118 || r == 122) out.push_back(r);
+  return out;
+}
+
+TEST(Parser, TablesHaveTheNumberedRules) {
+  EXPECT_EQ(grammar::tables().n_rules, kGrammarRules);
+  EXPECT_STREQ(rule_action_name(130), "rul_binop");
+  EXPECT_STREQ(rule_action_name(60), "rul_kwname");
+  EXPECT_EQ(rule_action(40), nullptr);
+  EXPECT_EQ(rule_action(116), nullptr);
+}
+
+TEST(Parser, StatementsReduceTheirRules) {
+  struct Case {
+    const char *text;
+    std::vector<int> key;  // in this order among the reductions
+  } cases[] = {
+      {"x = 5", {45, 100, 140, 25, 21, 5}},
+      {"x += 5", {25, 21}},
+      {"a[i] = v", {104, 25, 21}},
+      {"x++", {26}},
+      {"++x", {27}},
+      {"(a = b)", {25, 22}},
+      {"print, a, /b, c=1", {54, 57, 56, 59, 55, 58, 55, 52}},
+      {"o->m, 1", {53, 52}},
+      {"if a then b else c", {30, 31, 29}},
+      {"for i = 0, 9 do s = s + i", {35, 33, 130, 21, 32}},
+      {"for i = 0, 9, 2 do s = i", {35, 34, 32}},
+      {"foreach e, arr, k do x = e", {39, 37}},
+      {"while a do b", {82, 80, 79}},
+      {"repeat a until b", {83, 82, 81}},
+      {"goto, here & here: x = 1", {17, 7}},
+      {"here: x = 1", {7, 21}},
+      {"s.t[1] = *p", {106, 108, 99, 25}},
+      {"x = [[1, 2], [2:3]]", {152, 157, 153, 151, 143, 154, 151, 143, 153, 151}},
+      {"x = {a, b:1, c:2}", {167, 162, 159, 144}},
+      {"x = a ? b : c", {120, 119, 118}},
+      {"x = a && b", {123, 122}},
+      {"x = (a)[1]", {102, 105}},
+  };
+  for (const Case &c : cases) {
+    Result r = parse({c.text});
+    EXPECT_EQ(r.ok, 1) << c.text;
+    EXPECT_EQ(r.errors, 0) << c.text;
+    size_t at = 0;
+    for (int k : c.key) {
+      auto it = std::find(r.rules.begin() + static_cast<long>(at), r.rules.end(), k);
+      EXPECT_NE(it, r.rules.end()) << c.text << ": rule " << k;
+      if (it != r.rules.end()) at = static_cast<size_t>(it - r.rules.begin()) + 1;
+    }
+  }
+}
+
+TEST(Parser, BlocksCasesAndRoutines) {
+  Result r = parse({"pro p, a, KEY=k", "  case a of", "    1: b = 1", "    else: begin", "      c = 2", "    end",
+                    "  endcase", "end"});
+  EXPECT_EQ(r.ok, 1);
+  for (int k : {44, 50, 85, 90, 88, 91, 36, 12, 84}) EXPECT_NE(std::find(r.rules.begin(), r.rules.end(), k), r.rules.end()) << k;
+  Result s = parse({"switch x of", "1: a = 1", "endswitch"});
+  EXPECT_EQ(s.ok, 1);
+  EXPECT_NE(std::find(s.rules.begin(), s.rules.end(), 95), s.rules.end());
+}
+
+TEST(Parser, PrecedenceAndAssociativity) {
+  struct Case {
+    const char *text;
+    std::vector<int> order;  // operator rules in reduction order
+  } cases[] = {
+      {"x = a + b * c", {132, 130}},      // * before +
+      {"x = a * b + c", {132, 130}},
+      {"x = a - b - c", {130, 130}},      // left to right
+      {"x = a ^ b ^ c", {134, 134}},      // right: the inner a^(b^c) reduces the right one first
+      {"x = -a ^ b", {134, 128}},         // -(a^b)
+      {"x = a eq b and c", {127, 125}},
+      {"x = a and b && c", {125, 122}},
+      {"x = a ? b : c ? d : e", {118, 118}},
+      {"x = not a eq b", {128, 127}},     // (NOT a) EQ b
+      {"x = a + -b", {128, 130}},         // a unary operator may open any operand
+      {"x = a * -b", {128, 132}},
+      {"x = 2 ^ -1", {128, 134}},
+      {"x = -a * b", {132, 128}},         // the unary operator binds like + and -: -(a*b)
+      {"x = -a + b", {128, 130}},         // (-a)+b
+      {"x = a * -b * c", {132, 128, 132}},  // a * -(b*c)
+  };
+  for (const Case &c : cases) {
+    Result r = parse({c.text});
+    EXPECT_EQ(r.ok, 1) << c.text;
+    EXPECT_EQ(binops(r.rules), c.order) << c.text;
+  }
+  // a^b^c: the first operand's factor reduces before the exponent operator
+  // of the second; right association keeps both 134 after the last factor.
+  Result r = parse({"x = a ^ b ^ c"});
+  auto last_const = std::find(r.rules.rbegin(), r.rules.rend(), 137);
+  auto first_pow = std::find(r.rules.begin(), r.rules.end(), 134);
+  EXPECT_LT(r.rules.rend() - last_const - 1, first_pow - r.rules.begin());
+}
+
+TEST(Parser, SyntaxErrorsCarryTheirCaret) {
+  struct Case {
+    const char *text;
+    int caret;
+  } cases[] = {{"x = = 1", 4}, {"x = (1", 6}, {"if a do b", 5}, {"for i, a then b", 0}, {"x = 1 +", 7}};
+  for (const Case &c : cases) {
+    Result r = parse({c.text});
+    EXPECT_EQ(r.ok, 0) << c.text;
+    EXPECT_EQ(r.errors, 1) << c.text;
+    EXPECT_EQ(r.caret, c.caret) << c.text;
+  }
+  EXPECT_EQ(parse({""}).ok, 0);  // an empty line is no statement
+}
+
+}  // namespace

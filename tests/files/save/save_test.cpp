@@ -1,0 +1,307 @@
+// SAVE and RESTORE: values written by one process come back in another
+// (the writer runs in a process of its own, so the reader's session never
+// held them), a hand-written file checks the byte layout, and damaged copies of a
+// valid file are refused with a message and leave the session usable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/save/save_fixture.hpp"
+#include "host/os.hpp"
+#include "host/prefs.hpp"
+#include "support/statements.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class SaveTest : public jixtest::StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    char tmpl[] = "/tmp/jix_save_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    file_ = tmpl;
+  }
+  void TearDown() override { std::remove(file_.c_str()); }
+
+  // Runs the statements in a process of their own (the writer).
+  void in_child(const std::vector<std::string> &statements) { jixtest::in_fresh_process(statements); }
+  std::string statement(const std::string &s) { return run(s.c_str()); }
+  Bytes contents() {
+    std::ifstream in(file_, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void write_file(const Bytes &b) {
+    std::ofstream(file_, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
+                                                 static_cast<std::streamsize>(b.size()));
+  }
+  std::string file_;
+};
+
+// The values of every kind that the round trips carry.
+const std::vector<std::string> kValues = {
+    "b = 200b & i = -300 & l = 123456789L & f = 1.5 & d = -2.25d0 & c = complex(1, -2) & dc = dcomplex(3, 4)",
+    "ui = 65535u & ul = 4000000000ul & l64 = -5000000000ll & ul64 = 18000000000000000000ull",
+    "s = 'it''s' & e = '' & zs = string([104b, 0b, 105b]) & sa = ['x', '', 'yz']",
+    "a8 = lindgen(2, 1, 2, 1, 2, 1, 2, 3) & fa = findgen(3, 4) & ba = bindgen(5)",
+    "st = {pt, x: 1, y: [2.5, 3.5], name: 'p'} & sv = replicate(st, 3) & sv[2].x = 9",
+    "an = {inner: {a: 1b, b: 'q'}, k: 7L}",
+    "p1 = ptr_new(41) & p2 = p1 & q = ptr_new(ptr_new('deep'))",
+    "cyc = ptr_new(/allocate_heap) & *cyc = {node, next: cyc, v: 5}",
+};
+
+const char *kChecks =
+    "print, b, i, l, f, d, c, dc & print, ui, ul, l64, ul64 & "
+    "print, '[' + s + '][' + e + '][' + zs + ']', n_elements(sa), sa[2] & "
+    "print, size(a8, /n_dimensions), a8[47], size(fa, /dimensions), fa[11], size(ba, /tname) & "
+    "print, st.x, st.y, st.name, tag_names(st, /structure_name), sv[2].x, n_elements(sv) & "
+    "print, an.inner.b, an.k & "
+    "print, *p1, *p2, p1 eq p2, **q & "
+    "print, (*(*cyc).next).v, (*cyc).next eq cyc";
+
+const char *kExpected =
+    " 200    -300   123456789      1.50000      -2.2500000(      1.00000,     -2.00000)(       3.0000000,"
+    "       4.0000000)\n"
+    "   65535  4000000000           -5000000000  18000000000000000000\n"
+    "[it's][][h]           3yz\n"
+    "           8          47           3           4\n"
+    "      11.0000BYTE\n"
+    "       1      2.50000      3.50000\n"
+    "pPT       9           3\n"
+    "q           7\n"
+    "      41      41   1deep\n"
+    "       5   1\n";
+
+TEST_F(SaveTest, EveryKindOfValueComesBackInAFreshSession) {
+  for (const char *compress : {"", ", /compress"}) {
+    std::vector<std::string> writer = kValues;
+    writer.push_back("save, /variables, filename='" + file_ + "'" + compress);
+    in_child(writer);
+    std::string out = statement("restore, '" + file_ + "' & " + kChecks);
+    SCOPED_TRACE(compress);
+    EXPECT_EQ(out, kExpected);
+  }
+}
+
+TEST_F(SaveTest, CompressedFileHasItsOwnSignature) {
+  in_child({"x = 1 & save, x, filename='" + file_ + "', /compress"});
+  Bytes b = contents();
+  ASSERT_GE(b.size(), 20u);
+  EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), Bytes({'S', 'R', 0, 6}));
+  // The first record header is plain: type 10 (timestamp).
+  EXPECT_EQ(Bytes(b.begin() + 4, b.begin() + 8), Bytes({0, 0, 0, 10}));
+}
+
+// The timestamp record names the writer only when the user allows personal
+// details in data files; otherwise both names are "<unknown>".
+TEST_F(SaveTest, WriterNamesOnlyWithTheUserCommentsPreference) {
+  JIX_USER_INFO info;
+  JIX_GetUserInfo(&info);
+  const std::string login = info.logname, host = info.host;
+  ASSERT_FALSE(login.empty());
+  auto find = [](const Bytes &b, const std::string &text) {
+    return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
+  };
+  for (const char *allowed : {"0", "1"}) {
+    SCOPED_TRACE(allowed);
+    jixtest::in_fresh_process({"x = 1 & save, x, filename='" + file_ + "'"},
+                              {{"JIX_DATAFILE_USER_COMMENTS", allowed}});
+    Bytes b = contents();
+    if (*allowed == '1') {
+      if (login != "<unknown>" && host != "<unknown>") {
+        EXPECT_FALSE(find(b, "<unknown>"));
+      }
+      EXPECT_TRUE(find(b, login));
+      EXPECT_TRUE(find(b, host));
+    } else {
+      EXPECT_TRUE(find(b, "<unknown>"));
+    }
+    // Either way the file reads back: the names seed the routine scramble.
+    EXPECT_EQ(statement("restore, '" + file_ + "' & print, x"), "       1\n");
+  }
+}
+
+TEST_F(SaveTest, SharedPointersStayShared) {
+  in_child({"p = ptr_new([1, 2, 3]) & r = p & save, p, r, filename='" + file_ + "'"});
+  EXPECT_EQ(statement("restore, '" + file_ + "' & (*p)[1] = 20 & print, *r, p eq r"),
+            "       1      20       3\n   1\n");
+}
+
+TEST_F(SaveTest, SystemVariablesComeBackWithTheirValues) {
+  in_child({"defsysv, '!MYSYS', {t, v: 3.5} & defsysv, '!MYRO', 7, 1 & save, /system_variables, filename='" + file_ +
+            "'"});
+  EXPECT_EQ(statement("restore, '" + file_ + "'"), "");
+  EXPECT_EQ(statement("print, !mysys.v, !myro"), "      3.50000       7\n");
+}
+
+// Header and first records of a small SAVE file written from the layout by
+// hand: signature, a timestamp (256 zero longs and three texts), a version
+// record, one variable record for the INT scalar X = 300, then END.
+Bytes be32(uint32_t v) {
+  return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8),
+          static_cast<unsigned char>(v)};
+}
+void append(Bytes &a, const Bytes &b) { a.insert(a.end(), b.begin(), b.end()); }
+Bytes text(const std::string &t) {
+  Bytes b = be32(static_cast<uint32_t>(t.size()));
+  b.insert(b.end(), t.begin(), t.end());
+  while (b.size() % 4) b.push_back(0);
+  return b;
+}
+Bytes record(uint32_t type, size_t start, const Bytes &body) {
+  Bytes r = be32(type);
+  append(r, be32(type == 6 ? 0 : static_cast<uint32_t>(start + 16 + body.size())));
+  append(r, be32(0));
+  append(r, be32(0));
+  append(r, body);
+  return r;
+}
+// A file of the timestamp and version records, the given variable record
+// (type 2) and the end record.
+Bytes file_with_variable(const Bytes &var) {
+  Bytes f = {'S', 'R', 0, 4};
+  Bytes ts(1024, 0);
+  append(ts, text("Sat Dec 19 04:00:00 2026"));
+  append(ts, text("<unknown>"));
+  append(ts, text("<unknown>"));
+  append(f, record(10, f.size(), ts));
+  Bytes ver = be32(12);
+  append(ver, text("x86_64"));
+  append(ver, text("linux"));
+  append(ver, text("8.5.1"));
+  append(f, record(14, f.size(), ver));
+  append(f, record(2, f.size(), var));
+  append(f, record(6, f.size(), {}));
+  return f;
+}
+
+Bytes hand_written_file(int16_t value) {
+  Bytes var = text("X");
+  append(var, be32(static_cast<uint32_t>(JIX_TYP_INT)));  // type byte as a 4-byte char
+  append(var, be32(0));                                   // variable flags
+  append(var, be32(7));                                   // data-start marker
+  append(var, be32(static_cast<uint32_t>(static_cast<int32_t>(value))));
+  return file_with_variable(var);
+}
+
+TEST_F(SaveTest, ReadsAHandWrittenFile) {
+  Bytes fixture = hand_written_file(300);
+  write_file(fixture);
+  EXPECT_EQ(statement("restore, '" + file_ + "' & print, x, size(x, /tname)"), "     300INT\n");
+}
+
+// SAVE never writes an undefined variable: a variable record of no type is
+// damage, refused without leaving its value behind.
+TEST_F(SaveTest, UndefinedVariableRecordIsRefused) {
+  Bytes var = text("X");
+  append(var, be32(static_cast<uint32_t>(JIX_TYP_UNDEF)));
+  append(var, be32(0));
+  write_file(file_with_variable(var));
+  const std::string out = statement("x = 5 & restore, '" + file_ + "'");
+  EXPECT_NE(out.find("Unexpected item code found in save file."), std::string::npos) << out;
+  EXPECT_EQ(statement("print, x"), "       5\n");
+}
+
+TEST_F(SaveTest, WritesTheHandWrittenLayout) {
+  // The writer's bytes after the timestamp date match the fixture's version
+  // and variable records exactly (the notice and description are not written
+  // for plain variables).
+  in_child({"x = 300 & save, x, filename='" + file_ + "'"});
+  Bytes ours = contents();
+  Bytes fixture = hand_written_file(300);
+  ASSERT_EQ(ours.size(), fixture.size());
+  EXPECT_EQ(Bytes(ours.begin(), ours.begin() + 20), Bytes(fixture.begin(), fixture.begin() + 20));
+  size_t date_end = 4 + 16 + 1024 + 28;  // the date text is 24 characters
+  EXPECT_EQ(Bytes(ours.begin() + static_cast<long>(date_end), ours.end()),
+            Bytes(fixture.begin() + static_cast<long>(date_end), fixture.end()));
+}
+
+// An array that is not a file variable never set the descriptor's unit
+// field (here stale bytes in it); the file holds 0 there, so that the same
+// values always give the same file.
+TEST_F(SaveTest, ADescriptorHoldsAUnitOnlyForAFileVariable) {
+  statement("ba = bindgen(5)");
+  JIX_VPTR v = JIX_GetVarAddr("BA");
+  ASSERT_NE(v, nullptr);
+  v->value.arr->file_unit = 0x6d41;
+  statement("save, ba, filename='" + file_ + "'");
+  // Tag 8, element length 1, 5 bytes, 5 elements, 1 dimension, flags 0,
+  // then the unit and the count of dimension entries, 8.
+  Bytes head;
+  for (uint32_t w : {8u, 1u, 5u, 5u, 1u, 0u}) append(head, be32(w));
+  const Bytes b = contents();
+  const auto at = std::search(b.begin(), b.end(), head.begin(), head.end());
+  ASSERT_NE(at, b.end());
+  ASSERT_GE(b.end() - at, static_cast<std::ptrdiff_t>(head.size() + 8));
+  EXPECT_EQ(Bytes(at + static_cast<long>(head.size()), at + static_cast<long>(head.size()) + 8),
+            (Bytes{0, 0, 0, 0, 0, 0, 0, 8}));
+}
+
+TEST_F(SaveTest, RefusedSignaturesAndTruncation) {
+  struct Case {
+    Bytes bytes;
+    const char *message;
+  } cases[] = {
+      {{'N', 'O', 'P', 'E', 0, 0, 0, 0}, "Not a valid save file"},
+      {{'S', 'R', 0, 9}, "Obsolete SAVE/RESTORE file"},
+      {{'S', 'R', 0, 5}, "VMS-only SAVE/RESTORE file"},
+  };
+  for (const Case &c : cases) {
+    write_file(c.bytes);
+    std::string out = statement("restore, '" + file_ + "'");
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+  // A record left unfinished by its writer: what came before is restored.
+  Bytes f = hand_written_file(12);
+  Bytes cut(f.begin(), f.end() - 16);
+  append(cut, be32(5));
+  append(cut, Bytes(12, 0));
+  append(cut, Bytes(8, 0xEE));
+  write_file(cut);
+  std::string out = statement("restore, '" + file_ + "' & print, x");
+  EXPECT_NE(out.find("Truncated save file, restored as much as possible"), std::string::npos) << out;
+  EXPECT_NE(out.find("      12"), std::string::npos) << out;
+}
+
+TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
+  for (const char *compress : {"", ", /compress"}) {
+    in_child({"a = {w, u: 1, v: [1.5, 2.5]} & b = ptr_new('text') & c = lindgen(40) & d = 'abc' & "
+              "save, a, b, c, d, filename='" + file_ + "'" + compress});
+    Bytes good = contents();
+    ASSERT_GT(good.size(), 100u);
+    unsigned seed = 12345;
+    auto next_rand = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) & 0xFFFFFF;
+    };
+    for (int round = 0; round < 60; ++round) {
+      Bytes damaged = good;
+      if (round % 3 == 0) {
+        damaged.resize(next_rand() % good.size());
+      } else {
+        for (int k = 0; k < 1 + round % 4; ++k) damaged[next_rand() % damaged.size()] ^= static_cast<unsigned char>(1u << (next_rand() % 8));
+      }
+      write_file(damaged);
+      std::string out = statement("restore, '" + file_ + "'");
+      if (damaged.size() < good.size() || damaged != good) {
+        // Either every record was read (a flip in a text or a value) or a
+        // message names the failure.
+        if (out.find('%') == std::string::npos) continue;
+        EXPECT_NE(out.find("% "), std::string::npos) << out;
+      }
+      EXPECT_EQ(statement("print, 'alive', 1 + 1"), "alive       2\n") << "round " << round << compress;
+    }
+  }
+}
+
+}  // namespace
