@@ -15,7 +15,6 @@
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
 #include "runtime/messages/native_trap.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"

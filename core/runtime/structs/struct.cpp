@@ -13,7 +13,6 @@
 #include "compiler/scan.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/names/rbtree.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
