@@ -17,6 +17,7 @@
 #include "geometry/maps.hpp"
 #include "host/dlink.hpp"
 #include "host/prefs.hpp"
+#include "runtime/messages/message.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/sysvars/sysvar.hpp"
 #include "windows/layer/winsys.hpp"
@@ -32,6 +33,10 @@ UCHAR g_color_map[768]{};
 
 JIX_DEVICE *g_current = nullptr;
 JIX_D_INT g_pending_hook = nullptr;
+// A message hands the terminal back from a graphics state first; the hook
+// stays armed.
+[[maybe_unused]] const bool g_leaves_for_messages =
+    (message_set_leave_graphics([] { JIX_GrLeaveGraphics(1); }), true);
 // The records registered from driver libraries, by the name they were
 // asked for: they go with their libraries.
 std::vector<std::string> g_loaded_drivers;

@@ -56,6 +56,11 @@ JIX_DEVICE &gr_device_view();
 JIX_AXIS &gr_axis(int which);  // 0 !X, 1 !Y, 2 !Z
 JIX_MOUSE &gr_mouse();
 JIX_LONG &gr_order();
+// The records of the graphics system variables (dgraphics/gr_sysvars.cpp):
+// !P, !X, !Y, !Z and the one !D views.
+JIX_PLOT_COM &sysv_plot();
+JIX_AXIS &sysv_axis(int which);  // 0 !X, 1 !Y, 2 !Z
+JIX_DEVICE &sysv_device();
 
 // The routines.
 void pro_set_plot(int argc, JIX_VPTR argv[], char *argk);

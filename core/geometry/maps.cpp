@@ -1,10 +1,13 @@
-// The !MAP record, the editing of its clip pipeline and MAP_CLIP_SET.
+// The !MAP record and its system variable, the editing of its clip pipeline
+// and MAP_CLIP_SET.
 #include "geometry/maps.hpp"
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/sysvars/sysvar.hpp"
 
 namespace jix {
 namespace {
@@ -12,6 +15,42 @@ namespace {
 constexpr double kD2R = 0.017453292519943295;
 
 JIX_MAP g_map{};
+
+// !MAP's structure, and its row of the built-in table of system variables.
+JIX_MEMINT kD2[] = {1, 2}, kD4[] = {1, 4}, kD7[] = {1, 7}, kD16[] = {1, 16}, kD8x12[] = {2, 8, 12};
+JIX_STRUCT_TAG_DEF kMapTags[] = {sysvar_tag("PROJECTION", JIX_TYP_LONG),
+                                 sysvar_tag("SIMPLE", JIX_TYP_LONG),
+                                 sysvar_tag("FILL_METHOD", JIX_TYP_LONG),
+                                 sysvar_tag("UP_FLAGS", JIX_TYP_LONG),
+                                 sysvar_tag("UP_NAME", JIX_TYP_STRING),
+                                 sysvar_tag("P0LON", JIX_TYP_DOUBLE),
+                                 sysvar_tag("P0LAT", JIX_TYP_DOUBLE),
+                                 sysvar_tag("U0", JIX_TYP_DOUBLE),
+                                 sysvar_tag("V0", JIX_TYP_DOUBLE),
+                                 sysvar_tag("SINO", JIX_TYP_DOUBLE),
+                                 sysvar_tag("COSO", JIX_TYP_DOUBLE),
+                                 sysvar_tag("ROTATION", JIX_TYP_DOUBLE),
+                                 sysvar_tag("SINR", JIX_TYP_DOUBLE),
+                                 sysvar_tag("COSR", JIX_TYP_DOUBLE),
+                                 sysvar_tag("A", JIX_TYP_DOUBLE),
+                                 sysvar_tag("E2", JIX_TYP_DOUBLE),
+                                 sysvar_tag("UV", JIX_TYP_DOUBLE, kD2),
+                                 sysvar_tag("POLE", JIX_TYP_DOUBLE, kD7),
+                                 sysvar_tag("UV_BOX", JIX_TYP_DOUBLE, kD4),
+                                 sysvar_tag("LL_BOX", JIX_TYP_DOUBLE, kD4),
+                                 sysvar_tag("SEGMENT_LENGTH", JIX_TYP_DOUBLE),
+                                 sysvar_tag("P", JIX_TYP_DOUBLE, kD16),
+                                 sysvar_tag("PIPELINE", JIX_TYP_DOUBLE, kD8x12),
+                                 {}};
+
+std::span<const SysvarRow> map_rows() {
+  static const SysvarRow rows[] = {
+      sysvar_struct("!MAP", "!MAP", 0, 0, g_map, nullptr, kMapTags),
+  };
+  return rows;
+}
+
+[[maybe_unused]] const bool g_registered = (sysvar_register_rows(SysvarBlock::Map, map_rows), true);
 
 double kind_of(const double *row) { return row[0]; }
 

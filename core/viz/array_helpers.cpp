@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/binary.hpp"

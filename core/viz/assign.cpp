@@ -5,7 +5,6 @@
 // of repeated indices wins.
 #include "viz/assign.hpp"
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/gather.hpp"
 #include "viz/subscript.hpp"

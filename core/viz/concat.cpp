@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/binary.hpp"
 #include "viz/convert.hpp"

@@ -13,7 +13,6 @@
 #include "files/formats/printf_translate.hpp"
 #include "host/tpool.hpp"
 #include "runtime/messages/message.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/simd/convert_simd.hpp"
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/structs/struct.hpp"
 

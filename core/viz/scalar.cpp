@@ -2,7 +2,6 @@
 // processing.
 #include "viz/scalar.hpp"
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/gather.hpp"
 

@@ -145,6 +145,39 @@ TEST_F(GlSelect, AnOverflowedPassUsesOnlyCompleteRecords) {
   EXPECT_EQ(r.names.back(), 1u);
 }
 
+// A record that claims more names than the buffer holds is never read, nor
+// any after it, whatever hit count the library gave.
+TEST_F(GlSelect, RecordsRunningPastTheBufferAreCut) {
+  // One record filling the 2048 words exactly: 2045 names.
+  std::vector<GLuint> full = {2045, 1, 1, 9};
+  for (GLuint i = 0; i < 2044; ++i) full.push_back(100 + i);
+  const Result whole = pick(full, 1);
+  EXPECT_EQ(whole.names, (Names{9}));
+  ASSERT_EQ(whole.path.size(), 2044u);
+  EXPECT_EQ(whole.path.back(), 2143u);
+  struct Case {
+    const char *what;
+    std::vector<GLuint> records;
+    GLint hits;
+    Names names;
+  };
+  const Case cases[] = {
+      {"one word past the end", {2046, 1, 1, 9}, 1, {}},
+      {"a later record past the end", {1, 10, 10, 4, 5000, 5, 5, 7}, 2, {4}},
+      {"more hits than records", {1, 10, 10, 4}, 600, {4}},
+      {"a name count near the word's limit", {0xFFFFFFFFu, 5, 5, 7}, 1, {}},
+  };
+  for (const Case &k : cases) {
+    std::vector<GLuint> records = k.records;
+    // The rest of the buffer claims the most names it can.
+    records.resize(JIX_GL_SELECT_WORDS, 0xFFFFFFF0u);
+    const Result r = pick(records, k.hits);
+    EXPECT_EQ(r.null, k.names.empty()) << k.what;
+    EXPECT_EQ(r.names, k.names) << k.what;
+    EXPECT_TRUE(r.path.empty()) << k.what;
+  }
+}
+
 TEST_F(GlSelect, AnotherPassCanFollowAndTheNameStackIsTheLibrarys) {
   JIX_ERRSTATE es{};
   if (!make_gl(c_, &es)) GTEST_SKIP() << "no EGL context here: " << es.msg;

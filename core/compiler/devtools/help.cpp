@@ -18,7 +18,7 @@
 #include "files/streams/stdunits.hpp"
 #include "runtime/structs/builtin_structs.hpp"
 #include "runtime/values/copy.hpp"
-#include "runtime/values/pending_services.hpp"
+#include "runtime/memory/tmpvar.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/strings/string.hpp"
 #include "runtime/structs/struct.hpp"

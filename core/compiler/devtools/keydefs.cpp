@@ -8,7 +8,6 @@
 #include <string>
 
 #include "compiler/devtools/rline.hpp"
-#include "runtime/values/pending_services.hpp"
 
 namespace jix {
 namespace {

@@ -1001,6 +1001,9 @@ UCHAR *interp_call_next_pc() { return g_call_next; }
 void interp_load_method_file(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function) {
   load_method_file(hv, method, function);
 }
+// Objects find the files of their INIT and CLEANUP methods through it.
+[[maybe_unused]] static const bool g_method_files_installed =
+    (obj_set_method_file_loader(interp_load_method_file), true);
 int32_t interp_call_depth() { return g_call_depth; }
 void interp_set_fast_paths(bool on) { g_fast_paths = on; }
 

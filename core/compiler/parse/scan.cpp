@@ -10,6 +10,7 @@
 #include "compiler/grammar_tokens.hpp"
 #include "compiler/parse/parser.hpp"
 #include "runtime/messages/message.hpp"
+#include "runtime/structs/struct.hpp"
 
 namespace {
 JIX_LINKNODE_POOL g_node_pool;
@@ -111,6 +112,19 @@ extern "C" int JIX_GettokCheckValidName(char *out, const char *text, int blanks_
     if (!name_char(c)) return 0;
   return jix::is_reserved_word(upper) ? 0 : 1;
 }
+
+namespace {
+
+// Structure tags are named by the rule for names.
+bool tag_name_rule(const char *text, std::string *out) {
+  char name[JIX_GETTOK_NAME_MAX + 1];
+  if (!JIX_GettokCheckValidName(name, text, 1, 1)) return false;
+  *out = name;
+  return true;
+}
+[[maybe_unused]] const bool g_tag_name_rule_installed = (jix::set_struct_tag_name_rule(tag_name_rule), true);
+
+}  // namespace
 
 extern "C" int JIX_GettokIsValidIdent(const char *text) {
   if (!text || !*text) return 0;

@@ -15,7 +15,6 @@
 #include "host/uicb.hpp"
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
 #include "viz/oper_overload.hpp"

@@ -11,7 +11,6 @@
 #include "files/streams/stdunits.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/values/variable.hpp"
-#include "runtime/values/pending_services.hpp"
 
 namespace jix {
 namespace {

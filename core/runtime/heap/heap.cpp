@@ -11,7 +11,6 @@
 
 #include "runtime/names/ident_table.hpp"
 #include "runtime/heap/obj.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree.hpp"
 
 namespace jix {

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/interp/interp.hpp"
 #include "runtime/heap/heap.hpp"
 #include "runtime/names/ident.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
 #include "runtime/messages/native_trap.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -128,6 +126,8 @@ JIX_OBJ_DEF *insert_hook(JIX_IDENT *name, JIX_IDENT **supers, int n, int action)
   return JIX_ObjInsertDef(name, n, supers, 1, action);
 }
 
+constinit MethodFileLoader g_method_file_loader = nullptr;
+
 // Classes come into being with their structures.
 const bool g_hooks_installed = [] {
   StructClassHooks hooks;
@@ -181,6 +181,8 @@ const char *obj_class_name(JIX_HEAPVAR *hv) {
 }
 
 JIX_LINKNODE_POOL &obj_method_pool() { return g_method_pool; }
+
+void obj_set_method_file_loader(MethodFileLoader load) { g_method_file_loader = load; }
 
 JIX_IDENT *obj_class_ident(JIX_OBJ_DEF *cls) { return cls->name; }
 void *obj_class_bridge(JIX_OBJ_DEF *cls) { return cls->bridge; }
@@ -415,7 +417,7 @@ int JIX_ObjCallMethodCore(int kind, JIX_IDENT *method, JIX_HEAPVAR *hv, JIX_VPTR
     JIX_OBJ_DEF *search = cls;
     // INIT and CLEANUP may come from CLASS__INIT.pro or CLASS__CLEANUP.pro
     // on the path, as other methods do.
-    if (lifecycle) interp_load_method_file(hv, method, is_function);
+    if (lifecycle && g_method_file_loader) g_method_file_loader(hv, method, is_function);
     if (!lifecycle) method = split_qualified(cls, method, search);
     entry = JIX_ObjFindMethod(search, is_function, method, 0, &hv->var);
     if (!entry && kind == JIX_OBJ_CALL_ORDINARY && is_function && try_procedure) {

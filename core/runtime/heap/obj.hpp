@@ -37,6 +37,12 @@ const char *obj_class_name(JIX_HEAPVAR *hv);
 
 JIX_LINKNODE_POOL &obj_method_pool();
 
+// Compiles the file of an INIT or CLEANUP method (CLASS__INIT.pro) along the
+// path when the class has no such method yet. The interpreter installs it
+// when the library loads; until it does, only compiled methods are found.
+using MethodFileLoader = void (*)(JIX_HEAPVAR *hv, JIX_IDENT *method, bool function);
+void obj_set_method_file_loader(MethodFileLoader load);
+
 // A class record's name, and the object-bridge descriptor that serves it
 // (null for a class of the language).
 JIX_IDENT *obj_class_ident(JIX_OBJ_DEF *cls);

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 
 namespace jix {

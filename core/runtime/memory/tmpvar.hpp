@@ -16,6 +16,10 @@ int tmpvar_block_count();
 // Levels pushed and not yet popped.
 int tmpvar_pushed_levels();
 
+// Prints the HELP line of one variable (compiler/help.cpp): the report of a
+// temporary left checked out names it.
+void help_var_line(JIX_VPTR v);
+
 // Ends a pushed level (node) whose temporaries are still wanted: they join
 // the enclosing level, which node holds while the level is current, and the
 // level is popped. (JIX_TmpvarPopLevel alone would free them with a report.)

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dgraphics/graphics.hpp"
 #include "files/formats/printf_translate.hpp"
 #include "files/streams/stdunits.hpp"
 #include "host/thread.hpp"
@@ -35,6 +34,8 @@ constexpr const char kNonMainNotice[] =
 constexpr const char *kSysKindNames[] = {"none", "errno", "win32", "winsock"};
 
 MessageHooks g_hooks;
+using LeaveGraphics = void (*)();
+constinit LeaveGraphics g_leave_graphics = nullptr;
 
 int action_of(int action) { return action & MSG_ACTION_MASK; }
 bool unwinds(int action) { return action_of(action) == MSG_LONGJMP || action_of(action) == MSG_IO_LONGJMP; }
@@ -253,6 +254,7 @@ void record_error_state(int action, const JIX_ERRSTATE *es, bool rethrow) {
 }  // namespace
 
 MessageHooks &message_hooks() { return g_hooks; }
+void message_set_leave_graphics(void (*hook)()) { g_leave_graphics = hook; }
 
 int message_line_width() { return stdunits_are_open() ? unit_width(kUnitStderr) : kUnitDefaultWidth; }
 
@@ -331,7 +333,7 @@ void issue(JIX_MBLK *block, int code, int sys_kind, int sys_value, int action, J
   JIX_ERRSTATE *es = errstate ? errstate : &local;
   // A device holding the terminal in a graphics state is told before the
   // message is printed; its hook stays armed.
-  if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main()) JIX_GrLeaveGraphics(1);
+  if ((action & 0xffff) != MSG_SUPPRESS && thread_is_main() && g_leave_graphics) g_leave_graphics();
   format_message(block, code, sys_kind, sys_value, action, es, args);
   throw_errstate(action, es);
 }

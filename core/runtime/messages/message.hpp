@@ -84,6 +84,12 @@ struct MessageHooks {
   void (*unwinding)() = nullptr;
 };
 MessageHooks &message_hooks();
+// Sets what runs on the main thread before a message (other than
+// MSG_SUPPRESS) is formatted: direct graphics hands the terminal back from a
+// graphics state, its leave hook staying armed. Direct graphics sets it when
+// the library loads; it is kept apart from the hooks above, which tests
+// replace.
+void message_set_leave_graphics(void (*hook)());
 
 
 // Formats a message of block (null: the core block) into errstate (null: a

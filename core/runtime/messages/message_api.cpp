@@ -6,7 +6,6 @@
 
 #include "files/formats/printf_translate.hpp"
 #include "runtime/messages/message.hpp"
-#include "runtime/values/pending_services.hpp"
 
 namespace jix {
 namespace {

@@ -17,7 +17,6 @@
 #include <strings.h>
 
 #include "jix_export.h"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree_kinds.hpp"
 #include "runtime/values/types.hpp"
 

@@ -11,7 +11,6 @@
 
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree.hpp"
 
 namespace jix {

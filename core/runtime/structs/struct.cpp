@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/parse/scan.hpp"
 #include "host/dlm.hpp"
 #include "host/objbridge.hpp"
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/names/rbtree.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
@@ -30,6 +28,7 @@ constexpr JIX_MEMINT kStubsPerBlock = 10;
 
 StructDefineProcedures g_define_procs;
 StructClassHooks g_class_hooks;
+constinit TagNameRule g_tag_name_rule = nullptr;
 JIX_LINKNODE_POOL g_stub_pool;
 
 JIX_RBTREE *registry() { return builtin_tree(BuiltinTree::GlobalStruct); }
@@ -374,6 +373,8 @@ StructClassHooks set_struct_class_hooks(const StructClassHooks &hooks) {
   return old;
 }
 
+void set_struct_tag_name_rule(TagNameRule rule) { g_tag_name_rule = rule; }
+
 void struct_ensure_class(JIX_STRUCT_DEF *sdef, int action) {
   if (sdef->object || !sdef->id || !g_class_hooks.insert) return;
   sdef->object = g_class_hooks.insert(sdef->id, nullptr, 0, action);
@@ -563,9 +564,9 @@ void JIX_StructStubFree(JIX_STRUCT_STUB *stub) {
 }
 
 JIX_IDENT *JIX_StructTagIdentHash(const char *name) {
-  char s[JIX_GETTOK_NAME_MAX + 1];
-  if (!JIX_GettokCheckValidName(s, name, 1, 1)) JIX_Message(JIX_M_STRUC_ILLTAGNAM, MSG_LONGJMP, name);
-  return JIX_IdentHash(s, 0, 0, MSG_LONGJMP, nullptr);
+  std::string s;
+  if (!g_tag_name_rule || !g_tag_name_rule(name, &s)) JIX_Message(JIX_M_STRUC_ILLTAGNAM, MSG_LONGJMP, name);
+  return JIX_IdentHash(s.c_str(), 0, 0, MSG_LONGJMP, nullptr);
 }
 
 JIX_MEMINT JIX_StructTagInfoByID(JIX_STRUCT_DEF *sdef, JIX_IDENT *id, int action, JIX_VPTR *tag_template) {

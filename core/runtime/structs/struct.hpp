@@ -4,6 +4,8 @@
 // part in defining structures.
 #pragma once
 
+#include <string>
+
 #include "jix_export.h"
 
 namespace jix {
@@ -47,6 +49,12 @@ struct StructClassHooks {
   void (*mark_orphans)() = nullptr;
 };
 StructClassHooks set_struct_class_hooks(const StructClassHooks &hooks);
+// The rule for tag names, the language's rule for names: true when text is
+// a valid name, with *out the name upper case and its blanks made "_". The
+// scanner installs it when the library loads; until it does, every tag name
+// is refused.
+using TagNameRule = bool (*)(const char *text, std::string *out);
+void set_struct_tag_name_rule(TagNameRule rule);
 // A class record for a definition that has none yet (no superclasses); the
 // start-up definitions use it after each class entry.
 void struct_ensure_class(JIX_STRUCT_DEF *sdef, int action);

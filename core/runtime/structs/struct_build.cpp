@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runtime/heap/obj.hpp"
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/structs/struct.hpp"
 #include "runtime/values/types.hpp"
 

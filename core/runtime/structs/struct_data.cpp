@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/structs/struct.hpp"
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/values/types.hpp"
 
 namespace jix {

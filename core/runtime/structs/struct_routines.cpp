@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/structs/struct.hpp"
 #include "runtime/structs/structref.hpp"
 #include "runtime/values/types.hpp"

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/values/pending_services.hpp"  // JIX_VarName
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"

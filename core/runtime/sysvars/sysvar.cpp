@@ -10,7 +10,6 @@
 #include "jix_export.h"
 #include "export/jix_struct.h"
 #include "runtime/values/copy.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/convert.hpp"

@@ -4,12 +4,15 @@
 // DEFSYSV.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "jix_export.h"
 
 namespace jix {
 
-// The graphics records (dgraphics/graphics.cpp): !D views the current
-// device's record, !P, !X, !Y, !Z and !MOUSE the graphics state.
+// The graphics records (dgraphics/): !D views the current device's record,
+// !P, !X, !Y, !Z and !MOUSE the graphics state.
 using SysvDevice = JIX_DEVICE;
 using SysvPlot = JIX_PLOT_COM;
 using SysvAxis = JIX_AXIS;
@@ -49,16 +52,70 @@ struct SysvConst {
       sigma, t0, u, vm;
 };
 
-// The records the graphics variables view.
-SysvPlot &sysv_plot();
-SysvAxis &sysv_axis(int which);  // 0 !X, 1 !Y, 2 !Z
-SysvDevice &sysv_device();  // the record !D views
 SysvMagic &sysv_magic();
 const SysvConst &sysv_const();
 const SysvColor &sysv_color();
 const SysvMakeDll &sysv_make_dll();
 // !C: the subscript of the element MAX and MIN found last.
 JIX_LONG &sysv_c();
+
+// ---- The built-in table --------------------------------------------------------
+
+// A row of the built-in table: the record's fields and, for a structure
+// variable, its structure.
+struct SysvarRow {
+  const char *name;
+  UCHAR type;
+  UCHAR var_flags;  // JIX_VAR_READONLY, JIX_VAR_BOOLEAN, JIX_VAR_NULL
+  int16_t flags;
+  void *data;
+  JIX_SYSVAR_INIT_CB init;
+  JIX_SYSVAR_GET_CB get;
+  JIX_SYSVAR_SET_CB set;
+  JIX_SYSV_STRUCT_INIT structure;  // structure variables
+};
+
+template <class T> void *sysvar_addr(T &v) { return const_cast<void *>(static_cast<const void *>(&v)); }
+
+inline SysvarRow sysvar_scalar(const char *name, UCHAR type, UCHAR var_flags, int16_t flags, void *data,
+                               JIX_SYSVAR_INIT_CB init, JIX_SYSVAR_GET_CB get, JIX_SYSVAR_SET_CB set) {
+  return {name, type, var_flags, flags, data, init, get, set, {}};
+}
+// A structure variable over record, whose structure (the tag list, or null
+// for a start-up definition found by the structure's name) lays out its
+// first length bytes: a record may carry working fields after its tags.
+template <class R>
+SysvarRow sysvar_struct(const char *name, const char *structure, UCHAR var_flags, int16_t flags, R &record,
+                        JIX_SYSVAR_INIT_CB init, JIX_STRUCT_TAG_DEF *tags, JIX_MEMINT length = sizeof(R)) {
+  return {name,
+          JIX_TYP_STRUCT,
+          var_flags,
+          flags,
+          sysvar_addr(record),
+          init,
+          nullptr,
+          nullptr,
+          {structure, 0, sysvar_addr(record), length, tags}};
+}
+// A tag of a structure defined by its tag list (dims: null, or the count of
+// dimensions followed by each).
+inline JIX_STRUCT_TAG_DEF sysvar_tag(const char *name, int type, JIX_MEMINT *dims = nullptr) {
+  return {const_cast<char *>(name), dims, reinterpret_cast<void *>(static_cast<uintptr_t>(type)), 0};
+}
+
+// The table is made of blocks, in this order. The runtime holds the session,
+// error and !STIME blocks; the area that owns each other one (direct
+// graphics: !D, the graphics state and the obsolete aliases of its fields;
+// maps: !MAP) registers its rows when the library loads, so that the table
+// and its order are the same whatever starts first.
+enum class SysvarBlock { Session, Device, Map, Graphics, Errors, GraphicsAliases, Stime, MoreGraphicsAliases };
+inline constexpr int kSysvarBlocks = 8;
+// The rows of a block, made at the first call (after every registration).
+using SysvarRows = std::span<const SysvarRow> (*)();
+void sysvar_register_rows(SysvarBlock block, SysvarRows rows);
+
+// The value as a LONG, for the set callbacks.
+JIX_LONG sysvar_value_long(JIX_VPTR value);
 
 // The built-in table: 74 records in table order, for the tests and the reset.
 JIX_SYSVAR *sysvar_builtin_table();

@@ -1,18 +1,17 @@
-// The built-in system variables: the static table of 74 records in its order,
-// the native records and storage they view, their initialisation, get and
-// set callbacks, and the exported accessors of single variables.
+// The built-in system variables: the table of 74 records in its order (the
+// runtime's own blocks here, the graphics' registered by their owners), the
+// native records and storage the runtime's own view, their initialisation,
+// get and set callbacks, and the exported accessors of single variables.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "jix_export.h"
 #include "compiler/devtools/rbuf.hpp"
-#include "dgraphics/devtab.hpp"
-#include "dgraphics/graphics.hpp"
-#include "geometry/maps.hpp"
 #include "export/jix_struct.h"
 #include "host/dlm.hpp"
 #include "host/make_dll.hpp"
@@ -29,8 +28,6 @@ namespace {
 
 // ---- Storage --------------------------------------------------------------------
 
-SysvPlot &g_plot = *JIX_PlotComAddr();
-SysvAxis *const g_axis = &gr_axis(0);  // !X, !Y, !Z
 SysvMagic g_magic{};
 SysvMakeDll g_make_dll{};
 SysvWarn g_warn{};
@@ -79,28 +76,6 @@ void store_text(JIX_STRING &slot, const char *text) {
   JIX_StrStore(&fresh, text);
   JIX_StrDelete(&slot, 1);
   slot = fresh;
-}
-
-JIX_LONG value_long(JIX_VPTR value) {
-  JIX_LONG v = 0;
-  scalar_to(value, JIX_TYP_LONG, &v, nullptr);
-  return v;
-}
-double value_double(JIX_VPTR value) {
-  double v = 0;
-  scalar_to(value, JIX_TYP_DOUBLE, &v, nullptr);
-  return v;
-}
-
-JIX_VPTR put_int(JIX_VPTR tmp, JIX_INT v) {
-  tmp->type = JIX_TYP_INT;
-  tmp->value.i = v;
-  return tmp;
-}
-JIX_VPTR put_float(JIX_VPTR tmp, float v) {
-  tmp->type = JIX_TYP_FLOAT;
-  tmp->value.f = v;
-  return tmp;
 }
 
 // ---- Preference-backed variables --------------------------------------------------
@@ -192,11 +167,11 @@ void init_error_state(JIX_SYSVAR *) {
 }
 
 void set_debug_process_events(JIX_VPTR value) {
-  JIX_LONG v = value_long(value);
+  JIX_LONG v = sysvar_value_long(value);
   g_debug_process_events = v < 0 ? 0 : v > 1 ? 1 : v;
 }
 void set_except(JIX_VPTR value) {
-  JIX_LONG v = value_long(value);
+  JIX_LONG v = sysvar_value_long(value);
   g_except = static_cast<JIX_INT>(v < 0 ? 0 : v > 2 ? 2 : v);
 }
 void set_dlm_path(JIX_VPTR value) {
@@ -295,224 +270,118 @@ void init_syserror(JIX_SYSVAR *sv) {
   sv->template_var.value.arr = &desc;
 }
 
-// ---- Computed graphics aliases -------------------------------------------------------
-
-JIX_VPTR get_fancy(JIX_VPTR tmp) {
-  double c = g_plot.charsize == 0 ? 1.0 : g_plot.charsize;
-  return put_int(tmp, static_cast<JIX_INT>(std::trunc(5.0 * c - 4.0 + 0.5)));
-}
-void set_fancy(JIX_VPTR value) {
-  JIX_LONG v = value_long(value);
-  g_plot.charsize = v ? static_cast<float>(v + 4) / 5.0f : 0.0f;
-  g_plot.font = v ? -1 : 0;
-}
-JIX_VPTR get_grid(JIX_VPTR tmp) { return put_int(tmp, g_plot.ticklen >= 1.0f ? 1 : 0); }
-void set_grid(JIX_VPTR value) { g_plot.ticklen = value_long(value) ? 1.0f : 0.02f; }
-JIX_VPTR get_ncolor(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(gr_device_view().n_colors)); }
-JIX_VPTR get_window(JIX_VPTR tmp) { return put_int(tmp, static_cast<JIX_INT>(gr_device_view().window)); }
-
-// !SC1..!SC4: a corner of the plot position in device units.
-template <int Corner> JIX_VPTR get_sc(JIX_VPTR tmp) {
-  const float *pos = g_plot.position;
-  bool x = Corner < 2;
-  bool set = x ? pos[2] != 0 : pos[3] != 0;
-  int at = x ? (Corner == 0 ? 0 : 2) : (Corner == 2 ? 1 : 3);
-  const float *window = x ? g_axis[0].window : g_axis[1].window;
-  double v = set ? pos[at] : window[Corner % 2];
-  return put_float(tmp, static_cast<float>(v * (x ? gr_device_view().x_vsize : gr_device_view().y_vsize)));
-}
-template <int Corner> void set_sc(JIX_VPTR value) {
-  bool x = Corner < 2;
-  int at = x ? (Corner == 0 ? 0 : 2) : (Corner == 2 ? 1 : 3);
-  g_plot.position[at] = static_cast<float>(value_double(value) / (x ? gr_device_view().x_vsize : gr_device_view().y_vsize));
-}
-
-JIX_VPTR get_type(JIX_VPTR tmp) {
-  const SysvAxis &x = g_axis[0], &y = g_axis[1];
-  int bits = (x.type & 1) | (y.type & 1) << 1 | (x.style & 1) << 2 | (y.style & 1) << 3 |
-             (g_plot.ticklen >= 1.0f) << 4 | ((x.style >> 2) & 1) << 5 | ((y.style >> 2) & 1) << 6 |
-             (g_plot.ticklen < 0) << 7;
-  return put_int(tmp, static_cast<JIX_INT>(bits));
-}
-void set_type(JIX_VPTR value) {
-  JIX_LONG v = value_long(value);
-  SysvAxis &x = g_axis[0], &y = g_axis[1];
-  x.type = (x.type & ~1) | (v & 1);
-  y.type = (y.type & ~1) | ((v >> 1) & 1);
-  x.style = (x.style & ~5) | ((v >> 2) & 1) | (((v >> 5) & 1) << 2);
-  y.style = (y.style & ~5) | ((v >> 3) & 1) | (((v >> 6) & 1) << 2);
-  g_plot.ticklen = (v & 0x10) ? 1.0f : (v & 0x80) ? -0.02f : 0.02f;
-}
-
 // The local date and time as "dd-Mmm-yyyy hh:mm:ss.00".
 JIX_VPTR get_stime(JIX_VPTR) { return JIX_StrToSTRING(JIX_RbufTimestamp().c_str()); }
 
 // ---- The table -------------------------------------------------------------------------
 
 constexpr int16_t H = JIX_SYSV_F_HIDDEN, O = JIX_SYSV_F_OBSOLETE, N = JIX_SYSV_F_NOSAVE;
-
-// A row: the record fields and, for a structure variable, its structure.
-struct Row {
-  const char *name;
-  UCHAR type;
-  UCHAR var_flags;  // JIX_VAR_READONLY, JIX_VAR_BOOLEAN, JIX_VAR_NULL
-  int16_t flags;
-  void *data;
-  JIX_SYSVAR_INIT_CB init;
-  JIX_SYSVAR_GET_CB get;
-  JIX_SYSVAR_SET_CB set;
-  JIX_SYSV_STRUCT_INIT structure;  // structure variables
-};
-
 constexpr UCHAR RO = JIX_VAR_READONLY;
-
-template <class T> void *addr(T &v) { return const_cast<void *>(static_cast<const void *>(&v)); }
-
-// Tag lists of the structures defined here.
-JIX_MEMINT kD2[] = {1, 2}, kD4[] = {1, 4}, kD5[] = {1, 5}, kD6[] = {1, 6}, kD7[] = {1, 7}, kD10[] = {1, 10},
-           kD16[] = {1, 16}, kD60[] = {1, 60}, kD4x4[] = {2, 4, 4}, kD8x12[] = {2, 8, 12};
-#define T(name, type, dims) {const_cast<char *>(name), dims, reinterpret_cast<void *>(type), 0}
-#define TEND {nullptr, nullptr, nullptr, 0}
-JIX_STRUCT_TAG_DEF kDeviceTags[] = {
-    T("NAME", JIX_TYP_STRING, nullptr), T("X_SIZE", JIX_TYP_LONG, nullptr), T("Y_SIZE", JIX_TYP_LONG, nullptr),
-    T("X_VSIZE", JIX_TYP_LONG, nullptr), T("Y_VSIZE", JIX_TYP_LONG, nullptr),
-    T("X_CH_SIZE", JIX_TYP_LONG, nullptr), T("Y_CH_SIZE", JIX_TYP_LONG, nullptr),
-    T("X_PX_CM", JIX_TYP_FLOAT, nullptr), T("Y_PX_CM", JIX_TYP_FLOAT, nullptr),
-    T("N_COLORS", JIX_TYP_LONG, nullptr), T("TABLE_SIZE", JIX_TYP_LONG, nullptr),
-    T("FILL_DIST", JIX_TYP_LONG, nullptr), T("WINDOW", JIX_TYP_LONG, nullptr), T("UNIT", JIX_TYP_LONG, nullptr),
-    T("FLAGS", JIX_TYP_LONG, nullptr), T("ORIGIN", JIX_TYP_LONG, kD2), T("ZOOM", JIX_TYP_LONG, kD2), TEND};
-JIX_STRUCT_TAG_DEF kPlotTags[] = {
-    T("BACKGROUND", JIX_TYP_LONG, nullptr), T("CHARSIZE", JIX_TYP_FLOAT, nullptr),
-    T("CHARTHICK", JIX_TYP_FLOAT, nullptr), T("CLIP", JIX_TYP_LONG, kD6), T("COLOR", JIX_TYP_LONG, nullptr),
-    T("FONT", JIX_TYP_LONG, nullptr), T("LINESTYLE", JIX_TYP_LONG, nullptr), T("MULTI", JIX_TYP_LONG, kD5),
-    T("NOCLIP", JIX_TYP_LONG, nullptr), T("NOERASE", JIX_TYP_LONG, nullptr), T("NSUM", JIX_TYP_LONG, nullptr),
-    T("POSITION", JIX_TYP_FLOAT, kD4), T("PSYM", JIX_TYP_LONG, nullptr), T("REGION", JIX_TYP_FLOAT, kD4),
-    T("SUBTITLE", JIX_TYP_STRING, nullptr), T("SYMSIZE", JIX_TYP_FLOAT, nullptr), T("T", JIX_TYP_DOUBLE, kD4x4),
-    T("T3D", JIX_TYP_LONG, nullptr), T("THICK", JIX_TYP_FLOAT, nullptr), T("TITLE", JIX_TYP_STRING, nullptr),
-    T("TICKLEN", JIX_TYP_FLOAT, nullptr), T("CHANNEL", JIX_TYP_LONG, nullptr), TEND};
-JIX_STRUCT_TAG_DEF kAxisTags[] = {
-    T("TITLE", JIX_TYP_STRING, nullptr), T("TYPE", JIX_TYP_LONG, nullptr), T("STYLE", JIX_TYP_LONG, nullptr),
-    T("TICKS", JIX_TYP_LONG, nullptr), T("TICKLEN", JIX_TYP_FLOAT, nullptr), T("THICK", JIX_TYP_FLOAT, nullptr),
-    T("RANGE", JIX_TYP_DOUBLE, kD2), T("CRANGE", JIX_TYP_DOUBLE, kD2), T("S", JIX_TYP_DOUBLE, kD2),
-    T("MARGIN", JIX_TYP_FLOAT, kD2), T("OMARGIN", JIX_TYP_FLOAT, kD2), T("WINDOW", JIX_TYP_FLOAT, kD2),
-    T("REGION", JIX_TYP_FLOAT, kD2), T("CHARSIZE", JIX_TYP_FLOAT, nullptr), T("MINOR", JIX_TYP_LONG, nullptr),
-    T("TICKV", JIX_TYP_DOUBLE, kD60), T("TICKNAME", JIX_TYP_STRING, kD60), T("GRIDSTYLE", JIX_TYP_LONG, nullptr),
-    T("TICKFORMAT", JIX_TYP_STRING, kD10), T("TICKINTERVAL", JIX_TYP_DOUBLE, nullptr),
-    T("TICKLAYOUT", JIX_TYP_LONG, nullptr), T("TICKUNITS", JIX_TYP_STRING, kD10), TEND};
-JIX_STRUCT_TAG_DEF kMapTags[] = {
-    T("PROJECTION", JIX_TYP_LONG, nullptr), T("SIMPLE", JIX_TYP_LONG, nullptr),
-    T("FILL_METHOD", JIX_TYP_LONG, nullptr), T("UP_FLAGS", JIX_TYP_LONG, nullptr),
-    T("UP_NAME", JIX_TYP_STRING, nullptr), T("P0LON", JIX_TYP_DOUBLE, nullptr), T("P0LAT", JIX_TYP_DOUBLE, nullptr),
-    T("U0", JIX_TYP_DOUBLE, nullptr), T("V0", JIX_TYP_DOUBLE, nullptr), T("SINO", JIX_TYP_DOUBLE, nullptr),
-    T("COSO", JIX_TYP_DOUBLE, nullptr), T("ROTATION", JIX_TYP_DOUBLE, nullptr), T("SINR", JIX_TYP_DOUBLE, nullptr),
-    T("COSR", JIX_TYP_DOUBLE, nullptr), T("A", JIX_TYP_DOUBLE, nullptr), T("E2", JIX_TYP_DOUBLE, nullptr),
-    T("UV", JIX_TYP_DOUBLE, kD2), T("POLE", JIX_TYP_DOUBLE, kD7), T("UV_BOX", JIX_TYP_DOUBLE, kD4),
-    T("LL_BOX", JIX_TYP_DOUBLE, kD4), T("SEGMENT_LENGTH", JIX_TYP_DOUBLE, nullptr), T("P", JIX_TYP_DOUBLE, kD16),
-    T("PIPELINE", JIX_TYP_DOUBLE, kD8x12), TEND};
-#undef T
-#undef TEND
-
-#define SCALAR(name, type, vf, fl, data, init, get, set) \
-  Row{name, type, vf, fl, data, init, get, set, {}}
-#define STRUCTV(name, sname, vf, fl, rec, init, tags) STRUCTL(name, sname, vf, fl, rec, sizeof(rec), init, tags)
-// A record whose structure is its head only (working fields follow the tags).
-#define STRUCTL(name, sname, vf, fl, rec, length, init, tags) \
-  Row{name, JIX_TYP_STRUCT, vf, fl, addr(rec), init, nullptr, nullptr, {sname, 0, addr(rec), length, tags}}
 
 ErrorStateFields &ef() { return error_state().fields; }
 
-const Row *rows(int *count) {
-  static const Row table[] = {
-      SCALAR("!BREAKPOINT_CONDITION", JIX_TYP_LONG, 0, H, addr(g_breakpoint_condition), nullptr, nullptr, nullptr),
-      STRUCTV("!CPU", "!CPU", RO, N, const_cast<CpuState &>(cpu_state()), nullptr, nullptr),
-      SCALAR("!DEBUG_PROCESS_EVENTS", JIX_TYP_LONG, 0, 0, addr(g_debug_process_events), nullptr, nullptr,
-             set_debug_process_events),
-      SCALAR("!DIR", JIX_TYP_STRING, 0, 0, addr(g_dir), init_dir, nullptr, nullptr),
-      SCALAR("!DLM_PATH", JIX_TYP_STRING, 0, 0, addr(g_dlm_path), init_dlm_path, nullptr, set_dlm_path),
-      SCALAR("!DPI", JIX_TYP_DOUBLE, RO, 0, addr(kDpi), nullptr, nullptr, nullptr),
-      SCALAR("!DTOR", JIX_TYP_FLOAT, RO, 0, addr(kDtor), nullptr, nullptr, nullptr),
-      SCALAR("!EDIT_INPUT", JIX_TYP_INT, 0, 0, addr(g_edit_input), init_edit_input, nullptr, nullptr),
-      STRUCTV("!ERROR_STATE", "!ERROR_STATE", 0, 0, ef(), init_error_state, nullptr),
-      SCALAR("!EXCEPT", JIX_TYP_INT, 0, 0, addr(g_except), init_except, nullptr, set_except),
-      SCALAR("!FALSE", JIX_TYP_BYTE, RO | JIX_VAR_BOOLEAN, 0, addr(kFalse), nullptr, nullptr, nullptr),
-      SCALAR("!HELP_PATH", JIX_TYP_STRING, 0, 0, addr(g_help_path), init_help_path, nullptr, nullptr),
-      SCALAR("!JOURNAL", JIX_TYP_LONG, RO, 0, addr(g_journal), nullptr, nullptr, nullptr),
-      STRUCTV("!MAGIC", "!MAGIC", 0, 0, g_magic, init_magic, nullptr),
-      STRUCTV("!MAKE_DLL", "!MAKE_DLL", 0, N, g_make_dll, init_make_dll, nullptr),
-      SCALAR("!MORE", JIX_TYP_INT, 0, 0, addr(tout_sysv_more()), init_more, nullptr, nullptr),
-      SCALAR("!NULL", JIX_TYP_UNDEF, JIX_VAR_NULL, N, nullptr, nullptr, get_null, set_ignored),
-      SCALAR("!PATH", JIX_TYP_STRING, 0, 0, addr(g_path), init_path, nullptr, set_path),
-      SCALAR("!PI", JIX_TYP_FLOAT, RO, 0, addr(kPi), nullptr, nullptr, nullptr),
-      SCALAR("!PROMPT", JIX_TYP_STRING, 0, 0, addr(g_prompt), init_prompt, nullptr, set_prompt),
-      SCALAR("!QUIET", JIX_TYP_LONG, 0, 0, addr(g_quiet), init_quiet, nullptr, nullptr),
-      SCALAR("!RADEG", JIX_TYP_FLOAT, RO, 0, addr(kRadeg), nullptr, nullptr, nullptr),
-      SCALAR("!TRUE", JIX_TYP_BYTE, RO | JIX_VAR_BOOLEAN, 0, addr(kTrue), nullptr, nullptr, nullptr),
-      STRUCTV("!VALUES", "!VALUES", RO, 0, g_values, init_values, nullptr),
-      STRUCTV("!VERSION", "!VERSION", RO, 0, g_version, init_version, nullptr),
-      STRUCTV("!WARN", "!WARN", 0, 0, g_warn, init_warn, nullptr),
-      SCALAR("!C", JIX_TYP_LONG, 0, 0, addr(g_c), nullptr, nullptr, nullptr),
-      STRUCTV("!COLOR", "!COLOR", RO, N, const_cast<SysvColor &>(sysv_color()), nullptr, nullptr),
-      STRUCTV("!CONST", "!CONST", RO, N, const_cast<SysvConst &>(sysv_const()), nullptr, nullptr),
-      STRUCTL("!D", "!DEVICE", RO, 0, gr_null_device(), offsetof(JIX_DEVICE, aspect), nullptr, kDeviceTags),
-      STRUCTV("!MAP", "!MAP", 0, 0, map_sysv_record(), nullptr, kMapTags),
-      STRUCTV("!MOUSE", "!MOUSE", 0, 0, gr_mouse(), nullptr, nullptr),
-      SCALAR("!ORDER", JIX_TYP_LONG, 0, 0, addr(gr_order()), nullptr, nullptr, nullptr),
-      STRUCTV("!P", "!PLT", 0, 0, g_plot, nullptr, kPlotTags),
-      STRUCTL("!X", "!AXIS", 0, 0, g_axis[0], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
-      STRUCTL("!Y", "!AXIS", 0, 0, g_axis[1], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
-      STRUCTL("!Z", "!AXIS", 0, 0, g_axis[2], offsetof(JIX_AXIS, tick_get), nullptr, kAxisTags),
-      SCALAR("!ERR", JIX_TYP_LONG, 0, H | O, addr(error_state().err), nullptr, nullptr, nullptr),
-      SCALAR("!ERROR", JIX_TYP_LONG, 0, H | O, addr(ef().code), nullptr, nullptr, nullptr),
-      SCALAR("!ERROR_NAME", JIX_TYP_STRING, 0, H | O, addr(ef().name), nullptr, nullptr, set_error_name),
-      SCALAR("!ERR_STRING", JIX_TYP_STRING, RO, H | O, addr(ef().msg), nullptr, nullptr, nullptr),
-      SCALAR("!MSG_PREFIX", JIX_TYP_STRING, 0, H | O, addr(ef().msg_prefix), nullptr, nullptr, set_msg_prefix),
-      SCALAR("!SYSERR_STRING", JIX_TYP_STRING, RO, H | O, addr(ef().sys_msg), nullptr, nullptr, nullptr),
-      SCALAR("!SYSERROR", JIX_TYP_LONG, 0, H | O, addr(ef().sys_code), init_syserror, nullptr, nullptr),
-      SCALAR("!CXMAX", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[0].crange[1]), nullptr, nullptr, nullptr),
-      SCALAR("!CXMIN", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[0].crange[0]), nullptr, nullptr, nullptr),
-      SCALAR("!CYMAX", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[1].crange[1]), nullptr, nullptr, nullptr),
-      SCALAR("!CYMIN", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[1].crange[0]), nullptr, nullptr, nullptr),
-      SCALAR("!FANCY", JIX_TYP_INT, 0, H | O | N, nullptr, nullptr, get_fancy, set_fancy),
-      SCALAR("!GRID", JIX_TYP_INT, 0, H | O | N, nullptr, nullptr, get_grid, set_grid),
-      SCALAR("!IGNORE", JIX_TYP_LONG, 0, H | O | N, addr(g_plot.noclip), nullptr, nullptr, nullptr),
-      SCALAR("!LINETYPE", JIX_TYP_LONG, 0, H | O | N, addr(g_plot.linestyle), nullptr, nullptr, nullptr),
-      SCALAR("!MTITLE", JIX_TYP_STRING, 0, H | O | N, addr(g_plot.title), nullptr, nullptr, nullptr),
-      SCALAR("!NCOLOR", JIX_TYP_INT, RO, H | O | N, nullptr, nullptr, get_ncolor, nullptr),
-      SCALAR("!NOERAS", JIX_TYP_LONG, 0, H | O | N, addr(g_plot.noerase), nullptr, nullptr, nullptr),
-      SCALAR("!NSUM", JIX_TYP_LONG, 0, H | O | N, addr(g_plot.nsum), nullptr, nullptr, nullptr),
-      SCALAR("!PSYM", JIX_TYP_LONG, 0, H | O | N, addr(g_plot.psym), nullptr, nullptr, nullptr),
-      SCALAR("!SC1", JIX_TYP_FLOAT, 0, H | O | N, nullptr, nullptr, get_sc<0>, set_sc<0>),
-      SCALAR("!SC2", JIX_TYP_FLOAT, 0, H | O | N, nullptr, nullptr, get_sc<1>, set_sc<1>),
-      SCALAR("!SC3", JIX_TYP_FLOAT, 0, H | O | N, nullptr, nullptr, get_sc<2>, set_sc<2>),
-      SCALAR("!SC4", JIX_TYP_FLOAT, 0, H | O | N, nullptr, nullptr, get_sc<3>, set_sc<3>),
-      SCALAR("!STIME", JIX_TYP_STRING, RO, H | O | N | JIX_SYSV_F_GET_OWN, nullptr, nullptr, get_stime, nullptr),
-      SCALAR("!TYPE", JIX_TYP_INT, 0, H | O | N, nullptr, nullptr, get_type, set_type),
-      SCALAR("!WINDOW", JIX_TYP_INT, RO, H | O | N, nullptr, nullptr, get_window, nullptr),
-      SCALAR("!XMAX", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[0].range[1]), nullptr, nullptr, nullptr),
-      SCALAR("!XMIN", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[0].range[0]), nullptr, nullptr, nullptr),
-      SCALAR("!XS", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[0].s[1]), nullptr, nullptr, nullptr),
-      SCALAR("!XTICKS", JIX_TYP_LONG, 0, H | O | N, addr(g_axis[0].ticks), nullptr, nullptr, nullptr),
-      SCALAR("!XTITLE", JIX_TYP_STRING, 0, H | O | N, addr(g_axis[0].title), nullptr, nullptr, nullptr),
-      SCALAR("!YMAX", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[1].range[1]), nullptr, nullptr, nullptr),
-      SCALAR("!YMIN", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[1].range[0]), nullptr, nullptr, nullptr),
-      SCALAR("!YS", JIX_TYP_DOUBLE, 0, H | O | N, addr(g_axis[1].s[1]), nullptr, nullptr, nullptr),
-      SCALAR("!YTICKS", JIX_TYP_LONG, 0, H | O | N, addr(g_axis[1].ticks), nullptr, nullptr, nullptr),
-      SCALAR("!YTITLE", JIX_TYP_STRING, 0, H | O | N, addr(g_axis[1].title), nullptr, nullptr, nullptr),
+std::span<const SysvarRow> session_rows() {
+  static const SysvarRow rows[] = {
+      sysvar_scalar("!BREAKPOINT_CONDITION", JIX_TYP_LONG, 0, H, sysvar_addr(g_breakpoint_condition), nullptr,
+                    nullptr, nullptr),
+      sysvar_struct("!CPU", "!CPU", RO, N, const_cast<CpuState &>(cpu_state()), nullptr, nullptr),
+      sysvar_scalar("!DEBUG_PROCESS_EVENTS", JIX_TYP_LONG, 0, 0, sysvar_addr(g_debug_process_events), nullptr,
+                    nullptr, set_debug_process_events),
+      sysvar_scalar("!DIR", JIX_TYP_STRING, 0, 0, sysvar_addr(g_dir), init_dir, nullptr, nullptr),
+      sysvar_scalar("!DLM_PATH", JIX_TYP_STRING, 0, 0, sysvar_addr(g_dlm_path), init_dlm_path, nullptr,
+                    set_dlm_path),
+      sysvar_scalar("!DPI", JIX_TYP_DOUBLE, RO, 0, sysvar_addr(kDpi), nullptr, nullptr, nullptr),
+      sysvar_scalar("!DTOR", JIX_TYP_FLOAT, RO, 0, sysvar_addr(kDtor), nullptr, nullptr, nullptr),
+      sysvar_scalar("!EDIT_INPUT", JIX_TYP_INT, 0, 0, sysvar_addr(g_edit_input), init_edit_input, nullptr, nullptr),
+      sysvar_struct("!ERROR_STATE", "!ERROR_STATE", 0, 0, ef(), init_error_state, nullptr),
+      sysvar_scalar("!EXCEPT", JIX_TYP_INT, 0, 0, sysvar_addr(g_except), init_except, nullptr, set_except),
+      sysvar_scalar("!FALSE", JIX_TYP_BYTE, RO | JIX_VAR_BOOLEAN, 0, sysvar_addr(kFalse), nullptr, nullptr, nullptr),
+      sysvar_scalar("!HELP_PATH", JIX_TYP_STRING, 0, 0, sysvar_addr(g_help_path), init_help_path, nullptr, nullptr),
+      sysvar_scalar("!JOURNAL", JIX_TYP_LONG, RO, 0, sysvar_addr(g_journal), nullptr, nullptr, nullptr),
+      sysvar_struct("!MAGIC", "!MAGIC", 0, 0, g_magic, init_magic, nullptr),
+      sysvar_struct("!MAKE_DLL", "!MAKE_DLL", 0, N, g_make_dll, init_make_dll, nullptr),
+      sysvar_scalar("!MORE", JIX_TYP_INT, 0, 0, sysvar_addr(tout_sysv_more()), init_more, nullptr, nullptr),
+      sysvar_scalar("!NULL", JIX_TYP_UNDEF, JIX_VAR_NULL, N, nullptr, nullptr, get_null, set_ignored),
+      sysvar_scalar("!PATH", JIX_TYP_STRING, 0, 0, sysvar_addr(g_path), init_path, nullptr, set_path),
+      sysvar_scalar("!PI", JIX_TYP_FLOAT, RO, 0, sysvar_addr(kPi), nullptr, nullptr, nullptr),
+      sysvar_scalar("!PROMPT", JIX_TYP_STRING, 0, 0, sysvar_addr(g_prompt), init_prompt, nullptr, set_prompt),
+      sysvar_scalar("!QUIET", JIX_TYP_LONG, 0, 0, sysvar_addr(g_quiet), init_quiet, nullptr, nullptr),
+      sysvar_scalar("!RADEG", JIX_TYP_FLOAT, RO, 0, sysvar_addr(kRadeg), nullptr, nullptr, nullptr),
+      sysvar_scalar("!TRUE", JIX_TYP_BYTE, RO | JIX_VAR_BOOLEAN, 0, sysvar_addr(kTrue), nullptr, nullptr, nullptr),
+      sysvar_struct("!VALUES", "!VALUES", RO, 0, g_values, init_values, nullptr),
+      sysvar_struct("!VERSION", "!VERSION", RO, 0, g_version, init_version, nullptr),
+      sysvar_struct("!WARN", "!WARN", 0, 0, g_warn, init_warn, nullptr),
+      sysvar_scalar("!C", JIX_TYP_LONG, 0, 0, sysvar_addr(g_c), nullptr, nullptr, nullptr),
+      sysvar_struct("!COLOR", "!COLOR", RO, N, const_cast<SysvColor &>(sysv_color()), nullptr, nullptr),
+      sysvar_struct("!CONST", "!CONST", RO, N, const_cast<SysvConst &>(sysv_const()), nullptr, nullptr),
   };
-  *count = static_cast<int>(sizeof table / sizeof table[0]);
-  return table;
+  return rows;
 }
+
+std::span<const SysvarRow> error_rows() {
+  static const SysvarRow rows[] = {
+      sysvar_scalar("!ERR", JIX_TYP_LONG, 0, H | O, sysvar_addr(error_state().err), nullptr, nullptr, nullptr),
+      sysvar_scalar("!ERROR", JIX_TYP_LONG, 0, H | O, sysvar_addr(ef().code), nullptr, nullptr, nullptr),
+      sysvar_scalar("!ERROR_NAME", JIX_TYP_STRING, 0, H | O, sysvar_addr(ef().name), nullptr, nullptr,
+                    set_error_name),
+      sysvar_scalar("!ERR_STRING", JIX_TYP_STRING, RO, H | O, sysvar_addr(ef().msg), nullptr, nullptr, nullptr),
+      sysvar_scalar("!MSG_PREFIX", JIX_TYP_STRING, 0, H | O, sysvar_addr(ef().msg_prefix), nullptr, nullptr,
+                    set_msg_prefix),
+      sysvar_scalar("!SYSERR_STRING", JIX_TYP_STRING, RO, H | O, sysvar_addr(ef().sys_msg), nullptr, nullptr,
+                    nullptr),
+      sysvar_scalar("!SYSERROR", JIX_TYP_LONG, 0, H | O, sysvar_addr(ef().sys_code), init_syserror, nullptr,
+                    nullptr),
+  };
+  return rows;
+}
+
+std::span<const SysvarRow> stime_rows() {
+  static const SysvarRow rows[] = {
+      sysvar_scalar("!STIME", JIX_TYP_STRING, RO, H | O | N | JIX_SYSV_F_GET_OWN, nullptr, nullptr, get_stime,
+                    nullptr),
+  };
+  return rows;
+}
+
+// The blocks' rows in table order; the other areas fill theirs as the
+// library loads (constant-initialised, so that no registration comes before).
+constinit SysvarRows g_blocks[kSysvarBlocks] = {session_rows, nullptr, nullptr,    nullptr,
+                                                error_rows,   nullptr, stime_rows, nullptr};
 
 constexpr int kBuiltins = 74;
 JIX_SYSVAR g_records[kBuiltins];
 JIX_ARRAY g_struct_desc[kBuiltins];
 bool g_init_done = false;
 
+// The whole table, assembled from the blocks at the first call; *count is
+// kBuiltins only when every block is there and the rows fill it.
+const SysvarRow *rows(int *count) {
+  static SysvarRow table[kBuiltins];
+  static const int n = [] {
+    int total = 0;
+    for (SysvarRows block : g_blocks) {
+      if (!block) return -1;
+      for (const SysvarRow &row : block()) {
+        if (total < kBuiltins) table[total] = row;
+        ++total;
+      }
+    }
+    return total;
+  }();
+  *count = n;
+  return table;
+}
+
 }  // namespace
 
-SysvPlot &sysv_plot() { return g_plot; }
-SysvAxis &sysv_axis(int which) { return g_axis[which]; }
-SysvDevice &sysv_device() { return gr_device_view(); }
+void sysvar_register_rows(SysvarBlock block, SysvarRows rows) { g_blocks[static_cast<int>(block)] = rows; }
+
+JIX_LONG sysvar_value_long(JIX_VPTR value) {
+  JIX_LONG v = 0;
+  scalar_to(value, JIX_TYP_LONG, &v, nullptr);
+  return v;
+}
+
 SysvMagic &sysv_magic() { return g_magic; }
 const SysvMakeDll &sysv_make_dll() { return g_make_dll; }
 JIX_LONG &sysv_c() { return g_c; }
@@ -521,7 +390,7 @@ int sysvar_builtin_count() { return kBuiltins; }
 
 void sysvar_view_record(const char *name, void *record) {
   int n = 0;
-  const Row *table = rows(&n);
+  const SysvarRow *table = rows(&n);
   for (int i = 0; i < n; ++i)
     if (std::strcmp(table[i].name, name) == 0) {
       g_records[i].data = record;
@@ -532,11 +401,11 @@ void sysvar_view_record(const char *name, void *record) {
 
 void sysvar_enter_builtins(bool first) {
   int n = 0;
-  const Row *table = rows(&n);
+  const SysvarRow *table = rows(&n);
   for (int i = 0; i < n; ++i) {
     JIX_SYSVAR &sv = g_records[i];
     if (first) {
-      const Row &row = table[i];
+      const SysvarRow &row = table[i];
       sv = JIX_SYSVAR{};
       sv.name = JIX_IdentHash(row.name, 0, JIX_IDENT_F_NOCOPY, MSG_EXIT, nullptr);
       sv.flags = static_cast<int16_t>(row.flags | JIX_SYSV_F_BUILTIN);
@@ -610,7 +479,6 @@ JIX_STRING *JIX_SysvErrStringFunc(void) { return &error_state().fields.msg; }
 JIX_STRING *JIX_SysvSyserrStringFunc(void) { return &error_state().fields.sys_msg; }
 JIX_LONG JIX_SysvErrorCodeValue(void) { return error_state().fields.code; }
 JIX_LONG *JIX_SysvSyserrorCodesAddr(void) { return error_state().fields.sys_code; }
-JIX_LONG JIX_SysvOrderValue(void) { return gr_order(); }
 
 float JIX_SysvValuesGetFloat(int which) {
   if (which == 0) return g_values.f_infinity;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "export/jix_scalar.h"
-#include "runtime/values/pending_services.hpp"
+#include "runtime/structs/struct.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
 

@@ -7,7 +7,6 @@
 
 #include "runtime/values/array_create.hpp"
 #include "runtime/values/copy.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
 #include "runtime/routines/sysrtn.hpp"

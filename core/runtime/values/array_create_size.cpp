@@ -6,7 +6,6 @@
 
 #include "runtime/values/array_create.hpp"
 #include "runtime/values/copy.hpp"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/values/variable.hpp"
 #include "viz/oper_overload.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "export/jix_scalar.h"
-#include "runtime/values/pending_services.hpp"
 #include "runtime/memory/tmpvar.hpp"
+#include "runtime/values/convert.hpp"
 #include "runtime/values/types.hpp"
 #include "viz/convert.hpp"
 #include "viz/oper_overload.hpp"

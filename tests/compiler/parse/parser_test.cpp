@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,116 @@ TEST(Parser, TablesHaveTheNumberedRules) {
   EXPECT_STREQ(rule_action_name(60), "rul_kwname");
   EXPECT_EQ(rule_action(40), nullptr);
   EXPECT_EQ(rule_action(116), nullptr);
+}
+
+// A rule of grammar.y as written: its left-hand side, the length of its
+// right-hand side, and the comment after it ("  5 rul_stmt_next").
+struct WrittenRule {
+  std::string lhs;
+  int length = 0;
+  std::string comment;
+};
+
+// The grammar's text, found below the core's folder wherever it lies.
+std::string grammar_text() {
+  const std::filesystem::path core = std::filesystem::path(JIX_TEST_SOURCE_DIR) / ".." / "core";
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(core))
+    if (entry.path().filename() == "grammar.y") {
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+  return "";
+}
+
+// The rules between the two "%%" lines, in the order bison numbers them.
+std::vector<WrittenRule> written_rules(const std::string &text) {
+  const size_t begin = text.find("\n%%\n");
+  const size_t end = text.find("\n%%", begin + 4);
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  const std::string body = text.substr(begin + 4, end - begin - 4);
+  std::vector<WrittenRule> rules;
+  std::string lhs, pending;  // pending: a name that may start a rule
+  bool open = false, prec = false;
+  auto start = [&] {
+    rules.push_back({lhs, 0, ""});
+    open = true;
+  };
+  for (size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (body.compare(i, 2, "/*") == 0) {
+      const size_t close = body.find("*/", i + 2);
+      if (open) rules.back().comment = body.substr(i + 2, close - i - 2);
+      i = close + 2;
+    } else if (c == '\'') {
+      const size_t close = body.find('\'', i + 1);
+      if (!open) return {};
+      ++rules.back().length;
+      i = close + 1;
+    } else if (c == ':' || c == '|' || c == ';') {
+      if (c == ':') lhs = pending, pending.clear();
+      open = false;
+      if (c != ';') start();
+      ++i;
+    } else {
+      size_t j = i;
+      while (j < body.size() &&
+             (std::isalnum(static_cast<unsigned char>(body[j])) || body[j] == '_' || body[j] == '%'))
+        ++j;
+      if (j == i) return {};  // nothing this reader knows
+      const std::string word = body.substr(i, j - i);
+      i = j;
+      // A name followed by ':' starts the next rule rather than ending this one.
+      size_t k = i;
+      while (k < body.size() && std::isspace(static_cast<unsigned char>(body[k]))) ++k;
+      if (k < body.size() && body[k] == ':') {
+        pending = word;
+        continue;
+      }
+      if (!open) return {};
+      if (word == "%empty") continue;
+      if (word == "%prec") {
+        prec = true;
+        continue;
+      }
+      if (prec) {
+        prec = false;
+        continue;
+      }
+      ++rules.back().length;
+    }
+  }
+  return rules;
+}
+
+// Every rule of the grammar, read from grammar.y, against the tables bison
+// made of it and the action table: its number written beside it is its
+// place, and the action named there is the one the table holds for it. A
+// rule added out of order or without its action fails here.
+TEST(Parser, EveryRuleHasTheActionWrittenBesideIt) {
+  const std::string text = grammar_text();
+  ASSERT_FALSE(text.empty()) << "grammar.y not found";
+  const std::vector<WrittenRule> rules = written_rules(text);
+  const grammar::Tables &t = grammar::tables();
+  ASSERT_EQ(static_cast<int>(rules.size()) + 1, t.n_rules) << "rule 0 is bison's own";
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const int rule = static_cast<int>(i) + 1;
+    const WrittenRule &w = rules[i];
+    std::istringstream comment(w.comment);
+    int number = -1;
+    std::string action;
+    comment >> number >> action;
+    ASSERT_EQ(number, rule) << w.lhs << ": a rule's comment gives its number";
+    // The tables number the rules from 1 (their 0 stands for an error).
+    EXPECT_EQ(t.tname[t.r1[rule + 1]], w.lhs) << "rule " << rule;
+    EXPECT_EQ(t.r2[rule + 1], w.length) << "rule " << rule;
+    const char *held = rule_action_name(rule);
+    EXPECT_EQ(held ? held : "", action) << "rule " << rule;
+    EXPECT_EQ(rule_action(rule) != nullptr, !action.empty()) << "rule " << rule;
+  }
 }
 
 TEST(Parser, StatementsReduceTheirRules) {

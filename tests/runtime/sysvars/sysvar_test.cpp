@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dgraphics/graphics.hpp"
 #include "files/paths/path.hpp"
 #include "geometry/maps.hpp"
 #include "jix_export.h"

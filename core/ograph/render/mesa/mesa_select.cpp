@@ -6,7 +6,8 @@
 #include <GL/gl.h>
 
 #include <cstdint>
-#include <utility>
+
+#include "ograph/render/select_hits.hpp"
 
 namespace {
 
@@ -20,23 +21,6 @@ constexpr const char *kSub = "GL SubSelection buffer";
 void raise(int action, JIX_ERRSTATE *errstate, JIX_ERRSTATE &local) {
   if (errstate) *errstate = local;
   JIX_MessageThrowErrstate(action, &local);
-}
-
-// z nearer than ref: strictly, or with later_wins also when equal.
-bool nearer(JIX_ULONG z, JIX_ULONG ref, int later_wins) { return later_wins ? z <= ref : z < ref; }
-
-// The number of hit records lying wholly inside the buffer after it
-// overflowed.
-JIX_LONG complete_records(const JIX_ULONG *buf) {
-  JIX_LONG count = 0;
-  int64_t pos = 0;
-  while (pos + 2 < JIX_MESA_SELECT_WORDS) {
-    const int64_t last = pos + 2 + static_cast<int64_t>(buf[pos]);
-    if (last >= JIX_MESA_SELECT_WORDS) break;
-    ++count;
-    pos = last + 1;
-  }
-  return count;
 }
 
 }  // namespace
@@ -72,71 +56,40 @@ void *JIX_MesaGetSelection(JIX_DS_CONTEXT *ctx, JIX_LONG *count, void **sub, JIX
     *sub_count = 0;
   }
   const auto *buf = static_cast<const JIX_ULONG *>(ctx->selection_buffer);
-  JIX_LONG hits = glRenderMode(GL_RENDER);
+  const JIX_LONG hits = glRenderMode(GL_RENDER);
   if (hits == 0 || !buf) return nullptr;
-  if (hits < 0) hits = complete_records(buf);
+  const size_t n_records = jix::select_hit_count(buf, JIX_MESA_SELECT_WORDS, hits);
+  const size_t room = n_records > 0 ? n_records : 1;
 
-  auto *names = static_cast<JIX_ULONG *>(
-      JIX_MemAllocErrstate(static_cast<size_t>(hits > 0 ? hits : 1) * sizeof(JIX_ULONG), kNames, action, errstate));
+  auto *names = static_cast<JIX_ULONG *>(JIX_MemAllocErrstate(room * sizeof(JIX_ULONG), kNames, action, errstate));
   if (!names) return nullptr;
   JIX_ERRSTATE local;
   local.global_code = 0;
-  auto *depths = static_cast<JIX_ULONG *>(JIX_MemAllocErrstate(
-      static_cast<size_t>(hits > 0 ? hits : 1) * sizeof(JIX_ULONG), kDepths, MSG_SUPPRESS, &local));
+  auto *depths =
+      static_cast<JIX_ULONG *>(JIX_MemAllocErrstate(room * sizeof(JIX_ULONG), kDepths, MSG_SUPPRESS, &local));
   if (!depths) {
     JIX_MemFree(names, kNames, MSG_RET);
     raise(action, errstate, local);
     return nullptr;
   }
 
-  JIX_LONG n = 0;
-  int64_t nearest_pos = -1;
-  JIX_ULONG nearest_z = 0;
-  int64_t pos = 0;
-  for (JIX_LONG r = 0; r < hits; ++r) {
-    if (pos + 2 >= JIX_MESA_SELECT_WORDS) break;
-    const int64_t n_names = buf[pos];
-    if (pos + 2 + n_names >= JIX_MESA_SELECT_WORDS) break;
-    const int64_t here = pos;
-    pos += 3 + n_names;
-    // A record without names has no first name to file it under.
-    if (n_names == 0) continue;
-    const JIX_ULONG z = buf[here + 1], first = buf[here + 3];
-    JIX_LONG at = -1;
-    for (JIX_LONG i = 0; i < n && at < 0; ++i)
-      if (names[i] == first) at = i;
-    if (at >= 0) {
-      if (nearer(z, depths[at], later_wins)) depths[at] = z;
-    } else {
-      names[n] = first;
-      depths[n] = z;
-      ++n;
-    }
-    if (nearest_pos < 0 || nearer(z, nearest_z, later_wins)) {
-      nearest_pos = here;
-      nearest_z = z;
-    }
-  }
-
-  for (JIX_LONG i = 0; i + 1 < n; ++i)
-    for (JIX_LONG k = i + 1; k < n; ++k)
-      if (nearer(depths[k], depths[i], later_wins)) {
-        std::swap(depths[i], depths[k]);
-        std::swap(names[i], names[k]);
+  const jix::SelectHits hit = jix::select_hits_read(buf, n_records, later_wins != 0, names, depths);
+  const JIX_LONG n = static_cast<JIX_LONG>(hit.found);
+  if (sub && n > 0) {
+    const auto [below, extra] = jix::select_hit_path(buf, hit.nearest_at);
+    if (extra > 0) {
+      auto *list =
+          static_cast<JIX_LONG *>(JIX_MemAllocErrstate(extra * sizeof(JIX_LONG), kSub, MSG_SUPPRESS, &local));
+      if (!list) {
+        JIX_MemFree(depths, kDepths, MSG_RET);
+        JIX_MemFree(names, kNames, MSG_RET);
+        raise(action, errstate, local);
+        return nullptr;
       }
-
-  if (sub && nearest_pos >= 0 && buf[nearest_pos] > 1) {
-    const JIX_ULONG extra = buf[nearest_pos] - 1;
-    auto *list = static_cast<JIX_LONG *>(JIX_MemAllocErrstate(extra * sizeof(JIX_LONG), kSub, MSG_SUPPRESS, &local));
-    if (!list) {
-      JIX_MemFree(depths, kDepths, MSG_RET);
-      JIX_MemFree(names, kNames, MSG_RET);
-      raise(action, errstate, local);
-      return nullptr;
+      for (size_t j = 0; j < extra; ++j) list[j] = static_cast<JIX_LONG>(below[j]);
+      *sub = list;
+      *sub_count = static_cast<JIX_LONG>(extra);
     }
-    for (JIX_ULONG j = 0; j < extra; ++j) list[j] = static_cast<JIX_LONG>(buf[nearest_pos + 4 + j]);
-    *sub = list;
-    *sub_count = static_cast<JIX_LONG>(extra);
   }
 
   JIX_MemFree(depths, kDepths, MSG_RET);

@@ -195,6 +195,68 @@ TEST_F(MesaSelect, OverflowKeepsOnlyCompleteRecords) {
   EXPECT_TRUE(r.null_result);
 }
 
+// The hits of `squares` named squares, read from the test's records in
+// place of those the library wrote (the library's hit count stays).
+Result pick_records(jixtest::OsMesaContext &gl, int squares, std::vector<JIX_ULONG> records) {
+  JIX_DS_CONTEXT *ctx = gl.context();
+  JIX_DS_TABLE *t = ctx->table;
+  EXPECT_EQ(t->BeginSelect(ctx, MSG_RET, nullptr), 1);
+  void *library = ctx->selection_buffer;
+  setup_view();
+  for (int i = 0; i < squares; ++i) {
+    t->PushName(ctx, 50 + i);
+    square(10.0f, 10.0f, static_cast<float>(i));
+    t->PopName(ctx);
+  }
+  // The rest of the buffer claims the most names it can.
+  records.resize(JIX_MESA_SELECT_WORDS, 0xFFFFFFF0u);
+  ctx->selection_buffer = records.data();
+  Result r;
+  JIX_LONG count = -1, sub_count = -1;
+  void *sub = nullptr;
+  auto *names = static_cast<JIX_ULONG *>(t->GetSelection(ctx, &count, &sub, &sub_count, 0, MSG_RET, nullptr));
+  ctx->selection_buffer = library;
+  r.null_result = names == nullptr;
+  if (names) r.names.assign(names, names + count);
+  r.sub_null = sub == nullptr;
+  if (sub) r.sub.assign(static_cast<JIX_LONG *>(sub), static_cast<JIX_LONG *>(sub) + sub_count);
+  JIX_MemFree(sub, "GL SubSelection buffer", MSG_RET);
+  JIX_MemFree(names, "GL Select Buffer return", MSG_RET);
+  EXPECT_EQ(t->EndSelect(ctx, MSG_RET, nullptr), 1);
+  return r;
+}
+
+// A record that claims more names than the buffer holds is never read, nor
+// any after it.
+TEST_F(MesaSelect, RecordsRunningPastTheBufferAreCut) {
+  jixtest::OsMesaContext gl(64, 64);
+  ASSERT_TRUE(gl.ok());
+  filled(gl);
+  // One record filling the 2048 words exactly: 2045 names.
+  std::vector<JIX_ULONG> full = {2045, 1, 1, 9};
+  for (JIX_ULONG i = 0; i < 2044; ++i) full.push_back(100 + i);
+  Result r = pick_records(gl, 1, full);
+  EXPECT_EQ(r.names, (std::vector<JIX_ULONG>{9}));
+  ASSERT_EQ(r.sub.size(), 2044u);
+  EXPECT_EQ(r.sub.back(), 2143);
+  const struct {
+    const char *what;
+    int squares;
+    std::vector<JIX_ULONG> records;
+    std::vector<JIX_ULONG> want;
+  } cases[] = {
+      {"one word past the end", 1, {2046, 1, 1, 9}, {}},
+      {"a later record past the end", 2, {1, 10, 10, 4, 5000, 5, 5, 7}, {4}},
+      {"a name count near the word's limit", 1, {0xFFFFFFFFu, 5, 5, 7}, {}},
+  };
+  for (const auto &c : cases) {
+    r = pick_records(gl, c.squares, c.records);
+    EXPECT_EQ(r.null_result, c.want.empty()) << c.what;
+    EXPECT_EQ(r.names, c.want) << c.what;
+    EXPECT_TRUE(r.sub_null) << c.what;
+  }
+}
+
 // ---- Instances -----------------------------------------------------------------
 
 // Fake image and depth slots: a W x H target whose pixels and depths are

@@ -1,3 +1,0 @@
-#include "runtime/values/pending_services.hpp"
-
-namespace jix {}  // namespace jix
