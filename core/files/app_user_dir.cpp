@@ -16,6 +16,7 @@
 #include "files/fileop.hpp"
 #include "files/path.hpp"
 #include "files/sfile.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
@@ -179,10 +180,6 @@ const JIX_KW_ITEM *keyword_table() {
   return table;
 }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 // The call's state: the record, the widget, the unit factors and the flush
 // mark.
 class Control {
@@ -258,7 +255,7 @@ void Control::uvalues() {
   if (given(kw_SET_UNAME)) {
     if (w->uname.slen) JIX_StrDelete(&w->uname, 1);
     w->uname = JIX_STRING{};
-    JIX_StrStore(&w->uname, text_of(k.s[kw_SET_UNAME]).c_str());
+    JIX_StrStore(&w->uname, string_text(k.s[kw_SET_UNAME]).c_str());
   }
 }
 
@@ -336,7 +333,7 @@ void Control::tooltip() {
     JIX_Message(JIX_M_WIDGET_TOOLTIP_NOMENU, MSG_LONGJMP);
   if (w->tooltip.slen) JIX_StrDelete(&w->tooltip, 1);
   w->tooltip = JIX_STRING{};
-  const std::string text = text_of(k.s[kw_TOOLTIP]);
+  const std::string text = string_text(k.s[kw_TOOLTIP]);
   if (!text.empty()) JIX_StrStore(&w->tooltip, text.c_str());
   if (t.UpdateTooltip) t.UpdateTooltip(w);
 }
@@ -1127,7 +1124,7 @@ void JIX_widget_control(int argc, JIX_VPTR argv[], char *argk) {
   // 2. - 4.
   if (c.given(kw_EVENT_BREAK) && c.l(kw_EVENT_BREAK)) widget_set_event_break();
   if (c.given(kw_DEFAULT_FONT) && record->s[kw_DEFAULT_FONT].slen > 0)
-    widget_set_default_font(text_of(record->s[kw_DEFAULT_FONT]).c_str());
+    widget_set_default_font(string_text(record->s[kw_DEFAULT_FONT]).c_str());
   if (c.flag(kHourglass)) {
     if (t.SetHourglass) t.SetHourglass(1);
     c.flush = true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "jix_export.h"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix::console {
 namespace {
@@ -18,8 +19,6 @@ long recall_number(const std::string &text) {
   while (*end == ' ' || *end == '\t') end++;
   return *end ? 0 : n;
 }
-
-std::string text_of(const JIX_STRING *s) { return s && s->slen && s->s ? std::string(s->s) : std::string(); }
 
 }  // namespace
 
@@ -67,26 +66,26 @@ void RecallBufferHistory::rewind() {
 }
 
 std::optional<std::string> RecallBufferHistory::older() {
-  if (JIX_STRING *s = JIX_RbufRecall(-1)) return text_of(s);
+  if (JIX_STRING *s = JIX_RbufRecall(-1)) return string_text(s);
   // At the oldest command: it stays on the line, as does an empty line
   // with nothing to recall.
   return std::nullopt;
 }
 
-std::string RecallBufferHistory::newer() { return text_of(JIX_RbufRecall(1)); }
+std::string RecallBufferHistory::newer() { return string_text(JIX_RbufRecall(1)); }
 
 std::vector<std::string> RecallBufferHistory::entries() {
   const JIX_RBUF_STATE *state = JIX_RbufGetState();
   std::vector<std::string> out;
   for (int k = 0; k < state->size; k++) {
     const JIX_STRING &slot = state->slots[(state->next + k) % state->size];
-    if (slot.slen) out.push_back(text_of(&slot));
+    if (slot.slen) out.push_back(string_text(&slot));
   }
   return out;
 }
 
 std::optional<std::string> RecallBufferHistory::find(bool by_text, const std::string &text) {
-  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return text_of(s);
+  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return string_text(s);
   return std::nullopt;  // the recall buffer has said why
 }
 
