@@ -604,7 +604,6 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
     fx_ = mm * px;
     fy_ = mm * py;
   }
-  // 4.1
   id_arg_ = id_arg;
   JIX_VarEnsureSimple(id_arg);
   JIX_VPTR longs = id_arg;
@@ -626,15 +625,13 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
   const JIX_MEMINT n = is_array ? longs->value.arr->n_elts : 1;
   const auto *raw = is_array ? reinterpret_cast<const JIX_LONG *>(longs->value.arr->data) : &longs->value.l;
   std::vector<JIX_ULONG> ids(raw, raw + n);
-  // 4.3
   std::vector<WIDGET_REC *> records(static_cast<size_t>(n), nullptr);
   if (!(props & kNoLookup))
     JIX_WidgetLookupIds(ids.data(), records.data(), static_cast<int>(n), JIX_M_WIDGET_BADID, nullptr);
   else
     for (JIX_MEMINT i = 0; i < n; ++i) records[i] = JIX_WidgetHashFind(nullptr, ids[i]);
-  // 4.4: the cells of the table options are the table model's; 4.5
+  // The cells of the table options are the table model's.
   if (records[0]) choose_component(records[0]);
-  // 4.2 and 5.
   WidgetLock lock;
   JIX_VPTR answer = nullptr;
   if (option_ == kGeometry || option_ == kSystemColors) {
