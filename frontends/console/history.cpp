@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "jix_export.h"
-#include "runtime/strings/string_text.hpp"
 
 namespace jix::console {
 namespace {
@@ -19,6 +18,11 @@ long recall_number(const std::string &text) {
   while (*end == ' ' || *end == '\t') end++;
   return *end ? 0 : n;
 }
+
+// A recalled command without its time stamp: the recall buffer keeps the
+// stamp after a zero byte inside slen, so the command ends at the first zero
+// (not at slen, as the shared string_text would read it).
+std::string command_text(const JIX_STRING *s) { return s && s->slen && s->s ? std::string(s->s) : std::string(); }
 
 }  // namespace
 
@@ -66,26 +70,26 @@ void RecallBufferHistory::rewind() {
 }
 
 std::optional<std::string> RecallBufferHistory::older() {
-  if (JIX_STRING *s = JIX_RbufRecall(-1)) return string_text(s);
+  if (JIX_STRING *s = JIX_RbufRecall(-1)) return command_text(s);
   // At the oldest command: it stays on the line, as does an empty line
   // with nothing to recall.
   return std::nullopt;
 }
 
-std::string RecallBufferHistory::newer() { return string_text(JIX_RbufRecall(1)); }
+std::string RecallBufferHistory::newer() { return command_text(JIX_RbufRecall(1)); }
 
 std::vector<std::string> RecallBufferHistory::entries() {
   const JIX_RBUF_STATE *state = JIX_RbufGetState();
   std::vector<std::string> out;
   for (int k = 0; k < state->size; k++) {
     const JIX_STRING &slot = state->slots[(state->next + k) % state->size];
-    if (slot.slen) out.push_back(string_text(&slot));
+    if (slot.slen) out.push_back(command_text(&slot));
   }
   return out;
 }
 
 std::optional<std::string> RecallBufferHistory::find(bool by_text, const std::string &text) {
-  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return string_text(s);
+  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return command_text(s);
   return std::nullopt;  // the recall buffer has said why
 }
 
