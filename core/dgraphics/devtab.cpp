@@ -27,6 +27,8 @@ namespace {
 
 // A record with the values it starts with: visible size = total size, both
 // directions alike, no window, no unit, no slots.
+// In flags the JIX_D_* bits are named; the bare ones have no name, being
+// only published to programs.
 constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, JIX_LONG x_ch, JIX_LONG y_ch,
                             float px_cm, JIX_LONG colors, JIX_LONG fill_dist, JIX_LONG flags, float aspect) {
   JIX_DEVICE d{};
@@ -46,7 +48,8 @@ constexpr JIX_DEVICE device(const char *name, JIX_LONG x_size, JIX_LONG y_size, 
 }
 
 JIX_DEVICE g_metafile = [] {
-  JIX_DEVICE d = device("METAFILE", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+  JIX_DEVICE d =
+      device("METAFILE", -1, -1, -1, -1, -1, 256, 1, JIX_D_TRUETYPE | JIX_D_WHITE_BACKGROUND | 0x34, 1.0f);
   d.draw = JIX_METAFILEDraw;
   d.text = JIX_METAFILEText;
   d.erase = JIX_METAFILEErase;
@@ -61,7 +64,8 @@ JIX_DEVICE g_metafile = [] {
   return d;
 }();
 JIX_DEVICE g_hp = [] {
-  JIX_DEVICE d = device("HP", 7112, 5080, 88, 141, 400, 9, 6, 0x2212, 1.4f);
+  JIX_DEVICE d = device("HP", 7112, 5080, 88, 141, 400, 9, 6,
+                        JIX_D_PEN | JIX_D_WHITE_BACKGROUND | 0x10 | JIX_D_ANGLE_TEXT, 1.4f);
   d.draw = JIX_HPDraw;
   d.text = JIX_HPText;
   d.erase = JIX_HPErase;
@@ -72,7 +76,10 @@ JIX_DEVICE g_hp = [] {
   return d;
 }();
 JIX_DEVICE g_ps = [] {
-  JIX_DEVICE d = device("PS", 17780, 12700, 222, 352, 1000, 256, 1, 0x41237, 1.4f);
+  JIX_DEVICE d = device("PS", 17780, 12700, 222, 352, 1000, 256, 1,
+                        JIX_D_TRUETYPE | JIX_D_EMBEDDED_FORMAT | JIX_D_WHITE_BACKGROUND | 0x34 | JIX_D_ANGLE_TEXT |
+                            JIX_D_SCALABLE_PIXELS,
+                        1.4f);
   d.draw = JIX_PSDraw;
   d.text = JIX_PSText;
   d.erase = JIX_PSErase;
@@ -87,7 +94,10 @@ JIX_DEVICE g_ps = [] {
   return d;
 }();
 JIX_DEVICE g_z = [] {
-  JIX_DEVICE d = device("Z", 640, 480, 8, 12, 26, 256, 1, 0x654BC, 1.3333334f);
+  JIX_DEVICE d = device(
+      "Z", 640, 480, 8, 12, 26, 256, 1,
+      JIX_D_TRUETYPE | JIX_D_DEPTH | JIX_D_WORD_PIXELS | JIX_D_EMBEDDED_FORMAT | 0x400 | JIX_D_READ_PIXELS | 0x3C,
+      1.3333334f);
   d.draw = JIX_ZDraw;
   d.erase = JIX_ZErase;
   d.polyfill = JIX_ZPolyfill;
@@ -111,7 +121,8 @@ JIX_DEVICE g_pcl = [] {
   return d;
 }();
 JIX_DEVICE g_cgm = [] {
-  JIX_DEVICE d = device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3F, 1.0f);
+  JIX_DEVICE d =
+      device("CGM", 32768, 32768, 546, 728, 678, 256, 1, 0x3C | JIX_D_ANGLE_TEXT | JIX_D_SCALABLE_PIXELS, 1.0f);
   d.draw = JIX_CGMDraw;
   d.text = JIX_CGMText;
   d.erase = JIX_CGMErase;
@@ -130,7 +141,7 @@ JIX_DEVICE g_null = [] {
   return d;
 }();
 JIX_DEVICE g_printer = [] {
-  JIX_DEVICE d = device("PRINTER", -1, -1, -1, -1, -1, 256, 1, 0x40234, 1.0f);
+  JIX_DEVICE d = device("PRINTER", -1, -1, -1, -1, -1, 256, 1, JIX_D_TRUETYPE | JIX_D_WHITE_BACKGROUND | 0x34, 1.0f);
   d.draw = JIX_PRINTERDraw;
   d.text = JIX_PRINTERText;
   d.erase = JIX_PRINTERErase;

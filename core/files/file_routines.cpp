@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "files/file_routines.hpp"
 #include "files/paths/path.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -32,8 +33,6 @@ template <class Kw> struct Args : KwScope<Kw> {
 void need_string(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
 }
-
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 JIX_STRING *elements(JIX_VPTR v) {
   return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<JIX_STRING *>(v->value.arr->data) : &v->value.str;
@@ -105,13 +104,13 @@ void copy_move(int argc, JIX_VPTR argv[], char *argk, int move) {
   need_string(src);
   need_string(dst);
   bool dst_array = dst->flags & JIX_VAR_ARRAY;
-  if (dst_array && count_of(dst) != count_of(src)) JIX_Message(JIX_M_REQSAMENUMELTS, MSG_LONGJMP);
+  if (dst_array && var_count(dst) != var_count(src)) JIX_Message(JIX_M_REQSAMENUMELTS, MSG_LONGJMP);
   bool noexpand = a.kw.noexpand;
   int options = a.kw.options;
   if ((src->flags & JIX_VAR_ARRAY) && !dst_array) options |= JIX_FILEOP_CP_REQUIRE_DIRECTORY;
   JIX_STRING *sources = elements(src), *targets = elements(dst);
   std::string target = prepared(targets[0], noexpand, MSG_LONGJMP);
-  for (JIX_MEMINT i = 0; i < count_of(src); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(src); i++) {
     if (dst_array && i > 0) target = prepared(targets[i], noexpand, MSG_LONGJMP);
     std::string text = string_text(sources[i]);
     if (noexpand || !JIX_FilePathHasGlobChars(text.c_str())) {
@@ -172,7 +171,7 @@ JIX_VPTR fr_file_test(int argc, JIX_VPTR argv[], char *argk) {
                                                    : &a.kw.get_mode->value.l;
   }
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
     out[i] = 0;
     if (names[i].slen == 0 || names[i].slen > kPathMax) continue;
     std::string name = prepared(names[i], a.kw.noexpand, MSG_SUPPRESS);
@@ -199,7 +198,7 @@ JIX_VPTR fr_file_info(int argc, JIX_VPTR argv[], char *argk) {
   JIX_MEMINT size = result->value.s.arr->elt_len;
   JIX_MEMINT name_at = JIX_StructTagInfoByName(sdef, "NAME", MSG_LONGJMP, nullptr);
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
     char *rec = data + i * size;
     auto *name_tag = reinterpret_cast<JIX_STRING *>(rec + name_at);
     if (names[i].slen > kPathMax) {
@@ -251,11 +250,11 @@ JIX_VPTR fr_file_same(int argc, JIX_VPTR argv[], char *argk) {
   need_string(x);
   need_string(y);
   bool xa = x->flags & JIX_VAR_ARRAY, ya = y->flags & JIX_VAR_ARRAY;
-  JIX_VPTR shape = !xa ? y : (ya && count_of(y) < count_of(x)) ? y : x;
+  JIX_VPTR shape = !xa ? y : (ya && var_count(y) < var_count(x)) ? y : x;
   JIX_VPTR result = nullptr;
   UCHAR *out = shaped<UCHAR>(shape, JIX_TYP_BYTE, &result);
   JIX_STRING *xs = elements(x), *ys = elements(y);
-  for (JIX_MEMINT i = 0; i < count_of(shape); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(shape); i++) {
     const JIX_STRING &s1 = xa ? xs[i] : xs[0];
     const JIX_STRING &s2 = ya ? ys[i] : ys[0];
     if (s1.slen == 0 || s2.slen == 0) JIX_Message(JIX_M_FILE_NULLNAME, MSG_LONGJMP);
@@ -282,7 +281,7 @@ JIX_VPTR fr_file_lines(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR result = nullptr;
   JIX_LONG64 *out = shaped<JIX_LONG64>(arg, JIX_TYP_LONG64, &result);
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
     std::string name = prepared(names[i], a.kw.noexpand, MSG_LONGJMP);
     JIX_FileOpCountLines(name.c_str(), a.kw.compress, &out[i], MSG_IO_LONGJMP, nullptr);
   }
@@ -296,7 +295,7 @@ JIX_VPTR fr_file_modtime(int, JIX_VPTR argv[], char *) {
   JIX_VPTR result = nullptr;
   JIX_LONG64 *out = shaped<JIX_LONG64>(arg, JIX_TYP_LONG64, &result);
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) out[i] = JIX_FileModTime(string_text(names[i]).c_str());
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) out[i] = JIX_FileModTime(string_text(names[i]).c_str());
   return result;
 }
 
@@ -388,7 +387,7 @@ void fr_file_chmod(int argc, JIX_VPTR argv[], char *argk) {
   if (!with_mode && !any) return;
   int mode = with_mode ? JIX_LongScalar(a.plain[1]) : 0;
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
     std::string name = prepared(names[i], a.kw.noexpand, MSG_LONGJMP);
     int bits = mode;
     if (!with_mode) {
@@ -430,7 +429,7 @@ void fr_file_delete(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR arg = a.plain[k];
     need_string(arg);
     JIX_STRING *names = elements(arg);
-    for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+    for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
       if (names[i].slen == 0) JIX_Message(JIX_M_FILE_NULLNAME, MSG_LONGJMP);
       std::string name = prepared(names[i], a.kw.noexpand, action);
       JIX_ERRSTATE es{};
@@ -446,7 +445,7 @@ void fr_file_mkdir(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR arg = a.plain[k];
     need_string(arg);
     JIX_STRING *names = elements(arg);
-    for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+    for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
       std::string name = prepared(names[i], a.kw.noexpand, MSG_LONGJMP);
       JIX_FileOpMkdir(name.c_str(), 0777, MSG_LONGJMP, nullptr);
     }
@@ -466,7 +465,7 @@ JIX_VPTR JIX_FileUserExpandPath(int, JIX_VPTR *argv, char *) {
   JIX_VPTR result = nullptr;
   JIX_STRING *out = shaped<JIX_STRING>(arg, JIX_TYP_STRING, &result);
   JIX_STRING *names = elements(arg);
-  for (JIX_MEMINT i = 0; i < count_of(arg); i++) {
+  for (JIX_MEMINT i = 0; i < var_count(arg); i++) {
     std::string name = prepared(names[i], false, MSG_LONGJMP);
     JIX_StrStore(&out[i], name.c_str());
   }

@@ -49,11 +49,6 @@ class DirListing {
   int error_ = 0;
 };
 
-// The text of a variable's string element ("" when empty).
-inline std::string string_text(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 // dir joined to name with one separator between them.
 std::string path_join(const std::string &dir, const std::string &name);
 

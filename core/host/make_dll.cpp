@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/paths/app_user_dir.hpp"
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "host/os.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"

@@ -1,5 +1,7 @@
-// Built-in routines of CONVOL and SMOOTH (image/convol.cpp, image/smooth.cpp): one row per routine, functions and
-// procedures apart, in any order (the trees sort them by name).
+// Built-in routines of image processing (image/): convolution and smoothing, warping and rebinning, region labels,
+// distance maps and watersheds, the median and morphology, edge filters and thinning, the Hough and Radon transforms,
+// image statistics and RIEMANN. One row per routine, functions and procedures apart, in any order (the trees sort
+// them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "image/convol.hpp"
@@ -19,6 +21,7 @@ namespace jix {
 namespace {
 
 JIX_SYSFUN_DEF2 g_functions[] = {
+    // image/convol.cpp, image/smooth.cpp
     {rtn_code(fn_convol), const_cast<char *>("CONVOL"), 2, 3, kRtnKeywords, nullptr},
     {rtn_code(fn_smooth), const_cast<char *>("SMOOTH"), 2, 2, kRtnKeywords, nullptr},
     // image/geom_poly2d.cpp, image/geom_rebin.cpp

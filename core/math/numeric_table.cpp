@@ -1,5 +1,5 @@
-// Built-in routines of FFT, interpolation, matrix inversion and the ODE integrator: one row per routine, functions and
-// procedures apart, in any order (the trees sort them by name).
+// Built-in routines of FFT, interpolation and matrix inversion: one row per routine, functions and procedures apart,
+// in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "math/fft.hpp"

@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "viz/array_routines.hpp"
 #include "viz/array_work.hpp"
@@ -149,7 +149,7 @@ template <class K, class Idx, class KeyOf> void radix_sort(JIX_MEMINT n, const K
 // it begins.
 bool string_before(const JIX_STRING &a, const JIX_STRING &b) {
   const int n = std::min(a.slen, b.slen);
-  const int c = n > 0 ? std::memcmp(text_of(a), text_of(b), size_t(n)) : 0;
+  const int c = n > 0 ? std::memcmp(string_cstr(a), string_cstr(b), size_t(n)) : 0;
   return c < 0 || (c == 0 && a.slen < b.slen);
 }
 

@@ -18,7 +18,7 @@
 #include "image/median.hpp"
 #include "math/math_fun.hpp"
 #include "runtime/values/copy.hpp"
-#include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/variable.hpp"
 #include "viz/array_routines.hpp"
@@ -41,7 +41,7 @@ template <class T> bool before(const T &a, const T &b) {
     return before(a.i, b.i);
   } else if constexpr (std::is_same_v<T, JIX_STRING>) {
     const int n = std::min(a.slen, b.slen);
-    const int c = n > 0 ? std::memcmp(text_of(a), text_of(b), size_t(n)) : 0;
+    const int c = n > 0 ? std::memcmp(string_cstr(a), string_cstr(b), size_t(n)) : 0;
     return c < 0 || (c == 0 && a.slen < b.slen);
   } else {
     return a < b;
@@ -101,7 +101,7 @@ JIX_VPTR fn_string_charat(int, JIX_VPTR argv[], char *) {
   for (JIX_MEMINT i = 0; i < n; ++i) {
     dst[i] = JIX_STRING{};
     if (at >= 0 && at < src[i].slen) {
-      JIX_StrStoreStatic(&dst[i], 0, text_of(src[i]) + at, 1);
+      JIX_StrStoreStatic(&dst[i], 0, string_cstr(src[i]) + at, 1);
       JIX_StrDup(&dst[i], 1);
     }
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/gather.hpp"
 
 namespace jix {
@@ -17,7 +18,6 @@ namespace {
 constexpr const char *kGeneralBadMask = "JIX_SubscriptGeneral() - Bad subscript mask";
 constexpr const char *kExtractBadMask = "JIX_SubscriptExtractRange() - Bad subscript mask";
 
-bool is_array(JIX_VPTR v) { return v->flags & JIX_VAR_ARRAY; }
 bool is_temp(JIX_VPTR v) { return v->flags & JIX_VAR_TEMP; }
 
 // The positions of each subscript's values from the first (deepest) one, and
@@ -188,7 +188,7 @@ int subscript_form_values(int form) {
 }
 
 JIX_ARRAY *subscript_descriptor(JIX_VPTR v, JIX_ARRAY *one, int n_dim) {
-  if (is_array(v)) return v->value.arr;
+  if (var_is_array(v)) return v->value.arr;
   *one = JIX_ARRAY{};
   one->elt_len = type_size(v->type);
   one->arr_len = one->elt_len;
@@ -266,7 +266,7 @@ int JIX_SubscriptAnyArray(int n, int mask, JIX_VPTR *top) {
   if (mask) return 1;
   JIX_VPTR *vals = top - n + 1;
   for (int k = 0; k < n; ++k)
-    if (is_array(vals[k])) return 1;
+    if (var_is_array(vals[k])) return 1;
   return 0;
 }
 
@@ -282,7 +282,7 @@ JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *c
     bool all_arrays = true;
     for (int k = 0; k < n; ++k) {
       refuse_struct_or_file(vals[k]);
-      all_arrays = all_arrays && is_array(vals[k]);
+      all_arrays = all_arrays && var_is_array(vals[k]);
     }
     if (all_arrays) return general_pairwise(v, arr, vals, n, consumed, mult);
   }
@@ -296,7 +296,7 @@ JIX_VPTR JIX_SubscriptGeneral(JIX_VPTR v, JIX_VPTR *top, int n, int mask, int *c
   for (int k = 0; k < n; ++k) {
     const int form = subscript_form(mask, n, k);
     JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR && is_array(pv[0])) {
+    if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
       if (pv[0]->flags & JIX_VAR_FILE) refuse_struct_or_file(pv[0]);  // no data in memory to read
       d[k].index = pv[0];
       d[k].count = pv[0]->value.arr->n_elts;
@@ -356,7 +356,7 @@ JIX_VPTR JIX_SubscriptExtractRange(JIX_VPTR v, JIX_ARRAY *arr, UCHAR *data, int 
   for (int k = n - 1; k >= 0; --k) {
     const int form = subscript_form(mask, n, k);
     JIX_VPTR *pv = vals + offsets[k];
-    if (form == JIX_SUBSCR_EXPR && is_array(pv[0])) {
+    if (form == JIX_SUBSCR_EXPR && var_is_array(pv[0])) {
       if (consumed) *consumed = 0;
       return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/table/wid_w_cb_table.hpp"
 #include "widgets/widgets_control.hpp"
@@ -247,7 +248,6 @@ bool numeric(int type) {
 int dims(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_dim : 0; }
 JIX_MEMINT dim(JIX_VPTR v, int i) { return v->value.arr->dim[i]; }
 bool is_string(JIX_VPTR v) { return v->type == JIX_TYP_STRING; }
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 // Temporaries made while the arguments are checked, released at the end.
 struct Temps {
@@ -678,7 +678,7 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   double fx = 1, fy = 1;
   if (const JIX_LONG units = lval(kw_UNITS); units == 1 || units == 2) {
     std::string display;
-    if (given(kw_DISPLAY_NAME)) display = text_of(g_kw[kw_DISPLAY_NAME].s);
+    if (given(kw_DISPLAY_NAME)) display = string_text(g_kw[kw_DISPLAY_NAME].s);
     float px = 0, py = 0;
     t.GetPixelsPerMM(given(kw_DISPLAY_NAME) ? display.c_str() : nullptr, &px, &py);
     const double scale = units == 1 ? 25.4 : 10;
@@ -811,7 +811,7 @@ JIX_VPTR widget_create(int type, int argc, JIX_VPTR argv[], char *argk) {
   }
   if (JIX_VPTR uv = var(kw_UVALUE))
     JIX_VarCopy_strip(uv, &w->uvalue, lval(kw_NO_COPY) && !(uv->flags & JIX_VAR_READONLY) ? 1 : 0);
-  if (given(kw_UNAME)) JIX_StrStore(&w->uname, text_of(g_kw[kw_UNAME].s).c_str());
+  if (given(kw_UNAME)) JIX_StrStore(&w->uname, string_text(g_kw[kw_UNAME].s).c_str());
   if (given(kw_EVENT_PRO)) JIX_WidgetSetCallback(str(kw_EVENT_PRO), 0, &w->callbacks[WIDGET_CB_EVENT]);
   if (given(kw_EVENT_FUNC)) JIX_WidgetSetCallback(str(kw_EVENT_FUNC), 1, &w->callbacks[WIDGET_CB_EVENT]);
   if (given(kw_KILL_NOTIFY))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 
@@ -55,7 +56,7 @@ template <class F> void for_cells(WIDGET_REC *w, const TableCells &c, F f) {
     for (int64_t col = l; col <= r; ++col) f(col, row);
 }
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
+using jix::string_text;
 
 }  // namespace
 
@@ -138,7 +139,7 @@ void JIX_WidgetTableApplyCellAttributes(WIDGET_REC *w, JIX_VPTR foreground, JIX_
   for_cells(w, cells, [&](int64_t c, int64_t r) {
     if (cells.kind == TableCells::kList) JIX_WidgetTableCheckAttrRange(w, c, c, r, r);
     const int e = ce.at() ? *static_cast<UCHAR *>(ce.at()) : -1;
-    const uint64_t f = cn.at() ? jix::table_font_handle(w, text_of(*static_cast<JIX_STRING *>(cn.at()))) : 0;
+    const uint64_t f = cn.at() ? jix::table_font_handle(w, string_text(*static_cast<JIX_STRING *>(cn.at()))) : 0;
     if (t.TableSetCellAttributes)
       t.TableSetCellAttributes(w, static_cast<int>(c), static_cast<int>(r), static_cast<UCHAR *>(cf.at()),
                                static_cast<UCHAR *>(cb.at()), e, f);
@@ -194,7 +195,7 @@ JIX_VPTR JIX_WidgetTableGetCellAttributes(WIDGET_REC *w, int which, JIX_VPTR sel
   for (JIX_MEMINT i = 1; i < count && same; ++i) {
     if (type == JIX_TYP_STRING) {
       const auto *s = reinterpret_cast<JIX_STRING *>(first);
-      same = text_of(s[0]) == text_of(s[i]);
+      same = string_text(s[0]) == string_text(s[i]);
     } else {
       same = std::memcmp(first, first + i * step, step) == 0;
     }
@@ -204,7 +205,7 @@ JIX_VPTR JIX_WidgetTableGetCellAttributes(WIDGET_REC *w, int which, JIX_VPTR sel
   if (colour) {
     std::memcpy(JIX_MakeTempVector(JIX_TYP_BYTE, 3, JIX_ARR_FILL_ZERO, &one_value), first, 3);
   } else if (type == JIX_TYP_STRING) {
-    one_value = JIX_StrToSTRING(text_of(*reinterpret_cast<JIX_STRING *>(first)).c_str());
+    one_value = JIX_StrToSTRING(string_text(*reinterpret_cast<JIX_STRING *>(first)).c_str());
   } else {
     one_value = JIX_GettmpByte(static_cast<UCHAR>(*first));
   }
@@ -229,7 +230,7 @@ void JIX_WidgetTableSetDefaultAttributes(WIDGET_REC *w, JIX_VPTR foreground, JIX
   }
   if (editable && !(editable->flags & JIX_VAR_ARRAY) && JIX_LongScalar(editable) != 0) m.default_flags |= 0x4;
   if (font && !(font->flags & JIX_VAR_ARRAY) && font->type == JIX_TYP_STRING && font->value.str.slen > 0) {
-    m.default_font = text_of(font->value.str);
+    m.default_font = string_text(font->value.str);
     m.default_flags |= 0x8;
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
@@ -179,10 +180,6 @@ const JIX_KW_ITEM *keyword_table() {
   return table;
 }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 // The call's state: the record, the widget, the unit factors and the flush
 // mark.
 class Control {
@@ -258,7 +255,7 @@ void Control::uvalues() {
   if (given(kw_SET_UNAME)) {
     if (w->uname.slen) JIX_StrDelete(&w->uname, 1);
     w->uname = JIX_STRING{};
-    JIX_StrStore(&w->uname, text_of(k.s[kw_SET_UNAME]).c_str());
+    JIX_StrStore(&w->uname, string_text(k.s[kw_SET_UNAME]).c_str());
   }
 }
 
@@ -336,7 +333,7 @@ void Control::tooltip() {
     JIX_Message(JIX_M_WIDGET_TOOLTIP_NOMENU, MSG_LONGJMP);
   if (w->tooltip.slen) JIX_StrDelete(&w->tooltip, 1);
   w->tooltip = JIX_STRING{};
-  const std::string text = text_of(k.s[kw_TOOLTIP]);
+  const std::string text = string_text(k.s[kw_TOOLTIP]);
   if (!text.empty()) JIX_StrStore(&w->tooltip, text.c_str());
   if (t.UpdateTooltip) t.UpdateTooltip(w);
 }
@@ -921,30 +918,25 @@ void Control::table_keywords() {
 }
 
 bool Control::widget_part() {
-  // 5.1
   wid = static_cast<JIX_ULONG>(JIX_LongScalar(id_var));
   if (!lookup(wid, &w)) return false;
   tlb = w->top;
-  // 5.2 - 5.4
   uvalues();
-  // 5.5
   if (given(kw_CONTEXT_EVENTS) && w->type != WIDGET_T_LABEL && w->type != WIDGET_T_DRAW) {
     if (l(kw_CONTEXT_EVENTS)) w->options |= WOPT_CONTEXT_EVENTS;
     else w->options &= ~WOPT_CONTEXT_EVENTS;
   }
-  // 5.6
   if (JIX_VPTR e = v(kw_EDITABLE)) {
     JIX_VPTR ignored = nullptr;
     JIX_WidgetEditableKeyword(e, w->type, &editable_flag, &ignored);
   }
-  // 5.7 The drag-and-drop settings of a tree.
+  // The drag-and-drop settings of a tree.
   if (w->type == WIDGET_T_TREE) {
     if (given(kw_SET_DRAGGABLE)) JIX_WidgetSetDraggable(w, 1, static_cast<int>(l(kw_SET_DRAGGABLE)));
     if (given(kw_SET_DROP_EVENTS)) JIX_WidgetSetDropEvents(w, 1, static_cast<int>(l(kw_SET_DROP_EVENTS)));
     if (given(kw_SET_DRAG_NOTIFY)) JIX_WidgetSetDragNotify(w, 1, &k.s[kw_SET_DRAG_NOTIFY]);
   }
   early_types();
-  // 5.8
   if (given(kw_BASE_SET_TITLE) && w->type == WIDGET_T_BASE) {
     if (w->parent->type == WIDGET_T_TAB) {
       if (t.SetTabTitle) t.SetTabTitle(w, &k.s[kw_BASE_SET_TITLE]);
@@ -954,7 +946,6 @@ bool Control::widget_part() {
       flush = true;
     }
   }
-  // 5.9 - 5.11
   if (given(kw_MANAGED)) set_bit(tlb, WSTATE_MANAGED, l(kw_MANAGED));
   if (given(kw_XMANAGER_ACTIVE_COMMAND)) set_bit(tlb, WSTATE_ACTIVE_COMMAND, l(kw_XMANAGER_ACTIVE_COMMAND));
   if (given(kw_TLB_KILL_REQUEST_EVENTS)) {
@@ -967,11 +958,8 @@ bool Control::widget_part() {
       JIX_Message(JIX_M_WIDGET_INVALIDTYPFORKEYWORD, MSG_LONGJMP, "DYNAMIC_RESIZE");
     set_bit(w, WSTATE_DYNAMIC_RESIZE, l(kw_DYNAMIC_RESIZE));
   }
-  // 5.12
   if (w->state & WSTATE_DESTROYING) return false;
-  // 5.13
   if (l(kw_GROUP_LEADER) && !lookup(static_cast<JIX_ULONG>(l(kw_GROUP_LEADER)), &leader)) return false;
-  // 5.14 - 5.17
   if (given(kw_DELAY_DESTROY)) set_bit(tlb, WSTATE_DELAY_DESTROY, l(kw_DELAY_DESTROY));
   if (JIX_VPTR ev = v(kw_SEND_EVENT)) {
     if (!(w->state & WSTATE_REALIZED)) JIX_Message(JIX_M_WIDGET_MUSTBEREAL, MSG_LONGJMP);
@@ -979,9 +967,7 @@ bool Control::widget_part() {
   }
   if (given(kw_UPDATE) && t.SetUpdate) t.SetUpdate(tlb, static_cast<int>(l(kw_UPDATE)));
   if (given(kw_REDRAW) && t.SetRedraw) t.SetRedraw(w, static_cast<int>(l(kw_REDRAW)));
-  // 5.18 - 5.19
   callbacks();
-  // 5.20
   if (flag(kRealize) && !(w->state & WSTATE_REALIZED)) {
     t.Realize(w);
     if (given(kw_MAP)) set_bit(w, WSTATE_MAPPED, l(kw_MAP));
@@ -989,7 +975,6 @@ bool Control::widget_part() {
     if (tlb->state & WSTATE_NOTIFY_PENDING) JIX_WidgetNotifyRealize(tlb);
     flush = true;
   }
-  // 5.21 - 5.24
   if (given(kw_SENSITIVE)) {
     t.SetSensitive(w, static_cast<int>(l(kw_SENSITIVE)));
     flush = true;
@@ -1000,7 +985,7 @@ bool Control::widget_part() {
     if (!(w->state & WSTATE_REALIZED)) JIX_Message(JIX_M_WIDGET_MUSTBEREAL, MSG_LONGJMP);
     if (t.SetTimer) t.SetTimer(w, k.d[kw_TIMER]);
   }
-  // 5.25 Units: inches or centimetres in screen pixels.
+  // Units: inches or centimetres in screen pixels.
   if (l(kw_UNITS) == 1 || l(kw_UNITS) == 2) {
     float px = 1, py = 1;
     if (t.GetPixelsPerMM) t.GetPixelsPerMM(nullptr, &px, &py);
@@ -1008,7 +993,6 @@ bool Control::widget_part() {
     fx = mm * px;
     fy = mm * py;
   }
-  // 5.26
   static constexpr struct {
     Kw kw;
     const char *name;
@@ -1016,7 +1000,6 @@ bool Control::widget_part() {
                 {kw_DRAW_YSIZE, "DRAW_YSIZE"}, {kw_SCR_XSIZE, "SCR_XSIZE"}, {kw_SCR_YSIZE, "SCR_YSIZE"}};
   for (const auto &s : kSizes)
     if (given(s.kw) && k.f[s.kw] < 0) JIX_Message(JIX_M_KEYWORD_BADVAL, MSG_LONGJMP, s.name);
-  // 5.27 - 5.30
   geometry();
   if (given(kw_TRACKING_EVENTS) && t.SetTrackingEvents)
     t.SetTrackingEvents(w, static_cast<int>(l(kw_TRACKING_EVENTS)));
@@ -1026,12 +1009,10 @@ bool Control::widget_part() {
     if (t.SetKbrdFocusEvents) t.SetKbrdFocusEvents(w, static_cast<int>(l(kw_KBRD_FOCUS_EVENTS)));
   }
   tooltip();
-  // 5.31 - 5.34
   table_selection();
   if (!get_value()) return false;
   if (!set_value()) return false;
   if (!per_type()) return false;
-  // 5.35 - 5.40
   if (given(kw_SET_BUTTON)) {
     if (t.SetButton) t.SetButton(w, static_cast<int>(l(kw_SET_BUTTON)));
     flush = true;
@@ -1059,7 +1040,6 @@ bool Control::widget_part() {
     if (t.SetInputFocus) t.SetInputFocus(w);
     flush = true;
   }
-  // 5.41
   JIX_VPTR size_out = v(kw_TLB_GET_SIZE), offset_out = v(kw_TLB_GET_OFFSET);
   if (size_out || offset_out) {
     if (!(w->state & WSTATE_REALIZED)) JIX_Message(JIX_M_WIDGET_MUSTBEREAL, MSG_LONGJMP);
@@ -1077,7 +1057,6 @@ bool Control::widget_part() {
     }
     flush = true;
   }
-  // 5.42 - 5.43
   if (given(kw_TLB_SET_XOFFSET) || given(kw_TLB_SET_YOFFSET)) {
     if (t.TlbSetOffset)
       t.TlbSetOffset(tlb, given(kw_TLB_SET_XOFFSET),
@@ -1090,7 +1069,7 @@ bool Control::widget_part() {
     if (t.TlbSetTitle) t.TlbSetTitle(tlb, &title);
     flush = true;
   }
-  // 5.44 - 5.45: the update state of the base is read before DESTROY may
+  // The update state of the base is read before DESTROY may
   // release its record.
   const bool updates_off = (tlb->state & WSTATE_UPDATE_OFF) != 0;
   if (flag(kDestroy)) {
@@ -1127,7 +1106,7 @@ void JIX_widget_control(int argc, JIX_VPTR argv[], char *argk) {
   // 2. - 4.
   if (c.given(kw_EVENT_BREAK) && c.l(kw_EVENT_BREAK)) widget_set_event_break();
   if (c.given(kw_DEFAULT_FONT) && record->s[kw_DEFAULT_FONT].slen > 0)
-    widget_set_default_font(text_of(record->s[kw_DEFAULT_FONT]).c_str());
+    widget_set_default_font(string_text(record->s[kw_DEFAULT_FONT]).c_str());
   if (c.flag(kHourglass)) {
     if (t.SetHourglass) t.SetHourglass(1);
     c.flush = true;

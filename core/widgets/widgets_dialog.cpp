@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "ograph/dest/printer/gprinter.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/classes.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/messages/unwind.hpp"
+#include "runtime/values/variable.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/native/wid_w_i.hpp"
 #include "windows/gui/win_services.hpp"
@@ -41,8 +42,6 @@ bool is_above(const WIDGET_REC *node, const WIDGET_REC *target) {
 JIX_LONG long_of(JIX_VPTR v, JIX_MEMINT i) {
   return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_LONG *>(v->value.arr->data)[i] : v->value.l;
 }
-
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 void free_temp(JIX_VPTR v) {
   if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
@@ -153,7 +152,7 @@ int JIX_WidgetTreeDragIsLegal(WIDGET_REC *source, WIDGET_REC *target) {
   wsi().GetTreeSelect(source, 0, &selected);
   if (!selected) return 0;
   int legal = 1;
-  const JIX_MEMINT n = count_of(selected);
+  const JIX_MEMINT n = var_count(selected);
   // Nothing selected: no IDs, or the one ID -1.
   if (selected->type != JIX_TYP_LONG || n == 0 || (n == 1 && long_of(selected, 0) == -1)) legal = 0;
   for (JIX_MEMINT i = 0; legal && i < n; ++i) {
@@ -242,7 +241,7 @@ int JIX_WidgetDropPositionPick(int allowed, int zone) {
 JIX_VPTR JIX_WidgetTreeDragSelect(WIDGET_REC *w, JIX_VPTR selection) {
   if (!selection) return nullptr;
   if (is_node(w)) return JIX_WidgetTreeNodeDragSelect(w, selection);
-  const JIX_MEMINT n = count_of(selection);
+  const JIX_MEMINT n = var_count(selection);
   if (n <= 1) return selection;
   // The records of the selection: a fixed buffer for the common sizes.
   WIDGET_REC *fixed[kFixedSelection];

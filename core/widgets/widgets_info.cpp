@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/wid_propsheet.hpp"
 #include "windows/tree/w_dragdrop.hpp"
 #include "widgets/wid_tbl.hpp"
@@ -215,10 +216,6 @@ struct KwRelease {
   }
 };
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 JIX_STRING make_string(const std::string &text) {
   JIX_STRING s{};
   if (!text.empty()) JIX_StrStore(&s, text.c_str());
@@ -348,7 +345,7 @@ JIX_LONG Info::long_answer(WIDGET_REC *w, JIX_ULONG id) {
     case kModal: return bits(w->options, WOPT_MODAL);
     case kKbrdFocusEvents: return bits(w->state, WSTATE_KBRD_FOCUS);
     case kFindByUname: {
-      WIDGET_REC *found = JIX_WidgetFindByUname(w, text_of(k_.find).c_str());
+      WIDGET_REC *found = JIX_WidgetFindByUname(w, string_text(k_.find).c_str());
       return found ? static_cast<JIX_LONG>(found->id) : 0;
     }
     case kContextEvents: return bits(w->options, WOPT_CONTEXT_EVENTS);
@@ -366,8 +363,7 @@ JIX_LONG Info::long_answer(WIDGET_REC *w, JIX_ULONG id) {
     case kTreeExpanded: return is_tree_node(w) ? long_slot(t_.GetTreeExpanded, w, 0) : 0;
     case kButtonSet: return type == WIDGET_T_BUTTON ? long_slot(t_.GetButtonSet, w, 0) : 0;
     case kComboboxNumber: return type == WIDGET_T_COMBOBOX ? long_slot(t_.GetComboboxNumber, w, -1) : -1;
-    case kPropertyValid:
-      return t_.PropertyValid ? t_.PropertyValid(w, text_of(k_.identifier).c_str()) : 0;
+    case kPropertyValid: return t_.PropertyValid ? t_.PropertyValid(w, string_text(k_.identifier).c_str()) : 0;
     case kTreeRoot: {
       if (type != WIDGET_T_TREE) return 0;
       WIDGET_REC *r = w;
@@ -409,16 +405,16 @@ std::string Info::string_answer(WIDGET_REC *w) {
       const WIDGET_CALLBACK_REC *cb = w->callbacks[WIDGET_CB_EVENT];
       return cb && !cb->is_function ? callback_name(cb) : std::string();
     }
-    case kName: return text_of(JIX_WidgetTypeNames[w->type]);
-    case kUname: return text_of(w->uname);
+    case kName: return string_text(JIX_WidgetTypeNames[w->type]);
+    case kUname: return string_text(w->uname);
     case kFontname: {
       JIX_STRING name{};
       if (t_.GetFontName) t_.GetFontName(w, &name);
-      std::string out = text_of(name);
+      std::string out = string_text(name);
       if (name.slen) JIX_StrDelete(&name, 1);
       return out;
     }
-    case kTooltip: return text_of(w->tooltip);
+    case kTooltip: return string_text(w->tooltip);
     case kDragNotify: {
       const char *name = JIX_WidgetDragNotifyName(w);
       return name ? name : "";
@@ -481,7 +477,7 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
   switch (option_) {
     case kPropertyValue:
       if (!t_.GetPropertySheetValue || type != WIDGET_T_PROPERTYSHEET) return JIX_GettmpLong(0);
-      return t_.GetPropertySheetValue(w, component_, text_of(k_.identifier).c_str());
+      return t_.GetPropertySheetValue(w, component_, string_text(k_.identifier).c_str());
     case kPropsheetSelected:
       if (!t_.GetPropsheetSelected) return JIX_StrToSTRING("");
       return t_.GetPropsheetSelected(w, component_);
@@ -546,7 +542,7 @@ JIX_VPTR Info::case_answer(WIDGET_REC *w, JIX_MEMINT n) {
     }
     case kAllChildren: need_one(n, id_arg_); return JIX_WidgetAllChildren(w);
     case kDragTypes: return JIX_WinWidgetGetDragTypes(w);
-    case kDragData: return JIX_WinWidgetGetDragData(w, text_of(k_.drag_data).c_str());
+    case kDragData: return JIX_WinWidgetGetDragData(w, string_text(k_.drag_data).c_str());
     default: JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "unexpected option in WIDGET_INFO");
   }
   return nullptr;
@@ -608,7 +604,6 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
     fx_ = mm * px;
     fy_ = mm * py;
   }
-  // 4.1
   id_arg_ = id_arg;
   JIX_VarEnsureSimple(id_arg);
   JIX_VPTR longs = id_arg;
@@ -630,15 +625,13 @@ JIX_VPTR Info::run(int n_plain, JIX_VPTR id_arg) {
   const JIX_MEMINT n = is_array ? longs->value.arr->n_elts : 1;
   const auto *raw = is_array ? reinterpret_cast<const JIX_LONG *>(longs->value.arr->data) : &longs->value.l;
   std::vector<JIX_ULONG> ids(raw, raw + n);
-  // 4.3
   std::vector<WIDGET_REC *> records(static_cast<size_t>(n), nullptr);
   if (!(props & kNoLookup))
     JIX_WidgetLookupIds(ids.data(), records.data(), static_cast<int>(n), JIX_M_WIDGET_BADID, nullptr);
   else
     for (JIX_MEMINT i = 0; i < n; ++i) records[i] = JIX_WidgetHashFind(nullptr, ids[i]);
-  // 4.4: the cells of the table options are the table model's; 4.5
+  // The cells of the table options are the table model's.
   if (records[0]) choose_component(records[0]);
-  // 4.2 and 5.
   WidgetLock lock;
   JIX_VPTR answer = nullptr;
   if (option_ == kGeometry || option_ == kSystemColors) {
@@ -741,7 +734,7 @@ int JIX_WidgetTreeIndex(WIDGET_REC *w) {
 
 WIDGET_REC *JIX_WidgetFindByUname(WIDGET_REC *w, const char *text) {
   if (!w || !text || !*text) return nullptr;
-  if (w->uname.slen > 0 && text_of(w->uname) == text) return w;
+  if (w->uname.slen > 0 && string_text(w->uname) == text) return w;
   for (WIDGET_REC *c = w->child; c; c = c->sibling)
     if (WIDGET_REC *found = JIX_WidgetFindByUname(c, text)) return found;
   return nullptr;

@@ -19,7 +19,10 @@ long recall_number(const std::string &text) {
   return *end ? 0 : n;
 }
 
-std::string text_of(const JIX_STRING *s) { return s && s->slen && s->s ? std::string(s->s) : std::string(); }
+// A recalled command without its time stamp: the recall buffer keeps the
+// stamp after a zero byte inside slen, so the command ends at the first zero
+// (not at slen, as the shared string_text would read it).
+std::string command_text(const JIX_STRING *s) { return s && s->slen && s->s ? std::string(s->s) : std::string(); }
 
 }  // namespace
 
@@ -67,26 +70,26 @@ void RecallBufferHistory::rewind() {
 }
 
 std::optional<std::string> RecallBufferHistory::older() {
-  if (JIX_STRING *s = JIX_RbufRecall(-1)) return text_of(s);
+  if (JIX_STRING *s = JIX_RbufRecall(-1)) return command_text(s);
   // At the oldest command: it stays on the line, as does an empty line
   // with nothing to recall.
   return std::nullopt;
 }
 
-std::string RecallBufferHistory::newer() { return text_of(JIX_RbufRecall(1)); }
+std::string RecallBufferHistory::newer() { return command_text(JIX_RbufRecall(1)); }
 
 std::vector<std::string> RecallBufferHistory::entries() {
   const JIX_RBUF_STATE *state = JIX_RbufGetState();
   std::vector<std::string> out;
   for (int k = 0; k < state->size; k++) {
     const JIX_STRING &slot = state->slots[(state->next + k) % state->size];
-    if (slot.slen) out.push_back(text_of(&slot));
+    if (slot.slen) out.push_back(command_text(&slot));
   }
   return out;
 }
 
 std::optional<std::string> RecallBufferHistory::find(bool by_text, const std::string &text) {
-  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return text_of(s);
+  if (JIX_STRING *s = JIX_RbufFind(by_text ? 1 : 0, text.c_str())) return command_text(s);
   return std::nullopt;  // the recall buffer has said why
 }
 

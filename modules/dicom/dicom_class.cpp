@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dicom_module.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jixdicom {
 
@@ -63,7 +64,7 @@ char *rec(JIX_ARRAY *a, JIX_MEMINT i) { return reinterpret_cast<char *>(a->data)
 JIX_LONG lfield(const char *r, JIX_MEMINT off) { return *reinterpret_cast<const JIX_LONG *>(r + off); }
 const JIX_STRING &sfield(const char *r, JIX_MEMINT off) { return *reinterpret_cast<const JIX_STRING *>(r + off); }
 JIX_HVID vfield(const char *r) { return *reinterpret_cast<const JIX_HVID *>(r + g_element.value); }
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, s.slen) : std::string(); }
+using jix::string_text;
 
 void FFDicomFreeList(const Instance &in) {
   if (JIX_ARRAY *a = list_of(in)) {
@@ -92,7 +93,7 @@ std::string string_value(JIX_VPTR v) {
   jixmod::Temp conv = jixmod::Temp::if_temp(JIX_VarTypeConvert(v, JIX_TYP_STRING), v);
   JIX_VPTR s = conv.get() ? conv.get() : v;
   if (s->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
-  return text_of(s->value.str);
+  return string_text(s->value.str);
 }
 
 // ---- INIT and READ --------------------------------------------------------------
@@ -239,8 +240,9 @@ JIX_VPTR FFDicomSelect(const Instance &in, const Selection &s, Field field) {
         continue;
       }
     }
-    if (s.description_given && upper(text_of(sfield(r, L.description))).find(want_d) == std::string::npos) continue;
-    if (s.vr_given && upper(text_of(sfield(r, L.vr))) != want_vr) continue;
+    if (s.description_given && upper(string_text(sfield(r, L.description))).find(want_d) == std::string::npos)
+      continue;
+    if (s.vr_given && upper(string_text(sfield(r, L.vr))) != want_vr) continue;
     picked.push_back(i);
   }
   if (picked.empty()) return JIX_GettmpLong(-1);
@@ -265,7 +267,7 @@ JIX_VPTR FFDicomSelect(const Instance &in, const Selection &s, Field field) {
       case Field::Vr:
       case Field::Description:
         JIX_StrStore(reinterpret_cast<JIX_STRING *>(data) + k,
-                     text_of(sfield(r, field == Field::Vr ? L.vr : L.description)).c_str());
+                     string_text(sfield(r, field == Field::Vr ? L.vr : L.description)).c_str());
         break;
       case Field::Value: {
         JIX_HVID v = vfield(r);
@@ -309,11 +311,11 @@ JIX_VPTR dicom_get(int argc, JIX_VPTR argv[], char *argk) {
   s.no_copy = kw.no_copy_given && kw.no_copy;
   if (kw.description_given) {
     s.description_given = true;
-    s.description = text_of(kw.description);
+    s.description = string_text(kw.description);
   }
   if (kw.vr_given) {
     s.vr_given = true;
-    s.vr = text_of(kw.vr);
+    s.vr = string_text(kw.vr);
   }
   if (n > 1) {
     s.group = scalar_long(plain[1]);
@@ -347,7 +349,7 @@ std::string dump_line(JIX_MEMINT i, const char *r) {
   char head[2048];
   std::snprintf(head, sizeof head, "%4" PRId64 " : (%.4X,%.4X) : %.2s : %.59s : %ld", static_cast<int64_t>(i),
                 static_cast<unsigned>(lfield(r, L.group)), static_cast<unsigned>(lfield(r, L.element)),
-                text_of(sfield(r, L.vr)).c_str(), text_of(sfield(r, L.description)).c_str(),
+                string_text(sfield(r, L.vr)).c_str(), string_text(sfield(r, L.description)).c_str(),
                 static_cast<long>(lfield(r, L.length)));
   std::string line = head;
   JIX_HVID v = vfield(r);
@@ -358,7 +360,7 @@ std::string dump_line(JIX_MEMINT i, const char *r) {
     JIX_MEMINT n = 0;
     char *data = nullptr;
     JIX_VarGetData(var, &n, &data, 0);
-    std::string t = n ? text_of(*reinterpret_cast<JIX_STRING *>(data)) : std::string();
+    std::string t = n ? string_text(*reinterpret_cast<JIX_STRING *>(data)) : std::string();
     line += t.size() >= 80 ? std::string(" ...") : " : " + t;
     return line.substr(0, 2047);
   }

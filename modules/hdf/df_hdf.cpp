@@ -60,7 +60,7 @@ void raise_nostring(JIX_VPTR v) {
   std::abort();
 }
 void require_data_array(JIX_VPTR v) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   if (v->type == JIX_TYP_STRING) raise_nostring(v);
 }
 void raise_reqstr(JIX_VPTR v) {
@@ -240,7 +240,7 @@ int32 hdf_type_from_keywords(const TypeFlags &flags, const TypeKeyword *list, in
 
 std::string string_text(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING) return {};
-  const JIX_STRING *s = is_array(v) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  const JIX_STRING *s = var_is_array(v) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
   return s->slen ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
 }
 
@@ -340,7 +340,7 @@ char *hdf_make_temp_array(int type, int n_dim, const int32 *dims, int init, JIX_
 }
 
 void *hdf_data_address(JIX_VPTR v) {
-  if (is_array(v)) return v->value.arr->data;
+  if (var_is_array(v)) return v->value.arr->data;
   switch (v->type) {
     case JIX_TYP_STRING: return v->value.str.slen ? v->value.str.s : nullptr;
     case JIX_TYP_BYTE:
@@ -359,7 +359,7 @@ void *hdf_data_address(JIX_VPTR v) {
 }
 
 int hdf_var_byte_size(JIX_VPTR v) {
-  if (is_array(v)) return v->type == JIX_TYP_STRING ? 0 : static_cast<int>(v->value.arr->arr_len);
+  if (var_is_array(v)) return v->type == JIX_TYP_STRING ? 0 : static_cast<int>(v->value.arr->arr_len);
   switch (v->type) {
     case JIX_TYP_BYTE: return 1;
     case JIX_TYP_INT: return 2;
@@ -466,7 +466,7 @@ JIX_VPTR hdf_number(int argc, JIX_VPTR argv[], char *argk) {
   int32 file = hdf_check_file_id(plain[0]);
   int32 tag = 0;
   if (kw.tag) {
-    if (!(kw.tag->type == JIX_TYP_STRING && !is_array(kw.tag) && string_text(kw.tag) == "*"))
+    if (!(kw.tag->type == JIX_TYP_STRING && !var_is_array(kw.tag) && string_text(kw.tag) == "*"))
       tag = JIX_LongScalar(kw.tag);
   }
   free_keywords(kw);

@@ -68,7 +68,7 @@ void hdf_sd_end(int, JIX_VPTR argv[], char *) {
 }
 
 void hdf_sd_fileinfo(int, JIX_VPTR argv[], char *) {
-  if (is_array(argv[0])) raise_notscalar(argv[0]);
+  if (var_is_array(argv[0])) raise_notscalar(argv[0]);
   if (argv[0]->type == JIX_TYP_STRING) raise_nostring(argv[0]);
   require_named(argv[1]);
   require_named(argv[2]);
@@ -101,9 +101,9 @@ JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[3];
   process_keywords(argc, argv, argk, table, plain, kw);
   JIX_VarEnsureSimple(plain[0]);
-  if (is_array(plain[1])) raise_notscalar(plain[1]);
+  if (var_is_array(plain[1])) raise_notscalar(plain[1]);
   if (plain[1]->type != JIX_TYP_STRING) raise_reqstr(plain[1]);
-  if (!is_array(plain[2])) raise_notarray(plain[2]);
+  if (!var_is_array(plain[2])) raise_notarray(plain[2]);
   std::string name = hdf_get_string(plain[1], "Supplied variable name must be a STRING");
   int32 type = kw.hdf_type_given && kw.hdf_type
                    ? kw.hdf_type
@@ -131,7 +131,7 @@ JIX_VPTR hdf_sd_create(int argc, JIX_VPTR argv[], char *argk) {
 void hdf_sd_endaccess(int, JIX_VPTR argv[], char *) { end_identifier(argv[0], SDendaccess, JIX_M_HDF_SD_ENDACCESS); }
 
 JIX_VPTR hdf_sd_nametoindex(int, JIX_VPTR argv[], char *) {
-  if (is_array(argv[0])) raise_notscalar(argv[0]);
+  if (var_is_array(argv[0])) raise_notscalar(argv[0]);
   std::string name = hdf_get_string(argv[1], "SDS NAME must be a STRING");
   return JIX_GettmpLong(SDnametoindex(JIX_LongScalar(argv[0]), name.c_str()));
 }
@@ -141,7 +141,7 @@ JIX_VPTR hdf_sd_reftoindex(int, JIX_VPTR argv[], char *) {
 }
 
 JIX_VPTR hdf_sd_idtoref(int, JIX_VPTR argv[], char *) {
-  if (is_array(argv[0])) raise_notscalar(argv[0]);
+  if (var_is_array(argv[0])) raise_notscalar(argv[0]);
   return JIX_GettmpLong(SDidtoref(JIX_LongScalar(argv[0])));
 }
 
@@ -173,7 +173,7 @@ void hdf_sd_setcompress(int argc, JIX_VPTR argv[], char *argk) {
       type = COMP_CODE_DEFLATE;
       int level = 5;
       if (kw.effort) {
-        if (is_array(kw.effort)) raise_notscalar(kw.effort);
+        if (var_is_array(kw.effort)) raise_notscalar(kw.effort);
         level = JIX_LongScalar(kw.effort);
         if (level < 1 || level > 9) hdf_raise(JIX_M_HDF_SD_GZIP_EFFORT, MSG_LONGJMP);
       }
@@ -212,12 +212,12 @@ enum IndexKind { kStride, kStart, kCount };
 // Reads START, COUNT or STRIDE into out in HDF order (see the header).
 void hdf_read_index_vector(JIX_VPTR v, int rank, bool noreverse, IndexKind kind, int32 out[kMaxRank]) {
   JIX_VPTR c = JIX_VarTypeConvert(v, JIX_TYP_LONG);
-  JIX_MEMINT n = element_count(c);
+  JIX_MEMINT n = var_count(c);
   if (n > kMaxRank) {
     free_converted(c, v);
     raise_badarrdnum();
   }
-  const JIX_LONG *vals = is_array(c) ? reinterpret_cast<const JIX_LONG *>(c->value.arr->data) : &c->value.l;
+  const JIX_LONG *vals = var_is_array(c) ? reinterpret_cast<const JIX_LONG *>(c->value.arr->data) : &c->value.l;
   for (JIX_MEMINT i = 0; i < n; i++) out[i] = vals[n - 1 - i];
   free_converted(c, v);
   if (noreverse) std::reverse(out, out + std::min<JIX_MEMINT>(rank, n));
@@ -306,7 +306,7 @@ void hdf_sd_getdata(int argc, JIX_VPTR argv[], char *argk) {
   void *data = nullptr;
   if (type == JIX_TYP_STRING) {
     data = hdf_make_temp_array(JIX_TYP_BYTE, rank, jdims, JIX_ARR_FILL_NONE, &result);
-  } else if (is_array(out) && out->type == type && out->value.arr->n_dim == rank &&
+  } else if (var_is_array(out) && out->type == type && out->value.arr->n_dim == rank &&
              !hdf_dims_differ(rank, out->value.arr->dim, jdims)) {
     result = out;
     data = out->value.arr->data;
@@ -346,7 +346,8 @@ void hdf_sd_adddata(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (noreverse) JIX_EzReplaceWithTranspose(&data, value);
   int32 jdims[kMaxRank], ddim[kMaxRank];
-  for (int i = 0; i < rank; i++) jdims[i] = is_array(data) && i < data->value.arr->n_dim ? static_cast<int32>(data->value.arr->dim[i]) : 1;
+  for (int i = 0; i < rank; i++)
+    jdims[i] = var_is_array(data) && i < data->value.arr->n_dim ? static_cast<int32>(data->value.arr->dim[i]) : 1;
   for (int i = 0; i < rank; i++) ddim[i] = jdims[rank - 1 - i];
   Slab slab = slab_from_keywords(kw, rank, noreverse);
   int32 *start = slab.start, *stride = slab.stride, *count = slab.count;

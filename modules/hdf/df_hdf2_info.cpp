@@ -234,7 +234,7 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
   SdInfo info = sd_info(id);
   const int type = value_type(info.type);
   if (kw.range) {
-    if (!is_array(kw.range)) raise_notarray(kw.range);
+    if (!var_is_array(kw.range)) raise_notarray(kw.range);
     if (kw.range->value.arr->n_elts != 2) hdf_raise(JIX_M_HDF_SD_SETINFO_BADRANGE, MSG_LONGJMP, JIX_VarName(kw.range));
     // The range of a character data set is given by its characters.
     JIX_VPTR r = hdf_type_to_jix(info.type) == JIX_TYP_STRING && kw.range->type == JIX_TYP_STRING
@@ -267,7 +267,7 @@ void hdf_sd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.fill) {
     if (kw.fill->type == JIX_TYP_STRING) raise_nostring(kw.fill);
-    if (is_array(kw.fill)) raise_notscalar(kw.fill);
+    if (var_is_array(kw.fill)) raise_notscalar(kw.fill);
     JIX_VPTR f = JIX_VarTypeConvert(kw.fill, type);
     int status = SDsetfillvalue(id, hdf_data_address(f));
     free_converted(f, kw.fill);
@@ -331,9 +331,9 @@ void hdf_sd_attrset(int argc, JIX_VPTR argv[], char *argk) {
       hdf_type_from_keywords(kw.types, kSdTypeKeywords, kSdTypeKeywordCount, jix_type_to_hdf(values->type));
   free_keywords(kw);
   const int type = hdf_type_to_jix(hdf_type);
-  if ((values->type == JIX_TYP_STRING || type == JIX_TYP_STRING) && is_array(values))
+  if ((values->type == JIX_TYP_STRING || type == JIX_TYP_STRING) && var_is_array(values))
     hdf_raise(JIX_M_HDF_SD_ATTR_NOTSTRINGS, MSG_LONGJMP);
-  int32 count = n >= 4 ? JIX_LongScalar(plain[3]) : static_cast<int32>(element_count(values));
+  int32 count = n >= 4 ? JIX_LongScalar(plain[3]) : static_cast<int32>(var_count(values));
   JIX_VPTR data;
   JIX_MEMINT supplied;
   if (values->type == JIX_TYP_STRING && type == JIX_TYP_STRING) {
@@ -344,7 +344,7 @@ void hdf_sd_attrset(int argc, JIX_VPTR argv[], char *argk) {
     // A string given with a numeric type keyword is converted like any
     // other value: its text is not count numbers of that type.
     data = JIX_VarTypeConvert(values, type);
-    supplied = data->type == JIX_TYP_STRING ? data->value.str.slen : element_count(data);
+    supplied = data->type == JIX_TYP_STRING ? data->value.str.slen : var_count(data);
   }
   // The library reads count values from the converted data: never more than
   // it holds.
@@ -468,7 +468,7 @@ void hdf_sd_dimset(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.scale) {
     JIX_VPTR s = kw.scale;
     if (s->type == JIX_TYP_STRING) raise_nostring(s);
-    if (!is_array(s)) raise_notarray(s);
+    if (!var_is_array(s)) raise_notarray(s);
     int32 size = 0, nt = 0, nattr = 0;
     if (SDdiminfo(dim, nullptr, &size, &nt, &nattr) < 0) hdf_raise(JIX_M_HDF_SD_GETDIMINFO, MSG_IO_LONGJMP);
     JIX_MEMINT n = s->value.arr->n_elts;

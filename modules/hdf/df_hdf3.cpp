@@ -376,7 +376,7 @@ void hdf_vg_setinfo(int argc, JIX_VPTR argv[], char *argk) {
   static KwTable table = KwTable().input("CLASS", offsetof(K, cls)).input("NAME", offsetof(K, name));
   JIX_VPTR plain[1];
   process_keywords(argc, argv, argk, table, plain, kw);
-  if (is_array(plain[0])) raise_notscalar(plain[0]);
+  if (var_is_array(plain[0])) raise_notscalar(plain[0]);
   if (kw.cls) {
     std::string text = hdf_get_string(kw.cls, "Class name must be a STRING");
     Vsetclass(hdf_check_attached(plain[0], kAttachVgroup), text.c_str());

@@ -333,7 +333,7 @@ JIX_VPTR hdf_vd_read(int argc, JIX_VPTR argv[], char *argk) {
       dims[0] = interlace == FULL_INTERLACE ? c : n;
       dims[1] = interlace == FULL_INTERLACE ? n : c;
     }
-    if (is_array(out) && out->type == layout.type && out->value.arr->n_dim == n_dim &&
+    if (var_is_array(out) && out->type == layout.type && out->value.arr->n_dim == n_dim &&
         !hdf_dims_differ(n_dim, out->value.arr->dim, dims)) {
       result = out;
       buffer = out->value.arr->data;
@@ -401,7 +401,7 @@ void hdf_vd_write(int argc, JIX_VPTR argv[], char *argk) {
     }
     if (count < 1) count = b / s;
     if (c > 1 || count > 1) {
-      const int n_dim = is_array(data) ? data->value.arr->n_dim : 0;
+      const int n_dim = var_is_array(data) ? data->value.arr->n_dim : 0;
       int code = 0;
       if (c > 1) {
         if (n_dim != (count >= 2 ? 2 : 1))
@@ -465,12 +465,12 @@ void set_attribute(bool vdata, int32 id, int32 field, const std::string &name, J
   const int type = hdf_type_to_jix(hdf_type);
   const bool character = is_char_type(hdf_type);
   const int nostrarr = vdata ? JIX_M_HDF_VS_ATTR_NOSTRARR : JIX_M_HDF_VG_ATTR_NOSTRARR;
-  if (values->type == JIX_TYP_STRING && is_array(values)) hdf_raise(nostrarr, MSG_LONGJMP);
-  if (character && is_array(values) && values->value.arr->n_dim > 1) hdf_raise(nostrarr, MSG_LONGJMP);
+  if (values->type == JIX_TYP_STRING && var_is_array(values)) hdf_raise(nostrarr, MSG_LONGJMP);
+  if (character && var_is_array(values) && values->value.arr->n_dim > 1) hdf_raise(nostrarr, MSG_LONGJMP);
   // Text is written as text only under a character type; a string given for
   // a numeric type is converted like any other value.
   const bool as_text = values->type == JIX_TYP_STRING && (character || hdf_type == 0);
-  JIX_MEMINT holds = as_text ? values->value.str.slen : element_count(values);
+  JIX_MEMINT holds = as_text ? values->value.str.slen : var_count(values);
   int32 count = static_cast<int32>(holds);
   if (vdata && count_arg) {
     count = JIX_LongScalar(count_arg);

@@ -144,7 +144,7 @@ JIX_VPTR hdf_an_writeann(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[2];
   int32 id = annotation_args(argc, argv, argk, plain, kw);
   JIX_VPTR text_arg = plain[1];
-  if (is_array(text_arg)) raise_notscalar(text_arg);
+  if (var_is_array(text_arg)) raise_notscalar(text_arg);
   if (text_arg->type != JIX_TYP_STRING) raise_reqstr(text_arg);
   std::string text = hdf_get_string(text_arg, "Supplied variable name must be a STRING");
   int32 length = capped_length(kw, static_cast<int32>(text.size()));

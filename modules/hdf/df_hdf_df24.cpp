@@ -31,7 +31,7 @@ void hdf_df24_addimage(int argc, JIX_VPTR argv[], char *argk) {
   if (kw.imcomp) hdf_raise(JIX_M_HDF_DF24_IMCOMP, MSG_IO_LONGJMP);
   std::string file = hdf_get_filename(plain[0], 0);
   JIX_VPTR image = plain[1];
-  if (!is_array(image)) raise_notarray(image);
+  if (!var_is_array(image)) raise_notarray(image);
   JIX_VPTR bytes = image->type == JIX_TYP_BYTE ? image : JIX_CvtByte(1, &image);
   const JIX_ARRAY *a = bytes->value.arr;
   if (a->n_dim != 3) {
@@ -94,7 +94,7 @@ void hdf_df24_getimage(int argc, JIX_VPTR argv[], char *argk) {
   // Read in place when the output already has the image's shape.
   JIX_VPTR image = nullptr;
   void *data;
-  const JIX_ARRAY *a = is_array(out) ? out->value.arr : nullptr;
+  const JIX_ARRAY *a = var_is_array(out) ? out->value.arr : nullptr;
   if (out->type == JIX_TYP_BYTE && a && a->n_dim == 3 && a->dim[0] == dims[0] && a->dim[1] == dims[1] &&
       a->dim[2] == dims[2]) {
     data = a->data;

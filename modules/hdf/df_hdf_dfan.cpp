@@ -73,13 +73,13 @@ struct Description {
 
 void description_arg(JIX_VPTR v, Description &d) {
   if (v->type == JIX_TYP_BYTE) {
-    if (!is_array(v)) raise_notarray(v);
+    if (!var_is_array(v)) raise_notarray(v);
     d.data = reinterpret_cast<char *>(v->value.arr->data);
     d.length = static_cast<int32>(v->value.arr->arr_len);
     return;
   }
   if (v->type == JIX_TYP_STRING) {
-    if (is_array(v)) raise_notscalar(v);
+    if (var_is_array(v)) raise_notscalar(v);
     d.text = string_text(v);
     d.data = d.text.data();
     d.length = d.text.empty() ? 0 : static_cast<int32>(d.text.size()) + 1;

@@ -26,7 +26,7 @@ void hdf_palette_arg(JIX_VPTR v, bool allow_zero, PaletteArg &out) {
   out.original = v;
   out.bytes = v->type == JIX_TYP_BYTE ? v : JIX_CvtByte(1, &v);
   JIX_VPTR b = out.bytes;
-  if (!is_array(b)) {
+  if (!var_is_array(b)) {
     if (allow_zero && b->value.c == 0) {
       free_converted(out.bytes, out.original);
       out.bytes = nullptr;
@@ -111,7 +111,7 @@ int32 raster_compression(const RasterKeywords &kw, bool imcomp_allowed, comp_inf
   if (kw.jpeg || kw.force_given || kw.quality) {
     int quality = 75;
     if (kw.quality) {
-      if (is_array(kw.quality)) raise_notscalar(kw.quality);
+      if (var_is_array(kw.quality)) raise_notscalar(kw.quality);
       quality = JIX_LongScalar(kw.quality);
       if (quality < 0 || quality > 100) hdf_raise(JIX_M_HDF_RIG_JPEG_QUALITY, MSG_LONGJMP);
     }
@@ -138,7 +138,7 @@ void hdf_dfr8_write(int argc, JIX_VPTR argv[], char *argk, bool add) {
   if (DFR8setcompress(type, &cinfo) < 0) hdf_raise(JIX_M_HDF_RIG_SETCOMPRESS, MSG_IO_LONGJMP);
   std::string file = hdf_get_filename(plain[0], 0);
   JIX_VPTR image = plain[1];
-  if (!is_array(image)) raise_notarray(image);
+  if (!var_is_array(image)) raise_notarray(image);
   JIX_VPTR bytes = image->type == JIX_TYP_BYTE ? image : JIX_CvtByte(1, &image);
   int n_dim = bytes->value.arr->n_dim;
   if (n_dim != 2) {
@@ -186,7 +186,7 @@ void hdf_dfr8_getimage(int argc, JIX_VPTR argv[], char *) {
   // Read in place when the output already has the image's shape.
   JIX_VPTR image = nullptr;
   uint8 *data;
-  if (out->type == JIX_TYP_BYTE && is_array(out) && out->value.arr->n_dim == 2 && out->value.arr->dim[0] == x &&
+  if (out->type == JIX_TYP_BYTE && var_is_array(out) && out->value.arr->n_dim == 2 && out->value.arr->dim[0] == x &&
       out->value.arr->dim[1] == y) {
     data = reinterpret_cast<uint8 *>(out->value.arr->data);
   } else {

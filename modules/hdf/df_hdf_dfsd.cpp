@@ -117,7 +117,7 @@ void read_file_dims(const std::string &file) {
 
 // The LONG values of a keyword, at most 8.
 std::vector<int32> long_list(JIX_VPTR v) {
-  JIX_MEMINT n = element_count(v);
+  JIX_MEMINT n = var_count(v);
   if (n > kDfsdMaxRank) raise_badarrdnum();
   JIX_VPTR l = v->type == JIX_TYP_LONG ? v : JIX_VarTypeConvert(v, JIX_TYP_LONG);
   const JIX_LONG *p = static_cast<const JIX_LONG *>(hdf_data_address(l));
@@ -264,7 +264,7 @@ void hdf_dfsd_setinfo(int argc, JIX_VPTR argv[], char *argk) {
     set_state_dims(static_cast<int>(dims.size()), dims.data());
   }
   if (kw.range) {
-    if (!is_array(kw.range)) raise_notarray(kw.range);
+    if (!var_is_array(kw.range)) raise_notarray(kw.range);
     if (kw.range->value.arr->n_elts != 2)
       hdf_raise(JIX_M_HDF_DFSD_SETINFO_BADRANGE, MSG_LONGJMP, JIX_VarName(kw.range));
     Converted r(kw.range);
@@ -311,7 +311,7 @@ void hdf_dfsd_dimset(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (kw.scale) {
     Converted scale(kw.scale);
-    if (DFSDsetdimscale(dim, static_cast<int32>(element_count(scale.value)), scale.data()) < 0)
+    if (DFSDsetdimscale(dim, static_cast<int32>(var_count(scale.value)), scale.data()) < 0)
       hdf_raise(JIX_M_HDF_DFSD_SETDIMSCALE, MSG_IO_LONGJMP);
   }
   free_keywords(kw);
@@ -333,7 +333,7 @@ void hdf_dfsd_adddata(int argc, JIX_VPTR argv[], char *argk) {
   process_keywords(argc, argv, argk, table, plain, kw);
   std::string file = hdf_get_filename(plain[0], 1);
   JIX_VPTR data = plain[1];
-  if (!is_array(data)) raise_notarray(data);
+  if (!var_is_array(data)) raise_notarray(data);
   DfsdState &s = hdf_dfsd_state();
   if (kw.set_type) {
     int32 t = data->type == JIX_TYP_STRING ? 0 : jix_type_to_hdf(data->type);
@@ -489,7 +489,7 @@ void hdf_dfsd_getdata(int argc, JIX_VPTR argv[], char *argk) {
   int type = read_type();
   void *data;
   JIX_VPTR temp = nullptr;
-  if (out->type == type && is_array(out) && out->value.arr->n_dim == s.rank &&
+  if (out->type == type && var_is_array(out) && out->value.arr->n_dim == s.rank &&
       !hdf_dims_differ(s.rank, out->value.arr->dim, s.dims)) {
     data = out->value.arr->data;
   } else {
@@ -541,13 +541,13 @@ void hdf_dfsd_putslice(int argc, JIX_VPTR argv[], char *argk) {
   int32 extent[kDfsdMaxRank];
   std::fill(std::begin(extent), std::end(extent), 1);
   Converted c(plain[0]);
-  JIX_MEMINT n = element_count(c.value);
+  JIX_MEMINT n = var_count(c.value);
   if (kw.count) {
     store_backwards(long_list(kw.count), s.rank, extent);
     int64_t product = 1;
     for (int i = 0; i < s.rank; i++) product *= extent[i];
     if (n < product) hdf_raise(JIX_M_HDF_DFSD_PUTSLICE_MISMATCH, MSG_LONGJMP);
-  } else if (is_array(c.value)) {
+  } else if (var_is_array(c.value)) {
     const JIX_ARRAY *a = c.value->value.arr;
     if (a->n_dim > s.rank) hdf_raise(JIX_M_HDF_DFSD_PUTSLICE_TOOMUCH, MSG_LONGJMP, JIX_VarName(plain[0]));
     std::vector<int32> dims(static_cast<size_t>(a->n_dim));

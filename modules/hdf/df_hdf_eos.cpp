@@ -26,13 +26,13 @@ namespace jix_hdf {
 // ---- Argument conventions ----------------------------------------------------
 
 int32 eos_id(JIX_VPTR v) {
-  if (is_array(v)) raise_notscalar(v);
+  if (var_is_array(v)) raise_notscalar(v);
   if (v->type == JIX_TYP_STRING) raise_nostring(v);
   return JIX_LongScalar(v);
 }
 
 std::string eos_name(JIX_VPTR v) {
-  if (is_array(v)) raise_notscalar(v);
+  if (var_is_array(v)) raise_notscalar(v);
   if (v->type != JIX_TYP_STRING) raise_reqstr(v);
   return hdf_get_string(v, "Supplied variable name must be a STRING");
 }
@@ -379,8 +379,8 @@ JIX_VPTR eos_pt_attach(int, JIX_VPTR argv[], char *) { return eos_attach(argv, P
 // A corner point of a grid: an array of at least two values, as DOUBLE;
 // false when it is shorter.
 bool eos_corner(JIX_VPTR v, float64 out[2]) {
-  if (!is_array(v)) raise_notarray(v);
-  if (element_count(v) < 2) return false;
+  if (!var_is_array(v)) raise_notarray(v);
+  if (var_count(v) < 2) return false;
   JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
   const double *p = reinterpret_cast<const double *>(d->value.arr->data);
   out[0] = p[0];
@@ -410,10 +410,10 @@ JIX_VPTR eos_gd_defproj(int, JIX_VPTR argv[], char *) {
   float64 parms[13] = {};
   if (proj != 0 && proj != 1 && proj != 2) {
     JIX_VPTR v = argv[4];
-    if (!is_array(v)) raise_notarray(v);
+    if (!var_is_array(v)) raise_notarray(v);
     JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
     const double *p = reinterpret_cast<const double *>(d->value.arr->data);
-    JIX_MEMINT n = std::min<JIX_MEMINT>(element_count(d), 13);
+    JIX_MEMINT n = std::min<JIX_MEMINT>(var_count(d), 13);
     std::copy(p, p + n, parms);
     free_converted(d, v);
   }
@@ -560,8 +560,8 @@ KwTable &slab_table() {
 int slab_values(JIX_VPTR v, int rank, int32 *jix_order) {
   if (!v) return 0;
   JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
-  const JIX_LONG *p = is_array(l) ? reinterpret_cast<const JIX_LONG *>(l->value.arr->data) : &l->value.l;
-  int n = static_cast<int>(std::min<JIX_MEMINT>(element_count(l), rank));
+  const JIX_LONG *p = var_is_array(l) ? reinterpret_cast<const JIX_LONG *>(l->value.arr->data) : &l->value.l;
+  int n = static_cast<int>(std::min<JIX_MEMINT>(var_count(l), rank));
   for (int i = 0; i < n; i++) jix_order[i] = p[i];
   free_converted(l, v);
   return n;
@@ -718,7 +718,7 @@ JIX_VPTR eos_setfillvalue(JIX_VPTR argv[], FieldInfo info, FillCall set) {
   int32 id = eos_id(argv[0]);
   std::string field = eos_name(argv[1]);
   JIX_VPTR value = argv[2];
-  if (is_array(value)) raise_notscalar(value);
+  if (var_is_array(value)) raise_notscalar(value);
   int32 nt = 0;
   if (!field_type(id, field, info, &nt)) return JIX_GettmpLong(-1);
   JIX_VPTR converted;
@@ -781,10 +781,10 @@ JIX_VPTR eos_defcomp(int argc, JIX_VPTR argv[], intn (*call)(int32, int32, intn[
   intn parms[kCompParms] = {};
   if (argc > 2) {
     JIX_VPTR v = argv[2];
-    if (!is_array(v)) raise_notarray(v);
+    if (!var_is_array(v)) raise_notarray(v);
     JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
     const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
-    JIX_MEMINT n = std::min<JIX_MEMINT>(element_count(l), kCompParms);
+    JIX_MEMINT n = std::min<JIX_MEMINT>(var_count(l), kCompParms);
     for (JIX_MEMINT i = 0; i < n; i++) parms[i] = static_cast<intn>(p[i]);
     free_converted(l, v);
   }
@@ -929,11 +929,11 @@ bool region_id_ok(int32 id) { return id >= 0 && id < kEosMaxRegions; }
 
 // A vertical range: the DOUBLE values of an array argument.
 std::vector<float64> range_values(JIX_VPTR v, int *n_dim) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   *n_dim = v->value.arr->n_dim;
   JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
   const double *p = reinterpret_cast<const double *>(d->value.arr->data);
-  std::vector<float64> out(p, p + element_count(d));
+  std::vector<float64> out(p, p + var_count(d));
   free_converted(d, v);
   return out;
 }
@@ -1197,10 +1197,10 @@ JIX_VPTR eos_sw_defdimmap(int, JIX_VPTR argv[], char *) {
 JIX_VPTR eos_sw_defidxmap(int, JIX_VPTR argv[], char *) {
   const DimMapArgs a(argv);
   JIX_VPTR index = argv[3];
-  if (!is_array(index)) raise_notarray(index);
+  if (!var_is_array(index)) raise_notarray(index);
   if (index->value.arr->n_dim != 1) return JIX_GettmpLong(-1);
   int32 n = SWdiminfo(a.id, a.geo.c_str());
-  if (n < 0 || element_count(index) < n) return JIX_GettmpLong(-1);
+  if (n < 0 || var_count(index) < n) return JIX_GettmpLong(-1);
   JIX_VPTR l = JIX_VarTypeConvert(index, JIX_TYP_LONG);
   intn status = SWdefidxmap(a.id, a.geo.c_str(), a.data.c_str(), reinterpret_cast<int32 *>(l->value.arr->data));
   free_converted(l, index);
@@ -1339,10 +1339,10 @@ namespace {
 
 // The first values (at most 8) of an array argument as LONG; the count.
 int long_list(JIX_VPTR v, int32 *out) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
   const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
-  int n = static_cast<int>(std::min<JIX_MEMINT>(element_count(l), kEosMaxRank));
+  int n = static_cast<int>(std::min<JIX_MEMINT>(var_count(l), kEosMaxRank));
   for (int i = 0; i < n; i++) out[i] = p[i];
   free_converted(l, v);
   return n;
@@ -1452,7 +1452,7 @@ JIX_VPTR eos_gd_writetile(int, JIX_VPTR argv[], char *) {
   TileCall c;
   if (!open_tile(argv, false, c)) return JIX_GettmpLong(-1);
   JIX_VPTR data = argv[3];
-  if (!is_array(data)) raise_notarray(data);
+  if (!var_is_array(data)) raise_notarray(data);
   int n_dim = data->value.arr->n_dim;
   if (n_dim != c.rank) hdf_raise(JIX_M_HDF_DFGR_BADDIM, MSG_LONGJMP, "Data", n_dim, static_cast<int>(c.rank));
   int32 j[kEosMaxRank];
@@ -1472,19 +1472,19 @@ JIX_VPTR eos_gd_writetile(int, JIX_VPTR argv[], char *) {
 namespace {
 
 std::vector<float64> double_values(JIX_VPTR v) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   JIX_VPTR d = JIX_VarTypeConvert(v, JIX_TYP_DOUBLE);
   const double *p = reinterpret_cast<const double *>(d->value.arr->data);
-  std::vector<float64> out(p, p + element_count(d));
+  std::vector<float64> out(p, p + var_count(d));
   free_converted(d, v);
   return out;
 }
 
 std::vector<int32> long_values(JIX_VPTR v) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
   const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
-  std::vector<int32> out(p, p + element_count(l));
+  std::vector<int32> out(p, p + var_count(l));
   free_converted(l, v);
   return out;
 }
@@ -1608,7 +1608,7 @@ JIX_VPTR eos_gd_blksomoffset(int, JIX_VPTR argv[], char *) {
   bool writing = !code.empty() && code[0] == 'w';
   std::string passed = writing ? code : std::string("r");
   JIX_VPTR f = JIX_VarTypeConvert(offset, JIX_TYP_FLOAT);
-  JIX_MEMINT count = element_count(f);
+  JIX_MEMINT count = var_count(f);
   // Reading stores every offset the grid holds.
   if (!writing && som_offset_count(id) > count) {
     free_converted(f, offset);

@@ -26,10 +26,10 @@ std::vector<std::string> split_names(const std::string &list) {
 
 // The LONG values of an array argument.
 std::vector<int32> long_values(JIX_VPTR v) {
-  if (!is_array(v)) raise_notarray(v);
+  if (!var_is_array(v)) raise_notarray(v);
   JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
   const JIX_LONG *p = reinterpret_cast<const JIX_LONG *>(l->value.arr->data);
-  std::vector<int32> out(p, p + element_count(l));
+  std::vector<int32> out(p, p + var_count(l));
   free_converted(l, v);
   return out;
 }

@@ -46,7 +46,7 @@ struct NameBuffer {
 int32 gr_id(JIX_VPTR v) { return JIX_LongScalar(v); }
 
 std::string gr_name(JIX_VPTR v) {
-  if (is_array(v)) raise_notscalar(v);
+  if (var_is_array(v)) raise_notscalar(v);
   if (v->type != JIX_TYP_STRING) raise_reqstr(v);
   return hdf_get_string(v, "Supplied variable name must be a STRING");
 }
@@ -73,9 +73,8 @@ void transpose_in_place(JIX_VPTR *a, JIX_VPTR original, int n, const int *perm) 
 // The first n LONG values of an array argument.
 int64_t long_values(JIX_VPTR v, int n, int32 *out) {
   JIX_VPTR l = JIX_VarTypeConvert(v, JIX_TYP_LONG);
-  int64_t count = element_count(l);
-  const JIX_LONG *p =
-      is_array(l) ? reinterpret_cast<const JIX_LONG *>(l->value.arr->data) : &l->value.l;
+  int64_t count = var_count(l);
+  const JIX_LONG *p = var_is_array(l) ? reinterpret_cast<const JIX_LONG *>(l->value.arr->data) : &l->value.l;
   for (int i = 0; i < n && i < count; i++) out[i] = p[i];
   free_converted(l, v);
   return count;
@@ -208,7 +207,7 @@ const int kSwap2[2] = {1, 0};
 // ---- Interface and images --------------------------------------------------
 
 JIX_VPTR hdf_gr_start(int, JIX_VPTR argv[], char *) {
-  if (is_array(argv[0])) raise_notscalar(argv[0]);
+  if (var_is_array(argv[0])) raise_notscalar(argv[0]);
   if (argv[0]->type == JIX_TYP_STRING) raise_nostring(argv[0]);
   int32 file = JIX_LongScalar(argv[0]);
   int32 id = GRstart(file);
@@ -250,7 +249,7 @@ JIX_VPTR hdf_gr_create(int, JIX_VPTR argv[], char *) {
   int32 nt = JIX_LongScalar(argv[3]);
   int32 il = JIX_LongScalar(argv[4]);
   JIX_VPTR sizes = argv[5];
-  if (!is_array(sizes)) raise_notarray(sizes);
+  if (!var_is_array(sizes)) raise_notarray(sizes);
   // Two sizes are read: a two-dimensional array or a shorter one is refused.
   if (sizes->value.arr->n_dim == 2 || sizes->value.arr->n_elts < 2) return JIX_GettmpLong(-2);
   if (name.size() > kNameBytes) return JIX_GettmpLong(FAIL);
@@ -278,7 +277,7 @@ JIX_VPTR hdf_gr_nametoindex(int, JIX_VPTR argv[], char *) {
 
 JIX_VPTR hdf_gr_reftoindex(int, JIX_VPTR argv[], char *) {
   int32 id = gr_id(argv[0]);
-  if (is_array(argv[1])) raise_notscalar(argv[1]);
+  if (var_is_array(argv[1])) raise_notscalar(argv[1]);
   JIX_VPTR ref = JIX_VarTypeConvert(argv[1], JIX_TYP_UINT);
   uint16 r = ref->value.ui;
   free_converted(ref, argv[1]);
@@ -419,7 +418,7 @@ JIX_VPTR hdf_gr_setcompress(int, JIX_VPTR argv[], char *) {
 
 JIX_VPTR hdf_gr_setchunk(int, JIX_VPTR argv[], char *) {
   int32 ri = gr_id(argv[0]);
-  if (!is_array(argv[1])) raise_notarray(argv[1]);
+  if (!var_is_array(argv[1])) raise_notarray(argv[1]);
   int32 lengths[2] = {0, 0};
   if (long_values(argv[1], 2, lengths) < 2) hdf_raise(JIX_M_HDF_DFGR_BADCHUNKSIZE, MSG_LONGJMP);
   int32 type = JIX_LongScalar(argv[2]);
@@ -470,7 +469,7 @@ JIX_VPTR hdf_gr_setattr(int, JIX_VPTR argv[], char *) {
   JIX_VPTR values = argv[4];
   if (name.size() > kNameBytes) return JIX_GettmpLong(FAIL);
   JIX_VPTR data = convert_to(values, nt);
-  if (element_count(data) < count || hdf_data_address(data) == nullptr) {
+  if (var_count(data) < count || hdf_data_address(data) == nullptr) {
     free_converted(data, values);
     hdf_raise(JIX_M_HDF_DFGR_BADCOUNT, MSG_LONGJMP);
   }

@@ -51,7 +51,7 @@ struct Fields {
 
   void read(JIX_VPTR v, const char *name, int32 *slots) const {
     if (!v) return;
-    if (element_count(v) != n) hdf_raise(JIX_M_HDF_EOS_MISC_BADCOUNT, MSG_LONGJMP, name);
+    if (var_count(v) != n) hdf_raise(JIX_M_HDF_EOS_MISC_BADCOUNT, MSG_LONGJMP, name);
     JIX_VPTR l = v->type == JIX_TYP_LONG ? v : JIX_VarTypeConvert(v, JIX_TYP_LONG);
     const JIX_LONG *p = static_cast<const JIX_LONG *>(hdf_data_address(l));
     for (int i = 0; i < n; i++) slots[i] = p[i];
@@ -80,7 +80,7 @@ struct Converted {
 };
 
 const JIX_STRING *strings_of(JIX_VPTR v) {
-  return is_array(v) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
+  return var_is_array(v) ? reinterpret_cast<const JIX_STRING *>(v->value.arr->data) : &v->value.str;
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ void hdf_unpackdata(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[kMaxFields + 1];
   int n = process_keywords(argc, argv, argk, pack_table(), plain, kw) - 1;
   JIX_VPTR packed = plain[0];
-  if (!is_array(packed)) raise_notarray(packed);
+  if (!var_is_array(packed)) raise_notarray(packed);
   Fields f(kw, n);
   int jix_types[kMaxFields];
   int64_t sizes[kMaxFields];

@@ -23,6 +23,7 @@
 
 #include "jix_export.h"
 #include "mfhdf.h"
+#include "runtime/values/variable.hpp"
 
 namespace jix_hdf {
 
@@ -148,8 +149,8 @@ void store_longs(JIX_VPTR out, int32 n, const int32 *values);
 void free_converted(JIX_VPTR converted, JIX_VPTR original);
 // The text of a STRING (its first element for an array); empty for others.
 std::string string_text(JIX_VPTR v);
-inline bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-inline JIX_MEMINT element_count(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
+using jix::var_count;
+using jix::var_is_array;
 
 // ---- SD data sets and attributes ---------------------------------------
 

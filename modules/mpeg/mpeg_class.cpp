@@ -122,7 +122,7 @@ void apply_properties(const Movie &m, const PropKw &kw) {
     if (m.firstframe() < 0) apply_dimensions(m, kw.dimensions[0], kw.dimensions[1]);
     else g_block.raise(kLateDimsChange, MSG_RET);
   }
-  if (kw.filename_given) store_text(m.filename(), text_of(kw.filename));
+  if (kw.filename_given) store_text(m.filename(), string_text(kw.filename));
   if (kw.format_given) {
     if (kw.format == 0 || kw.format == 1) m.format() = kw.format;
     else bad_value("FORMAT");
@@ -186,7 +186,7 @@ JIX_VPTR mpeg_init(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR plain[1] = {nullptr};
   kw.process(argc, argv, argk, kPropKw, kInitMask, plain);
   Movie m = find_movie(plain[0], false);
-  set_defaults(m, kw.tempdir_given ? text_of(kw.tempdir) : tmp_dir());
+  set_defaults(m, kw.tempdir_given ? string_text(kw.tempdir) : tmp_dir());
   if (JIX_HEAPVAR *hv = JIX_HeapVarHashFind(plain[0]->value.hvid)) hv->flags &= ~kRestoredMark;
   apply_properties(m, kw);
   return JIX_GettmpLong(1);
@@ -256,7 +256,7 @@ void mpeg_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   Reported r = reported(m);
   if (kw.bitrate) JIX_StoreScalar(kw.bitrate, JIX_TYP_DOUBLE, &r.bitrate);
   if (kw.dimensions) deliver_pair(kw.dimensions, m.dimensions());
-  if (kw.filename) JIX_VarCopy(JIX_StrToSTRING(text_of(m.filename()).c_str()), kw.filename);
+  if (kw.filename) JIX_VarCopy(JIX_StrToSTRING(string_text(m.filename()).c_str()), kw.filename);
   if (kw.format) deliver_long(kw.format, m.format());
   if (kw.frame_rate) deliver_long(kw.frame_rate, m.framerate());
   if (kw.iframe_gap) deliver_long(kw.iframe_gap, r.iframe_gap);
@@ -291,7 +291,7 @@ void mpeg_getproperty(int argc, JIX_VPTR argv[], char *argk) {
   auto put_long = [&](const char *name, JIX_LONG v) { *reinterpret_cast<JIX_LONG *>(off(name)) = v; };
   *reinterpret_cast<double *>(off("BITRATE")) = r.bitrate;
   std::memcpy(off("DIMENSIONS"), m.dimensions(), 2 * sizeof(float));
-  JIX_StrStore(reinterpret_cast<JIX_STRING *>(off("FILENAME")), text_of(m.filename()).c_str());
+  JIX_StrStore(reinterpret_cast<JIX_STRING *>(off("FILENAME")), string_text(m.filename()).c_str());
   put_long("FORMAT", m.format());
   put_long("FRAME_RATE", m.framerate());
   put_long("IFRAME_GAP", r.iframe_gap);
@@ -306,7 +306,7 @@ void mpeg_getproperty(int argc, JIX_VPTR argv[], char *argk) {
 void mpeg_cleanup(int, JIX_VPTR argv[], char *) {
   Movie m = find_self(argv[0]);
   if (m.firstframe() >= 0) {
-    std::string dir = text_of(m.temp_directory());
+    std::string dir = string_text(m.temp_directory());
     for (JIX_LONG f = m.firstframe(); f < m.lastframe(); ++f)
       unlink(frame_file_name(dir, getpid(), m.mpegid(), f).c_str());
   }

@@ -164,8 +164,8 @@ ParamSet fill_params(const Movie &m) {
   p.id_text = p.mpeg1 ? "MPEG-1 movie created by JIX." : "MPEG-2 movie created by JIX.";
   char tail[64];
   std::snprintf(tail, sizeof tail, "p%dm%df%%d", static_cast<int>(getpid()), static_cast<int>(m.mpegid()));
-  p.frame_template = text_of(m.temp_directory()) + tail;
-  p.stat_name = statistics_name(text_of(m.filename()));
+  p.frame_template = string_text(m.temp_directory()) + tail;
+  p.stat_name = statistics_name(string_text(m.filename()));
   p.n_frames = m.lastframe() - m.firstframe();
   p.first_frame = m.firstframe();
   Derived d = mpeg_derive_params(m, 0);
@@ -544,7 +544,7 @@ void save_movie(int argc, JIX_VPTR argv[], char *argk) {
   Movie m = find_self(plain[0]);
   if (kw.filename_given) {
     JIX_StrDelete(&m.filename(), 1);
-    JIX_StrStore(&m.filename(), text_of(kw.filename).c_str());
+    JIX_StrStore(&m.filename(), string_text(kw.filename).c_str());
   }
   ParamSet p = fill_params(m);
   g_last = p;
@@ -553,7 +553,7 @@ void save_movie(int argc, JIX_VPTR argv[], char *argk) {
   if (m.firstframe() < 0) mpeg_error("No frames have been put.");
   adjust_params(p);
   g_last = p;
-  std::string name = text_of(m.filename());
+  std::string name = string_text(m.filename());
   FileHandle out(std::fopen(name.c_str(), "wb"));
   if (!out) g_block.fail(kOutputFileCre, name.c_str());
   FileHandle stat;

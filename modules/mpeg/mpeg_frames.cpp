@@ -267,7 +267,7 @@ void record_step(const Movie &m) {
   r->next = nullptr;
   r->movie = m.mpegid();
   r->count = m.lastframe();
-  JIX_StrBase_strlcpy(r->dir, text_of(m.temp_directory()).c_str(), sizeof r->dir);
+  JIX_StrBase_strlcpy(r->dir, string_text(m.temp_directory()).c_str(), sizeof r->dir);
   TempRecord **tail = &g_head;
   while (*tail) tail = &(*tail)->next;
   *tail = r;
@@ -288,7 +288,7 @@ std::string frame_file_name(const std::string &dir, long pid, long movie, long f
 }
 
 int mpeg_write_temp_frame(const Movie &m, const unsigned char *rgb, long width, long height, long frame) {
-  std::string name = frame_file_name(text_of(m.temp_directory()), getpid(), m.mpegid(), frame);
+  std::string name = frame_file_name(string_text(m.temp_directory()), getpid(), m.mpegid(), frame);
   errno = 0;
   // The names are predictable and the directory may be shared: never follow
   // a link planted under a frame name, and keep the file to its owner.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jix_modframe.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jixmpeg {
 
@@ -75,8 +76,7 @@ struct Movie {
   JIX_LONG &flags() const { return at<JIX_LONG>(g_layout.flags); }
 };
 
-// The text of a string tag (never null).
-inline std::string text_of(const JIX_STRING &s) { return s.slen && s.s ? std::string(s.s, s.slen) : std::string(); }
+using jix::string_text;
 
 // SELF's instance: -780 (MSG_LONGJMP) when the object no longer exists; an
 // object restored from a SAVE file becomes a fresh movie first.

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/strings/string_text.hpp"
 #include "shape_module.hpp"
 
 namespace jixshape {
 
 namespace {
 
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, s.slen) : std::string(); }
+using jix::string_text;
 
 JIX_MEMINT element_count(JIX_VPTR v) {
   return (v->flags & (JIX_VAR_ARRAY | JIX_VAR_STRUCT)) ? v->value.arr->n_elts : 1;
@@ -51,7 +52,7 @@ bool write_value(DBFHandle dbf, JIX_LONG r, int j, int type, const void *value) 
       break;
     }
     case JIX_TYP_STRING: {
-      std::string text = text_of(*static_cast<const JIX_STRING *>(value));
+      std::string text = string_text(*static_cast<const JIX_STRING *>(value));
       DBFWriteStringAttribute(dbf, r, j, text.c_str());
       break;
     }
@@ -148,7 +149,7 @@ void shape_addattribute(int argc, JIX_VPTR argv[], char *argk) {
   JIX_VPTR tmp = nullptr;
   JIX_STRING *s = JIX_VarGet1EltStringDesc(plain[1], &tmp, 0);
   jixmod::Temp hold = jixmod::Temp::if_temp(tmp, plain[1]);
-  std::string name = s ? text_of(*s) : std::string();
+  std::string name = s ? string_text(*s) : std::string();
   JIX_LONG type = JIX_LongScalar(plain[2]);
   JIX_LONG width = JIX_LongScalar(plain[3]);
   JIX_LONG decimals = kw.precision_given ? kw.precision : 0;

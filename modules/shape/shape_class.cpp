@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/strings/string_text.hpp"
 #include "shape_module.hpp"
 
 namespace jixshape {
@@ -47,7 +48,7 @@ JIX_MSG_ENTRY g_entries[] = {
 };
 #undef ENTRY
 
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, s.slen) : std::string(); }
+using jix::string_text;
 
 // ---- Opening and closing -------------------------------------------------
 
@@ -69,7 +70,7 @@ std::string name_of(JIX_VPTR v) {
   JIX_VPTR tmp = nullptr;
   JIX_STRING *s = JIX_VarGet1EltStringDesc(v, &tmp, 0);
   jixmod::Temp hold = jixmod::Temp::if_temp(tmp, v);
-  return s ? text_of(*s) : std::string();
+  return s ? string_text(*s) : std::string();
 }
 
 // A table whose header claims more records than its file holds is taken
@@ -207,7 +208,7 @@ void shape_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     store(kw.entity_type, JIX_TYP_INT, &v);
   }
   if (kw.filename_given) {
-    JIX_VarCopy(JIX_StrToSTRING(text_of(in.filename()).c_str()), kw.filename);
+    JIX_VarCopy(JIX_StrToSTRING(string_text(in.filename()).c_str()), kw.filename);
   }
   if (kw.is_open_given) store(kw.is_open, JIX_TYP_INT, &in.isopen());
   if (kw.dbf_only_given) {

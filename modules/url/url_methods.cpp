@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "runtime/strings/string_text.hpp"
 #include "url_module.hpp"
 
 namespace jixurl {
@@ -47,9 +48,7 @@ bool flag(int given, JIX_VPTR v) {
   return s->value.i != 0;
 }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
+using jix::string_text;
 
 // A text keyword that must be a string: its first element when first is
 // set, else a scalar (a one-element array passes, more is refused).
@@ -57,16 +56,16 @@ std::string string_keyword(JIX_VPTR v, bool first) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
   if (v->flags & JIX_VAR_ARRAY) {
     if (!first && v->value.arr->n_elts > 1) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
-    return text_of(*reinterpret_cast<JIX_STRING *>(v->value.arr->data));
+    return string_text(*reinterpret_cast<JIX_STRING *>(v->value.arr->data));
   }
-  return text_of(v->value.str);
+  return string_text(v->value.str);
 }
 
 // DELETE's URL: any scalar, converted to a string.
 std::string converted_keyword(JIX_VPTR v) {
   if (v->flags & JIX_VAR_NOSCALAR_MASK) JIX_MessageVE_NOTSCALAR(v, MSG_LONGJMP);
   jixmod::Temp conv = jixmod::Temp::if_temp(JIX_VarTypeConvert(v, JIX_TYP_STRING), v);
-  return text_of((conv.get() ? conv.get() : v)->value.str);
+  return string_text((conv.get() ? conv.get() : v)->value.str);
 }
 
 std::string cut(std::string s, size_t max = 1023) {
@@ -137,7 +136,7 @@ std::string expanded(const std::string &name) {
   jixmod::Temp arg(JIX_StrToSTRING(name.c_str()));
   JIX_VPTR argv[1] = {arg.get()};
   jixmod::Temp out(JIX_FileUserExpandPath(1, argv, nullptr));
-  return out.get() ? text_of(out.get()->value.str) : name;
+  return out.get() ? string_text(out.get()->value.str) : name;
 }
 
 // A string result of one text.
@@ -345,7 +344,7 @@ JIX_VPTR url_put(int argc, JIX_VPTR argv[], char *argk) {
       JIX_VPTR tmp = nullptr;
       JIX_STRING *f = JIX_VarGet1EltStringDesc(plain[1], &tmp, 0);
       jixmod::Temp held = jixmod::Temp::if_temp(tmp, plain[1]);
-      upload = cut(f ? text_of(*f) : std::string());
+      upload = cut(f ? string_text(*f) : std::string());
       if (upload.empty()) Fail("Error: Passed in Filename arguement is empty.");
       c.CurlSetUploadFilename(upload.c_str());
     }
@@ -504,7 +503,7 @@ JIX_VPTR url_ftpcommand(int argc, JIX_VPTR argv[], char *argk) {
     JIX_VPTR cmd = plain[1];
     if (cmd->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(cmd, MSG_LONGJMP);
     if (!(cmd->flags & JIX_VAR_ARRAY)) {
-      std::string t = text_of(cmd->value.str);
+      std::string t = string_text(cmd->value.str);
       if (t.empty()) Fail("Error: Passed in Ftp Command arguement is empty.");
       if (has_line_end(t)) Fail("Error: Passed in Ftp Command arguement is not valid.");
       if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");
@@ -513,7 +512,7 @@ JIX_VPTR url_ftpcommand(int argc, JIX_VPTR argv[], char *argk) {
       JIX_ARRAY *a = cmd->value.arr;
       auto *e = reinterpret_cast<JIX_STRING *>(a->data);
       for (JIX_MEMINT i = 0; i < a->n_elts; i++) {
-        std::string t = text_of(e[i]);
+        std::string t = string_text(e[i]);
         if (t.empty()) Fail("Error: Passed in Ftp Command array contains an empty string.");
         if (t.size() < 4 || has_line_end(t)) Fail("Error: Passed in Ftp Command arguement is not valid.");
         if (!accepted_command(t)) Fail("Error: Passed in Ftp Command is not supported.");

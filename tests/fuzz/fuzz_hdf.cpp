@@ -15,6 +15,7 @@
 
 #include "fuzz_common.hpp"
 #include "fuzz_values.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "mfhdf.h"
 
 extern "C" int JIX_Load(void);
@@ -244,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       JIX_MEMINT n = 0;
       const char *d = jixfuzz::data_of(y, &n);
       if (!y || y->type != JIX_TYP_STRING || n != 1 ||
-          jixfuzz::text_of(*reinterpret_cast<const JIX_STRING *>(d)) != a.text)
+          jix::string_text(*reinterpret_cast<const JIX_STRING *>(d)) != a.text)
         mismatch("text attribute " + a.name);
     } else if (!y || y->type != a.type->jix || bytes_of(y, a.type->size) != a.values) {
       mismatch("attribute " + a.name);

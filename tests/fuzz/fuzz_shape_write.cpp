@@ -19,6 +19,7 @@
 
 #include "fuzz_common.hpp"
 #include "fuzz_values.hpp"
+#include "runtime/strings/string_text.hpp"
 
 extern "C" int JIX_Load(void);
 
@@ -382,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           double want = c.written ? as_stored(c.d, d.width, d.decimals) : 0.0;
           if (!stored_equal(got, want)) mismatch(at + std::to_string(got) + " for " + std::to_string(want));
         } else {
-          std::string got = jixfuzz::text_of(*reinterpret_cast<const JIX_STRING *>(p));
+          std::string got = jix::string_text(*reinterpret_cast<const JIX_STRING *>(p));
           std::string want = c.written ? strip(c.s.substr(0, static_cast<size_t>(d.width))) : "";
           if (got != want) mismatch(at + "'" + got + "' for '" + want + "'");
         }

@@ -126,8 +126,6 @@ JIX_VPTR deref(JIX_HVID id) {
   return hv && hv->var.type != JIX_TYP_UNDEF ? &hv->var : nullptr;
 }
 
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string(); }
-
 void traced(const std::string &statement) {
   static const bool trace = std::getenv("JIX_FUZZ_TRACE") != nullptr;
   if (trace) std::fprintf(stderr, "> %s\n", statement.c_str());

@@ -54,7 +54,6 @@ const char *data_of(JIX_VPTR v, JIX_MEMINT *n);
 char *tag_of(JIX_VPTR v, JIX_MEMINT i, const char *tag);
 // The value a pointer heap variable holds, or null.
 JIX_VPTR deref(JIX_HVID id);
-std::string text_of(const JIX_STRING &s);
 
 // Whether two doubles have the same bits (a NaN's payload and the sign of
 // a zero included).

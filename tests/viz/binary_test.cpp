@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jix_export.h"
+#include "runtime/strings/string_text.hpp"
 #include "support/call.hpp"
 #include "viz/binary.hpp"
 #include "viz/unary.hpp"
@@ -262,28 +263,26 @@ TEST(BinaryCall, TwoDimensionalShapeIsKept) {
 
 // ---- Strings ----------------------------------------------------------------
 
-std::string text(const JIX_STRING &s) { return s.slen ? std::string(s.s, size_t(s.slen)) : std::string(); }
-
 TEST(BinaryCall, PlusConcatenatesStrings) {
   JIX_VARIABLE a = string_scalar("abc"), b = string_scalar("de");
   JIX_VPTR r = JIX_OperBinaryCall(JIX_BINOP_ADD, &a, &b);
   EXPECT_EQ(r->type, JIX_TYP_STRING);
-  EXPECT_EQ(text(r->value.str), "abcde");
+  EXPECT_EQ(jix::string_text(r->value.str), "abcde");
   JIX_Deltmp(r);
   // A number beside a string takes its default format; a scalar with an array
   // gives one string per element.
   JIX_VARIABLE five = scalar<JIX_INT>(JIX_TYP_INT, 5);
   r = JIX_OperBinaryCall(JIX_BINOP_ADD, &a, &five);
-  EXPECT_EQ(text(r->value.str), "abc       5");
+  EXPECT_EQ(jix::string_text(r->value.str), "abc       5");
   JIX_Deltmp(r);
   auto texts = jixtest::strings({"x", "", "yz"});
   jixtest::ArrayValue arr(JIX_TYP_STRING, texts.data(), 3, sizeof(JIX_STRING));
   JIX_VARIABLE pre = string_scalar("<");
   r = JIX_OperBinaryCall(JIX_BINOP_ADD, &pre, arr.var());
   auto *s = static_cast<JIX_STRING *>(jix::oper_data(r));
-  EXPECT_EQ(text(s[0]), "<x");
-  EXPECT_EQ(text(s[1]), "<");
-  EXPECT_EQ(text(s[2]), "<yz");
+  EXPECT_EQ(jix::string_text(s[0]), "<x");
+  EXPECT_EQ(jix::string_text(s[1]), "<");
+  EXPECT_EQ(jix::string_text(s[2]), "<yz");
   JIX_Deltmp(r);
 }
 
@@ -317,7 +316,7 @@ TEST(BinaryCall, PlusRefusesAJoinLongerThanAStringHolds) {
   // A join that fits goes on as before.
   JIX_VARIABLE a = claimed(2), b = claimed(2);
   JIX_VPTR r = JIX_OperBinaryCall(JIX_BINOP_ADD, &a, &b);
-  EXPECT_EQ(text(r->value.str), "abab");
+  EXPECT_EQ(jix::string_text(r->value.str), "abab");
   JIX_Deltmp(r);
 }
 

@@ -14,6 +14,7 @@
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -174,8 +175,6 @@ std::vector<uint8_t> palette() { return std::vector<uint8_t>(g_mf.colors + 40, g
 
 void store_string(JIX_VPTR v, const std::string &s) { JIX_VarCopy(JIX_StrToSTRING(s.c_str()), v); }
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_mf.tt_context) g_mf.tt_context = JIX_ttFontContextGet(&metafile_device());
   return static_cast<JIX_TT_FONT_CONTEXT *>(g_mf.tt_context);
@@ -237,7 +236,7 @@ const JIX_KW_ITEM kMetafileKeywords[] = {
 
 void font_keywords() {
   if (!g_kw.font_given && !g_kw.set_font_given) return;
-  const std::string name = text_of(g_kw.set_font_given ? g_kw.set_font : g_kw.font);
+  const std::string name = string_text(g_kw.set_font_given ? g_kw.set_font : g_kw.font);
   if (g_kw.get_fontnames || g_kw.get_fontnum) {
     JIX_WinListFontNames(nullptr, name.c_str(), g_kw.get_fontnames, g_kw.get_fontnum, g_kw.tt_font != 0);
   } else if (!g_kw.tt_font) {
@@ -527,7 +526,7 @@ void JIX_METAFILEDevice(int argc, JIX_VPTR *argv, char *argk) {
   JIX_DEVICE &d = jix::metafile_device();
   if (g_kw.filename_given) {
     jix::metafile_close();
-    g_mf.file_name = jix::text_of(g_kw.filename);
+    g_mf.file_name = jix::string_text(g_kw.filename);
   }
   // TRUE_COLOR changes the colour mode only when it is given.
   if (g_kw.true_color_given) {

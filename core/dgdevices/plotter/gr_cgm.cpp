@@ -13,6 +13,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -188,8 +189,6 @@ const JIX_KW_ITEM kCgmKeywords[] = {
     {"TEXT", JIX_TYP_LONG, 1, kFlag | JIX_CGM_TEXT, nullptr, &g_kw.encoding},
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
-
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 }  // namespace
 
@@ -480,7 +479,7 @@ void JIX_CGMDevice(int argc, JIX_VPTR *argv, char *argk) {
     s.encoding = g_kw.encoding;
     s.ops = jix::cgm_encoding(static_cast<int>(s.encoding));
   }
-  if (g_kw.filename_given) JIX_CGMOpenFile(jix::text_of(g_kw.filename).c_str());
+  if (g_kw.filename_given) JIX_CGMOpenFile(jix::string_text(g_kw.filename).c_str());
   if (g_kw.colors) {
     if (g_kw.colors < 2 || g_kw.colors > 256)
       JIX_Message(JIX_M_BADARGVAL, MSG_LONGJMP, "maximum colors (range = 2 to 256)");

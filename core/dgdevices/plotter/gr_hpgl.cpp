@@ -11,6 +11,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -187,8 +188,6 @@ const JIX_KW_ITEM kHpKeywords[] = {
     {"YSIZE", JIX_TYP_FLOAT, 1, 0, &g_kw.ysize_given, &g_kw.ysize},
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
-
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 void set_size(JIX_LONG x, JIX_LONG y, bool set_x = true, bool set_y = true) {
   JIX_DEVICE &d = hp_device();
@@ -433,7 +432,7 @@ void JIX_HPDevice(int argc, JIX_VPTR *argv, char *argk) {
     d.y_ch_size = g_kw.char_size[1];
   }
   if (g_kw.close_file && g_hp.file_open) JIX_HPCloseFile(1);
-  if (g_kw.filename_given) JIX_HPOpenFile(jix::text_of(g_kw.filename).c_str());
+  if (g_kw.filename_given) JIX_HPOpenFile(jix::string_text(g_kw.filename).c_str());
   if (g_kw.polyfill_given) {
     if (g_kw.polyfill) {
       d.polyfill = JIX_HPPolyfill;
@@ -450,7 +449,7 @@ void JIX_HPDevice(int argc, JIX_VPTR *argv, char *argk) {
   d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
   if (g_kw.output_given) {
     jix::plotter_on_check();
-    JIX_Pout(out(), jix::kLine, nullptr, jix::text_of(g_kw.output).c_str());
+    JIX_Pout(out(), jix::kLine, nullptr, jix::string_text(g_kw.output).c_str());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "dgdevices/device_file.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -211,8 +212,6 @@ const JIX_KW_ITEM kPclKeywords[] = {
 struct KwFree {
   JIX_KW_RESULT_FIRST_FIELD;
 };
-
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 JIX_LONG snap_resolution(JIX_LONG v, JIX_LONG &dash_scale) {
   static constexpr JIX_LONG kSteps[] = {75, 100, 150};
@@ -499,7 +498,7 @@ void JIX_PCLDevice(int argc, JIX_VPTR *argv, char *argk) {
   if (g_kw.n_colormap == JIX_PCL_LUT_SIZE) std::memcpy(g_pcl.lut, g_kw.colormap, sizeof(g_pcl.lut));
 
   if (g_kw.close_file && jix::file_open()) JIX_PCLCloseFile(1);
-  if (g_kw.filename_given) JIX_PCLOpenFile(jix::text_of(g_kw.filename).c_str());
+  if (g_kw.filename_given) JIX_PCLOpenFile(jix::string_text(g_kw.filename).c_str());
   if (g_kw.color_given) {
     const auto on = static_cast<UCHAR>(g_kw.color & 0xFF);
     if (on && !g_pcl.color) d.n_colors = d.table_size = 256;

@@ -13,6 +13,7 @@
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "dgraphics/devtab.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -154,15 +155,13 @@ struct KwFree {
   JIX_KW_RESULT_FIRST_FIELD;
 };
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_state.tt_context) g_state.tt_context = JIX_ttFontContextGet(&printer_device());
   return static_cast<JIX_TT_FONT_CONTEXT *>(g_state.tt_context);
 }
 
 void font_keyword() {
-  const std::string name = text_of(g_kw.font);
+  const std::string name = string_text(g_kw.font);
   if (g_kw.get_fontnames || g_kw.get_fontnum) {
     JIX_WinListFontNames(g_state.dc.get(), name.c_str(), g_kw.get_fontnames, g_kw.get_fontnum,
                          g_kw.tt_font ? 1 : 0);

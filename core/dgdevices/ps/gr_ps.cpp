@@ -14,6 +14,7 @@
 #include "dgraphics/devtab.hpp"
 #include "files/streams/sfile.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -212,8 +213,6 @@ const JIX_KW_ITEM kPsKeywords[] = {
 struct KwFree {
   JIX_KW_RESULT_FIRST_FIELD;
 };
-
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 JIX_TT_FONT_CONTEXT *font_context() {
   if (!g_ps.tt_context) g_ps.tt_context = JIX_ttFontContextGet(&ps_device());
@@ -492,7 +491,7 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
     d.y_ch_size = g_kw.char_size[1];
   }
   if (g_kw.close_file && g_ps.file_open) JIX_PSCloseFile(1);
-  if (g_kw.filename_given) JIX_PSOpenFile(jix::text_of(g_kw.filename).c_str());
+  if (g_kw.filename_given) JIX_PSOpenFile(jix::string_text(g_kw.filename).c_str());
   if (g_kw.get_decomposed) {
     JIX_LONG v = g_ps.decomposed ? 1 : 0;
     JIX_StoreScalar(g_kw.get_decomposed, JIX_TYP_LONG, &v);
@@ -532,7 +531,7 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
   }
   if (family != 0) pending = JIX_PSFontFromFamily(family < 0 ? 2 : family, static_cast<int>(g_kw.style));
   if (g_kw.set_font_given || g_kw.user_font_given) {
-    std::string name = jix::text_of(g_kw.set_font);
+    std::string name = jix::string_text(g_kw.set_font);
     if (g_kw.tt_font) {
       if (name.empty() || !JIX_ttSetFont(jix::font_context(), name.c_str()))
         JIX_Message(JIX_M_CNTLDFONT, MSG_LONGJMP, name.c_str());
@@ -555,7 +554,7 @@ void JIX_PSDevice(int argc, JIX_VPTR *argv, char *argk) {
   d.aspect = static_cast<float>(d.x_vsize) / static_cast<float>(d.y_vsize);
   if (g_kw.output_given) {
     jix::ps_need_page();
-    JIX_Pout(&g_ps.out, jix::kPsLine, nullptr, jix::text_of(g_kw.output).c_str());
+    JIX_Pout(&g_ps.out, jix::kPsLine, nullptr, jix::string_text(g_kw.output).c_str());
     g_ps.page_marked = 1;
   }
 }

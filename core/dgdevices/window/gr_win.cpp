@@ -40,7 +40,7 @@ JIX_DEVICE g_win = [] {
   d.x_px_cm = d.y_px_cm = 40.0f;
   d.fill_dist = 1;
   d.window = -1;
-  d.flags = 0x501BC;
+  d.flags = JIX_D_TRUETYPE | 0x10000 | JIX_D_KEEP_POINTER | JIX_D_READ_PIXELS | 0x3C;
   d.zoom[0] = d.zoom[1] = 1;
   d.aspect = 0.0f;
   d.draw = JIX_WINDraw;

@@ -11,6 +11,7 @@
 #include "dgdevices/window/gr_win.hpp"
 #include "dgdevices/fonts/tt_cache.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "windows/gui/win_services.hpp"
 
 namespace jix {
@@ -125,10 +126,6 @@ const JIX_KW_ITEM *keyword_table() {
       {nullptr, 0, 0, 0, nullptr, nullptr},
   };
   return t;
-}
-
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
 }
 
 void store_long(JIX_VPTR v, JIX_LONG value) { JIX_StoreScalar(v, JIX_TYP_LONG, &value); }
@@ -406,7 +403,7 @@ void JIX_WINDevice(int argc, JIX_VPTR *argv, char *argk) {
   // 9: font names, which leave the font as it is.
   bool font_given = g_kw.font_given != 0;
   if (font_given && (g_kw.get_fontnames || g_kw.get_fontnum)) {
-    const std::string pattern = text_of(g_kw.font);
+    const std::string pattern = string_text(g_kw.font);
     JIX_WinListFontNames(nullptr, pattern.c_str(), g_kw.get_fontnames, g_kw.get_fontnum,
                          g_kw.tt_font_given && g_tt_font ? 1 : 0);
     font_given = false;
@@ -429,8 +426,8 @@ void JIX_WINDevice(int argc, JIX_VPTR *argv, char *argk) {
   if (g_kw.get_window_position) store_window_position(g_kw.get_window_position);
   // 19-21: glyph cache, font, printing.
   if (g_kw.glyph_cache_given) JIX_ttSetCacheSize(font_context(), static_cast<int>(g_kw.glyph_cache));
-  if (font_given) select_font(text_of(g_kw.font));
-  if (g_kw.print_file_given) print_file(text_of(g_kw.print_file));
+  if (font_given) select_font(string_text(g_kw.font));
+  if (g_kw.print_file_given) print_file(string_text(g_kw.print_file));
   (void)d;
 }
 

@@ -10,6 +10,7 @@
 #include "dgraphics/color/color_tb.hpp"
 #include "math/nr_driv.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -275,18 +276,16 @@ char *data_of(JIX_VPTR v) {
   return data;
 }
 
-JIX_MEMINT count_of(JIX_VPTR v) { return v->flags & JIX_VAR_ARRAY ? v->value.arr->n_elts : 1; }
-
 // COLOR_CONVERT, i0, i1, i2, o0, o1, o2.
 void convert_separate(const ColorConversionInfo &conv, JIX_VPTR argv[]) {
   Temps temps;
   JIX_VPTR in[3];
   for (int k = 0; k < 3; ++k) {
     in[k] = checked_input(argv[k], conv.in_type, temps);
-    if (k && count_of(in[k]) != count_of(in[0]))
-      JIX_Message(JIX_M_VECTOR_WRONGLEN, MSG_LONGJMP, static_cast<int>(count_of(in[0])), JIX_VarName(argv[k]));
+    if (k && var_count(in[k]) != var_count(in[0]))
+      JIX_Message(JIX_M_VECTOR_WRONGLEN, MSG_LONGJMP, static_cast<int>(var_count(in[0])), JIX_VarName(argv[k]));
   }
-  const JIX_MEMINT n = count_of(in[0]);
+  const JIX_MEMINT n = var_count(in[0]);
   JIX_VPTR out[3];
   for (JIX_VPTR &o : out) {
     if (n == 1) {

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "math/nr_driv.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/convert.hpp"
 
 namespace {
@@ -40,7 +41,7 @@ void store_range(const AxisRange (&r)[3], double min[3], double max[3]) {
   }
 }
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
+using jix::var_is_array;
 
 // ---- Polygon and polyline vertices ------------------------------------------
 
@@ -92,7 +93,7 @@ template <class T> bool vertex_range(const T *v, JIX_MEMINT n, int k, bool rejec
 
 // The checks every argument passes first: an array of a 32-bit count.
 bool check_argument(JIX_VPTR v, Failure &f) {
-  if (!is_array(v)) {
+  if (!var_is_array(v)) {
     f.fail_var(JIX_M_NOTARRAY, v);
     return false;
   }
@@ -172,8 +173,8 @@ template <class T> const T *plot_values(JIX_VPTR v, Temps &temps) {
 template <class T>
 void plot_data(JIX_VPTR x, JIX_VPTR y, bool polar, T z, T **vertices, int *n_vertices, double min[3],
                double max[3], T min_value, bool min_given, T max_value, bool max_given, JIX_VPTR *result) {
-  if (!is_array(y)) JIX_MessageVE_NOTARRAY(y, MSG_LONGJMP);
-  if (x && !is_array(x)) JIX_MessageVE_NOTARRAY(x, MSG_LONGJMP);
+  if (!var_is_array(y)) JIX_MessageVE_NOTARRAY(y, MSG_LONGJMP);
+  if (x && !var_is_array(x)) JIX_MessageVE_NOTARRAY(x, MSG_LONGJMP);
   JIX_MEMINT n = y->value.arr->n_elts;
   if (x && x->value.arr->n_elts < n) n = x->value.arr->n_elts;
   if (n >= kElementLimit) JIX_MessageVE_NOMEMINT64(n == y->value.arr->n_elts ? y : x, MSG_LONGJMP);

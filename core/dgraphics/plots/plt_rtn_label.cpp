@@ -20,6 +20,7 @@
 #include "dgraphics/plots/plot.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
 #include "ograph/atoms/axis/gaxis.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -29,10 +30,6 @@ const JIX_AXIS_TEXT_SERVICES *g_text_services = nullptr;
 const JIX_AXIS_TEXT_SERVICES &text_services() {
   if (!g_text_services) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "no text services for axis labels");
   return *g_text_services;
-}
-
-std::string text_of(const JIX_STRING *s) {
-  return s && s->slen > 0 ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
 }
 
 std::string without_leading_blanks(const std::string &s) {
@@ -198,7 +195,7 @@ void labels_from_function(const std::string &name, JIX_LONG64 n, const double *v
     if (!result.v) JIX_Message(JIX_M_REQSTR, MSG_LONGJMP, id->name);
     if (result.v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(result.v, MSG_LONGJMP);
     if (result.v->flags & JIX_VAR_ARRAY) JIX_MessageVE_NOTSCALAR(result.v, MSG_LONGJMP);
-    store_label(mode, ctx, targets, i, without_leading_blanks(text_of(&result.v->value.str)));
+    store_label(mode, ctx, targets, i, without_leading_blanks(string_text(&result.v->value.str)));
   }
 }
 
@@ -228,7 +225,7 @@ void labels_from_format(const std::string &format, bool default_years, JIX_LONG6
     JIX_VPTR argv[1] = {&value};
     TickResult text;
     text.v = JIX_IOFormatToString(1, argv, &fmt, 0, names, 0);
-    store_label(mode, ctx, targets, i, without_leading_blanks(text_of(&text.v->value.str)));
+    store_label(mode, ctx, targets, i, without_leading_blanks(string_text(&text.v->value.str)));
   }
 }
 
@@ -363,7 +360,7 @@ void JIX_AxisLabelView(const char *text, JIX_STRING *view) {
 
 JIX_LONG64 JIX_AxisFormatTickLabel(JIX_LONG64 n, double *values, short mode, short level, int has_units, UCHAR unit,
                                    JIX_AXIS_LABEL_CTX *ctx) {
-  std::string format = text_of(mode == 0 ? &ctx->dg.formats[level] : ctx->og.format);
+  std::string format = string_text(mode == 0 ? &ctx->dg.formats[level] : ctx->og.format);
   const bool calendar = unit >= JIX_AXIS_UNIT_TIME && unit <= JIX_AXIS_UNIT_YEARS;
   const bool default_years = format.empty() && unit == JIX_AXIS_UNIT_YEARS;
   if (format.empty() && calendar) format = kCalendarFormats[unit];
@@ -448,7 +445,7 @@ void JIX_AxisFormatNumber(JIX_LONG64 n, double *values, short mode, JIX_AXIS_LAB
 
   for (size_t i = 0; i < count; ++i) {
     if (mode == 0 && ctx && ctx->dg.names[i].slen > 0) {
-      if (out_strings) JIX_StrStore(&out_strings[i], text_of(&ctx->dg.names[i]).c_str());
+      if (out_strings) JIX_StrStore(&out_strings[i], string_text(&ctx->dg.names[i]).c_str());
       continue;
     }
     const LabelStyle style = mode == 0            ? plot_style

@@ -17,6 +17,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/oper_overload.hpp"
 
 namespace jix {
@@ -28,16 +29,14 @@ constexpr int kHeapTypesMask = (1 << JIX_TYP_PTR) | (1 << JIX_TYP_OBJREF);
 
 bool is_named(JIX_VPTR v) { return !(v->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY)); }
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-
 UCHAR *data_of(JIX_VPTR v) {
   if (v->flags & JIX_VAR_STRUCT) return v->value.s.arr->data;
-  return is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value);
+  return var_is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value);
 }
 
 JIX_MEMINT count_of(JIX_VPTR v) {
   if (v->flags & JIX_VAR_STRUCT) return v->value.s.arr->n_elts;
-  return is_array(v) ? v->value.arr->n_elts : 1;
+  return var_is_array(v) ? v->value.arr->n_elts : 1;
 }
 
 // ---- Explicit formats ---------------------------------------------------------
@@ -594,7 +593,7 @@ void JIX_IOTransferValue(JIX_VPTR v, UCHAR *data, int depth) {
   st.value = v;
   st.data = data;
   st.elts = count_of(v);
-  st.elt_size = is_array(v) ? v->value.arr->elt_len : type_size(v->type);
+  st.elt_size = var_is_array(v) ? v->value.arr->elt_len : type_size(v->type);
   st.byte_len = st.elts * st.elt_size;
   --st.items_left;
   kElementRoutines[st.mode & 7]();
@@ -695,7 +694,7 @@ JIX_EXPORT int JIX_IOTransfer(JIX_IO_REQUEST *req) {
       }
       if (input && !(req->flags & JIX_IO_F_EXPR_OK) && !is_named(v)) JIX_MessageVE_NOEXPR(v, MSG_LONGJMP);
       JIX_IOTransferValue(v, data_of(v), 0);
-      if (st.implied_print && !is_array(v) && i + 1 < req->count) io_end_line();
+      if (st.implied_print && !var_is_array(v) && i + 1 < req->count) io_end_line();
     }
     if (!input && (free_format || formatted) && !(b.length == 0 && st.line_handed_on)) io_end_line();
   } catch (const MessageUnwind &e) {

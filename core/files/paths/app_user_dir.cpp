@@ -16,6 +16,7 @@
 #include "files/fileop.hpp"
 #include "files/paths/path.hpp"
 #include "files/streams/sfile.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 

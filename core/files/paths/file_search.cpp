@@ -12,6 +12,7 @@
 #include "files/paths/path.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {

@@ -13,6 +13,7 @@
 #include "files/fileop.hpp"
 #include "files/paths/path.hpp"
 #include "host/dlm.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/memory/process_lifetime.hpp"
 

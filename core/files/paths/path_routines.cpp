@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/paths/path.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 
 namespace jix {
@@ -13,8 +14,6 @@ namespace {
 void need_string(JIX_VPTR v) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
 }
-
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string(); }
 
 // The strings of a scalar or array string variable.
 const JIX_STRING *strings_of(JIX_VPTR v, JIX_MEMINT *n) {
@@ -39,7 +38,7 @@ std::string filepath_prefix(JIX_VPTR root_dir, JIX_VPTR subdir, bool tmp) {
       if ((root_dir->flags & JIX_VAR_ARRAY) && root_dir->value.arr->n_elts > 1)
         JIX_MessageVarError(JIX_M_NOT1ELT, root_dir, MSG_LONGJMP);
       JIX_MEMINT n;
-      root = text_of(strings_of(root_dir, &n)[0]);
+      root = string_text(strings_of(root_dir, &n)[0]);
     }
     if (root.empty()) {
       const char *dir = JIX_PrefValueJIX_DIR();
@@ -51,7 +50,7 @@ std::string filepath_prefix(JIX_VPTR root_dir, JIX_VPTR subdir, bool tmp) {
       const JIX_STRING *parts = strings_of(subdir, &n);
       for (JIX_MEMINT i = 0; i < n; i++) {
         if (i) sub += kPathSep;
-        sub += text_of(parts[i]);
+        sub += string_text(parts[i]);
       }
     }
   }
@@ -71,7 +70,7 @@ template <class Op> JIX_VPTR per_element(JIX_VPTR arg, Op op) {
   char buf[kPathMax + 1];
   for (JIX_MEMINT i = 0; i < n; i++) {
     char path[kPathMax + 1];
-    path_copy(path, text_of(in[i]));
+    path_copy(path, string_text(in[i]));
     JIX_StrStore(&out[i], op(path, buf));
   }
   return result;
@@ -119,7 +118,7 @@ JIX_VPTR path_filepath(int argc, JIX_VPTR argv[], char *argk) {
     JIX_Deltmp(left);
     return result;
   }
-  std::string path = prefix + text_of(file->value.str);
+  std::string path = prefix + string_text(file->value.str);
   return JIX_StrToSTRING(path.c_str());
 }
 
@@ -141,7 +140,7 @@ JIX_VPTR path_file_basename(int argc, JIX_VPTR argv[], char *argk) {
   if (n > 1) {
     need_string(plain[1]);
     JIX_MEMINT count;
-    suffix = text_of(strings_of(plain[1], &count)[0]);
+    suffix = string_text(strings_of(plain[1], &count)[0]);
   }
   const char *sfx = suffix.empty() ? nullptr : suffix.c_str();
   return per_element(plain[0], [&](const char *path, char *out) { return JIX_FilePathBasename(path, sfx, mode, out); });

@@ -21,6 +21,7 @@
 #include "files/formats/xdr.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/heap/obj.hpp"
 #include "runtime/structs/struct.hpp"
@@ -1278,7 +1279,8 @@ void add_item(int kind, const std::string &key, JIX_SAVEFILE_ITEM item) {
   if (!tree.emplace(key, std::move(item)).second) bad_item();
 }
 
-std::string string_text(JIX_STRING &text) {
+// The text of a descriptor read from the file, which it then frees.
+std::string take_text(JIX_STRING &text) {
   std::string t = text.slen > 0 ? std::string(text.s, static_cast<size_t>(text.slen)) : "";
   JIX_StrDelete(&text, 1);
   return t;
@@ -1350,7 +1352,7 @@ void index_record(int32_t type) {
       break;
     case kRecDescription: {
       JIX_STRING text = get_string();
-      sf.description = string_text(text);
+      sf.description = take_text(text);
       JIX_StrDelete(&text, 1);
       break;
     }
@@ -1793,8 +1795,6 @@ const JIX_KW_ITEM kRestoreKw[] = {
     {"VERBOSE", JIX_TYP_LONG, 1, JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(RestoreKw, verbose)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 }  // namespace
 
 void sr_save(int argc, JIX_VPTR argv[], char *argk) {
@@ -1803,7 +1803,7 @@ void sr_save(int argc, JIX_VPTR argv[], char *argk) {
   int n = JIX_KWProcessByOffset(argc, argv, argk, kSaveKw, plain.data(), 1, &k.kw);
   JIX_SR_REQUEST req{};
   req.operation = 0;
-  std::string file = k.kw.file_given ? text_of(k.kw.filename) : "";
+  std::string file = k.kw.file_given ? string_text(k.kw.filename) : "";
   req.file_name = file.c_str();
   req.long_jump = 1;
   req.verbose = k.kw.verbose;
@@ -1826,9 +1826,9 @@ void sr_restore(int argc, JIX_VPTR argv[], char *argk) {
   if (n > 0) {
     JIX_VPTR f = plain[0];
     if (f->type != JIX_TYP_STRING || (f->flags & JIX_VAR_NOSCALAR_MASK)) JIX_MessageVE_REQSTR(f, MSG_LONGJMP);
-    file = text_of(f->value.str);
+    file = string_text(f->value.str);
   } else if (k.kw.file_given) {
-    file = text_of(k.kw.filename);
+    file = string_text(k.kw.filename);
   }
   JIX_SR_REQUEST req{};
   req.operation = 1;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "files/save/save_format.hpp"
 #include "runtime/values/array_create.hpp"
 #include "runtime/values/copy.hpp"

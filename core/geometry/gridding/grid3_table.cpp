@@ -1,5 +1,5 @@
-// Built-in routines of gridding and spherical triangulation: one row per routine, functions and procedures
-// apart, in any order (the trees sort them by name).
+// Built-in routines of three-dimensional gridding (linalg/grid3.cpp) and the LSODE integrator (math/jix_ode.cpp):
+// one row per routine, functions and procedures apart, in any order (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "geometry/gridding/grid3.hpp"

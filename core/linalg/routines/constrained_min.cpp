@@ -7,6 +7,7 @@
 
 #include "jix_export.h"
 #include "math/nr_driv.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/ezcall_callback.hpp"
 #include "runtime/routines/sysrtn.hpp"
@@ -57,8 +58,6 @@ void set_option(const char *name, double value) {
   goptD(s.data(), value);
 }
 
-std::string text_of(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 // The DOUBLE form of a bounds argument (an array), with its element count.
 double *bounds_data(JIX_VPTR v, Temps &t, JIX_MEMINT *n) {
   JIX_VarEnsureSimple(v);
@@ -100,7 +99,7 @@ void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk) {
 
   std::string report = "nofile";
   if (k.kw.report_given)
-    report = text_of(k.kw.report);
+    report = string_text(k.kw.report);
   else
     set_option("report", 0);
   set_option("epstop", k.kw.epstop_given ? k.kw.epstop : 1.0e-4);
@@ -108,7 +107,7 @@ void pro_constrained_min(int argc, JIX_VPTR argv[], char *argk) {
   set_option("nstop", k.kw.nstop > 0 ? static_cast<double>(k.kw.nstop) : 3.0);
   goptG(gcomp_thunk);
   std::string title = "JIX CONSTRAINED_MIN Report";
-  if (k.kw.title_given) title = text_of(k.kw.title);
+  if (k.kw.title_given) title = string_text(k.kw.title);
 
   // The optimiser reads its arrays 1-based.
   double *x1 = reinterpret_cast<double *>(xd) - 1;

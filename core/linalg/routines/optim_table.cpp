@@ -1,5 +1,5 @@
-// Built-in routines of constrained minimisation and ODE integration: one row per routine, functions and procedures
-// apart, in any order (the trees sort them by name).
+// Built-in routines of constrained minimisation: one row per routine, functions and procedures apart, in any order
+// (the trees sort them by name).
 //
 // Row: {code, name, minimum arguments, maximum arguments, flags, null}.
 #include "runtime/routines/sysrtn.hpp"

@@ -6,6 +6,7 @@
 #include "ograph/atoms/polygon/gpolygon.hpp"
 #include "ograph/dest/srcdest.hpp"
 #include "ograph/scene/graphic_internal.hpp"
+#include "ograph/scene/struct_access.hpp"
 #include "ograph/scene/view.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/names/ident.hpp"
@@ -123,10 +124,6 @@ void atom_finish_set(JIX_HEAPVAR *obj, GrGraphicSetKw *kw, bool init, ItErrors &
 }
 
 // ---- ALL ---------------------------------------------------------------------------
-
-namespace {
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-}  // namespace
 
 AtomAllList::AtomAllList(std::initializer_list<AtomAllTag> tags) {
   tags_.reserve(tags.size() + 1);

@@ -12,11 +12,11 @@
 #include "ograph/roi/itmethods.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
 
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 void delete_heapvar(JIX_HVID &id) {
   if (id && JIX_HeapVarHashFind(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -114,7 +114,7 @@ void par_apply(JIX_HEAPVAR *obj, ParSetKw &kw, bool in_init, ItErrors &errors) {
       errors.record(JIX_M_REQSTR, JIX_VarName(t));
     } else if ((t->flags & JIX_VAR_ARRAY) && t->value.arr->n_dim != 1) {
       errors.record(JIX_M_GR2_IMAGEARRDIM, "1");
-    } else if (count_of(t) >= (JIX_MEMINT{1} << 31)) {
+    } else if (var_count(t) >= (JIX_MEMINT{1} << 31)) {
       errors.record(JIX_M_NOMEMINT64, "JIX_STRINGS");
     } else {
       JIX_HVID fresh = JIX_HeapVarNew(JIX_TYP_PTR, t, JIX_HEAPVAR_NEW_NOAUTO, MSG_LONGJMP)->hvid;

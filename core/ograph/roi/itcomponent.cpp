@@ -15,11 +15,10 @@
 #include "runtime/containers/container.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
-
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 // The component part of a live object, or null when the identifier names no
 // object with that part.
@@ -390,7 +389,7 @@ void it_unregisterproperty(int, JIX_VPTR argv[], char *) {
   require_init(self);
   JIX_VPTR id = argv[1];
   if (id->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(id, MSG_LONGJMP);
-  if (count_of(id) != 1) JIX_MessageVE_NOTSCALAR(id, MSG_LONGJMP);
+  if (var_count(id) != 1) JIX_MessageVE_NOTSCALAR(id, MSG_LONGJMP);
   JIX_HVID d = JIX_itComponentFindPropertyDescriptor(self->hvid, JIX_VarGetString(id));
   if (!d) return;
   JIX_VPTR ref = JIX_GettmpObjRef(d);
@@ -447,7 +446,7 @@ void it_getpropertyattribute(int argc, JIX_VPTR argv[], char *argk) {
   if (n < 2) JIX_Message(JIX_M_IT_PROPNOTREG, MSG_LONGJMP, "");
   JIX_VPTR id = plain[1];
   if (id->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(id, MSG_LONGJMP);
-  if (count_of(id) != 1) JIX_MessageVE_NOTSCALAR(id, MSG_LONGJMP);
+  if (var_count(id) != 1) JIX_MessageVE_NOTSCALAR(id, MSG_LONGJMP);
   JIX_HVID d = registered(self->hvid, JIX_VarGetString(id));
   it_propdesc_read(it_propdesc_of(d), out);
 }
@@ -527,7 +526,7 @@ JIX_VPTR it_getallpropertydescriptors(int argc, JIX_VPTR argv[], char *argk) {
   }
   JIX_Deltmp(one);
   if (kw.count) {
-    JIX_LONG64 n = result->type == JIX_TYP_OBJREF ? count_of(result) : 0;
+    JIX_LONG64 n = result->type == JIX_TYP_OBJREF ? var_count(result) : 0;
     JIX_StoreScalar(kw.count, JIX_TYP_LONG64, &n);
   }
   return result;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/containers/container.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -20,8 +21,6 @@ constexpr size_t kIdentBuf = 1001;  // identifiers are read into buffers of this
 template <class T> T *part_at(JIX_HEAPVAR *obj, const char *cls) {
   return reinterpret_cast<T *>(JIX_ObjGetInstanceData(&obj->var, 0, cls, 0));
 }
-
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 
 // The string convention of the readers.
@@ -182,7 +181,7 @@ const JIX_KW_ITEM kItAttrOutKeywords[] = {
 #undef OUT
 
 void it_propdesc_set_range(JIX_IT_PROPDESC_DATA *d, JIX_VPTR value) {
-  const JIX_MEMINT n = count_of(value);
+  const JIX_MEMINT n = var_count(value);
   if (n <= 1) {
     d->flags = static_cast<JIX_INT>(d->flags & ~JIX_IT_PROPFLAG_RANGE);
     for (int i = 0; i < 3; ++i) {
@@ -492,7 +491,7 @@ int JIX_itPropDescGetEnumCount(JIX_HVID d) {
   if (p->type != JIX_IT_PROP_ENUMLIST) return 0;
   JIX_HEAPVAR *hv = p->enumlist ? JIX_HeapVarHashFind(p->enumlist) : nullptr;
   if (!hv || hv->var.type != JIX_TYP_STRING) return 0;
-  return static_cast<int>(count_of(&hv->var));
+  return static_cast<int>(var_count(&hv->var));
 }
 
 int JIX_itPropDescGetEnumName(JIX_HVID d, int index, char *buffer, int size) {
@@ -678,7 +677,7 @@ int JIX_itGetPropertyLinestyle(JIX_HVID component, JIX_HVID descriptor, JIX_LONG
                                JIX_ERRSTATE *errstate) {
   JIX_VPTR v = fetch_checked(component, descriptor, JIX_TYP_LONG, 2, "Linestyle", action, errstate);
   if (!v) return 0;
-  JIX_LONG r = count_of(v) == 1 ? JIX_LongScalar(v) : -1;
+  JIX_LONG r = var_count(v) == 1 ? JIX_LongScalar(v) : -1;
   JIX_Deltmp(v);
   if (out) *out = r;
   return 1;
@@ -718,7 +717,7 @@ int JIX_itGetPropertyColor(JIX_HVID component, JIX_HVID descriptor, UCHAR *red, 
   JIX_VPTR v = fetch_checked(component, descriptor, JIX_TYP_BYTE, 4, "Color", action, errstate);
   if (!v) return 0;
   UCHAR rgb[3] = {255, 255, 255};
-  if (count_of(v) >= 3) {
+  if (var_count(v) >= 3) {
     JIX_VPTR b = JIX_VarTypeConvert(v, JIX_TYP_BYTE);
     JIX_MEMINT n = 0;
     char *data = nullptr;

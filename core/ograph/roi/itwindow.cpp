@@ -17,6 +17,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -270,7 +271,6 @@ const JIX_KW_ITEM kHitTable[] = {
     {"VIEWGROUP", 0, 1, JIX_KW_OUT | JIX_KW_ZERO, nullptr, JIX_KW_OFFSET(HitKw, viewgroup)},
     {nullptr, 0, 0, 0, nullptr, nullptr}};
 
-JIX_MEMINT count_of(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 const JIX_HVID *refs_of(JIX_VPTR v) {
   return (v->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(v->value.arr->data) : &v->value.hvid;
 }
@@ -289,7 +289,7 @@ class HitSelect {
       float d[2] = {0, 0};
       const float *src = (conv->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const float *>(conv->value.arr->data)
                                                        : &conv->value.f;
-      for (JIX_MEMINT i = 0; i < std::min<JIX_MEMINT>(2, count_of(conv)); ++i) d[i] = src[i];
+      for (JIX_MEMINT i = 0; i < std::min<JIX_MEMINT>(2, var_count(conv)); ++i) d[i] = src[i];
       JIX_VPTR v = nullptr;
       std::memcpy(JIX_MakeTempVector(JIX_TYP_FLOAT, 2, JIX_ARR_FILL_NONE, &v), d, sizeof d);
       keywords_.push_back({"DIMENSIONS", temps.add(v)});
@@ -448,7 +448,7 @@ void itwin_addwindoweventobserver(int, JIX_VPTR argv[], char *) {
   const JIX_HVID id = window_of(argv[0])->hvid;
   JIX_VPTR arg = argv[1];
   if (!arg || arg->type != JIX_TYP_OBJREF) JIX_MessageVE_REQOBJREF(arg, MSG_LONGJMP);
-  const std::vector<JIX_HVID> observers(refs_of(arg), refs_of(arg) + count_of(arg));
+  const std::vector<JIX_HVID> observers(refs_of(arg), refs_of(arg) + var_count(arg));
   for (JIX_HVID observer : observers) {
     bool added = false;
     for (const char *m : {"OnMouseDown", "OnMouseUp", "OnMouseMotion", "OnKeyboard", "OnWheel"})
@@ -667,7 +667,7 @@ JIX_VPTR itwin_dohittest(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (!holds_references(views)) return JIX_GettmpObjRef(0);
   HitSelect select(id, position, kw, t);
-  const std::vector<JIX_HVID> view_ids(refs_of(views), refs_of(views) + count_of(views));
+  const std::vector<JIX_HVID> view_ids(refs_of(views), refs_of(views) + var_count(views));
   JIX_VPTR hit_items = nullptr;
   for (auto v = view_ids.rbegin(); v != view_ids.rend(); ++v) {
     const JIX_GR_COMPONENT_DATA *c = live(*v) ? gr_component_data(*v) : nullptr;
@@ -682,14 +682,14 @@ JIX_VPTR itwin_dohittest(int argc, JIX_VPTR argv[], char *argk) {
     break;
   }
   if (!hit_items) return JIX_GettmpObjRef(0);
-  const std::vector<JIX_HVID> items(refs_of(hit_items), refs_of(hit_items) + count_of(hit_items));
+  const std::vector<JIX_HVID> items(refs_of(hit_items), refs_of(hit_items) + var_count(hit_items));
   std::vector<JIX_HVID> found;
   bool sub_taken = false;
   for (JIX_HVID item : items) {
     JIX_VPTR sub = t.add(JIX_Gettmp());
     JIX_VPTR r = t.add(select.select(item, sub));
     if (!holds_references(r)) continue;
-    found.insert(found.end(), refs_of(r), refs_of(r) + count_of(r));
+    found.insert(found.end(), refs_of(r), refs_of(r) + var_count(r));
     // SUB_HIT: the sub-selection of the first item hit.
     if (kw.sub_hit && !sub_taken && sub->type != JIX_TYP_UNDEF) {
       JIX_VarCopy_strip(sub, kw.sub_hit, 0);

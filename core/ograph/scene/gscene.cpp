@@ -101,7 +101,6 @@ void fix_up(JIX_HEAPVAR *obj) {
 enum AllTag { kColor, kCompVersion, kHide, kName, kParent, kTransparent, kAllCount };
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
 
 JIX_VPTR make_all(const GrSceneView *s, JIX_VPTR colour) {
   JIX_MEMINT colour_dims[2] = {1, colour && (colour->flags & JIX_VAR_ARRAY) ? elements(colour) : 1};

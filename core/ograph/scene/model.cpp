@@ -284,7 +284,6 @@ enum AllTag {
 };
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
 
 JIX_VPTR make_all(JIX_MEMINT clip_count) {
   static JIX_MEMINT transform_dims[3] = {2, 4, 4};

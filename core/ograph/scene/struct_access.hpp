@@ -1,6 +1,6 @@
 // Small accessors the object-graphics classes share: a field of an ALL
-// structure by tag index, a vector stored into an output variable, and a
-// pointer kept in a 64-bit instance field.
+// structure by tag index, a vector stored into an output variable, a type
+// code in a tag list, and a pointer kept in a 64-bit instance field.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,9 @@ void store_vector(JIX_VPTR out, int type, const T *values, JIX_MEMINT n) {
   std::memcpy(JIX_MakeTempVector(type, n, 0, &tmp), values, static_cast<size_t>(n) * sizeof(T));
   JIX_VarCopy(tmp, out);
 }
+
+// A type code as the type member of a tag or keyword list.
+inline void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
 
 // The pointer an instance keeps in a 64-bit integer field.
 template <class T>

@@ -349,7 +349,6 @@ enum AllTag {
 };
 constexpr GrAllTags kComponentTags{{kCompVersion, kName, kHide, kParent}};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
 
 JIX_VPTR make_all(const GrViewView *v, JIX_VPTR colour) {
   static JIX_MEMINT pair_dims[2] = {1, 2};

@@ -22,6 +22,7 @@
 #include "runtime/structs/structref.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -44,9 +45,8 @@ JIX_IDENT *upper_ident(const char *text) {
   return JIX_IdentHash(text, static_cast<int32_t>(std::strlen(text)), JIX_IDENT_F_UPCASE, MSG_LONGJMP, nullptr);
 }
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
 bool is_null(JIX_VPTR v) { return v->type == JIX_TYP_UNDEF && (v->flags & JIX_VAR_NULL); }
-UCHAR *data_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
+UCHAR *data_of(JIX_VPTR v) { return var_is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
 
 // ---- The value hash -----------------------------------------------------------
 
@@ -137,7 +137,7 @@ bool fold_of(const Tags &t) { return (*t.flags & kHashFoldCase) != 0; }
 // TABLE_SIZE of them.
 HashEntry *slots_of(const Tags &t) {
   JIX_HEAPVAR *table = *t.data ? JIX_HeapVarHashFind(*t.data) : nullptr;
-  if (!table || table->var.type != JIX_TYP_STRUCT || !is_array(&table->var) ||
+  if (!table || table->var.type != JIX_TYP_STRUCT || !var_is_array(&table->var) ||
       static_cast<JIX_UMEMINT>(table->var.value.s.arr->n_elts) < size_of(t))
     JIX_Message(JIX_M_PTR_BAD, MSG_LONGJMP, JIX_HeapVarName(*t.data, 1, 0));
   return reinterpret_cast<HashEntry *>(table->var.value.s.arr->data);
@@ -322,7 +322,7 @@ void fill(JIX_HEAPVAR *obj, JIX_VPTR *args, int n) {
   if (n <= 0) return;
   if (n == 1 && args[0]->type == JIX_TYP_STRUCT) {
     JIX_VPTR s = args[0];
-    if (is_array(s) && s->value.arr->n_elts != 1) var_error(JIX_M_NOT1ELT, s);
+    if (var_is_array(s) && s->value.arr->n_elts != 1) var_error(JIX_M_NOT1ELT, s);
     JIX_STRUCT_DEF *sdef = s->value.s.sdef;
     for (int i = 0; i < sdef->ntags; i++) {
       JIX_VPTR name = JIX_StrToSTRING(sdef->tags[i].id->name);
@@ -340,12 +340,15 @@ void fill(JIX_HEAPVAR *obj, JIX_VPTR *args, int n) {
     }
     return;
   }
-  auto many = [](JIX_VPTR v) { return is_array(v) || list_count(v) >= 0; };
+  auto many = [](JIX_VPTR v) { return var_is_array(v) || list_count(v) >= 0; };
   if (n <= 2 && many(args[0])) {
     JIX_VPTR keys = args[0];
     JIX_VPTR values = n == 2 ? args[1] : nullptr;
     JIX_MEMINT nk = list_count(keys) >= 0 ? list_count(keys) : keys->value.arr->n_elts;
-    JIX_MEMINT nv = !values ? 0 : list_count(values) >= 0 ? list_count(values) : is_array(values) ? values->value.arr->n_elts : -1;
+    JIX_MEMINT nv = !values                   ? 0
+                    : list_count(values) >= 0 ? list_count(values)
+                    : var_is_array(values)    ? values->value.arr->n_elts
+                                              : -1;
     if (nv >= 0 && values && nv != nk) user_error("Key and Value must have the same number of elements.");
     // One value for every key: a private copy (a temporary would be moved
     // by the first copy).
@@ -458,7 +461,7 @@ uint32_t hash_value(JIX_VPTR v) {
   if (v->type == JIX_TYP_STRUCT) var_error(JIX_M_NOSTRUCT, v);
   if (v->type == JIX_TYP_UNDEF) var_error(JIX_M_UNDEFVAR, v);
   if (v->flags & JIX_VAR_FILE) var_error(JIX_M_NOFILE, v);
-  if (!is_array(v)) return hash_scalar(v->type, &v->value, 0, false, v);
+  if (!var_is_array(v)) return hash_scalar(v->type, &v->value, 0, false, v);
   const JIX_ARRAY *arr = v->value.arr;
   uint32_t h = 0;
   for (JIX_MEMINT i = 0; i < arr->n_elts; i++) h = hash_scalar(v->type, arr->data + i * arr->elt_len, h, false, v);
@@ -534,7 +537,7 @@ void hash_rebuild(JIX_HEAPVAR *obj, JIX_ULONG bits) {
   *t.data = table->hvid;
   if (!old) return;
   JIX_HEAPVAR *old_table = JIX_HeapVarHashFind(old);
-  if (old_table && old_table->var.type == JIX_TYP_STRUCT && is_array(&old_table->var)) {
+  if (old_table && old_table->var.type == JIX_TYP_STRUCT && var_is_array(&old_table->var)) {
     const JIX_MEMINT n = old_table->var.value.s.arr->n_elts;
     for (JIX_MEMINT s = 0; s < n; s++) {
       // Re-read each time: the search may run code that moves nothing, but
@@ -722,7 +725,7 @@ JIX_VPTR JIX_HashHasKey(int, JIX_VPTR argv[], char *) {
   JIX_VPTR keys = argv[1];
   if (keys->type == JIX_TYP_STRUCT) var_error(JIX_M_NOSTRUCT, keys);
   if (keys->type == JIX_TYP_UNDEF) var_error(JIX_M_UNDEFVAR, keys);
-  if (!is_array(keys)) return JIX_GettmpByte(search_in(fresh_tags(self), keys).found ? 1 : 0);
+  if (!var_is_array(keys)) return JIX_GettmpByte(search_in(fresh_tags(self), keys).found ? 1 : 0);
   JIX_MEMINT n = keys->value.arr->n_elts;
   std::vector<UCHAR> found(static_cast<size_t>(n));
   for (JIX_MEMINT i = 0; i < n; i++) {
@@ -788,7 +791,7 @@ JIX_VPTR JIX_HashRemoveFunction(int argc, JIX_VPTR argv[], char *argk) {
   RemoveArgs a = remove_args(argc, argv, argk);
   JIX_HEAPVAR *self = a.self;
   JIX_VPTR keys = a.keys;
-  if (keys && !a.all && !is_array(keys)) {
+  if (keys && !a.all && !var_is_array(keys)) {
     JIX_VPTR out = JIX_Gettmp();
     try {
       remove_slot(self, slot_of_key(self, keys), out);
@@ -836,7 +839,7 @@ void JIX_HashRemove(int argc, JIX_VPTR argv[], char *argk) {
     return;
   }
   JIX_VPTR keys = a.keys;
-  if (!is_array(keys)) {
+  if (!var_is_array(keys)) {
     remove_slot(self, slot_of_key(self, keys), nullptr);
     return;
   }
@@ -854,7 +857,7 @@ JIX_VPTR JIX_HashBrackets(int argc, JIX_VPTR argv[], char *) {
   JIX_VPTR sub = argv[2];
   if (is_range[0]) user_error("Range subscripts are not allowed for a hash.");
   if (is_null(sub)) return JIX_GettmpNULL();
-  if (!is_array(sub)) {
+  if (!var_is_array(sub)) {
     JIX_VPTR value = copy_of(slots_of(tags_of(self))[slot_of_key(self, sub)].value);
     if (argc == 3) return value;
     return subscript_value(value, argv[1], argv + 3, argc - 3, 1);
@@ -880,12 +883,12 @@ void JIX_HashBracketsStore(int argc, JIX_VPTR argv[], char *) {
   if (is_range[0]) user_error("Range subscripts are not allowed for a hash.");
   if (is_null(sub)) return;
   if (argc > 5) {
-    if (is_array(sub)) user_error("An array of keys takes no further subscripts.");
+    if (var_is_array(sub)) user_error("An array of keys takes no further subscripts.");
     JIX_VPTR inner = held(slots_of(tags_of(self))[slot_of_key(self, sub)].value);
     store_into_value(inner, value, argv[3], argv + 5, argc - 5, 1);
     return;
   }
-  if (!is_array(sub)) {
+  if (!var_is_array(sub)) {
     store(self, sub, value, false);
     return;
   }

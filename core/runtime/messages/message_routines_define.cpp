@@ -8,6 +8,7 @@
 #include "runtime/messages/message.hpp"
 #include "runtime/messages/message_routines.hpp"
 #include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -28,8 +29,6 @@ const JIX_KW_ITEM kDefineKeywords[] = {
     {nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-std::string text_string(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 // The string elements of an argument that must be of type STRING.
 const JIX_STRING *strings_of(JIX_VPTR v, JIX_MEMINT *n) {
   if (v->type != JIX_TYP_STRING) JIX_MessageVE_REQSTR(v, MSG_LONGJMP);
@@ -40,7 +39,7 @@ const JIX_STRING *strings_of(JIX_VPTR v, JIX_MEMINT *n) {
 
 // A format with its backslash escapes translated; percent signs stay.
 std::string unescaped(const JIX_STRING &s) {
-  std::string src = text_string(s);
+  std::string src = string_text(s);
   std::string out(src.size() + 1, '\0');
   const char *src_end = nullptr;
   char *dst_end = nullptr;
@@ -55,7 +54,7 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk) {
   DefineKeywords kw;
   JIX_VPTR plain[3] = {nullptr, nullptr, nullptr};
   JIX_KWProcessByOffset(argc, argv, argk, kDefineKeywords, plain, 1, &kw);
-  std::string prefix = text_string(kw.prefix);
+  std::string prefix = string_text(kw.prefix);
   bool ignore_duplicate = kw.ignore_duplicate != 0;
   if (kw._jix_kw_free) JIX_KWFree();
   if (static_cast<int>(prefix.size()) > kPrefixMax)
@@ -64,7 +63,7 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk) {
 
   JIX_VPTR tmp = nullptr;
   JIX_STRING *block_desc = JIX_VarGet1EltStringDesc(plain[0], &tmp, 1);
-  std::string block_name = text_string(*block_desc);
+  std::string block_name = string_text(*block_desc);
   if (tmp && tmp != plain[0] && (tmp->flags & JIX_VAR_TEMP)) JIX_Deltmp(tmp);
   if (block_name.empty()) JIX_MessageVarError(JIX_M_NULLSTR, plain[0], MSG_LONGJMP);
   if (ignore_duplicate && message_block_find(block_name.c_str(), static_cast<int>(block_name.size()))) return;
@@ -80,7 +79,7 @@ void pro_define_msgblk(int argc, JIX_VPTR argv[], char *argk) {
   for (JIX_MEMINT i = 0; i < n; ++i) {
     if (names[i].slen == 0) JIX_MessageVarError(JIX_M_NULLSTR, plain[1], MSG_LONGJMP);
     offsets.push_back(texts.size());
-    texts += prefix + upper_text(text_string(names[i]));
+    texts += prefix + upper_text(string_text(names[i]));
     texts += '\0';
     offsets.push_back(texts.size());
     texts += unescaped(formats[i]);

@@ -7,7 +7,7 @@
 #include "jix_export.h"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/names/rbtree_kinds.hpp"
-#include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/values/types.hpp"
 
 namespace jix {
@@ -92,9 +92,7 @@ void key_column(const JIX_RBTREE *t, const JIX_RBTREE_NODE *n, int32_t *column) 
     case JIX_RBTREE_KEY_CISTR:
       text_column(column, k.str, std::strlen(k.str));
       return;
-    case JIX_RBTREE_KEY_STRING:
-      text_column(column, text_of(*k.s), std::strlen(text_of(*k.s)));
-      return;
+    case JIX_RBTREE_KEY_STRING: text_column(column, string_cstr(*k.s), std::strlen(string_cstr(*k.s))); return;
     default: {
       const char *format = type_info(kind_ops(t->kind).help_type).format;
       column_item(column, format_width(format), [&] { kNumberPrinters[t->kind](format, k); });
@@ -169,7 +167,7 @@ void JIX_RBtreeHelp(int argc, JIX_VPTR *argv, const char *pattern, int brief) {
   }
   for (int i = 0; i < argc; i++) {
     if (argv[i]->type != JIX_TYP_STRING || (argv[i]->flags & JIX_VAR_ARRAY)) continue;
-    const char *name = text_of(argv[i]->value.str);
+    const char *name = string_cstr(argv[i]->value.str);
     for (JIX_RBTREE *t = rbtree_list(); t && JIX_ToutMoreContinue(); t = t->next) {
       if (std::strcmp(t->name, name) == 0) JIX_RBtreeHelpInternal(t, brief);
     }

@@ -12,6 +12,7 @@
 #include "host/dlm.hpp"
 #include "host/uicb.hpp"
 #include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace jix {
 namespace {
@@ -121,8 +122,6 @@ void register_core(std::span<JIX_SYSFUN_DEF2> defs, bool is_function) {
   if (!add_all(defs, is_function))
     JIX_Message(JIX_M_INTERR, MSG_EXIT, "the core's built-in routine table could not be registered");
 }
-
-std::string string_text(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 // Names of a STRING argument: its elements.
 std::span<JIX_STRING> string_elements(JIX_VPTR v) {

@@ -7,6 +7,7 @@
 // owning descriptors it holds.
 #include "jix_export.h"
 #include "runtime/strings/string.hpp"
+#include "runtime/strings/string_text.hpp"
 
 #include <cctype>
 #include <cerrno>
@@ -122,11 +123,9 @@ std::string upper_text(std::string s) {
   return s;
 }
 
-const char *text_of(const JIX_STRING &d) { return d.slen ? d.s : ""; }
-
 }  // namespace jix
 
-using jix::text_of;
+using jix::string_cstr;
 
 extern "C" {
 
@@ -220,11 +219,11 @@ int JIX_StrEnsureLengthErrstate(JIX_STRING *d, int length, const char *purpose, 
 
 int JIX_StrCmp(const JIX_STRING *a, const JIX_STRING *b) {
   // strcmp compares as unsigned bytes and stops at the first zero byte.
-  return jix::sign(std::strcmp(text_of(*a), text_of(*b)));
+  return jix::sign(std::strcmp(string_cstr(*a), string_cstr(*b)));
 }
 
 int JIX_StrCmpFoldCase(const JIX_STRING *a, const JIX_STRING *b) {
-  return strcasecmp(text_of(*a), text_of(*b));
+  return strcasecmp(string_cstr(*a), string_cstr(*b));
 }
 
 void JIX_StrArraySort(JIX_STRING *d, JIX_MEMINT n) {

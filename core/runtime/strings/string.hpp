@@ -8,10 +8,6 @@
 
 namespace jix {
 
-// The text of a descriptor as a zero-terminated string; the empty string
-// (slen 0, whose s is never read) gives "".
-const char *text_of(const JIX_STRING &d);
-
 // The text with its ASCII letters upper-cased (names of routines, keywords,
 // structures and messages).
 std::string upper_text(std::string s);

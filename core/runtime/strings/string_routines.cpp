@@ -10,6 +10,7 @@
 #include "runtime/values/convert.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/regex_cache.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
 namespace jix {
@@ -500,8 +501,6 @@ extern "C" JIX_EXPORT JIX_VPTR JIX_StrApplyPerElement(JIX_VPTR value, JIX_STR_WO
 namespace jix {
 namespace {
 
-const char *text_of(const JIX_STRING &s) { return s.slen ? s.s : ""; }
-
 // count characters of s from start (at least 0, at most what remains) into
 // the empty string o.
 void store_substring(JIX_STRING &o, const JIX_STRING &s, JIX_LONG start, JIX_LONG count) {
@@ -541,7 +540,7 @@ const JIX_KW_ITEM kRegexKeywords[] = {
 // Runs the expression on one element: false when it did not match (every
 // record then (-1, -1)).
 bool regex_run(const Regex &re, const JIX_STRING &s, const char *expression, std::span<RegMatch> m) {
-  int rc = re.exec(text_of(s), static_cast<size_t>(s.slen), m.size(), m.data());
+  int rc = re.exec(string_cstr(s), static_cast<size_t>(s.slen), m.size(), m.data());
   if (rc == kRegOk) return true;
   if (rc != kRegNoMatch) regex_raise(expression, rc);
   for (RegMatch &r : m) r = {-1, -1};
@@ -676,7 +675,7 @@ JIX_VPTR fn_strmatch(int argc, JIX_VPTR argv[], char *argk) {
   UCHAR *out = result_like<UCHAR>(v, JIX_TYP_BYTE, &result);
   const int options = kw.on ? JIX_STR_MATCH_FOLDCASE : 0;
   for (JIX_MEMINT i = 0; i < in.n; i++)
-    out[i] = static_cast<UCHAR>(JIX_StrMatchWildcard(text_of(pattern), text_of(in.s[i]), options));
+    out[i] = static_cast<UCHAR>(JIX_StrMatchWildcard(string_cstr(pattern), string_cstr(in.s[i]), options));
   return result;
 }
 
@@ -745,7 +744,7 @@ extern "C" JIX_EXPORT JIX_VPTR JIX_stregex(int argc, JIX_VPTR argv[], char *argk
   if (plain[0]->flags & JIX_VAR_FILE) JIX_MessageVE_NOFILE(plain[0], MSG_LONGJMP);
   JIX_VPTR v = string_arg(plain[0], c);
   const JIX_STRING expr = *scalar_string_arg(plain[1], c);
-  const char *expr_text = text_of(expr);
+  const char *expr_text = string_cstr(expr);
   if (kw.length) JIX_StoreScalarZero(kw.length, JIX_TYP_LONG);
   int flags = (kw.fold_case ? kRegIcase : 0) | (kw.boolean ? kRegNosub : 0);
   const Regex &re = JIX_StrRegexCompile(&expr, flags);

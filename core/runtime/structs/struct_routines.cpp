@@ -12,19 +12,18 @@
 #include "runtime/structs/struct.hpp"
 #include "runtime/structs/structref.hpp"
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {
 namespace {
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-JIX_MEMINT count_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
-UCHAR *data_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
+UCHAR *data_of(JIX_VPTR v) { return var_is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
 
 // An object reference stands for its instance structure where the running
 // code may see instance data; otherwise it is left as it is.
 JIX_VPTR instance_if_visible(JIX_VPTR v) {
-  if (v->type != JIX_TYP_OBJREF || is_array(v)) return v;
+  if (v->type != JIX_TYP_OBJREF || var_is_array(v)) return v;
   JIX_HVID id = JIX_HeapVarScalar(JIX_TYP_OBJREF, v);
   JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
   if (hv && (hv->flags & JIX_HV_OBJ) && struct_ref_instance_access(v, hv)) return &hv->var;
@@ -44,7 +43,7 @@ struct Entry {
 JIX_VARIABLE tag_view(const JIX_STRUCT_TAG &tag, UCHAR *element, JIX_ARRAY &desc) {
   JIX_VARIABLE v = tag.var;
   UCHAR *p = element + tag.offset;
-  if (is_array(&v)) {
+  if (var_is_array(&v)) {
     desc = *tag.var.value.arr;
     desc.data = p;
     v.value.arr = &desc;
@@ -61,7 +60,7 @@ std::vector<Entry> collect_entries(int n, JIX_VPTR *args) {
     JIX_VPTR a = args[i];
     if (a->flags & JIX_VAR_NULL) continue;
     if (a->type == JIX_TYP_STRING) {
-      const JIX_MEMINT k = count_of(a);
+      const JIX_MEMINT k = var_count(a);
       if (k > n - 1 - i) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
       const auto *names = reinterpret_cast<const JIX_STRING *>(data_of(a));
       for (JIX_MEMINT j = 0; j < k; ++j) {
@@ -85,7 +84,7 @@ void remove_entries(std::vector<Entry> &entries, JIX_VPTR remove) {
   JIX_VPTR idx = JIX_VarTypeConvert(remove, JIX_TYP_LONG64);
   std::vector<bool> drop(entries.size(), false);
   const auto *p = reinterpret_cast<const JIX_LONG64 *>(data_of(idx));
-  const JIX_MEMINT n = count_of(idx);
+  const JIX_MEMINT n = var_count(idx);
   bool bad = false;
   for (JIX_MEMINT k = 0; k < n && !bad; ++k) {
     if (p[k] < 0 || p[k] >= static_cast<JIX_LONG64>(entries.size()))
@@ -249,7 +248,7 @@ void pro_struct_assign(int argc, JIX_VPTR argv[], char *argk) {
 void pro_struct_hide(int argc, JIX_VPTR argv[], char *) {
   auto hide_ids = [](JIX_VPTR v) {
     const auto *ids = reinterpret_cast<const JIX_HVID *>(data_of(v));
-    for (JIX_MEMINT k = 0; k < count_of(v); ++k) {
+    for (JIX_MEMINT k = 0; k < var_count(v); ++k) {
       JIX_HEAPVAR *hv = ids[k] ? JIX_HeapVarHashFind(ids[k]) : nullptr;
       if (hv && hv->var.type == JIX_TYP_STRUCT) hv->var.value.s.sdef->flags |= JIX_STRUCT_F_HIDDEN;
     }

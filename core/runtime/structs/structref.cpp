@@ -16,6 +16,7 @@
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -57,11 +58,7 @@ JIX_STRUCT_REF_LEVEL &current_level() {
   return g_levels[g_count - 1];
 }
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-
-JIX_MEMINT count_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
-
-UCHAR *data_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
+UCHAR *data_of(JIX_VPTR v) { return var_is_array(v) ? v->value.arr->data : reinterpret_cast<UCHAR *>(&v->value); }
 
 void free_temp(JIX_VPTR v) {
   if (v && (v->flags & JIX_VAR_TEMP)) JIX_Deltmp(v);
@@ -69,20 +66,22 @@ void free_temp(JIX_VPTR v) {
 
 // ---- Steps ----------------------------------------------------------------
 
-JIX_MEMINT elt_len(const Step &s) { return is_array(s.tmpl) ? s.tmpl->value.arr->elt_len : type_size(s.tmpl->type); }
+JIX_MEMINT elt_len(const Step &s) {
+  return var_is_array(s.tmpl) ? s.tmpl->value.arr->elt_len : type_size(s.tmpl->type);
+}
 
-JIX_MEMINT selected_count(const Step &s) { return s.sel ? count_of(s.sel) : count_of(s.tmpl); }
+JIX_MEMINT selected_count(const Step &s) { return s.sel ? var_count(s.sel) : var_count(s.tmpl); }
 
 // Calls f with the address of every element the step visits in its area at
 // addr: the selected ones, every element of an array, or the single one.
 template <class F> void for_each_element(const Step &s, UCHAR *addr, F &&f) {
   if (s.sel) {
     const auto *off = reinterpret_cast<const JIX_LONG64 *>(data_of(s.sel));
-    const JIX_MEMINT n = count_of(s.sel);
+    const JIX_MEMINT n = var_count(s.sel);
     for (JIX_MEMINT k = 0; k < n; ++k) f(addr + off[k], k);
     return;
   }
-  const JIX_MEMINT n = count_of(s.tmpl), len = elt_len(s);
+  const JIX_MEMINT n = var_count(s.tmpl), len = elt_len(s);
   for (JIX_MEMINT k = 0; k < n; ++k) f(addr + k * len, k);
 }
 
@@ -112,7 +111,7 @@ void make_selection(Step &s, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
   int consumed = 0;
   JIX_VPTR sel = JIX_SubscriptGeneral(s.tmpl, top, n, static_cast<int>(kinds), &consumed, 1);
   *used += consumed;
-  if (!sel || (sel->flags & JIX_VAR_NULL) || count_of(sel) == 0) {
+  if (!sel || (sel->flags & JIX_VAR_NULL) || var_count(sel) == 0) {
     free_temp(sel);
     s.empty = true;
     return;
@@ -127,11 +126,11 @@ int JIX_StructRefDims(const JIX_STRUCT_REF_LEVEL &L, int from, JIX_MEMINT *dims)
   for (int i = L.step; i >= from; --i) {
     const Step &s = L.steps[i];
     const JIX_MEMINT n = selected_count(s);
-    bool contributes = n != 1 ? (s.sel || is_array(s.tmpl))
+    bool contributes = n != 1 ? (s.sel || var_is_array(s.tmpl))
                               : (i == L.step && s.tmpl->type != JIX_TYP_STRUCT && (!s.sel || s.array_sub));
     if (!contributes) continue;
     JIX_VPTR shape = s.sel ? s.sel : s.tmpl;
-    if (!is_array(shape)) {
+    if (!var_is_array(shape)) {
       if (s.sel) {
         if (nd >= JIX_MAX_ARRAY_DIM) JIX_Message(JIX_M_BADARRDNUM, MSG_LONGJMP, JIX_MAX_ARRAY_DIM);
         dims[nd++] = 1;
@@ -158,7 +157,7 @@ JIX_HEAPVAR *live_object(JIX_VPTR v) {
 
 bool is_object_ref(JIX_VPTR v) { return v->type == JIX_TYP_OBJREF; }
 
-bool scalar_or_one(JIX_VPTR v) { return count_of(v) == 1; }
+bool scalar_or_one(JIX_VPTR v) { return var_count(v) == 1; }
 
 [[noreturn]] void hidden_instance_data(JIX_VPTR v) {
   JIX_Message(JIX_M_OBJ_HIDEIDATA, MSG_LONGJMP, JIX_VarName(v));
@@ -168,7 +167,7 @@ bool scalar_or_one(JIX_VPTR v) { return count_of(v) == 1; }
 // Reports why the object reference v gives no instance data here.
 [[noreturn]] void refuse_object(JIX_VPTR v) {
   JIX_HVID id = scalar_or_one(v) ? JIX_HeapVarScalar(JIX_TYP_OBJREF, v) : 0;
-  if (!is_array(v) && !live_object(v)) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(id, 0, 1));
+  if (!var_is_array(v) && !live_object(v)) JIX_Message(JIX_M_OBJREF_BAD, MSG_LONGJMP, JIX_HeapVarName(id, 0, 1));
   hidden_instance_data(v);
 }
 
@@ -236,7 +235,7 @@ JIX_VPTR get_property(JIX_STRUCT_REF_LEVEL &L) {
 // The object reference in v as a scalar view kept in the level (the
 // element that the subscripts select, or the only element).
 JIX_VPTR pick_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int &n, uint32_t kinds, JIX_VPTR *top, int *used) {
-  if (!is_array(v)) return v;
+  if (!var_is_array(v)) return v;
   const int values = n ? JIX_SubscriptValueCount(n, kinds) : 0;
   bool string_sub = false;
   for (int k = 0; k < values; ++k) string_sub |= top[-k]->type == JIX_TYP_STRING;
@@ -247,11 +246,11 @@ JIX_VPTR pick_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int &n, uint32_t kinds
     JIX_VPTR idx = JIX_SubscriptGeneral(v, top, n, static_cast<int>(kinds), &consumed, 0);
     *used += consumed;
     n = 0;
-    bool one = idx && count_of(idx) == 1;
+    bool one = idx && var_count(idx) == 1;
     if (one) index = static_cast<JIX_MEMINT>(*reinterpret_cast<JIX_LONG64 *>(data_of(idx)));
     free_temp(idx);
     if (!one) JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, JIX_VarName(v));
-  } else if (count_of(v) != 1) {
+  } else if (var_count(v) != 1) {
     JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, JIX_VarName(v));
   }
   L.view = JIX_VARIABLE{};
@@ -265,7 +264,7 @@ JIX_VPTR pick_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int &n, uint32_t kinds
 // as the structure base; null when Begin is done).
 JIX_VPTR begin_on_object(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR v, int n, uint32_t kinds, JIX_VPTR *top, int *used) {
   v = pick_object(L, v, n, kinds, top, used);
-  JIX_HEAPVAR *hv = is_array(v) ? nullptr : live_object(v);
+  JIX_HEAPVAR *hv = var_is_array(v) ? nullptr : live_object(v);
   if (hv && struct_ref_instance_access(v, hv)) {
     set_instance_base(L, hv);
     return nullptr;
@@ -295,8 +294,8 @@ void JIX_StructRefGather(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, UCHA
   const Step &s = L.steps[i];
   if (i == L.step) {
     const JIX_MEMINT len = elt_len(s);
-    if (!s.sel && is_array(s.tmpl)) {
-      const size_t bytes = static_cast<size_t>(len * count_of(s.tmpl));
+    if (!s.sel && var_is_array(s.tmpl)) {
+      const size_t bytes = static_cast<size_t>(len * var_count(s.tmpl));
       std::memcpy(out, addr, bytes);
       out += bytes;
       return;
@@ -389,7 +388,7 @@ bool restart_from(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR val, JIX_IDENT *tag, bool at
     L.step = 1;
     return true;
   }
-  JIX_HEAPVAR *hv = is_array(val) ? nullptr : live_object(val);
+  JIX_HEAPVAR *hv = var_is_array(val) ? nullptr : live_object(val);
   // The object held in a tag is no more open than any other object.
   if (!hv || !struct_ref_instance_access(val, hv)) {
     if (!attribute) refuse_object(val);
@@ -465,11 +464,11 @@ void JIX_StructRefStoreLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *addr, 
     for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT k) {
       JIX_DataCopyReplace(e, v.n == 1 ? v.data : v.data + k * v.elt_len, type_var, 1);
     });
-  } else if (is_array(s.tmpl)) {
+  } else if (var_is_array(s.tmpl)) {
     if (v.n_dim == 0) {
       for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_DataCopyReplace(e, v.data, type_var, 1); });
     } else {
-      if (v.n > count_of(s.tmpl)) conflicting(value);
+      if (v.n > var_count(s.tmpl)) conflicting(value);
       JIX_DataCopyReplace(addr, v.data, type_var, v.n);
     }
   } else {
@@ -503,9 +502,9 @@ void store_value(JIX_STRUCT_REF_LEVEL &L, JIX_VPTR value) {
   if (any_empty(L)) return;
   JIX_VPTR conv = value_for_tag(L.steps[L.step].tmpl, value);
   try {
-    Value v{data_of(conv), count_of(conv), 0, nullptr,
+    Value v{data_of(conv), var_count(conv), 0, nullptr,
             conv->type == JIX_TYP_STRUCT ? conv->value.arr->elt_len : type_size(conv->type)};
-    if (is_array(conv) && conv->type != JIX_TYP_STRUCT) {
+    if (var_is_array(conv) && conv->type != JIX_TYP_STRUCT) {
       v.n_dim = conv->value.arr->n_dim;
       v.dims = conv->value.arr->dim;
     } else if (conv->type == JIX_TYP_STRUCT && conv->value.arr->n_elts > 1) {
@@ -524,8 +523,8 @@ void JIX_StructRefIncrementLevel(const JIX_STRUCT_REF_LEVEL &L, int i, UCHAR *ad
   const Step &s = L.steps[i];
   if (i == L.step) {
     const int type = s.tmpl->type;
-    if (!s.sel && is_array(s.tmpl)) {
-      JIX_VarIncrementData(type, addr, count_of(s.tmpl), up);
+    if (!s.sel && var_is_array(s.tmpl)) {
+      JIX_VarIncrementData(type, addr, var_count(s.tmpl), up);
       return;
     }
     for_each_element(s, addr, [&](UCHAR *e, JIX_MEMINT) { JIX_VarIncrementData(type, e, 1, up); });
@@ -675,7 +674,7 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
   if (!tag && on_object && !cur->n_saved) {
     // A tag index reaches past the properties into the instance data.
     JIX_VPTR obj = cur->tmpl;
-    JIX_HEAPVAR *hv = is_array(obj) ? nullptr : live_object(obj);
+    JIX_HEAPVAR *hv = var_is_array(obj) ? nullptr : live_object(obj);
     if (!hv || !struct_ref_instance_access(obj, hv)) hidden_instance_data(obj);
     JIX_VPTR keep = L.owned_base;
     L.owned_base = nullptr;
@@ -718,7 +717,7 @@ void JIX_StructRefTag(JIX_IDENT *tag, int n, uint32_t kinds, JIX_VPTR *top, int 
   ns.offset = found->offset;
   ns.tmpl = &found->var;
   if (n) {
-    if (is_object_ref(ns.tmpl) && !is_array(ns.tmpl)) {
+    if (is_object_ref(ns.tmpl) && !var_is_array(ns.tmpl)) {
       JIX_VPTR val = fetch_value(L);
       if (JIX_OperIsOverloadObject(val)) {
         // The object's own subscripting runs when the value is taken.
@@ -774,7 +773,7 @@ void JIX_StructRefIncrement(int pop, int up) {
   if (L.property_base) {
     JIX_VPTR v = get_property(L);
     try {
-      JIX_VarIncrementData(v->type, data_of(v), count_of(v), up);
+      JIX_VarIncrementData(v->type, data_of(v), var_count(v), up);
     } catch (...) {
       JIX_Deltmp(v);
       throw;

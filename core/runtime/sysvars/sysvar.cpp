@@ -12,6 +12,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/names/rbtree.hpp"
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/convert.hpp"
 #include "viz/scalar.hpp"
 
@@ -26,10 +27,8 @@ int g_visible = 0;
 
 JIX_RBTREE *registry() { return builtin_tree(BuiltinTree::SystemVariables); }
 
-bool is_array(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-JIX_MEMINT count_of(const JIX_VARIABLE *v) { return is_array(v) ? v->value.arr->n_elts : 1; }
 const void *data_of(const JIX_VARIABLE *v) {
-  return is_array(v) ? static_cast<const void *>(v->value.arr->data) : static_cast<const void *>(&v->value);
+  return var_is_array(v) ? static_cast<const void *>(v->value.arr->data) : static_cast<const void *>(&v->value);
 }
 const char *name_of(const JIX_SYSVAR *sv, const char *fallback) { return sv ? sv->name->name : fallback; }
 
@@ -81,8 +80,8 @@ void store_strings(JIX_STRING *slot, JIX_MEMINT n, JIX_VPTR value, bool replace)
   TmpGuard conv;
   JIX_VPTR s = as_type(value, JIX_TYP_STRING, &conv.v);
   const auto *src = static_cast<const JIX_STRING *>(data_of(s));
-  JIX_MEMINT m = count_of(s);
-  bool scalar = !is_array(s);
+  JIX_MEMINT m = var_count(s);
+  bool scalar = !var_is_array(s);
   for (JIX_MEMINT k = 0; k < (scalar ? n : m); ++k) {
     JIX_STRING fresh = src[scalar ? 0 : k];
     if (fresh.slen) {
@@ -97,7 +96,7 @@ void store_strings(JIX_STRING *slot, JIX_MEMINT n, JIX_VPTR value, bool replace)
 void store_struct(const JIX_VARIABLE *tmpl, UCHAR *slot, JIX_VPTR value, bool replace) {
   JIX_STRUCT_DEF *sdef = value->value.s.sdef;
   JIX_MEMINT elt = tmpl->value.arr->elt_len;
-  JIX_MEMINT m = count_of(value);
+  JIX_MEMINT m = var_count(value);
   // The new elements are built aside, so that a value that overlaps the slot
   // is copied before anything of the slot is released.
   std::vector<UCHAR> fresh(static_cast<size_t>(m * elt));
@@ -115,9 +114,9 @@ void store_refs(int type, JIX_HVID *slot, JIX_MEMINT n, JIX_VPTR value, bool rep
   TmpGuard conv;
   JIX_VPTR s = as_type(value, type, &conv.v);
   const auto *src = static_cast<const JIX_HVID *>(data_of(s));
-  JIX_MEMINT count = is_array(s) ? count_of(s) : n;
+  JIX_MEMINT count = var_is_array(s) ? var_count(s) : n;
   std::vector<JIX_HVID> fresh(static_cast<size_t>(count));
-  for (JIX_MEMINT k = 0; k < count; ++k) fresh[static_cast<size_t>(k)] = src[is_array(s) ? k : 0];
+  for (JIX_MEMINT k = 0; k < count; ++k) fresh[static_cast<size_t>(k)] = src[var_is_array(s) ? k : 0];
   JIX_HeapIncrRefCount(fresh.data(), count);
   if (replace) JIX_HeapDecrRefCount(slot, count);
   std::memcpy(slot, fresh.data(), static_cast<size_t>(count) * sizeof(JIX_HVID));
@@ -125,8 +124,8 @@ void store_refs(int type, JIX_HVID *slot, JIX_MEMINT n, JIX_VPTR value, bool rep
 
 void store_plain(int type, UCHAR *slot, JIX_MEMINT n, JIX_VPTR value) {
   JIX_MEMINT size = type_size(type);
-  JIX_MEMINT m = count_of(value);
-  bool scalar = !is_array(value);
+  JIX_MEMINT m = var_count(value);
+  bool scalar = !var_is_array(value);
   if (value->type == type) std::memcpy(slot, data_of(value), static_cast<size_t>(m * size));
   else convert(data_of(value), slot, m, value->type, type, kConvertReport);
   if (scalar)
@@ -212,7 +211,7 @@ JIX_SYSVAR *JIX_SysvarDefine(const char *name, JIX_VPTR value, int readonly, JIX
   sv->name = id;
   if (!record) sv->flags = kFromPool;
   try {
-    if (is_array(value) && value->type != JIX_TYP_STRUCT) {
+    if (var_is_array(value) && value->type != JIX_TYP_STRUCT) {
       copy_array_out(value, value->value.arr->data, &sv->template_var);
     } else {
       // The caller's value is copied, never moved.
@@ -226,8 +225,8 @@ JIX_SYSVAR *JIX_SysvarDefine(const char *name, JIX_VPTR value, int readonly, JIX
       }
       value->flags |= temp;
     }
-    sv->data = is_array(&sv->template_var) ? static_cast<void *>(sv->template_var.value.arr->data)
-                                           : static_cast<void *>(&sv->template_var.value);
+    sv->data = var_is_array(&sv->template_var) ? static_cast<void *>(sv->template_var.value.arr->data)
+                                               : static_cast<void *>(&sv->template_var.value);
     if (readonly) sv->template_var.flags |= JIX_VAR_READONLY;
     sysvar_insert(sv, MSG_LONGJMP);
   } catch (...) {
@@ -266,7 +265,7 @@ JIX_VPTR JIX_SysvarGet(JIX_SYSVAR *sv) {
         throw;
       }
       tmpl->flags = saved;
-    } else if (is_array(tmpl)) {
+    } else if (var_is_array(tmpl)) {
       copy_array_out(tmpl, sv->data, tmp);
     } else {
       tmp->type = tmpl->type;
@@ -305,8 +304,8 @@ void JIX_SysvarAssign(JIX_VPTR tmpl, void *data, JIX_VPTR value, const char *tar
                                           !JIX_StructDefEqual(value->value.s.sdef, tmpl->value.s.sdef)))
       JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(value), target);
   }
-  JIX_MEMINT n = count_of(tmpl);
-  if (count_of(value) > n) JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(value), target);
+  JIX_MEMINT n = var_count(tmpl);
+  if (var_count(value) > n) JIX_Message(JIX_M_CONF_STRUCT, MSG_LONGJMP, JIX_VarName(value), target);
   auto *slot = static_cast<UCHAR *>(data);
   switch (tmpl->type) {
     case JIX_TYP_STRING: store_strings(reinterpret_cast<JIX_STRING *>(slot), n, value, replace != 0); break;

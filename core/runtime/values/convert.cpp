@@ -9,6 +9,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/values/types.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/convert.hpp"
 
 namespace jix {
@@ -35,9 +36,7 @@ class OwnedTemps {
 };
 
 bool is_file(JIX_VPTR v) { return (v->flags & JIX_VAR_FILE) != 0; }
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-JIX_MEMINT count_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
-void *data_of(JIX_VPTR v) { return is_array(v) ? static_cast<void *>(v->value.arr->data) : &v->value; }
+void *data_of(JIX_VPTR v) { return var_is_array(v) ? static_cast<void *>(v->value.arr->data) : &v->value; }
 
 // A value the conversions read: defined and simple.
 void check_source(JIX_VPTR v) {
@@ -62,7 +61,7 @@ JIX_VPTR offset_form(int argc, JIX_VPTR argv[], int t) {
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "Offset form of a conversion to a non-numeric type");
   }
   const auto *bytes = static_cast<const UCHAR *>(data_of(s));
-  JIX_MEMINT length = is_array(s) ? s->value.arr->n_elts * s->value.arr->elt_len : type_size(s->type);
+  JIX_MEMINT length = var_is_array(s) ? s->value.arr->n_elts * s->value.arr->elt_len : type_size(s->type);
   JIX_MEMINT offset = JIX_MEMINTScalar(argv[1]);
   if (offset < 0 || offset > length) JIX_MessageVarError(JIX_M_BADARROFF, s, MSG_LONGJMP);
   JIX_MEMINT available = length - offset;  // no overflow: 0 <= offset <= length
@@ -194,7 +193,7 @@ JIX_VPTR type_convert(JIX_VPTR v, int type, const JIX_TPOOL_KW *settings) {
   JIX_VPTR out;
   char *data = JIX_VarMakeTempFromTemplate(v, type, nullptr, &out, 0);
   try {
-    convert_split(data_of(v), data, count_of(v), v->type, type, kConvertReport, settings);
+    convert_split(data_of(v), data, var_count(v), v->type, type, kConvertReport, settings);
   } catch (const MessageUnwind &) {
     JIX_Deltmp(out);
     throw;
@@ -304,13 +303,13 @@ JIX_EXPORT JIX_VPTR JIX_CvtComplexCommon(int argc, JIX_VPTR argv[], int type, co
     im = temps.keep(JIX_Gettmp(), nullptr);
     im->type = static_cast<UCHAR>(part);
   }
-  bool re_array = is_array(re), im_array = is_array(im);
+  bool re_array = var_is_array(re), im_array = var_is_array(im);
   JIX_VPTR shape = re;
   if (!re_array && im_array) shape = im;
   if (re_array && im_array && im->value.arr->n_elts < re->value.arr->n_elts) shape = im;
   JIX_VPTR out;
   char *data = JIX_VarMakeTempFromTemplate(shape, type, nullptr, &out, 0);
-  JIX_CvtPairSplit(part, type, data_of(re), data_of(im), data, count_of(out), re_array, im_array, tpool);
+  JIX_CvtPairSplit(part, type, data_of(re), data_of(im), data, var_count(out), re_array, im_array, tpool);
   return out;
 }
 
@@ -372,14 +371,14 @@ JIX_EXPORT JIX_VPTR JIX_CvtString(int argc, JIX_VPTR argv[], char *argk) {
 JIX_EXPORT JIX_VPTR JIX_CvtStringToByte(JIX_VPTR v) {
   check_source(v);
   const auto *s = static_cast<const JIX_STRING *>(data_of(v));
-  JIX_MEMINT n = count_of(v);
+  JIX_MEMINT n = var_count(v);
   JIX_MEMINT longest = 0;
   for (JIX_MEMINT i = 0; i < n; ++i) longest = std::max<JIX_MEMINT>(longest, s[i].slen);
   if (longest == 0) longest = 1;
   JIX_MEMINT dim[JIX_MAX_ARRAY_DIM];
   int n_dim = 1;
   dim[0] = longest;
-  if (is_array(v)) {
+  if (var_is_array(v)) {
     const JIX_ARRAY *a = v->value.arr;
     if (a->n_dim + 1 > JIX_MAX_ARRAY_DIM) JIX_Message(JIX_M_BADSTRTOBYTE, MSG_LONGJMP);
     for (int d = 0; d < a->n_dim; ++d) dim[n_dim++] = a->dim[d];
@@ -395,11 +394,11 @@ JIX_EXPORT JIX_VPTR JIX_CvtByteToString(JIX_VPTR v) {
   check_source(v);
   if (v->type != JIX_TYP_BYTE) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "JIX_CvtByteToString() needs a BYTE value");
   const auto *bytes = static_cast<const UCHAR *>(data_of(v));
-  JIX_MEMINT n = count_of(v);
+  JIX_MEMINT n = var_count(v);
   JIX_MEMINT row = n;
   JIX_VPTR out;
   JIX_STRING *strings;
-  if (is_array(v) && v->value.arr->n_dim >= 2) {
+  if (var_is_array(v) && v->value.arr->n_dim >= 2) {
     const JIX_ARRAY *a = v->value.arr;
     row = a->dim[0];
     strings = reinterpret_cast<JIX_STRING *>(

@@ -11,6 +11,7 @@
 #include "runtime/structs/struct.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/values/types.hpp"
+#include "runtime/values/variable.hpp"
 #include "viz/convert.hpp"
 #include "viz/gather.hpp"
 
@@ -19,9 +20,7 @@ namespace {
 
 constexpr UCHAR kNotCopied = JIX_VAR_READONLY | JIX_VAR_TEMP;
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-JIX_MEMINT count_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
-void *data_of(JIX_VPTR v) { return is_array(v) ? static_cast<void *>(v->value.arr->data) : &v->value; }
+void *data_of(JIX_VPTR v) { return var_is_array(v) ? static_cast<void *>(v->value.arr->data) : &v->value; }
 
 // A destination that must not be overwritten: read-only, or a temporary that
 // owns memory (a fresh temporary may receive a value).
@@ -46,7 +45,7 @@ void duplicate_owned(JIX_VPTR src, JIX_VPTR dst) {
     dst->value.arr = a;
     return;
   }
-  if (is_array(src)) {
+  if (var_is_array(src)) {
     const JIX_ARRAY *s = src->value.arr;
     dst->value.arr = nullptr;
     JIX_ARRAY *a = JIX_MakeArray(s->n_dim, const_cast<JIX_MEMINT *>(s->dim), dst, s->elt_len);
@@ -197,8 +196,8 @@ void increment_subscript(JIX_VPTR v, JIX_VPTR index, int clip, int up, bool stri
   bool direct = with_type_code(index->type, [](auto c) { return is_index_code<decltype(c)::value>; });
   if (!direct) idx = type_convert(index, JIX_TYP_LONG64, nullptr);
   bool error = false;
-  run_subscript_kernel(idx->type, v->type, up != 0, data_of(v), data_of(idx), false, count_of(idx), clip != 0,
-                       count_of(v) - 1, strict, &error);
+  run_subscript_kernel(idx->type, v->type, up != 0, data_of(v), data_of(idx), false, var_count(idx), clip != 0,
+                       var_count(v) - 1, strict, &error);
   if (idx != index && (idx->flags & JIX_VAR_TEMP)) JIX_Deltmp(idx);
   if (error) JIX_MessageVarError(JIX_M_ILLGL_ARRSUBS, v, MSG_LONGJMP);
 }
@@ -222,7 +221,7 @@ JIX_EXPORT void JIX_VarCopy(JIX_VPTR src, JIX_VPTR dst) {
   if (!src_temp) {
     // A failure here leaves dst as it was.
     duplicate_owned(src, &value);
-    if (type_is_heap(src->type)) add_heap_refs(static_cast<JIX_HVID *>(data_of(src)), count_of(src));
+    if (type_is_heap(src->type)) add_heap_refs(static_cast<JIX_HVID *>(data_of(src)), var_count(src));
   }
   // src may live inside dst's old value (p = *p): the old value goes only
   // once the new one is complete.
@@ -363,7 +362,7 @@ JIX_EXPORT void JIX_VarIncrement(JIX_VPTR v, void *data, int up) {
     return;
   }
   JIX_VarIncrCheck(v, up);
-  JIX_VarIncrementData(v->type, data ? data : data_of(v), count_of(v), up);
+  JIX_VarIncrementData(v->type, data ? data : data_of(v), var_count(v), up);
 }
 
 JIX_EXPORT void JIX_VarIncrementSubscript(JIX_VPTR v, JIX_VPTR index, int clip, int up) {

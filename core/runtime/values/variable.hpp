@@ -8,6 +8,12 @@ namespace jix {
 
 inline bool var_is_scalar(const JIX_VARIABLE *v) { return !(v->flags & JIX_VAR_NOSCALAR_MASK); }
 
+// True when v holds an array descriptor (a structure array included).
+inline bool var_is_array(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
+
+// The element count of v's array, 1 when it holds none.
+inline JIX_MEMINT var_count(const JIX_VARIABLE *v) { return var_is_array(v) ? v->value.arr->n_elts : 1; }
+
 // Reports code with the variable's name as its argument.
 void var_error(int code, JIX_VPTR v, int action);
 // Reports -201 unless v can receive a result (neither temporary nor read-only).

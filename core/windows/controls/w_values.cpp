@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/memory/process_lifetime.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/text_offsets.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/layer/text_offsets.hpp"
 #include "windows/images/w_bitmap.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "ograph/dest/printer/wp_dev.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/native/wid_w_i.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/fileop.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "widgets/wid_tbl.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/controls/w_containers.hpp"

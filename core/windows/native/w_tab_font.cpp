@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dgdevices/fonts/win_fonts.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "windows/controls/w_containers.hpp"
 #include "windows/native/w_lifecycle.hpp"
 #include "windows/gui/w_utils.hpp"
@@ -17,9 +18,7 @@ namespace {
 
 constexpr int kFontNameBuffer = 1024;
 
-std::string text_of(const JIX_STRING *s) {
-  return s && s->slen > 0 && s->s ? std::string(s->s, static_cast<size_t>(s->slen)) : std::string();
-}
+using jix::string_text;
 
 const JIX_WIN_FONT *font_of(const WIDGET_REC *w) { return JIX_WinWidgetFont(w); }
 
@@ -55,7 +54,7 @@ void JIX_WSI_GetStringSize(WIDGET_REC *w, JIX_STRING *text, JIX_STRING *font_nam
   const JIX_WIN_FONT *font = nullptr;
   bool chosen = false;
   if (font_name) {
-    made = JIX_WinCreateFontFromName(text_of(font_name).c_str());
+    made = JIX_WinCreateFontFromName(string_text(font_name).c_str());
     font = made.get();
     chosen = true;
   } else if (w && w->type != WIDGET_T_BASE && w->type != WIDGET_T_DRAW) {
@@ -66,7 +65,7 @@ void JIX_WSI_GetStringSize(WIDGET_REC *w, JIX_STRING *text, JIX_STRING *font_nam
   // A name that gives no font measures nothing; otherwise the default font
   // (null) serves.
   if (chosen && !font) return;
-  const std::string s = text_of(text);
+  const std::string s = string_text(text);
   int w_out = 0, h_out = 0;
   JIX_WinGetTextExtent(s.c_str(), font, &w_out, &h_out);
   *width = w_out;
@@ -93,7 +92,7 @@ void JIX_WSI_SetTabTitle(WIDGET_REC *b, JIX_STRING *title) {
   if (!JIX_WinIsTabPage(b)) return;
   if (b->title.slen > 0) JIX_StrDelete(&b->title, 1);
   b->title = JIX_STRING{};
-  const std::string t = text_of(title);
+  const std::string t = string_text(title);
   if (!t.empty()) JIX_StrStore(&b->title, t.c_str());
   WIDGET_REC *tab = b->parent;
   if ((b->state & WSTATE_REALIZED) && JIX_WinTabControl(tab)) {

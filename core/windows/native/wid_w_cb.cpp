@@ -7,6 +7,7 @@
 
 #include "dgdevices/fonts/win_fonts.hpp"
 #include "host/objbridge.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "widgets/widgets.hpp"
 #include "widgets/widgets_accel.hpp"
 #include "windows/images/w_bitmap.hpp"
@@ -22,12 +23,8 @@ using namespace wstyle;
 
 const WIDGET_CREATE_ARGS &args() { return widget_create_args(); }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 void store(JIX_STRING &dst, const JIX_STRING &src) {
-  if (src.slen > 0) JIX_StrStore(&dst, text_of(src).c_str());
+  if (src.slen > 0) JIX_StrStore(&dst, string_text(src).c_str());
 }
 
 void add_style(WIDGET_REC *w, uint32_t bits) { w->win_style = static_cast<int32_t>(static_cast<uint32_t>(w->win_style) | bits); }
@@ -220,7 +217,7 @@ WIDGET_REC *JIX_WSI_CreateButton(WIDGET_REC *parent) {
     // The button would lie in a context menu when its parent does.
     if (JIX_WidgetIsInMenu(parent)) JIX_Message(JIX_M_WIDGET_NOCONTEXTACCEL, MSG_LONGJMP);
     if (b.menu) JIX_Message(JIX_M_WIDGET_NOMENUACCEL, MSG_LONGJMP);
-    JIX_WidgetParseAccelerator(text_of(b.accelerator).c_str(), &modifiers, &key, 1);
+    JIX_WidgetParseAccelerator(string_text(b.accelerator).c_str(), &modifiers, &key, 1);
   }
 
   WIDGET_REC *w = record(parent, WIDGET_T_BUTTON);
@@ -312,7 +309,7 @@ WIDGET_REC *JIX_WSI_CreateText(WIDGET_REC *parent) {
       auto *out = reinterpret_cast<JIX_STRING *>(
           JIX_MakeTempVector(JIX_TYP_STRING, 2 * count, JIX_ARR_FILL_NONE, &lines_var));
       for (JIX_MEMINT i = 0; i < count; ++i) {
-        if (lines[i].slen > 0) JIX_StrStore(&out[2 * i], text_of(lines[i]).c_str());
+        if (lines[i].slen > 0) JIX_StrStore(&out[2 * i], string_text(lines[i]).c_str());
         JIX_StrStore(&out[2 * i + 1], "\r\n");
       }
       auto *held = static_cast<JIX_VPTR>(JIX_MemAllocMSG_LONGJMP(sizeof(JIX_VARIABLE), "text value"));

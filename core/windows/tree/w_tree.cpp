@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/images/w_bitmap.hpp"
 #include "windows/images/w_images.hpp"
@@ -27,9 +28,7 @@ WIDGET_REC *root_of(WIDGET_REC *w) {
 }
 bool realized(const WIDGET_REC *w) { return (w->state & WSTATE_REALIZED) != 0; }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
+using jix::string_text;
 
 // The index of a node among its parent's tree nodes.
 int node_index(WIDGET_REC *node) {
@@ -43,7 +42,7 @@ ws::TreeItem item_of(WIDGET_REC *node) {
   ws::TreeItem item;
   auto &n = tn(node);
   item.id = static_cast<std::int64_t>(node->id);
-  item.text = text_of(n.node_text);
+  item.text = string_text(n.node_text);
   item.folder = (n.node_flags & 0x1) != 0;
   item.expanded = (n.node_flags & 0x2) != 0;
   item.selected = n.selected != 0;
@@ -61,7 +60,8 @@ ws::TreeItem item_of(WIDGET_REC *node) {
     }
   }
   // Info tips: the tooltip, else the text of a node with wide images.
-  if (node->tooltip.slen > 0) item.tooltip = text_of(node->tooltip);
+  if (node->tooltip.slen > 0)
+    item.tooltip = string_text(node->tooltip);
   else if (item.image_width >= 128) item.tooltip = item.text;
   item.rows = JIX_WinTreeItemIntegral(node);
   return item;
@@ -234,7 +234,7 @@ void JIX_WSI_SetTreeIndex(WIDGET_REC *w, int index) {
 }
 
 JIX_VPTR JIX_WSI_GetValueTree(WIDGET_REC *w) {
-  return JIX_StrToSTRING(is_node(w) ? text_of(tn(w).node_text).c_str() : "");
+  return JIX_StrToSTRING(is_node(w) ? string_text(tn(w).node_text).c_str() : "");
 }
 
 void JIX_WSI_SetValueTree(WIDGET_REC *w) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/strings/string_text.hpp"
 #include "widgets/widgets.hpp"
 #include "windows/images/w_images.hpp"
 #include "windows/tree/w_tree.hpp"
@@ -83,9 +84,7 @@ void show_selected(WIDGET_REC *node, bool on) {
   JIX_WinTreeUpdateItem(node);
 }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
+using jix::string_text;
 
 int text_width(const std::string &text) {
   int w = 0, h = 0;
@@ -279,7 +278,7 @@ RowParts parts(WIDGET_REC *node) {
   int iw = 0, ih = 0;
   TreeNodeImageSize(node, &iw, &ih);
   p.label = p.image + iw;
-  p.right = p.label + text_width(text_of(tn(node).node_text)) + 3;
+  p.right = p.label + text_width(string_text(tn(node).node_text)) + 3;
   return p;
 }
 
@@ -639,8 +638,10 @@ long TreeFrameWndProc(WIDGET_REC *root, TreeNotification &n) {
       static std::string tip;
       int iw = 0, ih = 0;
       TreeNodeImageSize(node, &iw, &ih);
-      if (node->tooltip.s || node->tooltip.slen) tip = text_of(node->tooltip);
-      else if (iw >= 128) tip = text_of(tn(node).node_text);
+      if (node->tooltip.s || node->tooltip.slen)
+        tip = string_text(node->tooltip);
+      else if (iw >= 128)
+        tip = string_text(tn(node).node_text);
       else return 0;
       n.tip = tip.c_str();
       return 0;
@@ -803,7 +804,7 @@ TreeItemLook TreeDrawItem(WIDGET_REC *node, bool item_selected) {
   WIDGET_REC *root = root_of(node);
   look.selected = item_selected || JIX_WinTreeNodeIsSelected(node);
   look.enabled = !(root->xflags & WA_INSENSITIVE) && !insensitive(node);
-  look.label = !text_of(tn(node).node_text).empty();
+  look.label = !string_text(tn(node).node_text).empty();
   if (look.enabled)
     look.background = look.selected ? TreeColour::kHighlight : TreeColour::kWindow;
   else

@@ -15,6 +15,7 @@
 #include "dgraphics/plots/plot.hpp"
 #include "dgraphics/plots/plt_rtn.hpp"
 #include "ograph/atoms/axis/gaxis.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "support/call.hpp"
 #include "support/device.hpp"
 #include "support/statements.hpp"
@@ -24,8 +25,6 @@ namespace {
 #include "dgraphics/plots/axis_label_reference_table.inc"
 
 using Strings = std::vector<std::string>;
-
-std::string str(const JIX_STRING &s) { return s.slen > 0 ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 // A plain device: no embedded formatting of its own.
 JIX_DEVICE make_label_device() {
@@ -58,7 +57,7 @@ struct AxisLabels {
   }
   Strings names_of(size_t n) const {
     Strings out;
-    for (size_t i = 0; i < n; ++i) out.push_back(str(names[i]));
+    for (size_t i = 0; i < n; ++i) out.push_back(jix::string_text(names[i]));
     return out;
   }
 };
@@ -284,7 +283,7 @@ TEST_F(TickFunctionTest, ResultMustBeAScalarString) {
     labels.set_format("axis_test_number");
     EXPECT_EQ(jixtest::raised_code([&] { JIX_AxisFormatTickLabel(3, values, 0, 0, 0, 0, &labels.ctx); }),
               JIX_M_REQSTR);
-    EXPECT_EQ(str(labels.names[0]), "ok");  // made before the error
+    EXPECT_EQ(jix::string_text(labels.names[0]), "ok");  // made before the error
     EXPECT_EQ(labels.names[1].slen, 0);
   }
   AxisLabels labels;
@@ -313,11 +312,11 @@ TEST_F(TickFunctionTest, AFunctionThatPlotsLeavesThePlotInProgress) {
   EXPECT_EQ(x.crange[1], 10);
   EXPECT_EQ(x.ticks, 5);
   EXPECT_NEAR(x.s[1], 0.08, 1e-7);
-  EXPECT_EQ(str(x.tickformat[0]), "axis_test_plotting");
-  for (int i = 0; i <= 5; ++i) EXPECT_EQ(str(x.tickname[i]), "v" + std::to_string(i));
+  EXPECT_EQ(jix::string_text(x.tickformat[0]), "axis_test_plotting");
+  for (int i = 0; i <= 5; ++i) EXPECT_EQ(jix::string_text(x.tickname[i]), "v" + std::to_string(i));
   EXPECT_EQ(x.tickname[0].s, s.labels[0][0].s);
   EXPECT_EQ(s.axis[1].crange[0], 7);
-  EXPECT_EQ(str(s.labels[1][0]), "y label");
+  EXPECT_EQ(jix::string_text(s.labels[1][0]), "y label");
   // The inner plot did reach the system variables.
   EXPECT_EQ(jix::gr_axis(1).crange[0], -99);
   EXPECT_EQ(jix::gr_axis(0).crange[1], 1000);
@@ -338,7 +337,9 @@ std::map<const void *, FakeText> &fake_texts() {
 JIX_HEAPVAR g_fake_font{};
 
 const JIX_AXIS_TEXT_SERVICES kFakeServices = {
-    [](JIX_HEAPVAR *text, JIX_STRING *value, int index) { fake_texts()[&text->var].strings[index] = str(*value); },
+    [](JIX_HEAPVAR *text, JIX_STRING *value, int index) {
+      fake_texts()[&text->var].strings[index] = jix::string_text(*value);
+    },
     [](JIX_VPTR instance) -> JIX_HEAPVAR * {
       g_fake_font.var.value.d = fake_texts()[instance].hershey;
       return &g_fake_font;
@@ -449,7 +450,7 @@ TEST_F(ObjectLabelTest, StringsWithoutTextObjects) {
     ASSERT_EQ(out->value.arr->n_elts, static_cast<JIX_MEMINT>(v.size()));
     const auto *s = reinterpret_cast<const JIX_STRING *>(out->value.arr->data);
     Strings got;
-    for (size_t i = 0; i < v.size(); ++i) got.push_back(str(s[i]));
+    for (size_t i = 0; i < v.size(); ++i) got.push_back(jix::string_text(s[i]));
     EXPECT_EQ(got, c.want);
     JIX_Deltmp(out);
   }

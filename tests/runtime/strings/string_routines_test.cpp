@@ -10,6 +10,7 @@
 #include "jix_export.h"
 #include "runtime/values/copy.hpp"
 #include "runtime/strings/string_routines.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "support/call.hpp"
 
 namespace {
@@ -59,15 +60,13 @@ struct Named {
   ~Named() { JIX_Delvar(&v); }
 };
 
-std::string text(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
-
 Texts texts(JIX_VPTR v) {
   EXPECT_EQ(v->type, JIX_TYP_STRING);
-  if (!(v->flags & JIX_VAR_ARRAY)) return {text(v->value.str)};
+  if (!(v->flags & JIX_VAR_ARRAY)) return {string_text(v->value.str)};
   Texts out;
   auto *s = reinterpret_cast<JIX_STRING *>(v->value.arr->data);
   for (JIX_MEMINT i = 0; i < v->value.arr->n_elts; i++) {
-    out.push_back(text(s[i]));
+    out.push_back(string_text(s[i]));
     if (s[i].slen) {
       EXPECT_EQ(s[i].s[s[i].slen], '\0');
     }

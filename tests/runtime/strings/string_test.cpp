@@ -12,6 +12,7 @@
 #include "jix_export.h"
 #include "runtime/memory/memory.hpp"
 #include "runtime/messages/unwind.hpp"
+#include "runtime/strings/string_text.hpp"
 
 namespace {
 
@@ -99,6 +100,27 @@ TEST(StrStore, FromIdentRefersToTheName) {
   EXPECT_EQ(d.slen, 4);
   EXPECT_EQ(d.stype, 0);
   EXPECT_EQ(JIX_StrAnyDynamic(&d, 1), 0);
+}
+
+// The empty descriptor's pointer is never read (writers may leave anything
+// there), and the text is the descriptor's bytes, not its C string.
+TEST(StringText, ReadsTheDescriptorsBytesOnly) {
+  char stale[] = "stale";
+  const JIX_STRING empty{0, 0, stale}, absent_text{3, 0, nullptr};
+  EXPECT_EQ(jix::string_text(empty), "");
+  EXPECT_STREQ(jix::string_cstr(empty), "");
+  EXPECT_EQ(jix::string_text(absent_text), "");
+  EXPECT_STREQ(jix::string_cstr(absent_text), "");
+  EXPECT_EQ(jix::string_text(static_cast<const JIX_STRING *>(nullptr)), "");
+
+  char bytes[] = {'a', '\0', 'b', 'c', 'd'};
+  const JIX_STRING held{4, 0, bytes};
+  EXPECT_EQ(jix::string_text(held), std::string("a\0bc", 4));
+  EXPECT_EQ(jix::string_text(&held), std::string("a\0bc", 4));
+  JIX_STRING d = owned("some text");
+  EXPECT_EQ(jix::string_text(d), "some text");
+  EXPECT_EQ(jix::string_cstr(d), d.s);  // in place, not a copy
+  JIX_StrDelete(&d, 1);
 }
 
 TEST(StrStore, ToSTRINGMakesADynamicTemporary) {

@@ -11,6 +11,7 @@
 #include "runtime/values/copy.hpp"
 #include "runtime/memory/memory.hpp"
 #include "runtime/names/rbtree.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "support/call.hpp"
 
@@ -393,8 +394,6 @@ struct StringStruct {
   }
 };
 
-std::string text(const JIX_STRING *s) { return s->slen ? std::string(s->s, static_cast<size_t>(s->slen)) : ""; }
-
 constexpr std::initializer_list<const char *> kStringStructNames = {"NAME", "N", "V", "S", "L"};
 
 TEST(StructData, CopyGivesOwnStringsAndFreesCleanly) {
@@ -410,10 +409,10 @@ TEST(StructData, CopyGivesOwnStringsAndFreesCleanly) {
     JIX_VarCopy(&copy, &second);
     char *d2 = reinterpret_cast<char *>(second.value.arr->data);
     EXPECT_NE(t.inner_s(d2 + t.outer->length)->s, t.inner_s(data + t.outer->length)->s);
-    EXPECT_EQ(text(t.inner_s(d2 + t.outer->length)), "inner1");
+    EXPECT_EQ(jix::string_text(t.inner_s(d2 + t.outer->length)), "inner1");
     EXPECT_EQ(t.outer->rcount, 3);
     JIX_Delvar(&copy);
-    EXPECT_EQ(text(t.name(d2)), "name0");
+    EXPECT_EQ(jix::string_text(t.name(d2)), "name0");
     JIX_Delvar(&second);
   }
   EXPECT_EQ(jix::mem_stats().current, before);
@@ -435,22 +434,22 @@ TEST(StructData, AssignElementToItselfAndOverlappingRanges) {
     JIX_VarCopy(t.value(4, &data), &named);
     JIX_VPTR v = &named;
     JIX_StructAssignElement(v, v, reinterpret_cast<UCHAR *>(data), reinterpret_cast<UCHAR *>(data));
-    EXPECT_EQ(text(t.inner_s(data)), "inner0");
+    EXPECT_EQ(jix::string_text(t.inner_s(data)), "inner0");
 
     // Elements 1..3 take 0..2: the ranges overlap by two elements.
     const JIX_MEMINT len = t.outer->length;
     JIX_DataCopyReplace(data + len, data, v, 3);
     const char *expect[] = {"0", "0", "1", "2"};
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(text(t.name(data + i * len)), std::string("name") + expect[i]);
-      EXPECT_EQ(text(t.inner_s(data + i * len)), std::string("inner") + expect[i]);
+      EXPECT_EQ(jix::string_text(t.name(data + i * len)), std::string("name") + expect[i]);
+      EXPECT_EQ(jix::string_text(t.inner_s(data + i * len)), std::string("inner") + expect[i]);
     }
     EXPECT_NE(t.name(data)->s, t.name(data + len)->s) << "each copy owns its text";
 
     JIX_VPTR other;
     char *odata = JIX_MakeTempStruct(t.outer, 1, nullptr, &other, 1);
     JIX_StructAssignElement(other, v, reinterpret_cast<UCHAR *>(odata), reinterpret_cast<UCHAR *>(data + 3 * len));
-    EXPECT_EQ(text(t.inner_s(odata)), "inner2");
+    EXPECT_EQ(jix::string_text(t.inner_s(odata)), "inner2");
     EXPECT_EQ(raised_code([&] { JIX_StructAssignElement(other, v, reinterpret_cast<UCHAR *>(odata), nullptr); }),
               JIX_M_NOTSCALAR);
     JIX_Deltmp(other);
@@ -483,9 +482,9 @@ TEST(StructData, StringArrayCopyReplaceOverlaps) {
   auto *s = reinterpret_cast<JIX_STRING *>(JIX_MakeTempVector(JIX_TYP_STRING, n, 0, &v));
   for (int i = 0; i < 3; ++i) JIX_StrStore(s + i, std::string(20, static_cast<char>('a' + i)).c_str());
   JIX_DataCopyReplace(s, s + 1, v, 2);
-  EXPECT_EQ(text(s), std::string(20, 'b'));
-  EXPECT_EQ(text(s + 1), std::string(20, 'c'));
-  EXPECT_EQ(text(s + 2), std::string(20, 'c'));
+  EXPECT_EQ(jix::string_text(s), std::string(20, 'b'));
+  EXPECT_EQ(jix::string_text(s + 1), std::string(20, 'c'));
+  EXPECT_EQ(jix::string_text(s + 2), std::string(20, 'c'));
   JIX_Deltmp(v);
 }
 

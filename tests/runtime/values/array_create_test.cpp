@@ -10,6 +10,7 @@
 #include "host/tpool.hpp"
 #include "jix_export.h"
 #include "runtime/values/array_create.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/builtin_structs.hpp"
 #include "runtime/values/copy.hpp"
 #include "support/call.hpp"
@@ -33,8 +34,6 @@ std::vector<JIX_MEMINT> dims_of(JIX_VPTR v) {
   JIX_ARRAY *a = v->value.arr;
   return std::vector<JIX_MEMINT>(a->dim, a->dim + a->n_dim);
 }
-
-std::string text(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<size_t>(s.slen)) : ""; }
 
 // A named (non-temporary) variable that takes over a temporary's value.
 struct Named {
@@ -130,8 +129,8 @@ TEST(ArrayCreate, SindgenFormatsTwelveColumns) {
   JIX_VPTR r = call.fun(jix::fn_sindgen);
   ASSERT_EQ(r->type, JIX_TYP_STRING);
   auto s = elements<JIX_STRING>(r);
-  EXPECT_EQ(text(s[0]), "           0");
-  EXPECT_EQ(text(s[1]), "           1");
+  EXPECT_EQ(jix::string_text(s[0]), "           0");
+  EXPECT_EQ(jix::string_text(s[1]), "           1");
 }
 
 TEST(ArrayCreate, IndgenTypeKeywords) {
@@ -325,7 +324,7 @@ TEST(ArrayCreate, ReplicateGivesEachStringItsOwnText) {
   JIX_VPTR r = call.fun(jix::fn_replicate);
   auto v = elements<JIX_STRING>(r);
   ASSERT_EQ(v.size(), 3u);
-  for (const JIX_STRING &e : v) EXPECT_EQ(text(e), "a");
+  for (const JIX_STRING &e : v) EXPECT_EQ(jix::string_text(e), "a");
   EXPECT_NE(v[0].s, v[1].s);
   EXPECT_NE(v[1].s, v[2].s);
   EXPECT_NE(v[0].s, call.argv()[0]->value.str.s);
@@ -468,7 +467,7 @@ TEST(ArrayCreate, ReplicateInplaceStringValueFromItsOwnElement) {
   Call call("REPLICATE_INPLACE");
   call.arg(&x).arg(&x);  // Value is X's only element
   call.pro(jix::pro_replicate_inplace);
-  EXPECT_EQ(text(elements<JIX_STRING>(&x)[0]), "keep");
+  EXPECT_EQ(jix::string_text(elements<JIX_STRING>(&x)[0]), "keep");
 }
 
 // ---- SIZE -----------------------------------------------------------------------------------
@@ -512,7 +511,7 @@ TEST(ArrayCreate, SizeResultTypesAndNames) {
   b.var.flags |= JIX_VAR_BOOLEAN;
   Call call("SIZE");
   call.arg(&b).kw("TNAME", call.own(JIX_GettmpLong(1)));
-  EXPECT_EQ(text(call.fun(jix::fn_size)->value.str), "BYTE");
+  EXPECT_EQ(jix::string_text(call.fun(jix::fn_size)->value.str), "BYTE");
   Call l64("SIZE");
   l64.arg(&b).kw("L64", l64.own(JIX_GettmpLong(1)));
   EXPECT_EQ(l64.fun(jix::fn_size)->type, JIX_TYP_LONG64);
@@ -538,7 +537,7 @@ TEST(ArrayCreate, SizeStructureRecord) {
   EXPECT_EQ(sdef, JIX_StructDefJIX_SIZE());
   UCHAR *data = r->value.arr->data;
   auto at = [&](const char *tag) { return data + JIX_StructTagInfoByName(sdef, tag, MSG_LONGJMP, nullptr); };
-  EXPECT_EQ(text(*reinterpret_cast<JIX_STRING *>(at("TYPE_NAME"))), "DOUBLE");
+  EXPECT_EQ(jix::string_text(*reinterpret_cast<JIX_STRING *>(at("TYPE_NAME"))), "DOUBLE");
   EXPECT_EQ(reinterpret_cast<JIX_STRING *>(at("STRUCTURE_NAME"))->slen, 0);
   EXPECT_EQ(*reinterpret_cast<JIX_INT *>(at("TYPE")), JIX_TYP_DOUBLE);
   EXPECT_EQ(*reinterpret_cast<JIX_LONG *>(at("N_ELEMENTS")), 30);

@@ -518,7 +518,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
   bool measured = false;
   for (size_t L = 0; L < levels.size(); ++L) {
     const Level &lv = levels[L];
-    // 5.1.
+    // The level's base: the axis, or beyond the level before.
     double base = g.loc[g.it];
     if (L > 0) {
       base = g.textpos ? prev.hi : prev.lo;
@@ -528,7 +528,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
       }
     }
     Extents ext{base, base};
-    // 5.2.
+    // The level's labels, measured and placed.
     double S = 0, X = 0;
     if (!lv.texts.empty() && refresh()) {
       if (L > 0) {
@@ -549,7 +549,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
         measured = true;
       }
     }
-    // 5.3. A text that holds every label of the level is laid out once:
+    // A text that holds every label of the level is laid out once:
     // placing a label only moves it, so its extent and the working
     // dimensions stay those of the first layout.
     JIX_GR_CACHE_ENTRY *shared_entry = nullptr;
@@ -608,7 +608,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
         }
       if (place) JIX_igTextSetLocation(t, p, 3, index);
     }
-    // 5.4.
+    // The labels' padding under TICKLAYOUT 2.
     if (g.layout == 2 && rebuild && !lv.texts.empty()) {
       const double pad = g.direction == 0 ? 0.3 * h * S : 0.3 * w * S;
       if (g.textpos)
@@ -617,7 +617,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
         ext.lo -= pad;
     }
     const double far = g.textpos ? ext.hi : ext.lo;
-    // 5.5 - 5.7.
+    // The level's segments.
     if (rebuild) {
       Segments &s = level_s[L];
       auto tick_at = [&](JIX_MEMINT i) { return g.axis_units(lv.values[static_cast<size_t>(i)]); };
@@ -648,7 +648,7 @@ JIX_GR_CACHE_ENTRY *JIX_igAxisBuild(JIX_HEAPVAR *axis, JIX_HEAPVAR *dest, JIX_HE
     }
     prev = ext;
   }
-  // 5.8.
+  // The segments into the cache.
   if (rebuild && refresh()) {
     // Entries found in the cache are replaced.
     for (JIX_GR_CACHE_ENTRY *e = JIX_igSrcDestCacheSeek(dest, id, nullptr, nullptr); e;) {

@@ -20,6 +20,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -61,8 +62,6 @@ const std::vector<JIX_KW_ITEM> &set_table() {
 }
 
 JIX_HEAPVAR *live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
-
-JIX_MEMINT count_of(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 bool is_structure_or_file(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_STRUCT) || (v->flags & JIX_VAR_FILE); }
 
@@ -290,7 +289,7 @@ const double *doubles_of(JIX_VPTR v, JIX_MEMINT *n) {
 
 JIX_MEMINT string_count(JIX_VPTR v) {
   if (!v || v->type != JIX_TYP_STRING) return 0;
-  return count_of(v);
+  return var_count(v);
 }
 
 JIX_STRING *strings_of(JIX_VPTR v) {
@@ -309,7 +308,7 @@ bool check_units(JIX_GR_AXIS_DATA *a, SetKw *kw, Refusals &err, JIX_VPTR *codes,
       err.record(JIX_M_REQSTR, "TICKUNITS");
       failed = true;
     } else {
-      const JIX_MEMINT n = count_of(u);
+      const JIX_MEMINT n = var_count(u);
       UCHAR *c = reinterpret_cast<UCHAR *>(JIX_MakeTempVector(JIX_TYP_BYTE, n, JIX_ARR_FILL_ZERO, codes));
       const JIX_STRING *s = strings_of(u);
       for (JIX_MEMINT i = 0; i < n && !failed; ++i) {
@@ -390,7 +389,7 @@ void set_tickunits(JIX_GR_AXIS_DATA *a, JIX_VPTR units, JIX_VPTR codes, Marks &m
   axis_drop(&a->tickunits);
   JIX_igAxisFreeLevelData(a);
   m.d = m.t = m.x = true;
-  const JIX_MEMINT n = count_of(units);
+  const JIX_MEMINT n = var_count(units);
   if (n == 1 && strings_of(units)[0].slen == 0) {
     a->axis_type = 0;
     if (codes) JIX_Deltmp(codes);
@@ -885,7 +884,7 @@ void JIX_igAxisSetProperty(JIX_HEAPVAR *axis, AxisSetKw *kw, int initializing, i
   if (kw->tickvalues_given && units_ok) {
     axis_drop(&a->tickvalues);
     if (new_values) {
-      a->major = static_cast<JIX_LONG>(count_of(new_values));
+      a->major = static_cast<JIX_LONG>(var_count(new_values));
       if (new_values == kw->tickvalues) {
         a->tickvalues = copy_private(new_values, 0);
       } else {

@@ -11,6 +11,7 @@
 #include "runtime/containers/container.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -72,10 +73,6 @@ const AtomAllTag kAllNames[kAllCount] = {
     {"TITLE", JIX_TYP_OBJREF},            {"USE_TEXT_COLOR", JIX_TYP_LONG},   {"XCOORD_CONV", JIX_TYP_DOUBLE},
     {"XRANGE", JIX_TYP_DOUBLE},           {"YCOORD_CONV", JIX_TYP_DOUBLE},    {"YRANGE", JIX_TYP_DOUBLE},
     {"ZCOORD_CONV", JIX_TYP_DOUBLE},      {"ZRANGE", JIX_TYP_DOUBLE}};
-
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
-JIX_MEMINT count_of(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 // The value of a pointer that must exist: a vanished one is reported.
 JIX_VPTR pointee_checked(JIX_HVID id) {
@@ -199,12 +196,12 @@ void JIX_igAxisSetTagDims(JIX_HEAPVAR *axis, AxisTagDims *dims, const AxisAllTag
   if (a.axisflags & JIX_AXIS_F_MONTHS) vec(tags->months, dims->months, 12);
   if (!style_is_scalar(a.gridstyle, false)) vec(tags->gridstyle, dims->grid, 2);
   if (!style_is_scalar(a.subgridstyle, true)) vec(tags->subgridstyle, dims->subgrid, 2);
-  if (JIX_VPTR f = pointee_checked(a.array_tickformat)) vec(tags->tickformat, dims->tickformat, count_of(f));
+  if (JIX_VPTR f = pointee_checked(a.array_tickformat)) vec(tags->tickformat, dims->tickformat, var_count(f));
   if (JIX_VPTR t = pointee_checked(a.ticktext); t && !(a.calcflags & JIX_AXIS_CALC_OWN_TEXT))
-    vec(tags->ticktext, dims->ticktext, count_of(t));
-  if (JIX_VPTR u = pointee_checked(a.tickunits)) vec(tags->tickunits, dims->tickunits, count_of(u));
+    vec(tags->ticktext, dims->ticktext, var_count(t));
+  if (JIX_VPTR u = pointee_checked(a.tickunits)) vec(tags->tickunits, dims->tickunits, var_count(u));
   if (JIX_VPTR v = axis_pointee(a.tickvalues))
-    vec(tags->tickvalues, dims->tickvalues, count_of(v));
+    vec(tags->tickvalues, dims->tickvalues, var_count(v));
   else
     tag_list[tags->tickvalues].type = type_code(JIX_TYP_LONG);
   JIX_igGraphicSetTagDims(axis, &dims->g, &tags->g, tag_list);
@@ -343,13 +340,13 @@ void JIX_igAxisGetProperty(JIX_HEAPVAR *axis, AxisGetKw *kw, JIX_VPTR all, const
     std::memcpy(all_field<float>(all, tags->textalignments), align, sizeof align);
     std::memcpy(all_field<float>(all, tags->textbaseline), base, sizeof base);
     std::memcpy(all_field<float>(all, tags->textupdir), up, sizeof up);
-    if (formats) all_strings(all, tags->tickformat, strings_of(formats), count_of(formats));
-    if (units) all_strings(all, tags->tickunits, strings_of(units), count_of(units));
+    if (formats) all_strings(all, tags->tickformat, strings_of(formats), var_count(formats));
+    if (units) all_strings(all, tags->tickunits, strings_of(units), var_count(units));
     *all_field<double>(all, tags->tickinterval) = interval;
     *all_field<double>(all, tags->ticklen) = a.ticklen;
     if (texts && texts->type == JIX_TYP_OBJREF) {
       // The axis's own text goes into a scalar tag: its first object.
-      const JIX_MEMINT n = (a.calcflags & JIX_AXIS_CALC_OWN_TEXT) ? 1 : count_of(texts);
+      const JIX_MEMINT n = (a.calcflags & JIX_AXIS_CALC_OWN_TEXT) ? 1 : var_count(texts);
       const JIX_HVID *ids = (texts->flags & JIX_VAR_ARRAY) ? reinterpret_cast<const JIX_HVID *>(texts->value.arr->data)
                                                            : &texts->value.hvid;
       JIX_HVID *dst = all_field<JIX_HVID>(all, tags->ticktext);

@@ -81,8 +81,6 @@ struct TagDims {
   JIX_MEMINT names[3][2], anisotropy[2], ccolor[3], vec[9][2], shade_range[2];
 };
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 // A value to hand out: a stored variable, or a temporary made here.
 struct Out {
   JIX_VPTR v = nullptr;

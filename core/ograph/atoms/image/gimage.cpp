@@ -20,6 +20,7 @@
 #include "runtime/heap/heap.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -114,10 +115,6 @@ const AtomAllTag kAllNames[kAllCount] = {
     {"XRANGE", JIX_TYP_DOUBLE},             {"YCOORD_CONV", JIX_TYP_DOUBLE},
     {"YRANGE", JIX_TYP_DOUBLE},             {"ZCOORD_CONV", JIX_TYP_DOUBLE},
     {"ZRANGE", JIX_TYP_DOUBLE}};
-
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
-JIX_MEMINT count_of(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 void delete_var(JIX_HVID id) {
   if (image_live(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -849,7 +846,7 @@ int igImageSetTagDims(JIX_HEAPVAR *obj, GrImageTagDims *dims, const GrImageAllTa
   tag_list[tags->tile_dimensions].dims = dims->two;
   if (JIX_HEAPVAR *c = image_live(gr_image_part(obj)->tile_color)) {
     dims->tile_color[0] = 1;
-    dims->tile_color[1] = count_of(&c->var);
+    dims->tile_color[1] = var_count(&c->var);
     tag_list[tags->tile_color].type = type_code(JIX_TYP_BYTE);
     tag_list[tags->tile_color].dims = dims->tile_color;
   } else {
@@ -926,7 +923,7 @@ void igImageGetProperty(JIX_HEAPVAR *obj, GrImageGetKw *kw, JIX_VPTR all, const 
     if (colour) {
       JIX_VPTR b = JIX_VarTypeConvert(&colour->var, JIX_TYP_BYTE);
       const UCHAR *src = (b->flags & JIX_VAR_ARRAY) ? b->value.arr->data : &b->value.c;
-      std::memcpy(all_field<UCHAR>(all, tags->tile_color), src, static_cast<size_t>(count_of(b)));
+      std::memcpy(all_field<UCHAR>(all, tags->tile_color), src, static_cast<size_t>(var_count(b)));
       if (b != &colour->var) JIX_Deltmp(b);
     } else {
       *all_field<JIX_LONG>(all, tags->tile_color) = -1;

@@ -17,6 +17,7 @@
 #include "runtime/containers/container.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -68,15 +69,11 @@ constexpr GrPlotAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, 
                                  kAntialias, kDouble, kHistogram, kLinestyle, kMaxValue, kMinValue, kNsum,
                                  kPolar,     kSymbol, kThick,     kUseZ,      kVertColors, kZValue};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 JIX_HEAPVAR *live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
 
 void delete_var(JIX_HVID id) {
   if (live(id)) JIX_HeapVarDelete(id, nullptr, 0);
 }
-
-bool is_array(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
 
 // Records a refusal with any arguments: the pending one is printed first.
 template <class... A>
@@ -91,7 +88,7 @@ JIX_GR_PLOT_LINE_ARRAY *line_of(const GrPlotView *p) { return pointer_of<JIX_GR_
 // The data array of the plot, or null.
 JIX_VPTR data_var(const GrPlotView *p) {
   JIX_HEAPVAR *hv = live(p->data);
-  return hv && is_array(&hv->var) ? &hv->var : nullptr;
+  return hv && var_is_array(&hv->var) ? &hv->var : nullptr;
 }
 
 int precision_of(const JIX_VARIABLE *v) { return v->type == JIX_TYP_DOUBLE ? 1 : 0; }
@@ -162,7 +159,7 @@ JIX_HEAPVAR *self_restored(JIX_VPTR v) {
 // ignored.
 int set_range(JIX_VPTR v, double range[2], const char *name, ItErrors &errors) {
   if (!v || v->type == JIX_TYP_UNDEF) return -1;
-  if (!is_array(v)) return 0;
+  if (!var_is_array(v)) return 0;
   if (v->value.arr->n_elts != 2) {
     refuse(errors, JIX_M_VECTOR_WRONGLEN, 2, name);
     return -1;
@@ -306,17 +303,17 @@ JIX_VPTR JIX_igPlotDataFromArgs(int argc, JIX_VPTR *argv, double z, int precisio
   if (argc < 1 || argc > 2) return nullptr;
   for (int k = 0; k < argc; ++k) {
     JIX_VPTR v = argv[k];
-    if (is_array(v) && v->value.arr->n_elts > kMax32) {
+    if (var_is_array(v) && v->value.arr->n_elts > kMax32) {
       refuse(errors, JIX_M_NOMEMINT64, JIX_VarName(v));
       if (error_flag) *error_flag = 1;
       return nullptr;
     }
-    if (!is_array(v) && !(v->flags & JIX_VAR_STRUCT) && v->type != JIX_TYP_UNDEF) {
+    if (!var_is_array(v) && !(v->flags & JIX_VAR_STRUCT) && v->type != JIX_TYP_UNDEF) {
       refuse(errors, JIX_M_NOSCALAR, JIX_VarName(v));
       if (error_flag) *error_flag = 1;
       return nullptr;
     }
-    if (!is_array(v)) {
+    if (!var_is_array(v)) {
       refuse(errors, JIX_M_NOTARRAY, JIX_VarName(v));
       if (error_flag) *error_flag = 1;
       return nullptr;
@@ -420,7 +417,7 @@ int JIX_igPlotSetDataY(JIX_HEAPVAR *obj, JIX_VPTR value, int precision, int *err
     if (error_flag) *error_flag = 1;
     return 0;
   };
-  if (!is_array(value)) return refused(JIX_M_NOTARRAY, "DATAY");
+  if (!var_is_array(value)) return refused(JIX_M_NOTARRAY, "DATAY");
   if (value->value.arr->n_elts > kMax32) return refused(JIX_M_NOMEMINT64, "DATAY");
   const JIX_HVID id = obj->hvid;
   const int type = precision ? JIX_TYP_DOUBLE : JIX_TYP_FLOAT;
@@ -472,12 +469,12 @@ int JIX_igPlotSetDataX(JIX_HEAPVAR *obj, JIX_VPTR value, int *error_flag, JIX_ER
   };
   const GrPlotView *p = gr_plot_part(obj);
   if (!p->data) return refused(JIX_M_GR2_SURFNODATA, "DATAX", "Y");
-  if (!is_array(value)) return refused(JIX_M_NOTARRAY, "DATAX");
+  if (!var_is_array(value)) return refused(JIX_M_NOTARRAY, "DATAX");
   if (value->value.arr->n_elts > kMax32) return refused(JIX_M_NOMEMINT64, "DATAX");
   JIX_HEAPVAR *hv = live(p->data);
   if (!hv) return refused(JIX_M_OBJREF_BAD, "JIXgrPlot data");
   JIX_VPTR d = &hv->var;
-  const JIX_MEMINT n = is_array(d) && d->value.arr->n_dim == 2 ? d->value.arr->dim[1] : 0;
+  const JIX_MEMINT n = var_is_array(d) && d->value.arr->n_dim == 2 ? d->value.arr->dim[1] : 0;
   if (value->value.arr->n_elts != n) return refused(JIX_M_POLYFILL_BADXY);
   JIX_ERRSTATE ces{};
   JIX_VPTR x = JIX_VarTypeConvertErrstate(value, d->type, MSG_SUPPRESS, &ces);
@@ -518,8 +515,8 @@ void JIX_igPlotSetProperty(JIX_HEAPVAR *obj, GrPlotSetKw *kw, int init, int *err
     JIX_VPTR v = kw->share_data;
     JIX_HVID other_id = 0;
     if (v->type == JIX_TYP_OBJREF && !(v->flags & JIX_VAR_STRUCT))
-      other_id = is_array(v) ? (v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0)
-                             : v->value.hvid;
+      other_id = var_is_array(v) ? (v->value.arr->n_elts ? reinterpret_cast<JIX_HVID *>(v->value.arr->data)[0] : 0)
+                                 : v->value.hvid;
     JIX_HEAPVAR *other = live(other_id);
     if (v->type != JIX_TYP_OBJREF) {
       refuse(errors, JIX_M_REQOBJREF, "SHARE_DATA");
@@ -645,7 +642,7 @@ void JIX_igPlotSetProperty(JIX_HEAPVAR *obj, GrPlotSetKw *kw, int init, int *err
       *errors.es = ces;
       errors.any = true;
     } else {
-      if (!is_array(l)) {
+      if (!var_is_array(l)) {
         if (l->value.l >= 0 && l->value.l <= 6)
           p->linestyle = l->value.l;
         else
@@ -707,7 +704,7 @@ void JIX_igPlotSetProperty(JIX_HEAPVAR *obj, GrPlotSetKw *kw, int init, int *err
   // 17. VERT_COLORS
   if (kw->vert_colors_given && kw->vert_colors && kw->vert_colors->type != JIX_TYP_UNDEF) {
     JIX_VPTR v = kw->vert_colors;
-    if (is_array(v)) {
+    if (var_is_array(v)) {
       int failed = errors.any ? 1 : 0;
       const JIX_HVID made =
           p->vertcolors ? igChangeColorArrayPtr(p->vertcolors, v, &failed, errors.es) : igMakeColorArrayPtr(v, &failed, errors.es);
@@ -773,12 +770,12 @@ void JIX_igPlotSetTagDims(JIX_HEAPVAR *obj, GrPlotTagDims *dims, const GrPlotAll
     dims->linestyle[1] = 2;
     tag_list[tags->linestyle].dims = dims->linestyle;
   }
-  if (JIX_HEAPVAR *s = live(p->psymbol); s && is_array(&s->var)) {
+  if (JIX_HEAPVAR *s = live(p->psymbol); s && var_is_array(&s->var)) {
     dims->symbol[0] = 1;
     dims->symbol[1] = s->var.value.arr->n_elts;
     tag_list[tags->symbol].dims = dims->symbol;
   }
-  if (JIX_HEAPVAR *c = live(p->vertcolors); c && is_array(&c->var)) {
+  if (JIX_HEAPVAR *c = live(p->vertcolors); c && var_is_array(&c->var)) {
     const JIX_ARRAY *a = c->var.value.arr;
     dims->vert_colors[0] = a->n_dim >= 2 ? 2 : 1;
     dims->vert_colors[1] = a->dim[0];
@@ -869,7 +866,7 @@ void JIX_igPlotGetProperty(JIX_HEAPVAR *obj, GrPlotGetKw *kw, JIX_VPTR all, cons
       std::memcpy(all_field<JIX_HVID>(all, tags->symbol), data, static_cast<size_t>(n) * sizeof(JIX_HVID));
       JIX_HeapIncrRefCount(all_field<JIX_HVID>(all, tags->symbol), n);
     }
-    if (col && is_array(&col->var))
+    if (col && var_is_array(&col->var))
       std::memcpy(all_field<UCHAR>(all, tags->vert_colors), col->var.value.arr->data,
                   static_cast<size_t>(col->var.value.arr->n_elts));
     else

@@ -76,8 +76,6 @@ const AtomAllTag kTags[kAllCount] = {
     {"ZRANGE", JIX_TYP_DOUBLE},
 };
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 // The shape of a stored value as an ALL tag: a stored array keeps its
 // element count (a one-dimensional list), a stored scalar stays a scalar.
 void count_shape(JIX_STRUCT_TAG_DEF &tag, JIX_VPTR v, JIX_MEMINT dims[2]) {

@@ -81,8 +81,6 @@ const AtomAllTag kAllNames[kAllCount] = {
     {"ZCOORD_CONV", JIX_TYP_DOUBLE},       {"ZERO_OPACITY_SKIP", JIX_TYP_LONG},
     {"ZRANGE", JIX_TYP_DOUBLE}};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 JIX_VPTR held_array(JIX_HVID id) {
   JIX_HEAPVAR *hv = poly_live(id);
   return hv && (hv->var.flags & JIX_VAR_ARRAY) ? &hv->var : nullptr;

@@ -188,7 +188,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
   for (int i = 1; i <= d; ++i) {
     float x0 = static_cast<float>(x_lo);
     for (int j = 1; j <= c; ++j) {
-      // 3.1
+      // The tile starts as the whole surface.
       JIX_GR_POLYGON_DESC tile = *desc;
       JIX_ULONG tile_own = own;
       Working wk;
@@ -197,7 +197,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
       wk.conn = desc->connectivity;
       wk.n_conn = desc->conn_length;
       wk.aux = per_vertex.var;
-      // 3.2
+      // Cut to the tile's rectangle.
       const float xr = static_cast<float>(x0 + wx), yt = static_cast<float>(y0 + wy);
       if (!wk.empty() && x0 != x_lo) wk.clip(-1.0f, 0.0f, x0);
       if (!wk.empty() && xr != x_hi) wk.clip(1.0f, 0.0f, -xr);
@@ -241,7 +241,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
       }
       SurfaceOwned texcoords;
       if (!desc->texture_coords) {
-        // 3.3 Implicit coordinates of the tile.
+        // Implicit coordinates of the tile.
         if (idims.width > 0 && idims.height > 0) {
           double pw = static_cast<double>(idims.width) / c, ph = static_cast<double>(idims.height) / d;
           const double P = std::pow(2.0, std::ceil(std::log2(pw))), Q = std::pow(2.0, std::ceil(std::log2(ph)));
@@ -277,11 +277,11 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
       } else if (clipped) {
         tile.texture_coords = nullptr;
       }
-      // 3.4
+      // Its normals.
       SurfaceOwned normals(surface_implicit_normals(tile), "Implicit normals");
       tile.normals = reinterpret_cast<float *>(normals.get());
       if (normals) tile_own |= 0x2;
-      // 3.5
+      // The surface's arrays the tile takes over rather than copies.
       const bool takes_verts = !clipped && (single || base_verts);
       const bool takes_conn = !wk.own_conn && base_conn;
       const bool takes_lines = i == 1 && j == 1 && !clipped && base_lines;
@@ -294,9 +294,9 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
         tile.line_conn_length = desc->line_conn_length;
         tile_own |= 0x40;
       }
-      // 3.6
+      // Its bounds.
       JIX_igPolyDescSetBounds(&tile);
-      // 3.7
+      // The device's polygon of the tile, stored in the cache.
       JIX_ERRSTATE es{};
       void *device = normals ? table->CreatePolygon(ctx, &tile, tile_own, MSG_SUPPRESS, &es) : nullptr;
       if (device) {
@@ -312,7 +312,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
         wk.own_verts = wk.own_conn = false;
         JIX_GR_CACHE_ENTRY *entry = surface_store(dest_id, id, table, ctx, device, 0, previous);
         if (entry) {
-          // 3.8
+          // The first tile's entry heads the mesh and holds the palette.
           if (!*mesh) {
             *mesh = entry;
             entry->owner_word = reinterpret_cast<uintptr_t>(JIX_igCreatePaletteRef(static_cast<JIX_HVID>(ctx->palette)));
@@ -326,7 +326,7 @@ void JIX_igSurfaceBuildTextureTiles(JIX_DS_CONTEXT *ctx, JIX_HEAPVAR *dest, JIX_
         }
       }
       wk.free_all();
-      // 3.9
+      // The next tile across.
       x0 = static_cast<float>(x0 + wx);
     }
     y0 = static_cast<float>(y0 + wy);

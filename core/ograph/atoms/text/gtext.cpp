@@ -18,6 +18,7 @@
 #include "runtime/heap/heap.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 #include "ograph/scene/struct_access.hpp"
 
 namespace jix {
@@ -90,11 +91,7 @@ constexpr GrTextAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha, 
                                  kFillColor, kFont,     kKerning,  kLocations,  kOnGlass, kRecompute,
                                  kRender,    kSelLength, kSelStart, kStrings,   kUpdir,  kVAlign};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 JIX_HEAPVAR *live(JIX_HVID id) { return id ? JIX_HeapVarHashFind(id) : nullptr; }
-
-JIX_MEMINT count_of(const JIX_VARIABLE *v) { return (v->flags & JIX_VAR_ARRAY) ? v->value.arr->n_elts : 1; }
 
 void delete_var(JIX_HVID id) {
   if (live(id)) JIX_HeapVarDelete(id, nullptr, 0);
@@ -288,7 +285,7 @@ void gr_text_getproperty(int argc, JIX_VPTR argv[], char *argk) {
     tags[kCharDims].dims = two;
     const GrTextView *t = gr_text_part(self);
     if (JIX_HEAPVAR *c = live(t->fill_color)) {
-      fill_dims[1] = count_of(&c->var);
+      fill_dims[1] = var_count(&c->var);
       tags[kFillColor].type = type_code(JIX_TYP_BYTE);
       tags[kFillColor].dims = fill_dims;
     }
@@ -573,7 +570,7 @@ void JIX_igTextSetProperty(JIX_HEAPVAR *obj, GrTextSetKw *kw, int init, int, int
             JIX_MEMINT count = 0;
             int per = 3;
             location_shape(&loc->var, count, per);
-            if (count != count_of(&live(fresh)->var)) {
+            if (count != var_count(&live(fresh)->var)) {
               const JIX_HVID gone = t->locations;
               t->locations = 0;
               delete_var(gone);
@@ -835,7 +832,7 @@ JIX_STRING *JIX_igTextGetStrings(JIX_HVID strings, JIX_MEMINT *count) {
 
 JIX_MEMINT JIX_igTextGetStringCount(JIX_HEAPVAR *obj) {
   JIX_HEAPVAR *hv = live(gr_text_part(obj)->strings);
-  return hv ? count_of(&hv->var) : 0;
+  return hv ? var_count(&hv->var) : 0;
 }
 
 void JIX_igTextGetLocations(JIX_HVID locations, JIX_MEMINT index, JIX_MEMINT *count, int *per_location,

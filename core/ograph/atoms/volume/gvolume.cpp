@@ -89,8 +89,6 @@ constexpr GrVolumeAllTags kAllTags{{{kCompVersion, kName, kHide, kParent, kAlpha
                                    {kRgb0, kRgb1},         kTwoSided,  kValid,    kSelect,   kZBuffer,
                                    kZeroSkip};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 void delete_var(JIX_HVID id) {
   if (volume_live(id)) JIX_HeapVarDelete(id, nullptr, 0);
 }

@@ -76,7 +76,7 @@ std::string file_name(const DrawKw &kw) {
   return kw.postscript ? "jix.eps" : kw.vector ? "jix.emf" : "jix.bmp";
 }
 
-// The vector mode and flag 0x1 go on every way out of a vector DRAW, so
+// The vector mode and JIX_DS_VECTOR_F_EPS go on every way out of a vector DRAW, so
 // that the next DRAW renders pixels again; an output left open by an error
 // is discarded.
 class VectorPass {

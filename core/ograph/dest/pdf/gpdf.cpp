@@ -22,6 +22,7 @@
 #include "ograph/scene/classes.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "runtime/containers/container.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
@@ -103,10 +104,6 @@ const JIX_KW_ITEM kDrawKeywords[] = {
 
 JIX_DS_TABLE *table_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_TABLE>(sd->dist); }
 JIX_DS_CONTEXT *context_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_CONTEXT>(sd->dev); }
-
-std::string text_of(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<std::size_t>(s.slen)) : std::string();
-}
 
 void refuse(const char *method) { JIX_Message(JIX_M_GR2_PRT_INSTERR, MSG_LONGJMP, method, kClass); }
 
@@ -618,7 +615,7 @@ void JIX_igPDFSetProperty(JIX_HEAPVAR *obj, PdfSetKw *kw, int initialising, int 
   if (HPDF_Doc doc = pdf_document(obj)) {
     auto info = [&](int given, HPDF_InfoType type, const JIX_STRING &s) {
       if (!given) return;
-      const std::string text = text_of(s);
+      const std::string text = string_text(s);
       pdf_call([&] { return HPDF_SetInfoAttr(doc, type, text.c_str()); });
     };
     info(kw->author_given, HPDF_INFO_AUTHOR, kw->author);

@@ -17,6 +17,7 @@
 #include "ograph/scene/graphic_internal.hpp"
 #include "ograph/scene/struct_access.hpp"
 #include "runtime/containers/container.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
@@ -61,10 +62,6 @@ const std::vector<JIX_KW_ITEM> &get_table() {
 
 JIX_DS_TABLE *table_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_TABLE>(sd->dist); }
 JIX_DS_CONTEXT *context_of(JIX_GR_SRCDEST_DATA *sd) { return pointer_of<JIX_DS_CONTEXT>(sd->dev); }
-
-std::string text_of(const JIX_STRING &s) {
-  return s.slen ? std::string(s.s, static_cast<std::size_t>(s.slen)) : std::string();
-}
 
 // DIMENSIONS in pixels (truncated), with the largest target in max.
 void pixel_size(JIX_GR_SRCDEST_DATA *sd, const GrVrmlData *v, JIX_LONG max[4], JIX_LONG *w, JIX_LONG *h) {
@@ -155,7 +152,7 @@ GrVrmlData *gr_vrml_data(JIX_HEAPVAR *obj) {
 
 std::string vrml_quoted(const JIX_STRING &s) {
   std::string out;
-  for (char c : text_of(s)) {
+  for (char c : string_text(s)) {
     if (c == '"' || c == '\\') out.push_back('\\');
     out.push_back(c);
   }
@@ -246,7 +243,7 @@ void vrml_draw(int argc, JIX_VPTR argv[], char *argk) {
   if (!pic || !gr_has_class(pic, kPredef_JIXGRVIEW))
     JIX_Message(JIX_M_NOTCLASS, MSG_LONGJMP, picture_arg ? JIX_VarName(picture_arg) : "GRAPHICS_TREE", "JIXgrView");
   GrVrmlData *v = gr_vrml_data(self);
-  const std::string name = text_of(v->filename);
+  const std::string name = string_text(v->filename);
   DrawUnit unit(name);
   FILE *out = unit.stream();
   self = JIX_HeapVarHashFind(id);
@@ -407,7 +404,7 @@ void JIX_igVRMLSetProperty(JIX_HEAPVAR *obj, VrmlSetKw *kw, int initialising, in
   auto store = [&](int given, JIX_STRING *to, const JIX_STRING &from) {
     if (!given) return;
     JIX_StrDeleteErrstate(to, 1, MSG_RET, nullptr);
-    const std::string text = text_of(from);
+    const std::string text = string_text(from);
     if (!JIX_StrStoreErrstate(to, 0, text.c_str(), "Filename", MSG_SUPPRESS, errors.es)) errors.any = true;
   };
   store(kw->filename_given, &v->filename, kw->filename);
@@ -446,9 +443,9 @@ void JIX_igVRMLGetProperty(JIX_HEAPVAR *obj, VrmlGetKw *kw, JIX_VPTR all, const 
   GrVrmlData *v = gr_vrml_data(obj);
   JIX_GR_SRCDEST_DATA *sd = gr_srcdest_data(obj);
   if (kw->dimensions) dest_store_floats(kw->dimensions, v->dimensions);
-  if (kw->filename) JIX_VarCopy(JIX_StrToSTRING(text_of(v->filename).c_str()), kw->filename);
-  if (kw->worldinfo) JIX_VarCopy(JIX_StrToSTRING(text_of(v->worldinfo).c_str()), kw->worldinfo);
-  if (kw->worldtitle) JIX_VarCopy(JIX_StrToSTRING(text_of(v->worldtitle).c_str()), kw->worldtitle);
+  if (kw->filename) JIX_VarCopy(JIX_StrToSTRING(string_text(v->filename).c_str()), kw->filename);
+  if (kw->worldinfo) JIX_VarCopy(JIX_StrToSTRING(string_text(v->worldinfo).c_str()), kw->worldinfo);
+  if (kw->worldtitle) JIX_VarCopy(JIX_StrToSTRING(string_text(v->worldtitle).c_str()), kw->worldtitle);
   JIX_LONG max[4];
   dest_max_rect(sd, max);
   const float screen[2] = {static_cast<float>(max[2]), static_cast<float>(max[3])};
@@ -459,13 +456,13 @@ void JIX_igVRMLGetProperty(JIX_HEAPVAR *obj, VrmlGetKw *kw, JIX_VPTR all, const 
   }
   if (all && tags) {
     std::memcpy(all_field<float>(all, tags[10]), v->dimensions, sizeof v->dimensions);
-    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[11]), 0, text_of(v->filename).c_str(), "Filename",
+    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[11]), 0, string_text(v->filename).c_str(), "Filename",
                          MSG_LONGJMP, nullptr);
     std::memcpy(all_field<float>(all, tags[12]), screen, sizeof screen);
     *all_field<JIX_LONG>(all, tags[13]) = v->units;
-    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[14]), 0, text_of(v->worldinfo).c_str(), "World Info",
+    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[14]), 0, string_text(v->worldinfo).c_str(), "World Info",
                          MSG_LONGJMP, nullptr);
-    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[15]), 0, text_of(v->worldtitle).c_str(), "World Title",
+    JIX_StrStoreErrstate(all_field<JIX_STRING>(all, tags[15]), 0, string_text(v->worldtitle).c_str(), "World Title",
                          MSG_LONGJMP, nullptr);
   }
   JIX_igSrcDestGetProperty(obj, &kw->sd, all, tags, action, errstate);

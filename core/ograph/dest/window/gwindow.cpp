@@ -18,6 +18,7 @@
 #include "ograph/scene/struct_access.hpp"
 #include "runtime/containers/container.hpp"
 #include "runtime/names/ident.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "windows/layer/winsys.hpp"
 
@@ -38,8 +39,6 @@ JIX_DS_WIN_TABLE *extension_of(JIX_HEAPVAR *obj) {
   JIX_DS_TABLE *t = table_of(obj);
   return t && (t->flags & JIX_DS_TABLE_F_WIN) ? static_cast<JIX_DS_WIN_TABLE *>(t->extension) : nullptr;
 }
-
-std::string text_of(const JIX_STRING &s) { return s.slen ? std::string(s.s, static_cast<std::size_t>(s.slen)) : std::string(); }
 
 // The factors from the window's UNITS to device pixels, and back.
 void to_pixels(JIX_HEAPVAR *obj, double *fx, double *fy) {
@@ -72,7 +71,7 @@ void clamp_side(JIX_HEAPVAR *obj, JIX_LONG *size, int index) {
 // The default title: "JIX Object Window N" (at most limit characters).
 std::string window_title(JIX_HEAPVAR *obj, std::size_t limit) {
   const GrWindowData *w = gr_window_data(obj);
-  std::string title = text_of(w->title);
+  std::string title = string_text(w->title);
   if (title.empty()) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "JIX Object Window %ld", static_cast<long>(w->index));
@@ -101,7 +100,7 @@ void take_client_size(JIX_HEAPVAR *obj) {
 }
 
 bool store_text(JIX_STRING *to, const JIX_STRING &from, const char *purpose, int action, JIX_ERRSTATE *errstate) {
-  const std::string text = text_of(from);
+  const std::string text = string_text(from);
   return JIX_StrStoreErrstate(to, 1, text.c_str(), purpose, action, errstate) != 0;
 }
 
@@ -494,14 +493,14 @@ void JIX_igWindowGetProperty(JIX_HEAPVAR *obj, WindowGetKw *kw, JIX_VPTR all, co
   auto longs = [](JIX_VPTR out, JIX_LONG v) { JIX_StoreScalar(out, JIX_TYP_LONG, &v); };
   if (kw->current_zoom) { double v = w.current_zoom; JIX_StoreScalar(kw->current_zoom, JIX_TYP_DOUBLE, &v); }
   if (kw->dimensions) floats(kw->dimensions, w.dimensions);
-  if (kw->display_name) JIX_VarCopy(JIX_StrToSTRING(text_of(w.displayname).c_str()), kw->display_name);
+  if (kw->display_name) JIX_VarCopy(JIX_StrToSTRING(string_text(w.displayname).c_str()), kw->display_name);
   if (kw->location) floats(kw->location, w.location);
   if (kw->minimum_virtual_dimensions) floats(kw->minimum_virtual_dimensions, w.minimum_virtual_dimensions);
   if (kw->pixmap) longs(kw->pixmap, (w.windowflags & kWindowPixmap) ? 1 : 0);
   if (kw->renderer) longs(kw->renderer, w.renderer);
   if (kw->retain) longs(kw->retain, w.retain);
   if (kw->screen_dimensions) floats(kw->screen_dimensions, w.screendimensions);
-  if (kw->title) JIX_VarCopy(JIX_StrToSTRING(text_of(w.title).c_str()), kw->title);
+  if (kw->title) JIX_VarCopy(JIX_StrToSTRING(string_text(w.title).c_str()), kw->title);
   if (kw->units) longs(kw->units, w.units);
   if (kw->viewport_dimensions) floats(kw->viewport_dimensions, w.dimensions);
   if (kw->virtual_dimensions) floats(kw->virtual_dimensions, w.virtual_dimensions);
@@ -512,13 +511,13 @@ void JIX_igWindowGetProperty(JIX_HEAPVAR *obj, WindowGetKw *kw, JIX_VPTR all, co
   if (all && tags) {
     *all_field<float>(all, tags[10]) = static_cast<float>(w.current_zoom);
     std::copy_n(w.dimensions, 2, all_field<float>(all, tags[11]));
-    JIX_StrStore(all_field<JIX_STRING>(all, tags[12]), text_of(w.displayname).c_str());
+    JIX_StrStore(all_field<JIX_STRING>(all, tags[12]), string_text(w.displayname).c_str());
     std::copy_n(w.location, 2, all_field<float>(all, tags[13]));
     std::copy_n(w.minimum_virtual_dimensions, 2, all_field<float>(all, tags[14]));
     *all_field<JIX_LONG>(all, tags[15]) = w.renderer;
     *all_field<JIX_LONG>(all, tags[16]) = w.retain;
     std::copy_n(w.screendimensions, 2, all_field<float>(all, tags[17]));
-    JIX_StrStore(all_field<JIX_STRING>(all, tags[18]), text_of(w.title).c_str());
+    JIX_StrStore(all_field<JIX_STRING>(all, tags[18]), string_text(w.title).c_str());
     *all_field<JIX_LONG>(all, tags[19]) = w.units;
     std::copy_n(w.virtual_dimensions, 2, all_field<float>(all, tags[20]));
     std::copy_n(w.visible_location, 2, all_field<float>(all, tags[21]));

@@ -17,11 +17,11 @@
 
 JIX_BEGIN_DECLS
 
-/* Starts the output when slot 127 has no EPS file to open: the text buffer
-   (vector flag 0x1) or the metafile (in memory, or into the output file).
+/* Starts the output when BeginVectorFile has no EPS file to open: the text
+   buffer (JIX_DS_VECTOR_F_EPS) or the metafile (in memory, or into the output file).
    1, or 0 when it cannot be made. */
 int JIX_WinVectorBegin(JIX_DS_CONTEXT *ctx);
-/* Finishes it for slot 128: closes the metafile and hands the text or the
+/* Finishes it for EndVectorFile: closes the metafile and hands the text or the
    metafile to the clipboard (not a metafile written to a file). 1, or 0
    when the metafile cannot be closed. */
 int JIX_WinVectorEnd(JIX_DS_CONTEXT *ctx);

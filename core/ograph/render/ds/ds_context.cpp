@@ -1,7 +1,7 @@
-// The default device context: made by slot 2 and destroyed by slot 3. A
-// context starts zeroed with style 1 (lines), both resolutions 1.0 and a
-// matrix manager of its own; the destination that asked for it then stores
-// its table, colour count and owner into it.
+// The default device context: made by CreateContext and destroyed by
+// DestroyContext. A context starts zeroed with style 1 (lines), both
+// resolutions 1.0 and a matrix manager of its own; the destination that
+// asked for it then stores its table, colour count and owner into it.
 #include <cstring>
 
 #include "dgdevices/fonts/tt_cache.hpp"

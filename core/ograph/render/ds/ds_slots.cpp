@@ -272,7 +272,8 @@ int JIX_DSTileDataLoaded(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTA
 int JIX_DSDeleteTileData(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTATE *) { return 0; }
 void JIX_DSComputeVisibleTiles(JIX_DS_CONTEXT *, void *, const void *, int, JIX_ERRSTATE *) {}
 
-// The texture slots 101-104 are in ds_texture.cpp.
+// The texture entries (GetTextureTileCount, CreateTexture, SetTexture,
+// DestroyTexture) are in ds_texture.cpp.
 
 // ---- Polylines and polygons -------------------------------------------------
 
@@ -285,7 +286,8 @@ int JIX_DSDestroyPolygon(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) { return
 void JIX_DSDrawPolygon(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) {}
 
 // ---- Text -------------------------------------------------------------------
-// The text slots 112, 113 and 115-118 are in ds_text.cpp.
+// The text entries CreateText, DestroyText, GetTextDimensions, SetFont,
+// SetFontSize and GetFontNames are in ds_text.cpp.
 
 void JIX_DSDrawText(JIX_DS_CONTEXT *, void *, int, JIX_ERRSTATE *) {}
 

@@ -32,9 +32,10 @@ void ds_build_tables(const JIX_DS_DRIVER *drivers, int n);
 // The registered default table ("DEVICE_SERVICES"), building it when needed.
 JIX_DS_TABLE *ds_default_table();
 
-// Software transforms: saves slots 21, 22, 76, 77 and 78 of the context's
-// table, installs their matrix-manager defaults and sets context flag 0x4000;
-// the end clears the flag and puts the driver's slots back. Begin does
+// Software transforms: saves BeginModelView, EndModelView, MultMatrix,
+// PopMatrix and PushMatrix of the context's table, installs their
+// matrix-manager defaults and sets JIX_DS_CTX_F_SOFT_MATRIX; the end clears
+// the flag and puts the driver's entries back. Begin does
 // nothing and returns false while the flag is already set (an enclosing view
 // installed them); end does nothing while it is clear.
 bool ds_soft_transforms_begin(JIX_DS_CONTEXT *ctx);

@@ -196,7 +196,7 @@ int JIX_DSConvertUTF8(int pass, const char *string, int formatting, int *length,
   return 1;
 }
 
-// Slot 112. The kerning flag applies to device fonts.
+// CreateText. The kerning flag applies to device fonts.
 void *JIX_DSCreateText(JIX_DS_CONTEXT *ctx, const char *string, int formatting, int kerning, const float *alignment,
                        int action, JIX_ERRSTATE *errstate) {
   JIX_ERRSTATE local{};
@@ -339,7 +339,7 @@ void JIX_DSGetTextDimensions(JIX_DS_CONTEXT *, void *text, float *extent) {
     std::memset(extent, 0, sizeof(float) * 8);
 }
 
-// Slot 116. The device-font flag asks for a FreeType face: without one the
+// SetFont. The device-font flag asks for a FreeType face: without one the
 // text mode becomes 3 with no face and the answer is 0.
 int JIX_DSSetFont(JIX_DS_CONTEXT *ctx, const char *name, int vector_font, int device_font) {
   if (vector_font > 0) {

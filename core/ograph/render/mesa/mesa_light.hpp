@@ -37,7 +37,7 @@ typedef struct {
   float focus;           /* spot exponent */
 } JIX_MESA_LIGHT;
 
-/* Slots 34-43. */
+/* CreateAmbientLight to ResetLights. */
 void *JIX_MesaCreateAmbientLight(JIX_DS_CONTEXT *ctx, float intensity, JIX_ULONG color, int action,
                                  JIX_ERRSTATE *errstate);
 void *JIX_MesaCreateDirectedLight(JIX_DS_CONTEXT *ctx, float intensity, const float *attenuation, JIX_ULONG color,

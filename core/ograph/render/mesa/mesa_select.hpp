@@ -33,7 +33,7 @@ typedef struct {
   JIX_ULONG *depth;
 } JIX_MESA_INSTANCE;
 
-/* Slots 28, 30-33. */
+/* BeginSelect, PushName, PopName, GetSelection, EndSelect. */
 int JIX_MesaBeginSelect(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
 void JIX_MesaPushName(JIX_DS_CONTEXT *ctx, JIX_LONG name);
 void JIX_MesaPopName(JIX_DS_CONTEXT *ctx);
@@ -46,7 +46,7 @@ void *JIX_MesaGetSelection(JIX_DS_CONTEXT *ctx, JIX_LONG *count, void **sub, JIX
                            int action, JIX_ERRSTATE *errstate);
 int JIX_MesaEndSelect(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
 
-/* Slots 25-27. */
+/* BeginInstance, CreateInstance, DrawInstance. */
 int JIX_MesaBeginInstance(JIX_DS_CONTEXT *ctx);
 int JIX_MesaCreateInstance(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
 int JIX_MesaDrawInstance(JIX_DS_CONTEXT *ctx, int restore_depth, int action, JIX_ERRSTATE *errstate);

@@ -1,7 +1,7 @@
 // The software renderer's text. Lines of a text sit one text unit apart,
 // the last on y = 0; every run is drawn at its x position and baseline
-// offset, scaled by its size. Under software transforms (context flag
-// 0x4000) the points go through the matrix manager's model-view here;
+// offset, scaled by its size. Under software transforms
+// (JIX_DS_CTX_F_SOFT_MATRIX) the points go through the matrix manager's model-view here;
 // otherwise the renderer's matrix stack places them.
 #include <GL/gl.h>
 

@@ -1,5 +1,5 @@
-// The software renderer's text: slot 114 draws a text laid out by the
-// default text slots, and the list of texts that vector output hands to its
+// The software renderer's text: DrawText draws a text laid out by the
+// default text entries, and the list of texts that vector output hands to its
 // writer.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 JIX_BEGIN_DECLS
 
-/* Slot 114. Vector fonts as line strips, TrueType fonts as the triangles of
+/* DrawText. Vector fonts as line strips, TrueType fonts as the triangles of
    the glyph cache, device fonts as the text's textured polygon; in vector
    output (unless the text must be pixels) TrueType and device-font texts
    are marked in the feedback stream (a bitmap token at the text's origin,

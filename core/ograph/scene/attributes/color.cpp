@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "runtime/values/variable.hpp"
+
 namespace {
 
 constexpr JIX_ULONG kFlagsOfForm = JIX_GR_COLOR_F_INDEX | JIX_GR_COLOR_F_ALPHA;
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
+using jix::var_is_array;
 
 // Sets the form bits (index, alpha) and clears the transient bit; the other
 // bits stay as the caller set them.
@@ -41,7 +43,7 @@ JIX_MEMINT wrap(JIX_LONG i, JIX_MEMINT n) {
 // stored colour's shape: a scalar, a 1-D array, or [1 | 3 | 4, n].
 void check_stored(JIX_VPTR var) {
   if (var->type != JIX_TYP_BYTE) JIX_Message(JIX_M_INVALCOLOR, MSG_LONGJMP);
-  if (!is_array(var)) return;
+  if (!var_is_array(var)) return;
   const JIX_ARRAY *a = var->value.arr;
   if (a->n_dim > 2) JIX_Message(JIX_M_INVALCOLOR, MSG_LONGJMP);
   if (a->n_dim == 2 && a->dim[0] != 1 && a->dim[0] != 3 && a->dim[0] != 4)
@@ -51,7 +53,7 @@ void check_stored(JIX_VPTR var) {
 // A BYTE temporary of value's shape holding a copy of its bytes; value is
 // BYTE. Null after reporting through action and errstate.
 JIX_VPTR byte_copy(JIX_VPTR value, int action, JIX_ERRSTATE *errstate) {
-  if (!is_array(value)) return JIX_GettmpByte(value->value.c);
+  if (!var_is_array(value)) return JIX_GettmpByte(value->value.c);
   JIX_VPTR t = JIX_GettmpErrstate(action, errstate);
   if (!t) return nullptr;
   t->type = JIX_TYP_BYTE;
@@ -108,7 +110,7 @@ struct Refusals {
 
 JIX_HVID make_color_array(JIX_VPTR value, int *error_flag, JIX_ERRSTATE *errstate) {
   Refusals refusals(error_flag, errstate);
-  if (is_array(value)) {
+  if (var_is_array(value)) {
     const JIX_ARRAY *a = value->value.arr;
     if (a->n_dim > 2) {
       refusals.record(JIX_M_ARRAY_ONLY1OR2DIM, "COLOR");
@@ -135,7 +137,7 @@ extern "C" {
 void JIX_igInitColorFromVPTR(JIX_GR_COLOR *color, JIX_VPTR var, int single) {
   check_stored(var);
   color->count = 0;
-  if (!is_array(var)) {
+  if (!var_is_array(var)) {
     set_index(color, var->value.c);
     return;
   }
@@ -162,7 +164,7 @@ void JIX_igInitColorFromVPTR(JIX_GR_COLOR *color, JIX_VPTR var, int single) {
 
 JIX_HVID JIX_igMakeSingleColorPtr(JIX_VPTR value, int black_default, int action, JIX_ERRSTATE *errstate) {
   bool use_default = value == nullptr;
-  if (value && is_array(value)) {
+  if (value && var_is_array(value)) {
     const JIX_MEMINT first = value->value.arr->dim[0];
     if (first != 3 && first != 4) {
       JIX_MessageSyscode2(JIX_M_INVALCOLOR, JIX_MSG_SYSCODE_NONE, 0, action, errstate);
@@ -200,7 +202,7 @@ JIX_HVID JIX_igNewColorArrayVar(JIX_HVID color_hvid, int vector, JIX_LONG n) {
   if (!hv || n < 1) return 0;
   JIX_VPTR color = &hv->var;
   JIX_MEMINT k = 1;
-  if (is_array(color)) {
+  if (var_is_array(color)) {
     const JIX_ARRAY *a = color->value.arr;
     if (a->n_dim == 2 || (a->n_dim == 1 && vector)) k = a->dim[0];
   }
@@ -222,7 +224,7 @@ JIX_HVID JIX_igNewColorArrayVar(JIX_HVID color_hvid, int vector, JIX_LONG n) {
 void JIX_igColorFromArray(JIX_GR_COLOR *color, JIX_VPTR var, JIX_LONG i, int vector) {
   check_stored(var);
   color->count = 0;
-  if (!is_array(var)) {
+  if (!var_is_array(var)) {
     set_index(color, var->value.c);
     return;
   }
@@ -256,7 +258,7 @@ void JIX_igColorFromArray(JIX_GR_COLOR *color, JIX_VPTR var, JIX_LONG i, int vec
 void JIX_igColorToArray(const JIX_GR_COLOR *color, JIX_VPTR var, JIX_LONG i, int vector) {
   check_stored(var);
   const UCHAR *src = color->c.rgba;
-  if (!is_array(var)) {
+  if (!var_is_array(var)) {
     var->value.c = src[0];
     return;
   }

@@ -70,8 +70,6 @@ enum AllTag {
 constexpr GrGraphicAllTags kAllTags{{kCompVersion, kName, kHide, kParent, kAlpha, kClip, kColor, kDtd, kDtf, kDwd,
                                      kPalette, kShader, kXConv, kXRange, kYConv, kYRange, kZConv, kZRange}};
 
-void *type_code(int code) { return reinterpret_cast<void *>(static_cast<uintptr_t>(code)); }
-
 std::vector<JIX_STRUCT_TAG_DEF> all_tag_list(JIX_MEMINT *three) {
   const struct {
     const char *name;

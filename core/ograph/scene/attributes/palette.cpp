@@ -15,6 +15,7 @@
 #include "runtime/containers/container.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
+#include "runtime/values/variable.hpp"
 
 namespace jix {
 namespace {
@@ -93,13 +94,10 @@ const JIX_KW_ITEM *load_table() {
   return t;
 }
 
-bool is_array(JIX_VPTR v) { return (v->flags & JIX_VAR_ARRAY) != 0; }
-JIX_MEMINT count_of(JIX_VPTR v) { return is_array(v) ? v->value.arr->n_elts : 1; }
-
 // The data of a live pointer heap variable, or null.
 UCHAR *data_of(JIX_HVID id) {
   JIX_HEAPVAR *hv = id ? JIX_HeapVarHashFind(id) : nullptr;
-  if (!hv || !is_array(&hv->var)) return nullptr;
+  if (!hv || !var_is_array(&hv->var)) return nullptr;
   return hv->var.value.arr->data;
 }
 
@@ -125,7 +123,7 @@ void copy_plane(UCHAR *plane, JIX_VPTR value, JIX_MEMINT n) {
   if (b != value) JIX_Deltmp(b);
 }
 
-bool too_long(JIX_VPTR v) { return is_array(v) && v->value.arr->n_elts >= kLimit32; }
+bool too_long(JIX_VPTR v) { return var_is_array(v) && v->value.arr->n_elts >= kLimit32; }
 
 // ---- Setting -----------------------------------------------------------------
 
@@ -148,7 +146,7 @@ bool set_properties(JIX_HEAPVAR *self, SetKw &kw, bool compute) {
   for (int k = 0; k < 3; ++k) {
     Plane &pl = planes[k];
     if (!pl.given) continue;
-    if (!is_array(pl.v)) {
+    if (!var_is_array(pl.v)) {
       if (n >= 0) {
         JIX_Message(JIX_M_GR2_PALETTERGBLEN, MSG_RET);
         return false;
@@ -235,7 +233,7 @@ bool palette_init(JIX_HEAPVAR *self, int argc, JIX_VPTR *args, SetKw &kw) {
   if (argc >= 4) {
     JIX_VPTR rgb[3] = {args[1], args[2], args[3]};
     for (JIX_VPTR v : rgb)
-      if (!is_array(v)) {
+      if (!var_is_array(v)) {
         JIX_Message(JIX_M_NOTARRAY, MSG_RET, JIX_VarName(v));
         return false;
       }
@@ -367,7 +365,7 @@ void check_index(GrPaletteView *p, JIX_LONG index) {
 
 // A value of SETRGB's colour: a scalar or one-element array.
 UCHAR colour_byte(JIX_VPTR v) {
-  if (count_of(v) != 1) JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, JIX_VarName(v));
+  if (var_count(v) != 1) JIX_Message(JIX_M_NOT1ELT, MSG_LONGJMP, JIX_VarName(v));
   JIX_VPTR b = JIX_VarTypeConvert(v, JIX_TYP_BYTE);
   JIX_MEMINT n = 0;
   char *data = nullptr;
@@ -490,7 +488,7 @@ JIX_VPTR gr_palette_nearestcolor(int, JIX_VPTR argv[], char *) {
   JIX_VPTR r = argv[1], g = argv[2], b = argv[3];
   // Palettes of more than 256 entries answer the whole index.
   const bool wide = n > 256;
-  if (count_of(r) == 1 && count_of(g) == 1 && count_of(b) == 1) {
+  if (var_count(r) == 1 && var_count(g) == 1 && var_count(b) == 1) {
     const JIX_LONG index = nearest(lut, n, static_cast<int>(clamp_byte(JIX_LongScalar(r))),
                                    static_cast<int>(clamp_byte(JIX_LongScalar(g))),
                                    static_cast<int>(clamp_byte(JIX_LongScalar(b))));
@@ -526,7 +524,7 @@ void gr_palette_loadct(int argc, JIX_VPTR argv[], char *argk) {
   auto &&[kw, plain, nplain] = KwArgs<LoadKw>(argc, argv, argk, load_table(), kMaskSet);
   JIX_HEAPVAR *self = palette_self(argv[0]);
   JIX_VPTR number_var = plain[1];
-  if (is_array(number_var)) JIX_MessageVE_NOTSCALAR(number_var, MSG_LONGJMP);
+  if (var_is_array(number_var)) JIX_MessageVE_NOTSCALAR(number_var, MSG_LONGJMP);
   const JIX_LONG number = JIX_LongScalar(number_var);
   std::string path;
   if (kw.filename_given) {

@@ -10,6 +10,7 @@
 #include "ograph/roi/itprop.hpp"
 #include "ograph/scene/graphic_internal.hpp"
 #include "runtime/containers/container.hpp"
+#include "runtime/strings/string_text.hpp"
 #include "runtime/structs/struct.hpp"
 #include "runtime/routines/sysrtn.hpp"
 
@@ -99,10 +100,6 @@ JIX_STRING uniform_name(JIX_VPTR v) {
   return *reinterpret_cast<JIX_STRING *>(v->value.arr->data);
 }
 
-std::string text_of(const JIX_STRING &s) {
-  return s.slen > 0 && s.s ? std::string(s.s, static_cast<size_t>(s.slen)) : std::string();
-}
-
 // Refuses the values a uniform cannot hold; an object must be one untiled
 // JIXgrImage.
 void check_uniform_value(JIX_VPTR value) {
@@ -149,7 +146,7 @@ void store_uniform(JIX_HEAPVAR *self, const JIX_STRING &name, JIX_VPTR value) {
     delete_if_live(old);
     return;
   }
-  const std::string text = text_of(name);
+  const std::string text = string_text(name);
   JIX_VPTR tmp = nullptr;
   JIX_MEMINT one = 1;
   UCHAR *data = reinterpret_cast<UCHAR *>(
@@ -289,7 +286,7 @@ void gr_shader_setuniformvariable(int argc, JIX_VPTR argv[], char *argk) {
   }
   if (plain.size() != 3) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP);
   const JIX_STRING name = uniform_name(plain[1]);
-  const std::string text = text_of(name);
+  const std::string text = string_text(name);
   if (text == kImageTextureUniform) JIX_Message(JIX_M_GR2_SETINTERNALUNIFORM, MSG_LONGJMP, text.c_str());
   JIX_VPTR value = plain[2];
   check_uniform_value(value);

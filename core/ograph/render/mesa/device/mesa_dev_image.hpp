@@ -86,8 +86,8 @@ typedef struct JIX_GR_IMAGE_CACHE_S {
   int vector_format;
 } JIX_GR_IMAGE_CACHE;
 
-/* Slots 89, 90, 94. opts: JIX_GR_IMAGE_OPT_COUNT words (or null: all 0);
-   world: 6 doubles or null; args of slot 94: JIX_GR_SETDATA_OPT_COUNT words. */
+/* CreateImage, DestroyImage, SetImageData. opts: JIX_GR_IMAGE_OPT_COUNT
+   words (or null: all 0); world: 6 doubles or null; args of SetImageData: JIX_GR_SETDATA_OPT_COUNT words. */
 void *JIX_MesaCreateImage(JIX_DS_CONTEXT *ctx, void *desc, void *world, const JIX_LONG *opts, int action,
                           JIX_ERRSTATE *errstate);
 int JIX_MesaDestroyImage(JIX_DS_CONTEXT *ctx, void *image, int action, JIX_ERRSTATE *errstate);
@@ -123,7 +123,8 @@ typedef struct {
   int x, y, width, height, level;
 } JIX_GR_REQUIRED_TILE;
 
-/* Tiled images: slots 95-100 and their helpers. */
+/* Tiled images: QueryRequiredTiles to ComputeVisibleTiles and their
+   helpers. */
 void *JIX_MesaQueryRequiredTiles(JIX_DS_CONTEXT *ctx, void *image, const void *view, int action,
                                  JIX_ERRSTATE *errstate);
 int JIX_MesaSetTileLoaded(JIX_DS_CONTEXT *ctx, void *image, const void *rect, int action, JIX_ERRSTATE *errstate);
@@ -161,14 +162,14 @@ void JIX_MesaApplyImageFilters(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX
                                JIX_VPTR *result, int action, JIX_ERRSTATE *errstate);
 /* A temporary [4, w, h] of the output type holding the tile's own texels. */
 JIX_VPTR JIX_MesaReadTileTexels(JIX_GR_TILE *tile, int out_type, int action, JIX_ERRSTATE *errstate);
-/* Slot 92: args a JIX_GR_READ_FILTERED_ARGS. */
+/* ReadFilteredData: args a JIX_GR_READ_FILTERED_ARGS. */
 void *JIX_MesaReadFilteredData(JIX_DS_CONTEXT *ctx, void *image, const void *args, int action,
                                JIX_ERRSTATE *errstate);
 void JIX_MesaFilterAndBindTile(JIX_DS_CONTEXT *ctx, JIX_GR_IMAGE_CACHE *img, JIX_GR_TILE *tile, JIX_HVID shader,
                                int chain, int stamp, int interpolate, int budget_mb, int action,
                                JIX_ERRSTATE *errstate);
 
-/* Slot 91: window x0, y0, z0, x1, y1, z1 (or null); args a
+/* DrawImage: window x0, y0, z0, x1, y1, z1 (or null); args a
    JIX_GR_DRAW_IMAGE_ARGS (or null). */
 void JIX_MesaDrawImage(JIX_DS_CONTEXT *ctx, void *image, const float *window, const void *args,
                        JIX_ERRSTATE *errstate);

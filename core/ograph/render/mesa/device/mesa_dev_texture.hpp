@@ -1,5 +1,5 @@
-// The software renderer's textures: the texture record that slot 102 makes,
-// the argument record of slot 103, and the per-piece upload.
+// The software renderer's textures: the texture record that CreateTexture
+// makes, the argument record of SetTexture, and the per-piece upload.
 //
 // A texture keeps its texels on the CPU side and makes one GL texture object
 // per piece and level of detail when that piece is first bound at that
@@ -32,7 +32,7 @@ typedef struct {
   double palette_serial;
 } JIX_MESA_TEXTURE;
 
-/* The arguments of slot 103 after the texture. A null argument record means
+/* The arguments of SetTexture after the texture. A null argument record means
    no polygon, nearest filtering, alpha test on, piece (0, 0), not exact, no
    texture unit and action MSG_RET. */
 typedef struct {
@@ -46,17 +46,17 @@ typedef struct {
   JIX_LONG action;
 } JIX_MESA_SET_TEXTURE_ARGS;
 
-/* Slot 101: the pieces across and down; 1 and 1 for a null texture. */
+/* GetTextureTileCount: the pieces across and down; 1 and 1 for a null texture. */
 int JIX_MesaGetTextureTileCount(void *texture, int16_t *nx, int16_t *ny);
-/* Slot 102: flip reverses the row order; piece_mode 0 never split, 1 split
+/* CreateTexture: flip reverses the row order; piece_mode 0 never split, 1 split
    with levels of detail, other values split with one level. On return
    *owned is 1 when a copy was made here (the caller still frees its own
    temporary), else 0. Null after raising errstate with action. */
 void *JIX_MesaCreateTexture(JIX_DS_CONTEXT *ctx, void *desc, int *owned, int flip, int piece_mode,
                             int channel_mask, int dimensionality, int action, JIX_ERRSTATE *errstate);
-/* Slot 103: args a JIX_MESA_SET_TEXTURE_ARGS or null. */
+/* SetTexture: args a JIX_MESA_SET_TEXTURE_ARGS or null. */
 void JIX_MesaSetTexture(JIX_DS_CONTEXT *ctx, void *texture, const void *args, JIX_ERRSTATE *errstate);
-/* Slot 104. */
+/* DestroyTexture. */
 int JIX_MesaDestroyTexture(JIX_DS_CONTEXT *ctx, void *texture, int action, JIX_ERRSTATE *errstate);
 
 /* Makes the GL texture of one piece and level and binds it; the name stays
@@ -73,7 +73,8 @@ void JIX_MesaSetTextureSizeLimit(JIX_LONG limit);
 /* The effective GL_MAX_TEXTURE_SIZE. */
 JIX_LONG JIX_MesaTextureSizeLimit(void);
 
-/* Shaders: the renderer has no programmable shading (slots 119-122). */
+/* Shaders: the renderer has no programmable shading (CreateShader, DestroyShader,
+   ActivateShader, DeactivateShader). */
 void *JIX_MesaCreateShader(JIX_DS_CONTEXT *ctx, const char *vertex, const char *fragment, int a, int b, int c,
                            JIX_STRING *options, int action, JIX_ERRSTATE *errstate);
 int JIX_MesaDestroyShader(JIX_DS_CONTEXT *ctx, void *shader, int action, JIX_ERRSTATE *errstate);
@@ -81,7 +82,8 @@ int JIX_MesaActivateShader(JIX_DS_CONTEXT *ctx, void *shader, JIX_HVID hvid, int
                            JIX_ERRSTATE *errstate);
 void JIX_MesaDeactivateShader(JIX_DS_CONTEXT *ctx, void *shader);
 
-/* Polylines and fill patterns (slots 106, 108, 55). */
+/* Polylines and fill patterns (DestroyPolyline, DrawPolyline,
+   SetFillPattern). */
 int JIX_MesaDestroyPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
 void JIX_MesaDrawPolyline(JIX_DS_CONTEXT *ctx, void *cache, int action, JIX_ERRSTATE *errstate);
 /* pattern: a JIX_GR_FILL_PATTERN_RECORD or null. */

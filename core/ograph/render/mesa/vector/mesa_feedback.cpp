@@ -1,5 +1,5 @@
-// Feedback capture of vector output (slots 125 and 126) and the primitive
-// keys. The stream's pass-through markers are walked whole (code and
+// Feedback capture of vector output (BeginFeedback and EndFeedback) and the
+// primitive keys. The stream's pass-through markers are walked whole (code and
 // values), so a value that happens to equal a marker code is never taken
 // for one; a text or image entry counts only when its marker follows it.
 #include "ograph/render/mesa/vector/mesa_feedback.hpp"
@@ -431,7 +431,7 @@ int JIX_MesaBeginFeedback(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstat
     return 0;
   }
   JIX_DS_VECTOR_STATE &vs = ctx->vector;
-  free_buffer(ctx);  // one left by a drawing that did not reach slot 126
+  free_buffer(ctx);  // one left by a drawing that did not reach EndFeedback
   vs.feedback_size = kInitialFloats;
   auto *buffer = alloc_buffer(vs.feedback_size, action, errstate);
   if (!buffer) return 0;

@@ -1,5 +1,5 @@
-// Vector output of the software renderer: the feedback capture of slots 125
-// and 126 and the primitive keys cut from the feedback stream, one per
+// Vector output of the software renderer: the feedback capture of
+// BeginFeedback and EndFeedback and the primitive keys cut from the feedback stream, one per
 // point, joined polyline, triangle, text, image, view boundary and erase,
 // sorted by depth within each view when asked. The EPS writer and the
 // metafile writer read the keys and the stream through the helpers below.
@@ -27,9 +27,9 @@ typedef struct {
   int32_t segments;           /* lines: the segments joined into this key */
 } JIX_FEEDBACK_KEY;
 
-/* Slot 125: feedback mode on; 1, or 0 with the failure reported. */
+/* BeginFeedback: feedback mode on; 1, or 0 with the failure reported. */
 int JIX_MesaBeginFeedback(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
-/* Slot 126: rect is four JIX_LONGs x, y, width, height in pixels. 0 when the
+/* EndFeedback: rect is four JIX_LONGs x, y, width, height in pixels. 0 when the
    buffer overflowed and the scene must be drawn again (feedback is on again
    with a larger buffer), else 1 with the output written. */
 int JIX_MesaEndFeedback(JIX_DS_CONTEXT *ctx, void *rect, int action, JIX_ERRSTATE *errstate);
@@ -60,7 +60,7 @@ struct FeedbackKeys {
 
 // The keys of the first n floats of buffer (vertex size from the context's
 // colour model); null without keys or on failure (reported through the
-// action and error record). Sorted by depth when vector flag 0x2 is set.
+// action and error record). Sorted by depth when JIX_DS_VECTOR_F_SORT is set.
 std::unique_ptr<jix::FeedbackKeys> makeFeedbackKeys(JIX_DS_CONTEXT *ctx, const float *buffer, JIX_LONG n, int action,
                                                     JIX_ERRSTATE *errstate);
 

@@ -1,7 +1,7 @@
 // The EPS writer of vector output. It keeps what it last set in the
 // PostScript graphics state and writes an operator only when a value
-// changes. Every piece of text goes through slot 129 of the context's own
-// table; the first failed write ends the document.
+// changes. Every piece of text goes through WriteVectorFile of the context's
+// own table; the first failed write ends the document.
 #include "ograph/render/mesa/vector/mesa_vector_ps.hpp"
 
 #include <GL/gl.h>

@@ -1,7 +1,9 @@
 // Vector output of the software renderer as Encapsulated PostScript: the
-// vector-file slots 127 to 129, through which all PostScript text leaves the
+// vector-file entries BeginVectorFile, EndVectorFile and WriteVectorFile,
+// through which all PostScript text leaves the
 // renderer (into a file, or into the text memory that goes to the
-// clipboard), and the document that slot 126 writes from the primitive keys.
+// clipboard), and the document that EndFeedback writes from the primitive
+// keys.
 #pragma once
 
 #include <cmath>
@@ -23,20 +25,20 @@ inline long eps_box_points(double extent) {
 
 JIX_BEGIN_DECLS
 
-/* Slot 127: rect is x, y, width, height. With a file name and vector flag
-   0x1 the EPS file is made (1, or 0 with the stream layer's message);
+/* BeginVectorFile: rect is x, y, width, height. With a file name and
+   JIX_DS_VECTOR_F_EPS the EPS file is made (1, or 0 with the stream layer's message);
    otherwise the result of JIX_WinVectorBegin. */
 int JIX_MesaBeginVectorFile(JIX_DS_CONTEXT *ctx, const char *file, const JIX_LONG *rect, int kind, int action,
                             JIX_ERRSTATE *errstate);
-/* Slot 128: closes the EPS file (1, or 0 when closing fails), or the result
+/* EndVectorFile: closes the EPS file (1, or 0 when closing fails), or the result
    of JIX_WinVectorEnd. */
 int JIX_MesaEndVectorFile(JIX_DS_CONTEXT *ctx, int action, JIX_ERRSTATE *errstate);
-/* Slot 129: the text into the file or the text memory; 1 when it went
+/* WriteVectorFile: the text into the file or the text memory; 1 when it went
    there (or nowhere, with neither), 0 when the write failed. */
 int JIX_MesaWriteVectorFile(JIX_DS_CONTEXT *ctx, const char *text, int action, JIX_ERRSTATE *errstate);
 
-/* The colour operator ("r g b R", or with vector flag 0x80 "c m y k K")
-   through slot 129. */
+/* The colour operator ("r g b R", or with JIX_DS_VECTOR_F_CMYK "c m y k K")
+   through WriteVectorFile. */
 int JIX_MesaVectorSetColor(JIX_DS_CONTEXT *ctx, float r, float g, float b, int action, JIX_ERRSTATE *errstate);
 /* The PostScript name of a font name into out (81 bytes); out is returned. */
 char *JIX_MesaPSFontName(const char *font_name, char *out);
