@@ -1445,6 +1445,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           const int32_t rel = v ? 8 : op_i32(jump, 4);                               \
           pc = jump + rel;                                                           \
           if (rel < 0) JIX_LOOP_POLL();                                              \
+          /* A target can be padded (the part after THEN's statement). */            \
+          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
           JIX_NEXT_INSTRUCTION;                                                      \
         }                                                                            \
       }                                                                              \
