@@ -2,6 +2,17 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define JIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JIX_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(JIX_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -107,6 +118,11 @@ JIX_FRAME *main_store_frame() {
     m = MainStore{};
     return nullptr;
   }
+#if defined(JIX_LEAK_CHECKED)
+  // The leak checker looks for live pointers in the usable part of it (the
+  // main level's variables) as it looks in the heap.
+  __lsan_register_root_region(at, size);
+#endif
   auto *f = reinterpret_cast<JIX_FRAME *>(m.base);  // fresh pages are zero
   f->vars = reinterpret_cast<JIX_VARIABLE *>(m.base + kHeader);
   return f;
@@ -327,7 +343,9 @@ void JIX_FrameResize(int32_t n_vars) {
     f->n_args = 0;
     f->block = b;
     if (g_main_store.base == reinterpret_cast<UCHAR *>(old)) {
-      munmap(g_main_store.base, g_main_store.size);
+      // The reservation stays mapped: code still running at the main level
+      // may hold the old frame, which must stay readable, as an old block
+      // does.
       g_main_store = MainStore{};
     } else if (auto *old_block = static_cast<FrameBlock *>(old->block);
                old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
