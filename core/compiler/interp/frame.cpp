@@ -1,5 +1,18 @@
 #include "compiler/interp/frame.hpp"
 
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define JIX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define JIX_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(JIX_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -59,6 +72,81 @@ JIX_FRAME *carve(int32_t n_vars, int32_t n_args) {
   const size_t room = frame_room(n_vars, n_args);
   if (!frame_carve_fits(room)) new_block(std::max(kFrameBlockMin, room + 64), "frame block");
   return frame_carve(n_vars, n_args, room);
+}
+
+// The main-level frame lives in address space of its own, reserved for
+// kMainSlotsReserved slots and made usable as its slots grow, so that it
+// never moves: code of the main level that is running (a typed statement, the
+// main program) holds the frame and addresses of its variables while a
+// statement handed over from native code, EXECUTE or SCOPE_VARFETCH adds
+// main-level variables. Only beyond the reservation does it move to a block
+// of its own, as any other frame would have to.
+constexpr size_t kMainSlotsReserved = size_t{1} << 22;
+constexpr size_t kMainCommitStep = 64 * 1024;
+
+struct MainStore {
+  UCHAR *base = nullptr;  // the reservation; null when the main frame is elsewhere
+  size_t size = 0;        // bytes reserved
+  size_t usable = 0;      // bytes made usable from the start
+};
+MainStore g_main_store;
+
+// Makes the first `bytes` of the reservation usable; false when the system
+// refuses.
+bool main_store_commit(size_t bytes) {
+  MainStore &m = g_main_store;
+  if (bytes <= m.usable) return true;
+  if (bytes > m.size) return false;
+  size_t want = std::min(m.size, (bytes + kMainCommitStep - 1) / kMainCommitStep * kMainCommitStep);
+  if (mprotect(m.base + m.usable, want - m.usable, PROT_READ | PROT_WRITE) != 0) return false;
+  m.usable = want;
+  return true;
+}
+
+// The main frame at the start of a new reservation, or null when none can be
+// made (the main frame is then carved from the first block).
+JIX_FRAME *main_store_frame() {
+  MainStore &m = g_main_store;
+  const size_t size = kHeader + kMainSlotsReserved * sizeof(JIX_VARIABLE);
+  void *at = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  m.base = static_cast<UCHAR *>(at);
+  m.size = size;
+  m.usable = 0;
+  if (!main_store_commit(kHeader)) {
+    munmap(at, size);
+    m = MainStore{};
+    return nullptr;
+  }
+#if defined(JIX_LEAK_CHECKED)
+  // The leak checker looks for live pointers in the usable part of it (the
+  // main level's variables) as it looks in the heap.
+  __lsan_register_root_region(at, size);
+#endif
+  auto *f = reinterpret_cast<JIX_FRAME *>(m.base);  // fresh pages are zero
+  f->vars = reinterpret_cast<JIX_VARIABLE *>(m.base + kHeader);
+  return f;
+}
+
+// Grows the main frame in place to n_vars slots (the new ones undefined);
+// false, having changed nothing, when its reservation cannot hold them.
+bool main_store_grow(JIX_FRAME *f, int32_t n_vars) {
+  if (!g_main_store.base || reinterpret_cast<UCHAR *>(f) != g_main_store.base) return false;
+  if (n_vars <= f->n_vars) return true;
+  if (!main_store_commit(kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE))) return false;
+  std::memset(static_cast<void *>(f->vars + f->n_vars), 0, static_cast<size_t>(n_vars - f->n_vars) * sizeof(JIX_VARIABLE));
+  f->n_vars = n_vars;
+  return true;
+}
+
+// The slot count the main frame grows to for want slots: at least 256,
+// doubling, within the reservation when want fits it.
+int32_t main_slots_for(int32_t have, int32_t want) {
+  int64_t n = std::max<int64_t>(256, have);
+  while (n < want) n *= 2;
+  if (g_main_store.base && want <= static_cast<int64_t>(kMainSlotsReserved))
+    n = std::min<int64_t>(n, static_cast<int64_t>(kMainSlotsReserved));
+  return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
 }
 
 void release_alt(JIX_FRAME *f) {
@@ -134,7 +222,8 @@ void frames_init() {
   if (g_main) return;
   new_block(kInitialFrameBlock, "Initial Frameblock");
   JIX_VPTR *stack = JIX_InterpStackAlloc(nullptr, kBaseStackEntries, MSG_LONGJMP, 1, 0);
-  g_main = carve(0, 0);
+  g_main = main_store_frame();
+  if (!g_main) g_main = carve(0, 0);
   g_main->routine = JIX_MainProgram();
   g_main->stack_base = stack;
   g_current = g_main;
@@ -206,6 +295,12 @@ JIX_FRAME *JIX_MainFrame(void) { return g_main; }
 JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
   int32_t index = static_cast<int32_t>(slot_offset / sizeof(JIX_VARIABLE)) - frame->n_vars;
   if (index < 0) return &frame->vars[slot_offset / sizeof(JIX_VARIABLE)];
+  // The main frame grows in place instead, while its reservation lasts.
+  if (frame == g_main && frame->n_alt == 0) {
+    const int32_t want = static_cast<int32_t>(slot_offset / sizeof(JIX_VARIABLE)) + 1;
+    if (main_store_grow(frame, main_slots_for(frame->n_vars, want)) && want <= frame->n_vars)
+      return &frame->vars[want - 1];
+  }
   if (index >= frame->n_alt) {
     int32_t n = std::max(index + 1, std::max(16, frame->n_alt * 2));
     auto *store = static_cast<JIX_VARIABLE *>(
@@ -220,52 +315,64 @@ JIX_VPTR JIX_FrameAltLocal(uint32_t slot_offset, JIX_FRAME *frame) {
   return &frame->alt_locals[index];
 }
 
-// Moves the main-level frame into a block of its own with n_vars slots; the
-// entries of the alternate store that now fit move into the new slots.
+// Gives the main-level frame n_vars slots: in place while its reservation
+// holds them, else by moving it into a block of its own. The entries of the
+// alternate store whose slots now exist move into them.
 void JIX_FrameResize(int32_t n_vars) {
   JIX_FRAME *old = g_current;
   if (old != g_main) {
     JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "only the main-level frame can be resized");
   }
   if (n_vars < old->n_vars) JIX_Message(JIX_M_INTERR, MSG_LONGJMP, "New frame is too small");
-  size_t size = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
-  auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size + 8 + 64, "new frame on resize", MSG_LONGJMP));
-  b->end = reinterpret_cast<UCHAR *>(b) + size + 8 + 64;
-  b->top = b->end;  // the block holds this frame alone
-  b->below = nullptr;
-  auto *f = reinterpret_cast<JIX_FRAME *>(block_start(b));
-  std::memset(f, 0, size);
-  *f = *old;
-  f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
-  std::memcpy(f->vars, old->vars, static_cast<size_t>(old->n_vars) * sizeof(JIX_VARIABLE));
-  f->n_vars = n_vars;
-  f->args = nullptr;
-  f->n_args = 0;
-  f->block = b;
-  // Alternate entries whose slot now exists move in; the rest stay behind.
-  int32_t moved = std::min(old->n_alt, n_vars - old->n_vars);
-  if (moved > 0) std::memcpy(&f->vars[old->n_vars], old->alt_locals, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
-  if (moved == old->n_alt) {
-    if (old->alt_locals) JIX_MemFree(old->alt_locals, "frame alt local variable store", MSG_RET);
+  const int32_t old_n = old->n_vars;
+  JIX_VARIABLE *const old_vars = old->vars;
+  JIX_FRAME *f = old;
+  if (!main_store_grow(old, n_vars)) {
+    size_t size = kHeader + static_cast<size_t>(n_vars) * sizeof(JIX_VARIABLE);
+    auto *b = static_cast<FrameBlock *>(JIX_MemAlloc(size + 8 + 64, "new frame on resize", MSG_LONGJMP));
+    b->end = reinterpret_cast<UCHAR *>(b) + size + 8 + 64;
+    b->top = b->end;  // the block holds this frame alone
+    b->below = nullptr;
+    f = reinterpret_cast<JIX_FRAME *>(block_start(b));
+    std::memset(static_cast<void *>(f), 0, size);
+    *f = *old;
+    f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
+    std::memcpy(static_cast<void *>(f->vars), old_vars, static_cast<size_t>(old_n) * sizeof(JIX_VARIABLE));
+    f->n_vars = n_vars;
+    f->args = nullptr;
+    f->n_args = 0;
+    f->block = b;
+    if (g_main_store.base == reinterpret_cast<UCHAR *>(old)) {
+      // The reservation stays mapped: code still running at the main level
+      // may hold the old frame, which must stay readable, as an old block
+      // does.
+      g_main_store = MainStore{};
+    } else if (auto *old_block = static_cast<FrameBlock *>(old->block);
+               old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
+      JIX_MemFree(old_block, "freeing frame due to resize", MSG_RET);
+    } else {
+      old_block->top = reinterpret_cast<UCHAR *>(old);
+    }
+    g_main = g_current = f;
+    // A CATCH variable among the slots follows them.
+    traps_variables_moved(old_vars, old_vars + old_n, f->vars);
+  }
+  // Alternate entries whose slot now exists move in; the rest move down.
+  const int32_t n_alt = f->n_alt;
+  const int32_t moved = std::min(n_alt, n_vars - old_n);
+  if (moved <= 0) return;
+  JIX_VARIABLE *alt = f->alt_locals;
+  std::memcpy(static_cast<void *>(&f->vars[old_n]), alt, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  traps_variables_moved(alt, alt + moved, f->vars + old_n);
+  if (moved == n_alt) {
+    JIX_MemFree(alt, "frame alt local variable store", MSG_RET);
     f->alt_locals = nullptr;
     f->n_alt = 0;
-  } else if (moved > 0) {
-    std::memmove(f->alt_locals, f->alt_locals + moved, static_cast<size_t>(old->n_alt - moved) * sizeof(JIX_VARIABLE));
-    std::memset(f->alt_locals + (old->n_alt - moved), 0, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+    return;
   }
-  const JIX_VARIABLE *old_vars = old->vars, *old_alt = old->alt_locals;
-  const int32_t old_n = old->n_vars, old_n_alt = old->n_alt;
-  auto *old_block = static_cast<FrameBlock *>(old->block);
-  if (old_block->end == old_block->top && old_block->below == nullptr && old_block != g_blocks) {
-    JIX_MemFree(old_block, "freeing frame due to resize", MSG_RET);
-  } else {
-    old_block->top = reinterpret_cast<UCHAR *>(old);
-  }
-  g_main = g_current = f;
-  // A CATCH variable among the slots follows them.
-  traps_variables_moved(old_vars, old_vars + old_n, f->vars);
-  if (moved > 0) traps_variables_moved(old_alt, old_alt + moved, f->vars + old_n);
-  if (moved > 0 && moved < old_n_alt) traps_variables_moved(old_alt + moved, old_alt + old_n_alt, f->alt_locals);
+  std::memmove(static_cast<void *>(alt), alt + moved, static_cast<size_t>(n_alt - moved) * sizeof(JIX_VARIABLE));
+  std::memset(static_cast<void *>(alt + (n_alt - moved)), 0, static_cast<size_t>(moved) * sizeof(JIX_VARIABLE));
+  traps_variables_moved(alt + moved, alt + n_alt, alt);
 }
 
 void JIX_MainFrameAddPendingVars(void) {
@@ -273,9 +380,7 @@ void JIX_MainFrameAddPendingVars(void) {
   if (f != g_main) return;
   int32_t want = f->routine->n_vars;
   if (want <= f->n_vars) return;
-  int32_t n = std::max<int32_t>(256, f->n_vars);
-  while (n < want) n *= 2;
-  JIX_FrameResize(n);
+  JIX_FrameResize(main_slots_for(f->n_vars, want));
 }
 
 JIX_VPTR *JIX_InterpStackAlloc(JIX_FRAME *frame, int32_t entries, int action, int extra, int second) {

@@ -85,6 +85,15 @@ template <size_t... I>
   (_mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * I), zero), ...);
 }
 
+// Clears a variable slot (undefined, owning nothing) with plain stores.
+[[gnu::always_inline]] inline void clear_slot(JIX_VARIABLE *slot) {
+  static_assert(sizeof(JIX_VARIABLE) == 24);
+  const __m128i zero = _mm_setzero_si128();
+  auto *at = reinterpret_cast<UCHAR *>(slot);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(at), zero);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(at + 16), zero);
+}
+
 // A frame of n_vars slots carved from the newest block, which has room.
 // n_args pointers of the parameter bindings follow the slots; each from
 // n_bound on starts bound to its parameter's own slot (the caller binds the
@@ -94,13 +103,7 @@ template <size_t... I>
   clear_header(reinterpret_cast<UCHAR *>(f), std::make_index_sequence<kHeader / 16>());
   f->vars = reinterpret_cast<JIX_VARIABLE *>(reinterpret_cast<UCHAR *>(f) + kHeader);
   // The slots: few in the usual routine, not worth a call of memset.
-  static_assert(sizeof(JIX_VARIABLE) == 24);
-  const __m128i zero = _mm_setzero_si128();
-  auto *slot = reinterpret_cast<UCHAR *>(f->vars);
-  for (int32_t i = 0; i < n_vars; ++i, slot += 24) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(slot), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(slot + 16), zero);
-  }
+  for (int32_t i = 0; i < n_vars; ++i) clear_slot(&f->vars[i]);
   f->block = g_blocks;
   f->n_vars = n_vars;
   f->args = reinterpret_cast<JIX_VPTR *>(f->vars + n_vars);
@@ -115,7 +118,7 @@ template <size_t... I>
 void frame_block_release(FrameBlock *b);
 
 // Gives back the frame's room.
-inline void frame_uncarve(JIX_FRAME *f) {
+[[gnu::always_inline]] inline void frame_uncarve(JIX_FRAME *f) {
   auto *b = static_cast<FrameBlock *>(f->block);
   b->top = reinterpret_cast<UCHAR *>(f);
   if (b->top == block_start(b) && b->below && b == g_blocks) [[unlikely]] frame_block_release(b);
@@ -147,6 +150,49 @@ void frame_keep_loops(JIX_FRAME *f, PROBLK *routine);
 
 }  // namespace frame_store
 
+// frame_push for the interpreter's usual call: the frame carved from the
+// newest block and made current as frame_push makes it, its first n
+// parameters bound by bind(j, slot), which may fill parameter j's own
+// (cleared) slot and returns the variable the parameter is bound to. Null,
+// having done nothing, when the usual call does not apply (no room in the
+// newest block, a profiled routine). n is at most the routine's parameter
+// count.
+template <class Bind>
+[[gnu::always_inline]] inline JIX_FRAME *frame_push_bound(PROBLK *routine, JIX_VPTR *stack_base, int32_t n, Bind bind) {
+  using namespace frame_store;
+  const size_t room = frame_room(routine->n_vars, routine->n_params);
+  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]] return nullptr;
+  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n);
+  for (int32_t i = 0; i < n; ++i) f->args[i] = bind(i, &f->vars[i]);
+  frame_enter(f, routine, stack_base);
+  return f;
+}
+
+// Whether the current frame f returns by frame_pop_plain: nothing but its
+// slots and its level of temporaries to give back (no profiling, no keyword
+// level left, no alternate store, no stack block of its own, no loop state
+// kept for it).
+[[gnu::always_inline]] inline bool frame_pops_plain(const JIX_FRAME *f) {
+  using namespace frame_store;
+  return f->routine && !(f->routine->flags & JIX_PROBLK_F_PROFILE) && kw_pending_levels() <= f->kw_depth &&
+         !f->alt_locals && !f->stack_block && !g_loops_saved;
+}
+
+// frame_pop of the current frame f for which frame_pops_plain holds; its
+// caller becomes current. A temporary result is first given to the caller's
+// level.
+[[gnu::always_inline]] inline void frame_pop_plain(JIX_FRAME *f, JIX_VPTR temp_result) {
+  using namespace frame_store;
+  if (temp_result) tmpvar_relink(tmpvar_node(temp_result), &f->tmp_node);
+  frame_release_slots(f);
+  if (!tmpvar_pop_level_plain(&f->tmp_node)) [[unlikely]] {
+    if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
+    JIX_TmpvarPopLevel(&f->tmp_node);
+  }
+  g_current = f->caller;
+  frame_uncarve(f);
+}
+
 // frame_push and frame_pop for every case.
 JIX_FRAME *frame_push_full(PROBLK *routine, JIX_VPTR *stack_base);
 void frame_pop_full(JIX_VPTR result);
@@ -155,16 +201,9 @@ void frame_pop_full(JIX_VPTR result);
 // bound to its own slot, linked to the current frame, its level of
 // temporaries pushed, its stack at stack_base; it becomes the current frame.
 // The usual call (room in the newest block, no profiling) stays in line.
-// With n_bound, the caller binds the first n_bound parameters itself (no
-// other code runs before it does).
-[[gnu::always_inline]] inline JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base, int32_t n_bound = 0) {
-  using namespace frame_store;
-  const size_t room = frame_room(routine->n_vars, routine->n_params);
-  if (!frame_carve_fits(room) || (routine->flags & JIX_PROBLK_F_PROFILE)) [[unlikely]]
-    return frame_push_full(routine, stack_base);
-  JIX_FRAME *f = frame_carve(routine->n_vars, routine->n_params, room, n_bound);
-  frame_enter(f, routine, stack_base);
-  return f;
+[[gnu::always_inline]] inline JIX_FRAME *frame_push(PROBLK *routine, JIX_VPTR *stack_base) {
+  JIX_FRAME *f = frame_push_bound(routine, stack_base, 0, [](int32_t, JIX_VPTR slot) { return slot; });
+  return f ? f : frame_push_full(routine, stack_base);
 }
 
 // Pops the current frame: releases its variables and the values bound to its
@@ -172,19 +211,12 @@ void frame_pop_full(JIX_VPTR result);
 // temporary it is moved into the caller's level first. The caller becomes
 // current. The usual return (nothing but slots to release) stays in line.
 [[gnu::always_inline]] inline void frame_pop(JIX_VPTR result) {
-  using namespace frame_store;
-  JIX_FRAME *f = g_current;
-  if ((f->routine && (f->routine->flags & JIX_PROBLK_F_PROFILE)) || kw_pending_levels() > f->kw_depth ||
-      f->alt_locals || f->stack_block || g_loops_saved) [[unlikely]] {
+  JIX_FRAME *f = frame_store::g_current;
+  if (!frame_pops_plain(f)) [[unlikely]] {
     frame_pop_full(result);
     return;
   }
-  if (result && (result->flags & JIX_VAR_TEMP)) tmpvar_relink(tmpvar_node(result), &f->tmp_node);
-  frame_release_slots(f);
-  if (!tmpvar_level_empty()) JIX_TmpvarControl(JIX_TMPVAR_CTL_RELEASE);
-  tmpvar_pop_level(&f->tmp_node);
-  g_current = f->caller;
-  frame_uncarve(f);
+  frame_pop_plain(f, result && (result->flags & JIX_VAR_TEMP) ? result : nullptr);
 }
 
 // The variable that slot byte offset names in frame: a slot of its own, or

@@ -53,8 +53,10 @@ namespace {
 
 using namespace interp_fast;
 
-// The fast paths of the loop are taken (see interp_set_fast_paths).
+// The fast paths of the loop are taken (see interp_set_fast_paths), and
+// the mode the loop's dispatch table was made for.
 bool g_fast_paths = true;
+bool g_dispatch_fast = true;
 
 UCHAR *g_call_next = nullptr;
 JIX_VPTR g_return_value = nullptr;  // a function value returned out of an activation
@@ -780,30 +782,6 @@ inline bool positional_fits(const PROBLK *r, int n) {
   return true;
 }
 
-// bind for arguments 0 to n-1 of a frame whose first n parameters are not
-// bound yet: every binding is set before any value is copied, so that a copy
-// that fails leaves no parameter unbound.
-[[gnu::always_inline]] inline void bind_positional(JIX_FRAME *f, JIX_VPTR *args, int n) {
-  bool copies = false;
-  for (int j = 0; j < n; ++j) {
-    JIX_VPTR a = args[j];
-    const bool copied = a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY);
-    f->args[j] = copied ? &f->vars[j] : a;
-    copies |= copied;
-  }
-  if (copies)
-    for (int j = 0; j < n; ++j) {
-      JIX_VPTR a = args[j];
-      if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) continue;
-      // A plain value (fib(n - 1)) is its record: copied, its temporary
-      // handed back, as JIX_VarCopy would.
-      if (plain_scalar(a)) [[likely]]
-        copy_plain(a, &f->vars[j]);
-      else
-        JIX_VarCopy(a, &f->vars[j]);
-    }
-}
-
 // Binds the matched keywords to the new frame; those taken through
 // _REF_EXTRA are recorded for the frame, and the parameter receives their
 // names.
@@ -977,6 +955,163 @@ bool indirect_call(CallSite &c, JIX_VPTR *args, JIX_VPTR *scratch, JIX_VPTR &res
   return false;
 }
 
+// What an instruction's general path leaves: where execution goes on and
+// the stack top there.
+struct Step {
+  UCHAR *pc;
+  JIX_VPTR *sp;
+};
+
+// OP_CALL at pc in frame f beyond the usual call: built-in routines,
+// methods, CALL_FUNCTION and its kin, keywords, routines not compiled yet,
+// a stack block of the callee's own. A call of a compiled routine makes
+// its frame current and goes on at its code.
+[[gnu::noinline]] Step call_general_path(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f) {
+  CallSite c = call_site(pc);
+  UCHAR *next = pc + 24 + op_u16(pc, 10);
+  JIX_VPTR *args = sp - c.n;
+  if (c.flags & (kCallMethod | kCallDynamic)) {
+    g_call_next = next;
+    g_call_depth = static_cast<int32_t>(args - f->stack_base);
+    JIX_VPTR res = nullptr;
+    if (indirect_call(c, args, sp, res)) {
+      sp = args;
+      if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
+      pc = next;
+      return {pc, sp};
+    }
+  }
+  if (c.flags & kCallBuiltin) {
+    g_call_next = next;
+    g_call_depth = static_cast<int32_t>(args - f->stack_base);
+    JIX_VPTR res = call_builtin(c, args, sp);
+    sp = args;
+    if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
+    pc = next;
+    return {pc, sp};
+  }
+  auto *r = static_cast<PROBLK *>(c.routine);
+  if (r->code_len == 0) resolve_undefined_routine(r, (c.flags & kCallFunction) != 0);
+  int positional = c.n;
+  if (c.names != kNoKeywords)
+    for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
+  int n_positional_params = 0;
+  {
+    auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
+    while (n_positional_params < r->n_params && !table[n_positional_params]) ++n_positional_params;
+  }
+  if (positional > n_positional_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
+  // Keywords are matched before the frame exists, so that a bad one
+  // leaves nothing to undo.
+  struct Site {
+    const CallSite *c;
+    JIX_VPTR *args;
+    int positional;
+  } site{&c, args, positional};
+  // A call without keywords has nothing to match. The bindings live in
+  // a scope of their own that closes before the next instruction: a
+  // computed goto out of a scope runs no destructors.
+  JIX_FRAME *callee;
+  {
+    std::vector<KeywordBinding> keywords;
+    if (positional < c.n)
+      keywords = match_call_keywords(
+        r, c.n - positional,
+        [](const void *p, int j) {
+          auto *s = static_cast<const Site *>(p);
+          return map_name(*s->c, s->positional + j);
+        },
+        [](const void *p, int j) {
+          auto *s = static_cast<const Site *>(p);
+          int at = s->positional + j;
+          return s->args[s->c->index ? map_index(*s->c, at) : at];
+        },
+        &site);
+    // The callee's stack continues the caller's, or gets a block of its
+    // own when its depth does not fit.
+    bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
+    callee = frame_push_full(r, args);
+    callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+    if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
+    for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
+    if (!keywords.empty()) bind_keywords(callee, keywords);
+  }
+  callee->return_pc = next;
+  callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
+  f->resume = pc;
+  sp = callee->stack_base;
+  pc = r->code;
+  return {pc, sp};
+}
+
+// OP_RETURN or OP_RETEND at pc in frame f beyond the usual return: a
+// .return request, a procedure, a value that is not plain, the end of the
+// activation whose first frame is first (a null stack top: the activation
+// returns pc), a frame with more to give back. The caller is current
+// afterwards, unless the activation ends.
+[[gnu::noinline]] Step return_general_path(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *f, JIX_FRAME *first) {
+  if (f->return_request) {
+    // .return: stop before the routine returns. A function's value is
+    // on the stack, which a stop does not keep: its RETURN statement
+    // runs again (after its marker) when execution goes on.
+    f->return_request = 0;
+    const bool value = *pc == OP_RETURN && (f->routine->flags & JIX_PROBLK_F_FUNCTION);
+    if (value) free_temp(*--sp);
+    UCHAR *mark = f->stmt_start;
+    const int mark_length = mark && (*mark == OP_LINE || *mark == OP_LINEBRK) ? 4 : 16;
+    f->resume = value && mark ? mark + mark_length : pc;
+    JIX_Traceback("Return encountered:", 4);
+    return {f->resume, nullptr};
+  }
+  JIX_VPTR result = nullptr;
+  if (f->routine->flags & JIX_PROBLK_F_FUNCTION) {
+    JIX_VPTR v = *pc == OP_RETURN ? *--sp : JIX_GettmpInt(0);
+    if (v->flags & JIX_VAR_TEMP) {
+      result = v;
+    } else {
+      auto *at = reinterpret_cast<UCHAR *>(v);
+      auto *slots = reinterpret_cast<UCHAR *>(f->vars);
+      bool local = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
+      if (g_dispatch_fast && plain_scalar(v)) [[likely]] {
+        result = fast_return_value(v, local);
+      } else {
+        result = JIX_Gettmp();
+        JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
+        result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
+      }
+    }
+  }
+  if (!g_held.empty()) {
+    JIX_FRAME *leaving = f;
+    release_held_if([&](const HeldValue &h) { return h.frame == leaving; });
+  }
+  if (f == first || !f->caller) {
+    g_return_value = result;  // the activation's caller takes it
+    return {pc, nullptr};
+  }
+  bool wanted = f->result_wanted;
+  UCHAR *back = f->return_pc;
+  int32_t depth = f->return_depth;
+  JIX_FRAME *caller = f->caller;  // the frame that the pop makes current
+  // v = f(...) into a local variable of the caller: a plain value goes
+  // there at once, and its temporary goes back before the pop (which
+  // then has no result to move into the caller's level).
+  if (g_dispatch_fast && wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
+      fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
+    frame_pop_full(nullptr);
+    ref_extra_release_gone();
+    pc = back + 5;
+    if (*pc >= OP_NOP1 && *pc <= OP_NOP7) pc += *pc - (OP_NOP1 - 1);
+    return {pc, caller->stack_base + depth};
+  }
+  frame_pop_full(result);
+  ref_extra_release_gone();
+  sp = caller->stack_base + depth;
+  if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
+  else if (result) JIX_Deltmp(result);
+  return {back, sp};
+}
+
 // PRINT of the n values at args; temporaries among them are freed.
 void print_values(JIX_VPTR *args, int n) {
   static JIX_SYSFUN_DEF2 *print = sysrtn_lookup(false, "PRINT");
@@ -1086,8 +1221,11 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // The duties that are usually idle at a statement start (an interrupt,
   // stepping, tracing, a due timer) show in one of these two words: both
   // zero, a marker does nothing more than mark the statement.
-  const std::atomic<int16_t> *const state_word = &interp_state_word();
-  const std::atomic<int> *const timer_word = &timers_pending_count();
+  // (Kept in static storage, as are the dispatch table and its mode: the
+  // values the loop keeps in locals compete for the registers that pc, sp
+  // and f need.)
+  static const std::atomic<int16_t> *const state_word = &interp_state_word();
+  static const std::atomic<int> *const timer_word = &timers_pending_count();
   JIX_FRAME *f = current_frame();
   // The end of the last tag step (padding included): an OP_REFBASE there
   // continues the open reference (s.a.b) instead of popping a new base.
@@ -1103,8 +1241,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // first dispatch.
   static void *dispatch[256];
   static bool dispatch_made = false;
-  static bool dispatch_fast = true;
-  if (!dispatch_made || dispatch_fast != g_fast_paths) {
+  if (!dispatch_made || g_dispatch_fast != g_fast_paths) {
     for (void *&d : dispatch) d = &&at_other;
     dispatch[OP_LVAR32] = &&at_OP_LVAR32;
     dispatch[OP_LVAR16] = &&at_OP_LVAR16;
@@ -1221,15 +1358,16 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       dispatch[OP_INDEXSTORE] = &&indexstore_general;
       dispatch[OP_CALL] = &&call_general;
     }
-    dispatch_fast = g_fast_paths;
+    g_dispatch_fast = g_fast_paths;
     dispatch_made = true;
   }
 #define JIX_NEXT_INSTRUCTION goto *dispatch[*pc]
 // The short no-ops that pad the code to the next instruction's alignment,
-// passed over without a dispatch of their own where they usually follow
-// (as the no-op itself does, minding a tag step's end).
+// passed over without a dispatch of their own where they usually follow.
+// (The padding after a tag step, whose end matters to OP_REFBASE, follows
+// the tag step, which leaves it to the no-op's own handler.)
 #define JIX_SKIP_PADDING() \
-  if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1)
+  if (*pc >= OP_NOP1 && *pc <= OP_NOP7) pc += *pc - (OP_NOP1 - 1)
 // Where a loop goes round again it polls what a statement start polls, so
 // that a loop written on one line still runs due timers and stops on an
 // interrupt. It stops where it goes on, at a point with nothing on the stack.
@@ -1249,7 +1387,6 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     if (timers_pending()) JIX_AsyncTimerInvokeCallbacks();                 \
     JIX_STOP_IF_INTERRUPTED();                                             \
   }
-  const bool fast_paths = dispatch_fast;
   // The element read by a subscript for the operator that follows (OP_INDEX).
   JIX_VARIABLE element{};
   auto fast_element_copy = [&element](JIX_VPTR t) {
@@ -1257,7 +1394,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
     t->flags = static_cast<UCHAR>(element.flags | JIX_VAR_TEMP);
     t->value = element.value;
   };
-  if (!fast_paths) JIX_NEXT_INSTRUCTION;
+  if (!g_dispatch_fast) JIX_NEXT_INSTRUCTION;
   for (;;) {
     switch (static_cast<Opcode>(*pc)) {
       case OP_LVAR32: at_OP_LVAR32: *sp++ = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u32(pc, 4)); pc += 8; JIX_NEXT_INSTRUCTION;
@@ -1303,7 +1440,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }                                                                              \
       if constexpr (OP >= OP_EQ && OP <= OP_GT) {                                    \
         UCHAR *jump = pc + 2;                                                        \
-        if (*jump >= OP_NOP1 && *jump <= OP_NOP7 && jump != tag_end) jump += *jump - (OP_NOP1 - 1); \
+        if (*jump >= OP_NOP1 && *jump <= OP_NOP7) jump += *jump - (OP_NOP1 - 1);           \
         if (*jump == OP_JUMPF || *jump == OP_JUMPFL) {                               \
           give_back_if_temp(l);                                                      \
           give_back_if_temp(r);                                                      \
@@ -1311,6 +1448,8 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
           const int32_t rel = v ? 8 : op_i32(jump, 4);                               \
           pc = jump + rel;                                                           \
           if (rel < 0) JIX_LOOP_POLL();                                              \
+          /* A target can be padded (the part after THEN's statement). */            \
+          if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
           JIX_NEXT_INSTRUCTION;                                                      \
         }                                                                            \
       }                                                                              \
@@ -1506,13 +1645,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }                                                                              \
     }                                                                                \
     /* (Only the main level has no caller.) */                                       \
-    if (!f->caller && sp == f->stack_base && !tmpvar_level_empty() && f == main_frame() && \
-        JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) [[unlikely]] {                  \
-      JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                        \
-      JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                    \
+    if (!f->caller) [[unlikely]] {                                                   \
+      if (sp == f->stack_base && !tmpvar_level_empty() && f == main_frame() &&       \
+          JIX_TmpvarControl(JIX_TMPVAR_CTL_NTEMP) > 0) [[unlikely]] {                \
+        JIX_Message(JIX_M_TMPCLEANUP, MSG_RET);                                      \
+        JIX_TmpvarControl(JIX_TMPVAR_CTL_HELPFREE);                                  \
+      }                                                                              \
+      if (widget_deferred_destroy_pending()) [[unlikely]] JIX_WidgetProcessDeferredDestroy(); \
     }                                                                                \
-    if (!f->caller && widget_deferred_destroy_pending()) [[unlikely]]               \
-      JIX_WidgetProcessDeferredDestroy();                                            \
     pc += (length);                                                                  \
     JIX_NEXT_INSTRUCTION;                                                            \
   }
@@ -1969,176 +2109,109 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
       }
       case OP_CALL: at_OP_CALL: {
         // The usual call: a compiled user routine with positional arguments
-        // only, each bound straight into the new frame.
+        // only (at most 64 of them), each bound straight into the new frame.
         if (!(op_u32(pc, 4) & (kCallMethod | kCallDynamic | kCallBuiltin)) && op_u16(pc, 10) == 0) {
           auto *r = static_cast<PROBLK *>(op_ptr(pc, 16));
           const int n = op_u16(pc, 8);
           JIX_VPTR *args = sp - n;
-          if (r->code_len != 0 && positional_fits(r, n) &&
+          if (r->code_len != 0 && n <= 64 && positional_fits(r, n) &&
               args + r->stack_depth + kStackReserve <= stack_limit_for(args)) [[likely]] {
-            JIX_FRAME *callee = frame_push(r, args, n);
-            bind_positional(callee, args, n);
-            callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-            callee->return_pc = pc + 24;
-            callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
-            f->resume = pc;
-            f = callee;
-            sp = callee->stack_base;
-            pc = r->code;
-            // A routine's code opens with the marker of its header line and
-            // then its first statement's: with no duty pending, the first
-            // would do nothing the second does not redo.
-            if (pc[0] == OP_SRCLINE && pc[16] == OP_LINE && !JIX_ATTENTION()) {
-              pc[1] |= 1;
-              pc += 16;
+            // Named variables are bound by reference, plain values copied
+            // into the parameter's slot (their temporaries handed back);
+            // any other value is copied once every parameter is bound, so
+            // that a copy that fails leaves none unbound.
+            uint64_t later = 0;
+            JIX_FRAME *callee = frame_push_bound(r, args, n, [args, &later](int32_t j, JIX_VPTR slot) {
+              JIX_VPTR a = args[j];
+              if (!(a->flags & (JIX_VAR_TEMP | JIX_VAR_READONLY))) return a;
+              if (plain_scalar(a)) [[likely]]
+                copy_plain_into_slot(a, slot);
+              else
+                later |= uint64_t{1} << j;
+              return slot;
+            });
+            if (callee) [[likely]] {
+              if (later) [[unlikely]]
+                for (int j = 0; j < n; ++j)
+                  if (later & (uint64_t{1} << j)) JIX_VarCopy(args[j], &callee->vars[j]);
+              callee->return_depth = static_cast<int32_t>(args - f->stack_base);
+              callee->return_pc = pc + 24;
+              callee->result_wanted = (op_u32(pc, 4) & kCallFunction) ? 1 : 0;
+              f->resume = pc;
+              f = callee;
+              sp = args;
+              pc = r->code;
+              // A routine's code opens with the marker of its header line and
+              // then its first statement's: with no duty pending, the first
+              // would do nothing the second does not redo.
+              if (pc[0] == OP_SRCLINE && pc[16] == OP_LINE && !JIX_ATTENTION()) {
+                pc[1] |= 1;
+                pc += 16;
+              }
+              JIX_NEXT_INSTRUCTION;
             }
-            JIX_NEXT_INSTRUCTION;
           }
         }
         goto call_general;
       }
       call_general: {
-        CallSite c = call_site(pc);
-        UCHAR *next = pc + 24 + op_u16(pc, 10);
-        JIX_VPTR *args = sp - c.n;
-        if (c.flags & (kCallMethod | kCallDynamic)) {
-          g_call_next = next;
-          g_call_depth = static_cast<int32_t>(args - f->stack_base);
-          JIX_VPTR res = nullptr;
-          if (indirect_call(c, args, sp, res)) {
-            sp = args;
-            if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
-            pc = next;
-            JIX_NEXT_INSTRUCTION;
-          }
-        }
-        if (c.flags & kCallBuiltin) {
-          g_call_next = next;
-          g_call_depth = static_cast<int32_t>(args - f->stack_base);
-          JIX_VPTR res = call_builtin(c, args, sp);
-          sp = args;
-          if (c.flags & kCallFunction) *sp++ = res ? res : JIX_GettmpNULL();
-          pc = next;
-          JIX_NEXT_INSTRUCTION;
-        }
-        auto *r = static_cast<PROBLK *>(c.routine);
-        if (r->code_len == 0) resolve_undefined_routine(r, (c.flags & kCallFunction) != 0);
-        int positional = c.n;
-        if (c.names != kNoKeywords)
-          for (positional = 0; positional < c.n && c.names[positional] == '\0';) ++positional;
-        int n_positional_params = 0;
-        {
-          auto **table = reinterpret_cast<JIX_IDENT **>(r->data_end - static_cast<size_t>(r->n_params) * 8);
-          while (n_positional_params < r->n_params && !table[n_positional_params]) ++n_positional_params;
-        }
-        if (positional > n_positional_params) JIX_Message(JIX_M_WRGNUMARGS, MSG_LONGJMP | kMsgAttrNoName);
-        // Keywords are matched before the frame exists, so that a bad one
-        // leaves nothing to undo.
-        struct Site {
-          const CallSite *c;
-          JIX_VPTR *args;
-          int positional;
-        } site{&c, args, positional};
-        // A call without keywords has nothing to match. The bindings live in
-        // a scope of their own that closes before the next instruction: a
-        // computed goto out of a scope runs no destructors.
-        JIX_FRAME *callee;
-        {
-          std::vector<KeywordBinding> keywords;
-          if (positional < c.n)
-            keywords = match_call_keywords(
-              r, c.n - positional,
-              [](const void *p, int j) {
-                auto *s = static_cast<const Site *>(p);
-                return map_name(*s->c, s->positional + j);
-              },
-              [](const void *p, int j) {
-                auto *s = static_cast<const Site *>(p);
-                int at = s->positional + j;
-                return s->args[s->c->index ? map_index(*s->c, at) : at];
-              },
-              &site);
-          // The callee's stack continues the caller's, or gets a block of its
-          // own when its depth does not fit.
-          bool own_stack = args + r->stack_depth + kStackReserve > stack_limit_for(args);
-          callee = frame_push(r, args);
-          callee->return_depth = static_cast<int32_t>(args - f->stack_base);
-          if (own_stack) JIX_InterpStackAlloc(callee, r->stack_depth + kStackReserve, MSG_LONGJMP, 1, 1);
-          for (int j = 0; j < positional; ++j) bind(callee, j, args[c.index ? map_index(c, j) : j]);
-          if (!keywords.empty()) bind_keywords(callee, keywords);
-        }
-        callee->return_pc = next;
-        callee->result_wanted = (c.flags & kCallFunction) ? 1 : 0;
-        f->resume = pc;
-        f = callee;
-        sp = callee->stack_base;
-        pc = r->code;
+        const Step to = call_general_path(pc, sp, f);
+        f = current_frame();
+        pc = to.pc;
+        sp = to.sp;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_RETURN: at_OP_RETURN: case OP_RETEND: at_OP_RETEND: {
-        if (f->return_request) {
-          // .return: stop before the routine returns. A function's value is
-          // on the stack, which a stop does not keep: its RETURN statement
-          // runs again (after its marker) when execution goes on.
-          f->return_request = 0;
-          const bool value = *pc == OP_RETURN && (f->routine->flags & JIX_PROBLK_F_FUNCTION);
-          if (value) free_temp(*--sp);
-          UCHAR *mark = f->stmt_start;
-          const int mark_length = mark && (*mark == OP_LINE || *mark == OP_LINEBRK) ? 4 : 16;
-          f->resume = value && mark ? mark + mark_length : pc;
-          JIX_Traceback("Return encountered:", 4);
-          return f->resume;
-        }
-        JIX_VPTR result = nullptr;
-        if (f->routine->flags & JIX_PROBLK_F_FUNCTION) {
-          JIX_VPTR v = *pc == OP_RETURN ? *--sp : JIX_GettmpInt(0);
-          if (v->flags & JIX_VAR_TEMP) {
-            result = v;
-          } else {
-            auto *at = reinterpret_cast<UCHAR *>(v);
-            auto *slots = reinterpret_cast<UCHAR *>(f->vars);
-            bool local = at >= slots && at < slots + static_cast<size_t>(f->n_vars) * sizeof(JIX_VARIABLE);
-            if (fast_paths && plain_scalar(v)) [[likely]] {
-              result = fast_return_value(v, local);
-            } else {
-              result = JIX_Gettmp();
-              JIX_VarCopy_strip(v, result, local && !(v->flags & JIX_VAR_READONLY));
-              result->flags |= JIX_VAR_TEMP;  // the copy does not keep the destination's mark
+        // The usual return: a function's plain value to the compiled code of
+        // this activation that called it, from a frame that holds nothing
+        // but its slots and temporaries. The value goes into a temporary of
+        // the caller's level (or is the temporary already), or straight into
+        // the caller's local variable when the caller stores it there (tested
+        // once the frame is gone, as the general path tests it).
+        if (*pc == OP_RETURN && f != first && (f->routine->flags & JIX_PROBLK_F_FUNCTION) && f->result_wanted &&
+            !f->return_request && f->caller && g_dispatch_fast && g_held.empty() && frame_pops_plain(f) &&
+            plain_scalar(sp[-1])) [[likely]] {
+          JIX_VPTR v = *--sp;
+          JIX_FRAME *const caller = f->caller;
+          UCHAR *const back = f->return_pc;
+          JIX_VPTR *const base = caller->stack_base + f->return_depth;
+          const UCHAR type = v->type;
+          const UCHAR flags = v->flags;
+          const JIX_ALLTYPES value = v->value;
+          const bool temp = flags & JIX_VAR_TEMP;
+          frame_pop_plain(f, temp ? v : nullptr);
+          if (g_ref_extra_held) [[unlikely]] ref_extra_release_gone_held();
+          f = caller;
+          sp = base;
+          if (back[0] == OP_LVAR16 && back[4] == OP_STORE) {
+            JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(back, 2));
+            if (plain_target(target)) {
+              if (temp) tmpvar_give_back(v);
+              target->type = type;
+              target->flags = static_cast<UCHAR>(flags & ~(JIX_VAR_READONLY | JIX_VAR_TEMP));
+              target->flags2 = 0;
+              target->value = value;
+              pc = back + 5;
+              JIX_SKIP_PADDING();
+              JIX_NEXT_INSTRUCTION;
             }
           }
-        }
-        if (!g_held.empty()) {
-          JIX_FRAME *leaving = f;
-          release_held_if([&](const HeldValue &h) { return h.frame == leaving; });
-        }
-        if (f == first || !f->caller) {
-          g_return_value = result;  // the activation's caller takes it
-          return pc;
-        }
-        bool wanted = f->result_wanted;
-        UCHAR *back = f->return_pc;
-        int32_t depth = f->return_depth;
-        JIX_FRAME *caller = f->caller;  // the frame that the pop makes current
-        // v = f(...) into a local variable of the caller: a plain value goes
-        // there at once, and its temporary goes back before the pop (which
-        // then has no result to move into the caller's level).
-        if (fast_paths && wanted && result && back[0] == OP_LVAR16 && back[4] == OP_STORE &&
-            fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
-          frame_pop(nullptr);
-          ref_extra_release_gone();
-          f = caller;
-          sp = f->stack_base + depth;
-          pc = back + 5;
-          JIX_SKIP_PADDING();
+          JIX_VPTR result = v;
+          if (!temp) {
+            result = tmpvar_take();
+            result->type = type;
+            result->flags = static_cast<UCHAR>((flags & ~JIX_VAR_READONLY) | JIX_VAR_TEMP);
+            result->value = value;
+          }
+          *sp++ = result;
+          pc = back;
           JIX_NEXT_INSTRUCTION;
         }
-        frame_pop(result);
-        ref_extra_release_gone();
-        f = caller;
-        sp = f->stack_base + depth;
-        pc = back;
-        if (wanted) *sp++ = result ? result : JIX_GettmpNULL();
-        else if (result) JIX_Deltmp(result);
+        const Step to = return_general_path(pc, sp, f, first);
+        if (!to.sp) return to.pc;
+        f = current_frame();
+        pc = to.pc;
+        sp = to.sp;
         JIX_NEXT_INSTRUCTION;
       }
       case OP_RETALL: at_OP_RETALL:

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -185,6 +186,12 @@ template <UCHAR Op> [[gnu::always_inline]] inline bool fast_binary(JIX_VPTR l, J
       default: return false;
     }
   }
+  // A LONG beside an integer literal (n - 1, n lt 2), the usual mix, is
+  // tested before the ranks are looked up.
+  if (l->type == JIX_TYP_LONG && r->type == JIX_TYP_INT)
+    return fast_compute<Op, JIX_TYP_LONG>(a.l, convert_value<int32_t>(b.i), v, type);
+  if (l->type == JIX_TYP_INT && r->type == JIX_TYP_LONG)
+    return fast_compute<Op, JIX_TYP_LONG>(convert_value<int32_t>(a.i), b.l, v, type);
   const int rl = kFastRank[l->type], rr = kFastRank[r->type];
   if (!rl || !rr) return false;
   const int common = rl >= rr ? l->type : r->type;
@@ -299,6 +306,19 @@ inline void fast_assign(JIX_VPTR target, uint64_t v, UCHAR type) {
   target->flags2 = 0;
   target->value = value->value;
   if (temp) tmpvar_give_back(value);
+}
+
+// copy_plain into a fresh slot, every byte of it written: the type, the
+// flags without the read-only and temporary marks, the second flag byte and
+// the padding zero, and the value.
+[[gnu::always_inline]] inline void copy_plain_into_slot(JIX_VPTR value, JIX_VPTR slot) {
+  static_assert(offsetof(JIX_VARIABLE, flags) == 1 && offsetof(JIX_VARIABLE, value) == 8);
+  uint16_t type_flags;
+  std::memcpy(&type_flags, value, sizeof type_flags);
+  const uint64_t head = type_flags & ~(uint64_t{JIX_VAR_READONLY | JIX_VAR_TEMP} << 8);
+  std::memcpy(slot, &head, sizeof head);
+  slot->value = value->value;
+  if (type_flags & (JIX_VAR_TEMP << 8)) tmpvar_give_back(value);
 }
 
 // value = target for a plain scalar value into a plain target, as

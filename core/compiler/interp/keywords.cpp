@@ -309,6 +309,7 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
   if (!kept.empty()) {
     g_kept_levels.reserve(g_kept_levels.size() + 1);
     g_kept_levels.push_back(kept.release());
+    g_kept_count = g_kept_levels.size();
     *free_flag = 1;
   }
   return n_plain;
@@ -317,11 +318,13 @@ int process_keywords(int argc, JIX_VPTR *argv, char *argk, const JIX_KW_ITEM *ta
 }  // namespace
 
 std::vector<KeptLevel> g_kept_levels;
+std::size_t g_kept_count = 0;
 
 void kw_release_to(std::size_t depth) {
   while (g_kept_levels.size() > depth) {
     free_level(g_kept_levels.back());
     g_kept_levels.pop_back();
+    g_kept_count = g_kept_levels.size();
   }
 }
 

@@ -20,11 +20,13 @@ struct KeptLevel {
   std::vector<void *> temps;
 };
 
-// One level per processing that kept values, newest last.
+// One level per processing that kept values, newest last, and their number
+// (every call notes it: read without the division a vector's size takes).
 extern std::vector<KeptLevel> g_kept_levels;
+extern std::size_t g_kept_count;
 
-// Levels of kept keyword values not yet released (every call notes it).
-[[gnu::always_inline]] inline std::size_t kw_pending_levels() { return g_kept_levels.size(); }
+// Levels of kept keyword values not yet released.
+[[gnu::always_inline]] inline std::size_t kw_pending_levels() { return g_kept_count; }
 
 // Releases the levels above depth, newest first.
 void kw_release_to(std::size_t depth);

@@ -17,6 +17,7 @@
 
 #include "compiler/codegen/compile_driver.hpp"
 #include "compiler/interp/executive.hpp"
+#include "compiler/interp/frame.hpp"
 #include "compiler/interp/problk.hpp"
 #include "jix_export.h"
 #include "support/statements.hpp"
@@ -407,6 +408,49 @@ TEST_F(Executive, AStatementHandedOverWhileOneRunsGoesAfterIt) {
   std::string out = run("for i = 0, 2 do begin & exec_handed_over_test & print, 'outer', i & endfor");
   EXPECT_EQ(out, "outer       0\nouter       1\nouter       2\n");
   EXPECT_EQ(run("print, handed_over"), "       3\n");
+}
+
+// A procedure that hands over a statement naming a new main-level variable
+// each time it is called.
+int g_new_main_names = 0;
+void exec_new_main_variable_test(int, JIX_VPTR *, char *) {
+  JIX_ExecuteStr(("handed_new_" + std::to_string(g_new_main_names++) + " = 1").c_str());
+}
+
+// Main-level code that is running holds the main frame and its variables
+// while a statement handed over from native code makes new main-level
+// variables: the frame grows where it is. (It once moved into a larger
+// block, and the running statement went on in the old one: increments made
+// after the call were lost.) The main level is first filled to its frame's
+// slot count, so that the first handed-over variable needs a new slot.
+TEST_F(Executive, MainLevelCodeKeepsItsVariablesWhileAHandedOverStatementAddsSome) {
+  static JIX_SYSFUN_DEF2 routine[] = {{reinterpret_cast<JIX_SYSRTN_GENERIC>(exec_new_main_variable_test),
+                                       const_cast<char *>("EXEC_NEW_MAIN_VARIABLE_TEST"), 0, 0, 0, nullptr}};
+  ASSERT_TRUE(JIX_SysRtnAdd(routine, 0, 1));
+  auto fill_main_frame = [this](int spare) {
+    run(("filler_" + std::to_string(g_new_main_names) + " = 0").c_str());  // the frame has its first slots
+    for (int k = 0; JIX_MainProgram()->n_vars < jix::main_frame()->n_vars - spare; ++k)
+      run(("filler_" + std::to_string(g_new_main_names) + "_" + std::to_string(k) + " = 0").c_str());
+    ASSERT_EQ(JIX_MainProgram()->n_vars, jix::main_frame()->n_vars - spare);
+  };
+  fill_main_frame(1);  // the statement's own variable a takes the last slot
+  const JIX_FRAME *before = jix::main_frame();
+  EXPECT_EQ(run("a = 0L & a = a + 1 & exec_new_main_variable_test & a = a + 1 & a = a + 1 & print, a"), "           3\n");
+  EXPECT_EQ(run("print, a, handed_new_0"), "           3       1\n");
+  EXPECT_EQ(jix::main_frame(), before);
+
+  fill_main_frame(2);  // the loop's b and i
+  EXPECT_EQ(run("b = 0L & for i = 0, 2 do begin & b = b + 1 & exec_new_main_variable_test & b = b + 10 & endfor"), "");
+  EXPECT_EQ(run("print, b, i"), "          33       3\n");
+
+  // A main program from a file, whose code names its slots for certain.
+  fill_main_frame(1);  // its c
+  const std::string path = "/tmp/jix_exec_main_" + std::to_string(getpid()) + ".pro";
+  std::ofstream(path) << "c = 0L\nc = c + 1\nexec_new_main_variable_test\nc = c + 1\n"
+                         "exec_new_main_variable_test\nc = c + 1\nend\n";
+  run((".run " + path).c_str());
+  std::remove(path.c_str());
+  EXPECT_EQ(run("print, c, handed_new_4, handed_new_5"), "           3       1       1\n");
 }
 
 // Entries into the interpreter from native code nest on the thread's stack:
