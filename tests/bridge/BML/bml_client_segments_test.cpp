@@ -89,9 +89,15 @@ TEST(BmlClient, AKilledClientsSegmentsGoWithItsServer) {
   ASSERT_EQ(read(report[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
   close(report[0]);
   ASSERT_GT(server, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_GE(segment_objects_of(child).size(), 2u) << "the session's segment and the array's";
+  // The array's segment exists while a round sends it: wait for a moment
+  // when both are there, and kill the client then.
+  size_t seen = segment_objects_of(child).size();
+  for (int i = 0; i < 1000 && seen < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    seen = segment_objects_of(child).size();
+  }
   kill(child, SIGKILL);
+  EXPECT_GE(seen, 2u) << "the session's segment and the array's";
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   // The server notices within a moment (its watch, or its pipes).
