@@ -1226,7 +1226,15 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   // and f need.)
   static const std::atomic<int16_t> *const state_word = &interp_state_word();
   static const std::atomic<int> *const timer_word = &timers_pending_count();
+  // The current frame, read by most instructions: pinned to a callee-saved
+  // register where the compiler allows it, since in this large function it
+  // would otherwise live in memory and every frame field read would first
+  // wait on its load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  register JIX_FRAME *f asm("r15") = current_frame();
+#else
   JIX_FRAME *f = current_frame();
+#endif
   // The end of the last tag step (padding included): an OP_REFBASE there
   // continues the open reference (s.a.b) instead of popping a new base.
   const UCHAR *tag_end = nullptr;
