@@ -81,6 +81,11 @@ const JIX_INT *except_level_data() {
   return sv && sv->data ? static_cast<const JIX_INT *>(sv->data) : &kNone;
 }
 
+// The instruction at p, past the short no-ops that pad it to its alignment.
+[[gnu::always_inline]] inline UCHAR *skip_padding(UCHAR *p) {
+  return *p >= OP_NOP1 && *p <= OP_NOP7 ? p + (*p - (OP_NOP1 - 1)) : p;
+}
+
 inline void free_temp(JIX_VPTR v) {
   if (v->flags & JIX_VAR_TEMP) JIX_Deltmp(v);
 }
@@ -1397,6 +1402,10 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
   }
   // The element read by a subscript for the operator that follows (OP_INDEX).
   JIX_VARIABLE element{};
+  // A scalar computed as a call's last argument (its plain value, marked
+  // read-only): the usual call copies it into the parameter's slot, the
+  // general path makes it a temporary first. Nothing else sees it.
+  JIX_VARIABLE arg_scratch{};
   auto fast_element_copy = [&element](JIX_VPTR t) {
     t->type = element.type;
     t->flags = static_cast<UCHAR>(element.flags | JIX_VAR_TEMP);
@@ -1428,46 +1437,57 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 // variable (s = s + i) goes there at once, without a temporary; so does a
 // comparison that a conditional jump tests (if n lt 2 then ...), whose value
 // is 0 or 1, true or false by either rule of truth.
-#define JIX_FAST_BINARY(OP)                                                          \
-  {                                                                                  \
-    JIX_VPTR r = sp[-1], l = sp[-2];                                                 \
-    uint64_t v;                                                                      \
-    UCHAR type;                                                                      \
-    if (fast_binary<OP>(l, r, v, type)) [[likely]] {                                 \
-      if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) {                                 \
+#define JIX_FAST_BINARY(OP) \
+  { \
+    JIX_VPTR r = sp[-1], l = sp[-2]; \
+    uint64_t v; \
+    UCHAR type; \
+    if (fast_binary<OP>(l, r, v, type)) [[likely]] { \
+      if (pc[2] == OP_LVAR16 && pc[6] == OP_STORE) { \
         JIX_VPTR target = reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(f->vars) + op_u16(pc, 4)); \
-        if (plain_target(target)) {                                                  \
-          give_back_if_temp(l);                                                      \
-          give_back_if_temp(r);                                                      \
-          fast_assign(target, v, type);                                              \
-          sp -= 2;                                                                   \
-          pc += 7;                                                                   \
-          JIX_SKIP_PADDING();                                                        \
-          JIX_NEXT_INSTRUCTION;                                                      \
-        }                                                                            \
-      }                                                                              \
-      if constexpr (OP >= OP_EQ && OP <= OP_GT) {                                    \
-        UCHAR *jump = pc + 2;                                                        \
-        if (*jump >= OP_NOP1 && *jump <= OP_NOP7) jump += *jump - (OP_NOP1 - 1);           \
-        if (*jump == OP_JUMPF || *jump == OP_JUMPFL) {                               \
-          give_back_if_temp(l);                                                      \
-          give_back_if_temp(r);                                                      \
-          sp -= 2;                                                                   \
-          const int32_t rel = v ? 8 : op_i32(jump, 4);                               \
-          pc = jump + rel;                                                           \
-          if (rel < 0) JIX_LOOP_POLL();                                              \
-          /* A target can be padded (the part after THEN's statement). */            \
+        if (plain_target(target)) { \
+          give_back_if_temp(l); \
+          give_back_if_temp(r); \
+          fast_assign(target, v, type); \
+          sp -= 2; \
+          pc += 7; \
+          JIX_SKIP_PADDING(); \
+          JIX_NEXT_INSTRUCTION; \
+        } \
+      } \
+      if constexpr (OP >= OP_EQ && OP <= OP_GT) { \
+        UCHAR *jump = skip_padding(pc + 2); \
+        if (*jump == OP_JUMPF || *jump == OP_JUMPFL) { \
+          give_back_if_temp(l); \
+          give_back_if_temp(r); \
+          sp -= 2; \
+          const int32_t rel = v ? 8 : op_i32(jump, 4); \
+          pc = jump + rel; \
+          if (rel < 0) JIX_LOOP_POLL(); \
+          /* A target can be padded (the part after THEN's statement). */ \
           if (*pc >= OP_NOP1 && *pc <= OP_NOP7 && pc != tag_end) pc += *pc - (OP_NOP1 - 1); \
-          JIX_NEXT_INSTRUCTION;                                                      \
-        }                                                                            \
-      }                                                                              \
-      sp[-2] = fast_result(l, r, v, type);                                           \
-      --sp;                                                                          \
-      pc += 2;                                                                       \
-      JIX_SKIP_PADDING();                                                            \
-      JIX_NEXT_INSTRUCTION;                                                          \
-    }                                                                                \
-    goto binary_general;                                                             \
+          JIX_NEXT_INSTRUCTION; \
+        } \
+      } \
+      /* The last argument of a call (fib(n - 1)) goes to the call in the */ \
+      /* argument scratch, bound by value as a constant is. */ \
+      if (UCHAR *call = skip_padding(pc + 2); *call == OP_CALL && op_u16(call, 8) != 0) { \
+        give_back_if_temp(l); \
+        give_back_if_temp(r); \
+        fast_assign(&arg_scratch, v, type); \
+        arg_scratch.flags = JIX_VAR_READONLY; \
+        sp[-2] = &arg_scratch; \
+        --sp; \
+        pc = call; \
+        goto at_OP_CALL; \
+      } \
+      sp[-2] = fast_result(l, r, v, type); \
+      --sp; \
+      pc += 2; \
+      JIX_SKIP_PADDING(); \
+      JIX_NEXT_INSTRUCTION; \
+    } \
+    goto binary_general; \
   }
       case OP_ADD: at_OP_ADD: JIX_FAST_BINARY(OP_ADD)
       case OP_SUBTRACT: at_OP_SUBTRACT: JIX_FAST_BINARY(OP_SUBTRACT)
@@ -2163,6 +2183,14 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
         goto call_general;
       }
       call_general: {
+        // The general path sees the argument scratch as a temporary of its own.
+        if (sp[-1] == &arg_scratch) [[unlikely]] {
+          JIX_VPTR t = tmpvar_take();
+          t->type = arg_scratch.type;
+          t->flags = JIX_VAR_TEMP;
+          t->value = arg_scratch.value;
+          sp[-1] = t;
+        }
         const Step to = call_general_path(pc, sp, f);
         f = current_frame();
         pc = to.pc;
