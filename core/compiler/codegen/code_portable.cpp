@@ -645,7 +645,10 @@ PROBLK *routine_read(const RoutineHeader &h, PortableStream &io, const RoutineRe
   r->code_len = 0;
 
   auto **keywords = reinterpret_cast<JIX_IDENT **>(r->data_end - k8);
-  for (int i = 0; i < h.n_keywords; ++i) keywords[i] = get_ident(io);
+  // The flag of keyword parameters follows the table read, whatever the
+  // file's flags say: the usual call trusts it.
+  for (int i = 0; i < h.n_keywords; ++i)
+    if ((keywords[i] = get_ident(io))) r->flags |= JIX_PROBLK_F_KEYWORDS;
   std::vector<JIX_COMMON_BLOCK *> blocks(static_cast<size_t>(n_blocks));
   for (auto &blk : blocks) {
     JIX_IDENT *name = get_named(io);

@@ -778,9 +778,11 @@ void bind(JIX_FRAME *f, int i, JIX_VPTR a) {
 }
 
 // Whether a call with n positional arguments fits the routine: its first n
-// parameters are positional ones.
+// parameters are positional ones (all of them in a routine without keyword
+// parameters, whose table of keyword names is not read).
 inline bool positional_fits(const PROBLK *r, int n) {
   if (n > r->n_params) return false;
+  if (!(r->flags & JIX_PROBLK_F_KEYWORDS)) return true;
   auto *const *name = reinterpret_cast<JIX_IDENT *const *>(r->data_end - static_cast<size_t>(r->n_params) * 8);
   for (auto *const *end = name + n; name != end; ++name)
     if (*name) return false;
