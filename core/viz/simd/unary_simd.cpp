@@ -147,6 +147,20 @@ HWY_INLINE VD reduce_half_pi(VD x, VD k) {
   return hn::NegMulAdd(k, hn::Set(dd, kHalfPi[2]), r);
 }
 
+// x - k pi/2 as reduce_half_pi gives it, where the multiply-add is fused:
+// in two steps, by the double nearest pi/2 and the double nearest the rest.
+// The first product is exact inside the first step, which rounds once
+// relative to its small result; the rest beyond the two parts (below
+// 2^-109) times k stays far below the result.
+HWY_INLINE VD reduce_half_pi_fused(VD x, VD k) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2
+  const DD dd;
+  return hn::NegMulAdd(k, hn::Set(dd, 6.123233995736766e-17), hn::NegMulAdd(k, hn::Set(dd, 1.5707963267948966), x));
+#else
+  return reduce_half_pi(x, k);
+#endif
+}
+
 // sin x (cosine: cos x): r = x - h pi for h the nearest whole number m
 // (cosine: m + 1/2 for m the nearest to x / pi - 1/2), the parts of pi being
 // twice those of pi/2 (h pi = k pi/2 for k = 2h, |k| < 2^26), then
@@ -191,7 +205,7 @@ HWY_INLINE TanParts tan_parts(VD x) {
   const VD magic = hn::Set(dd, 0x1.8p52);
   const VD shifted = hn::MulAdd(x, hn::Set(dd, 0.63661977236758134308), magic);
   const VD k = hn::Sub(shifted, magic);
-  const VD r = reduce_half_pi(x, k);
+  const VD r = reduce_half_pi_fused(x, k);
   const VD z = hn::Mul(r, r);
   const VD d = poly(z, kTanD);
   const VD m = hn::Mul(r, poly(z, kTanN));
