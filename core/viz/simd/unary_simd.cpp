@@ -147,11 +147,18 @@ HWY_INLINE VD reduce_half_pi(VD x, VD k) {
   return hn::NegMulAdd(k, hn::Set(dd, kHalfPi[2]), r);
 }
 
-// The sign bit where the integral value k (|k| < 2^51) is odd.
-HWY_INLINE VD odd_sign(VD k) {
+// x - k pi/2 as reduce_half_pi gives it, where the multiply-add is fused:
+// in two steps, by the double nearest pi/2 and the double nearest the rest.
+// The first product is exact inside the first step, which rounds once
+// relative to its small result; the rest beyond the two parts (below
+// 2^-109) times k stays far below the result.
+HWY_INLINE VD reduce_half_pi_fused(VD x, VD k) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2
   const DD dd;
-  const DL dl;
-  return hn::BitCast(dd, hn::ShiftLeft<63>(hn::BitCast(dl, hn::Add(k, hn::Set(dd, 0x1.8p52)))));
+  return hn::NegMulAdd(k, hn::Set(dd, 6.123233995736766e-17), hn::NegMulAdd(k, hn::Set(dd, 1.5707963267948966), x));
+#else
+  return reduce_half_pi(x, k);
+#endif
 }
 
 // sin x (cosine: cos x): r = x - h pi for h the nearest whole number m
@@ -177,25 +184,51 @@ template <bool Cosine> HWY_INLINE VD sin_cos(VD x) {
   return hn::Xor(v, sign);
 }
 
-// tan r = r q(z) / q(z) + r z p(z) / q(z), z = r^2, for |r| <= pi/4 (and a
-// little beyond): within 2^-52 of it.
-constexpr double kTanP[] = {-1.79565251976484877988e7, 1.15351664838587416140e6, -1.30936939181383777646e4};
-constexpr double kTanQ[] = {-5.38695755929454629881e7, 2.50083801823357915839e7, -1.32089234440210967447e6,
-                            1.36812963470692954678e4, 1.0};
+// tan r = r n(z) / d(z), z = r^2, for |r| <= pi/4 (and a little beyond):
+// the quotient of polynomials of degrees 2 and 3 nearest to it in relative
+// error over that range (d(0) = 1), within 2^-45 of it.
+constexpr double kTanN[] = {0.9999999999999731, -0.1213471694461072, 0.0020331072535871124};
+constexpr double kTanD[] = {1.0, -0.4546805027823325, 0.020259941564585524, -9.750110038236892e-05};
 
-// tan x: r = x - k pi/2 for the nearest k, tan r = n / q; tan x is n / q
-// for even k and -q / n for odd k, by one division either way.
-HWY_INLINE VD tan_kernel(VD x) {
+// tan x as num / den, its sign apart: r = x - k pi/2 for the nearest k,
+// tan r = m / d for m = r n(z); tan x is m / d for even k and -d / m for odd
+// k. k comes from adding 1.5 2^52 (which rounds to the nearest whole number
+// and leaves k's parity in the last bit) and taking it away again. For
+// arguments between 2^-123 and 2^26 in magnitude both are normal doubles
+// far from the ends of the range.
+struct TanParts {
+  VD num, den, sign;
+};
+HWY_INLINE TanParts tan_parts(VD x) {
   const DD dd;
   const DL dl;
-  const VD k = hn::Round(hn::Mul(x, hn::Set(dd, 0.63661977236758134308)));
-  const VD r = reduce_half_pi(x, k);
+  const VD magic = hn::Set(dd, 0x1.8p52);
+  const VD shifted = hn::MulAdd(x, hn::Set(dd, 0.63661977236758134308), magic);
+  const VD k = hn::Sub(shifted, magic);
+  const VD r = reduce_half_pi_fused(x, k);
   const VD z = hn::Mul(r, r);
-  const VD q = poly(z, kTanQ);
-  const VD n = hn::Mul(r, hn::MulAdd(z, poly(z, kTanP), q));
-  const VD sign = odd_sign(k);
+  const VD d = poly(z, kTanD);
+  const VD m = hn::Mul(r, poly(z, kTanN));
+  const VD sign = hn::BitCast(dd, hn::ShiftLeft<63>(hn::BitCast(dl, shifted)));
   const auto odd = hn::RebindMask(dd, hn::Lt(hn::BitCast(dl, sign), hn::Zero(dl)));
-  return hn::Xor(hn::Div(hn::IfThenElse(odd, q, n), hn::IfThenElse(odd, n, q)), sign);
+  return {hn::IfThenElse(odd, d, m), hn::IfThenElse(odd, m, d), sign};
+}
+
+HWY_INLINE VD tan_kernel(VD x) {
+  const TanParts t = tan_parts(x);
+  return hn::Xor(hn::Div(t.num, t.den), t.sign);
+}
+
+// tan of two vectors of arguments between 2^-123 and 2^26 in magnitude by
+// one division, a / b = a d / (b d) and c / d = c b / (b d), which halves
+// the divider's work, the longest part of the kernel. The three products and
+// the division round once each: within 2^-50 of the quotient.
+HWY_INLINE void tan_pair(VD x0, VD x1, VD &r0, VD &r1) {
+  const DD dd;
+  const TanParts t0 = tan_parts(x0), t1 = tan_parts(x1);
+  const VD inv = hn::Div(hn::Set(dd, 1.0), hn::Mul(t0.den, t1.den));
+  r0 = hn::Xor(hn::Mul(hn::Mul(t0.num, t1.den), inv), t0.sign);
+  r1 = hn::Xor(hn::Mul(hn::Mul(t1.num, t0.den), inv), t1.sign);
 }
 
 // exp r for |r| <= ln 2 / 2: the polynomial of degree 9 nearest to it over
@@ -528,7 +561,10 @@ HWY_INLINE void float_math_block(DX dx, hn::Vec<DX> x, float *out, size_t valid,
     // A vector of ordinary arguments: the values rounded, but for those
     // next to a midpoint.
     if (full && hn::AllTrue(dix, ordinary<Op>(dx, x))) {
-      kernel_values<Op>(dx, x, r, bad);
+      if constexpr (Op == JIX_UOP_TAN)
+        tan_pair(hn::PromoteTo(dd, part<0>(DF(), x)), hn::PromoteTo(dd, part<1>(DF(), x)), r[0], r[1]);
+      else
+        kernel_values<Op>(dx, x, r, bad);
       const hn::Vec<DX> rf = demote_parts(dx, r);
       const auto near = near_midpoints(dx, r);
       if (hn::AllFalse(dix, near))

@@ -10,6 +10,7 @@
 // of the double function rounded to FLOAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -532,6 +533,44 @@ TEST(SimdFloatMath, OrdinaryArgumentsRaiseNoFlagButInexact) {
     x.push_back(1e-20f);  // tiny: the polynomials' terms underflow inside
     x.push_back(3e-30f);
     for (const MathFn &fn : kFunctions) EXPECT_EQ(run_kernel(fn.op, x).flags, 0) << fn.name;
+  });
+}
+
+// The tangent's hardest arguments, the FLOATs nearest the multiples of
+// pi/2 up to 2^26 and their neighbours (values from about 2^-30 to 2^30,
+// quotients of tiny and of ordinary numbers), each beside arguments of
+// other sizes in the same vector, so that every lane's quotient is made
+// together with a lane of another kind: the double function rounded.
+TEST(SimdFloatMath, TangentNextToTheMultiplesOfHalfPi) {
+  const MathFn &tan_fn = *std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                                       [](const MathFn &f) { return f.op == JIX_UOP_TAN; });
+  std::vector<float> hard;
+  for (double k = 1; k < 4.2e7; k = k < 2000 ? k + 1 : std::floor(k * 1.01)) {
+    float x = float(k * 1.5707963267948966);
+    for (int step = 0; step < 2; ++step) x = std::nextafter(x, 0.0f);
+    for (int j = 0; j < 5; ++j, x = std::nextafter(x, kInfF)) {
+      hard.push_back(x);
+      hard.push_back(-x);
+    }
+  }
+  const float others[] = {1e-30f, 0.3f, -0.7853982f, 2.5f, -1e5f, 0x1p-120f, 1e7f};
+  std::vector<float> x;
+  for (size_t i = 0; i < hard.size(); ++i) {
+    x.push_back(hard[i]);
+    // A run of a few others after every few hard ones, of a length that
+    // shifts the hard ones across the lanes and the halves of the vectors.
+    if (i % 3 == 2)
+      for (size_t j = 0; j <= i % 7; ++j) x.push_back(others[(i + j) % std::size(others)]);
+  }
+  for_each_target([&](const std::string &name) {
+    const Outcome got = run_kernel(tan_fn.op, x), want = run_double(tan_fn, x);
+    size_t differ = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!same_bits(got.values[i], want.values[i]) && ++differ <= 5)
+        ADD_FAILURE() << "TAN(" << std::hexfloat << x[i] << ") = " << got.values[i]
+                      << ", the double function rounded " << want.values[i] << " (" << name << ")";
+    EXPECT_EQ(differ, 0u) << name << ", " << x.size() << " arguments";
+    EXPECT_EQ(got.flags, want.flags) << name;
   });
 }
 
