@@ -18,10 +18,13 @@
 # write-back of the one before, whichever side that was. RESTORE reads files
 # in the page cache, both read through just before each run (on a busy
 # machine some of their pages leave the cache, and the side that ran first
-# would read them from the disk again). Each side runs first in turn. jix runs on one thread (JIX_CPU_TPOOL_NTHREADS=1) as
+# would read them from the disk again). Each side runs first in turn.
+# RESTORE runs as users run it, on the pool's threads (which share a large
+# body's page faults, clearing and copy), and again on one thread
+# (JIX_CPU_TPOOL_NTHREADS=1), the serial read. SAVE runs on one thread, as
 # numpy does: the pool's threads faulting in the fresh array at once make
-# the processor time of making it, and so of its subtraction, vary by tenths
-# of a second.
+# the processor time of making it, and so of its subtraction, vary by
+# tenths of a second.
 #
 #     benchmarks/files_bench.sh [build/bin/jix [other/bin/jix]]
 set -euo pipefail
@@ -65,8 +68,7 @@ cat > "$work/empty.py" <<PY
 import numpy as np
 PY
 
-export JIX_CPU_TPOOL_NTHREADS=1
-"$jix" -quiet "$work/save.pro" > /dev/null 2>&1
+JIX_CPU_TPOOL_NTHREADS=1 "$jix" -quiet "$work/save.pro" > /dev/null 2>&1
 $npy "$work/save.py"
 mv "$work/out.sav" "$work/a.sav"
 mv "$work/out.npy" "$work/a.npy"
@@ -77,7 +79,7 @@ import os, resource, statistics, subprocess, sys, time
 
 work, jix, other, npy, rounds = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 
-def one(cmd):
+def one(cmd, env):
     """(processor, wall) seconds of one run, started with nothing left to write back and the
     files to restore read just before (so none of their pages has left the page cache)."""
     for f in ("out.sav", "out.npy"):
@@ -92,31 +94,35 @@ def one(cmd):
                 pass
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.monotonic()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wall = time.monotonic() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, wall)
 
-def less(prog, base, *cmd):
-    a, b = one([*cmd, prog]), one([*cmd, base])
+def less(env, prog, base, *cmd):
+    a, b = one([*cmd, prog], env), one([*cmd, base], env)
     return tuple(max(0.0, x - y) for x, y in zip(a, b))
 
 def load():
     return " ".join("%.2f" % v for v in os.getloadavg())
 
 sides = [("jix", [jix, "-quiet"])] + ([("other", [other, "-quiet"])] if other else []) + [("numpy", [npy])]
-rows = [("RESTORE / numpy.load", ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
-        ("SAVE / numpy.save", ("save.pro", "make.pro"), ("save.py", "make.py"))]
+# jix's environment per row: the pool's threads (the default), or one.
+pool = {k: v for k, v in os.environ.items() if k != "JIX_CPU_TPOOL_NTHREADS"}
+single = dict(pool, JIX_CPU_TPOOL_NTHREADS="1")
+rows = [("RESTORE / numpy.load", pool, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
+        ("RESTORE 1 thread / np", single, ("restore.pro", "empty.pro"), ("load.py", "empty.py")),
+        ("SAVE / numpy.save", single, ("save.pro", "make.pro"), ("save.py", "make.py"))]
 print("load: " + load())
 print("%-22s %-5s %9s %9s %9s %7s %8s" % ("10^8 DOUBLE (800 MB)", "clock", "jix", "other", "numpy", "ratio",
                                          "other/np"))
-for label, pro, py in rows:
+for label, env, pro, py in rows:
     got = {name: [] for name, _ in sides}
     for r in range(rounds):
         # Each side first in turn.
         for name, cmd in sides[r % len(sides):] + sides[:r % len(sides)]:
-            progs = py if name == "numpy" else pro
-            got[name].append(less(*(os.path.join(work, p) for p in progs), *cmd))
+            progs, side_env = (py, pool) if name == "numpy" else (pro, env)
+            got[name].append(less(side_env, *(os.path.join(work, p) for p in progs), *cmd))
     for k, clock in enumerate(("cpu", "wall")):
         med = {name: statistics.median(r[k] for r in runs) for name, runs in got.items()}
         ratio = lambda name: "%.2f" % (med[name] / med["numpy"]) if med["numpy"] > 0 else "nan"
@@ -126,5 +132,6 @@ for label, pro, py in rows:
     # several times as long (the kernel's clearing of fresh pages).
     for name, runs in got.items():
         print("    %-6s cpu by round: %s" % (name, " ".join("%.3f" % r[0] for r in runs)))
+        print("    %-6s wall by round: %s" % (name, " ".join("%.3f" % r[1] for r in runs)))
 print("load: " + load())
 PY

@@ -2,6 +2,7 @@
 #include "files/formats/unformatted.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "files/streams/lun.hpp"
 #include "files/formats/xdr.hpp"
+#include "host/tpool.hpp"
 #include "runtime/values/copy.hpp"
 #include "runtime/routines/sysrtn.hpp"
 #include "runtime/values/types.hpp"
@@ -297,12 +299,51 @@ JIX_MEMINT JIX_IOXdrReadShorts(IOState &st, JIX_MEMINT n, JIX_ERRSTATE *es) {
 // swapped while it is still in the processor's caches.
 constexpr JIX_MEMINT kBulkReadBytes = JIX_MEMINT(1) << 20;
 
+// Bodies of disk files this large are read by the pool's threads at once,
+// in ranges of kSharedReadRangeBytes that each thread reads straight into
+// its part of the value and swaps piece by piece: the faults of the fresh
+// pages, the system's clearing of them and the copy from the page cache,
+// which make most of a large read's time, are shared among the cores (as
+// many as a memory-bound kernel takes: more add processor time, not speed).
+constexpr JIX_MEMINT kSharedReadMinBytes = JIX_MEMINT(8) << 20;
+constexpr JIX_MEMINT kSharedReadRangeBytes = JIX_MEMINT(4) << 20;
+
+// Reads the words of a bulk read on the pool and moves the stream past them.
+// False, with the stream where it was, when the body is small, the stream
+// is not a disk file (compressed, a pipe) or any range fails to read: the
+// serial read then reads them and reports what fails as it always has.
+bool shared_bulk_read(IOState &st, JIX_MEMINT words, int width) {
+  const JIX_MEMINT bytes = words * width;
+  if (bytes < kSharedReadMinBytes || tpool_nthreads() < 2 || tpool_slice_for(words, width, nullptr) <= 0)
+    return false;
+  const JIX_FILEINT start = sfile_read_at_start(st.stream, bytes);
+  if (start < 0) return false;
+  const JIX_MEMINT range = kSharedReadRangeBytes / width, piece = kBulkReadBytes / width;
+  const int ranges = static_cast<int>((words + range - 1) / range);
+  std::atomic<bool> failed{false};
+  tpool_for_chunks(ranges, tpool_memory_takers(), [&](int i) {
+    const JIX_MEMINT end = std::min(words, (i + JIX_MEMINT{1}) * range);
+    for (JIX_MEMINT w = i * range; w < end && !failed.load(std::memory_order_relaxed); w += piece) {
+      const JIX_MEMINT k = std::min(piece, end - w);
+      UCHAR *at = st.data + w * width;
+      if (!sfile_read_at(st.stream, at, k * width, start + w * width)) {
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
+      JIX_ByteSwapBuffer(at, k, width);
+    }
+  });
+  JIX_ERRSTATE ignored{};
+  return !failed.load() && JIX_SFileSeek(st.stream, start + bytes, 0, MSG_SUPPRESS, &ignored) == start + bytes;
+}
+
 JIX_MEMINT xdr_bulk_read(IOState &st, JIX_ERRSTATE *es) {
   const int type = st.value->type;
   int width, per;
   xdr_words(type, width, per);
   JIX_MEMINT words = st.elts * per;
   if (type == JIX_TYP_INT || type == JIX_TYP_UINT) return JIX_IOXdrReadShorts(st, words, es);
+  if (shared_bulk_read(st, words, width)) return st.elts;
   const JIX_MEMINT piece = kBulkReadBytes / width;
   JIX_MEMINT got = 0;
   while (got < words) {

@@ -139,6 +139,17 @@ JIX_SFILE *sfile_wrap_stdio(int unit, const char *name, FILE *fp, int flags, int
 // replaces (kSFileOptReplace) leaves the old file in place.
 void sfile_abandon(JIX_SFILE *s);
 
+// Positional reads, for a reader that shares one large read of a disk file
+// between threads. sfile_read_at_start gives the stream's position when its
+// next `bytes` bytes can be read with sfile_read_at: a system-kind stream
+// over a regular file, no output waiting in its buffer, the file holding
+// them all; else -1 (nothing is reported). sfile_read_at reads `bytes`
+// bytes at `offset` without moving the stream's position and reports
+// nothing; any thread may call it. True when all were read; the caller
+// repeats a failed read through JIX_SFileRead to have it reported.
+JIX_FILEINT sfile_read_at_start(JIX_SFILE *s, JIX_FILEINT bytes);
+bool sfile_read_at(const JIX_SFILE *s, void *buf, JIX_MEMINT bytes, JIX_FILEINT offset);
+
 // Reports a core message about a stream: the arguments given, then the file
 // part naming the stream's unit and name (the message's "%Fs").
 template <class... Args>

@@ -241,6 +241,32 @@ int fd_truncate(JIX_SFILE *s, int action, JIX_ERRSTATE *es) {
   return 1;
 }
 
+JIX_FILEINT sfile_read_at_start(JIX_SFILE *s, JIX_FILEINT bytes) {
+  constexpr int kNotAFile = JIX_FILE_F_TTY | JIX_FILE_F_GUI | JIX_FILE_F_PIPE | JIX_FILE_F_SPECIAL |
+                            JIX_FILE_F_SOCKET | JIX_FILE_F_COMPRESS;
+  if (s->methods != &jix_sfile_sys_methods || (s->flags & kNotAFile) || s->dirty || s->handle == kSFileNoHandle)
+    return -1;
+  struct stat sb {};
+  if (fstat(fd_of(s), &sb) != 0 || !S_ISREG(sb.st_mode)) return -1;
+  JIX_ERRSTATE ignored{};
+  const JIX_FILEINT pos = JIX_SFileTell(s, MSG_SUPPRESS, &ignored);
+  if (pos < 0 || bytes > static_cast<JIX_FILEINT>(sb.st_size) - pos) return -1;
+  return pos;
+}
+
+bool sfile_read_at(const JIX_SFILE *s, void *buf, JIX_MEMINT bytes, JIX_FILEINT offset) {
+  char *p = static_cast<char *>(buf);
+  JIX_MEMINT done = 0;
+  while (done < bytes) {
+    ssize_t got = pread(fd_of(s), p + done, static_cast<size_t>(std::min(bytes - done, kPiece)),
+                        static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += got;
+  }
+  return true;
+}
+
 }  // namespace jix
 
 extern "C" const JIX_SFILE_METHODS jix_sfile_sys_methods = {

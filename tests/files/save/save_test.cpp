@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "files/save/save_fixture.hpp"
 #include "host/os.hpp"
 #include "host/prefs.hpp"
+#include "support/process_usage.hpp"
 #include "support/statements.hpp"
 
 namespace {
@@ -302,6 +304,39 @@ TEST_F(SaveTest, DamagedCopiesGiveAMessageAndLeaveTheSessionUsable) {
       EXPECT_EQ(statement("print, 'alive', 1 + 1"), "alive       2\n") << "round " << round << compress;
     }
   }
+}
+
+// A body large enough to be read on the pool's threads, restored a few
+// hundred times in one session: the memory the session holds, its open
+// descriptors and the processor time of a round stay flat, and the value
+// comes back whole every time.
+TEST_F(SaveTest, ALargeBodyRestoredAgainAndAgainHoldsNothingMore) {
+  const long threads = number("print, !cpu.tpool_nthreads");
+  statement("pref_set, 'JIX_CPU_TPOOL_NTHREADS', '4', /commit");
+  statement("big = dindgen(2000000) * 0.5d - 3 & save, big, filename='" + file_ + "' & big = 0");
+  const std::string restore = "restore, '" + file_ + "'";
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  auto rounds = [&](int n) {
+    const double before = jixtest::processor_seconds(getpid());
+    for (int i = 0; i < n; ++i) statement(restore);
+    return jixtest::processor_seconds(getpid()) - before;
+  };
+  rounds(20);
+  statement("m0 = memory(/current)");
+  const auto open0 = descriptors();
+  const double first = rounds(50);
+  rounds(100);
+  const double last = rounds(50);
+  EXPECT_EQ(
+      statement(
+          "print, memory(/current) - m0, n_elements(big), big[1999999], total(big ne dindgen(2000000) * 0.5d - 3)"),
+      "           0     2000000       999996.50      0.00000\n");
+  EXPECT_EQ(descriptors(), open0);
+  EXPECT_LT(last, 2 * first + 0.2) << "first 50 rounds " << first << " s, last 50 " << last << " s";
+  statement("pref_set, 'JIX_CPU_TPOOL_NTHREADS', '" + std::to_string(threads) + "', /commit");
 }
 
 }  // namespace

@@ -148,6 +148,45 @@ TEST(SFileBuffer, NegativeSeekAndEndOfFileAreReported) {
   close_stream(s);
 }
 
+// ---- Positional reads -------------------------------------------------------
+
+TEST(SFileReadAt, StartsAtTheLogicalPositionAndLeavesTheStreamThere) {
+  std::string path = temp_path("at");
+  put_file(path, "0123456789");
+  JIX_SFILE *s = open_stream(path, R, 0, 4);
+  EXPECT_EQ(read_n(s, 1), "0");  // the buffer holds 1..3 unread
+  const JIX_FILEINT start = jix::sfile_read_at_start(s, 9);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(jix::sfile_read_at_start(s, 10), -1);  // beyond the end of the file
+  char got[6] = {};
+  EXPECT_TRUE(jix::sfile_read_at(s, got, 5, start + 2));
+  EXPECT_STREQ(got, "34567");
+  EXPECT_FALSE(jix::sfile_read_at(s, got, 5, 7));  // a short read
+  EXPECT_EQ(read_n(s, 3), "123");                  // neither moved the stream
+  EXPECT_EQ(JIX_SFileTell(s, MSG_LONGJMP, nullptr), 4);
+  close_stream(s);
+  unlink(path.c_str());
+}
+
+TEST(SFileReadAt, RefusedWhereThereIsNoFileToReadAtPositions) {
+  std::string path = temp_path("at_kinds");
+  put_file(path, "0123456789");
+  JIX_SFILE *dirty = open_stream(path, R | W);
+  write_text(dirty, "ab");  // output waits in the buffer
+  JIX_SFILE *gz = open_stream(path + ".gz", W | NEW, JIX_FILE_F_COMPRESS);
+  JIX_SFILE *stdio = open_stream(path, R, JIX_FILE_F_STDIO);
+  JIX_SFILE *pipe = open_stream("child", R | W, JIX_FILE_F_PIPE);
+  JIX_SFILE *plain = open_stream(path, R);
+  for (JIX_SFILE *s : {dirty, gz, stdio, pipe}) {
+    SCOPED_TRACE(JIX_SFileGetFlags(s));
+    EXPECT_EQ(jix::sfile_read_at_start(s, 1), -1);
+  }
+  EXPECT_EQ(jix::sfile_read_at_start(plain, 10), 0);
+  for (JIX_SFILE *s : {dirty, gz, stdio, pipe, plain}) close_stream(s);
+  unlink((path + ".gz").c_str());
+  unlink(path.c_str());
+}
+
 // ---- Line input -------------------------------------------------------------
 
 TEST(SFileGets, EveryLineEndEndsALine) {
