@@ -6,14 +6,16 @@
 # whose results overflow ([89, 189)) and underflow ([-104, -88)), and NaN
 # with both infinities. A jix figure is the processor time (user and
 # system, from the process's resource usage) of a fresh process that makes
-# the argument and calls the function CALLS times, less that of the same
-# process making only the argument, divided by CALLS; numpy's is the
+# the argument and calls the function JIX_CALLS (100) times, less that of
+# the same process making only the argument, divided by JIX_CALLS: the
+# system time of a process's start-up swings by tens of milliseconds from
+# one run to the next, which so many calls spread thin. numpy's is the
 # processor time around one call (a fresh result each time) in this
-# script's process, the median of CALLS calls. Every case of every program
-# runs once in each round, the rounds interleaved; each figure is the median
-# of its rounds, and each ratio is taken within its round. With a second
-# jix (the build before a change) it is timed the same way, in the same
-# rounds.
+# script's process, the median of CALLS (20) calls. Every case of every
+# program runs once in each round, the rounds interleaved; each figure is
+# the median of its rounds, and each ratio is taken within its round. With
+# a second jix (the build before a change) it is timed the same way, in the
+# same rounds.
 #
 #     benchmarks/float_math_bench.sh [build/bin/jix [before/bin/jix]] [ROUNDS]
 # Not run by the test suite.
@@ -31,6 +33,7 @@ if args and args[-1].isdigit():
 jix = args[0] if args else os.path.join(root, "build/bin/jix")
 before = args[1] if len(args) > 1 else None
 calls = 20
+jix_calls = 100
 n = 10**7
 
 # name, jix expression, numpy maker, functions: the same arguments on both
@@ -56,7 +59,7 @@ env = dict(os.environ, JIX_CPU_TPOOL_NTHREADS="1", OPENBLAS_NUM_THREADS="1")
 def program(expr, fn):
     body = f"n = 10000000L\nx = {expr}\n"
     if fn:
-        body += f"for i = 1L, {calls} do r = {fn.lower()}(x)\n"
+        body += f"for i = 1L, {jix_calls} do r = {fn.lower()}(x)\n"
     path = os.path.join(work, f"p{abs(hash((expr, fn)))}.pro")
     with open(path, "w") as f:
         f.write(body + "end\n")
@@ -89,13 +92,13 @@ for _ in range(rounds):
         base = {who: cpu(prog, program(expr, None)) for who, prog in progs}
         for fn in fns:
             for who, prog in progs:
-                times[(who, (rn, fn))].append(1000 * (cpu(prog, program(expr, fn)) - base[who]) / calls)
+                times[(who, (rn, fn))].append(1000 * (cpu(prog, program(expr, fn)) - base[who]) / jix_calls)
             times[("numpy", (rn, fn))].append(numpy_ms(numpy_fn[fn], x))
         del x
 loads.append(os.getloadavg())
 
 print("load before: " + " ".join(f"{v:.2f}" for v in loads[0]) + ", after: " + " ".join(f"{v:.2f}" for v in loads[1]))
-print(f"numpy {np.__version__} (python {sys.version.split()[0]}), {rounds} rounds, {calls} calls a run")
+print(f"numpy {np.__version__} (python {sys.version.split()[0]}), {rounds} rounds, {jix_calls} calls a jix run, {calls} numpy calls")
 head = f"{'10^7 FLOAT, 1 thread':26} {'jix ms':>8}"
 if before:
     head += f" {'before':>8}"
