@@ -83,7 +83,8 @@ const JIX_INT *except_level_data() {
 
 // The instruction at p, past the short no-ops that pad it to its alignment.
 [[gnu::always_inline]] inline UCHAR *skip_padding(UCHAR *p) {
-  return *p >= OP_NOP1 && *p <= OP_NOP7 ? p + (*p - (OP_NOP1 - 1)) : p;
+  if (*p >= OP_NOP1 && *p <= OP_NOP7) p += *p - (OP_NOP1 - 1);
+  return p;
 }
 
 inline void free_temp(JIX_VPTR v) {
@@ -1107,9 +1108,7 @@ struct Step {
       fast_store(result, reinterpret_cast<JIX_VPTR>(reinterpret_cast<UCHAR *>(caller->vars) + op_u16(back, 2)))) {
     frame_pop_full(nullptr);
     ref_extra_release_gone();
-    pc = back + 5;
-    if (*pc >= OP_NOP1 && *pc <= OP_NOP7) pc += *pc - (OP_NOP1 - 1);
-    return {pc, caller->stack_base + depth};
+    return {skip_padding(back + 5), caller->stack_base + depth};
   }
   frame_pop_full(result);
   ref_extra_release_gone();
@@ -1381,8 +1380,7 @@ static UCHAR *run(UCHAR *pc, JIX_VPTR *sp, JIX_FRAME *first) {
 // passed over without a dispatch of their own where they usually follow.
 // (The padding after a tag step, whose end matters to OP_REFBASE, follows
 // the tag step, which leaves it to the no-op's own handler.)
-#define JIX_SKIP_PADDING() \
-  if (*pc >= OP_NOP1 && *pc <= OP_NOP7) pc += *pc - (OP_NOP1 - 1)
+#define JIX_SKIP_PADDING() pc = skip_padding(pc)
 // Where a loop goes round again it polls what a statement start polls, so
 // that a loop written on one line still runs due timers and stops on an
 // interrupt. It stops where it goes on, at a point with nothing on the stack.
